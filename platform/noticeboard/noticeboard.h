@@ -1,0 +1,234 @@
+#pragma once
+// Stand-in of the suite's message library: message objects built from
+// templates, posting, the id registry with post types, the suppression index,
+// debug channels and internal-error reports. Every posted message is kept by a
+// recorder so tests can assert on it.
+#include <cstdarg>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+enum MSG_POST_TYPE : int
+{
+    MSG_POST_TYPE_ERROR = 0,
+    MSG_POST_TYPE_INFO = 1,
+    MSG_POST_TYPE_WARNING = 2,
+};
+
+enum MSG_D_LEVEL : int
+{
+    MSG_D_LEVEL_0 = 0,
+    MSG_D_LEVEL_1 = 1,
+    MSG_D_LEVEL_2 = 2,
+    MSG_D_LEVEL_3 = 3,
+    MSG_D_LEVEL_4 = 4,
+};
+
+// A report that posted messages are filed into. Null means the current report.
+class MSG_REPORT
+{
+public:
+    explicit MSG_REPORT(std::string name) : m_name(std::move(name)) {}
+    const std::string &name() const { return m_name; }
+
+private:
+    std::string m_name;
+};
+
+class MSG_BASE
+{
+public:
+    MSG_BASE() = default;
+    MSG_BASE(const MSG_BASE &) = delete;
+    MSG_BASE &operator=(const MSG_BASE &) = delete;
+    virtual ~MSG_BASE();
+
+    // Renders the template "text/NAME": placeholders "%N!s!" take a
+    // const char*, "%N!d!" an int; the variadic values come in the order of
+    // their numbers. A number may repeat and appear out of order.
+    virtual void fill_args(const char *tmpl, ...);
+    virtual void vfill_args(const char *tmpl, va_list args);
+    virtual void set_id(uint32_t id) { m_id = id; }
+    virtual void set_severity_level(int level) { m_severity = level; }
+    virtual void set_report(MSG_REPORT *report) { m_report = report; }
+
+    uint32_t get_id() const { return m_id; }
+    int get_severity_level() const { return m_severity; }
+    MSG_REPORT *get_report() const { return m_report; }
+    const std::string &get_text() const { return m_text; }
+    const std::string &get_name() const { return m_name; }
+    virtual bool is_null() const { return false; }
+
+protected:
+    uint32_t m_id = 0;
+    int m_severity = 0;
+    MSG_REPORT *m_report = nullptr;
+    std::string m_text;
+    std::string m_name;
+};
+
+class MSG_POST : public MSG_BASE
+{
+public:
+    explicit MSG_POST(MSG_POST_TYPE type) : m_type(type) {}
+    ~MSG_POST() override;
+
+    // Posts the message with its sub-messages; answers true when it was shown.
+    virtual bool post();
+    // Attaches a sub-message; the head owns it from then on.
+    virtual void add_msg(MSG_POST *sub);
+    virtual void set_type(MSG_POST_TYPE type) { m_type = type; }
+
+    MSG_POST_TYPE get_type() const { return m_type; }
+    const std::vector<MSG_POST *> &get_sub_msgs() const { return m_subs; }
+
+private:
+    MSG_POST_TYPE m_type;
+    std::vector<MSG_POST *> m_subs;
+};
+
+class MSG_E : public MSG_POST
+{
+public:
+    explicit MSG_E(MSG_REPORT *report = nullptr) : MSG_POST(MSG_POST_TYPE_ERROR) { set_report(report); }
+};
+
+class MSG_W : public MSG_POST
+{
+public:
+    explicit MSG_W(MSG_REPORT *report = nullptr) : MSG_POST(MSG_POST_TYPE_WARNING) { set_report(report); }
+};
+
+class MSG_I : public MSG_POST
+{
+public:
+    explicit MSG_I(MSG_REPORT *report = nullptr) : MSG_POST(MSG_POST_TYPE_INFO) { set_report(report); }
+};
+
+// Null forms: accept every operation and show nothing when posted.
+class MSG_W_NULL : public MSG_W
+{
+public:
+    void fill_args(const char *, ...) override {}
+    void vfill_args(const char *, va_list) override {}
+    void set_id(uint32_t) override {}
+    void set_severity_level(int) override {}
+    bool post() override { return false; }
+    bool is_null() const override { return true; }
+};
+
+class MSG_I_NULL : public MSG_I
+{
+public:
+    void fill_args(const char *, ...) override {}
+    void vfill_args(const char *, va_list) override {}
+    void set_id(uint32_t) override {}
+    void set_severity_level(int) override {}
+    bool post() override { return false; }
+    bool is_null() const override { return true; }
+};
+
+// Registers ids with their post types for as long as it lives.
+class MSG_ID_REGISTRAR
+{
+public:
+    MSG_ID_REGISTRAR(const uint32_t *ids, const int *post_types, int count);
+    ~MSG_ID_REGISTRAR();
+    MSG_ID_REGISTRAR(const MSG_ID_REGISTRAR &) = delete;
+    MSG_ID_REGISTRAR &operator=(const MSG_ID_REGISTRAR &) = delete;
+
+private:
+    std::vector<uint32_t> m_ids;
+};
+
+// The registry of ids known to the message library.
+std::optional<MSG_POST_TYPE> msg_registered_post_type(uint32_t id);
+size_t msg_registered_id_count();
+
+// Message suppression: a suppressed warning or info is built as its null form.
+class MSG_INDEX
+{
+public:
+    static MSG_INDEX *get_default_index();
+    bool is_suppressed(uint32_t id) const;
+    void set_suppressed(uint32_t id, bool suppressed);
+    void clear();
+
+private:
+    std::vector<uint32_t> m_suppressed;
+};
+
+// One posted message as the recorder keeps it.
+struct MSG_RECORD
+{
+    uint32_t id = 0;
+    MSG_POST_TYPE type = MSG_POST_TYPE_INFO;
+    std::string text;
+    std::string name;
+    int severity = 0;
+    std::string report;
+    std::vector<MSG_RECORD> subs;
+};
+
+// The rendered line of a posted message: "Error (ID): text".
+std::string msg_format_line(MSG_POST_TYPE type, uint32_t id, const std::string &text);
+
+// Recorder of posted messages and debug lines.
+const std::vector<MSG_RECORD> &msg_recorded();
+void msg_clear_recorded();
+bool msg_was_posted(uint32_t id);
+// Whether posted messages are also printed on stdout (on by default).
+void msg_set_echo(bool on);
+
+// Inter-process mode, in which the graphical front end reads stdout.
+bool msg_in_ipc_mode();
+void msg_set_ipc_mode(bool on);
+
+// Debug channels: a line is printed on stderr when its level is at most the
+// channel's level (0 by default: nothing printed), and always recorded.
+int msg_local_vdebug(const char *channel, MSG_D_LEVEL level, const char *format, va_list args);
+int msg_local_debug(const char *channel, MSG_D_LEVEL level, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+void msg_set_debug_level(const std::string &channel, int level);
+struct MSG_DEBUG_RECORD
+{
+    std::string channel;
+    int level;
+    std::string text;
+};
+const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug();
+
+// Internal errors end the process after one line on stderr. Inside a test's
+// MSG_INTERNAL_ERROR_TRAP they throw MSG_INTERNAL_ERROR_EXCEPTION instead.
+class MSG_INTERNAL_ERROR
+{
+public:
+    [[noreturn]] static void report(const char *expression, const char *module, const char *file, int line);
+    [[noreturn]] static void report_varg(const char *module, const char *file, int line, const char *format, ...)
+        __attribute__((format(printf, 4, 5)));
+};
+
+class MSG_INTERNAL_ERROR_EXCEPTION : public std::runtime_error
+{
+public:
+    MSG_INTERNAL_ERROR_EXCEPTION(std::string expression, std::string module, std::string file, int line);
+    std::string expression;
+    std::string module;
+    std::string file;
+    int line;
+};
+
+class MSG_INTERNAL_ERROR_TRAP
+{
+public:
+    MSG_INTERNAL_ERROR_TRAP();
+    ~MSG_INTERNAL_ERROR_TRAP();
+    MSG_INTERNAL_ERROR_TRAP(const MSG_INTERNAL_ERROR_TRAP &) = delete;
+    MSG_INTERNAL_ERROR_TRAP &operator=(const MSG_INTERNAL_ERROR_TRAP &) = delete;
+};
+
+// Checks a precondition and reports the failed expression as an internal error.
+#define MSG_ASSERT(module, expr) \
+    ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(#expr, module, __FILE__, __LINE__))

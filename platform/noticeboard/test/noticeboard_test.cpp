@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "kvtest.h"
+#include "noticeboard/noticeboard.h"
+
+namespace
+{
+class NoticeboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        msg_clear_recorded();
+        MSG_INDEX::get_default_index()->clear();
+    }
+};
+
+TEST_F(NoticeboardTest, RendersTemplatesWithRepeatedAndOutOfOrderPlaceholders)
+{
+    struct CASE
+    {
+        const char *tmpl;
+        std::string expected_text;
+        std::string expected_name;
+    };
+    MSG_E a;
+    a.fill_args("Preserved %1!s! partition '%2!s!' is missing. Mark it as %1!s!./EX_ONE", "PR", "top|a");
+    EXPECT_EQ(a.get_text(), "Preserved PR partition 'top|a' is missing. Mark it as PR.");
+    EXPECT_EQ(a.get_name(), "EX_ONE");
+
+    MSG_W b;
+    b.fill_args("%2!s! before %1!s!, count %3!d!/WX_TWO", "first", "second", -7);
+    EXPECT_EQ(b.get_text(), "second before first, count -7");
+
+    MSG_I c;
+    c.fill_args("No placeholders at all./IX_THREE");
+    EXPECT_EQ(c.get_text(), "No placeholders at all.");
+    EXPECT_EQ(c.get_name(), "IX_THREE");
+
+    MSG_I d;
+    d.fill_args("Path a/b is not a name");
+    EXPECT_EQ(d.get_text(), "Path a/b is not a name");
+    EXPECT_EQ(d.get_name(), "");
+}
+
+TEST_F(NoticeboardTest, PostRecordsAndFormatsWithSubMessages)
+{
+    MSG_E *head = new MSG_E();
+    head->fill_args("Head %1!d!./EX_HEAD", 3);
+    head->set_id(100);
+    MSG_I *sub = new MSG_I();
+    sub->fill_args("Item %1!s!./IX_ITEM", "x");
+    sub->set_id(101);
+    head->add_msg(sub);
+    head->add_msg(new MSG_I_NULL());
+    EXPECT_TRUE(head->post());
+    delete head;
+
+    ASSERT_EQ(msg_recorded().size(), 1u);
+    const MSG_RECORD &r = msg_recorded()[0];
+    EXPECT_EQ(r.id, 100u);
+    EXPECT_EQ(r.type, MSG_POST_TYPE_ERROR);
+    ASSERT_EQ(r.subs.size(), 1u) << "a null sub-message shows nothing";
+    EXPECT_EQ(r.subs[0].text, "Item x.");
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (100): Head 3."});
+    EXPECT_EQ(msg_format_line(MSG_POST_TYPE_WARNING, 7, "w"), "Warning (7): w");
+    EXPECT_EQ(msg_format_line(MSG_POST_TYPE_INFO, 8, "i"), "Info (8): i");
+    EXPECT_TRUE(msg_was_posted(100));
+}
+
+TEST_F(NoticeboardTest, SetTypeChangesPostedType)
+{
+    MSG_E msg;
+    msg.fill_args("x/EX");
+    msg.set_type(MSG_POST_TYPE_WARNING);
+    msg.post();
+    ASSERT_EQ(msg_recorded().size(), 1u);
+    EXPECT_EQ(msg_recorded()[0].type, MSG_POST_TYPE_WARNING);
+}
+
+TEST_F(NoticeboardTest, NullMessagesPostNothing)
+{
+    MSG_INDEX::get_default_index()->set_suppressed(555, true);
+    EXPECT_TRUE(MSG_INDEX::get_default_index()->is_suppressed(555));
+    MSG_W *w = new MSG_W_NULL();
+    w->fill_args("ignored %1!s!/WX", "a");
+    w->set_id(555);
+    w->add_msg(new MSG_I());
+    EXPECT_FALSE(w->post());
+    EXPECT_TRUE(w->is_null());
+    delete w;
+    EXPECT_TRUE(msg_recorded().empty());
+}
+
+TEST_F(NoticeboardTest, RegistryAnswersPostTypesWhileRegistrarLives)
+{
+    const uint32_t ids[] = {900001, 900002, 900003};
+    const int types[] = {0, 2, 1};
+    {
+        MSG_ID_REGISTRAR registrar(ids, types, 3);
+        EXPECT_EQ(msg_registered_post_type(900001), MSG_POST_TYPE_ERROR);
+        EXPECT_EQ(msg_registered_post_type(900002), MSG_POST_TYPE_WARNING);
+        EXPECT_EQ(msg_registered_post_type(900003), MSG_POST_TYPE_INFO);
+    }
+    EXPECT_FALSE(msg_registered_post_type(900001).has_value());
+}
+
+TEST_F(NoticeboardTest, InternalErrorTrapCarriesTheFields)
+{
+    MSG_INTERNAL_ERROR_EXCEPTION e = kvtest::internal_error_of(
+        [] { MSG_INTERNAL_ERROR::report("ptr != nullptr", "KHD", "khd_root.cpp", 42); });
+    EXPECT_EQ(e.expression, "ptr != nullptr");
+    EXPECT_EQ(e.module, "KHD");
+    EXPECT_EQ(e.file, "khd_root.cpp");
+    EXPECT_EQ(e.line, 42);
+
+    EXPECT_INTERNAL_ERROR(MSG_INTERNAL_ERROR::report_varg("KPR", "f.cpp", 1, "Parse error: '%s'.", "x"),
+                          "Parse error: 'x'.");
+}
+
+TEST_F(NoticeboardTest, InternalErrorEndsTheProcessWithoutTrap)
+{
+    EXPECT_EXIT(MSG_INTERNAL_ERROR::report("a == b", "KPR", "kpr_utils.cpp", 7), ::testing::ExitedWithCode(3),
+                "Internal Error: Sub-system: KPR, File: kpr_utils.cpp, Line: 7: a == b");
+}
+
+TEST_F(NoticeboardTest, DebugLinesAreRecordedWithTheirLevel)
+{
+    msg_local_debug("KHD", MSG_D_LEVEL_3, "value %d of %s", 4, "x");
+    ASSERT_EQ(msg_recorded_debug().size(), 1u);
+    EXPECT_EQ(msg_recorded_debug()[0].channel, "KHD");
+    EXPECT_EQ(msg_recorded_debug()[0].level, 3);
+    EXPECT_EQ(msg_recorded_debug()[0].text, "value 4 of x");
+}
+} // namespace

@@ -1,0 +1,70 @@
+#include "poolalloc/poolalloc.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace
+{
+struct POOLS
+{
+    std::mutex mutex;
+    std::vector<std::string> modules;
+};
+
+POOLS &pools()
+{
+    static POOLS p;
+    return p;
+}
+} // namespace
+
+MEM_INITIALIZER::MEM_INITIALIZER(const char *module) : m_module(module)
+{
+    POOLS &p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    p.modules.push_back(m_module);
+}
+
+MEM_INITIALIZER::~MEM_INITIALIZER()
+{
+    POOLS &p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    auto it = std::find(p.modules.rbegin(), p.modules.rend(), m_module);
+    if (it != p.modules.rend())
+    {
+        p.modules.erase(std::next(it).base());
+    }
+}
+
+std::vector<std::string> mem_registered_pools()
+{
+    POOLS &p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.modules;
+}
+
+bool mem_is_pool_registered(const std::string &module)
+{
+    POOLS &p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return std::find(p.modules.begin(), p.modules.end(), module) != p.modules.end();
+}
+
+std::string mem_sprintf(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string out(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+    {
+        std::vsnprintf(out.data(), out.size() + 1, format, args);
+    }
+    va_end(args);
+    return out;
+}

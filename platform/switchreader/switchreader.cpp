@@ -1,0 +1,189 @@
+#include "switchreader/switchreader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace
+{
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string trim(const std::string &s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+    {
+        return std::string();
+    }
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+struct SWITCHES
+{
+    std::mutex mutex;
+    bool loaded = false;
+    std::string project_folder;
+    std::map<std::string, std::string> from_files; // keys lower case
+    std::map<std::string, std::string> overrides;
+
+    // Lines "name=value" or "name = value"; '#' and ';' start comments;
+    // "[section]" headers are ignored. The first file read wins.
+    void read_file(const std::filesystem::path &file)
+    {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line))
+        {
+            std::string t = trim(line);
+            if (t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '[')
+            {
+                continue;
+            }
+            size_t eq = t.find('=');
+            std::string key = lower(trim(eq == std::string::npos ? t : t.substr(0, eq)));
+            std::string value = eq == std::string::npos ? "on" : trim(t.substr(eq + 1));
+            if (!key.empty())
+            {
+                from_files.emplace(key, value);
+            }
+        }
+    }
+
+    void load()
+    {
+        from_files.clear();
+        std::error_code ec;
+        std::filesystem::path cwd_file = std::filesystem::current_path(ec) / "korvane.ini";
+        if (!ec && std::filesystem::is_regular_file(cwd_file, ec))
+        {
+            read_file(cwd_file);
+        }
+        if (!project_folder.empty())
+        {
+            std::filesystem::path proj_file = std::filesystem::path(project_folder) / "korvane.ini";
+            if (std::filesystem::is_regular_file(proj_file, ec) &&
+                !std::filesystem::equivalent(proj_file, cwd_file, ec))
+            {
+                read_file(proj_file);
+            }
+        }
+        loaded = true;
+    }
+
+    std::optional<std::string> find(const std::string &name)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string key = lower(name);
+        auto o = overrides.find(key);
+        if (o != overrides.end())
+        {
+            return o->second;
+        }
+        if (!loaded)
+        {
+            load();
+        }
+        auto f = from_files.find(key);
+        if (f != from_files.end())
+        {
+            return f->second;
+        }
+        return std::nullopt;
+    }
+};
+
+SWITCHES &switches()
+{
+    static SWITCHES s;
+    return s;
+}
+} // namespace
+
+bool cfg_is_on(const std::string &name, bool default_value)
+{
+    std::optional<std::string> v = switches().find(name);
+    if (!v)
+    {
+        return default_value;
+    }
+    std::string l = lower(*v);
+    if (l == "on" || l == "true" || l == "yes" || l == "1")
+    {
+        return true;
+    }
+    if (l == "off" || l == "false" || l == "no" || l == "0")
+    {
+        return false;
+    }
+    return default_value;
+}
+
+int cfg_get_int_value(const std::string &name, int default_value)
+{
+    std::optional<std::string> v = switches().find(name);
+    if (!v)
+    {
+        return default_value;
+    }
+    try
+    {
+        size_t used = 0;
+        int n = std::stoi(*v, &used, 0);
+        return used == v->size() ? n : default_value;
+    }
+    catch (const std::exception &)
+    {
+        return default_value;
+    }
+}
+
+std::string cfg_get_value(const std::string &name, const std::string &default_value)
+{
+    std::optional<std::string> v = switches().find(name);
+    return v ? *v : default_value;
+}
+
+void cfg_set_project_folder(const std::string &folder)
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.project_folder = folder;
+    s.load();
+}
+
+void cfg_reload()
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.load();
+}
+
+void cfg_set_value(const std::string &name, const std::string &value)
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.overrides[lower(name)] = value;
+}
+
+void cfg_clear_value(const std::string &name)
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.overrides.erase(lower(name));
+}
+
+void cfg_clear_all_values()
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.overrides.clear();
+}

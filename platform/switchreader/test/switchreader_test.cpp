@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kvtest.h"
+#include "switchreader/switchreader.h"
+
+namespace
+{
+class SwitchreaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_old_cwd = std::filesystem::current_path();
+        std::filesystem::current_path(m_cwd.path());
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(m_old_cwd);
+        cfg_clear_all_values();
+        cfg_set_project_folder("");
+    }
+    kvtest::TEMP_DIR m_cwd;
+    kvtest::TEMP_DIR m_project;
+    std::filesystem::path m_old_cwd;
+};
+
+TEST_F(SwitchreaderTest, ReadsTheCurrentFolderThenTheProjectFolder)
+{
+    kvtest::write_file(m_cwd.path() / "korvane.ini",
+                       "# developer switches\nkhd_skip_check_design=on\nfit2_seed = 12\nkhd_name=alpha\n");
+    kvtest::write_file(m_project.path() / "korvane.ini", "khd_name=beta\nkhd_only_in_project=off\nbad_int=12x\n");
+    cfg_set_project_folder(m_project.str());
+
+    EXPECT_TRUE(cfg_is_on("khd_skip_check_design"));
+    EXPECT_TRUE(cfg_is_on("KHD_SKIP_CHECK_DESIGN")) << "switch names ignore case";
+    EXPECT_EQ(cfg_get_int_value("fit2_seed", 1), 12);
+    EXPECT_EQ(cfg_get_value("khd_name", "x"), "alpha") << "the current folder wins";
+    EXPECT_FALSE(cfg_is_on("khd_only_in_project", true));
+    EXPECT_EQ(cfg_get_int_value("bad_int", 5), 5);
+    EXPECT_FALSE(cfg_is_on("absent"));
+    EXPECT_TRUE(cfg_is_on("absent", true));
+    EXPECT_EQ(cfg_get_value("absent", "dflt"), "dflt");
+}
+
+TEST_F(SwitchreaderTest, SettersOverrideTheFiles)
+{
+    kvtest::write_file(m_cwd.path() / "korvane.ini", "khd_x=off\n");
+    cfg_reload();
+    EXPECT_FALSE(cfg_is_on("khd_x", true));
+    cfg_set_value("khd_x", "on");
+    EXPECT_TRUE(cfg_is_on("khd_x"));
+    cfg_clear_value("khd_x");
+    EXPECT_FALSE(cfg_is_on("khd_x", true));
+}
+} // namespace

@@ -1,0 +1,68 @@
+#include "kvtest.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <unistd.h>
+
+namespace kvtest
+{
+TEMP_DIR::TEMP_DIR()
+{
+    static std::atomic<int> counter{0};
+    std::random_device rd;
+    m_path = std::filesystem::temp_directory_path() /
+             ("kvtest_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(rd()));
+    std::filesystem::create_directories(m_path);
+}
+
+TEMP_DIR::~TEMP_DIR()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+}
+
+MSG_INTERNAL_ERROR_EXCEPTION internal_error_of(const std::function<void()> &fn)
+{
+    MSG_INTERNAL_ERROR_TRAP trap;
+    try
+    {
+        fn();
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
+    {
+        return e;
+    }
+    ADD_FAILURE() << "expected an internal error";
+    return MSG_INTERNAL_ERROR_EXCEPTION("", "", "", 0);
+}
+
+std::vector<std::string> posted_lines()
+{
+    std::vector<std::string> lines;
+    for (const MSG_RECORD &r : msg_recorded())
+    {
+        lines.push_back(msg_format_line(r.type, r.id, r.text));
+    }
+    return lines;
+}
+
+void write_file(const std::filesystem::path &file, const std::string &text)
+{
+    if (file.has_parent_path())
+    {
+        std::filesystem::create_directories(file.parent_path());
+    }
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+std::string read_file(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+} // namespace kvtest

@@ -1,0 +1,42 @@
+#pragma once
+// Helpers shared by every test binary.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "noticeboard/noticeboard.h"
+
+namespace kvtest
+{
+// A fresh folder under the system temporary folder, removed at scope end.
+class TEMP_DIR
+{
+public:
+    TEMP_DIR();
+    ~TEMP_DIR();
+    TEMP_DIR(const TEMP_DIR &) = delete;
+    TEMP_DIR &operator=(const TEMP_DIR &) = delete;
+    const std::filesystem::path &path() const { return m_path; }
+    std::string str() const { return m_path.string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Runs fn and answers the internal error it reported; fails the test when it
+// reported none.
+MSG_INTERNAL_ERROR_EXCEPTION internal_error_of(const std::function<void()> &fn);
+
+// The messages posted since the last msg_clear_recorded, as "Error (ID): text".
+std::vector<std::string> posted_lines();
+
+// Writes a text file, creating its folders.
+void write_file(const std::filesystem::path &file, const std::string &text);
+std::string read_file(const std::filesystem::path &file);
+} // namespace kvtest
+
+// Asserts that stmt reports an internal error with exactly this expression.
+#define EXPECT_INTERNAL_ERROR(stmt, expected_expression) \
+    EXPECT_EQ(::kvtest::internal_error_of([&] { stmt; }).expression, expected_expression)
