@@ -341,6 +341,13 @@ const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug()
     return state().debug;
 }
 
+void msg_print_hack_warning(const char *description)
+{
+    msg_local_debug("HACK", MSG_D_LEVEL_1, "%s", "****** HACK WARNING ******");
+    msg_local_debug("HACK", MSG_D_LEVEL_1, "%s", description);
+    msg_local_debug("HACK", MSG_D_LEVEL_1, "%s", "**** END HACK WARNING ****");
+}
+
 MSG_INTERNAL_ERROR_EXCEPTION::MSG_INTERNAL_ERROR_EXCEPTION(std::string expr, std::string mod, std::string f, int l)
     : std::runtime_error("Internal Error: " + mod + ": " + expr + " (" + f + ":" + std::to_string(l) + ")"),
       expression(std::move(expr)), module(std::move(mod)), file(std::move(f)), line(l)

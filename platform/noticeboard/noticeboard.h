@@ -200,6 +200,20 @@ struct MSG_DEBUG_RECORD
 };
 const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug();
 
+// Developer workaround banner: three lines on the "HACK" debug channel,
+// "****** HACK WARNING ******", the description, "**** END HACK WARNING ****".
+void msg_print_hack_warning(const char *description);
+// Prints the banner once per call site and process.
+#define MSG_HACK_WARNING_ONCE(description)                    \
+    do                                                        \
+    {                                                         \
+        static const bool s_hack_printed_ = [] {              \
+            msg_print_hack_warning(description);              \
+            return true;                                      \
+        }();                                                  \
+        (void)s_hack_printed_;                                \
+    } while (0)
+
 // Internal errors end the process after one line on stderr. Inside a test's
 // MSG_INTERNAL_ERROR_TRAP they throw MSG_INTERNAL_ERROR_EXCEPTION instead.
 class MSG_INTERNAL_ERROR

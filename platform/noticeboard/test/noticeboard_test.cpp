@@ -132,4 +132,15 @@ TEST_F(NoticeboardTest, DebugLinesAreRecordedWithTheirLevel)
     EXPECT_EQ(msg_recorded_debug()[0].level, 3);
     EXPECT_EQ(msg_recorded_debug()[0].text, "value 4 of x");
 }
+TEST_F(NoticeboardTest, HackBannerPrintsOncePerSite)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        MSG_HACK_WARNING_ONCE("Fix this properly");
+    }
+    ASSERT_EQ(msg_recorded_debug().size(), 3u);
+    EXPECT_EQ(msg_recorded_debug()[0].text, "****** HACK WARNING ******");
+    EXPECT_EQ(msg_recorded_debug()[1].text, "Fix this properly");
+    EXPECT_EQ(msg_recorded_debug()[2].text, "**** END HACK WARNING ****");
+}
 } // namespace
