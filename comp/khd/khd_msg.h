@@ -7,6 +7,12 @@
 #include "korvane_export.h"
 #include "noticeboard/noticeboard.h"
 
+// Factories new_<NAME>: each answers a new message that the caller posts and
+// deletes. A warning or info whose id is suppressed comes back as its null
+// form (same pointer type), which shows nothing when posted.
+#define KHD_MSG(KIND, NAME, ID, SEVERITY_1, PARAMS, ARGS, TEXT) KHD_API MSG_##KIND *new_##NAME PARAMS;
+#include "khd_msg_catalogue.def"
+
 // Sets the report (null: the current report), posts, deletes; answers what the
 // post answered.
 KHD_API bool khd_post_and_delete(MSG_POST *msg, MSG_REPORT *report = nullptr);

@@ -1,7 +1,44 @@
-// Load-time set-up of the library, in the order the library needs it.
+// Load-time set-up of the library, in the order the library needs it. C++
+// does not order statics across files, so every static registration of the
+// library lives here: the memory pool first, then the message ids.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "noticeboard/noticeboard.h"
 #include "poolalloc/poolalloc.h"
 
 namespace
 {
 const MEM_INITIALIZER s_mem_initializer("KHD");
+
+// Every id of the catalogue with its kind's post type, then the ids that
+// others build but whose type the message library learns from us.
+constexpr int POST_TYPE_E = MSG_POST_TYPE_ERROR;
+constexpr int POST_TYPE_W = MSG_POST_TYPE_WARNING;
+constexpr int POST_TYPE_I = MSG_POST_TYPE_INFO;
+
+constexpr std::array s_msg_ids = {
+#define KHD_MSG(KIND, NAME, ID, ...) uint32_t{ID},
+#define KHD_MSG_ID(KIND, ID) uint32_t{ID},
+#include "khd_msg_catalogue.def"
+};
+constexpr std::array s_msg_post_types = {
+#define KHD_MSG(KIND, NAME, ID, ...) POST_TYPE_##KIND,
+#define KHD_MSG_ID(KIND, ID) POST_TYPE_##KIND,
+#include "khd_msg_catalogue.def"
+};
+static_assert(s_msg_ids.size() == 214 && s_msg_post_types.size() == s_msg_ids.size());
+
+constexpr bool ids_unique()
+{
+    auto sorted = s_msg_ids;
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+}
+static_assert(ids_unique(), "a message id is listed twice");
+
+const MSG_ID_REGISTRAR s_msg_id_registrar(s_msg_ids.data(), s_msg_post_types.data(),
+                                          static_cast<int>(s_msg_ids.size()));
 } // namespace
