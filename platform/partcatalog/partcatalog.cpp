@@ -1,0 +1,274 @@
+#include "partcatalog/partcatalog.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+namespace
+{
+const std::vector<DEV_FAMILY_INFO> &families()
+{
+    static const std::vector<DEV_FAMILY_INFO> table = {
+        {DEV_FAMILY_MERROW, "Merrow", "MERROW", DEV_FAMILY_MERROW, {}},
+        {DEV_FAMILY_DROVENAL_E, "Drovenal E", "DROVENAL_E", DEV_FAMILY_DROVENAL_E,
+         {DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN}},
+        {DEV_FAMILY_SARNDEL, "Sarndel", "SARNDEL", DEV_FAMILY_SARNDEL,
+         {DEV_FAMILY_TRAIT_SUPPORTS_PR, DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR,
+          DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_HAS_PELLISH_STYLE_CLOCKING}},
+        {DEV_FAMILY_PELLISH, "Pellish", "PELLISH", DEV_FAMILY_PELLISH,
+         {DEV_FAMILY_TRAIT_SUPPORTS_PR, DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR, DEV_FAMILY_TRAIT_HAS_HSLP_TILES,
+          DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_HAS_PELLISH_STYLE_CLOCKING}},
+        {DEV_FAMILY_DROVENAL, "Drovenal", "DROVENAL", DEV_FAMILY_DROVENAL,
+         {DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN}},
+        // A user family built on Merrow's silicon.
+        {DEV_FAMILY_TAVISH, "Tavish", "TAVISH", DEV_FAMILY_MERROW, {DEV_FAMILY_TRAIT_SUPPORTS_PR}},
+        {DEV_FAMILY_GENERIC, "Generic", "GENERIC", DEV_FAMILY_GENERIC, {}},
+    };
+    return table;
+}
+
+const std::vector<DEV_DEVICE_INFO> &devices()
+{
+    static const std::vector<DEV_DEVICE_INFO> table = {
+        {DEV_DEVICE_MRW7, "MRW7", DEV_FAMILY_MERROW, {}},
+        {DEV_DEVICE_DRE25, "DRE25", DEV_FAMILY_DROVENAL_E, {DEV_DEVICE_TRAIT_SUPPORTS_PR}},
+        {DEV_DEVICE_DRE50, "DRE50", DEV_FAMILY_DROVENAL_E, {}},
+        {DEV_DEVICE_SRN110, "SRN110", DEV_FAMILY_SARNDEL, {DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST}},
+        {DEV_DEVICE_SRN270, "SRN270", DEV_FAMILY_SARNDEL, {}},
+        {DEV_DEVICE_PLH040, "PLH040", DEV_FAMILY_PELLISH, {DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST}},
+        {DEV_DEVICE_PLH100, "PLH100", DEV_FAMILY_PELLISH, {}},
+        {DEV_DEVICE_DRV16, "DRV16", DEV_FAMILY_DROVENAL,
+         {DEV_DEVICE_TRAIT_SUPPORTS_PR, DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST}},
+        {DEV_DEVICE_DRV45, "DRV45", DEV_FAMILY_DROVENAL, {DEV_DEVICE_TRAIT_SUPPORTS_PR}},
+        {DEV_DEVICE_TVS3, "TVS3", DEV_FAMILY_TAVISH, {}},
+    };
+    return table;
+}
+
+const std::vector<DEV_PART_INFO> &parts()
+{
+    static const std::vector<DEV_PART_INFO> table = {
+        {DEV_PART_MRW7F256C6, "MRW7F256C6", DEV_DEVICE_MRW7, {}},
+        {DEV_PART_DRE25F256C8, "DRE25F256C8", DEV_DEVICE_DRE25, {}},
+        {DEV_PART_DRE25F484I7, "DRE25F484I7", DEV_DEVICE_DRE25, {}},
+        {DEV_PART_DRE50F484C8, "DRE50F484C8", DEV_DEVICE_DRE50, {}},
+        {DEV_PART_SRN110F1517C2, "SRN110F1517C2", DEV_DEVICE_SRN110, {DEV_PART_TRAIT_NEEDS_PR_POF_ID}},
+        {DEV_PART_SRN110F1517I3, "SRN110F1517I3", DEV_DEVICE_SRN110, {DEV_PART_TRAIT_NEEDS_PR_POF_ID}},
+        {DEV_PART_SRN270F1932E2, "SRN270F1932E2", DEV_DEVICE_SRN270, {DEV_PART_TRAIT_NEEDS_PR_POF_ID}},
+        {DEV_PART_PLH040F1152C1, "PLH040F1152C1", DEV_DEVICE_PLH040, {DEV_PART_TRAIT_NEEDS_PR_POF_ID}},
+        {DEV_PART_PLH100F2397E2, "PLH100F2397E2", DEV_DEVICE_PLH100, {DEV_PART_TRAIT_NEEDS_PR_POF_ID}},
+        {DEV_PART_DRV16F672C6, "DRV16F672C6", DEV_DEVICE_DRV16, {}},
+        {DEV_PART_DRV45F1152I5, "DRV45F1152I5", DEV_DEVICE_DRV45, {}},
+        {DEV_PART_TVS3Q144C8, "TVS3Q144C8", DEV_DEVICE_TVS3, {}},
+    };
+    return table;
+}
+
+bool has(const std::vector<int> &traits, int trait)
+{
+    return std::find(traits.begin(), traits.end(), trait) != traits.end();
+}
+
+struct INSTALL_STATE
+{
+    std::mutex mutex;
+    std::set<DEV_DEVICE_ENUM> uninstalled;
+};
+
+INSTALL_STATE &install_state()
+{
+    static INSTALL_STATE s;
+    return s;
+}
+} // namespace
+
+DEV_FAMILY_MANAGER &DEV_FAMILY_MANAGER::get()
+{
+    static DEV_FAMILY_MANAGER mgr;
+    return mgr;
+}
+
+const DEV_FAMILY_INFO *DEV_FAMILY_MANAGER::get_info(DEV_FAMILY_ENUM family) const
+{
+    for (const DEV_FAMILY_INFO &f : families())
+    {
+        if (f.family == family)
+        {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+bool DEV_FAMILY_MANAGER::is_known_family(DEV_FAMILY_ENUM family) const
+{
+    return get_info(family) != nullptr;
+}
+
+bool DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_ENUM trait) const
+{
+    return test_trait_of(family, static_cast<int>(trait));
+}
+
+bool DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_ENUM family, int trait) const
+{
+    const DEV_FAMILY_INFO *f = get_info(family);
+    return f && has(f->traits, trait);
+}
+
+DEV_FAMILY_ENUM DEV_FAMILY_MANAGER::get_base_family_enum(DEV_FAMILY_ENUM family) const
+{
+    const DEV_FAMILY_INFO *f = get_info(family);
+    return f ? f->base_family : DEV_FAMILY_INVALID;
+}
+
+std::vector<DEV_FAMILY_ENUM> DEV_FAMILY_MANAGER::get_families() const
+{
+    std::vector<DEV_FAMILY_ENUM> out;
+    for (const DEV_FAMILY_INFO &f : families())
+    {
+        out.push_back(f.family);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+DEV_PART_MANAGER &DEV_PART_MANAGER::get()
+{
+    static DEV_PART_MANAGER mgr;
+    return mgr;
+}
+
+const DEV_PART_INFO *DEV_PART_MANAGER::get_info(DEV_PART_ENUM part) const
+{
+    for (const DEV_PART_INFO &p : parts())
+    {
+        if (p.part == part)
+        {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+const DEV_DEVICE_INFO *DEV_PART_MANAGER::get_device_info(DEV_DEVICE_ENUM device) const
+{
+    for (const DEV_DEVICE_INFO &d : devices())
+    {
+        if (d.device == device)
+        {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
+bool DEV_PART_MANAGER::is_known_part(DEV_PART_ENUM part) const
+{
+    return get_info(part) != nullptr;
+}
+
+DEV_DEVICE_ENUM DEV_PART_MANAGER::get_base_device_of(DEV_PART_ENUM part) const
+{
+    const DEV_PART_INFO *p = get_info(part);
+    return p ? p->device : DEV_DEVICE_INVALID;
+}
+
+DEV_FAMILY_ENUM DEV_PART_MANAGER::get_family_of_device(DEV_DEVICE_ENUM device) const
+{
+    const DEV_DEVICE_INFO *d = get_device_info(device);
+    return d ? d->family : DEV_FAMILY_INVALID;
+}
+
+DEV_FAMILY_ENUM DEV_PART_MANAGER::get_family_of(DEV_PART_ENUM part) const
+{
+    return get_family_of_device(get_base_device_of(part));
+}
+
+bool DEV_PART_MANAGER::test_part_trait_of(DEV_PART_ENUM part, int trait) const
+{
+    const DEV_PART_INFO *p = get_info(part);
+    return p && has(p->traits, trait);
+}
+
+bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, int trait) const
+{
+    const DEV_DEVICE_INFO *d = get_device_info(device);
+    return d && has(d->traits, trait);
+}
+
+bool DEV_PART_MANAGER::test_device_trait_of(DEV_PART_ENUM part, int trait) const
+{
+    return test_device_trait_of(get_base_device_of(part), trait);
+}
+
+bool DEV_PART_MANAGER::device_is_installed(DEV_DEVICE_ENUM device) const
+{
+    if (!get_device_info(device))
+    {
+        return false;
+    }
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.uninstalled.count(device) == 0;
+}
+
+void DEV_PART_MANAGER::set_device_installed(DEV_DEVICE_ENUM device, bool installed)
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (installed)
+    {
+        s.uninstalled.erase(device);
+    }
+    else
+    {
+        s.uninstalled.insert(device);
+    }
+}
+
+std::vector<DEV_PART_ENUM> DEV_PART_MANAGER::get_parts_of_family(DEV_FAMILY_ENUM family) const
+{
+    std::vector<DEV_PART_ENUM> out;
+    for (const DEV_PART_INFO &p : parts())
+    {
+        if (get_family_of_device(p.device) == family)
+        {
+            out.push_back(p.part);
+        }
+    }
+    return out;
+}
+
+std::vector<DEV_PART_ENUM> DEV_PART_MANAGER::get_parts_of_device(DEV_DEVICE_ENUM device) const
+{
+    std::vector<DEV_PART_ENUM> out;
+    for (const DEV_PART_INFO &p : parts())
+    {
+        if (p.device == device)
+        {
+            out.push_back(p.part);
+        }
+    }
+    return out;
+}
+
+std::vector<DEV_PART_ENUM> DEV_PART_MANAGER::get_parts() const
+{
+    std::vector<DEV_PART_ENUM> out;
+    for (const DEV_PART_INFO &p : parts())
+    {
+        out.push_back(p.part);
+    }
+    return out;
+}
+
+std::vector<DEV_DEVICE_ENUM> DEV_PART_MANAGER::get_devices() const
+{
+    std::vector<DEV_DEVICE_ENUM> out;
+    for (const DEV_DEVICE_INFO &d : devices())
+    {
+        out.push_back(d.device);
+    }
+    return out;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// Stand-in of the suite's device catalogue: a few device families with their
+// traits, the devices (dies) of each family and the orderable parts of each
+// device. The catalogue is a constant table in code; only the "installed"
+// mark of a device can change (tests take a device's data away with it).
+#include <string>
+#include <vector>
+
+// Family values are those of the suite; 1 to 71 are real families, 72 is the
+// generic family that an unrecognised family falls back to.
+enum DEV_FAMILY_ENUM : int
+{
+    DEV_FAMILY_INVALID = 0,
+    DEV_FAMILY_MERROW = 6,
+    DEV_FAMILY_DROVENAL_E = 15,
+    DEV_FAMILY_SARNDEL = 28,
+    DEV_FAMILY_PELLISH = 48,
+    DEV_FAMILY_DROVENAL = 50,
+    DEV_FAMILY_TAVISH = 61,
+    DEV_FAMILY_GENERIC = 72,
+};
+
+// Family traits that the libraries test. The values are the suite's.
+enum DEV_FAMILY_TRAIT_ENUM : int
+{
+    DEV_FAMILY_TRAIT_SUPPORTS_PR = 40,
+    DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR = 41,
+    DEV_FAMILY_TRAIT_HAS_HSLP_TILES = 146,
+    DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN = 212,
+    DEV_FAMILY_TRAIT_HAS_PELLISH_STYLE_CLOCKING = 220,
+};
+
+// Devices (dies). Several parts (package, speed grade) share one device.
+enum DEV_DEVICE_ENUM : int
+{
+    DEV_DEVICE_INVALID = 0,
+    DEV_DEVICE_MRW7 = 1,
+    DEV_DEVICE_DRE25 = 2,
+    DEV_DEVICE_DRE50 = 3,
+    DEV_DEVICE_SRN110 = 4,
+    DEV_DEVICE_SRN270 = 5,
+    DEV_DEVICE_PLH040 = 6,
+    DEV_DEVICE_PLH100 = 7,
+    DEV_DEVICE_DRV16 = 8,
+    DEV_DEVICE_DRV45 = 9,
+    DEV_DEVICE_TVS3 = 10,
+};
+
+enum DEV_DEVICE_TRAIT_ENUM : int
+{
+    // The device supports partial reconfiguration (asked for families whose
+    // PR support is per device).
+    DEV_DEVICE_TRAIT_SUPPORTS_PR = 32,
+    // The device takes the smart-action digest of the settings.
+    DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST = 59,
+};
+
+// Parts lie strictly between DEV_PART_INVALID and DEV_PART_GENERIC.
+enum DEV_PART_ENUM : int
+{
+    DEV_PART_INVALID = 0,
+    DEV_PART_MRW7F256C6 = 1,
+    DEV_PART_DRE25F256C8 = 2,
+    DEV_PART_DRE25F484I7 = 3,
+    DEV_PART_DRE50F484C8 = 4,
+    DEV_PART_SRN110F1517C2 = 5,
+    DEV_PART_SRN110F1517I3 = 6,
+    DEV_PART_SRN270F1932E2 = 7,
+    DEV_PART_PLH040F1152C1 = 8,
+    DEV_PART_PLH100F2397E2 = 9,
+    DEV_PART_DRV16F672C6 = 10,
+    DEV_PART_DRV45F1152I5 = 11,
+    DEV_PART_TVS3Q144C8 = 12,
+    DEV_PART_GENERIC = 4096,
+};
+
+enum DEV_PART_TRAIT_ENUM : int
+{
+    // The part needs a PR programming-file id.
+    DEV_PART_TRAIT_NEEDS_PR_POF_ID = 53,
+};
+
+// One row of the family table.
+struct DEV_FAMILY_INFO
+{
+    DEV_FAMILY_ENUM family;
+    const char *user_string;  // "Drovenal"
+    const char *debug_string; // "DROVENAL"
+    DEV_FAMILY_ENUM base_family;
+    std::vector<int> traits;
+};
+
+struct DEV_DEVICE_INFO
+{
+    DEV_DEVICE_ENUM device;
+    const char *name;
+    DEV_FAMILY_ENUM family;
+    std::vector<int> traits;
+};
+
+struct DEV_PART_INFO
+{
+    DEV_PART_ENUM part;
+    const char *name;
+    DEV_DEVICE_ENUM device;
+    std::vector<int> traits;
+};
+
+class DEV_FAMILY_MANAGER
+{
+public:
+    static DEV_FAMILY_MANAGER &get();
+
+    // Whether the family is in the table (the generic family included).
+    bool is_known_family(DEV_FAMILY_ENUM family) const;
+    // An unknown family has no traits.
+    bool test_trait_of(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_ENUM trait) const;
+    bool test_trait_of(DEV_FAMILY_ENUM family, int trait) const;
+    // The family a user family is built on; DEV_FAMILY_INVALID for an unknown one.
+    DEV_FAMILY_ENUM get_base_family_enum(DEV_FAMILY_ENUM family) const;
+    // Families in ascending value.
+    std::vector<DEV_FAMILY_ENUM> get_families() const;
+    // The table row, or null.
+    const DEV_FAMILY_INFO *get_info(DEV_FAMILY_ENUM family) const;
+
+private:
+    DEV_FAMILY_MANAGER() = default;
+};
+
+class DEV_PART_MANAGER
+{
+public:
+    static DEV_PART_MANAGER &get();
+
+    bool is_known_part(DEV_PART_ENUM part) const;
+    // DEV_FAMILY_INVALID / DEV_DEVICE_INVALID for an unknown part.
+    DEV_FAMILY_ENUM get_family_of(DEV_PART_ENUM part) const;
+    DEV_DEVICE_ENUM get_base_device_of(DEV_PART_ENUM part) const;
+    DEV_FAMILY_ENUM get_family_of_device(DEV_DEVICE_ENUM device) const;
+    bool test_part_trait_of(DEV_PART_ENUM part, int trait) const;
+    bool test_device_trait_of(DEV_DEVICE_ENUM device, int trait) const;
+    // The trait of the part's device.
+    bool test_device_trait_of(DEV_PART_ENUM part, int trait) const;
+
+    // Whether the device's data is installed; every device is at start.
+    bool device_is_installed(DEV_DEVICE_ENUM device) const;
+    void set_device_installed(DEV_DEVICE_ENUM device, bool installed);
+
+    // In table order (ascending part value).
+    std::vector<DEV_PART_ENUM> get_parts_of_family(DEV_FAMILY_ENUM family) const;
+    std::vector<DEV_PART_ENUM> get_parts_of_device(DEV_DEVICE_ENUM device) const;
+    std::vector<DEV_PART_ENUM> get_parts() const;
+    std::vector<DEV_DEVICE_ENUM> get_devices() const;
+
+    const DEV_PART_INFO *get_info(DEV_PART_ENUM part) const;
+    const DEV_DEVICE_INFO *get_device_info(DEV_DEVICE_ENUM device) const;
+
+private:
+    DEV_PART_MANAGER() = default;
+};

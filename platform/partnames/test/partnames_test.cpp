@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "partnames/partnames.h"
+
+namespace
+{
+TEST(PartnamesTest, FamilyNamesBothWays)
+{
+    struct ROW
+    {
+        const char *name;
+        int family;
+    };
+    const ROW rows[] = {
+        {"Drovenal", 50}, {"drovenal", 50},  {"DROVENAL", 50}, {"Drovenal E", 15}, {"drovenal_e", 15},
+        {"Sarndel", 28},  {"PELLISH", 48},   {"Tavish", 61},   {"Generic", 72},    {"", 0},
+        {"Drovenal10", 0}, {"drovenal ", 0}, {"AUTO", 0},
+    };
+    for (const ROW &r : rows)
+    {
+        EXPECT_EQ(dstr_get_dev_family_enum_by_string(r.name), r.family) << "'" << r.name << "'";
+    }
+    EXPECT_EQ(dstr_get_user_string(DEV_FAMILY_DROVENAL), "Drovenal");
+    EXPECT_EQ(dstr_get_user_string(DEV_FAMILY_DROVENAL_E), "Drovenal E");
+    EXPECT_EQ(dstr_get_user_string(static_cast<DEV_FAMILY_ENUM>(33)), "");
+    EXPECT_EQ(dstr_get_debug_string(DEV_FAMILY_SARNDEL), "SARNDEL");
+    EXPECT_EQ(dstr_get_debug_string(DEV_FAMILY_INVALID), "INVALID");
+    EXPECT_EQ(dstr_get_debug_string(static_cast<DEV_FAMILY_ENUM>(33)), "UNKNOWN_33");
+    EXPECT_TRUE(dstr_is_valid_dev_family_enum(DEV_FAMILY_PELLISH));
+    EXPECT_FALSE(dstr_is_valid_dev_family_enum(DEV_FAMILY_INVALID));
+    EXPECT_FALSE(dstr_is_valid_dev_family_enum(static_cast<DEV_FAMILY_ENUM>(33)));
+    // Every family's user string leads back to it.
+    for (DEV_FAMILY_ENUM f : DEV_FAMILY_MANAGER::get().get_families())
+    {
+        EXPECT_EQ(dstr_get_dev_family_enum_by_string(dstr_get_user_string(f)), f);
+        EXPECT_EQ(dstr_get_dev_family_enum_by_string(dstr_get_debug_string(f)), f);
+    }
+}
+
+TEST(PartnamesTest, PartAndDeviceNamesBothWays)
+{
+    EXPECT_EQ(dstr_get_dev_part_enum_by_string("DRV16F672C6"), DEV_PART_DRV16F672C6);
+    EXPECT_EQ(dstr_get_dev_part_enum_by_string("drv16f672c6"), DEV_PART_DRV16F672C6);
+    EXPECT_EQ(dstr_get_dev_part_enum_by_string("AUTO"), DEV_PART_INVALID);
+    EXPECT_EQ(dstr_get_dev_part_enum_by_string("DRV16"), DEV_PART_INVALID);
+    EXPECT_TRUE(dstr_exists_dev_part_enum_by_string("plh040f1152c1"));
+    EXPECT_FALSE(dstr_exists_dev_part_enum_by_string(""));
+    EXPECT_EQ(dstr_get_user_string(DEV_PART_SRN270F1932E2), "SRN270F1932E2");
+    EXPECT_EQ(dstr_get_user_string(DEV_PART_GENERIC), "");
+    for (DEV_PART_ENUM p : DEV_PART_MANAGER::get().get_parts())
+    {
+        EXPECT_EQ(dstr_get_dev_part_enum_by_string(dstr_get_user_string(p)), p);
+    }
+    EXPECT_EQ(dstr_get_dev_device_enum_by_string("srn110"), DEV_DEVICE_SRN110);
+    EXPECT_EQ(dstr_get_dev_device_enum_by_string("SRN110F1517C2"), DEV_DEVICE_INVALID);
+    EXPECT_EQ(dstr_get_user_string(DEV_DEVICE_PLH100), "PLH100");
+}
+} // namespace
