@@ -1,0 +1,548 @@
+#include "pathkit/pathkit.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+// ---- FIO_PATH -------------------------------------------------------------
+std::string FIO_PATH::extension() const
+{
+    std::string e = m_path.extension().string();
+    return e.empty() ? e : e.substr(1);
+}
+
+std::string FIO_PATH::tail() const
+{
+    fs::path p = m_path;
+    if (!p.has_filename() && p.has_parent_path() && p != p.root_path())
+    {
+        p = p.parent_path();
+    }
+    return p.filename().string();
+}
+
+std::string FIO_PATH::directory() const
+{
+    if (!m_path.has_parent_path())
+    {
+        return std::string();
+    }
+    std::string d = m_path.parent_path().string();
+    if (d.empty() || d.back() != '/')
+    {
+        d += '/';
+    }
+    return d;
+}
+
+std::string FIO_PATH::full_directory() const
+{
+    FIO_PATH abs(*this);
+    abs.become_absolute();
+    return abs.directory();
+}
+
+FIO_PATH FIO_PATH::no_extension() const
+{
+    FIO_PATH p(*this);
+    p.m_path.replace_extension();
+    return p;
+}
+
+FIO_PATH &FIO_PATH::filename(const std::string &name)
+{
+    if (name.empty())
+    {
+        m_path = m_path.has_filename() ? m_path.parent_path() / "" : m_path;
+    }
+    else
+    {
+        m_path.replace_filename(name);
+    }
+    return *this;
+}
+
+FIO_PATH &FIO_PATH::base(const std::string &name)
+{
+    std::string ext = m_path.extension().string();
+    m_path.replace_filename(name + ext);
+    return *this;
+}
+
+FIO_PATH &FIO_PATH::extension(const std::string &ext)
+{
+    if (ext.empty())
+    {
+        m_path.replace_extension();
+    }
+    else
+    {
+        m_path.replace_extension(ext.front() == '.' ? ext : "." + ext);
+    }
+    return *this;
+}
+
+FIO_PATH &FIO_PATH::extension(const std::string &first, const std::string &second)
+{
+    std::string s = second;
+    if (!s.empty() && s.front() == '.')
+    {
+        s.erase(0, 1);
+    }
+    return extension(s.empty() ? first : first + "." + s);
+}
+
+FIO_PATH &FIO_PATH::directory(const std::string &dir)
+{
+    fs::path name = m_path.filename();
+    m_path = fs::path(dir) / name;
+    return *this;
+}
+
+FIO_PATH &FIO_PATH::append(const std::string &component)
+{
+    m_path /= component;
+    return *this;
+}
+
+FIO_PATH &FIO_PATH::become_absolute(const std::string &base_dir)
+{
+    if (m_path.is_absolute())
+    {
+        return *this;
+    }
+    fs::path base = base_dir.empty() ? fs::current_path() : fs::path(base_dir);
+    if (!base.is_absolute())
+    {
+        base = fs::current_path() / base;
+    }
+    m_path = (base / m_path).lexically_normal();
+    return *this;
+}
+
+FIO_PATH &FIO_PATH::become_simplified()
+{
+    if (!m_path.empty())
+    {
+        m_path = m_path.lexically_normal();
+    }
+    return *this;
+}
+
+std::string FIO_PATH::relative(const std::string &base_dir) const
+{
+    return m_path.lexically_relative(fs::path(base_dir)).string();
+}
+
+// ---- extension types -----------------------------------------------------
+std::string FIO_EXTENSION_TYPE_INFO::get_extension_string(int type)
+{
+    switch (type)
+    {
+    case FIO_EXTENSION_TYPE_SETTINGS:
+        return ".ksf";
+    case FIO_EXTENSION_TYPE_PROJECT:
+        return ".kpf";
+    case FIO_EXTENSION_TYPE_REPORT:
+    case FIO_EXTENSION_TYPE_TOOL_REPORT:
+        return ".rpt";
+    case FIO_EXTENSION_TYPE_TOOL_SUMMARY:
+        return ".summary";
+    default:
+        return std::string();
+    }
+}
+
+// ---- FIO_FILE_SYSTEM -------------------------------------------------------
+bool FIO_FILE_SYSTEM::exists(const FIO_PATH &path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(path.std_path(), ec);
+}
+
+bool FIO_FILE_SYSTEM::is_directory(const FIO_PATH &path)
+{
+    std::error_code ec;
+    return fs::is_directory(path.std_path(), ec);
+}
+
+bool FIO_FILE_SYSTEM::is_regular_file(const FIO_PATH &path)
+{
+    std::error_code ec;
+    return fs::is_regular_file(path.std_path(), ec);
+}
+
+FIO_FILE_TYPE FIO_FILE_SYSTEM::status(const FIO_PATH &path)
+{
+    std::error_code ec;
+    fs::file_status st = fs::status(path.std_path(), ec);
+    switch (st.type())
+    {
+    case fs::file_type::regular:
+        return FIO_FILE_TYPE_REGULAR;
+    case fs::file_type::directory:
+        return FIO_FILE_TYPE_DIRECTORY;
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+        return FIO_FILE_TYPE_NOT_FOUND;
+    default:
+        return FIO_FILE_TYPE_OTHER;
+    }
+}
+
+bool FIO_FILE_SYSTEM::create(const FIO_PATH &path)
+{
+    std::error_code ec;
+    fs::create_directories(path.std_path(), ec);
+    return fs::is_directory(path.std_path(), ec);
+}
+
+bool FIO_FILE_SYSTEM::touch(const FIO_PATH &path)
+{
+    std::error_code ec;
+    if (fs::exists(path.std_path(), ec))
+    {
+        fs::last_write_time(path.std_path(), fs::file_time_type::clock::now(), ec);
+        return !ec;
+    }
+    std::ofstream out(path.std_path(), std::ios::binary | std::ios::app);
+    return static_cast<bool>(out);
+}
+
+bool FIO_FILE_SYSTEM::copy(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(from.std_path(), ec))
+    {
+        return false;
+    }
+    fs::path target = to.std_path();
+    if (fs::is_directory(target, ec))
+    {
+        target /= from.std_path().filename();
+    }
+    if (fs::equivalent(from.std_path(), target, ec))
+    {
+        return true;
+    }
+    auto opt = overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::skip_existing;
+    bool copied = fs::copy_file(from.std_path(), target, opt, ec);
+    if (ec)
+    {
+        return false;
+    }
+    if (copied && keep_time)
+    {
+        fs::last_write_time(target, fs::last_write_time(from.std_path(), ec), ec);
+    }
+    return copied || !overwrite;
+}
+
+bool FIO_FILE_SYSTEM::copy_dir(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time)
+{
+    std::error_code ec;
+    if (!fs::is_directory(from.std_path(), ec) || !create(to))
+    {
+        return false;
+    }
+    bool ok = true;
+    std::vector<fs::directory_entry> entries;
+    for (const auto &e : fs::directory_iterator(from.std_path(), ec))
+    {
+        entries.push_back(e);
+    }
+    for (const auto &e : entries)
+    {
+        FIO_PATH target(to.std_path() / e.path().filename());
+        if (e.is_directory(ec))
+        {
+            ok = copy_dir(FIO_PATH(e.path()), target, overwrite, keep_time) && ok;
+        }
+        else
+        {
+            ok = copy(FIO_PATH(e.path()), target, overwrite, keep_time) && ok;
+        }
+    }
+    return ok && !ec;
+}
+
+bool FIO_FILE_SYSTEM::remove(const FIO_PATH &path)
+{
+    std::error_code ec;
+    return fs::remove(path.std_path(), ec) && !ec;
+}
+
+bool FIO_FILE_SYSTEM::remove_if_exists(const FIO_PATH &path)
+{
+    std::error_code ec;
+    fs::remove(path.std_path(), ec);
+    return !ec;
+}
+
+bool FIO_FILE_SYSTEM::remove_recursively(const FIO_PATH &path)
+{
+    std::error_code ec;
+    if (path.empty())
+    {
+        return false;
+    }
+    fs::remove_all(path.std_path(), ec);
+    return !ec && !fs::exists(path.std_path(), ec);
+}
+
+int FIO_FILE_SYSTEM::remove_temp_files(const FIO_PATH &folder, int max_age_seconds, const char *pattern)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder.std_path(), ec))
+    {
+        return 0;
+    }
+    auto now = fs::file_time_type::clock::now();
+    std::vector<fs::path> doomed;
+    for (const auto &e : fs::directory_iterator(folder.std_path(), ec))
+    {
+        std::string name = e.path().filename().string();
+        bool is_temp = pattern ? fio_wildcard_match(pattern, name)
+                               : (fio_wildcard_match("*.tmp", name) || fio_wildcard_match(".tmp.*", name));
+        if (!is_temp || !e.is_regular_file(ec))
+        {
+            continue;
+        }
+        auto age = std::chrono::duration_cast<std::chrono::seconds>(now - e.last_write_time(ec)).count();
+        if (age >= max_age_seconds)
+        {
+            doomed.push_back(e.path());
+        }
+    }
+    int removed = 0;
+    for (const auto &p : doomed)
+    {
+        removed += fs::remove(p, ec) ? 1 : 0;
+    }
+    return removed;
+}
+
+bool FIO_FILE_SYSTEM::rename(const FIO_PATH &from, const FIO_PATH &to)
+{
+    std::error_code ec;
+    fs::rename(from.std_path(), to.std_path(), ec);
+    return !ec;
+}
+
+FIO_PATH FIO_FILE_SYSTEM::get_current_directory()
+{
+    std::error_code ec;
+    return FIO_PATH(fs::current_path(ec));
+}
+
+bool FIO_FILE_SYSTEM::change_current_directory(const FIO_PATH &path)
+{
+    std::error_code ec;
+    fs::current_path(path.std_path(), ec);
+    return !ec;
+}
+
+void FIO_FILE_SYSTEM::splitpath(const std::string &path, std::string *drive, std::string *dir, std::string *name,
+                                std::string *ext)
+{
+    fs::path p(path);
+    if (drive)
+    {
+        drive->clear();
+    }
+    if (dir)
+    {
+        *dir = FIO_PATH(p).directory();
+    }
+    if (name)
+    {
+        *name = p.stem().string();
+    }
+    if (ext)
+    {
+        *ext = p.extension().string();
+    }
+}
+
+void FIO_FILE_SYSTEM::makepath(std::string &out, const char *drive, const char *dir, const char *name,
+                               const char *ext)
+{
+    out = drive ? drive : "";
+    if (dir && *dir)
+    {
+        out += dir;
+        if (out.back() != '/')
+        {
+            out += '/';
+        }
+    }
+    if (name)
+    {
+        out += name;
+    }
+    if (ext && *ext)
+    {
+        if (*ext != '.')
+        {
+            out += '.';
+        }
+        out += ext;
+    }
+}
+
+bool fio_wildcard_match(const std::string &pattern, const std::string &name)
+{
+    // Iterative match with one back-track point for the last "*".
+    size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+    while (n < name.size())
+    {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n]))
+        {
+            ++p;
+            ++n;
+        }
+        else if (p < pattern.size() && pattern[p] == '*')
+        {
+            star = p++;
+            mark = n;
+        }
+        else if (star != std::string::npos)
+        {
+            p = star + 1;
+            n = ++mark;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+    {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+namespace
+{
+struct FIND_STATE
+{
+    std::mutex mutex;
+    intptr_t next_handle = 1;
+    std::map<intptr_t, std::pair<std::vector<FIO_FIND_RECORD>, size_t>> searches;
+};
+
+FIND_STATE &find_state()
+{
+    static FIND_STATE s;
+    return s;
+}
+
+std::vector<fs::directory_entry> sorted_entries(const fs::path &folder)
+{
+    std::vector<fs::directory_entry> entries;
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(folder, ec))
+    {
+        entries.push_back(e);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const auto &a, const auto &b) { return a.path().filename() < b.path().filename(); });
+    return entries;
+}
+} // namespace
+
+intptr_t FIO_FILE_SYSTEM::findfirst(const std::string &pattern, FIO_FIND_RECORD &record)
+{
+    fs::path p(pattern);
+    fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::string name_pattern = p.filename().string();
+    std::vector<FIO_FIND_RECORD> found;
+    std::error_code ec;
+    for (const auto &e : sorted_entries(folder))
+    {
+        std::string name = e.path().filename().string();
+        if (fio_wildcard_match(name_pattern, name))
+        {
+            bool dir = e.is_directory(ec);
+            found.push_back(FIO_FIND_RECORD{name, dir ? 0x10u : 0u, dir ? 0 : e.file_size(ec)});
+        }
+    }
+    if (found.empty())
+    {
+        return -1;
+    }
+    record = found.front();
+    FIND_STATE &s = find_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    intptr_t h = s.next_handle++;
+    s.searches[h] = {std::move(found), 1};
+    return h;
+}
+
+int FIO_FILE_SYSTEM::findnext(intptr_t handle, FIO_FIND_RECORD &record)
+{
+    FIND_STATE &s = find_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.searches.find(handle);
+    if (it == s.searches.end() || it->second.second >= it->second.first.size())
+    {
+        return -1;
+    }
+    record = it->second.first[it->second.second++];
+    return 0;
+}
+
+void FIO_FILE_SYSTEM::findclose(intptr_t handle)
+{
+    FIND_STATE &s = find_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.searches.erase(handle);
+}
+
+std::vector<FIO_PATH> FIO_FIND::find_all(const FIO_PATH &folder, const std::string &pattern,
+                                         const std::vector<std::string> &filters, bool include_dirs, bool recursive)
+{
+    std::vector<FIO_PATH> out;
+    std::error_code ec;
+    for (const auto &e : sorted_entries(folder.std_path()))
+    {
+        std::string name = e.path().filename().string();
+        bool dir = e.is_directory(ec);
+        bool filtered = filters.empty() || std::any_of(filters.begin(), filters.end(), [&](const std::string &f) {
+                            return name.size() >= f.size() && name.compare(name.size() - f.size(), f.size(), f) == 0;
+                        });
+        if (fio_wildcard_match(pattern, name) && filtered && (!dir || include_dirs))
+        {
+            out.emplace_back(dir ? e.path() / "" : e.path());
+        }
+        if (dir && recursive)
+        {
+            auto sub = find_all(FIO_PATH(e.path()), pattern, filters, include_dirs, recursive);
+            out.insert(out.end(), sub.begin(), sub.end());
+        }
+    }
+    return out;
+}
+
+FIO_RECURSIVE_DIRECTORY_ITERATOR::FIO_RECURSIVE_DIRECTORY_ITERATOR(const FIO_PATH &root)
+{
+    std::error_code ec;
+    // Depth-first, each folder's entries in name order.
+    std::function<void(const fs::path &)> walk = [&](const fs::path &folder) {
+        for (const auto &e : sorted_entries(folder))
+        {
+            m_entries.emplace_back(e.path());
+            if (e.is_directory(ec) && !e.is_symlink(ec))
+            {
+                walk(e.path());
+            }
+        }
+    };
+    walk(root.std_path());
+}

@@ -1,0 +1,174 @@
+#pragma once
+// Stand-in of the suite's path library: a path value type over
+// std::filesystem and the static file-system operations.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A path as the suite sees it: an optional directory, a base name and an
+// extension (without its dot). Getters and setters share their names.
+class FIO_PATH
+{
+public:
+    FIO_PATH() = default;
+    FIO_PATH(const std::string &path) : m_path(path) {}
+    FIO_PATH(const char *path) : m_path(path ? path : "") {}
+    FIO_PATH(const std::filesystem::path &path) : m_path(path) {}
+    FIO_PATH &operator=(const std::string &path)
+    {
+        m_path = path;
+        return *this;
+    }
+
+    // The path as given (made absolute only by become_absolute).
+    std::string fullpath() const { return m_path.string(); }
+    const std::filesystem::path &std_path() const { return m_path; }
+    bool empty() const { return m_path.empty(); }
+    bool is_absolute() const { return m_path.is_absolute(); }
+    bool is_unc_path() const { return false; }
+    void change_path_separators_for_windows_api() {}
+
+    // Base name and extension: "a/b.c.d" has filename "b.c.d", base "b.c",
+    // extension "d".
+    std::string filename() const { return m_path.filename().string(); }
+    std::string base() const { return m_path.stem().string(); }
+    std::string extension() const;
+    // The last component also for a folder path ending in a separator.
+    std::string tail() const;
+    // Folder part with a trailing "/", empty when there is none.
+    std::string directory() const;
+    bool has_directory() const { return m_path.has_parent_path(); }
+    // directory() of the absolute form.
+    std::string full_directory() const;
+    FIO_PATH parent() const { return FIO_PATH(m_path.parent_path()); }
+    FIO_PATH no_extension() const;
+
+    // Setters. filename("") drops the file name and keeps the folder.
+    FIO_PATH &filename(const std::string &name);
+    FIO_PATH &base(const std::string &name);
+    // Sets the extension; an empty text removes it. The pair form joins both
+    // with a dot when the second is not empty.
+    FIO_PATH &extension(const std::string &ext);
+    FIO_PATH &extension(const std::string &first, const std::string &second);
+    // A relative directory is taken against the current one.
+    FIO_PATH &directory(const std::string &dir);
+    FIO_PATH &append(const std::string &component);
+    FIO_PATH operator/(const std::string &component) const { return FIO_PATH(m_path / component); }
+
+    // A relative path is taken against base (the current folder when empty).
+    FIO_PATH &become_absolute(const std::string &base_dir = std::string());
+    // Removes "." and ".." components and doubled separators.
+    FIO_PATH &become_simplified();
+    // This path relative to base.
+    std::string relative(const std::string &base_dir) const;
+
+    bool operator==(const FIO_PATH &o) const { return m_path == o.m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// Suite file kinds whose extension the path library knows.
+enum FIO_EXTENSION_TYPE : int
+{
+    FIO_EXTENSION_TYPE_NONE = 0,
+    FIO_EXTENSION_TYPE_SETTINGS = 80, // ".ksf"
+    FIO_EXTENSION_TYPE_PROJECT = 117, // ".kpf"
+    FIO_EXTENSION_TYPE_REPORT = 122,  // ".rpt"
+    FIO_EXTENSION_TYPE_TOOL_REPORT = 131, // ".rpt"
+    FIO_EXTENSION_TYPE_TOOL_SUMMARY = 132, // ".summary"
+};
+
+class FIO_EXTENSION_TYPE_INFO
+{
+public:
+    // With its leading dot; empty for a type without extension.
+    static std::string get_extension_string(int type);
+};
+
+// Results of status().
+enum FIO_FILE_TYPE : int
+{
+    FIO_FILE_TYPE_NOT_FOUND = 0,
+    FIO_FILE_TYPE_REGULAR = 1,
+    FIO_FILE_TYPE_DIRECTORY = 2,
+    FIO_FILE_TYPE_OTHER = 3,
+};
+
+struct FIO_FIND_RECORD
+{
+    std::string name;
+    uint32_t attrib = 0; // 0x10: a folder
+    uint64_t size = 0;
+};
+
+class FIO_FILE_SYSTEM
+{
+public:
+    static bool exists(const FIO_PATH &path);
+    static bool is_directory(const FIO_PATH &path);
+    static bool is_regular_file(const FIO_PATH &path);
+    static FIO_FILE_TYPE status(const FIO_PATH &path);
+    // Creates a folder with its parents; true when it exists afterwards.
+    static bool create(const FIO_PATH &path);
+    static bool makedirs(const FIO_PATH &path) { return create(path); }
+    // Creates an empty file, or updates the time of an existing one.
+    static bool touch(const FIO_PATH &path);
+    // Copies a file; overwrite replaces an existing target. keep_time keeps
+    // the source's modification time.
+    static bool copy(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time);
+    // Copies a folder with everything in it into to (created when missing).
+    static bool copy_dir(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time);
+    static bool remove(const FIO_PATH &path);
+    // True also when there was nothing to remove.
+    static bool remove_if_exists(const FIO_PATH &path);
+    static bool remove_recursively(const FIO_PATH &path);
+    // Removes the suite's temporary files ("*.tmp", ".tmp.*") in a folder
+    // that are older than max_age_seconds; answers how many went.
+    static int remove_temp_files(const FIO_PATH &folder, int max_age_seconds, const char *pattern);
+    static bool rename(const FIO_PATH &from, const FIO_PATH &to);
+
+    static FIO_PATH get_current_directory();
+    static bool change_current_directory(const FIO_PATH &path);
+
+    // Splits into drive (always empty here), folder with trailing "/", base
+    // name and extension with its dot; any output may be null.
+    static void splitpath(const std::string &path, std::string *drive, std::string *dir, std::string *name,
+                          std::string *ext);
+    static void makepath(std::string &out, const char *drive, const char *dir, const char *name, const char *ext);
+
+    // Lists a folder by a "*"/"?" pattern on the name ("dir/*.txt"), names in
+    // sorted order. findfirst answers -1 when nothing matches; findnext
+    // answers non-zero at the end.
+    static intptr_t findfirst(const std::string &pattern, FIO_FIND_RECORD &record);
+    static int findnext(intptr_t handle, FIO_FIND_RECORD &record);
+    static void findclose(intptr_t handle);
+};
+
+// Whether name matches a pattern of "*" and "?".
+bool fio_wildcard_match(const std::string &pattern, const std::string &name);
+
+class FIO_FIND
+{
+public:
+    // Entries of folder matching pattern, sorted by name. An entry whose name
+    // ends in one of the filters' texts (an empty filter matches all) is kept.
+    // A folder entry's path ends in "/". recursive descends into folders;
+    // include_dirs keeps folder entries.
+    static std::vector<FIO_PATH> find_all(const FIO_PATH &folder, const std::string &pattern,
+                                          const std::vector<std::string> &filters, bool include_dirs, bool recursive);
+};
+
+// Every entry below a root, at any depth, sorted per folder.
+class FIO_RECURSIVE_DIRECTORY_ITERATOR
+{
+public:
+    explicit FIO_RECURSIVE_DIRECTORY_ITERATOR(const FIO_PATH &root);
+    const std::vector<FIO_PATH> &entries() const { return m_entries; }
+    auto begin() const { return m_entries.begin(); }
+    auto end() const { return m_entries.end(); }
+
+private:
+    std::vector<FIO_PATH> m_entries;
+};

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "kvtest.h"
+#include "pathkit/pathkit.h"
+
+TEST(Pathkit, PathPartsAndSetters)
+{
+    FIO_PATH p("out/dir/rev.fit.rpt");
+    EXPECT_EQ(p.filename(), "rev.fit.rpt");
+    EXPECT_EQ(p.base(), "rev.fit");
+    EXPECT_EQ(p.extension(), "rpt");
+    EXPECT_EQ(p.directory(), "out/dir/");
+    EXPECT_TRUE(p.has_directory());
+    EXPECT_EQ(p.no_extension().fullpath(), "out/dir/rev.fit");
+
+    p.base("top").extension("bin");
+    EXPECT_EQ(p.fullpath(), "out/dir/top.bin");
+    p.extension("fit", ".summary");
+    EXPECT_EQ(p.fullpath(), "out/dir/top.fit.summary");
+    p.extension("");
+    EXPECT_EQ(p.fullpath(), "out/dir/top.fit"); // only the last extension goes
+    p.filename("");
+    EXPECT_EQ(p.fullpath(), "out/dir/");
+    EXPECT_EQ(p.tail(), "dir");
+    EXPECT_EQ(p.filename(), "");
+
+    FIO_PATH bare("settings.ksf");
+    EXPECT_FALSE(bare.has_directory());
+    EXPECT_EQ(bare.directory(), "");
+    bare.directory("/proj");
+    EXPECT_EQ(bare.fullpath(), "/proj/settings.ksf");
+    EXPECT_EQ(FIO_PATH("/a/./b/../c.txt").become_simplified().fullpath(), "/a/c.txt");
+    EXPECT_EQ(FIO_PATH("x/y.v").become_absolute("/base").fullpath(), "/base/x/y.v");
+    EXPECT_EQ(FIO_PATH("/abs/y.v").become_absolute("/base").fullpath(), "/abs/y.v");
+    EXPECT_EQ(FIO_PATH("/base/x/y.v").relative("/base"), "x/y.v");
+    EXPECT_EQ(FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_REPORT), ".rpt");
+    EXPECT_EQ(FIO_EXTENSION_TYPE_INFO::get_extension_string(9999), "");
+}
+
+TEST(Pathkit, FileSystemOperations)
+{
+    kvtest::TEMP_DIR tmp;
+    FIO_PATH root(tmp.path());
+    FIO_PATH src = root / "src";
+    ASSERT_TRUE(FIO_FILE_SYSTEM::create(src / "sub"));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::is_directory(src / "sub"));
+    EXPECT_EQ(FIO_FILE_SYSTEM::status(src / "sub"), FIO_FILE_TYPE_DIRECTORY);
+    EXPECT_EQ(FIO_FILE_SYSTEM::status(src / "none"), FIO_FILE_TYPE_NOT_FOUND);
+
+    kvtest::write_file(tmp.path() / "src/a.txt", "alpha");
+    kvtest::write_file(tmp.path() / "src/sub/b.txt", "beta");
+    EXPECT_TRUE(FIO_FILE_SYSTEM::touch(src / "empty.tmp"));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::is_regular_file(src / "empty.tmp"));
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "src/empty.tmp"), "");
+    EXPECT_TRUE(FIO_FILE_SYSTEM::touch(src / "a.txt"));
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "src/a.txt"), "alpha"); // touch keeps contents
+
+    // A copy that may not overwrite keeps the target.
+    kvtest::write_file(tmp.path() / "keep.txt", "old");
+    EXPECT_TRUE(FIO_FILE_SYSTEM::copy(src / "a.txt", root / "keep.txt", false, false));
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "keep.txt"), "old");
+    EXPECT_TRUE(FIO_FILE_SYSTEM::copy(src / "a.txt", root / "keep.txt", true, true));
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "keep.txt"), "alpha");
+    EXPECT_FALSE(FIO_FILE_SYSTEM::copy(src / "missing.txt", root / "x.txt", true, false));
+
+    ASSERT_TRUE(FIO_FILE_SYSTEM::copy_dir(src, root / "dst", true, false));
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "dst/sub/b.txt"), "beta");
+
+    std::vector<std::string> names;
+    for (const FIO_PATH &p : FIO_RECURSIVE_DIRECTORY_ITERATOR(root / "dst"))
+    {
+        names.push_back(p.relative(tmp.str() + "/dst"));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "empty.tmp", "sub", "sub/b.txt"}));
+
+    auto found = FIO_FIND::find_all(src, "*", {""}, true, false);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[2].tail(), "sub");
+    EXPECT_EQ(FIO_FIND::find_all(src, "*.txt", {""}, false, true).size(), 2u);
+
+    FIO_FIND_RECORD rec;
+    intptr_t h = FIO_FILE_SYSTEM::findfirst((src / "*").fullpath(), rec);
+    ASSERT_NE(h, -1);
+    std::vector<std::string> listed{rec.name + (rec.attrib & 0x10 ? "/" : "")};
+    while (FIO_FILE_SYSTEM::findnext(h, rec) == 0)
+    {
+        listed.push_back(rec.name + (rec.attrib & 0x10 ? "/" : ""));
+    }
+    FIO_FILE_SYSTEM::findclose(h);
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.txt", "empty.tmp", "sub/"}));
+    EXPECT_EQ(FIO_FILE_SYSTEM::findfirst((src / "*.none").fullpath(), rec), -1);
+
+    EXPECT_EQ(FIO_FILE_SYSTEM::remove_temp_files(src, 0, nullptr), 1);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(src / "empty.tmp"));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::remove_if_exists(src / "empty.tmp"));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::remove(src / "empty.tmp"));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::remove_recursively(root / "dst"));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(root / "dst"));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::exists(FIO_PATH("")));
+
+    FIO_PATH before = FIO_FILE_SYSTEM::get_current_directory();
+    ASSERT_TRUE(FIO_FILE_SYSTEM::change_current_directory(src));
+    EXPECT_EQ(FIO_PATH("a.txt").become_absolute().fullpath(), (src / "a.txt").fullpath());
+    EXPECT_EQ(FIO_PATH("sub/b.txt").full_directory(), (src / "sub").fullpath() + "/");
+    FIO_FILE_SYSTEM::change_current_directory(before);
+}
+
+TEST(Pathkit, SplitMakeAndWildcards)
+{
+    std::string drive = "x", dir, name, ext;
+    FIO_FILE_SYSTEM::splitpath("/p/q/file.tar.gz", &drive, &dir, &name, nullptr);
+    EXPECT_EQ(drive, "");
+    EXPECT_EQ(dir, "/p/q/");
+    EXPECT_EQ(name, "file.tar");
+    FIO_FILE_SYSTEM::splitpath("file.tar.gz", nullptr, nullptr, nullptr, &ext);
+    EXPECT_EQ(ext, ".gz");
+    std::string out;
+    FIO_FILE_SYSTEM::makepath(out, nullptr, "/p/q", "file", "txt");
+    EXPECT_EQ(out, "/p/q/file.txt");
+    FIO_FILE_SYSTEM::makepath(out, "", "", "file", nullptr);
+    EXPECT_EQ(out, "file");
+
+    EXPECT_TRUE(fio_wildcard_match("*", ""));
+    EXPECT_TRUE(fio_wildcard_match("a*b?d", "axxbcd"));
+    EXPECT_FALSE(fio_wildcard_match("a*b?d", "axxbd"));
+    EXPECT_TRUE(fio_wildcard_match(".tmp.*", ".tmp.x"));
+    EXPECT_FALSE(fio_wildcard_match("*.txt", "a.txt.bak"));
+}

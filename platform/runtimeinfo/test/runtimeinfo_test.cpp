@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "kvtest.h"
+#include "runtimeinfo/runtimeinfo.h"
+
+TEST(Runtimeinfo, ElapsedTimeFormatting)
+{
+    const std::pair<int64_t, const char *> cases[] = {
+        {0, "00:00:00"},      {1, "00:00:01"},          {3661, "01:01:01"},          {86399, "23:59:59"},
+        {86400, "1:00:00:00"}, {2 * 86400 + 3723, "2:01:02:03"}, {-5, "00:00:00"},
+    };
+    for (const auto &[seconds, text] : cases)
+    {
+        EXPECT_EQ(gen_format_elapsed_time(seconds), text) << seconds;
+    }
+}
+
+TEST(Runtimeinfo, StringHelpers)
+{
+    EXPECT_EQ(gen_stricmp("Final", "fINAL"), 0);
+    EXPECT_LT(gen_stricmp("abc", "ABD"), 0);
+    EXPECT_GT(gen_stricmp("abcd", "ABC"), 0);
+    EXPECT_EQ(gen_stricmp(nullptr, ""), 0);
+    EXPECT_EQ(gen_atoi(" -42x"), -42);
+    EXPECT_EQ(gen_atoi("x"), 0);
+    EXPECT_EQ(gen_atoi(nullptr), 0);
+    EXPECT_EQ(gen_atoi("99999999999"), INT32_MAX);
+    EXPECT_EQ(gen_itoa(-7), "-7");
+    std::string s = "Mixed_Case-9";
+    gen_ascii_tolower(s);
+    EXPECT_EQ(s, "mixed_case-9");
+    gen_toupper(s);
+    EXPECT_EQ(s, "MIXED_CASE-9");
+    EXPECT_TRUE(gen_is_empty_string(nullptr));
+    EXPECT_TRUE(gen_starts_with("kdb/x", "kdb/"));
+}
+
+TEST(Runtimeinfo, ProfileBinsRecordNameModuleGroupAndTime)
+{
+    gen_profile_clear();
+    {
+        GEN_PROFILER outer("KHD", "KHD_DATABASE_UTILS::load_design", "Databases");
+        GEN_PROFILE_BINS::open_with_tag("RPT", "collect", 2147483647, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        GEN_PROFILE_BINS::close("collect");
+        GEN_PROFILE_BINS::close("never opened"); // ignored
+        EXPECT_TRUE(gen_profile_records()[0].is_open);
+    }
+    GEN_PROFILE_BINS::open_with_tag("RPT", "collect", 2147483647, nullptr);
+    GEN_PROFILE_BINS::close("collect");
+
+    auto records = gen_profile_records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].module, "KHD");
+    EXPECT_EQ(records[0].name, "KHD_DATABASE_UTILS::load_design");
+    EXPECT_EQ(records[0].group, "Databases");
+    EXPECT_FALSE(records[0].is_open);
+    EXPECT_GE(records[0].elapsed_seconds, 0.02);
+    EXPECT_EQ(records[1].module, "RPT");
+    EXPECT_EQ(records[1].open_count, 2);
+    EXPECT_EQ(records[1].group, "");
+    EXPECT_GE(records[1].elapsed_seconds, 0.02);
+}
+
+TEST(Runtimeinfo, ExceptionCarriesCategorisedError)
+{
+    static const GEN_ERROR_CATEGORY archive("PDB_ERRC");
+    static const GEN_ERROR_CATEGORY missing("PDB_INVALID_PATH_ERRC", &archive);
+    static const GEN_ERROR_CATEGORY report("RDB_ERRC");
+    msg_clear_recorded();
+    try
+    {
+        throw KORVANE_EXCEPTION(std::make_shared<GEN_ERROR>(missing, 12345, "Cannot open \"a.kdb\""));
+    }
+    catch (const KORVANE_EXCEPTION &e)
+    {
+        ASSERT_NE(e.get_error(), nullptr);
+        EXPECT_TRUE(e.is_category(missing));
+        EXPECT_TRUE(e.is_category(archive));
+        EXPECT_FALSE(e.is_category(report));
+        EXPECT_STREQ(e.what(), "Cannot open \"a.kdb\"");
+        MSG_E *msg = e.get_error()->make_msg();
+        msg->post();
+        delete msg;
+    }
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (12345): Cannot open \"a.kdb\""});
+    EXPECT_EQ(KORVANE_EXCEPTION("plain").get_error(), nullptr);
+}
+
+TEST(Runtimeinfo, DirectoriesAndStopwatch)
+{
+    gen_set_project_dir_path("/p/proj");
+    gen_set_project_output_directory("");
+    EXPECT_EQ(gen_get_project_output_directory(), "/p/proj");
+    gen_set_project_output_directory("/p/proj/output_files");
+    EXPECT_EQ(gen_get_project_output_directory(), "/p/proj/output_files");
+    EXPECT_EQ(gen_get_relative_path_if_starts_with_project_dir("/p/proj/a/b.v"), "a/b.v");
+    EXPECT_EQ(gen_get_relative_path_if_starts_with_project_dir("/q/b.v"), "/q/b.v");
+    gen_set_project_dir_path("");
+    gen_set_project_output_directory("");
+
+    EXPECT_NE(gen_get_executable_fullpath().find("platform_tests"), std::string::npos);
+    EXPECT_NE(gen_get_command_line().find("platform_tests"), std::string::npos);
+    GEN_MACHINE_INFO::set_cpu_counts_for_test(8, 4);
+    int logical = 0, cores = 0;
+    EXPECT_TRUE(GEN_MACHINE_INFO::get_logical_cpu_count(logical));
+    EXPECT_TRUE(GEN_MACHINE_INFO::get_core_cpu_count(cores));
+    EXPECT_EQ(logical, 8);
+    EXPECT_EQ(cores, 4);
+    GEN_MACHINE_INFO::set_cpu_counts_for_test(0, 0);
+
+    GEN_PROCESS_STOPWATCH watch;
+    EXPECT_EQ(watch.get_name(), "none");
+    volatile double x = 0;
+    for (int i = 0; i < 20000000; ++i)
+    {
+        x = x + i * 0.5;
+    }
+    EXPECT_GE(watch.get_elapsed_cpu_time(), 1);
+    EXPECT_EQ(watch.get_elapsed_time(), 0);
+}

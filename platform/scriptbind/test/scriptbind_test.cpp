@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <tcl.h>
+
+#include "kvtest.h"
+#include "poolalloc/poolalloc.h"
+#include "scriptbind/scriptbind.h"
+
+namespace
+{
+int echo_cmd(void *client_data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2)
+    {
+        return stcl_error_msg_impl(interp, "usage: echo word");
+    }
+    std::string r = std::string(static_cast<const char *>(client_data)) + Tcl_GetString(objv[1]);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(r.c_str(), -1));
+    return TCL_OK;
+}
+
+int s_setup_runs = 0;
+int count_setup(Tcl_Interp *interp)
+{
+    ++s_setup_runs;
+    return Tcl_EvalEx(interp, "proc ::korvane::from_setup {} {return set-up}", -1, TCL_EVAL_GLOBAL);
+}
+
+class Scriptbind : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(stcl_create_interpreter(), nullptr); }
+    void TearDown() override { stcl_delete_interpreter(); }
+};
+} // namespace
+
+TEST_F(Scriptbind, EvaluatesScripts)
+{
+    std::string result;
+    EXPECT_EQ(stcl_tcl_eval("expr {6 * 7}", &result), TCL_OK);
+    EXPECT_EQ(result, "42");
+    EXPECT_EQ(stcl_tcl_eval("error boom", &result), TCL_ERROR);
+    EXPECT_EQ(result, "boom");
+    int value = 0;
+    EXPECT_TRUE(stcl_run_internal_tcl_cmd_get_int_result("string length abcd", value));
+    EXPECT_EQ(value, 4);
+    EXPECT_FALSE(stcl_run_internal_tcl_cmd_get_int_result("string toupper abcd", value));
+    EXPECT_FALSE(stcl_package_exists("korvane::nothing"));
+    EXPECT_FALSE(stcl_require_tcl_package("korvane::nothing", "1.0", &result));
+    EXPECT_NE(result.find("can't find package korvane::nothing"), std::string::npos);
+}
+
+TEST_F(Scriptbind, PackageCommandsRegisterAndUnregister)
+{
+    static char prefix[] = "echo:";
+    const STCL_CALLBACK commands[] = {{"echo", echo_cmd, prefix}, {nullptr, nullptr, nullptr}};
+    EXPECT_FALSE(stcl_register_callbacks(commands)); // outside a set-up
+
+    stcl_begin_package_setup("::korvane::demo", "1.0", nullptr, nullptr, false);
+    EXPECT_TRUE(stcl_register_callbacks(commands));
+    stcl_end_package_setup();
+    EXPECT_EQ(stcl_registered_commands("::korvane::demo"), std::vector<std::string>{"::korvane::demo::echo"});
+
+    std::string result;
+    EXPECT_EQ(stcl_tcl_eval("::korvane::demo::echo hi", &result), TCL_OK);
+    EXPECT_EQ(result, "echo:hi");
+    EXPECT_EQ(stcl_tcl_eval("namespace import ::korvane::demo::*; echo there", &result), TCL_OK);
+    EXPECT_EQ(result, "echo:there");
+    EXPECT_EQ(stcl_tcl_eval("::korvane::demo::echo", &result), TCL_ERROR);
+    EXPECT_EQ(result, "usage: echo word");
+
+    stcl_begin_package_setup("::korvane::demo", "1.0", "demo", "demo", true);
+    EXPECT_TRUE(stcl_unregister_package(stcl_get_interpreter()));
+    stcl_end_package_setup();
+    EXPECT_EQ(stcl_tcl_eval("::korvane::demo::echo hi", &result), TCL_ERROR);
+    EXPECT_TRUE(stcl_registered_commands("::korvane::demo").empty());
+
+    // A second set-up while one is open is our own fault.
+    stcl_begin_package_setup("a", "1.0", nullptr, nullptr, false);
+    EXPECT_INTERNAL_ERROR(stcl_begin_package_setup("b", "1.0", nullptr, nullptr, false), "!b.setup.has_value()");
+    stcl_end_package_setup();
+}
+
+TEST_F(Scriptbind, PlatformPackageRunsRegisteredSetups)
+{
+    s_setup_runs = 0;
+    stcl_add_platform_command_setup(count_setup);
+    EXPECT_EQ(s_setup_runs, 0);
+    ASSERT_EQ(Kvplatform_Init(stcl_get_interpreter()), TCL_OK);
+    EXPECT_EQ(s_setup_runs, 1);
+    std::string result;
+    EXPECT_EQ(stcl_tcl_eval("::korvane::from_setup", &result), TCL_OK);
+    EXPECT_EQ(result, "set-up");
+    EXPECT_TRUE(stcl_package_exists("korvane::platform"));
+
+    MEM_INITIALIZER pool("TESTPOOL");
+    EXPECT_EQ(stcl_tcl_eval("lindex [::korvane::memory_pools] end", &result), TCL_OK);
+    EXPECT_EQ(result, "TESTPOOL");
+    EXPECT_EQ(stcl_tcl_eval("::korvane::message_id_count", &result), TCL_OK);
+    EXPECT_EQ(result, std::to_string(msg_registered_id_count()));
+
+    msg_clear_recorded();
+    MSG_E msg;
+    msg.set_id(77);
+    msg.fill_args("Something failed: %1!s!/ETEST_FAILED", "x");
+    msg.post();
+    EXPECT_EQ(stcl_tcl_eval("::korvane::messages", &result), TCL_OK);
+    EXPECT_EQ(result, "{Error (77): Something failed: x}");
+    msg_clear_recorded();
+
+    EXPECT_EQ(stcl_tcl_eval("::korvane::load_library ../x", &result), TCL_ERROR);
+    EXPECT_EQ(result, "Invalid library name \"../x\"");
+    EXPECT_FALSE(stcl_is_dynamically_loading());
+}

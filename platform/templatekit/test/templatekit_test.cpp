@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "kvtest.h"
+#include "templatekit/templatekit.h"
+
+TEST(Templatekit, GzipFileWrittenAndReadBack)
+{
+    kvtest::TEMP_DIR tmp;
+    std::string file = tmp.str() + "/khd_debug.dump.txt.gz";
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+    {
+        text += "line " + std::to_string(i) + "\n";
+    }
+    {
+        KTL_ZOFSTREAM out;
+        EXPECT_FALSE(out.is_open());
+        ASSERT_TRUE(out.open(file, KTL_ZMODE_OUTPUT, true, nullptr, 16, -1, true));
+        out << text;
+        EXPECT_TRUE(out.close());
+    }
+    // A real gzip file: magic bytes and the gzip tool agree.
+    std::string raw = kvtest::read_file(file);
+    ASSERT_GE(raw.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(raw[0]), 0x1f);
+    EXPECT_EQ(static_cast<unsigned char>(raw[1]), 0x8b);
+    EXPECT_LT(raw.size(), text.size());
+    std::string cmd = "gzip -dc '" + file + "' > '" + tmp.str() + "/plain.txt'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "plain.txt"), text);
+
+    KTL_ZIFSTREAM in(file);
+    ASSERT_TRUE(in.is_open());
+    std::stringstream back;
+    back << in.rdbuf();
+    EXPECT_EQ(back.str(), text);
+
+    // A file gzip wrote reads back too.
+    cmd = "printf 'from gzip\\n' | gzip -c > '" + tmp.str() + "/ext.gz'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    KTL_ZIFSTREAM ext(tmp.str() + "/ext.gz");
+    std::string line;
+    ASSERT_TRUE(std::getline(ext, line));
+    EXPECT_EQ(line, "from gzip");
+}
+
+TEST(Templatekit, GzipOpenFailures)
+{
+    KTL_ZOFSTREAM out("/nonexistent-folder/x.gz");
+    EXPECT_FALSE(out.is_open());
+    EXPECT_TRUE(out.fail());
+    out << "ignored";
+    KTL_ZOFSTREAM wrong_mode;
+    EXPECT_FALSE(wrong_mode.open("/tmp/never.gz", KTL_ZMODE_INPUT));
+    KTL_ZIFSTREAM in("/nonexistent-folder/x.gz");
+    EXPECT_FALSE(in.is_open());
+    EXPECT_TRUE(in.fail());
+}
+
+TEST(Templatekit, RegexpAndTokenizer)
+{
+    KTL_REGEXP number("-?[0-9]+\\.?[0-9]*", true);
+    ASSERT_TRUE(number.is_valid());
+    EXPECT_TRUE(number.exact_match_exists("-12.5"));
+    EXPECT_FALSE(number.exact_match_exists("12.5x"));
+    EXPECT_TRUE(number.match_exists("x12"));
+    KTL_REGEXP entry("^elapsed_time_entry:(.+)");
+    EXPECT_EQ(entry.match("elapsed_time_entry:00:01:02"),
+              (std::vector<std::string>{"elapsed_time_entry:00:01:02", "00:01:02"}));
+    EXPECT_TRUE(entry.match("other").empty());
+    KTL_REGEXP icase("abc", false);
+    EXPECT_TRUE(icase.exact_match_exists("AbC"));
+    EXPECT_EQ(KTL_REGEXP("b+").replace_all("abba", "_"), "a_a");
+    KTL_REGEXP bad("([");
+    EXPECT_FALSE(bad.is_valid());
+    EXPECT_FALSE(bad.error().empty());
+    EXPECT_FALSE(bad.match_exists("(["));
+
+    KTL_TOKENIZER words("  a b\tc  ");
+    EXPECT_EQ(words.tokenize(), 3u);
+    EXPECT_EQ(words.tokens(), (std::vector<std::string>{"a", "b", "c"}));
+    KTL_TOKENIZER fields("a,,b", ",", true);
+    EXPECT_EQ(fields.tokenize(), 3u);
+    EXPECT_EQ(fields[1], "");
+}
+
+TEST(Templatekit, Md5AndHashSizing)
+{
+    EXPECT_EQ(ktl_md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(ktl_md5_hex("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6");
+    std::string long_text(1000, 'a');
+    EXPECT_EQ(ktl_md5_hex(long_text), "cabe45dcc9ae5b66ba86600cca6b8ba8");
+    kvtest::TEMP_DIR tmp;
+    kvtest::write_file(tmp.path() / "f.txt", long_text);
+    EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/f.txt"), "cabe45dcc9ae5b66ba86600cca6b8ba8");
+    EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/missing"), "");
+
+    EXPECT_EQ(ktl_hash_lite_get_next_prime(60), 61u);
+    EXPECT_EQ(ktl_hash_lite_get_next_prime(0), 2u);
+    EXPECT_EQ(ktl_hash_get_next_prime(97), 97u);
+    EXPECT_EQ(ktl_hash_50_percent_increase_size(61), 97u); // 91 -> 97
+    EXPECT_EQ(ktl_hash_lite_50_percent_increase_size(100), 151u);
+}
