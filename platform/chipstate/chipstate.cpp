@@ -1,0 +1,93 @@
+// The chip database entry and its model.
+#include "chipstate/chipstate.h"
+
+#include <sstream>
+
+std::string CDB_CHIP_DB_ENTRY::get_setting(const std::string &name) const
+{
+    auto it = m_settings.find(name);
+    return it == m_settings.end() ? std::string() : it->second;
+}
+
+namespace
+{
+void put_text(std::ostream &os, const std::string &s) { os << s.size() << ' ' << s << '\n'; }
+
+bool get_text(std::istream &is, std::string &s, size_t limit)
+{
+    size_t len = 0;
+    if (!(is >> len) || is.get() != ' ' || len > limit)
+    {
+        return false;
+    }
+    s.resize(len);
+    is.read(s.data(), static_cast<std::streamsize>(len));
+    return static_cast<size_t>(is.gcount()) == len && is.get() == '\n';
+}
+} // namespace
+
+// Stored form: the device, the setting count, then name and value pairs;
+// every text as "<length> <bytes>\n".
+bool CDB_CHIP_DB_ENTRY::write_bytes(std::string &out) const
+{
+    std::ostringstream os;
+    put_text(os, m_device);
+    os << m_settings.size() << '\n';
+    for (const auto &[k, v] : m_settings)
+    {
+        put_text(os, k);
+        put_text(os, v);
+    }
+    out = os.str();
+    return true;
+}
+
+bool CDB_CHIP_DB_ENTRY::read_bytes(const std::string &in)
+{
+    std::istringstream is(in);
+    std::string device;
+    size_t count = 0;
+    if (!get_text(is, device, in.size()) || !(is >> count) || count > in.size())
+    {
+        return false;
+    }
+    std::map<std::string, std::string> settings;
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::string k, v;
+        if (!get_text(is, k, in.size()) || !get_text(is, v, in.size()))
+        {
+            return false;
+        }
+        settings[k] = v;
+    }
+    m_device = device;
+    m_settings = std::move(settings);
+    return true;
+}
+
+bool CDB_CHIP_KDB_MODEL::write_bytes(std::string &out) const
+{
+    if (!m_entry)
+    {
+        out = "none";
+        return true;
+    }
+    return m_entry->write_bytes(out);
+}
+
+bool CDB_CHIP_KDB_MODEL::read_bytes(const std::string &in)
+{
+    if (in == "none")
+    {
+        m_entry.reset();
+        return true;
+    }
+    auto e = std::make_unique<CDB_CHIP_DB_ENTRY>();
+    if (!e->read_bytes(in))
+    {
+        return false;
+    }
+    m_entry = std::move(e);
+    return true;
+}

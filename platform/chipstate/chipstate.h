@@ -1,0 +1,51 @@
+#pragma once
+// Stand-in of the compiled chip database: one entry per chip with its device
+// and settings, and the model that holds it in the model store.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "modelstore/modelstore.h"
+
+class CDB_CHIP_DB_ENTRY
+{
+public:
+    const std::string &get_device_name() const { return m_device; }
+    void set_device_name(const std::string &d) { m_device = d; }
+    // Named settings, ordered by name; an absent setting reads as "".
+    std::string get_setting(const std::string &name) const;
+    void set_setting(const std::string &name, const std::string &value) { m_settings[name] = value; }
+    const std::map<std::string, std::string> &get_settings() const { return m_settings; }
+
+    bool write_bytes(std::string &out) const;
+    bool read_bytes(const std::string &in);
+
+private:
+    std::string m_device;
+    std::map<std::string, std::string> m_settings;
+};
+
+// The chip model; owns its entry.
+class CDB_CHIP_KDB_MODEL : public KDB_MODEL
+{
+public:
+    static constexpr const char *s_model_type_string = "chip";
+    CDB_CHIP_KDB_MODEL() = default;
+    explicit CDB_CHIP_KDB_MODEL(std::unique_ptr<CDB_CHIP_DB_ENTRY> entry) : m_entry(std::move(entry)) {}
+
+    std::string get_type() const override { return s_model_type_string; }
+    bool write_bytes(std::string &out) const override;
+    bool read_bytes(const std::string &in) override;
+
+    // Null when the model holds no entry.
+    CDB_CHIP_DB_ENTRY *get_chip_db() { return m_entry.get(); }
+    const CDB_CHIP_DB_ENTRY *get_chip_db() const { return m_entry.get(); }
+    void set_chip_db(std::unique_ptr<CDB_CHIP_DB_ENTRY> entry) { m_entry = std::move(entry); }
+
+private:
+    std::unique_ptr<CDB_CHIP_DB_ENTRY> m_entry;
+};
+
+class CDB_CHIP_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<CDB_CHIP_KDB_MODEL>
+{
+};

@@ -1,0 +1,626 @@
+// Name spaces, instances and options of the instance tree.
+#include "instancetree/instancetree.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <sstream>
+
+#include "noticeboard/noticeboard.h"
+
+// ---------------------------------------------------------------- options
+bool hdb_assignment_is_from_ksf_or_kip(const HDB_ASSIGNMENT *assignment)
+{
+    return assignment != nullptr && assignment->get_origin() != HDB_ASSIGNMENT_ORIGIN::OTHER;
+}
+
+const HDB_OPTION *HDB_OPTION::get_option(const HDB_OPTION_INTERFACE &target, int id, bool, unsigned)
+{
+    return target.find_single_option(id);
+}
+
+const HDB_OPTION *HDB_OPTION::get_option(const HDB_OPTION_INTERFACE *target, int id, bool b, unsigned flags)
+{
+    return target == nullptr ? nullptr : get_option(*target, id, b, flags);
+}
+
+namespace
+{
+bool equals_ignore_case(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+} // namespace
+
+bool HDB_OPTION::get_bool_value() const
+{
+    if (m_kind == BOOL_OPTION)
+    {
+        return m_value == "1";
+    }
+    return m_value == "1" || equals_ignore_case(m_value, "on") || equals_ignore_case(m_value, "true");
+}
+
+std::string HDB_OPTION::get_string_value() const
+{
+    if (m_kind == BOOL_OPTION)
+    {
+        return m_value == "1" ? "on" : "off";
+    }
+    return m_value;
+}
+
+const HDB_OPTION *hdb_derived_option(const HDB_OPTION_INTERFACE &target, int id, int kind)
+{
+    auto fits = [&](const HDB_OPTION *o) { return o != nullptr && (kind == 0 || o->get_kind() == kind); };
+    const HDB_OPTION *o = target.find_single_option(id);
+    if (o == nullptr)
+    {
+        if (const HDB_OPTION_INTERFACE *fb = target.derived_fallback())
+        {
+            o = fb->find_single_option(id);
+        }
+    }
+    return fits(o) ? o : nullptr;
+}
+
+HDB_OPTION_INTERFACE::~HDB_OPTION_INTERFACE() = default;
+
+const HDB_OPTION *HDB_OPTION_INTERFACE::find_single_option(int id, const std::string &name) const
+{
+    auto it = m_options.find({id, name});
+    return it == m_options.end() ? nullptr : it->second.get();
+}
+
+void HDB_OPTION_INTERFACE::set_bool_option(int id, bool value, HDB_ASSIGNMENT_ORIGIN origin, const std::string &name)
+{
+    m_options[{id, name}] =
+        std::make_unique<HDB_OPTION>(id, name, HDB_OPTION::BOOL_OPTION, value ? "1" : "0", HDB_ASSIGNMENT(origin));
+}
+
+void HDB_OPTION_INTERFACE::set_string_option(int id, const std::string &value, HDB_ASSIGNMENT_ORIGIN origin,
+                                             const std::string &name)
+{
+    m_options[{id, name}] =
+        std::make_unique<HDB_OPTION>(id, name, HDB_OPTION::STRING_OPTION, value, HDB_ASSIGNMENT(origin));
+}
+
+bool HDB_OPTION_INTERFACE::remove_option(int id, const std::string &name) { return m_options.erase({id, name}) != 0; }
+
+std::vector<const HDB_OPTION *> HDB_OPTION_INTERFACE::get_all_options() const
+{
+    std::vector<const HDB_OPTION *> out;
+    for (const auto &[key, opt] : m_options)
+    {
+        out.push_back(opt.get());
+    }
+    return out;
+}
+
+void hdb_set_assignment(HDB_OPTION_INTERFACE &target, int id, const std::string &value, const std::string &name)
+{
+    target.set_string_option(id, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
+}
+
+// ---------------------------------------------------------------- instances
+HDB_INSTANCE_NAME::HDB_INSTANCE_NAME(std::string name, HDB_INSTANCE_NAME *parent, HDB_NAMESPACE *ns)
+    : m_name(std::move(name)), m_parent(parent), m_namespace(ns)
+{
+}
+
+bool HDB_INSTANCE_NAME::is_namespace_root() const { return m_namespace->get_root() == this; }
+
+std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE) const
+{
+    std::vector<const std::string *> names;
+    for (const HDB_INSTANCE_NAME *i = this; i->m_parent != nullptr; i = i->m_parent)
+    {
+        names.push_back(&i->m_name);
+    }
+    std::string out;
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+    {
+        if (!out.empty())
+        {
+            out += "|";
+        }
+        out += **it;
+    }
+    return out;
+}
+
+HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_child(const std::string &name) const
+{
+    for (HDB_INSTANCE_NAME *c : m_children)
+    {
+        if (c->m_name == name)
+        {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::create_child(const std::string &name)
+{
+    return m_namespace->make_instance(name, this);
+}
+
+std::vector<HDB_INSTANCE_NAME *> HDB_INSTANCE_NAME::get_descendants(int scope) const
+{
+    std::vector<HDB_INSTANCE_NAME *> out;
+    std::vector<HDB_INSTANCE_NAME *> stack(m_children.rbegin(), m_children.rend());
+    while (!stack.empty())
+    {
+        HDB_INSTANCE_NAME *i = stack.back();
+        stack.pop_back();
+        if (scope == HDB_SCOPE_NAMESPACE && i->m_namespace != m_namespace)
+        {
+            continue;
+        }
+        out.push_back(i);
+        stack.insert(stack.end(), i->m_children.rbegin(), i->m_children.rend());
+    }
+    return out;
+}
+
+HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_in_descendants(const std::string &hpath, bool ignore_case,
+                                                          int scope) const
+{
+    auto same = [&](const std::string &a, const std::string &b) {
+        return ignore_case ? equals_ignore_case(a, b) : a == b;
+    };
+    if (same(get_short_hpath(), hpath))
+    {
+        return const_cast<HDB_INSTANCE_NAME *>(this);
+    }
+    for (HDB_INSTANCE_NAME *i : get_descendants(scope))
+    {
+        if (same(i->get_short_hpath(), hpath))
+        {
+            return i;
+        }
+    }
+    return nullptr;
+}
+
+const HDB_OPTION_INTERFACE *HDB_INSTANCE_NAME::derived_fallback() const
+{
+    return is_namespace_root() ? m_namespace : nullptr;
+}
+
+// ---------------------------------------------------------------- name spaces
+std::unique_ptr<HDB_NAMESPACE> HDB_NAMESPACE::create(const std::string &root_name, const std::string &design_name)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns(new HDB_NAMESPACE());
+    ns->m_root = ns->make_instance(root_name, nullptr);
+    if (!design_name.empty())
+    {
+        ns->m_design_root = ns->make_instance(design_name, ns->m_root);
+    }
+    return ns;
+}
+
+HDB_NAMESPACE::~HDB_NAMESPACE()
+{
+    // Child name spaces first: their roots hang below our instances.
+    m_owned_children.clear();
+}
+
+HDB_INSTANCE_NAME *HDB_NAMESPACE::make_instance(const std::string &name, HDB_INSTANCE_NAME *parent)
+{
+    m_instances.push_back(std::unique_ptr<HDB_INSTANCE_NAME>(new HDB_INSTANCE_NAME(name, parent, this)));
+    HDB_INSTANCE_NAME *i = m_instances.back().get();
+    if (parent != nullptr)
+    {
+        parent->m_children.push_back(i);
+    }
+    return i;
+}
+
+HDB_INSTANCE_NAME *HDB_NAMESPACE::get_design_root(bool) const
+{
+    const HDB_NAMESPACE *ns = this;
+    while (ns->m_parent != nullptr)
+    {
+        ns = ns->m_parent;
+    }
+    return ns->m_design_root;
+}
+
+HDB_NAMESPACE *HDB_NAMESPACE::create_child_namespace(HDB_INSTANCE_NAME *parent_instance, const std::string &name)
+{
+    MSG_ASSERT("HDB", parent_instance != nullptr && parent_instance->get_namespace() == this);
+    std::unique_ptr<HDB_NAMESPACE> child(new HDB_NAMESPACE());
+    child->m_parent = this;
+    child->m_root = child->make_instance(name, parent_instance);
+    m_children.push_back(child.get());
+    m_owned_children.push_back(std::move(child));
+    return m_children.back();
+}
+
+namespace
+{
+std::vector<std::string> split_hpath(const std::string &hpath)
+{
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos <= hpath.size() && !hpath.empty())
+    {
+        size_t bar = hpath.find('|', pos);
+        if (bar == std::string::npos)
+        {
+            out.push_back(hpath.substr(pos));
+            break;
+        }
+        out.push_back(hpath.substr(pos, bar - pos));
+        pos = bar + 1;
+    }
+    return out;
+}
+} // namespace
+
+HDB_INSTANCE_NAME *HDB_NAMESPACE::create_instance_name_from_path(const std::string &hpath, HDB_INSTANCE_NAME *root,
+                                                                 bool create)
+{
+    if (root == nullptr)
+    {
+        return nullptr;
+    }
+    std::string root_path = root->get_short_hpath();
+    std::string rest;
+    if (root_path.empty())
+    {
+        rest = hpath;
+    }
+    else if (hpath == root_path)
+    {
+        return root;
+    }
+    else if (hpath.size() > root_path.size() && hpath.compare(0, root_path.size(), root_path) == 0 &&
+             hpath[root_path.size()] == '|')
+    {
+        rest = hpath.substr(root_path.size() + 1);
+    }
+    else
+    {
+        return nullptr;
+    }
+    HDB_INSTANCE_NAME *cur = root;
+    for (const std::string &name : split_hpath(rest))
+    {
+        if (name.empty())
+        {
+            return nullptr;
+        }
+        HDB_INSTANCE_NAME *next = cur->find_child(name);
+        if (next == nullptr)
+        {
+            if (!create)
+            {
+                return nullptr;
+            }
+            next = make_instance(name, cur);
+        }
+        cur = next;
+    }
+    return cur;
+}
+
+HDB_INSTANCE_NAME *HDB_NAMESPACE::find_instance(const std::string &hpath) const
+{
+    return m_root->find_in_descendants(hpath, false, HDB_SCOPE_ALL);
+}
+
+std::vector<HDB_INSTANCE_NAME *> HDB_NAMESPACE::get_instances() const
+{
+    std::vector<HDB_INSTANCE_NAME *> out;
+    for (const auto &i : m_instances)
+    {
+        out.push_back(i.get());
+    }
+    return out;
+}
+
+bool hdb_namespace_is_readonly(const HDB_NAMESPACE &ns) { return ns.is_readonly(); }
+
+namespace
+{
+std::atomic<bool> g_simple_name_mode{false};
+}
+void hdb_set_simple_name_mode() { g_simple_name_mode = true; }
+void hdb_reset_simple_name_mode() { g_simple_name_mode = false; }
+bool hdb_is_simple_name_mode() { return g_simple_name_mode; }
+
+HDB_MODEL_LINKER::~HDB_MODEL_LINKER() = default;
+void HDB_MODEL_LINKER::begin_link(HDB_INSTANCE_NAME *, HDB_INSTANCE_NAME *)
+{
+    ++m_open;
+    ++m_count;
+}
+void HDB_MODEL_LINKER::end_link(HDB_INSTANCE_NAME *, HDB_INSTANCE_NAME *) { --m_open; }
+HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
+
+// ---------------------------------------------------------------- names model
+// Stored form, one record a line, text fields percent-escaped:
+//   ns <index> <parent ns index or -1> <parent instance index or -1> <readonly>
+//   inst <index> <parent index or -1> <name>       (root first, per name space)
+//   design <instance index>
+//   opt <i|n><index> <id> <kind> <origin> <name> <value>
+//   end
+namespace
+{
+std::string esc(const std::string &s)
+{
+    std::string out = s.empty() ? "%" : "";
+    for (unsigned char c : s)
+    {
+        if (std::isalnum(c) || c == '_' || c == '|' || c == '.' || c == '-' || c == '/' || c == ':')
+        {
+            out += static_cast<char>(c);
+        }
+        else
+        {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+bool unesc(const std::string &s, std::string &out)
+{
+    out.clear();
+    if (s == "%")
+    {
+        return true;
+    }
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        if (s[i] != '%')
+        {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+        {
+            return false;
+        }
+        out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return true;
+}
+} // namespace
+
+bool HDB_MODEL::write_bytes(std::string &out) const
+{
+    if (!m_namespace)
+    {
+        out = "end\n";
+        return true;
+    }
+    std::ostringstream os;
+    std::map<const HDB_INSTANCE_NAME *, int> inst_index;
+    std::map<const HDB_NAMESPACE *, int> ns_index;
+    std::vector<const HDB_NAMESPACE *> order;
+    std::vector<const HDB_NAMESPACE *> stack{m_namespace.get()};
+    while (!stack.empty())
+    {
+        const HDB_NAMESPACE *ns = stack.back();
+        stack.pop_back();
+        int idx = static_cast<int>(order.size());
+        ns_index[ns] = idx;
+        order.push_back(ns);
+        const HDB_INSTANCE_NAME *root = ns->get_root();
+        os << "ns " << idx << ' ' << (ns->parent() ? ns_index[ns->parent()] : -1) << ' '
+           << (ns->parent() ? inst_index.at(root->get_parent()) : -1) << ' ' << ns->is_readonly() << "\n";
+        for (const HDB_INSTANCE_NAME *i : ns->get_instances())
+        {
+            int ii = static_cast<int>(inst_index.size());
+            inst_index[i] = ii;
+            os << "inst " << ii << ' '
+               << (i->get_parent() != nullptr && i != root ? inst_index.at(i->get_parent()) : -1) << ' '
+               << esc(i->get_name()) << "\n";
+        }
+        auto kids = ns->children();
+        for (auto it = kids.end(); it != kids.begin();)
+        {
+            stack.push_back(*--it);
+        }
+    }
+    if (const HDB_INSTANCE_NAME *d = m_namespace->get_design_root())
+    {
+        os << "design " << inst_index.at(d) << "\n";
+    }
+    auto put_options = [&](char tag, int idx, const HDB_OPTION_INTERFACE &t) {
+        for (const HDB_OPTION *o : t.get_all_options())
+        {
+            os << "opt " << tag << idx << ' ' << o->get_id() << ' ' << static_cast<int>(o->get_kind()) << ' '
+               << static_cast<int>(o->get_assignment().get_origin()) << ' ' << esc(o->get_name()) << ' '
+               << esc(o->get_kind() == HDB_OPTION::BOOL_OPTION ? (o->get_bool_value() ? "1" : "0")
+                                                                : o->get_string_value())
+               << "\n";
+        }
+    };
+    for (const HDB_NAMESPACE *ns : order)
+    {
+        put_options('n', ns_index[ns], *ns);
+        for (const HDB_INSTANCE_NAME *i : ns->get_instances())
+        {
+            put_options('i', inst_index[i], *i);
+        }
+    }
+    os << "end\n";
+    out = os.str();
+    return true;
+}
+
+bool HDB_MODEL::read_bytes(const std::string &in)
+{
+    std::istringstream is(in);
+    std::string line;
+    std::unique_ptr<HDB_NAMESPACE> top;
+    std::vector<HDB_NAMESPACE *> nss;
+    std::vector<HDB_INSTANCE_NAME *> insts;
+    HDB_NAMESPACE *cur = nullptr;
+    bool ended = false;
+    while (std::getline(is, line))
+    {
+        std::istringstream ls(line);
+        std::string key;
+        ls >> key;
+        if (key == "ns")
+        {
+            int idx, pns, pinst, ro;
+            if (!(ls >> idx >> pns >> pinst >> ro) || idx != static_cast<int>(nss.size()))
+            {
+                return false;
+            }
+            if (pns < 0)
+            {
+                if (top)
+                {
+                    return false;
+                }
+                top.reset(new HDB_NAMESPACE());
+                cur = top.get();
+            }
+            else
+            {
+                if (pns >= idx || pinst < 0 || pinst >= static_cast<int>(insts.size()) ||
+                    insts[static_cast<size_t>(pinst)]->get_namespace() != nss[static_cast<size_t>(pns)])
+                {
+                    return false;
+                }
+                HDB_NAMESPACE *p = nss[static_cast<size_t>(pns)];
+                std::unique_ptr<HDB_NAMESPACE> child(new HDB_NAMESPACE());
+                child->m_parent = p;
+                p->m_children.push_back(child.get());
+                cur = child.get();
+                p->m_owned_children.push_back(std::move(child));
+                // The root instance follows on the next line.
+                cur->m_root = nullptr;
+                cur->m_design_root = nullptr;
+                // Remember where the root hangs.
+                cur->m_readonly = ro != 0;
+                nss.push_back(cur);
+                std::string l2;
+                int ii, pi;
+                std::string name, raw;
+                if (!std::getline(is, l2))
+                {
+                    return false;
+                }
+                std::istringstream l2s(l2);
+                std::string k2;
+                if (!(l2s >> k2 >> ii >> pi >> raw) || k2 != "inst" || ii != static_cast<int>(insts.size()) ||
+                    pi != -1 || !unesc(raw, name))
+                {
+                    return false;
+                }
+                cur->m_root = cur->make_instance(name, insts[static_cast<size_t>(pinst)]);
+                insts.push_back(cur->m_root);
+                continue;
+            }
+            cur->m_readonly = ro != 0;
+            nss.push_back(cur);
+        }
+        else if (key == "inst")
+        {
+            int ii, pi;
+            std::string raw, name;
+            if (cur == nullptr || !(ls >> ii >> pi >> raw) || ii != static_cast<int>(insts.size()) || !unesc(raw, name))
+            {
+                return false;
+            }
+            if (pi < 0)
+            {
+                if (cur->m_root != nullptr)
+                {
+                    return false;
+                }
+                cur->m_root = cur->make_instance(name, nullptr);
+            }
+            else
+            {
+                if (pi >= ii || insts[static_cast<size_t>(pi)]->get_namespace() != cur || cur->m_root == nullptr)
+                {
+                    return false;
+                }
+                cur->make_instance(name, insts[static_cast<size_t>(pi)]);
+            }
+            insts.push_back(cur->m_instances.back().get());
+        }
+        else if (key == "design")
+        {
+            int ii;
+            if (!top || !(ls >> ii) || ii < 0 || ii >= static_cast<int>(insts.size()))
+            {
+                return false;
+            }
+            top->m_design_root = insts[static_cast<size_t>(ii)];
+        }
+        else if (key == "opt")
+        {
+            std::string target, rawname, rawvalue, name, value;
+            int id, kind, origin;
+            if (!(ls >> target >> id >> kind >> origin >> rawname >> rawvalue) || target.size() < 2 ||
+                !unesc(rawname, name) || !unesc(rawvalue, value) || origin < 0 || origin > 2 ||
+                (kind != HDB_OPTION::BOOL_OPTION && kind != HDB_OPTION::STRING_OPTION))
+            {
+                return false;
+            }
+            int idx;
+            try
+            {
+                idx = std::stoi(target.substr(1));
+            }
+            catch (...)
+            {
+                return false;
+            }
+            HDB_OPTION_INTERFACE *t = nullptr;
+            if (target[0] == 'n' && idx >= 0 && idx < static_cast<int>(nss.size()))
+            {
+                t = nss[static_cast<size_t>(idx)];
+            }
+            else if (target[0] == 'i' && idx >= 0 && idx < static_cast<int>(insts.size()))
+            {
+                t = insts[static_cast<size_t>(idx)];
+            }
+            if (t == nullptr)
+            {
+                return false;
+            }
+            auto o = static_cast<HDB_ASSIGNMENT_ORIGIN>(origin);
+            if (kind == HDB_OPTION::BOOL_OPTION)
+            {
+                t->set_bool_option(id, value == "1", o, name);
+            }
+            else
+            {
+                t->set_string_option(id, value, o, name);
+            }
+        }
+        else if (key == "end")
+        {
+            ended = true;
+            break;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if (!ended || (top && top->m_root == nullptr))
+    {
+        return false;
+    }
+    m_namespace = std::move(top);
+    return true;
+}

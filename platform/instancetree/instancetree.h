@@ -1,0 +1,306 @@
+#pragma once
+// Stand-in of the instance tree: name spaces, the instance-name tree, the
+// option store on instances and name spaces, and the names model that holds
+// a name space in the model store.
+//
+// Tree. A name space owns the instances created in it. Its root instance is
+// either a tree top (no parent instance; created by HDB_NAMESPACE::create) or,
+// for a child name space, an instance whose parent instance lives in the
+// parent name space. Instances keep their children in creation order.
+//
+// Short hierarchy paths (both format types spell the same text): the names
+// from below the tree top down to the instance joined by "|". The tree top
+// itself is "" and the instance "b" below "a" below the design root "top" is
+// "top|a|b".
+//
+// Options are kept by numeric id (values of the settings enumeration
+// ACF_VARIABLE_TYPE_ENUM, e.g. 1821) and an optional name; each carries a bool
+// or a string value and the origin of its assignment.
+#include <functional>
+#include <memory>
+#include <map>
+#include <ranges>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modelstore/modelstore.h"
+
+class HDB_NAMESPACE;
+class HDB_INSTANCE_NAME;
+class HDB_OPTION_INTERFACE;
+
+enum HDB_HPATH_FORMAT_TYPE : int
+{
+    HDB_HPATH_FORMAT_SHORT = 0,
+    HDB_HPATH_FORMAT_KEY = 1,
+};
+
+// Descendant walks: 0 stays inside the starting instance's name space, 1 also
+// enters child name spaces.
+enum HDB_SCOPE : int
+{
+    HDB_SCOPE_NAMESPACE = 0,
+    HDB_SCOPE_ALL = 1,
+};
+
+// Where an assignment came from.
+enum class HDB_ASSIGNMENT_ORIGIN
+{
+    OTHER,
+    SETTINGS_FILE, // the project's settings file
+    IP_FILE,       // an IP file
+};
+
+class HDB_ASSIGNMENT
+{
+public:
+    explicit HDB_ASSIGNMENT(HDB_ASSIGNMENT_ORIGIN origin = HDB_ASSIGNMENT_ORIGIN::OTHER) : m_origin(origin) {}
+    HDB_ASSIGNMENT_ORIGIN get_origin() const { return m_origin; }
+
+private:
+    HDB_ASSIGNMENT_ORIGIN m_origin;
+};
+
+// Whether the assignment was made in the settings file or an IP file.
+bool hdb_assignment_is_from_ksf_or_kip(const HDB_ASSIGNMENT *assignment);
+inline bool hdb_assignment_is_from_ksf_or_kip(const HDB_ASSIGNMENT &assignment)
+{
+    return hdb_assignment_is_from_ksf_or_kip(&assignment);
+}
+
+class HDB_OPTION
+{
+public:
+    enum KIND
+    {
+        BOOL_OPTION = 1,
+        STRING_OPTION = 2,
+    };
+
+    HDB_OPTION(int id, std::string name, KIND kind, std::string value, HDB_ASSIGNMENT assignment)
+        : m_id(id), m_name(std::move(name)), m_kind(kind), m_value(std::move(value)), m_assignment(assignment)
+    {
+    }
+
+    // The option of that id (unnamed) on the target, or null when absent. The
+    // bool and the processing flags are accepted for their callers' sake;
+    // this store has one value per option.
+    static const HDB_OPTION *get_option(const HDB_OPTION_INTERFACE &target, int id, bool = true, unsigned = 0);
+    static const HDB_OPTION *get_option(const HDB_OPTION_INTERFACE *target, int id, bool = true, unsigned = 0);
+
+    int get_id() const { return m_id; }
+    const std::string &get_name() const { return m_name; }
+    KIND get_kind() const { return m_kind; }
+    // A bool option's value; a string option is true for "1", "on", "true"
+    // (any case).
+    bool get_bool_value() const;
+    // A string option's text; a bool option gives "on" or "off".
+    std::string get_string_value() const;
+    const HDB_ASSIGNMENT &get_assignment() const { return m_assignment; }
+
+private:
+    int m_id;
+    std::string m_name;
+    KIND m_kind;
+    std::string m_value;
+    HDB_ASSIGNMENT m_assignment;
+};
+
+// Options derived for a target: the target's own option, else, for the root
+// instance of a name space, the option set on the name space itself, and for
+// a name space, the option on its root instance. KIND 1 asks for a bool, 2 for
+// a string option; an option of the other kind reads as absent. 0 takes any.
+template <int KIND = 0, int FLAGS = 0>
+class HDB_DERIVED_OPTION
+{
+public:
+    static const HDB_OPTION *get_single_option(const HDB_OPTION_INTERFACE &target, int id, bool = true);
+    static const HDB_OPTION *get_single_option(const HDB_OPTION_INTERFACE *target, int id, bool b = true)
+    {
+        return target == nullptr ? nullptr : get_single_option(*target, id, b);
+    }
+};
+const HDB_OPTION *hdb_derived_option(const HDB_OPTION_INTERFACE &target, int id, int kind);
+template <int KIND, int FLAGS>
+const HDB_OPTION *HDB_DERIVED_OPTION<KIND, FLAGS>::get_single_option(const HDB_OPTION_INTERFACE &target, int id, bool)
+{
+    return hdb_derived_option(target, id, KIND);
+}
+
+// What carries options: instances and name spaces.
+class HDB_OPTION_INTERFACE
+{
+public:
+    HDB_OPTION_INTERFACE() = default;
+    HDB_OPTION_INTERFACE(const HDB_OPTION_INTERFACE &) = delete;
+    HDB_OPTION_INTERFACE &operator=(const HDB_OPTION_INTERFACE &) = delete;
+    virtual ~HDB_OPTION_INTERFACE();
+
+    const HDB_OPTION *find_single_option(int id, const std::string &name = std::string()) const;
+    void set_bool_option(int id, bool value, HDB_ASSIGNMENT_ORIGIN origin = HDB_ASSIGNMENT_ORIGIN::OTHER,
+                         const std::string &name = std::string());
+    void set_string_option(int id, const std::string &value,
+                           HDB_ASSIGNMENT_ORIGIN origin = HDB_ASSIGNMENT_ORIGIN::OTHER,
+                           const std::string &name = std::string());
+    bool remove_option(int id, const std::string &name = std::string());
+    // Every option, ordered by id then name.
+    std::vector<const HDB_OPTION *> get_all_options() const;
+
+    // For the derived lookup: the other carrier it falls back to, if any.
+    virtual const HDB_OPTION_INTERFACE *derived_fallback() const { return nullptr; }
+
+private:
+    std::map<std::pair<int, std::string>, std::unique_ptr<HDB_OPTION>> m_options;
+};
+
+// Sets a string option (origin: other). The last argument is the option's name.
+void hdb_set_assignment(HDB_OPTION_INTERFACE &target, int id, const std::string &value,
+                        const std::string &name = std::string());
+
+class HDB_INSTANCE_NAME : public HDB_OPTION_INTERFACE
+{
+public:
+    const std::string &get_name() const { return m_name; }
+    HDB_INSTANCE_NAME *get_parent() { return m_parent; }
+    const HDB_INSTANCE_NAME *get_parent() const { return m_parent; }
+    const std::vector<HDB_INSTANCE_NAME *> &get_children() const { return m_children; }
+    HDB_NAMESPACE *get_namespace() { return m_namespace; }
+    const HDB_NAMESPACE *get_namespace() const { return m_namespace; }
+    // Whether this instance is its name space's root.
+    bool is_namespace_root() const;
+
+    std::string get_short_hpath(HDB_HPATH_FORMAT_TYPE format = HDB_HPATH_FORMAT_SHORT) const;
+
+    // The instance of that short path among this instance and its
+    // descendants (within the scope), or null. With ignore_case set the names
+    // compare without regard to case.
+    HDB_INSTANCE_NAME *find_in_descendants(const std::string &hpath, bool ignore_case = false,
+                                           int scope = HDB_SCOPE_NAMESPACE) const;
+    // The child of that name, or null.
+    HDB_INSTANCE_NAME *find_child(const std::string &name) const;
+    // Makes a child instance in this instance's name space.
+    HDB_INSTANCE_NAME *create_child(const std::string &name);
+    // Every descendant within the scope in pre-order, this instance excluded.
+    std::vector<HDB_INSTANCE_NAME *> get_descendants(int scope = HDB_SCOPE_NAMESPACE) const;
+
+    const HDB_OPTION_INTERFACE *derived_fallback() const override;
+
+private:
+    friend class HDB_NAMESPACE;
+    HDB_INSTANCE_NAME(std::string name, HDB_INSTANCE_NAME *parent, HDB_NAMESPACE *ns);
+
+    std::string m_name;
+    HDB_INSTANCE_NAME *m_parent;
+    HDB_NAMESPACE *m_namespace;
+    std::vector<HDB_INSTANCE_NAME *> m_children;
+};
+
+class HDB_NAMESPACE : public HDB_OPTION_INTERFACE
+{
+public:
+    using CHILD_RANGE = std::ranges::subrange<std::vector<HDB_NAMESPACE *>::const_iterator>;
+
+    // A top name space: a root instance named root_name (the tree top) and,
+    // when design_name is not empty, the design root below it.
+    static std::unique_ptr<HDB_NAMESPACE> create(const std::string &root_name, const std::string &design_name);
+    ~HDB_NAMESPACE() override;
+
+    HDB_INSTANCE_NAME *get_root() { return m_root; }
+    const HDB_INSTANCE_NAME *get_root() const { return m_root; }
+    HDB_NAMESPACE *parent() { return m_parent; }
+    const HDB_NAMESPACE *parent() const { return m_parent; }
+    // The child name spaces in creation order.
+    CHILD_RANGE children() const { return CHILD_RANGE(m_children.begin(), m_children.end()); }
+    // The design root of the tree this name space belongs to (the instance of
+    // the top-level design), or null when none was made. The flag is accepted
+    // for its callers' sake.
+    HDB_INSTANCE_NAME *get_design_root(bool = false) const;
+    // The name space's own name: its root instance's name.
+    const std::string &get_name() const { return m_root->get_name(); }
+
+    // A child name space whose root instance is a new instance named name
+    // below parent_instance (an instance of this name space). This name space
+    // owns it.
+    HDB_NAMESPACE *create_child_namespace(HDB_INSTANCE_NAME *parent_instance, const std::string &name);
+    // The instance of a short path below root (an instance of this name
+    // space); missing levels are made in this name space when create is set.
+    // Null when absent and not created, or when the path leaves the tree of
+    // root.
+    HDB_INSTANCE_NAME *create_instance_name_from_path(const std::string &hpath, HDB_INSTANCE_NAME *root,
+                                                      bool create);
+    // The instance of a short path anywhere in this name space or below it.
+    HDB_INSTANCE_NAME *find_instance(const std::string &hpath) const;
+
+    bool is_readonly() const { return m_readonly; }
+    void set_readonly(bool ro) { m_readonly = ro; }
+    // Every instance owned by this name space, in creation order.
+    std::vector<HDB_INSTANCE_NAME *> get_instances() const;
+
+    const HDB_OPTION_INTERFACE *derived_fallback() const override { return m_root; }
+
+private:
+    friend class HDB_INSTANCE_NAME;
+    friend class HDB_MODEL;
+    HDB_NAMESPACE() = default;
+    HDB_INSTANCE_NAME *make_instance(const std::string &name, HDB_INSTANCE_NAME *parent);
+
+    HDB_INSTANCE_NAME *m_root = nullptr;
+    HDB_NAMESPACE *m_parent = nullptr;
+    HDB_INSTANCE_NAME *m_design_root = nullptr;
+    std::vector<HDB_NAMESPACE *> m_children;
+    std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
+    std::vector<std::unique_ptr<HDB_INSTANCE_NAME>> m_instances;
+    bool m_readonly = false;
+};
+
+bool hdb_namespace_is_readonly(const HDB_NAMESPACE &ns);
+
+// Simple-name mode of the instance tree (process-wide).
+void hdb_set_simple_name_mode();
+void hdb_reset_simple_name_mode();
+bool hdb_is_simple_name_mode();
+
+// Brackets the creation of an instance in one name space on behalf of
+// another; counts the brackets for inspection.
+class HDB_MODEL_LINKER
+{
+public:
+    virtual ~HDB_MODEL_LINKER();
+    virtual void begin_link(HDB_INSTANCE_NAME *target_root, HDB_INSTANCE_NAME *source_root);
+    virtual void end_link(HDB_INSTANCE_NAME *target_root, HDB_INSTANCE_NAME *source_root);
+    int get_open_links() const { return m_open; }
+    int get_link_count() const { return m_count; }
+
+private:
+    int m_open = 0;
+    int m_count = 0;
+};
+HDB_MODEL_LINKER *hdb_create_model_linker();
+
+// ---------------------------------------------------------------- names model
+// The model that holds a design's name space; owns it.
+class HDB_MODEL : public KDB_MODEL
+{
+public:
+    static constexpr const char *s_model_type_string = "hdb_names";
+    HDB_MODEL() = default;
+    explicit HDB_MODEL(std::unique_ptr<HDB_NAMESPACE> ns) : m_namespace(std::move(ns)) {}
+
+    std::string get_type() const override { return s_model_type_string; }
+    std::string get_default_name() const override { return "names"; }
+    bool write_bytes(std::string &out) const override;
+    bool read_bytes(const std::string &in) override;
+
+    HDB_NAMESPACE *get_namespace() { return m_namespace.get(); }
+    const HDB_NAMESPACE *get_namespace() const { return m_namespace.get(); }
+    void set_namespace(std::unique_ptr<HDB_NAMESPACE> ns) { m_namespace = std::move(ns); }
+    std::unique_ptr<HDB_NAMESPACE> release_namespace() { return std::move(m_namespace); }
+
+private:
+    std::unique_ptr<HDB_NAMESPACE> m_namespace;
+};
+
+class HDB_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<HDB_MODEL>
+{
+};

@@ -1,0 +1,168 @@
+#include <algorithm>
+
+#include "instancetree/instancetree.h"
+#include "kvfixtures.h"
+#include "kvtest.h"
+
+namespace
+{
+const char *const TREE = R"(
+|      ns:1400=0
+top|a  ns 1821
+top|a|d ns 1821
+top|b  ns
+top|b|c ns 1821=0 1822
+top|b|x|y            # plain instances, made level by level
+top|p  1810=/u/r/p from=ksf
+top|q  1810=/u/r/q
+top|h  1174="0x12" 1175=abcd
+)";
+
+std::vector<std::string> child_names(const HDB_NAMESPACE &ns)
+{
+    std::vector<std::string> out;
+    for (const HDB_NAMESPACE *c : ns.children())
+    {
+        out.push_back(c->get_root()->get_short_hpath(HDB_HPATH_FORMAT_SHORT));
+    }
+    return out;
+}
+} // namespace
+
+TEST(InstanceTree, PathsParentsAndChildNamespaces)
+{
+    auto tree = kvfixtures::build_instance_tree(TREE);
+    HDB_NAMESPACE &top = tree.top_ns();
+    EXPECT_EQ(top.parent(), nullptr);
+    EXPECT_EQ(top.get_root()->get_short_hpath(), "");
+    EXPECT_EQ(top.get_design_root()->get_short_hpath(), "top");
+    EXPECT_EQ(child_names(top), (std::vector<std::string>{"top|a", "top|b"}));
+    EXPECT_EQ(child_names(tree.ns("top|a")), std::vector<std::string>{"top|a|d"});
+    EXPECT_EQ(child_names(tree.ns("top|b")), std::vector<std::string>{"top|b|c"});
+    EXPECT_EQ(tree.ns("top|b|c").parent(), &tree.ns("top|b"));
+    EXPECT_EQ(tree.ns("top|a|d").get_design_root(), top.get_design_root());
+
+    HDB_INSTANCE_NAME &y = tree.instance("top|b|x|y");
+    EXPECT_EQ(y.get_short_hpath(HDB_HPATH_FORMAT_KEY), "top|b|x|y");
+    EXPECT_EQ(y.get_namespace(), &tree.ns("top|b"));
+    EXPECT_EQ(y.get_parent()->get_name(), "x");
+    EXPECT_FALSE(y.is_namespace_root());
+
+    // Scope 0 stays in the name space, scope 1 enters child name spaces.
+    HDB_INSTANCE_NAME *root = top.get_root();
+    EXPECT_EQ(root->find_in_descendants("top|a|d", false, HDB_SCOPE_NAMESPACE), nullptr);
+    EXPECT_EQ(root->find_in_descendants("top|a|d", false, HDB_SCOPE_ALL), tree.ns("top|a|d").get_root());
+    EXPECT_EQ(root->find_in_descendants("TOP|P", true, HDB_SCOPE_NAMESPACE), &tree.instance("top|p"));
+    EXPECT_EQ(root->find_in_descendants("TOP|P", false, HDB_SCOPE_NAMESPACE), nullptr);
+    EXPECT_EQ(root->find_in_descendants("", false, HDB_SCOPE_NAMESPACE), root);
+
+    std::vector<std::string> desc;
+    for (HDB_INSTANCE_NAME *i : tree.instance("top|b").get_descendants(HDB_SCOPE_ALL))
+    {
+        desc.push_back(i->get_short_hpath());
+    }
+    EXPECT_EQ(desc, (std::vector<std::string>{"top|b|c", "top|b|x", "top|b|x|y"}));
+}
+
+TEST(InstanceTree, CreateInstanceFromPath)
+{
+    auto tree = kvfixtures::build_instance_tree("top|a ns\n");
+    HDB_NAMESPACE &top = tree.top_ns();
+    EXPECT_EQ(top.create_instance_name_from_path("top|n|m", top.get_root(), false), nullptr);
+    HDB_INSTANCE_NAME *m = top.create_instance_name_from_path("top|n|m", top.get_root(), true);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->get_short_hpath(), "top|n|m");
+    EXPECT_EQ(m->get_namespace(), &top);
+    EXPECT_EQ(top.create_instance_name_from_path("top|n|m", top.get_root(), true), m);
+    // Below a given root, and outside its tree.
+    HDB_NAMESPACE &a = tree.ns("top|a");
+    HDB_INSTANCE_NAME *k = a.create_instance_name_from_path("top|a|k", a.get_root(), true);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->get_namespace(), &a);
+    EXPECT_EQ(a.create_instance_name_from_path("top|n", a.get_root(), true), nullptr);
+    EXPECT_EQ(top.create_instance_name_from_path("top||x", top.get_root(), true), nullptr);
+}
+
+TEST(InstanceTree, OptionsAbsentFalseTrueAndOrigins)
+{
+    auto tree = kvfixtures::build_instance_tree(TREE);
+    struct CASE
+    {
+        const char *path;
+        int id;
+        bool present;
+        bool value;
+    } cases[] = {
+        {"top|a", 1821, true, true},   {"top|a", 1822, false, false}, {"top|b", 1821, false, false},
+        {"top|b|c", 1821, true, false}, {"top|b|c", 1822, true, true}, {"top|b|x|y", 1821, false, false},
+    };
+    for (const CASE &c : cases)
+    {
+        const HDB_OPTION *o = HDB_OPTION::get_option(tree.instance(c.path), c.id, true, 4);
+        EXPECT_EQ(o != nullptr, c.present) << c.path << " " << c.id;
+        if (o != nullptr)
+        {
+            EXPECT_EQ(o->get_bool_value(), c.value) << c.path << " " << c.id;
+        }
+    }
+    const HDB_OPTION *p = HDB_OPTION::get_option(&tree.instance("top|p"), 1810, true, 4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->get_string_value(), "/u/r/p");
+    EXPECT_TRUE(hdb_assignment_is_from_ksf_or_kip(p->get_assignment()));
+    EXPECT_FALSE(hdb_assignment_is_from_ksf_or_kip(HDB_OPTION::get_option(tree.instance("top|q"), 1810)->get_assignment()));
+    EXPECT_FALSE(hdb_assignment_is_from_ksf_or_kip(nullptr));
+
+    // Derived options: kind filter and the fallback between a name space and its root.
+    const HDB_INSTANCE_NAME &h = tree.instance("top|h");
+    using STRING_OPTION = HDB_DERIVED_OPTION<2, 0>;
+    using BOOL_OPTION = HDB_DERIVED_OPTION<1, 0>;
+    EXPECT_EQ(STRING_OPTION::get_single_option(h, 1174, true)->get_string_value(), "0x12");
+    EXPECT_EQ(BOOL_OPTION::get_single_option(h, 1174, true), nullptr);
+    EXPECT_EQ(STRING_OPTION::get_single_option(h, 1175, true)->get_string_value(), "abcd");
+    const HDB_OPTION *quiet = BOOL_OPTION::get_single_option(tree.top_ns(), 1400, true);
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_FALSE(quiet->get_bool_value());
+    EXPECT_NE(HDB_DERIVED_OPTION<>::get_single_option(tree.top_ns().get_root(), 1400), nullptr);
+    EXPECT_EQ(HDB_OPTION::get_option(tree.top_ns().get_root(), 1400), nullptr);
+
+    hdb_set_assignment(tree.top_ns(), 380, "fam");
+    EXPECT_EQ(HDB_OPTION::get_option(tree.top_ns(), 380)->get_string_value(), "fam");
+    EXPECT_TRUE(tree.instance("top|a").remove_option(1821));
+    EXPECT_EQ(HDB_OPTION::get_option(tree.instance("top|a"), 1821), nullptr);
+}
+
+TEST(InstanceTree, NamesModelRoundTrip)
+{
+    auto tree = kvfixtures::build_instance_tree(TREE);
+    tree.ns("top|b").set_readonly(true);
+    tree.instance("top|a").set_string_option(5, "two words\n%", HDB_ASSIGNMENT_ORIGIN::IP_FILE, "named");
+    std::unique_ptr<HDB_MODEL> model = tree.release_as_model();
+    std::string bytes;
+    ASSERT_TRUE(model->write_bytes(bytes));
+
+    HDB_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    std::string again;
+    ASSERT_TRUE(back.write_bytes(again));
+    EXPECT_EQ(again, bytes);
+    const HDB_NAMESPACE &ns = *back.get_namespace();
+    EXPECT_EQ(child_names(ns), (std::vector<std::string>{"top|a", "top|b"}));
+    const HDB_INSTANCE_NAME *c = ns.find_instance("top|b|c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->is_namespace_root());
+    EXPECT_TRUE(HDB_OPTION::get_option(c, 1822)->get_bool_value());
+    EXPECT_TRUE(hdb_namespace_is_readonly(*ns.find_instance("top|b")->get_namespace()));
+    const HDB_OPTION *named = ns.find_instance("top|a")->find_single_option(5, "named");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->get_string_value(), "two words\n%");
+    EXPECT_EQ(named->get_assignment().get_origin(), HDB_ASSIGNMENT_ORIGIN::IP_FILE);
+    EXPECT_EQ(ns.get_design_root()->get_name(), "top");
+
+    // Damaged texts are refused and leave the model as it was.
+    for (std::string bad : {bytes.substr(0, bytes.size() / 2), std::string("ns 0 -1 -1 0\ninst 0 5 x\nend\n"),
+                            std::string("bogus\n"), std::string("ns 0 -1 -1 0\ninst 0 -1 r\nopt i9 1 1 0 % 1\nend\n")})
+    {
+        EXPECT_FALSE(back.read_bytes(bad)) << bad;
+        EXPECT_NE(back.get_namespace(), nullptr);
+    }
+}

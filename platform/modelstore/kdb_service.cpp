@@ -1,0 +1,836 @@
+// The on-disk project database service and the default-service slot.
+//
+// A stored state is a folder (see KDB_SERVICE in the header) with "state.hdr":
+//   KDBSTATE <format version>
+//   flags <internal> <validity> <compatible> <imported> <reuse>
+//   predecessor <path string or "-">
+//   model <name> <type> <trait> <bak> <file name>      (one line per model)
+//   end
+// Model files carry a generation number in their names, so a save writes new
+// files beside the old ones and only the final rename of "state.hdr" switches
+// the state over; until then the previous state stays whole.
+#include "modelstore/modelstore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int STATE_FORMAT_VERSION = 1;
+const char HEADER_FILE[] = "state.hdr";
+const char TEMP_MARK[] = ".kdbtmp";
+
+// A path component usable as a file name.
+bool is_plain_name(const std::string &s)
+{
+    if (s.empty() || s == "." || s == ".." || s.size() > 255)
+    {
+        return false;
+    }
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == '+' || c == '@';
+    });
+}
+
+bool is_number(const std::string &s)
+{
+    return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+bool read_whole_file(const std::string &file, std::string &out)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+    {
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return !in.bad();
+}
+
+// Writes bytes to a file; when fail_after is non-negative only that many
+// bytes are written and the write answers failure.
+bool write_bytes_to(const std::string &file, const std::string &bytes, long fail_after)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out)
+    {
+        return false;
+    }
+    size_t n = fail_after >= 0 ? std::min(bytes.size(), static_cast<size_t>(fail_after)) : bytes.size();
+    out.write(bytes.data(), static_cast<std::streamsize>(n));
+    out.close();
+    return out.good() && fail_after < 0;
+}
+} // namespace
+
+struct KDB_STORED_HEADER
+{
+    int version = 0;
+    bool internal = false;
+    int validity = 0;
+    bool compatible = false;
+    bool imported = false;
+    bool reuse = false;
+    KDB_PATH predecessor;
+    struct MODEL
+    {
+        std::string name, type, file;
+        int trait = 0;
+        bool bak = false;
+    };
+    std::vector<MODEL> models;
+};
+
+namespace
+{
+bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code &ec)
+{
+    std::istringstream in(text);
+    std::string line;
+    bool ended = false;
+    int n = 0;
+    while (std::getline(in, line))
+    {
+        std::istringstream ls(line);
+        std::string key;
+        ls >> key;
+        if (n++ == 0)
+        {
+            if (key != "KDBSTATE" || !(ls >> h.version))
+            {
+                ec = KDB_ERRC::CORRUPT;
+                return false;
+            }
+            if (h.version != STATE_FORMAT_VERSION)
+            {
+                ec = KDB_ERRC::INCOMPATIBLE;
+                return false;
+            }
+            continue;
+        }
+        if (key == "flags")
+        {
+            int i, c, im, r;
+            if (!(ls >> i >> h.validity >> c >> im >> r))
+            {
+                break;
+            }
+            h.internal = i != 0;
+            h.compatible = c != 0;
+            h.imported = im != 0;
+            h.reuse = r != 0;
+        }
+        else if (key == "predecessor")
+        {
+            std::string p;
+            if (!(ls >> p))
+            {
+                break;
+            }
+            h.predecessor = p == "-" ? KDB_PATH() : KDB_PATH(p);
+        }
+        else if (key == "model")
+        {
+            KDB_STORED_HEADER::MODEL m;
+            int bak;
+            if (!(ls >> m.name >> m.type >> m.trait >> bak >> m.file) || !is_plain_name(m.name) ||
+                !is_plain_name(m.file))
+            {
+                break;
+            }
+            m.bak = bak != 0;
+            h.models.push_back(m);
+        }
+        else if (key == "end")
+        {
+            ended = true;
+            break;
+        }
+        else
+        {
+            break;
+        }
+    }
+    if (!ended)
+    {
+        ec = KDB_ERRC::CORRUPT;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+// ---------------------------------------------------------------- service
+KDB_SERVICE::KDB_SERVICE(std::string name, std::string folder, bool owner)
+    : m_name(std::move(name)), m_folder(std::move(folder)), m_owner(owner)
+{
+}
+
+KDB_SERVICE::~KDB_SERVICE() = default;
+
+KDB_VLNV KDB_SERVICE::get_vlnv(const std::string &name) const
+{
+    return KDB_VLNV(DEFAULT_VENDOR, m_default_library, name, DEFAULT_VERSION);
+}
+
+std::string KDB_SERVICE::state_folder(const KDB_PATH &path) const
+{
+    fs::path p(m_folder);
+    for (int i = KDB_PATH::VENDOR; i <= KDB_PATH::ITERATION; ++i)
+    {
+        p /= path.get(static_cast<KDB_PATH::NAMESPACE>(i));
+    }
+    return p.string();
+}
+
+namespace
+{
+bool components_valid(const KDB_PATH &path, int upto)
+{
+    for (int i = KDB_PATH::VENDOR; i <= upto; ++i)
+    {
+        if (!is_plain_name(path.get(static_cast<KDB_PATH::NAMESPACE>(i))))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stored iterations of the path's snapshot, ascending.
+std::vector<int> stored_iterations(const std::string &snapshot_folder)
+{
+    std::vector<int> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(snapshot_folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        std::string n = it->path().filename().string();
+        if (is_number(n) && fs::is_regular_file(it->path() / HEADER_FILE))
+        {
+            out.push_back(std::stoi(n));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+KDB_PATH KDB_SERVICE::complete_path(const KDB_PATH &path, int mode) const
+{
+    KDB_PATH out = path;
+    if (out.get(KDB_PATH::VENDOR).empty())
+    {
+        out.set(KDB_PATH::VENDOR, DEFAULT_VENDOR);
+    }
+    if (out.get(KDB_PATH::LIBRARY).empty())
+    {
+        out.set(KDB_PATH::LIBRARY, m_default_library);
+    }
+    if (out.get(KDB_PATH::VERSION).empty())
+    {
+        out.set(KDB_PATH::VERSION, DEFAULT_VERSION);
+    }
+    if (mode >= 5 && !out.get_snapshot().empty() && out.get_iteration().empty())
+    {
+        std::vector<int> its;
+        if (components_valid(out, KDB_PATH::SNAPSHOT))
+        {
+            KDB_PATH probe = out;
+            probe.set_iteration("x");
+            its = stored_iterations(fs::path(state_folder(probe)).parent_path().string());
+        }
+        out.set_iteration(its.empty() ? "1" : std::to_string(its.back()));
+    }
+    return out;
+}
+
+std::string KDB_SERVICE::get_next_iteration(const KDB_PATH &path) const
+{
+    KDB_PATH probe = complete_path(path, 3);
+    if (!components_valid(probe, KDB_PATH::SNAPSHOT))
+    {
+        return "1";
+    }
+    probe.set_iteration("x");
+    std::vector<int> its = stored_iterations(fs::path(state_folder(probe)).parent_path().string());
+    return std::to_string(its.empty() ? 1 : its.back() + 1);
+}
+
+bool KDB_SERVICE::read_header_file(const KDB_PATH &path, KDB_STORED_HEADER &out, std::error_code &ec) const
+{
+    if (!path.is_path_complete() || !components_valid(path, KDB_PATH::ITERATION))
+    {
+        ec = KDB_ERRC::INVALID_PATH;
+        return false;
+    }
+    fs::path file = fs::path(state_folder(path)) / HEADER_FILE;
+    std::error_code fec;
+    if (!fs::is_regular_file(file, fec))
+    {
+        ec = KDB_ERRC::NOT_FOUND;
+        return false;
+    }
+    std::string text;
+    if (!read_whole_file(file.string(), text))
+    {
+        ec = KDB_ERRC::IO_ERROR;
+        return false;
+    }
+    return parse_header(text, out, ec);
+}
+
+bool KDB_SERVICE::state_exists(const KDB_PATH &path) const
+{
+    if (!path.is_path_complete() || !components_valid(path, KDB_PATH::ITERATION))
+    {
+        return false;
+    }
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(state_folder(path)) / HEADER_FILE, ec);
+}
+
+bool KDB_SERVICE::read_state_header(KDB_BASIC_STATE &state, const KDB_PATH &path, std::error_code *ec) const
+{
+    KDB_STORED_HEADER h;
+    std::error_code e;
+    if (!read_header_file(path, h, e))
+    {
+        if (ec != nullptr)
+        {
+            *ec = e;
+        }
+        state.set_last_error(e);
+        return false;
+    }
+    state.set_internal(h.internal);
+    state.set_validity(h.validity);
+    state.set_compatible(h.compatible);
+    state.set_imported(h.imported);
+    state.set_reuse(h.reuse);
+    state.set_predecessor(h.predecessor);
+    return true;
+}
+
+std::vector<KDB_MODEL_HEADER> KDB_SERVICE::list_model_headers(const KDB_PATH &path) const
+{
+    std::vector<KDB_MODEL_HEADER> out;
+    KDB_STORED_HEADER h;
+    std::error_code ec;
+    KDB_PATH state_path = path;
+    state_path.set_model_name("");
+    if (!read_header_file(state_path, h, ec))
+    {
+        return out;
+    }
+    for (const auto &m : h.models)
+    {
+        KDB_MODEL_HEADER mh;
+        mh.set_type(m.type);
+        mh.set_trait(m.trait);
+        mh.set_bak(m.bak);
+        KDB_PATH mp = state_path;
+        mp.set_model_name(m.name);
+        mh.set_path(mp);
+        out.push_back(mh);
+    }
+    return out;
+}
+
+std::vector<KDB_PATH> KDB_SERVICE::list_states(const KDB_PATH &path) const
+{
+    std::vector<KDB_PATH> out;
+    std::error_code ec;
+    fs::path root(m_folder);
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    {
+        if (it->path().filename() != HEADER_FILE)
+        {
+            continue;
+        }
+        fs::path rel = fs::relative(it->path().parent_path(), root, ec);
+        std::vector<std::string> parts;
+        for (const auto &p : rel)
+        {
+            parts.push_back(p.string());
+        }
+        if (parts.size() != 6)
+        {
+            continue;
+        }
+        KDB_PATH found;
+        bool match = true;
+        for (int i = 0; i < 6; ++i)
+        {
+            auto which = static_cast<KDB_PATH::NAMESPACE>(i);
+            found.set(which, parts[static_cast<size_t>(i)]);
+            if (!path.get(which).empty() && path.get(which) != parts[static_cast<size_t>(i)])
+            {
+                match = false;
+            }
+        }
+        if (match)
+        {
+            out.push_back(found);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool KDB_SERVICE::model_exists(const KDB_PATH &model_path) const
+{
+    for (const KDB_MODEL_HEADER &h : list_model_headers(model_path))
+    {
+        if (h.get_path().get_model_name() == model_path.get_model_name())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace
+{
+// Reads one listed model file: through the type's handler, or kept opaque.
+KDB_MODEL *read_stored_model(const KDB_SERVICE &svc, const KDB_PATH &state_path, const KDB_STORED_HEADER::MODEL &m,
+                             std::error_code &ec)
+{
+    fs::path file = fs::path(svc.state_folder(state_path)) / m.file;
+    KDB_PATH mp = state_path;
+    mp.set_model_name(m.name);
+    std::error_code fec;
+    if (!fs::is_regular_file(file, fec))
+    {
+        ec = KDB_ERRC::CORRUPT;
+        return nullptr;
+    }
+    KDB_MODEL *model = nullptr;
+    if (KDB_MODEL_HANDLER *h = svc.get_handler(m.type))
+    {
+        model = h->read_model_from_file(mp, KDB_FILE(file.string()));
+    }
+    else
+    {
+        std::string bytes;
+        if (read_whole_file(file.string(), bytes))
+        {
+            auto *opaque = new KDB_OPAQUE_MODEL(m.type);
+            opaque->read_bytes(bytes);
+            model = opaque;
+        }
+    }
+    if (model == nullptr)
+    {
+        ec = KDB_ERRC::CORRUPT;
+        return nullptr;
+    }
+    model->set_path(mp);
+    model->get_header().set_type(m.type);
+    model->get_header().set_trait(m.trait);
+    model->get_header().set_bak(m.bak);
+    return model;
+}
+} // namespace
+
+KDB_MODEL *KDB_SERVICE::read_model(const KDB_PATH &model_path, std::error_code *ec) const
+{
+    KDB_PATH state_path = model_path;
+    state_path.set_model_name("");
+    KDB_STORED_HEADER h;
+    std::error_code e;
+    KDB_MODEL *model = nullptr;
+    if (read_header_file(state_path, h, e))
+    {
+        auto it = std::find_if(h.models.begin(), h.models.end(),
+                               [&](const auto &m) { return m.name == model_path.get_model_name(); });
+        if (it == h.models.end())
+        {
+            e = KDB_ERRC::NOT_FOUND;
+        }
+        else
+        {
+            model = read_stored_model(*this, state_path, *it, e);
+        }
+    }
+    if (ec != nullptr)
+    {
+        *ec = e;
+    }
+    return model;
+}
+
+KDB_MODEL *KDB_SERVICE::create_model(const KDB_PATH &path, const std::string &type) const
+{
+    KDB_MODEL_HANDLER *h = get_handler(type);
+    if (h == nullptr)
+    {
+        return nullptr;
+    }
+    KDB_MODEL *m = h->create_new_model(path);
+    if (m != nullptr)
+    {
+        m->get_header().set_type(type);
+    }
+    return m;
+}
+
+void KDB_SERVICE::register_model_handler(std::unique_ptr<KDB_MODEL_HANDLER> handler,
+                                         const std::vector<std::string> &depends_on)
+{
+    if (!handler)
+    {
+        return;
+    }
+    std::string type = handler->name_of_handled_type();
+    m_dependencies[type] = depends_on;
+    m_handlers[type] = std::move(handler);
+}
+
+bool KDB_SERVICE::model_type_has_registered_handler(const std::string &type) const
+{
+    return m_handlers.count(type) != 0;
+}
+
+KDB_MODEL_HANDLER *KDB_SERVICE::get_handler(const std::string &type) const
+{
+    auto it = m_handlers.find(type);
+    return it == m_handlers.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> KDB_SERVICE::get_handler_dependencies(const std::string &type) const
+{
+    auto it = m_dependencies.find(type);
+    return it == m_dependencies.end() ? std::vector<std::string>{} : it->second;
+}
+
+// ---------------------------------------------------------------- load, save
+bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool read_models, bool *incompatible,
+                             std::error_code &ec)
+{
+    KDB_STORED_HEADER h;
+    if (!read_header_file(path, h, ec))
+    {
+        if (incompatible != nullptr && ec == KDB_ERRC::INCOMPATIBLE)
+        {
+            *incompatible = true;
+        }
+        return false;
+    }
+    // Read everything first so that a bad file leaves the state untouched.
+    std::vector<std::unique_ptr<KDB_MODEL>> models;
+    if (read_models)
+    {
+        for (const auto &m : h.models)
+        {
+            std::unique_ptr<KDB_MODEL> model(read_stored_model(*this, path, m, ec));
+            if (!model)
+            {
+                return false;
+            }
+            models.push_back(std::move(model));
+        }
+    }
+    state.clear();
+    for (size_t i = 0; i < models.size(); ++i)
+    {
+        state.put_model(models[i].release(), h.models[i].name);
+    }
+    state.set_path(path);
+    state.set_service(this);
+    state.set_internal(h.internal);
+    state.set_validity(h.validity);
+    state.set_compatible(h.compatible);
+    state.set_imported(h.imported);
+    state.set_reuse(h.reuse);
+    state.set_predecessor(h.predecessor);
+    ec.clear();
+    return true;
+}
+
+bool KDB_SERVICE::write_file_atomically(const std::string &file, const std::string &bytes, std::error_code &ec)
+{
+    std::string temp = file + TEMP_MARK + std::to_string(::getpid());
+    long fail_after = m_fail_after;
+    m_fail_after = -1;
+    if (!write_bytes_to(temp, bytes, fail_after))
+    {
+        ec = KDB_ERRC::IO_ERROR;
+        return false;
+    }
+    std::error_code rec;
+    fs::rename(temp, file, rec);
+    if (rec)
+    {
+        fs::remove(temp, rec);
+        ec = KDB_ERRC::IO_ERROR;
+        return false;
+    }
+    return true;
+}
+
+bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::ostream *listing, std::error_code &ec)
+{
+    if (!path.is_path_complete() || !components_valid(path, KDB_PATH::ITERATION))
+    {
+        ec = KDB_ERRC::INVALID_PATH;
+        return false;
+    }
+    for (const std::string &name : state.get_model_names())
+    {
+        if (!is_plain_name(name))
+        {
+            ec = KDB_ERRC::INVALID_PATH;
+            return false;
+        }
+    }
+    fs::path folder(state_folder(path));
+    std::error_code fec;
+    fs::create_directories(folder, fec);
+    if (fec)
+    {
+        ec = KDB_ERRC::IO_ERROR;
+        return false;
+    }
+    // The generation after every one found in the folder.
+    KDB_STORED_HEADER old;
+    std::error_code oec;
+    bool had_old = read_header_file(path, old, oec);
+    long generation = 1;
+    for (fs::directory_iterator it(folder, fec), end; !fec && it != end; it.increment(fec))
+    {
+        std::string n = it->path().filename().string();
+        size_t dot1 = n.find('.');
+        size_t dot2 = dot1 == std::string::npos ? dot1 : n.find('.', dot1 + 1);
+        if (dot2 != std::string::npos && is_number(n.substr(dot1 + 1, dot2 - dot1 - 1)))
+        {
+            generation = std::max(generation, std::stol(n.substr(dot1 + 1, dot2 - dot1 - 1)) + 1);
+        }
+    }
+
+    std::ostringstream hdr;
+    hdr << "KDBSTATE " << STATE_FORMAT_VERSION << "\n";
+    hdr << "flags " << state.get_internal() << ' ' << state.get_validity() << ' ' << state.get_compatible() << ' '
+        << state.get_imported() << ' ' << state.get_reuse() << "\n";
+    hdr << "predecessor " << (state.get_predecessor().empty() ? std::string("-") : state.get_predecessor().to_string())
+        << "\n";
+    std::vector<std::string> written;
+    auto discard_written = [&] {
+        std::error_code rec;
+        for (const std::string &f : written)
+        {
+            fs::remove(folder / f, rec);
+        }
+    };
+    for (const std::string &name : state.get_model_names())
+    {
+        KDB_MODEL *model = state.get_model(name);
+        std::string type = model->get_type();
+        KDB_MODEL_HANDLER *handler = get_handler(type);
+        std::string ext = handler != nullptr ? handler->get_type_extension() : "model";
+        if (!is_plain_name(ext))
+        {
+            ext = "model";
+        }
+        std::string file_name = name + "." + std::to_string(generation) + "." + ext;
+        fs::path file = folder / file_name;
+        std::string temp = file.string() + TEMP_MARK + std::to_string(::getpid());
+        bool ok;
+        if (handler != nullptr)
+        {
+            ok = handler->write_model_to_file(model, KDB_FILE(temp), false);
+        }
+        else if (auto *opaque = dynamic_cast<KDB_OPAQUE_MODEL *>(model))
+        {
+            ok = write_bytes_to(temp, opaque->get_bytes(), -1);
+        }
+        else
+        {
+            // No handler registered: the model's own bytes in the plain form.
+            struct PLAIN : KDB_MODEL_HANDLER
+            {
+                std::string t;
+                std::string name_of_handled_type() const override { return t; }
+                KDB_MODEL *create_new_model(const KDB_PATH &) override { return nullptr; }
+            } plain;
+            plain.t = type;
+            ok = plain.write_model_to_file(model, KDB_FILE(temp), false);
+        }
+        if (ok && m_fail_after >= 0)
+        {
+            // An interruption while this file was written.
+            fs::resize_file(temp, std::min<uintmax_t>(fs::file_size(temp, fec), static_cast<uintmax_t>(m_fail_after)),
+                            fec);
+            m_fail_after = -1;
+            ok = false;
+        }
+        std::error_code rec;
+        if (ok)
+        {
+            fs::rename(temp, file, rec);
+        }
+        if (!ok || rec)
+        {
+            fs::remove(temp, rec);
+            discard_written();
+            ec = KDB_ERRC::IO_ERROR;
+            return false;
+        }
+        written.push_back(file_name);
+        const KDB_MODEL_HEADER &mh = model->get_header();
+        hdr << "model " << name << ' ' << type << ' ' << mh.get_trait() << ' ' << mh.get_bak() << ' ' << file_name
+            << "\n";
+        if (listing != nullptr)
+        {
+            *listing << "model " << name << " (" << type << ")\n";
+        }
+    }
+    hdr << "end\n";
+    if (!write_file_atomically((folder / HEADER_FILE).string(), hdr.str(), ec))
+    {
+        discard_written();
+        return false;
+    }
+    // The new header is in place: files of the previous generation go.
+    if (had_old)
+    {
+        std::error_code rec;
+        for (const auto &m : old.models)
+        {
+            if (std::find(written.begin(), written.end(), m.file) == written.end())
+            {
+                fs::remove(folder / m.file, rec);
+            }
+        }
+    }
+    state.set_path(path);
+    state.set_service(this);
+    ec.clear();
+    return true;
+}
+
+bool KDB_SERVICE::write_model(const KDB_MODEL &model, const KDB_PATH &model_path, std::error_code *ec)
+{
+    // Load the stored state without its models' objects, add this one, save.
+    std::error_code e;
+    KDB_PATH state_path = model_path;
+    state_path.set_model_name("");
+    KDB_BASIC_STATE state;
+    bool ok = load_state(state, state_path, true, nullptr, e);
+    if (ok)
+    {
+        state.set_models_are_owned_by_snapshot(false);
+        // The state owns what it loaded; the given model is borrowed.
+        std::unique_ptr<KDB_MODEL> old = state.remove_model(model_path.get_model_name());
+        state.put_model(const_cast<KDB_MODEL *>(&model), model_path.get_model_name());
+        ok = save_state(state, state_path, nullptr, e);
+        state.clear_models_by_filter(model_path.get_model_name());
+    }
+    if (ec != nullptr)
+    {
+        *ec = e;
+    }
+    return ok;
+}
+
+bool KDB_SERVICE::delete_model(const KDB_PATH &model_path)
+{
+    std::error_code e;
+    KDB_PATH state_path = model_path;
+    state_path.set_model_name("");
+    KDB_BASIC_STATE state;
+    if (!load_state(state, state_path, true, nullptr, e) || !state.remove_model(model_path.get_model_name()))
+    {
+        return false;
+    }
+    return save_state(state, state_path, nullptr, e);
+}
+
+bool KDB_SERVICE::delete_state(const KDB_PATH &path)
+{
+    KDB_PATH p = complete_path(path, 3);
+    if (!components_valid(p, KDB_PATH::SNAPSHOT))
+    {
+        return false;
+    }
+    std::error_code ec;
+    if (p.get_iteration().empty())
+    {
+        p.set_iteration("x");
+        return fs::remove_all(fs::path(state_folder(p)).parent_path(), ec) > 0 && !ec;
+    }
+    if (!is_plain_name(p.get_iteration()))
+    {
+        return false;
+    }
+    return fs::remove_all(state_folder(p), ec) > 0 && !ec;
+}
+
+// ---------------------------------------------------------------- start, slot
+std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const std::string &folder, bool owner,
+                                               std::error_code *ec)
+{
+    std::error_code fec;
+    if (folder.empty())
+    {
+        fec = KDB_ERRC::BAD_FOLDER;
+    }
+    else
+    {
+        fs::create_directories(folder, fec);
+        if (fec || !fs::is_directory(folder, fec))
+        {
+            fec = KDB_ERRC::BAD_FOLDER;
+        }
+    }
+    if (fec)
+    {
+        if (ec != nullptr)
+        {
+            *ec = fec;
+        }
+        return nullptr;
+    }
+    if (owner)
+    {
+        // Temporary files left by an interrupted run of an earlier process.
+        auto now = fs::file_time_type::clock::now();
+        std::error_code iec;
+        for (fs::recursive_directory_iterator it(folder, iec), end; !iec && it != end; it.increment(iec))
+        {
+            std::error_code tec;
+            if (it->path().filename().string().find(TEMP_MARK) != std::string::npos &&
+                now - fs::last_write_time(it->path(), tec) > std::chrono::seconds(300) && !tec)
+            {
+                fs::remove(it->path(), tec);
+            }
+        }
+    }
+    if (ec != nullptr)
+    {
+        ec->clear();
+    }
+    return std::make_unique<KDB_SERVICE>(name, fs::absolute(folder).lexically_normal().string(), owner);
+}
+
+namespace
+{
+std::unique_ptr<KDB_SERVICE> &default_slot()
+{
+    static std::unique_ptr<KDB_SERVICE> slot;
+    return slot;
+}
+} // namespace
+
+void kdb_set_default_service(std::unique_ptr<KDB_SERVICE> service) { default_slot() = std::move(service); }
+
+KDB_SERVICE *kdb_get_default_service() { return default_slot().get(); }

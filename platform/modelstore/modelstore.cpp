@@ -1,0 +1,338 @@
+// Identifiers, paths, models and the in-memory state of the model store.
+#include "modelstore/modelstore.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "noticeboard/noticeboard.h"
+
+// ---------------------------------------------------------------- errors
+namespace
+{
+class KDB_ERROR_CATEGORY : public std::error_category
+{
+public:
+    const char *name() const noexcept override { return "kdb"; }
+    std::string message(int ev) const override
+    {
+        switch (static_cast<KDB_ERRC>(ev))
+        {
+        case KDB_ERRC::OK: return "no error";
+        case KDB_ERRC::INVALID_PATH: return "invalid database path";
+        case KDB_ERRC::NOT_FOUND: return "nothing stored at the database path";
+        case KDB_ERRC::CORRUPT: return "stored database file is corrupt";
+        case KDB_ERRC::IO_ERROR: return "database file could not be read or written";
+        case KDB_ERRC::NO_SERVICE: return "no database service";
+        case KDB_ERRC::INCOMPATIBLE: return "stored database has an incompatible format version";
+        case KDB_ERRC::BAD_FOLDER: return "database folder cannot be used";
+        }
+        return "unknown database error";
+    }
+};
+} // namespace
+
+const std::error_category &kdb_error_category()
+{
+    static const KDB_ERROR_CATEGORY category;
+    return category;
+}
+
+std::error_code make_error_code(KDB_ERRC e) { return std::error_code(static_cast<int>(e), kdb_error_category()); }
+
+// ---------------------------------------------------------------- VLNV, path
+std::string KDB_VLNV::to_string() const { return vendor + "/" + library + "/" + name + "/" + version; }
+
+KDB_PATH::KDB_PATH(const KDB_VLNV &vlnv) { set_vlnv(vlnv); }
+
+KDB_PATH::KDB_PATH(const std::string &text)
+{
+    size_t pos = (!text.empty() && text[0] == '/') ? 1 : 0;
+    if (pos >= text.size())
+    {
+        return;
+    }
+    for (int i = 0; i < COMPONENT_COUNT; ++i)
+    {
+        size_t slash = text.find('/', pos);
+        if (slash == std::string::npos || i == COMPONENT_COUNT - 1)
+        {
+            m_parts[i] = text.substr(pos);
+            return;
+        }
+        m_parts[i] = text.substr(pos, slash - pos);
+        pos = slash + 1;
+    }
+}
+
+void KDB_PATH::set_vlnv(const KDB_VLNV &vlnv)
+{
+    m_parts[VENDOR] = vlnv.vendor;
+    m_parts[LIBRARY] = vlnv.library;
+    m_parts[NAME] = vlnv.name;
+    m_parts[VERSION] = vlnv.version;
+}
+
+bool KDB_PATH::is_path_complete() const
+{
+    for (int i = VENDOR; i <= ITERATION; ++i)
+    {
+        if (m_parts[i].empty())
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KDB_PATH::empty() const
+{
+    return std::all_of(std::begin(m_parts), std::end(m_parts), [](const std::string &s) { return s.empty(); });
+}
+
+std::string KDB_PATH::to_string() const
+{
+    int last = COMPONENT_COUNT - 1;
+    while (last >= 0 && m_parts[last].empty())
+    {
+        --last;
+    }
+    std::string out;
+    for (int i = 0; i <= last; ++i)
+    {
+        out += "/";
+        out += m_parts[i];
+    }
+    return out;
+}
+
+std::ostream &operator<<(std::ostream &os, const KDB_PATH &path) { return os << path.to_string(); }
+
+// ---------------------------------------------------------------- models
+KDB_MODEL::~KDB_MODEL() = default;
+
+std::string KDB_MODEL::get_name() const
+{
+    const std::string &n = get_path().get_model_name();
+    return n.empty() ? get_default_name() : n;
+}
+
+bool KDB_FILE::exists() const
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(m_full_path, ec);
+}
+
+KDB_MODEL_HANDLER::~KDB_MODEL_HANDLER() = default;
+
+namespace
+{
+// Stored form of a model written through its bytes:
+// "KDBMODEL <type> <size>\n" followed by exactly <size> bytes.
+const char MODEL_MAGIC[] = "KDBMODEL";
+} // namespace
+
+KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_file(const KDB_PATH &path, const KDB_FILE &file)
+{
+    std::ifstream in(file.get_full_path(), std::ios::binary);
+    if (!in)
+    {
+        return nullptr;
+    }
+    std::string magic, type;
+    long long size = -1;
+    in >> magic >> type >> size;
+    if (!in || magic != MODEL_MAGIC || type != name_of_handled_type() || size < 0 || in.get() != '\n')
+    {
+        return nullptr;
+    }
+    std::string bytes(static_cast<size_t>(size), '\0');
+    in.read(bytes.data(), size);
+    if (in.gcount() != size || in.peek() != std::char_traits<char>::eof())
+    {
+        return nullptr;
+    }
+    std::unique_ptr<KDB_MODEL> model(create_new_model(path));
+    if (!model || !model->read_bytes(bytes))
+    {
+        return nullptr;
+    }
+    return model.release();
+}
+
+bool KDB_MODEL_HANDLER::write_model_to_file(KDB_MODEL *model, const KDB_FILE &file, bool)
+{
+    std::string bytes;
+    if (model == nullptr || !model->write_bytes(bytes))
+    {
+        return false;
+    }
+    std::ofstream out(file.get_full_path(), std::ios::binary | std::ios::trunc);
+    out << MODEL_MAGIC << ' ' << model->get_type() << ' ' << bytes.size() << '\n';
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// ---------------------------------------------------------------- state
+KDB_STATE::~KDB_STATE() = default;
+
+KDB_BASIC_STATE::KDB_BASIC_STATE() = default;
+
+KDB_BASIC_STATE::~KDB_BASIC_STATE() { clear(); }
+
+void KDB_BASIC_STATE::clear()
+{
+    if (!m_owned_by_snapshot)
+    {
+        for (ENTRY &e : m_models)
+        {
+            delete e.model;
+        }
+    }
+    m_models.clear();
+}
+
+std::vector<KDB_BASIC_STATE::ENTRY>::iterator KDB_BASIC_STATE::find_entry(const std::string &name)
+{
+    return std::find_if(m_models.begin(), m_models.end(), [&](const ENTRY &e) { return e.name == name; });
+}
+
+std::vector<KDB_BASIC_STATE::ENTRY>::const_iterator KDB_BASIC_STATE::find_entry(const std::string &name) const
+{
+    return std::find_if(m_models.begin(), m_models.end(), [&](const ENTRY &e) { return e.name == name; });
+}
+
+KDB_MODEL *KDB_BASIC_STATE::fetch_stored(const std::string &name, bool create) const
+{
+    if (m_service == nullptr || name.empty())
+    {
+        return nullptr;
+    }
+    KDB_PATH model_path = m_path;
+    model_path.set_model_name(name);
+    KDB_MODEL *model = nullptr;
+    if (m_path.is_path_complete() && m_service->model_exists(model_path))
+    {
+        model = m_service->read_model(model_path);
+    }
+    if (model == nullptr && create)
+    {
+        model = m_service->create_model(model_path, name);
+    }
+    if (model != nullptr)
+    {
+        model->set_path(model_path);
+        m_models.push_back(ENTRY{name, model});
+    }
+    return model;
+}
+
+KDB_MODEL *KDB_BASIC_STATE::get_model(const std::string &name, bool create)
+{
+    auto it = find_entry(name);
+    return it != m_models.end() ? it->model : fetch_stored(name, create);
+}
+
+const KDB_MODEL *KDB_BASIC_STATE::get_model(const std::string &name, bool create) const
+{
+    auto it = find_entry(name);
+    return it != m_models.end() ? it->model : fetch_stored(name, create);
+}
+
+bool KDB_BASIC_STATE::has_model(const std::string &name) const { return find_entry(name) != m_models.end(); }
+
+void KDB_BASIC_STATE::put_model(KDB_MODEL *model)
+{
+    if (model != nullptr)
+    {
+        put_model(model, model->get_name());
+    }
+}
+
+void KDB_BASIC_STATE::put_model(KDB_MODEL *model, const std::string &name)
+{
+    MSG_ASSERT("KDB", model != nullptr);
+    auto it = find_entry(name);
+    if (it != m_models.end())
+    {
+        if (it->model != model && !m_owned_by_snapshot)
+        {
+            delete it->model;
+        }
+        it->model = model;
+        return;
+    }
+    m_models.push_back(ENTRY{name, model});
+}
+
+std::vector<KDB_MODEL *> KDB_BASIC_STATE::get_models() const
+{
+    std::vector<KDB_MODEL *> out;
+    out.reserve(m_models.size());
+    for (const ENTRY &e : m_models)
+    {
+        out.push_back(e.model);
+    }
+    return out;
+}
+
+std::vector<std::string> KDB_BASIC_STATE::get_model_names() const
+{
+    std::vector<std::string> out;
+    for (const ENTRY &e : m_models)
+    {
+        out.push_back(e.name);
+    }
+    return out;
+}
+
+bool KDB_BASIC_STATE::clear_models_by_filter(const std::string &filter)
+{
+    size_t before = m_models.size();
+    std::erase_if(m_models, [&](const ENTRY &e) { return e.name == filter || e.model->get_type() == filter; });
+    return m_models.size() != before;
+}
+
+std::unique_ptr<KDB_MODEL> KDB_BASIC_STATE::remove_model(const std::string &name)
+{
+    auto it = find_entry(name);
+    if (it == m_models.end())
+    {
+        return nullptr;
+    }
+    KDB_MODEL *m = it->model;
+    m_models.erase(it);
+    return std::unique_ptr<KDB_MODEL>(m);
+}
+
+bool KDB_BASIC_STATE::load(KDB_SERVICE *service, const KDB_PATH &path, bool read_models, bool *incompatible)
+{
+    if (incompatible != nullptr)
+    {
+        *incompatible = false;
+    }
+    if (service == nullptr)
+    {
+        m_last_error = KDB_ERRC::NO_SERVICE;
+        return false;
+    }
+    std::error_code ec;
+    bool ok = service->load_state(*this, path, read_models, incompatible, ec);
+    m_last_error = ec;
+    return ok;
+}
+
+bool KDB_BASIC_STATE::save(KDB_SERVICE *service, const KDB_PATH &path, std::ostream *listing)
+{
+    if (service == nullptr)
+    {
+        m_last_error = KDB_ERRC::NO_SERVICE;
+        return false;
+    }
+    std::error_code ec;
+    bool ok = service->save_state(*this, path, listing, ec);
+    m_last_error = ec;
+    return ok;
+}
