@@ -1,0 +1,751 @@
+#include "settingsbook/settingsbook.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <shared_mutex>
+
+#include "noticeboard/noticeboard.h"
+#include "partnames/partnames.h"
+#include "switchreader/switchreader.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct VARIABLE_INFO
+{
+    ACF_VARIABLE_TYPE_ENUM type;
+    const char *name;
+    const char *default_value; // null: no default
+};
+
+const VARIABLE_INFO k_variables[] = {
+    {ACF_VARIABLE_TYPE_FAMILY, "FAMILY", nullptr},
+    {ACF_VARIABLE_TYPE_DEVICE, "DEVICE", "AUTO"},
+    {ACF_VARIABLE_TYPE_INI_VARS, "INI_VARS", nullptr},
+    {ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY, "TOP_LEVEL_ENTITY", nullptr},
+    {ACF_VARIABLE_TYPE_PR_POF_ID, "PR_POF_ID", nullptr},
+    {ACF_VARIABLE_TYPE_DESIGN_HASH, "DESIGN_HASH", nullptr},
+    {ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID, "ENABLE_PR_POF_ID", nullptr},
+    {ACF_VARIABLE_TYPE_PARTITION, "PARTITION", nullptr},
+    {ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, "KDB_FILE_PARTITION", nullptr},
+    {ACF_VARIABLE_TYPE_PRESERVE, "PRESERVE", nullptr},
+    {ACF_VARIABLE_TYPE_KDB_PATH, "KDB_PATH", nullptr},
+    {ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION, "PARTIAL_RECONFIGURATION_PARTITION", nullptr},
+    {ACF_VARIABLE_TYPE_ROOT_PARTITION_REUSE, "ROOT_PARTITION_REUSE", nullptr},
+};
+
+const VARIABLE_INFO *find_variable(ACF_VARIABLE_TYPE_ENUM type)
+{
+    for (const VARIABLE_INFO &v : k_variables)
+    {
+        if (v.type == type)
+        {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+// Per-thread lock depths; there is one manager per process.
+thread_local int t_read_depth = 0;
+thread_local int t_write_depth = 0;
+
+bool needs_quotes(const std::string &s)
+{
+    if (s.empty() || s[0] == '"' || s[0] == '#' || s[0] == '-')
+    {
+        return true;
+    }
+    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+std::string quoted(const std::string &s)
+{
+    if (!needs_quotes(s))
+    {
+        return s;
+    }
+    std::string out = "\"";
+    for (char c : s)
+    {
+        if (c == '"' || c == '\\')
+        {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+struct PARSED
+{
+    ACF_VARIABLE_TYPE_ENUM type;
+    std::string value;
+    std::string target;
+    int line;
+};
+
+struct TOKEN
+{
+    std::string text;
+    bool quoted;
+};
+
+// Splits a line into tokens; false with an error text on an unterminated quote.
+bool tokenize(const std::string &line, std::vector<TOKEN> &tokens, std::string &error)
+{
+    size_t i = 0;
+    while (i < line.size())
+    {
+        if (std::isspace(static_cast<unsigned char>(line[i])))
+        {
+            ++i;
+            continue;
+        }
+        std::string token;
+        bool is_quoted = line[i] == '"';
+        if (is_quoted)
+        {
+            ++i;
+            bool closed = false;
+            while (i < line.size())
+            {
+                char c = line[i++];
+                if (c == '"')
+                {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\'))
+                {
+                    c = line[i++];
+                }
+                token += c;
+            }
+            if (!closed)
+            {
+                error = "unterminated quoted text";
+                return false;
+            }
+            if (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            {
+                error = "text directly after a closing quote";
+                return false;
+            }
+        }
+        else
+        {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            {
+                token += line[i++];
+            }
+        }
+        tokens.push_back({token, is_quoted});
+    }
+    return true;
+}
+
+// One assignment line; false with an error text for a malformed one.
+bool parse_line(const std::vector<TOKEN> &tokens, int line_no, PARSED &out, std::string &error)
+{
+    const std::string &command = tokens[0].text;
+    bool instance = command == "set_instance_assignment";
+    if (!instance && command != "set_global_assignment")
+    {
+        error = "unknown command \"" + command + "\"";
+        return false;
+    }
+    bool have_name = false, have_target = false, have_value = false;
+    std::string name;
+    out.line = line_no;
+    for (size_t i = 1; i < tokens.size(); ++i)
+    {
+        const std::string &t = tokens[i].text;
+        // A quoted "-to" is a value, not an option.
+        if (!tokens[i].quoted && (t == "-name" || t == "-to"))
+        {
+            bool &seen = t == "-name" ? have_name : have_target;
+            if (seen)
+            {
+                error = "option " + t + " given twice";
+                return false;
+            }
+            if (i + 1 >= tokens.size())
+            {
+                error = "option " + t + " needs a value";
+                return false;
+            }
+            seen = true;
+            (t == "-name" ? name : out.target) = tokens[++i].text;
+        }
+        else if (!have_value)
+        {
+            have_value = true;
+            out.value = t;
+        }
+        else
+        {
+            error = "unexpected text \"" + t + "\"";
+            return false;
+        }
+    }
+    if (!have_name)
+    {
+        error = "missing -name";
+        return false;
+    }
+    out.type = acf_string_to_variable_type(name);
+    if (out.type == ACF_VARIABLE_TYPE_INVALID)
+    {
+        error = "unknown variable \"" + name + "\"";
+        return false;
+    }
+    if (instance && (!have_target || out.target.empty()))
+    {
+        error = "missing -to target";
+        return false;
+    }
+    if (!instance && have_target)
+    {
+        error = "-to is only allowed in set_instance_assignment";
+        return false;
+    }
+    if (!have_value)
+    {
+        error = "missing value";
+        return false;
+    }
+    return true;
+}
+
+// A name that can only be a plain file name in the project folder.
+bool is_plain_name(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+} // namespace
+
+struct ACF_SETTINGS_DATA
+{
+    mutable std::shared_mutex mutex;
+    bool open = false;
+    std::string folder;
+    std::string project;
+    std::string revision;
+    std::string family_override;
+    std::vector<std::unique_ptr<ACF_ASSIGNMENT>> globals;   // file order
+    std::vector<std::unique_ptr<ACF_ASSIGNMENT>> instances; // file order
+    std::map<ACF_VARIABLE_TYPE_ENUM, std::unique_ptr<ACF_ASSIGNMENT>> defaults;
+    ACF_MANAGER::STATUS last_status = ACF_MANAGER::LEGAL;
+    std::string last_error;
+};
+
+std::string acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENUM type)
+{
+    const VARIABLE_INFO *v = find_variable(type);
+    return v ? v->name : std::to_string(static_cast<int>(type));
+}
+
+ACF_VARIABLE_TYPE_ENUM acf_string_to_variable_type(const std::string &text)
+{
+    if (text.empty())
+    {
+        return ACF_VARIABLE_TYPE_INVALID;
+    }
+    if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    {
+        if (text.size() > 9)
+        {
+            return ACF_VARIABLE_TYPE_INVALID;
+        }
+        return static_cast<ACF_VARIABLE_TYPE_ENUM>(std::stoi(text));
+    }
+    for (const VARIABLE_INFO &v : k_variables)
+    {
+        if (dstr_names_equal(text, v.name))
+        {
+            return v.type;
+        }
+    }
+    return ACF_VARIABLE_TYPE_INVALID;
+}
+
+std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type)
+{
+    const VARIABLE_INFO *v = find_variable(type);
+    return v && v->default_value ? v->default_value : "";
+}
+
+bool acf_variable_has_default_value(ACF_VARIABLE_TYPE_ENUM type)
+{
+    const VARIABLE_INFO *v = find_variable(type);
+    return v && v->default_value;
+}
+
+std::string acf_settings_line(const std::string &variable, const std::string &value, const std::string &target)
+{
+    if (target.empty())
+    {
+        return "set_global_assignment -name " + quoted(variable) + " " + quoted(value);
+    }
+    return "set_instance_assignment -name " + quoted(variable) + " -to " + quoted(target) + " " + quoted(value);
+}
+
+ACF_ASSIGNMENT::ACF_ASSIGNMENT(ACF_VARIABLE_TYPE_ENUM type, std::string value, std::string target, bool is_default,
+                               int line)
+    : m_type(type), m_value(std::move(value)), m_target(std::move(target)), m_is_default(is_default), m_line(line)
+{
+}
+
+const std::string &ACF_ASSIGNMENT::get_value(bool) const
+{
+    return m_value;
+}
+
+bool ACF_MGR_INPUT_PARAMETERS::names(ACF_VARIABLE_TYPE_ENUM type) const
+{
+    return m_variables.empty() || std::find(m_variables.begin(), m_variables.end(), type) != m_variables.end();
+}
+
+ACF_REVISION_MANAGER::ACF_REVISION_MANAGER() : m_data(std::make_unique<ACF_SETTINGS_DATA>())
+{
+    for (const VARIABLE_INFO &v : k_variables)
+    {
+        if (v.default_value)
+        {
+            m_data->defaults.emplace(v.type, std::make_unique<ACF_ASSIGNMENT>(v.type, v.default_value, "", true, 0));
+        }
+    }
+}
+
+ACF_REVISION_MANAGER::~ACF_REVISION_MANAGER() = default;
+
+void ACF_REVISION_MANAGER::read_lock() const
+{
+    if (t_read_depth == 0 && t_write_depth == 0)
+    {
+        m_data->mutex.lock_shared();
+    }
+    ++t_read_depth;
+}
+
+void ACF_REVISION_MANAGER::read_unlock() const
+{
+    MSG_ASSERT("ACF", t_read_depth > 0);
+    --t_read_depth;
+    if (t_read_depth == 0 && t_write_depth == 0)
+    {
+        m_data->mutex.unlock_shared();
+    }
+}
+
+void ACF_REVISION_MANAGER::write_lock() const
+{
+    // Upgrading a read lock would wait for ourselves.
+    MSG_ASSERT("ACF", t_write_depth > 0 || t_read_depth == 0);
+    if (t_write_depth == 0)
+    {
+        m_data->mutex.lock();
+    }
+    ++t_write_depth;
+}
+
+void ACF_REVISION_MANAGER::write_unlock() const
+{
+    MSG_ASSERT("ACF", t_write_depth > 0);
+    --t_write_depth;
+    if (t_write_depth == 0)
+    {
+        m_data->mutex.unlock();
+        if (t_read_depth > 0)
+        {
+            // Read locks taken inside the write lock outlive it.
+            m_data->mutex.lock_shared();
+        }
+    }
+}
+
+bool ACF_REVISION_MANAGER::holds_lock() const
+{
+    return t_read_depth > 0 || t_write_depth > 0;
+}
+
+bool ACF_REVISION_MANAGER::holds_write_lock() const
+{
+    return t_write_depth > 0;
+}
+
+std::string ACF_REVISION_MANAGER::get_active_revision_name() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    return m_data->open ? m_data->revision : std::string();
+}
+
+std::string ACF_REVISION_MANAGER::get_active_revision_path() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    return m_data->open ? (fs::path(m_data->folder) / m_data->revision).string() : std::string();
+}
+
+std::string ACF_REVISION_MANAGER::get_top_level_entity_name() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    const ACF_ASSIGNMENT *a = get_global_assignment(ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY);
+    return a ? a->get_value() : get_active_revision_name();
+}
+
+void ACF_REVISION_MANAGER::set_command_line_family_override(const std::string &family)
+{
+    ACF_SCOPED_WRITE_LOCK lock(this);
+    m_data->family_override = family;
+}
+
+std::string ACF_REVISION_MANAGER::get_command_line_family_override() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    return m_data->family_override;
+}
+
+ACF_ASSIGNMENT_COLL ACF_REVISION_MANAGER::get_assignment_coll(const ACF_MGR_INPUT_PARAMETERS *params,
+                                                              bool include_defaults) const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    ACF_ASSIGNMENT_COLL out;
+    if (!m_data->open)
+    {
+        return out;
+    }
+    for (const auto &a : m_data->globals)
+    {
+        if (!params || params->names(a->get_type()))
+        {
+            out.push_back(a.get());
+        }
+    }
+    if (include_defaults)
+    {
+        for (const auto &[type, a] : m_data->defaults)
+        {
+            if ((!params || params->names(type)) && !get_global_assignment(type))
+            {
+                out.push_back(a.get());
+            }
+        }
+    }
+    return out;
+}
+
+ACF_ASSIGNMENT_COLL ACF_REVISION_MANAGER::get_instance_assignment_coll(const ACF_MGR_INPUT_PARAMETERS *params) const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    ACF_ASSIGNMENT_COLL out;
+    if (!m_data->open)
+    {
+        return out;
+    }
+    for (const auto &a : m_data->instances)
+    {
+        if (!params || (params->names(a->get_type()) &&
+                        (params->get_target().empty() || params->get_target() == a->get_target())))
+        {
+            out.push_back(a.get());
+        }
+    }
+    return out;
+}
+
+const ACF_ASSIGNMENT *ACF_REVISION_MANAGER::get_global_assignment(ACF_VARIABLE_TYPE_ENUM type) const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    for (const auto &a : m_data->globals)
+    {
+        if (a->get_type() == type)
+        {
+            return a.get();
+        }
+    }
+    return nullptr;
+}
+
+const ACF_ASSIGNMENT *ACF_REVISION_MANAGER::get_instance_assignment_ptr(ACF_VARIABLE_TYPE_ENUM type,
+                                                                        const std::string &target) const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    for (const auto &a : m_data->instances)
+    {
+        if (a->get_type() == type && a->get_target() == target)
+        {
+            return a.get();
+        }
+    }
+    return nullptr;
+}
+
+std::string ACF_REVISION_MANAGER::get_global_value(ACF_VARIABLE_TYPE_ENUM type) const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    const ACF_ASSIGNMENT *a = get_global_assignment(type);
+    return a ? a->get_value() : acf_get_variable_default_value(type);
+}
+
+bool ACF_REVISION_MANAGER::set_global_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &value)
+{
+    return set_instance_assignment(type, "", value);
+}
+
+bool ACF_REVISION_MANAGER::set_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &target,
+                                                   const std::string &value)
+{
+    ACF_SCOPED_WRITE_LOCK lock(this);
+    if (!m_data->open || type == ACF_VARIABLE_TYPE_INVALID)
+    {
+        return false;
+    }
+    auto &list = target.empty() ? m_data->globals : m_data->instances;
+    for (auto &a : list)
+    {
+        if (a->m_type == type && a->m_target == target)
+        {
+            a->m_value = value;
+            return true;
+        }
+    }
+    list.push_back(std::make_unique<ACF_ASSIGNMENT>(type, value, target, false, 0));
+    return true;
+}
+
+bool ACF_REVISION_MANAGER::remove_global_assignment(ACF_VARIABLE_TYPE_ENUM type)
+{
+    return remove_instance_assignment(type, "");
+}
+
+bool ACF_REVISION_MANAGER::remove_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &target)
+{
+    ACF_SCOPED_WRITE_LOCK lock(this);
+    auto &list = target.empty() ? m_data->globals : m_data->instances;
+    auto it = std::find_if(list.begin(), list.end(),
+                           [&](const auto &a) { return a->m_type == type && a->m_target == target; });
+    if (it == list.end())
+    {
+        return false;
+    }
+    list.erase(it);
+    return true;
+}
+
+ACF_MANAGER *ACF_MANAGER::get_acf_manager()
+{
+    static ACF_MANAGER mgr;
+    return &mgr;
+}
+
+ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const std::string &project,
+                                              const std::string &revision, bool, bool, bool, bool, bool, bool)
+{
+    ACF_SCOPED_WRITE_LOCK lock(this);
+    ACF_SETTINGS_DATA &d = *m_data;
+    auto fail = [&](STATUS status, uint32_t id, const char *tmpl, const std::string &a, int n = 0,
+                    const std::string &b = "") {
+        d.last_status = status;
+        MSG_E msg;
+        msg.set_id(id);
+        msg.fill_args(tmpl, a.c_str(), n, b.c_str());
+        d.last_error = msg.get_text();
+        msg.post();
+        return status;
+    };
+    if (d.open)
+    {
+        return fail(PROJECT_ALREADY_OPEN, EACF_PROJECT_ALREADY_OPEN,
+                    "Project \"%1!s!\" is already open./EACF_PROJECT_ALREADY_OPEN", d.project);
+    }
+    for (const std::string *name : {&project, &revision})
+    {
+        if (!is_plain_name(*name))
+        {
+            return fail(ILLEGAL_NAME, EACF_ILLEGAL_PROJECT_NAME,
+                        "Illegal project or revision name \"%1!s!\"./EACF_ILLEGAL_PROJECT_NAME", *name);
+        }
+    }
+    std::error_code ec;
+    fs::path abs_folder = fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), ec).lexically_normal();
+    if (ec || !fs::is_directory(abs_folder, ec))
+    {
+        return fail(PROJECT_FOLDER_NOT_FOUND, EACF_PROJECT_FOLDER_NOT_FOUND,
+                    "Project folder \"%1!s!\" does not exist./EACF_PROJECT_FOLDER_NOT_FOUND", folder);
+    }
+    std::string folder_text = abs_folder.string();
+    if (folder_text.size() > 1 && folder_text.back() == '/')
+    {
+        folder_text.pop_back();
+    }
+    fs::path ksf = fs::path(folder_text) / (revision + ".ksf");
+    std::ifstream in(ksf, std::ios::binary);
+    if (!fs::is_regular_file(ksf, ec) || !in)
+    {
+        return fail(SETTINGS_FILE_NOT_FOUND, EACF_SETTINGS_FILE_NOT_FOUND,
+                    "Can't open settings file \"%1!s!\"./EACF_SETTINGS_FILE_NOT_FOUND", ksf.string());
+    }
+
+    std::vector<PARSED> parsed;
+    std::string line;
+    int line_no = 0;
+    while (std::getline(in, line))
+    {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r')
+        {
+            line.pop_back();
+        }
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+        {
+            continue;
+        }
+        std::vector<TOKEN> tokens;
+        std::string error;
+        PARSED p;
+        if (!tokenize(line, tokens, error) || !parse_line(tokens, line_no, p, error))
+        {
+            return fail(SETTINGS_FILE_MALFORMED, EACF_SETTINGS_FILE_SYNTAX_ERROR,
+                        "Syntax error in settings file \"%1!s!\" at line %2!d!: %3!s!./EACF_SETTINGS_FILE_SYNTAX_ERROR",
+                        ksf.string(), line_no, error);
+        }
+        parsed.push_back(std::move(p));
+    }
+
+    d.globals.clear();
+    d.instances.clear();
+    for (PARSED &p : parsed)
+    {
+        auto &list = p.target.empty() ? d.globals : d.instances;
+        auto it = std::find_if(list.begin(), list.end(),
+                               [&](const auto &a) { return a->get_type() == p.type && a->get_target() == p.target; });
+        if (it != list.end())
+        {
+            // A later line replaces the value and keeps the first line's place.
+            *it = std::make_unique<ACF_ASSIGNMENT>(p.type, p.value, p.target, false, p.line);
+        }
+        else
+        {
+            list.push_back(std::make_unique<ACF_ASSIGNMENT>(p.type, p.value, p.target, false, p.line));
+        }
+    }
+    d.open = true;
+    d.folder = folder_text;
+    d.project = project;
+    d.revision = revision;
+    d.last_status = LEGAL;
+    d.last_error.clear();
+    cfg_set_project_folder(folder_text);
+    return LEGAL;
+}
+
+void ACF_MANAGER::close_project(bool)
+{
+    ACF_SCOPED_WRITE_LOCK lock(this);
+    ACF_SETTINGS_DATA &d = *m_data;
+    if (!d.open)
+    {
+        return;
+    }
+    d.open = false;
+    d.globals.clear();
+    d.instances.clear();
+    d.folder.clear();
+    d.project.clear();
+    d.revision.clear();
+    cfg_set_project_folder("");
+}
+
+bool ACF_MANAGER::is_project_open() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    return m_data->open;
+}
+
+std::string ACF_MANAGER::get_project_path() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    return m_data->folder;
+}
+
+std::string ACF_MANAGER::get_project_name() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    return m_data->project;
+}
+
+bool ACF_MANAGER::check_for_revision_files(const std::string &revision_path) const
+{
+    if (revision_path.empty())
+    {
+        return false;
+    }
+    fs::path p(revision_path);
+    if (p.extension() != ".ksf")
+    {
+        p += ".ksf";
+    }
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+DEV_FAMILY_ENUM ACF_MANAGER::get_project_family_enum() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    if (!m_data->family_override.empty())
+    {
+        return dstr_get_dev_family_enum_by_string(m_data->family_override);
+    }
+    if (const ACF_ASSIGNMENT *a = get_global_assignment(ACF_VARIABLE_TYPE_FAMILY))
+    {
+        return dstr_get_dev_family_enum_by_string(a->get_value());
+    }
+    DEV_PART_ENUM part = get_project_part_enum();
+    return part == DEV_PART_INVALID ? DEV_FAMILY_INVALID : DEV_PART_MANAGER::get().get_family_of(part);
+}
+
+DEV_PART_ENUM ACF_MANAGER::get_project_part_enum() const
+{
+    return dstr_get_dev_part_enum_by_string(get_global_value(ACF_VARIABLE_TYPE_DEVICE));
+}
+
+ACF_MANAGER::STATUS ACF_MANAGER::get_last_error_status() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    return m_data->last_status;
+}
+
+std::string ACF_MANAGER::get_last_error_text() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    return m_data->last_error;
+}
+
+ACF_SCOPED_READ_LOCK::ACF_SCOPED_READ_LOCK(const ACF_REVISION_MANAGER *mgr)
+    : m_mgr(mgr ? mgr : ACF_MANAGER::get_acf_manager())
+{
+    m_mgr->read_lock();
+}
+
+ACF_SCOPED_READ_LOCK::~ACF_SCOPED_READ_LOCK()
+{
+    m_mgr->read_unlock();
+}
+
+ACF_SCOPED_WRITE_LOCK::ACF_SCOPED_WRITE_LOCK(const ACF_REVISION_MANAGER *mgr)
+    : m_mgr(mgr ? mgr : ACF_MANAGER::get_acf_manager())
+{
+    m_mgr->write_lock();
+}
+
+ACF_SCOPED_WRITE_LOCK::~ACF_SCOPED_WRITE_LOCK()
+{
+    m_mgr->write_unlock();
+}

@@ -1,0 +1,245 @@
+#pragma once
+// Stand-in of the suite's settings library: the open project (folder, name,
+// active revision) and the revision's assignments, read from the settings
+// file "<revision>.ksf" in the project folder.
+//
+// Settings file format, one assignment a line:
+//   # a comment (blank lines are ignored too)
+//   set_global_assignment -name <VARIABLE> <value>
+//   set_instance_assignment -name <VARIABLE> -to <target> <value>
+// <VARIABLE> is a variable's name (FAMILY, KDB_PATH, ...; any letter case) or
+// its decimal id (1818). A token with blanks, or an empty one, is written in
+// double quotes, and so is a value that reads like an option ("-to"); inside
+// quotes \" and \\ stand for " and \. A later line for the same variable (and
+// target) replaces the earlier value and keeps the first line's place. Anything
+// else is
+// a syntax error: the open fails and names the file and line.
+//
+// Locking: the assignments are read under ACF_SCOPED_READ_LOCK and changed
+// under the write lock. A thread may take the read lock again while it holds
+// either lock; pointers to assignments stay valid while the caller holds the
+// read lock (a change or a close frees them).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "partcatalog/partcatalog.h"
+
+// Settings variables by the suite's ids. Other ids are accepted by number.
+enum ACF_VARIABLE_TYPE_ENUM : int
+{
+    ACF_VARIABLE_TYPE_INVALID = 0,
+    ACF_VARIABLE_TYPE_FAMILY = 380,
+    ACF_VARIABLE_TYPE_DEVICE = 381,
+    ACF_VARIABLE_TYPE_INI_VARS = 385,
+    ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY = 386,
+    ACF_VARIABLE_TYPE_PR_POF_ID = 1174,
+    ACF_VARIABLE_TYPE_DESIGN_HASH = 1175,
+    ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID = 1400,
+    ACF_VARIABLE_TYPE_PARTITION = 1810,
+    ACF_VARIABLE_TYPE_KDB_FILE_PARTITION = 1812,
+    ACF_VARIABLE_TYPE_PRESERVE = 1817,
+    ACF_VARIABLE_TYPE_KDB_PATH = 1818, // the project database folder
+    ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION = 1821,
+    ACF_VARIABLE_TYPE_ROOT_PARTITION_REUSE = 1822,
+};
+
+// "FAMILY" for a named variable, the decimal id for any other.
+std::string acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENUM type);
+// A variable name (any letter case) or a positive decimal id;
+// ACF_VARIABLE_TYPE_INVALID for anything else.
+ACF_VARIABLE_TYPE_ENUM acf_string_to_variable_type(const std::string &text);
+// The value a variable has when unassigned; empty when it has no default.
+std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type);
+bool acf_variable_has_default_value(ACF_VARIABLE_TYPE_ENUM type);
+// One settings-file line for an assignment (instance assignment when the
+// target is not empty), quoting what needs it. No line end.
+std::string acf_settings_line(const std::string &variable, const std::string &value,
+                              const std::string &target = std::string());
+
+// Message ids that the settings library posts.
+enum : uint32_t
+{
+    EACF_SETTINGS_FILE_NOT_FOUND = 7901,
+    EACF_SETTINGS_FILE_SYNTAX_ERROR = 7902,
+    EACF_PROJECT_FOLDER_NOT_FOUND = 7903,
+    EACF_ILLEGAL_PROJECT_NAME = 7904,
+    EACF_PROJECT_ALREADY_OPEN = 7905,
+};
+
+class ACF_ASSIGNMENT
+{
+public:
+    ACF_ASSIGNMENT(ACF_VARIABLE_TYPE_ENUM type, std::string value, std::string target, bool is_default, int line);
+
+    ACF_VARIABLE_TYPE_ENUM get_type() const { return m_type; }
+    // The flag is the callers' "resolve" argument; values are stored as
+    // written, so both forms answer the same text.
+    const std::string &get_value(bool resolve = false) const;
+    const std::string &get_unmodified_value() const { return m_value; }
+    // The hierarchy path an instance assignment applies to; empty for a global one.
+    const std::string &get_target() const { return m_target; }
+    bool is_instance_assignment() const { return !m_target.empty(); }
+    bool is_default_value() const { return m_is_default; }
+    // Line in the settings file; 0 for a default or an assignment set in memory.
+    int get_line() const { return m_line; }
+
+private:
+    friend class ACF_REVISION_MANAGER;
+    ACF_VARIABLE_TYPE_ENUM m_type;
+    std::string m_value;
+    std::string m_target;
+    bool m_is_default;
+    int m_line;
+};
+
+using ACF_ASSIGNMENT_COLL = std::vector<const ACF_ASSIGNMENT *>;
+
+// Which assignments a query asks for: the named variables (all when none is
+// named) and, for instance assignments, one target (all when empty).
+class ACF_MGR_INPUT_PARAMETERS
+{
+public:
+    ACF_MGR_INPUT_PARAMETERS() = default;
+    explicit ACF_MGR_INPUT_PARAMETERS(ACF_VARIABLE_TYPE_ENUM type) { add_variable(type); }
+    void add_variable(ACF_VARIABLE_TYPE_ENUM type) { m_variables.push_back(type); }
+    void set_target(const std::string &target) { m_target = target; }
+    const std::vector<ACF_VARIABLE_TYPE_ENUM> &get_variables() const { return m_variables; }
+    const std::string &get_target() const { return m_target; }
+    bool names(ACF_VARIABLE_TYPE_ENUM type) const;
+
+private:
+    std::vector<ACF_VARIABLE_TYPE_ENUM> m_variables;
+    std::string m_target;
+};
+
+struct ACF_SETTINGS_DATA;
+
+// The active revision of the open project and its assignments.
+class ACF_REVISION_MANAGER
+{
+public:
+    ACF_REVISION_MANAGER(const ACF_REVISION_MANAGER &) = delete;
+    ACF_REVISION_MANAGER &operator=(const ACF_REVISION_MANAGER &) = delete;
+
+    // Empty while no project is open.
+    std::string get_active_revision_name() const;
+    // "<project folder>/<revision>" (no extension); empty while no project is open.
+    std::string get_active_revision_path() const;
+    // The TOP_LEVEL_ENTITY assignment, else the revision name.
+    std::string get_top_level_entity_name() const;
+
+    // A family named on the command line; it wins over the FAMILY assignment.
+    // Kept across opens until changed.
+    void set_command_line_family_override(const std::string &family);
+    std::string get_command_line_family_override() const;
+
+    // Global assignments that the parameters name (all without parameters), in
+    // settings-file order; with defaults, a named variable that has no
+    // assignment but has a default adds its default assignment.
+    ACF_ASSIGNMENT_COLL get_assignment_coll(const ACF_MGR_INPUT_PARAMETERS *params = nullptr,
+                                            bool include_defaults = false) const;
+    // Instance assignments that the parameters name, in settings-file order.
+    ACF_ASSIGNMENT_COLL get_instance_assignment_coll(const ACF_MGR_INPUT_PARAMETERS *params = nullptr) const;
+    // Null when unassigned.
+    const ACF_ASSIGNMENT *get_global_assignment(ACF_VARIABLE_TYPE_ENUM type) const;
+    const ACF_ASSIGNMENT *get_instance_assignment_ptr(ACF_VARIABLE_TYPE_ENUM type, const std::string &target) const;
+    // The assigned value, else the default.
+    std::string get_global_value(ACF_VARIABLE_TYPE_ENUM type) const;
+
+    // Changes in memory only (the settings file is not rewritten). Answer
+    // false while no project is open or for ACF_VARIABLE_TYPE_INVALID.
+    bool set_global_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &value);
+    bool set_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &target, const std::string &value);
+    bool remove_global_assignment(ACF_VARIABLE_TYPE_ENUM type);
+    bool remove_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &target);
+
+    void read_lock() const;
+    void read_unlock() const;
+    void write_lock() const;
+    void write_unlock() const;
+    // Whether the calling thread holds the read or the write lock.
+    bool holds_lock() const;
+    bool holds_write_lock() const;
+
+protected:
+    ACF_REVISION_MANAGER();
+    ~ACF_REVISION_MANAGER();
+    std::unique_ptr<ACF_SETTINGS_DATA> m_data;
+};
+
+class ACF_MANAGER : public ACF_REVISION_MANAGER
+{
+public:
+    enum STATUS : int
+    {
+        LEGAL = 0,
+        PROJECT_FOLDER_NOT_FOUND = 1,
+        SETTINGS_FILE_NOT_FOUND = 2,
+        SETTINGS_FILE_MALFORMED = 3,
+        ILLEGAL_NAME = 4,
+        PROJECT_ALREADY_OPEN = 5,
+    };
+
+    // The process's one manager (never null).
+    static ACF_MANAGER *get_acf_manager();
+
+    // Opens the project in the folder with the revision: reads
+    // "<folder>/<revision>.ksf" and makes the revision active. On failure
+    // posts the error (EACF_...), answers its status and leaves the manager
+    // as it was. The six flags are the suite's open options; the stand-in
+    // does not distinguish them. The folder's "korvane.ini" becomes the
+    // project INI file.
+    STATUS open_project(const std::string &folder, const std::string &project, const std::string &revision,
+                        bool flag1 = false, bool flag2 = true, bool flag3 = false, bool flag4 = false,
+                        bool flag5 = false, bool flag6 = false);
+    // Forgets the project and its assignments; nothing happens when none is
+    // open. The flag is the suite's close option (not distinguished).
+    void close_project(bool flag = false);
+    bool is_project_open() const;
+    // The absolute project folder; empty while no project is open.
+    std::string get_project_path() const;
+    std::string get_project_name() const;
+
+    // Whether "<revision path>.ksf" exists (a path that already ends in ".ksf" is taken as is).
+    bool check_for_revision_files(const std::string &revision_path) const;
+
+    // The command-line family, else the FAMILY assignment, else the family
+    // of the DEVICE part; DEV_FAMILY_INVALID when none names a known family.
+    DEV_FAMILY_ENUM get_project_family_enum() const;
+    // The DEVICE part; DEV_PART_INVALID when unset, "AUTO" or unknown.
+    DEV_PART_ENUM get_project_part_enum() const;
+
+    STATUS get_last_error_status() const;
+    // The text of the last failure posted; empty after a success.
+    std::string get_last_error_text() const;
+
+private:
+    ACF_MANAGER() = default;
+};
+
+// Holds the settings read lock for its scope (reentrant on one thread).
+class ACF_SCOPED_READ_LOCK
+{
+public:
+    explicit ACF_SCOPED_READ_LOCK(const ACF_REVISION_MANAGER *mgr = nullptr);
+    ~ACF_SCOPED_READ_LOCK();
+    ACF_SCOPED_READ_LOCK(const ACF_SCOPED_READ_LOCK &) = delete;
+    ACF_SCOPED_READ_LOCK &operator=(const ACF_SCOPED_READ_LOCK &) = delete;
+
+private:
+    const ACF_REVISION_MANAGER *m_mgr;
+};
+
+class ACF_SCOPED_WRITE_LOCK
+{
+public:
+    explicit ACF_SCOPED_WRITE_LOCK(const ACF_REVISION_MANAGER *mgr = nullptr);
+    ~ACF_SCOPED_WRITE_LOCK();
+    ACF_SCOPED_WRITE_LOCK(const ACF_SCOPED_WRITE_LOCK &) = delete;
+    ACF_SCOPED_WRITE_LOCK &operator=(const ACF_SCOPED_WRITE_LOCK &) = delete;
+
+private:
+    const ACF_REVISION_MANAGER *m_mgr;
+};
