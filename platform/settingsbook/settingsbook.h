@@ -12,8 +12,7 @@
 // double quotes, and so is a value that reads like an option ("-to"); inside
 // quotes \" and \\ stand for " and \. A later line for the same variable (and
 // target) replaces the earlier value and keeps the first line's place. Anything
-// else is
-// a syntax error: the open fails and names the file and line.
+// else is a syntax error: the open fails and names the file and line.
 //
 // Locking: the assignments are read under ACF_SCOPED_READ_LOCK and changed
 // under the write lock. A thread may take the read lock again while it holds
