@@ -6,7 +6,7 @@
 //   predecessor <path string or "-">
 //   model <name> <type> <trait> <bak> <file name>      (one line per model)
 //   end
-// Model files carry a generation number in their names, so a save writes new
+// Model files carry a generation number at the front of their names, so a save writes new
 // files beside the old ones and only the final rename of "state.hdr" switches
 // the state over; until then the previous state stays whole.
 #include "modelstore/modelstore.h"
@@ -601,19 +601,17 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         ec = KDB_ERRC::IO_ERROR;
         return false;
     }
-    // The generation after every one found in the folder.
-    KDB_STORED_HEADER old;
-    std::error_code oec;
-    bool had_old = read_header_file(path, old, oec);
+    // Model files are named "<generation>.<model>.<extension>"; the new
+    // generation is above every one in the folder, so no file of the stored
+    // state is overwritten before the header switches.
     long generation = 1;
     for (fs::directory_iterator it(folder, fec), end; !fec && it != end; it.increment(fec))
     {
         std::string n = it->path().filename().string();
-        size_t dot1 = n.find('.');
-        size_t dot2 = dot1 == std::string::npos ? dot1 : n.find('.', dot1 + 1);
-        if (dot2 != std::string::npos && is_number(n.substr(dot1 + 1, dot2 - dot1 - 1)))
+        std::string prefix = n.substr(0, n.find('.'));
+        if (is_number(prefix))
         {
-            generation = std::max(generation, std::stol(n.substr(dot1 + 1, dot2 - dot1 - 1)) + 1);
+            generation = std::max(generation, std::stol(prefix) + 1);
         }
     }
 
@@ -641,7 +639,7 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         {
             ext = "model";
         }
-        std::string file_name = name + "." + std::to_string(generation) + "." + ext;
+        std::string file_name = std::to_string(generation) + "." + name + "." + ext;
         fs::path file = folder / file_name;
         std::string temp = file.string() + TEMP_MARK + std::to_string(::getpid());
         bool ok;
@@ -700,16 +698,23 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         discard_written();
         return false;
     }
-    // The new header is in place: files of the previous generation go.
-    if (had_old)
+    // The new header is in place: files of earlier generations go, and so
+    // do files that an interrupted earlier save left.
     {
         std::error_code rec;
-        for (const auto &m : old.models)
+        std::vector<fs::path> stale;
+        for (fs::directory_iterator it(folder, rec), end; !rec && it != end; it.increment(rec))
         {
-            if (std::find(written.begin(), written.end(), m.file) == written.end())
+            std::string n = it->path().filename().string();
+            if (n != HEADER_FILE && std::find(written.begin(), written.end(), n) == written.end() &&
+                is_number(n.substr(0, n.find('.'))))
             {
-                fs::remove(folder / m.file, rec);
+                stale.push_back(it->path());
             }
+        }
+        for (const fs::path &f : stale)
+        {
+            fs::remove(f, rec);
         }
     }
     state.set_path(path);
@@ -728,12 +733,11 @@ bool KDB_SERVICE::write_model(const KDB_MODEL &model, const KDB_PATH &model_path
     bool ok = load_state(state, state_path, true, nullptr, e);
     if (ok)
     {
-        state.set_models_are_owned_by_snapshot(false);
-        // The state owns what it loaded; the given model is borrowed.
         std::unique_ptr<KDB_MODEL> old = state.remove_model(model_path.get_model_name());
         state.put_model(const_cast<KDB_MODEL *>(&model), model_path.get_model_name());
         ok = save_state(state, state_path, nullptr, e);
-        state.clear_models_by_filter(model_path.get_model_name());
+        // The model is borrowed: take it back out before the state deletes it.
+        state.remove_model(model_path.get_model_name()).release();
     }
     if (ec != nullptr)
     {

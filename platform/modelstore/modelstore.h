@@ -191,16 +191,19 @@ private:
     std::string m_bytes;
 };
 
-// Checked cast by type string: null when the model is null or of another type.
+// Checked cast by type string: null when the model is null, of another type,
+// or held as opaque bytes (a stored type whose handler the service lacked).
+// Code that compares type strings and casts itself must make sure the
+// type's handler is registered before loading.
 template <typename T>
 T *kdb_model_cast_to(KDB_MODEL *model)
 {
-    return model != nullptr && model->get_type() == T::s_model_type_string ? static_cast<T *>(model) : nullptr;
+    return model != nullptr && model->get_type() == T::s_model_type_string ? dynamic_cast<T *>(model) : nullptr;
 }
 template <typename T>
 const T *kdb_model_cast_to(const KDB_MODEL *model)
 {
-    return model != nullptr && model->get_type() == T::s_model_type_string ? static_cast<const T *>(model) : nullptr;
+    return model != nullptr && model->get_type() == T::s_model_type_string ? dynamic_cast<const T *>(model) : nullptr;
 }
 
 // ---------------------------------------------------------------- handlers

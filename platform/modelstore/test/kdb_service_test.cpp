@@ -1,0 +1,289 @@
+#include <filesystem>
+#include <sstream>
+
+#include "chipstate/chipstate.h"
+#include "instancetree/instancetree.h"
+#include "kvfixtures.h"
+#include "kvtest.h"
+#include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore.h"
+#include "routenets/routenets.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+void register_handlers(KDB_SERVICE &svc)
+{
+    svc.register_model_handler(std::make_unique<HDB_MODEL_HANDLER>());
+    svc.register_model_handler(std::make_unique<CDB_ATOM_MODEL_HANDLER>(), {HDB_MODEL::s_model_type_string});
+    svc.register_model_handler(std::make_unique<CDB_CHIP_MODEL_HANDLER>(), {HDB_MODEL::s_model_type_string});
+    svc.register_model_handler(std::make_unique<CDB_ROUTING_MODEL_HANDLER>(), {HDB_MODEL::s_model_type_string});
+}
+
+// A state with one model of each stand-in type.
+void fill(KDB_BASIC_STATE &state, const std::string &device)
+{
+    auto tree = kvfixtures::build_instance_tree("top|a ns 1821\n");
+    state.put_model(tree.release_as_model().release());
+    auto nl = std::make_unique<CDB_ATOM_NETLIST>();
+    nl->add_atom("lut0", CDB_ATOM_TYPE_LUT);
+    state.put_model(new CDB_ATOM_KDB_MODEL(std::move(nl)));
+    auto entry = std::make_unique<CDB_CHIP_DB_ENTRY>();
+    entry->set_device_name(device);
+    state.put_model(new CDB_CHIP_KDB_MODEL(std::move(entry)));
+    state.put_model(new CDB_ROUTING_MODEL());
+}
+
+std::string device_of(KDB_BASIC_STATE &state)
+{
+    auto *chip = kdb_model_cast_to<CDB_CHIP_KDB_MODEL>(state.get_model("chip"));
+    return chip != nullptr && chip->get_chip_db() != nullptr ? chip->get_chip_db()->get_device_name() : "<none>";
+}
+} // namespace
+
+TEST(KdbService, StartCompleteAndDefaultSlot)
+{
+    kvtest::TEMP_DIR dir;
+    std::error_code ec;
+    auto svc = kdb_start_service("default", (dir.path() / "kdb").string(), true, &ec);
+    ASSERT_TRUE(svc);
+    EXPECT_FALSE(ec);
+    EXPECT_TRUE(fs::is_directory(dir.path() / "kdb"));
+    svc->set_default_library("rev");
+    EXPECT_EQ(svc->get_vlnv("blk").to_string(), "user/rev/blk/1.0");
+
+    KDB_PATH p;
+    p.set(KDB_PATH::NAME, "blk");
+    p.set_snapshot("final");
+    EXPECT_EQ(svc->complete_path(p, 3).to_string(), "/user/rev/blk/1.0/final");
+    EXPECT_EQ(svc->complete_path(p, 5).to_string(), "/user/rev/blk/1.0/final/1");
+    EXPECT_EQ(svc->get_next_iteration(p), "1");
+
+    // A folder that cannot be made: no service, an error of the category.
+    kvtest::write_file(dir.path() / "file", "x");
+    EXPECT_FALSE(kdb_start_service("default", (dir.path() / "file" / "kdb").string(), true, &ec));
+    EXPECT_EQ(ec, KDB_ERRC::BAD_FOLDER);
+    EXPECT_FALSE(kdb_start_service("default", "", true, &ec));
+
+    // The default slot owns the service and destroys the previous one.
+    KDB_SERVICE *raw = svc.get();
+    kdb_set_default_service(std::move(svc));
+    EXPECT_EQ(kdb_get_default_service(), raw);
+    kdb_set_default_service(nullptr);
+    EXPECT_EQ(kdb_get_default_service(), nullptr);
+}
+
+TEST(KdbService, SaveLoadRoundTripAndIterations)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    KDB_SERVICE &svc = db.service();
+    register_handlers(svc);
+    KDB_PATH path = db.block_path("blk", "synthesized");
+    EXPECT_EQ(path.to_string(), "/user/rev/blk/1.0/synthesized/1");
+    EXPECT_FALSE(svc.state_exists(path));
+
+    KDB_BASIC_STATE state;
+    fill(state, "DEV_A");
+    state.set_imported(true);
+    state.set_validity(3);
+    state.set_reuse(true);
+    state.set_predecessor(KDB_PATH("/user/rev/blk/1.0/synthesized/0"));
+    std::ostringstream listing;
+    ASSERT_TRUE(state.save(&svc, path, &listing)) << state.get_last_error().message();
+    EXPECT_EQ(listing.str(), "model names (hdb_names)\nmodel netlist (atom_netlist)\nmodel chip (chip)\n"
+                             "model routing (routing)\n");
+    EXPECT_TRUE(svc.state_exists(path));
+    EXPECT_EQ(state.get_service(), &svc);
+
+    KDB_BASIC_STATE loaded;
+    bool incompatible = true;
+    ASSERT_TRUE(loaded.load(&svc, path, true, &incompatible));
+    EXPECT_FALSE(incompatible);
+    EXPECT_EQ(loaded.get_model_names(), state.get_model_names());
+    EXPECT_EQ(loaded.get_path(), path);
+    EXPECT_TRUE(loaded.get_imported());
+    EXPECT_EQ(loaded.get_validity(), 3);
+    EXPECT_TRUE(loaded.get_reuse());
+    EXPECT_EQ(loaded.get_predecessor().to_string(), "/user/rev/blk/1.0/synthesized/0");
+    EXPECT_EQ(device_of(loaded), "DEV_A");
+    auto *names = kdb_model_cast_to<HDB_MODEL>(loaded.get_model("names"));
+    ASSERT_NE(names, nullptr);
+    const HDB_INSTANCE_NAME *a = names->get_namespace()->find_instance("top|a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(HDB_OPTION::get_option(a, 1821)->get_bool_value());
+    EXPECT_EQ(loaded.get_model("names")->get_path().to_string(), path.to_string() + "/names");
+    EXPECT_EQ(kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(loaded.get_model("netlist"))->get_netlist()->size(), 1u);
+
+    // Header only, listing, and a second iteration that completion then picks.
+    KDB_BASIC_STATE header;
+    ASSERT_TRUE(svc.read_state_header(header, path));
+    EXPECT_TRUE(header.get_reuse());
+    EXPECT_TRUE(header.get_models().empty());
+    auto headers = svc.list_model_headers(path);
+    ASSERT_EQ(headers.size(), 4u);
+    EXPECT_EQ(headers[2].get_type(), "chip");
+    EXPECT_EQ(headers[2].get_path().get_model_name(), "chip");
+    EXPECT_EQ(svc.get_next_iteration(path), "2");
+    KDB_PATH second = path;
+    second.set_iteration("2");
+    ASSERT_TRUE(state.save(&svc, second));
+    EXPECT_EQ(db.block_path("blk", "synthesized").get_iteration(), "2");
+    EXPECT_EQ(svc.list_states(KDB_PATH(svc.get_vlnv("blk"))).size(), 2u);
+
+    // A single model read and lazily fetched, written and deleted.
+    std::unique_ptr<KDB_MODEL> routing(svc.read_model(KDB_PATH(path.to_string() + "/routing")));
+    ASSERT_NE(routing, nullptr);
+    EXPECT_EQ(routing->get_type(), "routing");
+    KDB_BASIC_STATE lazy;
+    ASSERT_TRUE(lazy.load(&svc, path, false));
+    EXPECT_TRUE(lazy.get_models().empty());
+    EXPECT_EQ(device_of(lazy), "DEV_A");
+    EXPECT_EQ(lazy.get_model("nothing"), nullptr);
+    ASSERT_TRUE(svc.delete_model(KDB_PATH(path.to_string() + "/routing")));
+    EXPECT_FALSE(svc.model_exists(KDB_PATH(path.to_string() + "/routing")));
+    EXPECT_TRUE(svc.model_exists(KDB_PATH(path.to_string() + "/chip")));
+    ASSERT_TRUE(svc.delete_state(second));
+    EXPECT_FALSE(svc.state_exists(second));
+    EXPECT_TRUE(svc.state_exists(path));
+}
+
+TEST(KdbService, UnknownTypesAreKeptAsOpaqueBytes)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    KDB_PATH path = db.block_path("blk", "final");
+    KDB_BASIC_STATE state;
+    fill(state, "DEV_B");
+    // Saved by a service without handlers, read by one with handlers and back.
+    ASSERT_TRUE(state.save(&db.service(), path));
+    KDB_BASIC_STATE opaque;
+    ASSERT_TRUE(opaque.load(&db.service(), path));
+    EXPECT_EQ(opaque.get_model("chip")->get_type(), "chip");
+    EXPECT_EQ(kdb_model_cast_to<CDB_CHIP_KDB_MODEL>(opaque.get_model("chip")), nullptr);
+    KDB_PATH copy = path;
+    copy.set_iteration("7");
+    ASSERT_TRUE(opaque.save(&db.service(), copy));
+    register_handlers(db.service());
+    KDB_BASIC_STATE typed;
+    ASSERT_TRUE(typed.load(&db.service(), copy));
+    EXPECT_EQ(device_of(typed), "DEV_B");
+}
+
+TEST(KdbService, InterruptedSaveKeepsThePreviousState)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    KDB_SERVICE &svc = db.service();
+    register_handlers(svc);
+    KDB_PATH path = db.block_path("blk", "final");
+    KDB_BASIC_STATE state;
+    fill(state, "OLD");
+    ASSERT_TRUE(state.save(&svc, path));
+
+    kdb_model_cast_to<CDB_CHIP_KDB_MODEL>(state.get_model("chip"))->get_chip_db()->set_device_name("NEW");
+    for (long cut : {0L, 5L})
+    {
+        svc.fail_next_write_after(cut);
+        EXPECT_FALSE(state.save(&svc, path));
+        EXPECT_EQ(state.get_last_error(), KDB_ERRC::IO_ERROR);
+        KDB_BASIC_STATE check;
+        ASSERT_TRUE(check.load(&svc, path));
+        EXPECT_EQ(device_of(check), "OLD");
+    }
+    // No temporary or stray files are left behind, and the next save works.
+    std::vector<std::string> files;
+    for (const auto &e : fs::directory_iterator(svc.state_folder(path)))
+    {
+        files.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(files.size(), 5u) << testing::PrintToString(files);
+    ASSERT_TRUE(state.save(&svc, path));
+    KDB_BASIC_STATE check;
+    ASSERT_TRUE(check.load(&svc, path));
+    EXPECT_EQ(device_of(check), "NEW");
+    files.clear();
+    for (const auto &e : fs::directory_iterator(svc.state_folder(path)))
+    {
+        files.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(files.size(), 5u) << testing::PrintToString(files);
+
+    // Files a crashed save left go with the next save; dotted model names and
+    // single-model writes keep the state whole.
+    kvtest::write_file(fs::path(svc.state_folder(path)) / "99.chip.model", "half");
+    CDB_ROUTING_MODEL dotted;
+    dotted.get_dangling_wires() = {42};
+    KDB_PATH dotted_path = path;
+    dotted_path.set_model_name("r.v2");
+    ASSERT_TRUE(svc.write_model(dotted, dotted_path));
+    EXPECT_FALSE(fs::exists(fs::path(svc.state_folder(path)) / "99.chip.model"));
+    KDB_BASIC_STATE with_dotted;
+    ASSERT_TRUE(with_dotted.load(&svc, path));
+    EXPECT_EQ(with_dotted.get_model_names().size(), 5u);
+    EXPECT_EQ(kdb_model_cast_to<CDB_ROUTING_MODEL>(with_dotted.get_model("r.v2"))->get_dangling_wires(),
+              std::vector<int32_t>{42});
+    EXPECT_EQ(device_of(with_dotted), "NEW");
+}
+
+TEST(KdbService, BadFilesAndPathsAnswerFalseWithACategory)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    KDB_SERVICE &svc = db.service();
+    register_handlers(svc);
+    KDB_PATH path = db.block_path("blk", "final");
+    KDB_BASIC_STATE state;
+    fill(state, "DEV");
+    ASSERT_TRUE(state.save(&svc, path));
+    fs::path folder = svc.state_folder(path);
+    fs::path header = folder / "state.hdr";
+    std::string good_header = kvtest::read_file(header);
+
+    KDB_BASIC_STATE target;
+    target.put_model(new CDB_ROUTING_MODEL());
+    struct CASE
+    {
+        const char *what;
+        std::string header;
+        KDB_ERRC expected;
+    } cases[] = {
+        {"truncated header", good_header.substr(0, good_header.size() - 4), KDB_ERRC::CORRUPT},
+        {"garbage", "\x01\x02garbage", KDB_ERRC::CORRUPT},
+        {"newer format", "KDBSTATE 9\nend\n", KDB_ERRC::INCOMPATIBLE},
+        {"model file missing", "KDBSTATE 1\nmodel chip chip 0 0 99.chip.model\nend\n", KDB_ERRC::CORRUPT},
+        {"escaping file name", "KDBSTATE 1\nmodel chip chip 0 0 ../x\nend\n", KDB_ERRC::CORRUPT},
+    };
+    for (const CASE &c : cases)
+    {
+        kvtest::write_file(header, c.header);
+        bool incompatible = false;
+        EXPECT_FALSE(target.load(&svc, path, true, &incompatible)) << c.what;
+        EXPECT_EQ(target.get_last_error(), c.expected) << c.what;
+        EXPECT_EQ(incompatible, c.expected == KDB_ERRC::INCOMPATIBLE) << c.what;
+        EXPECT_EQ(target.get_model_names(), std::vector<std::string>{"routing"}) << c.what;
+    }
+
+    // A damaged model file.
+    kvtest::write_file(header, good_header);
+    for (const auto &e : fs::directory_iterator(folder))
+    {
+        if (e.path().filename().string().find(".chip.") != std::string::npos)
+        {
+            kvtest::write_file(e.path(), "KDBMODEL chip 400\nshort");
+        }
+    }
+    EXPECT_FALSE(target.load(&svc, path));
+    EXPECT_EQ(target.get_last_error(), KDB_ERRC::CORRUPT);
+
+    // Missing states and paths that do not name a plain folder.
+    KDB_PATH missing = path;
+    missing.set_snapshot("placed");
+    EXPECT_FALSE(target.load(&svc, missing));
+    EXPECT_EQ(target.get_last_error(), KDB_ERRC::NOT_FOUND);
+    for (const char *bad : {"/user/rev/../1.0/final/1", "/user/rev/blk/1.0/final", "/user/rev/a b/1.0/final/1"})
+    {
+        EXPECT_FALSE(state.save(&svc, KDB_PATH(bad))) << bad;
+        EXPECT_EQ(state.get_last_error(), KDB_ERRC::INVALID_PATH) << bad;
+        EXPECT_FALSE(target.load(&svc, KDB_PATH(bad))) << bad;
+        EXPECT_EQ(target.get_last_error(), KDB_ERRC::INVALID_PATH) << bad;
+    }
+    EXPECT_EQ(svc.get_max_block_name_length(), 128);
+}
