@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <tcl.h>
+
+#include "eventhooks/eventhooks.h"
+#include "eventqueue/eventqueue.h"
+#include "kvproject.h"
+#include "kvtest.h"
+#include "scriptbind/scriptbind.h"
+#include "settingsbook/settingsbook.h"
+#include "workspacectl/workspacectl.h"
+
+namespace
+{
+using kvtest::PROJECT_DIR;
+
+std::vector<std::string> g_heard;
+
+std::string settings_state()
+{
+    ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    return acf->is_project_open() ? acf->get_project_name() + "/" + acf->get_active_revision_name() : "closed";
+}
+
+// Listens like the design root does, recording what it hears and what the
+// settings say at that moment.
+class PJC_LISTENER : public NTF_NOTIFY_TARGET
+{
+public:
+    int on_open()
+    {
+        g_heard.push_back("PJC open " + settings_state());
+        return 1;
+    }
+    int on_close()
+    {
+        g_heard.push_back("PJC close " + settings_state());
+        return 1;
+    }
+
+protected:
+    const NTF_NOTIFY_MAP *get_notify_map() const override
+    {
+        static NTF_NOTIFY_ENTRY entries[] = {
+            {ntf_get_registered_message("PJC_NOTIFY_PROJECT_OPEN"), static_cast<NTF_HANDLER>(&PJC_LISTENER::on_open)},
+            {ntf_get_registered_message("PJC_NOTIFY_PROJECT_CLOSE"), static_cast<NTF_HANDLER>(&PJC_LISTENER::on_close)},
+            {0, nullptr},
+        };
+        static const NTF_NOTIFY_MAP map = {&NTF_NOTIFY_TARGET::get_base_notify_map, entries};
+        return &map;
+    }
+};
+
+class NTFQ_LISTENER : public NTFQ_NOTIFY_TARGET
+{
+public:
+    bool on_open(uint64_t data, bool)
+    {
+        g_heard.push_back("NTFQ open " + serial_of(data) + " " + settings_state());
+        return true;
+    }
+    bool on_close(uint64_t data, bool)
+    {
+        g_heard.push_back("NTFQ close " + serial_of(data) + " " + settings_state());
+        return true;
+    }
+    static std::string serial_of(uint64_t data)
+    {
+        const auto *block = reinterpret_cast<const NTFQ_PROJECT_DATA *>(data);
+        return block && block->project_serial != 0 ? "serial" : "no-serial";
+    }
+
+protected:
+    const NTFQ_NOTIFY_MAP *get_notify_map() const override
+    {
+        static const NTFQ_NOTIFY_ENTRY entries[] = {
+            {ntfq_get_message("NTFQ_MSG_NOTIFY_PROJECT_OPEN"), static_cast<NTFQ_HANDLER>(&NTFQ_LISTENER::on_open), 0},
+            {ntfq_get_message("NTFQ_MSG_POST_NOTIFY_PROJECT_CLOSE"),
+             static_cast<NTFQ_HANDLER>(&NTFQ_LISTENER::on_close), 0},
+            NTFQ_END_ENTRY,
+        };
+        static const NTFQ_NOTIFY_MAP map = {&NTFQ_NOTIFY_TARGET::get_base_notify_map, entries};
+        return &map;
+    }
+};
+
+class WorkspacectlTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_heard.clear();
+        msg_clear_recorded();
+    }
+    void TearDown() override
+    {
+        if (auto p = PJC_PROJECT::get_current_project())
+        {
+            p->close();
+        }
+        ACF_MANAGER::get_acf_manager()->close_project();
+        msg_clear_recorded();
+    }
+    PJC_LISTENER m_pjc;
+    NTFQ_LISTENER m_ntfq;
+};
+
+TEST_F(WorkspacectlTest, OpenAnnouncesTheProjectAndCloseAnnouncesItsEnd)
+{
+    PROJECT_DIR proj("chip", {{"FAMILY", "Sarndel"}}, "impl");
+    ASSERT_EQ(PJC_PROJECT::open(proj.str()), PJC_OK);
+    EXPECT_TRUE(kvtest::posted_lines().empty());
+    std::shared_ptr<PJC_PROJECT> project = PJC_PROJECT::get_current_project();
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(project->get_project_name(), "chip");
+    EXPECT_EQ(project->get_project_folder(), proj.str());
+    ASSERT_NE(project->get_active_revision(), nullptr);
+    EXPECT_EQ(project->get_active_revision()->get_revision_name(), "impl");
+    EXPECT_NE(project->get_serial(), 0u);
+    EXPECT_EQ(ACF_MANAGER::get_acf_manager()->get_project_family_enum(), DEV_FAMILY_SARNDEL);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"PJC open chip/impl", "NTFQ open serial chip/impl"}));
+
+    // The same project again: nothing new is announced.
+    EXPECT_EQ(PJC_PROJECT::open(proj.str() + "/chip.kpf", "impl"), PJC_OK);
+    EXPECT_EQ(PJC_PROJECT::get_current_project(), project);
+    EXPECT_EQ(g_heard.size(), 2u);
+
+    g_heard.clear();
+    project->close();
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"PJC close chip/impl", "NTFQ close serial chip/impl"}));
+    EXPECT_FALSE(project->is_open());
+    EXPECT_EQ(project->get_active_revision(), nullptr);
+    EXPECT_EQ(PJC_PROJECT::get_current_project(), nullptr);
+    EXPECT_FALSE(ACF_MANAGER::get_acf_manager()->is_project_open());
+    project->close(); // a closed project closes nothing
+    EXPECT_EQ(g_heard.size(), 2u);
+
+    // A new open gets a new serial.
+    ASSERT_EQ(PJC_PROJECT::open(proj.str()), PJC_OK);
+    EXPECT_GT(PJC_PROJECT::get_current_project()->get_serial(), project->get_serial());
+}
+
+TEST_F(WorkspacectlTest, PathsAndRevisionsResolve)
+{
+    PROJECT_DIR proj("chip", {}, "impl");
+    proj.add_revision("alt", {});
+    PROJECT_DIR bare("unused");
+    std::filesystem::remove(bare.kpf_path());
+    std::string bare_name = bare.path().filename().string();
+    kvtest::write_file(bare.path() / (bare_name + ".ksf"), "");
+    struct ROW
+    {
+        std::string path, revision, project, active;
+    };
+    const std::vector<ROW> rows = {
+        {proj.str(), "", "chip", "impl"},
+        {proj.str() + "/", "alt", "chip", "alt"},
+        {proj.str() + "/chip", "", "chip", "impl"},
+        {proj.str() + "/chip.kpf", "alt", "chip", "alt"},
+        // No project file: the project and its revision are named after the folder.
+        {bare.str(), "", bare_name, bare_name},
+    };
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.path + " " + r.revision);
+        ASSERT_EQ(PJC_PROJECT::open(r.path, r.revision), PJC_OK) << kvtest::posted_lines().front();
+        auto project = PJC_PROJECT::get_current_project();
+        EXPECT_EQ(project->get_project_name(), r.project);
+        EXPECT_EQ(project->get_active_revision()->get_revision_name(), r.active);
+        EXPECT_EQ(ACF_MANAGER::get_acf_manager()->get_active_revision_name(), r.active);
+        project->close();
+    }
+    EXPECT_EQ(pjc_read_project_revisions(proj.kpf_path().string()), (std::vector<std::string>{"impl", "alt"}));
+}
+
+TEST_F(WorkspacectlTest, FailedOpensPostTheirErrorAndAnnounceNothing)
+{
+    PROJECT_DIR proj("chip");
+    PROJECT_DIR other("other");
+    kvtest::TEMP_DIR empty;
+    struct ROW
+    {
+        std::string path, revision;
+        PJC_ERROR_STATUS status;
+        std::string line;
+    };
+    const std::vector<ROW> rows = {
+        {empty.str() + "/nowhere/chip", "", PJC_ERROR_PROJECT_NOT_FOUND,
+         "Error (7903): Project folder \"" + empty.str() + "/nowhere\" does not exist."},
+        {proj.str(), "missing", PJC_ERROR_SETTINGS_FILE,
+         "Error (7901): Can't open settings file \"" + proj.str() + "/missing.ksf\"."},
+        {proj.str(), "a:b", PJC_ERROR_ILLEGAL_NAME,
+         "Error (7951): Project or revision name \"a:b\" is illegal: it is empty or holds the character(s) \":\"."},
+        {"", "", PJC_ERROR_ILLEGAL_NAME,
+         "Error (7951): Project or revision name \"\" is illegal: it is empty or holds the character(s) \"\"."},
+    };
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.line);
+        msg_clear_recorded();
+        EXPECT_EQ(PJC_PROJECT::open(r.path, r.revision), r.status);
+        EXPECT_EQ(kvtest::posted_lines(), (std::vector<std::string>{r.line}));
+        EXPECT_EQ(PJC_PROJECT::get_last_error_text(), r.line.substr(r.line.find(": ") + 2));
+        EXPECT_EQ(PJC_PROJECT::get_current_project(), nullptr);
+    }
+    proj.write_ksf_text("set_global_assignment -name FAMILY\n");
+    EXPECT_EQ(PJC_PROJECT::open(proj.str()), PJC_ERROR_SETTINGS_FILE);
+    EXPECT_FALSE(ACF_MANAGER::get_acf_manager()->is_project_open());
+    EXPECT_TRUE(g_heard.empty());
+
+    proj.write_ksf_text("");
+    ASSERT_EQ(PJC_PROJECT::open(proj.str()), PJC_OK);
+    g_heard.clear();
+    msg_clear_recorded();
+    EXPECT_EQ(PJC_PROJECT::open(other.str()), PJC_ERROR_ANOTHER_PROJECT_OPEN);
+    EXPECT_EQ(kvtest::posted_lines(), (std::vector<std::string>{
+                                          "Error (7952): Project \"chip\" is open. Close it before opening another project."}));
+    EXPECT_EQ(PJC_PROJECT::get_current_project()->get_project_name(), "chip");
+    EXPECT_TRUE(g_heard.empty());
+}
+
+TEST_F(WorkspacectlTest, SettingsOpenedElsewhereBlockAnOpen)
+{
+    PROJECT_DIR proj("chip");
+    ASSERT_EQ(ACF_MANAGER::get_acf_manager()->open_project(proj.str(), "chip", "chip"), ACF_MANAGER::LEGAL);
+    msg_clear_recorded();
+    EXPECT_EQ(PJC_PROJECT::open(proj.str()), PJC_ERROR_ANOTHER_PROJECT_OPEN);
+    EXPECT_EQ(kvtest::posted_lines(), (std::vector<std::string>{"Error (7905): Project \"chip\" is already open."}));
+    EXPECT_TRUE(g_heard.empty());
+}
+
+TEST_F(WorkspacectlTest, CreateWritesTheProjectAndRevisionFiles)
+{
+    kvtest::TEMP_DIR dir;
+    std::string path = dir.str() + "/new/chip";
+    ASSERT_EQ(PJC_PROJECT::create(path), PJC_OK);
+    EXPECT_EQ(kvtest::read_file(dir.path() / "new/chip.kpf"), "PROJECT_REVISION = \"chip\"\n");
+    EXPECT_EQ(kvtest::read_file(dir.path() / "new/chip.ksf"), "# Settings of revision chip\n");
+    ASSERT_EQ(PJC_PROJECT::create(path, "alt"), PJC_OK);
+    ASSERT_EQ(PJC_PROJECT::create(path, "alt"), PJC_OK);
+    EXPECT_EQ(kvtest::read_file(dir.path() / "new/chip.kpf"),
+              "PROJECT_REVISION = \"chip\"\nPROJECT_REVISION = \"alt\"\n");
+    // An existing settings file is kept.
+    kvtest::write_file(dir.path() / "new/alt.ksf", "set_global_assignment -name FAMILY Pellish\n");
+    ASSERT_EQ(PJC_PROJECT::create(dir.str() + "/new/chip.kpf", "alt"), PJC_OK);
+    ASSERT_EQ(PJC_PROJECT::open(dir.str() + "/new", "alt"), PJC_OK);
+    EXPECT_EQ(ACF_MANAGER::get_acf_manager()->get_project_family_enum(), DEV_FAMILY_PELLISH);
+    EXPECT_EQ(PJC_PROJECT::create(path, "x|y"), PJC_ERROR_ILLEGAL_NAME);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "new/x|y.ksf"));
+}
+
+TEST_F(WorkspacectlTest, IllegalCharacters)
+{
+    struct ROW
+    {
+        std::string name;
+        bool illegal;
+        std::string found;
+    };
+    const std::vector<ROW> rows = {
+        {"chip_top-2 v1.0", false, ""}, {"a/b\\c", true, "/\\"}, {"a:b:c*d", true, ":*"},
+        {"q?\"<>|", true, "?\"<>|"},   {std::string("t\tab"), true, "\t"}, {"", false, ""},
+    };
+    for (const ROW &r : rows)
+    {
+        std::string found = "unchanged";
+        EXPECT_EQ(PJC_PROJECT::contains_illegal_characters(r.name, &found), r.illegal) << r.name;
+        EXPECT_EQ(found, r.found) << r.name;
+    }
+}
+
+class WorkspacectlTclTest : public WorkspacectlTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkspacectlTest::SetUp();
+        m_interp = Tcl_CreateInterp();
+        ASSERT_EQ(workspacectl_tcl_setup(m_interp), TCL_OK);
+    }
+    void TearDown() override
+    {
+        Tcl_DeleteInterp(m_interp);
+        WorkspacectlTest::TearDown();
+    }
+    int eval(const std::string &script, std::string &result)
+    {
+        int code = Tcl_EvalEx(m_interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
+        result = Tcl_GetStringResult(m_interp);
+        return code;
+    }
+    Tcl_Interp *m_interp = nullptr;
+};
+
+TEST_F(WorkspacectlTclTest, ScriptsOpenAndCloseProjects)
+{
+    PROJECT_DIR proj("chip", {}, "impl");
+    proj.add_revision("alt");
+    std::string result;
+    ASSERT_EQ(eval("::korvane::project_open {" + proj.str() + "}", result), TCL_OK) << result;
+    EXPECT_EQ(result, "impl");
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"PJC open chip/impl", "NTFQ open serial chip/impl"}));
+    EXPECT_EQ(eval("::korvane::project_close", result), TCL_OK);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(PJC_PROJECT::get_current_project(), nullptr);
+    ASSERT_EQ(eval("::korvane::project_open {" + proj.str() + "} -revision alt", result), TCL_OK) << result;
+    EXPECT_EQ(result, "alt");
+    EXPECT_EQ(ACF_MANAGER::get_acf_manager()->get_active_revision_name(), "alt");
+    EXPECT_EQ(eval("::korvane::project_close", result), TCL_OK);
+
+    struct ROW
+    {
+        std::string script, error;
+    };
+    const std::vector<ROW> rows = {
+        {"::korvane::project_open", "wrong # args: should be \"::korvane::project_open folder ?-revision name?\""},
+        {"::korvane::project_open a -rev b", "wrong # args: should be \"::korvane::project_open folder ?-revision name?\""},
+        {"::korvane::project_open a -revision {}", "ERROR: -revision needs a revision name."},
+        {"::korvane::project_open {" + proj.str() + "} -revision nope",
+         "ERROR: Can't open settings file \"" + proj.str() + "/nope.ksf\"."},
+        {"::korvane::project_close", "ERROR: You must open a project before you can use this command."},
+        {"::korvane::project_close now", "wrong # args: should be \"::korvane::project_close\""},
+    };
+    for (const ROW &r : rows)
+    {
+        EXPECT_EQ(eval(r.script, result), TCL_ERROR) << r.script;
+        EXPECT_EQ(result, r.error) << r.script;
+    }
+}
+
+TEST_F(WorkspacectlTclTest, ThePlatformPackageCarriesTheCommands)
+{
+    Tcl_Interp *interp = stcl_create_interpreter();
+    ASSERT_EQ(Kvplatform_Init(interp), TCL_OK);
+    std::string result;
+    ASSERT_EQ(stcl_tcl_eval("info commands ::korvane::project_*", &result), TCL_OK);
+    EXPECT_NE(result.find("::korvane::project_open"), std::string::npos) << result;
+    EXPECT_NE(result.find("::korvane::project_close"), std::string::npos) << result;
+    stcl_delete_interpreter();
+}
+} // namespace

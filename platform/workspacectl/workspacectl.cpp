@@ -1,0 +1,326 @@
+#include "workspacectl/workspacectl.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "eventhooks/eventhooks.h"
+#include "eventqueue/eventqueue.h"
+#include "noticeboard/noticeboard.h"
+#include "settingsbook/settingsbook.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+struct WORKSPACE
+{
+    std::mutex mutex;
+    std::shared_ptr<PJC_PROJECT> current;
+    uint64_t last_serial = 0;
+    std::string last_error;
+};
+
+WORKSPACE &workspace()
+{
+    static WORKSPACE w;
+    return w;
+}
+
+void set_last_error(const std::string &text)
+{
+    WORKSPACE &w = workspace();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.last_error = text;
+}
+
+PJC_ERROR_STATUS post_failure(PJC_ERROR_STATUS status, uint32_t id, const char *tmpl, const std::string &a,
+                              const std::string &b = "")
+{
+    MSG_E msg;
+    msg.set_id(id);
+    msg.fill_args(tmpl, a.c_str(), b.c_str());
+    set_last_error(msg.get_text());
+    msg.post();
+    return status;
+}
+
+std::string trim(const std::string &s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+    {
+        return std::string();
+    }
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string absolute_text(const fs::path &p)
+{
+    std::error_code ec;
+    std::string s = fs::absolute(p, ec).lexically_normal().string();
+    if (s.size() > 1 && s.back() == '/')
+    {
+        s.pop_back();
+    }
+    return s;
+}
+
+struct LOCATION
+{
+    std::string folder; // absolute
+    std::string project;
+};
+
+// The folder and project name that a path names.
+LOCATION resolve(const std::string &path)
+{
+    std::error_code ec;
+    fs::path p(path);
+    if (fs::is_directory(p, ec))
+    {
+        LOCATION loc{absolute_text(p), ""};
+        std::vector<std::string> kpfs;
+        for (const fs::directory_entry &e : fs::directory_iterator(p, ec))
+        {
+            if (e.path().extension() == ".kpf" && e.is_regular_file(ec))
+            {
+                kpfs.push_back(e.path().stem().string());
+            }
+        }
+        loc.project = kpfs.size() == 1 ? kpfs.front() : fs::path(loc.folder).filename().string();
+        return loc;
+    }
+    if (p.extension() == ".kpf")
+    {
+        p.replace_extension();
+    }
+    fs::path parent = p.parent_path();
+    return {absolute_text(parent.empty() ? fs::path(".") : parent), p.filename().string()};
+}
+
+std::string default_revision(const LOCATION &loc)
+{
+    std::vector<std::string> revisions =
+        pjc_read_project_revisions((fs::path(loc.folder) / (loc.project + ".kpf")).string());
+    return revisions.empty() ? loc.project : revisions.front();
+}
+
+PJC_ERROR_STATUS check_names(const std::string &project, const std::string &revision)
+{
+    for (const std::string *name : {&project, &revision})
+    {
+        std::string illegal;
+        if (name->empty() || *name == "." || *name == ".." || PJC_PROJECT::contains_illegal_characters(*name, &illegal))
+        {
+            return post_failure(PJC_ERROR_ILLEGAL_NAME, EPJC_ILLEGAL_NAME,
+                                "Project or revision name \"%1!s!\" is illegal: it is empty or holds the "
+                                "character(s) \"%2!s!\"./EPJC_ILLEGAL_NAME",
+                                *name, illegal);
+        }
+    }
+    return PJC_OK;
+}
+
+void announce(const char *ntf_name, const char *ntfq_name, uint64_t serial)
+{
+    ntf_notify(std::string(ntf_name));
+    NTFQ_PROJECT_DATA data;
+    data.project_serial = serial;
+    ntfq_notify(std::string(ntfq_name), reinterpret_cast<uint64_t>(&data), false);
+}
+} // namespace
+
+std::vector<std::string> pjc_read_project_revisions(const std::string &kpf_path)
+{
+    std::vector<std::string> out;
+    std::ifstream in(kpf_path);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos || trim(line.substr(0, eq)) != "PROJECT_REVISION")
+        {
+            continue;
+        }
+        std::string value = trim(line.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        {
+            value = value.substr(1, value.size() - 2);
+        }
+        if (!value.empty())
+        {
+            out.push_back(value);
+        }
+    }
+    return out;
+}
+
+PJC_PROJECT::PJC_PROJECT(std::string folder, std::string name, std::string revision, uint64_t serial)
+    : m_folder(std::move(folder)), m_name(std::move(name)),
+      m_revision(std::make_shared<PJC_REVISION>(std::move(revision))), m_serial(serial)
+{
+}
+
+bool PJC_PROJECT::contains_illegal_characters(const std::string &name, std::string *illegal)
+{
+    std::string found;
+    for (char c : name)
+    {
+        bool bad = static_cast<unsigned char>(c) < 0x20 || c == 0x7f || std::string("\\/:*?\"<>|").find(c) != std::string::npos;
+        if (bad && found.find(c) == std::string::npos)
+        {
+            found += c;
+        }
+    }
+    if (illegal)
+    {
+        *illegal = found;
+    }
+    return !found.empty();
+}
+
+std::string PJC_PROJECT::get_last_error_text()
+{
+    WORKSPACE &w = workspace();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    return w.last_error;
+}
+
+std::shared_ptr<PJC_PROJECT> PJC_PROJECT::get_current_project()
+{
+    WORKSPACE &w = workspace();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    return w.current;
+}
+
+std::shared_ptr<PJC_REVISION> PJC_PROJECT::get_active_revision() const
+{
+    return is_open() ? m_revision : nullptr;
+}
+
+bool PJC_PROJECT::is_open() const
+{
+    WORKSPACE &w = workspace();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    return m_open;
+}
+
+PJC_ERROR_STATUS PJC_PROJECT::open(const std::string &path, const std::string &revision_arg, bool, bool)
+{
+    set_last_error("");
+    if (path.empty())
+    {
+        return post_failure(PJC_ERROR_ILLEGAL_NAME, EPJC_ILLEGAL_NAME,
+                            "Project or revision name \"%1!s!\" is illegal: it is empty or holds the "
+                            "character(s) \"%2!s!\"./EPJC_ILLEGAL_NAME",
+                            path);
+    }
+    LOCATION loc = resolve(path);
+    std::string revision = revision_arg.empty() ? default_revision(loc) : revision_arg;
+    if (PJC_ERROR_STATUS s = check_names(loc.project, revision); s != PJC_OK)
+    {
+        return s;
+    }
+    if (std::shared_ptr<PJC_PROJECT> cur = get_current_project())
+    {
+        if (cur->m_folder == loc.folder && cur->m_name == loc.project && cur->m_revision->get_revision_name() == revision)
+        {
+            return PJC_OK;
+        }
+        return post_failure(PJC_ERROR_ANOTHER_PROJECT_OPEN, EPJC_ANOTHER_PROJECT_OPEN,
+                            "Project \"%1!s!\" is open. Close it before opening another project./EPJC_ANOTHER_PROJECT_OPEN",
+                            cur->m_name);
+    }
+    ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    switch (acf->open_project(loc.folder, loc.project, revision))
+    {
+    case ACF_MANAGER::LEGAL:
+        break;
+    case ACF_MANAGER::PROJECT_FOLDER_NOT_FOUND:
+        set_last_error(acf->get_last_error_text());
+        return PJC_ERROR_PROJECT_NOT_FOUND;
+    case ACF_MANAGER::ILLEGAL_NAME:
+        set_last_error(acf->get_last_error_text());
+        return PJC_ERROR_ILLEGAL_NAME;
+    case ACF_MANAGER::PROJECT_ALREADY_OPEN:
+        set_last_error(acf->get_last_error_text());
+        return PJC_ERROR_ANOTHER_PROJECT_OPEN;
+    default:
+        set_last_error(acf->get_last_error_text());
+        return PJC_ERROR_SETTINGS_FILE;
+    }
+    uint64_t serial;
+    {
+        WORKSPACE &w = workspace();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        serial = ++w.last_serial;
+        w.current = std::make_shared<PJC_PROJECT>(loc.folder, loc.project, revision, serial);
+    }
+    announce("PJC_NOTIFY_PROJECT_OPEN", "NTFQ_MSG_NOTIFY_PROJECT_OPEN", serial);
+    return PJC_OK;
+}
+
+void PJC_PROJECT::close()
+{
+    {
+        WORKSPACE &w = workspace();
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (!m_open || w.current.get() != this)
+        {
+            return;
+        }
+    }
+    // Listeners still see the project and its settings while they hear of the close.
+    announce("PJC_NOTIFY_PROJECT_CLOSE", "NTFQ_MSG_POST_NOTIFY_PROJECT_CLOSE", m_serial);
+    ACF_MANAGER::get_acf_manager()->close_project();
+    WORKSPACE &w = workspace();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    m_open = false;
+    if (w.current.get() == this)
+    {
+        w.current.reset(); // may destroy this object: nothing follows
+    }
+}
+
+PJC_ERROR_STATUS PJC_PROJECT::create(const std::string &path, const std::string &revision_arg, bool)
+{
+    set_last_error("");
+    if (path.empty())
+    {
+        return check_names("", "");
+    }
+    LOCATION loc = resolve(path);
+    std::string revision = revision_arg.empty() ? loc.project : revision_arg;
+    if (PJC_ERROR_STATUS s = check_names(loc.project, revision); s != PJC_OK)
+    {
+        return s;
+    }
+    std::error_code ec;
+    fs::create_directories(loc.folder, ec);
+    fs::path kpf = fs::path(loc.folder) / (loc.project + ".kpf");
+    fs::path ksf = fs::path(loc.folder) / (revision + ".ksf");
+    std::vector<std::string> revisions = pjc_read_project_revisions(kpf.string());
+    bool ok = fs::is_directory(loc.folder, ec);
+    if (ok && std::find(revisions.begin(), revisions.end(), revision) == revisions.end())
+    {
+        std::ofstream out(kpf, std::ios::app);
+        out << "PROJECT_REVISION = \"" << revision << "\"\n";
+        ok = static_cast<bool>(out);
+    }
+    if (ok && !fs::exists(ksf, ec))
+    {
+        std::ofstream out(ksf);
+        out << "# Settings of revision " << revision << "\n";
+        ok = static_cast<bool>(out);
+    }
+    if (!ok)
+    {
+        return post_failure(PJC_ERROR_CANNOT_CREATE, EPJC_CANNOT_CREATE,
+                            "Can't create project \"%1!s!\" in folder \"%2!s!\"./EPJC_CANNOT_CREATE", loc.project,
+                            loc.folder);
+    }
+    return PJC_OK;
+}
