@@ -2,9 +2,12 @@
 #include <utility>
 #include <vector>
 
+#include "instancetree/instancetree.h"
 #include "khd_partition.h"
 #include "khd_state.h"
+#include "kvfixtures.h"
 #include "kvtest.h"
+#include "routenets/routenets.h"
 
 namespace
 {
@@ -196,5 +199,229 @@ TEST(KHD_PARTITION_STATES, StateChoiceAddAndRemove)
     // A current choice that names a missing state is not silently replaced.
     p.set_current_state(KHD_PARTITION::BBIC);
     EXPECT_INTERNAL_ERROR(p.get_state(KHD_PARTITION::s_unspecified), "it != m_states.end()");
+}
+// A model that counts its live instances, to see states being destroyed.
+class COUNTED_MODEL : public KDB_MODEL
+{
+public:
+    static constexpr const char *s_model_type_string = "counted";
+    static inline int s_live = 0;
+    COUNTED_MODEL() { ++s_live; }
+    ~COUNTED_MODEL() override { --s_live; }
+    std::string get_type() const override { return s_model_type_string; }
+};
+
+KDB_BASIC_STATE &basic(KHD_STATE *state)
+{
+    return static_cast<KDB_BASIC_STATE &>(*state->get_kdb_state());
+}
+
+TEST(KHD_PARTITION_STATES, RemovedAndRemainingStatesAreDestroyed)
+{
+    COUNTED_MODEL::s_live = 0;
+    {
+        auto p = std::make_unique<KHD_PARTITION_IMPL>(0);
+        basic(p->get_state(KHD_PARTITION::DEFAULT)).put_model(new COUNTED_MODEL());
+        basic(p->add_state(KHD_PARTITION::BBIC)).put_model(new COUNTED_MODEL());
+        EXPECT_EQ(COUNTED_MODEL::s_live, 2);
+        // The partition owns its states: removing one destroys it.
+        EXPECT_TRUE(p->remove_state(KHD_PARTITION::BBIC));
+        EXPECT_EQ(COUNTED_MODEL::s_live, 1);
+        // A state added again under the value starts empty.
+        EXPECT_TRUE(basic(p->add_state(KHD_PARTITION::BBIC)).get_models().empty());
+        basic(p->get_state(KHD_PARTITION::BBIC)).put_model(new COUNTED_MODEL());
+        EXPECT_EQ(COUNTED_MODEL::s_live, 2);
+    }
+    EXPECT_EQ(COUNTED_MODEL::s_live, 0);
+}
+
+TEST(KHD_PARTITION_STATES, ModelsOfTheCurrentState)
+{
+    KHD_PARTITION_IMPL p(0);
+    auto *routing = new CDB_ROUTING_MODEL();
+    basic(p.get_state(KHD_PARTITION::DEFAULT)).put_model(routing);
+    EXPECT_EQ(p.get_model("routing"), routing);
+    EXPECT_EQ(std::as_const(p).get_model("routing"), routing);
+    EXPECT_EQ(p.get_model("names"), nullptr);
+    EXPECT_EQ(p.get_models(), (std::vector<KDB_MODEL *>{routing}));
+    EXPECT_TRUE(p.has_routing());
+    EXPECT_EQ(&p.get_routing(), routing);
+    EXPECT_FALSE(p.has_netlist());
+    EXPECT_FALSE(p.has_hdb());
+
+    p.add_state(KHD_PARTITION::BBIC);
+    p.set_current_state(KHD_PARTITION::BBIC);
+    EXPECT_EQ(p.get_model("routing"), nullptr);
+    EXPECT_TRUE(p.get_models().empty());
+    EXPECT_FALSE(p.has_routing());
+}
+
+// Partitions over an instance tree: the top partition on the tree top, and
+// one partition per partition name space.
+class PARTITION_INSTANCES : public ::testing::Test
+{
+protected:
+    PARTITION_INSTANCES()
+        : m_tree(kvfixtures::build_instance_tree(R"(
+top|a ns 1821
+top|a|a1 ns 1810 from=ksf
+top|b ns 1810 1822=0
+top|b|b1 ns 1810 from=kip
+top|b|b1|b2 ns 1822
+top|c ns 1821=0 1822
+)"))
+    {
+    }
+    KHD_PARTITION_IMPL &make(const std::string &hpath, KHD_PARTITION_IMPL *parent)
+    {
+        HDB_INSTANCE_NAME *iname = hpath == "|" ? m_tree.top_ns().get_root() : &m_tree.instance(hpath);
+        auto *p = new KHD_PARTITION_IMPL(static_cast<int>(m_parts.size()), iname, KDB_VLNV("v", "l", "blk_" + std::to_string(m_parts.size()), "1.0"));
+        m_parts.emplace_back(p);
+        if (parent != nullptr)
+        {
+            KHD_PARTITION_IMPL::append_child(parent, p);
+        }
+        return *p;
+    }
+
+    kvfixtures::INSTANCE_TREE m_tree;
+    std::vector<std::unique_ptr<KHD_PARTITION_IMPL>> m_parts;
+};
+
+TEST_F(PARTITION_INSTANCES, HierarchyPathIsTheBarAtTheTop)
+{
+    // Even a top partition whose instance is not the tree top spells "|".
+    KHD_PARTITION_IMPL &top = make("top|a", nullptr);
+    KHD_PARTITION_IMPL &a1 = make("top|a|a1", &top);
+    EXPECT_EQ(top.get_hpath(), "|");
+    EXPECT_EQ(top.get_short_hpath(), "|");
+    EXPECT_EQ(a1.get_hpath(), "top|a|a1");
+    EXPECT_EQ(a1.get_short_hpath(), "top|a|a1");
+    EXPECT_EQ(a1.get_vlnv(), KDB_VLNV("v", "l", "blk_1", "1.0"));
+    EXPECT_EQ(a1.get_instance_name(), &m_tree.instance("top|a|a1"));
+    EXPECT_EQ(std::as_const(a1).get_instance_name(), &m_tree.instance("top|a|a1"));
+
+    msg_clear_recorded();
+    EXPECT_EQ(a1.get_partition_name(), "blk_1");
+    EXPECT_EQ(top.get_partition_name(), "blk_0");
+    int banners = 0;
+    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+    {
+        banners += r.text.find("Replace all the get_vlnv().name with get_partition_name") != std::string::npos;
+    }
+    EXPECT_LE(banners, 1);
+}
+
+TEST_F(PARTITION_INSTANCES, RecompilableAndReuseQueriesReadTheInstanceOptions)
+{
+    KHD_PARTITION_IMPL &top = make("|", nullptr);
+    KHD_PARTITION_IMPL &a = make("top|a", &top);
+    KHD_PARTITION_IMPL &a1 = make("top|a|a1", &a);
+    KHD_PARTITION_IMPL &b = make("top|b", &top);
+    KHD_PARTITION_IMPL &b1 = make("top|b|b1", &b);
+    KHD_PARTITION_IMPL &b2 = make("top|b|b1|b2", &b1);
+    KHD_PARTITION_IMPL &c = make("top|c", &top);
+    struct CASE
+    {
+        KHD_PARTITION_IMPL *p;
+        bool recompilable;
+        bool reuse;
+        bool recompilable_descendant;
+    };
+    const std::vector<CASE> cases = {
+        {&top, false, false, true}, {&a, true, false, false},  {&a1, false, false, false},
+        {&b, false, false, true},   {&b1, false, false, true}, {&b2, true, true, false},
+        {&c, true, true, false},
+    };
+    for (const CASE &t : cases)
+    {
+        SCOPED_TRACE(t.p->get_hpath());
+        EXPECT_EQ(t.p->is_root_recompilable_partition(), t.recompilable);
+        EXPECT_EQ(t.p->is_root_partition_reuse(), t.reuse);
+        EXPECT_EQ(t.p->has_recompilable_descendant(), t.recompilable_descendant);
+        EXPECT_FALSE(t.p->is_special_partition());
+    }
+    // Read afresh on every call.
+    m_tree.instance("top|a").set_bool_option(1821, false);
+    EXPECT_FALSE(a.is_root_recompilable_partition());
+    EXPECT_TRUE(top.has_recompilable_descendant());
+}
+
+TEST_F(PARTITION_INSTANCES, UserPartitionsComeFromTheDesignRootOrTheSettings)
+{
+    const HDB_INSTANCE_NAME *design_root = m_tree.top_ns().get_design_root(false);
+    ASSERT_NE(design_root, nullptr);
+    EXPECT_TRUE(KHD_PARTITION::is_user_partition(design_root));
+    EXPECT_TRUE(KHD_PARTITION::is_user_partition(&m_tree.instance("top|a|a1")));   // 1810 from the settings
+    EXPECT_TRUE(KHD_PARTITION::is_user_partition(&m_tree.instance("top|b|b1")));   // 1810 from an IP file
+    EXPECT_FALSE(KHD_PARTITION::is_user_partition(&m_tree.instance("top|b")));     // 1810 made otherwise
+    EXPECT_FALSE(KHD_PARTITION::is_user_partition(&m_tree.instance("top|a")));     // no 1810
+}
+
+TEST_F(PARTITION_INSTANCES, UserVisibilityNeedsAVisibleUserPartition)
+{
+    KHD_PARTITION_IMPL &top = make("|", nullptr);
+    KHD_PARTITION_IMPL &a1 = make("top|a|a1", &top);
+    KHD_PARTITION_IMPL &b = make("top|b", &top);
+    EXPECT_FALSE(b.is_user_visible());
+
+    // No names model: not hidden.
+    EXPECT_FALSE(a1.is_hidden_partition());
+    EXPECT_TRUE(a1.is_user_visible());
+    basic(a1.get_state(KHD_PARTITION::DEFAULT)).set_internal(true);
+    EXPECT_FALSE(a1.is_user_visible());
+    basic(a1.get_state(KHD_PARTITION::DEFAULT)).set_internal(false);
+
+    // Hidden by option 1825 on the root of the current state's name space.
+    auto names = kvfixtures::build_instance_tree("top|x ns\n");
+    HDB_NAMESPACE *ns = names.top.get();
+    basic(a1.get_state(KHD_PARTITION::DEFAULT)).put_model(names.release_as_model().release());
+    EXPECT_FALSE(a1.is_hidden_partition());
+    ns->get_root()->set_bool_option(1825, false);
+    EXPECT_FALSE(a1.is_hidden_partition());
+    ns->get_root()->set_bool_option(1825, true);
+    EXPECT_TRUE(a1.is_hidden_partition());
+    EXPECT_FALSE(a1.is_user_visible());
+}
+
+TEST(KHD_PARTITION_LOAD, LoadsTheDefaultStateAtASnapshot)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    KDB_SERVICE &service = db.service();
+    service.register_model_handler(std::make_unique<CDB_ROUTING_MODEL_HANDLER>());
+    {
+        KDB_BASIC_STATE stored;
+        auto *routing = new CDB_ROUTING_MODEL();
+        routing->get_dangling_wires().push_back(7);
+        stored.put_model(routing);
+        ASSERT_TRUE(stored.save(&service, db.block_path("blk", "synthesized")));
+    }
+
+    KHD_PARTITION_IMPL p(0, nullptr, service.get_vlnv("blk"));
+    bool incompatible = false;
+    ASSERT_TRUE(p.load_state("synthesized", &service, &incompatible));
+    EXPECT_EQ(p.get_routing().get_dangling_wires(), (std::vector<int32_t>{7}));
+    EXPECT_EQ(basic(p.get_state(KHD_PARTITION::DEFAULT)).get_path().get_snapshot(), "synthesized");
+
+    // Nothing stored: false after two debug lines, no message.
+    KHD_PARTITION_IMPL missing(1, nullptr, service.get_vlnv("other"));
+    msg_clear_recorded();
+    EXPECT_FALSE(missing.load_state("final", &service, &incompatible));
+    EXPECT_TRUE(msg_recorded().empty());
+    std::vector<std::string> lines;
+    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+    {
+        if (r.channel == "KHD")
+        {
+            lines.push_back(r.text);
+        }
+    }
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[lines.size() - 2], "*** KHD_PARTITION_IMPL::load_state - load failure.");
+    EXPECT_EQ(lines.back(), "*** VLNSVI was /user/rev/other/1.0/final/1");
+    EXPECT_FALSE(missing.has_routing());
+
+    EXPECT_INTERNAL_ERROR(p.load_state("", &service, &incompatible), "!ss_name.empty()");
+    EXPECT_INTERNAL_ERROR(p.load_state("final", nullptr, &incompatible), "kdb_service");
 }
 } // namespace
