@@ -42,3 +42,22 @@ static_assert(ids_unique(), "a message id is listed twice");
 const MSG_ID_REGISTRAR s_msg_id_registrar(s_msg_ids.data(), s_msg_post_types.data(),
                                           static_cast<int>(s_msg_ids.size()));
 } // namespace
+
+// The design root's notification targets: their maps are filled first (the
+// message ids are looked up by name), then constructing them subscribes them.
+#include "khd_root.h"
+
+namespace
+{
+struct KHD_NOTIFY_MAPS_FILLED
+{
+    KHD_NOTIFY_MAPS_FILLED()
+    {
+        KHD_NTF_HANDLER::fill_notify_map();
+        KHD_NTFQ_NOTIFY_TARGET::fill_notify_map();
+    }
+};
+const KHD_NOTIFY_MAPS_FILLED s_notify_maps_filled;
+KHD_NTF_HANDLER s_ntf_handler;
+KHD_NTFQ_NOTIFY_TARGET s_ntfq_notify_target;
+} // namespace

@@ -1,0 +1,104 @@
+// The database facade's construction and the members that work directly on
+// its fields. Load, commit, unload and the snapshot services live with their
+// own code.
+#include "khd_database.h"
+
+#include "khd_database_impl.h"
+#include "khd_msg.h"
+#include "khd_root_sys.h"
+#include "modelstore/modelstore.h"
+#include "noticeboard/noticeboard.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "switchreader/switchreader.h"
+
+namespace
+{
+// Both switches are read once per process and remembered.
+bool debug_high_enabled()
+{
+    static const bool s_on = cfg_is_on("khd_debug_high", false);
+    return s_on;
+}
+
+bool debug_enabled()
+{
+    static const bool s_on = cfg_is_on("khd_debug", false) || debug_high_enabled();
+    return s_on;
+}
+} // namespace
+
+KHD_DATABASE_UTILS::IMPL::IMPL(KHD_DESIGN &design) : m_khd_design(design)
+{
+    m_kdb_file_by_partition.reserve(61);
+    m_preservation_by_partition.reserve(61);
+    m_kdb_service = KHD_ROOT::get().get_kdb_service();
+    MSG_ASSERT("KHD", m_kdb_service != nullptr);
+    m_debug = debug_enabled();
+    m_debug_high = debug_high_enabled();
+    khd_print_debug(MSG_D_LEVEL_2, "KHD minimal debug mode is %s", m_debug ? "ON" : "OFF");
+    khd_print_debug(MSG_D_LEVEL_2, "KHD full debug mode is %s", m_debug_high ? "ON" : "OFF");
+}
+
+KHD_DATABASE_UTILS::IMPL::~IMPL() = default;
+
+KHD_DATABASE_UTILS::KHD_DATABASE_UTILS(KHD_DESIGN &design) : m_impl(new IMPL(design)) {}
+
+KHD_DATABASE_UTILS::~KHD_DATABASE_UTILS()
+{
+    delete m_impl;
+}
+
+bool KHD_DATABASE_UTILS::is_loaded() const
+{
+    return m_impl->m_loaded;
+}
+
+KHD_SNAPSHOT KHD_DATABASE_UTILS::get_current_snapshot() const
+{
+    return m_impl->m_current_snapshot;
+}
+
+HDB_MODEL_LINKER *KHD_DATABASE_UTILS::get_model_linker()
+{
+    return m_impl->m_model_linker;
+}
+
+void KHD_DATABASE_UTILS::unload_design()
+{
+    // Until the unload's release order exists, an unload only drops the
+    // loaded mark; a nested call while one runs does nothing.
+    std::unique_lock<std::mutex> lock(m_impl->m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    m_impl->m_loaded = false;
+}
+
+bool KHD_DATABASE_UTILS::is_successful_compiled_snapshot(KHD_SNAPSHOT snapshot)
+{
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::is_successful_compiled_snapshot", "Databases");
+    bool result = false;
+    const char *reason = "Snapshot is KHD_SNAPSHOT::NONE";
+    if (snapshot != KHD_SNAPSHOT::NONE)
+    {
+        KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
+        MSG_ASSERT("KHD", kdb);
+        // The flat block is stored under the revision's name.
+        KDB_PATH path = kdb->get_path(KHD_ROOT::get().get_revision_name());
+        path.set_snapshot(snapshot.c_str());
+        path = kdb->complete_path(path, 5);
+        KDB_BASIC_STATE state;
+        state.set_path(path);
+        if (!kdb->state_exists(path))
+            reason = "KDB path does not contain a model";
+        else if (!state.load(kdb, path, false, nullptr))
+            reason = "Failed to load state from KDB path";
+        else
+        {
+            result = state.get_validity() == 0;
+            reason = result ? "KDB state is valid" : "KDB state is invalid";
+        }
+    }
+    khd_print_debug(MSG_D_LEVEL_2, "is_successful_compiled_snapshot(%s) = %d: %s.", snapshot.c_str(), result ? 1 : 0,
+                    reason);
+    return result;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The database facade of one design: the single object through which the
+// tools load a design's snapshot, commit it, unload it and ask the
+// design-level database questions. A thin class over a private IMPL.
+#include <list>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "khd_enum_sys.h"
+#include "korvane_export.h"
+
+class CMP_FACADE;
+class HDB_MODEL_LINKER;
+class KDB_PATH;
+class KHD_DESIGN;
+class KHD_PARTITION;
+class KHD_STATE;
+class RDB_TABLE_OBJECT;
+class FIO_PATH;
+
+class KHD_API KHD_DATABASE_UTILS
+{
+public:
+    enum class LOAD_TYPE : int
+    {
+        NORMAL = 0,        // full load, with side effects on the process-wide databases
+        LIGHT = 1,         // lighter load of the graphical tools
+        GUI_FLAT_ONLY = 2, // the flat block only
+    };
+
+    struct LOAD_SETTING
+    {
+        bool keep_load_on_check_failure = false;
+        bool reread_global_assignments = false;
+        bool current_snapshot_option = false;
+    };
+
+    // What the export and import services let the model store restore from
+    // an archive.
+    static const std::string RESTORATION_PATH_FILTER;
+
+    explicit KHD_DATABASE_UTILS(KHD_DESIGN &design);
+    ~KHD_DATABASE_UTILS();
+    KHD_DATABASE_UTILS(const KHD_DATABASE_UTILS &) = delete;
+    KHD_DATABASE_UTILS &operator=(const KHD_DATABASE_UTILS &) = delete;
+
+    bool load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type, const LOAD_SETTING &setting);
+    bool load_pre_compile_partition_in_syn(KHD_PARTITION &partition);
+    bool commit_design(bool tell_gui);
+    void unload_design();
+    bool is_loaded() const;
+    KHD_SNAPSHOT get_current_snapshot() const;
+    void set_current_snapshot(KHD_SNAPSHOT snapshot, bool a, bool b);
+    static KHD_SNAPSHOT get_latest_snapshot();
+    static KHD_SNAPSHOT get_latest_successful_snapshot();
+    static std::set<KHD_SNAPSHOT> get_available_snapshots(bool only_successful);
+    static bool is_successful_compiled_snapshot(KHD_SNAPSHOT snapshot);
+    void invalidate_stale_snapshot(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const;
+    void invalidate_stale_snapshots(const KDB_PATH &path, const KHD_SNAPSHOT &snapshot) const;
+    bool get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT requested, KHD_SNAPSHOT &out) const;
+    void delete_temp_models(const KHD_PARTITION &partition) const;
+    HDB_MODEL_LINKER *get_model_linker();
+    bool initialize_lregion();
+    bool process_clone_partitions();
+
+    // Partition naming rules. They post their findings (as warnings when
+    // asked) and answer false; the caller decides what follows.
+    static bool valid_partition_name(const std::string &name, bool as_warning);
+    static bool valid_partition_name(const KHD_PARTITION *partition, bool as_warning);
+    static bool valid_root_partition_name(const std::string &name, bool as_warning);
+    bool check_for_legal_device(CMP_FACADE *facade);
+
+    RDB_TABLE_OBJECT *create_partition_summary_table(const std::string &table_name);
+    bool create_dynamic_reconfig_model_for_partition(KHD_PARTITION &partition);
+    bool populate_dynamic_reconfig_model_for_partition(KHD_PARTITION &partition);
+    void mark_hard_routing_constraints();
+    void relink_names();
+    bool run_setup_script(CMP_FACADE *facade, const std::string &stage);
+    static bool partition_was_imported(const KHD_PARTITION &partition);
+    static bool partition_has_any_empty_descendant(KHD_PARTITION *partition);
+    KHD_PARTITION *get_partition_for_kdb_file(const std::string &file);
+    std::string get_partition_preservation_level(const KHD_PARTITION &partition) const;
+    static void set_flat_successfully_compiled(KHD_STATE &state, bool value);
+    static void set_partition_successfully_compiled(KHD_PARTITION &partition, bool value);
+    bool perform_eco_on_imported_partition(const KHD_PARTITION &partition);
+    bool export_design(const std::string &file, bool version_compatible, std::list<FIO_PATH> &written_files,
+                       bool metadata, const std::vector<std::string> &extra, const std::string &text);
+    void mark_read_only_a2c_constraints() {}
+    bool check_for_bad_preserve_or_kdb_file_partition_directives(KHD_SNAPSHOT snapshot, bool flag) const;
+    std::optional<bool> check_ip_before_import(const std::string &file, const std::string &a, const std::string &b);
+
+    class IMPL;
+
+private:
+    IMPL *m_impl;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The private side of the database facade: the fields that the load, commit
+// and unload work on.
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "khd_database.h"
+
+class KDB_SERVICE;
+
+class KHD_DATABASE_UTILS::IMPL
+{
+public:
+    explicit IMPL(KHD_DESIGN &design);
+    ~IMPL();
+    IMPL(const IMPL &) = delete;
+    IMPL &operator=(const IMPL &) = delete;
+
+    int m_family = 0;
+    KDB_SERVICE *m_kdb_service = nullptr;
+    HDB_MODEL_LINKER *m_model_linker = nullptr;
+    KHD_DESIGN &m_khd_design;
+    KHD_SNAPSHOT m_current_snapshot;
+    bool m_keep_load_on_check_failure = false;
+    bool m_side_effects = false;
+    bool m_lregion_initialized = false;
+    bool m_debug = false;
+    bool m_debug_high = false;
+    bool m_loaded = false;
+    std::unordered_map<std::string, std::string> m_kdb_file_by_partition;
+    std::unordered_map<std::string, std::string> m_preservation_by_partition;
+    std::mutex m_mutex;
+    std::map<std::string, void *> m_atom_target_map;
+};

@@ -1,0 +1,362 @@
+// The design root: initialisation for the open project, the project
+// database service, and the designs by name.
+#include "khd_root.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "cmp_facade.h"
+#include "khd_cli.h"
+#include "khd_design_sys.h"
+#include "instancetree/instancetree.h"
+#include "khd_msg.h"
+#include "khd_partition_sys.h"
+#include "modelstore/modelstore.h"
+#include "noticeboard/noticeboard.h"
+#include "partcatalog/partcatalog.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "settingsbook/settingsbook.h"
+#include "switchreader/switchreader.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int TEMP_FILE_AGE_SECONDS = 300;
+
+std::string absolute_folder(const std::string &path)
+{
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(path), ec);
+    return (ec ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+// The model store writes "<file>.kdbtmp<pid>" and renames it when complete.
+bool is_store_temp_file(const std::string &name)
+{
+    const size_t mark = name.rfind(".kdbtmp");
+    if (mark == std::string::npos || mark == 0)
+        return false;
+    const std::string pid = name.substr(mark + 7);
+    return !pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string without_trailing_separator(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+} // namespace
+
+KHD_ROOT &KHD_ROOT::get()
+{
+    static KHD_ROOT_IMPL s_root;
+    return s_root;
+}
+
+// ---------------------------------------------------------------------------
+// Unit-test flag
+
+namespace
+{
+bool s_unit_test = false;
+}
+
+void KHD_UNIT_TEST::set_unit_test_mode()
+{
+    s_unit_test = true;
+}
+
+bool KHD_UNIT_TEST::unit_test()
+{
+    return s_unit_test;
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files
+
+int khd_remove_temp_files(const std::string &folder, int max_age_seconds)
+{
+    // Only the model store's own temporary files, only below this folder:
+    // a setting or an option names the folder, so it may hold anything.
+    std::error_code ec;
+    const fs::path root(folder);
+    if (folder.empty() || !fs::is_directory(fs::symlink_status(root, ec)))
+        return 0;
+    const auto now = fs::file_time_type::clock::now();
+    int removed = 0;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    {
+        const fs::directory_entry &entry = *it;
+        if (!entry.is_regular_file(ec) || entry.is_symlink(ec))
+            continue;
+        if (!is_store_temp_file(entry.path().filename().string()))
+            continue;
+        const auto written = entry.last_write_time(ec);
+        if (ec)
+            continue;
+        if (now - written < std::chrono::seconds(max_age_seconds))
+            continue;
+        if (fs::remove(entry.path(), ec))
+            ++removed;
+    }
+    return removed;
+}
+
+// ---------------------------------------------------------------------------
+// The root
+
+KHD_ROOT_IMPL::~KHD_ROOT_IMPL()
+{
+    while (!m_designs.empty())
+        destroy_design(m_designs.begin()->first);
+}
+
+bool KHD_ROOT_IMPL::debug_initialize(const std::string &revision_name, const std::string &path)
+{
+    m_debug_initialized = true;
+    khd_print_debug(MSG_D_LEVEL_2, "debug_initialize (force-on version): KHD is ENABLED");
+    const bool result = set_up_revision(revision_name, path, std::string());
+    // A failed set-up stays uninitialised so that a later call can retry.
+    m_initialized = result;
+    return result;
+}
+
+bool KHD_ROOT_IMPL::debug_initialize()
+{
+    return debug_initialize("<debug>", "test_data/");
+}
+
+bool KHD_ROOT_IMPL::initialize(const CMP_FACADE &facade)
+{
+    return initialize(absolute_folder(facade.get_project_directory()), facade.get_project_name(),
+                      facade.get_revision_name(), std::string());
+}
+
+bool KHD_ROOT_IMPL::open_project(const std::string &path, const std::string &project, const std::string &revision,
+                                 const std::string &family)
+{
+    ACF_MANAGER &acf = *ACF_MANAGER::get_acf_manager();
+    if (path.empty() || project.empty() || revision.empty() || acf.is_project_open())
+        return false;
+    if (!family.empty())
+        acf.set_command_line_family_override(family);
+    const int code = acf.open_project(path, project, revision, false, true, false, false, false, true);
+    khd_print_debug(MSG_D_LEVEL_2, "%s project", code == 0 ? "Successfully opened" : "Could not open");
+    return code == 0;
+}
+
+bool KHD_ROOT_IMPL::initialize(const std::string &path, const std::string &project, const std::string &revision,
+                               const std::string &family)
+{
+    GEN_PROFILER profile("KHD", "KHD_ROOT_IMPL::initialize", "Databases");
+    khd_print_debug(MSG_D_LEVEL_2, "Initializing KHD with path:proj:rev = %s:%s:%s", path.c_str(), project.c_str(),
+                    revision.c_str());
+    if (m_debug_initialized)
+    {
+        if (!m_designs.empty())
+            MSG_INTERNAL_ERROR::report("Can't reinitialize after creating a design", "KHD", __FILE__, __LINE__);
+        reset();
+        m_debug_initialized = true;
+    }
+
+    ACF_MANAGER &acf = *ACF_MANAGER::get_acf_manager();
+    open_project(path, project, revision, family);
+    if (!acf.is_project_open())
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "Cannot initialize KHD before the project is open");
+        return false;
+    }
+
+    if (!DEV_FAMILY_MANAGER::get().test_trait_of(acf.get_project_family_enum(),
+                                                 DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN))
+    {
+        bool forced = cfg_is_on("KHD_ERROR_ON_UNSUPPORTED_FAMILY", false);
+        if (!forced)
+            forced = std::getenv("KHD_ERROR_ON_UNSUPPORTED_FAMILY") != nullptr;
+        if (forced)
+            khd_post_and_delete(new_EKHD_KHD_FORCED_ON_UNSUPPORTED_FAMILY(), nullptr);
+    }
+
+    khd_print_debug(MSG_D_LEVEL_2, "initialize: KHD is ENABLED");
+    const std::string kdb_override = kdb_folder_override();
+    const bool result =
+        set_up_revision(acf.get_active_revision_name(), acf.get_active_revision_path(), kdb_override);
+    hdb_set_simple_name_mode();
+
+    if (cfg_is_on("khd_marlo", false))
+    {
+        MSG_INDEX::get_default_index()->set_suppressed(17863, false);
+        MSG_INDEX::get_default_index()->set_suppressed(16579, false);
+    }
+    // A failed set-up (database folder too long, service not started) leaves
+    // the root uninitialised so that a later initialisation tries again.
+    m_initialized = result;
+    return result;
+}
+
+std::string KHD_ROOT_IMPL::kdb_folder_override()
+{
+    ACF_MANAGER &acf = *ACF_MANAGER::get_acf_manager();
+    const bool revision_files = acf.check_for_revision_files(acf.get_active_revision_path());
+    const std::vector<std::string> values = KHD_CLI_IMPL::instance().get_values("kdb_path");
+    if (values.size() > 1)
+        MSG_INTERNAL_ERROR::report("Multiple --kdb_path given and only one is expected!", "KHD", __FILE__,
+                                   __LINE__);
+    if (values.size() == 1)
+        return values.front();
+    if (revision_files)
+    {
+        MSG_ASSERT("KHD", acf.is_project_open());
+        ACF_SCOPED_READ_LOCK lock(&acf);
+        const ACF_MGR_INPUT_PARAMETERS params(ACF_VARIABLE_TYPE_KDB_PATH);
+        const ACF_ASSIGNMENT_COLL assignments = acf.get_assignment_coll(&params);
+        if (!assignments.empty())
+            return assignments.front()->get_value(false);
+    }
+    return std::string();
+}
+
+bool KHD_ROOT_IMPL::set_up_revision(const std::string &revision_name, const std::string &revision_path,
+                                    const std::string &kdb_override)
+{
+    if (m_initialized)
+    {
+        if (revision_name != m_revision_name)
+            MSG_INTERNAL_ERROR::report_varg(
+                "KHD", __FILE__, __LINE__,
+                "KHD was previously initialized with revision %s, but is now being reinitialized with revision %s",
+                m_revision_name.c_str(), revision_name.c_str());
+        if (revision_path == m_revision_path)
+            return true;
+        MSG_INTERNAL_ERROR::report_varg(
+            "KHD", __FILE__, __LINE__,
+            "KHD was previously initialized with path %s, but is now being reinitialized with path %s",
+            m_revision_path.c_str(), revision_path.c_str());
+    }
+    m_revision_name = revision_name;
+    m_revision_path = revision_path;
+
+    const fs::path base = fs::path(absolute_folder(fs::path(revision_path).parent_path().string()));
+    const std::string kdb_folder = without_trailing_separator(
+        kdb_override.empty() ? (base / GEN_KDB_DIR_NAME).string() : absolute_folder(kdb_override));
+    khd_print_debug(MSG_D_LEVEL_2, "Setting kdb folder to %s", kdb_folder.c_str());
+    khd_remove_temp_files(kdb_folder, TEMP_FILE_AGE_SECONDS);
+
+    if (!start_service(kdb_folder, revision_name))
+        return false;
+
+    const fs::path legacy = cfg_is_on("khd_set_legacy_db_path_to_kdb", true)
+                                ? base / GEN_KDB_DIR_NAME / m_kdb->get_path(std::string()).to_string()
+                                : base / GEN_DB_DIR_NAME;
+    khd_print_debug(MSG_D_LEVEL_2, "Setting legacy db folder to %s", legacy.string().c_str());
+    khd_remove_temp_files(legacy.string(), TEMP_FILE_AGE_SECONDS);
+    return true;
+}
+
+bool KHD_ROOT_IMPL::start_service(const std::string &kdb_folder, const std::string &revision_name)
+{
+    if (m_kdb != nullptr)
+        MSG_INTERNAL_ERROR::report("m_kdb == 0", "KHD", __FILE__, __LINE__);
+    const int limit = cfg_get_int_value("path_limit", 512);
+    const int length = static_cast<int>(kdb_folder.size());
+    if (length > limit)
+    {
+        khd_post_and_delete(new_EKHD_BASE_PATH_TOO_LONG(length, limit, kdb_folder), nullptr);
+        return false;
+    }
+    std::unique_ptr<KDB_SERVICE> service = kdb_start_service("default", kdb_folder, !m_debug_initialized);
+    // A service that did not start leaves the previous default in place.
+    if (!service)
+        return false;
+    m_kdb = service.get();
+    khd_print_debug(MSG_D_LEVEL_2, "Setting default KDB library to %s", revision_name.c_str());
+    m_kdb->set_default_library(revision_name);
+    kdb_set_default_service(std::move(service));
+    return true;
+}
+
+const std::string &KHD_ROOT_IMPL::get_revision_name()
+{
+    if (!is_initialized())
+        MSG_INTERNAL_ERROR::report("Can't get revision name if KHD is not initialized", "KHD", __FILE__, __LINE__);
+    return m_revision_name;
+}
+
+void KHD_ROOT_IMPL::reset()
+{
+    khd_print_debug(MSG_D_LEVEL_2, "Resetting KHD");
+    for (auto &[name, design] : m_designs)
+        delete design;
+    m_designs.clear();
+    if (m_kdb != nullptr)
+    {
+        kdb_set_default_service(nullptr);
+        m_kdb = nullptr;
+    }
+    m_initialized = false;
+    m_debug_initialized = false;
+    KHD_CLI_IMPL::instance().clear();
+    hdb_reset_simple_name_mode();
+}
+
+bool KHD_ROOT_IMPL::is_initialized()
+{
+    if (!m_initialized)
+        initialize(std::string(), std::string(), std::string(), std::string());
+    return m_initialized;
+}
+
+bool KHD_ROOT_IMPL::has_design(const std::string &name)
+{
+    return m_designs.count(name) != 0;
+}
+
+KHD_DESIGN *KHD_ROOT_IMPL::create_design(const std::string &name)
+{
+    if (!is_initialized())
+        MSG_INTERNAL_ERROR::report("is_initialized", "KHD", __FILE__, __LINE__);
+    khd_print_debug(MSG_D_LEVEL_2, "Creating design %s", name.c_str());
+    auto it = m_designs.find(name);
+    if (it != m_designs.end() && it->second != nullptr)
+        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Design \"%s\" already exists!", name.c_str());
+    KHD_DESIGN *design = KHD_DESIGN::create();
+    MSG_ASSERT("KHD", design);
+    m_designs[name] = design;
+    return design;
+}
+
+KHD_DESIGN &KHD_ROOT_IMPL::get_design(const std::string &name)
+{
+    KHD_DESIGN *design = m_designs[name];
+    if (design == nullptr)
+        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Unknown design \"%s\"", name.c_str());
+    return *design;
+}
+
+void KHD_ROOT_IMPL::destroy_design(const std::string &name)
+{
+    GEN_PROFILER profile("KHD", "KHD_ROOT_IMPL::destroy_design", "Databases");
+    khd_print_debug(MSG_D_LEVEL_2, "Destroying design %s", name.c_str());
+    auto it = m_designs.find(name);
+    if (it == m_designs.end())
+    {
+        if (!name.empty())
+            MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Unknown design \"%s\"", name.c_str());
+        return;
+    }
+    delete it->second;
+    m_designs.erase(it);
+}
+
+// ---------------------------------------------------------------------------
+// Netlist of the tools' design
+
+CDB_ATOM_NETLIST *khd_root_netlist_factory()
+{
+    KHD_DESIGN &design = KHD_ROOT::get().get_design(std::string());
+    return &design.get_top_partition().get_netlist();
+}

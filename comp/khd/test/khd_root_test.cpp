@@ -1,0 +1,201 @@
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "eventqueue/eventqueue.h"
+#include "khd_design_sys.h"
+#include "khd_root.h"
+#include "khd_root_fixture.h"
+#include "kvfixtures.h"
+#include "kvtest.h"
+#include "modelstore/modelstore.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+KHD_ROOT &root()
+{
+    return KHD_ROOT::get();
+}
+
+TEST(KhdRoot, ProjectOpenNotificationInitialisesAndCloseResets)
+{
+    KHD_OPEN_PROJECT project;
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+    project.notify_open();
+    KDB_SERVICE *service = root().get_kdb_service();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(kdb_get_default_service(), service);
+    EXPECT_EQ(fs::path(service->get_folder()), project.dir.path() / "kdb");
+    EXPECT_EQ(service->get_default_library(), "top");
+    EXPECT_EQ(root().get_revision_name(), "top");
+    root().create_design("");
+    EXPECT_TRUE(root().has_design(""));
+
+    ntf_notify("PJC_NOTIFY_PROJECT_CLOSE");
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+    EXPECT_EQ(kdb_get_default_service(), nullptr);
+    EXPECT_FALSE(root().has_design(""));
+}
+
+TEST(KhdRoot, QueuedOpenNeedsAProjectBlockAndCloseEmptiesTheCommandLineStore)
+{
+    KHD_OPEN_PROJECT project;
+    EXPECT_EQ(ntfq_notify("NTFQ_MSG_NOTIFY_PROJECT_OPEN", 0), 0);
+    NTFQ_PROJECT_DATA no_project;
+    EXPECT_EQ(ntfq_notify("NTFQ_MSG_NOTIFY_PROJECT_OPEN", reinterpret_cast<uint64_t>(&no_project)), 0);
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+
+    NTFQ_PROJECT_DATA data;
+    data.project_serial = 7;
+    EXPECT_EQ(ntfq_notify("NTFQ_MSG_NOTIFY_PROJECT_OPEN", reinterpret_cast<uint64_t>(&data)), 1);
+    EXPECT_NE(root().get_kdb_service(), nullptr);
+
+    KHD_CLI::get().set("preserve", "a@final");
+    EXPECT_EQ(ntfq_notify("NTFQ_MSG_POST_NOTIFY_PROJECT_CLOSE", reinterpret_cast<uint64_t>(&data)), 1);
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+    EXPECT_TRUE(KHD_CLI_IMPL::instance().get_values("preserve").empty());
+}
+
+TEST(KhdRoot, KdbPathOptionIsMadeAbsoluteAndWinsOverTheSetting)
+{
+    KHD_OPEN_PROJECT project({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", "/nonexistent/elsewhere", ""}});
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(project.dir.path());
+    KHD_CLI::get().set("kdb_path", "sub/db");
+    project.notify_open();
+    fs::current_path(old_cwd);
+    ASSERT_NE(root().get_kdb_service(), nullptr);
+    EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), project.dir.path() / "sub" / "db");
+}
+
+TEST(KhdRoot, DatabaseFolderSettingIsUsedWithoutTheOption)
+{
+    kvtest::TEMP_DIR elsewhere;
+    KHD_OPEN_PROJECT project({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", elsewhere.str() + "/db", ""}});
+    project.notify_open();
+    ASSERT_NE(root().get_kdb_service(), nullptr);
+    EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), elsewhere.path() / "db");
+}
+
+TEST(KhdRoot, TwoKdbPathOptionsAreAnInternalError)
+{
+    KHD_OPEN_PROJECT project;
+    KHD_CLI::get().set("kdb_path", "a");
+    KHD_CLI::get().set("kdb_path", "b");
+    EXPECT_INTERNAL_ERROR(root().initialize("", "", "", ""), "Multiple --kdb_path given and only one is expected!");
+}
+
+// A folder name of exactly the given length below base.
+std::string folder_of_length(const fs::path &base, size_t length)
+{
+    std::string folder = base.string();
+    while (folder.size() < length)
+    {
+        const size_t room = length - folder.size() - 1;
+        folder += "/" + std::string(std::min<size_t>(room, 200), 'd');
+    }
+    return folder;
+}
+
+TEST(KhdRoot, TooLongDatabaseFolderStartsNoServiceAndKeepsTheDefault)
+{
+    KHD_OPEN_PROJECT project;
+    kvfixtures::TEMP_PROJECT_DB previous("top", true);
+    const std::string long_folder = folder_of_length(project.dir.path(), 513);
+    ASSERT_EQ(long_folder.size(), 513u);
+    KHD_CLI::get().set("kdb_path", long_folder);
+
+    EXPECT_FALSE(root().initialize("", "", "", ""));
+    ASSERT_EQ(kvtest::posted_lines().size(), 1u);
+    EXPECT_EQ(kvtest::posted_lines()[0],
+              msg_format_line(MSG_POST_TYPE_ERROR, 18537,
+                              "Tavrin Korvane attempted to access a project in a directory path that could cause "
+                              "database files to exceed the maximum file length for the operating system. To resolve "
+                              "this issue, move the project to a directory closer to a root drive. The following path "
+                              "to the project's /kdb directory has 513 characters, but only 512 characters are "
+                              "allowed: \"" +
+                                  long_folder + "\"."));
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+    EXPECT_FALSE(fs::exists(long_folder));
+    EXPECT_EQ(kdb_get_default_service(), &previous.service());
+
+    // Not initialised, so a later initialisation tries again.
+    KHD_CLI_IMPL::instance().clear();
+    const std::string fitting = folder_of_length(project.dir.path(), 512);
+    KHD_CLI::get().set("kdb_path", fitting);
+    EXPECT_TRUE(root().initialize("", "", "", ""));
+    ASSERT_NE(root().get_kdb_service(), nullptr);
+    EXPECT_EQ(root().get_kdb_service()->get_folder(), fitting);
+}
+
+TEST(KhdRoot, WithoutAnOpenProjectNothingIsInitialised)
+{
+    msg_clear_recorded();
+    EXPECT_FALSE(root().initialize("", "", "", ""));
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+    EXPECT_INTERNAL_ERROR(root().get_revision_name(), "Can't get revision name if KHD is not initialized");
+}
+
+TEST(KhdRoot, DesignsAreCreatedFoundAndDestroyedByName)
+{
+    KHD_OPEN_PROJECT project;
+    project.notify_open();
+    KHD_DESIGN *a = root().create_design("a");
+    KHD_DESIGN *unnamed = root().create_design("");
+    EXPECT_NE(a, unnamed);
+    EXPECT_EQ(&root().get_design("a"), a);
+    EXPECT_EQ(&root().get_design(""), unnamed);
+    EXPECT_INTERNAL_ERROR(root().create_design("a"), "Design \"a\" already exists!");
+    EXPECT_INTERNAL_ERROR(root().get_design("b"), "Unknown design \"b\"");
+    // The failed lookup left an entry without a design, which still counts.
+    EXPECT_TRUE(root().has_design("b"));
+    EXPECT_INTERNAL_ERROR(root().destroy_design("nothing"), "Unknown design \"nothing\"");
+
+    root().destroy_design("a");
+    EXPECT_FALSE(root().has_design("a"));
+    root().destroy_design("");
+    root().destroy_design("");
+    EXPECT_FALSE(root().has_design(""));
+}
+
+TEST(KhdRoot, SecondInitialisationWithTheSameRevisionChangesNothing)
+{
+    KHD_OPEN_PROJECT project;
+    project.notify_open();
+    KDB_SERVICE *service = root().get_kdb_service();
+    root().create_design("");
+    EXPECT_TRUE(root().initialize("", "", "", ""));
+    EXPECT_EQ(root().get_kdb_service(), service);
+    EXPECT_TRUE(root().has_design(""));
+}
+
+TEST(KhdRoot, OnlyTheStoresOwnOldTemporaryFilesAreRemoved)
+{
+    kvtest::TEMP_DIR dir;
+    const fs::path db = dir.path() / "db";
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto make = [&](const fs::path &file, bool old) {
+        kvtest::write_file(file, "x");
+        if (old)
+            fs::last_write_time(file, old_time);
+    };
+    make(db / "user/top/top/1.0/final/1/names.model.kdbtmp123", true);
+    make(db / "user/top/top/1.0/final/1/netlist.model.kdbtmp9", false);
+    make(db / "notes.tmp", true);
+    make(db / "design.kdbtmp", true);
+    make(db / "names.model", true);
+    make(dir.path() / "outside.kdbtmp1", true);
+
+    EXPECT_EQ(khd_remove_temp_files(db.string(), 300), 1);
+    EXPECT_FALSE(fs::exists(db / "user/top/top/1.0/final/1/names.model.kdbtmp123"));
+    EXPECT_TRUE(fs::exists(db / "user/top/top/1.0/final/1/netlist.model.kdbtmp9"));
+    EXPECT_TRUE(fs::exists(db / "notes.tmp"));
+    EXPECT_TRUE(fs::exists(db / "design.kdbtmp"));
+    EXPECT_TRUE(fs::exists(db / "names.model"));
+    EXPECT_TRUE(fs::exists(dir.path() / "outside.kdbtmp1"));
+    EXPECT_EQ(khd_remove_temp_files((dir.path() / "missing").string(), 300), 0);
+}
+} // namespace

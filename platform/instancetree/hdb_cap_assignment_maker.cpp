@@ -1,0 +1,33 @@
+#include "instancetree/hdb_cap_assignment_maker.h"
+
+#include "settingsbook/settingsbook.h"
+
+HDB_MODEL *HDB_CAP_ASSIGNMENT_MAKER::create_hdb_from_acf(const KDB_VLNV &vlnv, const std::string &snapshot,
+                                                         int category)
+{
+    ACF_MANAGER &acf = *ACF_MANAGER::get_acf_manager();
+    if (category != 24 || !acf.is_project_open())
+        return nullptr;
+    ACF_SCOPED_READ_LOCK lock(&acf);
+    const std::string design = acf.get_top_level_entity_name();
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("root", design);
+    for (const ACF_ASSIGNMENT *assignment : acf.get_assignment_coll())
+        ns->set_string_option(assignment->get_type(), assignment->get_value(false),
+                              HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+    HDB_INSTANCE_NAME *design_root = ns->get_design_root();
+    for (const ACF_ASSIGNMENT *assignment : acf.get_instance_assignment_coll())
+    {
+        HDB_INSTANCE_NAME *iname =
+            ns->create_instance_name_from_path(assignment->get_target(), design_root, true);
+        if (iname == nullptr)
+            return nullptr;
+        iname->set_string_option(assignment->get_type(), assignment->get_value(false),
+                                 HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+    }
+    auto *model = new HDB_MODEL(std::move(ns));
+    KDB_PATH path(vlnv);
+    path.set_snapshot(snapshot);
+    path.set_model_name("names");
+    model->set_path(path);
+    return model;
+}

@@ -1,0 +1,51 @@
+#include "modelstore/kdb_read_only.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+const char MARK_FILE[] = "read_only.mark";
+
+// The folder of the stored state, or empty when the path names none. Each
+// component must be a plain name so that the mark stays inside the database.
+std::string marked_folder(const KDB_SERVICE &service, const KDB_PATH &path)
+{
+    const KDB_PATH complete = service.complete_path(path, 5);
+    for (int i = KDB_PATH::VENDOR; i <= KDB_PATH::ITERATION; ++i)
+    {
+        const std::string &part = complete.get(static_cast<KDB_PATH::NAMESPACE>(i));
+        if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos)
+            return std::string();
+    }
+    if (!service.state_exists(complete))
+        return std::string();
+    return service.state_folder(complete);
+}
+} // namespace
+
+bool kdb_set_read_only(KDB_SERVICE &service, const KDB_PATH &path, bool read_only)
+{
+    const std::string folder = marked_folder(service, path);
+    if (folder.empty())
+        return false;
+    const fs::path mark = fs::path(folder) / MARK_FILE;
+    std::error_code ec;
+    if (!read_only)
+    {
+        fs::remove(mark, ec);
+        return !ec;
+    }
+    std::ofstream out(mark, std::ios::trunc);
+    return static_cast<bool>(out);
+}
+
+bool kdb_is_read_only(const KDB_SERVICE &service, const KDB_PATH &path)
+{
+    const std::string folder = marked_folder(service, path);
+    std::error_code ec;
+    return !folder.empty() && fs::exists(fs::path(folder) / MARK_FILE, ec);
+}
