@@ -287,3 +287,14 @@ TEST(KdbService, BadFilesAndPathsAnswerFalseWithACategory)
     }
     EXPECT_EQ(svc.get_max_block_name_length(), 128);
 }
+
+TEST(KdbService, TempProjectDbFixtureInstallsTheDefaultService)
+{
+    {
+        kvfixtures::TEMP_PROJECT_DB db("rev", true);
+        EXPECT_EQ(kdb_get_default_service(), &db.service());
+        EXPECT_EQ(db.service().get_default_library(), "rev");
+        EXPECT_EQ(db.service().get_folder(), db.db_folder().string());
+    }
+    EXPECT_EQ(kdb_get_default_service(), nullptr);
+}
