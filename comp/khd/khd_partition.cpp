@@ -1,5 +1,8 @@
 #include "khd_partition.h"
 
+#include <memory>
+#include <utility>
+
 #include "instancetree/instancetree.h"
 #include "khd_msg.h"
 #include "khd_state.h"
@@ -95,7 +98,7 @@ std::string KHD_PARTITION_IMPL::get_hpath() const
         return "|";
     }
     MSG_ASSERT("KHD", m_instance_name != nullptr);
-    return m_instance_name->get_short_hpath(HDB_HPATH_FORMAT_TYPE(0));
+    return m_instance_name->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
 }
 
 std::string KHD_PARTITION_IMPL::get_partition_name() const
@@ -121,10 +124,10 @@ void KHD_PARTITION_IMPL::set_vlnv(const KDB_VLNV &vlnv)
 
 KHD_STATE *KHD_PARTITION_IMPL::add_state(STATE_ENUM state_type)
 {
-    const auto result = m_states.emplace(state_type, nullptr);
+    auto state = std::make_unique<KHD_NATIVE_STATE>();
+    const auto result = m_states.emplace(state_type, state.get());
     MSG_ASSERT("KHD", result.second);
-    result.first->second = new KHD_NATIVE_STATE();
-    return result.first->second;
+    return state.release();
 }
 
 void KHD_PARTITION_IMPL::set_current_state(STATE_OPT state_type)
