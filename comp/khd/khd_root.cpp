@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "khd_cli.h"
 #include "khd_design_sys.h"
@@ -13,6 +14,8 @@
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore.h"
+#include "routenets/routenets.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -275,6 +278,14 @@ bool KHD_ROOT_IMPL::start_service(const std::string &kdb_folder, const std::stri
     m_kdb = service.get();
     khd_print_debug(MSG_D_LEVEL_2, "Setting default KDB library to %s", revision_name.c_str());
     m_kdb->set_default_library(revision_name);
+    // The handlers of the model types that the stand-ins define, in the
+    // suite's registration order; the names model comes first and the
+    // others depend on it.
+    const std::string names_type = HDB_MODEL::s_model_type_string;
+    m_kdb->register_model_handler(std::make_unique<HDB_MODEL_HANDLER>());
+    m_kdb->register_model_handler(std::make_unique<CDB_CHIP_MODEL_HANDLER>(), {names_type});
+    m_kdb->register_model_handler(std::make_unique<CDB_ATOM_MODEL_HANDLER>(), {names_type});
+    m_kdb->register_model_handler(std::make_unique<CDB_ROUTING_MODEL_HANDLER>(), {names_type});
     kdb_set_default_service(std::move(service));
     return true;
 }

@@ -1,0 +1,209 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "khd_concurrent_analysis.h"
+#include "khd_database.h"
+#include "khd_design_sys.h"
+#include "khd_design_utils.h"
+#include "khd_partition_sys.h"
+#include "khd_root_fixture.h"
+#include "khd_state_sys.h"
+#include "kvfixtures.h"
+#include "kvtest.h"
+#include "modelstore/kdb_read_only.h"
+#include "modelstore/modelstore.h"
+
+namespace
+{
+// A design of an initialised root whose top partition stands for the tree top.
+struct DESIGN_FIXTURE
+{
+    explicit DESIGN_FIXTURE(const std::string &description)
+        : tree(kvfixtures::build_instance_tree(description))
+    {
+        project.notify_open();
+        design = KHD_ROOT::get().create_design("");
+        design->create_partition(tree.top->get_root(), KDB_VLNV("user", "top", "root_partition", "1.0"));
+        msg_clear_recorded();
+    }
+
+    KHD_OPEN_PROJECT project;
+    kvfixtures::INSTANCE_TREE tree;
+    KHD_DESIGN *design = nullptr;
+};
+
+std::vector<std::string> tree_paths(const KHD_DESIGN &design)
+{
+    std::vector<std::string> paths;
+    for (const KHD_PARTITION &p : design.get_top_partition().tree())
+        paths.push_back(p.get_hpath() + "=" + p.get_partition_name() + "#" + std::to_string(p.get_id()));
+    return paths;
+}
+
+TEST(KhdDesign, DiscoveryCreatesParentsBeforeChildrenAndBarFindsTheTop)
+{
+    // Listed children first: the discovery must not depend on that order.
+    DESIGN_FIXTURE f("top|a|b|c 1810=part_c from=ksf\n"
+                     "top|a|b 1810=part_b from=ksf 1821\n"
+                     "top|a 1810=part_a from=ksf\n"
+                     "top|z 1810=/user/top/part_z/1.0/synthesized from=ksf\n");
+    ASSERT_TRUE(f.design->discover_partitions(f.tree.top_ns()));
+    EXPECT_EQ(tree_paths(*f.design),
+              (std::vector<std::string>{"|=root_partition#0", "top|a=part_a#1", "top|a|b=part_b#2",
+                                        "top|a|b|c=part_c#3", "top|z=part_z#4"}));
+    EXPECT_EQ(&f.design->get_top_partition(), f.design->get_partition(0));
+    EXPECT_TRUE(f.design->is_partition("|"));
+    // An instance inside a partition maps to it; anything else to the top.
+    HDB_INSTANCE_NAME *inner = f.tree.top_ns().create_instance_name_from_path("top|a|b|x|y", f.tree.top->get_root(), true);
+    EXPECT_EQ(f.design->get_partition(inner)->get_partition_name(), "part_b");
+    EXPECT_EQ(f.design->get_partition(&f.tree.instance("top"))->get_id(), 0);
+    EXPECT_EQ(f.design->find_partition_by_block_name("part_c")->get_id(), 3);
+    EXPECT_EQ(f.design->find_partition_by_block_name("none"), nullptr);
+    EXPECT_EQ(f.design->get_first_snapshot(*f.design->get_partition(4)), KHD_SNAPSHOT::SYNTHESIZED);
+    EXPECT_EQ(f.design->get_first_snapshot(*f.design->get_partition(1)), KHD_SNAPSHOT::NONE);
+    EXPECT_INTERNAL_ERROR(f.design->get_partition(std::string("top|q")), "Couldn't find partition: top|q");
+    EXPECT_INTERNAL_ERROR(f.design->get_partition(9), "Couldn't find partition with ID: 9");
+
+    // A second discovery reuses what exists.
+    ASSERT_TRUE(f.design->discover_partitions(f.tree.top_ns()));
+    EXPECT_EQ(f.design->get_partition_count(), 5);
+
+    // Reconfigurable-partition queries over the same tree.
+    EXPECT_EQ(KHD_DESIGN_UTILS::get_pr_partitions(*f.design).size(), 1u);
+    std::vector<int> hpr;
+    for (const KHD_PARTITION *p : KHD_DESIGN_UTILS::get_hpr_partitions(std::as_const(*f.design)))
+        hpr.push_back(p->get_id());
+    EXPECT_EQ(hpr, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(KHD_DESIGN_UTILS::has_cots_partition(*f.design));
+    EXPECT_TRUE(KHD_DESIGN_UTILS::has_hierarchical_pr_partition(*f.design));
+}
+
+TEST(KhdDesign, RefusedPartitionNameFailsTheDiscoveryWithAUserError)
+{
+    DESIGN_FIXTURE f("top|a 1810=part_a from=ksf\n"
+                     "top|b 1810=1bad from=ksf\n");
+    EXPECT_FALSE(f.design->discover_partitions(f.tree.top_ns()));
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{msg_format_line(MSG_POST_TYPE_ERROR, 18820, "Illegal partition name \"1bad\".")}));
+    EXPECT_EQ(f.design->get_partition_count(), 2);
+    // The refused partition consumed no id.
+    KHD_PARTITION *b = f.design->create_partition(&f.tree.instance("top|b"), KDB_VLNV("user", "top", "b_ok", "1.0"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->get_id(), 2);
+}
+
+TEST(KhdDesign, PartitionBetweenParentAndChildrenAdoptsThemInOrder)
+{
+    DESIGN_FIXTURE f("top|m|x 1810=x from=ksf\n"
+                     "top|m|y 1810=y from=ksf\n"
+                     "top|n 1810=n from=ksf\n");
+    ASSERT_TRUE(f.design->discover_partitions(f.tree.top_ns()));
+    KHD_PARTITION *m = f.design->create_partition(&f.tree.instance("top|m"), KDB_VLNV("user", "top", "m", "1.0"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(tree_paths(*f.design),
+              (std::vector<std::string>{"|=root_partition#0", "top|n=n#3", "top|m=m#4", "top|m|x=x#1",
+                                        "top|m|y=y#2"}));
+    // Removing it gives its children back to the top, after its other children.
+    f.design->remove_partition(m->get_id());
+    EXPECT_EQ(tree_paths(*f.design), (std::vector<std::string>{"|=root_partition#0", "top|n=n#3", "top|m|x=x#1",
+                                                                "top|m|y=y#2"}));
+    EXPECT_INTERNAL_ERROR(f.design->remove_partition(0),
+                          "Partition with ID 0 has no parent. Is it the root partition?");
+    EXPECT_INTERNAL_ERROR(
+        f.design->create_partition(&f.tree.instance("top|n"), KDB_VLNV()), "!is_partition(iname)");
+}
+
+TEST(KhdDesign, TopDownCreationWithoutAdoptionBreaksTheCheckersContract)
+{
+    DESIGN_FIXTURE f("top|m|x 1810=x from=ksf\n");
+    ASSERT_TRUE(f.design->discover_partitions(f.tree.top_ns()));
+    EXPECT_INTERNAL_ERROR(
+        {
+            KHD_PARTITION_CREATOR_POST_COND_CHECKER checker(*f.design);
+            checker.create_partition(&f.tree.instance("top|m"), KDB_VLNV("user", "top", "m", "1.0"));
+        },
+        "check_contract_no_throw()");
+}
+
+TEST(KhdDesign, FlatBlockOpensFromTheSettingsSavesAndLoadsBack)
+{
+    KHD_OPEN_PROJECT project({{"FAMILY", "Drovenal", ""},
+                              {"1810", "part_a", "top|u_a"},
+                              {"1810", "part_b", "top|u_b"},
+                              {"1821", "on", "top|u_b"}});
+    project.notify_open();
+    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+    ASSERT_TRUE(design->open_flat_block("", true));
+    EXPECT_EQ(design->get_top_partition().get_partition_name(), "root_partition");
+    EXPECT_EQ(design->get_flat_block_vlnv().name, "top");
+    ASSERT_TRUE(design->discover_partitions(design->get_flat_state().get_hdb()));
+    EXPECT_EQ(design->get_partition_count(), 3);
+    EXPECT_EQ(KHD_DESIGN_UTILS::get_pr_partitions(*design).front()->get_partition_name(), "part_b");
+
+    msg_set_ipc_mode(true);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(design->save_flat_block("final"));
+    const KDB_PATH saved = design->get_flat_state().get_kdb_state()->get_path();
+    KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(KHD_DESIGN::get_flat_block_full_path("final"),
+                                                               KHD_SNAPSHOT::FINALIZED);
+    const std::string out = testing::internal::GetCapturedStdout();
+    msg_set_ipc_mode(false);
+    EXPECT_EQ(out, "snapshot_is_no_longer_valid -snapshot \"final\"\nsnapshot_is_valid -snapshot \"final\"\n");
+    EXPECT_TRUE(kdb_is_read_only(*KHD_ROOT::get().get_kdb_service(), KHD_DESIGN::get_flat_block_full_path("final")));
+    EXPECT_TRUE(KHD_DATABASE_UTILS::is_successful_compiled_snapshot(KHD_SNAPSHOT::FINALIZED));
+
+    KHD_ROOT::get().destroy_design("");
+    design = KHD_ROOT::get().create_design("");
+    ASSERT_TRUE(design->open_flat_block("final", false));
+    EXPECT_EQ(design->get_top_partition().get_partition_name(), "root_partition");
+    ASSERT_TRUE(design->discover_partitions(design->get_flat_state().get_hdb()));
+    EXPECT_EQ(design->get_partition_count(), 3);
+
+    // Withdrawing validity unmarks; with the switch on nothing is written.
+    msg_set_ipc_mode(true);
+    testing::internal::CaptureStdout();
+    KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_no_longer_valid(
+        KHD_DESIGN::get_flat_block_full_path("final"), KHD_SNAPSHOT::FINALIZED);
+    cfg_set_value("khd_disable_concurrent_analysis", "on");
+    KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(KHD_DESIGN::get_flat_block_full_path("final"),
+                                                               KHD_SNAPSHOT::FINALIZED);
+    KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_no_longer_valid(
+        KHD_DESIGN::get_flat_block_full_path("final"), KHD_SNAPSHOT::FINALIZED);
+    const std::string out2 = testing::internal::GetCapturedStdout();
+    msg_set_ipc_mode(false);
+    EXPECT_EQ(out2, "snapshot_is_no_longer_valid -snapshot \"final\"\n");
+    EXPECT_FALSE(kdb_is_read_only(*KHD_ROOT::get().get_kdb_service(), KHD_DESIGN::get_flat_block_full_path("final")));
+}
+
+TEST(KhdDesign, MissingSnapshotWithoutSettingsPostsCannotLoad)
+{
+    KHD_OPEN_PROJECT project;
+    project.notify_open();
+    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+    EXPECT_FALSE(design->open_flat_block("placed", false));
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{msg_format_line(
+                  MSG_POST_TYPE_ERROR, 16546,
+                  "Cannot load placed database - ensure all earlier stages of the compiler have completed.")}));
+    EXPECT_EQ(design->get_partition_count(), 0);
+}
+
+TEST(KhdDesign, TwoFamiliesOnTheCommandLineWarnAndTheLastIsUsed)
+{
+    KHD_OPEN_PROJECT project;
+    project.notify_open();
+    KHD_CLI::get().set("family", "Merrow");
+    KHD_CLI::get().set("family", "Pellish");
+    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+    ASSERT_TRUE(design->open_flat_block("", true));
+    ASSERT_EQ(kvtest::posted_lines().size(), 1u);
+    EXPECT_EQ(kvtest::posted_lines()[0],
+              msg_format_line(MSG_POST_TYPE_WARNING, 18162,
+                              "More than one device family has been specified on the command line. The last "
+                              "specified family will be used."));
+    EXPECT_EQ(design->get_flat_state().get_hdb().find_single_option(380)->get_string_value(), "Pellish");
+}
+} // namespace

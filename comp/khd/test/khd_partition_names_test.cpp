@@ -1,0 +1,77 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "khd_database.h"
+#include "khd_root_fixture.h"
+#include "kvtest.h"
+
+namespace
+{
+std::string too_long(const std::string &name)
+{
+    return "The length of the partition name \"" + name + "\" exceeds maximum allowed length 128 characters.";
+}
+
+std::string illegal(const std::string &name)
+{
+    return "Illegal partition name \"" + name + "\".";
+}
+
+const std::string ROOT_TEXT =
+    "You cannot rename the root partition (\"|\"). The root partition name must be \"root_partition\". Remove any "
+    "setting(s) in the Design Partitions Window or .ksf assignment(s) that alters the name of the "
+    "\"root_partition\".";
+
+TEST(KhdPartitionNames, NamingRules)
+{
+    KHD_OPEN_PROJECT project;
+    project.notify_open();
+    const std::string long_name(129, 'a');
+    const std::string long_bad = "_" + std::string(128, 'b');
+    struct CASE
+    {
+        std::string name;
+        bool ok;
+        std::vector<std::pair<uint32_t, std::string>> posted;
+    };
+    const std::vector<CASE> cases = {
+        {"a", true, {}},
+        {"a1_b", true, {}},
+        {std::string(128, 'c'), true, {}},
+        {"1a", false, {{18820, illegal("1a")}}},
+        {"_a", false, {{18820, illegal("_a")}}},
+        {"a-b", false, {{18820, illegal("a-b")}}},
+        {"a b", false, {{18820, illegal("a b")}}},
+        {"", false, {{18820, illegal("")}}},
+        {long_name, false, {{18977, too_long(long_name)}}},
+        {long_bad, false, {{18977, too_long(long_bad)}, {18820, illegal(long_bad)}}},
+    };
+    for (bool as_warning : {false, true})
+    {
+        for (const CASE &c : cases)
+        {
+            msg_clear_recorded();
+            EXPECT_EQ(KHD_DATABASE_UTILS::valid_partition_name(c.name, as_warning), c.ok) << c.name;
+            std::vector<std::string> expected;
+            for (const auto &[id, text] : c.posted)
+                expected.push_back(
+                    msg_format_line(as_warning ? MSG_POST_TYPE_WARNING : MSG_POST_TYPE_ERROR, id, text));
+            EXPECT_EQ(kvtest::posted_lines(), expected) << c.name;
+        }
+    }
+
+    // Without the length check a long identifier passes.
+    cfg_set_value("khd_enable_partition_name_length_check", "off");
+    EXPECT_TRUE(KHD_DATABASE_UTILS::valid_partition_name(long_name, false));
+
+    msg_clear_recorded();
+    EXPECT_TRUE(KHD_DATABASE_UTILS::valid_root_partition_name("root_partition", false));
+    EXPECT_FALSE(KHD_DATABASE_UTILS::valid_root_partition_name("Root_partition", false));
+    EXPECT_FALSE(KHD_DATABASE_UTILS::valid_root_partition_name("top", true));
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{msg_format_line(MSG_POST_TYPE_ERROR, 19481, ROOT_TEXT),
+                                        msg_format_line(MSG_POST_TYPE_WARNING, 19481, ROOT_TEXT)}));
+}
+} // namespace
