@@ -1,5 +1,7 @@
 # Flow script of the sample project: loads the platform package and the
-# eight libraries, then shows what they registered and what was posted.
+# eight libraries, opens the sample project (a copy in a temporary folder, so
+# that its database stays out of the sources), builds its design, shows the
+# partition tree and what was posted, and closes the project.
 if {![info exists env(KORVANE_LIB_DIR)]} {
     puts stderr "flow.tcl: set KORVANE_LIB_DIR to the folder of the built libraries"
     exit 2
@@ -18,8 +20,32 @@ foreach lib {partreconf hierdesign toolfacade toolframe fitreport fitterenv asse
 puts "Memory pools registered: [join [::korvane::memory_pools] {, }]"
 puts "Message ids registered: [::korvane::message_id_count]"
 
+set here [file dirname [file normalize [info script]]]
+set tmp [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}]
+set work [file join $tmp korvane_sample_[pid]]
+file mkdir $work
+foreach f {sample.kpf sample.ksf} {
+    file copy -force [file join $here $f] $work
+}
+
+set status 0
+if {[catch {
+    puts "Opened project revision [::korvane::project_open $work]"
+    puts "Partition tree:"
+    foreach line [::korvane::design_tree] {
+        puts "  $line"
+    }
+    ::korvane::project_close
+    puts "Closed project"
+} err]} {
+    puts stderr "Error: $err"
+    set status 1
+}
+file delete -force $work
+
 set posted [::korvane::messages]
 puts "Messages posted: [llength $posted]"
 foreach line $posted {
     puts $line
 }
+exit $status

@@ -1,0 +1,66 @@
+// Tcl command through which scripts (the demo first) build the design of the
+// open project and look at its partition tree.
+#include <tcl.h>
+
+#include <string>
+
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "scriptbind/scriptbind.h"
+
+namespace
+{
+// ::korvane::design_tree: creates the tools' design (the empty name) from the
+// project's settings when it does not exist yet, finds its partitions, and
+// answers one line per partition in tree order, indented by depth.
+int design_tree_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
+{
+    if (objc != 1)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::design_tree\"");
+    KHD_ROOT &root = KHD_ROOT::get();
+    if (root.get_kdb_service() == nullptr)
+        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    if (!root.has_design(std::string()))
+    {
+        KHD_DESIGN *design = root.create_design(std::string());
+        if (!design->open_flat_block(std::string(), true) ||
+            !design->discover_partitions(design->get_flat_state().get_hdb()))
+        {
+            root.destroy_design(std::string());
+            return stcl_error_msg_impl(interp, "ERROR: The design could not be built from the project's settings.");
+        }
+    }
+    KHD_DESIGN &design = root.get_design(std::string());
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    for (const KHD_PARTITION &partition : design.get_top_partition().tree())
+    {
+        int depth = 0;
+        for (const KHD_PARTITION *p = partition.get_parent(); p != nullptr; p = p->get_parent())
+            ++depth;
+        std::string line = std::string(2 * depth, ' ') + partition.get_partition_name() + " (" + partition.get_hpath() +
+                           ", id " + std::to_string(partition.get_id()) + ")";
+        if (partition.is_root_recompilable_partition())
+            line += " reconfigurable";
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
+    }
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
+const STCL_CALLBACK k_commands[] = {
+    {"design_tree", design_tree_cmd, nullptr},
+    {nullptr, nullptr, nullptr},
+};
+} // namespace
+
+int khd_tcl_setup(Tcl_Interp *interp)
+{
+    Tcl_Interp *saved = stcl_get_interpreter();
+    stcl_set_interpreter(interp);
+    stcl_begin_package_setup("::korvane", "1.0", "hierdesign", "hierdesign", false);
+    const bool ok = stcl_register_callbacks(k_commands);
+    stcl_end_package_setup();
+    stcl_set_interpreter(saved);
+    return ok ? TCL_OK : TCL_ERROR;
+}
