@@ -20,12 +20,15 @@ T *KHD_STATE::get_model(const std::string &name) const
     {
         MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Model '%s' does not exist", model_name.c_str());
     }
-    if (model->get_type() != T::s_model_type_string)
+    // The checked cast, not the type string alone: a model whose handler was
+    // not registered at load is held opaque under the same type string.
+    T *typed = kdb_model_cast_to<T>(model);
+    if (typed == nullptr)
     {
         MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Model '%s' does not have type '%s'",
                                         model_name.c_str(), std::string(T::s_model_type_string).c_str());
     }
-    return static_cast<T *>(model);
+    return typed;
 }
 
 template <class T>
@@ -33,5 +36,5 @@ bool KHD_STATE::has_model(const std::string &name) const
 {
     const std::string model_name = name.empty() ? default_model_name<T>() : name;
     const KDB_MODEL *model = get_kdb_state()->get_model(model_name, false);
-    return model != nullptr && model->get_type() == T::s_model_type_string;
+    return kdb_model_cast_to<T>(model) != nullptr;
 }
