@@ -93,6 +93,17 @@ struct KDB_STORED_HEADER
 
 namespace
 {
+// The flags a stored header carries over to the state that is read from it.
+void apply_stored_header(KDB_BASIC_STATE &state, const KDB_STORED_HEADER &h)
+{
+    state.set_internal(h.internal);
+    state.set_validity(h.validity);
+    state.set_compatible(h.compatible);
+    state.set_imported(h.imported);
+    state.set_reuse(h.reuse);
+    state.set_predecessor(h.predecessor);
+}
+
 bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code &ec)
 {
     std::istringstream in(text);
@@ -312,12 +323,7 @@ bool KDB_SERVICE::read_state_header(KDB_BASIC_STATE &state, const KDB_PATH &path
         state.set_last_error(e);
         return false;
     }
-    state.set_internal(h.internal);
-    state.set_validity(h.validity);
-    state.set_compatible(h.compatible);
-    state.set_imported(h.imported);
-    state.set_reuse(h.reuse);
-    state.set_predecessor(h.predecessor);
+    apply_stored_header(state, h);
     return true;
 }
 
@@ -547,12 +553,7 @@ bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool 
     }
     state.set_path(path);
     state.set_service(this);
-    state.set_internal(h.internal);
-    state.set_validity(h.validity);
-    state.set_compatible(h.compatible);
-    state.set_imported(h.imported);
-    state.set_reuse(h.reuse);
-    state.set_predecessor(h.predecessor);
+    apply_stored_header(state, h);
     ec.clear();
     return true;
 }

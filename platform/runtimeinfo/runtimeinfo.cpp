@@ -451,3 +451,14 @@ KORVANE_EXCEPTION::KORVANE_EXCEPTION(std::shared_ptr<const GEN_ERROR> error)
 }
 
 KORVANE_EXCEPTION::KORVANE_EXCEPTION(const std::string &what) : std::runtime_error(what) {}
+
+std::string gen_trim(const std::string &text)
+{
+    size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+    {
+        return std::string();
+    }
+    size_t e = text.find_last_not_of(" \t\r\n");
+    return text.substr(b, e - b + 1);
+}

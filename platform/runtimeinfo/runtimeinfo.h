@@ -28,6 +28,8 @@ bool gen_starts_with(const std::string &text, const std::string &prefix);
 void gen_tolower(std::string &text);
 void gen_toupper(std::string &text);
 void gen_ascii_tolower(std::string &text);
+// The text without leading and trailing blanks, tabs and line ends.
+std::string gen_trim(const std::string &text);
 
 // ---- time ---------------------------------------------------------------
 // "HH:MM:SS", or "D:HH:MM:SS" from one day on; negative counts as 0.

@@ -1,5 +1,7 @@
 #include "switchreader/switchreader.h"
 
+#include "runtimeinfo/runtimeinfo.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -14,17 +16,6 @@ std::string lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
-}
-
-std::string trim(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-    {
-        return std::string();
-    }
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 struct SWITCHES
@@ -43,14 +34,14 @@ struct SWITCHES
         std::string line;
         while (std::getline(in, line))
         {
-            std::string t = trim(line);
+            std::string t = gen_trim(line);
             if (t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '[')
             {
                 continue;
             }
             size_t eq = t.find('=');
-            std::string key = lower(trim(eq == std::string::npos ? t : t.substr(0, eq)));
-            std::string value = eq == std::string::npos ? "on" : trim(t.substr(eq + 1));
+            std::string key = lower(gen_trim(eq == std::string::npos ? t : t.substr(0, eq)));
+            std::string value = eq == std::string::npos ? "on" : gen_trim(t.substr(eq + 1));
             if (!key.empty())
             {
                 from_files.emplace(key, value);

@@ -1,5 +1,7 @@
 #include "workspacectl/workspacectl.h"
 
+#include "runtimeinfo/runtimeinfo.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -44,17 +46,6 @@ PJC_ERROR_STATUS post_failure(PJC_ERROR_STATUS status, uint32_t id, const char *
     set_last_error(msg.get_text());
     msg.post();
     return status;
-}
-
-std::string trim(const std::string &s)
-{
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-    {
-        return std::string();
-    }
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
 }
 
 std::string absolute_text(const fs::path &p)
@@ -141,11 +132,11 @@ std::vector<std::string> pjc_read_project_revisions(const std::string &kpf_path)
     while (std::getline(in, line))
     {
         size_t eq = line.find('=');
-        if (eq == std::string::npos || trim(line.substr(0, eq)) != "PROJECT_REVISION")
+        if (eq == std::string::npos || gen_trim(line.substr(0, eq)) != "PROJECT_REVISION")
         {
             continue;
         }
-        std::string value = trim(line.substr(eq + 1));
+        std::string value = gen_trim(line.substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         {
             value = value.substr(1, value.size() - 2);
