@@ -3,11 +3,17 @@
 // own code.
 #include "khd_database.h"
 
+#include "chipstate/chipstate.h"
+#include "cmp_facade.h"
 #include "khd_database_impl.h"
+#include "khd_design_sys.h"
 #include "khd_msg.h"
 #include "khd_root_sys.h"
+#include "khd_state_sys.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
+#include "partcatalog/partcatalog.h"
+#include "partnames/partnames.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
 
@@ -101,4 +107,42 @@ bool KHD_DATABASE_UTILS::is_successful_compiled_snapshot(KHD_SNAPSHOT snapshot)
     khd_print_debug(MSG_D_LEVEL_2, "is_successful_compiled_snapshot(%s) = %d: %s.", snapshot.c_str(), result ? 1 : 0,
                     reason);
     return result;
+}
+
+bool KHD_DATABASE_UTILS::check_for_legal_device(CMP_FACADE *facade)
+{
+    KHD_STATE &flat = m_impl->m_khd_design.get_flat_state();
+    if (!flat.has_hdb())
+        MSG_INTERNAL_ERROR::report("m_impl->m_khd_design.get_flat().has_hdb()", "KHD", __FILE__, __LINE__);
+    if (!flat.has_chip_db())
+        MSG_INTERNAL_ERROR::report("m_impl->m_khd_design.get_flat().has_chip_db()", "KHD", __FILE__, __LINE__);
+
+    CDB_CHIP_DB_ENTRY *entry = flat.get_chip_db();
+    const std::string part_name = entry->get_device_name();
+    khd_print_debug(MSG_D_LEVEL_2, "%s", part_name.c_str());
+    // The facade's choice sets the timing part again.
+    entry->set_part_enum_for_timing(DEV_PART_INVALID);
+
+    bool usable = false;
+    if (dstr_exists_dev_part_enum_by_string(part_name))
+    {
+        const DEV_PART_MANAGER &parts = DEV_PART_MANAGER::get();
+        usable = parts.device_is_installed(parts.get_base_device_of(dstr_get_dev_part_enum_by_string(part_name)));
+    }
+    else
+    {
+        usable = dstr_names_equal(part_name, "AUTO");
+    }
+    if (!usable)
+        return false;
+
+    MSG_ASSERT("KHD", facade);
+    bool io_flag1 = true;
+    bool io_flag2 = true;
+    const bool chosen = facade->set_first_device(entry, true, false, &io_flag1, &io_flag2, "", "");
+    const auto real_family = [](DEV_FAMILY_ENUM family) {
+        return family != DEV_FAMILY_INVALID && family != DEV_FAMILY_GENERIC;
+    };
+    return chosen && real_family(entry->get_base_family()) && real_family(entry->get_user_family()) &&
+           entry->get_part_enum() != DEV_PART_INVALID;
 }

@@ -27,7 +27,9 @@ bool get_text(std::istream &is, std::string &s, size_t limit)
 } // namespace
 
 // Stored form: the device, the setting count, then name and value pairs;
-// every text as "<length> <bytes>\n".
+// every text as "<length> <bytes>\n"; then one line "<part> <timing part>
+// <base family> <user family>". Bytes without that line (written before the
+// chosen device was kept) read as no device chosen.
 bool CDB_CHIP_DB_ENTRY::write_bytes(std::string &out) const
 {
     std::ostringstream os;
@@ -38,6 +40,8 @@ bool CDB_CHIP_DB_ENTRY::write_bytes(std::string &out) const
         put_text(os, k);
         put_text(os, v);
     }
+    os << static_cast<int>(m_part) << ' ' << static_cast<int>(m_timing_part) << ' '
+       << static_cast<int>(m_base_family) << ' ' << static_cast<int>(m_user_family) << '\n';
     out = os.str();
     return true;
 }
@@ -61,8 +65,27 @@ bool CDB_CHIP_DB_ENTRY::read_bytes(const std::string &in)
         }
         settings[k] = v;
     }
+    int chosen[4] = {DEV_PART_INVALID, DEV_PART_INVALID, DEV_FAMILY_INVALID, DEV_FAMILY_INVALID};
+    if (is.peek() != std::char_traits<char>::eof())
+    {
+        for (int &value : chosen)
+        {
+            if (!(is >> value) || value < 0)
+            {
+                return false;
+            }
+        }
+        if (is.get() != '\n' || is.peek() != std::char_traits<char>::eof())
+        {
+            return false;
+        }
+    }
     m_device = device;
     m_settings = std::move(settings);
+    m_part = static_cast<DEV_PART_ENUM>(chosen[0]);
+    m_timing_part = static_cast<DEV_PART_ENUM>(chosen[1]);
+    m_base_family = static_cast<DEV_FAMILY_ENUM>(chosen[2]);
+    m_user_family = static_cast<DEV_FAMILY_ENUM>(chosen[3]);
     return true;
 }
 

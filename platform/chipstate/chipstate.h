@@ -6,12 +6,26 @@
 #include <string>
 
 #include "modelstore/modelstore.h"
+#include "partcatalog/partcatalog.h"
 
 class CDB_CHIP_DB_ENTRY
 {
 public:
+    // The device the chip names, as the user wrote it: a part name or "AUTO".
     const std::string &get_device_name() const { return m_device; }
     void set_device_name(const std::string &d) { m_device = d; }
+
+    // The part, base family and user family chosen for the chip (by the tool
+    // facade); all invalid until a device is chosen.
+    DEV_PART_ENUM get_part_enum() const { return m_part; }
+    void set_part_enum(DEV_PART_ENUM part) { m_part = part; }
+    DEV_FAMILY_ENUM get_base_family() const { return m_base_family; }
+    void set_base_family(DEV_FAMILY_ENUM family) { m_base_family = family; }
+    DEV_FAMILY_ENUM get_user_family() const { return m_user_family; }
+    void set_user_family(DEV_FAMILY_ENUM family) { m_user_family = family; }
+    // The part whose timing data the chip is analysed with.
+    DEV_PART_ENUM get_part_enum_for_timing() const { return m_timing_part; }
+    void set_part_enum_for_timing(DEV_PART_ENUM part) { m_timing_part = part; }
     // Named settings, ordered by name; an absent setting reads as "".
     std::string get_setting(const std::string &name) const;
     void set_setting(const std::string &name, const std::string &value) { m_settings[name] = value; }
@@ -23,6 +37,10 @@ public:
 private:
     std::string m_device;
     std::map<std::string, std::string> m_settings;
+    DEV_PART_ENUM m_part = DEV_PART_INVALID;
+    DEV_PART_ENUM m_timing_part = DEV_PART_INVALID;
+    DEV_FAMILY_ENUM m_base_family = DEV_FAMILY_INVALID;
+    DEV_FAMILY_ENUM m_user_family = DEV_FAMILY_INVALID;
 };
 
 // The chip model; owns its entry.

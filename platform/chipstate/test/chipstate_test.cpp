@@ -1,0 +1,63 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "chipstate/chipstate.h"
+
+namespace
+{
+TEST(ChipstateTest, ChosenDeviceStartsInvalidAndIsStored)
+{
+    CDB_CHIP_DB_ENTRY fresh;
+    EXPECT_EQ(fresh.get_part_enum(), DEV_PART_INVALID);
+    EXPECT_EQ(fresh.get_part_enum_for_timing(), DEV_PART_INVALID);
+    EXPECT_EQ(fresh.get_base_family(), DEV_FAMILY_INVALID);
+    EXPECT_EQ(fresh.get_user_family(), DEV_FAMILY_INVALID);
+
+    auto entry = std::make_unique<CDB_CHIP_DB_ENTRY>();
+    entry->set_device_name("DRV16F672C6");
+    entry->set_setting("k", "v");
+    entry->set_part_enum(DEV_PART_DRV16F672C6);
+    entry->set_part_enum_for_timing(DEV_PART_DRV45F1152I5);
+    entry->set_base_family(DEV_FAMILY_DROVENAL);
+    entry->set_user_family(DEV_FAMILY_DROVENAL_E);
+    CDB_CHIP_KDB_MODEL chip(std::move(entry));
+    std::string bytes;
+    ASSERT_TRUE(chip.write_bytes(bytes));
+
+    CDB_CHIP_KDB_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    const CDB_CHIP_DB_ENTRY *e = back.get_chip_db();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->get_device_name(), "DRV16F672C6");
+    EXPECT_EQ(e->get_setting("k"), "v");
+    EXPECT_EQ(e->get_part_enum(), DEV_PART_DRV16F672C6);
+    EXPECT_EQ(e->get_part_enum_for_timing(), DEV_PART_DRV45F1152I5);
+    EXPECT_EQ(e->get_base_family(), DEV_FAMILY_DROVENAL);
+    EXPECT_EQ(e->get_user_family(), DEV_FAMILY_DROVENAL_E);
+}
+
+TEST(ChipstateTest, ReadsBytesWithoutAChosenDeviceAndRefusesBadOnes)
+{
+    // Bytes written before the chosen device was kept.
+    CDB_CHIP_DB_ENTRY old;
+    ASSERT_TRUE(old.read_bytes("4 AUTO\n1\n1 k\n1 v\n"));
+    EXPECT_EQ(old.get_device_name(), "AUTO");
+    EXPECT_EQ(old.get_setting("k"), "v");
+    EXPECT_EQ(old.get_part_enum(), DEV_PART_INVALID);
+    EXPECT_EQ(old.get_user_family(), DEV_FAMILY_INVALID);
+
+    CDB_CHIP_DB_ENTRY entry;
+    entry.set_device_name("KEEP");
+    entry.set_part_enum(DEV_PART_TVS3Q144C8);
+    for (const char *bad : {"4 AUTO\n0\n10 4\n", "4 AUTO\n0\n10 -4 0 0\n", "4 AUTO\n0\n10 4 0 0\nx",
+                            "4 AUTO\n0\n10 4 0 0"})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(entry.read_bytes(bad));
+        EXPECT_EQ(entry.get_device_name(), "KEEP");
+        EXPECT_EQ(entry.get_part_enum(), DEV_PART_TVS3Q144C8);
+    }
+}
+} // namespace
