@@ -1,0 +1,49 @@
+#pragma once
+// The suite's file streams: standard file streams that open the absolute
+// form of a narrow path. Unlike the standard open, opening a stream that
+// already holds a file changes nothing (the stream stays on its old file and
+// keeps its state), so a helper may open "if not yet open" without checking.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class FIO_OFSTREAM : public std::ofstream
+{
+public:
+    FIO_OFSTREAM() = default;
+    explicit FIO_OFSTREAM(const std::string &path, std::ios_base::openmode mode = std::ios_base::out)
+    {
+        open(path, mode);
+    }
+    // The output bit is always added to the mode. A failed open sets the
+    // fail bit; a successful one clears the state.
+    void open(const std::string &path, std::ios_base::openmode mode = std::ios_base::out);
+    void open(const char *path, std::ios_base::openmode mode = std::ios_base::out)
+    {
+        open(std::string(path ? path : ""), mode);
+    }
+    void open(const std::filesystem::path &path, std::ios_base::openmode mode = std::ios_base::out)
+    {
+        open(path.string(), mode);
+    }
+};
+
+class FIO_IFSTREAM : public std::ifstream
+{
+public:
+    FIO_IFSTREAM() = default;
+    explicit FIO_IFSTREAM(const std::string &path, std::ios_base::openmode mode = std::ios_base::in)
+    {
+        open(path, mode);
+    }
+    // As FIO_OFSTREAM::open, with the input bit.
+    void open(const std::string &path, std::ios_base::openmode mode = std::ios_base::in);
+    void open(const char *path, std::ios_base::openmode mode = std::ios_base::in)
+    {
+        open(std::string(path ? path : ""), mode);
+    }
+    void open(const std::filesystem::path &path, std::ios_base::openmode mode = std::ios_base::in)
+    {
+        open(path.string(), mode);
+    }
+};
