@@ -18,6 +18,7 @@
 #include "routenets/routenets.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
+#include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
@@ -252,11 +253,19 @@ bool KHD_ROOT_IMPL::set_up_revision(const std::string &revision_name, const std:
     if (!start_service(kdb_folder, revision_name))
         return false;
 
-    const fs::path legacy = cfg_is_on("khd_set_legacy_db_path_to_kdb", true)
-                                ? base / GEN_KDB_DIR_NAME / m_kdb->get_path(std::string()).to_string()
-                                : base / GEN_DB_DIR_NAME;
-    khd_print_debug(MSG_D_LEVEL_2, "Setting legacy db folder to %s", legacy.string().c_str());
-    khd_remove_temp_files(legacy.string(), TEMP_FILE_AGE_SECONDS);
+    // The store's path text starts with "/": taken as it is it would replace
+    // the folder instead of naming a place below it.
+    const fs::path legacy =
+        cfg_is_on("khd_set_legacy_db_path_to_kdb", true)
+            ? (base / GEN_KDB_DIR_NAME / fs::path(m_kdb->get_path(std::string()).to_string()).relative_path())
+                  .lexically_normal()
+            : base / GEN_DB_DIR_NAME;
+    const std::string legacy_folder = without_trailing_separator(legacy.string());
+    khd_print_debug(MSG_D_LEVEL_2, "Setting legacy db folder to %s", legacy_folder.c_str());
+    khd_remove_temp_files(legacy_folder, TEMP_FILE_AGE_SECONDS);
+    gen_set_db_dir_path(legacy_folder);
+
+    RDB_REPORT::set_kdb_path(KDB_PATH(m_kdb->get_vlnv(revision_name)));
     return true;
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+// Stand-in of the suite's report database: where the report database keeps
+// its reports in the project database.
+#include <string>
+
+#include "modelstore/modelstore.h"
+
+class RDB_REPORT
+{
+public:
+    // The project database place of the revision's reports; empty until set.
+    static void set_kdb_path(const KDB_PATH &path);
+    static KDB_PATH get_kdb_path();
+};
