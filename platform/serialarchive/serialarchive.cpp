@@ -1,0 +1,190 @@
+#include "serialarchive/serialarchive.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+const GEN_ERROR_CATEGORY PDB_ERRC("PDB_ERRC");
+const GEN_ERROR_CATEGORY PDB_INVALID_PATH_ERRC("PDB_INVALID_PATH_ERRC", &PDB_ERRC);
+
+namespace
+{
+const char SEGMENT_MAGIC[] = "PDBSEG";
+constexpr int SEGMENT_FORMAT = 1;
+
+[[noreturn]] void throw_error(const GEN_ERROR_CATEGORY &category, uint32_t id, const std::string &text)
+{
+    throw KORVANE_EXCEPTION(std::make_shared<GEN_ERROR>(category, id, text));
+}
+
+// A plain name: no separators, no line ends, no blanks (it is stored on a
+// line of its own and splits at blanks).
+bool is_item_name(const std::string &s)
+{
+    return !s.empty() && s.find_first_of("/ \t\r\n") == std::string::npos;
+}
+} // namespace
+
+// ---------------------------------------------------------------- archive
+FIO_PATH PDB_ARCHIVE::segment_filename(const std::string &kind, const std::string &segment_name) const
+{
+    return FIO_PATH(m_name + (segment_name.empty() ? std::string() : "." + segment_name) + "." + kind);
+}
+
+void PDB_ARCHIVE::open(MODE mode)
+{
+    if (mode == WRITE)
+    {
+        std::error_code ec;
+        const fs::path folder = fs::path(m_name).parent_path();
+        if (!folder.empty() && !fs::is_directory(folder, ec))
+            throw_error(PDB_INVALID_PATH_ERRC, PDB_MSG_ID_INVALID_PATH,
+                        "Cannot open archive file \"" + m_name + "\"");
+    }
+    m_mode = mode;
+    m_open = true;
+}
+
+// ---------------------------------------------------------------- segment
+PDB_BASE_SEGMENT::PDB_BASE_SEGMENT(const PDB_ARCHIVE &archive, std::string kind, std::string name, bool writing)
+    : m_archive(archive), m_kind(std::move(kind)), m_name(std::move(name)), m_writing(writing)
+{
+}
+
+FIO_PATH PDB_BASE_SEGMENT::filename(const std::string &segment_name) const
+{
+    return m_archive.segment_filename(m_kind, segment_name);
+}
+
+void PDB_BASE_SEGMENT::fail(const GEN_ERROR_CATEGORY &category, uint32_t id, const std::string &text) const
+{
+    throw_error(category, id, text);
+}
+
+void PDB_BASE_SEGMENT::ptr_void(const char *item, void *&object, const PDB_THUNK &thunk)
+{
+    const std::string file = filename(m_name).fullpath();
+    const std::string name = item ? item : "";
+    if (!is_item_name(name))
+        fail(PDB_ERRC, PDB_MSG_ID_CORRUPT, "Archive file \"" + file + "\" is corrupt: bad item name");
+    if (m_writing)
+    {
+        if (object == nullptr)
+            fail(PDB_ERRC, PDB_MSG_ID_WRITE_FAILED, "Cannot write archive file \"" + file + "\"");
+        std::string bytes;
+        thunk.write(object, bytes);
+        m_items[name] = {thunk.type_name, std::move(bytes)};
+        return;
+    }
+    auto it = m_items.find(name);
+    if (it == m_items.end())
+        fail(PDB_ERRC, PDB_MSG_ID_CORRUPT, "Archive file \"" + file + "\" is corrupt: no item " + name);
+    if (it->second.first != thunk.type_name)
+        fail(PDB_ERRC, PDB_MSG_ID_CORRUPT,
+             "Archive file \"" + file + "\" is corrupt: item " + name + " is not of type " + thunk.type_name);
+    object = thunk.read(it->second.second);
+    if (object == nullptr)
+        fail(PDB_ERRC, PDB_MSG_ID_CORRUPT, "Archive file \"" + file + "\" is corrupt: bad contents of " + name);
+}
+
+// File: "PDBSEG 1 <kind> <count>\n", then per item
+// "<name> <type> <length>\n<bytes>\n".
+void PDB_BASE_SEGMENT::save() const
+{
+    const std::string file = filename(m_name).fullpath();
+    std::ostringstream out;
+    out << SEGMENT_MAGIC << ' ' << SEGMENT_FORMAT << ' ' << m_kind << ' ' << m_items.size() << '\n';
+    for (const auto &[name, item] : m_items)
+        out << name << ' ' << item.first << ' ' << item.second.size() << '\n' << item.second << '\n';
+    const std::string temp = file + ".pdbtmp" + std::to_string(::getpid());
+    std::error_code ec;
+    {
+        std::ofstream os(temp, std::ios::binary | std::ios::trunc);
+        os << out.str();
+        os.close();
+        if (!os)
+        {
+            fs::remove(temp, ec);
+            fail(os.is_open() || fs::is_directory(fs::path(file).parent_path(), ec) ? PDB_ERRC : PDB_INVALID_PATH_ERRC,
+                 PDB_MSG_ID_WRITE_FAILED, "Cannot write archive file \"" + file + "\"");
+        }
+    }
+    fs::rename(temp, file, ec);
+    if (ec)
+    {
+        fs::remove(temp, ec);
+        fail(PDB_ERRC, PDB_MSG_ID_WRITE_FAILED, "Cannot write archive file \"" + file + "\"");
+    }
+}
+
+void PDB_BASE_SEGMENT::load()
+{
+    const std::string file = filename(m_name).fullpath();
+    std::error_code ec;
+    std::ifstream in(file, std::ios::binary);
+    if (!fs::is_regular_file(file, ec) || !in)
+        fail(PDB_INVALID_PATH_ERRC, PDB_MSG_ID_INVALID_PATH, "Cannot open archive file \"" + file + "\"");
+    auto corrupt = [&](const std::string &why) {
+        fail(PDB_ERRC, PDB_MSG_ID_CORRUPT, "Archive file \"" + file + "\" is corrupt: " + why);
+    };
+    std::string line;
+    if (!std::getline(in, line))
+        corrupt("empty file");
+    std::istringstream head(line);
+    std::string magic, kind;
+    int format = 0;
+    long long count = -1;
+    if (!(head >> magic >> format >> kind >> count) || magic != SEGMENT_MAGIC || count < 0)
+        corrupt("bad header");
+    if (format != SEGMENT_FORMAT)
+        corrupt("format " + std::to_string(format) + " is not known");
+    if (kind != m_kind)
+        corrupt("segment of kind " + kind + " where " + m_kind + " was expected");
+    std::map<std::string, std::pair<std::string, std::string>> items;
+    for (long long i = 0; i < count; ++i)
+    {
+        if (!std::getline(in, line))
+            corrupt("truncated");
+        std::istringstream item_line(line);
+        std::string name, type;
+        long long length = -1;
+        std::string rest;
+        if (!(item_line >> name >> type >> length) || length < 0 || (item_line >> rest))
+            corrupt("bad item line");
+        std::string bytes(static_cast<size_t>(length), '\0');
+        in.read(bytes.data(), length);
+        if (in.gcount() != length || in.get() != '\n')
+            corrupt("truncated");
+        items[name] = {type, std::move(bytes)};
+    }
+    if (in.peek() != std::char_traits<char>::eof())
+        corrupt("data after the last item");
+    m_items = std::move(items);
+}
+
+// ---------------------------------------------------------------- entries
+void pdb_write_ptr(PDB_ARCHIVE &archive, const std::string &kind, const std::string &segment_name,
+                   const PDB_SEGMENT_CALLBACK &callback, int, int, int compression)
+{
+    const std::string file = archive.segment_filename(kind, segment_name).fullpath();
+    if (!archive.is_open() || archive.mode() != PDB_ARCHIVE::WRITE || compression != 0)
+        throw_error(PDB_ERRC, PDB_MSG_ID_WRITE_FAILED, "Cannot write archive file \"" + file + "\"");
+    PDB_BASE_SEGMENT segment(archive, kind, segment_name, true);
+    callback(segment);
+    segment.save();
+}
+
+void pdb_read_ptr(PDB_ARCHIVE &archive, const std::string &kind, const std::string &segment_name,
+                  const PDB_SEGMENT_CALLBACK &callback)
+{
+    const std::string file = archive.segment_filename(kind, segment_name).fullpath();
+    if (!archive.is_open() || archive.mode() != PDB_ARCHIVE::READ)
+        throw_error(PDB_INVALID_PATH_ERRC, PDB_MSG_ID_INVALID_PATH, "Cannot open archive file \"" + file + "\"");
+    PDB_BASE_SEGMENT segment(archive, kind, segment_name, false);
+    segment.load();
+    callback(segment);
+}
