@@ -9,6 +9,7 @@
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "khd_cli.h"
+#include "khd_constraints_model.h"
 #include "khd_design_sys.h"
 #include "instancetree/instancetree.h"
 #include "khd_msg.h"
@@ -295,6 +296,7 @@ bool KHD_ROOT_IMPL::start_service(const std::string &kdb_folder, const std::stri
     m_kdb->register_model_handler(std::make_unique<CDB_CHIP_MODEL_HANDLER>(), {names_type});
     m_kdb->register_model_handler(std::make_unique<CDB_ATOM_MODEL_HANDLER>(), {names_type});
     m_kdb->register_model_handler(std::make_unique<CDB_ROUTING_MODEL_HANDLER>(), {names_type});
+    m_kdb->register_model_handler(khd_new_constraints_model_handler(), {names_type});
     kdb_set_default_service(std::move(service));
     return true;
 }

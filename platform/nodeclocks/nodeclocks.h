@@ -15,7 +15,9 @@ struct CDB_CLOCK_CONSTRAINT
     bool operator==(const CDB_CLOCK_CONSTRAINT &) const = default;
 };
 
-class CDB_CONSTRAINTS_DB
+// Visible also where a library built with hidden visibility includes it, so
+// that templates over it made there can be shared with other libraries.
+class __attribute__((visibility("default"))) CDB_CONSTRAINTS_DB
 {
 public:
     // Adds a clock or replaces the clock of that name. Refused (false) for

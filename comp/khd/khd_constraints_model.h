@@ -1,0 +1,18 @@
+#pragma once
+// The constraints model of the project database: the design's constraint
+// database kept as an archive.
+#include <memory>
+
+#include "korvane_export.h"
+#include "modelstore/kdb_pdb_model.h"
+#include "nodeclocks/nodeclocks.h"
+
+extern template class KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>;
+extern template class KDB_PDB_MODEL_HANDLER<CDB_CONSTRAINTS_DB>;
+
+using KHD_CONSTRAINTS_MODEL = KDB_PDB_MODEL<CDB_CONSTRAINTS_DB>;
+
+// The type name the design root registers the handler under.
+KHD_API extern const char *const KHD_CONSTRAINTS_MODEL_TYPE;
+
+KHD_API std::unique_ptr<KDB_MODEL_HANDLER> khd_new_constraints_model_handler();
