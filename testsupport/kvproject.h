@@ -13,6 +13,11 @@ namespace kvtest
 // instance assignment its target (a hierarchy path).
 struct KSF_ASSIGNMENT
 {
+    // A global assignment without a target, an instance assignment with one.
+    KSF_ASSIGNMENT(std::string n, std::string v, std::string t = std::string())
+        : name(std::move(n)), value(std::move(v)), target(std::move(t))
+    {
+    }
     std::string name;
     std::string value;
     std::string target;
