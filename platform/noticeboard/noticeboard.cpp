@@ -1,5 +1,7 @@
 #include "noticeboard/noticeboard.h"
 
+#include "poolalloc/poolalloc.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -300,15 +302,8 @@ void msg_set_ipc_mode(bool on)
 
 int msg_local_vdebug(const char *channel, MSG_D_LEVEL level, const char *format, va_list args)
 {
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
-    if (n > 0)
-    {
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
-    }
+    std::string text = mem_vsprintf(format, args);
+    int n = static_cast<int>(text.size());
     STATE &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto it = s.debug_levels.find(channel);

@@ -108,7 +108,8 @@ public:
 };
 
 // Null forms: accept every operation and show nothing when posted.
-class MSG_W_NULL : public MSG_W
+template <class KIND>
+class MSG_NULL_FORM : public KIND
 {
 public:
     void fill_args(const char *, ...) override {}
@@ -119,15 +120,12 @@ public:
     bool is_null() const override { return true; }
 };
 
-class MSG_I_NULL : public MSG_I
+class MSG_W_NULL : public MSG_NULL_FORM<MSG_W>
 {
-public:
-    void fill_args(const char *, ...) override {}
-    void vfill_args(const char *, va_list) override {}
-    void set_id(uint32_t) override {}
-    void set_severity_level(int) override {}
-    bool post() override { return false; }
-    bool is_null() const override { return true; }
+};
+
+class MSG_I_NULL : public MSG_NULL_FORM<MSG_I>
+{
 };
 
 // Registers ids with their post types for as long as it lives.

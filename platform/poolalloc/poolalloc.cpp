@@ -52,10 +52,8 @@ bool mem_is_pool_registered(const std::string &module)
     return std::find(p.modules.begin(), p.modules.end(), module) != p.modules.end();
 }
 
-std::string mem_sprintf(const char *format, ...)
+std::string mem_vsprintf(const char *format, va_list args)
 {
-    va_list args;
-    va_start(args, format);
     va_list copy;
     va_copy(copy, args);
     int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -65,6 +63,14 @@ std::string mem_sprintf(const char *format, ...)
     {
         std::vsnprintf(out.data(), out.size() + 1, format, args);
     }
+    return out;
+}
+
+std::string mem_sprintf(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string out = mem_vsprintf(format, args);
     va_end(args);
     return out;
 }

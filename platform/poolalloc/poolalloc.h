@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in of the memory-pool library: each library registers its pool under
 // its module name when it is loaded, and unregisters it when unloaded.
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,4 @@ bool mem_is_pool_registered(const std::string &module);
 
 // printf into a std::string.
 std::string mem_sprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+std::string mem_vsprintf(const char *format, va_list args);
