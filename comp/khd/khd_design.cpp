@@ -635,6 +635,7 @@ void KHD_DESIGN_IMPL::process_ini_vars()
         return;
     const std::string value = option->get_string_value();
     khd_print_debug(MSG_D_LEVEL_2, "Processed INI_VARS: %s", value.c_str());
+    cfg_process_ini_string(value, false);
 }
 
 void KHD_DESIGN_IMPL::rename_partitions_to_flat_namespace()

@@ -178,3 +178,28 @@ void cfg_clear_all_values()
     std::lock_guard<std::mutex> lock(s.mutex);
     s.overrides.clear();
 }
+
+void cfg_process_ini_string(const std::string &text, bool)
+{
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find_first_of(";\n", start);
+        if (end == std::string::npos)
+        {
+            end = text.size();
+        }
+        std::string entry = gen_trim(text.substr(start, end - start));
+        size_t eq = entry.find('=');
+        if (!entry.empty() && entry[0] != '#')
+        {
+            std::string name = gen_trim(eq == std::string::npos ? entry : entry.substr(0, eq));
+            std::string value = eq == std::string::npos ? "on" : gen_trim(entry.substr(eq + 1));
+            if (!name.empty())
+            {
+                cfg_set_value(name, value);
+            }
+        }
+        start = end + 1;
+    }
+}

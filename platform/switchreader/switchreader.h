@@ -13,6 +13,11 @@ void cfg_set_project_folder(const std::string &folder);
 // Rereads the INI files (after the current folder changed, for example).
 void cfg_reload();
 
+// Applies switches given as text ("name=value" entries separated by line ends
+// or ';', as a settings assignment carries them); they win over the files.
+// The flag is accepted for the callers' form and changes nothing.
+void cfg_process_ini_string(const std::string &text, bool flag);
+
 // Test setters: a set value wins over the files until cleared.
 void cfg_set_value(const std::string &name, const std::string &value);
 void cfg_clear_value(const std::string &name);

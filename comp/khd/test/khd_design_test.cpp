@@ -178,6 +178,18 @@ TEST(KhdDesign, FlatBlockOpensFromTheSettingsSavesAndLoadsBack)
     EXPECT_FALSE(kdb_is_read_only(*KHD_ROOT::get().get_kdb_service(), KHD_DESIGN::get_flat_block_full_path("final")));
 }
 
+TEST(KhdDesign, FlatBlockAppliesTheIniVarsAssignment)
+{
+    KHD_OPEN_PROJECT project({{"FAMILY", "Drovenal", ""}, {"385", "khd_from_settings=on;khd_level=4", ""}});
+    project.notify_open();
+    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+    ASSERT_TRUE(design->open_flat_block("", true));
+    EXPECT_TRUE(cfg_is_on("khd_from_settings"));
+    EXPECT_EQ(cfg_get_int_value("khd_level", 0), 4);
+    cfg_clear_value("khd_from_settings");
+    cfg_clear_value("khd_level");
+}
+
 TEST(KhdDesign, MissingSnapshotWithoutSettingsPostsCannotLoad)
 {
     KHD_OPEN_PROJECT project;

@@ -54,4 +54,13 @@ TEST_F(SwitchreaderTest, SettersOverrideTheFiles)
     cfg_clear_value("khd_x");
     EXPECT_FALSE(cfg_is_on("khd_x", true));
 }
+TEST_F(SwitchreaderTest, IniStringsApplyTheirSwitches)
+{
+    kvtest::write_file(m_cwd.path() / "korvane.ini", "fit2_seed=3\n");
+    cfg_reload();
+    cfg_process_ini_string("fit2_seed = 9; khd_flag\nkhd_name=x=y;;", false);
+    EXPECT_EQ(cfg_get_int_value("fit2_seed", 0), 9) << "an applied string wins over the file";
+    EXPECT_TRUE(cfg_is_on("khd_flag"));
+    EXPECT_EQ(cfg_get_value("khd_name"), "x=y");
+}
 } // namespace
