@@ -61,16 +61,3 @@ const KHD_NOTIFY_MAPS_FILLED s_notify_maps_filled;
 KHD_NTF_HANDLER s_ntf_handler;
 KHD_NTFQ_NOTIFY_TARGET s_ntfq_notify_target;
 } // namespace
-
-// The library's Tcl command, added to every interpreter of the platform
-// package (at once when the package is already initialised).
-#include "scriptbind/scriptbind.h"
-int khd_tcl_setup(Tcl_Interp *interp);
-
-namespace
-{
-const bool s_tcl_setup_registered = [] {
-    stcl_add_platform_command_setup(&khd_tcl_setup);
-    return true;
-}();
-} // namespace

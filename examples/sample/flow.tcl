@@ -17,6 +17,9 @@ foreach lib {partreconf hierdesign toolfacade toolframe fitreport fitterenv asse
     puts "Loaded $lib"
 }
 
+# The demo's own command (::korvane::design_tree) comes with this library.
+::korvane::load_library kvdemo
+
 puts "Memory pools registered: [join [::korvane::memory_pools] {, }]"
 puts "Message ids registered: [::korvane::message_id_count]"
 

@@ -1,5 +1,6 @@
-// Tcl command through which scripts (the demo first) build the design of the
-// open project and look at its partition tree.
+// The demo's Tcl command: builds the design of the open project and shows its
+// partition tree. Loading this library adds the command to the platform
+// package's interpreters.
 #include <tcl.h>
 
 #include <string>
@@ -54,13 +55,21 @@ const STCL_CALLBACK k_commands[] = {
 };
 } // namespace
 
-int khd_tcl_setup(Tcl_Interp *interp)
+namespace
+{
+int kvdemo_tcl_setup(Tcl_Interp *interp)
 {
     Tcl_Interp *saved = stcl_get_interpreter();
     stcl_set_interpreter(interp);
-    stcl_begin_package_setup("::korvane", "1.0", "hierdesign", "hierdesign", false);
+    stcl_begin_package_setup("::korvane", "1.0", "kvdemo", "kvdemo", false);
     const bool ok = stcl_register_callbacks(k_commands);
     stcl_end_package_setup();
     stcl_set_interpreter(saved);
     return ok ? TCL_OK : TCL_ERROR;
 }
+
+const bool s_tcl_setup_registered = [] {
+    stcl_add_platform_command_setup(&kvdemo_tcl_setup);
+    return true;
+}();
+} // namespace
