@@ -6,29 +6,68 @@
 #include <filesystem>
 #include <system_error>
 
+#include "blocksettings/blocksettings.h"
+#include "cellmodels/cellmodels.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "khd_cli.h"
 #include "khd_constraints_model.h"
 #include "khd_design_sys.h"
+#include "fieldstore/fieldstore.h"
 #include "instancetree/instancetree.h"
+#include "ioplacement/ioplacement.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
+#include "modelstore/kdb_bytes_model.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "routenets/routenets.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
+#include "portmapstore/portmapstore.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook.h"
+#include "sourcemodels/sourcemodels.h"
 #include "switchreader/switchreader.h"
+#include "synthnetlist/synthnetlist.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 constexpr int TEMP_FILE_AGE_SECONDS = 300;
+
+// The model handlers of the project database, in the suite's registration
+// order, each with the handled types it depends on: every one depends on the
+// names model, and the atom-traits model also on the atom model.
+void register_model_handlers(KDB_SERVICE &kdb)
+{
+    auto names_handler = std::make_unique<HDB_MODEL_HANDLER>();
+    const std::string names = names_handler->name_of_handled_type();
+    kdb.register_model_handler(std::move(names_handler));
+    kdb.register_model_handler(std::make_unique<KDB_IP_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<CDB_CHIP_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<DBCM_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<DBCM_CHIPX_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<DBCM_DEVICE_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<FPP_PLACEMENT_STATE_MODEL_HANDLER>(), {names});
+    auto atom_handler = std::make_unique<ATMX_ATOM_MODEL_HANDLER>();
+    const std::string atoms = atom_handler->name_of_handled_type();
+    kdb.register_model_handler(std::move(atom_handler), {names});
+    kdb.register_model_handler(std::make_unique<ATMX_ATOM_TRAITS_MODEL_HANDLER>(), {atoms, names});
+    kdb.register_model_handler(std::make_unique<U2B2_MAPPING_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<CDB_ROUTING_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<RDB_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<KDB_DIRECTORY_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<IDB_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<CDB_SGATE_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<KHD_SDC_DATABASE_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<KHD_SOURCE_DATABASE_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER>(), {names});
+    kdb.register_model_handler(khd_new_constraints_model_handler(), {names});
+}
 
 std::string absolute_folder(const std::string &path)
 {
@@ -288,15 +327,7 @@ bool KHD_ROOT_IMPL::start_service(const std::string &kdb_folder, const std::stri
     m_kdb = service.get();
     khd_print_debug(MSG_D_LEVEL_2, "Setting default KDB library to %s", revision_name.c_str());
     m_kdb->set_default_library(revision_name);
-    // The handlers of the model types that the stand-ins define, in the
-    // suite's registration order; the names model comes first and the
-    // others depend on it.
-    const std::string names_type = HDB_MODEL::s_model_type_string;
-    m_kdb->register_model_handler(std::make_unique<HDB_MODEL_HANDLER>());
-    m_kdb->register_model_handler(std::make_unique<CDB_CHIP_MODEL_HANDLER>(), {names_type});
-    m_kdb->register_model_handler(std::make_unique<CDB_ATOM_MODEL_HANDLER>(), {names_type});
-    m_kdb->register_model_handler(std::make_unique<CDB_ROUTING_MODEL_HANDLER>(), {names_type});
-    m_kdb->register_model_handler(khd_new_constraints_model_handler(), {names_type});
+    register_model_handlers(*m_kdb);
     kdb_set_default_service(std::move(service));
     return true;
 }

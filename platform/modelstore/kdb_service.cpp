@@ -498,6 +498,10 @@ void KDB_SERVICE::register_model_handler(std::unique_ptr<KDB_MODEL_HANDLER> hand
         return;
     }
     std::string type = handler->name_of_handled_type();
+    if (m_handlers.count(type) == 0)
+    {
+        m_handler_order.push_back(type);
+    }
     m_dependencies[type] = depends_on;
     m_handlers[type] = std::move(handler);
 }

@@ -427,6 +427,8 @@ public:
     bool model_type_has_registered_handler(const std::string &type) const;
     KDB_MODEL_HANDLER *get_handler(const std::string &type) const;
     std::vector<std::string> get_handler_dependencies(const std::string &type) const;
+    // The handled types in the order their handlers were first registered.
+    const std::vector<std::string> &get_registered_model_types() const { return m_handler_order; }
 
     // Block names longer than this cannot be stored.
     int get_max_block_name_length() const { return 128; }
@@ -453,6 +455,7 @@ private:
     std::string m_default_library;
     std::map<std::string, std::unique_ptr<KDB_MODEL_HANDLER>> m_handlers;
     std::map<std::string, std::vector<std::string>> m_dependencies;
+    std::vector<std::string> m_handler_order;
     long m_fail_after = -1;
 };
 
