@@ -1,18 +1,37 @@
 // Load-time set-up of the library, in the order the library needs it. C++
-// does not order statics across files, so every static registration of the
-// library lives here: the memory pool first, then the message ids.
+// does not order statics across files, so every static registration and
+// load-time table of the library lives here: the memory pool first, the
+// archive restoration filter, the message ids, the notification targets, and
+// last the test fixtures' family table.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "khd_database.h"
+#include "khd_metadata_state_sys.h"
+#include "khd_test_sys.h"
 #include "noticeboard/noticeboard.h"
+#include "partcatalog/partcatalog.h"
+#include "partnames/partnames.h"
 #include "poolalloc/poolalloc.h"
 
 namespace
 {
 const MEM_INITIALIZER s_mem_initializer("KHD");
+} // namespace
 
+// What the export and import services let the model store restore from an
+// archive: everything except the metadata model that sits behind a state's
+// six directory levels, either as its model file or as its temporary folder.
+// The metadata is rebuilt for the restored design rather than copied.
+const std::string KHD_DATABASE_UTILS::RESTORATION_PATH_FILTER =
+    std::string("(?!") + "([^/]+/){6}" + "(" + KHD_METADATA_STATE::MODEL_NAME + ".model|" + ".temp/" +
+    KHD_METADATA_STATE::MODEL_NAME + "/)" + ").*";
+
+namespace
+{
 // Every id of the catalogue with its kind's post type, then the ids that
 // others build but whose type the message library learns from us.
 constexpr int POST_TYPE_E = MSG_POST_TYPE_ERROR;
@@ -61,3 +80,10 @@ const KHD_NOTIFY_MAPS_FILLED s_notify_maps_filled;
 KHD_NTF_HANDLER s_ntf_handler;
 KHD_NTFQ_NOTIFY_TARGET s_ntfq_notify_target;
 } // namespace
+
+// One fixed test part of each family the fixtures run on.
+const std::vector<KHD_TEST::FAMILY_INFO> KHD_TEST::families = {
+    {DEV_FAMILY_DROVENAL, "drovenal", dstr_get_dev_part_enum_by_string("DRV45F1152I5")},
+    {DEV_FAMILY_PELLISH, "pellish", dstr_get_dev_part_enum_by_string("PLH040F1152C1")},
+    {DEV_FAMILY_SARNDEL, "sarndel", dstr_get_dev_part_enum_by_string("SRN110F1517C2")},
+};
