@@ -19,27 +19,12 @@ struct KDB_TYPE_NAME
 };
 
 template <KDB_TYPE_NAME NAME>
-class KDB_BYTES_MODEL : public KDB_MODEL
+class KDB_BYTES_MODEL : public KDB_BYTES_CONTENT
 {
 public:
     static constexpr const char *s_model_type_string = NAME.text;
 
     std::string get_type() const override { return s_model_type_string; }
-    bool write_bytes(std::string &out) const override
-    {
-        out = m_bytes;
-        return true;
-    }
-    bool read_bytes(const std::string &in) override
-    {
-        m_bytes = in;
-        return true;
-    }
-    const std::string &get_bytes() const { return m_bytes; }
-    void set_bytes(std::string bytes) { m_bytes = std::move(bytes); }
-
-private:
-    std::string m_bytes;
 };
 
 template <KDB_TYPE_NAME NAME>

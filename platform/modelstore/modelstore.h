@@ -167,13 +167,10 @@ private:
     bool m_read_only = false;
 };
 
-// A stored model whose type no handler reads: its bytes are kept as they were
-// and written back unchanged.
-class KDB_OPAQUE_MODEL : public KDB_MODEL
+// A model whose contents are kept as bytes and written back unchanged.
+class KDB_BYTES_CONTENT : public KDB_MODEL
 {
 public:
-    explicit KDB_OPAQUE_MODEL(std::string type) : m_type(std::move(type)) {}
-    std::string get_type() const override { return m_type; }
     bool write_bytes(std::string &out) const override
     {
         out = m_bytes;
@@ -185,10 +182,22 @@ public:
         return true;
     }
     const std::string &get_bytes() const { return m_bytes; }
+    void set_bytes(std::string bytes) { m_bytes = std::move(bytes); }
+
+private:
+    std::string m_bytes;
+};
+
+// A stored model whose type no handler reads: its bytes are kept as they were
+// and written back unchanged.
+class KDB_OPAQUE_MODEL : public KDB_BYTES_CONTENT
+{
+public:
+    explicit KDB_OPAQUE_MODEL(std::string type) : m_type(std::move(type)) {}
+    std::string get_type() const override { return m_type; }
 
 private:
     std::string m_type;
-    std::string m_bytes;
 };
 
 // Checked cast by type string: null when the model is null, of another type,
