@@ -4,6 +4,7 @@
 #include "khd_database.h"
 
 #include "chipstate/chipstate.h"
+#include "instancetree/instancetree.h"
 #include "cmp_facade.h"
 #include "khd_database_impl.h"
 #include "khd_design_sys.h"
@@ -39,13 +40,17 @@ KHD_DATABASE_UTILS::IMPL::IMPL(KHD_DESIGN &design) : m_khd_design(design)
     m_preservation_by_partition.reserve(61);
     m_kdb_service = KHD_ROOT::get().get_kdb_service();
     MSG_ASSERT("KHD", m_kdb_service != nullptr);
+    m_model_linker = hdb_create_model_linker();
     m_debug = debug_enabled();
     m_debug_high = debug_high_enabled();
     khd_print_debug(MSG_D_LEVEL_2, "KHD minimal debug mode is %s", m_debug ? "ON" : "OFF");
     khd_print_debug(MSG_D_LEVEL_2, "KHD full debug mode is %s", m_debug_high ? "ON" : "OFF");
 }
 
-KHD_DATABASE_UTILS::IMPL::~IMPL() = default;
+KHD_DATABASE_UTILS::IMPL::~IMPL()
+{
+    delete m_model_linker;
+}
 
 KHD_DATABASE_UTILS::KHD_DATABASE_UTILS(KHD_DESIGN &design) : m_impl(new IMPL(design)) {}
 
@@ -76,6 +81,8 @@ void KHD_DATABASE_UTILS::unload_design()
     std::unique_lock<std::mutex> lock(m_impl->m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
+    delete m_impl->m_model_linker;
+    m_impl->m_model_linker = nullptr;
     m_impl->m_loaded = false;
 }
 

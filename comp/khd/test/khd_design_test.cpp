@@ -128,6 +128,47 @@ TEST(KhdDesign, TopDownCreationWithoutAdoptionBreaksTheCheckersContract)
         "check_contract_no_throw()");
 }
 
+TEST(KhdDesign, PartitionsMoveToTheFlatNameSpaceAndBackThroughTheModelLinker)
+{
+    DESIGN_FIXTURE f("top|a 1810=part_a from=ksf\n"
+                     "top|b 1810=part_b from=ksf\n");
+    ASSERT_TRUE(f.design->discover_partitions(f.tree.top_ns()));
+    HDB_INSTANCE_NAME *a = &f.tree.instance("top|a");
+    HDB_INSTANCE_NAME *b = &f.tree.instance("top|b");
+    HDB_NAMESPACE *top_ns = f.tree.top.get();
+    auto top_basic = [&]() -> KDB_BASIC_STATE & {
+        return static_cast<KDB_BASIC_STATE &>(
+            *f.design->get_top_partition().get_state(KHD_PARTITION::DEFAULT)->get_kdb_state());
+    };
+    top_basic().put_model(f.tree.release_as_model().release());
+    // The flat block knows "top|a" but not "top|b".
+    auto flat_tree = kvfixtures::build_instance_tree("top|a\n");
+    HDB_NAMESPACE *flat_ns = flat_tree.top.get();
+    static_cast<KDB_BASIC_STATE &>(*f.design->get_flat_state().get_kdb_state())
+        .put_model(flat_tree.release_as_model().release());
+
+    HDB_MODEL_LINKER *linker = f.design->get_db_utils().get_model_linker();
+    ASSERT_NE(linker, nullptr);
+    f.design->rename_partitions_to_flat_namespace();
+    // Only the instance the flat block lacked was created, bracketed once.
+    EXPECT_EQ(linker->get_link_count(), 1);
+    EXPECT_EQ(linker->get_open_links(), 0);
+    for (const KHD_PARTITION &p : f.design->get_partitions())
+        EXPECT_EQ(p.get_instance_name()->get_namespace(), flat_ns) << p.get_partition_name();
+    EXPECT_EQ(f.design->get_partition(1)->get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_TYPE(0)), "top|a");
+    EXPECT_EQ(f.design->get_partition(2)->get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_TYPE(0)), "top|b");
+
+    f.design->rename_partitions_from_flat_namespace();
+    EXPECT_EQ(f.design->get_partition(1)->get_instance_name(), a);
+    EXPECT_EQ(f.design->get_partition(2)->get_instance_name(), b);
+    EXPECT_EQ(f.design->get_top_partition().get_instance_name()->get_namespace(), flat_ns);
+    EXPECT_NE(top_ns, flat_ns);
+
+    // The unload releases the linker.
+    f.design->get_db_utils().unload_design();
+    EXPECT_EQ(f.design->get_db_utils().get_model_linker(), nullptr);
+}
+
 TEST(KhdDesign, FlatBlockOpensFromTheSettingsSavesAndLoadsBack)
 {
     KHD_OPEN_PROJECT project({{"FAMILY", "Drovenal", ""},
