@@ -247,15 +247,16 @@ KHD_PARTITION_IMPL *KHD_DESIGN_IMPL::make_partition(HDB_INSTANCE_NAME *iname, co
     MSG_ASSERT("KHD", iname);
     MSG_ASSERT("KHD", !is_partition(iname));
     HDB_INSTANCE_NAME *parent_iname = iname->get_parent();
+    if (parent_iname == nullptr)
+        MSG_ASSERT("KHD", m_top_level_partition.empty());
     const std::string path1 = hpath1(iname);
     khd_print_debug(MSG_D_LEVEL_3, "Creating partition %s @ %s", vlnv_text(vlnv).c_str(), path1.c_str());
     if (KHD_PARTITION::is_user_partition(iname) && !KHD_DATABASE_UTILS::valid_partition_name(vlnv.name, false))
         return nullptr;
+    // Recorded only once the partition is made, so a refused name changes
+    // nothing.
     if (parent_iname == nullptr)
-    {
-        MSG_ASSERT("KHD", m_top_level_partition.empty());
         m_top_level_partition = hpath0(iname);
-    }
 
     auto *partition = new KHD_PARTITION_IMPL(m_next_id++, iname, vlnv);
     m_partitions_by_id[partition->get_id()] = partition;
@@ -656,7 +657,8 @@ void KHD_DESIGN_IMPL::rename_partitions_to_flat_namespace()
             if (linker != nullptr)
                 linker->begin_link(flat_root, top_root);
             iname2 = flat_namespace.create_instance_name_from_path(path, flat_root, true);
-            MSG_ASSERT("KHD", iname2->get_namespace() == &flat_namespace);
+            if (iname2->get_namespace() != &flat_namespace)
+                MSG_INTERNAL_ERROR::report("iname2->get_namespace() == flat_namespace", "KHD", __FILE__, __LINE__);
             if (linker != nullptr)
                 linker->end_link(flat_root, top_root);
         }

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "instancetree/instancetree.h"
 #include "khd_database.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_fixture.h"
+#include "kvfixtures.h"
 #include "kvtest.h"
 
 namespace
@@ -73,5 +77,33 @@ TEST(KhdPartitionNames, NamingRules)
     EXPECT_EQ(kvtest::posted_lines(),
               (std::vector<std::string>{msg_format_line(MSG_POST_TYPE_ERROR, 19481, ROOT_TEXT),
                                         msg_format_line(MSG_POST_TYPE_WARNING, 19481, ROOT_TEXT)}));
+}
+
+TEST(KhdPartitionNames, RulesForAPartition)
+{
+    KHD_OPEN_PROJECT project;
+    project.notify_open();
+    auto tree = kvfixtures::build_instance_tree("top|a\n");
+    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+    KHD_PARTITION *top =
+        design->create_partition(tree.top->get_root(), KDB_VLNV("user", "top", "root_partition", "1.0"));
+    KHD_PARTITION *a = design->create_partition(&tree.instance("top|a"), KDB_VLNV("user", "top", "a-b", "1.0"));
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(a, nullptr);
+    msg_clear_recorded();
+
+    EXPECT_FALSE(KHD_DATABASE_UTILS::valid_partition_name(a, true));
+    EXPECT_TRUE(KHD_DATABASE_UTILS::valid_partition_name(top, false));
+    // A root assignment naming another partition is refused once, before the
+    // partition's own name is looked at.
+    tree.top->get_root()->set_string_option(1810, "other");
+    EXPECT_FALSE(KHD_DATABASE_UTILS::valid_partition_name(top, false));
+    tree.top->get_root()->set_string_option(1810, "root_partition");
+    EXPECT_TRUE(KHD_DATABASE_UTILS::valid_partition_name(top, false));
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{msg_format_line(MSG_POST_TYPE_WARNING, 18820, illegal("a-b")),
+                                        msg_format_line(MSG_POST_TYPE_ERROR, 19481, ROOT_TEXT)}));
+    EXPECT_INTERNAL_ERROR(KHD_DATABASE_UTILS::valid_partition_name(static_cast<const KHD_PARTITION *>(nullptr), false),
+                          "partition != nullptr");
 }
 } // namespace
