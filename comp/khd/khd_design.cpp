@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -327,14 +328,25 @@ KHD_PARTITION *KHD_DESIGN_IMPL::partition_from_option(HDB_INSTANCE_NAME *iname, 
         path = KDB_PATH(option_value);
     path = get_kdb_service().complete_path(path, 3);
     const KDB_VLNV vlnv = vlnv_from_path_string(path.to_string());
-    const std::string path1 = hpath1(iname);
-    KHD_PARTITION *partition = is_partition(iname) ? get_partition(path1) : create_partition(iname, vlnv);
+    // The snapshot text comes from the settings file: one outside the list
+    // is the user's error, reported before anything is created.
+    std::optional<KHD_SNAPSHOT> first_snapshot;
     if (!path.get_snapshot().empty())
     {
+        bool ok = false;
         KHD_SNAPSHOT snapshot;
-        snapshot.set_from_string(path.get_snapshot());
-        set_first_snapshot(path1, snapshot);
+        snapshot.set_from_string(path.get_snapshot(), &ok);
+        if (!ok)
+        {
+            khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE(vlnv.name, path.get_snapshot()), nullptr);
+            return nullptr;
+        }
+        first_snapshot = snapshot;
     }
+    const std::string path1 = hpath1(iname);
+    KHD_PARTITION *partition = is_partition(iname) ? get_partition(path1) : create_partition(iname, vlnv);
+    if (first_snapshot)
+        set_first_snapshot(path1, *first_snapshot);
     return partition;
 }
 
@@ -355,8 +367,8 @@ bool KHD_DESIGN_IMPL::discover_partitions(HDB_NAMESPACE &name_space)
         MSG_ASSERT("KHD", option);
         const std::string path0 = hpath0(iname);
         khd_print_debug(MSG_D_LEVEL_2, "KHD_DESIGN found partition (%s)", path0.c_str());
-        // A refused name has posted its own error; the discovery fails
-        // instead of ending the process.
+        // A refused name or snapshot has posted its own error; the discovery
+        // fails instead of ending the process.
         if (partition_from_option(iname, option->get_string_value()) == nullptr)
             return false;
     }

@@ -95,6 +95,18 @@ TEST(KhdDesign, RefusedPartitionNameFailsTheDiscoveryWithAUserError)
     EXPECT_EQ(b->get_id(), 2);
 }
 
+TEST(KhdDesign, UnknownSnapshotInAPartitionAssignmentFailsTheDiscoveryWithAUserError)
+{
+    DESIGN_FIXTURE f("top|a 1810=/user/top/part_a/1.0/Final from=ksf\n");
+    EXPECT_FALSE(f.design->discover_partitions(f.tree.top_ns()));
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{msg_format_line(
+                  MSG_POST_TYPE_ERROR, 16075,
+                  "Cannot load Final snapshot of partition \"part_a\" - ensure the partition has been compiled "
+                  "through all earlier stages.")}));
+    EXPECT_EQ(f.design->get_partition_count(), 1) << "nothing is created for the refused assignment";
+}
+
 TEST(KhdDesign, PartitionBetweenParentAndChildrenAdoptsThemInOrder)
 {
     DESIGN_FIXTURE f("top|m|x 1810=x from=ksf\n"
