@@ -143,6 +143,11 @@ KHD_PARTITION::STATE_OPT KHD_PARTITION_IMPL::get_current_state() const
 bool KHD_PARTITION_IMPL::remove_state(STATE_ENUM state_type)
 {
     MSG_ASSERT("KHD", state_type != DEFAULT);
+    // A current choice of that value is dropped whether or not a state was there.
+    if (m_current_state == state_type)
+    {
+        m_current_state.reset();
+    }
     const auto it = m_states.find(state_type);
     if (it == m_states.end())
     {
@@ -151,10 +156,6 @@ bool KHD_PARTITION_IMPL::remove_state(STATE_ENUM state_type)
     // The partition owns its states: a removed state goes with its entry.
     delete it->second;
     m_states.erase(it);
-    if (m_current_state == state_type)
-    {
-        m_current_state.reset();
-    }
     return true;
 }
 

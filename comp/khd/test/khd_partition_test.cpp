@@ -199,6 +199,10 @@ TEST(KHD_PARTITION_STATES, StateChoiceAddAndRemove)
     // A current choice that names a missing state is not silently replaced.
     p.set_current_state(KHD_PARTITION::BBIC);
     EXPECT_INTERNAL_ERROR(p.get_state(KHD_PARTITION::s_unspecified), "it != m_states.end()");
+    // Removing that value drops the choice even though no state was erased.
+    EXPECT_FALSE(p.remove_state(KHD_PARTITION::BBIC));
+    EXPECT_FALSE(p.get_current_state().has_value());
+    EXPECT_EQ(p.get_state(KHD_PARTITION::s_unspecified), default_state);
 }
 // A model that counts its live instances, to see states being destroyed.
 class COUNTED_MODEL : public KDB_MODEL
