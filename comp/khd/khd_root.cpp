@@ -254,7 +254,8 @@ std::string KHD_ROOT_IMPL::kdb_folder_override()
         return values.front();
     if (revision_files)
     {
-        MSG_ASSERT("KHD", acf.is_project_open());
+        if (!acf.is_project_open())
+            MSG_INTERNAL_ERROR::report("acf_mgr->is_project_open()", "KHD", __FILE__, __LINE__);
         ACF_SCOPED_READ_LOCK lock(&acf);
         const ACF_MGR_INPUT_PARAMETERS params(ACF_VARIABLE_TYPE_KDB_PATH);
         const ACF_ASSIGNMENT_COLL assignments = acf.get_assignment_coll(&params);

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -197,5 +198,74 @@ TEST(KhdRoot, OnlyTheStoresOwnOldTemporaryFilesAreRemoved)
     EXPECT_TRUE(fs::exists(db / "names.model"));
     EXPECT_TRUE(fs::exists(dir.path() / "outside.kdbtmp1"));
     EXPECT_EQ(khd_remove_temp_files((dir.path() / "missing").string(), 300), 0);
+}
+
+TEST(KhdRoot, DebugInitialisationGivesWayToTheProjectAndGuardsItsRevision)
+{
+    kvtest::TEMP_DIR cwd;
+    struct CWD_BACK
+    {
+        fs::path old = fs::current_path();
+        ~CWD_BACK() { fs::current_path(old); }
+    } cwd_back;
+    fs::current_path(cwd.path());
+    KHD_OPEN_PROJECT project;
+    EXPECT_TRUE(root().debug_initialize());
+    ASSERT_NE(root().get_kdb_service(), nullptr);
+    EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), cwd.path() / "test_data" / "kdb");
+    EXPECT_EQ(root().get_revision_name(), "<debug>");
+
+    // Without a design the project's revision replaces the debug one.
+    EXPECT_TRUE(root().initialize("", "", "", ""));
+    EXPECT_EQ(root().get_revision_name(), "top");
+    EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), project.dir.path() / "kdb");
+    root().create_design("");
+    EXPECT_INTERNAL_ERROR(root().initialize("", "", "", ""), "Can't reinitialize after creating a design");
+
+    const std::string path = ACF_MANAGER::get_acf_manager()->get_active_revision_path();
+    EXPECT_INTERNAL_ERROR(
+        root().debug_initialize("other", path),
+        "KHD was previously initialized with revision top, but is now being reinitialized with revision other");
+    EXPECT_INTERNAL_ERROR(root().debug_initialize("top", "/elsewhere/top"),
+                          "KHD was previously initialized with path " + path +
+                              ", but is now being reinitialized with path /elsewhere/top");
+}
+
+TEST(KhdRoot, InitialisationWithNamesOpensTheProjectWithTheFamilyGiven)
+{
+    kvtest::PROJECT_DIR dir("top", {{"FAMILY", "Drovenal", ""}});
+    cfg_set_value("KHD_ERROR_ON_UNSUPPORTED_FAMILY", "on");
+    msg_clear_recorded();
+    EXPECT_TRUE(root().initialize(dir.str(), dir.project(), dir.revision(), "Merrow"));
+    EXPECT_TRUE(ACF_MANAGER::get_acf_manager()->is_project_open());
+    EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), dir.path() / "kdb");
+    // The family named on the command line has no partitioned designs.
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{msg_format_line(
+                  MSG_POST_TYPE_ERROR, 17965, "This family is not supported by the Korvane Studio Edition software.")});
+    root().reset();
+    ACF_MANAGER::get_acf_manager()->set_command_line_family_override("");
+    ACF_MANAGER::get_acf_manager()->close_project();
+    cfg_clear_all_values();
+    msg_clear_recorded();
+}
+
+TEST(KhdRoot, UnsupportedFamilyIsReportedOnlyWhenAskedFor)
+{
+    KHD_OPEN_PROJECT project({{"FAMILY", "Merrow", ""}});
+    EXPECT_TRUE(root().initialize("", "", "", ""));
+    EXPECT_TRUE(kvtest::posted_lines().empty());
+    root().reset();
+    setenv("KHD_ERROR_ON_UNSUPPORTED_FAMILY", "", 1);
+    EXPECT_TRUE(root().initialize("", "", "", ""));
+    unsetenv("KHD_ERROR_ON_UNSUPPORTED_FAMILY");
+    EXPECT_EQ(kvtest::posted_lines().size(), 1u);
+}
+
+TEST(KhdRoot, NetlistFactoryNeedsTheUnnamedDesign)
+{
+    KHD_OPEN_PROJECT project;
+    project.notify_open();
+    EXPECT_INTERNAL_ERROR(khd_root_netlist_factory(), "Unknown design \"\"");
 }
 } // namespace
