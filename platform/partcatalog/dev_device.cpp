@@ -1,0 +1,39 @@
+#include "partcatalog/dev_device.h"
+
+namespace
+{
+// Every device of the catalogue has the same small grid; tests that need a
+// particular floorplan build their own device graph.
+constexpr int s_grid_columns = 16;
+constexpr int s_grid_rows = 12;
+} // namespace
+
+DEV_BASIC_INFO::DEV_BASIC_INFO(DEV_PART_ENUM part)
+    : m_part(part), m_device(DEV_PART_MANAGER::get().get_base_device_of(part)),
+      m_family(DEV_PART_MANAGER::get().get_family_of(part))
+{
+}
+
+bool DEV_DIE_INFO::load_data(DEV_DIE_INFO_TYPE_ENUM type)
+{
+    if (m_fail[type])
+        return false;
+    m_loaded[type] = true;
+    return true;
+}
+
+void DEV_DIE_INFO::unload_data(DEV_DIE_INFO_TYPE_ENUM type) { m_loaded[type] = false; }
+
+bool DEV_DIE_INFO::is_data_loaded(DEV_DIE_INFO_TYPE_ENUM type) const { return m_loaded[type]; }
+
+void DEV_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE_ENUM type, bool fail) { m_fail[type] = fail; }
+
+DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part) : m_basic(part), m_die(s_grid_columns, s_grid_rows) {}
+
+std::unique_ptr<DEV_DEVICE> DEV_DEVICE::create(DEV_PART_ENUM part)
+{
+    const DEV_PART_MANAGER &parts = DEV_PART_MANAGER::get();
+    if (!parts.is_known_part(part) || !parts.device_is_installed(parts.get_base_device_of(part)))
+        return nullptr;
+    return std::unique_ptr<DEV_DEVICE>(new DEV_DEVICE(part));
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Stand-in of the device loader: the process's one current device, created
+// from a part of the catalogue and destroyed explicitly.
+#include <memory>
+
+#include "partcatalog/dev_device.h"
+
+class DMGR_UTILITY
+{
+public:
+    // Makes the part's device current; false for an unknown part, for a device
+    // whose data is not installed, or when a device is already current.
+    static bool create_device(DEV_PART_ENUM part);
+    // Null when no device is current.
+    static DEV_DEVICE *get_current_device();
+    // Destroys the current device, if any.
+    static void destroy_device();
+};

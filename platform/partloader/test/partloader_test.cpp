@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "partloader/partloader.h"
+
+TEST(PartLoader, OneCurrentDeviceAtATime)
+{
+    DMGR_UTILITY::destroy_device();
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
+    EXPECT_FALSE(DMGR_UTILITY::create_device(DEV_PART_INVALID));
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_DRV16F672C6));
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->get_basic_info()->get_family_enum(), DEV_FAMILY_DROVENAL);
+    EXPECT_EQ(device->get_basic_info()->get_part_enum(), DEV_PART_DRV16F672C6);
+    EXPECT_FALSE(DMGR_UTILITY::create_device(DEV_PART_MRW7F256C6)) << "a device is already current";
+
+    DEV_DIE_INFO *die = device->get_die_info();
+    EXPECT_TRUE(die->load_data(DEV_DIE_INFO_TYPE_PLACE));
+    EXPECT_TRUE(die->is_data_loaded(DEV_DIE_INFO_TYPE_PLACE));
+    die->set_load_failure(DEV_DIE_INFO_TYPE_ROUTE, true);
+    EXPECT_FALSE(die->load_data(DEV_DIE_INFO_TYPE_ROUTE));
+    EXPECT_FALSE(die->is_data_loaded(DEV_DIE_INFO_TYPE_ROUTE));
+    die->get_dygr_die_info()->set(4, "x");
+    EXPECT_EQ(die->get_dygr_die_info()->query(4), "x");
+    EXPECT_EQ(die->get_dygr_die_info()->query(2), "");
+
+    DMGR_UTILITY::destroy_device();
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
+}
+
+TEST(PartLoader, UninstalledDeviceIsNotCreated)
+{
+    DMGR_UTILITY::destroy_device();
+    DEV_PART_MANAGER::get().set_device_installed(DEV_DEVICE_DRV16, false);
+    EXPECT_FALSE(DMGR_UTILITY::create_device(DEV_PART_DRV16F672C6));
+    DEV_PART_MANAGER::get().set_device_installed(DEV_DEVICE_DRV16, true);
+}
