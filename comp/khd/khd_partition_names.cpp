@@ -30,11 +30,14 @@ bool KHD_DATABASE_UTILS::valid_partition_name(const std::string &name, bool as_w
     bool result = true;
     if (cfg_is_on("khd_enable_partition_name_length_check", true))
     {
-        KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
-        MSG_ASSERT("KHD", kdb != nullptr);
-        const int max_length = kdb->get_max_block_name_length();
-        if (static_cast<long long>(name.size()) > max_length)
-            result = post_finding(new_EKHD_PARTITION_NAME_TOO_LONG(name, max_length), as_warning);
+        // The limit is the project database's: without an open project
+        // there is none to apply, and the pattern rule still holds.
+        if (KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service())
+        {
+            const int max_length = kdb->get_max_block_name_length();
+            if (static_cast<long long>(name.size()) > max_length)
+                result = post_finding(new_EKHD_PARTITION_NAME_TOO_LONG(name, max_length), as_warning);
+        }
     }
     static const std::regex s_identifier("^[A-Za-z][A-Za-z0-9_]*$");
     if (!std::regex_match(name, s_identifier))

@@ -76,16 +76,6 @@ std::string absolute_folder(const std::string &path)
     return (ec ? fs::path(path) : absolute).lexically_normal().string();
 }
 
-// The model store writes "<file>.kdbtmp<pid>" and renames it when complete.
-bool is_store_temp_file(const std::string &name)
-{
-    const size_t mark = name.rfind(".kdbtmp");
-    if (mark == std::string::npos || mark == 0)
-        return false;
-    const std::string pid = name.substr(mark + 7);
-    return !pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos;
-}
-
 std::string without_trailing_separator(std::string folder)
 {
     while (folder.size() > 1 && folder.back() == '/')
@@ -123,31 +113,9 @@ bool KHD_UNIT_TEST::unit_test()
 
 int khd_remove_temp_files(const std::string &folder, int max_age_seconds)
 {
-    // Only the model store's own temporary files, only below this folder:
-    // a setting or an option names the folder, so it may hold anything.
-    std::error_code ec;
-    const fs::path root(folder);
-    if (folder.empty() || !fs::is_directory(fs::symlink_status(root, ec)))
-        return 0;
-    const auto now = fs::file_time_type::clock::now();
-    int removed = 0;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    {
-        const fs::directory_entry &entry = *it;
-        if (!entry.is_regular_file(ec) || entry.is_symlink(ec))
-            continue;
-        if (!is_store_temp_file(entry.path().filename().string()))
-            continue;
-        const auto written = entry.last_write_time(ec);
-        if (ec)
-            continue;
-        if (now - written < std::chrono::seconds(max_age_seconds))
-            continue;
-        if (fs::remove(entry.path(), ec))
-            ++removed;
-    }
-    return removed;
+    // The store's one rule: only its own temporary files, only below this
+    // folder, which a setting or an option names and may hold anything.
+    return kdb_remove_stale_temp_files(folder, max_age_seconds);
 }
 
 // ---------------------------------------------------------------------------
@@ -162,10 +130,14 @@ KHD_ROOT_IMPL::~KHD_ROOT_IMPL()
 bool KHD_ROOT_IMPL::debug_initialize(const std::string &revision_name, const std::string &path)
 {
     m_debug_initialized = true;
+    m_open_handled = false;
     khd_print_debug(MSG_D_LEVEL_2, "debug_initialize (force-on version): KHD is ENABLED");
     const bool result = set_up_revision(revision_name, path, std::string());
-    // A failed set-up stays uninitialised so that a later call can retry.
-    m_initialized = result;
+    // A failed set-up has posted its error and stays uninitialised, so that
+    // a later explicit call can retry.
+    if (!m_initialized)
+        m_failed = !result;
+    m_initialized = result || m_initialized;
     return result;
 }
 
@@ -226,7 +198,12 @@ bool KHD_ROOT_IMPL::initialize(const std::string &path, const std::string &proje
     }
 
     khd_print_debug(MSG_D_LEVEL_2, "initialize: KHD is ENABLED");
-    const std::string kdb_override = kdb_folder_override();
+    std::string kdb_override;
+    if (!kdb_folder_override(kdb_override))
+    {
+        m_failed = !m_initialized;
+        return false;
+    }
     const bool result =
         set_up_revision(acf.get_active_revision_name(), acf.get_active_revision_path(), kdb_override);
     hdb_set_simple_name_mode();
@@ -236,22 +213,44 @@ bool KHD_ROOT_IMPL::initialize(const std::string &path, const std::string &proje
         MSG_INDEX::get_default_index()->set_suppressed(17863, false);
         MSG_INDEX::get_default_index()->set_suppressed(16579, false);
     }
-    // A failed set-up (database folder too long, service not started) leaves
-    // the root uninitialised so that a later initialisation tries again.
-    m_initialized = result;
+    // A failed set-up (database folder too long, service not started) has
+    // posted its error and leaves the root uninitialised: is_initialized does
+    // not repeat the attempt, an explicit initialisation does.
+    if (!m_initialized)
+        m_failed = !result;
+    m_initialized = result || m_initialized;
     return result;
 }
 
-std::string KHD_ROOT_IMPL::kdb_folder_override()
+bool KHD_ROOT_IMPL::initialize_on_project_open()
 {
+    if (m_open_handled)
+        return m_initialized;
+    const bool result = initialize(std::string(), std::string(), std::string(), std::string());
+    m_open_handled = ACF_MANAGER::get_acf_manager()->is_project_open();
+    return result;
+}
+
+bool KHD_ROOT_IMPL::kdb_folder_override(std::string &kdb_override)
+{
+    kdb_override.clear();
     ACF_MANAGER &acf = *ACF_MANAGER::get_acf_manager();
     const bool revision_files = acf.check_for_revision_files(acf.get_active_revision_path());
     const std::vector<std::string> values = KHD_CLI_IMPL::instance().get_values("kdb_path");
     if (values.size() > 1)
-        MSG_INTERNAL_ERROR::report("Multiple --kdb_path given and only one is expected!", "KHD", __FILE__,
-                                   __LINE__);
+    {
+        // The values come from the user's command line.
+        std::string given;
+        for (const std::string &value : values)
+            given += (given.empty() ? "\"" : ", \"") + value + "\"";
+        khd_post_and_delete(new_EKHD_MULTIPLE_KDB_PATH(given), nullptr);
+        return false;
+    }
     if (values.size() == 1)
-        return values.front();
+    {
+        kdb_override = values.front();
+        return true;
+    }
     if (revision_files)
     {
         if (!acf.is_project_open())
@@ -260,9 +259,9 @@ std::string KHD_ROOT_IMPL::kdb_folder_override()
         const ACF_MGR_INPUT_PARAMETERS params(ACF_VARIABLE_TYPE_KDB_PATH);
         const ACF_ASSIGNMENT_COLL assignments = acf.get_assignment_coll(&params);
         if (!assignments.empty())
-            return assignments.front()->get_value(false);
+            kdb_override = assignments.front()->get_value(false);
     }
-    return std::string();
+    return true;
 }
 
 bool KHD_ROOT_IMPL::set_up_revision(const std::string &revision_name, const std::string &revision_path,
@@ -324,7 +323,10 @@ bool KHD_ROOT_IMPL::start_service(const std::string &kdb_folder, const std::stri
     std::unique_ptr<KDB_SERVICE> service = kdb_start_service("default", kdb_folder, !m_debug_initialized);
     // A service that did not start leaves the previous default in place.
     if (!service)
+    {
+        khd_post_and_delete(new_EKHD_CANNOT_OPEN_DATABASE_FOLDER(kdb_folder), nullptr);
         return false;
+    }
     m_kdb = service.get();
     khd_print_debug(MSG_D_LEVEL_2, "Setting default KDB library to %s", revision_name.c_str());
     m_kdb->set_default_library(revision_name);
@@ -353,13 +355,17 @@ void KHD_ROOT_IMPL::reset()
     }
     m_initialized = false;
     m_debug_initialized = false;
+    m_failed = false;
+    m_open_handled = false;
     KHD_CLI_IMPL::instance().clear();
     hdb_reset_simple_name_mode();
 }
 
 bool KHD_ROOT_IMPL::is_initialized()
 {
-    if (!m_initialized)
+    // After a failed attempt the answer stands until an explicit
+    // initialisation or the next project open, so its error is posted once.
+    if (!m_initialized && !m_failed)
         initialize(std::string(), std::string(), std::string(), std::string());
     return m_initialized;
 }
@@ -371,8 +377,13 @@ bool KHD_ROOT_IMPL::has_design(const std::string &name)
 
 KHD_DESIGN *KHD_ROOT_IMPL::create_design(const std::string &name)
 {
-    if (!is_initialized())
-        MSG_INTERNAL_ERROR::report("is_initialized", "KHD", __FILE__, __LINE__);
+    // A project whose database could not be opened reaches here from the
+    // user's project path: an error for the user, not the end of the process.
+    if (!is_initialized() || m_kdb == nullptr)
+    {
+        khd_post_and_delete(new_EKHD_CANNOT_CREATE_DESIGN_WITHOUT_DATABASE(name), nullptr);
+        return nullptr;
+    }
     khd_print_debug(MSG_D_LEVEL_2, "Creating design %s", name.c_str());
     auto it = m_designs.find(name);
     if (it != m_designs.end() && it->second != nullptr)

@@ -31,10 +31,17 @@ public:
     KHD_DESIGN &get_design(const std::string &name) override;
     void destroy_design(const std::string &name) override;
 
+    // What the project-open notifications call: the two notifications of one
+    // project open make one attempt between them; the next open (after the
+    // close that resets the root) or an explicit initialize tries again.
+    bool initialize_on_project_open();
+
 private:
     bool open_project(const std::string &path, const std::string &project, const std::string &revision,
                       const std::string &family);
-    std::string kdb_folder_override();
+    // False, with the error posted, when the command line names more than
+    // one database folder.
+    bool kdb_folder_override(std::string &kdb_override);
     bool set_up_revision(const std::string &revision_name, const std::string &revision_path,
                          const std::string &kdb_override);
     bool start_service(const std::string &kdb_folder, const std::string &revision_name);
@@ -45,6 +52,10 @@ private:
     std::string m_revision_path;
     bool m_initialized = false;
     bool m_debug_initialized = false;
+    // The last attempt posted an error; is_initialized does not repeat it.
+    bool m_failed = false;
+    // A project-open notification has made its attempt since the last reset.
+    bool m_open_handled = false;
 };
 
 // Initialises the root when a project is opened and resets it when the

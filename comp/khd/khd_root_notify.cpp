@@ -28,7 +28,7 @@ const NTF_NOTIFY_MAP *KHD_NTF_HANDLER::get_notify_map() const
 
 int KHD_NTF_HANDLER::on_project_open()
 {
-    KHD_ROOT::get().initialize(std::string(), std::string(), std::string(), std::string());
+    static_cast<KHD_ROOT_IMPL &>(KHD_ROOT::get()).initialize_on_project_open();
     return 1;
 }
 
@@ -68,7 +68,7 @@ bool KHD_NTFQ_NOTIFY_TARGET::ntfq_msg_notify_project_open(uint64_t data, bool)
 {
     if (data == 0 || reinterpret_cast<const uint64_t *>(data)[1] == 0)
         return false;
-    KHD_ROOT::get().initialize(std::string(), std::string(), std::string(), std::string());
+    static_cast<KHD_ROOT_IMPL &>(KHD_ROOT::get()).initialize_on_project_open();
     return true;
 }
 

@@ -48,7 +48,7 @@ constexpr std::array s_msg_post_types = {
 #define KHD_MSG_ID(KIND, ID) POST_TYPE_##KIND,
 #include "khd_msg_catalogue.def"
 };
-static_assert(s_msg_ids.size() == 214 && s_msg_post_types.size() == s_msg_ids.size());
+static_assert(s_msg_ids.size() == 217 && s_msg_post_types.size() == s_msg_ids.size());
 
 constexpr bool ids_unique()
 {

@@ -6,9 +6,10 @@
 
 namespace fs = std::filesystem;
 
+const char KDB_READ_ONLY_MARK_FILE[] = "read_only.mark";
+
 namespace
 {
-const char MARK_FILE[] = "read_only.mark";
 
 // The folder of the stored state, or empty when the path names none. Each
 // component must be a plain name so that the mark stays inside the database.
@@ -32,7 +33,7 @@ bool kdb_set_read_only(KDB_SERVICE &service, const KDB_PATH &path, bool read_onl
     const std::string folder = marked_folder(service, path);
     if (folder.empty())
         return false;
-    const fs::path mark = fs::path(folder) / MARK_FILE;
+    const fs::path mark = fs::path(folder) / KDB_READ_ONLY_MARK_FILE;
     std::error_code ec;
     if (!read_only)
     {
@@ -47,5 +48,5 @@ bool kdb_is_read_only(const KDB_SERVICE &service, const KDB_PATH &path)
 {
     const std::string folder = marked_folder(service, path);
     std::error_code ec;
-    return !folder.empty() && fs::exists(fs::path(folder) / MARK_FILE, ec);
+    return !folder.empty() && fs::exists(fs::path(folder) / KDB_READ_ONLY_MARK_FILE, ec);
 }

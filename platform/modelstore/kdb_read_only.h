@@ -5,6 +5,9 @@
 // folder, so every process that opens the database sees it.
 #include "modelstore/modelstore.h"
 
+// The mark's file name in a state's folder.
+extern const char KDB_READ_ONLY_MARK_FILE[];
+
 // Marks (or unmarks) the models stored under the path, completed with mode
 // 5. False when the path does not name a stored state.
 bool kdb_set_read_only(KDB_SERVICE &service, const KDB_PATH &path, bool read_only);

@@ -4,11 +4,17 @@
 //   KDBSTATE <format version>
 //   flags <internal> <validity> <compatible> <imported> <reuse>
 //   predecessor <path string or "-">
-//   model <name> <type> <trait> <bak> <file name>      (one line per model)
+//   model <name> <type> <trait> <bak> <file name> <size> <crc>   (one line per model)
 //   end
+// <size> is the model file's length in bytes and <crc> its CRC-32 (zlib), in
+// decimal; a load that finds another length or checksum answers CORRUPT.
+// Headers written before these two fields existed end the line after the
+// file name and are read without the check.
 // Model files carry a generation number at the front of their names, so a save writes new
 // files beside the old ones and only the final rename of "state.hdr" switches
-// the state over; until then the previous state stays whole.
+// the state over; until then the previous state stays whole. Every file is
+// synced before it is renamed and the folder after, so a save survives a
+// crash of the machine as well as a kill of the process.
 #include "modelstore/modelstore.h"
 
 #include <algorithm>
@@ -17,7 +23,12 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+
+#include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include "modelstore/kdb_read_only.h"
 
 namespace fs = std::filesystem;
 
@@ -39,9 +50,75 @@ bool is_plain_name(const std::string &s)
     });
 }
 
+// A stored size or checksum: decimal digits that fit 64 bits.
+bool is_decimal(const std::string &s)
+{
+    return !s.empty() && s.size() < 20 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
 bool is_number(const std::string &s)
 {
     return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Flushes a file's or a folder's contents to the disk.
+bool sync_path(const std::string &path, bool folder)
+{
+    const int fd = ::open(path.c_str(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+    if (fd < 0)
+    {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Length and CRC-32 of a file's contents.
+bool file_size_and_crc(const std::string &file, uint64_t &size, uint32_t &crc)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+    {
+        return false;
+    }
+    uLong c = crc32(0L, Z_NULL, 0);
+    uint64_t n = 0;
+    char buffer[1 << 16];
+    while (in)
+    {
+        in.read(buffer, sizeof buffer);
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+        {
+            break;
+        }
+        c = crc32(c, reinterpret_cast<const Bytef *>(buffer), static_cast<uInt>(got));
+        n += static_cast<uint64_t>(got);
+    }
+    if (in.bad())
+    {
+        return false;
+    }
+    size = n;
+    crc = static_cast<uint32_t>(c);
+    return true;
+}
+
+// Test hook of the save: the step at which the process ends, 0 for none.
+int g_save_kill_step = 0;
+int g_last_save_steps = 0;
+
+// One file-system step of a save. When the hook names this step the process
+// ends here at once, without unwinding, as a kill would end it.
+void save_step(int &step)
+{
+    ++step;
+    g_last_save_steps = step;
+    if (g_save_kill_step > 0 && step == g_save_kill_step)
+    {
+        ::_exit(0);
+    }
 }
 
 bool read_whole_file(const std::string &file, std::string &out)
@@ -87,6 +164,9 @@ struct KDB_STORED_HEADER
         std::string name, type, file;
         int trait = 0;
         bool bak = false;
+        bool checked = false; // size and crc were stored
+        uint64_t size = 0;
+        uint32_t crc = 0;
     };
     std::vector<MODEL> models;
 };
@@ -160,6 +240,22 @@ bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code
                 break;
             }
             m.bak = bak != 0;
+            std::string size_text, crc_text;
+            if (ls >> size_text)
+            {
+                if (!(ls >> crc_text) || !is_decimal(size_text) || !is_decimal(crc_text))
+                {
+                    break;
+                }
+                m.checked = true;
+                m.size = std::stoull(size_text);
+                const unsigned long long crc = std::stoull(crc_text);
+                if (crc > 0xffffffffULL)
+                {
+                    break;
+                }
+                m.crc = static_cast<uint32_t>(crc);
+            }
             h.models.push_back(m);
         }
         else if (key == "end")
@@ -420,6 +516,22 @@ KDB_MODEL *read_stored_model(const KDB_SERVICE &svc, const KDB_PATH &state_path,
         ec = KDB_ERRC::CORRUPT;
         return nullptr;
     }
+    if (m.checked)
+    {
+        // A flipped bit or a cut file is refused before any handler sees it.
+        uint64_t size = 0;
+        uint32_t crc = 0;
+        if (!file_size_and_crc(file.string(), size, crc))
+        {
+            ec = KDB_ERRC::IO_ERROR;
+            return nullptr;
+        }
+        if (size != m.size || crc != m.crc)
+        {
+            ec = KDB_ERRC::CORRUPT;
+            return nullptr;
+        }
+    }
     KDB_MODEL *model = nullptr;
     if (KDB_MODEL_HANDLER *h = svc.get_handler(m.type))
     {
@@ -562,27 +674,6 @@ bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool 
     return true;
 }
 
-bool KDB_SERVICE::write_file_atomically(const std::string &file, const std::string &bytes, std::error_code &ec)
-{
-    std::string temp = file + TEMP_MARK + std::to_string(::getpid());
-    long fail_after = m_fail_after;
-    m_fail_after = -1;
-    if (!write_bytes_to(temp, bytes, fail_after))
-    {
-        ec = KDB_ERRC::IO_ERROR;
-        return false;
-    }
-    std::error_code rec;
-    fs::rename(temp, file, rec);
-    if (rec)
-    {
-        fs::remove(temp, rec);
-        ec = KDB_ERRC::IO_ERROR;
-        return false;
-    }
-    return true;
-}
-
 bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::ostream *listing, std::error_code &ec)
 {
     if (!path.is_path_complete() || !components_valid(path, KDB_PATH::ITERATION))
@@ -597,6 +688,11 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
             ec = KDB_ERRC::INVALID_PATH;
             return false;
         }
+    }
+    if (is_state_read_only(path))
+    {
+        ec = KDB_ERRC::READ_ONLY;
+        return false;
     }
     fs::path folder(state_folder(path));
     std::error_code fec;
@@ -620,6 +716,8 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         }
     }
 
+    int step = 0;
+    const std::string pid_mark = TEMP_MARK + std::to_string(::getpid());
     std::ostringstream hdr;
     hdr << "KDBSTATE " << STATE_FORMAT_VERSION << "\n";
     hdr << "flags " << state.get_internal() << ' ' << state.get_validity() << ' ' << state.get_compatible() << ' '
@@ -646,8 +744,9 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         }
         std::string file_name = std::to_string(generation) + "." + name + "." + ext;
         fs::path file = folder / file_name;
-        std::string temp = file.string() + TEMP_MARK + std::to_string(::getpid());
+        std::string temp = file.string() + pid_mark;
         bool ok;
+        save_step(step);
         if (handler != nullptr)
         {
             ok = handler->write_model_to_file(model, KDB_FILE(temp), false);
@@ -676,9 +775,21 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
             m_fail_after = -1;
             ok = false;
         }
+        uint64_t size = 0;
+        uint32_t crc = 0;
+        if (ok)
+        {
+            ok = file_size_and_crc(temp, size, crc);
+        }
+        if (ok)
+        {
+            save_step(step);
+            ok = sync_path(temp, false);
+        }
         std::error_code rec;
         if (ok)
         {
+            save_step(step);
             fs::rename(temp, file, rec);
         }
         if (!ok || rec)
@@ -691,17 +802,49 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         written.push_back(file_name);
         const KDB_MODEL_HEADER &mh = model->get_header();
         hdr << "model " << name << ' ' << type << ' ' << mh.get_trait() << ' ' << mh.get_bak() << ' ' << file_name
-            << "\n";
+            << ' ' << size << ' ' << crc << "\n";
         if (listing != nullptr)
         {
             *listing << "model " << name << " (" << type << ")\n";
         }
     }
     hdr << "end\n";
-    if (!write_file_atomically((folder / HEADER_FILE).string(), hdr.str(), ec))
+    // The model files reach the disk under their names before the header
+    // that lists them does.
+    save_step(step);
+    if (!sync_path(folder.string(), true))
     {
         discard_written();
+        ec = KDB_ERRC::IO_ERROR;
         return false;
+    }
+    const std::string header = (folder / HEADER_FILE).string();
+    const std::string header_temp = header + pid_mark;
+    {
+        long fail_after = m_fail_after;
+        m_fail_after = -1;
+        save_step(step);
+        bool ok = write_bytes_to(header_temp, hdr.str(), fail_after);
+        if (ok)
+        {
+            save_step(step);
+            ok = sync_path(header_temp, false);
+        }
+        std::error_code rec;
+        if (ok)
+        {
+            save_step(step);
+            fs::rename(header_temp, header, rec);
+        }
+        if (!ok || rec)
+        {
+            fs::remove(header_temp, rec);
+            discard_written();
+            ec = KDB_ERRC::IO_ERROR;
+            return false;
+        }
+        save_step(step);
+        sync_path(folder.string(), true);
     }
     // The new header is in place: files of earlier generations go, and so
     // do files that an interrupted earlier save left.
@@ -717,8 +860,10 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
                 stale.push_back(it->path());
             }
         }
+        std::sort(stale.begin(), stale.end());
         for (const fs::path &f : stale)
         {
+            save_step(step);
             fs::remove(f, rec);
         }
     }
@@ -775,14 +920,113 @@ bool KDB_SERVICE::delete_state(const KDB_PATH &path)
     if (p.get_iteration().empty())
     {
         p.set_iteration("x");
-        return fs::remove_all(fs::path(state_folder(p)).parent_path(), ec) > 0 && !ec;
+        const fs::path snapshot_folder = fs::path(state_folder(p)).parent_path();
+        // Every iteration goes or none: a marked one keeps the snapshot.
+        for (int iteration : stored_iterations(snapshot_folder.string()))
+        {
+            p.set_iteration(std::to_string(iteration));
+            if (is_state_read_only(p))
+            {
+                return false;
+            }
+        }
+        return fs::remove_all(snapshot_folder, ec) > 0 && !ec;
     }
-    if (!is_plain_name(p.get_iteration()))
+    if (!is_plain_name(p.get_iteration()) || is_state_read_only(p))
     {
         return false;
     }
     return fs::remove_all(state_folder(p), ec) > 0 && !ec;
 }
+
+bool KDB_SERVICE::is_state_read_only(const KDB_PATH &path) const
+{
+    KDB_PATH state_path = path;
+    state_path.set_model_name("");
+    if (!state_path.is_path_complete() || !components_valid(state_path, KDB_PATH::ITERATION))
+    {
+        return false;
+    }
+    std::error_code ec;
+    return fs::exists(fs::path(state_folder(state_path)) / KDB_READ_ONLY_MARK_FILE, ec);
+}
+
+// ---------------------------------------------------------------- clean-up
+bool kdb_is_stale_temp_candidate(const std::string &file_name, const std::string &folder_name)
+{
+    // "<model file>.kdbtmp<pid>" in an iteration folder, where the model file
+    // is "state.hdr" or "<generation>.<model>.<extension>".
+    const size_t mark = file_name.rfind(TEMP_MARK);
+    if (mark == std::string::npos || !is_number(folder_name))
+    {
+        return false;
+    }
+    const std::string pid = file_name.substr(mark + sizeof(TEMP_MARK) - 1);
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); }))
+    {
+        return false;
+    }
+    const std::string base = file_name.substr(0, mark);
+    if (base == HEADER_FILE)
+    {
+        return true;
+    }
+    const size_t dot = base.find('.');
+    const size_t last = base.rfind('.');
+    return dot != std::string::npos && last > dot + 1 && last + 1 < base.size() && is_number(base.substr(0, dot)) &&
+           is_plain_name(base);
+}
+
+int kdb_remove_stale_temp_files(const std::string &folder, int max_age_seconds)
+{
+    // The folder is named by a setting or an option and may hold anything of
+    // the user's: only the store's own temporary files go, only regular files
+    // (never what a symlink points at), only below the folder, only old ones
+    // (a younger one may belong to a save in progress in another process).
+    std::error_code ec;
+    const fs::path root(folder);
+    if (folder.empty() || !fs::is_directory(fs::symlink_status(root, ec)))
+    {
+        return 0;
+    }
+    const auto now = fs::file_time_type::clock::now();
+    std::vector<fs::path> stale;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    {
+        std::error_code eec;
+        const fs::file_status status = it->symlink_status(eec);
+        if (eec || !fs::is_regular_file(status))
+        {
+            continue;
+        }
+        const fs::path &p = it->path();
+        if (!kdb_is_stale_temp_candidate(p.filename().string(), p.parent_path().filename().string()))
+        {
+            continue;
+        }
+        const auto written = fs::last_write_time(p, eec);
+        if (eec || now - written < std::chrono::seconds(max_age_seconds))
+        {
+            continue;
+        }
+        stale.push_back(p);
+    }
+    int removed = 0;
+    for (const fs::path &p : stale)
+    {
+        std::error_code rec;
+        if (fs::remove(p, rec))
+        {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+void kdb_set_save_kill_step(int step) { g_save_kill_step = step; }
+
+int kdb_get_last_save_step_count() { return g_last_save_steps; }
 
 // ---------------------------------------------------------------- start, slot
 std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const std::string &folder, bool owner,
@@ -811,18 +1055,8 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const st
     }
     if (owner)
     {
-        // Temporary files left by an interrupted run of an earlier process.
-        auto now = fs::file_time_type::clock::now();
-        std::error_code iec;
-        for (fs::recursive_directory_iterator it(folder, iec), end; !iec && it != end; it.increment(iec))
-        {
-            std::error_code tec;
-            if (it->path().filename().string().find(TEMP_MARK) != std::string::npos &&
-                now - fs::last_write_time(it->path(), tec) > std::chrono::seconds(300) && !tec)
-            {
-                fs::remove(it->path(), tec);
-            }
-        }
+        // Temporary files left by an interrupted save of an earlier process.
+        kdb_remove_stale_temp_files(folder, KDB_STALE_TEMP_AGE_SECONDS);
     }
     if (ec != nullptr)
     {

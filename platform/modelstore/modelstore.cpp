@@ -27,6 +27,7 @@ public:
         case KDB_ERRC::NO_SERVICE: return "no database service";
         case KDB_ERRC::INCOMPATIBLE: return "stored database has an incompatible format version";
         case KDB_ERRC::BAD_FOLDER: return "database folder cannot be used";
+        case KDB_ERRC::READ_ONLY: return "stored database state is read-only";
         }
         return "unknown database error";
     }

@@ -32,6 +32,7 @@ enum class KDB_ERRC : int
     NO_SERVICE = 5,         // an operation needs a service and got none
     INCOMPATIBLE = 6,       // stored in a format version this store does not read
     BAD_FOLDER = 7,         // the database folder cannot be created or used
+    READ_ONLY = 8,          // the stored state is marked read-only
 };
 const std::error_category &kdb_error_category();
 std::error_code make_error_code(KDB_ERRC e);
@@ -388,6 +389,9 @@ public:
 
     const std::string &get_name() const { return m_name; }
     const std::string &get_folder() const { return m_folder; }
+    // Whether the service was started as its folder's owner (and so cleared
+    // stale temporary files of earlier runs).
+    bool is_owner() const { return m_owner; }
 
     // The library that paths without one are completed with.
     void set_default_library(const std::string &library) { m_default_library = library; }
@@ -450,12 +454,16 @@ public:
                     std::error_code &ec);
     bool save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::ostream *listing, std::error_code &ec);
 
+    // Whether the state stored at the path (its model component ignored)
+    // carries the read-only mark; saves, model writes and deletes of such a
+    // state are refused with READ_ONLY until the mark is withdrawn.
+    bool is_state_read_only(const KDB_PATH &path) const;
+
     // Test hook: the next write of a file fails after writing the given
     // number of bytes of its temporary file, as an interrupted save would.
     void fail_next_write_after(long bytes) { m_fail_after = bytes; }
 
 private:
-    bool write_file_atomically(const std::string &file, const std::string &bytes, std::error_code &ec);
     bool read_header_file(const KDB_PATH &path, struct KDB_STORED_HEADER &out, std::error_code &ec) const;
 
     std::string m_name;
@@ -477,3 +485,22 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const st
 // previous one. An empty pointer just destroys the previous one.
 void kdb_set_default_service(std::unique_ptr<KDB_SERVICE> service);
 KDB_SERVICE *kdb_get_default_service();
+
+// Removes the store's own stale temporary files below a database folder:
+// regular files (not symlinks) named "<model file>.kdbtmp<pid>" in an
+// iteration folder of the store's layout, where the model file is
+// "state.hdr" or "<generation>.<model>.<extension>", whose last write is at
+// least max_age_seconds old. Nothing else is touched. Answers the count.
+int kdb_remove_stale_temp_files(const std::string &folder, int max_age_seconds);
+// The name test of that rule: a file name and the name of its folder.
+bool kdb_is_stale_temp_candidate(const std::string &file_name, const std::string &folder_name);
+// The age a service that owns its folder clears at start.
+constexpr int KDB_STALE_TEMP_AGE_SECONDS = 300;
+
+// Test hook: every save counts its file-system steps (write, sync, rename of
+// each file, sync of the folder, removal of an old file) from 1; when a step
+// is set here (0: none) the process ends at once, without unwinding or
+// clean-up, as it reaches that step: a kill in the middle of a save.
+void kdb_set_save_kill_step(int step);
+// The number of steps the last save of this process went through.
+int kdb_get_last_save_step_count();

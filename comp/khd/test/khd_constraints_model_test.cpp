@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,27 @@ std::vector<std::string> files_in(const fs::path &folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Drops the stored sizes and checksums from a state's header, as a header of
+// the earlier form has none, so that a damaged model file reaches its handler.
+void drop_checksums(const fs::path &header)
+{
+    std::istringstream in(kvtest::read_file(header));
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.rfind("model ", 0) == 0)
+        {
+            std::istringstream words(line);
+            std::string word;
+            line.clear();
+            for (int i = 0; i < 6 && words >> word; ++i)
+                line += (i == 0 ? "" : " ") + word;
+        }
+        out += line + "\n";
+    }
+    kvtest::write_file(header, out);
 }
 
 bool debug_line_recorded(const std::string &text)
@@ -86,6 +108,7 @@ TEST(KhdConstraintsModel, SavedThroughTheRootsServiceAndLoadedBack)
     // A damaged archive: the store gets nothing and the archive's error is posted.
     const fs::path archive = fs::path(service->state_folder(path)) / files[0];
     kvtest::write_file(archive, "PDBSEG 1 cdb 1\n");
+    drop_checksums(fs::path(service->state_folder(path)) / "state.hdr");
     msg_clear_recorded();
     KDB_PATH model_path = path;
     model_path.set_model_name("constraints");

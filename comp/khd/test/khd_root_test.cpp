@@ -11,6 +11,7 @@
 #include "kvfixtures.h"
 #include "kvtest.h"
 #include "modelstore/modelstore.h"
+#include "workspacectl/workspacectl.h"
 
 namespace fs = std::filesystem;
 
@@ -81,12 +82,20 @@ TEST(KhdRoot, DatabaseFolderSettingIsUsedWithoutTheOption)
     EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), elsewhere.path() / "db");
 }
 
-TEST(KhdRoot, TwoKdbPathOptionsAreAnInternalError)
+TEST(KhdRoot, TwoKdbPathOptionsAreAUserErrorNamingBoth)
 {
     KHD_OPEN_PROJECT project;
     KHD_CLI::get().set("kdb_path", "a");
     KHD_CLI::get().set("kdb_path", "b");
-    EXPECT_INTERNAL_ERROR(root().initialize("", "", "", ""), "Multiple --kdb_path given and only one is expected!");
+    EXPECT_FALSE(root().initialize("", "", "", ""));
+    const std::vector<std::string> expected{msg_format_line(
+        MSG_POST_TYPE_ERROR, 21903,
+        "Multiple --kdb_path given and only one is expected! The values given are \"a\", \"b\".")};
+    EXPECT_EQ(kvtest::posted_lines(), expected);
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+    // The failed attempt is not repeated behind the caller's back.
+    EXPECT_FALSE(root().is_initialized());
+    EXPECT_EQ(kvtest::posted_lines(), expected);
 }
 
 // A folder name of exactly the given length below base.
@@ -173,31 +182,126 @@ TEST(KhdRoot, SecondInitialisationWithTheSameRevisionChangesNothing)
     EXPECT_TRUE(root().has_design(""));
 }
 
-TEST(KhdRoot, OnlyTheStoresOwnOldTemporaryFilesAreRemoved)
+// A project opened through the workspace, which sends both open
+// notifications, and closed (with both close notifications) at scope end.
+struct WORKSPACE_PROJECT
 {
-    kvtest::TEMP_DIR dir;
-    const fs::path db = dir.path() / "db";
+    explicit WORKSPACE_PROJECT(const std::vector<kvtest::KSF_ASSIGNMENT> &assignments) : dir("top", assignments) {}
+    ~WORKSPACE_PROJECT()
+    {
+        close();
+        KHD_ROOT::get().reset();
+        msg_clear_recorded();
+    }
+    PJC_ERROR_STATUS open() { return PJC_PROJECT::open((dir.path() / "top").string()); }
+    void close()
+    {
+        if (auto current = PJC_PROJECT::get_current_project())
+            current->close();
+    }
+    kvtest::PROJECT_DIR dir;
+};
+
+TEST(KhdRoot, ProjectOpenRemovesOnlyTheStoresOwnOldTemporaryFiles)
+{
+    kvtest::TEMP_DIR elsewhere;
+    const fs::path db = elsewhere.path() / "db";
+    const fs::path state = db / "user/top/top/1.0/final/1";
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
     auto make = [&](const fs::path &file, bool old) {
         kvtest::write_file(file, "x");
         if (old)
             fs::last_write_time(file, old_time);
     };
-    make(db / "user/top/top/1.0/final/1/names.model.kdbtmp123", true);
-    make(db / "user/top/top/1.0/final/1/netlist.model.kdbtmp9", false);
-    make(db / "notes.tmp", true);
-    make(db / "design.kdbtmp", true);
-    make(db / "names.model", true);
-    make(dir.path() / "outside.kdbtmp1", true);
+    make(state / "2.names.model.kdbtmp123", true);
+    make(state / "state.hdr.kdbtmp77", true);
+    make(state / "3.netlist.model.kdbtmp9", false);
+    make(db / "notes.kdbtmp.txt", true);
+    make(db / "sub/backup.kdbtmp", true);
+    make(db / "sub/1/1.backup.model.kdbtmp", true);
+    make(db / "sub/1/notes.kdbtmp12", true);
+    make(state / "names.model.kdbtmp5", true);
+    make(elsewhere.path() / "target.model", true);
+    fs::create_symlink(elsewhere.path() / "target.model", state / "4.linked.model.kdbtmp6");
+    make(elsewhere.path() / "outside/1/1.x.model.kdbtmp1", true);
+    fs::create_directory_symlink(elsewhere.path() / "outside", db / "linked");
 
-    EXPECT_EQ(khd_remove_temp_files(db.string(), 300), 1);
-    EXPECT_FALSE(fs::exists(db / "user/top/top/1.0/final/1/names.model.kdbtmp123"));
-    EXPECT_TRUE(fs::exists(db / "user/top/top/1.0/final/1/netlist.model.kdbtmp9"));
-    EXPECT_TRUE(fs::exists(db / "notes.tmp"));
-    EXPECT_TRUE(fs::exists(db / "design.kdbtmp"));
-    EXPECT_TRUE(fs::exists(db / "names.model"));
-    EXPECT_TRUE(fs::exists(dir.path() / "outside.kdbtmp1"));
-    EXPECT_EQ(khd_remove_temp_files((dir.path() / "missing").string(), 300), 0);
+    WORKSPACE_PROJECT project({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", db.string(), ""}});
+    ASSERT_EQ(project.open(), PJC_OK);
+    ASSERT_NE(root().get_kdb_service(), nullptr);
+    EXPECT_TRUE(root().get_kdb_service()->is_owner());
+
+    EXPECT_FALSE(fs::exists(state / "2.names.model.kdbtmp123"));
+    EXPECT_FALSE(fs::exists(state / "state.hdr.kdbtmp77"));
+    for (const fs::path &kept :
+         {state / "3.netlist.model.kdbtmp9", db / "notes.kdbtmp.txt", db / "sub/backup.kdbtmp",
+          db / "sub/1/1.backup.model.kdbtmp", db / "sub/1/notes.kdbtmp12", state / "names.model.kdbtmp5",
+          elsewhere.path() / "target.model", elsewhere.path() / "outside/1/1.x.model.kdbtmp1"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_TRUE(fs::is_symlink(state / "4.linked.model.kdbtmp6"));
+}
+
+TEST(KhdRoot, FailedInitialisationPostsItsErrorOncePerAttempt)
+{
+    kvtest::TEMP_DIR base;
+    const std::string long_folder = folder_of_length(base.path(), 513);
+    WORKSPACE_PROJECT project({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", long_folder, ""}});
+    msg_clear_recorded();
+    const std::string too_long = msg_format_line(
+        MSG_POST_TYPE_ERROR, 18537,
+        "Tavrin Korvane attempted to access a project in a directory path that could cause database files to exceed "
+        "the maximum file length for the operating system. To resolve this issue, move the project to a directory "
+        "closer to a root drive. The following path to the project's /kdb directory has 513 characters, but only "
+        "512 characters are allowed: \"" +
+            long_folder + "\".");
+
+    // Both open notifications of one open: one attempt, one error.
+    ASSERT_EQ(project.open(), PJC_OK);
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{too_long});
+    EXPECT_FALSE(root().is_initialized());
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+
+    // A design needs the database: a user error and no design.
+    msg_clear_recorded();
+    EXPECT_EQ(root().create_design(""), nullptr);
+    EXPECT_FALSE(root().has_design(""));
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{msg_format_line(
+                  MSG_POST_TYPE_ERROR, 21901,
+                  "Cannot create design \"\" because the project database is not initialized. Correct the error "
+                  "reported when the project was opened, then open the project again.")});
+
+    // An explicit initialisation is a new attempt.
+    msg_clear_recorded();
+    EXPECT_FALSE(root().initialize("", "", "", ""));
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{too_long});
+
+    // So is the next project open, which succeeds once the setting is mended.
+    project.close();
+    project.dir.write_ksf({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", (base.path() / "db").string(), ""}});
+    msg_clear_recorded();
+    ASSERT_EQ(project.open(), PJC_OK);
+    EXPECT_TRUE(kvtest::posted_lines().empty());
+    ASSERT_NE(root().get_kdb_service(), nullptr);
+    EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), base.path() / "db");
+    EXPECT_NE(root().create_design(""), nullptr);
+}
+
+TEST(KhdRoot, FailedServiceStartIsAUserError)
+{
+    kvtest::TEMP_DIR base;
+    kvtest::write_file(base.path() / "file", "x");
+    const std::string folder = (base.path() / "file" / "db").string();
+    WORKSPACE_PROJECT project({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", folder, ""}});
+    msg_clear_recorded();
+    ASSERT_EQ(project.open(), PJC_OK);
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{msg_format_line(MSG_POST_TYPE_ERROR, 21902,
+                                                       "Cannot open the project database in the folder \"" + folder +
+                                                           "\". Make sure that the folder can be created and "
+                                                           "written.")});
+    EXPECT_FALSE(root().is_initialized());
+    EXPECT_EQ(kvtest::posted_lines().size(), 1u);
 }
 
 TEST(KhdRoot, DebugInitialisationGivesWayToTheProjectAndGuardsItsRevision)
@@ -216,9 +320,12 @@ TEST(KhdRoot, DebugInitialisationGivesWayToTheProjectAndGuardsItsRevision)
     EXPECT_EQ(root().get_revision_name(), "<debug>");
 
     // Without a design the project's revision replaces the debug one.
+    EXPECT_FALSE(root().get_kdb_service()->is_owner());
     EXPECT_TRUE(root().initialize("", "", "", ""));
     EXPECT_EQ(root().get_revision_name(), "top");
     EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), project.dir.path() / "kdb");
+    // Still a debug root: the service does not claim the folder.
+    EXPECT_FALSE(root().get_kdb_service()->is_owner());
     root().create_design("");
     EXPECT_INTERNAL_ERROR(root().initialize("", "", "", ""), "Can't reinitialize after creating a design");
 
