@@ -855,7 +855,8 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         {
             std::string n = it->path().filename().string();
             if (n != HEADER_FILE && std::find(written.begin(), written.end(), n) == written.end() &&
-                is_number(n.substr(0, n.find('.'))))
+                (is_number(n.substr(0, n.find('.'))) ||
+                 kdb_is_stale_temp_candidate(n, folder.filename().string())))
             {
                 stale.push_back(it->path());
             }
