@@ -163,6 +163,10 @@ std::vector<HDB_INSTANCE_NAME *> HDB_INSTANCE_NAME::get_descendants(int scope) c
         out.push_back(i);
         stack.insert(stack.end(), i->m_children.rbegin(), i->m_children.rend());
     }
+    if (m_namespace != nullptr && m_namespace->walks_children_first())
+    {
+        std::reverse(out.begin(), out.end());
+    }
     return out;
 }
 

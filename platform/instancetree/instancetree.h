@@ -181,7 +181,8 @@ public:
     HDB_INSTANCE_NAME *find_child(const std::string &name) const;
     // Makes a child instance in this instance's name space.
     HDB_INSTANCE_NAME *create_child(const std::string &name);
-    // Every descendant within the scope in pre-order, this instance excluded.
+    // Every descendant within the scope in pre-order, this instance excluded
+    // (in reverse when the name space walks children first).
     std::vector<HDB_INSTANCE_NAME *> get_descendants(int scope = HDB_SCOPE_NAMESPACE) const;
 
     const HDB_OPTION_INTERFACE *derived_fallback() const override;
@@ -239,6 +240,13 @@ public:
 
     const HDB_OPTION_INTERFACE *derived_fallback() const override { return m_root; }
 
+    // The suite does not promise parents before children in a walk. When
+    // set, get_descendants from an instance of this name space lists every
+    // instance after its descendants, so that callers that need parents
+    // first show that they order the walk themselves.
+    void set_walk_children_first(bool on) { m_walk_children_first = on; }
+    bool walks_children_first() const { return m_walk_children_first; }
+
 private:
     friend class HDB_INSTANCE_NAME;
     friend class HDB_MODEL;
@@ -252,6 +260,7 @@ private:
     std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
     std::vector<std::unique_ptr<HDB_INSTANCE_NAME>> m_instances;
     bool m_readonly = false;
+    bool m_walk_children_first = false;
 };
 
 bool hdb_namespace_is_readonly(const HDB_NAMESPACE &ns);

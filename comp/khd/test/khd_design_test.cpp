@@ -50,6 +50,8 @@ TEST(KhdDesign, DiscoveryCreatesParentsBeforeChildrenAndBarFindsTheTop)
                      "top|a|b 1810=part_b from=ksf 1821\n"
                      "top|a 1810=part_a from=ksf\n"
                      "top|z 1810=/user/top/part_z/1.0/synthesized from=ksf\n");
+    // The walk of the tree lists every instance after its descendants.
+    f.tree.top_ns().set_walk_children_first(true);
     ASSERT_TRUE(f.design->discover_partitions(f.tree.top_ns()));
     EXPECT_EQ(tree_paths(*f.design),
               (std::vector<std::string>{"|=root_partition#0", "top|a=part_a#1", "top|a|b=part_b#2",

@@ -36,6 +36,8 @@ TEST(KhdDesignUtils, ListsFollowThePartitionsOwnTestsInIdOrder)
         {"top|p 1810=part_p from=ksf 1821\ntop|p|c 1810=part_c from=ksf 1821\n", {1, 2}, {}, {0, 1}},
         // Reuse switched off makes nothing reconfigurable, unless the other option says so.
         {"top|a 1810=part_a from=ksf 1822=false\ntop|b 1810=part_b from=ksf 1822=false 1821\n", {2}, {}, {0}},
+        // Only the top partition is reconfigurable: no partition has a reconfigurable descendant.
+        {"| 1821\ntop|a 1810=part_a from=ksf\n", {0}, {}, {}},
     };
     for (const CASE &c : cases)
     {

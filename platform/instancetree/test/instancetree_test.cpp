@@ -166,3 +166,17 @@ TEST(InstanceTree, NamesModelRoundTrip)
         EXPECT_NE(back.get_namespace(), nullptr);
     }
 }
+
+TEST(InstanceTree, WalkCanListChildrenBeforeParents)
+{
+    auto tree = kvfixtures::build_instance_tree("top|a|b\ntop|c\n");
+    auto walk = [&] {
+        std::vector<std::string> out;
+        for (HDB_INSTANCE_NAME *i : tree.top_ns().get_root()->get_descendants(HDB_SCOPE_ALL))
+            out.push_back(i->get_short_hpath());
+        return out;
+    };
+    EXPECT_EQ(walk(), (std::vector<std::string>{"top", "top|a", "top|a|b", "top|c"}));
+    tree.top_ns().set_walk_children_first(true);
+    EXPECT_EQ(walk(), (std::vector<std::string>{"top|c", "top|a|b", "top|a", "top"}));
+}
