@@ -375,10 +375,13 @@ private:
 // The project database in one folder. States are stored one folder per
 // block, snapshot and iteration:
 //   <folder>/<vendor>/<library>/<name>/<version>/<snapshot>/<iteration>/
-// holding "state.hdr" (the state's header and its model list) and one file
-// "<model>.<extension>" per model. Every file is written to a temporary file
-// in the same folder and renamed over the old one, so an interrupted save
-// never leaves a half-written file behind.
+// holding "state.hdr" (the state's header and its model list, with each model
+// file's size and CRC-32) and one file "<generation>.<model>.<extension>" per
+// model. Every file is written to a temporary file in the same folder, synced
+// and renamed; a save writes a new generation beside the old one and switches
+// over with the rename of the header, so a kill or a crash at any point leaves
+// the old state or the new one, whole. A load refuses a model file whose size
+// or checksum differs from the header's (CORRUPT).
 class KDB_SERVICE
 {
 public:

@@ -52,19 +52,34 @@ TEST(KhdPartitionNames, NamingRules)
         {long_name, false, {{18977, too_long(long_name)}}},
         {long_bad, false, {{18977, too_long(long_bad)}, {18820, illegal(long_bad)}}},
     };
-    for (bool as_warning : {false, true})
-    {
-        for (const CASE &c : cases)
+    // Without an open project there is no database limit: the pattern rule
+    // alone applies.
+    auto check = [&](bool with_limit) {
+        for (bool as_warning : {false, true})
         {
-            msg_clear_recorded();
-            EXPECT_EQ(KHD_DATABASE_UTILS::valid_partition_name(c.name, as_warning), c.ok) << c.name;
-            std::vector<std::string> expected;
-            for (const auto &[id, text] : c.posted)
-                expected.push_back(
-                    msg_format_line(as_warning ? MSG_POST_TYPE_WARNING : MSG_POST_TYPE_ERROR, id, text));
-            EXPECT_EQ(kvtest::posted_lines(), expected) << c.name;
+            for (const CASE &c : cases)
+            {
+                msg_clear_recorded();
+                std::vector<std::string> expected;
+                for (const auto &[id, text] : c.posted)
+                    if (with_limit || id != 18977)
+                        expected.push_back(
+                            msg_format_line(as_warning ? MSG_POST_TYPE_WARNING : MSG_POST_TYPE_ERROR, id, text));
+                EXPECT_EQ(KHD_DATABASE_UTILS::valid_partition_name(c.name, as_warning),
+                          with_limit ? c.ok : expected.empty())
+                    << c.name << (with_limit ? "" : " (no project)");
+                EXPECT_EQ(kvtest::posted_lines(), expected) << c.name << (with_limit ? "" : " (no project)");
+            }
         }
-    }
+    };
+    check(true);
+    KHD_ROOT::get().reset();
+    ACF_MANAGER::get_acf_manager()->close_project();
+    check(false);
+    ASSERT_EQ(ACF_MANAGER::get_acf_manager()->open_project(project.dir.str(), project.dir.project(),
+                                                           project.dir.revision()),
+              ACF_MANAGER::LEGAL);
+    project.notify_open();
 
     // Without the length check a long identifier passes.
     cfg_set_value("khd_enable_partition_name_length_check", "off");
