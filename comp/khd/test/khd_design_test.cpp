@@ -209,6 +209,10 @@ TEST(KhdDesign, FlatBlockOpensFromTheSettingsSavesAndLoadsBack)
     EXPECT_EQ(out, "snapshot_is_no_longer_valid -snapshot \"final\"\nsnapshot_is_valid -snapshot \"final\"\n");
     EXPECT_TRUE(kdb_is_read_only(*KHD_ROOT::get().get_kdb_service(), KHD_DESIGN::get_flat_block_full_path("final")));
     EXPECT_TRUE(KHD_DATABASE_UTILS::is_successful_compiled_snapshot(KHD_SNAPSHOT::FINALIZED));
+    // The store keeps the mark: a save at the marked path is refused.
+    KDB_BASIC_STATE other;
+    EXPECT_FALSE(other.save(KHD_ROOT::get().get_kdb_service(), saved));
+    EXPECT_EQ(other.get_last_error(), KDB_ERRC::READ_ONLY);
 
     KHD_ROOT::get().destroy_design("");
     design = KHD_ROOT::get().create_design("");
@@ -216,6 +220,10 @@ TEST(KhdDesign, FlatBlockOpensFromTheSettingsSavesAndLoadsBack)
     EXPECT_EQ(design->get_top_partition().get_partition_name(), "root_partition");
     ASSERT_TRUE(design->discover_partitions(design->get_flat_state().get_hdb()));
     EXPECT_EQ(design->get_partition_count(), 3);
+    // Writing the snapshot again first withdraws its validity, then saves.
+    EXPECT_TRUE(design->save_flat_block("final"));
+    KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(KHD_DESIGN::get_flat_block_full_path("final"),
+                                                               KHD_SNAPSHOT::FINALIZED);
 
     // Withdrawing validity unmarks; with the switch on nothing is written.
     msg_set_ipc_mode(true);

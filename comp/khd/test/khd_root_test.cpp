@@ -287,6 +287,19 @@ TEST(KhdRoot, FailedInitialisationPostsItsErrorOncePerAttempt)
     EXPECT_NE(root().create_design(""), nullptr);
 }
 
+TEST(KhdRoot, BothOpenNotificationsOfOneOpenInitialiseOnce)
+{
+    WORKSPACE_PROJECT project({{"FAMILY", "Merrow", ""}});
+    cfg_set_value("KHD_ERROR_ON_UNSUPPORTED_FAMILY", "on");
+    msg_clear_recorded();
+    ASSERT_EQ(project.open(), PJC_OK);
+    cfg_clear_all_values();
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{msg_format_line(
+                  MSG_POST_TYPE_ERROR, 17965, "This family is not supported by the Korvane Studio Edition software.")});
+    EXPECT_NE(root().get_kdb_service(), nullptr);
+}
+
 TEST(KhdRoot, FailedServiceStartIsAUserError)
 {
     kvtest::TEMP_DIR base;
