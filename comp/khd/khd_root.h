@@ -101,6 +101,6 @@ private:
     static NTFQ_NOTIFY_ENTRY m_notify_map_entries[3];
 };
 
-// Removes the library's own temporary files (older than max_age_seconds)
+// Removes the model store's own temporary files (older than max_age_seconds)
 // inside a database folder; nothing else and nothing outside the folder.
 KHD_API int khd_remove_temp_files(const std::string &folder, int max_age_seconds);
