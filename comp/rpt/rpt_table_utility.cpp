@@ -229,9 +229,11 @@ void rpt_sort_table_rows_by_column(RDB_TABLE_OBJECT *table, const std::string &c
 
 std::string rpt_format_thousands(int value, int radix)
 {
-    const std::string text = gen_itoa(value, radix);
+    std::string text = gen_itoa(value, radix);
     const size_t sign = (!text.empty() && text[0] == '-') ? 1 : 0;
     const size_t digits = text.size() - sign;
+    if (digits <= 3)
+        return text;
     std::string out;
     out.reserve(text.size() + digits / 3);
     out.append(text, 0, sign);
@@ -246,19 +248,24 @@ std::string rpt_format_thousands(int value, int radix)
 
 void rpt_format_usage_ratio(int used, int available, std::string &usage, std::string &percent)
 {
-    const std::string u = rpt_format_thousands(used, 10);
+    std::string u = rpt_format_thousands(used, 10);
     if (available != 0)
     {
-        usage = u + " / " + rpt_format_thousands(available, 10);
+        usage = std::move(u);
+        usage += " / ";
+        usage += rpt_format_thousands(available, 10);
         const double p = static_cast<double>(used) / static_cast<double>(available) * 100.0;
         if (used != 0 && p < 1.0)
             percent = "< 1 %";
         else
-            percent = std::to_string(static_cast<long long>(p + 0.5)) + " %";
+        {
+            percent = std::to_string(static_cast<long long>(p + 0.5));
+            percent += " %";
+        }
     }
     else if (used != 0)
     {
-        usage = u;
+        usage = std::move(u);
         percent.clear();
     }
     else
@@ -288,7 +295,14 @@ RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, cons
         std::string usage;
         std::string percent;
         rpt_format_usage_ratio(used, available, usage, percent);
-        return rpt_make_string_row({name, usage, percent});
+        // Built in place: large reports make one such row per atom.
+        RDB_TABLE_ROW *row = rdb_create_empty_row();
+        RPT_ASSERT(row != NULL);
+        row->reserve(3);
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(name));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(usage)));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(percent)));
+        return row;
     }
     return rpt_make_name_value_row(name, rpt_format_usage_with_percent(used, available));
 }

@@ -2,13 +2,37 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <unordered_set>
 
-namespace
+namespace rdb_detail
 {
 using WRITTEN = std::unordered_set<const RDB_OBJECT *>;
+
+// Where the text goes: kept whole in text, or, with a file, handed to the
+// file whenever a megabyte has gathered, so a large report needs neither one
+// large buffer nor a write per line.
+struct SINK
+{
+    std::string text;
+    std::ostream *file = nullptr;
+    static constexpr size_t CHUNK = size_t{1} << 20;
+
+    void flush_if_full()
+    {
+        if (file && text.size() >= CHUNK)
+            flush();
+    }
+    void flush()
+    {
+        if (!file)
+            return;
+        file->write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    }
+};
 
 bool lies_inside(const RDB_OBJECT *object, const WRITTEN &written)
 {
@@ -31,23 +55,32 @@ void append_rule(std::string &out, const std::vector<size_t> &widths)
     out += '\n';
 }
 
-void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<size_t> &widths)
+// Every row line of a table has the same length; the line is laid down as
+// blanks and the cells are copied into their places.
+void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<size_t> &widths, size_t line,
+                std::string &scratch)
 {
-    out += ';';
+    const size_t base = out.size();
+    out.resize(base + line, ' ');
+    char *p = &out[base];
+    p[0] = ';';
+    size_t offset = 1;
     for (size_t c = 0; c < widths.size(); ++c)
     {
-        out += ' ';
-        const size_t start = out.size();
         if (c < row.size() && row[c])
-            row[c]->append_string(out);
-        out.append(widths[c] - (out.size() - start), ' ');
-        out += " ;";
+        {
+            const std::string_view text = row[c]->get_string_view(scratch);
+            std::memcpy(p + offset + 1, text.data(), std::min(text.size(), widths[c]));
+        }
+        offset += widths[c] + 3;
+        p[offset - 1] = ';';
     }
-    out += '\n';
+    p[line - 1] = '\n';
 }
 
-void append_table(std::string &out, const RDB_TABLE_OBJECT &table)
+void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
 {
+    std::string &out = sink.text;
     const std::string path = table.get_path();
     out += '+';
     out.append(path.size() + 2, '-');
@@ -68,14 +101,23 @@ void append_table(std::string &out, const RDB_TABLE_OBJECT &table)
     }
     if (table.get_number_of_rows() > 0)
     {
+        // Every line of the box has the same length: reserve the whole box
+        // once, so large tables are not copied while they grow.
+        size_t line = 2;
+        for (size_t w : widths)
+            line += w + 3;
+        const size_t box = line * (static_cast<size_t>(table.get_number_of_rows()) + 3);
+        out.reserve(out.size() + (sink.file ? std::min(box, SINK::CHUNK + line) : box));
         append_rule(out, widths);
         bool header = true;
+        std::string scratch;
         for (const RDB_TABLE_ROW *row : table)
         {
-            append_row(out, *row, widths);
+            append_row(out, *row, widths, line, scratch);
             if (header)
                 append_rule(out, widths);
             header = false;
+            sink.flush_if_full();
         }
         if (table.get_number_of_rows() > 1)
             append_rule(out, widths);
@@ -88,8 +130,9 @@ void append_table(std::string &out, const RDB_TABLE_OBJECT &table)
     out += '\n';
 }
 
-void append_object(std::string &out, const RDB_OBJECT &object, WRITTEN &written)
+void append_object(SINK &sink, const RDB_OBJECT &object, WRITTEN &written)
 {
+    std::string &out = sink.text;
     // Depth first with an explicit stack: deep folder trees do not grow the
     // call stack.
     std::vector<const RDB_OBJECT *> stack{&object};
@@ -110,11 +153,13 @@ void append_object(std::string &out, const RDB_OBJECT &object, WRITTEN &written)
         }
         else if (const auto *table = dynamic_cast<const RDB_TABLE_OBJECT *>(o))
         {
-            append_table(out, *table);
+            append_table(sink, *table);
         }
     }
 }
-} // namespace
+} // namespace rdb_detail
+
+using rdb_detail::SINK;
 
 void RDB_REPORT_GEN::add_toc_entry(const RDB_OBJECT *object)
 {
@@ -122,9 +167,9 @@ void RDB_REPORT_GEN::add_toc_entry(const RDB_OBJECT *object)
         m_toc.push_back(object);
 }
 
-std::string RDB_REPORT_GEN::render(bool with_toc) const
+void RDB_REPORT_GEN::render_into(SINK &sink, bool with_toc) const
 {
-    std::string out;
+    std::string &out = sink.text;
     out += m_title;
     out += '\n';
     out.append(m_title.size(), '=');
@@ -145,19 +190,25 @@ std::string RDB_REPORT_GEN::render(bool with_toc) const
     std::vector<const RDB_OBJECT *> order = m_toc;
     if (m_object)
         order.push_back(m_object);
-    WRITTEN written;
+    rdb_detail::WRITTEN written;
     for (const RDB_OBJECT *o : order)
     {
-        if (!lies_inside(o, written))
-            append_object(out, *o, written);
+        if (!rdb_detail::lies_inside(o, written))
+            rdb_detail::append_object(sink, *o, written);
     }
-    return out;
+    sink.flush();
+}
+
+std::string RDB_REPORT_GEN::render(bool with_toc) const
+{
+    SINK sink;
+    render_into(sink, with_toc);
+    return std::move(sink.text);
 }
 
 bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) const
 {
     namespace fs = std::filesystem;
-    const std::string text = render(with_toc);
     const fs::path target(path);
     fs::path temp = target;
     temp += ".tmp";
@@ -165,7 +216,9 @@ bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) 
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
             return false;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        SINK sink;
+        sink.file = &out;
+        render_into(sink, with_toc);
         out.close();
         if (!out)
         {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class HDB_INSTANCE_NAME;
@@ -74,6 +75,13 @@ public:
     // Appends the text without building a temporary (used by the writers).
     virtual void append_string(std::string &out) const { out += get_string(); }
     virtual size_t get_string_length() const { return get_string().size(); }
+    // The text as a view: of the element's own text where it keeps one,
+    // else of scratch, which it fills.
+    virtual std::string_view get_string_view(std::string &scratch) const
+    {
+        scratch = get_string();
+        return scratch;
+    }
 
     RDB_COLOR_NAME get_foreground() const { return m_foreground; }
     RDB_COLOR_NAME get_background() const { return m_background; }
@@ -93,6 +101,7 @@ public:
     std::string get_string() const override { return m_text; }
     void append_string(std::string &out) const override { out += m_text; }
     size_t get_string_length() const override { return m_text.size(); }
+    std::string_view get_string_view(std::string &) const override { return m_text; }
     const std::string &get_text() const { return m_text; }
 
 private:
@@ -120,6 +129,7 @@ public:
     std::string get_string() const override { return m_hpath; }
     void append_string(std::string &out) const override { out += m_hpath; }
     size_t get_string_length() const override { return m_hpath.size(); }
+    std::string_view get_string_view(std::string &) const override { return m_hpath; }
 
 private:
     std::string m_hpath;

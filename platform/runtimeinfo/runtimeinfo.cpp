@@ -48,8 +48,8 @@ std::string gen_itoa(long long value) { return std::to_string(value); }
 
 std::string gen_itoa(long long value, int radix)
 {
-    if (radix < 2 || radix > 36)
-        radix = 10;
+    if (radix < 2 || radix > 36 || radix == 10)
+        return std::to_string(value);
     // Work on the magnitude unsigned so that the most negative value has one.
     unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                              : static_cast<unsigned long long>(value);
