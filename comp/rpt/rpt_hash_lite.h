@@ -161,3 +161,7 @@ private:
     NODE *m_free = nullptr;
     RPT_POOL *m_pool = nullptr;
 };
+
+// Empties the table: its free list and count, its pool with every block, and
+// its buckets.
+template <class VALUE> void rpt_hash_table_clear(RPT_PAIR_HASH_TABLE<VALUE> &table) { table.clear(); }

@@ -106,7 +106,7 @@ TEST(RptPairHashTable, GrowsPastTheEntryLimitAndKeepsEveryKey)
     EXPECT_EQ(table.insert(3, -3, RPT_RECT{9, 9, 9, 9})->left, 3) << "a present key keeps its value";
     EXPECT_EQ(table.size(), 49);
 
-    table.clear();
+    rpt_hash_table_clear(table);
     EXPECT_EQ(table.size(), 0);
     EXPECT_EQ(table.find(3, -3), nullptr);
     EXPECT_EQ(table.get_pool(), nullptr);
