@@ -27,6 +27,7 @@ double seconds_since(CLOCK::time_point start)
 std::string atom_name(int atom)
 {
     std::string name;
+    name.reserve(32);
     int rest = atom;
     for (int level = 0; level < 4; ++level)
     {
