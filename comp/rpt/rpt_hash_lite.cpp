@@ -96,6 +96,7 @@ void rpt_pool_insert_block(RPT_POOL *pool, RPT_POOL_BLOCK *block)
 void *rpt_pool_allocate(RPT_POOL *pool, uint32_t n)
 {
     RPT_ASSERT(pool != NULL);
+    RPT_ASSERT(n <= UINT32_MAX - 7);
     n = n == 0 ? 8 : round_up(n, 8);
     RPT_POOL_BLOCK *head = pool->head;
     if (head && head->remaining >= n)

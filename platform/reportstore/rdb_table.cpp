@@ -92,8 +92,14 @@ RDB_OBJECT *RDB_FOLDER_OBJECT::find_object_by_path(const std::string &path) cons
 
 bool RDB_FOLDER_OBJECT::insert(RDB_OBJECT *object, bool top)
 {
-    if (!object || object->m_parent || object == this)
+    if (!object || object->m_parent)
         return false;
+    // A folder cannot go inside itself: the tree would own itself.
+    for (const RDB_OBJECT *o = this; o; o = o->m_parent)
+    {
+        if (o == object)
+            return false;
+    }
     m_objects.insert(top ? m_objects.begin() : m_objects.end(), object);
     object->m_parent = this;
     return true;

@@ -176,7 +176,8 @@ public:
     // The object at "child/grandchild/..." below this folder, or null.
     RDB_OBJECT *find_object_by_path(const std::string &path) const;
     // Appends (or puts first) an object, which the folder owns from then on.
-    // An object that is in a folder already, or null, is refused (false).
+    // An object that is in a folder already, null, or this folder or one
+    // that holds it, is refused (false).
     bool add_object_to_list(RDB_OBJECT *object);
     bool add_object_to_list_top(RDB_OBJECT *object);
     // Takes the object out and deletes it; false when it is not a child.

@@ -34,6 +34,14 @@ TEST(RdbTable, FoldersOwnTheirObjectsAndHandThemOver)
         EXPECT_TRUE(section->add_object_to_list(a));
         EXPECT_TRUE(section->add_object_to_list_top(b));
         EXPECT_FALSE(root.add_object_to_list(a)) << "an object lives in one folder";
+        RDB_FOLDER_OBJECT *inner = rdb_get_folder_by_name(section, "Inner", true);
+        auto *loose = new RDB_FOLDER_OBJECT("Loose");
+        EXPECT_TRUE(loose->add_object_to_list(new RDB_FOLDER_OBJECT("Child")));
+        EXPECT_FALSE(static_cast<RDB_FOLDER_OBJECT *>(loose->find_object("Child"))->add_object_to_list(loose))
+            << "a folder cannot hold the folder that holds it";
+        EXPECT_FALSE(inner->add_object_to_list(inner));
+        EXPECT_TRUE(section->remove_object_from_list(inner));
+        delete loose;
         EXPECT_EQ(section->get_objects(), (std::vector<RDB_OBJECT *>{b, a}));
         EXPECT_EQ(a->get_path(), "Fitter/Resource Section/A");
         EXPECT_EQ(root.find_object_by_path("Resource Section/A"), a);
