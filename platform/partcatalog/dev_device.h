@@ -3,6 +3,9 @@
 // and its die information, whose placement and routing data are loaded and
 // unloaded on request and which holds the die's routing-graph information.
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "partcatalog/partcatalog.h"
 #include "routinggraph/routinggraph.h"
@@ -13,9 +16,91 @@ enum DEV_DIE_INFO_TYPE_ENUM : int
     DEV_DIE_INFO_TYPE_ROUTE = 1,
 };
 
+// Device elements (resource kinds) by the suite's numbers; other values are
+// used by number.
+enum DEV_ELEMENT_ENUM : int
+{
+    DEV_ELEMENT_INVALID = 0,
+    DEV_ELEMENT_LE = 7,
+    DEV_ELEMENT_IO = 162,
+    DEV_ELEMENT_RAM_BLOCK = 226,
+    DEV_ELEMENT_LAB_LINE = 279,
+};
+
+// Data items of an element description: string 0 the name, string 2 the
+// marketing name, int 1 the total count.
+enum : int
+{
+    DEV_ELEMENT_DESC_STRING_NAME = 0,
+    DEV_ELEMENT_DESC_STRING_MARKETING_NAME = 2,
+    DEV_ELEMENT_DESC_INT_TOTAL_COUNT = 1,
+};
+
+// Typed data items keyed by number; an item that was not given is not valid.
+class DEV_DATA_ITEMS
+{
+public:
+    DEV_DATA_ITEMS() = default;
+    DEV_DATA_ITEMS(std::vector<std::pair<int, std::string>> strings, std::vector<std::pair<int, int>> ints,
+                   std::vector<std::pair<int, bool>> bools)
+        : m_strings(std::move(strings)), m_ints(std::move(ints)), m_bools(std::move(bools))
+    {
+    }
+    bool is_valid_string_enum(int item) const { return find(m_strings, item) != nullptr; }
+    bool is_valid_int_enum(int item) const { return find(m_ints, item) != nullptr; }
+    bool is_valid_bool_enum(int item) const { return find(m_bools, item) != nullptr; }
+    // An item that is not valid reads as empty, 0 or false.
+    std::string get_string_data(int item) const;
+    int get_int_data(int item) const;
+    bool get_bool_data(int item) const;
+
+private:
+    template <class T> static const T *find(const std::vector<std::pair<int, T>> &items, int item)
+    {
+        for (const auto &entry : items)
+        {
+            if (entry.first == item)
+                return &entry.second;
+        }
+        return nullptr;
+    }
+    std::vector<std::pair<int, std::string>> m_strings;
+    std::vector<std::pair<int, int>> m_ints;
+    std::vector<std::pair<int, bool>> m_bools;
+};
+
+// The description of one element of a device.
+class DEV_ELEMENT_DESC : public DEV_DATA_ITEMS
+{
+public:
+    DEV_ELEMENT_DESC(DEV_ELEMENT_ENUM element, DEV_DATA_ITEMS items)
+        : DEV_DATA_ITEMS(std::move(items)), m_element(element)
+    {
+    }
+    DEV_ELEMENT_ENUM get_element_enum() const { return m_element; }
+
+private:
+    DEV_ELEMENT_ENUM m_element;
+};
+
 class DEV_BASIC_INFO
 {
 public:
+    // The device's description of the element; null when the device has no
+    // such element. Read from the catalogue's element table (dev_elements.cpp).
+    const DEV_ELEMENT_DESC *get_element_by_enum(DEV_ELEMENT_ENUM element) const;
+    const DEV_ELEMENT_DESC *get_element_by_enum(int element) const
+    {
+        return get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(element));
+    }
+    // The device's own data items (flags and counts of the whole device).
+    bool is_valid_bool_enum(int item) const;
+    bool get_bool_data(int item) const;
+    bool is_valid_int_enum(int item) const;
+    int get_int_data(int item) const;
+    bool is_valid_string_enum(int item) const;
+    std::string get_string_data(int item) const;
+
     explicit DEV_BASIC_INFO(DEV_PART_ENUM part);
     DEV_PART_ENUM get_part_enum() const { return m_part; }
     DEV_DEVICE_ENUM get_device_enum() const { return m_device; }

@@ -46,6 +46,24 @@ int gen_atoi(const std::string &text) { return gen_atoi(text.c_str()); }
 
 std::string gen_itoa(long long value) { return std::to_string(value); }
 
+std::string gen_itoa(long long value, int radix)
+{
+    if (radix < 2 || radix > 36 || radix == 10)
+        return std::to_string(value);
+    // Work on the magnitude unsigned so that the most negative value has one.
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    std::string digits;
+    do
+    {
+        digits += "0123456789abcdefghijklmnopqrstuvwxyz"[magnitude % static_cast<unsigned>(radix)];
+        magnitude /= static_cast<unsigned>(radix);
+    } while (magnitude != 0);
+    if (value < 0)
+        digits += '-';
+    return std::string(digits.rbegin(), digits.rend());
+}
+
 int gen_strcmp(const char *a, const char *b)
 {
     int r = std::strcmp(a ? a : "", b ? b : "");

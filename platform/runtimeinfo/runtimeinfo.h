@@ -16,6 +16,9 @@ class MSG_E;
 int gen_atoi(const char *text);
 int gen_atoi(const std::string &text);
 std::string gen_itoa(long long value);
+// The value in that radix (2 to 36; lower-case letters above 9), with a
+// leading "-" when negative. Any other radix gives the decimal text.
+std::string gen_itoa(long long value, int radix);
 int gen_strcmp(const char *a, const char *b);
 // 0 when equal ignoring ASCII case; otherwise the sign of the first difference.
 int gen_stricmp(const char *a, const char *b);

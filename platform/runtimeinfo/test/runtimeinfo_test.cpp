@@ -121,3 +121,20 @@ TEST(Runtimeinfo, DirectoriesAndStopwatch)
     EXPECT_GE(watch.get_elapsed_cpu_time(), 1);
     EXPECT_EQ(watch.get_elapsed_time(), 0);
 }
+
+TEST(Runtimeinfo, ItoaWithRadix)
+{
+    const struct
+    {
+        long long value;
+        int radix;
+        const char *text;
+    } cases[] = {
+        {0, 10, "0"},          {-1234567, 10, "-1234567"}, {255, 16, "ff"},
+        {-255, 16, "-ff"},     {5, 2, "101"},              {35, 36, "z"},
+        {42, 1, "42"},         {42, 37, "42"},
+        {INT64_MIN, 16, "-8000000000000000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(gen_itoa(c.value, c.radix), c.text) << c.value << " radix " << c.radix;
+}

@@ -1,0 +1,238 @@
+#include "reportstore/rdb_report_gen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unordered_set>
+
+namespace rdb_detail
+{
+using WRITTEN = std::unordered_set<const RDB_OBJECT *>;
+
+// Where the text goes: kept whole in text, or, with a file, handed to the
+// file whenever a megabyte has gathered, so a large report needs neither one
+// large buffer nor a write per line.
+struct SINK
+{
+    std::string text;
+    std::ostream *file = nullptr;
+    static constexpr size_t CHUNK = size_t{1} << 20;
+
+    void flush_if_full()
+    {
+        if (file && text.size() >= CHUNK)
+            flush();
+    }
+    void flush()
+    {
+        if (!file)
+            return;
+        file->write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    }
+};
+
+bool lies_inside(const RDB_OBJECT *object, const WRITTEN &written)
+{
+    for (const RDB_OBJECT *o = object; o; o = o->get_parent())
+    {
+        if (written.count(o))
+            return true;
+    }
+    return false;
+}
+
+void append_rule(std::string &out, const std::vector<size_t> &widths)
+{
+    out += '+';
+    for (size_t w : widths)
+    {
+        out.append(w + 2, '-');
+        out += '+';
+    }
+    out += '\n';
+}
+
+// Every row line of a table has the same length; the line is laid down as
+// blanks and the cells are copied into their places.
+void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<size_t> &widths, size_t line,
+                std::string &scratch)
+{
+    const size_t base = out.size();
+    out.resize(base + line, ' ');
+    char *p = &out[base];
+    p[0] = ';';
+    size_t offset = 1;
+    for (size_t c = 0; c < widths.size(); ++c)
+    {
+        if (c < row.size() && row[c])
+        {
+            const std::string_view text = row[c]->get_string_view(scratch);
+            std::memcpy(p + offset + 1, text.data(), std::min(text.size(), widths[c]));
+        }
+        offset += widths[c] + 3;
+        p[offset - 1] = ';';
+    }
+    p[line - 1] = '\n';
+}
+
+void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
+{
+    std::string &out = sink.text;
+    const std::string path = table.get_path();
+    out += '+';
+    out.append(path.size() + 2, '-');
+    out += "+\n; ";
+    out += path;
+    out += " ;\n";
+
+    std::vector<size_t> widths;
+    for (const RDB_TABLE_ROW *row : table)
+    {
+        if (row->size() > widths.size())
+            widths.resize(row->size(), 0);
+        for (size_t c = 0; c < row->size(); ++c)
+        {
+            if ((*row)[c])
+                widths[c] = std::max(widths[c], (*row)[c]->get_string_length());
+        }
+    }
+    if (table.get_number_of_rows() > 0)
+    {
+        // Every line of the box has the same length: reserve the whole box
+        // once, so large tables are not copied while they grow.
+        size_t line = 2;
+        for (size_t w : widths)
+            line += w + 3;
+        const size_t box = line * (static_cast<size_t>(table.get_number_of_rows()) + 3);
+        out.reserve(out.size() + (sink.file ? std::min(box, SINK::CHUNK + line) : box));
+        append_rule(out, widths);
+        bool header = true;
+        std::string scratch;
+        for (const RDB_TABLE_ROW *row : table)
+        {
+            append_row(out, *row, widths, line, scratch);
+            if (header)
+                append_rule(out, widths);
+            header = false;
+            sink.flush_if_full();
+        }
+        if (table.get_number_of_rows() > 1)
+            append_rule(out, widths);
+    }
+    if (table.get_to_output_ascii_footer() && !table.get_footer().empty())
+    {
+        out += table.get_footer();
+        out += '\n';
+    }
+    out += '\n';
+}
+
+void append_object(SINK &sink, const RDB_OBJECT &object, WRITTEN &written)
+{
+    std::string &out = sink.text;
+    // Depth first with an explicit stack: deep folder trees do not grow the
+    // call stack.
+    std::vector<const RDB_OBJECT *> stack{&object};
+    while (!stack.empty())
+    {
+        const RDB_OBJECT *o = stack.back();
+        stack.pop_back();
+        if (!written.insert(o).second)
+            continue;
+        if (const auto *folder = dynamic_cast<const RDB_FOLDER_OBJECT *>(o))
+        {
+            out += "== ";
+            out += folder->get_path();
+            out += " ==\n\n";
+            const auto &children = folder->get_objects();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back(*it);
+        }
+        else if (const auto *table = dynamic_cast<const RDB_TABLE_OBJECT *>(o))
+        {
+            append_table(sink, *table);
+        }
+    }
+}
+} // namespace rdb_detail
+
+using rdb_detail::SINK;
+
+void RDB_REPORT_GEN::add_toc_entry(const RDB_OBJECT *object)
+{
+    if (object)
+        m_toc.push_back(object);
+}
+
+void RDB_REPORT_GEN::render_into(SINK &sink, bool with_toc) const
+{
+    std::string &out = sink.text;
+    out += m_title;
+    out += '\n';
+    out.append(m_title.size(), '=');
+    out += "\n\n";
+    if (with_toc && !m_toc.empty())
+    {
+        out += "Table of Contents\n";
+        for (size_t i = 0; i < m_toc.size(); ++i)
+        {
+            out += "  ";
+            out += std::to_string(i + 1);
+            out += ". ";
+            out += m_toc[i]->get_path();
+            out += '\n';
+        }
+        out += '\n';
+    }
+    std::vector<const RDB_OBJECT *> order = m_toc;
+    if (m_object)
+        order.push_back(m_object);
+    rdb_detail::WRITTEN written;
+    for (const RDB_OBJECT *o : order)
+    {
+        if (!rdb_detail::lies_inside(o, written))
+            rdb_detail::append_object(sink, *o, written);
+    }
+    sink.flush();
+}
+
+std::string RDB_REPORT_GEN::render(bool with_toc) const
+{
+    SINK sink;
+    render_into(sink, with_toc);
+    return std::move(sink.text);
+}
+
+bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) const
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    fs::path temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        SINK sink;
+        sink.file = &out;
+        render_into(sink, with_toc);
+        out.close();
+        if (!out)
+        {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec)
+    {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Writes report objects as a plain-text report file.
+//
+// Layout (every line ends with "\n"; nothing depends on time or addresses, so
+// the same objects always give the same bytes):
+//
+//   <title>
+//   <"=" repeated to the title's length>
+//   <blank line>
+//   Table of Contents                      only when asked for and there are
+//     1. <path of entry 1>                 entries; one line per entry, in
+//     2. <path of entry 2>                 the order they were added,
+//   <blank line>                           then a blank line
+//
+// Then the objects: the table-of-contents entries in their order, then the
+// generator's own object; each object is written once (an entry that lies
+// inside an object already written, or an object already written as an
+// entry, is skipped). A folder is written as
+//
+//   == <path> ==
+//   <blank line>
+//   <its objects, depth first in list order>
+//
+// and a table (path: the names of its enclosing folders and its own, joined
+// by "/") as
+//
+//   +<"-" * (path length + 2)>+
+//   ; <path> ;
+//   +<"-" * (w1 + 2)>+<"-" * (w2 + 2)>+...     w: widest text of the column
+//   ; <header 1, padded to w1> ; <header 2> ;  (missing cells are blank)
+//   +--...--+--...--+                          rule under the header
+//   ; <cell>             ; <cell>           ;  one line per further row
+//   +--...--+--...--+                          closing rule (when rows follow
+//                                              the header)
+//   <footer text>                              only when the table is set to
+//                                              print its footer and has one
+//   <blank line>
+//
+// A table without rows shows its title box alone. Texts are written as they
+// are; a cell holding a line end breaks the box, which no caller relies on.
+#include <string>
+#include <vector>
+
+#include "reportstore/rdb_table.h"
+
+namespace rdb_detail
+{
+struct SINK;
+}
+
+class RDB_REPORT_GEN
+{
+public:
+    // The object is not owned; it must outlive the generator's writes.
+    RDB_REPORT_GEN(const RDB_OBJECT *object, std::string title) : m_object(object), m_title(std::move(title)) {}
+
+    // A table-of-contents entry; a null object is ignored.
+    void add_toc_entry(const RDB_OBJECT *object);
+    // Writes the report file at path (through a temporary file renamed into
+    // place, so a failed write leaves an earlier file as it was). With
+    // with_toc the table of contents is written. False when the file could
+    // not be written.
+    bool write_report_files(const std::string &path, bool with_toc) const;
+    // The text that write_report_files writes.
+    std::string render(bool with_toc) const;
+
+private:
+    void render_into(rdb_detail::SINK &sink, bool with_toc) const;
+    const RDB_OBJECT *m_object;
+    std::string m_title;
+    std::vector<const RDB_OBJECT *> m_toc;
+};

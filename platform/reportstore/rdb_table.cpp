@@ -1,0 +1,185 @@
+#include "reportstore/rdb_table.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "instancetree/instancetree.h"
+
+std::string RDB_OBJECT::get_path() const
+{
+    std::vector<const RDB_OBJECT *> chain;
+    for (const RDB_OBJECT *o = this; o; o = o->m_parent)
+        chain.push_back(o);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    {
+        if (!path.empty())
+            path += '/';
+        path += (*it)->get_name();
+    }
+    return path;
+}
+
+void RDB_TABLE_INT_ELEMENT::append_string(std::string &out) const
+{
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, m_value);
+    out.append(buffer, result.ptr);
+}
+
+namespace
+{
+void delete_row(RDB_TABLE_ROW *row)
+{
+    for (RDB_TABLE_ELEMENT *e : *row)
+        delete e;
+    delete row;
+}
+} // namespace
+
+RDB_TABLE_OBJECT::~RDB_TABLE_OBJECT() { clear_rows(); }
+
+void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
+{
+    if (row)
+        m_rows.push_back(row);
+}
+
+void RDB_TABLE_OBJECT::clear_rows()
+{
+    for (RDB_TABLE_ROW *row : m_rows)
+        delete_row(row);
+    m_rows.clear();
+}
+
+RDB_TABLE_ROW *RDB_TABLE_OBJECT::get_row(int index) const
+{
+    return index >= 0 && index < get_number_of_rows() ? m_rows[static_cast<size_t>(index)] : nullptr;
+}
+
+RDB_FOLDER_OBJECT::~RDB_FOLDER_OBJECT()
+{
+    for (RDB_OBJECT *o : m_objects)
+        delete o;
+}
+
+RDB_OBJECT *RDB_FOLDER_OBJECT::find_object(const std::string &name) const
+{
+    for (RDB_OBJECT *o : m_objects)
+    {
+        if (o->get_name() == name)
+            return o;
+    }
+    return nullptr;
+}
+
+RDB_OBJECT *RDB_FOLDER_OBJECT::find_object_by_path(const std::string &path) const
+{
+    const RDB_FOLDER_OBJECT *folder = this;
+    size_t start = 0;
+    while (true)
+    {
+        const size_t slash = path.find('/', start);
+        RDB_OBJECT *o = folder->find_object(path.substr(start, slash == std::string::npos ? slash : slash - start));
+        if (!o || slash == std::string::npos)
+            return o;
+        folder = dynamic_cast<const RDB_FOLDER_OBJECT *>(o);
+        if (!folder)
+            return nullptr;
+        start = slash + 1;
+    }
+}
+
+bool RDB_FOLDER_OBJECT::insert(RDB_OBJECT *object, bool top)
+{
+    if (!object || object->m_parent)
+        return false;
+    // A folder cannot go inside itself: the tree would own itself.
+    for (const RDB_OBJECT *o = this; o; o = o->m_parent)
+    {
+        if (o == object)
+            return false;
+    }
+    m_objects.insert(top ? m_objects.begin() : m_objects.end(), object);
+    object->m_parent = this;
+    return true;
+}
+
+bool RDB_FOLDER_OBJECT::add_object_to_list(RDB_OBJECT *object) { return insert(object, false); }
+
+bool RDB_FOLDER_OBJECT::add_object_to_list_top(RDB_OBJECT *object) { return insert(object, true); }
+
+bool RDB_FOLDER_OBJECT::release_object(RDB_OBJECT *object)
+{
+    auto it = std::find(m_objects.begin(), m_objects.end(), object);
+    if (it == m_objects.end())
+        return false;
+    m_objects.erase(it);
+    object->m_parent = nullptr;
+    return true;
+}
+
+bool RDB_FOLDER_OBJECT::remove_object_from_list(RDB_OBJECT *object)
+{
+    if (!release_object(object))
+        return false;
+    delete object;
+    return true;
+}
+
+RDB_TABLE_OBJECT *rdb_create_table(const std::string &name) { return new RDB_TABLE_OBJECT(name); }
+
+RDB_TABLE_ROW *rdb_create_empty_row() { return new RDB_TABLE_ROW; }
+
+RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts)
+{
+    auto *row = new RDB_TABLE_ROW;
+    row->reserve(texts.size());
+    for (const std::string &text : texts)
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(text));
+    return row;
+}
+
+RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *iname)
+{
+    if (!iname)
+        return nullptr;
+    return new RDB_TABLE_LOCATION_SCHEMA_ELEMENT(iname->get_short_hpath());
+}
+
+RDB_FOLDER_OBJECT *rdb_get_folder_by_name(RDB_FOLDER_OBJECT *parent, const std::string &name, bool create)
+{
+    if (!parent)
+        return nullptr;
+    if (RDB_OBJECT *found = parent->find_object(name))
+        return dynamic_cast<RDB_FOLDER_OBJECT *>(found);
+    if (!create)
+        return nullptr;
+    auto *folder = new RDB_FOLDER_OBJECT(name);
+    parent->add_object_to_list(folder);
+    return folder;
+}
+
+bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT *folder, const RDB_OBJECT *object)
+{
+    return folder && object && folder->find_object(object->get_name()) != nullptr;
+}
+
+bool rdb_remove_object_from_list_without_delete(RDB_FOLDER_OBJECT *folder, RDB_OBJECT *object)
+{
+    return folder && folder->release_object(object);
+}
+
+#define RDB_NAME_CONSTANT(NAME, TEXT) const char *const NAME = TEXT;
+#include "reportstore/rdb_names.def"
+#undef RDB_NAME_CONSTANT
+
+const std::vector<RDB_NAME_CONSTANT_INFO> &rdb_name_constants()
+{
+    static const std::vector<RDB_NAME_CONSTANT_INFO> s_table = {
+#define RDB_NAME_CONSTANT(NAME, TEXT) {#NAME, TEXT},
+#include "reportstore/rdb_names.def"
+#undef RDB_NAME_CONSTANT
+    };
+    return s_table;
+}

@@ -1,0 +1,221 @@
+#pragma once
+// Report objects of the report database: folders holding tables (and other
+// folders), tables holding rows of elements, and the name constants that
+// folders, tables and cells are found again by.
+//
+// Ownership: a folder owns the objects in its list, a table owns its rows and
+// their elements; deleting an object deletes what it owns.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class HDB_INSTANCE_NAME;
+class RDB_FOLDER_OBJECT;
+
+enum RDB_OBJECT_TYPE : int
+{
+    RDB_OBJECT_TYPE_FOLDER = 1,
+    RDB_OBJECT_TYPE_TABLE = 4,
+};
+
+// Cell colours; 0 is the viewer's default.
+enum RDB_COLOR_NAME : int
+{
+    RDB_COLOR_DEFAULT = 0,
+    RDB_COLOR_BLACK = 1,
+    RDB_COLOR_WHITE = 2,
+    RDB_COLOR_RED = 3,
+    RDB_COLOR_GREEN = 4,
+    RDB_COLOR_BLUE = 5,
+    RDB_COLOR_YELLOW = 6,
+    RDB_COLOR_GRAY = 7,
+};
+
+class RDB_OBJECT
+{
+public:
+    RDB_OBJECT(int type, std::string name) : m_type(type), m_name(std::move(name)) {}
+    virtual ~RDB_OBJECT() = default;
+    RDB_OBJECT(const RDB_OBJECT &) = delete;
+    RDB_OBJECT &operator=(const RDB_OBJECT &) = delete;
+
+    int get_type() const { return m_type; }
+    const std::string &get_name() const { return m_name; }
+    void set_name(const std::string &name) { m_name = name; }
+    const std::string &get_creator_module() const { return m_creator_module; }
+    void set_creator_module(const std::string &module) { m_creator_module = module; }
+    const std::string &get_footer() const { return m_footer; }
+    void set_footer(const std::string &footer) { m_footer = footer; }
+    // Whether text reports print the footer (off by default).
+    bool get_to_output_ascii_footer() const { return m_output_ascii_footer; }
+    void set_to_output_ascii_footer(bool on) { m_output_ascii_footer = on; }
+    // The folder that holds the object; null while it is in none.
+    RDB_FOLDER_OBJECT *get_parent() const { return m_parent; }
+    // "Outer/Inner/Name": the names of the enclosing folders and this one.
+    std::string get_path() const;
+
+private:
+    friend class RDB_FOLDER_OBJECT;
+    int m_type;
+    std::string m_name;
+    std::string m_creator_module;
+    std::string m_footer;
+    bool m_output_ascii_footer = false;
+    RDB_FOLDER_OBJECT *m_parent = nullptr;
+};
+
+// One cell of a table.
+class RDB_TABLE_ELEMENT
+{
+public:
+    virtual ~RDB_TABLE_ELEMENT() = default;
+    virtual std::string get_string() const = 0;
+    // Appends the text without building a temporary (used by the writers).
+    virtual void append_string(std::string &out) const { out += get_string(); }
+    virtual size_t get_string_length() const { return get_string().size(); }
+    // The text as a view: of the element's own text where it keeps one,
+    // else of scratch, which it fills.
+    virtual std::string_view get_string_view(std::string &scratch) const
+    {
+        scratch = get_string();
+        return scratch;
+    }
+
+    RDB_COLOR_NAME get_foreground() const { return m_foreground; }
+    RDB_COLOR_NAME get_background() const { return m_background; }
+    void set_foreground(RDB_COLOR_NAME color) { m_foreground = color; }
+    void set_background(RDB_COLOR_NAME color) { m_background = color; }
+
+private:
+    RDB_COLOR_NAME m_foreground = RDB_COLOR_DEFAULT;
+    RDB_COLOR_NAME m_background = RDB_COLOR_DEFAULT;
+};
+
+class RDB_TABLE_STRING_ELEMENT : public RDB_TABLE_ELEMENT
+{
+public:
+    explicit RDB_TABLE_STRING_ELEMENT(std::string text) : m_text(std::move(text)) {}
+    explicit RDB_TABLE_STRING_ELEMENT(const char *text) : m_text(text ? text : "") {}
+    std::string get_string() const override { return m_text; }
+    void append_string(std::string &out) const override { out += m_text; }
+    size_t get_string_length() const override { return m_text.size(); }
+    std::string_view get_string_view(std::string &) const override { return m_text; }
+    const std::string &get_text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+class RDB_TABLE_INT_ELEMENT : public RDB_TABLE_ELEMENT
+{
+public:
+    explicit RDB_TABLE_INT_ELEMENT(int value) : m_value(value) {}
+    std::string get_string() const override { return std::to_string(m_value); }
+    void append_string(std::string &out) const override;
+    int get_int() const { return m_value; }
+
+private:
+    int m_value;
+};
+
+// A cell naming a design instance by its hierarchical path; the path is taken
+// when the element is made, so the cell outlives the instance tree.
+class RDB_TABLE_LOCATION_SCHEMA_ELEMENT : public RDB_TABLE_ELEMENT
+{
+public:
+    explicit RDB_TABLE_LOCATION_SCHEMA_ELEMENT(std::string hpath) : m_hpath(std::move(hpath)) {}
+    std::string get_string() const override { return m_hpath; }
+    void append_string(std::string &out) const override { out += m_hpath; }
+    size_t get_string_length() const override { return m_hpath.size(); }
+    std::string_view get_string_view(std::string &) const override { return m_hpath; }
+
+private:
+    std::string m_hpath;
+};
+
+using RDB_TABLE_ROW = std::vector<RDB_TABLE_ELEMENT *>;
+
+class RDB_TABLE_OBJECT : public RDB_OBJECT
+{
+public:
+    using ITERATOR = std::vector<RDB_TABLE_ROW *>::iterator;
+    using CONST_ITERATOR = std::vector<RDB_TABLE_ROW *>::const_iterator;
+
+    explicit RDB_TABLE_OBJECT(const std::string &name) : RDB_OBJECT(RDB_OBJECT_TYPE_TABLE, name) {}
+    ~RDB_TABLE_OBJECT() override;
+
+    // Appends a heap row and takes it with its elements; the first row is the
+    // header. A null row is ignored.
+    void add_row(RDB_TABLE_ROW *row);
+    // Every row, the header included.
+    int get_number_of_rows() const { return static_cast<int>(m_rows.size()); }
+    // Deletes every row, the header too.
+    void clear_rows();
+    // Null outside the rows.
+    RDB_TABLE_ROW *get_row(int index) const;
+    // The rows in order; reordering through the iterators reorders the table.
+    ITERATOR begin() { return m_rows.begin(); }
+    ITERATOR end() { return m_rows.end(); }
+    CONST_ITERATOR begin() const { return m_rows.begin(); }
+    CONST_ITERATOR end() const { return m_rows.end(); }
+
+private:
+    std::vector<RDB_TABLE_ROW *> m_rows;
+};
+
+class RDB_FOLDER_OBJECT : public RDB_OBJECT
+{
+public:
+    explicit RDB_FOLDER_OBJECT(const std::string &name) : RDB_OBJECT(RDB_OBJECT_TYPE_FOLDER, name) {}
+    ~RDB_FOLDER_OBJECT() override;
+
+    // The first direct child of that name, or null.
+    RDB_OBJECT *find_object(const std::string &name) const;
+    // The object at "child/grandchild/..." below this folder, or null.
+    RDB_OBJECT *find_object_by_path(const std::string &path) const;
+    // Appends (or puts first) an object, which the folder owns from then on.
+    // An object that is in a folder already, null, or this folder or one
+    // that holds it, is refused (false).
+    bool add_object_to_list(RDB_OBJECT *object);
+    bool add_object_to_list_top(RDB_OBJECT *object);
+    // Takes the object out and deletes it; false when it is not a child.
+    bool remove_object_from_list(RDB_OBJECT *object);
+    // Takes the object out without deleting it; the caller owns it then.
+    bool release_object(RDB_OBJECT *object);
+    const std::vector<RDB_OBJECT *> &get_objects() const { return m_objects; }
+
+private:
+    bool insert(RDB_OBJECT *object, bool top);
+    std::vector<RDB_OBJECT *> m_objects;
+};
+
+// ---- free functions ---------------------------------------------------------
+RDB_TABLE_OBJECT *rdb_create_table(const std::string &name);
+// A new empty heap row, and one of string elements.
+RDB_TABLE_ROW *rdb_create_empty_row();
+RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts);
+// The location-schema cell of an instance; null for a null instance.
+RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *iname);
+// The child folder of that name; made (and appended) when missing and create
+// is set. Null for a null parent, a missing folder without create, or a child
+// of that name that is not a folder.
+RDB_FOLDER_OBJECT *rdb_get_folder_by_name(RDB_FOLDER_OBJECT *parent, const std::string &name, bool create);
+// Whether the folder holds a direct child with the object's name.
+bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT *folder, const RDB_OBJECT *object);
+// Takes the object out of the folder; the caller owns it afterwards. False
+// when it was not there.
+bool rdb_remove_object_from_list_without_delete(RDB_FOLDER_OBJECT *folder, RDB_OBJECT *object);
+
+// ---- name constants ---------------------------------------------------------
+#define RDB_NAME_CONSTANT(NAME, TEXT) extern const char *const NAME;
+#include "reportstore/rdb_names.def"
+#undef RDB_NAME_CONSTANT
+// Every name constant as (identifier, text), in table order.
+struct RDB_NAME_CONSTANT_INFO
+{
+    const char *identifier;
+    const char *text;
+};
+const std::vector<RDB_NAME_CONSTANT_INFO> &rdb_name_constants();

@@ -1,0 +1,147 @@
+#include <set>
+
+#include "instancetree/instancetree.h"
+#include "kvfixtures.h"
+#include "kvtest.h"
+#include "reportstore/rdb_report_gen.h"
+#include "reportstore/rdb_table.h"
+
+namespace
+{
+int s_deleted = 0;
+
+class COUNTED_TABLE : public RDB_TABLE_OBJECT
+{
+public:
+    using RDB_TABLE_OBJECT::RDB_TABLE_OBJECT;
+    ~COUNTED_TABLE() override { ++s_deleted; }
+};
+} // namespace
+
+TEST(RdbTable, FoldersOwnTheirObjectsAndHandThemOver)
+{
+    s_deleted = 0;
+    {
+        RDB_FOLDER_OBJECT root("Fitter");
+        RDB_FOLDER_OBJECT *section = rdb_get_folder_by_name(&root, "Resource Section", true);
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(rdb_get_folder_by_name(&root, "Resource Section", false), section);
+        EXPECT_EQ(rdb_get_folder_by_name(&root, "Missing", false), nullptr);
+        EXPECT_EQ(rdb_get_folder_by_name(nullptr, "Resource Section", true), nullptr);
+
+        auto *a = new COUNTED_TABLE("A");
+        auto *b = new COUNTED_TABLE("B");
+        EXPECT_TRUE(section->add_object_to_list(a));
+        EXPECT_TRUE(section->add_object_to_list_top(b));
+        EXPECT_FALSE(root.add_object_to_list(a)) << "an object lives in one folder";
+        RDB_FOLDER_OBJECT *inner = rdb_get_folder_by_name(section, "Inner", true);
+        auto *loose = new RDB_FOLDER_OBJECT("Loose");
+        EXPECT_TRUE(loose->add_object_to_list(new RDB_FOLDER_OBJECT("Child")));
+        EXPECT_FALSE(static_cast<RDB_FOLDER_OBJECT *>(loose->find_object("Child"))->add_object_to_list(loose))
+            << "a folder cannot hold the folder that holds it";
+        EXPECT_FALSE(inner->add_object_to_list(inner));
+        EXPECT_TRUE(section->remove_object_from_list(inner));
+        delete loose;
+        EXPECT_EQ(section->get_objects(), (std::vector<RDB_OBJECT *>{b, a}));
+        EXPECT_EQ(a->get_path(), "Fitter/Resource Section/A");
+        EXPECT_EQ(root.find_object_by_path("Resource Section/A"), a);
+        EXPECT_EQ(root.find_object_by_path("Resource Section/A/x"), nullptr);
+        EXPECT_EQ(root.find_object_by_path("Resource Section/C"), nullptr);
+        EXPECT_EQ(rdb_get_folder_by_name(section, "A", true), nullptr) << "a table is no folder";
+
+        RDB_TABLE_OBJECT same_name("A");
+        EXPECT_TRUE(rdb_object_exists_in_folder(section, &same_name));
+        EXPECT_FALSE(rdb_object_exists_in_folder(&root, &same_name));
+
+        EXPECT_TRUE(section->remove_object_from_list(b));
+        EXPECT_EQ(s_deleted, 1);
+        EXPECT_TRUE(rdb_remove_object_from_list_without_delete(section, a));
+        EXPECT_FALSE(rdb_remove_object_from_list_without_delete(section, a));
+        EXPECT_EQ(s_deleted, 1);
+        EXPECT_EQ(a->get_parent(), nullptr);
+        EXPECT_TRUE(root.add_object_to_list(a));
+    }
+    EXPECT_EQ(s_deleted, 2) << "the folder deleted the table handed back to it";
+}
+
+TEST(RdbTable, RowsElementsAndColours)
+{
+    auto tree = kvfixtures::build_instance_tree("top|b|x\n");
+    std::unique_ptr<RDB_TABLE_OBJECT> table(rdb_create_table("Usage"));
+    EXPECT_EQ(table->get_type(), RDB_OBJECT_TYPE_TABLE);
+    table->add_row(rdb_create_row({"Name", "Value"}));
+    RDB_TABLE_ROW *row = rdb_create_empty_row();
+    row->push_back(new RDB_TABLE_INT_ELEMENT(-42));
+    row->push_back(rdb_create_table_element_from_iname(&tree.instance("top|b|x")));
+    row->back()->set_foreground(RDB_COLOR_RED);
+    row->back()->set_background(RDB_COLOR_YELLOW);
+    table->add_row(row);
+    table->add_row(nullptr);
+    EXPECT_EQ(table->get_number_of_rows(), 2);
+    EXPECT_EQ(table->get_row(1)->at(0)->get_string(), "-42");
+    EXPECT_EQ(table->get_row(1)->at(1)->get_string(), "top|b|x");
+    EXPECT_EQ(table->get_row(1)->at(1)->get_foreground(), RDB_COLOR_RED);
+    EXPECT_EQ(table->get_row(1)->at(1)->get_background(), RDB_COLOR_YELLOW);
+    EXPECT_EQ(table->get_row(0)->at(0)->get_background(), RDB_COLOR_DEFAULT);
+    EXPECT_EQ(rdb_create_table_element_from_iname(nullptr), nullptr);
+    std::swap(*table->begin(), *(table->begin() + 1));
+    EXPECT_EQ(table->get_row(0)->at(0)->get_string(), "-42");
+    table->clear_rows();
+    EXPECT_EQ(table->get_number_of_rows(), 0);
+}
+
+TEST(RdbTable, NameConstantsAreDistinctTexts)
+{
+    std::set<std::string> seen;
+    for (const RDB_NAME_CONSTANT_INFO &c : rdb_name_constants())
+    {
+        EXPECT_FALSE(std::string(c.text).empty()) << c.identifier;
+        EXPECT_TRUE(seen.insert(c.text).second) << c.identifier << " repeats \"" << c.text << "\"";
+    }
+    EXPECT_STREQ(RDB_YES, "Yes");
+    EXPECT_STREQ(RDB_NO, "No");
+    EXPECT_GT(seen.size(), 500u);
+}
+
+TEST(RdbReportGen, LayoutAndOneWritePerObject)
+{
+    RDB_FOLDER_OBJECT root("Fitter");
+    RDB_FOLDER_OBJECT *section = rdb_get_folder_by_name(&root, "Section", true);
+    RDB_TABLE_OBJECT *table = rdb_create_table("Usage");
+    table->add_row(rdb_create_row({"Resource", "Used"}));
+    table->add_row(rdb_create_row({"LUTs", "12"}));
+    table->add_row(rdb_create_row({"Pins"}));
+    table->set_footer("Counts include routing.");
+    table->set_to_output_ascii_footer(true);
+    section->add_object_to_list(table);
+    RDB_TABLE_OBJECT *empty = rdb_create_table("Empty");
+    empty->set_footer("hidden");
+    root.add_object_to_list(empty);
+
+    RDB_REPORT_GEN gen(&root, "Fit Report");
+    gen.add_toc_entry(table);
+    gen.add_toc_entry(nullptr);
+    const std::string table_text = "+----------------------+\n"
+                                   "; Fitter/Section/Usage ;\n"
+                                   "+----------+------+\n"
+                                   "; Resource ; Used ;\n"
+                                   "+----------+------+\n"
+                                   "; LUTs     ; 12   ;\n"
+                                   "; Pins     ;      ;\n"
+                                   "+----------+------+\n"
+                                   "Counts include routing.\n"
+                                   "\n";
+    const std::string rest = "== Fitter ==\n\n== Fitter/Section ==\n\n"
+                             "+--------------+\n; Fitter/Empty ;\n\n";
+    EXPECT_EQ(gen.render(true), "Fit Report\n==========\n\nTable of Contents\n  1. Fitter/Section/Usage\n\n" +
+                                    table_text + rest);
+    // The table was written as an entry; the folder walk does not repeat it.
+    EXPECT_EQ(gen.render(false), "Fit Report\n==========\n\n" + table_text + rest);
+
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "fit.rpt").string();
+    ASSERT_TRUE(gen.write_report_files(path, false));
+    EXPECT_EQ(kvtest::read_file(path), gen.render(false));
+    EXPECT_FALSE(gen.write_report_files((dir.path() / "missing" / "fit.rpt").string(), false));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+}
