@@ -291,8 +291,9 @@ bool validate_preservation_inheritance(const KHD_PARTITION &partition, KHD_SNAPS
                          parent_snapshot > stage && parent_snapshot > chosen;
     if (!applies || !cfg_is_on("khd_inherit_preservation", true))
         return true;
-    const std::string parent_path = partition.get_parent()->get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
-    const std::string child_path = partition.get_instance_name()->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
+    // Named by their hierarchy paths, "|" for the top partition.
+    const std::string parent_path = partition.get_parent()->get_hpath();
+    const std::string child_path = partition.get_hpath();
     khd_post_and_delete(new_EKHD_PRESERVED_SNAPSHOT_OF_PARENT_PARTITION_IS_LATER_THAN_CHILD(
         parent_path, parent_snapshot.to_string(), child_path, chosen.to_string()));
     return false;
