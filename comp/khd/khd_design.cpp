@@ -613,7 +613,8 @@ bool KHD_DESIGN_IMPL::save_flat_block(const std::string &snapshot_name)
     flat_state.set_imported(false);
     MSG_ASSERT("KHD", !flat_state.models_are_owned_by_snapshot());
     std::unique_ptr<KDB_MODEL> dbcm_config;
-    if (flat_state.has_model("config") && !KHD_DATABASE_MODEL_UTILS::khd_will_load_and_save_dbcm_configurations(snapshot))
+    if (flat_state.has_model("config") &&
+        !KHD_DATABASE_MODEL_UTILS::khd_will_load_and_save_dbcm_configurations(snapshot))
     {
         dbcm_config = flat_state.remove_model("config");
         MSG_ASSERT("KHD", dbcm_config);

@@ -360,8 +360,8 @@ bool is_early_feature_enabled(EARLY_FEATURE feature, DEV_FAMILY_ENUM family, con
         MSG_INTERNAL_ERROR::report("The design must be provided for non-GUI features.", "KHD", __FILE__, __LINE__);
     if (known_early_feature_families().count(family) == 0)
     {
-        const std::string text =
-            family == DEV_FAMILY_INVALID ? std::string("Invalid Family") : "Unknown family - " + dstr_get_debug_string(family);
+        const std::string text = family == DEV_FAMILY_INVALID ? std::string("Invalid Family")
+                                                              : "Unknown family - " + dstr_get_debug_string(family);
         MSG_INTERNAL_ERROR::report(text.c_str(), "KHD", __FILE__, __LINE__);
     }
     const DEV_FAMILY_MANAGER &families = DEV_FAMILY_MANAGER::get();

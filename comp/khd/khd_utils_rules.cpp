@@ -176,12 +176,15 @@ bool check_for_incompatible_partition_attributes(const std::string &hpath, std::
     auto strictly_below = [&](const std::string &t) { return !equals_ci(t, p) && begins_with_ci(t, p + "|"); };
 
     // Only a PR or reserved-core assignment on this partition makes it one.
-    const bool pr = any_assignment(ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION,
-                                   [&](const ACF_ASSIGNMENT &a, const std::string &t) { return value_on(a) && self(t); });
-    const bool rc = any_assignment(ACF_VARIABLE_TYPE_ROOT_PARTITION_REUSE,
-                                   [&](const ACF_ASSIGNMENT &a, const std::string &t) { return value_on(a) && self(t); });
+    const bool pr =
+        any_assignment(ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION,
+                       [&](const ACF_ASSIGNMENT &a, const std::string &t) { return value_on(a) && self(t); });
+    const bool rc =
+        any_assignment(ACF_VARIABLE_TYPE_ROOT_PARTITION_REUSE,
+                       [&](const ACF_ASSIGNMENT &a, const std::string &t) { return value_on(a) && self(t); });
     const auto empty_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(VAR_EMPTY);
-    const bool empty_here = any_assignment(empty_variable, [&](const ACF_ASSIGNMENT &, const std::string &t) { return self(t); });
+    const bool empty_here =
+        any_assignment(empty_variable, [&](const ACF_ASSIGNMENT &, const std::string &t) { return self(t); });
     const bool empty_here_or_below =
         any_assignment(empty_variable, [&](const ACF_ASSIGNMENT &, const std::string &t) { return self_or_below(t); });
     const auto kdb = ACF_VARIABLE_TYPE_KDB_FILE_PARTITION;
@@ -189,7 +192,8 @@ bool check_for_incompatible_partition_attributes(const std::string &hpath, std::
     const bool kdb_near = any_assignment(kdb, [&](const ACF_ASSIGNMENT &, const std::string &t) { return related(t); });
     const bool preserve_near =
         any_assignment(preserve, [&](const ACF_ASSIGNMENT &, const std::string &t) { return related(t); });
-    const bool preserve_here = any_assignment(preserve, [&](const ACF_ASSIGNMENT &, const std::string &t) { return self(t); });
+    const bool preserve_here =
+        any_assignment(preserve, [&](const ACF_ASSIGNMENT &, const std::string &t) { return self(t); });
     const bool preserve_above =
         any_assignment(preserve, [&](const ACF_ASSIGNMENT &, const std::string &t) { return strictly_above(t); });
     const bool kdb_here = any_assignment(kdb, [&](const ACF_ASSIGNMENT &, const std::string &t) { return self(t); });

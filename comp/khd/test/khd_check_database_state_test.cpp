@@ -115,7 +115,8 @@ TEST(KhdPreserveOption, ValuesNamePartitionsByNameWithAcceptedSnapshots)
     EXPECT_TRUE(kvtest::posted_lines().empty());
     tst_set_regtest_mode(false);
 
-    EXPECT_EQ(KHD_CHECK_DESIGN::find_partition_with_name(*f.design, "v2"), f.design->get_partition(std::string("top|u2")));
+    EXPECT_EQ(KHD_CHECK_DESIGN::find_partition_with_name(*f.design, "v2"),
+              f.design->get_partition(std::string("top|u2")));
     EXPECT_EQ(KHD_CHECK_DESIGN::find_partition_with_name(*f.design, "V2"), nullptr);
 }
 
