@@ -137,3 +137,10 @@ template <class BASE> struct std::hash<KHD_ENUM_IMPL<BASE>>
 {
     size_t operator()(KHD_ENUM_IMPL<BASE> e) const noexcept { return static_cast<size_t>(e.to_int()); }
 };
+
+// The snapshot whose name equals the text in lower case; empty when none
+// does. An empty text is an internal error.
+inline std::optional<KHD_SNAPSHOT> khd_snapshot_from_string(const std::string &name)
+{
+    return KHD_SNAPSHOT::parse_optional(name);
+}

@@ -208,6 +208,8 @@ public:
     virtual std::vector<KDB_MODEL *> get_models() const;
     virtual void set_instance_name(HDB_INSTANCE_NAME *iname) = 0;
     virtual bool is_special_partition() const = 0;
+    // Reconfigurable and not a reserved-core (root-partition reuse) partition.
+    bool is_reconfigurable_without_rebind() const;
 
     // Children and pre-order walks.
     CHILD_RANGE children() { return {begin_child(), end_child()}; }

@@ -79,6 +79,8 @@ public:
     void relink_names();
     bool run_setup_script(CMP_FACADE *facade, const std::string &stage);
     static bool partition_was_imported(const KHD_PARTITION &partition);
+    // Writes the block path as the value of the partition's PARTITION option.
+    static void update_vlnv_in_partition_hierarchy_assignment(KHD_PARTITION &partition, const std::string &new_vlnv);
     static bool partition_has_any_empty_descendant(KHD_PARTITION *partition);
     KHD_PARTITION *get_partition_for_kdb_file(const std::string &file);
     std::string get_partition_preservation_level(const KHD_PARTITION &partition) const;

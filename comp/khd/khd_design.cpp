@@ -17,6 +17,7 @@
 #include "khd_msg.h"
 #include "khd_partition.h"
 #include "khd_root_sys.h"
+#include "khd_utils_sys.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
@@ -454,17 +455,6 @@ KDB_BASIC_STATE &basic_state(KHD_STATE &state)
     MSG_ASSERT("KHD", kdb_state);
     return *kdb_state;
 }
-
-// Whether the block configuration is loaded and saved at a snapshot: never
-// before planned, always from fastforward on, in between under a switch.
-bool will_load_and_save_dbcm_configurations(KHD_SNAPSHOT snapshot)
-{
-    if (snapshot < KHD_SNAPSHOT::PLANNED)
-        return false;
-    if (snapshot >= KHD_SNAPSHOT::FASTFORWARD)
-        return true;
-    return cfg_is_on("khd_enable_intermediate_snapshot_bcm_load_and_save", false);
-}
 } // namespace
 
 KDB_PATH KHD_DESIGN::get_flat_block_full_path(const std::string &snapshot_name)
@@ -623,7 +613,8 @@ bool KHD_DESIGN_IMPL::save_flat_block(const std::string &snapshot_name)
     flat_state.set_imported(false);
     MSG_ASSERT("KHD", !flat_state.models_are_owned_by_snapshot());
     std::unique_ptr<KDB_MODEL> dbcm_config;
-    if (flat_state.has_model("config") && !will_load_and_save_dbcm_configurations(snapshot))
+    if (flat_state.has_model("config") &&
+        !KHD_DATABASE_MODEL_UTILS::khd_will_load_and_save_dbcm_configurations(snapshot))
     {
         dbcm_config = flat_state.remove_model("config");
         MSG_ASSERT("KHD", dbcm_config);

@@ -74,17 +74,38 @@ const HDB_OPTION *HDB_OPTION_INTERFACE::find_single_option(int id, const std::st
     return it == m_options.end() ? nullptr : it->second.get();
 }
 
+namespace
+{
+HDB_ASSIGNMENT make_assignment(const HDB_OPTION_INTERFACE &carrier, HDB_ASSIGNMENT_ORIGIN origin)
+{
+    HDB_ASSIGNMENT assignment(origin);
+    assignment.set_target(carrier.assignment_target());
+    return assignment;
+}
+} // namespace
+
 void HDB_OPTION_INTERFACE::set_bool_option(int id, bool value, HDB_ASSIGNMENT_ORIGIN origin, const std::string &name)
 {
-    m_options[{id, name}] =
-        std::make_unique<HDB_OPTION>(id, name, HDB_OPTION::BOOL_OPTION, value ? "1" : "0", HDB_ASSIGNMENT(origin));
+    m_options[{id, name}] = std::make_unique<HDB_OPTION>(id, name, HDB_OPTION::BOOL_OPTION, value ? "1" : "0",
+                                                         make_assignment(*this, origin));
 }
 
 void HDB_OPTION_INTERFACE::set_string_option(int id, const std::string &value, HDB_ASSIGNMENT_ORIGIN origin,
                                              const std::string &name)
 {
     m_options[{id, name}] =
-        std::make_unique<HDB_OPTION>(id, name, HDB_OPTION::STRING_OPTION, value, HDB_ASSIGNMENT(origin));
+        std::make_unique<HDB_OPTION>(id, name, HDB_OPTION::STRING_OPTION, value, make_assignment(*this, origin));
+}
+
+bool HDB_OPTION_INTERFACE::set_option_value(int id, const std::string &value, const std::string &name)
+{
+    auto it = m_options.find({id, name});
+    if (it == m_options.end() || it->second->m_kind != HDB_OPTION::STRING_OPTION)
+    {
+        return false;
+    }
+    it->second->m_value = value;
+    return true;
 }
 
 bool HDB_OPTION_INTERFACE::remove_option(int id, const std::string &name) { return m_options.erase({id, name}) != 0; }
@@ -188,6 +209,17 @@ HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_in_descendants(const std::string &hpa
         }
     }
     return nullptr;
+}
+
+bool HDB_INSTANCE_NAME::remove_child(HDB_INSTANCE_NAME *child)
+{
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end())
+    {
+        return false;
+    }
+    m_children.erase(it);
+    return true;
 }
 
 const HDB_OPTION_INTERFACE *HDB_INSTANCE_NAME::derived_fallback() const
@@ -324,6 +356,27 @@ std::vector<HDB_INSTANCE_NAME *> HDB_NAMESPACE::get_instances() const
     for (const auto &i : m_instances)
     {
         out.push_back(i.get());
+    }
+    return out;
+}
+
+std::vector<const HDB_OPTION *> HDB_NAMESPACE::get_all_generated_options(int id, bool) const
+{
+    std::vector<const HDB_OPTION *> out;
+    std::vector<HDB_INSTANCE_NAME *> walk{m_root};
+    for (HDB_INSTANCE_NAME *i : m_root->get_descendants(HDB_SCOPE_ALL))
+    {
+        walk.push_back(i);
+    }
+    for (const HDB_INSTANCE_NAME *i : walk)
+    {
+        for (const HDB_OPTION *o : i->get_all_options())
+        {
+            if (o->get_id() == id)
+            {
+                out.push_back(o);
+            }
+        }
     }
     return out;
 }

@@ -34,6 +34,9 @@ enum HDB_HPATH_FORMAT_TYPE : int
 {
     HDB_HPATH_FORMAT_SHORT = 0,
     HDB_HPATH_FORMAT_KEY = 1,
+    // The suite's entity-qualified form; this tree keeps no entities, so it
+    // spells the same text as the others.
+    HDB_HPATH_FORMAT_ENTITY = 2,
 };
 
 // Descendant walks: 0 stays inside the starting instance's name space, 1 also
@@ -57,9 +60,14 @@ class HDB_ASSIGNMENT
 public:
     explicit HDB_ASSIGNMENT(HDB_ASSIGNMENT_ORIGIN origin = HDB_ASSIGNMENT_ORIGIN::OTHER) : m_origin(origin) {}
     HDB_ASSIGNMENT_ORIGIN get_origin() const { return m_origin; }
+    // The short path of the instance the assignment was made on; empty for
+    // one made on a name space or on the tree top.
+    const std::string &get_target() const { return m_target; }
+    void set_target(std::string target) { m_target = std::move(target); }
 
 private:
     HDB_ASSIGNMENT_ORIGIN m_origin;
+    std::string m_target;
 };
 
 // Whether the assignment was made in the settings file or an IP file.
@@ -100,6 +108,7 @@ public:
     const HDB_ASSIGNMENT &get_assignment() const { return m_assignment; }
 
 private:
+    friend class HDB_OPTION_INTERFACE;
     int m_id;
     std::string m_name;
     KIND m_kind;
@@ -146,6 +155,12 @@ public:
     bool remove_option(int id, const std::string &name = std::string());
     // Every option, ordered by id then name.
     std::vector<const HDB_OPTION *> get_all_options() const;
+    // Replaces the value of an existing string option in place (its origin
+    // and target stay); false when there is no such option.
+    bool set_option_value(int id, const std::string &value, const std::string &name = std::string());
+
+    // The target recorded with the assignments of options set on this carrier.
+    virtual std::string assignment_target() const { return std::string(); }
 
     // For the derived lookup: the other carrier it falls back to, if any.
     virtual const HDB_OPTION_INTERFACE *derived_fallback() const { return nullptr; }
@@ -186,6 +201,15 @@ public:
     std::vector<HDB_INSTANCE_NAME *> get_descendants(int scope = HDB_SCOPE_NAMESPACE) const;
 
     const HDB_OPTION_INTERFACE *derived_fallback() const override;
+    std::string assignment_target() const override { return get_short_hpath(); }
+
+    // Takes a child out of this instance's child list (the name space still
+    // owns it); false when it is not a child.
+    bool remove_child(HDB_INSTANCE_NAME *child);
+    // Instances that stand for parts of this one (a bus's bits, for example),
+    // in the order added. The tree does not own them through this list.
+    const std::vector<HDB_INSTANCE_NAME *> &get_members() const { return m_members; }
+    void add_member(HDB_INSTANCE_NAME *member) { m_members.push_back(member); }
 
 private:
     friend class HDB_NAMESPACE;
@@ -195,6 +219,24 @@ private:
     HDB_INSTANCE_NAME *m_parent;
     HDB_NAMESPACE *m_namespace;
     std::vector<HDB_INSTANCE_NAME *> m_children;
+    std::vector<HDB_INSTANCE_NAME *> m_members;
+};
+
+// A source file of a design as its name space records it: a type value of the
+// suite and the file name as the user wrote it.
+class HDB_SOURCE_FILE
+{
+public:
+    HDB_SOURCE_FILE(int type, std::string unmodified_filename)
+        : m_type(type), m_unmodified_filename(std::move(unmodified_filename))
+    {
+    }
+    int get_type() const { return m_type; }
+    const std::string &get_unmodified_filename() const { return m_unmodified_filename; }
+
+private:
+    int m_type;
+    std::string m_unmodified_filename;
 };
 
 class HDB_NAMESPACE : public HDB_OPTION_INTERFACE
@@ -238,6 +280,19 @@ public:
     // Every instance owned by this name space, in creation order.
     std::vector<HDB_INSTANCE_NAME *> get_instances() const;
 
+    // Options of that id made on the instances of this name space and of its
+    // child name spaces, in pre-order of the instance tree. The flag is the
+    // suite's and changes nothing here.
+    std::vector<const HDB_OPTION *> get_all_generated_options(int id, bool = false) const;
+
+    // The design's source files, in the order added (not kept by the names
+    // model's stored form).
+    void add_source_file(int type, const std::string &unmodified_filename)
+    {
+        m_source_files.emplace_back(type, unmodified_filename);
+    }
+    const std::vector<HDB_SOURCE_FILE> &get_source_files() const { return m_source_files; }
+
     const HDB_OPTION_INTERFACE *derived_fallback() const override { return m_root; }
 
     // The suite does not promise parents before children in a walk. When
@@ -259,6 +314,7 @@ private:
     std::vector<HDB_NAMESPACE *> m_children;
     std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
     std::vector<std::unique_ptr<HDB_INSTANCE_NAME>> m_instances;
+    std::vector<HDB_SOURCE_FILE> m_source_files;
     bool m_readonly = false;
     bool m_walk_children_first = false;
 };

@@ -12,8 +12,8 @@
 
 enum DEV_DIE_INFO_TYPE_ENUM : int
 {
-    DEV_DIE_INFO_TYPE_PLACE = 0,
-    DEV_DIE_INFO_TYPE_ROUTE = 1,
+    DEV_DIE_INFO_TYPE_ROUTE = 2,
+    DEV_DIE_INFO_TYPE_PLACE = 4,
 };
 
 // Device elements (resource kinds) by the suite's numbers; other values are
@@ -119,6 +119,8 @@ public:
 
     // Loads the data of one kind; false when the load was made to fail.
     bool load_data(DEV_DIE_INFO_TYPE_ENUM type);
+    // The suite's form with a data folder; an empty path takes the installed data.
+    bool load_data(DEV_DIE_INFO_TYPE_ENUM type, const std::string &) { return load_data(type); }
     void unload_data(DEV_DIE_INFO_TYPE_ENUM type);
     bool is_data_loaded(DEV_DIE_INFO_TYPE_ENUM type) const;
     // Test hook: later loads of that kind fail (true) or succeed (false).
@@ -129,8 +131,9 @@ public:
 
 private:
     DYGR_DIE_INFO m_dygr;
-    bool m_loaded[2] = {false, false};
-    bool m_fail[2] = {false, false};
+    // Indexed by the type's value.
+    bool m_loaded[DEV_DIE_INFO_TYPE_PLACE + 1] = {};
+    bool m_fail[DEV_DIE_INFO_TYPE_PLACE + 1] = {};
 };
 
 class DEV_DEVICE

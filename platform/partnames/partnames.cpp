@@ -32,6 +32,11 @@ DEV_FAMILY_ENUM dstr_get_dev_family_enum_by_string(const std::string &name)
     return DEV_FAMILY_INVALID;
 }
 
+bool dstr_exists_dev_family_enum_by_string(const std::string &name)
+{
+    return dstr_get_dev_family_enum_by_string(name) != DEV_FAMILY_INVALID;
+}
+
 bool dstr_is_valid_dev_family_enum(DEV_FAMILY_ENUM family)
 {
     return DEV_FAMILY_MANAGER::get().is_known_family(family);

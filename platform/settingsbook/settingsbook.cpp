@@ -749,3 +749,23 @@ ACF_SCOPED_WRITE_LOCK::~ACF_SCOPED_WRITE_LOCK()
 {
     m_mgr->write_unlock();
 }
+
+std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type)
+{
+    return acf_variable_type_to_string(type);
+}
+
+const ACF_ASSIGNMENT *ACF_REVISION_MANAGER::get_global_assignment_ptr(const ACF_MGR_INPUT_PARAMETERS &params) const
+{
+    if (params.get_variables().empty())
+    {
+        return nullptr;
+    }
+    return get_global_assignment(params.get_variables().front());
+}
+
+ACF_ASSIGNMENT_COLL ACF_REVISION_MANAGER::get_global_assignment_coll(const ACF_MGR_INPUT_PARAMETERS &params,
+                                                                     bool) const
+{
+    return get_assignment_coll(&params, false);
+}

@@ -46,6 +46,8 @@ enum ACF_VARIABLE_TYPE_ENUM : int
 
 // "FAMILY" for a named variable, the decimal id for any other.
 std::string acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENUM type);
+// The name users know a variable by: its settings-file name, else the id.
+std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type);
 // A variable name (any letter case) or a positive decimal id;
 // ACF_VARIABLE_TYPE_INVALID for anything else.
 ACF_VARIABLE_TYPE_ENUM acf_string_to_variable_type(const std::string &text);
@@ -104,6 +106,16 @@ public:
     explicit ACF_MGR_INPUT_PARAMETERS(ACF_VARIABLE_TYPE_ENUM type) { add_variable(type); }
     void add_variable(ACF_VARIABLE_TYPE_ENUM type) { m_variables.push_back(type); }
     void set_target(const std::string &target) { m_target = target; }
+    // The suite's query form: one variable with its user name, a target and
+    // the top-level entity. This store keeps one entity, so the entity only
+    // travels with the parameters.
+    void reset() { *this = ACF_MGR_INPUT_PARAMETERS(); }
+    void set_variable_type(ACF_VARIABLE_TYPE_ENUM type) { add_variable(type); }
+    void set_variable_string(const std::string &name) { m_variable_string = name; }
+    void set_to(const std::string &target) { set_target(target); }
+    void set_entity_name(const std::string &entity, bool = true) { m_entity = entity; }
+    const std::string &get_variable_string() const { return m_variable_string; }
+    const std::string &get_entity_name() const { return m_entity; }
     const std::vector<ACF_VARIABLE_TYPE_ENUM> &get_variables() const { return m_variables; }
     const std::string &get_target() const { return m_target; }
     bool names(ACF_VARIABLE_TYPE_ENUM type) const;
@@ -111,6 +123,8 @@ public:
 private:
     std::vector<ACF_VARIABLE_TYPE_ENUM> m_variables;
     std::string m_target;
+    std::string m_variable_string;
+    std::string m_entity;
 };
 
 struct ACF_SETTINGS_DATA;
@@ -141,6 +155,12 @@ public:
                                             bool include_defaults = false) const;
     // Instance assignments that the parameters name, in settings-file order.
     ACF_ASSIGNMENT_COLL get_instance_assignment_coll(const ACF_MGR_INPUT_PARAMETERS *params = nullptr) const;
+    // The global assignment of the parameters' first variable (the suite's
+    // lookup form); null when unassigned or when no variable is named.
+    const ACF_ASSIGNMENT *get_global_assignment_ptr(const ACF_MGR_INPUT_PARAMETERS &params) const;
+    // Global assignments of the parameters, in settings-file order; the flag
+    // is the suite's and changes nothing here.
+    ACF_ASSIGNMENT_COLL get_global_assignment_coll(const ACF_MGR_INPUT_PARAMETERS &params, bool flag) const;
     // Null when unassigned.
     const ACF_ASSIGNMENT *get_global_assignment(ACF_VARIABLE_TYPE_ENUM type) const;
     const ACF_ASSIGNMENT *get_instance_assignment_ptr(ACF_VARIABLE_TYPE_ENUM type, const std::string &target) const;

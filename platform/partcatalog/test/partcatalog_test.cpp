@@ -32,10 +32,28 @@ TEST(PartcatalogTest, FamilyTraitsAndBaseFamilies)
         EXPECT_EQ(mgr.test_trait_of(f, DEV_FAMILY_TRAIT_HAS_HSLP_TILES), r.hslp);
         EXPECT_EQ(mgr.get_base_family_enum(f), r.base);
     }
-    EXPECT_EQ(mgr.get_families(), (std::vector<DEV_FAMILY_ENUM>{DEV_FAMILY_MERROW, DEV_FAMILY_DROVENAL_E,
-                                                                DEV_FAMILY_SARNDEL, DEV_FAMILY_PELLISH,
-                                                                DEV_FAMILY_DROVENAL, DEV_FAMILY_TAVISH,
-                                                                DEV_FAMILY_GENERIC}));
+    EXPECT_EQ(mgr.get_families(),
+              (std::vector<DEV_FAMILY_ENUM>{DEV_FAMILY_MERROW, DEV_FAMILY_DROVENAL_E, DEV_FAMILY_QUENBY,
+                                            DEV_FAMILY_SARNDEL, DEV_FAMILY_PELLISH, DEV_FAMILY_DROVENAL,
+                                            DEV_FAMILY_OSTREL, DEV_FAMILY_TAVISH, DEV_FAMILY_GENERIC}));
+    // Traits of the partition and early-feature switches.
+    struct TRAITS
+    {
+        DEV_FAMILY_ENUM family;
+        bool unified, user_partitions, early_a, early_b;
+    };
+    const TRAITS traits[] = {
+        {DEV_FAMILY_QUENBY, true, true, true, false},    {DEV_FAMILY_OSTREL, false, true, true, true},
+        {DEV_FAMILY_SARNDEL, false, true, false, false}, {DEV_FAMILY_DROVENAL, false, false, false, false},
+    };
+    for (const TRAITS &t : traits)
+    {
+        SCOPED_TRACE(t.family);
+        EXPECT_EQ(mgr.test_trait_of(t.family, 42), t.unified);
+        EXPECT_EQ(mgr.test_trait_of(t.family, 214), t.user_partitions);
+        EXPECT_EQ(mgr.test_trait_of(t.family, 215), t.early_a);
+        EXPECT_EQ(mgr.test_trait_of(t.family, 216), t.early_b);
+    }
 }
 
 TEST(PartcatalogTest, PartsBelongToDevicesAndFamilies)

@@ -26,6 +26,8 @@ TEST(PartnamesTest, FamilyNamesBothWays)
     EXPECT_EQ(dstr_get_debug_string(DEV_FAMILY_SARNDEL), "SARNDEL");
     EXPECT_EQ(dstr_get_debug_string(DEV_FAMILY_INVALID), "INVALID");
     EXPECT_EQ(dstr_get_debug_string(static_cast<DEV_FAMILY_ENUM>(33)), "UNKNOWN_33");
+    EXPECT_TRUE(dstr_exists_dev_family_enum_by_string("ostrel"));
+    EXPECT_FALSE(dstr_exists_dev_family_enum_by_string("Ostrel X"));
     EXPECT_TRUE(dstr_is_valid_dev_family_enum(DEV_FAMILY_PELLISH));
     EXPECT_FALSE(dstr_is_valid_dev_family_enum(DEV_FAMILY_INVALID));
     EXPECT_FALSE(dstr_is_valid_dev_family_enum(static_cast<DEV_FAMILY_ENUM>(33)));

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "kvproject.h"
+#include "kvtest.h"
+#include "settingsbook/settingsbook.h"
+
+namespace
+{
+TEST(SettingsbookLookup, SuiteFormOfTheLookupParameters)
+{
+    ACF_MANAGER *mgr = ACF_MANAGER::get_acf_manager();
+    kvtest::PROJECT_DIR proj("p", {{"FAMILY", "Drovenal"}, {"82", "a.txt"}, {"PRESERVE", "final", "p|a"}});
+    ASSERT_EQ(mgr->open_project(proj.str(), "p", "p"), ACF_MANAGER::LEGAL);
+    EXPECT_EQ(acf_get_variable_user_name(ACF_VARIABLE_TYPE_PRESERVE), "PRESERVE");
+    EXPECT_EQ(acf_get_variable_user_name(static_cast<ACF_VARIABLE_TYPE_ENUM>(82)), "82");
+
+    ACF_MGR_INPUT_PARAMETERS params;
+    params.set_variable_type(ACF_VARIABLE_TYPE_PRESERVE);
+    params.reset();
+    params.set_variable_type(ACF_VARIABLE_TYPE_FAMILY);
+    params.set_variable_string("FAMILY");
+    params.set_entity_name("p", true);
+    EXPECT_EQ(params.get_variables(), std::vector<ACF_VARIABLE_TYPE_ENUM>{ACF_VARIABLE_TYPE_FAMILY});
+    EXPECT_EQ(params.get_entity_name(), "p");
+    EXPECT_EQ(mgr->get_global_assignment_ptr(params)->get_value(), "Drovenal");
+    EXPECT_EQ(mgr->get_global_assignment_ptr(ACF_MGR_INPUT_PARAMETERS()), nullptr);
+
+    ACF_MGR_INPUT_PARAMETERS files;
+    files.set_variable_type(static_cast<ACF_VARIABLE_TYPE_ENUM>(82));
+    const ACF_ASSIGNMENT_COLL coll = mgr->get_global_assignment_coll(files, false);
+    ASSERT_EQ(coll.size(), 1u);
+    EXPECT_EQ(coll.front()->get_value(), "a.txt");
+
+    ACF_MGR_INPUT_PARAMETERS instance;
+    instance.set_variable_type(ACF_VARIABLE_TYPE_PRESERVE);
+    instance.set_to("p|b");
+    EXPECT_TRUE(mgr->get_instance_assignment_coll(&instance).empty());
+    instance.set_to("p|a");
+    EXPECT_EQ(mgr->get_instance_assignment_coll(&instance).size(), 1u);
+    mgr->close_project();
+}
+} // namespace
