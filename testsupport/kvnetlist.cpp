@@ -89,24 +89,39 @@ void wire(CDB_ATOM_NODE *from, CDB_ATOM_NODE *to, int input_index)
     wire(from->get_first_valid_oterm(), inputs[static_cast<size_t>(input_index)]);
 }
 
-PR_PAIR add_pr_child_with_wireluts(CDB_ATOM_NETLIST &parent, HDB_NAMESPACE &child)
+PR_PAIR add_pr_child_with_wireluts(CDB_ATOM_NETLIST &parent, HDB_NAMESPACE &child, bool wireluts_in_parent)
 {
     PR_PAIR p;
     p.bb = add_partition_blackbox(parent, child);
     p.child = p.bb->get_child_netlist();
     p.in = add_port(*p.child, "in", CDB_PORT_DIRECTION_INPUT);
     p.out = add_port(*p.child, "out", CDB_PORT_DIRECTION_OUTPUT);
-    p.wl_in = add_wire_lut(*p.child, "in~wirelut", p.in->get_instance_name());
-    p.wl_out = add_wire_lut(*p.child, "out~wirelut", p.out->get_instance_name());
+    const std::string prefix = child.get_name();
+    p.drv = add_atom(parent, prefix + "_drv", CDB_ATOM_TYPE_REGISTER);
+    p.load = add_atom(parent, prefix + "_load", CDB_ATOM_TYPE_REGISTER);
     p.core = add_atom(*p.child, "core", CDB_ATOM_TYPE_REGISTER);
-    wire(p.in->get_inner_oterm(), p.wl_in->get_first_valid_iterm());
-    wire(p.wl_in, p.core);
-    wire(p.core, p.wl_out);
-    wire(p.wl_out->get_first_valid_oterm(), p.out->get_inner_iterm());
-    p.drv = add_atom(parent, child.get_name() + "_drv", CDB_ATOM_TYPE_REGISTER);
-    p.load = add_atom(parent, child.get_name() + "_load", CDB_ATOM_TYPE_REGISTER);
-    wire(p.drv->get_first_valid_oterm(), p.bb->get_input_pin(p.in));
-    wire(p.bb->get_output_pin(p.out), p.load->get_first_valid_iterm());
+    if (!wireluts_in_parent)
+    {
+        p.wl_in = add_wire_lut(*p.child, "in~wirelut", p.in->get_instance_name());
+        p.wl_out = add_wire_lut(*p.child, "out~wirelut", p.out->get_instance_name());
+        wire(p.in->get_inner_oterm(), p.wl_in->get_first_valid_iterm());
+        wire(p.wl_in, p.core);
+        wire(p.core, p.wl_out);
+        wire(p.wl_out->get_first_valid_oterm(), p.out->get_inner_iterm());
+        wire(p.drv->get_first_valid_oterm(), p.bb->get_input_pin(p.in));
+        wire(p.bb->get_output_pin(p.out), p.load->get_first_valid_iterm());
+    }
+    else
+    {
+        p.wl_in = add_wire_lut(parent, prefix + "_in~wirelut", p.bb->get_instance_name());
+        p.wl_out = add_wire_lut(parent, prefix + "_out~wirelut", p.bb->get_instance_name());
+        wire(p.in->get_inner_oterm(), p.core->get_first_valid_iterm());
+        wire(p.core->get_first_valid_oterm(), p.out->get_inner_iterm());
+        wire(p.drv, p.wl_in);
+        wire(p.wl_in->get_first_valid_oterm(), p.bb->get_input_pin(p.in));
+        wire(p.bb->get_output_pin(p.out), p.wl_out->get_first_valid_iterm());
+        wire(p.wl_out, p.load);
+    }
     return p;
 }
 } // namespace kvfixtures

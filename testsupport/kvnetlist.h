@@ -39,7 +39,10 @@ void wire(CDB_ATOM_OTERM *from, CDB_ATOM_ITERM *to);
 // A child partition's netlist with wire LUTs, as a fitted design has it:
 //   parent:  drv --> bb.in      bb.out --> load
 //   child:   in --> wl_in --> core --> wl_out --> out
-// Both wire LUTs are synthesized from their ports.
+// Both wire LUTs are synthesized from their ports. With wireluts_in_parent
+// the wire LUTs sit in the parent instead, synthesized from the black box:
+//   parent:  drv --> wl_in --> bb.in      bb.out --> wl_out --> load
+//   child:   in --> core --> out
 struct PR_PAIR
 {
     CDB_ATOM_NETLIST *child = nullptr;
@@ -52,5 +55,5 @@ struct PR_PAIR
     CDB_ATOM_NODE *wl_out = nullptr;
     CDB_ATOM_NODE *core = nullptr;
 };
-PR_PAIR add_pr_child_with_wireluts(CDB_ATOM_NETLIST &parent, HDB_NAMESPACE &child);
+PR_PAIR add_pr_child_with_wireluts(CDB_ATOM_NETLIST &parent, HDB_NAMESPACE &child, bool wireluts_in_parent = false);
 } // namespace kvfixtures
