@@ -66,7 +66,7 @@ TEST(NetlistCore, CrossingsPairTerminalsBothWays)
 
     // FLATTEN nodes replace a non-empty black box by its atoms.
     EXPECT_EQ(names_of(top->nodes(CDB_TRAVERSE::FLATTEN)),
-              (std::vector<std::string>{"in", "out", "in~wirelut", "out~wirelut", "core", "a_drv", "a_load"}));
+              (std::vector<std::string>{"in", "out", "core", "in~wirelut", "out~wirelut", "a_drv", "a_load"}));
     EXPECT_EQ(names_of(top->nodes(CDB_TRAVERSE::LOCAL)), (std::vector<std::string>{"a", "a_drv", "a_load"}));
     EXPECT_EQ(top->blackboxes().size(), 1u);
 }
