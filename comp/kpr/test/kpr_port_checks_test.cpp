@@ -220,6 +220,15 @@ TEST(KprPortChecks, DanglingInputForDrcWalksEachAtomOnce)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "4 \t\tAtom top|a|l1 was already visited"), 1);
     EXPECT_EQ(lines.back(), "3 \t\tAtom drv has a non-dangling fanin - found a violation.");
 
+    // A parent driver fed by a loop of LUTs reaches nothing: no violation.
+    CDB_ATOM_NODE *ring_a = add_lut(*d.top, "ring_a");
+    CDB_ATOM_NODE *ring_b = add_lut(*d.top, "ring_b");
+    wire(ring_a, ring_b);
+    wire(ring_b, ring_a);
+    CDB_ATOM_BOUNDARY_PORT *ringed = d.input("in_ringed", ring_a);
+    d.through_wirelut(ringed, add_lut(d.a, "ringed_dead"));
+    EXPECT_FALSE(KPR::CHECKS::is_dangling_pr_input_port_for_drc(ringed));
+
     // The global input is skipped.
     msg_clear_recorded();
     EXPECT_FALSE(KPR::CHECKS::is_dangling_pr_input_port_for_drc(d.a.find_atom("in_clk")->as_boundary_port()));
