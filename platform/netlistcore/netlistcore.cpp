@@ -412,9 +412,9 @@ CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST()
 void CDB_ATOM_NETLIST::clear()
 {
     // Child netlists go first so that no pairing outlives its partner.
-    for (CDB_ATOM_BLACKBOX *bb : m_blackboxes)
+    for (CDB_ATOM_NODE *bb : m_blackboxes)
     {
-        bb->set_child_netlist(nullptr);
+        bb->as_blackbox()->set_child_netlist(nullptr);
     }
     m_blackboxes.clear();
     m_nodes.clear();

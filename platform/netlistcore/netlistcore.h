@@ -311,8 +311,8 @@ private:
 class CDB_ATOM_NETLIST
 {
 public:
+    // Both atom lists share one position type, so a walk can switch lists.
     using NODE_ITERATOR = std::vector<CDB_ATOM_NODE *>::const_iterator;
-    using BLACKBOX_ITERATOR = std::vector<CDB_ATOM_BLACKBOX *>::const_iterator;
 
     CDB_ATOM_NETLIST() = default;
     // A partition's netlist: its name space and the instance it stands for.
@@ -343,9 +343,9 @@ public:
     const std::vector<CDB_ATOM_NODE *> &raw_nodes() const { return m_nodes; }
     NODE_ITERATOR begin_raw_node_list() const { return m_nodes.begin(); }
     NODE_ITERATOR end_raw_node_list() const { return m_nodes.end(); }
-    const std::vector<CDB_ATOM_BLACKBOX *> &blackboxes() const { return m_blackboxes; }
-    BLACKBOX_ITERATOR begin_blackboxes() const { return m_blackboxes.begin(); }
-    BLACKBOX_ITERATOR end_blackboxes() const { return m_blackboxes.end(); }
+    const std::vector<CDB_ATOM_NODE *> &blackboxes() const { return m_blackboxes; }
+    NODE_ITERATOR begin_blackboxes() const { return m_blackboxes.begin(); }
+    NODE_ITERATOR end_blackboxes() const { return m_blackboxes.end(); }
     // LOCAL: the raw node list. FLATTEN: the same order, with each black box
     // whose child netlist is not empty replaced by that netlist's atoms.
     std::vector<CDB_ATOM_NODE *> nodes(CDB_TRAVERSE traverse) const;
@@ -381,7 +381,7 @@ private:
 
     std::vector<std::unique_ptr<CDB_ATOM_NODE>> m_owned;
     std::vector<CDB_ATOM_NODE *> m_nodes;
-    std::vector<CDB_ATOM_BLACKBOX *> m_blackboxes;
+    std::vector<CDB_ATOM_NODE *> m_blackboxes;
     HDB_NAMESPACE *m_namespace = nullptr;
     HDB_INSTANCE_NAME *m_iname = nullptr;
     CDB_ATOM_BLACKBOX *m_parent_blackbox = nullptr;
