@@ -46,6 +46,14 @@ class DYGR_ROUTE_INFO
 {
 public:
     DYGR_ROUTE_INFO() = default;
+    // The routing grid: the die's columns by rows.
+    DYGR_ROUTE_INFO(int columns, int rows) : m_columns(columns), m_rows(rows) {}
+    int get_num_columns() const { return m_columns; }
+    int get_num_rows() const { return m_rows; }
+
+private:
+    int m_columns = 0;
+    int m_rows = 0;
 };
 
 // The routing-graph information of one die. Owns its place and route
@@ -53,7 +61,7 @@ public:
 class DYGR_DIE_INFO
 {
 public:
-    DYGR_DIE_INFO(int columns, int rows) : m_place(columns, rows) {}
+    DYGR_DIE_INFO(int columns, int rows) : m_place(columns, rows), m_route(columns, rows) {}
 
     const DYGR_PLACE_INFO *get_place_info() const { return &m_place; }
     DYGR_PLACE_INFO *get_place_info() { return &m_place; }

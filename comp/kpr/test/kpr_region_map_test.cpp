@@ -6,6 +6,7 @@
 #include "kpr_region_map.h"
 #include "kvregions.h"
 #include "kvtest.h"
+#include "partloader/partloader.h"
 #include "routinggraph/routinggraph.h"
 
 namespace
@@ -105,6 +106,27 @@ TEST(KprRegionMap, PlacementMapKeepsRegionsOnlyAtSites)
     DYGR_DIE_INFO tall(5, 2);
     tall.get_place_info()->add_location(264, 0, -1);
     EXPECT_INTERNAL_ERROR(REGION_MAP_2D(&tall, manager, 5, 2), "y >= 0 && y < m_ny");
+}
+
+TEST(KprRegionMap, BuiltForTheCurrentDeviceFromTheProcessRegions)
+{
+    LREGION::MANAGER &manager = LREGION::MANAGER::get();
+    manager.reset();
+    kvfixtures::build_region_forest(manager, "a pr both=0,0,1,0\n");
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_PLH040F1152C1));
+    DYGR_DIE_INFO *die = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
+    die->get_place_info()->add_location(226, 1, 0);
+    const DYGR_ROUTE_INFO *route = die->get_route_info();
+    {
+        const REGION_MAP_2D map(die, manager, route->get_num_columns(), route->get_num_rows());
+        EXPECT_EQ(map.get_nx(), die->get_place_info()->get_num_columns());
+        EXPECT_EQ(map.get_ny(), die->get_place_info()->get_num_rows());
+        EXPECT_EQ(map.get_loc_to_reg(LREGION::POLYGON_TYPE_PLACE)[0][0], -1);
+        EXPECT_EQ(map.get_loc_to_reg(LREGION::POLYGON_TYPE_PLACE)[1][0], 1);
+        EXPECT_EQ(map.get_loc_to_reg(LREGION::POLYGON_TYPE_ROUTE)[0][0], 1);
+    }
+    DMGR_UTILITY::destroy_device();
+    manager.reset();
 }
 
 TEST(KprRegionMap, LowestRegionAlongARow)
