@@ -16,6 +16,7 @@
 // Options are kept by numeric id (values of the settings enumeration
 // ACF_VARIABLE_TYPE_ENUM, e.g. 1821) and an optional name; each carries a bool
 // or a string value and the origin of its assignment.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <map>
@@ -173,6 +174,28 @@ private:
 void hdb_set_assignment(HDB_OPTION_INTERFACE &target, int id, const std::string &value,
                         const std::string &name = std::string());
 
+// The 32-bit flag word of an instance name.
+class HDB_INSTANCE_NAME_FLAG
+{
+public:
+    enum : uint32_t
+    {
+        POST_FITTING = 0x2000,
+        // The instance was made by synthesis from another one (see
+        // HDB_INSTANCE_NAME::get_synthesized_from_iname).
+        SYNTHESIZED = 0x40000,
+    };
+    explicit HDB_INSTANCE_NAME_FLAG(uint32_t word = 0) : m_word(word) {}
+    // Every bit of the flag is set (false for 0).
+    bool test_flag(uint32_t flag) const { return flag != 0 && (m_word & flag) == flag; }
+    void set_flag(uint32_t flag) { m_word |= flag; }
+    void clear_flag(uint32_t flag) { m_word &= ~flag; }
+    uint32_t get_word() const { return m_word; }
+
+private:
+    uint32_t m_word;
+};
+
 class HDB_INSTANCE_NAME : public HDB_OPTION_INTERFACE
 {
 public:
@@ -200,6 +223,15 @@ public:
     // (in reverse when the name space walks children first).
     std::vector<HDB_INSTANCE_NAME *> get_descendants(int scope = HDB_SCOPE_NAMESPACE) const;
 
+    // Flag word, and the instance this one was synthesized from (null for
+    // none); neither is stored with the names model.
+    HDB_INSTANCE_NAME_FLAG get_flag() const { return m_flag; }
+    bool test_flag(uint32_t flag) const { return m_flag.test_flag(flag); }
+    void set_flag(uint32_t flag) { m_flag.set_flag(flag); }
+    void clear_flag(uint32_t flag) { m_flag.clear_flag(flag); }
+    const HDB_INSTANCE_NAME *get_synthesized_from_iname() const { return m_synthesized_from; }
+    void set_synthesized_from_iname(const HDB_INSTANCE_NAME *from) { m_synthesized_from = from; }
+
     const HDB_OPTION_INTERFACE *derived_fallback() const override;
     std::string assignment_target() const override { return get_short_hpath(); }
 
@@ -220,6 +252,8 @@ private:
     HDB_NAMESPACE *m_namespace;
     std::vector<HDB_INSTANCE_NAME *> m_children;
     std::vector<HDB_INSTANCE_NAME *> m_members;
+    HDB_INSTANCE_NAME_FLAG m_flag;
+    const HDB_INSTANCE_NAME *m_synthesized_from = nullptr;
 };
 
 // A source file of a design as its name space records it: a type value of the

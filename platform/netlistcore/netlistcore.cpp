@@ -3,42 +3,557 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unordered_set>
+#include <utility>
+
+#include "instancetree/instancetree.h"
+
+namespace
+{
+bool is_crossing(const CDB_ATOM_NODE *atom)
+{
+    return atom != nullptr && (atom->is_blackbox() || atom->is_boundary_port());
+}
+
+bool valid_bit(int bit)
+{
+    return bit >= 0 && bit < CDB_ATOM_BITS_COUNT;
+}
+} // namespace
+
+std::string cdb_atom_type_debug_string(int type)
+{
+    switch (type)
+    {
+    case CDB_ATOM_TYPE_OTHER:
+        return "OTHER";
+    case CDB_ATOM_TYPE_BLACKBOX:
+        return "BLACKBOX";
+    case CDB_ATOM_TYPE_GLOBAL_BUFFER:
+        return "GLOBAL_BUFFER";
+    case CDB_ATOM_TYPE_IO_PAD:
+        return "IO_PAD";
+    case CDB_ATOM_TYPE_REGISTER:
+        return "REGISTER";
+    case CDB_ATOM_TYPE_LUT:
+        return "LUT";
+    case CDB_ATOM_TYPE_RAM:
+        return "RAM";
+    case CDB_ATOM_TYPE_DSP:
+        return "DSP";
+    case CDB_ATOM_TYPE_BOUNDARY_PORT:
+        return "BOUNDARY_PORT";
+    default:
+        return "TYPE_" + std::to_string(type);
+    }
+}
+
+// ------------------------------------------------------------------ terminals
+
+CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm)
+{
+    return oterm == nullptr ? nullptr : oterm->m_hier_equivalent;
+}
+
+CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm)
+{
+    return iterm == nullptr ? nullptr : iterm->m_hier_equivalent;
+}
+
+CDB_ATOM_OTERM *CDB_ATOM_ITERM::get_source(CDB_TRAVERSE traverse) const
+{
+    CDB_ATOM_OTERM *source = m_source;
+    if (traverse == CDB_TRAVERSE::LOCAL)
+    {
+        return source;
+    }
+    std::unordered_set<const CDB_ATOM_ITERM *> passed{this};
+    while (source != nullptr && is_crossing(source->get_atom()))
+    {
+        const CDB_ATOM_ITERM *beyond = cdb_hier_get_equivalent_iterm(source);
+        if (beyond == nullptr)
+        {
+            return source; // the edge of the hierarchy drives the signal
+        }
+        if (!passed.insert(beyond).second)
+        {
+            return nullptr; // a wire loop through partition boundaries
+        }
+        source = beyond->m_source;
+    }
+    return source;
+}
+
+CDB_ATOM_ITERM *CDB_ATOM_ITERM::get_next_fanout() const
+{
+    if (m_source == nullptr)
+    {
+        return nullptr;
+    }
+    const std::vector<CDB_ATOM_ITERM *> &list = m_source->raw_fanout();
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() || it + 1 == list.end() ? nullptr : *(it + 1);
+}
+
+std::vector<CDB_ATOM_ITERM *> CDB_ATOM_OTERM::fanout(CDB_TRAVERSE traverse) const
+{
+    if (traverse == CDB_TRAVERSE::LOCAL)
+    {
+        return m_fanout;
+    }
+    std::vector<CDB_ATOM_ITERM *> result;
+    std::unordered_set<const CDB_ATOM_OTERM *> passed{this};
+    std::unordered_set<const CDB_ATOM_ITERM *> listed;
+    std::vector<std::pair<const CDB_ATOM_OTERM *, size_t>> stack{{this, 0}};
+    while (!stack.empty())
+    {
+        auto &[oterm, next] = stack.back();
+        if (next == oterm->m_fanout.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        CDB_ATOM_ITERM *load = oterm->m_fanout[next++];
+        const CDB_ATOM_OTERM *beyond = is_crossing(load->get_atom()) ? cdb_hier_get_equivalent_oterm(load) : nullptr;
+        if (beyond == nullptr)
+        {
+            if (listed.insert(load).second)
+            {
+                result.push_back(load);
+            }
+        }
+        else if (passed.insert(beyond).second)
+        {
+            stack.emplace_back(beyond, 0);
+        }
+    }
+    return result;
+}
+
+CDB_ATOM_ITERM *CDB_ATOM_OTERM::get_first_fanout(CDB_TRAVERSE traverse) const
+{
+    if (traverse == CDB_TRAVERSE::LOCAL)
+    {
+        return m_fanout.empty() ? nullptr : m_fanout.front();
+    }
+    std::vector<CDB_ATOM_ITERM *> all = fanout(traverse);
+    return all.empty() ? nullptr : all.front();
+}
+
+bool CDB_ATOM_OTERM::has_fanout_greater_than(size_t count, CDB_TRAVERSE traverse) const
+{
+    return (traverse == CDB_TRAVERSE::LOCAL ? m_fanout.size() : fanout(traverse).size()) > count;
+}
+
+bool CDB_ATOM_OTERM::has_fanout_exactly(size_t count, CDB_TRAVERSE traverse) const
+{
+    return (traverse == CDB_TRAVERSE::LOCAL ? m_fanout.size() : fanout(traverse).size()) == count;
+}
+
+uint64_t CDB_ATOM_OTERM::get_lutmask() const
+{
+    return m_atom->get_lut_mask();
+}
+
+// ---------------------------------------------------------------------- atoms
+
+CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type)
+    : m_netlist(netlist), m_id(id), m_name(std::move(name)), m_type(type),
+      m_illegal_bits(type == CDB_ATOM_TYPE_LUT ? 0 : (uint64_t{1} << CDB_ATOM_BIT_WIRE_LUT))
+{
+}
+
+CDB_ATOM_NODE::~CDB_ATOM_NODE() = default;
+
+std::string CDB_ATOM_NODE::get_hpath() const
+{
+    return m_iname != nullptr ? m_iname->get_short_hpath() : m_name;
+}
+
+CDB_ATOM_BLACKBOX *CDB_ATOM_NODE::as_blackbox()
+{
+    return is_blackbox() ? static_cast<CDB_ATOM_BLACKBOX *>(this) : nullptr;
+}
+
+const CDB_ATOM_BLACKBOX *CDB_ATOM_NODE::as_blackbox() const
+{
+    return is_blackbox() ? static_cast<const CDB_ATOM_BLACKBOX *>(this) : nullptr;
+}
+
+CDB_ATOM_BOUNDARY_PORT *CDB_ATOM_NODE::as_boundary_port()
+{
+    return is_boundary_port() ? static_cast<CDB_ATOM_BOUNDARY_PORT *>(this) : nullptr;
+}
+
+const CDB_ATOM_BOUNDARY_PORT *CDB_ATOM_NODE::as_boundary_port() const
+{
+    return is_boundary_port() ? static_cast<const CDB_ATOM_BOUNDARY_PORT *>(this) : nullptr;
+}
+
+CDB_ATOM_ITERM *CDB_ATOM_NODE::add_iterm(int port_type)
+{
+    m_iterms.emplace_back(new CDB_ATOM_ITERM(this, port_type, static_cast<int>(m_iterms.size())));
+    return m_iterms.back().get();
+}
+
+CDB_ATOM_OTERM *CDB_ATOM_NODE::add_oterm(int port_type)
+{
+    m_oterms.emplace_back(new CDB_ATOM_OTERM(this, port_type, static_cast<int>(m_oterms.size())));
+    return m_oterms.back().get();
+}
+
+void CDB_ATOM_NODE::remove_iterm(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_iterms.size() || !m_iterms[static_cast<size_t>(index)])
+    {
+        return;
+    }
+    CDB_ATOM_ITERM *iterm = m_iterms[static_cast<size_t>(index)].get();
+    m_netlist->disconnect(iterm);
+    if (iterm->m_hier_equivalent != nullptr)
+    {
+        iterm->m_hier_equivalent->m_hier_equivalent = nullptr;
+    }
+    m_iterms[static_cast<size_t>(index)].reset();
+}
+
+void CDB_ATOM_NODE::remove_oterm(int index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_oterms.size() || !m_oterms[static_cast<size_t>(index)])
+    {
+        return;
+    }
+    CDB_ATOM_OTERM *oterm = m_oterms[static_cast<size_t>(index)].get();
+    for (CDB_ATOM_ITERM *load : std::vector<CDB_ATOM_ITERM *>(oterm->m_fanout))
+    {
+        m_netlist->disconnect(load);
+    }
+    if (oterm->m_hier_equivalent != nullptr)
+    {
+        oterm->m_hier_equivalent->m_hier_equivalent = nullptr;
+    }
+    m_oterms[static_cast<size_t>(index)].reset();
+}
+
+std::vector<CDB_ATOM_ITERM *> CDB_ATOM_NODE::iterms() const
+{
+    std::vector<CDB_ATOM_ITERM *> list;
+    for (const auto &t : m_iterms)
+    {
+        if (t)
+        {
+            list.push_back(t.get());
+        }
+    }
+    return list;
+}
+
+std::vector<CDB_ATOM_OTERM *> CDB_ATOM_NODE::oterms() const
+{
+    std::vector<CDB_ATOM_OTERM *> list;
+    for (const auto &t : m_oterms)
+    {
+        if (t)
+        {
+            list.push_back(t.get());
+        }
+    }
+    return list;
+}
+
+CDB_ATOM_ITERM *CDB_ATOM_NODE::get_first_valid_iterm() const
+{
+    for (const auto &t : m_iterms)
+    {
+        if (t)
+        {
+            return t.get();
+        }
+    }
+    return nullptr;
+}
+
+CDB_ATOM_OTERM *CDB_ATOM_NODE::get_first_valid_oterm() const
+{
+    for (const auto &t : m_oterms)
+    {
+        if (t)
+        {
+            return t.get();
+        }
+    }
+    return nullptr;
+}
+
+CDB_ATOM_ITERM *CDB_ATOM_NODE::get_input_term_by_type(int port_type, int index) const
+{
+    for (const auto &t : m_iterms)
+    {
+        if (t && t->get_port_type() == port_type && index-- == 0)
+        {
+            return t.get();
+        }
+    }
+    return nullptr;
+}
+
+CDB_ATOM_OTERM *CDB_ATOM_NODE::get_output_term_by_type(int port_type, int index) const
+{
+    for (const auto &t : m_oterms)
+    {
+        if (t && t->get_port_type() == port_type && index-- == 0)
+        {
+            return t.get();
+        }
+    }
+    return nullptr;
+}
+
+bool CDB_ATOM_NODE::bit_is_legal(int bit) const
+{
+    return valid_bit(bit) && (m_illegal_bits & (uint64_t{1} << bit)) == 0;
+}
+
+bool CDB_ATOM_NODE::test_bit(int bit) const
+{
+    return valid_bit(bit) && (m_bits & (uint64_t{1} << bit)) != 0;
+}
+
+void CDB_ATOM_NODE::set_bit(int bit, bool on)
+{
+    if (valid_bit(bit))
+    {
+        m_bits = on ? (m_bits | (uint64_t{1} << bit)) : (m_bits & ~(uint64_t{1} << bit));
+    }
+}
+
+void CDB_ATOM_NODE::set_bit_legal(int bit, bool legal)
+{
+    if (valid_bit(bit))
+    {
+        m_illegal_bits = legal ? (m_illegal_bits & ~(uint64_t{1} << bit)) : (m_illegal_bits | (uint64_t{1} << bit));
+    }
+}
+
+CDB_ATOM_BLACKBOX::~CDB_ATOM_BLACKBOX() = default;
+
+CDB_ATOM_NETLIST *CDB_ATOM_BLACKBOX::set_child_netlist(std::unique_ptr<CDB_ATOM_NETLIST> child)
+{
+    if (m_child)
+    {
+        // The pins leave with the old child: their pairings would dangle.
+        for (CDB_ATOM_ITERM *pin : iterms())
+        {
+            pin->m_hier_equivalent = nullptr;
+        }
+        for (CDB_ATOM_OTERM *pin : oterms())
+        {
+            pin->m_hier_equivalent = nullptr;
+        }
+        m_child->m_parent_blackbox = nullptr;
+    }
+    m_child = std::move(child);
+    if (m_child)
+    {
+        m_child->m_parent_blackbox = this;
+    }
+    return m_child.get();
+}
+
+bool CDB_ATOM_BLACKBOX::bind_port(CDB_ATOM_BOUNDARY_PORT *port)
+{
+    if (port == nullptr || !m_child || port->get_parent_netlist() != m_child.get())
+    {
+        return false;
+    }
+    CDB_ATOM_OTERM *inner_oterm = port->get_inner_oterm();
+    CDB_ATOM_ITERM *inner_iterm = port->get_inner_iterm();
+    if ((inner_oterm != nullptr && inner_oterm->m_hier_equivalent != nullptr) ||
+        (inner_iterm != nullptr && inner_iterm->m_hier_equivalent != nullptr))
+    {
+        return false;
+    }
+    if (inner_oterm != nullptr)
+    {
+        CDB_ATOM_ITERM *pin = add_iterm(DB_INPUT_PORT_TYPE_DATAIN);
+        pin->m_hier_equivalent = inner_oterm;
+        inner_oterm->m_hier_equivalent = pin;
+    }
+    if (inner_iterm != nullptr)
+    {
+        CDB_ATOM_OTERM *pin = add_oterm(DB_OUTPUT_PORT_TYPE_DATAOUT);
+        pin->m_hier_equivalent = inner_iterm;
+        inner_iterm->m_hier_equivalent = pin;
+    }
+    return true;
+}
+
+CDB_ATOM_ITERM *CDB_ATOM_BLACKBOX::get_input_pin(const CDB_ATOM_BOUNDARY_PORT *port) const
+{
+    CDB_ATOM_OTERM *inner = port == nullptr ? nullptr : port->get_inner_oterm();
+    CDB_ATOM_ITERM *pin = cdb_hier_get_equivalent_iterm(inner);
+    return pin != nullptr && pin->get_atom() == this ? pin : nullptr;
+}
+
+CDB_ATOM_OTERM *CDB_ATOM_BLACKBOX::get_output_pin(const CDB_ATOM_BOUNDARY_PORT *port) const
+{
+    CDB_ATOM_ITERM *inner = port == nullptr ? nullptr : port->get_inner_iterm();
+    CDB_ATOM_OTERM *pin = cdb_hier_get_equivalent_oterm(inner);
+    return pin != nullptr && pin->get_atom() == this ? pin : nullptr;
+}
+
+// -------------------------------------------------------------------- netlist
+
+CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST()
+{
+    clear();
+}
+
+void CDB_ATOM_NETLIST::clear()
+{
+    // Child netlists go first so that no pairing outlives its partner.
+    for (CDB_ATOM_NODE *bb : m_blackboxes)
+    {
+        bb->as_blackbox()->set_child_netlist(nullptr);
+    }
+    m_blackboxes.clear();
+    m_nodes.clear();
+    m_owned.clear();
+}
+
+CDB_ATOM_NODE *CDB_ATOM_NETLIST::add_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname)
+{
+    const auto id = static_cast<int32_t>(m_owned.size());
+    CDB_ATOM_NODE *node = nullptr;
+    if (type == CDB_ATOM_TYPE_BLACKBOX)
+    {
+        auto *bb = new CDB_ATOM_BLACKBOX(this, id, name, type);
+        m_blackboxes.push_back(bb);
+        node = bb;
+    }
+    else if (type == CDB_ATOM_TYPE_BOUNDARY_PORT)
+    {
+        node = new CDB_ATOM_BOUNDARY_PORT(this, id, name, type);
+    }
+    else
+    {
+        node = new CDB_ATOM_NODE(this, id, name, type);
+    }
+    m_owned.emplace_back(node);
+    m_nodes.push_back(node);
+    node->set_instance_name(iname);
+    return node;
+}
 
 int32_t CDB_ATOM_NETLIST::add_atom(const std::string &name, int type)
 {
-    CDB_ATOM_NODE n;
-    n.id = static_cast<int32_t>(m_atoms.size());
-    n.name = name;
-    n.type = type;
-    m_atoms.push_back(n);
-    return n.id;
+    return add_node(name, type)->get_id();
 }
 
-const CDB_ATOM_NODE *CDB_ATOM_NETLIST::get_atom(int32_t id) const
+CDB_ATOM_BLACKBOX *CDB_ATOM_NETLIST::add_blackbox(const std::string &name, HDB_INSTANCE_NAME *iname)
 {
-    return id >= 0 && static_cast<size_t>(id) < m_atoms.size() ? &m_atoms[static_cast<size_t>(id)] : nullptr;
+    return add_node(name, CDB_ATOM_TYPE_BLACKBOX, iname)->as_blackbox();
 }
 
-const CDB_ATOM_NODE *CDB_ATOM_NETLIST::find_atom(const std::string &name) const
+CDB_ATOM_BOUNDARY_PORT *CDB_ATOM_NETLIST::add_boundary_port(const std::string &name, CDB_PORT_DIRECTION direction,
+                                                            HDB_INSTANCE_NAME *iname)
 {
-    auto it = std::find_if(m_atoms.begin(), m_atoms.end(), [&](const CDB_ATOM_NODE &n) { return n.name == name; });
-    return it == m_atoms.end() ? nullptr : &*it;
+    CDB_ATOM_BOUNDARY_PORT *port = add_node(name, CDB_ATOM_TYPE_BOUNDARY_PORT, iname)->as_boundary_port();
+    set_direction(*port, direction);
+    if ((direction & CDB_PORT_DIRECTION_INPUT) != 0)
+    {
+        port->add_oterm(DB_OUTPUT_PORT_TYPE_BOUNDARY_PORT);
+    }
+    if ((direction & CDB_PORT_DIRECTION_OUTPUT) != 0)
+    {
+        port->add_iterm(DB_INPUT_PORT_TYPE_BOUNDARY_PORT);
+    }
+    return port;
+}
+
+void CDB_ATOM_NETLIST::set_direction(CDB_ATOM_NODE &node, CDB_PORT_DIRECTION direction)
+{
+    node.m_direction = direction;
+}
+
+bool CDB_ATOM_NETLIST::connect(CDB_ATOM_OTERM *source, CDB_ATOM_ITERM *load)
+{
+    if (source == nullptr || load == nullptr || source->get_atom()->get_parent_netlist() != this ||
+        load->get_atom()->get_parent_netlist() != this)
+    {
+        return false;
+    }
+    disconnect(load);
+    load->m_source = source;
+    source->m_fanout.push_back(load);
+    return true;
+}
+
+void CDB_ATOM_NETLIST::disconnect(CDB_ATOM_ITERM *load)
+{
+    if (load == nullptr || load->m_source == nullptr)
+    {
+        return;
+    }
+    std::vector<CDB_ATOM_ITERM *> &list = load->m_source->m_fanout;
+    list.erase(std::remove(list.begin(), list.end(), load), list.end());
+    load->m_source = nullptr;
+}
+
+std::vector<CDB_ATOM_NODE *> CDB_ATOM_NETLIST::nodes(CDB_TRAVERSE traverse) const
+{
+    if (traverse == CDB_TRAVERSE::LOCAL)
+    {
+        return m_nodes;
+    }
+    std::vector<CDB_ATOM_NODE *> result;
+    std::vector<std::pair<const CDB_ATOM_NETLIST *, size_t>> stack{{this, 0}};
+    while (!stack.empty())
+    {
+        auto &[netlist, next] = stack.back();
+        if (next == netlist->m_nodes.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        CDB_ATOM_NODE *node = netlist->m_nodes[next++];
+        const CDB_ATOM_BLACKBOX *bb = node->as_blackbox();
+        if (bb != nullptr && bb->get_child_netlist() != nullptr && !bb->get_child_netlist()->empty())
+        {
+            stack.emplace_back(bb->get_child_netlist(), 0);
+        }
+        else
+        {
+            result.push_back(node);
+        }
+    }
+    return result;
+}
+
+CDB_ATOM_NODE *CDB_ATOM_NETLIST::get_atom(int32_t id) const
+{
+    return id >= 0 && static_cast<size_t>(id) < m_owned.size() ? m_owned[static_cast<size_t>(id)].get() : nullptr;
+}
+
+CDB_ATOM_NODE *CDB_ATOM_NETLIST::find_atom(const std::string &name) const
+{
+    auto it = std::find_if(m_nodes.begin(), m_nodes.end(), [&](const CDB_ATOM_NODE *n) { return n->get_name() == name; });
+    return it == m_nodes.end() ? nullptr : *it;
 }
 
 size_t CDB_ATOM_NETLIST::count_atoms_of_type(int type) const
 {
     return static_cast<size_t>(
-        std::count_if(m_atoms.begin(), m_atoms.end(), [&](const CDB_ATOM_NODE &n) { return n.type == type; }));
+        std::count_if(m_nodes.begin(), m_nodes.end(), [&](const CDB_ATOM_NODE *n) { return n->get_atom_type() == type; }));
 }
 
-// Stored form: "atoms <count>\n", then per atom "<type> <name length> <name>\n".
 bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
 {
     std::ostringstream os;
-    os << "atoms " << m_atoms.size() << "\n";
-    for (const CDB_ATOM_NODE &n : m_atoms)
+    os << "atoms " << m_nodes.size() << "\n";
+    for (const CDB_ATOM_NODE *n : m_nodes)
     {
-        os << n.type << ' ' << n.name.size() << ' ' << n.name << "\n";
+        os << n->get_atom_type() << ' ' << n->get_name().size() << ' ' << n->get_name() << "\n";
     }
     out = os.str();
     return true;
@@ -53,25 +568,28 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
     {
         return false;
     }
-    std::vector<CDB_ATOM_NODE> atoms;
+    std::vector<std::pair<int, std::string>> atoms;
     for (size_t i = 0; i < count; ++i)
     {
-        CDB_ATOM_NODE n;
+        int type = 0;
         size_t len = 0;
-        if (!(is >> n.type >> len) || is.get() != ' ' || len > in.size())
+        if (!(is >> type >> len) || is.get() != ' ' || len > in.size())
         {
             return false;
         }
-        n.name.resize(len);
-        is.read(n.name.data(), static_cast<std::streamsize>(len));
+        std::string name(len, '\0');
+        is.read(name.data(), static_cast<std::streamsize>(len));
         if (static_cast<size_t>(is.gcount()) != len)
         {
             return false;
         }
-        n.id = static_cast<int32_t>(i);
-        atoms.push_back(std::move(n));
+        atoms.emplace_back(type, std::move(name));
     }
-    m_atoms = std::move(atoms);
+    clear();
+    for (auto &[type, name] : atoms)
+    {
+        add_node(name, type);
+    }
     return true;
 }
 

@@ -1,6 +1,20 @@
 #pragma once
-// Stand-in of the atom netlist: atoms with ids, names and types, and the model
-// that holds a netlist in the model store.
+// Stand-in of the atom netlist: a hierarchy of netlists, one per partition.
+// A netlist owns its atoms; an atom has numbered input and output terminals;
+// an output terminal drives a list of input terminals (its raw fan-out) in the
+// same netlist. A black-box atom (type 2) holds the child netlist of a child
+// partition; each of its pins is paired with a boundary-port atom (type 221)
+// of the child netlist, which is how a signal crosses the partition boundary:
+//
+//   parent:  driver --> [black box input pin]        [black box output pin] --> load
+//                              |  equivalent                  ^ equivalent
+//   child:         [input port inner oterm] --> ... --> [output port inner iterm]
+//
+// LOCAL traversal stays in one netlist; FLATTEN traversal passes through every
+// crossing that has a counterpart on the other side (a black box without a
+// child netlist, or a port of the top netlist, is itself the end point).
+// Flattened walks remember the terminals they passed, so a wire loop through
+// partition boundaries ends the walk instead of looping.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,41 +22,370 @@
 
 #include "modelstore/modelstore.h"
 
-// Atom types that the stand-in distinguishes; other values are kept as given.
+class HDB_INSTANCE_NAME;
+class HDB_NAMESPACE;
+class CDB_ATOM_NODE;
+class CDB_ATOM_NETLIST;
+class CDB_ATOM_BLACKBOX;
+class CDB_ATOM_BOUNDARY_PORT;
+class CDB_ATOM_OTERM;
+
+// Atom types that the stand-in gives a meaning; other values are kept as given.
 enum CDB_ATOM_TYPE : int
 {
     CDB_ATOM_TYPE_OTHER = 0,
-    CDB_ATOM_TYPE_LUT = 1,
-    CDB_ATOM_TYPE_FF = 2,
-    CDB_ATOM_TYPE_IO = 3,
-    CDB_ATOM_TYPE_BOUNDARY_PORT = 4,
+    CDB_ATOM_TYPE_BLACKBOX = 2,
+    CDB_ATOM_TYPE_GLOBAL_BUFFER = 4,
+    CDB_ATOM_TYPE_IO_PAD = 29,
+    CDB_ATOM_TYPE_REGISTER = 31,
+    CDB_ATOM_TYPE_LUT = 202,
+    CDB_ATOM_TYPE_RAM = 215,
+    CDB_ATOM_TYPE_DSP = 224,
+    CDB_ATOM_TYPE_BOUNDARY_PORT = 221,
 };
 
-struct CDB_ATOM_NODE
+// The basic-type text of debug lines: the name above without its prefix, or
+// "TYPE_<n>" for other values.
+std::string cdb_atom_type_debug_string(int type);
+
+enum class CDB_TRAVERSE : int
 {
-    int32_t id = -1;
-    std::string name;
-    int type = CDB_ATOM_TYPE_OTHER;
+    LOCAL = 0,
+    FLATTEN = 1,
+};
+
+// Port types of terminals that the stand-in names.
+enum DB_INPUT_PORT_TYPE : int
+{
+    DB_INPUT_PORT_TYPE_DATAIN = 0,
+    DB_INPUT_PORT_TYPE_BOUNDARY_PORT = 20, // an output port's inner input terminal
+};
+enum DB_OUTPUT_PORT_TYPE : int
+{
+    DB_OUTPUT_PORT_TYPE_DATAOUT = 0,
+    DB_OUTPUT_PORT_TYPE_BOUNDARY_PORT = 3, // an input port's inner output terminal
+};
+
+// Atom bits. A bit counts only where it is legal for the atom: the wire-LUT
+// bit is legal on LUTs, every other bit on every atom; tests may change that.
+enum CDB_ATOM_BITS_ENUM : int
+{
+    CDB_ATOM_BIT_WIRE_LUT = 55,
+    CDB_ATOM_BITS_COUNT = 64,
+};
+
+// Direction of a port atom (boundary port or pad).
+enum CDB_PORT_DIRECTION : int
+{
+    CDB_PORT_DIRECTION_NONE = 0,
+    CDB_PORT_DIRECTION_INPUT = 1,
+    CDB_PORT_DIRECTION_OUTPUT = 2,
+    CDB_PORT_DIRECTION_BIDIR = 3,
+};
+
+class CDB_ATOM_ITERM
+{
+public:
+    CDB_ATOM_NODE *get_atom() const { return m_atom; }
+    int get_port_type() const { return m_port_type; }
+    // Position among the atom's input terminals.
+    int get_index() const { return m_index; }
+    bool is_used_as(int port_type) const { return m_port_type == port_type; }
+
+    // The driver in this netlist, or null.
+    CDB_ATOM_OTERM *get_raw_source() const { return m_source; }
+    // LOCAL: the raw source. FLATTEN: through every crossing with a
+    // counterpart to the driver beyond; null for none or a wire loop.
+    CDB_ATOM_OTERM *get_source(CDB_TRAVERSE traverse) const;
+    bool is_connected() const { return m_source != nullptr; }
+    // The next terminal in the raw fan-out of this terminal's source.
+    CDB_ATOM_ITERM *get_next_fanout() const;
+
+    // Fed by a global signal (a global clock or reset network).
+    bool is_global() const { return m_global; }
+    void set_global(bool global) { m_global = global; }
+
+private:
+    friend class CDB_ATOM_NODE;
+    friend class CDB_ATOM_NETLIST;
+    friend class CDB_ATOM_BLACKBOX;
+    friend CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm);
+    CDB_ATOM_ITERM(CDB_ATOM_NODE *atom, int port_type, int index) : m_atom(atom), m_port_type(port_type), m_index(index) {}
+
+    CDB_ATOM_NODE *m_atom;
+    int m_port_type;
+    int m_index;
+    CDB_ATOM_OTERM *m_source = nullptr;
+    CDB_ATOM_OTERM *m_hier_equivalent = nullptr;
+    bool m_global = false;
+};
+
+class CDB_ATOM_OTERM
+{
+public:
+    using FANOUT_ITERATOR = std::vector<CDB_ATOM_ITERM *>::const_iterator;
+
+    CDB_ATOM_NODE *get_atom() const { return m_atom; }
+    int get_port_type() const { return m_port_type; }
+    int get_index() const { return m_index; }
+    bool is_used_as(int port_type) const { return m_port_type == port_type; }
+
+    // The input terminals this terminal drives in its netlist, in connection order.
+    const std::vector<CDB_ATOM_ITERM *> &raw_fanout() const { return m_fanout; }
+    FANOUT_ITERATOR begin_raw_iterm_fanout() const { return m_fanout.begin(); }
+    FANOUT_ITERATOR end_raw_iterm_fanout() const { return m_fanout.end(); }
+    // LOCAL: the raw fan-out. FLATTEN: depth-first in fan-out order, each
+    // crossing with a counterpart replaced by the fan-out beyond it; each
+    // terminal at most once.
+    std::vector<CDB_ATOM_ITERM *> fanout(CDB_TRAVERSE traverse) const;
+    CDB_ATOM_ITERM *get_first_fanout(CDB_TRAVERSE traverse) const;
+    bool has_fanout(CDB_TRAVERSE traverse) const { return get_first_fanout(traverse) != nullptr; }
+    bool has_fanout_greater_than(size_t count, CDB_TRAVERSE traverse) const;
+    bool has_fanout_exactly(size_t count, CDB_TRAVERSE traverse) const;
+    size_t get_number_of_local_fanouts() const { return m_fanout.size(); }
+    size_t count_flatten_fanouts() const { return fanout(CDB_TRAVERSE::FLATTEN).size(); }
+
+    bool is_global() const { return m_global; }
+    void set_global(bool global) { m_global = global; }
+    // The LUT mask of the owning atom.
+    uint64_t get_lutmask() const;
+
+private:
+    friend class CDB_ATOM_NODE;
+    friend class CDB_ATOM_NETLIST;
+    friend class CDB_ATOM_BLACKBOX;
+    friend CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm);
+    CDB_ATOM_OTERM(CDB_ATOM_NODE *atom, int port_type, int index) : m_atom(atom), m_port_type(port_type), m_index(index) {}
+
+    CDB_ATOM_NODE *m_atom;
+    int m_port_type;
+    int m_index;
+    std::vector<CDB_ATOM_ITERM *> m_fanout;
+    CDB_ATOM_ITERM *m_hier_equivalent = nullptr;
+    bool m_global = false;
+};
+
+// The terminal on the other side of a partition crossing that carries the
+// same signal, or null. For an output terminal of a boundary port (an input
+// port's inner terminal) the black box's input pin in the parent; for an
+// output pin of a black box the output port's inner input terminal in the
+// child netlist.
+CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm);
+// For an output port's inner input terminal the black box's output pin in the
+// parent; for an input pin of a black box the input port's inner output
+// terminal in the child netlist.
+CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm);
+
+// A terminal as one value: which terminal and whether it is an input one.
+template <int N>
+class CDB_ATOM_PORT_BASE
+{
+public:
+    CDB_ATOM_PORT_BASE() = default;
+    explicit CDB_ATOM_PORT_BASE(CDB_ATOM_ITERM *iterm) : m_iterm(iterm), m_is_iterm(true) {}
+    explicit CDB_ATOM_PORT_BASE(CDB_ATOM_OTERM *oterm) : m_oterm(oterm), m_is_iterm(false) {}
+    bool is_iterm() const { return m_is_iterm; }
+    CDB_ATOM_ITERM *get_iterm() const { return m_is_iterm ? m_iterm : nullptr; }
+    CDB_ATOM_OTERM *get_oterm() const { return m_is_iterm ? nullptr : m_oterm; }
+    bool empty() const { return m_iterm == nullptr && m_oterm == nullptr; }
+    bool operator==(const CDB_ATOM_PORT_BASE &other) const = default;
+
+private:
+    CDB_ATOM_ITERM *m_iterm = nullptr;
+    CDB_ATOM_OTERM *m_oterm = nullptr;
+    bool m_is_iterm = false;
+};
+
+class CDB_ATOM_NODE
+{
+public:
+    virtual ~CDB_ATOM_NODE();
+    CDB_ATOM_NODE(const CDB_ATOM_NODE &) = delete;
+    CDB_ATOM_NODE &operator=(const CDB_ATOM_NODE &) = delete;
+
+    int32_t get_id() const { return m_id; }
+    const std::string &get_name() const { return m_name; }
+    int get_atom_type() const { return m_type; }
+    CDB_ATOM_NETLIST *get_parent_netlist() const { return m_netlist; }
+
+    HDB_INSTANCE_NAME *get_instance_name() const { return m_iname; }
+    void set_instance_name(HDB_INSTANCE_NAME *iname) { m_iname = iname; }
+    // The instance name's short path, or the atom's name without one.
+    std::string get_hpath() const;
+
+    bool is_blackbox() const { return m_type == CDB_ATOM_TYPE_BLACKBOX; }
+    bool is_boundary_port() const { return m_type == CDB_ATOM_TYPE_BOUNDARY_PORT; }
+    bool is_lut() const { return m_type == CDB_ATOM_TYPE_LUT; }
+    // Null unless the atom is of that kind.
+    CDB_ATOM_BLACKBOX *as_blackbox();
+    const CDB_ATOM_BLACKBOX *as_blackbox() const;
+    CDB_ATOM_BOUNDARY_PORT *as_boundary_port();
+    const CDB_ATOM_BOUNDARY_PORT *as_boundary_port() const;
+
+    // Direction of a port atom; a bidirectional one is both input and output.
+    bool is_input() const { return (m_direction & CDB_PORT_DIRECTION_INPUT) != 0; }
+    bool is_output() const { return (m_direction & CDB_PORT_DIRECTION_OUTPUT) != 0; }
+    bool is_bidir() const { return m_direction == CDB_PORT_DIRECTION_BIDIR; }
+
+    // Terminals. A removed terminal leaves an empty slot: the lists below
+    // skip it, indices of the others stay.
+    CDB_ATOM_ITERM *add_iterm(int port_type = DB_INPUT_PORT_TYPE_DATAIN);
+    CDB_ATOM_OTERM *add_oterm(int port_type = DB_OUTPUT_PORT_TYPE_DATAOUT);
+    // Disconnects the terminal and empties its slot.
+    void remove_iterm(int index);
+    void remove_oterm(int index);
+    std::vector<CDB_ATOM_ITERM *> iterms() const;
+    std::vector<CDB_ATOM_OTERM *> oterms() const;
+    CDB_ATOM_ITERM *get_first_valid_iterm() const;
+    CDB_ATOM_OTERM *get_first_valid_oterm() const;
+    // The index-th terminal of that port type, or null.
+    CDB_ATOM_ITERM *get_input_term_by_type(int port_type, int index = 0) const;
+    CDB_ATOM_OTERM *get_output_term_by_type(int port_type, int index = 0) const;
+
+    bool bit_is_legal(int bit) const;
+    bool test_bit(int bit) const;
+    void set_bit(int bit, bool on = true);
+    void set_bit_legal(int bit, bool legal);
+
+    // Mask of a LUT over its inputs (bit i is the output for input value i).
+    uint64_t get_lut_mask() const { return m_lut_mask; }
+    void set_lut_mask(uint64_t mask) { m_lut_mask = mask; }
+
+protected:
+    friend class CDB_ATOM_NETLIST;
+    CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type);
+
+private:
+    CDB_ATOM_NETLIST *m_netlist;
+    int32_t m_id;
+    std::string m_name;
+    int m_type;
+    int m_direction = CDB_PORT_DIRECTION_NONE;
+    HDB_INSTANCE_NAME *m_iname = nullptr;
+    std::vector<std::unique_ptr<CDB_ATOM_ITERM>> m_iterms;
+    std::vector<std::unique_ptr<CDB_ATOM_OTERM>> m_oterms;
+    uint64_t m_bits = 0;
+    uint64_t m_illegal_bits;
+    uint64_t m_lut_mask = 0;
+};
+
+// The place of a child partition in its parent's netlist. Owns the child netlist.
+class CDB_ATOM_BLACKBOX : public CDB_ATOM_NODE
+{
+public:
+    ~CDB_ATOM_BLACKBOX() override;
+    // Null when the black box has none.
+    CDB_ATOM_NETLIST *get_child_netlist() const { return m_child.get(); }
+    // Takes the netlist; it learns this black box as its parent.
+    CDB_ATOM_NETLIST *set_child_netlist(std::unique_ptr<CDB_ATOM_NETLIST> child);
+    // Makes the pins of a boundary port of the child netlist on this black
+    // box (an input pin for an input port, an output pin for an output port,
+    // both for a bidirectional one) and pairs them with the port's inner
+    // terminals. False when the port is not in the child netlist or is paired
+    // already.
+    bool bind_port(CDB_ATOM_BOUNDARY_PORT *port);
+    // The pins made for the port, or null.
+    CDB_ATOM_ITERM *get_input_pin(const CDB_ATOM_BOUNDARY_PORT *port) const;
+    CDB_ATOM_OTERM *get_output_pin(const CDB_ATOM_BOUNDARY_PORT *port) const;
+
+private:
+    friend class CDB_ATOM_NETLIST;
+    using CDB_ATOM_NODE::CDB_ATOM_NODE;
+    std::unique_ptr<CDB_ATOM_NETLIST> m_child;
+};
+
+// A port of a partition's netlist. An input port has an inner output
+// terminal of port type 3, an output port an inner input terminal of port
+// type 20, a bidirectional port both.
+class CDB_ATOM_BOUNDARY_PORT : public CDB_ATOM_NODE
+{
+public:
+    CDB_ATOM_OTERM *get_inner_oterm() const { return get_output_term_by_type(DB_OUTPUT_PORT_TYPE_BOUNDARY_PORT); }
+    CDB_ATOM_ITERM *get_inner_iterm() const { return get_input_term_by_type(DB_INPUT_PORT_TYPE_BOUNDARY_PORT); }
+
+private:
+    friend class CDB_ATOM_NETLIST;
+    using CDB_ATOM_NODE::CDB_ATOM_NODE;
 };
 
 class CDB_ATOM_NETLIST
 {
 public:
+    // Both atom lists share one position type, so a walk can switch lists.
+    using NODE_ITERATOR = std::vector<CDB_ATOM_NODE *>::const_iterator;
+
+    CDB_ATOM_NETLIST() = default;
+    // A partition's netlist: its name space and the instance it stands for.
+    CDB_ATOM_NETLIST(HDB_NAMESPACE *ns, HDB_INSTANCE_NAME *iname) : m_namespace(ns), m_iname(iname) {}
+    ~CDB_ATOM_NETLIST();
+    CDB_ATOM_NETLIST(const CDB_ATOM_NETLIST &) = delete;
+    CDB_ATOM_NETLIST &operator=(const CDB_ATOM_NETLIST &) = delete;
+
     // Adds an atom and answers its id (ids count from 0 in creation order).
     int32_t add_atom(const std::string &name, int type = CDB_ATOM_TYPE_OTHER);
-    size_t size() const { return m_atoms.size(); }
-    bool empty() const { return m_atoms.empty(); }
-    const std::vector<CDB_ATOM_NODE> &get_atoms() const { return m_atoms; }
+    // Adds an atom of the type (a black box or boundary port of its class).
+    CDB_ATOM_NODE *add_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname = nullptr);
+    CDB_ATOM_BLACKBOX *add_blackbox(const std::string &name, HDB_INSTANCE_NAME *iname = nullptr);
+    // A boundary port with its inner terminals.
+    CDB_ATOM_BOUNDARY_PORT *add_boundary_port(const std::string &name, CDB_PORT_DIRECTION direction,
+                                              HDB_INSTANCE_NAME *iname = nullptr);
+    // Sets the direction of a port atom (pads and the like).
+    static void set_direction(CDB_ATOM_NODE &node, CDB_PORT_DIRECTION direction);
+
+    // Connects a driver to a load of this netlist; the load's old source is
+    // disconnected first. False when either is not of this netlist.
+    bool connect(CDB_ATOM_OTERM *source, CDB_ATOM_ITERM *load);
+    void disconnect(CDB_ATOM_ITERM *load);
+
+    size_t size() const { return m_nodes.size(); }
+    bool empty() const { return m_nodes.empty(); }
+    // The atoms in creation order, and the black boxes among them.
+    const std::vector<CDB_ATOM_NODE *> &raw_nodes() const { return m_nodes; }
+    NODE_ITERATOR begin_raw_node_list() const { return m_nodes.begin(); }
+    NODE_ITERATOR end_raw_node_list() const { return m_nodes.end(); }
+    const std::vector<CDB_ATOM_NODE *> &blackboxes() const { return m_blackboxes; }
+    NODE_ITERATOR begin_blackboxes() const { return m_blackboxes.begin(); }
+    NODE_ITERATOR end_blackboxes() const { return m_blackboxes.end(); }
+    // LOCAL: the raw node list. FLATTEN: the same order, with each black box
+    // whose child netlist is not empty replaced by that netlist's atoms.
+    std::vector<CDB_ATOM_NODE *> nodes(CDB_TRAVERSE traverse) const;
+
     // Null for an unknown id or name.
-    const CDB_ATOM_NODE *get_atom(int32_t id) const;
-    const CDB_ATOM_NODE *find_atom(const std::string &name) const;
+    CDB_ATOM_NODE *get_atom(int32_t id) const;
+    CDB_ATOM_NODE *get_atom_by_id(int32_t id) const { return get_atom(id); }
+    CDB_ATOM_NODE *find_atom(const std::string &name) const;
     size_t count_atoms_of_type(int type) const;
 
+    HDB_NAMESPACE *get_namespace() const { return m_namespace; }
+    HDB_INSTANCE_NAME *get_instance_name() const { return m_iname; }
+    void set_namespace(HDB_NAMESPACE *ns, HDB_INSTANCE_NAME *iname)
+    {
+        m_namespace = ns;
+        m_iname = iname;
+    }
+    // The black box in the parent netlist; null for the top netlist.
+    CDB_ATOM_BLACKBOX *get_parent_blackbox() const { return m_parent_blackbox; }
+    CDB_ATOM_BLACKBOX *get_blackbox() const { return m_parent_blackbox; }
+    // A preserved partition's netlist may not be modified.
+    bool is_modifiable() const { return m_modifiable; }
+    void set_modifiable(bool modifiable) { m_modifiable = modifiable; }
+
+    // Stored form (atoms of this netlist only, with names and types):
+    // "atoms <count>\n", then per atom "<type> <name length> <name>\n".
     bool write_bytes(std::string &out) const;
     bool read_bytes(const std::string &in);
 
 private:
-    std::vector<CDB_ATOM_NODE> m_atoms;
+    friend class CDB_ATOM_BLACKBOX;
+    void clear();
+
+    std::vector<std::unique_ptr<CDB_ATOM_NODE>> m_owned;
+    std::vector<CDB_ATOM_NODE *> m_nodes;
+    std::vector<CDB_ATOM_NODE *> m_blackboxes;
+    HDB_NAMESPACE *m_namespace = nullptr;
+    HDB_INSTANCE_NAME *m_iname = nullptr;
+    CDB_ATOM_BLACKBOX *m_parent_blackbox = nullptr;
+    bool m_modifiable = true;
 };
 
 // The model of an atom netlist; owns it. Its default name is "netlist".

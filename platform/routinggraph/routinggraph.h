@@ -4,6 +4,7 @@
 // table of integer values by index that tools query and set.
 #include <map>
 #include <string>
+#include <vector>
 
 // Placement information of a die: a grid of columns by rows.
 class DYGR_PLACE_INFO
@@ -13,9 +14,31 @@ public:
     int get_num_columns() const { return m_columns; }
     int get_num_rows() const { return m_rows; }
 
+    // Placement locations: each has an id (from 0 in creation order), a
+    // device element type (a DEV_ELEMENT_ENUM value) and a grid position. A
+    // location may be placed off the grid; readers check the range.
+    int add_location(int element_type, int x, int y);
+    // The ids of the locations of that element type, in creation order.
+    const std::vector<int> &get_locations_of_type(int element_type) const;
+    // The ids at a grid position, in creation order.
+    std::vector<int> get_locations_at(int x, int y) const;
+    int get_num_locations() const { return static_cast<int>(m_locations.size()); }
+    // -1 for an unknown id.
+    int get_x(int location) const;
+    int get_y(int location) const;
+    int get_element_type(int location) const;
+
 private:
+    struct LOCATION
+    {
+        int element_type;
+        int x;
+        int y;
+    };
     int m_columns;
     int m_rows;
+    std::vector<LOCATION> m_locations;
+    std::map<int, std::vector<int>> m_by_type;
 };
 
 // Routing information of a die.
@@ -23,6 +46,14 @@ class DYGR_ROUTE_INFO
 {
 public:
     DYGR_ROUTE_INFO() = default;
+    // The routing grid: the die's columns by rows.
+    DYGR_ROUTE_INFO(int columns, int rows) : m_columns(columns), m_rows(rows) {}
+    int get_num_columns() const { return m_columns; }
+    int get_num_rows() const { return m_rows; }
+
+private:
+    int m_columns = 0;
+    int m_rows = 0;
 };
 
 // The routing-graph information of one die. Owns its place and route
@@ -30,7 +61,7 @@ public:
 class DYGR_DIE_INFO
 {
 public:
-    DYGR_DIE_INFO(int columns, int rows) : m_place(columns, rows) {}
+    DYGR_DIE_INFO(int columns, int rows) : m_place(columns, rows), m_route(columns, rows) {}
 
     const DYGR_PLACE_INFO *get_place_info() const { return &m_place; }
     DYGR_PLACE_INFO *get_place_info() { return &m_place; }

@@ -95,7 +95,7 @@ TEST(ModelTypes, BytesRoundTrip)
     ASSERT_TRUE(atoms2.read_bytes(bytes));
     ASSERT_NE(atoms2.get_netlist(), nullptr);
     EXPECT_EQ(atoms2.get_netlist()->size(), 2u);
-    EXPECT_EQ(atoms2.get_netlist()->find_atom("a b")->type, CDB_ATOM_TYPE_LUT);
+    EXPECT_EQ(atoms2.get_netlist()->find_atom("a b")->get_atom_type(), CDB_ATOM_TYPE_LUT);
     EXPECT_EQ(atoms2.get_netlist()->count_atoms_of_type(CDB_ATOM_TYPE_BOUNDARY_PORT), 1u);
     EXPECT_FALSE(atoms2.read_bytes("atoms 3\n1 1 x\n"));
     EXPECT_EQ(atoms2.get_netlist()->size(), 2u);

@@ -116,6 +116,9 @@ TEST_F(NoticeboardTest, InternalErrorTrapCarriesTheFields)
 
     EXPECT_INTERNAL_ERROR(MSG_INTERNAL_ERROR::report_varg("KPR", "f.cpp", 1, "Parse error: '%s'.", "x"),
                           "Parse error: 'x'.");
+    const std::string long_path(5000, 'p');
+    EXPECT_INTERNAL_ERROR(MSG_INTERNAL_ERROR::report_varg("KPR", "f.cpp", 1, "Node %s!", long_path.c_str()),
+                          "Node " + long_path + "!");
 }
 
 TEST_F(NoticeboardTest, InternalErrorEndsTheProcessWithoutTrap)

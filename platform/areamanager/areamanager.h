@@ -1,0 +1,96 @@
+#pragma once
+// Stand-in of the placement-region manager: a forest of regions below one
+// root region that stands for the whole device. Each region has an id (the
+// root is 0, others count up in creation order and are never reused), a name,
+// a partial-reconfiguration (PR) flag, two polygon lists (lists of boxes: the
+// placement polygon and the routing polygon) and the instances assigned to it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "templatekit/kgl_forest.h"
+#include "templatekit/ktl_bbox.h"
+
+class HDB_INSTANCE_NAME;
+
+namespace LREGION
+{
+enum POLYGON_TYPE : int
+{
+    POLYGON_TYPE_PLACE = 0,
+    POLYGON_TYPE_ROUTE = 1,
+};
+
+class REGION
+{
+public:
+    REGION(int id, std::string name, bool is_pr) : m_id(id), m_name(std::move(name)), m_is_pr(is_pr) {}
+
+    int get_id() const { return m_id; }
+    const std::string &get_name() const { return m_name; }
+    bool is_pr_region() const { return m_is_pr; }
+    void set_pr_region(bool is_pr) { m_is_pr = is_pr; }
+
+    // The boxes of that polygon; an unknown type has none.
+    const std::vector<KTL::BBOX> &get_polygon(POLYGON_TYPE type) const;
+    void add_box(POLYGON_TYPE type, const KTL::BBOX &box);
+
+    // Instances assigned to the region, in assignment order.
+    const std::vector<const HDB_INSTANCE_NAME *> &get_members() const { return m_members; }
+    void add_member(const HDB_INSTANCE_NAME *iname) { m_members.push_back(iname); }
+
+private:
+    int m_id;
+    std::string m_name;
+    bool m_is_pr;
+    std::vector<KTL::BBOX> m_polygons[2];
+    std::vector<const HDB_INSTANCE_NAME *> m_members;
+};
+
+class MANAGER
+{
+public:
+    using FOREST = KGL::FOREST<REGION>;
+
+    // The process's manager.
+    static MANAGER &get();
+    // A manager holding only the root region.
+    MANAGER();
+    MANAGER(const MANAGER &) = delete;
+    MANAGER &operator=(const MANAGER &) = delete;
+
+    // Drops every region but a fresh root.
+    void reset();
+    REGION &get_root_region() { return m_hierarchy.get_first_root()->get_value(); }
+    const REGION &get_root_region() const { return m_hierarchy.get_first_root()->get_value(); }
+    // A new region below the region parent_id (the root by default); null for
+    // an unknown parent.
+    REGION *create_region(const std::string &name, bool is_pr, int parent_id = 0);
+
+    // Null for an unknown id or name.
+    REGION *get_region(int id) const;
+    REGION *find_region(const std::string &name) const;
+    // The parent region's id; -1 for the root and for an unknown id.
+    int get_parent_id(int id) const;
+    // Every region in pre-order, the root first.
+    std::vector<const REGION *> regions() const;
+    const FOREST &region_hierarchy() const { return m_hierarchy; }
+
+private:
+    FOREST m_hierarchy;
+    std::vector<FOREST::NODE *> m_by_id;
+};
+
+namespace UTIL
+{
+// Of two region ids, the region at the lower level of the PR nesting:
+// - equal ids, or one of them not a region of the manager (-1 included):
+//   the other one (-1 when neither is a region);
+// - when one region lies inside the other, the inner one;
+// - otherwise the one with more PR regions among its ancestors, and on a tie
+//   the smaller id.
+int get_lower_level_pr_region(const MANAGER &manager, int a, int b);
+// The same over MANAGER::get().
+int get_lower_level_pr_region(int a, int b);
+} // namespace UTIL
+} // namespace LREGION

@@ -1,0 +1,28 @@
+#include "atomutils/atomutils.h"
+
+CDB_ATOM_ITERM *CUT_LCELL_UTIL::get_wire_lut_iterm(const CDB_ATOM_NODE *atom)
+{
+    if (atom == nullptr || !atom->is_lut())
+    {
+        return nullptr;
+    }
+    CDB_ATOM_ITERM *found = nullptr;
+    for (CDB_ATOM_ITERM *iterm : atom->iterms())
+    {
+        if (iterm->is_connected())
+        {
+            if (found != nullptr)
+            {
+                return nullptr;
+            }
+            found = iterm;
+        }
+    }
+    return found;
+}
+
+bool CUT_LCELL_UTIL::atom_is_wire_lut(const CDB_ATOM_NODE *atom)
+{
+    return atom != nullptr && atom->is_lut() && atom->bit_is_legal(CDB_ATOM_BIT_WIRE_LUT) &&
+           atom->test_bit(CDB_ATOM_BIT_WIRE_LUT);
+}

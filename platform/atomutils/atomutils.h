@@ -1,0 +1,14 @@
+#pragma once
+// Stand-in of the atom utilities: helpers over atoms of the atom netlist.
+#include "netlistcore/netlistcore.h"
+
+class CUT_LCELL_UTIL
+{
+public:
+    // The input terminal through which a wire LUT passes its signal: the one
+    // connected input of a LUT. Null for another atom, and for a LUT with no
+    // or several connected inputs (it is no plain wire).
+    static CDB_ATOM_ITERM *get_wire_lut_iterm(const CDB_ATOM_NODE *atom);
+    // A LUT with the wire-LUT bit legal and set.
+    static bool atom_is_wire_lut(const CDB_ATOM_NODE *atom);
+};

@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "atomutils/atomutils.h"
+
+namespace
+{
+TEST(AtomUtils, WireLutInputIsTheOneConnectedInput)
+{
+    CDB_ATOM_NETLIST nl;
+    CDB_ATOM_NODE *drv = nl.add_node("drv", CDB_ATOM_TYPE_REGISTER);
+    CDB_ATOM_OTERM *q = drv->add_oterm();
+    CDB_ATOM_NODE *lut = nl.add_node("lut", CDB_ATOM_TYPE_LUT);
+    CDB_ATOM_ITERM *a = lut->add_iterm();
+    CDB_ATOM_ITERM *b = lut->add_iterm();
+    EXPECT_EQ(CUT_LCELL_UTIL::get_wire_lut_iterm(lut), nullptr); // nothing connected
+    nl.connect(q, b);
+    EXPECT_EQ(CUT_LCELL_UTIL::get_wire_lut_iterm(lut), b);
+    nl.connect(q, a);
+    EXPECT_EQ(CUT_LCELL_UTIL::get_wire_lut_iterm(lut), nullptr); // two signals: no wire
+    EXPECT_EQ(CUT_LCELL_UTIL::get_wire_lut_iterm(drv), nullptr);
+    EXPECT_EQ(CUT_LCELL_UTIL::get_wire_lut_iterm(nullptr), nullptr);
+
+    EXPECT_FALSE(CUT_LCELL_UTIL::atom_is_wire_lut(lut));
+    lut->set_bit(CDB_ATOM_BIT_WIRE_LUT);
+    EXPECT_TRUE(CUT_LCELL_UTIL::atom_is_wire_lut(lut));
+    drv->set_bit(CDB_ATOM_BIT_WIRE_LUT);
+    EXPECT_FALSE(CUT_LCELL_UTIL::atom_is_wire_lut(drv));
+}
+} // namespace

@@ -1,0 +1,158 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kvfixtures.h"
+#include "kvnetlist.h"
+#include "netlistcore/netlistcore.h"
+
+namespace
+{
+using namespace kvfixtures;
+
+std::vector<std::string> names_of(const std::vector<CDB_ATOM_NODE *> &atoms)
+{
+    std::vector<std::string> names;
+    for (const CDB_ATOM_NODE *a : atoms)
+    {
+        names.push_back(a->get_name());
+    }
+    return names;
+}
+
+std::vector<std::string> atoms_of(const std::vector<CDB_ATOM_ITERM *> &terms)
+{
+    std::vector<std::string> names;
+    for (const CDB_ATOM_ITERM *t : terms)
+    {
+        names.push_back(t->get_atom()->get_name());
+    }
+    return names;
+}
+
+TEST(NetlistCore, CrossingsPairTerminalsBothWays)
+{
+    const auto tree = build_instance_tree("top|a ns\n");
+    auto top = make_partition_netlist(tree.top_ns());
+    const PR_PAIR p = add_pr_child_with_wireluts(*top, tree.ns("top|a"));
+
+    EXPECT_EQ(p.child->get_parent_blackbox(), p.bb);
+    EXPECT_EQ(top->get_parent_blackbox(), nullptr);
+    EXPECT_EQ(p.in->get_hpath(), "top|a|in");
+    EXPECT_TRUE(p.in->is_input());
+    EXPECT_FALSE(p.in->is_output());
+    EXPECT_EQ(p.in->get_inner_oterm()->get_port_type(), 3);
+    EXPECT_EQ(p.out->get_inner_iterm()->get_port_type(), 20);
+
+    CDB_ATOM_ITERM *bb_in = cdb_hier_get_equivalent_iterm(p.in->get_inner_oterm());
+    ASSERT_NE(bb_in, nullptr);
+    EXPECT_EQ(bb_in->get_atom(), p.bb);
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(bb_in), p.in->get_inner_oterm());
+    CDB_ATOM_OTERM *bb_out = cdb_hier_get_equivalent_oterm(p.out->get_inner_iterm());
+    ASSERT_NE(bb_out, nullptr);
+    EXPECT_EQ(cdb_hier_get_equivalent_iterm(bb_out), p.out->get_inner_iterm());
+    EXPECT_EQ(cdb_hier_get_equivalent_iterm(p.drv->get_first_valid_oterm()), nullptr);
+
+    // LOCAL stays in the netlist, FLATTEN passes both crossings.
+    EXPECT_EQ(p.wl_in->get_first_valid_iterm()->get_source(CDB_TRAVERSE::LOCAL)->get_atom(), p.in);
+    EXPECT_EQ(p.wl_in->get_first_valid_iterm()->get_source(CDB_TRAVERSE::FLATTEN)->get_atom(), p.drv);
+    EXPECT_EQ(p.load->get_first_valid_iterm()->get_source(CDB_TRAVERSE::FLATTEN)->get_atom(), p.wl_out);
+    EXPECT_EQ(atoms_of(p.drv->get_first_valid_oterm()->fanout(CDB_TRAVERSE::LOCAL)), std::vector<std::string>{"a"});
+    EXPECT_EQ(atoms_of(p.drv->get_first_valid_oterm()->fanout(CDB_TRAVERSE::FLATTEN)),
+              std::vector<std::string>{"in~wirelut"});
+    EXPECT_EQ(atoms_of(p.wl_out->get_first_valid_oterm()->fanout(CDB_TRAVERSE::FLATTEN)),
+              std::vector<std::string>{"a_load"});
+
+    // FLATTEN nodes replace a non-empty black box by its atoms.
+    EXPECT_EQ(names_of(top->nodes(CDB_TRAVERSE::FLATTEN)),
+              (std::vector<std::string>{"in", "out", "core", "in~wirelut", "out~wirelut", "a_drv", "a_load"}));
+    EXPECT_EQ(names_of(top->nodes(CDB_TRAVERSE::LOCAL)), (std::vector<std::string>{"a", "a_drv", "a_load"}));
+    EXPECT_EQ(top->blackboxes().size(), 1u);
+}
+
+TEST(NetlistCore, EdgesOfTheHierarchyEndFlattenedWalks)
+{
+    const auto tree = build_instance_tree("top|a ns\ntop|b ns\n");
+    auto top = make_partition_netlist(tree.top_ns());
+    // A top-level input port has no counterpart: it is the source.
+    CDB_ATOM_BOUNDARY_PORT *pin = add_port(*top, "pin", CDB_PORT_DIRECTION_INPUT);
+    // A black box without child netlist is itself the load.
+    CDB_ATOM_BLACKBOX *empty_bb = top->add_blackbox("empty");
+    CDB_ATOM_ITERM *empty_in = empty_bb->add_iterm();
+    CDB_ATOM_NODE *lut = add_lut(*top, "lut");
+    wire(pin->get_inner_oterm(), lut->get_first_valid_iterm());
+    wire(lut->get_first_valid_oterm(), empty_in);
+    EXPECT_EQ(lut->get_first_valid_iterm()->get_source(CDB_TRAVERSE::FLATTEN)->get_atom(), pin);
+    EXPECT_EQ(atoms_of(lut->get_first_valid_oterm()->fanout(CDB_TRAVERSE::FLATTEN)),
+              std::vector<std::string>{"empty"});
+    EXPECT_EQ(names_of(top->nodes(CDB_TRAVERSE::FLATTEN)), (std::vector<std::string>{"pin", "empty", "lut"}));
+
+    // A loop through a child partition: the child's output port is fed from
+    // its input port, and the parent feeds the black box's output back into
+    // its input. Flattened walks end instead of looping.
+    CDB_ATOM_BLACKBOX *bb = add_partition_blackbox(*top, tree.ns("top|b"));
+    CDB_ATOM_BOUNDARY_PORT *in = add_port(*bb->get_child_netlist(), "in", CDB_PORT_DIRECTION_INPUT);
+    CDB_ATOM_BOUNDARY_PORT *out = add_port(*bb->get_child_netlist(), "out", CDB_PORT_DIRECTION_OUTPUT);
+    wire(in->get_inner_oterm(), out->get_inner_iterm());
+    wire(bb->get_output_pin(out), bb->get_input_pin(in));
+    EXPECT_EQ(out->get_inner_iterm()->get_source(CDB_TRAVERSE::FLATTEN), nullptr);
+    EXPECT_TRUE(in->get_inner_oterm()->fanout(CDB_TRAVERSE::FLATTEN).empty());
+}
+
+TEST(NetlistCore, TerminalListsBitsAndFanoutCounts)
+{
+    CDB_ATOM_NETLIST nl;
+    CDB_ATOM_NODE *drv = nl.add_node("drv", CDB_ATOM_TYPE_REGISTER);
+    CDB_ATOM_OTERM *q = drv->add_oterm();
+    CDB_ATOM_NODE *lut = nl.add_node("lut", CDB_ATOM_TYPE_LUT);
+    CDB_ATOM_ITERM *a = lut->add_iterm();
+    CDB_ATOM_ITERM *b = lut->add_iterm(7);
+    EXPECT_TRUE(nl.connect(q, a));
+    EXPECT_TRUE(nl.connect(q, b));
+    EXPECT_EQ(a->get_next_fanout(), b);
+    EXPECT_EQ(b->get_next_fanout(), nullptr);
+    EXPECT_TRUE(q->has_fanout_greater_than(1, CDB_TRAVERSE::LOCAL));
+    EXPECT_TRUE(q->has_fanout_exactly(2, CDB_TRAVERSE::FLATTEN));
+    EXPECT_EQ(lut->get_input_term_by_type(7), b);
+
+    lut->remove_iterm(0);
+    EXPECT_EQ(lut->get_first_valid_iterm(), b);
+    EXPECT_EQ(lut->iterms().size(), 1u);
+    EXPECT_EQ(q->get_number_of_local_fanouts(), 1u);
+
+    CDB_ATOM_NETLIST other;
+    CDB_ATOM_NODE *stranger = other.add_node("x", CDB_ATOM_TYPE_LUT);
+    EXPECT_FALSE(nl.connect(q, stranger->add_iterm()));
+
+    // The wire-LUT bit is legal on LUTs only, unless made so.
+    for (CDB_ATOM_NODE *atom : {drv, lut})
+    {
+        atom->set_bit(CDB_ATOM_BIT_WIRE_LUT);
+        EXPECT_TRUE(atom->test_bit(CDB_ATOM_BIT_WIRE_LUT));
+    }
+    EXPECT_TRUE(lut->bit_is_legal(CDB_ATOM_BIT_WIRE_LUT));
+    EXPECT_FALSE(drv->bit_is_legal(CDB_ATOM_BIT_WIRE_LUT));
+    lut->set_bit_legal(CDB_ATOM_BIT_WIRE_LUT, false);
+    EXPECT_FALSE(lut->bit_is_legal(CDB_ATOM_BIT_WIRE_LUT));
+    EXPECT_FALSE(lut->test_bit(64));
+    EXPECT_EQ(cdb_atom_type_debug_string(202), "LUT");
+    EXPECT_EQ(cdb_atom_type_debug_string(77), "TYPE_77");
+}
+
+TEST(NetlistCore, ReplacingAChildNetlistDropsThePinPairing)
+{
+    const auto tree = build_instance_tree("top|a ns\n");
+    auto top = make_partition_netlist(tree.top_ns());
+    CDB_ATOM_BLACKBOX *bb = add_partition_blackbox(*top, tree.ns("top|a"));
+    CDB_ATOM_BOUNDARY_PORT *in = add_port(*bb->get_child_netlist(), "in", CDB_PORT_DIRECTION_BIDIR);
+    EXPECT_TRUE(in->is_bidir());
+    CDB_ATOM_ITERM *pin = bb->get_input_pin(in);
+    ASSERT_NE(pin, nullptr);
+    EXPECT_NE(bb->get_output_pin(in), nullptr);
+    EXPECT_FALSE(bb->bind_port(in)); // paired already
+    bb->set_child_netlist(nullptr);
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(pin), nullptr);
+    EXPECT_FALSE(bb->bind_port(nullptr));
+}
+} // namespace
