@@ -239,8 +239,33 @@ MSG_INDEX *MSG_INDEX::get_default_index()
 
 bool MSG_INDEX::is_suppressed(uint32_t id) const
 {
+    std::vector<const MSG_SUPPRESSION_LOOKUP *> lookups;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (std::find(m_suppressed.begin(), m_suppressed.end(), id) != m_suppressed.end())
+            return true;
+        lookups = m_lookups;
+    }
+    // Asked outside the lock: a lookup may read settings that post messages.
+    for (const MSG_SUPPRESSION_LOOKUP *lookup : lookups)
+    {
+        if (lookup->lookup(id))
+            return true;
+    }
+    return false;
+}
+
+void MSG_INDEX::register_suppression_lookup(const MSG_SUPPRESSION_LOOKUP *lookup)
+{
     std::lock_guard<std::mutex> lock(state().mutex);
-    return std::find(m_suppressed.begin(), m_suppressed.end(), id) != m_suppressed.end();
+    if (lookup != nullptr && std::find(m_lookups.begin(), m_lookups.end(), lookup) == m_lookups.end())
+        m_lookups.push_back(lookup);
+}
+
+void MSG_INDEX::unregister_suppression_lookup(const MSG_SUPPRESSION_LOOKUP *lookup)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    m_lookups.erase(std::remove(m_lookups.begin(), m_lookups.end(), lookup), m_lookups.end());
 }
 
 void MSG_INDEX::set_suppressed(uint32_t id, bool suppressed)

@@ -145,10 +145,23 @@ private:
 std::optional<MSG_POST_TYPE> msg_registered_post_type(uint32_t id);
 size_t msg_registered_id_count();
 
+// A library's own rule for switching messages off (a project's suppression
+// assignments, for example); the index asks every registered lookup.
+class MSG_SUPPRESSION_LOOKUP
+{
+public:
+    virtual ~MSG_SUPPRESSION_LOOKUP() = default;
+    virtual bool lookup(uint32_t id) const = 0;
+};
+
 // Message suppression: a suppressed warning or info is built as its null form.
 class MSG_INDEX
 {
 public:
+    // Registering a lookup twice keeps one; the index does not own it.
+    void register_suppression_lookup(const MSG_SUPPRESSION_LOOKUP *lookup);
+    void unregister_suppression_lookup(const MSG_SUPPRESSION_LOOKUP *lookup);
+
     static MSG_INDEX *get_default_index();
     bool is_suppressed(uint32_t id) const;
     void set_suppressed(uint32_t id, bool suppressed);
@@ -156,6 +169,7 @@ public:
 
 private:
     std::vector<uint32_t> m_suppressed;
+    std::vector<const MSG_SUPPRESSION_LOOKUP *> m_lookups;
 };
 
 // One posted message as the recorder keeps it.
