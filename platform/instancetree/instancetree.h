@@ -150,8 +150,14 @@ public:
     // For the derived lookup: the other carrier it falls back to, if any.
     virtual const HDB_OPTION_INTERFACE *derived_fallback() const { return nullptr; }
 
+    // List options: an id that holds several values in the order added
+    // (library paths, message suppressions).
+    void add_list_option(int id, const std::string &value);
+    std::vector<std::string> get_list_values(int id) const;
+
 private:
     std::map<std::pair<int, std::string>, std::unique_ptr<HDB_OPTION>> m_options;
+    std::map<int, std::vector<std::string>> m_list_options;
 };
 
 // Sets a string option (origin: other). The last argument is the option's name.
@@ -196,9 +202,55 @@ private:
     std::vector<HDB_INSTANCE_NAME *> m_children;
 };
 
+// A typed, named sub-section of a name space's settings (type 6 the
+// revision's global settings, 7 the EDA tool settings, 24 the device).
+class HDB_SECTION : public HDB_OPTION_INTERFACE
+{
+public:
+    HDB_SECTION(int type, std::string name) : m_type(type), m_name(std::move(name)) {}
+    int get_type() const { return m_type; }
+    const std::string &get_name() const { return m_name; }
+
+private:
+    int m_type;
+    std::string m_name;
+};
+
+class HDB_DEVICE
+{
+public:
+    const std::string &get_name() const { return m_name; }
+    void set_name(const std::string &name) { m_name = name; }
+
+private:
+    std::string m_name;
+};
+
+// A chip of the revision; null device when the chip names none.
+class HDB_CHIP
+{
+public:
+    HDB_DEVICE *get_device() { return m_device.get(); }
+    void set_device(std::unique_ptr<HDB_DEVICE> device) { m_device = std::move(device); }
+
+private:
+    std::unique_ptr<HDB_DEVICE> m_device;
+};
+
 class HDB_NAMESPACE : public HDB_OPTION_INTERFACE
 {
 public:
+    // Sub-sections: null when absent; the name space owns what it creates.
+    HDB_SECTION *find_section(int type, const std::string &name) const;
+    HDB_SECTION *get_or_create_section(int type, const std::string &name);
+    // The first chip, null when none; create_chip adds one with a device of
+    // that name.
+    HDB_CHIP *begin_chip() const;
+    HDB_CHIP *create_chip(const std::string &device_name);
+    // The action-point tree that carries the revision's assignments: the
+    // name space itself in this store.
+    HDB_OPTION_INTERFACE *get_action_pt_tree() { return this; }
+
     using CHILD_RANGE = std::ranges::subrange<std::vector<HDB_NAMESPACE *>::const_iterator>;
 
     // A top name space: a root instance named root_name (the tree top) and,
@@ -252,7 +304,19 @@ private:
     std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
     std::vector<std::unique_ptr<HDB_INSTANCE_NAME>> m_instances;
     bool m_readonly = false;
+    std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
+    std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
 };
+
+// Sets a revision assignment: the option on the name space and in the
+// sub-section its variable belongs to (24 for the device, 698; 6 otherwise),
+// whose type goes to section_type. False for a variable id below 1.
+bool hdb_set_assignment(HDB_NAMESPACE &ns, int variable, const std::string &value, const std::string &name,
+                        int *section_type);
+// Sets the assignment in the sub-section (type, name), made when absent, and
+// on the name space for a section with the empty name.
+bool hdb_set_assignment_in_section(HDB_NAMESPACE &ns, int section_type, int variable, const std::string &value,
+                                   const std::string &section_name, const std::string &name);
 
 bool hdb_namespace_is_readonly(const HDB_NAMESPACE &ns);
 

@@ -95,3 +95,8 @@ std::string dstr_get_user_string(DEV_DEVICE_ENUM device)
     const DEV_DEVICE_INFO *info = DEV_PART_MANAGER::get().get_device_info(device);
     return info ? info->name : "";
 }
+
+bool dstr_exists_dev_family_enum_by_string(const std::string &name)
+{
+    return dstr_get_dev_family_enum_by_string(name) != DEV_FAMILY_INVALID;
+}

@@ -9,6 +9,8 @@
 // A family by its user string ("Drovenal E") or its debug string
 // ("DROVENAL_E"); DEV_FAMILY_INVALID when no family has that name.
 DEV_FAMILY_ENUM dstr_get_dev_family_enum_by_string(const std::string &name);
+// Whether the name is a family's user or debug string.
+bool dstr_exists_dev_family_enum_by_string(const std::string &name);
 // Whether the value names a family of the catalogue (the generic one included).
 bool dstr_is_valid_dev_family_enum(DEV_FAMILY_ENUM family);
 // "Drovenal"; empty for a value that is not a family.
