@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "envmode/envmode.h"
 #include "instancetree/hdb_name_mgr.h"
 #include "instancetree/instancetree.h"
 #include "kcu_facade_util.h"
@@ -15,6 +16,8 @@
 #include "progressrecords/progressrecords.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
+#include "sandboxhost/sandboxhost.h"
+#include "sandboxkit/sandboxkit.h"
 #include "switchreader/switchreader.h"
 #include "trialharness/trialharness.h"
 
@@ -583,8 +586,20 @@ std::string KCU_FACADE_IMPL::report_name() const
 
 RDB_REPORT *KCU_FACADE_IMPL::get_current_rdb_report()
 {
-    // In the design sandbox the report lives in the sandbox; this build has
-    // no sandbox host, so the project's report is used.
+    // In the design sandbox the report lives in the sandbox; without a
+    // sandbox or a report there the project's report is used.
+    if (DCL_ENV::is_dni_mode())
+    {
+        const CDMS_SANDBOX *sandbox = CDMS::get_current_sandbox();
+        const DMS_OBJECT *object =
+            sandbox != nullptr ? sandbox->find_by_path(DMS_PATH{"reports", "default_rdb"}) : nullptr;
+        if (auto *report = static_cast<RDB_REPORT *>(DMS_INTERFACE_LEGACY_ACCESSOR::get_handle(object)))
+        {
+            if (report->get_current_folder() == nullptr)
+                report->set_current_folder(report->get_main_folder()->add_folder(RDB_TECHNOLOGY_MAPPER2));
+            return report;
+        }
+    }
     if (!rdb_is_using_link_rpt())
         return get_current_rdb_flow_report();
     return RDB_REPORT::get_report(report_name(), m_short_app_name);

@@ -16,6 +16,7 @@
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
+#include "tooltypes/tooltypes.h"
 
 namespace
 {
@@ -220,19 +221,15 @@ bool kcu_check_family_support(const std::string &family_name)
 
 namespace
 {
-// The formal-verification tool the revision's EDA tool settings name: the
-// value of the category-4 tool option of the EDA tool section; 0 for none.
-constexpr int EDA_CATEGORY_FORMAL_VERIFICATION = 4;
-
+// The formal-verification tool that the revision's EDA tool settings name.
 bool formal_verification_tool_is(const HDB_NAMESPACE *cap_inst, int tool)
 {
     if (cap_inst == nullptr)
         MSG_INTERNAL_ERROR::report("cap_inst != 0", MODULE, __FILE__, __LINE__);
-    const HDB_SECTION *eda = cap_inst->find_section(EDA_TOOL_SECTION_TYPE, "");
-    if (eda == nullptr)
+    if (cap_inst->find_section(EDA_TOOL_SECTION_TYPE, "") == nullptr)
         return false;
-    const HDB_OPTION *opt = eda->find_single_option(EDA_CATEGORY_FORMAL_VERIFICATION);
-    return opt != nullptr && gen_atoi(opt->get_string_value()) == tool;
+    const TSET_UTIL tools(cap_inst);
+    return tools.get_tool(ETI_EDA_CATEGORY_FORMAL_VERIFICATION).tool_enum() == tool;
 }
 } // namespace
 

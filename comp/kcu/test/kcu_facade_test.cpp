@@ -9,7 +9,10 @@
 #include "kvtest.h"
 #include "partnames/partnames.h"
 #include "progressrecords/progressrecords.h"
+#include "envmode/envmode.h"
 #include "reportstore/reportstore.h"
+#include "sandboxhost/sandboxhost.h"
+#include "sandboxkit/sandboxkit.h"
 
 namespace
 {
@@ -355,6 +358,22 @@ TEST(KcuFacadeReports, ToolAndFlowReportsOfTheRevision)
     ASSERT_NE(flow, nullptr);
     EXPECT_NE(tool, flow);
     EXPECT_EQ(f.facade->get_report(), tool);
+
+    // In the design sandbox the sandbox's report wins when there is one.
+    DCL_ENV::set_dni_mode(true);
+    EXPECT_EQ(f.facade->get_current_rdb_report(), tool);
+    CDMS_SANDBOX sandbox;
+    RDB_REPORT sandbox_report("sandbox");
+    sandbox.add_object(DMS_PATH{"reports", "default_rdb"}, std::make_unique<DMS_OBJECT>(&sandbox_report));
+    CDMS::set_current_sandbox(&sandbox);
+    EXPECT_EQ(f.facade->get_current_rdb_report(), &sandbox_report);
+    ASSERT_NE(sandbox_report.get_current_folder(), nullptr);
+    EXPECT_EQ(sandbox_report.get_current_folder()->get_name(), RDB_TECHNOLOGY_MAPPER2);
+    EXPECT_EQ(f.facade->get_current_rdb_report(), &sandbox_report);
+    EXPECT_EQ(sandbox_report.get_main_folder()->get_folders().size(), 1u);
+    CDMS::set_current_sandbox(nullptr);
+    DCL_ENV::set_dni_mode(false);
+
     rdb_set_using_link_rpt(false);
     EXPECT_EQ(f.facade->get_current_rdb_report(), flow);
     rdb_set_using_link_rpt(true);

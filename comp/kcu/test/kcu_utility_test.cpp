@@ -11,6 +11,7 @@
 #include "kvproject.h"
 #include "kvtest.h"
 #include "netlistcore/netlistcore.h"
+#include "tooltypes/tooltypes.h"
 
 namespace
 {
@@ -226,7 +227,7 @@ TEST(KcuChecks, FormalVerificationTools)
     EXPECT_FALSE(kcu_formal_verification_tool1_is_on(section));
     EXPECT_FALSE(kcu_formal_verification_tool2_is_on(section));
     EXPECT_FALSE(kcu_custom_formal_verification_is_on(section));
-    f.section->get_or_create_section(7, "")->set_string_option(4, "2");
+    tset_set_tool(*f.section, ETI_EDA_CATEGORY_FORMAL_VERIFICATION, 2);
     EXPECT_FALSE(kcu_formal_verification_tool1_is_on(section));
     EXPECT_TRUE(kcu_formal_verification_tool2_is_on(section));
     EXPECT_FALSE(kcu_custom_formal_verification_is_on(section));
