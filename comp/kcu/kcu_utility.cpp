@@ -180,7 +180,12 @@ bool kcu_check_blackbox_resolved(const CMP_FACADE *facade)
                 const std::string hpath = iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
                 name = iname->get_parent() == nullptr && hpath.empty() ? "<Top partition>" : hpath;
             }
-            parent->add_msg(new_EKCU_BLACKBOX_UNRESOLVED_SUB(name));
+            MSG_E *sub = new_EKCU_BLACKBOX_UNRESOLVED_SUB(name);
+            const MSG_LOCATION_SCHEMA *location = iname != nullptr ? iname->get_location_schema() : nullptr;
+            if (location != nullptr)
+                sub->add_location(location->get_unmodified_source().get_string(), *location, iname->get_unit_name(),
+                                  "");
+            parent->add_msg(sub);
             result = false;
         }
     }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "modelstore/modelstore.h"
+#include "noticeboard/noticeboard.h"
 
 class HDB_NAMESPACE;
 class HDB_INSTANCE_NAME;
@@ -192,9 +193,18 @@ public:
 
     const HDB_OPTION_INTERFACE *derived_fallback() const override;
 
+    // Where the instance was written in the design sources (null when not
+    // known) and the design unit it instantiates.
+    const MSG_LOCATION_SCHEMA *get_location_schema() const { return m_location.get(); }
+    void set_location_schema(std::shared_ptr<const MSG_LOCATION_SCHEMA> location) { m_location = std::move(location); }
+    const std::string &get_unit_name() const { return m_unit_name; }
+    void set_unit_name(const std::string &unit) { m_unit_name = unit; }
+
 private:
     friend class HDB_NAMESPACE;
     HDB_INSTANCE_NAME(std::string name, HDB_INSTANCE_NAME *parent, HDB_NAMESPACE *ns);
+    std::shared_ptr<const MSG_LOCATION_SCHEMA> m_location;
+    std::string m_unit_name;
 
     std::string m_name;
     HDB_INSTANCE_NAME *m_parent;

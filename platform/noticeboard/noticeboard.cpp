@@ -39,6 +39,7 @@ MSG_RECORD make_record(const MSG_POST &msg)
     r.name = msg.get_name();
     r.severity = msg.get_severity_level();
     r.report = msg.get_report() ? msg.get_report()->name() : std::string();
+    r.locations = msg.get_locations();
     for (const MSG_POST *sub : msg.get_sub_msgs())
     {
         if (!sub->is_null())

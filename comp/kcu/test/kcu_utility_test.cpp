@@ -149,6 +149,8 @@ TEST(KcuChecks, UnresolvedBlackBoxesInWalkOrder)
     const int32_t inner = child->add_atom("inner");
     child->set_atom_unresolved(inner, true);
     child->set_atom_instance_name(inner, u2);
+    u2->set_location_schema(std::make_shared<MSG_LOCATION_SCHEMA>("top.v", 12, "sub u2(.a(a));"));
+    u2->set_unit_name("sub");
     netlist.set_child_netlist(bb1, child);
     netlist.set_atom_unresolved(bb3, true);
     f.chip.set_atom_netlist(&netlist);
@@ -160,6 +162,12 @@ TEST(KcuChecks, UnresolvedBlackBoxesInWalkOrder)
     EXPECT_EQ(top.subs[0].text, "Unresolved partition \"top|u1|u2\"");
     EXPECT_EQ(top.subs[1].text, "Unresolved partition \"<no name>\"");
     EXPECT_EQ(top.subs[1].id, 20016u);
+    ASSERT_EQ(top.subs[0].locations.size(), 1u);
+    EXPECT_EQ(top.subs[0].locations[0].source, "sub u2(.a(a));");
+    EXPECT_EQ(top.subs[0].locations[0].file, "top.v");
+    EXPECT_EQ(top.subs[0].locations[0].line, 12);
+    EXPECT_EQ(top.subs[0].locations[0].unit, "sub");
+    EXPECT_TRUE(top.subs[1].locations.empty());
 
     msg_clear_recorded();
     netlist.set_atom_unresolved(bb3, false);

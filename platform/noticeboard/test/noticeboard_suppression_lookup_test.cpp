@@ -26,3 +26,24 @@ TEST(NoticeboardSuppressionLookup, RegisteredLookupsJoinTheIndexUntilUnregistere
     index->clear();
 }
 } // namespace
+
+namespace
+{
+TEST(NoticeboardLocations, PostedMessagesKeepTheirLocations)
+{
+    msg_clear_recorded();
+    const MSG_LOCATION_SCHEMA schema("top.v", 3, "u1 x();");
+    auto *msg = new MSG_E;
+    msg->fill_args("text/NAME");
+    msg->add_location(schema.get_unmodified_source().get_string(), schema, "u1", "");
+    msg->post();
+    delete msg;
+    ASSERT_EQ(msg_recorded().size(), 1u);
+    ASSERT_EQ(msg_recorded()[0].locations.size(), 1u);
+    EXPECT_EQ(msg_recorded()[0].locations[0].file, "top.v");
+    EXPECT_EQ(msg_recorded()[0].locations[0].line, 3);
+    EXPECT_EQ(msg_recorded()[0].locations[0].source, "u1 x();");
+    EXPECT_EQ(msg_recorded()[0].locations[0].unit, "u1");
+    msg_clear_recorded();
+}
+} // namespace
