@@ -13,6 +13,16 @@ class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
 enum ACF_VARIABLE_TYPE_ENUM : int;
 
+// One pending command-line assignment: a settings variable and its value
+// (empty for a null or empty text).
+class KCU_API KCU_ACF_SETTING
+{
+public:
+    KCU_ACF_SETTING(ACF_VARIABLE_TYPE_ENUM variable, const char *value);
+    ACF_VARIABLE_TYPE_ENUM variable;
+    std::string value;
+};
+
 // The chip entry of the facade's revision section; null before the section
 // is opened or when the section has no compiled entries. The facade must be
 // given.
@@ -31,6 +41,10 @@ KCU_API bool kcu_set_assignment_in_section(CMP_FACADE *facade, int section_type,
 // "_", starting with a letter) and unique among the top-level entity's
 // partitions.
 KCU_API std::string kcu_sanitise_partition_name(const ACF_MANAGER &acf, const std::string &partition_name);
+
+// Writing settings files is refused in this mode: posts the warning (unless
+// suppressed) and answers true.
+KCU_API bool kcu_write_assignments_in_khd_mode(CMP_FACADE *facade);
 
 // True when the facade's design holds no unresolved black box; otherwise
 // posts one error naming every unresolved partition.

@@ -61,6 +61,17 @@ bool kcu_check_set_assignment(CMP_FACADE *facade, int section_type, ACF_VARIABLE
 }
 } // namespace
 
+KCU_ACF_SETTING::KCU_ACF_SETTING(ACF_VARIABLE_TYPE_ENUM var, const char *text)
+    : variable(var), value(gen_is_empty_string(text) ? std::string() : std::string(text))
+{
+}
+
+bool kcu_write_assignments_in_khd_mode(CMP_FACADE *)
+{
+    kcu_post_and_delete(new_WKCU_KHD_DISALLOWS_WRITE_SETTINGS_FILES());
+    return true;
+}
+
 CDB_CHIP_DB_ENTRY *kcu_get_chip_entry(const CMP_FACADE *facade)
 {
     MSG_ASSERT(MODULE, facade != NULL);

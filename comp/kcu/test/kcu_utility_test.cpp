@@ -55,6 +55,26 @@ TEST(KcuUtility, SplitAssignment)
     }
 }
 
+TEST(KcuUtility, PendingSettingAndSettingsFileRefusal)
+{
+    const KCU_ACF_SETTING set(ACF_VARIABLE_TYPE_FAMILY, "Drovenal");
+    EXPECT_EQ(set.variable, ACF_VARIABLE_TYPE_FAMILY);
+    EXPECT_EQ(set.value, "Drovenal");
+    EXPECT_EQ(KCU_ACF_SETTING(ACF_VARIABLE_TYPE_DEVICE, nullptr).value, "");
+    const KCU_ACF_SETTING copy = set;
+    EXPECT_EQ(copy.value, "Drovenal");
+
+    msg_clear_recorded();
+    EXPECT_TRUE(kcu_write_assignments_in_khd_mode(nullptr));
+    ASSERT_EQ(msg_recorded().size(), 1u);
+    EXPECT_EQ(msg_recorded()[0].id, 17863u);
+    MSG_INDEX::get_default_index()->set_suppressed(17863, true);
+    EXPECT_TRUE(kcu_write_assignments_in_khd_mode(nullptr));
+    EXPECT_EQ(msg_recorded().size(), 1u);
+    MSG_INDEX::get_default_index()->clear();
+    msg_clear_recorded();
+}
+
 TEST(KcuUtility, DeviceAssignmentSetsTheChipPart)
 {
     struct ROW
