@@ -18,6 +18,9 @@ namespace
 {
 const MEM_INITIALIZER s_mem_initializer("KCU");
 
+// The static Tcl package "Kcu" registers here, after the pool and before the
+// message ids, once the library provides its Tcl entry point.
+
 constexpr int POST_TYPE_E = MSG_POST_TYPE_ERROR;
 constexpr int POST_TYPE_W = MSG_POST_TYPE_WARNING;
 constexpr int POST_TYPE_I = MSG_POST_TYPE_INFO;
