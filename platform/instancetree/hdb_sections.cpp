@@ -1,6 +1,13 @@
 // Sections, chips, list options and section-aware assignments of the name space.
 #include "instancetree/instancetree.h"
 
+#include "settingsbook/settingsbook.h"
+
+bool HDB_OPTION::value_is_ok(int id, const std::string &value)
+{
+    return acf_is_legal_value(static_cast<ACF_VARIABLE_TYPE_ENUM>(id), value);
+}
+
 void HDB_OPTION_INTERFACE::add_list_option(int id, const std::string &value)
 {
     m_list_options[id].push_back(value);

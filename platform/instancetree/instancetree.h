@@ -90,6 +90,9 @@ public:
     static const HDB_OPTION *get_option(const HDB_OPTION_INTERFACE &target, int id, bool = true, unsigned = 0);
     static const HDB_OPTION *get_option(const HDB_OPTION_INTERFACE *target, int id, bool = true, unsigned = 0);
 
+    // Whether the value is legal for the settings variable of that id.
+    static bool value_is_ok(int id, const std::string &value);
+
     int get_id() const { return m_id; }
     const std::string &get_name() const { return m_name; }
     KIND get_kind() const { return m_kind; }

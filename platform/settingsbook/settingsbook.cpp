@@ -657,7 +657,8 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
         auto &list = p.target.empty() ? d.globals : d.instances;
         auto it = std::find_if(list.begin(), list.end(),
                                [&](const auto &a) { return a->get_type() == p.type && a->get_target() == p.target; });
-        if (it != list.end())
+        // A list variable keeps every line.
+        if (it != list.end() && !acf_is_list_variable(p.type))
         {
             // A later line replaces the value and keeps the first line's place.
             *it = std::make_unique<ACF_ASSIGNMENT>(p.type, p.value, p.target, false, p.line);
@@ -857,4 +858,22 @@ ACF_VARIABLE_TYPE_ENUM acf_get_optimization_technique_variable(DEV_FAMILY_ENUM f
 ACF_VARIABLE_TYPE_ENUM acf_get_jtag_bst_support_variable(DEV_FAMILY_ENUM family)
 {
     return family_variable(family, JTAG_BST_SUPPORT);
+}
+
+bool acf_is_list_variable(ACF_VARIABLE_TYPE_ENUM type)
+{
+    return type == ACF_VARIABLE_TYPE_MESSAGE_DISABLE;
+}
+
+bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string &value)
+{
+    if (type == ACF_VARIABLE_TYPE_INVALID || value.empty())
+        return false;
+    if (type == ACF_VARIABLE_TYPE_FAMILY)
+        return dstr_get_dev_family_enum_by_string(value) != DEV_FAMILY_INVALID;
+    if (type == ACF_VARIABLE_TYPE_DEVICE)
+        return dstr_names_equal(value, "AUTO") || dstr_exists_dev_part_enum_by_string(value);
+    if (type == ACF_VARIABLE_TYPE_MESSAGE_DISABLE)
+        return std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
+    return true;
 }

@@ -254,6 +254,14 @@ private:
 ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string &name);
 std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type);
 
+// A list variable keeps every settings-file line (message suppressions);
+// others keep the last value.
+bool acf_is_list_variable(ACF_VARIABLE_TYPE_ENUM type);
+// Whether a value is legal for the variable: a known family for FAMILY,
+// "AUTO" or a known part for DEVICE, a decimal id for MESSAGE_DISABLE, any
+// non-empty text otherwise.
+bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string &value);
+
 // The variable that holds a setting for a family; ACF_VARIABLE_TYPE_INVALID
 // when the family has none.
 ACF_VARIABLE_TYPE_ENUM acf_get_programming_mode_variable(DEV_FAMILY_ENUM family);

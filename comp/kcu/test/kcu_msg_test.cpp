@@ -113,11 +113,12 @@ TEST(KcuMessages, RevisionSuppressionsSwitchOffWarningsAndInfosOnly)
 
 TEST(KcuMessages, ProjectSuppressionsWithoutAFacade)
 {
-    kvtest::PROJECT_DIR dir("top", {{"MESSAGE_DISABLE", "20034"}});
+    kvtest::PROJECT_DIR dir("top", {{"MESSAGE_DISABLE", "20034"}, {"MESSAGE_DISABLE", "20032"}});
     ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
     EXPECT_FALSE(KCU_MSG_SUPPRESSION_LOOKUP::get().lookup(20034));
     ASSERT_EQ(acf->open_project(dir.str(), dir.project(), dir.revision()), ACF_MANAGER::LEGAL);
     EXPECT_TRUE(KCU_MSG_SUPPRESSION_LOOKUP::get().lookup(20034));
+    EXPECT_TRUE(KCU_MSG_SUPPRESSION_LOOKUP::get().lookup(20032));
     EXPECT_FALSE(KCU_MSG_SUPPRESSION_LOOKUP::get().lookup(20031));
     acf->close_project();
 }

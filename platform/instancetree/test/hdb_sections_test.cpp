@@ -46,6 +46,10 @@ TEST(InstancetreeSections, SectionsChipsListsAndAssignments)
     EXPECT_TRUE(hdb_set_assignment_in_section(*ns, 7, 4, "2", "eda", ""));
     EXPECT_EQ(ns->find_section(7, "eda")->find_single_option(4)->get_string_value(), "2");
     EXPECT_EQ(ns->find_single_option(4), nullptr);
+
+    EXPECT_TRUE(HDB_OPTION::value_is_ok(698, "auto"));
+    EXPECT_FALSE(HDB_OPTION::value_is_ok(698, "DRV99X"));
+    EXPECT_FALSE(HDB_OPTION::value_is_ok(380, ""));
 }
 
 TEST(InstancetreeSections, NameManagerOpensAndRestoresActionPoints)

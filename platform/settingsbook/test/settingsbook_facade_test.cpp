@@ -19,6 +19,40 @@ TEST(SettingsbookFacadeServices, NamesAndFamilyVariables)
     EXPECT_EQ(acf_get_user_jtag_code_variable(DEV_FAMILY_INVALID), ACF_VARIABLE_TYPE_INVALID);
 }
 
+TEST(SettingsbookFacadeServices, LegalValuesAndListVariables)
+{
+    struct ROW
+    {
+        ACF_VARIABLE_TYPE_ENUM type;
+        const char *value;
+        bool legal;
+    };
+    const ROW rows[] = {
+        {ACF_VARIABLE_TYPE_FAMILY, "drovenal", true},   {ACF_VARIABLE_TYPE_FAMILY, "Nonesuch", false},
+        {ACF_VARIABLE_TYPE_DEVICE, "auto", true},       {ACF_VARIABLE_TYPE_DEVICE, "DRV16F672C6", true},
+        {ACF_VARIABLE_TYPE_DEVICE, "DRV99X", false},    {ACF_VARIABLE_TYPE_MESSAGE_DISABLE, "20031", true},
+        {ACF_VARIABLE_TYPE_MESSAGE_DISABLE, "x", false}, {ACF_VARIABLE_TYPE_KDB_PATH, "", false},
+        {ACF_VARIABLE_TYPE_INVALID, "x", false},
+    };
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.value);
+        EXPECT_EQ(acf_is_legal_value(r.type, r.value), r.legal);
+    }
+
+    kvtest::PROJECT_DIR dir("top", {{"MESSAGE_DISABLE", "20031"}, {"FAMILY", "Drovenal"}, {"MESSAGE_DISABLE", "20030"},
+                                    {"FAMILY", "Sarndel"}});
+    ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    ASSERT_EQ(acf->open_project(dir.str(), dir.project(), dir.revision()), ACF_MANAGER::LEGAL);
+    const ACF_MGR_INPUT_PARAMETERS params(ACF_VARIABLE_TYPE_MESSAGE_DISABLE);
+    const ACF_ASSIGNMENT_COLL suppressions = acf->get_assignment_coll(&params);
+    ASSERT_EQ(suppressions.size(), 2u);
+    EXPECT_EQ(suppressions[0]->get_value(), "20031");
+    EXPECT_EQ(suppressions[1]->get_value(), "20030");
+    EXPECT_EQ(acf->get_global_value(ACF_VARIABLE_TYPE_FAMILY), "Sarndel");
+    acf->close_project();
+}
+
 TEST(SettingsbookFacadeServices, EntityAssignmentsAndTheScopedReadLock)
 {
     kvtest::PROJECT_DIR dir("top", {{"FAMILY", "Drovenal"}});
