@@ -390,12 +390,18 @@ void MSG_INTERNAL_ERROR::report(const char *expression, const char *module, cons
 
 void MSG_INTERNAL_ERROR::report_varg(const char *module, const char *file, int line, const char *format, ...)
 {
+    // Sized to the text: names in it (stages, paths) may be long.
     va_list args;
     va_start(args, format);
-    char buf[4096];
-    std::vsnprintf(buf, sizeof buf, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    report(buf, module, file, line);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    report(text.c_str(), module, file, line);
 }
 
 MSG_INTERNAL_ERROR_TRAP::MSG_INTERNAL_ERROR_TRAP()

@@ -345,6 +345,9 @@ TEST(KcuFacadeStages, RecordsLinesAndOrder)
                           "Attempting to end compile stage \"Fitter\" when compile stage is \"Timing\"");
     EXPECT_EQ(f.facade->get_flow_status_db()->find_record("Fitter", "run1")->get_success(), true);
     f.facade->end_stage("Timing", true);
+    const std::string long_stage(5000, 's');
+    EXPECT_INTERNAL_ERROR(f.facade->end_stage(long_stage, true),
+                          "Attempting to end compile stage \"" + long_stage + "\" when compile stage is \"null\"");
     EXPECT_INTERNAL_ERROR(f.facade->end_stage("Timing", true),
                           "Attempting to end compile stage \"Timing\" when compile stage is \"null\"");
 }
