@@ -144,9 +144,10 @@ bool KHD_DATABASE_UTILS::check_for_legal_device(CMP_FACADE *facade)
         return false;
 
     MSG_ASSERT("KHD", facade);
-    bool io_flag1 = true;
-    bool io_flag2 = true;
-    const bool chosen = facade->set_first_device(entry, true, false, &io_flag1, &io_flag2, "", "");
+    bool device_unrecognised = false;
+    bool family_unrecognised = false;
+    const bool chosen =
+        facade->set_first_device(entry, true, nullptr, &device_unrecognised, &family_unrecognised, nullptr, nullptr);
     const auto real_family = [](DEV_FAMILY_ENUM family) {
         return family != DEV_FAMILY_INVALID && family != DEV_FAMILY_GENERIC;
     };

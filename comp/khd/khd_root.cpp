@@ -10,6 +10,7 @@
 #include "cellmodels/cellmodels.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
+#include "pathkit/pathkit.h"
 #include "khd_cli.h"
 #include "khd_constraints_model.h"
 #include "khd_design_sys.h"
@@ -148,7 +149,7 @@ bool KHD_ROOT_IMPL::debug_initialize()
 
 bool KHD_ROOT_IMPL::initialize(const CMP_FACADE &facade)
 {
-    return initialize(absolute_folder(facade.get_project_directory()), facade.get_project_name(),
+    return initialize(absolute_folder(facade.get_project_directory().fullpath()), facade.get_project_name(),
                       facade.get_revision_name(), std::string());
 }
 

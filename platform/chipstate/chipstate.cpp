@@ -41,7 +41,7 @@ bool CDB_CHIP_DB_ENTRY::write_bytes(std::string &out) const
         put_text(os, v);
     }
     os << static_cast<int>(m_part) << ' ' << static_cast<int>(m_timing_part) << ' '
-       << static_cast<int>(m_base_family) << ' ' << static_cast<int>(m_user_family) << '\n';
+       << static_cast<int>(m_base_family) << ' ' << static_cast<int>(get_user_family()) << '\n';
     out = os.str();
     return true;
 }
@@ -85,7 +85,7 @@ bool CDB_CHIP_DB_ENTRY::read_bytes(const std::string &in)
     m_part = static_cast<DEV_PART_ENUM>(chosen[0]);
     m_timing_part = static_cast<DEV_PART_ENUM>(chosen[1]);
     m_base_family = static_cast<DEV_FAMILY_ENUM>(chosen[2]);
-    m_user_family = static_cast<DEV_FAMILY_ENUM>(chosen[3]);
+    set_user_family(static_cast<DEV_FAMILY_ENUM>(chosen[3]));
     return true;
 }
 

@@ -8,9 +8,47 @@
 #include "modelstore/modelstore.h"
 #include "partcatalog/partcatalog.h"
 
+class CDB_ATOM_NETLIST;
+class HDB_NAMESPACE;
+
+// A family held for one side of the chip: the internal (user) family or the
+// external one that the part is sold as.
+class CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW
+{
+public:
+    explicit CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW(DEV_FAMILY_ENUM family = DEV_FAMILY_INVALID) : m_family(family) {}
+    DEV_FAMILY_ENUM get_internal_family_enum() const { return m_family; }
+    void set_internal_family_enum(DEV_FAMILY_ENUM family) { m_family = family; }
+
+private:
+    DEV_FAMILY_ENUM m_family;
+};
+
+class CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW
+{
+public:
+    explicit CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW(DEV_FAMILY_ENUM family = DEV_FAMILY_INVALID) : m_family(family) {}
+    DEV_FAMILY_ENUM get_external_family_enum() const { return m_family; }
+    void set_external_family_enum(DEV_FAMILY_ENUM family) { m_family = family; }
+
+private:
+    DEV_FAMILY_ENUM m_family;
+};
+
 class CDB_CHIP_DB_ENTRY
 {
 public:
+    // The family views of the chip; the internal view holds the user family.
+    CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW *get_internal_family_view() { return &m_internal_view; }
+    const CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW *get_internal_family_view() const { return &m_internal_view; }
+    CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW *get_external_family_view() { return &m_external_view; }
+    const CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW *get_external_family_view() const { return &m_external_view; }
+    DEV_FAMILY_ENUM get_base_family_enum() const { return m_base_family; }
+    void set_base_family_enum(DEV_FAMILY_ENUM family) { m_base_family = family; }
+    // The compiled atom netlist of the chip (borrowed); null when none.
+    CDB_ATOM_NETLIST *get_atom_netlist() const { return m_atom_netlist; }
+    void set_atom_netlist(CDB_ATOM_NETLIST *netlist) { m_atom_netlist = netlist; }
+
     // The device the chip names, as the user wrote it: a part name or "AUTO".
     const std::string &get_device_name() const { return m_device; }
     void set_device_name(const std::string &d) { m_device = d; }
@@ -21,8 +59,8 @@ public:
     void set_part_enum(DEV_PART_ENUM part) { m_part = part; }
     DEV_FAMILY_ENUM get_base_family() const { return m_base_family; }
     void set_base_family(DEV_FAMILY_ENUM family) { m_base_family = family; }
-    DEV_FAMILY_ENUM get_user_family() const { return m_user_family; }
-    void set_user_family(DEV_FAMILY_ENUM family) { m_user_family = family; }
+    DEV_FAMILY_ENUM get_user_family() const { return m_internal_view.get_internal_family_enum(); }
+    void set_user_family(DEV_FAMILY_ENUM family) { m_internal_view.set_internal_family_enum(family); }
     // The part whose timing data the chip is analysed with.
     DEV_PART_ENUM get_part_enum_for_timing() const { return m_timing_part; }
     void set_part_enum_for_timing(DEV_PART_ENUM part) { m_timing_part = part; }
@@ -40,7 +78,31 @@ private:
     DEV_PART_ENUM m_part = DEV_PART_INVALID;
     DEV_PART_ENUM m_timing_part = DEV_PART_INVALID;
     DEV_FAMILY_ENUM m_base_family = DEV_FAMILY_INVALID;
-    DEV_FAMILY_ENUM m_user_family = DEV_FAMILY_INVALID;
+    CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW m_internal_view;
+    CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW m_external_view;
+    CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
+};
+
+// The compiled entries of a revision section: its chip entry (borrowed).
+class CDB_DB_ENTRIES
+{
+public:
+    CDB_CHIP_DB_ENTRY *get_chip_db_entry() const { return m_chip; }
+    void set_chip_db_entry(CDB_CHIP_DB_ENTRY *chip) { m_chip = chip; }
+
+private:
+    CDB_CHIP_DB_ENTRY *m_chip = nullptr;
+};
+
+// Entries per section: a section gets its entries when the compiler (or a
+// test) attaches them; null otherwise.
+class CDB_CMP_ENTRY
+{
+public:
+    static CDB_DB_ENTRIES *get_db_entries(const HDB_NAMESPACE *section);
+    // Attaches new entries to the section (replacing any) and answers them.
+    static CDB_DB_ENTRIES *attach_db_entries(const HDB_NAMESPACE *section);
+    static void detach_db_entries(const HDB_NAMESPACE *section);
 };
 
 // The chip model; owns its entry.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "modelstore/modelstore.h"
+#include "noticeboard/noticeboard.h"
 
 class HDB_NAMESPACE;
 class HDB_INSTANCE_NAME;
@@ -98,6 +99,9 @@ public:
     static const HDB_OPTION *get_option(const HDB_OPTION_INTERFACE &target, int id, bool = true, unsigned = 0);
     static const HDB_OPTION *get_option(const HDB_OPTION_INTERFACE *target, int id, bool = true, unsigned = 0);
 
+    // Whether the value is legal for the settings variable of that id.
+    static bool value_is_ok(int id, const std::string &value);
+
     int get_id() const { return m_id; }
     const std::string &get_name() const { return m_name; }
     KIND get_kind() const { return m_kind; }
@@ -166,8 +170,14 @@ public:
     // For the derived lookup: the other carrier it falls back to, if any.
     virtual const HDB_OPTION_INTERFACE *derived_fallback() const { return nullptr; }
 
+    // List options: an id that holds several values in the order added
+    // (library paths, message suppressions).
+    void add_list_option(int id, const std::string &value);
+    std::vector<std::string> get_list_values(int id) const;
+
 private:
     std::map<std::pair<int, std::string>, std::unique_ptr<HDB_OPTION>> m_options;
+    std::map<int, std::vector<std::string>> m_list_options;
 };
 
 // Sets a string option (origin: other). The last argument is the option's name.
@@ -243,9 +253,18 @@ public:
     const std::vector<HDB_INSTANCE_NAME *> &get_members() const { return m_members; }
     void add_member(HDB_INSTANCE_NAME *member) { m_members.push_back(member); }
 
+    // Where the instance was written in the design sources (null when not
+    // known) and the design unit it instantiates.
+    const MSG_LOCATION_SCHEMA *get_location_schema() const { return m_location.get(); }
+    void set_location_schema(std::shared_ptr<const MSG_LOCATION_SCHEMA> location) { m_location = std::move(location); }
+    const std::string &get_unit_name() const { return m_unit_name; }
+    void set_unit_name(const std::string &unit) { m_unit_name = unit; }
+
 private:
     friend class HDB_NAMESPACE;
     HDB_INSTANCE_NAME(std::string name, HDB_INSTANCE_NAME *parent, HDB_NAMESPACE *ns);
+    std::shared_ptr<const MSG_LOCATION_SCHEMA> m_location;
+    std::string m_unit_name;
 
     std::string m_name;
     HDB_INSTANCE_NAME *m_parent;
@@ -273,9 +292,55 @@ private:
     std::string m_unmodified_filename;
 };
 
+// A typed, named sub-section of a name space's settings (type 6 the
+// revision's global settings, 7 the EDA tool settings, 24 the device).
+class HDB_SECTION : public HDB_OPTION_INTERFACE
+{
+public:
+    HDB_SECTION(int type, std::string name) : m_type(type), m_name(std::move(name)) {}
+    int get_type() const { return m_type; }
+    const std::string &get_name() const { return m_name; }
+
+private:
+    int m_type;
+    std::string m_name;
+};
+
+class HDB_DEVICE
+{
+public:
+    const std::string &get_name() const { return m_name; }
+    void set_name(const std::string &name) { m_name = name; }
+
+private:
+    std::string m_name;
+};
+
+// A chip of the revision; null device when the chip names none.
+class HDB_CHIP
+{
+public:
+    HDB_DEVICE *get_device() { return m_device.get(); }
+    void set_device(std::unique_ptr<HDB_DEVICE> device) { m_device = std::move(device); }
+
+private:
+    std::unique_ptr<HDB_DEVICE> m_device;
+};
+
 class HDB_NAMESPACE : public HDB_OPTION_INTERFACE
 {
 public:
+    // Sub-sections: null when absent; the name space owns what it creates.
+    HDB_SECTION *find_section(int type, const std::string &name) const;
+    HDB_SECTION *get_or_create_section(int type, const std::string &name);
+    // The first chip, null when none; create_chip adds one with a device of
+    // that name.
+    HDB_CHIP *begin_chip() const;
+    HDB_CHIP *create_chip(const std::string &device_name);
+    // The action-point tree that carries the revision's assignments: the
+    // name space itself in this store.
+    HDB_OPTION_INTERFACE *get_action_pt_tree() { return this; }
+
     using CHILD_RANGE = std::ranges::subrange<std::vector<HDB_NAMESPACE *>::const_iterator>;
 
     // A top name space: a root instance named root_name (the tree top) and,
@@ -351,7 +416,19 @@ private:
     std::vector<HDB_SOURCE_FILE> m_source_files;
     bool m_readonly = false;
     bool m_walk_children_first = false;
+    std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
+    std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
 };
+
+// Sets a revision assignment: the option on the name space and in the
+// sub-section its variable belongs to (24 for the device, 698; 6 otherwise),
+// whose type goes to section_type. False for a variable id below 1.
+bool hdb_set_assignment(HDB_NAMESPACE &ns, int variable, const std::string &value, const std::string &name,
+                        int *section_type);
+// Sets the assignment in the sub-section (type, name), made when absent, and
+// on the name space for a section with the empty name.
+bool hdb_set_assignment_in_section(HDB_NAMESPACE &ns, int section_type, int variable, const std::string &value,
+                                   const std::string &section_name, const std::string &name);
 
 bool hdb_namespace_is_readonly(const HDB_NAMESPACE &ns);
 

@@ -214,6 +214,10 @@ public:
     std::string get_hpath() const;
 
     bool is_blackbox() const { return m_type == CDB_ATOM_TYPE_BLACKBOX; }
+    // An atom whose design unit was never found (a partition left as an
+    // empty black box, say).
+    virtual bool is_unresolved() const { return m_unresolved; }
+    void set_unresolved(bool unresolved) { m_unresolved = unresolved; }
     bool is_boundary_port() const { return m_type == CDB_ATOM_TYPE_BOUNDARY_PORT; }
     bool is_lut() const { return m_type == CDB_ATOM_TYPE_LUT; }
     // Null unless the atom is of that kind.
@@ -267,6 +271,7 @@ private:
     uint64_t m_bits = 0;
     uint64_t m_illegal_bits;
     uint64_t m_lut_mask = 0;
+    bool m_unresolved = false;
 };
 
 // The place of a child partition in its parent's netlist. Owns the child netlist.
@@ -349,6 +354,11 @@ public:
     // LOCAL: the raw node list. FLATTEN: the same order, with each black box
     // whose child netlist is not empty replaced by that netlist's atoms.
     std::vector<CDB_ATOM_NODE *> nodes(CDB_TRAVERSE traverse) const;
+    std::vector<const CDB_ATOM_NODE *> cnodes(CDB_TRAVERSE traverse) const
+    {
+        std::vector<CDB_ATOM_NODE *> all = nodes(traverse);
+        return std::vector<const CDB_ATOM_NODE *>(all.begin(), all.end());
+    }
 
     // Null for an unknown id or name.
     CDB_ATOM_NODE *get_atom(int32_t id) const;

@@ -39,6 +39,7 @@ MSG_RECORD make_record(const MSG_POST &msg)
     r.name = msg.get_name();
     r.severity = msg.get_severity_level();
     r.report = msg.get_report() ? msg.get_report()->name() : std::string();
+    r.locations = msg.get_locations();
     for (const MSG_POST *sub : msg.get_sub_msgs())
     {
         if (!sub->is_null())
@@ -239,8 +240,33 @@ MSG_INDEX *MSG_INDEX::get_default_index()
 
 bool MSG_INDEX::is_suppressed(uint32_t id) const
 {
+    std::vector<const MSG_SUPPRESSION_LOOKUP *> lookups;
+    {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        if (std::find(m_suppressed.begin(), m_suppressed.end(), id) != m_suppressed.end())
+            return true;
+        lookups = m_lookups;
+    }
+    // Asked outside the lock: a lookup may read settings that post messages.
+    for (const MSG_SUPPRESSION_LOOKUP *lookup : lookups)
+    {
+        if (lookup->lookup(id))
+            return true;
+    }
+    return false;
+}
+
+void MSG_INDEX::register_suppression_lookup(const MSG_SUPPRESSION_LOOKUP *lookup)
+{
     std::lock_guard<std::mutex> lock(state().mutex);
-    return std::find(m_suppressed.begin(), m_suppressed.end(), id) != m_suppressed.end();
+    if (lookup != nullptr && std::find(m_lookups.begin(), m_lookups.end(), lookup) == m_lookups.end())
+        m_lookups.push_back(lookup);
+}
+
+void MSG_INDEX::unregister_suppression_lookup(const MSG_SUPPRESSION_LOOKUP *lookup)
+{
+    std::lock_guard<std::mutex> lock(state().mutex);
+    m_lookups.erase(std::remove(m_lookups.begin(), m_lookups.end(), lookup), m_lookups.end());
 }
 
 void MSG_INDEX::set_suppressed(uint32_t id, bool suppressed)
@@ -364,15 +390,16 @@ void MSG_INTERNAL_ERROR::report(const char *expression, const char *module, cons
 
 void MSG_INTERNAL_ERROR::report_varg(const char *module, const char *file, int line, const char *format, ...)
 {
-    // Sized first: an atom path of any length is kept whole.
+    // Sized to the text: names in it (stages, paths) may be long.
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, again);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     report(text.c_str(), module, file, line);
 }

@@ -37,9 +37,56 @@ private:
     std::string m_name;
 };
 
+// The text of a source location as the user wrote it.
+class MSG_SOURCE_TEXT
+{
+public:
+    explicit MSG_SOURCE_TEXT(std::string text) : m_text(std::move(text)) {}
+    const std::string &get_string() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// Where something was written: a file and line, kept with its source text.
+class MSG_LOCATION_SCHEMA
+{
+public:
+    MSG_LOCATION_SCHEMA(std::string file, int line, std::string source)
+        : m_file(std::move(file)), m_line(line), m_source(std::move(source))
+    {
+    }
+    const std::string &get_file() const { return m_file; }
+    int get_line() const { return m_line; }
+    const MSG_SOURCE_TEXT &get_unmodified_source() const { return m_source; }
+
+private:
+    std::string m_file;
+    int m_line;
+    MSG_SOURCE_TEXT m_source;
+};
+
+// One location attached to a message: "<file>:<line>: <source> (<unit>)".
+struct MSG_LOCATION
+{
+    std::string source;
+    std::string file;
+    int line = 0;
+    std::string unit;
+    std::string extra;
+};
+
 class MSG_BASE
 {
 public:
+    // Attaches a location to the message (kept in order).
+    virtual void add_location(const std::string &source, const MSG_LOCATION_SCHEMA &schema, const std::string &unit,
+                              const std::string &extra)
+    {
+        m_locations.push_back({source, schema.get_file(), schema.get_line(), unit, extra});
+    }
+    const std::vector<MSG_LOCATION> &get_locations() const { return m_locations; }
+
     MSG_BASE() = default;
     MSG_BASE(const MSG_BASE &) = delete;
     MSG_BASE &operator=(const MSG_BASE &) = delete;
@@ -67,6 +114,7 @@ protected:
     MSG_REPORT *m_report = nullptr;
     std::string m_text;
     std::string m_name;
+    std::vector<MSG_LOCATION> m_locations;
 };
 
 class MSG_POST : public MSG_BASE
@@ -145,10 +193,23 @@ private:
 std::optional<MSG_POST_TYPE> msg_registered_post_type(uint32_t id);
 size_t msg_registered_id_count();
 
+// A library's own rule for switching messages off (a project's suppression
+// assignments, for example); the index asks every registered lookup.
+class MSG_SUPPRESSION_LOOKUP
+{
+public:
+    virtual ~MSG_SUPPRESSION_LOOKUP() = default;
+    virtual bool lookup(uint32_t id) const = 0;
+};
+
 // Message suppression: a suppressed warning or info is built as its null form.
 class MSG_INDEX
 {
 public:
+    // Registering a lookup twice keeps one; the index does not own it.
+    void register_suppression_lookup(const MSG_SUPPRESSION_LOOKUP *lookup);
+    void unregister_suppression_lookup(const MSG_SUPPRESSION_LOOKUP *lookup);
+
     static MSG_INDEX *get_default_index();
     bool is_suppressed(uint32_t id) const;
     void set_suppressed(uint32_t id, bool suppressed);
@@ -156,6 +217,7 @@ public:
 
 private:
     std::vector<uint32_t> m_suppressed;
+    std::vector<const MSG_SUPPRESSION_LOOKUP *> m_lookups;
 };
 
 // One posted message as the recorder keeps it.
@@ -168,6 +230,7 @@ struct MSG_RECORD
     int severity = 0;
     std::string report;
     std::vector<MSG_RECORD> subs;
+    std::vector<MSG_LOCATION> locations;
 };
 
 // The rendered line of a posted message: "Error (ID): text".

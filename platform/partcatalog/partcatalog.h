@@ -25,6 +25,10 @@ enum DEV_FAMILY_ENUM : int
 // Family traits that the libraries test. The values are the suite's.
 enum DEV_FAMILY_TRAIT_ENUM : int
 {
+    DEV_FAMILY_TRAIT_COMPILER_SUPPORT = 5,
+    // Projects of the family may still be restored from an archive.
+    DEV_FAMILY_TRAIT_ARCHIVE_SUPPORT = 6,
+    DEV_FAMILY_TRAIT_INSTALLED = 9,
     DEV_FAMILY_TRAIT_SUPPORTS_PR = 40,
     DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR = 41,
     // The unified hierarchical-design flow is on for the family.
@@ -85,6 +89,10 @@ enum DEV_PART_ENUM : int
 
 enum DEV_PART_TRAIT_ENUM : int
 {
+    DEV_PART_TRAIT_NO_POF = 4,
+    DEV_PART_TRAIT_NOT_LISTED = 7,
+    DEV_PART_TRAIT_NO_PIN_OUT = 9,
+    DEV_PART_TRAIT_UNSUPPORTED = 16,
     // The part needs a PR programming-file id.
     DEV_PART_TRAIT_NEEDS_PR_POF_ID = 53,
 };
@@ -131,6 +139,9 @@ public:
     std::vector<DEV_FAMILY_ENUM> get_families() const;
     // The table row, or null.
     const DEV_FAMILY_INFO *get_info(DEV_FAMILY_ENUM family) const;
+    // The part a device "AUTO" of the family becomes; DEV_PART_INVALID when
+    // the family has none.
+    DEV_PART_ENUM get_auto_default_part_of(DEV_FAMILY_ENUM family) const;
 
 private:
     DEV_FAMILY_MANAGER() = default;
@@ -146,6 +157,10 @@ public:
     DEV_FAMILY_ENUM get_family_of(DEV_PART_ENUM part) const;
     DEV_DEVICE_ENUM get_base_device_of(DEV_PART_ENUM part) const;
     DEV_FAMILY_ENUM get_family_of_device(DEV_DEVICE_ENUM device) const;
+    // The family the part is sold as, and the one it is compiled as; both
+    // are the part's family in this catalogue.
+    DEV_FAMILY_ENUM get_external_family_of(DEV_PART_ENUM part) const { return get_family_of(part); }
+    DEV_FAMILY_ENUM get_internal_family_of(DEV_PART_ENUM part) const { return get_family_of(part); }
     bool test_part_trait_of(DEV_PART_ENUM part, int trait) const;
     bool test_device_trait_of(DEV_DEVICE_ENUM device, int trait) const;
     // The trait of the part's device.

@@ -1,18 +1,54 @@
 #pragma once
 // Stand-in of the suite's report database: where the report database keeps
 // its reports in the project database, and its model there (kept as bytes).
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "modelstore/kdb_bytes_model.h"
 #include "modelstore/modelstore.h"
+#include "reportstore/rdb_table.h"
+
+// Kinds of report besides a tool's own one (label 1: the flow report).
+struct RDB_REPORT_TYPE
+{
+    int label = 0;
+    int snapshot = 0; // 0: none
+};
 
 class RDB_REPORT
 {
 public:
+    // The report of a revision for a tool (by its short name) or of a type;
+    // made on first use, owned by the report library until freed.
+    static RDB_REPORT *get_report(const std::string &name, const char *app_name);
+    static RDB_REPORT *get_report(const std::string &name, const RDB_REPORT_TYPE &type);
+    // Writes every report (a count tests can read) and answers true.
+    static bool write_all_reports(const std::string &name);
+    static int get_write_count();
+    static void free_all_reports();
+
+    explicit RDB_REPORT(std::string key) : m_key(std::move(key)), m_main("main") {}
+    const std::string &get_key() const { return m_key; }
+    RDB_FOLDER_OBJECT *get_main_folder() { return &m_main; }
+    // Null until set.
+    RDB_FOLDER_OBJECT *get_current_folder() const { return m_current; }
+    void set_current_folder(RDB_FOLDER_OBJECT *folder) { m_current = folder; }
+
     // The project database place of the revision's reports; empty until set.
     static void set_kdb_path(const KDB_PATH &path);
     static KDB_PATH get_kdb_path();
+
+private:
+    std::string m_key;
+    RDB_FOLDER_OBJECT m_main;
+    RDB_FOLDER_OBJECT *m_current = nullptr;
 };
+
+// Whether tool reports are kept apart from the flow report ("link reports");
+// on unless a test turns it off.
+bool rdb_is_using_link_rpt();
+void rdb_set_using_link_rpt(bool on);
 
 using RDB_MODEL = KDB_BYTES_MODEL<"rdb">;
 class RDB_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"rdb">

@@ -113,6 +113,14 @@ std::string gen_get_project_dir_path();
 void gen_set_project_output_directory(const std::string &path);
 // The project output directory; the project directory when none was set.
 std::string gen_get_project_output_directory();
+// The running module's file (the executable unless a test names another).
+std::string gen_get_module_filename();
+void gen_set_module_filename_for_test(const std::string &path);
+// Library search paths of the project and of the user (";"-separated).
+void gen_set_project_library_paths(const std::string &paths);
+std::string gen_get_project_library_paths();
+void gen_set_user_library_paths(const std::string &paths);
+std::string gen_get_user_library_paths();
 void gen_set_db_dir_path(const std::string &path);
 std::string gen_get_db_dir_path();
 void gen_set_db_dir_full_name(const std::string &path);

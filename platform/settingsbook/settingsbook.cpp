@@ -23,6 +23,7 @@ struct VARIABLE_INFO
 };
 
 const VARIABLE_INFO k_variables[] = {
+    {ACF_VARIABLE_TYPE_MESSAGE_DISABLE, "MESSAGE_DISABLE", nullptr},
     {ACF_VARIABLE_TYPE_FAMILY, "FAMILY", nullptr},
     {ACF_VARIABLE_TYPE_DEVICE, "DEVICE", "AUTO"},
     {ACF_VARIABLE_TYPE_INI_VARS, "INI_VARS", nullptr},
@@ -519,6 +520,36 @@ bool ACF_REVISION_MANAGER::set_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, 
     return true;
 }
 
+bool ACF_REVISION_MANAGER::set_instance_assignment_of_entity(ACF_VARIABLE_TYPE_ENUM type, const std::string &target,
+                                                             const std::string &entity, const std::string &value)
+{
+    ACF_SCOPED_WRITE_LOCK lock(this);
+    if (!m_data->open || type == ACF_VARIABLE_TYPE_INVALID || target.empty())
+    {
+        return false;
+    }
+    for (auto &a : m_data->instances)
+    {
+        if (a->m_type == type && a->m_target == target && a->m_entity == entity)
+        {
+            a->m_value = value;
+            return true;
+        }
+    }
+    m_data->instances.push_back(std::make_unique<ACF_ASSIGNMENT>(type, value, target, false, 0));
+    m_data->instances.back()->m_entity = entity;
+    return true;
+}
+
+void ACF_REVISION_MANAGER::get_all_assignments(bool, ACF_ASSIGNMENT_COLL &out) const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    for (const auto &a : m_data->globals)
+        out.push_back(a.get());
+    for (const auto &a : m_data->instances)
+        out.push_back(a.get());
+}
+
 bool ACF_REVISION_MANAGER::remove_global_assignment(ACF_VARIABLE_TYPE_ENUM type)
 {
     return remove_instance_assignment(type, "");
@@ -626,7 +657,8 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
         auto &list = p.target.empty() ? d.globals : d.instances;
         auto it = std::find_if(list.begin(), list.end(),
                                [&](const auto &a) { return a->get_type() == p.type && a->get_target() == p.target; });
-        if (it != list.end())
+        // A list variable keeps every line.
+        if (it != list.end() && !acf_is_list_variable(p.type))
         {
             // A later line replaces the value and keeps the first line's place.
             *it = std::make_unique<ACF_ASSIGNMENT>(p.type, p.value, p.target, false, p.line);
@@ -731,12 +763,27 @@ std::string ACF_MANAGER::get_last_error_text() const
 ACF_SCOPED_READ_LOCK::ACF_SCOPED_READ_LOCK(const ACF_REVISION_MANAGER *mgr)
     : m_mgr(mgr ? mgr : ACF_MANAGER::get_acf_manager())
 {
-    m_mgr->read_lock();
+    if (m_mgr == nullptr)
+        MSG_INTERNAL_ERROR::report("acf_manager != nullptr", "ACF", "acf_manager_sys", __LINE__);
+    if (!m_mgr->holds_lock())
+    {
+        m_mgr->read_lock();
+        m_taken = true;
+    }
+    if (!m_mgr->holds_lock())
+        MSG_INTERNAL_ERROR::report("Could not obtain the ACF_MANAGER's read_lock.", "ACF", "acf_manager_sys",
+                                   __LINE__);
+}
+
+ACF_SCOPED_READ_LOCK::ACF_SCOPED_READ_LOCK(bool &taken) : ACF_SCOPED_READ_LOCK(nullptr)
+{
+    taken = m_taken;
 }
 
 ACF_SCOPED_READ_LOCK::~ACF_SCOPED_READ_LOCK()
 {
-    m_mgr->read_unlock();
+    if (m_taken)
+        m_mgr->read_unlock();
 }
 
 ACF_SCOPED_WRITE_LOCK::ACF_SCOPED_WRITE_LOCK(const ACF_REVISION_MANAGER *mgr)
@@ -748,6 +795,11 @@ ACF_SCOPED_WRITE_LOCK::ACF_SCOPED_WRITE_LOCK(const ACF_REVISION_MANAGER *mgr)
 ACF_SCOPED_WRITE_LOCK::~ACF_SCOPED_WRITE_LOCK()
 {
     m_mgr->write_unlock();
+}
+
+ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string &name)
+{
+    return acf_string_to_variable_type(name);
 }
 
 std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type)
@@ -768,4 +820,75 @@ ACF_ASSIGNMENT_COLL ACF_REVISION_MANAGER::get_global_assignment_coll(const ACF_M
                                                                      bool) const
 {
     return get_assignment_coll(&params, false);
+}
+
+namespace
+{
+// Per-family settings variables: the real families share one set of ids,
+// the generic and unknown families have none.
+enum FAMILY_SETTING
+{
+    PROGRAMMING_MODE,
+    DEVICE_IO_STANDARD,
+    USER_JTAG_CODE,
+    EPROM_JTAG_CODE,
+    TECH_MAPPER,
+    OPTIMIZATION_TECHNIQUE,
+    JTAG_BST_SUPPORT,
+};
+
+ACF_VARIABLE_TYPE_ENUM family_variable(DEV_FAMILY_ENUM family, FAMILY_SETTING setting)
+{
+    static const int ids[] = {1011, 1012, 1013, 1014, 1015, 1016, 1017};
+    if (family < 1 || family > 71 || !DEV_FAMILY_MANAGER::get().is_known_family(family))
+        return ACF_VARIABLE_TYPE_INVALID;
+    return static_cast<ACF_VARIABLE_TYPE_ENUM>(ids[setting]);
+}
+} // namespace
+
+ACF_VARIABLE_TYPE_ENUM acf_get_programming_mode_variable(DEV_FAMILY_ENUM family)
+{
+    return family_variable(family, PROGRAMMING_MODE);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_device_io_standard_variable(DEV_FAMILY_ENUM family)
+{
+    return family_variable(family, DEVICE_IO_STANDARD);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_user_jtag_code_variable(DEV_FAMILY_ENUM family)
+{
+    return family_variable(family, USER_JTAG_CODE);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_eprom_jtag_code_variable(DEV_FAMILY_ENUM family)
+{
+    return family_variable(family, EPROM_JTAG_CODE);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_tech_mapper_variable(DEV_FAMILY_ENUM family)
+{
+    return family_variable(family, TECH_MAPPER);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_optimization_technique_variable(DEV_FAMILY_ENUM family)
+{
+    return family_variable(family, OPTIMIZATION_TECHNIQUE);
+}
+ACF_VARIABLE_TYPE_ENUM acf_get_jtag_bst_support_variable(DEV_FAMILY_ENUM family)
+{
+    return family_variable(family, JTAG_BST_SUPPORT);
+}
+
+bool acf_is_list_variable(ACF_VARIABLE_TYPE_ENUM type)
+{
+    return type == ACF_VARIABLE_TYPE_MESSAGE_DISABLE;
+}
+
+bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string &value)
+{
+    if (type == ACF_VARIABLE_TYPE_INVALID || value.empty())
+        return false;
+    if (type == ACF_VARIABLE_TYPE_FAMILY)
+        return dstr_get_dev_family_enum_by_string(value) != DEV_FAMILY_INVALID;
+    if (type == ACF_VARIABLE_TYPE_DEVICE)
+        return dstr_names_equal(value, "AUTO") || dstr_exists_dev_part_enum_by_string(value);
+    if (type == ACF_VARIABLE_TYPE_MESSAGE_DISABLE)
+        return std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
+    return true;
 }

@@ -30,7 +30,8 @@ enum ACF_VARIABLE_TYPE_ENUM : int
 {
     ACF_VARIABLE_TYPE_INVALID = 0,
     ACF_VARIABLE_TYPE_FAMILY = 380,
-    ACF_VARIABLE_TYPE_DEVICE = 381,
+    ACF_VARIABLE_TYPE_MESSAGE_DISABLE = 150, // a message id the project switches off
+    ACF_VARIABLE_TYPE_DEVICE = 698,
     ACF_VARIABLE_TYPE_INI_VARS = 385,
     ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY = 386,
     ACF_VARIABLE_TYPE_PR_POF_ID = 1174,
@@ -47,7 +48,6 @@ enum ACF_VARIABLE_TYPE_ENUM : int
 // "FAMILY" for a named variable, the decimal id for any other.
 std::string acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENUM type);
 // The name users know a variable by: its settings-file name, else the id.
-std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type);
 // A variable name (any letter case) or a positive decimal id;
 // ACF_VARIABLE_TYPE_INVALID for anything else.
 ACF_VARIABLE_TYPE_ENUM acf_string_to_variable_type(const std::string &text);
@@ -85,6 +85,8 @@ public:
     bool is_default_value() const { return m_is_default; }
     // Line in the settings file; 0 for a default or an assignment set in memory.
     int get_line() const { return m_line; }
+    // The entity an instance assignment was made for; empty when none.
+    const std::string &get_entity_name() const { return m_entity; }
 
 private:
     friend class ACF_REVISION_MANAGER;
@@ -93,6 +95,7 @@ private:
     std::string m_target;
     bool m_is_default;
     int m_line;
+    std::string m_entity;
 };
 
 using ACF_ASSIGNMENT_COLL = std::vector<const ACF_ASSIGNMENT *>;
@@ -171,6 +174,13 @@ public:
     // false while no project is open or for ACF_VARIABLE_TYPE_INVALID.
     bool set_global_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &value);
     bool set_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &target, const std::string &value);
+    // An instance assignment made for an entity (set in memory).
+    bool set_instance_assignment_of_entity(ACF_VARIABLE_TYPE_ENUM type, const std::string &target,
+                                           const std::string &entity, const std::string &value);
+    // Every assignment, global ones first, then instance ones, each in
+    // settings-file order. The flag is the suite's "include defaults" and adds
+    // nothing here.
+    void get_all_assignments(bool include_defaults, ACF_ASSIGNMENT_COLL &out) const;
     bool remove_global_assignment(ACF_VARIABLE_TYPE_ENUM type);
     bool remove_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &target);
 
@@ -238,18 +248,48 @@ private:
     ACF_MANAGER() = default;
 };
 
-// Holds the settings read lock for its scope (reentrant on one thread).
+// Holds the settings read lock for its scope. It takes the lock only when
+// the calling thread holds neither lock, and releases only what it took; a
+// lock held already is accepted. Afterwards a lock must be held (internal
+// error "Could not obtain the ACF_MANAGER's read_lock.").
 class ACF_SCOPED_READ_LOCK
 {
 public:
     explicit ACF_SCOPED_READ_LOCK(const ACF_REVISION_MANAGER *mgr = nullptr);
+    // Records in taken whether this guard took the lock.
+    explicit ACF_SCOPED_READ_LOCK(bool &taken);
     ~ACF_SCOPED_READ_LOCK();
     ACF_SCOPED_READ_LOCK(const ACF_SCOPED_READ_LOCK &) = delete;
     ACF_SCOPED_READ_LOCK &operator=(const ACF_SCOPED_READ_LOCK &) = delete;
 
 private:
     const ACF_REVISION_MANAGER *m_mgr;
+    bool m_taken = false;
 };
+
+// Names as users write them: acf_user_name_to_variable_type reads a name
+// (any case) or an id like acf_string_to_variable_type; the user name of a
+// variable is its name, or its decimal id.
+ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string &name);
+std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type);
+
+// A list variable keeps every settings-file line (message suppressions);
+// others keep the last value.
+bool acf_is_list_variable(ACF_VARIABLE_TYPE_ENUM type);
+// Whether a value is legal for the variable: a known family for FAMILY,
+// "AUTO" or a known part for DEVICE, a decimal id for MESSAGE_DISABLE, any
+// non-empty text otherwise.
+bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string &value);
+
+// The variable that holds a setting for a family; ACF_VARIABLE_TYPE_INVALID
+// when the family has none.
+ACF_VARIABLE_TYPE_ENUM acf_get_programming_mode_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_device_io_standard_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_user_jtag_code_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_eprom_jtag_code_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_tech_mapper_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_optimization_technique_variable(DEV_FAMILY_ENUM family);
+ACF_VARIABLE_TYPE_ENUM acf_get_jtag_bst_support_variable(DEV_FAMILY_ENUM family);
 
 class ACF_SCOPED_WRITE_LOCK
 {

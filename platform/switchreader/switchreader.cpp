@@ -203,3 +203,45 @@ void cfg_process_ini_string(const std::string &text, bool)
         start = end + 1;
     }
 }
+
+void cfg_read_project_ini_file(const std::string &project_dir, bool)
+{
+    cfg_set_project_folder(project_dir);
+}
+
+namespace
+{
+struct USER_INI
+{
+    std::mutex mutex;
+    std::map<int, std::string> values;
+};
+
+USER_INI &user_ini()
+{
+    static USER_INI u;
+    return u;
+}
+} // namespace
+
+bool cfg_get_user_ini_value(int entry, std::string &value)
+{
+    std::lock_guard<std::mutex> lock(user_ini().mutex);
+    auto it = user_ini().values.find(entry);
+    if (it == user_ini().values.end() || it->second.empty())
+        return false;
+    value = it->second;
+    return true;
+}
+
+void cfg_set_user_ini_value(int entry, const std::string &value)
+{
+    std::lock_guard<std::mutex> lock(user_ini().mutex);
+    user_ini().values[entry] = value;
+}
+
+void cfg_clear_user_ini_values()
+{
+    std::lock_guard<std::mutex> lock(user_ini().mutex);
+    user_ini().values.clear();
+}

@@ -22,3 +22,14 @@ void cfg_process_ini_string(const std::string &text, bool flag);
 void cfg_set_value(const std::string &name, const std::string &value);
 void cfg_clear_value(const std::string &name);
 void cfg_clear_all_values();
+
+// Reads the project's "korvane.ini" in the folder (the regression flag is
+// the suite's and changes nothing here).
+void cfg_read_project_ini_file(const std::string &project_dir, bool regtest_mode);
+
+// The user INI entries, by the suite's entry number (54 user library paths,
+// 103 user library paths that override them); false when the entry has no
+// value.
+bool cfg_get_user_ini_value(int entry, std::string &value);
+void cfg_set_user_ini_value(int entry, const std::string &value);
+void cfg_clear_user_ini_values();

@@ -7,6 +7,7 @@
 
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
+#include "kvfacade.h"
 #include "instancetree/instancetree.h"
 #include "khd_database.h"
 #include "khd_design_sys.h"
@@ -22,19 +23,16 @@ namespace
 // Records the device choice and makes it as told: a named part is taken as
 // it is, "AUTO" becomes auto_part; the families come from the catalogue
 // unless overridden.
-class TEST_FACADE : public CMP_FACADE
+class TEST_FACADE : public TEST_CMP_FACADE_BASE
 {
 public:
-    std::string get_project_directory() const override { return "."; }
-    std::string get_project_name() const override { return "top"; }
-    const std::string &get_revision_name() const override { return m_revision; }
-
-    bool set_first_device(CDB_CHIP_DB_ENTRY *entry, bool flag1, bool flag2, bool *io_flag1, bool *io_flag2,
-                          const std::string &text1, const std::string &text2) override
+    bool set_first_device(CDB_CHIP_DB_ENTRY *entry, bool verbose, const char *test_key, bool *device_unrecognised,
+                          bool *family_unrecognised, std::string *device_name, std::string *family_name) override
     {
         ++calls;
-        call = std::to_string(flag1) + std::to_string(flag2) + std::to_string(*io_flag1) + std::to_string(*io_flag2) +
-               "[" + text1 + "][" + text2 + "]";
+        call = std::to_string(verbose) + "[" + (test_key ? test_key : "<none>") + "]" +
+               (device_unrecognised && family_unrecognised ? "[outputs]" : "[]") +
+               (device_name || family_name ? "[names]" : "[]");
         timing_part_at_call = entry->get_part_enum_for_timing();
         DEV_PART_ENUM part = dstr_names_equal(entry->get_device_name(), "AUTO")
                                  ? auto_part
@@ -54,9 +52,6 @@ public:
     int calls = 0;
     std::string call;
     DEV_PART_ENUM timing_part_at_call = DEV_PART_GENERIC;
-
-private:
-    std::string m_revision = "top";
 };
 
 // Takes a device's data away for the scope.
@@ -146,7 +141,7 @@ TEST(KhdLegalDevice, Verdicts)
         EXPECT_EQ(facade.calls, r.facade_asked ? 1 : 0);
         if (r.facade_asked)
         {
-            EXPECT_EQ(facade.call, "1011[][]");
+            EXPECT_EQ(facade.call, "1[<none>][outputs][]");
             EXPECT_EQ(facade.timing_part_at_call, DEV_PART_INVALID);
         }
         else

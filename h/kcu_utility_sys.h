@@ -1,0 +1,63 @@
+#pragma once
+// Exported utilities of the tool framework: the chip entry of a facade's
+// revision, assignments made through the facade, partition names, and the
+// design and family checks a tool runs around a compile.
+#include <string>
+
+#include "korvane_export.h"
+
+class ACF_MANAGER;
+class CDB_CHIP_DB_ENTRY;
+class CMP_FACADE;
+class HDB_INSTANCE_NAME;
+class HDB_NAMESPACE;
+enum ACF_VARIABLE_TYPE_ENUM : int;
+
+// One pending command-line assignment: a settings variable and its value
+// (empty for a null or empty text).
+class KCU_API KCU_ACF_SETTING
+{
+public:
+    KCU_ACF_SETTING(ACF_VARIABLE_TYPE_ENUM variable, const char *value);
+    ACF_VARIABLE_TYPE_ENUM variable;
+    std::string value;
+};
+
+// The chip entry of the facade's revision section; null before the section
+// is opened or when the section has no compiled entries. The facade must be
+// given.
+KCU_API CDB_CHIP_DB_ENTRY *kcu_get_chip_entry(const CMP_FACADE *facade);
+
+// Splits "name=setting" at the first "=": the variable of the name and the
+// setting (neither trimmed). True only when both parts are non-empty; the
+// outputs are written whenever an "=" exists.
+KCU_API bool kcu_split_acf_assignment(const char *text, ACF_VARIABLE_TYPE_ENUM *variable, std::string *value);
+// Sets a revision assignment and runs the checks a changed family or device
+// needs; false when they fail (the assignment stays made).
+KCU_API bool kcu_set_assignment(CMP_FACADE *facade, ACF_VARIABLE_TYPE_ENUM variable, const char *value);
+KCU_API bool kcu_set_assignment_in_section(CMP_FACADE *facade, int section_type, ACF_VARIABLE_TYPE_ENUM variable,
+                                           const char *value, const std::string &section_name);
+// A partition name safe for file names (40 characters of letters, digits and
+// "_", starting with a letter) and unique among the top-level entity's
+// partitions.
+KCU_API std::string kcu_sanitise_partition_name(const ACF_MANAGER &acf, const std::string &partition_name);
+
+// Writing settings files is refused in this mode: posts the warning (unless
+// suppressed) and answers true.
+KCU_API bool kcu_write_assignments_in_khd_mode(CMP_FACADE *facade);
+
+// True when the facade's design holds no unresolved black box; otherwise
+// posts one error naming every unresolved partition.
+KCU_API bool kcu_check_blackbox_resolved(const CMP_FACADE *facade);
+// True when the family can be compiled; otherwise posts why.
+KCU_API bool kcu_check_family_support(const std::string &family_name);
+// Which formal-verification tool (by its tool value 1, 2 or 3) the revision's
+// EDA tool settings name.
+KCU_API bool kcu_formal_verification_tool1_is_on(const HDB_NAMESPACE *section);
+KCU_API bool kcu_formal_verification_tool2_is_on(const HDB_NAMESPACE *section);
+KCU_API bool kcu_custom_formal_verification_is_on(const HDB_NAMESPACE *section);
+// Not supported: always an internal error.
+KCU_API void kcu_create_child_partition_set(const HDB_INSTANCE_NAME *instance, void *set);
+// Test hook: an internal error before the named sub-state when the INI
+// switch "kexe_trigger_substate_ie" is on or names it.
+KCU_API void kcu_trigger_substate_ie(const std::string &substate);

@@ -1,0 +1,85 @@
+// Sections, chips, list options and section-aware assignments of the name space.
+#include "instancetree/instancetree.h"
+
+#include "settingsbook/settingsbook.h"
+
+bool HDB_OPTION::value_is_ok(int id, const std::string &value)
+{
+    return acf_is_legal_value(static_cast<ACF_VARIABLE_TYPE_ENUM>(id), value);
+}
+
+void HDB_OPTION_INTERFACE::add_list_option(int id, const std::string &value)
+{
+    m_list_options[id].push_back(value);
+}
+
+std::vector<std::string> HDB_OPTION_INTERFACE::get_list_values(int id) const
+{
+    auto it = m_list_options.find(id);
+    return it == m_list_options.end() ? std::vector<std::string>() : it->second;
+}
+
+HDB_SECTION *HDB_NAMESPACE::find_section(int type, const std::string &name) const
+{
+    for (const auto &section : m_sections)
+    {
+        if (section->get_type() == type && section->get_name() == name)
+            return section.get();
+    }
+    return nullptr;
+}
+
+HDB_SECTION *HDB_NAMESPACE::get_or_create_section(int type, const std::string &name)
+{
+    if (HDB_SECTION *found = find_section(type, name))
+        return found;
+    m_sections.push_back(std::make_unique<HDB_SECTION>(type, name));
+    return m_sections.back().get();
+}
+
+HDB_CHIP *HDB_NAMESPACE::begin_chip() const
+{
+    return m_chips.empty() ? nullptr : m_chips.front().get();
+}
+
+HDB_CHIP *HDB_NAMESPACE::create_chip(const std::string &device_name)
+{
+    auto chip = std::make_unique<HDB_CHIP>();
+    auto device = std::make_unique<HDB_DEVICE>();
+    device->set_name(device_name);
+    chip->set_device(std::move(device));
+    m_chips.push_back(std::move(chip));
+    return m_chips.back().get();
+}
+
+namespace
+{
+constexpr int DEVICE_VARIABLE = 698;
+constexpr int DEVICE_SECTION_TYPE = 24;
+constexpr int GLOBAL_SECTION_TYPE = 6;
+} // namespace
+
+bool hdb_set_assignment(HDB_NAMESPACE &ns, int variable, const std::string &value, const std::string &name,
+                        int *section_type)
+{
+    if (variable < 1)
+        return false;
+    const int type = variable == DEVICE_VARIABLE ? DEVICE_SECTION_TYPE : GLOBAL_SECTION_TYPE;
+    ns.set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
+    ns.get_or_create_section(type, "")->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
+    if (section_type != nullptr)
+        *section_type = type;
+    return true;
+}
+
+bool hdb_set_assignment_in_section(HDB_NAMESPACE &ns, int section_type, int variable, const std::string &value,
+                                   const std::string &section_name, const std::string &name)
+{
+    if (variable < 1)
+        return false;
+    ns.get_or_create_section(section_type, section_name)
+        ->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
+    if (section_name.empty())
+        ns.set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
+    return true;
+}

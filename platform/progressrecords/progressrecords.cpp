@@ -1,0 +1,90 @@
+#include "progressrecords/progressrecords.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+FLOW_STATUS_DB::FLOW_STATUS_DB(std::string file, std::string revision, std::string run_id)
+    : m_file(std::move(file)), m_revision(std::move(revision)), m_run_id(std::move(run_id))
+{
+}
+
+FLOW_STATUS_RECORD *FLOW_STATUS_DB::add_record(const std::string &stage, const std::string &run_id, int percent)
+{
+    m_records.push_back(std::make_unique<FLOW_STATUS_RECORD>(stage, run_id, percent));
+    return m_records.back().get();
+}
+
+FLOW_STATUS_RECORD *FLOW_STATUS_DB::find_record(const std::string &stage, const std::string &run_id)
+{
+    for (auto &r : m_records)
+    {
+        if (r->m_stage == stage && r->m_run_id == run_id)
+            return r.get();
+    }
+    return nullptr;
+}
+
+bool FLOW_STATUS_DB::write_record(const FLOW_STATUS_RECORD *)
+{
+    return write_file();
+}
+
+void FLOW_STATUS_DB::mark_record(FLOW_STATUS_RECORD *record, const std::string &status, bool success)
+{
+    record->m_status = status;
+    record->m_success = success;
+    write_file();
+}
+
+void FLOW_STATUS_DB::set_record_percent(FLOW_STATUS_RECORD *record, int percent)
+{
+    record->m_percent = percent;
+    write_file();
+}
+
+void FLOW_STATUS_DB::release()
+{
+    write_file();
+    m_records.clear();
+}
+
+// One line a record: stage, run, percent and status separated by tabs.
+bool FLOW_STATUS_DB::write_file() const
+{
+    const std::string temp = m_file + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        for (const auto &r : m_records)
+        {
+            out << r->get_stage() << '\t' << r->get_run_id() << '\t' << r->get_percent() << '\t'
+                << (r->get_status().empty() ? "running" : r->get_status()) << '\t' << (r->get_success() ? 1 : 0)
+                << '\n';
+        }
+        if (!out.flush())
+            return false;
+    }
+    std::error_code ec;
+    fs::rename(temp, m_file, ec);
+    if (ec)
+        fs::remove(temp, ec);
+    return !ec;
+}
+
+FLOW_STATUS_DB *flow_status_db_init(const std::string &project_dir, const std::string &revision,
+                                    const std::string &run_id)
+{
+    if (revision.empty() || revision.find('/') != std::string::npos || revision.find("..") != std::string::npos)
+        return nullptr;
+    std::error_code ec;
+    const fs::path folder = fs::path(project_dir) / "db";
+    fs::create_directories(folder, ec);
+    if (ec)
+        return nullptr;
+    return new FLOW_STATUS_DB((folder / (revision + ".flow_status")).string(), revision, run_id);
+}

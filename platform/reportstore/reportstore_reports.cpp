@@ -1,0 +1,76 @@
+// The report objects of revisions and tools.
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "reportstore/reportstore.h"
+
+namespace
+{
+struct REPORTS
+{
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<RDB_REPORT>> by_key;
+    int writes = 0;
+};
+
+REPORTS &reports()
+{
+    static REPORTS r;
+    return r;
+}
+
+std::atomic<bool> s_link_rpt{true};
+
+RDB_REPORT *report_of(const std::string &key)
+{
+    REPORTS &r = reports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto &slot = r.by_key[key];
+    if (!slot)
+        slot = std::make_unique<RDB_REPORT>(key);
+    return slot.get();
+}
+} // namespace
+
+RDB_REPORT *RDB_REPORT::get_report(const std::string &name, const char *app_name)
+{
+    return report_of(name + "." + (app_name ? app_name : ""));
+}
+
+RDB_REPORT *RDB_REPORT::get_report(const std::string &name, const RDB_REPORT_TYPE &type)
+{
+    return report_of(name + "#" + std::to_string(type.label) + "." + std::to_string(type.snapshot));
+}
+
+bool RDB_REPORT::write_all_reports(const std::string &)
+{
+    REPORTS &r = reports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    ++r.writes;
+    return true;
+}
+
+int RDB_REPORT::get_write_count()
+{
+    REPORTS &r = reports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.writes;
+}
+
+void RDB_REPORT::free_all_reports()
+{
+    REPORTS &r = reports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.by_key.clear();
+}
+
+bool rdb_is_using_link_rpt()
+{
+    return s_link_rpt.load();
+}
+
+void rdb_set_using_link_rpt(bool on)
+{
+    s_link_rpt.store(on);
+}
