@@ -47,7 +47,6 @@ enum ACF_VARIABLE_TYPE_ENUM : int
 
 // "FAMILY" for a named variable, the decimal id for any other.
 std::string acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENUM type);
-// The name users know a variable by: its settings-file name, else the id.
 // A variable name (any letter case) or a positive decimal id;
 // ACF_VARIABLE_TYPE_INVALID for anything else.
 ACF_VARIABLE_TYPE_ENUM acf_string_to_variable_type(const std::string &text);
