@@ -323,10 +323,10 @@ int messages_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 }
 
 const STCL_CALLBACK s_platform_commands[] = {
-    {"load_library", load_library_cmd, nullptr},
-    {"memory_pools", memory_pools_cmd, nullptr},
-    {"message_id_count", message_id_count_cmd, nullptr},
-    {"messages", messages_cmd, nullptr},
+    {nullptr, "load_library", load_library_cmd},
+    {nullptr, "memory_pools", memory_pools_cmd},
+    {nullptr, "message_id_count", message_id_count_cmd},
+    {nullptr, "messages", messages_cmd},
     {nullptr, nullptr, nullptr},
 };
 } // namespace

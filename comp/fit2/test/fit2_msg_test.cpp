@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+#include "fit2_msg.h"
+#include "kvtest.h"
