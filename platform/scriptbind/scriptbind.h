@@ -50,8 +50,9 @@ bool stcl_package_exists(const std::string &package);
 // `package require`; false with an error text in result when it fails.
 bool stcl_require_tcl_package(const std::string &package, const std::string &version,
                               std::string *result = nullptr);
-// True while ::korvane::load_library loads a library, that is while packages
-// come in dynamically.
+// True while ::korvane::load_library, or Tcl's `load` in an interpreter with
+// the platform package, loads a library, that is while packages come in
+// dynamically.
 bool stcl_is_dynamically_loading();
 
 // ---- package set-up --------------------------------------------------------
