@@ -50,7 +50,7 @@ int design_tree_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
 }
 
 const STCL_CALLBACK k_commands[] = {
-    {"design_tree", design_tree_cmd, nullptr},
+    {nullptr, "design_tree", design_tree_cmd},
     {nullptr, nullptr, nullptr},
 };
 } // namespace

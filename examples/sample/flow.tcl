@@ -1,5 +1,5 @@
 # Flow script of the sample project: loads the platform package and the
-# eight libraries, opens the sample project (a copy in a temporary folder, so
+# libraries, requires the fitter package, opens the sample project (a copy in a temporary folder, so
 # that its database stays out of the sources), builds its design, shows the
 # partition tree and what was posted, and closes the project.
 if {![info exists env(KORVANE_LIB_DIR)]} {
@@ -9,13 +9,22 @@ if {![info exists env(KORVANE_LIB_DIR)]} {
 lappend auto_path $env(KORVANE_LIB_DIR)
 package require korvane::platform
 
-foreach lib {partreconf hierdesign toolfacade toolframe fitreport fitterenv assembler blockimport} {
+foreach lib {partreconf hierdesign toolfacade toolframe fitreport assembler blockimport} {
     if {[catch {::korvane::load_library $lib} err]} {
         puts stderr "Cannot load $lib: $err"
         exit 1
     }
     puts "Loaded $lib"
 }
+
+# The fitter's commands come as a Tcl package.
+puts "Fitter package version [package require ::korvane::fitter]"
+puts "Fitter commands: [llength [info commands ::korvane::fitter::*]]"
+set here [file dirname [file normalize [info script]]]
+set ksf [open [file join $here sample.ksf]]
+regexp -line {^set_global_assignment -name FAMILY (\S+)} [read $ksf] -> family
+close $ksf
+puts "Tcl fitter flow supported for $family: [fit_supports_tcl_fitter_flow -fam $family]"
 
 # The demo's own command (::korvane::design_tree) comes with this library.
 ::korvane::load_library kvdemo

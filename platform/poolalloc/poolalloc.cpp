@@ -74,3 +74,10 @@ std::string mem_sprintf(const char *format, ...)
     va_end(args);
     return out;
 }
+
+#include "noticeboard/noticeboard.h"
+
+int mem_msg_local_vdebug(const char *module, int level, const char *format, va_list args)
+{
+    return msg_local_vdebug(module, static_cast<MSG_D_LEVEL>(level), format, args);
+}

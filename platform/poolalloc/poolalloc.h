@@ -24,3 +24,7 @@ bool mem_is_pool_registered(const std::string &module);
 // printf into a std::string.
 std::string mem_sprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string mem_vsprintf(const char *format, va_list args);
+
+// One debug line of a module's pool on the message library's debug channel of
+// that module (printed and recorded as msg_local_vdebug does).
+int mem_msg_local_vdebug(const char *module, int level, const char *format, va_list args);

@@ -323,10 +323,10 @@ int messages_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 }
 
 const STCL_CALLBACK s_platform_commands[] = {
-    {"load_library", load_library_cmd, nullptr},
-    {"memory_pools", memory_pools_cmd, nullptr},
-    {"message_id_count", message_id_count_cmd, nullptr},
-    {"messages", messages_cmd, nullptr},
+    {nullptr, "load_library", load_library_cmd},
+    {nullptr, "memory_pools", memory_pools_cmd},
+    {nullptr, "message_id_count", message_id_count_cmd},
+    {nullptr, "messages", messages_cmd},
     {nullptr, nullptr, nullptr},
 };
 } // namespace
@@ -342,6 +342,45 @@ void stcl_add_platform_command_setup(int (*setup)(Tcl_Interp *))
     }
 }
 
+namespace
+{
+// Tcl's own `load`, wrapped so that a library it loads counts as loaded
+// dynamically: Tcl holds its library lock while the library's load-time
+// set-up runs, so that set-up must not register a static package then.
+int tcl_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    BINDING &b = binding();
+    {
+        std::lock_guard<std::recursive_mutex> lock(b.mutex);
+        ++b.dynamic_loads;
+    }
+    std::vector<Tcl_Obj *> words(objv, objv + objc);
+    words[0] = Tcl_NewStringObj("::korvane::tcl_load", -1);
+    Tcl_IncrRefCount(words[0]);
+    const int code = Tcl_EvalObjv(interp, objc, words.data(), 0);
+    Tcl_DecrRefCount(words[0]);
+    {
+        std::lock_guard<std::recursive_mutex> lock(b.mutex);
+        --b.dynamic_loads;
+    }
+    return code;
+}
+
+bool wrap_tcl_load(Tcl_Interp *interp)
+{
+    if (Tcl_FindCommand(interp, "::korvane::tcl_load", nullptr, TCL_GLOBAL_ONLY) != nullptr)
+    {
+        return true;
+    }
+    if (Tcl_EvalEx(interp, "rename ::load ::korvane::tcl_load", -1, TCL_EVAL_GLOBAL) != TCL_OK)
+    {
+        return false;
+    }
+    Tcl_CreateObjCommand(interp, "::load", tcl_load_cmd, nullptr, nullptr);
+    return true;
+}
+} // namespace
+
 extern "C" int Kvplatform_Init(Tcl_Interp *interp)
 {
     BINDING &b = binding();
@@ -355,6 +394,7 @@ extern "C" int Kvplatform_Init(Tcl_Interp *interp)
     stcl_begin_package_setup("::korvane", "1.0", "kvplatform", "kvplatform", false);
     bool ok = stcl_register_callbacks(s_platform_commands);
     stcl_end_package_setup();
+    ok = wrap_tcl_load(interp) && ok;
     for (auto setup : b.platform_setups)
     {
         ok = setup(interp) == 0 && ok;

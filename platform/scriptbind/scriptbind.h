@@ -11,14 +11,16 @@ struct Tcl_Obj;
 
 using STCL_OBJ_CMD_PROC = int(void *client_data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]);
 
-// One command of a package; arrays of them end with a record whose name is
-// null.
+// One command of a package, three pointer-sized fields: the client data
+// handed to the procedure, the command name and the procedure. Arrays of them
+// end with a record whose name is null.
 struct STCL_CALLBACK
 {
+    void *client_data;
     const char *name;
     STCL_OBJ_CMD_PROC *proc;
-    void *client_data;
 };
+static_assert(sizeof(STCL_CALLBACK) == 3 * sizeof(void *));
 
 // ---- interpreter -----------------------------------------------------------
 // The interpreter that packages register with: the one that loaded the
@@ -48,8 +50,9 @@ bool stcl_package_exists(const std::string &package);
 // `package require`; false with an error text in result when it fails.
 bool stcl_require_tcl_package(const std::string &package, const std::string &version,
                               std::string *result = nullptr);
-// True while ::korvane::load_library loads a library, that is while packages
-// come in dynamically.
+// True while ::korvane::load_library, or Tcl's `load` in an interpreter with
+// the platform package, loads a library, that is while packages come in
+// dynamically.
 bool stcl_is_dynamically_loading();
 
 // ---- package set-up --------------------------------------------------------
@@ -73,3 +76,103 @@ std::vector<std::string> stcl_registered_commands(const std::string &package);
 void stcl_add_platform_command_setup(int (*setup)(Tcl_Interp *));
 
 extern "C" int Kvplatform_Init(Tcl_Interp *interp);
+
+// ---- command definitions and argument parsing -------------------------------
+#include <cstdint>
+#include <map>
+
+// One option row of a command definition, 32 bytes; a row with id 0 ends the
+// rows.
+enum STCL_ARG_KIND : int32_t
+{
+    STCL_ARG_KIND_REQUIRED = 0,   // a named option that must be given
+    STCL_ARG_KIND_POSITIONAL = 1, // a word without a dash, in row order
+    STCL_ARG_KIND_OPTIONAL = 0x100,
+};
+
+struct STCL_ARG_ROW
+{
+    int32_t id;
+    int32_t takes_value; // 1 with a value, 0 a flag
+    int32_t kind;        // STCL_ARG_KIND
+    int32_t reserved[5];
+};
+static_assert(sizeof(STCL_ARG_ROW) == 32);
+
+// Argument id to option name, and option text (without its dash) to argument
+// id (0 for a text that is no option of the command or is ambiguous).
+using STCL_ARG_NAME_PROC = const char *(int id);
+using STCL_ARG_RESOLVE_PROC = int(const char *text);
+
+// A command's definition, nine pointer-sized fields, built at compile time.
+struct STCL_CMD_DEFINITION
+{
+    const char *category;
+    const char *name;
+    STCL_ARG_NAME_PROC *get_name;
+    STCL_ARG_RESOLVE_PROC *resolve;
+    const void *reserved_5;
+    const void *reserved_6;
+    const STCL_ARG_ROW *rows;
+    const void *reserved_8;
+    const void *reserved_9;
+};
+static_assert(sizeof(STCL_CMD_DEFINITION) == 9 * sizeof(void *));
+
+// The command object the parser works on, built once from a definition.
+class STCL_CMD
+{
+public:
+    explicit STCL_CMD(const STCL_CMD_DEFINITION &definition);
+    const STCL_CMD_DEFINITION &definition() const { return m_definition; }
+    const char *name() const { return m_definition.name; }
+    const std::vector<STCL_ARG_ROW> &rows() const { return m_rows; }
+    // The row of an argument id; null when the command has none.
+    const STCL_ARG_ROW *find_row(int id) const;
+    // Ids of h, help and long_help as the command's resolver gives them.
+    bool is_help_id(int id) const;
+    bool is_long_help_id(int id) const { return id != 0 && id == m_long_help_id; }
+    // "Usage: name ..." on one line; with long set, one more line per option.
+    std::string usage(bool long_help) const;
+
+private:
+    const STCL_CMD_DEFINITION &m_definition;
+    std::vector<STCL_ARG_ROW> m_rows;
+    int m_help_ids[3] = {0, 0, 0};
+    int m_long_help_id = 0;
+};
+
+// The parsed words of one command call. Values are kept as Tcl objects (with
+// a reference) until the arguments are destroyed.
+class STCL_ARGS
+{
+public:
+    // interp receives the error texts and the help; null means the current
+    // interpreter.
+    explicit STCL_ARGS(Tcl_Interp *interp = nullptr);
+    ~STCL_ARGS();
+    STCL_ARGS(const STCL_ARGS &) = delete;
+    STCL_ARGS &operator=(const STCL_ARGS &) = delete;
+
+    // Parses words 1 .. objc-1 of a call. Unknown or ambiguous options, a
+    // missing value, an unexpected word and a missing required option are Tcl
+    // errors naming the word and the command. -h, -help and -long_help put
+    // the usage into the result, set *done and answer TCL_OK.
+    int process_tcl_command_arguments(const STCL_CMD *cmd, bool *done, int objc, Tcl_Obj *const objv[]);
+
+    bool option_exists(int id) const;
+    bool get_no_arg_option(int id) const { return option_exists(id); }
+    // Value text of an option, or null when it was not given.
+    const char *get_one_arg_option(int id) const;
+    Tcl_Obj *get_tcl_obj_one_arg_option(int id) const;
+    Tcl_Obj *get_tcl_obj_one_arg_pos_option(int id) const;
+
+private:
+    void clear();
+    Tcl_Interp *m_interp;
+    std::map<int, Tcl_Obj *> m_values; // flags keep a null value
+};
+
+// The shell runs under the graphical front end and talks to it on stdout.
+bool stcl_is_ipc_sh_mode();
+void stcl_set_ipc_sh_mode(bool on);

@@ -52,8 +52,8 @@ int project_close_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
 }
 
 const STCL_CALLBACK k_commands[] = {
-    {"project_open", project_open_cmd, nullptr},
-    {"project_close", project_close_cmd, nullptr},
+    {nullptr, "project_open", project_open_cmd},
+    {nullptr, "project_close", project_close_cmd},
     {nullptr, nullptr, nullptr},
 };
 

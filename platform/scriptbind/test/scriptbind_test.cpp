@@ -53,7 +53,7 @@ TEST_F(Scriptbind, EvaluatesScripts)
 TEST_F(Scriptbind, PackageCommandsRegisterAndUnregister)
 {
     static char prefix[] = "echo:";
-    const STCL_CALLBACK commands[] = {{"echo", echo_cmd, prefix}, {nullptr, nullptr, nullptr}};
+    const STCL_CALLBACK commands[] = {{prefix, "echo", echo_cmd}, {nullptr, nullptr, nullptr}};
     EXPECT_FALSE(stcl_register_callbacks(commands)); // outside a set-up
 
     stcl_begin_package_setup("::korvane::demo", "1.0", nullptr, nullptr, false);

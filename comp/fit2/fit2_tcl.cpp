@@ -1,0 +1,72 @@
+// The fitter's Tcl package: the command table, its entry points and its
+// registration with the binding layer.
+#include "fit2_tcl.h"
+
+#include <tcl.h>
+
+#include "noticeboard/noticeboard.h"
+
+namespace
+{
+constexpr const char *k_module = "FIT2";
+} // namespace
+
+const STCL_CALLBACK fit2_fitter_command_table[FIT2_COMMAND_COUNT + 1] = {
+#define FIT2_COMMAND(NAME, ROWS) {nullptr, #NAME, fit2_tcl_##NAME},
+#include "fit2_tcl_args_auto.def"
+    {nullptr, nullptr, nullptr},
+};
+
+int fit2_parse_arguments(FIT2_COMMAND_INDEX command, STCL_ARGS &args, bool &done, int objc, Tcl_Obj *const objv[])
+{
+    done = false;
+    return args.process_tcl_command_arguments(fit2_get_command_object(command), &done, objc, objv);
+}
+
+int fit2_fitter_register_tcl()
+{
+    stcl_begin_package_setup(FIT2_PACKAGE_NAME, FIT2_PACKAGE_VERSION, nullptr, nullptr, false);
+    const bool registered = stcl_register_callbacks(fit2_fitter_command_table);
+    stcl_end_package_setup();
+    Tcl_Interp *interp = stcl_get_interpreter();
+    if (interp == nullptr)
+    {
+        MSG_INTERNAL_ERROR::report("A Tcl interpreter must exist before registering ::korvane::fitter!", k_module,
+                                   __FILE__, __LINE__);
+    }
+    if (!registered)
+    {
+        return stcl_error_msg_impl(interp, "ERROR: The commands of ::korvane::fitter could not be registered.");
+    }
+    // The flow script and the stage commands call the commands by plain name.
+    // A global command of the same name is left alone.
+    for (const STCL_CALLBACK *c = fit2_fitter_command_table; c->name != nullptr; ++c)
+    {
+        const std::string script =
+            std::string("namespace eval :: {namespace import ") + FIT2_PACKAGE_NAME + "::" + c->name + "}";
+        Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
+    }
+    Tcl_ResetResult(interp);
+    return Tcl_PkgProvideEx(interp, FIT2_PACKAGE_NAME, FIT2_PACKAGE_VERSION, nullptr);
+}
+
+void fit2_fitter_unregister_tcl()
+{
+    Tcl_Interp *interp = stcl_get_interpreter();
+    MSG_ASSERT(k_module, interp != nullptr);
+    stcl_begin_package_setup(FIT2_PACKAGE_NAME, FIT2_PACKAGE_VERSION, "fitterenv", "fit2_fitter", true);
+    stcl_unregister_package(interp);
+    stcl_end_package_setup();
+}
+
+// A package that cannot be provided fails the load with Tcl's message.
+extern "C" int Fitter_Init(Tcl_Interp *)
+{
+    return fit2_fitter_register_tcl();
+}
+
+extern "C" int Fitter_Unload(Tcl_Interp *, int)
+{
+    fit2_fitter_unregister_tcl();
+    return TCL_OK;
+}
