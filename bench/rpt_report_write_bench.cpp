@@ -50,8 +50,10 @@ std::string atom_name(int leaf, int levels, int atom)
 
 // Four levels of ten nested black boxes; the atoms are spread evenly over
 // the innermost netlists, each named with its path. Netlists are filled one
-// after the other, as a netlist read partition by partition is.
-std::unique_ptr<CDB_ATOM_NETLIST> build_netlist(int atoms)
+// after the other, as a netlist read partition by partition is. shown: the
+// atoms that the walk shows (an innermost netlist left empty shows its
+// black box).
+std::unique_ptr<CDB_ATOM_NETLIST> build_netlist(int atoms, int &shown)
 {
     constexpr int LEVELS = 4;
     constexpr int FAN = 10;
@@ -78,12 +80,15 @@ std::unique_ptr<CDB_ATOM_NETLIST> build_netlist(int atoms)
         const int leaf = atom / per_leaf;
         level[static_cast<size_t>(leaf)]->add_node(atom_name(leaf, LEVELS, atom), CDB_ATOM_TYPE_LUT);
     }
+    shown = 0;
+    for (const CDB_ATOM_NETLIST *leaf : level)
+        shown += leaf->empty() ? 1 : static_cast<int>(leaf->size());
     return top;
 }
 
 // Answers the report's bytes when asked (outside the timed rounds); adds the
 // time of the file write alone to write_seconds.
-std::string build_and_write(const CDB_ATOM_NETLIST &netlist, const std::string &path, bool want_bytes,
+std::string build_and_write(const CDB_ATOM_NETLIST &netlist, int shown, const std::string &path, bool want_bytes,
                             double &write_seconds)
 {
     RDB_FOLDER_OBJECT fitter("Fitter");
@@ -96,6 +101,11 @@ std::string build_and_write(const CDB_ATOM_NETLIST &netlist, const std::string &
     {
         const int used = index++ % 7;
         table->add_row(rpt_make_usage_row((*it)->get_name(), used, available, true, true));
+    }
+    if (index != shown)
+    {
+        std::fprintf(stderr, "the walk showed %d atoms, not %d\n", index, shown);
+        std::exit(1);
     }
     fitter.add_object_to_list(table);
     RDB_REPORT_GEN gen(&fitter, "Fitter Report for bench");
@@ -119,16 +129,17 @@ int main(int argc, char **argv)
     const std::string plain_path = (folder / "rpt_bench_plain.rpt").string();
 
     // One warm-up round each, then the best of three.
-    const std::unique_ptr<CDB_ATOM_NETLIST> netlist = build_netlist(atoms);
+    int shown = 0;
+    const std::unique_ptr<CDB_ATOM_NETLIST> netlist = build_netlist(atoms, shown);
     double write_only = 0.0;
-    const std::string bytes = build_and_write(*netlist, report_path, true, write_only);
+    const std::string bytes = build_and_write(*netlist, shown, report_path, true, write_only);
     double report_best = 1e9;
     double write_best = 1e9;
     double plain_best = 1e9;
     for (int round = 0; round < 3; ++round)
     {
         auto start = CLOCK::now();
-        build_and_write(*netlist, report_path, false, write_only);
+        build_and_write(*netlist, shown, report_path, false, write_only);
         report_best = std::min(report_best, seconds_since(start));
         write_best = std::min(write_best, write_only);
 
