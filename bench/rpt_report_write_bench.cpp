@@ -1,6 +1,7 @@
-// Writing a large fitter report: 200,000 atoms in nested black boxes, one
-// row per atom with its usage text, filed into a table and written through
-// the report writer; against writing the same bytes with one buffered write.
+// Writing a large fitter report: a netlist of 200,000 atoms in nested black
+// boxes, walked through the hierarchy into one row per atom with its usage
+// text, filed into a table and written through the report writer; against
+// writing the same bytes with one buffered write.
 //
 //   rpt_report_write_bench [atoms] [folder]
 // Prints both times and their ratio (goal: at most 3).
@@ -9,9 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "netlistcore/netlistcore.h"
 #include "reportstore/rdb_report_gen.h"
+#include "rpt_atom_iterator_sys.h"
 #include "rpt_table_utility.h"
 
 namespace
@@ -23,36 +28,84 @@ double seconds_since(CLOCK::time_point start)
     return std::chrono::duration<double>(CLOCK::now() - start).count();
 }
 
-// The atom's hierarchical name: four levels of black boxes of ten each.
-std::string atom_name(int atom)
+// The name of an atom of an innermost netlist: the path of black boxes down
+// to it (one digit a level) and the atom's number.
+std::string atom_name(int leaf, int levels, int atom)
 {
     std::string name;
     name.reserve(32);
-    int rest = atom;
-    for (int level = 0; level < 4; ++level)
+    for (int level = levels - 1; level >= 0; --level)
     {
+        int digit = leaf;
+        for (int i = 0; i < level; ++i)
+            digit /= 10;
         name += "bb";
-        name += std::to_string(rest % 10);
+        name += static_cast<char>('0' + digit % 10);
         name += '|';
-        rest /= 10;
     }
     name += "lut_";
     name += std::to_string(atom);
     return name;
 }
 
+// Four levels of ten nested black boxes; the atoms are spread evenly over
+// the innermost netlists, each named with its path. Netlists are filled one
+// after the other, as a netlist read partition by partition is. shown: the
+// atoms that the walk shows (an innermost netlist left empty shows its
+// black box).
+std::unique_ptr<CDB_ATOM_NETLIST> build_netlist(int atoms, int &shown)
+{
+    constexpr int LEVELS = 4;
+    constexpr int FAN = 10;
+    auto top = std::make_unique<CDB_ATOM_NETLIST>();
+    std::vector<CDB_ATOM_NETLIST *> level{top.get()};
+    for (int depth = 0; depth < LEVELS; ++depth)
+    {
+        std::vector<CDB_ATOM_NETLIST *> next;
+        next.reserve(level.size() * FAN);
+        for (CDB_ATOM_NETLIST *netlist : level)
+        {
+            for (int i = 0; i < FAN; ++i)
+            {
+                CDB_ATOM_BLACKBOX *bb = netlist->add_blackbox("bb" + std::to_string(i));
+                next.push_back(bb->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>()));
+            }
+        }
+        level = std::move(next);
+    }
+    const int leaves = static_cast<int>(level.size());
+    const int per_leaf = (atoms + leaves - 1) / leaves;
+    for (int atom = 0; atom < atoms; ++atom)
+    {
+        const int leaf = atom / per_leaf;
+        level[static_cast<size_t>(leaf)]->add_node(atom_name(leaf, LEVELS, atom), CDB_ATOM_TYPE_LUT);
+    }
+    shown = 0;
+    for (const CDB_ATOM_NETLIST *leaf : level)
+        shown += leaf->empty() ? 1 : static_cast<int>(leaf->size());
+    return top;
+}
+
 // Answers the report's bytes when asked (outside the timed rounds); adds the
 // time of the file write alone to write_seconds.
-std::string build_and_write(int atoms, const std::string &path, bool want_bytes, double &write_seconds)
+std::string build_and_write(const CDB_ATOM_NETLIST &netlist, int shown, const std::string &path, bool want_bytes,
+                            double &write_seconds)
 {
     RDB_FOLDER_OBJECT fitter("Fitter");
     RDB_TABLE_OBJECT *table = rpt_new_table_object("Atom Usage");
     table->add_row(rpt_make_string_row({"Atom", "Inputs used", "Inputs"}));
-    for (int atom = 0; atom < atoms; ++atom)
+    const int available = 6;
+    int index = 0;
+    const RPT_ATOM_ITERATOR end = netlist.end_node_list(CDB_TRAVERSE::FLATTEN);
+    for (RPT_ATOM_ITERATOR it = netlist.begin_node_list(CDB_TRAVERSE::FLATTEN); it != end; ++it)
     {
-        const int available = 6;
-        const int used = atom % 7;
-        table->add_row(rpt_make_usage_row(atom_name(atom), used, available, true, true));
+        const int used = index++ % 7;
+        table->add_row(rpt_make_usage_row((*it)->get_name(), used, available, true, true));
+    }
+    if (index != shown)
+    {
+        std::fprintf(stderr, "the walk showed %d atoms, not %d\n", index, shown);
+        std::exit(1);
     }
     fitter.add_object_to_list(table);
     RDB_REPORT_GEN gen(&fitter, "Fitter Report for bench");
@@ -76,15 +129,17 @@ int main(int argc, char **argv)
     const std::string plain_path = (folder / "rpt_bench_plain.rpt").string();
 
     // One warm-up round each, then the best of three.
+    int shown = 0;
+    const std::unique_ptr<CDB_ATOM_NETLIST> netlist = build_netlist(atoms, shown);
     double write_only = 0.0;
-    const std::string bytes = build_and_write(atoms, report_path, true, write_only);
+    const std::string bytes = build_and_write(*netlist, shown, report_path, true, write_only);
     double report_best = 1e9;
     double write_best = 1e9;
     double plain_best = 1e9;
     for (int round = 0; round < 3; ++round)
     {
         auto start = CLOCK::now();
-        build_and_write(atoms, report_path, false, write_only);
+        build_and_write(*netlist, shown, report_path, false, write_only);
         report_best = std::min(report_best, seconds_since(start));
         write_best = std::min(write_best, write_only);
 
@@ -98,7 +153,7 @@ int main(int argc, char **argv)
     std::filesystem::remove(report_path);
     std::filesystem::remove(plain_path);
     std::printf("atoms %d, report bytes %zu\n", atoms, bytes.size());
-    std::printf("rows built and written as a report: %.4f s\n", report_best);
+    std::printf("walked, rows built, written as a report: %.4f s\n", report_best);
     std::printf("same bytes, one buffered write:     %.4f s\n", plain_best);
     std::printf("ratio %.2f (goal: at most 3)\n", report_best / plain_best);
     std::printf("of which the report writer alone:   %.4f s, ratio %.2f\n", write_best, write_best / plain_best);

@@ -14,6 +14,7 @@
 #include "partcatalog/partcatalog.h"
 #include "settingsbook/settingsbook.h"
 
+class CDB_ATOM_BLACKBOX;
 class HDB_ASSIGNMENT;
 class HDB_INSTANCE_NAME;
 class HDB_MODEL;
@@ -103,6 +104,20 @@ KHD_API bool is_kdb_import_under_preserve(const std::string &hpath);
 // ---- State and name utilities
 KHD_API HDB_INSTANCE_NAME *find_alias_in_namespace(HDB_INSTANCE_NAME *iname, const HDB_NAMESPACE &target_namespace);
 KHD_API void set_read_only_status(KDB_STATE &state, bool read_only);
+
+// ---- Regions and partition netlists
+// The partition named as the placement region, else the partition of the
+// region's first instance when that instance is one; null otherwise (an
+// unknown region id included).
+KHD_API const KHD_PARTITION *get_partition_for_lregion(const KHD_DESIGN &design, int region_id);
+// The black box of the parent partition's netlist that stands for the child
+// instance (matched through the instance's alias in the netlist's name
+// space). None, or more than one, is an internal error.
+KHD_API CDB_ATOM_BLACKBOX *find_blackbox_in_parent_netlist(HDB_INSTANCE_NAME *child, KHD_PARTITION &parent);
+// Every black box of the partition's netlist, at every level, is the
+// instance of a partition; each one that is not gets a debug line. True
+// without a netlist and in unit-test mode.
+KHD_API bool check_blackboxes_have_partitions(const KHD_DESIGN &design, const KHD_PARTITION &partition);
 
 // ---- Device databases
 // Loads what is missing of the current device's placement and routing data.

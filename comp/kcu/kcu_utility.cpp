@@ -180,7 +180,7 @@ bool kcu_check_blackbox_resolved(const CMP_FACADE *facade)
     const CDB_ATOM_NETLIST *netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
     if (netlist != nullptr)
     {
-        for (const CDB_ATOM_NODE *atom : netlist->cnodes(CDB_TRAVERSE::FLATTEN))
+        for (const CDB_ATOM_NODE *atom : netlist->cnodes(CDB_TRAVERSE::ALL_LEVELS))
         {
             if (!atom->is_unresolved())
                 continue;

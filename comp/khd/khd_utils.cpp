@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "areamanager/areamanager.h"
 #include "instancetree/instancetree.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils.h"
@@ -20,6 +21,7 @@
 #include "chipstate/chipstate.h"
 #include "modelstore/kdb_listing.h"
 #include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
@@ -474,6 +476,80 @@ void set_read_only_status(KDB_STATE &state, bool read_only)
     constexpr int ALWAYS_WRITABLE_TRAIT = 2;
     for (KDB_MODEL *model : state.get_models())
         model->set_read_only(model->get_header().get_trait() == ALWAYS_WRITABLE_TRAIT ? false : read_only);
+}
+
+const KHD_PARTITION *get_partition_for_lregion(const KHD_DESIGN &design, int region_id)
+{
+    // Region ids come from user constraints: an unknown one names no
+    // partition.
+    const LREGION::REGION *region = LREGION::MANAGER::get().get_region_by_id(region_id);
+    if (region == nullptr)
+        return nullptr;
+    if (design.is_partition(region->get_name()))
+        return design.get_partition(region->get_name());
+    const std::vector<const HDB_INSTANCE_NAME *> &members = region->get_members();
+    if (!members.empty() && members.front() != nullptr && design.is_partition(members.front()))
+        return design.get_partition(members.front());
+    return nullptr;
+}
+
+CDB_ATOM_BLACKBOX *find_blackbox_in_parent_netlist(HDB_INSTANCE_NAME *child, KHD_PARTITION &parent)
+{
+    CDB_ATOM_NETLIST &netlist = parent.get_netlist();
+    const HDB_NAMESPACE *name_space = netlist.get_namespace();
+    MSG_ASSERT("KHD", name_space);
+    const HDB_INSTANCE_NAME *alias = find_alias_in_namespace(child, *name_space);
+    CDB_ATOM_BLACKBOX *found = nullptr;
+    for (CDB_ATOM_NODE *atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
+    {
+        CDB_ATOM_BLACKBOX *bb = atom->as_blackbox();
+        if (bb == nullptr || bb->get_instance_name() != alias)
+            continue;
+        if (found != nullptr)
+            MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__,
+                                            "Found multiple blackboxes in parent netlist with name %s",
+                                            alias->get_short_hpath().c_str());
+        found = bb;
+    }
+    if (found == nullptr)
+        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__,
+                                        "Couldn't find blackbox in parent netlist with name %s",
+                                        alias->get_short_hpath().c_str());
+    return found;
+}
+
+bool check_blackboxes_have_partitions(const KHD_DESIGN &design, const KHD_PARTITION &partition)
+{
+    if (KHD_UNIT_TEST::unit_test())
+        return true;
+    if (!partition.has_netlist())
+        return true;
+    bool all_have_partitions = true;
+    for (const CDB_ATOM_NODE *atom : partition.get_netlist().nodes(CDB_TRAVERSE::ALL_LEVELS))
+    {
+        if (!atom->is_blackbox())
+            continue;
+        const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
+        const KHD_PARTITION *nearest = iname != nullptr ? design.get_partition(iname) : nullptr;
+        const HDB_INSTANCE_NAME *nearest_iname = nearest != nullptr ? nearest->get_instance_name() : nullptr;
+        // The partition's name and the atom's may live in different name
+        // spaces (flat and partition); the same path is the same instance.
+        // The top's empty path reads "|".
+        auto path_of = [](const HDB_INSTANCE_NAME *name) {
+            std::string path = name->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
+            return path.empty() ? std::string("|") : path;
+        };
+        const std::string atom_path = iname != nullptr ? path_of(iname) : atom->get_name();
+        const std::string nearest_path = nearest_iname != nullptr ? path_of(nearest_iname) : std::string();
+        if (iname != nullptr && nearest_iname != nullptr && (nearest_iname == iname || nearest_path == atom_path))
+            continue;
+        khd_print_debug(MSG_D_LEVEL_2,
+                        "Atom %s is a CDB_ATOM_BLACKBOX but does not have an associated partition; nearest partition "
+                        "is [%s]",
+                        atom_path.c_str(), nearest_path.c_str());
+        all_have_partitions = false;
+    }
+    return all_have_partitions;
 }
 
 void load_place_and_route_ddb(bool *loaded)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdarg>
+#include <string_view>
 
 #include "noticeboard/noticeboard.h"
 #include "partloader/partloader.h"
@@ -229,14 +231,22 @@ void rpt_sort_table_rows_by_column(RDB_TABLE_OBJECT *table, const std::string &c
 
 std::string rpt_format_thousands(int value, int radix)
 {
-    std::string text = gen_itoa(value, radix);
+    // Decimal, by far the common case, is formatted on the stack: large
+    // reports format several numbers a row.
+    char buffer[16];
+    std::string other;
+    std::string_view text;
+    if (radix == 10)
+        text = std::string_view(buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
+    else
+        text = other = gen_itoa(value, radix);
     const size_t sign = (!text.empty() && text[0] == '-') ? 1 : 0;
     const size_t digits = text.size() - sign;
     if (digits <= 3)
-        return text;
+        return std::string(text);
     std::string out;
     out.reserve(text.size() + digits / 3);
-    out.append(text, 0, sign);
+    out.append(text.substr(0, sign));
     for (size_t i = 0; i < digits; ++i)
     {
         if (i != 0 && (digits - i) % 3 == 0)

@@ -69,6 +69,7 @@ public:
 
     // Null for an unknown id or name.
     REGION *get_region(int id) const;
+    REGION *get_region_by_id(int id) const { return get_region(id); }
     REGION *find_region(const std::string &name) const;
     // The parent region's id; -1 for the root and for an unknown id.
     int get_parent_id(int id) const;

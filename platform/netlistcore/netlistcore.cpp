@@ -518,13 +518,15 @@ std::vector<CDB_ATOM_NODE *> CDB_ATOM_NETLIST::nodes(CDB_TRAVERSE traverse) cons
         }
         CDB_ATOM_NODE *node = netlist->m_nodes[next++];
         const CDB_ATOM_BLACKBOX *bb = node->as_blackbox();
-        if (bb != nullptr && bb->get_child_netlist() != nullptr && !bb->get_child_netlist()->empty())
-        {
-            stack.emplace_back(bb->get_child_netlist(), 0);
-        }
-        else
+        const bool has_contents =
+            bb != nullptr && bb->get_child_netlist() != nullptr && !bb->get_child_netlist()->empty();
+        if (!has_contents || traverse == CDB_TRAVERSE::ALL_LEVELS)
         {
             result.push_back(node);
+        }
+        if (has_contents)
+        {
+            stack.emplace_back(bb->get_child_netlist(), 0);
         }
     }
     return result;

@@ -29,6 +29,10 @@ class CDB_ATOM_NETLIST;
 class CDB_ATOM_BLACKBOX;
 class CDB_ATOM_BOUNDARY_PORT;
 class CDB_ATOM_OTERM;
+// Positions of the hierarchical atom and fan-out walks; defined, with the
+// begin and end operations below that make them, in rpt_atom_iterator_sys.h.
+class RPT_ATOM_ITERATOR;
+class RPT_ITERM_FANOUT_ITERATOR;
 
 // Atom types that the stand-in gives a meaning; other values are kept as given.
 enum CDB_ATOM_TYPE : int
@@ -52,6 +56,9 @@ enum class CDB_TRAVERSE : int
 {
     LOCAL = 0,
     FLATTEN = 1,
+    // Every atom of the netlist and of the child netlists below it, each
+    // black box included, depth first (the black box before its contents).
+    ALL_LEVELS = 2,
 };
 
 // Port types of terminals that the stand-in names.
@@ -134,6 +141,10 @@ public:
     const std::vector<CDB_ATOM_ITERM *> &raw_fanout() const { return m_fanout; }
     FANOUT_ITERATOR begin_raw_iterm_fanout() const { return m_fanout.begin(); }
     FANOUT_ITERATOR end_raw_iterm_fanout() const { return m_fanout.end(); }
+    // The fan-out as a walk: at its first reportable input terminal, and its
+    // end (defined in rpt_atom_iterator_sys.h).
+    RPT_ITERM_FANOUT_ITERATOR begin_iterm_fanout(CDB_TRAVERSE traverse) const;
+    RPT_ITERM_FANOUT_ITERATOR end_iterm_fanout(CDB_TRAVERSE traverse) const;
     // LOCAL: the raw fan-out. FLATTEN: depth-first in fan-out order, each
     // crossing with a counterpart replaced by the fan-out beyond it; each
     // terminal at most once.
@@ -353,12 +364,19 @@ public:
     NODE_ITERATOR end_blackboxes() const { return m_blackboxes.end(); }
     // LOCAL: the raw node list. FLATTEN: the same order, with each black box
     // whose child netlist is not empty replaced by that netlist's atoms.
+    // ALL_LEVELS: each black box followed by its child netlist's atoms.
     std::vector<CDB_ATOM_NODE *> nodes(CDB_TRAVERSE traverse) const;
     std::vector<const CDB_ATOM_NODE *> cnodes(CDB_TRAVERSE traverse) const
     {
         std::vector<CDB_ATOM_NODE *> all = nodes(traverse);
         return std::vector<const CDB_ATOM_NODE *>(all.begin(), all.end());
     }
+    // The atoms as a walk: at the first reportable atom, and the end. With
+    // blackbox_list a netlist that may not be modified is walked over its
+    // black-box list instead of its raw node list (defined in
+    // rpt_atom_iterator_sys.h).
+    RPT_ATOM_ITERATOR begin_node_list(CDB_TRAVERSE traverse, bool blackbox_list = false) const;
+    RPT_ATOM_ITERATOR end_node_list(CDB_TRAVERSE traverse, bool blackbox_list = false) const;
 
     // Null for an unknown id or name.
     CDB_ATOM_NODE *get_atom(int32_t id) const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
+#include <mutex>
 
 #include "instancetree/instancetree.h"
 
@@ -18,6 +20,93 @@ std::string RDB_OBJECT::get_path() const
         path += (*it)->get_name();
     }
     return path;
+}
+
+namespace
+{
+constexpr size_t CELL_BLOCK = 64;
+constexpr size_t CELL_SLAB = size_t{64} << 10;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Pooled blocks would hide a cell used after its free from the sanitizer.
+constexpr bool CELL_POOLING = false;
+#else
+constexpr bool CELL_POOLING = true;
+#endif
+
+// Slabs live as long as the process and are listed here, so that a cell
+// freed on another thread than the one that made it stays valid memory.
+struct CELL_SLABS
+{
+    std::mutex mutex;
+    std::vector<std::unique_ptr<char[]>> slabs;
+
+    char *add()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        slabs.push_back(std::make_unique<char[]>(CELL_SLAB));
+        return slabs.back().get();
+    }
+};
+
+CELL_SLABS &cell_slabs()
+{
+    static CELL_SLABS *s_slabs = new CELL_SLABS; // outlives every thread's cells
+    return *s_slabs;
+}
+
+struct CELL_POOL
+{
+    void *free_list = nullptr;
+    char *next = nullptr;
+    char *limit = nullptr;
+
+    void *take()
+    {
+        if (free_list != nullptr)
+        {
+            void *block = free_list;
+            free_list = *static_cast<void **>(block);
+            return block;
+        }
+        if (next == limit)
+        {
+            next = cell_slabs().add();
+            limit = next + CELL_SLAB;
+        }
+        void *block = next;
+        next += CELL_BLOCK;
+        return block;
+    }
+    void give(void *block)
+    {
+        *static_cast<void **>(block) = free_list;
+        free_list = block;
+    }
+};
+
+CELL_POOL &cell_pool()
+{
+    thread_local CELL_POOL pool;
+    return pool;
+}
+} // namespace
+
+void *RDB_TABLE_ELEMENT::operator new(size_t size)
+{
+    if (CELL_POOLING && size <= CELL_BLOCK)
+        return cell_pool().take();
+    return ::operator new(size);
+}
+
+void RDB_TABLE_ELEMENT::operator delete(void *block, size_t size)
+{
+    if (block == nullptr)
+        return;
+    if (CELL_POOLING && size <= CELL_BLOCK)
+        cell_pool().give(block);
+    else
+        ::operator delete(block);
 }
 
 void RDB_TABLE_INT_ELEMENT::append_string(std::string &out) const

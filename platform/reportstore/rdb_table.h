@@ -88,6 +88,13 @@ public:
     void set_foreground(RDB_COLOR_NAME color) { m_foreground = color; }
     void set_background(RDB_COLOR_NAME color) { m_background = color; }
 
+    // Large reports make and free cells by the hundred thousand: cells of
+    // up to 64 bytes come from a per-thread list of blocks cut from slabs
+    // that the process keeps, so they cost neither a general allocation nor
+    // a free each. Larger element types are allocated as usual.
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
+
 private:
     RDB_COLOR_NAME m_foreground = RDB_COLOR_DEFAULT;
     RDB_COLOR_NAME m_background = RDB_COLOR_DEFAULT;

@@ -76,3 +76,16 @@ c pr
     EXPECT_EQ(LREGION::UTIL::get_lower_level_pr_region(manager, -1, -1), -1);
 }
 } // namespace
+
+namespace
+{
+TEST(AreaManager, RegionsById)
+{
+    LREGION::MANAGER manager;
+    const LREGION::REGION *made = manager.create_region("r", true);
+    EXPECT_EQ(manager.get_region_by_id(made->get_id()), made);
+    EXPECT_EQ(manager.get_region_by_id(0), &manager.get_root_region());
+    EXPECT_EQ(manager.get_region_by_id(made->get_id() + 1), nullptr);
+    EXPECT_EQ(manager.get_region_by_id(-1), nullptr);
+}
+} // namespace

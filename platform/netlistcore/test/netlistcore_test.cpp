@@ -68,6 +68,9 @@ TEST(NetlistCore, CrossingsPairTerminalsBothWays)
     EXPECT_EQ(names_of(top->nodes(CDB_TRAVERSE::FLATTEN)),
               (std::vector<std::string>{"in", "out", "core", "in~wirelut", "out~wirelut", "a_drv", "a_load"}));
     EXPECT_EQ(names_of(top->nodes(CDB_TRAVERSE::LOCAL)), (std::vector<std::string>{"a", "a_drv", "a_load"}));
+    // ALL_LEVELS keeps the black box in front of its atoms.
+    EXPECT_EQ(names_of(top->nodes(CDB_TRAVERSE::ALL_LEVELS)),
+              (std::vector<std::string>{"a", "in", "out", "core", "in~wirelut", "out~wirelut", "a_drv", "a_load"}));
     EXPECT_EQ(top->blackboxes().size(), 1u);
 }
 

@@ -1,4 +1,9 @@
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
@@ -145,3 +150,44 @@ TEST(RdbReportGen, LayoutAndOneWritePerObject)
     EXPECT_FALSE(gen.write_report_files((dir.path() / "missing" / "fit.rpt").string(), false));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
+
+namespace
+{
+// A cell type larger than the pooled blocks.
+class RDB_WIDE_TEST_ELEMENT : public RDB_TABLE_ELEMENT
+{
+public:
+    explicit RDB_WIDE_TEST_ELEMENT(char fill) { std::fill(std::begin(m_bytes), std::end(m_bytes), fill); }
+    std::string get_string() const override { return std::string(m_bytes, sizeof m_bytes); }
+
+private:
+    char m_bytes[200];
+};
+
+TEST(RdbTable, CellsMadeOnOneThreadAndFreedOnAnother)
+{
+    // Cells of a table filled on a worker thread are freed with the table
+    // here; the blocks go on being handed out, with their texts intact.
+    auto *table = new RDB_TABLE_OBJECT("cells");
+    std::thread worker([table] {
+        for (int i = 0; i < 5000; ++i)
+        {
+            RDB_TABLE_ROW *row = rdb_create_row({"name " + std::to_string(i), "x"});
+            row->push_back(new RDB_TABLE_INT_ELEMENT(i));
+            row->push_back(new RDB_WIDE_TEST_ELEMENT('w'));
+            table->add_row(row);
+        }
+    });
+    worker.join();
+    EXPECT_EQ((*table->get_row(4999))[0]->get_string(), "name 4999");
+    EXPECT_EQ((*table->get_row(17))[2]->get_string(), "17");
+    EXPECT_EQ((*table->get_row(17))[3]->get_string(), std::string(200, 'w'));
+    delete table;
+
+    std::vector<std::unique_ptr<RDB_TABLE_ELEMENT>> cells;
+    for (int i = 0; i < 20000; ++i)
+        cells.emplace_back(new RDB_TABLE_STRING_ELEMENT("cell " + std::to_string(i)));
+    for (int i = 0; i < 20000; i += 997)
+        EXPECT_EQ(cells[static_cast<size_t>(i)]->get_string(), "cell " + std::to_string(i));
+}
+} // namespace
