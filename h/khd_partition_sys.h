@@ -13,6 +13,7 @@
 #include "khd_state_sys.h"
 #include "korvane_export.h"
 #include "noticeboard/noticeboard.h"
+#include "runtimeinfo/gen_range.h"
 
 class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
@@ -160,10 +161,10 @@ public:
     using CONST_SIBLING_ITER = KHD_SIBLING_ITER<const KHD_PARTITION>;
     using TREE_ITER = KHD_TREE_ITER<KHD_PARTITION>;
     using CONST_TREE_ITER = KHD_TREE_ITER<const KHD_PARTITION>;
-    using CHILD_RANGE = std::ranges::subrange<SIBLING_ITER>;
-    using CONST_CHILD_RANGE = std::ranges::subrange<CONST_SIBLING_ITER>;
-    using TREE_RANGE = std::ranges::subrange<TREE_ITER>;
-    using CONST_TREE_RANGE = std::ranges::subrange<CONST_TREE_ITER>;
+    using CHILD_RANGE = GEN_RANGE<SIBLING_ITER>;
+    using CONST_CHILD_RANGE = GEN_RANGE<CONST_SIBLING_ITER>;
+    using TREE_RANGE = GEN_RANGE<TREE_ITER>;
+    using CONST_TREE_RANGE = GEN_RANGE<CONST_TREE_ITER>;
 
     KHD_PARTITION() = default;
     KHD_PARTITION(const KHD_PARTITION &) = default;

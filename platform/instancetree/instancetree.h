@@ -21,6 +21,8 @@
 #include <memory>
 #include <map>
 #include <ranges>
+
+#include "runtimeinfo/gen_range.h"
 #include <string>
 #include <utility>
 #include <vector>
@@ -341,7 +343,7 @@ public:
     // name space itself in this store.
     HDB_OPTION_INTERFACE *get_action_pt_tree() { return this; }
 
-    using CHILD_RANGE = std::ranges::subrange<std::vector<HDB_NAMESPACE *>::const_iterator>;
+    using CHILD_RANGE = GEN_RANGE<std::vector<HDB_NAMESPACE *>::const_iterator>;
 
     // A top name space: a root instance named root_name (the tree top) and,
     // when design_name is not empty, the design root below it.

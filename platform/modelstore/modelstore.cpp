@@ -148,6 +148,16 @@ KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_file(const KDB_PATH &path, const K
     {
         return nullptr;
     }
+    // A size beyond the end of the file is refused before anything is
+    // allocated for it.
+    const std::streamoff at = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(at);
+    if (at < 0 || size > end - at)
+    {
+        return nullptr;
+    }
     std::string bytes(static_cast<size_t>(size), '\0');
     in.read(bytes.data(), size);
     if (in.gcount() != size || in.peek() != std::char_traits<char>::eof())

@@ -155,6 +155,14 @@ void PDB_BASE_SEGMENT::load()
         std::string rest;
         if (!(item_line >> name >> type >> length) || length < 0 || (item_line >> rest))
             corrupt("bad item line");
+        // A length beyond the end of the file is refused before anything
+        // is allocated for it.
+        const std::streamoff at = in.tellg();
+        in.seekg(0, std::ios::end);
+        const std::streamoff end = in.tellg();
+        in.seekg(at);
+        if (at < 0 || length > end - at)
+            corrupt("truncated");
         std::string bytes(static_cast<size_t>(length), '\0');
         in.read(bytes.data(), length);
         if (in.gcount() != length || in.get() != '\n')

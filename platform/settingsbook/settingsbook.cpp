@@ -641,11 +641,16 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
         std::vector<TOKEN> tokens;
         std::string error;
         PARSED p;
-        if (!tokenize(line, tokens, error) || !parse_line(tokens, line_no, p, error))
+        if (!tokenize(line, tokens, error) || (!tokens.empty() && !parse_line(tokens, line_no, p, error)))
         {
             return fail(SETTINGS_FILE_MALFORMED, EACF_SETTINGS_FILE_SYNTAX_ERROR,
                         "Syntax error in settings file \"%1!s!\" at line %2!d!: %3!s!./EACF_SETTINGS_FILE_SYNTAX_ERROR",
                         ksf.string(), line_no, error);
+        }
+        // A line of other white space (vertical tab, form feed) is blank too.
+        if (tokens.empty())
+        {
+            continue;
         }
         parsed.push_back(std::move(p));
     }
