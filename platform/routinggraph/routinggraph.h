@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "routinggraph/dygr_clock_regions.h"
+
 // Placement information of a die: a grid of columns by rows.
 class DYGR_PLACE_INFO
 {
@@ -28,6 +30,10 @@ public:
     int get_y(int location) const;
     int get_element_type(int location) const;
 
+    // The die's clock regions.
+    const DYGR_CLOCK_REGION_INFO *get_clock_region_info() const { return &m_clock_regions; }
+    DYGR_CLOCK_REGION_INFO *get_clock_region_info() { return &m_clock_regions; }
+
 private:
     struct LOCATION
     {
@@ -39,6 +45,7 @@ private:
     int m_rows;
     std::vector<LOCATION> m_locations;
     std::map<int, std::vector<int>> m_by_type;
+    DYGR_CLOCK_REGION_INFO m_clock_regions;
 };
 
 // Routing information of a die.
