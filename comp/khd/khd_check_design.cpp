@@ -225,6 +225,28 @@ std::vector<const KHD_PARTITION *> khd_read_only_partitions_below_writable(
     return found;
 }
 
+bool khd_check_revision_type(std::optional<int> type, bool has_pr)
+{
+    if (!type.has_value())
+    {
+        if (!has_pr)
+            return true;
+        khd_post_and_delete(new_EKHD_PR_REVISION_TYPE_NOT_FOUND());
+        return false;
+    }
+    if (*type == REVISION_TYPE_PR_SYNTHESIS)
+    {
+        khd_post_and_delete(new_EKHD_PR_SYN_CANNOT_RUN_FIT());
+        return false;
+    }
+    if (*type == REVISION_TYPE_PR_IMPLEMENTATION && !has_pr)
+    {
+        khd_post_and_delete(new_EKHD_PR_IMPL_HAS_NO_PR_PARTITION());
+        return false;
+    }
+    return true;
+}
+
 bool KHD_DATABASE_UTILS::check_design(KHD_SNAPSHOT &snapshot)
 {
     return m_impl->check_design(snapshot, false);
@@ -301,26 +323,7 @@ bool run_pr_revision_type_checks_before_fit(KHD_DESIGN &design)
         return true; // the periphery-reuse warning joins here once built
     if (cfg_is_on("khd_skip_pr_revision_type_check", false))
         return true;
-    const std::optional<int> type = revision_type(design);
-    const bool has_pr = KHD_DESIGN_UTILS::has_pr_partition(design);
-    if (!type.has_value())
-    {
-        if (!has_pr)
-            return true;
-        khd_post_and_delete(new_EKHD_PR_REVISION_TYPE_NOT_FOUND());
-        return false;
-    }
-    if (*type == REVISION_TYPE_PR_SYNTHESIS)
-    {
-        khd_post_and_delete(new_EKHD_PR_SYN_CANNOT_RUN_FIT());
-        return false;
-    }
-    if (*type == REVISION_TYPE_PR_IMPLEMENTATION && !has_pr)
-    {
-        khd_post_and_delete(new_EKHD_PR_IMPL_HAS_NO_PR_PARTITION());
-        return false;
-    }
-    return true;
+    return khd_check_revision_type(revision_type(design), KHD_DESIGN_UTILS::has_pr_partition(design));
 }
 
 void warn_on_unconstrained_clock_regions_for_preserved_partitions(KHD_DESIGN &design)

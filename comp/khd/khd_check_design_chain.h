@@ -3,6 +3,7 @@
 // number in the chain, its name, the call) read by one loop with the chain's
 // stop rule. A step enters its table once its check exists.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "khd_enum_sys.h"
@@ -46,6 +47,11 @@ KHD_API bool khd_run_load_chain(const std::vector<KHD_CHECK_STEP> &chain,
 // The chains as built today.
 KHD_API const std::vector<KHD_CHECK_STEP> &khd_load_check_chain();
 KHD_API const std::vector<KHD_CHECK_STEP> &khd_syn_post_uniquify_check_chain();
+
+// The REVISION_TYPE rule of a reconfigurable design: the assignment's value
+// (empty when not set) against whether a reconfigurable partition exists;
+// posts why it fails.
+KHD_API bool khd_check_revision_type(std::optional<int> revision_type, bool has_pr_partition);
 
 // Depth-first from the top partition: every read-only partition with a
 // writable partition above it, in sibling order; nothing below such a
