@@ -11,6 +11,7 @@
 #include "partcatalog/partcatalog.h"
 #include "settingsbook/settingsbook.h"
 
+class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
 class DYGR_PLACE_INFO;
 class KHD_DESIGN;
@@ -62,4 +63,13 @@ KHD_API std::vector<int32_t> build_rowclk_region_map(const DYGR_PLACE_INFO &plac
 // Placebound (or, on families with row clocks per route region, route)
 // regions. The chip may be null: the design's family decides then.
 KHD_API bool check_for_pr_shared_rowclk_regions(const KHD_DESIGN &design, const CDB_CHIP_DB_ENTRY *chip);
+// The location index of the wire LUT of a boundary port (from the port
+// metadata of its parent-side terminal); all bits set when there is none.
+KHD_API uint32_t get_wirelut_location(const CDB_ATOM_NODE &port);
+// No boundary port of a hierarchical reconfigurable partition has its wire
+// LUT inside a place region of a reconfigurable descendant; the first
+// offending partition is reported. A descendant without a place-region
+// assignment is an internal error unless skip_missing_place_regions.
+KHD_API bool check_hpr_wirelut_overlap_with_child_regions(const KHD_DESIGN &design, bool errors_as_warnings,
+                                                          bool skip_missing_place_regions);
 } // namespace KHD_CHECK_DESIGN
