@@ -63,6 +63,10 @@ KHD_API std::vector<int32_t> build_rowclk_region_map(const DYGR_PLACE_INFO &plac
 // Placebound (or, on families with row clocks per route region, route)
 // regions. The chip may be null: the design's family decides then.
 KHD_API bool check_for_pr_shared_rowclk_regions(const KHD_DESIGN &design, const CDB_CHIP_DB_ENTRY *chip);
+// Imported or preserved partitions (netlists that may not be modified) do not
+// drive one row-clock name of one row-clock region from two sources, after
+// walking back through pass-through registers. Only for family 48.
+KHD_API bool check_for_imported_rowclk_overlap(const KHD_DESIGN &design, bool errors_as_warnings);
 // The location index of the wire LUT of a boundary port (from the port
 // metadata of its parent-side terminal); all bits set when there is none.
 KHD_API uint32_t get_wirelut_location(const CDB_ATOM_NODE &port);

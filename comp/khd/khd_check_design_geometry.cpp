@@ -2,6 +2,7 @@
 // row-clock regions shared by partitions that are reconfigured independently.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -15,9 +16,12 @@
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_utils_sys.h"
+#include "mappingreader/mappingreader.h"
+#include "netlistcore/netlistcore.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
 #include "runtimeinfo/runtimeinfo.h"
+#include "siliconutils/siliconutils.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -285,6 +289,116 @@ bool check_for_pr_shared_rowclk_regions(const KHD_DESIGN &design, const CDB_CHIP
     }
     if (error == nullptr)
         return true;
+    khd_post_and_delete(error);
+    return false;
+}
+
+bool check_for_imported_rowclk_overlap(const KHD_DESIGN &design, bool errors_as_warnings)
+{
+    GEN_PROFILER profile("KHD", "check_for_imported_rowclk_overlap", "Databases");
+    if (KHD_UTILS::get_family(design) != DEV_FAMILY_PELLISH)
+        return true;
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    DEV_DIE_INFO *die_info = device != nullptr ? device->get_die_info() : nullptr;
+    if (die_info == nullptr)
+        KHD_INTERNAL("die_info");
+    if (!die_info->load_data(DEV_DIE_INFO_TYPE_PLACE))
+        KHD_INTERNAL("die_info->load_data(DEV_DIE_INFO_TYPE_PLACE)");
+    const DYGR_PLACE_INFO *place = die_info->get_dygr_die_info()->get_place_info();
+    if (place == nullptr)
+        KHD_INTERNAL("place_info");
+    const A2C_INTERFACE *a2c = A2C_INTERFACE::get_instance();
+    if (a2c == nullptr)
+        return true;
+
+    const int nx = place->get_num_columns();
+    const int ny = place->get_num_rows();
+    const std::vector<int32_t> map = build_rowclk_region_map(*place);
+    struct USAGE
+    {
+        std::map<KSYM, std::set<const CDB_ATOM_OTERM *>> sources;
+        std::map<KSYM, std::set<const KHD_PARTITION *>> partitions;
+    };
+    std::vector<USAGE> usage(
+        place->get_clock_region_info()->get_clock_region_list(DYGR_CLOCK_REGION_TYPE_ROW_CLOCK).size());
+
+    const auto is_fxpi = [&](const CDB_ATOM_OTERM *driver) {
+        const int32_t location = driver->get_atom()->get_location_index();
+        return location >= 0 && CUT_DEV_FXPI_UTIL::is_fxpi_gid(die_info, static_cast<uint32_t>(location));
+    };
+    for (const KHD_PARTITION &partition : design.get_partitions())
+    {
+        if (!partition.has_netlist() || partition.get_netlist().is_modifiable())
+            continue;
+        for (const CDB_ATOM_NODE *atom : partition.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+        {
+            const int32_t location = atom->get_location_index();
+            if (location < 0 || location >= place->get_num_locations())
+                continue;
+            const int x = place->get_x(location);
+            const int y = place->get_y(location);
+            if (x < 0 || x >= nx)
+                KHD_INTERNAL("x >= 0 && x < nx");
+            if (y < 0 || y >= ny)
+                KHD_INTERNAL("y >= 0 && y < ny");
+            const int32_t r = map[static_cast<size_t>(x) * static_cast<size_t>(ny) + static_cast<size_t>(y)];
+            if (r < 0)
+                continue;
+            for (CDB_ATOM_ITERM *iterm : atom->iterms())
+            {
+                if (!iterm->is_global())
+                    continue;
+                for (const KSYM &name : a2c->get_atom_mapping(CDB_ATOM_PORT_BASE<0>(iterm)))
+                {
+                    if (std::string(name.cname()).rfind("rowclk", 0) != 0)
+                        continue;
+                    const CDB_ATOM_OTERM *driver = iterm->get_source(CDB_TRAVERSE::FLATTEN);
+                    if (driver == nullptr)
+                        continue; // no source: nothing drives the row clock here
+                    // Walk back through pass-through registers to the real
+                    // driver; a missing input or source, or a driver met
+                    // before (a loop), ends the walk.
+                    std::set<const CDB_ATOM_OTERM *> seen{driver};
+                    while (is_fxpi(driver))
+                    {
+                        const CDB_ATOM_ITERM *in = driver->get_atom()->get_input_term_by_type(20, 0);
+                        const CDB_ATOM_OTERM *next = in != nullptr ? in->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+                        if (next == nullptr || !seen.insert(next).second)
+                            break;
+                        driver = next;
+                    }
+                    usage[static_cast<size_t>(r)].sources[name].insert(driver);
+                    usage[static_cast<size_t>(r)].partitions[name].insert(&partition);
+                }
+            }
+        }
+    }
+
+    std::set<std::string> names;
+    for (const USAGE &u : usage)
+    {
+        for (const auto &[name, sources] : u.sources)
+        {
+            if (sources.size() <= 1)
+                continue;
+            for (const KHD_PARTITION *p : u.partitions.at(name))
+            {
+                while (p != nullptr && !p->is_user_visible())
+                    p = p->get_parent();
+                if (p == nullptr)
+                    KHD_INTERNAL("p");
+                names.insert(p->get_partition_name());
+            }
+        }
+    }
+    if (names.empty())
+        return true;
+    std::string joined;
+    for (const std::string &n : names)
+        joined += (joined.empty() ? "" : ", ") + n;
+    MSG_E *error = new_EKHD_SHARED_IMPORTED_ROWCLK(joined);
+    if (errors_as_warnings)
+        error->set_type(MSG_POST_TYPE_WARNING);
     khd_post_and_delete(error);
     return false;
 }

@@ -5,7 +5,11 @@
 
 #include "khd_check_design_fixture.h"
 #include "khd_check_design_sys.h"
+#include "kvnetlist.h"
 #include "kvregions.h"
+#include "mappingreader/mappingreader.h"
+#include "netlistcore/netlistcore.h"
+#include "siliconutils/siliconutils.h"
 #include "partcatalog/dev_device.h"
 #include "routinggraph/routinggraph.h"
 
@@ -242,5 +246,122 @@ TEST(KhdCheckRowClock, OnlySiblingsWithTakingPartEntriesAreCompared)
         EXPECT_EQ(KHD_CHECK_DESIGN::check_for_pr_shared_rowclk_regions(*f.design, nullptr), c.expected.empty());
         EXPECT_EQ(posted_lines_with_subs(), c.expected);
     }
+}
+
+// ---- Row clocks of imported or preserved partitions
+
+namespace imported
+{
+// Places an atom whose one global input maps to the row-clock name.
+CDB_ATOM_NODE *add_rowclk_user(CDB_ATOM_NETLIST &nl, const std::string &name, int location,
+                               const std::string &rowclk)
+{
+    CDB_ATOM_NODE *atom = kvfixtures::add_atom(nl, name, 202, 1, 1);
+    atom->set_location_index(location);
+    atom->iterms()[0]->set_global(true);
+    A2C_INTERFACE::get_instance()->add_atom_mapping(CDB_ATOM_PORT_BASE<0>(atom->iterms()[0]),
+                                                    KSYM::use(4, rowclk));
+    return atom;
+}
+
+CDB_ATOM_NETLIST &give_netlist(KHD_PARTITION &p, bool modifiable)
+{
+    auto nl = std::make_unique<CDB_ATOM_NETLIST>();
+    nl->set_modifiable(modifiable);
+    CDB_ATOM_NETLIST &ref = *nl;
+    p.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(new CDB_ATOM_KDB_MODEL(std::move(nl)));
+    return ref;
+}
+} // namespace imported
+
+TEST(KhdCheckRowClock, PreservedPartitionsDrivingOneRowClockFromTwoSources)
+{
+    const std::string conflict =
+        "The following imported or preserved partitions have conflicting Row Clock usage: a, b. Use Placebound "
+        "regions to constrain all preserved partitions to non-overlapping Row Clock Regions.";
+    struct CASE
+    {
+        const char *what;
+        const char *family;
+        bool modifiable_b;
+        const char *b_name; // the row-clock name b uses
+        bool as_warnings;
+        std::vector<std::string> expected;
+    };
+    const CASE cases[] = {
+        {"two sources of one name", "Pellish", false, "rowclk3", false,
+         {msg_format_line(MSG_POST_TYPE_ERROR, 20138, conflict)}},
+        {"as a warning", "Pellish", false, "rowclk3", true, {msg_format_line(MSG_POST_TYPE_WARNING, 20138, conflict)}},
+        {"different names", "Pellish", false, "rowclk4", false, {}},
+        {"names not of row clocks", "Pellish", false, "clk3", false, {}},
+        {"a netlist that may change takes no part", "Pellish", true, "rowclk3", false, {}},
+        {"another family passes at once", "Drovenal", false, "rowclk3", false, {}},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        KHD_CHECK_DESIGN_FIXTURE f(c.family, {{"PARTITION", "b", "top|b"}, {"PARTITION", "a", "top|a"}});
+        make_rowclk_device(DEV_PART_PLH040F1152C1);
+        DYGR_PLACE_INFO &place =
+            *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_place_info();
+        const int l0 = place.add_location(DEV_ELEMENT_LE, 1, 1);  // region 0
+        const int l1 = place.add_location(DEV_ELEMENT_LE, 6, 5);  // region 0
+        const int l2 = place.add_location(DEV_ELEMENT_LE, 12, 1); // region 1
+        A2C_INTERFACE::install();
+        CDB_ATOM_NETLIST &a = imported::give_netlist(f.partition("top|a"), false);
+        CDB_ATOM_NETLIST &b = imported::give_netlist(f.partition("top|b"), c.modifiable_b);
+        kvfixtures::wire(kvfixtures::add_atom(a, "clk_a", 7, 0, 1), imported::add_rowclk_user(a, "ra", l0, "rowclk3"));
+        kvfixtures::wire(kvfixtures::add_atom(b, "clk_b", 7, 0, 1), imported::add_rowclk_user(b, "rb", l1, c.b_name));
+        // Same name, other region: never compared with the two above.
+        kvfixtures::wire(kvfixtures::add_atom(b, "clk_c", 7, 0, 1), imported::add_rowclk_user(b, "rc", l2, "rowclk3"));
+        // A global input without a source adds nothing.
+        imported::add_rowclk_user(b, "rd", l1, "rowclk3");
+        EXPECT_EQ(KHD_CHECK_DESIGN::check_for_imported_rowclk_overlap(*f.design, c.as_warnings), c.expected.empty());
+        EXPECT_EQ(kvtest::posted_lines(), c.expected);
+        A2C_INTERFACE::uninstall();
+    }
+}
+
+TEST(KhdCheckRowClock, PassThroughRegistersLeadBackToTheSharedDriver)
+{
+    KHD_CHECK_DESIGN_FIXTURE f("Pellish", {{"PARTITION", "a", "top|a"}});
+    make_rowclk_device(DEV_PART_PLH040F1152C1);
+    DEV_DIE_INFO *die = DMGR_UTILITY::get_current_device()->get_die_info();
+    DYGR_PLACE_INFO &place = *die->get_dygr_die_info()->get_place_info();
+    const int l0 = place.add_location(DEV_ELEMENT_LE, 1, 1);
+    const int l1 = place.add_location(DEV_ELEMENT_LE, 2, 2);
+    const int fx_loc = place.add_location(DEV_ELEMENT_LE, 12, 8);
+    const int fx2_loc = place.add_location(DEV_ELEMENT_LE, 13, 8);
+    A2C_INTERFACE::install();
+    CDB_ATOM_NETLIST &a = imported::give_netlist(f.partition("top|a"), false);
+    CDB_ATOM_NODE *clk = kvfixtures::add_atom(a, "clk", 7, 0, 1);
+    // clk -> fx (pass-through register) -> r2; clk -> r1.
+    CDB_ATOM_NODE *fx = kvfixtures::add_atom(a, "fx", 300, 0, 1);
+    fx->set_location_index(fx_loc);
+    kvfixtures::wire(clk->oterms()[0], fx->add_iterm(20));
+    kvfixtures::wire(clk, imported::add_rowclk_user(a, "r1", l0, "rowclk1"));
+    kvfixtures::wire(fx, imported::add_rowclk_user(a, "r2", l1, "rowclk1"));
+    const std::string line = msg_format_line(
+        MSG_POST_TYPE_ERROR, 20138,
+        "The following imported or preserved partitions have conflicting Row Clock usage: a. Use Placebound "
+        "regions to constrain all preserved partitions to non-overlapping Row Clock Regions.");
+
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_imported_rowclk_overlap(*f.design, false));
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{line});
+    msg_clear_recorded();
+    CUT_DEV_FXPI_UTIL::set_fxpi_gid(die, static_cast<uint32_t>(fx_loc));
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_for_imported_rowclk_overlap(*f.design, false));
+
+    // A loop of pass-through registers ends where it meets itself.
+    CDB_ATOM_NODE *fx2 = kvfixtures::add_atom(a, "fx2", 300, 0, 1);
+    fx2->set_location_index(fx2_loc);
+    CUT_DEV_FXPI_UTIL::set_fxpi_gid(die, static_cast<uint32_t>(fx2_loc));
+    CDB_ATOM_ITERM *fx2_in = fx2->add_iterm(20);
+    kvfixtures::wire(fx2->oterms()[0], fx2_in);
+    kvfixtures::wire(fx2, imported::add_rowclk_user(a, "r3", l0, "rowclk9"));
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_for_imported_rowclk_overlap(*f.design, false));
+    EXPECT_TRUE(msg_recorded().empty());
+    CUT_DEV_FXPI_UTIL::clear(die);
+    A2C_INTERFACE::uninstall();
 }
 } // namespace
