@@ -15,6 +15,12 @@ public:
     DYGR_PLACE_INFO(int columns, int rows) : m_columns(columns), m_rows(rows) {}
     int get_num_columns() const { return m_columns; }
     int get_num_rows() const { return m_rows; }
+    // A floorplan of another size (large-device benchmarks and tests).
+    void set_grid_size(int columns, int rows)
+    {
+        m_columns = columns;
+        m_rows = rows;
+    }
 
     // Placement locations: each has an id (from 0 in creation order), a
     // device element type (a DEV_ELEMENT_ENUM value) and a grid position. A
