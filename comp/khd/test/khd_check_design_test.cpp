@@ -13,6 +13,8 @@
 #include "khd_check_design_sys.h"
 #include "khd_database.h"
 #include "khd_root_sys.h"
+#include "khd_utils_sys.h"
+#include "netlistcore/netlistcore.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -221,5 +223,43 @@ TEST(KhdCheckDrivers, ReadOnlyPartitionsBelowAWritableOneStopTheWalk)
     // Nothing is read-only in a design made from the settings.
     KHD_CHECK_DESIGN::warn_on_unconstrained_clock_regions_for_preserved_partitions(*f.design);
     EXPECT_TRUE(msg_recorded().empty());
+}
+} // namespace
+
+namespace
+{
+TEST(KhdCheckDrivers, PostUniquifyStopsAtItsFirstFailingStep)
+{
+    const std::string no_user = msg_format_line(
+        MSG_POST_TYPE_ERROR, 19794,
+        "No user-defined partition found in design. For a design with a KDB_FILE assignment applied to the root "
+        "partition, there must be at least one user-defined reconfigurable design partition.");
+    const std::string refused = msg_format_line(
+        MSG_POST_TYPE_ERROR, 19793, "User defined partitions are not supported for the current device family.");
+    for (const auto &[family, expected] : {std::pair{DEV_FAMILY_DROVENAL, refused}, {DEV_FAMILY_SARNDEL, no_user}})
+    {
+        SCOPED_TRACE(family);
+        // A user partition two levels down only: the root partition file
+        // rule fails too, but after the family rule.
+        KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {{"PARTITION", "b", "top|a|b"}});
+        HDB_NAMESPACE &flat = f.design->get_flat_state().get_hdb();
+        flat.create_instance_name_from_path("top|a", flat.get_root(), true)->set_string_option(1810, "a");
+        ASSERT_TRUE(f.design->discover_partitions(flat));
+        flat.add_source_file(42, "root_partition.kdb");
+        msg_clear_recorded();
+        EXPECT_FALSE(KHD_CHECK_DESIGN::syn_post_uniquify_design_check(*f.design, family));
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{expected});
+    }
+}
+
+TEST(KhdCheckDrivers, StateIsReadOnlyWhenAModelIsMarkedSo)
+{
+    KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {{"PARTITION", "a", "top|a"}});
+    KHD_STATE &state = *f.partition("top|a").get_state(KHD_PARTITION::s_unspecified);
+    EXPECT_FALSE(KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(state));
+    state.get_kdb_state()->put_model(new CDB_ATOM_KDB_MODEL(std::make_unique<CDB_ATOM_NETLIST>()));
+    EXPECT_FALSE(KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(state));
+    KHD_UTILS::set_read_only_status(*state.get_kdb_state(), true);
+    EXPECT_TRUE(KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(state));
 }
 } // namespace
