@@ -81,14 +81,17 @@ TEST(KhdCheckDriversDeathTest, SkipSwitchIsReadOncePerProcess)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {});
-            KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::SYNTHESIZED;
-            const std::string skipped = "!!KHD_SKIP_CHECK_DESIGN: all checks skipped!";
-            cfg_set_value("khd_skip_check_design", "on");
-            const bool first = f.design->get_db_utils().check_design(snapshot);
-            cfg_set_value("khd_skip_check_design", "off");
-            const bool second = f.design->get_db_utils().check_design(snapshot);
-            const bool ok = first && second && count_debug_lines(skipped) == 2 && count_debug_lines(k_banner) == 0;
+            bool ok = false;
+            {
+                KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {});
+                KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::SYNTHESIZED;
+                const std::string skipped = "!!KHD_SKIP_CHECK_DESIGN: all checks skipped!";
+                cfg_set_value("khd_skip_check_design", "on");
+                const bool first = f.design->get_db_utils().check_design(snapshot);
+                cfg_set_value("khd_skip_check_design", "off");
+                const bool second = f.design->get_db_utils().check_design(snapshot);
+                ok = first && second && count_debug_lines(skipped) == 2 && count_debug_lines(k_banner) == 0;
+            }
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -99,11 +102,14 @@ TEST(KhdCheckDriversDeathTest, UnitTestModePrintsNoBanner)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            KHD_UNIT_TEST::set_unit_test_mode();
-            KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {});
-            KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::SYNTHESIZED;
-            const bool passed = f.design->get_db_utils().check_design(snapshot);
-            std::exit(passed && count_debug_lines(k_banner) == 0 ? 0 : 1);
+            bool ok = false;
+            {
+                KHD_UNIT_TEST::set_unit_test_mode();
+                KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {});
+                KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::SYNTHESIZED;
+                ok = f.design->get_db_utils().check_design(snapshot) && count_debug_lines(k_banner) == 0;
+            }
+            std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
