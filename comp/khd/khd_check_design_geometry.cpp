@@ -61,11 +61,10 @@ std::string join_columns(const std::vector<int> &columns)
 std::vector<const KHD_PARTITION *> nearest_pr_descendants(const KHD_PARTITION &parent)
 {
     std::vector<const KHD_PARTITION *> found;
-    std::vector<const KHD_PARTITION *> pending;
+    // Depth-first in child order: children go on the stack last child first.
+    std::vector<const KHD_PARTITION *> stack;
     for (const KHD_PARTITION &child : parent.children())
-        pending.push_back(&child);
-    // Depth-first in child order: visit the pending list from its front.
-    std::vector<const KHD_PARTITION *> stack(pending.rbegin(), pending.rend());
+        stack.insert(stack.begin(), &child);
     while (!stack.empty())
     {
         const KHD_PARTITION *p = stack.back();

@@ -364,4 +364,31 @@ TEST(KhdCheckRowClock, PassThroughRegistersLeadBackToTheSharedDriver)
     CUT_DEV_FXPI_UTIL::clear(die);
     A2C_INTERFACE::uninstall();
 }
+
+TEST(KhdCheckRowClock, HiddenPartitionsAreNamedByTheirVisibleAncestorOnce)
+{
+    KHD_CHECK_DESIGN_FIXTURE f("Pellish", {{"PARTITION", "b", "top|b"}, {"PARTITION", "a", "top|a"}});
+    // A partition the tools made below a: not shown to the user.
+    HDB_NAMESPACE &flat = f.design->get_flat_state().get_hdb();
+    flat.create_instance_name_from_path("top|a|h", flat.get_root(), true)->set_string_option(1810, "h");
+    ASSERT_TRUE(f.design->discover_partitions(flat));
+    ASSERT_FALSE(f.partition("top|a|h").is_user_visible());
+    make_rowclk_device(DEV_PART_PLH040F1152C1);
+    DYGR_PLACE_INFO &place = *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_place_info();
+    const int l0 = place.add_location(DEV_ELEMENT_LE, 1, 1);
+    A2C_INTERFACE::install();
+    for (const char *path : {"top|a", "top|a|h", "top|b"})
+    {
+        CDB_ATOM_NETLIST &nl = imported::give_netlist(f.partition(path), false);
+        kvfixtures::wire(kvfixtures::add_atom(nl, "clk", 7, 0, 1), imported::add_rowclk_user(nl, "r", l0, "rowclk0"));
+    }
+    msg_clear_recorded();
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_for_imported_rowclk_overlap(*f.design, false));
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{msg_format_line(
+                  MSG_POST_TYPE_ERROR, 20138,
+                  "The following imported or preserved partitions have conflicting Row Clock usage: a, b. Use "
+                  "Placebound regions to constrain all preserved partitions to non-overlapping Row Clock Regions.")});
+    A2C_INTERFACE::uninstall();
+}
 } // namespace
