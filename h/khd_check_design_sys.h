@@ -1,14 +1,19 @@
 #pragma once
 // Design checks on preservation directives: the snapshot a PRESERVE value or
 // a "--preserve" value names, and the targets of the partition directives.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "khd_enum_sys.h"
 #include "korvane_export.h"
+#include "partcatalog/partcatalog.h"
 #include "settingsbook/settingsbook.h"
 
+class CDB_ATOM_NODE;
+class CDB_CHIP_DB_ENTRY;
+class DYGR_PLACE_INFO;
 class KHD_DESIGN;
 class KHD_PARTITION;
 
@@ -31,4 +36,44 @@ KHD_API bool check_assignment_targets_are_partitions(const KHD_DESIGN &design, A
                                                      bool errors_as_warnings);
 // The first partition (id order) whose partition name is the text.
 KHD_API const KHD_PARTITION *find_partition_with_name(const KHD_DESIGN &design, const std::string &name);
+
+// ---- Check drivers: each runs its chain of checks in a fixed order; the
+// checks post their own messages.
+// Before a commit; never fails.
+KHD_API bool fit_pre_commit_design_check(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+// After a commit; the flat chip database must exist.
+KHD_API bool fit_post_commit_design_check(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+// After the fitter rereads the settings and sets up its placement regions.
+KHD_API bool fit_post_reread_assignments_checks(const KHD_DESIGN &design);
+// After synthesis has uniquified the design, for the project's family.
+KHD_API bool syn_post_uniquify_design_check(KHD_DESIGN &design, DEV_FAMILY_ENUM family);
+// The REVISION_TYPE assignment agrees with the design's reconfigurable
+// partitions (posted when not).
+KHD_API bool run_pr_revision_type_checks_before_fit(KHD_DESIGN &design);
+// Read-only partitions below a writable one get their boundary clocks checked.
+KHD_API void warn_on_unconstrained_clock_regions_for_preserved_partitions(KHD_DESIGN &design);
+
+// ---- Geometry checks
+// No route region's edge runs between the two columns of a DSP.
+KHD_API bool check_route_regions_do_not_split_dsp_columns(const KHD_DESIGN &design);
+// The row-clock region (index in the device's list) of every location, -1
+// for none: nx by ny cells, location (x, y) at x * ny + y.
+KHD_API std::vector<int32_t> build_rowclk_region_map(const DYGR_PLACE_INFO &place);
+// Reconfigurable siblings do not touch one row-clock region through their
+// Placebound (or, on families with row clocks per route region, route)
+// regions. The chip may be null: the design's family decides then.
+KHD_API bool check_for_pr_shared_rowclk_regions(const KHD_DESIGN &design, const CDB_CHIP_DB_ENTRY *chip);
+// Imported or preserved partitions (netlists that may not be modified) do not
+// drive one row-clock name of one row-clock region from two sources, after
+// walking back through pass-through registers. Only for family 48.
+KHD_API bool check_for_imported_rowclk_overlap(const KHD_DESIGN &design, bool errors_as_warnings);
+// The location index of the wire LUT of a boundary port (from the port
+// metadata of its parent-side terminal); all bits set when there is none.
+KHD_API uint32_t get_wirelut_location(const CDB_ATOM_NODE &port);
+// No boundary port of a hierarchical reconfigurable partition has its wire
+// LUT inside a place region of a reconfigurable descendant; the first
+// offending partition is reported. A descendant without a place-region
+// assignment is an internal error unless skip_missing_place_regions.
+KHD_API bool check_hpr_wirelut_overlap_with_child_regions(const KHD_DESIGN &design, bool errors_as_warnings,
+                                                          bool skip_missing_place_regions);
 } // namespace KHD_CHECK_DESIGN

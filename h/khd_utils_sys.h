@@ -23,6 +23,7 @@ class KDB_SERVICE;
 class KDB_STATE;
 class KHD_DESIGN;
 class KHD_PARTITION;
+class KHD_STATE;
 
 namespace KHD_UTILS
 {
@@ -132,6 +133,9 @@ namespace KHD_DATABASE_MODEL_UTILS
 KHD_API bool khd_will_load_and_save_dbcm_configurations(KHD_SNAPSHOT snapshot);
 // The flat configuration data must be rebuilt after loading this snapshot.
 KHD_API bool does_flat_dbcm_data_need_to_be_rebuilt(KHD_SNAPSHOT snapshot);
+// The state is read-only (preserved or imported): a model it holds is marked
+// read-only.
+KHD_API bool khd_is_state_read_only(const KHD_STATE &state);
 } // namespace KHD_DATABASE_MODEL_UTILS
 
 // Removes the instance name and, recursively, its members from the parent;

@@ -91,6 +91,8 @@ public:
                        bool metadata, const std::vector<std::string> &extra, const std::string &text);
     void mark_read_only_a2c_constraints() {}
     bool check_for_bad_preserve_or_kdb_file_partition_directives(KHD_SNAPSHOT snapshot, bool flag) const;
+    // The load's chain of design checks, errors posted as errors.
+    bool check_design(KHD_SNAPSHOT &snapshot);
     std::optional<bool> check_ip_before_import(const std::string &file, const std::string &a, const std::string &b);
 
     class IMPL;

@@ -18,6 +18,9 @@ public:
     IMPL(const IMPL &) = delete;
     IMPL &operator=(const IMPL &) = delete;
 
+    // The chain of design checks run on every normal load.
+    bool check_design(KHD_SNAPSHOT &snapshot, bool errors_as_warnings);
+
     int m_family = 0;
     KDB_SERVICE *m_kdb_service = nullptr;
     HDB_MODEL_LINKER *m_model_linker = nullptr;

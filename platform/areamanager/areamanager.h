@@ -39,12 +39,25 @@ public:
     const std::vector<const HDB_INSTANCE_NAME *> &get_members() const { return m_members; }
     void add_member(const HDB_INSTANCE_NAME *iname) { m_members.push_back(iname); }
 
+    // Left out of the check for route regions that split device columns.
+    bool is_excluded_from_column_check() const { return m_excluded_from_column_check; }
+    void set_excluded_from_column_check(bool excluded) { m_excluded_from_column_check = excluded; }
+    // The region reserves its area for its members (first flag) and is soft,
+    // that is, only a placement hint (second flag).
+    bool is_reserved() const { return m_reserved; }
+    void set_reserved(bool reserved) { m_reserved = reserved; }
+    bool is_soft() const { return m_soft; }
+    void set_soft(bool soft) { m_soft = soft; }
+
 private:
     int m_id;
     std::string m_name;
     bool m_is_pr;
     std::vector<KTL::BBOX> m_polygons[2];
     std::vector<const HDB_INSTANCE_NAME *> m_members;
+    bool m_excluded_from_column_check = false;
+    bool m_reserved = false;
+    bool m_soft = false;
 };
 
 class MANAGER
@@ -75,6 +88,9 @@ public:
     int get_parent_id(int id) const;
     // Every region in pre-order, the root first.
     std::vector<const REGION *> regions() const;
+    // The region that the instance is assigned to (the first in pre-order);
+    // null when none is.
+    const REGION *get_region_iter(const HDB_INSTANCE_NAME *iname) const;
     const FOREST &region_hierarchy() const { return m_hierarchy; }
 
 private:

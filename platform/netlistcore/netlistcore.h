@@ -266,6 +266,11 @@ public:
     uint64_t get_lut_mask() const { return m_lut_mask; }
     void set_lut_mask(uint64_t mask) { m_lut_mask = mask; }
 
+    // The device location the atom is placed at (a routing id of the die);
+    // -1 while unplaced.
+    int32_t get_location_index() const { return m_location_index; }
+    void set_location_index(int32_t location) { m_location_index = location; }
+
 protected:
     friend class CDB_ATOM_NETLIST;
     CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type);
@@ -283,6 +288,7 @@ private:
     uint64_t m_illegal_bits;
     uint64_t m_lut_mask = 0;
     bool m_unresolved = false;
+    int32_t m_location_index = -1;
 };
 
 // The place of a child partition in its parent's netlist. Owns the child netlist.

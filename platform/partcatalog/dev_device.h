@@ -25,6 +25,7 @@ enum DEV_ELEMENT_ENUM : int
     DEV_ELEMENT_IO = 162,
     DEV_ELEMENT_RAM_BLOCK = 226,
     DEV_ELEMENT_LAB_LINE = 279,
+    DEV_ELEMENT_DSP = 1336,
 };
 
 // Data items of an element description: string 0 the name, string 2 the

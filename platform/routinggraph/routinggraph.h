@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "routinggraph/dygr_clock_regions.h"
+
 // Placement information of a die: a grid of columns by rows.
 class DYGR_PLACE_INFO
 {
@@ -13,6 +15,12 @@ public:
     DYGR_PLACE_INFO(int columns, int rows) : m_columns(columns), m_rows(rows) {}
     int get_num_columns() const { return m_columns; }
     int get_num_rows() const { return m_rows; }
+    // A floorplan of another size (large-device benchmarks and tests).
+    void set_grid_size(int columns, int rows)
+    {
+        m_columns = columns;
+        m_rows = rows;
+    }
 
     // Placement locations: each has an id (from 0 in creation order), a
     // device element type (a DEV_ELEMENT_ENUM value) and a grid position. A
@@ -28,6 +36,10 @@ public:
     int get_y(int location) const;
     int get_element_type(int location) const;
 
+    // The die's clock regions.
+    const DYGR_CLOCK_REGION_INFO *get_clock_region_info() const { return &m_clock_regions; }
+    DYGR_CLOCK_REGION_INFO *get_clock_region_info() { return &m_clock_regions; }
+
 private:
     struct LOCATION
     {
@@ -39,6 +51,7 @@ private:
     int m_rows;
     std::vector<LOCATION> m_locations;
     std::map<int, std::vector<int>> m_by_type;
+    DYGR_CLOCK_REGION_INFO m_clock_regions;
 };
 
 // Routing information of a die.

@@ -1,0 +1,114 @@
+// Row-clock regions of reconfigurable siblings on a large device: a 1000 by
+// 1000 grid cut into 100 row-clock regions of 100 by 100, and 64 PR sibling
+// partitions each with a Placebound region over one such block. Times the
+// map build alone and the whole shared-region check, against filling an
+// int array of the same size.
+//
+//   khd_rowclk_bench [rounds]
+// Prints the times and the check's ratio to the fill.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "areamanager/areamanager.h"
+#include "eventhooks/eventhooks.h"
+#include "khd_check_design_sys.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "kvproject.h"
+#include "noticeboard/noticeboard.h"
+#include "partcatalog/dev_device.h"
+#include "partloader/partloader.h"
+#include "settingsbook/settingsbook.h"
+
+namespace
+{
+using CLOCK = std::chrono::steady_clock;
+
+double seconds_since(CLOCK::time_point start)
+{
+    return std::chrono::duration<double>(CLOCK::now() - start).count();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
+    constexpr int N = 1000;
+    constexpr int BLOCK = 100;
+    constexpr int SIBLINGS = 64;
+    msg_set_echo(false);
+
+    std::vector<kvtest::KSF_ASSIGNMENT> assignments = {{"FAMILY", "Drovenal"}};
+    for (int i = 0; i < SIBLINGS; ++i)
+    {
+        const std::string path = "top|p" + std::to_string(i);
+        assignments.emplace_back("PARTITION", "p" + std::to_string(i), path);
+        assignments.emplace_back("PARTIAL_RECONFIGURATION_PARTITION", "ON", path);
+    }
+    kvtest::PROJECT_DIR dir("top", assignments);
+    if (ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()) != ACF_MANAGER::LEGAL)
+    {
+        std::fprintf(stderr, "cannot open the project\n");
+        return 1;
+    }
+    ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
+    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+    if (!design->open_flat_block("", true) || !design->discover_partitions(design->get_flat_state().get_hdb()))
+    {
+        std::fprintf(stderr, "cannot build the design\n");
+        return 1;
+    }
+    if (!DMGR_UTILITY::create_device(DEV_PART_DRV16F672C6))
+        return 1;
+    DYGR_PLACE_INFO &place = *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_place_info();
+    place.set_grid_size(N, N);
+    for (int bx = 0; bx < N / BLOCK; ++bx)
+    {
+        for (int by = 0; by < N / BLOCK; ++by)
+            place.get_clock_region_info()->add_clock_region(DYGR_CLOCK_REGION(
+                3, {bx * BLOCK, by * BLOCK}, {bx * BLOCK + BLOCK - 1, by * BLOCK + BLOCK - 1}));
+    }
+    for (int i = 0; i < SIBLINGS; ++i)
+    {
+        LREGION::REGION &r = *LREGION::MANAGER::get().create_region("r" + std::to_string(i), true);
+        r.add_member(design->get_partition("top|p" + std::to_string(i))->get_instance_name());
+        r.set_reserved(true);
+        const int bx = i % 10, by = i / 10;
+        r.add_box(LREGION::POLYGON_TYPE_PLACE,
+                  KTL::BBOX(bx * BLOCK, by * BLOCK, bx * BLOCK + BLOCK - 1, by * BLOCK + BLOCK - 1));
+    }
+
+    volatile long sink = 0;
+    auto start = CLOCK::now();
+    for (int r = 0; r < rounds; ++r)
+    {
+        std::vector<int32_t> filled(static_cast<size_t>(N) * N, -1);
+        sink = sink + filled[static_cast<size_t>(r)];
+    }
+    const double fill = seconds_since(start);
+
+    start = CLOCK::now();
+    for (int r = 0; r < rounds; ++r)
+        sink = sink + KHD_CHECK_DESIGN::build_rowclk_region_map(place)[static_cast<size_t>(r)];
+    const double map = seconds_since(start);
+
+    start = CLOCK::now();
+    bool ok = true;
+    for (int r = 0; r < rounds; ++r)
+        ok = KHD_CHECK_DESIGN::check_for_pr_shared_rowclk_regions(*design, nullptr) && ok;
+    const double check = seconds_since(start);
+
+    std::printf("rounds %d, grid %dx%d, %d siblings, passed %s\n", rounds, N, N, SIBLINGS, ok ? "yes" : "no");
+    std::printf("fill  %.4f s\nmap   %.4f s (ratio %.2f)\ncheck %.4f s (ratio %.2f)\n", fill, map, map / fill,
+                check, check / fill);
+    LREGION::MANAGER::get().reset();
+    DMGR_UTILITY::destroy_device();
+    KHD_ROOT::get().reset();
+    ACF_MANAGER::get_acf_manager()->close_project();
+    return ok ? 0 : 1;
+}

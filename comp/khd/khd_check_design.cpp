@@ -1,0 +1,341 @@
+// The check drivers: the chains of design checks run after a load, around a
+// commit, after the settings are reread and after synthesis uniquifies the
+// design. Each chain is a table of steps read by one loop (khd_check_design_chain.h).
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "chipstate/chipstate.h"
+#include "instancetree/instancetree.h"
+#include "khd_check_design_chain.h"
+#include "khd_check_design_sys.h"
+#include "khd_database.h"
+#include "khd_database_impl.h"
+#include "khd_design_sys.h"
+#include "khd_design_utils.h"
+#include "khd_msg.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "khd_utils_sys.h"
+#include "kpr_assignments.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "switchreader/switchreader.h"
+
+namespace
+{
+constexpr int OPT_REVISION_TYPE = 178;
+constexpr int REVISION_TYPE_PR_SYNTHESIS = 5;
+constexpr int REVISION_TYPE_PR_IMPLEMENTATION = 6;
+
+// The load chain. Its steps by number, in order: 1 disabled features of the
+// family, 2 PR programming-file id, 3 cross-device partitions, 4 imported final
+// snapshots not recompiled, 5 wire loopbacks, 6 preserved partitions not tapped
+// after the fit, 7 root preservation and export options, 8 preserved snapshot
+// order, 9 legacy region assignments, 10 dangling ports, 11 PR assignment
+// targets, 12 reserved core and PR exclusive, 13 periphery in PR partitions,
+// 14 PR device support, 15-16 PR warnings, 17 partition names, 18 atom
+// location conflicts, 19 partitions have ports, 20 on-chip termination
+// blocks, 21 exclusive PR or reserved-core partitions, 22 cache-model white
+// list, 23 split bidirectional ports, 24 PR partition options, 25 preserve or
+// import in a PR base. A step is listed here once its check is built.
+const std::vector<KHD_CHECK_STEP> &load_chain_steps()
+{
+    static const std::vector<KHD_CHECK_STEP> steps = {};
+    return steps;
+}
+
+// Run only after the whole load chain passed: the dangling PR input-port
+// warning, once built.
+const std::vector<KHD_CHECK_STEP> &load_after_full_pass_steps()
+{
+    static const std::vector<KHD_CHECK_STEP> steps = {};
+    return steps;
+}
+
+const std::vector<KHD_CHECK_STEP> &syn_post_uniquify_steps()
+{
+    static const std::vector<KHD_CHECK_STEP> steps = {
+        {3, "check_partitions_supported_for_family",
+         [](KHD_CHECK_CONTEXT &c) { return KHD_UTILS::check_partitions_supported_for_family(c.design, c.family); }},
+        {7, "check_root_kdb_file_has_user_partition",
+         [](KHD_CHECK_CONTEXT &c) { return KHD_UTILS::check_root_kdb_file_has_user_partition(c.design); }},
+    };
+    return steps;
+}
+
+// Run after the post-uniquify chain whatever it answered: the imported
+// upper-partition assignments and the PR authentication count, once built.
+const std::vector<KHD_CHECK_STEP> &syn_post_uniquify_always_steps()
+{
+    static const std::vector<KHD_CHECK_STEP> steps = {};
+    return steps;
+}
+
+// Checks behind a switch, each run only while the chain still passes.
+struct SWITCHED_STEP
+{
+    const char *ini;
+    bool default_value;
+    KHD_CHECK_STEP step;
+};
+// "khd_enable_ips_in_same_partition_check" (default off) and
+// "khd_disable_ips_in_root_partition_check" (default on) guard the two IP
+// placement checks, once built.
+const std::vector<SWITCHED_STEP> &syn_post_uniquify_switched_steps()
+{
+    static const std::vector<SWITCHED_STEP> steps = {};
+    return steps;
+}
+
+// Around a commit: steps whose results are dropped, once built (complete
+// routing and blacklisted ids before it; split routing, tile settings and
+// tied-off boundary inputs after it).
+const std::vector<KHD_CHECK_STEP> &fit_pre_commit_steps()
+{
+    static const std::vector<KHD_CHECK_STEP> steps = {};
+    return steps;
+}
+const std::vector<KHD_CHECK_STEP> &fit_post_commit_ignored_steps()
+{
+    static const std::vector<KHD_CHECK_STEP> steps = {};
+    return steps;
+}
+// The deciding post-commit check, behind "check_for_no_fxpi_reg_connections"
+// (default on), once built.
+const std::vector<KHD_CHECK_STEP> &fit_post_commit_deciding_steps()
+{
+    static const std::vector<KHD_CHECK_STEP> steps = {};
+    return steps;
+}
+
+// Checks run on each read-only partition below a writable one (the boundary
+// clock constraints), once built.
+const std::vector<std::function<void(const KHD_PARTITION &)>> &preserved_partition_clock_checks()
+{
+    static const std::vector<std::function<void(const KHD_PARTITION &)>> checks = {};
+    return checks;
+}
+
+const CDB_CHIP_DB_ENTRY *flat_chip_or_null(const KHD_DESIGN &design)
+{
+    const KHD_STATE &flat = design.get_flat_state();
+    return flat.has_chip_db() ? flat.get_chip_db() : nullptr;
+}
+
+// A partition below the top carries the PARTIAL_RECONFIGURATION option.
+bool has_partial_reconfiguration_below_top(const KHD_DESIGN &design)
+{
+    const KHD_PARTITION &top = design.get_top_partition();
+    if (top.has_hdb() && KPR::ASSIGNMENTS::is_mask_generation_required(top.get_hdb()))
+        return true;
+    // Partitions of one name space: the option sits on their instances.
+    for (const KHD_PARTITION &p : top.sub_tree())
+    {
+        const HDB_INSTANCE_NAME *iname = p.get_instance_name();
+        const HDB_OPTION *option =
+            iname != nullptr ? HDB_OPTION::get_option(*iname, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION)
+                             : nullptr;
+        if (option != nullptr && option->get_bool_value())
+            return true;
+    }
+    return false;
+}
+
+// The REVISION_TYPE value; empty when not set, 0 for a value that is no number.
+std::optional<int> revision_type(const KHD_DESIGN &design)
+{
+    const KHD_STATE &flat = design.get_flat_state();
+    if (!flat.has_hdb())
+        return std::nullopt;
+    const HDB_OPTION *option = HDB_DERIVED_OPTION<>::get_single_option(flat.get_hdb(), OPT_REVISION_TYPE, true);
+    if (option == nullptr)
+        return std::nullopt;
+    const std::string text = option->get_string_value();
+    char *end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == nullptr || *end != '\0')
+        return 0;
+    return static_cast<int>(value);
+}
+} // namespace
+
+bool khd_run_check_chain(const std::vector<KHD_CHECK_STEP> &steps, KHD_CHECK_CONTEXT &context)
+{
+    for (const KHD_CHECK_STEP &step : steps)
+    {
+        khd_print_debug(MSG_D_LEVEL_3, "Design check %d: %s", step.number, step.name);
+        if (!step.run(context))
+            return false;
+    }
+    return true;
+}
+
+void khd_run_check_steps_ignoring_results(const std::vector<KHD_CHECK_STEP> &steps, KHD_CHECK_CONTEXT &context)
+{
+    for (const KHD_CHECK_STEP &step : steps)
+        (void)step.run(context);
+}
+
+bool khd_run_load_chain(const std::vector<KHD_CHECK_STEP> &chain, const std::vector<KHD_CHECK_STEP> &after_full_pass,
+                        KHD_CHECK_CONTEXT &context)
+{
+    if (!khd_run_check_chain(chain, context))
+        return false;
+    khd_run_check_steps_ignoring_results(after_full_pass, context);
+    return true;
+}
+
+const std::vector<KHD_CHECK_STEP> &khd_load_check_chain()
+{
+    return load_chain_steps();
+}
+
+const std::vector<KHD_CHECK_STEP> &khd_syn_post_uniquify_check_chain()
+{
+    return syn_post_uniquify_steps();
+}
+
+std::vector<const KHD_PARTITION *> khd_read_only_partitions_below_writable(
+    const KHD_DESIGN &design, const std::function<bool(const KHD_PARTITION &)> &is_read_only)
+{
+    std::vector<const KHD_PARTITION *> found;
+    struct ITEM
+    {
+        const KHD_PARTITION *partition;
+        bool writable_above;
+    };
+    std::vector<ITEM> stack{{&design.get_top_partition(), false}};
+    while (!stack.empty())
+    {
+        const ITEM item = stack.back();
+        stack.pop_back();
+        const bool read_only = is_read_only(*item.partition);
+        if (read_only && item.writable_above)
+        {
+            found.push_back(item.partition);
+            continue;
+        }
+        const bool flag = item.writable_above || !read_only;
+        std::vector<ITEM> children;
+        for (const KHD_PARTITION &child : item.partition->children())
+            children.push_back({&child, flag});
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return found;
+}
+
+bool khd_check_revision_type(std::optional<int> type, bool has_pr)
+{
+    if (!type.has_value())
+    {
+        if (!has_pr)
+            return true;
+        khd_post_and_delete(new_EKHD_PR_REVISION_TYPE_NOT_FOUND());
+        return false;
+    }
+    if (*type == REVISION_TYPE_PR_SYNTHESIS)
+    {
+        khd_post_and_delete(new_EKHD_PR_SYN_CANNOT_RUN_FIT());
+        return false;
+    }
+    if (*type == REVISION_TYPE_PR_IMPLEMENTATION && !has_pr)
+    {
+        khd_post_and_delete(new_EKHD_PR_IMPL_HAS_NO_PR_PARTITION());
+        return false;
+    }
+    return true;
+}
+
+bool KHD_DATABASE_UTILS::check_design(KHD_SNAPSHOT &snapshot)
+{
+    return m_impl->check_design(snapshot, false);
+}
+
+bool KHD_DATABASE_UTILS::IMPL::check_design(KHD_SNAPSHOT &snapshot, bool errors_as_warnings)
+{
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::IMPL::check_design", "Databases");
+    // Read once per process: turning it off later changes nothing.
+    static const bool skip = cfg_is_on("khd_skip_check_design", false);
+    if (skip)
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "!!KHD_SKIP_CHECK_DESIGN: all checks skipped!");
+        return true;
+    }
+    if (!KHD_UNIT_TEST::unit_test())
+    {
+        MSG_HACK_WARNING_ONCE("Fix partition_test so that the blackbox/netlists are properly created then re-enable "
+                              "the netlist check here");
+        // The netlist-link check joins here once built.
+    }
+    KHD_CHECK_CONTEXT context{m_khd_design, snapshot, errors_as_warnings, flat_chip_or_null(m_khd_design),
+                              static_cast<DEV_FAMILY_ENUM>(m_family)};
+    return khd_run_load_chain(load_chain_steps(), load_after_full_pass_steps(), context);
+}
+
+namespace KHD_CHECK_DESIGN
+{
+bool fit_pre_commit_design_check(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot)
+{
+    KHD_CHECK_CONTEXT context{const_cast<KHD_DESIGN &>(design), snapshot, false, flat_chip_or_null(design),
+                              KHD_UTILS::get_family(design)};
+    khd_run_check_steps_ignoring_results(fit_pre_commit_steps(), context);
+    return true;
+}
+
+bool fit_post_commit_design_check(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot)
+{
+    const KHD_STATE &flat = design.get_flat_state();
+    if (!flat.has_chip_db())
+        MSG_INTERNAL_ERROR::report("chip_db", "KHD", __FILE__, __LINE__);
+    KHD_CHECK_CONTEXT context{const_cast<KHD_DESIGN &>(design), snapshot, false, flat.get_chip_db(),
+                              KHD_UTILS::get_family(design)};
+    khd_run_check_steps_ignoring_results(fit_post_commit_ignored_steps(), context);
+    if (!cfg_is_on("check_for_no_fxpi_reg_connections", true))
+        return true;
+    return khd_run_check_chain(fit_post_commit_deciding_steps(), context);
+}
+
+bool fit_post_reread_assignments_checks(const KHD_DESIGN &design)
+{
+    return check_route_regions_do_not_split_dsp_columns(design);
+}
+
+bool syn_post_uniquify_design_check(KHD_DESIGN &design, DEV_FAMILY_ENUM family)
+{
+    KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::SYNTHESIZED;
+    KHD_CHECK_CONTEXT context{design, snapshot, false, flat_chip_or_null(design), family};
+    bool ok = khd_run_check_chain(syn_post_uniquify_steps(), context);
+    khd_run_check_steps_ignoring_results(syn_post_uniquify_always_steps(), context);
+    for (const SWITCHED_STEP &s : syn_post_uniquify_switched_steps())
+    {
+        if (cfg_is_on(s.ini, s.default_value))
+            ok = ok && s.step.run(context);
+    }
+    // The entity-rebind assertion and the PR-base preservation check follow
+    // here once built.
+    return ok;
+}
+
+bool run_pr_revision_type_checks_before_fit(KHD_DESIGN &design)
+{
+    if (!has_partial_reconfiguration_below_top(design))
+        return true; // the periphery-reuse warning joins here once built
+    if (cfg_is_on("khd_skip_pr_revision_type_check", false))
+        return true;
+    return khd_check_revision_type(revision_type(design), KHD_DESIGN_UTILS::has_pr_partition(design));
+}
+
+void warn_on_unconstrained_clock_regions_for_preserved_partitions(KHD_DESIGN &design)
+{
+    const auto read_only = [](const KHD_PARTITION &p) {
+        const KHD_STATE *state = p.get_state(KHD_PARTITION::s_unspecified);
+        return state != nullptr && KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(*state);
+    };
+    for (const KHD_PARTITION *p : khd_read_only_partitions_below_writable(design, read_only))
+    {
+        for (const auto &check : preserved_partition_clock_checks())
+            check(*p);
+    }
+}
+} // namespace KHD_CHECK_DESIGN
