@@ -251,6 +251,10 @@ public:
     uint64_t get_lut_mask() const { return m_lut_mask; }
     void set_lut_mask(uint64_t mask) { m_lut_mask = mask; }
 
+    // A clock buffer drives a clock network; marked by whoever creates it.
+    bool is_clkbuf() const { return m_is_clkbuf; }
+    void set_clkbuf(bool on) { m_is_clkbuf = on; }
+
 protected:
     friend class CDB_ATOM_NETLIST;
     CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type);
@@ -267,6 +271,7 @@ private:
     uint64_t m_bits = 0;
     uint64_t m_illegal_bits;
     uint64_t m_lut_mask = 0;
+    bool m_is_clkbuf = false;
 };
 
 // The place of a child partition in its parent's netlist. Owns the child netlist.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "routinggraph/dygr_route_graph.h"
+
 // Placement information of a die: a grid of columns by rows.
 class DYGR_PLACE_INFO
 {
@@ -41,8 +43,8 @@ private:
     std::map<int, std::vector<int>> m_by_type;
 };
 
-// Routing information of a die.
-class DYGR_ROUTE_INFO
+// Routing information of a die; its route graph is the base.
+class DYGR_ROUTE_INFO : public DYGR_ROUTE_GRAPH
 {
 public:
     DYGR_ROUTE_INFO() = default;

@@ -1,0 +1,43 @@
+#pragma once
+// Stand-in of the silicon utilities: where a route element is driven from,
+// and which clock region of a given type holds it.
+#include <cstdint>
+#include <utility>
+
+#include "partcatalog/partcatalog.h"
+#include "routinggraph/routinggraph.h"
+
+// The (x, y) location that drives a route element: the element's own
+// position in the route graph; (-1, -1) for an unknown gid.
+class CUT_DEV_DRIVER_LOCATION_UTIL
+{
+public:
+    std::pair<int, int> get_driver_location(uint32_t gid, const DYGR_ROUTE_INFO &route_info) const;
+};
+
+class DYGR_CLOCK_REGION_INFO
+{
+public:
+    enum REGION_TYPES : int
+    {
+        REGION_TYPE_GLOBAL = 1,
+        REGION_TYPE_SECTOR = 2,
+        REGION_TYPE_ROW = 3,
+    };
+};
+
+// Clock regions of one type, loaded from the route graph.
+class CUT_DEV_CLOCK_REGION_LOOKUP
+{
+public:
+    // Takes the route graph's clock regions (only the row type has any).
+    // False when the route information is missing.
+    bool load_clock_region_mapping_from_dygr(const DYGR_PLACE_INFO *place_info, const DYGR_ROUTE_INFO *route_info,
+                                             DYGR_CLOCK_REGION_INFO::REGION_TYPES type, DEV_FAMILY_ENUM family);
+    // -1 for an element outside every loaded region.
+    int get_clock_region(uint32_t gid, const DYGR_ROUTE_INFO *route_info) const;
+    bool get_clock_region_size(int clock_region, int &xmin, int &ymin, int &xmax, int &ymax) const;
+
+private:
+    const DYGR_ROUTE_INFO *m_route_info = nullptr;
+};
