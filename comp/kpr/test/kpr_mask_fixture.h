@@ -25,7 +25,7 @@ using namespace KPR::MASK;
 class KprMaskData : public ::testing::Test
 {
 protected:
-    void SetUp() override { setup(DEV_PART_PLH040F1152C1); }
+    void SetUp() override { setup(part); }
     void setup(DEV_PART_ENUM part)
     {
         LREGION::MANAGER::get().reset();
@@ -68,6 +68,7 @@ c2 pr in=c both=3,7,4,8
         return *data;
     }
 
+    DEV_PART_ENUM part = DEV_PART_PLH040F1152C1;
     DEV_DEVICE *device = nullptr;
     DYGR_ROUTE_INFO *rt = nullptr;
     std::map<std::string, int> ids;
