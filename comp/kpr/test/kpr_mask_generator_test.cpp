@@ -209,7 +209,17 @@ TEST_F(KprGenerationDvl, HopsAreAttributedOnlyBehindFxpiFanins)
     const uint32_t wire = re(287, 8, 0);
     add_path(*rt, {fx, hop});
     add_path(*rt, {other, hop2});
+    msg_clear_recorded();
     const DYGR_ROUTE_MASK mask = generate();
+    std::vector<std::string> lines;
+    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+    {
+        if (r.channel == "KPR" && r.text.rfind("Element ", 0) == 0)
+            lines.push_back(r.text);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Element CHAIN_RE is a routing element with 1 members because its category is inter-block wire",
+                         "Element HOP_B_RE is a routing element with 2 members because its category is inter-block wire"}));
     EXPECT_EQ(mask.get(hop), id("a1"));
     EXPECT_EQ(mask.get(hop2), -1);
     EXPECT_EQ(mask.get(wire), id("b"));

@@ -94,8 +94,12 @@ TEST_F(KprSplitterData, NestedPairsWithAndWithoutEasedRestrictions)
         std::vector<const CDB_RE_ROUTING *> routings;
         if (row.used_as_end)
             routings.push_back(routing.get());
+        msg_clear_recorded();
         init(routings);
         EXPECT_EQ(pr.get_splitter_data()->get_shared_fxpi_region(f), row.expected ? id(row.expected) : -1);
+        ASSERT_FALSE(msg_recorded_debug().empty());
+        EXPECT_EQ(msg_recorded_debug().back().text,
+                  std::string("Found ") + (row.expected ? "1" : "0") + " shared fxpi clocks");
         EXPECT_FALSE(pr.get_splitter_data()->is_routed_through(f));
     }
     // The same region again from a third pair changes nothing.
