@@ -256,6 +256,26 @@ TEST_F(KprGenerationDvl, ClockBufferNetworksBottomUpInPassTwoOnly)
     EXPECT_EQ(mask.get(s1), id("root"));
 }
 
+TEST_F(KprGenerationDvl, ClockBufferLeavesNeedSinksUnlessStaticClocks)
+{
+    const uint32_t leaf = re(500, 13, 0);
+    const int s = stitched.add_root({atom_in(nullptr, true)->get_id(), DB_INPUT_PORT_TYPE_COUNT});
+    stitched.add_child(s, {static_cast<int>(leaf), -1});
+    chip.get_crf_re_network()->add_root(node(leaf));
+    EXPECT_INTERNAL_ERROR(generate(), "this_node_single_downstream_ll_region_or_static != LREGION::INVALID_ID");
+
+    // The same network whose element is a static clock ends in the root region.
+    const uint32_t clock = re(659, 13, 1);
+    CDB_RE_NETWORK &crf2 = *chip.get_crf_re_network();
+    crf2 = CDB_RE_NETWORK();
+    stitched = CDB_RE_STITCHED_NETWORK();
+    stitched.add_child(stitched.add_root({atom_in(nullptr, true)->get_id(), DB_INPUT_PORT_TYPE_COUNT}),
+                       {static_cast<int>(clock), -1});
+    crf2.add_root(node(clock));
+    cfg_set_value("kpr_mask_gen_skip_device_clock_assignment", "on");
+    EXPECT_EQ(generate().get(clock), id("root"));
+}
+
 TEST(KprIsBaseCompile, PredecessorOfTheActiveRevision)
 {
     const std::string revision = ACF_MANAGER::get_acf_manager()->get_active_revision_name();
