@@ -19,6 +19,10 @@ class KHD_DATABASE_UTILS;
 class KHD_PARTITION;
 class KHD_STATE;
 class HDB_OPTION;
+namespace KPR
+{
+class INTERFACE;
+}
 
 // A forward range over partitions in ascending id order that yields
 // references. It holds its own list, so it stays valid while the design
@@ -96,6 +100,10 @@ public:
     virtual int get_partition_count() const = 0;
     virtual const KHD_STATE &get_flat_state() const = 0;
     virtual KHD_STATE &get_flat_state() = 0;
+    // The design's partial-reconfiguration interface (its splitter data and
+    // route-mask generation).
+    virtual const KPR::INTERFACE &get_pr_interface() const = 0;
+    virtual KPR::INTERFACE &get_pr_interface() = 0;
     virtual const KDB_VLNV &get_flat_block_vlnv() const = 0;
     virtual bool open_flat_block(const std::string &snapshot_name, bool create_from_settings) = 0;
     virtual bool save_flat_block(const std::string &snapshot_name) = 0;

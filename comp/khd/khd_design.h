@@ -5,6 +5,7 @@
 
 #include "khd_design_sys.h"
 #include "khd_state.h"
+#include "kpr_interface.h"
 #include "modelstore/modelstore.h"
 
 class KHD_PARTITION_IMPL;
@@ -35,6 +36,8 @@ public:
     int get_partition_count() const override;
     const KHD_STATE &get_flat_state() const override { return m_flat_state; }
     KHD_STATE &get_flat_state() override { return m_flat_state; }
+    const KPR::INTERFACE &get_pr_interface() const override { return m_pr_interface; }
+    KPR::INTERFACE &get_pr_interface() override { return m_pr_interface; }
     const KDB_VLNV &get_flat_block_vlnv() const override { return m_flat_block_vlnv; }
     bool open_flat_block(const std::string &snapshot_name, bool create_from_settings) override;
     bool save_flat_block(const std::string &snapshot_name) override;
@@ -76,4 +79,6 @@ private:
     KHD_FLAT_STATE m_flat_state;
     KDB_VLNV m_flat_block_vlnv;
     std::map<std::string, KHD_SNAPSHOT> m_first_snapshots;
+    // Destroyed first of the members, after the destructor's reset.
+    KPR::INTERFACE m_pr_interface;
 };

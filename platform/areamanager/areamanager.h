@@ -11,6 +11,8 @@
 #include "templatekit/kgl_forest.h"
 #include "templatekit/ktl_bbox.h"
 
+class CDB_ATOM_NODE;
+
 class HDB_INSTANCE_NAME;
 
 namespace LREGION
@@ -92,6 +94,15 @@ public:
     // null when none is.
     const REGION *get_region_iter(const HDB_INSTANCE_NAME *iname) const;
     const FOREST &region_hierarchy() const { return m_hierarchy; }
+
+    // Lookups of the mask computations (lregion_util.cpp).
+    using REGION_ITER = const REGION *;
+    int get_root_region_id() const { return get_root_region().get_id(); }
+    // The region the instance is assigned to (the first in id order), or
+    // end_regions(). The flag (search the instance's parents too) is not
+    // used by this manager: only the instance itself is looked up.
+    REGION_ITER get_region_iter(const HDB_INSTANCE_NAME *instance, bool search_parents) const;
+    REGION_ITER end_regions() const { return nullptr; }
 
 private:
     FOREST m_hierarchy;

@@ -7,6 +7,9 @@
 
 #include "modelstore/modelstore.h"
 #include "partcatalog/partcatalog.h"
+#include "routenets/cdb_re_routing.h"
+
+class CDB_ATOM_NETLIST;
 
 class CDB_ATOM_NETLIST;
 class HDB_NAMESPACE;
@@ -72,7 +75,21 @@ public:
     bool write_bytes(std::string &out) const;
     bool read_bytes(const std::string &in);
 
+    // The compiled design's data that route-mask generation reads; the
+    // netlist is borrowed, the networks and the routing are the entry's own
+    // and are not written with it.
+    DEV_FAMILY_ENUM get_base_family_enum() const { return m_base_family; }
+    CDB_ATOM_NETLIST *get_atom_netlist() const { return m_atom_netlist; }
+    void set_atom_netlist(CDB_ATOM_NETLIST *netlist) { m_atom_netlist = netlist; }
+    CDB_RE_ROUTING *get_routing() { return &m_routing; }
+    CDB_RE_NETWORK *get_crf_re_network() { return &m_crf; }
+    CDB_RE_NETWORK *get_blc_re_network() { return &m_blc; }
+
 private:
+    CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
+    CDB_RE_ROUTING m_routing;
+    CDB_RE_NETWORK m_crf;
+    CDB_RE_NETWORK m_blc;
     std::string m_device;
     std::map<std::string, std::string> m_settings;
     DEV_PART_ENUM m_part = DEV_PART_INVALID;

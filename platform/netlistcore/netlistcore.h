@@ -270,6 +270,9 @@ public:
     // -1 while unplaced.
     int32_t get_location_index() const { return m_location_index; }
     void set_location_index(int32_t location) { m_location_index = location; }
+    // A clock buffer drives a clock network; marked by whoever creates it.
+    bool is_clkbuf() const { return m_is_clkbuf; }
+    void set_clkbuf(bool on) { m_is_clkbuf = on; }
 
 protected:
     friend class CDB_ATOM_NETLIST;
@@ -289,6 +292,7 @@ private:
     uint64_t m_lut_mask = 0;
     bool m_unresolved = false;
     int32_t m_location_index = -1;
+    bool m_is_clkbuf = false;
 };
 
 // The place of a child partition in its parent's netlist. Owns the child netlist.

@@ -28,6 +28,11 @@ const std::vector<ELEMENT_ROW> &element_table()
         {DEV_DEVICE_DRV45, {DEV_ELEMENT_LE, {{{0, "LE"}, {2, "Logic cell"}}, {{1, 45000}}, {}}}},
         {DEV_DEVICE_DRV45, {DEV_ELEMENT_IO, {{{0, "I/O pin"}}, {{1, 480}}, {{5, false}}}}},
         {DEV_DEVICE_SRN110, {DEV_ELEMENT_LE, {{{0, "LE"}, {2, "Adaptive logic cell"}}, {{1, 110000}}, {}}}},
+        // Int 20 is the element's ownership class: 4 and 5 are owned by
+        // their location.
+        {DEV_DEVICE_SRN110, {static_cast<DEV_ELEMENT_ENUM>(3501), {{{0, "Sector clock tap"}}, {{1, 64}, {20, 4}}, {}}}},
+        {DEV_DEVICE_PLH040, {static_cast<DEV_ELEMENT_ENUM>(3501), {{{0, "Sector clock tap"}}, {{1, 64}, {20, 5}}, {}}}},
+        {DEV_DEVICE_PLH040, {static_cast<DEV_ELEMENT_ENUM>(3502), {{{0, "Row tap"}}, {{1, 64}, {20, 3}}, {}}}},
     };
     return s_table;
 }

@@ -31,6 +31,13 @@ private:
 class DYGR_CLOCK_REGION_INFO
 {
 public:
+    enum REGION_TYPES : int
+    {
+        REGION_TYPE_GLOBAL = 1,
+        REGION_TYPE_SECTOR = 2,
+        REGION_TYPE_ROW = DYGR_CLOCK_REGION_TYPE_ROW_CLOCK,
+    };
+
     // Regions keep their insertion order within a type.
     void add_clock_region(const DYGR_CLOCK_REGION &region);
     // The regions of that type, in insertion order.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "routinggraph/dygr_clock_regions.h"
+#include "routinggraph/dygr_route_graph.h"
 
 // Placement information of a die: a grid of columns by rows.
 class DYGR_PLACE_INFO
@@ -54,8 +55,8 @@ private:
     DYGR_CLOCK_REGION_INFO m_clock_regions;
 };
 
-// Routing information of a die.
-class DYGR_ROUTE_INFO
+// Routing information of a die; its route graph is the base.
+class DYGR_ROUTE_INFO : public DYGR_ROUTE_GRAPH
 {
 public:
     DYGR_ROUTE_INFO() = default;

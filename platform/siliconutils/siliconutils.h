@@ -1,8 +1,13 @@
 #pragma once
 // Stand-in of the device-aware atom utilities: which routing ids of a die
-// are pass-through (FXPI) register sites. Marks are kept per die until
-// cleared.
+// are pass-through (FXPI) register sites (marks kept per die until cleared),
+// where a route element is driven from, and which clock region of a given
+// type holds it.
 #include <cstdint>
+#include <utility>
+
+#include "partcatalog/partcatalog.h"
+#include "routinggraph/routinggraph.h"
 
 class DEV_DIE_INFO;
 
@@ -13,4 +18,28 @@ public:
     static void set_fxpi_gid(const DEV_DIE_INFO *die_info, uint32_t gid, bool fxpi = true);
     // Forgets every mark of the die (a die that is destroyed must be cleared).
     static void clear(const DEV_DIE_INFO *die_info);
+};
+
+// The (x, y) location that drives a route element: the element's own
+// position in the route graph; (-1, -1) for an unknown gid.
+class CUT_DEV_DRIVER_LOCATION_UTIL
+{
+public:
+    std::pair<int, int> get_driver_location(uint32_t gid, const DYGR_ROUTE_INFO &route_info) const;
+};
+
+// Clock regions of one type, loaded from the route graph.
+class CUT_DEV_CLOCK_REGION_LOOKUP
+{
+public:
+    // Takes the route graph's clock regions (only the row type has any).
+    // False when the route information is missing.
+    bool load_clock_region_mapping_from_dygr(const DYGR_PLACE_INFO *place_info, const DYGR_ROUTE_INFO *route_info,
+                                             DYGR_CLOCK_REGION_INFO::REGION_TYPES type, DEV_FAMILY_ENUM family);
+    // -1 for an element outside every loaded region.
+    int get_clock_region(uint32_t gid, const DYGR_ROUTE_INFO *route_info) const;
+    bool get_clock_region_size(int clock_region, int &xmin, int &ymin, int &xmax, int &ymax) const;
+
+private:
+    const DYGR_ROUTE_INFO *m_route_info = nullptr;
 };

@@ -13,6 +13,10 @@
 #include "khd_state_sys.h"
 #include "kvfixtures.h"
 #include "kvtest.h"
+#include "kpr_interface.h"
+#include "kvdevice.h"
+#include "areamanager/areamanager.h"
+#include "partloader/partloader.h"
 #include "modelstore/kdb_read_only.h"
 #include "modelstore/modelstore.h"
 
@@ -41,6 +45,20 @@ std::vector<std::string> tree_paths(const KHD_DESIGN &design)
     for (const KHD_PARTITION &p : design.get_top_partition().tree())
         paths.push_back(p.get_hpath() + "=" + p.get_partition_name() + "#" + std::to_string(p.get_id()));
     return paths;
+}
+
+TEST(KhdDesign, OwnsAPrInterfaceWithoutSplitterDataUntilBuilt)
+{
+    DESIGN_FIXTURE f("top|a ns 1821\n");
+    const KHD_DESIGN &const_design = *f.design;
+    EXPECT_EQ(&const_design.get_pr_interface(), &f.design->get_pr_interface());
+    EXPECT_EQ(const_design.get_pr_interface().get_splitter_data(), nullptr);
+    // Built splitter data lives as long as the design.
+    DEV_DEVICE *device = kvfixtures::make_toy_device(DEV_PART_PLH040F1152C1);
+    f.design->get_pr_interface().initialize_splitter_data(DEV_FAMILY_PELLISH, *device, LREGION::MANAGER::get(), {});
+    EXPECT_NE(const_design.get_pr_interface().get_splitter_data(), nullptr);
+    KHD_ROOT::get().destroy_design("");
+    DMGR_UTILITY::destroy_device();
 }
 
 TEST(KhdDesign, DiscoveryCreatesParentsBeforeChildrenAndBarFindsTheTop)

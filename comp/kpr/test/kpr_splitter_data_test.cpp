@@ -1,0 +1,152 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kpr_interface.h"
+#include "kpr_mask_fixture.h"
+#include "kvtest.h"
+#include "settingsbook/settingsbook.h"
+#include "templatekit/templatekit.h"
+
+namespace
+{
+using namespace kvfixtures;
+
+// Two FXPI pairs whose firsts are owned by a and by a1; both seconds are
+// fed by the one FXPI element f.
+class KprSplitterData : public KprMaskData
+{
+protected:
+    void SetUp() override
+    {
+        KprMaskData::SetUp();
+        f = re(1929, 13, 1);
+        const uint32_t p1 = re(275, 0, 0);
+        const uint32_t s1 = re(500, 13, 0);
+        const uint32_t p2 = re(275, 1, 1);
+        const uint32_t s2 = re(500, 13, 2);
+        add_path(*rt, {f, s1});
+        add_path(*rt, {f, s2});
+        rt->add_fxpi_pair(p1, s1);
+        rt->add_fxpi_pair(p2, s2);
+    }
+    void init(const std::vector<const CDB_RE_ROUTING *> &routings = {})
+    {
+        pr.initialize_splitter_data(DEV_FAMILY_PELLISH, *device, LREGION::MANAGER::get(), routings);
+    }
+    // A routing that uses f between two elements, or starts at it.
+    std::unique_ptr<CDB_RE_ROUTING> routing_through_f(bool pass_through)
+    {
+        auto r = std::make_unique<CDB_RE_ROUTING>();
+        const int before = r->tree().add_root(static_cast<int>(re(500, 14, 0) | DYGR_NODE_ID_BIT));
+        const int at_f = pass_through ? r->tree().add_child(before, static_cast<int>(f | DYGR_NODE_ID_BIT))
+                                      : r->tree().add_root(static_cast<int>(f | DYGR_NODE_ID_BIT));
+        r->tree().add_child(at_f, static_cast<int>(re(500, 14, 1) | DYGR_NODE_ID_BIT));
+        return r;
+    }
+    uint32_t f = 0;
+    KPR::INTERFACE pr;
+};
+
+TEST_F(KprSplitterData, AbsentUntilInitialisedAndOnlyForClockingFamilies)
+{
+    EXPECT_EQ(pr.get_splitter_data(), nullptr);
+    EXPECT_TRUE(KPR::SPLITTER_DATA::required_for_family(DEV_FAMILY_SARNDEL));
+    EXPECT_FALSE(KPR::SPLITTER_DATA::required_for_family(DEV_FAMILY_DROVENAL));
+    EXPECT_INTERNAL_ERROR(
+        pr.initialize_splitter_data(DEV_FAMILY_DROVENAL, *device, LREGION::MANAGER::get(), {}),
+        "required_for_family(data.m_family)");
+    EXPECT_EQ(pr.get_splitter_data(), nullptr);
+}
+
+TEST_F(KprSplitterData, NestedPairsWithAndWithoutEasedRestrictions)
+{
+    // With ease on, f takes the inner region and stays unshared: only a use
+    // as a route end or a row clock upstream records it.
+    const uint32_t rowclk = re(311, 13, 3);
+    struct ROW
+    {
+        const char *what;
+        bool ease;
+        bool rowclk_upstream;
+        bool used_as_end;
+        const char *expected; // null: not recorded
+    };
+    const ROW rows[] = {
+        {"ease off: outer region, shared", false, false, false, "a"},
+        {"ease on: inner, not recorded", true, false, false, nullptr},
+        {"ease on, used as a route end", true, false, true, "a1"},
+        {"ease on, row clock owned by a above", true, true, false, "a"},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        cfg_set_value("kpr_ease_splitting_restrictions", row.ease ? "on" : "off");
+        if (row.rowclk_upstream && rt->get_fanins(f).empty())
+        {
+            rt->add_edge(rowclk, f);
+            rt->set_clock_region(rowclk, rt->add_clock_region(0, 3, 5, 3));
+        }
+        auto routing = routing_through_f(false);
+        std::vector<const CDB_RE_ROUTING *> routings;
+        if (row.used_as_end)
+            routings.push_back(routing.get());
+        msg_clear_recorded();
+        init(routings);
+        EXPECT_EQ(pr.get_splitter_data()->get_shared_fxpi_region(f), row.expected ? id(row.expected) : -1);
+        ASSERT_FALSE(msg_recorded_debug().empty());
+        EXPECT_EQ(msg_recorded_debug().back().text,
+                  std::string("Found ") + (row.expected ? "1" : "0") + " shared fxpi clocks");
+        EXPECT_FALSE(pr.get_splitter_data()->is_routed_through(f));
+    }
+    // The same region again from a third pair changes nothing.
+    const uint32_t p3 = re(275, 2, 2);
+    const uint32_t s3 = re(500, 13, 5);
+    add_path(*rt, {f, s3});
+    rt->add_fxpi_pair(p3, s3);
+    init();
+    EXPECT_EQ(pr.get_splitter_data()->get_shared_fxpi_region(f | DYGR_NODE_ID_BIT), id("a"));
+}
+
+TEST_F(KprSplitterData, PassThroughAnswersAndASecondInitialisationReplacesTheFirst)
+{
+    auto through = routing_through_f(true);
+    init({through.get()});
+    const KPR::SPLITTER_DATA *first = pr.get_splitter_data();
+    EXPECT_EQ(first->get_shared_fxpi_region(f), -1);
+    EXPECT_TRUE(first->is_routed_through(f));
+    EXPECT_FALSE(first->is_routed_through(f + 1));
+    init();
+    EXPECT_FALSE(pr.get_splitter_data()->is_routed_through(f));
+    EXPECT_EQ(pr.get_splitter_data()->get_shared_fxpi_region(f), id("a"));
+}
+
+TEST_F(KprSplitterData, DumpsEachInitialisationAsGzipLines)
+{
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    cfg_set_value("kpr_dump_splitting_gids", "on");
+    auto through = routing_through_f(true);
+    init();
+    init({through.get()});
+    std::filesystem::current_path(cwd);
+    const std::string revision = ACF_MANAGER::get_acf_manager()->get_active_revision_name();
+    const std::string expected[] = {std::to_string(f) + " " + std::to_string(id("a")) + "\n",
+                                    std::to_string(f) + " -2\n"};
+    for (int n = 0; n < 2; ++n)
+    {
+        const std::filesystem::path file = dir.path() / ("kpr_debug." + revision + ".splitter." + std::to_string(n) + ".txt.gz");
+        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        std::ifstream raw(file, std::ios::binary);
+        EXPECT_EQ(raw.get(), 0x1f);
+        EXPECT_EQ(raw.get(), 0x8b);
+        KTL_ZIFSTREAM in(file.string());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, expected[n]);
+    }
+}
+} // namespace

@@ -1,0 +1,52 @@
+#include "routenets/cdb_re_routing.h"
+
+#include <algorithm>
+
+#include "switchreader/switchreader.h"
+
+namespace
+{
+constexpr int s_wire_types[] = {287, 288, 289, 1930, 1931};
+constexpr int s_clock_types[] = {311, 318, 659};
+
+template <size_t N> bool in(const int (&table)[N], int type)
+{
+    return std::find(std::begin(table), std::end(table), type) != std::end(table);
+}
+} // namespace
+
+int CDB_RE_ROUTING::add_port(int atom_id, int port_type)
+{
+    m_ports.push_back({atom_id, port_type});
+    return static_cast<int>(m_ports.size()) - 1;
+}
+
+bool CDB_RE_ROUTING::is_input_atom_port(int node) const
+{
+    const int v = m_tree.value(node);
+    return !is_route_element_value(v) && v >= 0 && v < static_cast<int>(m_ports.size());
+}
+
+bool CDB_RE_ROUTING_INI::use_cdb_re_routing() { return cfg_is_on("cdb_re_routing_enabled", true); }
+
+bool CDB_RE_PR_NODE_QUERIES::is_inter_block_element(int type) { return in(s_wire_types, type) || in(s_clock_types, type); }
+
+bool CDB_RE_PR_NODE_QUERIES::get_is_node_global(const DEV_BASIC_INFO *, DEV_FAMILY_ENUM, int type)
+{
+    return in(s_clock_types, type);
+}
+
+std::string CDB_RE_PR_NODE_QUERIES::get_element_category(int type)
+{
+    if (in(s_clock_types, type))
+        return "global clock";
+    return in(s_wire_types, type) ? "inter-block wire" : "local";
+}
+
+bool CDB_RE_PR_NODE_QUERIES::is_inter_block_gid(const DEV_BASIC_INFO *, const CDB_RE_GLOBAL_NODE_SET &global_nodes,
+                                                DEV_FAMILY_ENUM, int type, uint32_t gid)
+{
+    return is_inter_block_element(type) && global_nodes.count(static_cast<int>(gid)) == 0;
+}
+
+bool CDB_RE_PR_NODE_QUERIES::is_fxpi_type(int type) { return type == 266 || type == 1929; }

@@ -1,0 +1,160 @@
+#include "routinggraph/dygr_route_graph.h"
+
+#include <stdexcept>
+
+namespace
+{
+const std::vector<int> s_no_nodes;
+const std::vector<uint32_t> s_no_gids;
+} // namespace
+
+int DYGR_ROUTE_GRAPH::add_element(int type, int x, int y, int index, int length, DEV_DIRECTION_ENUM direction, int z)
+{
+    DYGR_ROUTE_ELEMENT e;
+    e.m_type = type;
+    e.m_x = x;
+    e.m_y = y;
+    e.m_index = index;
+    e.m_length = length;
+    e.m_direction = direction;
+    e.m_z = z;
+    const int id = get_num_route_nodes();
+    m_elements.push_back(e);
+    m_fanins.emplace_back();
+    m_fanouts.emplace_back();
+    m_by_type[type].push_back(get_global_id(id));
+    m_by_position.emplace(std::make_tuple(type, x, y, index), get_global_id(id));
+    return id;
+}
+
+int DYGR_ROUTE_GRAPH::get_node_id(uint32_t gid) const
+{
+    const int64_t id = static_cast<int64_t>(gid & ~DYGR_NODE_ID_BIT);
+    return id < get_num_route_nodes() ? static_cast<int>(id) : -1;
+}
+
+int DYGR_ROUTE_GRAPH::checked_node(uint32_t gid) const
+{
+    const int id = get_node_id(gid);
+    if (id < 0)
+        throw std::out_of_range("route graph: unknown gid " + std::to_string(gid));
+    return id;
+}
+
+void DYGR_ROUTE_GRAPH::add_edge(uint32_t from, uint32_t to)
+{
+    const int f = checked_node(from);
+    const int t = checked_node(to);
+    m_fanouts[static_cast<size_t>(f)].push_back(t);
+    m_fanins[static_cast<size_t>(t)].push_back(f);
+}
+
+void DYGR_ROUTE_GRAPH::add_fxpi_pair(uint32_t a, uint32_t b)
+{
+    const uint32_t ga = get_global_id(checked_node(a));
+    const uint32_t gb = get_global_id(checked_node(b));
+    m_partner[ga] = gb;
+    m_partner[gb] = ga;
+    m_fxpi_pairs.emplace_back(ga, gb);
+}
+
+int DYGR_ROUTE_GRAPH::add_clock_region(int xmin, int ymin, int xmax, int ymax)
+{
+    m_clock_regions.emplace_back(xmin, ymin, xmax, ymax);
+    return static_cast<int>(m_clock_regions.size()) - 1;
+}
+
+void DYGR_ROUTE_GRAPH::set_clock_region(uint32_t gid, int clock_region)
+{
+    m_clock_region_of[get_global_id(checked_node(gid))] = clock_region;
+}
+
+void DYGR_ROUTE_GRAPH::set_fanin_test(uint32_t gid, bool value) { m_fanin_test[get_global_id(checked_node(gid))] = value; }
+
+const DYGR_ROUTE_ELEMENT *DYGR_ROUTE_GRAPH::get_route_element(uint32_t gid) const
+{
+    const int id = get_node_id(gid);
+    return id < 0 ? nullptr : &m_elements[static_cast<size_t>(id)];
+}
+
+const std::vector<int> &DYGR_ROUTE_GRAPH::get_fanins(uint32_t gid) const
+{
+    const int id = get_node_id(gid);
+    return id < 0 ? s_no_nodes : m_fanins[static_cast<size_t>(id)];
+}
+
+const std::vector<int> &DYGR_ROUTE_GRAPH::get_fanouts(uint32_t gid) const
+{
+    const int id = get_node_id(gid);
+    return id < 0 ? s_no_nodes : m_fanouts[static_cast<size_t>(id)];
+}
+
+const std::vector<uint32_t> &DYGR_ROUTE_GRAPH::gids(int type) const
+{
+    auto it = m_by_type.find(type);
+    return it == m_by_type.end() ? s_no_gids : it->second;
+}
+
+std::vector<int> DYGR_ROUTE_GRAPH::get_element_types() const
+{
+    std::vector<int> types;
+    for (const auto &entry : m_by_type)
+        types.push_back(entry.first);
+    return types;
+}
+
+std::string DYGR_ROUTE_GRAPH::get_name(uint32_t gid) const
+{
+    const DYGR_ROUTE_ELEMENT *e = get_route_element(gid);
+    if (!e)
+        return "?";
+    return std::to_string(e->get_type()) + ":X" + std::to_string(e->get_x()) + "Y" + std::to_string(e->get_y()) + "I" +
+           std::to_string(e->get_index());
+}
+
+int64_t DYGR_ROUTE_GRAPH::find_element(int type, int x, int y, int index) const
+{
+    auto it = m_by_position.find(std::make_tuple(type, x, y, index));
+    return it == m_by_position.end() ? -1 : static_cast<int64_t>(it->second);
+}
+
+bool DYGR_ROUTE_GRAPH::has_fxpi_partner(uint32_t gid) const
+{
+    const int id = get_node_id(gid);
+    return id >= 0 && m_partner.count(get_global_id(id)) != 0;
+}
+
+uint32_t DYGR_ROUTE_GRAPH::get_fxpi_partner(uint32_t gid) const
+{
+    const int id = get_node_id(gid);
+    if (id < 0)
+        return gid;
+    auto it = m_partner.find(get_global_id(id));
+    return it == m_partner.end() ? gid : it->second;
+}
+
+int DYGR_ROUTE_GRAPH::get_clock_region(uint32_t gid) const
+{
+    const int id = get_node_id(gid);
+    if (id < 0)
+        return -1;
+    auto it = m_clock_region_of.find(get_global_id(id));
+    return it == m_clock_region_of.end() ? -1 : it->second;
+}
+
+bool DYGR_ROUTE_GRAPH::get_clock_region_size(int c, int &xmin, int &ymin, int &xmax, int &ymax) const
+{
+    if (c < 0 || c >= static_cast<int>(m_clock_regions.size()))
+        return false;
+    std::tie(xmin, ymin, xmax, ymax) = m_clock_regions[static_cast<size_t>(c)];
+    return true;
+}
+
+bool DYGR_ROUTE_GRAPH::get_fanin_test(uint32_t gid) const
+{
+    const int id = get_node_id(gid);
+    if (id < 0)
+        return false;
+    auto it = m_fanin_test.find(get_global_id(id));
+    return it == m_fanin_test.end() || it->second;
+}

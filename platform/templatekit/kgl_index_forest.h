@@ -1,0 +1,147 @@
+#pragma once
+// A forest whose nodes are addressed by index: each node holds a value, its
+// parent, first child and next sibling (-1 for none) and a deleted mark.
+// Deleted nodes keep their index; walks skip them. Roots are siblings from
+// the first root on.
+#include <cstddef>
+#include <vector>
+
+namespace KGL
+{
+template <class INDEX, class T>
+class INDEX_FOREST
+{
+public:
+    struct NODE
+    {
+        T value{};
+        INDEX parent = -1;
+        INDEX first_child = -1;
+        INDEX next_sibling = -1;
+        bool deleted = false;
+    };
+
+    // A new root after the existing ones; answers its index.
+    INDEX add_root(T value) { return link(-1, std::move(value)); }
+    // A new last child of parent.
+    INDEX add_child(INDEX parent, T value) { return link(parent, std::move(value)); }
+    // Marks the node deleted; its links stay so that walks can pass it.
+    void mark_deleted(INDEX i) { m_nodes[static_cast<size_t>(i)].deleted = true; }
+
+    INDEX size() const { return static_cast<INDEX>(m_nodes.size()); }
+    bool is_live(INDEX i) const { return i >= 0 && i < size() && !m_nodes[static_cast<size_t>(i)].deleted; }
+    const NODE &node(INDEX i) const { return m_nodes[static_cast<size_t>(i)]; }
+    const T &value(INDEX i) const { return node(i).value; }
+    INDEX get_first_root() const { return m_first_root; }
+
+    // The live roots in order.
+    std::vector<INDEX> roots() const { return live_siblings(m_first_root); }
+    // The live children of i in order.
+    std::vector<INDEX> children(INDEX i) const { return live_siblings(node(i).first_child); }
+    // The topmost ancestor of i (i itself for a root).
+    INDEX root_of(INDEX i) const
+    {
+        while (node(i).parent != -1)
+            i = node(i).parent;
+        return i;
+    }
+
+    // Live nodes below and including i in pre-order (explicit stack).
+    std::vector<INDEX> preorder(INDEX i) const
+    {
+        std::vector<INDEX> out;
+        std::vector<INDEX> stack{i};
+        while (!stack.empty())
+        {
+            INDEX n = stack.back();
+            stack.pop_back();
+            if (!is_live(n))
+                continue;
+            out.push_back(n);
+            std::vector<INDEX> kids = children(n);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                stack.push_back(*it);
+        }
+        return out;
+    }
+    // Live nodes below and including i in post-order, children in order.
+    std::vector<INDEX> postorder(INDEX i) const
+    {
+        std::vector<INDEX> pre = preorder_mirrored(i);
+        return std::vector<INDEX>(pre.rbegin(), pre.rend());
+    }
+    // Every live node, tree by tree from the first root, in post-order.
+    std::vector<INDEX> postorder_all() const
+    {
+        std::vector<INDEX> out;
+        for (INDEX r : roots())
+        {
+            std::vector<INDEX> part = postorder(r);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        return out;
+    }
+
+private:
+    // Pre-order with children visited last to first; reversed it is post-order.
+    std::vector<INDEX> preorder_mirrored(INDEX i) const
+    {
+        std::vector<INDEX> out;
+        std::vector<INDEX> stack{i};
+        while (!stack.empty())
+        {
+            INDEX n = stack.back();
+            stack.pop_back();
+            if (!is_live(n))
+                continue;
+            out.push_back(n);
+            for (INDEX c : children(n))
+                stack.push_back(c);
+        }
+        return out;
+    }
+    std::vector<INDEX> live_siblings(INDEX first) const
+    {
+        std::vector<INDEX> out;
+        for (INDEX n = first; n != -1; n = node(n).next_sibling)
+        {
+            if (!node(n).deleted)
+                out.push_back(n);
+        }
+        return out;
+    }
+    INDEX link(INDEX parent, T value)
+    {
+        const INDEX index = size();
+        NODE n;
+        n.value = std::move(value);
+        n.parent = parent;
+        m_nodes.push_back(std::move(n));
+        if (parent == -1)
+        {
+            if (m_last_root == -1)
+                m_first_root = index;
+            else
+                m_nodes[static_cast<size_t>(m_last_root)].next_sibling = index;
+            m_last_root = index;
+        }
+        else
+        {
+            INDEX c = m_nodes[static_cast<size_t>(parent)].first_child;
+            if (c == -1)
+                m_nodes[static_cast<size_t>(parent)].first_child = index;
+            else
+            {
+                while (m_nodes[static_cast<size_t>(c)].next_sibling != -1)
+                    c = m_nodes[static_cast<size_t>(c)].next_sibling;
+                m_nodes[static_cast<size_t>(c)].next_sibling = index;
+            }
+        }
+        return index;
+    }
+
+    std::vector<NODE> m_nodes;
+    INDEX m_first_root = -1;
+    INDEX m_last_root = -1;
+};
+} // namespace KGL

@@ -1,0 +1,21 @@
+#pragma once
+// Toy-device fixture: makes a catalogue part the current device and fills
+// its die's route graph with elements and edges.
+#include <cstdint>
+#include <initializer_list>
+
+#include "partcatalog/dev_device.h"
+#include "routinggraph/routinggraph.h"
+
+namespace kvfixtures
+{
+// Makes the part the current device (replacing any) and answers it; the
+// route graph starts empty on a 16 by 12 grid.
+DEV_DEVICE *make_toy_device(DEV_PART_ENUM part);
+// The route information of the current device's die.
+DYGR_ROUTE_INFO &toy_route_info();
+// A new element of the type at (x, y); answers its global id.
+uint32_t add_re(DYGR_ROUTE_INFO &route_info, int type, int x, int y, int index = 0);
+// Edges along the list: each element drives the next.
+void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids);
+} // namespace kvfixtures
