@@ -10,8 +10,6 @@
 #include "routenets/cdb_re_routing.h"
 
 class CDB_ATOM_NETLIST;
-
-class CDB_ATOM_NETLIST;
 class HDB_NAMESPACE;
 
 // A family held for one side of the chip: the internal (user) family or the
@@ -75,18 +73,14 @@ public:
     bool write_bytes(std::string &out) const;
     bool read_bytes(const std::string &in);
 
-    // The compiled design's data that route-mask generation reads; the
-    // netlist is borrowed, the networks and the routing are the entry's own
-    // and are not written with it.
-    DEV_FAMILY_ENUM get_base_family_enum() const { return m_base_family; }
-    CDB_ATOM_NETLIST *get_atom_netlist() const { return m_atom_netlist; }
-    void set_atom_netlist(CDB_ATOM_NETLIST *netlist) { m_atom_netlist = netlist; }
+    // The compiled design's routing data that route-mask generation reads;
+    // the networks and the routing are the entry's own and are not written
+    // with it.
     CDB_RE_ROUTING *get_routing() { return &m_routing; }
     CDB_RE_NETWORK *get_crf_re_network() { return &m_crf; }
     CDB_RE_NETWORK *get_blc_re_network() { return &m_blc; }
 
 private:
-    CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
     CDB_RE_ROUTING m_routing;
     CDB_RE_NETWORK m_crf;
     CDB_RE_NETWORK m_blc;
