@@ -35,8 +35,10 @@ public:
 
     bool open_project() override
     {
+        // The workspace opens the project (creating it when missing); the
+        // design root follows the open.
         const FIO_PATH project = kcu_get_project_path(*this);
-        if (!kcu_prepare_project(m_close_after, *this, project, get_project(), get_cap(), true))
+        if (!kcu_open_project_and_revision(m_close_after, *this, project, get_project(), get_cap()))
             return false;
         // The revision's section carries the project's family; the command
         // line's assignments are made on top of it.

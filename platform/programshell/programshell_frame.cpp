@@ -270,7 +270,11 @@ std::string KEXE_FRAMEWORK::help_text() const
     {
         out += advanced ? "\nAdvanced options:\n" : "\nOptions:\n";
         if (!advanced)
-            out += "  --help\n      Shows this text.\n";
+            out += "  --help\n      Shows this text.\n"
+                   "  --ipc\n      Writes progress lines for the graphical front end.\n"
+                   "  --ipc_json\n      Writes the progress lines as JSON objects.\n";
+        else
+            out += "  --ini <name>=<value>\n      Sets a developer switch for this run.\n";
         for (const KEXE_OPTION_DEFINITION *table : m_tables)
         {
             for (const KEXE_OPTION_DEFINITION *row = table; !is_end_row(*row); ++row)

@@ -155,11 +155,14 @@ TEST(ProgramShellFrame, HelpFromHelpFilesAndIniVariables)
     EXPECT_EQ(help, "Usage: toy <project> [<options>]\n"
                     "\nOptions:\n"
                     "  --help\n      Shows this text.\n"
+                    "  --ipc\n      Writes progress lines for the graphical front end.\n"
+                    "  --ipc_json\n      Writes the progress lines as JSON objects.\n"
                     "  --name=<text>\n      Names a thing.\n"
                     "  --maybe[=<n>]\n"
                     "  --rev=<rev> | -c <rev>\n      Chooses the revision.\n      Last one wins.\n"
                     "  -p\n      All.\n"
                     "\nAdvanced options:\n"
+                    "  --ini <name>=<value>\n      Sets a developer switch for this run.\n"
                     "  --flag\n");
 
     cfg_clear_all_values();
