@@ -12,6 +12,7 @@
 #include "kcu_framework.h"
 #include "kcu_thread_resource_manager.h"
 #include "khd_cli.h"
+#include "khd_root_sys.h"
 #include "kvtest.h"
 #include "partloader/partloader.h"
 #include "programshell/programshell.h"
@@ -42,6 +43,7 @@ struct KCU_FRAME_FIXTURE
     {
         if (auto project = PJC_PROJECT::get_current_project())
             project->close();
+        KHD_ROOT::get().reset();
         if (HDB_NAME_MGR::is_initialized())
             HDB_NAME_MGR::uninit();
         DMGR_UTILITY::destroy_device();

@@ -10,6 +10,7 @@
 #include "kcu_framework_fixture.h"
 #include "kcu_utility_internal.h"
 #include "kcu_utility_sys.h"
+#include "kvproject.h"
 #include "modelstore/modelstore.h"
 #include "partcatalog/dev_device.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -163,5 +164,35 @@ TEST(KcuProjectUtility, RequireDeviceDatabase)
     EXPECT_INTERNAL_ERROR(kcu_require_ddb(nullptr, false), "facade != 0");
     facade->close_name_manager();
     CDB_CMP_ENTRY::detach_db_entries(section.get());
+}
+
+TEST(KcuProjectUtility, LegacyDatabaseFolderIsTheDesignRootsFolder)
+{
+    KCU_FRAME_FIXTURE f;
+    kvtest::PROJECT_DIR project("top", {{"FAMILY", "Drovenal"}});
+    const std::string project_dir = project.str() + "/";
+    ASSERT_EQ(PJC_PROJECT::open((project.path() / "top").string()), PJC_OK);
+    ASSERT_NE(kdb_get_default_service(), nullptr);
+    const std::string root_folder = gen_get_db_dir_path();
+    EXPECT_EQ(root_folder, project.str() + "/kdb/user/top/1.0");
+    EXPECT_EQ(kcu_get_legacy_project_db_path(project_dir), root_folder + "/");
+
+    // Before the root starts its service, the frame's revision names the same folder.
+    PJC_PROJECT::get_current_project()->close();
+    KHD_ROOT::get().reset();
+    ASSERT_EQ(kdb_get_default_service(), nullptr);
+    f.frame.set_cap("top");
+    EXPECT_EQ(kcu_get_legacy_project_db_path(project_dir), root_folder + "/");
+}
+
+TEST(KcuProjectUtility, TclFrameIsTheRunningModulesOne)
+{
+    fstr_set_module_enum(FSTR_EXECUTABLE_EXAMPLE);
+    KCU_TCL_FRAMEWORK &frame = KCU_TCL_FRAMEWORK::get();
+    fstr_set_module_enum(FSTR_EXECUTABLE_INVALID);
+    EXPECT_EQ(&KCU_TCL_FRAMEWORK::get(), &frame);
+    EXPECT_STREQ(frame.get_exe_name(), "korvane_example");
+    EXPECT_TRUE(frame.allows_tcl());
+    EXPECT_TRUE(frame.release_databases());
 }
 } // namespace
