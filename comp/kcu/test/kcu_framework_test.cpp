@@ -12,6 +12,7 @@
 #include "kcu_msg.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "kcu_utility_sys.h"
+#include "kvproject.h"
 #include "reportstore/reportstore.h"
 #include "usagereport/usagereport.h"
 
@@ -234,5 +235,40 @@ TEST(KcuFramework, FacadeSkipsTheProjectIniInGruntMode)
         KCU_FACADE_IMPL facade("top", db, "top", "fit");
         EXPECT_TRUE(cfg_is_on("from_project_ini"));
     }
+}
+
+TEST(KcuFramework, FacadeInTclModeSkipsTheProjectIniOnlyWithAProjectOpen)
+{
+    KCU_FRAME_FIXTURE f;
+    kvtest::PROJECT_DIR project("top", {{"FAMILY", "Drovenal"}});
+    kvtest::write_file(f.dir.path() / "proj" / "korvane.ini", "from_project_ini = on\n");
+    const std::string db = (f.dir.path() / "proj" / "db").string();
+    f.frame.set_tcl_mode(true);
+    gen_set_project_dir_path((f.dir.path() / "proj").string());
+    {
+        KCU_FACADE_IMPL facade("top", db, "top", "fit");
+        EXPECT_TRUE(cfg_is_on("from_project_ini"));
+    }
+    // The facade entered the project folder, whose INI the switches read too.
+    std::filesystem::current_path(f.dir.path());
+    cfg_set_project_folder("");
+    ASSERT_EQ(PJC_PROJECT::open((project.path() / "top").string()), PJC_OK);
+    gen_set_project_dir_path((f.dir.path() / "proj").string());
+    {
+        KCU_FACADE_IMPL facade("top", db, "top", "fit");
+        EXPECT_FALSE(cfg_is_on("from_project_ini"));
+    }
+}
+
+TEST(KcuFramework, SettingsFilesAreNotWritten)
+{
+    KCU_FRAME_FIXTURE f;
+    EXPECT_INTERNAL_ERROR(f.frame.write_ksf(), "this->is_write_ksf()");
+    f.frame.set_write_ksf("out");
+    EXPECT_TRUE(f.frame.write_ksf());
+    EXPECT_TRUE(f.frame.write_assignments());
+    EXPECT_EQ(kvtest::posted_lines().size(), 2u);
+    EXPECT_EQ(kvtest::posted_lines()[0].rfind("Warning (17863): ", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(f.dir.path() / "out"));
 }
 } // namespace

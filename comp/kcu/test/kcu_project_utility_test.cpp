@@ -14,6 +14,7 @@
 #include "modelstore/modelstore.h"
 #include "partcatalog/dev_device.h"
 #include "runtimeinfo/runtimeinfo.h"
+#include "settingsbook/settingsbook.h"
 
 namespace
 {
@@ -194,5 +195,24 @@ TEST(KcuProjectUtility, TclFrameIsTheRunningModulesOne)
     EXPECT_STREQ(frame.get_exe_name(), "korvane_example");
     EXPECT_TRUE(frame.allows_tcl());
     EXPECT_TRUE(frame.release_databases());
+}
+
+TEST(KcuProjectUtility, PrepareProjectStartsTheDesignRootWithTheCommandLineFamily)
+{
+    KCU_FRAME_FIXTURE f;
+    kvtest::PROJECT_DIR project("top", {{"FAMILY", "Drovenal"}});
+    const FIO_PATH path((project.path() / "top.kpf").string());
+    f.frame.add_assignment(ACF_VARIABLE_TYPE_FAMILY, "Drovenal");
+    bool close_after = false;
+    EXPECT_TRUE(kcu_prepare_project(close_after, f.frame, path, "top", "top", false));
+    EXPECT_FALSE(close_after);
+    EXPECT_TRUE(KHD_ROOT::get().is_initialized());
+    ACF_MANAGER::get_acf_manager()->close_project();
+    KHD_ROOT::get().reset();
+
+    // With the project current the root is left to the open.
+    ASSERT_EQ(PJC_PROJECT::open((project.path() / "top").string()), PJC_OK);
+    EXPECT_TRUE(kcu_prepare_project(close_after, f.frame, path, "top", "top", true));
+    EXPECT_TRUE(close_after);
 }
 } // namespace
