@@ -61,3 +61,21 @@ KCU_API void kcu_create_child_partition_set(const HDB_INSTANCE_NAME *instance, v
 // Test hook: an internal error before the named sub-state when the INI
 // switch "kexe_trigger_substate_ie" is on or names it.
 KCU_API void kcu_trigger_substate_ie(const std::string &substate);
+
+// ---------------------------------------------------------------- projects
+// The file-name part of a path without its extension; empty when the path
+// has none, when the name holds an illegal character (posted) or when its
+// folder does not exist (posted).
+KCU_API std::string kcu_get_design_name(const std::string &path);
+// A new facade for project, database folder and revision, published in the
+// facade holder with its progress at 0. The frame object must exist; the
+// caller owns the facade.
+KCU_API CMP_FACADE *kcu_create_facade(const std::string &project, const std::string &db_path,
+                                      const std::string &revision);
+// Makes the device of the facade's part current unless a device is; true
+// when this call created it.
+KCU_API bool kcu_require_ddb(CMP_FACADE *facade, bool for_timing);
+// The database folder of the project a command line names, with a trailing
+// separator; empty when the project's folder cannot be entered or its
+// revision has no design name.
+KCU_API std::string kcu_get_project_db_path(const char *project_path);

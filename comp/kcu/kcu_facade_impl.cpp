@@ -9,6 +9,8 @@
 #include "instancetree/hdb_name_mgr.h"
 #include "instancetree/instancetree.h"
 #include "kcu_facade_util.h"
+#include "kcu_framework.h"
+#include "workspacectl/workspacectl.h"
 #include "kcu_msg.h"
 #include "kcu_utility_sys.h"
 #include "partnames/partnames.h"
@@ -102,9 +104,14 @@ bool KCU_FACADE_IMPL::initialize(const std::string &context_tag, const std::stri
     if (!m_project_dir.empty())
         FIO_FILE_SYSTEM::change_current_directory(m_project_dir);
 
-    // No frame object yet decides grunt or Tcl mode: the project INI is read
-    // for every facade.
-    cfg_read_project_ini_file(m_project_dir.fullpath(), tst_is_regtest_mode());
+    // A grunt run takes its switches from the run that started it, and a Tcl
+    // run with a project open has read that project's INI already.
+    const KCU_FRAMEWORK *frame = KCU_FRAMEWORK::get_kcu_instance();
+    const bool skip_project_ini =
+        frame != nullptr && (frame->is_grunt_mode() ||
+                             (frame->is_tcl_mode() && PJC_PROJECT::get_current_project() != nullptr));
+    if (!skip_project_ini)
+        cfg_read_project_ini_file(m_project_dir.fullpath(), tst_is_regtest_mode());
 
     delete m_internal_view;
     delete m_external_view;

@@ -35,7 +35,8 @@ constexpr std::array s_msg_post_types = {
 #define KCU_MSG_ID(KIND, ID) POST_TYPE_##KIND,
 #include "kcu_msg_catalogue.def"
 };
-static_assert(s_msg_ids.size() == 39 && s_msg_post_types.size() == s_msg_ids.size());
+// The suite's 39 ids and the error for a workspace holding another project.
+static_assert(s_msg_ids.size() == 40 && s_msg_post_types.size() == s_msg_ids.size());
 
 constexpr bool ids_unique()
 {

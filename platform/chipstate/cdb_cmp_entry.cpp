@@ -43,3 +43,10 @@ void CDB_CMP_ENTRY::detach_db_entries(const HDB_NAMESPACE *section)
     std::lock_guard<std::mutex> lock(e.mutex);
     e.by_section.erase(section);
 }
+
+void CDB_CMP_ENTRY::free_all_db_entries()
+{
+    ENTRIES &e = entries();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.by_section.clear();
+}

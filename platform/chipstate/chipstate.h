@@ -114,6 +114,8 @@ public:
     // Attaches new entries to the section (replacing any) and answers them.
     static CDB_DB_ENTRIES *attach_db_entries(const HDB_NAMESPACE *section);
     static void detach_db_entries(const HDB_NAMESPACE *section);
+    // Detaches the entries of every section (a tool's end of run).
+    static void free_all_db_entries();
 };
 
 // The chip model; owns its entry.

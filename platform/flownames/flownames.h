@@ -1,10 +1,13 @@
 #pragma once
-// Stand-in of the suite's flow-name library: the names of its executables.
-// Only the executables the libraries here name are known.
+// Stand-in of the suite's flow-name library: the names of its executables and
+// of its flows, one constant table each. Only the executables and flows the
+// libraries here name are known.
 enum FSTR_EXECUTABLE_ENUM : int
 {
     FSTR_EXECUTABLE_INVALID = 0,
     FSTR_EXECUTABLE_FIT = 39,
+    // A second tool of the suite; the example tool runs as it.
+    FSTR_EXECUTABLE_EXAMPLE = 63,
     FSTR_EXECUTABLE_MAX = 80,
 };
 
@@ -12,3 +15,38 @@ enum FSTR_EXECUTABLE_ENUM : int
 const char *fstr_get_exe_name(FSTR_EXECUTABLE_ENUM exe);
 // The application name used in report titles ("Fitter"); "" when not known.
 const char *fstr_get_app_name(FSTR_EXECUTABLE_ENUM exe);
+// The debug name and the short application name ("fit"); "" when not known.
+const char *fstr_get_dbg_name(FSTR_EXECUTABLE_ENUM exe);
+const char *fstr_get_short_app_name(FSTR_EXECUTABLE_ENUM exe);
+
+// The executable of the running module: the one set by
+// fstr_set_module_enum, else the executable whose file name is the base name
+// of the running program, else FSTR_EXECUTABLE_INVALID.
+FSTR_EXECUTABLE_ENUM fstr_get_module_enum();
+// Tests and tools that run under another program name say which they are;
+// FSTR_EXECUTABLE_INVALID goes back to the program name.
+void fstr_set_module_enum(FSTR_EXECUTABLE_ENUM exe);
+
+// Flows of a compile: the stages a tool reports under their own names.
+enum FSTR_FLOW_ENUM : int
+{
+    FSTR_FLOW_INVALID = 0,
+    FSTR_FLOW_APP_NAME_FIT_PLACE = 1,
+    FSTR_FLOW_APP_NAME_FIT_ROUTE = 2,
+    FSTR_FLOW_APP_NAME_FIT_RETIME = 3,
+    FSTR_FLOW_APP_NAME_FIT_FASTFORWARD = 4,
+    FSTR_FLOW_MAX = 5,
+};
+
+// Flow traits by the suite's numbers.
+enum FSTR_FLOW_TRAIT_ENUM : int
+{
+    // The flow names only a debug channel; it keeps the tool's names.
+    FSTR_FLOW_TRAIT_DEBUG_NAME_ONLY = 11,
+};
+
+// "" for a flow not known.
+const char *fstr_get_app_name(FSTR_FLOW_ENUM flow);
+const char *fstr_get_dbg_name(FSTR_FLOW_ENUM flow);
+const char *fstr_get_short_app_name(FSTR_FLOW_ENUM flow);
+bool fstr_test_trait_of(FSTR_FLOW_ENUM flow, int trait);

@@ -222,11 +222,18 @@ class KDB_FILE
 {
 public:
     explicit KDB_FILE(std::string full_path) : m_full_path(std::move(full_path)) {}
+    // The file of a store path below a database folder: the path's
+    // components in order below the folder, empty ones dropped. The model
+    // component names the file; the others name its folder.
+    KDB_FILE(const std::string &folder, const KDB_PATH &path);
     const std::string &get_full_path() const { return m_full_path; }
+    // The folder that holds the file, without a trailing separator.
+    std::string get_directory() const;
     bool exists() const;
 
 private:
     std::string m_full_path;
+    bool m_has_model = true;
 };
 
 // Makes, reads and writes the models of one type.

@@ -180,6 +180,8 @@ bool MSG_POST::post()
         print_record(r, 0);
         std::fflush(stdout);
     }
+    if (r.report.empty())
+        msg_file_in_default_report(r);
     s.recorded.push_back(std::move(r));
     return true;
 }

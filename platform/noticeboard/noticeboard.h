@@ -32,10 +32,22 @@ class MSG_REPORT
 public:
     explicit MSG_REPORT(std::string name) : m_name(std::move(name)) {}
     const std::string &name() const { return m_name; }
+    // The file the report's messages are appended to; empty: none.
+    void set_file(const std::string &file);
+    std::string get_file() const;
 
 private:
     std::string m_name;
+    std::string m_file;
 };
+
+// The process's default message report (named "default"): the messages
+// posted without a report of their own are filed there, and appended to its
+// file when it has one.
+MSG_REPORT *msg_get_default_report();
+// Appends the rendered lines of a posted message to the default report's
+// file; called by MSG_POST::post.
+void msg_file_in_default_report(const struct MSG_RECORD &record);
 
 // The text of a source location as the user wrote it.
 class MSG_SOURCE_TEXT

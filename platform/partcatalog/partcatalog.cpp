@@ -285,3 +285,8 @@ std::vector<DEV_DEVICE_ENUM> DEV_PART_MANAGER::get_devices() const
     }
     return out;
 }
+
+bool DEV_FAMILY_MANAGER::has_new_ddb_support(DEV_FAMILY_ENUM family) const
+{
+    return family != DEV_FAMILY_GENERIC && is_known_family(family) && test_trait_of(family, DEV_FAMILY_TRAIT_INSTALLED);
+}

@@ -142,6 +142,9 @@ public:
     // The part a device "AUTO" of the family becomes; DEV_PART_INVALID when
     // the family has none.
     DEV_PART_ENUM get_auto_default_part_of(DEV_FAMILY_ENUM family) const;
+    // Whether the device loader builds devices of the family (its new device
+    // database): every installed family of the table but the generic one.
+    bool has_new_ddb_support(DEV_FAMILY_ENUM family) const;
 
 private:
     DEV_FAMILY_MANAGER() = default;

@@ -27,6 +27,10 @@ public:
     static bool write_all_reports(const std::string &name);
     static int get_write_count();
     static void free_all_reports();
+    // Frees the one report of the revision and type; nothing when none.
+    static void free_report(const std::string &name, const RDB_REPORT_TYPE &type);
+    // Whether the report of the revision and type exists.
+    static bool has_report(const std::string &name, const RDB_REPORT_TYPE &type);
 
     explicit RDB_REPORT(std::string key) : m_key(std::move(key)), m_main("main") {}
     const std::string &get_key() const { return m_key; }

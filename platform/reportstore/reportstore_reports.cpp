@@ -65,6 +65,20 @@ void RDB_REPORT::free_all_reports()
     r.by_key.clear();
 }
 
+void RDB_REPORT::free_report(const std::string &name, const RDB_REPORT_TYPE &type)
+{
+    REPORTS &r = reports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.by_key.erase(name + "#" + std::to_string(type.label) + "." + std::to_string(type.snapshot));
+}
+
+bool RDB_REPORT::has_report(const std::string &name, const RDB_REPORT_TYPE &type)
+{
+    REPORTS &r = reports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return r.by_key.count(name + "#" + std::to_string(type.label) + "." + std::to_string(type.snapshot)) != 0;
+}
+
 bool rdb_is_using_link_rpt()
 {
     return s_link_rpt.load();

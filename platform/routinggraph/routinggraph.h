@@ -85,6 +85,8 @@ public:
     // Values by small integer index; an index never set reads as "".
     std::string query(int index) const;
     void set(int index, const std::string &value) { m_values[index] = value; }
+    // Whether the index was set (with any text, the empty one included).
+    bool is_set(int index) const { return m_values.count(index) != 0; }
 
 private:
     DYGR_PLACE_INFO m_place;

@@ -36,3 +36,11 @@ TEST(PartcatalogTraits, SupportTraitsAndAutomaticParts)
     EXPECT_FALSE(dstr_exists_dev_family_enum_by_string("Nonesuch"));
 }
 } // namespace
+
+TEST(PartcatalogTraits, NewDeviceDatabaseSupport)
+{
+    const DEV_FAMILY_MANAGER &families = DEV_FAMILY_MANAGER::get();
+    EXPECT_TRUE(families.has_new_ddb_support(DEV_FAMILY_DROVENAL));
+    EXPECT_FALSE(families.has_new_ddb_support(DEV_FAMILY_GENERIC));
+    EXPECT_FALSE(families.has_new_ddb_support(DEV_FAMILY_INVALID));
+}

@@ -41,3 +41,13 @@ TEST(Forest, PreOrderAcrossRoots)
     EXPECT_EQ(r1->get_next_sibling(), r2);
 }
 } // namespace
+
+TEST(RoutingGraph, DieInfoIndexIsSetAlsoByEmptyText)
+{
+    DYGR_DIE_INFO die(2, 2);
+    EXPECT_FALSE(die.is_set(4));
+    die.set(4, "");
+    EXPECT_TRUE(die.is_set(4));
+    EXPECT_EQ(die.query(4), "");
+    EXPECT_FALSE(die.is_set(2));
+}

@@ -1,0 +1,92 @@
+// A small command-line tool on the tool frame: it opens the project and its
+// revision, applies the command line's assignments, runs one stage with its
+// progress and releases the databases. The frame's driver parses the
+// options and calls the steps in the order of a run.
+#include <memory>
+#include <string>
+
+#include "cmp_facade.h"
+#include "instancetree/instancetree.h"
+#include "kcu_framework.h"
+#include "kcu_msg.h"
+#include "kcu_utility_internal.h"
+#include "kcu_utility_sys.h"
+#include "partnames/partnames.h"
+#include "settingsbook/settingsbook.h"
+#include "workspacectl/workspacectl.h"
+
+namespace
+{
+const char *const STAGE = "Example";
+
+class EXAMPLE_FRAME final : public KCU_FRAMEWORK
+{
+public:
+    EXAMPLE_FRAME() : KCU_FRAMEWORK(FSTR_EXECUTABLE_EXAMPLE, false)
+    {
+        add_option_table(kcu_get_common_options());
+        add_option_table(kcu_get_ksf_options());
+        add_option_table(kcu_get_multithread_options());
+        set_parallel_publicly_supported(true);
+    }
+
+    bool check_arguments() override { return true; }
+    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
+
+    bool open_project() override
+    {
+        // The workspace opens the project (creating it when missing); the
+        // design root follows the open.
+        const FIO_PATH project = kcu_get_project_path(*this);
+        if (!kcu_open_project_and_revision(m_close_after, *this, project, get_project(), get_cap()))
+            return false;
+        // The revision's section carries the project's family; the command
+        // line's assignments are made on top of it.
+        m_section = HDB_NAMESPACE::create(get_cap(), get_cap());
+        const DEV_FAMILY_ENUM family = ACF_MANAGER::get_acf_manager()->get_project_family_enum();
+        if (family != DEV_FAMILY_INVALID)
+            m_section->set_string_option(ACF_VARIABLE_TYPE_FAMILY, dstr_get_user_string(family));
+        get_facade()->open_revision_section(m_section.get(), 0);
+        return set_assignments();
+    }
+
+    bool execute() override
+    {
+        CMP_FACADE *facade = get_facade();
+        facade->start_stage(STAGE);
+        for (int percent : {25, 50, 75})
+            facade->set_progress(percent);
+        facade->end_stage(STAGE, true);
+        return true;
+    }
+
+    bool write_reports() override { return true; }
+
+    bool close_project() override
+    {
+        if (m_close_after)
+        {
+            if (auto project = PJC_PROJECT::get_current_project())
+                project->close();
+        }
+        return true;
+    }
+
+    bool release_databases() override
+    {
+        const bool released = KCU_FRAMEWORK::release_databases();
+        m_section.reset();
+        return released;
+    }
+
+private:
+    bool m_close_after = false;
+    std::unique_ptr<HDB_NAMESPACE> m_section;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    EXAMPLE_FRAME frame;
+    return frame.run(argc, argv);
+}
