@@ -16,6 +16,7 @@
 // Flattened walks remember the terminals they passed, so a wire loop through
 // partition boundaries ends the walk instead of looping.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,15 @@ public:
     uint64_t get_lut_mask() const { return m_lut_mask; }
     void set_lut_mask(uint64_t mask) { m_lut_mask = mask; }
 
+    // String data of the atom by datum id (the cell-access interface reads
+    // and writes them); null when the atom has none of that id.
+    const std::string *get_string_datum(int id) const
+    {
+        const auto it = m_string_data.find(id);
+        return it == m_string_data.end() ? nullptr : &it->second;
+    }
+    void set_string_datum(int id, std::string value) { m_string_data[id] = std::move(value); }
+
 protected:
     friend class CDB_ATOM_NETLIST;
     CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type);
@@ -283,6 +293,7 @@ private:
     uint64_t m_illegal_bits;
     uint64_t m_lut_mask = 0;
     bool m_unresolved = false;
+    std::map<int, std::string> m_string_data;
 };
 
 // The place of a child partition in its parent's netlist. Owns the child netlist.
