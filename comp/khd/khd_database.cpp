@@ -84,6 +84,7 @@ void KHD_DATABASE_UTILS::unload_design()
     delete m_impl->m_model_linker;
     m_impl->m_model_linker = nullptr;
     m_impl->m_loaded = false;
+    m_impl->m_hard_routing_marked = false;
 }
 
 bool KHD_DATABASE_UTILS::is_successful_compiled_snapshot(KHD_SNAPSHOT snapshot)

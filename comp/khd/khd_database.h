@@ -98,5 +98,7 @@ public:
     class IMPL;
 
 private:
+    // Lets tests record what a load records (snapshot choices) without one.
+    friend struct KHD_DATABASE_UTILS_TEST_ACCESS;
     IMPL *m_impl;
 };

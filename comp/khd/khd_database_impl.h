@@ -36,4 +36,7 @@ public:
     std::unordered_map<std::string, std::string> m_preservation_by_partition;
     std::mutex m_mutex;
     std::map<std::string, void *> m_atom_target_map;
+    // The preserved routing of the loaded design was marked hard; each load
+    // marks it once.
+    bool m_hard_routing_marked = false;
 };

@@ -2,6 +2,7 @@
 // Stand-in of the compiled chip database: one entry per chip with its device
 // and settings, and the model that holds it in the model store.
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -80,10 +81,19 @@ public:
     CDB_RE_NETWORK *get_crf_re_network() { return &m_crf; }
     CDB_RE_NETWORK *get_blc_re_network() { return &m_blc; }
 
+    // Route-element ids of routing-constraint nodes that the router must
+    // keep as they are (preserved routing marked hard). Kept in memory only.
+    std::set<int32_t> &get_crf_routing_constraint_nodes_explicitly_marked_as_hard() { return m_hard_crf_nodes; }
+    const std::set<int32_t> &get_crf_routing_constraint_nodes_explicitly_marked_as_hard() const
+    {
+        return m_hard_crf_nodes;
+    }
+
 private:
     CDB_RE_ROUTING m_routing;
     CDB_RE_NETWORK m_crf;
     CDB_RE_NETWORK m_blc;
+    std::set<int32_t> m_hard_crf_nodes;
     std::string m_device;
     std::map<std::string, std::string> m_settings;
     DEV_PART_ENUM m_part = DEV_PART_INVALID;

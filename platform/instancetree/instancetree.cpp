@@ -398,6 +398,11 @@ void HDB_MODEL_LINKER::begin_link(HDB_INSTANCE_NAME *, HDB_INSTANCE_NAME *)
     ++m_count;
 }
 void HDB_MODEL_LINKER::end_link(HDB_INSTANCE_NAME *, HDB_INSTANCE_NAME *) { --m_open; }
+void HDB_MODEL_LINKER::link(HDB_INSTANCE_NAME *target, HDB_INSTANCE_NAME *source_root)
+{
+    m_links.push_back({target, source_root});
+}
+void HDB_MODEL_LINKER::clear() { m_links.clear(); }
 HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 
 // ---------------------------------------------------------------- names model
@@ -405,6 +410,7 @@ HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 //   ns <index> <parent ns index or -1> <parent instance index or -1> <readonly>
 //   inst <index> <parent index or -1> <name>       (root first, per name space)
 //   design <instance index>
+//   complete <ns index>                            (completed name spaces only)
 //   opt <i|n><index> <id> <kind> <origin> <name> <value>
 //   end
 namespace
@@ -493,6 +499,11 @@ bool HDB_MODEL::write_bytes(std::string &out) const
     if (const HDB_INSTANCE_NAME *d = m_namespace->get_design_root())
     {
         os << "design " << inst_index.at(d) << "\n";
+    }
+    for (const HDB_NAMESPACE *ns : order)
+    {
+        if (ns->complete_successfully())
+            os << "complete " << ns_index[ns] << "\n";
     }
     auto put_options = [&](char tag, int idx, const HDB_OPTION_INTERFACE &t) {
         for (const HDB_OPTION *o : t.get_all_options())
@@ -621,6 +632,15 @@ bool HDB_MODEL::read_bytes(const std::string &in)
                 return false;
             }
             top->m_design_root = insts[static_cast<size_t>(ii)];
+        }
+        else if (key == "complete")
+        {
+            int ni;
+            if (!(ls >> ni) || ni < 0 || ni >= static_cast<int>(nss.size()))
+            {
+                return false;
+            }
+            nss[static_cast<size_t>(ni)]->m_complete = true;
         }
         else if (key == "opt")
         {

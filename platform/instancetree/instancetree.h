@@ -378,6 +378,10 @@ public:
 
     bool is_readonly() const { return m_readonly; }
     void set_readonly(bool ro) { m_readonly = ro; }
+    // Whether the stage that wrote the name space completed (stored with
+    // the names model).
+    bool complete_successfully() const { return m_complete; }
+    void set_completion(bool ok) { m_complete = ok; }
     // Every instance owned by this name space, in creation order.
     std::vector<HDB_INSTANCE_NAME *> get_instances() const;
 
@@ -417,6 +421,7 @@ private:
     std::vector<std::unique_ptr<HDB_INSTANCE_NAME>> m_instances;
     std::vector<HDB_SOURCE_FILE> m_source_files;
     bool m_readonly = false;
+    bool m_complete = false;
     bool m_walk_children_first = false;
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
     std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
@@ -450,9 +455,21 @@ public:
     int get_open_links() const { return m_open; }
     int get_link_count() const { return m_count; }
 
+    // Links the name space whose root is source_root under the target
+    // instance; the links are kept, in order, until cleared.
+    struct LINK
+    {
+        HDB_INSTANCE_NAME *target;
+        HDB_INSTANCE_NAME *source_root;
+    };
+    virtual void link(HDB_INSTANCE_NAME *target, HDB_INSTANCE_NAME *source_root);
+    virtual void clear();
+    const std::vector<LINK> &get_links() const { return m_links; }
+
 private:
     int m_open = 0;
     int m_count = 0;
+    std::vector<LINK> m_links;
 };
 HDB_MODEL_LINKER *hdb_create_model_linker();
 

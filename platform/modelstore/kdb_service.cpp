@@ -2,7 +2,8 @@
 //
 // A stored state is a folder (see KDB_SERVICE in the header) with "state.hdr":
 //   KDBSTATE <format version>
-//   flags <internal> <validity> <compatible> <imported> <reuse>
+//   flags <internal> <validity> <compatible> <imported> <reuse> [<emptied>]
+//     (the emptied field only when set)
 //   predecessor <path string or "-">
 //   model <name> <type> <trait> <bak> <file name> <size> <crc>   (one line per model)
 //   end
@@ -158,6 +159,7 @@ struct KDB_STORED_HEADER
     bool compatible = false;
     bool imported = false;
     bool reuse = false;
+    bool emptied = false;
     KDB_PATH predecessor;
     struct MODEL
     {
@@ -181,6 +183,7 @@ void apply_stored_header(KDB_BASIC_STATE &state, const KDB_STORED_HEADER &h)
     state.set_compatible(h.compatible);
     state.set_imported(h.imported);
     state.set_reuse(h.reuse);
+    state.set_emptied(h.emptied);
     state.set_predecessor(h.predecessor);
 }
 
@@ -220,6 +223,8 @@ bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code
             h.compatible = c != 0;
             h.imported = im != 0;
             h.reuse = r != 0;
+            int e = 0;
+            h.emptied = (ls >> e) && e != 0;
         }
         else if (key == "predecessor")
         {
@@ -721,7 +726,7 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     std::ostringstream hdr;
     hdr << "KDBSTATE " << STATE_FORMAT_VERSION << "\n";
     hdr << "flags " << state.get_internal() << ' ' << state.get_validity() << ' ' << state.get_compatible() << ' '
-        << state.get_imported() << ' ' << state.get_reuse() << "\n";
+        << state.get_imported() << ' ' << state.get_reuse() << (state.get_emptied() ? " 1" : "") << "\n";
     hdr << "predecessor " << (state.get_predecessor().empty() ? std::string("-") : state.get_predecessor().to_string())
         << "\n";
     std::vector<std::string> written;

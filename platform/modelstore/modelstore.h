@@ -350,6 +350,9 @@ public:
     // A later snapshot may stand in for an earlier one when this is set.
     bool get_reuse() const { return m_reuse; }
     void set_reuse(bool b) { m_reuse = b; }
+    // The block was emptied (its contents removed) at this snapshot.
+    bool get_emptied() const { return m_emptied; }
+    void set_emptied(bool b) { m_emptied = b; }
     bool models_are_owned_by_snapshot() const { return m_owned_by_snapshot; }
     void set_models_are_owned_by_snapshot(bool b) { m_owned_by_snapshot = b; }
 
@@ -375,6 +378,7 @@ private:
     bool m_compatible = false;
     bool m_imported = false;
     bool m_reuse = false;
+    bool m_emptied = false;
     bool m_owned_by_snapshot = false;
 };
 

@@ -16,6 +16,7 @@
 // Flattened walks remember the terminals they passed, so a wire loop through
 // partition boundaries ends the walk instead of looping.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +274,14 @@ public:
     // A clock buffer drives a clock network; marked by whoever creates it.
     bool is_clkbuf() const { return m_is_clkbuf; }
     void set_clkbuf(bool on) { m_is_clkbuf = on; }
+    // String data of the atom by datum id (the cell-access interface reads
+    // and writes them); null when the atom has none of that id.
+    const std::string *get_string_datum(int id) const
+    {
+        const auto it = m_string_data.find(id);
+        return it == m_string_data.end() ? nullptr : &it->second;
+    }
+    void set_string_datum(int id, std::string value) { m_string_data[id] = std::move(value); }
 
 protected:
     friend class CDB_ATOM_NETLIST;
@@ -293,6 +302,7 @@ private:
     bool m_unresolved = false;
     int32_t m_location_index = -1;
     bool m_is_clkbuf = false;
+    std::map<int, std::string> m_string_data;
 };
 
 // The place of a child partition in its parent's netlist. Owns the child netlist.

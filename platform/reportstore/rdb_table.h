@@ -168,8 +168,17 @@ public:
     CONST_ITERATOR begin() const { return m_rows.begin(); }
     CONST_ITERATOR end() const { return m_rows.end(); }
 
+    // The column whose header cell reads name, or -1 (also without a header).
+    int get_column_index(const std::string &name) const;
+    // Hidden columns keep their cells; viewers leave them out.
+    void set_column_hidden(int column, bool hidden);
+    bool is_column_hidden(int column) const;
+    // Finds the column by its header text; false when there is none.
+    bool hide_column(const std::string &name);
+
 private:
     std::vector<RDB_TABLE_ROW *> m_rows;
+    std::vector<int> m_hidden_columns;
 };
 
 class RDB_FOLDER_OBJECT : public RDB_OBJECT

@@ -3,7 +3,9 @@
 
 #include <sstream>
 
-// Stored form: "wires <n> <w>...\ntiles <bits as 0 and 1>\n".
+// Stored form: "wires <n> <w>...\ntiles <bits as 0 and 1>-\n", then one line
+// "net <type> <trees>" per network that has trees, each tree on a line
+// "<n> <id>...". Models without networks keep the first two lines only.
 bool CDB_ROUTING_MODEL::write_bytes(std::string &out) const
 {
     std::ostringstream os;
@@ -18,6 +20,19 @@ bool CDB_ROUTING_MODEL::write_bytes(std::string &out) const
         os << (b ? '1' : '0');
     }
     os << "-\n";
+    for (const auto &[type, network] : m_networks)
+    {
+        if (network.empty())
+            continue;
+        os << "net " << type << ' ' << network.get_trees().size() << '\n';
+        for (const CDB_ROUTING_MODEL_NETWORK::TREE &tree : network.get_trees())
+        {
+            os << tree.size();
+            for (int32_t id : tree)
+                os << ' ' << id;
+            os << '\n';
+        }
+    }
     out = os.str();
     return true;
 }
@@ -54,7 +69,36 @@ bool CDB_ROUTING_MODEL::read_bytes(const std::string &in)
         }
         tiles.push_back(c == '1');
     }
+    std::map<int, CDB_ROUTING_MODEL_NETWORK> networks;
+    int type = 0;
+    size_t trees = 0;
+    while (is >> key)
+    {
+        if (key != "net" || !(is >> type >> trees) || trees > in.size() || networks.count(type) != 0)
+        {
+            return false;
+        }
+        CDB_ROUTING_MODEL_NETWORK &network = networks[type];
+        for (size_t t = 0; t < trees; ++t)
+        {
+            size_t nodes = 0;
+            if (!(is >> nodes) || nodes > in.size())
+            {
+                return false;
+            }
+            CDB_ROUTING_MODEL_NETWORK::TREE tree(nodes);
+            for (int32_t &id : tree)
+            {
+                if (!(is >> id))
+                {
+                    return false;
+                }
+            }
+            network.add_tree(std::move(tree));
+        }
+    }
     m_dangling_wires = std::move(wires);
     m_tile_usage = std::move(tiles);
+    m_networks = std::move(networks);
     return true;
 }

@@ -61,3 +61,12 @@ TEST(ChipstateTest, ReadsBytesWithoutAChosenDeviceAndRefusesBadOnes)
     }
 }
 } // namespace
+
+TEST(ChipState, HardRoutingConstraintNodesAreASetOfTheEntry)
+{
+    CDB_CHIP_DB_ENTRY entry;
+    EXPECT_TRUE(entry.get_crf_routing_constraint_nodes_explicitly_marked_as_hard().empty());
+    entry.get_crf_routing_constraint_nodes_explicitly_marked_as_hard().insert({7, 3, 7});
+    const CDB_CHIP_DB_ENTRY &ce = entry;
+    EXPECT_EQ(ce.get_crf_routing_constraint_nodes_explicitly_marked_as_hard(), (std::set<int32_t>{3, 7}));
+}
