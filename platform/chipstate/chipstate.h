@@ -9,6 +9,7 @@
 #include "partcatalog/partcatalog.h"
 
 class CDB_ATOM_NETLIST;
+class CDB_RE_ROUTING;
 class HDB_NAMESPACE;
 
 // A family held for one side of the chip: the internal (user) family or the
@@ -48,6 +49,10 @@ public:
     // The compiled atom netlist of the chip (borrowed); null when none.
     CDB_ATOM_NETLIST *get_atom_netlist() const { return m_atom_netlist; }
     void set_atom_netlist(CDB_ATOM_NETLIST *netlist) { m_atom_netlist = netlist; }
+    // The routing of the fitted chip (borrowed); null before routing.
+    CDB_RE_ROUTING *get_routing() const { return m_routing; }
+    void set_routing(CDB_RE_ROUTING *routing) { m_routing = routing; }
+    bool has_routing_information() const { return m_routing != nullptr; }
 
     // The device the chip names, as the user wrote it: a part name or "AUTO".
     const std::string &get_device_name() const { return m_device; }
@@ -81,6 +86,7 @@ private:
     CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW m_internal_view;
     CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW m_external_view;
     CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
+    CDB_RE_ROUTING *m_routing = nullptr;
 };
 
 // The compiled entries of a revision section: its chip entry (borrowed).

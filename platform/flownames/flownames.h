@@ -12,3 +12,5 @@ enum FSTR_EXECUTABLE_ENUM : int
 const char *fstr_get_exe_name(FSTR_EXECUTABLE_ENUM exe);
 // The application name used in report titles ("Fitter"); "" when not known.
 const char *fstr_get_app_name(FSTR_EXECUTABLE_ENUM exe);
+// The short name used in the executable's file names ("fit"); "" when not known.
+const char *fstr_get_short_app_name(FSTR_EXECUTABLE_ENUM exe);

@@ -220,6 +220,9 @@ public:
     void set_unresolved(bool unresolved) { m_unresolved = unresolved; }
     bool is_boundary_port() const { return m_type == CDB_ATOM_TYPE_BOUNDARY_PORT; }
     bool is_lut() const { return m_type == CDB_ATOM_TYPE_LUT; }
+    // A device pin (I/O pad) and a clock buffer (the global buffer).
+    bool is_pin() const { return m_type == CDB_ATOM_TYPE_IO_PAD; }
+    bool is_clkbuf() const { return m_type == CDB_ATOM_TYPE_GLOBAL_BUFFER; }
     // Null unless the atom is of that kind.
     CDB_ATOM_BLACKBOX *as_blackbox();
     const CDB_ATOM_BLACKBOX *as_blackbox() const;
