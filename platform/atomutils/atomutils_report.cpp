@@ -248,7 +248,8 @@ void CUT_RPT_ASSIGNMENT::set_table_contents(RDB_TABLE_OBJECT *table, const HDB_N
         for (const HDB_OPTION *option : iname->get_all_options())
         {
             const std::string name = option->get_name().empty() ? std::to_string(option->get_id()) : option->get_name();
-            table->add_row(rdb_create_row({name, option->get_string_value(), iname->get_short_hpath()}));
+            const std::string target = iname->get_short_hpath();
+            table->add_row(rdb_create_row({name, option->get_string_value(), target.empty() ? "|" : target}));
         }
     }
 }
