@@ -93,6 +93,9 @@ public:
     void fill_element_usage_record_with_count(RPT_USAGE_RECORD &record, int used, DEV_ELEMENT_ENUM element) const;
     void fill_element_usage_record(RPT_USAGE_RECORD &record, DEV_ELEMENT_ENUM element) const;
     void fill_element_channel_usage_record(RPT_USAGE_RECORD &record, DEV_ELEMENT_ENUM element, bool channels) const;
+    // Adds the clock networks that the atom's outputs reach to the counters.
+    void count_clock_usage(const DEV_DEVICE *device, const CDB_ATOM_NODE *atom, int &global, int &regional, int &fast,
+                           int &kind8, int &periphery, bool without_locations) const;
 
     // Accessors the panels share.
     CMP_FACADE *get_facade() const { return m_facade; }
@@ -215,3 +218,12 @@ enum : int
     RPT_CLKBUF_INPUT_PORT_TYPE = 71,
     RPT_CLKBUF_OUTPUT_PORT_TYPE = 22,
 };
+
+// ---- clock regions of the current device --------------------------------------
+RPT_API int rpt_get_clock_region_count(int kind);
+RPT_API int rpt_get_fclk_region_at(int x, int y);
+RPT_API int rpt_get_fclk_region_of_atom(const CDB_ATOM_NODE *atom);
+RPT_API int rpt_get_lclk_region_of_atom(const CDB_ATOM_NODE *atom, const DEV_DEVICE *device);
+RPT_API int rpt_get_pclk_region_of_atom(const CDB_ATOM_NODE *atom, const DEV_DEVICE *device);
+RPT_API int rpt_count_clock_locations(int kind, DEV_ELEMENT_ENUM element);
+RPT_API int rpt_get_fclk_capacity();

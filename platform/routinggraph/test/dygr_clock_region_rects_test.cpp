@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_location.h"
+#include "routinggraph/dygr_clock_region_rects.h"
+
+TEST(DygrClockRegions, RectanglesPerKindCoordinatesAndGroups)
+{
+    DYGR_PLACE_INFO place(10, 10);
+    EXPECT_EQ(dygr_get_clock_region_info(&place), nullptr);
+    DYGR_CLOCK_REGION_INFO &info = dygr_make_clock_region_info(&place);
+    info.add_clock_region(2, {0, 0, 4, 9});
+    info.add_clock_region(2, {5, 0, 9, 9});
+    info.add_clock_region(8, {0, 0, 9, 9});
+    EXPECT_EQ(dygr_get_clock_region_info(&place), &info);
+    ASSERT_EQ(info.get_clock_region_list(2).size(), 2u);
+    EXPECT_TRUE(info.get_clock_region_list(2)[1].contains(9, 9));
+    EXPECT_FALSE(info.get_clock_region_list(2)[1].contains(4, 0));
+    EXPECT_TRUE(info.get_clock_region_list(1).empty());
+
+    const int location = place.add_location(559, 3, 7);
+    EXPECT_EQ(dygr_get_location_coordinate(&place, location, DYGR_COORDINATE_X), 3);
+    EXPECT_EQ(dygr_get_location_coordinate(&place, location, DYGR_COORDINATE_Y), 7);
+    EXPECT_EQ(dygr_get_location_coordinate(&place, location, 1), 0);
+    EXPECT_EQ(dygr_get_location_coordinate(&place, 99, 1), -1);
+    dygr_set_location_coordinate(&place, location, 1, 4);
+    EXPECT_EQ(dygr_get_location_coordinate(&place, location, 1), 4);
+    EXPECT_EQ(dygr_get_location_group(&place, location, 1), -1);
+    dygr_set_location_group(&place, location, 1, 2);
+    EXPECT_EQ(dygr_get_location_group(&place, location, 1), 2);
+    dygr_drop_clock_region_info(&place);
+    EXPECT_EQ(dygr_get_clock_region_info(&place), nullptr);
+    EXPECT_EQ(dygr_get_location_coordinate(&place, location, 1), 0);
+}
+
+TEST(DygrClockRegions, AtomLocationsAndGlobalTypes)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *atom = netlist.add_node("r", CDB_ATOM_TYPE_REGISTER);
+    CDB_ATOM_ITERM *clock = atom->add_iterm(5);
+    EXPECT_EQ(cdb_get_atom_location(atom), -1);
+    EXPECT_EQ(cdb_get_iterm_global_type(clock), 0);
+    cdb_set_atom_location(atom, 4);
+    cdb_set_iterm_global_type(clock, 6);
+    EXPECT_EQ(cdb_get_atom_location(atom), 4);
+    EXPECT_EQ(cdb_get_iterm_global_type(clock), 6);
+    cdb_forget_atom_placement(atom);
+    EXPECT_EQ(cdb_get_atom_location(atom), -1);
+    EXPECT_EQ(cdb_get_iterm_global_type(clock), 0);
+}
