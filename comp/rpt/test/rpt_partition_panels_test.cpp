@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -5,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "../../khd/test/khd_root_fixture.h"
+#include "chipstate/chipstate.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
 #include "kvfacade_settable.h"
 #include "kvfixtures.h"
 #include "kvtest.h"
+#include "reportstore/rdb_report_gen.h"
 #include "rpt_collector.h"
 #include "rpt_manager.h"
 
@@ -166,4 +170,44 @@ top|d ns 1810=part_d from=ksf
                                                          {"98", "on_a", "|"},
                                                          {"99", "on_a2", "|"},
                                                      }));
+}
+
+TEST(RptReportFile, PanelsFiledByOneManagerMatchTheGoldenFile)
+{
+    DESIGN_FIXTURE f("top|b ns 1810=part_b from=ksf 1821\ntop|a ns 1810=part_a from=ksf 1821\n");
+    f.give_models("part_a", false, {{1821, ""}, {1174, "0x0000ABCD"}});
+    f.give_models("part_b", false, {{1821, ""}});
+
+    auto section = HDB_NAMESPACE::create("top", "");
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("u_mult|dsp_0", CDB_ATOM_TYPE_DSP);
+    netlist.add_node("u_mult|dsp_1", CDB_ATOM_TYPE_DSP);
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_atom_netlist(&netlist);
+    CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
+    f.facade.set_action_pt_instance(section.get());
+
+    RDB_FOLDER_OBJECT results("Fitter");
+    RDB_TABLE_OBJECT *warnings = rdb_create_table("I/O Assignment Warnings");
+    warnings->add_row(rdb_create_row({"Pin Name", "Reason"}));
+    warnings->add_row(rdb_create_row({"led[0]", "Missing drive strength"}));
+    results.add_object_to_list(warnings);
+    RDB_FOLDER_OBJECT *stage = rdb_get_folder_by_name(&results, "Fitter Route Stage", true);
+    {
+        RPT_MANAGER manager(&f.facade, &results, CUT_RPT_REPORT_MODE::DEFAULT);
+        for (RPT_COLLECTOR_PANEL_ENUM panel : {RPT_PANEL_POWER_SIMULATION_FILES_READ, RPT_PANEL_IO_ASSIGNMENT_WARNINGS,
+                                               RPT_PANEL_DSP_BLOCK_SUMMARY, RPT_PANEL_PR_POF_ID_SUMMARY})
+            manager.collect_report_panel(panel, true, nullptr);
+        manager.collect_report_panel(RPT_PANEL_MESSAGES, true, stage);
+    }
+    CDB_CMP_ENTRY::detach_db_entries(section.get());
+    ASSERT_NE(stage->find_object("Fitter Route Messages"), nullptr);
+
+    RDB_REPORT_GEN gen(&results, "Fitter Report for top");
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path path = dir.path() / "top.fit.rpt";
+    ASSERT_TRUE(gen.write_report_files(path.string(), false));
+    const char *data = std::getenv("KORVANE_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(kvtest::read_file(path), kvtest::read_file(std::filesystem::path(data) / "manager_panels.rpt"));
 }
