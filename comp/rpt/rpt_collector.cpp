@@ -89,8 +89,13 @@ RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE *facade, RPT_DEVICE_INFO *device_info, C
     RPT_ASSERT(m_device_info != 0);
     if (cfg_is_on("rpt_dump_initial_netlist", false))
     {
-        const std::string path = m_facade->get_revision_name() + ".rpt_dump";
-        if (!CUT_ATOM_DUMPER(m_cdb_chip).dump_current_atom_netlist(path, true))
+        // The dump goes to the current folder; a revision name that would
+        // lead elsewhere writes nothing.
+        const std::string &revision = m_facade->get_revision_name();
+        const std::string path = revision + ".rpt_dump";
+        if (revision.empty() || revision.find('/') != std::string::npos || revision.find("..") != std::string::npos)
+            rpt_debug_printf(2, "Atom netlist dump refused for revision name '%s'", revision.c_str());
+        else if (!CUT_ATOM_DUMPER(m_cdb_chip).dump_current_atom_netlist(path, true))
             rpt_debug_printf(2, "Unable to write the atom netlist dump %s", path.c_str());
     }
     m_new_pin_delays = cfg_is_on("rpt_lvds_use_new_pin_delays", true);

@@ -9,6 +9,7 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "chipstate/chipstate.h"
+#include "ioloading/ioloading.h"
 #include "lockkit/lockkit.h"
 #include "partcatalog/partcatalog.h"
 #include "rpt_collector.h"
@@ -83,7 +84,7 @@ const PANEL s_panels[RPT_PANEL_COUNT] = {
     special("RPT_PANEL_LVDS_PACKAGE_SKEW_COMPENSATION_TX", FOLDER::SECTION),
     plain("RPT_PANEL_CLK_DELAY_CTRL", FOLDER::SECTION, &C::collect_clk_delay_ctrl),
     plain("RPT_PANEL_IO_STANDARDS", FOLDER::IO, &C::collect_io_standards),
-    plain("RPT_PANEL_TCO_LOAD", FOLDER::SECTION, &C::collect_tco_load),
+    special("RPT_PANEL_TCO_LOAD", FOLDER::SECTION),
     special("RPT_PANEL_IO_ASSIGNMENT_WARNINGS", FOLDER::IO),
     plain("RPT_PANEL_IO_VCC", FOLDER::IO, &C::collect_io_vcc),
     plain("RPT_PANEL_IO_GND", FOLDER::IO, &C::collect_io_gnd),
@@ -252,6 +253,11 @@ void RPT_MANAGER::collect_report_panel(RPT_COLLECTOR_PANEL_ENUM panel, bool ok, 
             break;
         case RPT_PANEL_LVDS_PACKAGE_SKEW_COMPENSATION_TX:
             object = show_lvds ? m_collector->collect_lvds_tx_package_skew_table() : nullptr;
+            break;
+        case RPT_PANEL_TCO_LOAD:
+            // With advanced I/O analysis the board model replaces the lumped load.
+            object = SIN_VALUE_UTILS::is_advanced_io_analysis_enabled(0, 0, 0, 0) ? nullptr
+                                                                                   : m_collector->collect_tco_load();
             break;
         case RPT_PANEL_IO_ASSIGNMENT_WARNINGS:
             object = detach_from_results(s_io_assignment_warnings);

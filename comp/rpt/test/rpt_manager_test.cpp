@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,4 +344,81 @@ TEST(RptCollector, NullFacadeAndMissingEntriesAreInternalErrors)
         EXPECT_FALSE(collector.has_no_routing());
     }
     CDB_CMP_ENTRY::detach_db_entries(section.get());
+}
+
+TEST(RptManager, GlobalSignalPanelFilesVisualizationThenDetail)
+{
+    MANAGER_FIXTURE f;
+    f.manager->collect_report_panel(RPT_PANEL_GLOBAL_AND_OTHER_FAST_SIGNALS, true, nullptr);
+    EXPECT_TRUE(has_debug_line("RPT_MANAGER::collect_report_panel() unable to find early clock report in results folder"));
+    EXPECT_TRUE(has_debug_line("RPT_MANAGER::collect_report_panel() unable to find json dump in results folder"));
+    EXPECT_EQ(f.at(s_section), nullptr);
+
+    f.results.add_object_to_list(table_with_rows(RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME, 2));
+    f.results.add_object_to_list(table_with_rows("Global Signal Visualization", 1));
+    f.manager->collect_report_panel(RPT_PANEL_GLOBAL_AND_OTHER_FAST_SIGNALS, true, nullptr);
+    EXPECT_EQ(names_in(static_cast<RDB_FOLDER_OBJECT *>(f.at(s_section))),
+              (std::vector<std::string>{"Global Signal Visualization", RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME}));
+    EXPECT_EQ(f.results.find_object(RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME), nullptr);
+}
+
+TEST(RptManager, PanelsWithoutAnObjectLeaveTheReportAlone)
+{
+    MANAGER_FIXTURE f;
+    for (int panel : {37, 38, 42, 54, 68, 27, 20})
+        f.manager->collect_report_panel(static_cast<RPT_COLLECTOR_PANEL_ENUM>(panel), false, nullptr);
+    EXPECT_TRUE(f.results.get_objects().empty());
+    EXPECT_INTERNAL_ERROR(f.manager->update_resource_usage_tables(&f.results), "obj != nullptr");
+    RDB_FOLDER_OBJECT *made = f.manager->get_folder_in_results_section("Extra", "KCU");
+    EXPECT_EQ(made->get_creator_module(), "KCU");
+    EXPECT_EQ(f.manager->get_folder_in_results_section("Extra", "FIT"), made);
+}
+
+TEST(RptManager, MissingPowerLibraryIsAnInternalErrorWithTheLoadersText)
+{
+    kvtest::TEMP_DIR empty;
+    const char *old = std::getenv("KORVANE_LIB_DIR");
+    const std::string saved = old ? old : "";
+    setenv("KORVANE_LIB_DIR", empty.path().c_str(), 1);
+    {
+        MANAGER_FIXTURE f;
+        const MSG_INTERNAL_ERROR_EXCEPTION e = kvtest::internal_error_of(
+            [&] { f.manager->collect_report_panel(RPT_PANEL_POWER_SIMULATION_FILES_READ, true, nullptr); });
+        EXPECT_NE(e.expression.find("energyview"), std::string::npos) << e.expression;
+        EXPECT_EQ(e.module, "RPT");
+    }
+    setenv("KORVANE_LIB_DIR", saved.c_str(), 1);
+}
+
+TEST(RptCollector, InitialNetlistDumpGoesToTheRevisionsFile)
+{
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    auto section = HDB_NAMESPACE::create("top", "");
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("pad", CDB_ATOM_TYPE_IO_PAD);
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_atom_netlist(&netlist);
+    CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
+    TEST_CMP_FACADE_SETTABLE facade;
+    facade.set_action_pt_instance(section.get());
+    facade.set_revision("chip");
+    cfg_set_value("rpt_dump_initial_netlist", "on");
+    RPT_DEVICE_INFO info;
+    {
+        RPT_COLLECTOR collector(&facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+        EXPECT_EQ(collector.get_atom_counter().get_count_of(DEV_ELEMENT_IO), 1);
+    }
+    EXPECT_EQ(kvtest::read_file(dir.path() / "chip.rpt_dump"), "0 29 pad\n");
+    facade.set_revision("../outside");
+    msg_clear_recorded();
+    {
+        RPT_COLLECTOR collector(&facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "outside.rpt_dump"));
+    EXPECT_TRUE(has_debug_line("Atom netlist dump refused for revision name '../outside'"));
+    cfg_clear_all_values();
+    CDB_CMP_ENTRY::detach_db_entries(section.get());
+    std::filesystem::current_path(old);
 }
