@@ -147,3 +147,22 @@ TEST(RptClockRegions, DieDataLoadedForTheCollectorIsUnloadedWithIt)
     EXPECT_TRUE(die->is_data_loaded(DEV_DIE_INFO_TYPE_PLACE));
     DMGR_UTILITY::destroy_device();
 }
+
+TEST(RptClockRegions, LocationCountsFallBackToTheAvailableCount)
+{
+    CUT_RPT_UTILITY::set_dev_elements_available(DEV_ELEMENT_LE, 6);
+    CUT_RPT_UTILITY::set_dev_elements_available(338, 9);
+    // No device: the available counts.
+    EXPECT_EQ(rpt_count_clock_locations(1, DEV_ELEMENT_LE), 6);
+    EXPECT_EQ(rpt_get_fclk_capacity(), 9);
+    {
+        CLOCK_DEVICE d(DEV_PART_SRN110F1517C2);
+        EXPECT_EQ(rpt_count_clock_locations(1, DEV_ELEMENT_LE), 6); // placement not loaded
+        d.device->get_die_info()->load_data(DEV_DIE_INFO_TYPE_PLACE);
+        d.device->get_die_info()->load_data(DEV_DIE_INFO_TYPE_ROUTE);
+        // The device has neither clock-location nor fast-clock driver elements.
+        EXPECT_EQ(rpt_count_clock_locations(1, DEV_ELEMENT_LE), 0);
+        EXPECT_EQ(rpt_get_fclk_capacity(), 0);
+    }
+    CUT_RPT_UTILITY::clear_available_counts();
+}
