@@ -422,3 +422,30 @@ TEST(RptCollector, InitialNetlistDumpGoesToTheRevisionsFile)
     CDB_CMP_ENTRY::detach_db_entries(section.get());
     std::filesystem::current_path(old);
 }
+
+TEST(RptManager, DspDetailFollowsTheRegisterPackingSwitch)
+{
+    auto section = HDB_NAMESPACE::create("top", "");
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("m0", CDB_ATOM_TYPE_DSP)->set_bit(CUT_ATOM_BIT_DSP_FLOATING_POINT);
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_atom_netlist(&netlist);
+    CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
+    for (bool regpack : {true, false})
+    {
+        SCOPED_TRACE(regpack);
+        cfg_set_value("fsac_ff_enable_mac_regpack_report", regpack ? "on" : "off");
+        MANAGER_FIXTURE f;
+        f.facade.set_action_pt_instance(section.get());
+        std::unique_ptr<RPT_MANAGER> manager = std::make_unique<RPT_MANAGER>(&f.facade, &f.results,
+                                                                             CUT_RPT_REPORT_MODE::DEFAULT);
+        manager->collect_report_panel(RPT_PANEL_DSP_BLOCK_DETAIL, true, nullptr);
+        manager->collect_report_panel(RPT_PANEL_FP_DSP_BLOCK_DETAIL, true, nullptr);
+        manager->collect_report_panel(RPT_PANEL_LUMMEMPHY_SUMMARY, true, nullptr);
+        const std::vector<std::string> expected =
+            regpack ? std::vector<std::string>{"Floating Point DSP Block Details"}
+                    : std::vector<std::string>{"DSP Block Details", "Floating Point DSP Block Details"};
+        EXPECT_EQ(names_in(static_cast<RDB_FOLDER_OBJECT *>(f.at(s_section))), expected);
+    }
+    CDB_CMP_ENTRY::detach_db_entries(section.get());
+}
