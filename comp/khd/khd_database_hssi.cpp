@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "cellaccess/cga_interface.h"
+#include "cellaccess/cellaccess.h"
 #include "khd_database.h"
 #include "khd_database_internal.h"
 #include "khd_msg.h"

@@ -11,4 +11,6 @@ public:
     static CDB_ATOM_ITERM *get_wire_lut_iterm(const CDB_ATOM_NODE *atom);
     // A LUT with the wire-LUT bit legal and set.
     static bool atom_is_wire_lut(const CDB_ATOM_NODE *atom);
+    // A wire LUT that the router inserted (router-created bit set).
+    static bool atom_is_router_created_wire(const CDB_ATOM_NODE *atom);
 };

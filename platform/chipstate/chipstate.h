@@ -11,6 +11,7 @@
 #include "routenets/cdb_re_routing.h"
 
 class CDB_ATOM_NETLIST;
+class CDB_RE_ROUTING;
 class HDB_NAMESPACE;
 
 // A family held for one side of the chip: the internal (user) family or the
@@ -50,6 +51,8 @@ public:
     // The compiled atom netlist of the chip (borrowed); null when none.
     CDB_ATOM_NETLIST *get_atom_netlist() const { return m_atom_netlist; }
     void set_atom_netlist(CDB_ATOM_NETLIST *netlist) { m_atom_netlist = netlist; }
+    // Whether the chip has been routed: its routing holds trees or used wires.
+    bool has_routing_information() const { return !m_routing.empty(); }
 
     // The device the chip names, as the user wrote it: a part name or "AUTO".
     const std::string &get_device_name() const { return m_device; }
@@ -78,6 +81,7 @@ public:
     // the networks and the routing are the entry's own and are not written
     // with it.
     CDB_RE_ROUTING *get_routing() { return &m_routing; }
+    const CDB_RE_ROUTING *get_routing() const { return &m_routing; }
     CDB_RE_NETWORK *get_crf_re_network() { return &m_crf; }
     CDB_RE_NETWORK *get_blc_re_network() { return &m_blc; }
 

@@ -407,6 +407,18 @@ public:
     void set_walk_children_first(bool on) { m_walk_children_first = on; }
     bool walks_children_first() const { return m_walk_children_first; }
 
+    // The model that holds this name space: its own when one was set, else
+    // the nearest ancestor's (a names model holds a whole tree); null while
+    // no model holds it.
+    KDB_MODEL *get_kdb_model() const
+    {
+        const HDB_NAMESPACE *ns = this;
+        while (ns->m_kdb_model == nullptr && ns->m_parent != nullptr)
+            ns = ns->m_parent;
+        return ns->m_kdb_model;
+    }
+    void set_kdb_model(KDB_MODEL *model) { m_kdb_model = model; }
+
 private:
     friend class HDB_INSTANCE_NAME;
     friend class HDB_MODEL;
@@ -425,6 +437,7 @@ private:
     bool m_walk_children_first = false;
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
     std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
+    KDB_MODEL *m_kdb_model = nullptr;
 };
 
 // Sets a revision assignment: the option on the name space and in the
@@ -480,7 +493,12 @@ class HDB_MODEL : public KDB_MODEL
 public:
     static constexpr const char *s_model_type_string = "hdb_names";
     HDB_MODEL() = default;
-    explicit HDB_MODEL(std::unique_ptr<HDB_NAMESPACE> ns) : m_namespace(std::move(ns)) {}
+    explicit HDB_MODEL(std::unique_ptr<HDB_NAMESPACE> ns) : m_namespace(std::move(ns)) { link(); }
+    ~HDB_MODEL() override
+    {
+        if (m_namespace)
+            m_namespace->set_kdb_model(nullptr);
+    }
 
     std::string get_type() const override { return s_model_type_string; }
     std::string get_default_name() const override { return "names"; }
@@ -489,10 +507,24 @@ public:
 
     HDB_NAMESPACE *get_namespace() { return m_namespace.get(); }
     const HDB_NAMESPACE *get_namespace() const { return m_namespace.get(); }
-    void set_namespace(std::unique_ptr<HDB_NAMESPACE> ns) { m_namespace = std::move(ns); }
-    std::unique_ptr<HDB_NAMESPACE> release_namespace() { return std::move(m_namespace); }
+    void set_namespace(std::unique_ptr<HDB_NAMESPACE> ns)
+    {
+        m_namespace = std::move(ns);
+        link();
+    }
+    std::unique_ptr<HDB_NAMESPACE> release_namespace()
+    {
+        if (m_namespace)
+            m_namespace->set_kdb_model(nullptr);
+        return std::move(m_namespace);
+    }
 
 private:
+    void link()
+    {
+        if (m_namespace)
+            m_namespace->set_kdb_model(this);
+    }
     std::unique_ptr<HDB_NAMESPACE> m_namespace;
 };
 

@@ -232,6 +232,8 @@ public:
     void set_unresolved(bool unresolved) { m_unresolved = unresolved; }
     bool is_boundary_port() const { return m_type == CDB_ATOM_TYPE_BOUNDARY_PORT; }
     bool is_lut() const { return m_type == CDB_ATOM_TYPE_LUT; }
+    // A device pin (I/O pad) and a clock buffer (the global buffer).
+    bool is_pin() const { return m_type == CDB_ATOM_TYPE_IO_PAD; }
     // Null unless the atom is of that kind.
     CDB_ATOM_BLACKBOX *as_blackbox();
     const CDB_ATOM_BLACKBOX *as_blackbox() const;
@@ -272,7 +274,7 @@ public:
     int32_t get_location_index() const { return m_location_index; }
     void set_location_index(int32_t location) { m_location_index = location; }
     // A clock buffer drives a clock network; marked by whoever creates it.
-    bool is_clkbuf() const { return m_is_clkbuf; }
+    bool is_clkbuf() const { return m_is_clkbuf || m_type == CDB_ATOM_TYPE_GLOBAL_BUFFER; }
     void set_clkbuf(bool on) { m_is_clkbuf = on; }
     // String data of the atom by datum id (the cell-access interface reads
     // and writes them); null when the atom has none of that id.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <map>
 #include <vector>
 
 #include "partcatalog/partcatalog.h"
@@ -59,9 +60,20 @@ public:
     // Whether the node is a port node: its value indexes the port table.
     bool is_input_atom_port(int node) const;
 
+    // Wires used, by routing-graph element (the routing usage report reads
+    // these counts).
+    void add_used_wires(int element, int count) { m_used[element] += count; }
+    int get_used_wires(int element) const
+    {
+        auto it = m_used.find(element);
+        return it == m_used.end() ? 0 : it->second;
+    }
+    bool empty() const { return m_tree.size() == 0 && m_used.empty(); }
+
 private:
     TREE m_tree;
     std::vector<CDB_RE_PORT_INFO> m_ports;
+    std::map<int, int> m_used;
 };
 
 class CDB_RE_ROUTING_INI

@@ -21,6 +21,10 @@ public:
     int get_type() const { return m_type; }
     const KTL::POINT &get_lower_left_corner() const { return m_lower_left; }
     const KTL::POINT &get_upper_right_corner() const { return m_upper_right; }
+    bool contains(int x, int y) const
+    {
+        return x >= m_lower_left.x && x <= m_upper_right.x && y >= m_lower_left.y && y <= m_upper_right.y;
+    }
 
 private:
     int m_type;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "cellaccess/cga_interface.h"
+#include "cellaccess/cellaccess.h"
 #include "khd_database_internal.h"
 #include "khd_database_periphery_fixture.h"
 #include "khd_settings_design_fixture.h"

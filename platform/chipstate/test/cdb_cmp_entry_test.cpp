@@ -29,3 +29,17 @@ TEST(ChipstateEntries, EntriesPerSectionAndFamilyViews)
     EXPECT_EQ(chip.get_atom_netlist(), nullptr);
 }
 } // namespace
+
+#include "routenets/cdb_re_routing.h"
+
+TEST(CdbChipRouting, ChipEntryRoutingInformation)
+{
+    CDB_CHIP_DB_ENTRY chip;
+    EXPECT_FALSE(chip.has_routing_information());
+    CDB_RE_ROUTING &routing = *chip.get_routing();
+    routing.add_used_wires(3, 2);
+    routing.add_used_wires(3, 1);
+    EXPECT_TRUE(chip.has_routing_information());
+    EXPECT_EQ(chip.get_routing()->get_used_wires(3), 3);
+    EXPECT_EQ(chip.get_routing()->get_used_wires(4), 0);
+}

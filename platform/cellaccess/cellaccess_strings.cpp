@@ -1,5 +1,5 @@
 // The atom parameter interface over the atoms' string data.
-#include "cellaccess/cga_interface.h"
+#include "cellaccess/cellaccess.h"
 
 #include "netlistcore/netlistcore.h"
 
@@ -22,10 +22,4 @@ bool CGA_INTERFACE::set_string_data(CDB_ATOM_NODE *atom, CGA_STRING_DATA_TYPE wh
         return false;
     atom->set_string_datum(which, value);
     return true;
-}
-
-CGA_INTERFACE *cga_current_interface()
-{
-    static CGA_INTERFACE s_interface;
-    return &s_interface;
 }

@@ -1,4 +1,4 @@
-#include "cellaccess/cga_interface.h"
+#include "cellaccess/cellaccess.h"
 #include "kvtest.h"
 #include "netlistcore/netlistcore.h"
 

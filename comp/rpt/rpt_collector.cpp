@@ -1,0 +1,279 @@
+// The collector object: construction and destruction, the feature flags, the
+// report mode, die data and usage records.
+#include "rpt_collector.h"
+
+#include "chipstate/chipstate.h"
+#include "cmp_facade.h"
+#include "partloader/partloader.h"
+#include "rpt_common.h"
+#include "switchreader/switchreader.h"
+
+namespace
+{
+bool in(DEV_FAMILY_ENUM family, std::initializer_list<int> set)
+{
+    for (int f : set)
+    {
+        if (family == f)
+            return true;
+    }
+    return false;
+}
+
+// Basic-info flag of devices whose routing data stays loaded.
+constexpr int s_routing_always_loaded_flag = 25;
+} // namespace
+
+void RPT_DEVICE_INFO::fill(DEV_FAMILY_ENUM u, DEV_FAMILY_ENUM b)
+{
+    const bool u_15_48_50 = in(u, {15, 48, 50});
+    const bool u_15_28_48_50 = in(u, {15, 28, 48, 50});
+    const bool b_15_28_48_50 = in(b, {15, 28, 48, 50});
+    show_memory_content = u_15_48_50 && cfg_is_on("enable_display_memory_content_report_for_DVL_PLH", false);
+    show_transceiver_panels = u_15_28_48_50;
+    show_package_skew = u_15_48_50 && cfg_is_on("enable_display_package_skew_compensation_reporting", true);
+    pin_extra_column = !u_15_48_50;
+    hram_rows = b_15_28_48_50;
+    show_pll_counter_summary = u_15_28_48_50;
+    lvds_supported = b_15_28_48_50;
+    dpa_lvds_supported = u_15_48_50;
+    input_pin_partner_name = true;
+    pinout_column_switches.vccpgm_low_voltage_legend = in(u, {15, 50});
+    pinout_column_switches.vccint_supply_legend = !u_15_48_50;
+    pinout_column_switches.rref_legend = u_15_48_50;
+    pinout_column_switches.xcb_legend = u_15_28_48_50;
+    pinout_column_switches.xcb_gnd_usage = u_15_28_48_50;
+    pinout_column_switches.rref_usage = u_15_48_50;
+    transceiver_side_count = 3;
+    is_6ble = b_15_28_48_50;
+}
+
+RPT_LOGICAL_MEMORY::~RPT_LOGICAL_MEMORY()
+{
+    for (std::vector<std::string> *row : rows)
+        delete row;
+    rows.clear();
+}
+
+RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE *facade, RPT_DEVICE_INFO *device_info, CUT_RPT_REPORT_MODE mode)
+    : m_facade(facade), m_report_mode(mode)
+{
+    RPT_ASSERT(m_facade != NULL);
+    HDB_NAMESPACE *section = m_facade->get_action_pt_instance();
+    if (section != nullptr)
+    {
+        CDB_DB_ENTRIES *db_entries = CDB_CMP_ENTRY::get_db_entries(section);
+        RPT_ASSERT(db_entries != NULL);
+        m_compile_entries = db_entries;
+        m_cdb_chip = db_entries->get_chip_db_entry();
+        RPT_ASSERT(m_cdb_chip != NULL);
+        m_atom_netlist = m_cdb_chip->get_atom_netlist();
+    }
+    m_no_routing = m_cdb_chip != nullptr && !m_cdb_chip->has_routing_information();
+    if (m_no_routing && m_facade->is_prefit_flow())
+        m_no_routing = false;
+    if (m_atom_netlist != nullptr)
+        m_atom_counter.count_used_resources(*m_atom_netlist);
+    m_dev_device = DMGR_UTILITY::get_current_device();
+    if (section != nullptr)
+    {
+        m_base_device_family = m_facade->get_base_family_enum();
+        RPT_ASSERT(m_base_device_family != DEV_FAMILY_INVALID);
+        m_user_device_family = m_facade->get_internal_family();
+        RPT_ASSERT(m_user_device_family != DEV_FAMILY_INVALID);
+        m_part = m_facade->get_part();
+    }
+    if (CUT_ATOM_IO::is_available(m_base_device_family))
+        m_io_utility = CUT_ATOM_IO::create_util(nullptr, m_base_device_family, 0);
+    m_device_info = device_info;
+    RPT_ASSERT(m_device_info != 0);
+    if (cfg_is_on("rpt_dump_initial_netlist", false))
+    {
+        // The dump goes to the current folder; a revision name that would
+        // lead elsewhere writes nothing.
+        const std::string &revision = m_facade->get_revision_name();
+        const std::string path = revision + ".rpt_dump";
+        if (revision.empty() || revision.find('/') != std::string::npos || revision.find("..") != std::string::npos)
+            rpt_debug_printf(2, "Atom netlist dump refused for revision name '%s'", revision.c_str());
+        else if (!CUT_ATOM_DUMPER(m_cdb_chip).dump_current_atom_netlist(path, true))
+            rpt_debug_printf(2, "Unable to write the atom netlist dump %s", path.c_str());
+    }
+    m_new_pin_delays = cfg_is_on("rpt_lvds_use_new_pin_delays", true);
+}
+
+RPT_COLLECTOR::~RPT_COLLECTOR()
+{
+    // The RAM estimator belongs to the panels that estimate RAM blocks; none
+    // of them is part of this library yet, so it is never made here.
+    m_ram_estimator = nullptr;
+    m_device_info = nullptr;
+    for (RPT_LOGICAL_MEMORY *memory : m_memory_list)
+        delete memory;
+    unload_die_data();
+    if (m_io_utility != nullptr)
+        CUT_ATOM_IO::destroy_util(m_io_utility);
+    m_io_utility = nullptr;
+    m_memory_list.clear();
+}
+
+CUT_RPT_REPORT_MODE RPT_COLLECTOR::get_report_mode() const
+{
+    static const bool s_bbic_mode_on = cfg_is_on("rpt_bbic_report_mode", true);
+    return s_bbic_mode_on ? m_report_mode : CUT_RPT_REPORT_MODE::DEFAULT;
+}
+
+bool RPT_COLLECTOR::device_has_basic_info_flag(int flag) const
+{
+    RPT_ASSERT(m_dev_device != NULL);
+    const DEV_BASIC_INFO *info = m_dev_device->get_basic_info();
+    return info->is_valid_bool_enum(flag) && info->get_bool_data(flag);
+}
+
+void RPT_COLLECTOR::ensure_die_data_loaded()
+{
+    if (m_dev_device == nullptr)
+        return;
+    DEV_DIE_INFO *die_info = m_dev_device->get_die_info();
+    if (die_info == nullptr)
+        return;
+    if (!device_has_basic_info_flag(s_routing_always_loaded_flag) && !die_info->is_data_loaded(DEV_DIE_INFO_TYPE_ROUTE))
+    {
+        rpt_debug_printf(2, "Routing info is not loaded... Loading routing data...");
+        die_info->load_data(DEV_DIE_INFO_TYPE_ROUTE, std::string());
+        RPT_ASSERT(die_info->is_data_loaded( DEV_DIE_INFO_TYPE_ROUTE ));
+        m_routing_loaded_here = true;
+    }
+    if (!die_info->is_data_loaded(DEV_DIE_INFO_TYPE_PLACE))
+    {
+        rpt_debug_printf(2, "Placement info is not loaded... Loading placement data...");
+        die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, std::string());
+        RPT_ASSERT(die_info->is_data_loaded( DEV_DIE_INFO_TYPE_PLACE ));
+        m_placement_loaded_here = true;
+    }
+}
+
+void RPT_COLLECTOR::unload_die_data()
+{
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        return;
+    DEV_DIE_INFO *die_info = device->get_die_info();
+    RPT_ASSERT(die_info != NULL);
+    if (m_routing_loaded_here && !device_has_basic_info_flag(s_routing_always_loaded_flag))
+    {
+        rpt_debug_printf(2, "Routing info had to be loaded, so unload it since it's no longer needed...");
+        die_info->unload_data(DEV_DIE_INFO_TYPE_ROUTE);
+        RPT_ASSERT(!die_info->is_data_loaded(DEV_DIE_INFO_TYPE_ROUTE));
+    }
+    if (m_placement_loaded_here)
+    {
+        rpt_debug_printf(2, "Placement info had to be loaded, so unload it since it's no longer needed...");
+        die_info->unload_data(DEV_DIE_INFO_TYPE_PLACE);
+        RPT_ASSERT(!die_info->is_data_loaded(DEV_DIE_INFO_TYPE_PLACE));
+    }
+    m_routing_loaded_here = false;
+    m_placement_loaded_here = false;
+}
+
+void RPT_COLLECTOR::fill_usage_record_with_count(RPT_USAGE_RECORD &record, const std::string &name, int used,
+                                                 DEV_ELEMENT_ENUM element, bool allow_over) const
+{
+    record.name = name;
+    record.available = CUT_RPT_UTILITY::get_dev_elements_available(element);
+    record.used = (!allow_over && record.available < used) ? record.available : used;
+}
+
+void RPT_COLLECTOR::fill_usage_record(RPT_USAGE_RECORD &record, const std::string &name, DEV_ELEMENT_ENUM element) const
+{
+    record.name = name;
+    record.used = m_atom_counter.get_count_of(element);
+    record.available = CUT_RPT_UTILITY::get_dev_elements_available(element);
+}
+
+void RPT_COLLECTOR::fill_element_usage_record_with_count(RPT_USAGE_RECORD &record, int used,
+                                                         DEV_ELEMENT_ENUM element) const
+{
+    record.name = rpt_get_device_element_name(element) + "s";
+    record.used = used;
+    record.available = CUT_RPT_UTILITY::get_dev_elements_available(element);
+}
+
+void RPT_COLLECTOR::fill_element_usage_record(RPT_USAGE_RECORD &record, DEV_ELEMENT_ENUM element) const
+{
+    fill_element_usage_record_with_count(record, m_atom_counter.get_count_of(element), element);
+}
+
+void RPT_COLLECTOR::fill_element_channel_usage_record(RPT_USAGE_RECORD &record, DEV_ELEMENT_ENUM element,
+                                                      bool channels) const
+{
+    fill_element_usage_record(record, element);
+    if (channels)
+        record.available = CUT_RPT_UTILITY::get_user_hssi_channels_available(element);
+}
+
+// Panels of the later report libraries' builders: nothing is built yet.
+RDB_OBJECT *RPT_COLLECTOR::collect_pinout_file_object() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_nonsocket_pin_mapping() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_resource_usage_summary(bool) { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_region_constraints() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_placebound_region_summary(bool) { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_pr_summary(bool) { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_partition_summary(bool) { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_input_pins() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_output_pins() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_bidir_pins() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_io_bank_usage() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_all_package_pins() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_migration_devices() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_pll_summary() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_pll_usage() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_dll_summary() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_dqs_summary() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_dq_summary() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_lvds_receiver_table() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_dpa_lvds_receiver_table() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_lvds_transmitter_table() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_lvds_rx_package_skew_table() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_lvds_tx_package_skew_table() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_clk_delay_ctrl() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_io_standards() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_tco_load() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_io_vcc() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_io_gnd() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_io_vcc_groups() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_io_gnd_groups() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_dedicated_inputs_io() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_io_rules_summary() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_io_rules() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_io_rules_matrix() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_rx_table() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_pll_table() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_pll_and_counter_summary() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_entity_utilization(bool) { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_delay_chain() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_pll_delay_chain() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_pad_to_core_fanout() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_control_signals() { return nullptr; }
+void RPT_COLLECTOR::rework_global_signal_table(RDB_OBJECT *) {}
+RDB_OBJECT *RPT_COLLECTOR::collect_global_and_other_fast_signals(RDB_OBJECT *) { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_non_global_high_fanout_signals() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_physical_memories() { return nullptr; }
+void RPT_COLLECTOR::collect_memory_contents() {}
+std::list<RDB_OBJECT *> RPT_COLLECTOR::create_memory_content_objects() { return {}; }
+RDB_OBJECT *RPT_COLLECTOR::collect_routing_usage_summary() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_device_options() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_operating_settings_and_conditions() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_reconfig_summary() { return nullptr; }
+RDB_OBJECT *RPT_COLLECTOR::collect_hslp_summary() { return nullptr; }
+void RPT_COLLECTOR::update_usage_counts() {}
+void RPT_COLLECTOR::update_usage_rows(RDB_OBJECT *) {}
+
+RDB_OBJECT *CUT_RPT_SEU_PANEL_UDM::create_panel_seu_input(HDB_NAMESPACE &, int, bool) { return nullptr; }
+RDB_OBJECT *CUT_RPT_SEU_PANEL_UDM::create_panel(const CDB_ATOM_NETLIST &, const CDB_RE_ROUTING &,
+                                                const HDB_NAMESPACE &, int, bool)
+{
+    return nullptr;
+}

@@ -1,0 +1,229 @@
+#pragma once
+// The collector: every report panel is one of its member operations. It
+// gathers once what the panels read (facade, chip entry, atom netlist,
+// current device, families, part, atom counter, I/O utility, the per-family
+// feature flags and the report mode) and keeps the state some panels share.
+#include <list>
+#include <string>
+#include <vector>
+
+#include "atomutils/atomutils_report.h"
+#include "korvane_export.h"
+#include "partcatalog/dev_device.h"
+#include "reportstore/rdb_embedded.h"
+#include "rpt_table_utility.h"
+
+class CMP_FACADE;
+class CDB_CHIP_DB_ENTRY;
+class CDB_DB_ENTRIES;
+class CDB_RE_ROUTING;
+class HDB_NAMESPACE;
+class RUTIL_RAM_ESTIMATOR;
+
+// Per-family feature flags, filled by the manager from the user (U) and base
+// (B) families.
+struct RPT_API RPT_DEVICE_INFO
+{
+    bool show_memory_content = false;
+    bool show_transceiver_panels = false;
+    bool show_package_skew = false;
+    bool pin_extra_column = false;
+    bool hram_rows = false;
+    bool show_pll_counter_summary = false;
+    bool lvds_supported = false;
+    bool dpa_lvds_supported = false;
+    bool input_pin_partner_name = false;
+    struct PINOUT_COLUMN_SWITCHES
+    {
+        bool vccpgm_low_voltage_legend = false;
+        bool vccint_supply_legend = false;
+        bool rref_legend = false;
+        bool xcb_legend = false;
+        bool xcb_gnd_usage = false;
+        bool rref_usage = false;
+    } pinout_column_switches;
+    int transceiver_side_count = 0;
+    bool is_6ble = false;
+
+    // Sets every field from the two families (reads the INI switches of the
+    // memory-content and package-skew flags).
+    void fill(DEV_FAMILY_ENUM user_family, DEV_FAMILY_ENUM base_family);
+};
+
+// One logical memory's initial content (filled by the memory-content panel).
+class RPT_API RPT_LOGICAL_MEMORY
+{
+public:
+    RPT_LOGICAL_MEMORY() = default;
+    ~RPT_LOGICAL_MEMORY();
+    RPT_LOGICAL_MEMORY(const RPT_LOGICAL_MEMORY &) = delete;
+    RPT_LOGICAL_MEMORY &operator=(const RPT_LOGICAL_MEMORY &) = delete;
+
+    std::string name;
+    std::vector<std::vector<std::string> *> rows;
+};
+
+// SEU panels of devices with their own soft-error model.
+class RPT_API CUT_RPT_SEU_PANEL_UDM
+{
+public:
+    static RDB_OBJECT *create_panel_seu_input(HDB_NAMESPACE &ns, int part, bool ok);
+    static RDB_OBJECT *create_panel(const CDB_ATOM_NETLIST &netlist, const CDB_RE_ROUTING &routing,
+                                    const HDB_NAMESPACE &ns, int part, bool ok);
+};
+
+class RPT_API RPT_COLLECTOR
+{
+public:
+    RPT_COLLECTOR(CMP_FACADE *facade, RPT_DEVICE_INFO *device_info, CUT_RPT_REPORT_MODE mode);
+    ~RPT_COLLECTOR();
+    RPT_COLLECTOR(const RPT_COLLECTOR &) = delete;
+    RPT_COLLECTOR &operator=(const RPT_COLLECTOR &) = delete;
+
+    // The given mode while "rpt_bbic_report_mode" (read once per process) is
+    // on, else DEFAULT.
+    CUT_RPT_REPORT_MODE get_report_mode() const;
+    bool device_has_basic_info_flag(int flag) const;
+    void ensure_die_data_loaded();
+    void unload_die_data();
+
+    void fill_usage_record_with_count(RPT_USAGE_RECORD &record, const std::string &name, int used,
+                                      DEV_ELEMENT_ENUM element, bool allow_over) const;
+    void fill_usage_record(RPT_USAGE_RECORD &record, const std::string &name, DEV_ELEMENT_ENUM element) const;
+    void fill_element_usage_record_with_count(RPT_USAGE_RECORD &record, int used, DEV_ELEMENT_ENUM element) const;
+    void fill_element_usage_record(RPT_USAGE_RECORD &record, DEV_ELEMENT_ENUM element) const;
+    void fill_element_channel_usage_record(RPT_USAGE_RECORD &record, DEV_ELEMENT_ENUM element, bool channels) const;
+    // Adds the clock networks that the atom's outputs reach to the counters.
+    void count_clock_usage(const DEV_DEVICE *device, const CDB_ATOM_NODE *atom, int &global, int &regional, int &fast,
+                           int &kind8, int &periphery, bool without_locations) const;
+
+    // Accessors the panels share.
+    CMP_FACADE *get_facade() const { return m_facade; }
+    CDB_CHIP_DB_ENTRY *get_chip_db_entry() const { return m_cdb_chip; }
+    CDB_ATOM_NETLIST *get_atom_netlist() const { return m_atom_netlist; }
+    DEV_DEVICE *get_device() const { return m_dev_device; }
+    DEV_FAMILY_ENUM get_base_family() const { return m_base_device_family; }
+    DEV_FAMILY_ENUM get_user_family() const { return m_user_device_family; }
+    int get_part() const { return m_part; }
+    const CUT_ATOM_COUNTER &get_atom_counter() const { return m_atom_counter; }
+    CUT_ATOM_COUNTER &get_atom_counter() { return m_atom_counter; }
+    bool has_no_routing() const { return m_no_routing; }
+    CUT_ATOM_IO *get_io_utility() const { return m_io_utility; }
+    bool use_new_pin_delays() const { return m_new_pin_delays; }
+    const RPT_DEVICE_INFO *get_device_info() const { return m_device_info; }
+
+    // ---- panels -------------------------------------------------------------
+    RDB_EMBEDDED_OBJECT *collect_messages(RDB_FOLDER_OBJECT *folder);
+    RDB_OBJECT *collect_dsp_block_summary();
+    RDB_OBJECT *collect_dsp_block_detail();
+    RDB_OBJECT *collect_fp_dsp_block_detail();
+    RDB_OBJECT *collect_lummemphy_summary();
+    void collect_preserved_assignments(RDB_FOLDER_OBJECT *folder, const std::string &creator);
+    RDB_OBJECT *collect_dangling_pr_ports();
+    RDB_OBJECT *collect_pr_pof_id_summary();
+
+    // Panels whose builders are not part of this library yet: each answers
+    // null (nothing is filed).
+    RDB_OBJECT *collect_pinout_file_object();
+    RDB_OBJECT *collect_nonsocket_pin_mapping();
+    RDB_OBJECT *collect_resource_usage_summary(bool ok);
+    RDB_OBJECT *collect_region_constraints();
+    RDB_OBJECT *collect_placebound_region_summary(bool ok);
+    RDB_OBJECT *collect_pr_summary(bool ok);
+    RDB_OBJECT *collect_partition_summary(bool ok);
+    RDB_OBJECT *collect_input_pins();
+    RDB_OBJECT *collect_output_pins();
+    RDB_OBJECT *collect_bidir_pins();
+    RDB_OBJECT *collect_io_bank_usage();
+    RDB_OBJECT *collect_all_package_pins();
+    RDB_OBJECT *collect_migration_devices();
+    RDB_OBJECT *collect_pll_summary();
+    RDB_OBJECT *collect_pll_usage();
+    RDB_OBJECT *collect_dll_summary();
+    RDB_OBJECT *collect_dqs_summary();
+    RDB_OBJECT *collect_dq_summary();
+    RDB_OBJECT *collect_lvds_receiver_table();
+    RDB_OBJECT *collect_dpa_lvds_receiver_table();
+    RDB_OBJECT *collect_lvds_transmitter_table();
+    RDB_OBJECT *collect_lvds_rx_package_skew_table();
+    RDB_OBJECT *collect_lvds_tx_package_skew_table();
+    RDB_OBJECT *collect_clk_delay_ctrl();
+    RDB_OBJECT *collect_io_standards();
+    RDB_OBJECT *collect_tco_load();
+    RDB_OBJECT *collect_io_vcc();
+    RDB_OBJECT *collect_io_gnd();
+    RDB_OBJECT *collect_io_vcc_groups();
+    RDB_OBJECT *collect_io_gnd_groups();
+    RDB_OBJECT *collect_dedicated_inputs_io();
+    RDB_OBJECT *collect_io_rules_summary();
+    RDB_OBJECT *collect_io_rules();
+    RDB_OBJECT *collect_io_rules_matrix();
+    RDB_OBJECT *collect_xcvr_rx_table();
+    RDB_OBJECT *collect_xcvr_tx_table();
+    RDB_OBJECT *collect_vr3_xcvr_table();
+    RDB_OBJECT *collect_xcvr_tx_pll_table();
+    RDB_OBJECT *collect_pll_and_counter_summary();
+    RDB_OBJECT *collect_entity_utilization(bool ok);
+    RDB_OBJECT *collect_delay_chain();
+    RDB_OBJECT *collect_pll_delay_chain();
+    RDB_OBJECT *collect_pad_to_core_fanout();
+    RDB_OBJECT *collect_control_signals();
+    void rework_global_signal_table(RDB_OBJECT *detail);
+    RDB_OBJECT *collect_global_and_other_fast_signals(RDB_OBJECT *detail);
+    RDB_OBJECT *collect_non_global_high_fanout_signals();
+    RDB_OBJECT *collect_logical_memories();
+    RDB_OBJECT *collect_physical_memories();
+    void collect_memory_contents();
+    std::list<RDB_OBJECT *> create_memory_content_objects();
+    RDB_OBJECT *collect_routing_usage_summary();
+    RDB_OBJECT *collect_device_options();
+    RDB_OBJECT *collect_operating_settings_and_conditions();
+    RDB_OBJECT *collect_reconfig_summary();
+    RDB_OBJECT *collect_hslp_summary();
+    void update_usage_counts();
+    void update_usage_rows(RDB_OBJECT *resource_table);
+
+private:
+    CMP_FACADE *m_facade = nullptr;
+    CDB_DB_ENTRIES *m_compile_entries = nullptr;
+    CDB_CHIP_DB_ENTRY *m_cdb_chip = nullptr;
+    CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
+    DEV_DEVICE *m_dev_device = nullptr;
+    DEV_FAMILY_ENUM m_base_device_family = DEV_FAMILY_INVALID;
+    DEV_FAMILY_ENUM m_user_device_family = DEV_FAMILY_INVALID;
+    int m_part = 0;
+    CUT_ATOM_COUNTER m_atom_counter;
+    bool m_no_routing = false;
+    bool m_routing_loaded_here = false;
+    bool m_placement_loaded_here = false;
+    CUT_ATOM_IO *m_io_utility = nullptr;
+    bool m_new_pin_delays = true;
+    CUT_RPT_REPORT_MODE m_report_mode = CUT_RPT_REPORT_MODE::DEFAULT;
+    RUTIL_RAM_ESTIMATOR *m_ram_estimator = nullptr;
+    RPT_DEVICE_INFO *m_device_info = nullptr;
+    std::list<RPT_LOGICAL_MEMORY *> m_memory_list;
+};
+
+// ---- pin and global-signal queries -------------------------------------------
+RPT_API int rpt_get_pin_io_standard(const CDB_ATOM_NODE *atom);
+RPT_API std::string rpt_get_pin_io_standard_name(const CDB_ATOM_NODE *atom);
+RPT_API std::string rpt_atom_drives_global_text(const RPT_COLLECTOR *collector, const CDB_ATOM_NODE *atom);
+RPT_API bool rpt_atom_drives_global(const RPT_COLLECTOR *collector, const CDB_ATOM_NODE *atom);
+RPT_API bool rpt_oterm_reaches_global(const RPT_COLLECTOR *collector, const CDB_ATOM_OTERM *oterm);
+RPT_API bool rpt_oterm_fans_out_to_global(const RPT_COLLECTOR *collector, const CDB_ATOM_OTERM *oterm);
+
+// Port types the global query asks for.
+enum : int
+{
+    RPT_CLKBUF_INPUT_PORT_TYPE = 71,
+    RPT_CLKBUF_OUTPUT_PORT_TYPE = 22,
+};
+
+// ---- clock regions of the current device --------------------------------------
+RPT_API int rpt_get_clock_region_count(int kind);
+RPT_API int rpt_get_fclk_region_at(int x, int y);
+RPT_API int rpt_get_fclk_region_of_atom(const CDB_ATOM_NODE *atom);
+RPT_API int rpt_get_lclk_region_of_atom(const CDB_ATOM_NODE *atom, const DEV_DEVICE *device);
+RPT_API int rpt_get_pclk_region_of_atom(const CDB_ATOM_NODE *atom, const DEV_DEVICE *device);
+RPT_API int rpt_count_clock_locations(int kind, DEV_ELEMENT_ENUM element);
+RPT_API int rpt_get_fclk_capacity();

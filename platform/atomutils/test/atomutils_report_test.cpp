@@ -1,0 +1,135 @@
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "atomutils/atomutils.h"
+#include "atomutils/atomutils_report.h"
+#include "chipstate/chipstate.h"
+#include "instancetree/instancetree.h"
+#include "kvfacade.h"
+#include "reportstore/rdb_table.h"
+
+namespace
+{
+std::vector<std::string> row_texts(const RDB_TABLE_OBJECT &table, int index)
+{
+    std::vector<std::string> texts;
+    for (const RDB_TABLE_ELEMENT *e : *table.get_row(index))
+        texts.push_back(e->get_string());
+    return texts;
+}
+} // namespace
+
+TEST(AtomUtilsReport, CounterCountsElementsOfAtomTypes)
+{
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("l1", CDB_ATOM_TYPE_LUT);
+    netlist.add_node("l2", CDB_ATOM_TYPE_LUT);
+    netlist.add_node("p", CDB_ATOM_TYPE_IO_PAD);
+    netlist.add_node("r", CDB_ATOM_TYPE_REGISTER);
+    CUT_ATOM_COUNTER counter;
+    counter.count_used_resources(netlist);
+    EXPECT_EQ(counter.get_count_of(DEV_ELEMENT_LE), 2);
+    EXPECT_EQ(counter.get_count_of(DEV_ELEMENT_IO), 1);
+    EXPECT_EQ(counter.get_count_of(DEV_ELEMENT_RAM_BLOCK), 0);
+    counter.set_count_of(338, 4);
+    EXPECT_EQ(counter.get_count_of(338), 4);
+}
+
+TEST(AtomUtilsReport, ClockSelectRouterWiresAndIoUtility)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *buffer = netlist.add_node("b", CDB_ATOM_TYPE_GLOBAL_BUFFER);
+    EXPECT_TRUE(buffer->is_clkbuf());
+    EXPECT_FALSE(CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(buffer));
+    buffer->set_bit(CUT_ATOM_BIT_CLKBUF_USES_CLKSELECT);
+    EXPECT_TRUE(CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(buffer));
+
+    CDB_ATOM_NODE *lut = netlist.add_node("w", CDB_ATOM_TYPE_LUT);
+    CDB_ATOM_NODE *pad = netlist.add_node("p", CDB_ATOM_TYPE_IO_PAD);
+    EXPECT_TRUE(pad->is_pin());
+    netlist.connect(pad->add_oterm(), lut->add_iterm());
+    lut->set_bit(CDB_ATOM_BIT_WIRE_LUT);
+    EXPECT_FALSE(CUT_LCELL_UTIL::atom_is_router_created_wire(lut));
+    lut->set_bit(CUT_ATOM_BIT_ROUTER_CREATED_WIRE);
+    EXPECT_TRUE(CUT_LCELL_UTIL::atom_is_router_created_wire(lut));
+    EXPECT_FALSE(CUT_LCELL_UTIL::atom_is_router_created_wire(pad));
+
+    const auto family = static_cast<DEV_FAMILY_ENUM>(15);
+    EXPECT_FALSE(CUT_ATOM_IO::is_available(family));
+    CUT_ATOM_IO::set_available(family, true);
+    CUT_ATOM_IO *io = CUT_ATOM_IO::create_util(nullptr, family, 0);
+    EXPECT_EQ(io->get_family(), family);
+    CUT_ATOM_IO::destroy_util(io);
+    CUT_ATOM_IO::set_available(family, false);
+}
+
+TEST(AtomUtilsReport, DumperWritesTheNetlistAndRefusesEscapingPaths)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *pad = netlist.add_node("pad", CDB_ATOM_TYPE_IO_PAD);
+    CDB_ATOM_NODE *lut = netlist.add_node("lut", CDB_ATOM_TYPE_LUT);
+    netlist.connect(pad->add_oterm(), lut->add_iterm());
+    lut->add_iterm();
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_atom_netlist(&netlist);
+    const auto dir = std::filesystem::temp_directory_path() / "kv_atom_dump";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "top.rpt_dump").string();
+    ASSERT_TRUE(CUT_ATOM_DUMPER(&chip).dump_current_atom_netlist(path, true));
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "0 29 pad\n1 202 lut\n  in 0 <- 0\n  in 1 <- -\n");
+    EXPECT_FALSE(CUT_ATOM_DUMPER(&chip).dump_current_atom_netlist((dir / ".." / "x.rpt_dump").string(), true));
+    EXPECT_FALSE(CUT_ATOM_DUMPER(nullptr).dump_current_atom_netlist(path, true));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(AtomUtilsReport, DspTablesAndAssignmentsFromTheFacadeDesign)
+{
+    auto section = HDB_NAMESPACE::create("top", "");
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("mult_a", CDB_ATOM_TYPE_DSP);
+    netlist.add_node("mult_b", CDB_ATOM_TYPE_DSP)->set_bit(CUT_ATOM_BIT_DSP_FLOATING_POINT);
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_atom_netlist(&netlist);
+    CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
+    TEST_CMP_FACADE_BASE facade;
+    facade.set_action_pt_instance(section.get());
+    CUT_RPT_UTILITY utility(&facade);
+    std::unique_ptr<RDB_TABLE_OBJECT> summary(
+        dynamic_cast<RDB_TABLE_OBJECT *>(utility.collect_dsp_block_summary("Fitter", false)));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->get_name(), "Fitter DSP Block Usage Summary");
+    EXPECT_EQ(row_texts(*summary, 1), (std::vector<std::string>{"DSP Blocks", "2"}));
+    std::unique_ptr<RDB_TABLE_OBJECT> fp(dynamic_cast<RDB_TABLE_OBJECT *>(utility.collect_fp_dsp_block_detail()));
+    ASSERT_EQ(fp->get_number_of_rows(), 2);
+    EXPECT_EQ(row_texts(*fp, 1), std::vector<std::string>{"mult_b"});
+    CDB_CMP_ENTRY::detach_db_entries(section.get());
+    EXPECT_EQ(CUT_RPT_UTILITY(&facade).collect_dsp_block_detail(), nullptr);
+
+    CUT_RPT_UTILITY::set_dev_elements_available(DEV_ELEMENT_LE, 10);
+    EXPECT_EQ(CUT_RPT_UTILITY::get_dev_elements_available(DEV_ELEMENT_LE), 10);
+    CUT_RPT_UTILITY::clear_available_counts();
+    EXPECT_EQ(CUT_RPT_UTILITY::get_user_hssi_channels_available(DEV_ELEMENT_LE), 0);
+}
+
+TEST(AtomUtilsReport, AssignmentTableListsTheNameSpacesOptions)
+{
+    auto ns = HDB_NAMESPACE::create("top", "");
+    HDB_INSTANCE_NAME *child = ns->create_instance_name_from_path("top|u1", ns->get_root(), true);
+    ASSERT_NE(child, nullptr);
+    child->set_string_option(1810, "part_u1", HDB_ASSIGNMENT_ORIGIN::OTHER, "PARTITION");
+    child->set_bool_option(1821, true);
+    RDB_TABLE_OBJECT table("Partition");
+    CUT_RPT_ASSIGNMENT::set_table_header(&table);
+    CUT_RPT_ASSIGNMENT::set_table_contents(&table, *ns);
+    ASSERT_EQ(table.get_number_of_rows(), 3);
+    EXPECT_EQ(row_texts(table, 0), (std::vector<std::string>{"Assignment", "Value", "To"}));
+    EXPECT_EQ(row_texts(table, 1), (std::vector<std::string>{"PARTITION", "part_u1", "top|u1"}));
+    EXPECT_EQ(row_texts(table, 2), (std::vector<std::string>{"1821", "on", "top|u1"}));
+}

@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "cellaccess/cellaccess.h"
+#include "netlistcore/netlistcore.h"
+#include "partnames/partnames_io.h"
+
+TEST(CellAccess, EnumDataPerAtomAndDatum)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *pad = netlist.add_node("pad", CDB_ATOM_TYPE_IO_PAD);
+    CDB_ATOM_NODE *other = netlist.add_node("other", CDB_ATOM_TYPE_IO_PAD);
+    CGA_INTERFACE *cga = cga_current_interface();
+    cga->set_enum_data(pad, CGA_ENUM_DATUM_IO_STANDARD, DEV_IO_STANDARD_LVDS);
+
+    KTL_ENUM_TYPE<DEV_IO_STANDARD_ENUM> standard;
+    ASSERT_TRUE(cga->get_enum_data(pad, CGA_ENUM_DATUM_IO_STANDARD, standard));
+    EXPECT_EQ(standard.get(), DEV_IO_STANDARD_LVDS);
+    EXPECT_FALSE(cga->get_enum_data(other, CGA_ENUM_DATUM_IO_STANDARD, standard));
+    EXPECT_FALSE(cga->get_enum_data(pad, 16, standard));
+    cga->forget(pad);
+    EXPECT_FALSE(cga->get_enum_data(pad, CGA_ENUM_DATUM_IO_STANDARD, standard));
+    EXPECT_EQ(dstr_get_user_string(DEV_IO_STANDARD_LVDS), "LVDS");
+    EXPECT_EQ(dstr_get_user_string(static_cast<DEV_IO_STANDARD_ENUM>(999)), "");
+}

@@ -1,0 +1,59 @@
+#include "netlistcore/netlistcore_location.h"
+
+#include <map>
+#include <mutex>
+
+#include "netlistcore/netlistcore.h"
+
+namespace
+{
+struct PLACEMENT
+{
+    std::mutex mutex;
+    std::map<const CDB_ATOM_NODE *, int> locations;
+    std::map<const CDB_ATOM_ITERM *, int> global_types;
+};
+
+PLACEMENT &placement()
+{
+    static PLACEMENT p;
+    return p;
+}
+} // namespace
+
+int cdb_get_atom_location(const CDB_ATOM_NODE *atom)
+{
+    std::lock_guard<std::mutex> lock(placement().mutex);
+    auto it = placement().locations.find(atom);
+    return it == placement().locations.end() ? -1 : it->second;
+}
+
+void cdb_set_atom_location(const CDB_ATOM_NODE *atom, int location)
+{
+    std::lock_guard<std::mutex> lock(placement().mutex);
+    placement().locations[atom] = location;
+}
+
+int cdb_get_iterm_global_type(const CDB_ATOM_ITERM *iterm)
+{
+    std::lock_guard<std::mutex> lock(placement().mutex);
+    auto it = placement().global_types.find(iterm);
+    return it == placement().global_types.end() ? 0 : it->second;
+}
+
+void cdb_set_iterm_global_type(const CDB_ATOM_ITERM *iterm, int type)
+{
+    std::lock_guard<std::mutex> lock(placement().mutex);
+    placement().global_types[iterm] = type;
+}
+
+void cdb_forget_atom_placement(const CDB_ATOM_NODE *atom)
+{
+    if (atom == nullptr)
+        return;
+    const std::vector<CDB_ATOM_ITERM *> iterms = atom->iterms();
+    std::lock_guard<std::mutex> lock(placement().mutex);
+    placement().locations.erase(atom);
+    for (const CDB_ATOM_ITERM *iterm : iterms)
+        placement().global_types.erase(iterm);
+}

@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_location.h"
+
+TEST(NetlistPlacement, AtomLocationsAndGlobalTypes)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *atom = netlist.add_node("r", CDB_ATOM_TYPE_REGISTER);
+    CDB_ATOM_ITERM *clock = atom->add_iterm(5);
+    EXPECT_EQ(cdb_get_atom_location(atom), -1);
+    EXPECT_EQ(cdb_get_iterm_global_type(clock), 0);
+    cdb_set_atom_location(atom, 4);
+    cdb_set_iterm_global_type(clock, 6);
+    EXPECT_EQ(cdb_get_atom_location(atom), 4);
+    EXPECT_EQ(cdb_get_iterm_global_type(clock), 6);
+    cdb_forget_atom_placement(atom);
+    EXPECT_EQ(cdb_get_atom_location(atom), -1);
+    EXPECT_EQ(cdb_get_iterm_global_type(clock), 0);
+}
