@@ -245,7 +245,8 @@ bool read_constraints(READER &in, CDB_CONSTRAINTS_DB &db)
         if (!db.put_constraint(static_cast<int32_t>(id), std::move(entry)))
             return false;
     }
-    return in.at_end();
+    // The closing word tells a whole section from one cut inside a number.
+    return in.word("end") && in.at_end();
 }
 } // namespace
 
@@ -360,7 +361,7 @@ std::string CDB_CONSTRAINTS_DB::to_text() const
             out += " " + std::to_string(kept) + items + "\n";
         }
     }
-    return out;
+    return out + "end\n";
 }
 
 CDB_CONSTRAINTS_DB *CDB_CONSTRAINTS_DB::from_text(const std::string &text)
