@@ -7,6 +7,7 @@
 // (serialisation data) that name a node by (partition symbol, node id); the
 // archive keeps clocks, options and serialised objects, never pointers.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -179,7 +180,22 @@ public:
     int32_t add_constraint(const SYM &command, std::optional<TEXT> text = std::nullopt,
                            std::optional<int32_t> number = std::nullopt)
     {
-        const int32_t id = m_next_id++;
+        // Ids read from an archive may sit anywhere: take the next free one.
+        int32_t id = m_next_id;
+        bool wrapped = false;
+        while (m_constraints.count(id) != 0)
+        {
+            if (id != INT32_MAX)
+            {
+                ++id;
+                continue;
+            }
+            if (wrapped)
+                MSG_INTERNAL_ERROR::report("free constraint id", "CDB", __FILE__, __LINE__);
+            wrapped = true;
+            id = 0;
+        }
+        m_next_id = id == INT32_MAX ? id : id + 1;
         ENTRY &entry = m_constraints[id];
         entry.command = command;
         entry.text = std::move(text);

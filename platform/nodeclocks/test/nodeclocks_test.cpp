@@ -128,6 +128,16 @@ TEST(NodeClocks, ArchiveKeepsConstraintsAndSymbolsByName)
     EXPECT_TRUE(back->get_constraint(1).command.is_null());
     EXPECT_EQ(back->get_constraint_list(), (std::vector<int32_t>{0, 1}));
     EXPECT_EQ(back->add_constraint(KSYM::use("next")), 2);
+
+    // The last possible id read back: a new constraint takes a free id.
+    std::unique_ptr<CDB_CONSTRAINTS_DB> high(CDB_CONSTRAINTS_DB::from_text(
+        "clocks 0\nconstraints 2\nconstraint 2147483647 0 0 0\nvalues 0\nserialized 0\n"
+        "constraint 0 0 0 0\nvalues 0\nserialized 0\nend\n"));
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(high->add_constraint(KSYM()), 1);
+    CDB_CONSTRAINTS_DB top_only;
+    top_only.put_constraint(INT32_MAX, {});
+    EXPECT_EQ(top_only.add_constraint(KSYM()), 0);
 }
 
 TEST(NodeClocks, TruncatedOrDamagedArchiveIsRefused)
@@ -156,5 +166,47 @@ TEST(NodeClocks, TruncatedOrDamagedArchiveIsRefused)
     {
         std::unique_ptr<CDB_CONSTRAINTS_DB> db(CDB_CONSTRAINTS_DB::from_text(std::string("clocks 0\n") + damage));
         EXPECT_EQ(db, nullptr) << damage;
+    }
+}
+
+// Damaged archives of every kind: the reader answers null or a store whose
+// own archive reads back to the same store; it never reads past the text.
+TEST(NodeClocks, RandomlyDamagedArchivesAreRefusedOrReadWhole)
+{
+    const std::string text = sample_store().to_text();
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const char alphabet[] = "0123456789 \n:-CNIOend";
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string damaged = text;
+        for (int edits = 1 + static_cast<int>(next() % 3); edits > 0; --edits)
+        {
+            const size_t at = next() % damaged.size();
+            switch (next() % 3)
+            {
+            case 0:
+                damaged[at] = alphabet[next() % (sizeof alphabet - 1)];
+                break;
+            case 1:
+                damaged.erase(at, 1 + next() % 4);
+                break;
+            default:
+                damaged.insert(at, 1, alphabet[next() % (sizeof alphabet - 1)]);
+                break;
+            }
+            if (damaged.empty())
+                damaged = "x";
+        }
+        std::unique_ptr<CDB_CONSTRAINTS_DB> db(CDB_CONSTRAINTS_DB::from_text(damaged));
+        if (db)
+        {
+            std::unique_ptr<CDB_CONSTRAINTS_DB> again(CDB_CONSTRAINTS_DB::from_text(db->to_text()));
+            ASSERT_NE(again, nullptr) << damaged;
+            EXPECT_EQ(again->to_text(), db->to_text()) << damaged;
+        }
     }
 }
