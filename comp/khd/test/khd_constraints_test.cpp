@@ -315,3 +315,35 @@ TEST(KhdConstraints, StoreDumpsAsSdcTextUnderBothNamings)
     EXPECT_EQ(refused.str(), "### \nc  [-to] { ");
     db.clear();
 }
+
+TEST(KhdConstraints, FlatBlockSaveTranslatesAtTheLevelOfItsSnapshot)
+{
+    CONSTRAINT_DESIGN d;
+    auto gates = std::make_unique<CDB_SGATE_NETLIST>();
+    const CDB_SGATE_NODE *g0 = gates->add_node("g0", nullptr, 1, 1);
+    basic(*d.child().get_state(KHD_PARTITION::s_unspecified))
+        .put_model(new CDB_SGATE_KDB_MODEL(std::move(gates)), "sgate_netlist");
+    CDB_CONSTRAINTS_DB &process_store = CDB_CONSTRAINTS_MGR::get();
+    process_store.clear();
+    const int32_t id = process_store.add_constraint(KSYM::use("c"));
+    process_store.add_target(id, process_store.add_target_option(id, "-to"),
+                             static_cast<const CDB_SGATE_OTERM *>(g0->get_oterm(0)));
+
+    KDB_SERVICE &service = *KHD_ROOT::get().get_kdb_service();
+    KDB_BASIC_STATE &flat = basic(d.f.design->get_flat_state());
+    // A model of another type, or one without a store, is a program fault.
+    flat.put_model(new KDB_OPAQUE_MODEL("constraints"), "constraints");
+    EXPECT_INTERNAL_ERROR(d.f.design->save_flat_block("elaborated"), "constraints_model");
+    flat.put_model(service.create_model(flat.get_path(), "constraints"), "constraints");
+    EXPECT_INTERNAL_ERROR(d.f.design->save_flat_block("elaborated"), "db");
+
+    auto *model = static_cast<KHD_CONSTRAINTS_MODEL *>(flat.get_model("constraints"));
+    model->set_db(new CDB_CONSTRAINTS_DB());
+    ASSERT_TRUE(d.f.design->save_flat_block("elaborated"));
+    EXPECT_EQ(model->get_db()->get_constraint(id).serialization_data[0].second,
+              (std::set<SOBJ>{CDB_CONSTRAINT_SOBJ::OPORT{design_symbol("part_a"), 0, 0}}));
+    // At an atom-level snapshot the gate target is of the other level.
+    EXPECT_INTERNAL_ERROR(d.f.design->save_flat_block("synthesized"),
+                          "Unsupported type (const CDB_SGATE_OTERM*) in this land.");
+    process_store.clear();
+}
