@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "khd_constraints_sys.h"
 #include "khd_database.h"
 
 class KDB_SERVICE;
@@ -35,7 +36,8 @@ public:
     std::unordered_map<std::string, std::string> m_kdb_file_by_partition;
     std::unordered_map<std::string, std::string> m_preservation_by_partition;
     std::mutex m_mutex;
-    std::map<std::string, void *> m_atom_target_map;
+    // (partition symbol, node id) to atom node of the loaded partition netlists.
+    KHD_CONSTRAINTS_TOOLS::partition_and_id_to_node<CDB_ATOM_NODE> m_atom_target_map;
     // The preserved routing of the loaded design was marked hard; each load
     // marks it once.
     bool m_hard_routing_marked = false;

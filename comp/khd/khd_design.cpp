@@ -13,6 +13,7 @@
 #include "instancetree/instancetree.h"
 #include "khd_cli.h"
 #include "khd_concurrent_analysis.h"
+#include "khd_constraints_model.h"
 #include "khd_database.h"
 #include "khd_msg.h"
 #include "khd_partition.h"
@@ -619,6 +620,7 @@ bool KHD_DESIGN_IMPL::save_flat_block(const std::string &snapshot_name)
         dbcm_config = flat_state.remove_model("config");
         MSG_ASSERT("KHD", dbcm_config);
     }
+    khd_translate_flat_constraints(*this, flat_state, snapshot);
     const bool saved = flat_state.save(&get_kdb_service(), path, nullptr);
     if (dbcm_config)
         flat_state.put_model(dbcm_config.release(), "config");

@@ -1,8 +1,11 @@
 #pragma once
-// Stand-in of the device element-symbol table: the element enumeration in
-// its order and the symbol name of each value.
+// Stand-in of the device element names: the element enumeration in its
+// order with the symbol name of each value, and the terminal port-type
+// enumerations with their interned symbols.
 #include <string>
 #include <vector>
+
+#include "interner/interner.h"
 
 // Element values lie in [1, DEV_ELEMENT_ENUM_COUNT).
 constexpr int DEV_ELEMENT_ENUM_COUNT = 4096;
@@ -16,3 +19,15 @@ const std::vector<int> &dsym_get_dev_element_enums();
 std::string dsym_dev_element_to_string(int element);
 // The value of a symbol name; -1 when no element has it.
 int dsym_string_to_dev_element(const std::string &name);
+
+enum DSYM_ENUM_KIND : int
+{
+    DSYM_DB_INPUT_PORT_TYPE = 0,
+    DSYM_DB_OUTPUT_PORT_TYPE = 1,
+};
+
+// The last value of the enumeration.
+int dsym_get_max_enum(DSYM_ENUM_KIND kind);
+// The symbol of a value (in the name space "PORT_TYPE"); a value past the
+// last one names the last one.
+KSYM dsym_enum_to_symbol(DSYM_ENUM_KIND kind, int value);

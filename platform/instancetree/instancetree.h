@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 
@@ -282,16 +284,19 @@ private:
 class HDB_SOURCE_FILE
 {
 public:
-    HDB_SOURCE_FILE(int type, std::string unmodified_filename)
-        : m_type(type), m_unmodified_filename(std::move(unmodified_filename))
+    HDB_SOURCE_FILE(int type, std::string unmodified_filename, std::string library = std::string())
+        : m_type(type), m_unmodified_filename(std::move(unmodified_filename)), m_library(std::move(library))
     {
     }
     int get_type() const { return m_type; }
     const std::string &get_unmodified_filename() const { return m_unmodified_filename; }
+    // The design library the file was compiled into; empty for the default.
+    const std::string &get_library() const { return m_library; }
 
 private:
     int m_type;
     std::string m_unmodified_filename;
+    std::string m_library;
 };
 
 // A typed, named sub-section of a name space's settings (type 6 the
@@ -397,6 +402,18 @@ public:
         m_source_files.emplace_back(type, unmodified_filename);
     }
     const std::vector<HDB_SOURCE_FILE> &get_source_files() const { return m_source_files; }
+    void add_source_file(int type, const std::string &unmodified_filename, const std::string &library)
+    {
+        m_source_files.emplace_back(type, unmodified_filename, library);
+    }
+    // The source file of that name (as written) and library, or null.
+    const HDB_SOURCE_FILE *find_source_file(const std::string &unmodified_filename,
+                                            const std::string &library) const;
+    // The chip record of the revision (the first chip); null when none.
+    HDB_CHIP *get_chip() const { return begin_chip(); }
+    // The name space as JSON for debug dumps: its name, options, sections,
+    // chip, source files and instance tree, in a fixed order.
+    nlohmann::json debug_dump() const;
 
     const HDB_OPTION_INTERFACE *derived_fallback() const override { return m_root; }
 

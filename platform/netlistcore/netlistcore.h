@@ -30,6 +30,7 @@ class CDB_ATOM_NETLIST;
 class CDB_ATOM_BLACKBOX;
 class CDB_ATOM_BOUNDARY_PORT;
 class CDB_ATOM_OTERM;
+class KSYM;
 // Positions of the hierarchical atom and fan-out walks; defined, with the
 // begin and end operations below that make them, in rpt_atom_iterator_sys.h.
 class RPT_ATOM_ITERATOR;
@@ -98,6 +99,9 @@ public:
     int get_port_type() const { return m_port_type; }
     // Position among the atom's input terminals.
     int get_index() const { return m_index; }
+    int get_port_index() const { return m_index; }
+    // The symbol of the port type (see elementnames).
+    KSYM get_port_symbol() const;
     bool is_used_as(int port_type) const { return m_port_type == port_type; }
 
     // The driver in this netlist, or null.
@@ -136,6 +140,8 @@ public:
     CDB_ATOM_NODE *get_atom() const { return m_atom; }
     int get_port_type() const { return m_port_type; }
     int get_index() const { return m_index; }
+    int get_port_index() const { return m_index; }
+    KSYM get_port_symbol() const;
     bool is_used_as(int port_type) const { return m_port_type == port_type; }
 
     // The input terminals this terminal drives in its netlist, in connection order.
@@ -256,6 +262,10 @@ public:
     std::vector<CDB_ATOM_OTERM *> oterms() const;
     CDB_ATOM_ITERM *get_first_valid_iterm() const;
     CDB_ATOM_OTERM *get_first_valid_oterm() const;
+    // The terminal at that position, or null (an empty slot or a position
+    // past the list).
+    CDB_ATOM_ITERM *get_input_term(int port) const;
+    CDB_ATOM_OTERM *get_output_term(int port) const;
     // The index-th terminal of that port type, or null.
     CDB_ATOM_ITERM *get_input_term_by_type(int port_type, int index = 0) const;
     CDB_ATOM_OTERM *get_output_term_by_type(int port_type, int index = 0) const;

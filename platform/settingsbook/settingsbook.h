@@ -43,6 +43,10 @@ enum ACF_VARIABLE_TYPE_ENUM : int
     ACF_VARIABLE_TYPE_KDB_PATH = 1818, // the project database folder
     ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION = 1821,
     ACF_VARIABLE_TYPE_ROOT_PARTITION_REUSE = 1822,
+    ACF_VARIABLE_TYPE_PROJECT_OUTPUT_DIRECTORY = 146,
+    ACF_VARIABLE_TYPE_PR_CORE_REGION_MODE = 1182, // default "Off"
+    ACF_VARIABLE_TYPE_DESIGN_FILE = 2050,         // source files of file type 47
+    ACF_VARIABLE_TYPE_IP_FILE = 2051,             // source files of file type 191
 };
 
 // "FAMILY" for a named variable, the decimal id for any other.
@@ -301,3 +305,14 @@ public:
 private:
     const ACF_REVISION_MANAGER *m_mgr;
 };
+
+// Variable traits: trait 1 marks a variable whose values compare with their
+// letter case (variable 726 has it here).
+bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait);
+// The variable that lists source files of a file type (47 design files, 191
+// IP files); ACF_VARIABLE_TYPE_INVALID for other types. The flag is the
+// suite's and changes nothing here.
+ACF_VARIABLE_TYPE_ENUM acf_fio_file_type_to_var_type(int file_type, bool flag);
+// The default value as the suite asks for it (section, flag and family are
+// accepted for its callers' sake; defaults do not depend on them here).
+std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type, const char *section, bool flag, int family);

@@ -1,10 +1,140 @@
 #pragma once
-// Stand-in of the synthesis gate netlist library: the gate netlist model and
-// the two models of its reconstruction database, kept as bytes.
+// Stand-in of the synthesis gate netlist library: the gate netlist of a
+// partition before technology mapping, its model, and the two models of its
+// reconstruction database, kept as bytes.
+//
+// A gate netlist owns its nodes; a node's id is its position in the node
+// list, and a removed node leaves an empty slot (ids of the others stay).
+// A node has numbered input and output terminals.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "modelstore/kdb_bytes_model.h"
 
-using CDB_SGATE_KDB_MODEL = KDB_BYTES_MODEL<"sgate_netlist">;
-class CDB_SGATE_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"sgate_netlist">
+class HDB_INSTANCE_NAME;
+class KSYM;
+class CDB_SGATE_NODE;
+
+class CDB_SGATE_ITERM
+{
+public:
+    CDB_SGATE_NODE *get_node() const { return m_node; }
+    int get_port_type() const { return m_port_type; }
+    int get_port_index() const { return m_index; }
+    KSYM get_port_symbol() const;
+
+private:
+    friend class CDB_SGATE_NODE;
+    CDB_SGATE_ITERM(CDB_SGATE_NODE *node, int port_type, int index)
+        : m_node(node), m_port_type(port_type), m_index(index)
+    {
+    }
+    CDB_SGATE_NODE *m_node;
+    int m_port_type;
+    int m_index;
+};
+
+class CDB_SGATE_OTERM
+{
+public:
+    CDB_SGATE_NODE *get_node() const { return m_node; }
+    int get_port_type() const { return m_port_type; }
+    int get_port_index() const { return m_index; }
+    KSYM get_port_symbol() const;
+
+private:
+    friend class CDB_SGATE_NODE;
+    CDB_SGATE_OTERM(CDB_SGATE_NODE *node, int port_type, int index)
+        : m_node(node), m_port_type(port_type), m_index(index)
+    {
+    }
+    CDB_SGATE_NODE *m_node;
+    int m_port_type;
+    int m_index;
+};
+
+class CDB_SGATE_NODE
+{
+public:
+    CDB_SGATE_NODE(const CDB_SGATE_NODE &) = delete;
+    CDB_SGATE_NODE &operator=(const CDB_SGATE_NODE &) = delete;
+
+    uint32_t id = 0;
+    const std::string &get_name() const { return m_name; }
+    HDB_INSTANCE_NAME *get_instance_name() const { return m_iname; }
+    void set_instance_name(HDB_INSTANCE_NAME *iname) { m_iname = iname; }
+
+    CDB_SGATE_ITERM *add_iterm(int port_type = 0);
+    CDB_SGATE_OTERM *add_oterm(int port_type = 0);
+    size_t num_iterms() const { return m_iterms.size(); }
+    size_t num_oterms() const { return m_oterms.size(); }
+    // The terminal at that position, or null past the list.
+    CDB_SGATE_ITERM *get_iterm(uint32_t index) const
+    {
+        return index < m_iterms.size() ? m_iterms[index].get() : nullptr;
+    }
+    CDB_SGATE_OTERM *get_oterm(uint32_t index) const
+    {
+        return index < m_oterms.size() ? m_oterms[index].get() : nullptr;
+    }
+
+private:
+    friend class CDB_SGATE_NETLIST;
+    CDB_SGATE_NODE(uint32_t node_id, std::string name) : id(node_id), m_name(std::move(name)) {}
+    std::string m_name;
+    HDB_INSTANCE_NAME *m_iname = nullptr;
+    std::vector<std::unique_ptr<CDB_SGATE_ITERM>> m_iterms;
+    std::vector<std::unique_ptr<CDB_SGATE_OTERM>> m_oterms;
+};
+
+class CDB_SGATE_NETLIST
+{
+public:
+    CDB_SGATE_NETLIST() = default;
+    CDB_SGATE_NETLIST(const CDB_SGATE_NETLIST &) = delete;
+    CDB_SGATE_NETLIST &operator=(const CDB_SGATE_NETLIST &) = delete;
+
+    CDB_SGATE_NODE *add_node(const std::string &name, HDB_INSTANCE_NAME *iname = nullptr, int inputs = 0,
+                             int outputs = 0);
+    // Empties the node's slot; false for an unknown id.
+    bool remove_node(uint32_t id);
+    // Null for an unknown id or an empty slot.
+    CDB_SGATE_NODE *get_node(uint32_t id) const { return id < m_nodes.size() ? m_nodes[id].get() : nullptr; }
+    // The nodes in list order, empty slots skipped.
+    std::vector<CDB_SGATE_NODE *> nodes() const;
+    size_t slot_count() const { return m_nodes.size(); }
+
+    // Stored form: "sgates <slots>\n", then per slot "-\n" for an empty one or
+    // "<inputs> <outputs> <name length> <name>\n" (terminals of port type 0).
+    bool write_bytes(std::string &out) const;
+    bool read_bytes(const std::string &in);
+
+private:
+    std::vector<std::unique_ptr<CDB_SGATE_NODE>> m_nodes;
+};
+
+// The model of a gate netlist; owns it.
+class CDB_SGATE_KDB_MODEL : public KDB_MODEL
+{
+public:
+    static constexpr const char *s_model_type_string = "sgate_netlist";
+    CDB_SGATE_KDB_MODEL() = default;
+    explicit CDB_SGATE_KDB_MODEL(std::unique_ptr<CDB_SGATE_NETLIST> netlist) : m_netlist(std::move(netlist)) {}
+    std::string get_type() const override { return s_model_type_string; }
+    std::string get_default_name() const override { return "sgate_netlist"; }
+    bool write_bytes(std::string &out) const override;
+    bool read_bytes(const std::string &in) override;
+
+    // Null when the model holds none.
+    CDB_SGATE_NETLIST *get_sgate_netlist() const { return m_netlist.get(); }
+    void set_sgate_netlist(std::unique_ptr<CDB_SGATE_NETLIST> netlist) { m_netlist = std::move(netlist); }
+
+private:
+    std::unique_ptr<CDB_SGATE_NETLIST> m_netlist;
+};
+class CDB_SGATE_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<CDB_SGATE_KDB_MODEL>
 {
 };
 using CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL = KDB_BYTES_MODEL<"sgate_reconstruct_entry">;

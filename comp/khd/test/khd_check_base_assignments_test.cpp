@@ -1,0 +1,186 @@
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "instancetree/instancetree.h"
+#include "khd_check_base_assignments_sys.h"
+#include "khd_settings_design_fixture.h"
+#include "kvtest.h"
+#include "switchreader/switchreader.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string mismatch(const std::string &name, const std::string &current, const std::string &base)
+{
+    return "The " + name + " assignment in the current design does not match the base design (assignment in " +
+           "current design " + current + ", assignment in base design " + base + ").";
+}
+std::string critical(const std::string &name, const std::string &current, const std::string &base)
+{
+    return error_line(18500, mismatch(name, current, base));
+}
+std::string important(const std::string &name, const std::string &current, const std::string &base)
+{
+    return warning_line(18502, mismatch(name, current, base) + "  Check that the assignment in the current "
+                                                               "design is correct.");
+}
+
+std::unique_ptr<HDB_NAMESPACE> names(const std::string &part = "DRV45F1152I5")
+{
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("root", "top");
+    ns->create_chip(part);
+    return ns;
+}
+
+std::vector<std::string> khd_debug_lines()
+{
+    std::vector<std::string> out;
+    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+        if (r.channel == "KHD")
+            out.push_back(r.text);
+    return out;
+}
+} // namespace
+
+TEST(KhdCheckBaseAssignments, EachImportantVariableComparesByItsRule)
+{
+    const struct
+    {
+        int variable;
+        std::optional<std::string> current, base;
+        bool passes;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {380, "Drovenal E", "DROVENAL_E", true, {}},
+        {380, "Drovenal", "Drovenal E", false, {critical("FAMILY", "= \"Drovenal\"", "= \"Drovenal E\"")}},
+        {386, "Top", "top", true, {}},
+        {726, "abc", "ABC", false, {critical("726", "= \"abc\"", "= \"ABC\"")}}, // compared with its case
+        {728, "off", "Auto", true, {}},
+        {729, "AUTO", "Off", false, {critical("729", "= \"AUTO\"", "= \"Off\"")}},
+        {765, std::nullopt, "1", false, {critical("765", "does not exist", "= \"1\"")}},
+        {1182, "OFF", std::nullopt, true, {}},
+        {1182, "On", std::nullopt, false, {critical("PR_CORE_REGION_MODE", "= \"On\"", "does not exist")}},
+        {146, "out", std::nullopt, true, {important("PROJECT_OUTPUT_DIRECTORY", "= \"out\"", "does not exist")}},
+        {1500, "x", "y", true, {}}, // not an important variable
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(r.variable);
+        auto current = names(), base = names();
+        if (r.current)
+            current->set_string_option(r.variable, *r.current);
+        if (r.base)
+            base->set_string_option(r.variable, *r.base);
+        msg_clear_recorded();
+        EXPECT_EQ(KHD_CHECK_DESIGN::verify_important_global_assignments(*current, *base), r.passes);
+        EXPECT_EQ(kvtest::posted_lines(), r.lines);
+        // The flag that would widen the critical list changes nothing while the list is empty.
+        current->set_bool_option(1120, true);
+        msg_clear_recorded();
+        EXPECT_EQ(KHD_CHECK_DESIGN::verify_important_global_assignments(*current, *base), r.passes);
+        EXPECT_EQ(kvtest::posted_lines(), r.lines);
+    }
+}
+
+TEST(KhdCheckBaseAssignments, DifferencesComeInVariableDeviceAndFileOrder)
+{
+    auto current = names("DRV45F1152I5"), base = names("PLH040F1152C1");
+    current->set_string_option(726, "a");
+    base->set_string_option(726, "b");
+    current->set_string_option(146, "out1");
+    base->set_string_option(146, "out2");
+    current->add_source_file(47, "new.v", "");
+    current->add_source_file(47, "same.v", "lib");
+    base->add_source_file(47, "same.v", "lib");
+    base->add_source_file(47, "same.v", "other"); // another library is another file
+    base->add_source_file(191, "old.ip", "");
+    base->add_source_file(12, "ignored.txt", "");
+    msg_clear_recorded();
+    EXPECT_FALSE(KHD_CHECK_DESIGN::verify_important_global_assignments(*current, *base));
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{
+                  important("PROJECT_OUTPUT_DIRECTORY", "= \"out1\"", "= \"out2\""),
+                  critical("726", "= \"a\"", "= \"b\""),
+                  error_line(18501, "The current device (\"DRV45F1152I5\") does not match the device used in the "
+                                    "base design (\"PLH040F1152C1\")."),
+                  important("DESIGN_FILE", "contains file: \"new.v\"", "does not contain file"),
+                  important("DESIGN_FILE", "does not contain file", "contains file: \"same.v\""),
+                  important("IP_FILE", "does not contain file", "contains file: \"old.ip\""),
+              }));
+    EXPECT_EQ(khd_debug_lines(), std::vector<std::string>{"Verifying important global assignments have not changed "
+                                                          "with respect to the base compilation."});
+
+    // File differences alone never fail the check: a base-only IP file passes.
+    auto with_ip = names();
+    with_ip->add_source_file(191, "old.ip", "");
+    msg_clear_recorded();
+    EXPECT_TRUE(KHD_CHECK_DESIGN::verify_important_global_assignments(*names(), *with_ip));
+    EXPECT_EQ(kvtest::posted_lines().size(), 1u);
+}
+
+TEST(KhdCheckBaseAssignments, LoadTimeCheckReadsTheTopPartitionsBaseModel)
+{
+    KHD_SETTINGS_DESIGN f({{"PARTITION", "part_a", "top|a"}, {"1821", "on", "top|a"}});
+    f.discover();
+    khd_reread_base_assignment_switches();
+    KHD_DESIGN &design = *f.design;
+    design.get_flat_state().get_hdb().create_chip("DRV45F1152I5");
+
+    // No base model: passes, unless a PR design was first loaded at final.
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_pr_base_assignments(design));
+    EXPECT_EQ(khd_debug_lines(), std::vector<std::string>{"KHD_DATABASE: To perform base assignment check => 0"});
+    design.set_first_snapshot(design.get_top_partition(), KHD_SNAPSHOT::FINALIZED);
+    EXPECT_INTERNAL_ERROR(KHD_CHECK_DESIGN::check_pr_base_assignments(design),
+                          "PR base assignments model (root_partition/base_assignments.hdb) missing!");
+
+    auto base = names("PLH040F1152C1");
+    base->set_string_option(380, "Drovenal");
+    auto *model = new HDB_MODEL(std::move(base));
+    auto &top_state =
+        static_cast<KDB_BASIC_STATE &>(*design.get_top_partition().get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());
+    top_state.put_model(model, "base_assignments");
+    msg_clear_recorded();
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_base_assignments(design));
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{error_line(18501, "The current device (\"DRV45F1152I5\") does not match the "
+                                                         "device used in the base design (\"PLH040F1152C1\").")});
+    EXPECT_EQ(khd_debug_lines().front(), "KHD_DATABASE: To perform base assignment check => 1");
+
+    // The switches are read once: the dump switch is seen only after a reread.
+    kvtest::TEMP_DIR dir;
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(dir.path());
+    cfg_set_value("khd_dump_namespaces_for_pr_assignment_diff", "on");
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_base_assignments(design));
+    EXPECT_FALSE(fs::exists(dir.path() / "khd_debug.base_namespace_for_pr_assignment_diff.json"));
+    khd_reread_base_assignment_switches();
+    EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_base_assignments(design));
+    const std::string base_json = kvtest::read_file(dir.path() / "khd_debug.base_namespace_for_pr_assignment_diff.json");
+    std::ostringstream expected;
+    khd_debug_dump_model_as_json(model->get_namespace(), expected);
+    EXPECT_EQ(base_json, expected.str());
+    EXPECT_EQ(base_json.substr(0, 30), "{\n\t\"chip\": \"PLH040F1152C1\",\n\t\"");
+    EXPECT_TRUE(fs::exists(dir.path() / "khd_debug.current_namespace_for_pr_assignment_diff.json"));
+    fs::current_path(old_cwd);
+
+    // Switched off, the check passes without looking.
+    cfg_set_value("khd_compare_global_assignments_for_pr", "off");
+    khd_reread_base_assignment_switches();
+    msg_clear_recorded();
+    EXPECT_TRUE(KHD_CHECK_DESIGN::check_pr_base_assignments(design));
+    EXPECT_TRUE(kvtest::posted_lines().empty());
+    cfg_clear_all_values();
+    khd_reread_base_assignment_switches();
+
+    EXPECT_INTERNAL_ERROR(khd_debug_dump_model_as_json(static_cast<const HDB_NAMESPACE *>(nullptr), expected), "data");
+    auto no_chip = HDB_NAMESPACE::create("root", "top");
+    EXPECT_INTERNAL_ERROR(KHD_CHECK_DESIGN::verify_important_global_assignments(*no_chip, *names()), "current_chip");
+    EXPECT_INTERNAL_ERROR(KHD_CHECK_DESIGN::verify_important_global_assignments(*names(), *no_chip), "base_chip");
+}

@@ -1,0 +1,32 @@
+#include "settingsbook/settingsbook.h"
+
+bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait)
+{
+    static const struct
+    {
+        int variable;
+        int trait;
+    } k_traits[] = {{726, 1}};
+    for (const auto &t : k_traits)
+        if (t.variable == static_cast<int>(type) && t.trait == trait)
+            return true;
+    return false;
+}
+
+ACF_VARIABLE_TYPE_ENUM acf_fio_file_type_to_var_type(int file_type, bool)
+{
+    switch (file_type)
+    {
+    case 47:
+        return ACF_VARIABLE_TYPE_DESIGN_FILE;
+    case 191:
+        return ACF_VARIABLE_TYPE_IP_FILE;
+    default:
+        return ACF_VARIABLE_TYPE_INVALID;
+    }
+}
+
+std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type, const char *, bool, int)
+{
+    return acf_get_variable_default_value(type);
+}

@@ -1,0 +1,49 @@
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "elementnames/elementnames.h"
+#include "interner/interner.h"
+#include "synthnetlist/synthnetlist.h"
+
+TEST(SynthNetlist, NodesKeepTheirIdsAcrossEmptySlotsAndTheStoredForm)
+{
+    CDB_SGATE_KDB_MODEL model(std::make_unique<CDB_SGATE_NETLIST>());
+    CDB_SGATE_NETLIST &nl = *model.get_sgate_netlist();
+    nl.add_node("a", nullptr, 2, 1);
+    nl.add_node("gone");
+    CDB_SGATE_NODE *c = nl.add_node("c d", nullptr, 0, 3);
+    EXPECT_TRUE(nl.remove_node(1));
+    EXPECT_FALSE(nl.remove_node(1));
+    ASSERT_EQ(nl.nodes().size(), 2u);
+    EXPECT_EQ(nl.nodes()[1], c);
+    EXPECT_EQ(c->id, 2u);
+    EXPECT_EQ(c->get_oterm(2)->get_port_index(), 2);
+    EXPECT_EQ(c->get_oterm(3), nullptr); // past the list
+    EXPECT_EQ(c->get_iterm(0), nullptr);
+    EXPECT_EQ(c->get_oterm(0)->get_port_symbol(), dsym_enum_to_symbol(DSYM_DB_OUTPUT_PORT_TYPE, 0));
+    EXPECT_EQ(c->get_oterm(0)->get_port_symbol().name(), "DATAOUT");
+
+    std::string bytes;
+    ASSERT_TRUE(model.write_bytes(bytes));
+    EXPECT_EQ(bytes, "sgates 3\n2 1 1 a\n-\n0 3 3 c d\n");
+    CDB_SGATE_KDB_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    ASSERT_EQ(back.get_sgate_netlist()->nodes().size(), 2u);
+    EXPECT_EQ(back.get_sgate_netlist()->get_node(2)->get_name(), "c d");
+    EXPECT_EQ(back.get_sgate_netlist()->get_node(0)->num_iterms(), 2u);
+    for (const char *bad : {"", "sgates 2\n-\n", "sgates 1\n1 1 9 a\n", "sgates 1\n-1 0 1 a\n", "sgates 0\nx"})
+        EXPECT_FALSE(back.read_bytes(bad)) << bad;
+    EXPECT_EQ(back.get_sgate_netlist()->slot_count(), 3u); // a refused read keeps the netlist
+}
+
+TEST(ElementNames, PortTypesNameTheirSymbolsAndTheLastOneStandsForPositions)
+{
+    EXPECT_EQ(dsym_enum_to_symbol(DSYM_DB_INPUT_PORT_TYPE, 20).name(), "BOUNDARY_PORT");
+    EXPECT_EQ(dsym_enum_to_symbol(DSYM_DB_INPUT_PORT_TYPE, 7).name(), "INPUT_PORT_7");
+    const KSYM last = dsym_enum_to_symbol(DSYM_DB_INPUT_PORT_TYPE, dsym_get_max_enum(DSYM_DB_INPUT_PORT_TYPE));
+    EXPECT_EQ(last.name(), "UNNAMED_INPUT");
+    EXPECT_EQ(dsym_enum_to_symbol(DSYM_DB_INPUT_PORT_TYPE, 1000), last);
+    EXPECT_EQ(last.get_namespace(), KSYM::use_namespace("PORT_TYPE"));
+}
