@@ -288,10 +288,14 @@ public:
     }
     int get_type() const { return m_type; }
     const std::string &get_unmodified_filename() const { return m_unmodified_filename; }
+    // Flags by value (0 to 31).
+    void set_flag(int flag) { m_flags |= 1u << (flag & 31); }
+    bool test_flag(int flag) const { return (m_flags & (1u << (flag & 31))) != 0; }
 
 private:
     int m_type;
     std::string m_unmodified_filename;
+    uint32_t m_flags = 0;
 };
 
 // A typed, named sub-section of a name space's settings (type 6 the
@@ -393,6 +397,15 @@ public:
         m_source_files.emplace_back(type, unmodified_filename);
     }
     const std::vector<HDB_SOURCE_FILE> &get_source_files() const { return m_source_files; }
+    // The record of that file name (exact text), or null; the filters are
+    // the suite's and select nothing here.
+    const HDB_SOURCE_FILE *find_source_file(const std::string &unmodified_filename, const void * = nullptr,
+                                            const void * = nullptr) const;
+    // A new record at the end of the list; valid until the next one is made.
+    HDB_SOURCE_FILE *create_source_file(const std::string &unmodified_filename, int type)
+    {
+        return &m_source_files.emplace_back(type, unmodified_filename);
+    }
 
     const HDB_OPTION_INTERFACE *derived_fallback() const override { return m_root; }
 
