@@ -109,13 +109,17 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
                 if (e == -1)
                     continue;
                 bool found = false;
+                bool met_collected = false;
                 for (int n = e; n != -1; n = flat.get_parent(n))
                 {
                     const uint32_t id = flat.get_id(n);
                     if (!is_gid(id))
                         continue;
                     if (ids.count(id) != 0)
+                    {
+                        met_collected = true;
                         break;
+                    }
                     if (KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(route_info, id))
                         found = true;
                     if (splitter != nullptr && splitter->get_gid_lregion(id) != -1)
@@ -129,7 +133,7 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
                                                : "Local cross partition path to child gid: %u",
                                         id);
                 }
-                if (!found && debug)
+                if (!found && !met_collected && debug)
                     khd_print_debug(s_level, "No SCLK found for path into child iterm %d (%s) from oterm %s",
                                     sink->get_atom()->get_id(), sink->get_atom()->get_hpath().c_str(),
                                     oterm->get_atom()->get_hpath().c_str());
