@@ -174,3 +174,27 @@ TEST(KhdRoutingSplitter, StopSclksBelowCandidatesSplitByOwnerWithBit31Cleared)
     }
     d.f.design->get_pr_interface().set_splitter_data(nullptr);
 }
+
+namespace
+{
+// In a forked child: unit-test mode has no way back.
+bool split_in_unit_test_mode()
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    d.bind();
+    KHD_UNIT_TEST::set_unit_test_mode();
+    DMGR_UTILITY::destroy_device();
+    // drv2 -> 5 -> 1999 (stop) -> 7 -> creg: the child keeps 7 and 1999.
+    const uint32_t a = 0x80000005u, s = 0x80000000u | 1999, b = 0x80000007u;
+    d.sink(d.chain(d.net(d.drv2->oterms()[0]), {a, s, b}), d.creg->iterms()[0]);
+    std::unique_ptr<CDB_RE_ROUTING> r(KHD_ROUTING_SPLITTER::get_routing_for_partition(&d.child_partition()));
+    return r->get_extracted_clock_path_ids() == CDB_RE_ROUTING::ID_SET{b, s};
+}
+} // namespace
+
+TEST(KhdRoutingSplitterDeathTest, UnitTestModeNeedsNoDeviceAndStopsAtIdsEndingIn999)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(split_in_unit_test_mode() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
