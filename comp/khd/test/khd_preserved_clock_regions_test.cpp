@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "instancetree/instancetree.h"
 #include "khd_database.h"
 #include "khd_routing_split_fixture.h"
 #include "khd_utils_clock_sys.h"
@@ -85,4 +86,19 @@ TEST(KhdPreservedClockRegions, RegionNameOfANetworkWithoutDeepestSclksIsEmpty)
     EXPECT_EQ(KHD_UTILS::get_preserved_clock_region_of_source(cache, d.flat(), kvfixtures::toy_route_info(), pin),
               std::optional<std::string>(""));
     EXPECT_EQ(cache.size(), 1u);
+}
+
+TEST(KhdPreservedClockRegions, PartitionsThatAreNotUserVisibleAreNotVisited)
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    d.bind();
+    d.sink(d.chain(d.net(d.drv2->oterms()[0]), {d.re(659, 2, 2)}), d.creg->iterms()[0]);
+    KHD_DESIGN &design = *d.f.design;
+    design.get_db_utils().set_current_snapshot(KHD_SNAPSHOT::FINALIZED, false, false);
+    // Without its PARTITION assignment the child is not user-visible.
+    d.child_partition().get_instance_name()->remove_option(1810);
+    ASSERT_FALSE(d.child_partition().is_user_visible());
+    KHD_UTILS::process_preserved_clock_regions(design);
+    EXPECT_EQ(region_of(d.in1), nullptr);
 }
