@@ -41,6 +41,11 @@ KHD_API const KHD_PARTITION *find_partition_with_name(const KHD_DESIGN &design, 
 // checks post their own messages.
 // Before a commit; never fails.
 KHD_API bool fit_pre_commit_design_check(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+// Ends the process with an internal error when a placed atom or a routing
+// node of the flat routing is blacklisted on the current die (the offending
+// ids go to the debug channel first). "khd_check_no_blacklisted_gids" (on by
+// default) off: nothing is examined.
+KHD_API void check_design_for_blacklisted_gids(const KHD_DESIGN &design);
 // After a commit; the flat chip database must exist.
 KHD_API bool fit_post_commit_design_check(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
 // After the fitter rereads the settings and sets up its placement regions.
@@ -77,3 +82,9 @@ KHD_API uint32_t get_wirelut_location(const CDB_ATOM_NODE &port);
 KHD_API bool check_hpr_wirelut_overlap_with_child_regions(const KHD_DESIGN &design, bool errors_as_warnings,
                                                           bool skip_missing_place_regions);
 } // namespace KHD_CHECK_DESIGN
+
+class CDB_RE_ROUTING;
+class DYGR_BLACKLISTING;
+// True when no atom of the main design's top netlist sits at a blacklisted
+// location and no routing node of the routing is blacklisted.
+KHD_API bool check_no_blacklisted_gids(const CDB_RE_ROUTING *routing, const DYGR_BLACKLISTING *blacklisting);

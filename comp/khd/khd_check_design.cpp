@@ -93,7 +93,13 @@ const std::vector<SWITCHED_STEP> &syn_post_uniquify_switched_steps()
 // tied-off boundary inputs after it).
 const std::vector<KHD_CHECK_STEP> &fit_pre_commit_steps()
 {
-    static const std::vector<KHD_CHECK_STEP> steps = {};
+    static const std::vector<KHD_CHECK_STEP> steps = {
+        {2, "check_design_for_blacklisted_gids",
+         [](KHD_CHECK_CONTEXT &c) {
+             KHD_CHECK_DESIGN::check_design_for_blacklisted_gids(c.design);
+             return true;
+         }},
+    };
     return steps;
 }
 const std::vector<KHD_CHECK_STEP> &fit_post_commit_ignored_steps()

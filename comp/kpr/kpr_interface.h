@@ -34,6 +34,13 @@ public:
     virtual bool is_routed_through(uint32_t gid) const = 0;
     // Families with the clocking trait 220 need splitter data.
     static bool required_for_family(DEV_FAMILY_ENUM family);
+    // The logic region a routing gid (bit 31 included) is assigned to; -1
+    // when none.
+    int get_gid_lregion(uint32_t gid) const
+    {
+        const int region = get_shared_fxpi_region(gid);
+        return region < 0 ? -1 : region;
+    }
 };
 
 class KPR_API INTERFACE
@@ -51,6 +58,8 @@ public:
     void initialize_splitter_data(DEV_FAMILY_ENUM family, const DEV_DEVICE &device,
                                   const LREGION::MANAGER &region_manager,
                                   const std::vector<const CDB_RE_ROUTING *> &routings);
+    // Replaces the splitter data with one built elsewhere (tools and tests).
+    void set_splitter_data(std::unique_ptr<SPLITTER_DATA> data);
     // The route mask of the compiled design on the current device.
     MASK::DYGR_ROUTE_MASK generate_pr_route_masks(CDB_CHIP_DB_ENTRY *chip,
                                                   const CDB_RE_STITCHED_NETWORK *stitched_network);

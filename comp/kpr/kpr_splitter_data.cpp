@@ -273,6 +273,8 @@ INTERFACE::~INTERFACE() = default;
 
 const SPLITTER_DATA *INTERFACE::get_splitter_data() const { return m_holder->m_splitter_data.get(); }
 
+void INTERFACE::set_splitter_data(std::unique_ptr<SPLITTER_DATA> data) { m_holder->m_splitter_data = std::move(data); }
+
 void INTERFACE::initialize_splitter_data(DEV_FAMILY_ENUM family, const DEV_DEVICE &device,
                                          const LREGION::MANAGER &region_manager,
                                          const std::vector<const CDB_RE_ROUTING *> &routings)

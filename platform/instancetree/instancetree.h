@@ -281,6 +281,9 @@ private:
 
 // A source file of a design as its name space records it: a type value of the
 // suite and the file name as the user wrote it.
+// Filters of a source-file lookup (the suite's; none select anything here).
+struct HDB_SOURCE_FILE_FILTER;
+
 class HDB_SOURCE_FILE
 {
 public:
@@ -292,11 +295,15 @@ public:
     const std::string &get_unmodified_filename() const { return m_unmodified_filename; }
     // The design library the file was compiled into; empty for the default.
     const std::string &get_library() const { return m_library; }
+    // Flags by value (0 to 31).
+    void set_flag(int flag) { m_flags |= 1u << (flag & 31); }
+    bool test_flag(int flag) const { return (m_flags & (1u << (flag & 31))) != 0; }
 
 private:
     int m_type;
     std::string m_unmodified_filename;
     std::string m_library;
+    uint32_t m_flags = 0;
 };
 
 // A typed, named sub-section of a name space's settings (type 6 the
@@ -414,6 +421,16 @@ public:
     // The name space as JSON for debug dumps: its name, options, sections,
     // chip, source files and instance tree, in a fixed order.
     nlohmann::json debug_dump() const;
+    // The record of that file name (exact text), or null; the filters are
+    // the suite's and select nothing here.
+    const HDB_SOURCE_FILE *find_source_file(const std::string &unmodified_filename,
+                                            const HDB_SOURCE_FILE_FILTER * = nullptr,
+                                            const HDB_SOURCE_FILE_FILTER * = nullptr) const;
+    // A new record at the end of the list; valid until the next one is made.
+    HDB_SOURCE_FILE *create_source_file(const std::string &unmodified_filename, int type)
+    {
+        return &m_source_files.emplace_back(type, unmodified_filename);
+    }
 
     const HDB_OPTION_INTERFACE *derived_fallback() const override { return m_root; }
 

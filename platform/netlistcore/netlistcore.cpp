@@ -1,5 +1,6 @@
 // The atom netlist and its model.
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_traits.h"
 
 #include <algorithm>
 #include <sstream>
@@ -557,6 +558,7 @@ bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
     {
         os << n->get_atom_type() << ' ' << n->get_name().size() << ' ' << n->get_name() << "\n";
     }
+    write_trait_texts(os, m_nodes);
     out = os.str();
     return true;
 }
@@ -587,10 +589,19 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
         }
         atoms.emplace_back(type, std::move(name));
     }
+    std::vector<STORED_TRAIT> traits;
+    if (!read_trait_texts(is, in.size(), atoms.size(), traits))
+    {
+        return false;
+    }
     clear();
     for (auto &[type, name] : atoms)
     {
         add_node(name, type);
+    }
+    for (STORED_TRAIT &t : traits)
+    {
+        m_nodes[t.atom]->set_trait_text(t.name, t.value);
     }
     return true;
 }

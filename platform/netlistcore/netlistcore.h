@@ -194,6 +194,16 @@ CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm);
 // terminal in the child netlist.
 CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm);
 
+// The logical port of a terminal: its port type and its position on the atom.
+struct CDB_ATOM_LOGICAL_PORT
+{
+    int port_type = 0;
+    int index = 0;
+    bool operator==(const CDB_ATOM_LOGICAL_PORT &other) const = default;
+    static CDB_ATOM_LOGICAL_PORT of(const CDB_ATOM_ITERM &iterm) { return {iterm.get_port_type(), iterm.get_index()}; }
+    static CDB_ATOM_LOGICAL_PORT of(const CDB_ATOM_OTERM &oterm) { return {oterm.get_port_type(), oterm.get_index()}; }
+};
+
 // A terminal as one value: which terminal and whether it is an input one.
 template <int N>
 class CDB_ATOM_PORT_BASE
@@ -295,6 +305,12 @@ public:
     }
     void set_string_datum(int id, std::string value) { m_string_data[id] = std::move(value); }
 
+    // Trait values by trait name, kept with the netlist's stored form. Null
+    // when the node has no value for the trait.
+    const std::string *find_trait_text(const std::string &trait) const;
+    void set_trait_text(const std::string &trait, const std::string &value) { m_traits[trait] = value; }
+    const std::map<std::string, std::string> &get_trait_texts() const { return m_traits; }
+
 protected:
     friend class CDB_ATOM_NETLIST;
     CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type);
@@ -315,6 +331,7 @@ private:
     int32_t m_location_index = -1;
     bool m_is_clkbuf = false;
     std::map<int, std::string> m_string_data;
+    std::map<std::string, std::string> m_traits;
 };
 
 // The place of a child partition in its parent's netlist. Owns the child netlist.
@@ -335,6 +352,9 @@ public:
     // The pins made for the port, or null.
     CDB_ATOM_ITERM *get_input_pin(const CDB_ATOM_BOUNDARY_PORT *port) const;
     CDB_ATOM_OTERM *get_output_pin(const CDB_ATOM_BOUNDARY_PORT *port) const;
+    // The name of the boundary port behind the input pin at that index (the
+    // pin's CDB_ATOM_ITERM::get_index); "" when there is none.
+    std::string get_port_by_index(int index) const;
 
 private:
     friend class CDB_ATOM_NETLIST;
@@ -431,7 +451,9 @@ public:
     void set_modifiable(bool modifiable) { m_modifiable = modifiable; }
 
     // Stored form (atoms of this netlist only, with names and types):
-    // "atoms <count>\n", then per atom "<type> <name length> <name>\n".
+    // "atoms <count>\n", then per atom "<type> <name length> <name>\n";
+    // when some atom has trait values, "traits <count>\n" and per value
+    // "<atom position> <name length> <name> <value length> <value>\n".
     bool write_bytes(std::string &out) const;
     bool read_bytes(const std::string &in);
 
@@ -462,12 +484,16 @@ public:
     bool read_bytes(const std::string &in) override;
 
     // Null when the model holds no netlist.
-    CDB_ATOM_NETLIST *get_netlist() { return m_netlist.get(); }
-    const CDB_ATOM_NETLIST *get_netlist() const { return m_netlist.get(); }
+    CDB_ATOM_NETLIST *get_netlist() { return m_netlist ? m_netlist.get() : m_borrowed; }
+    const CDB_ATOM_NETLIST *get_netlist() const { return m_netlist ? m_netlist.get() : m_borrowed; }
     void set_netlist(std::unique_ptr<CDB_ATOM_NETLIST> netlist) { m_netlist = std::move(netlist); }
+    // A netlist owned elsewhere (a child partition's netlist held by its
+    // parent's black box); read when the model owns none.
+    void set_borrowed_netlist(CDB_ATOM_NETLIST *netlist) { m_borrowed = netlist; }
 
 private:
     std::unique_ptr<CDB_ATOM_NETLIST> m_netlist;
+    CDB_ATOM_NETLIST *m_borrowed = nullptr;
 };
 
 class CDB_ATOM_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<CDB_ATOM_KDB_MODEL>

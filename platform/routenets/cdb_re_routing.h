@@ -4,15 +4,25 @@
 // port table, CRF and BLC route-element networks, and the per-element
 // queries of partial-reconfiguration mask generation.
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "partcatalog/partcatalog.h"
 #include "templatekit/kgl_index_forest.h"
 
 class DEV_BASIC_INFO;
+class CDB_ATOM_NETLIST;
+class CDB_ATOM_NODE;
+class CDB_ATOM_ITERM;
+class CDB_ATOM_OTERM;
+struct CDB_ATOM_LOGICAL_PORT;
+enum class CDB_TRAVERSE : int;
 
 // Port types of the stitched network: below this count an input atom port
 // (a DB_INPUT_PORT_TYPE), from it on an output atom port (the count plus a
@@ -41,6 +51,8 @@ struct CDB_RE_PORT_INFO
 {
     int atom_id = -1;
     int port_type = 0;
+    // The terminal's position on its atom (CDB_ATOM_LOGICAL_PORT::index).
+    int term_index = 0;
     bool is_input_atom_port() const { return port_type >= 0 && port_type < DB_INPUT_PORT_TYPE_COUNT; }
 };
 
@@ -69,11 +81,88 @@ public:
         return it == m_used.end() ? 0 : it->second;
     }
     bool empty() const { return m_tree.size() == 0 && m_used.empty(); }
+    // ---- elements and terminals
+    // The value of an element that carries no id.
+    static constexpr uint32_t s_no_id = 0xffffffffu;
+    using ID_SET = std::unordered_set<uint32_t>;
+    using SCLK_SET = std::unordered_set<int>;
+
+    // A port whose atom is numbered as in the bound netlist (attach_atom_netlist):
+    // port_type below DB_INPUT_PORT_TYPE_COUNT for an input terminal, else the
+    // count plus the output port type; term_index the terminal's position.
+    int add_term_port(int atom_number, int port_type, int term_index);
+    // Whether the forest holds a net.
+    bool has_routing() const { return m_tree.get_first_root() != -1; }
+    // The id word of an element, as stored.
+    uint32_t get_id(int element) const { return static_cast<uint32_t>(m_tree.value(element)); }
+    // The next element toward the driver; -1 at the root.
+    int get_parent(int element) const { return m_tree.node(element).parent; }
+    // The element and its descendants in pre-order.
+    std::vector<int> preorder(int element) const { return m_tree.preorder(element); }
+    // Binds the port table to the netlist: atoms are numbered by their
+    // position in the netlist's node list of that traversal.
+    void attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TRAVERSE traverse);
+    const CDB_ATOM_NETLIST *get_atom_netlist() const { return m_atom_netlist; }
+    // The atom's number in the bound netlist, -1 when it is not in it.
+    int get_atom_number(const CDB_ATOM_NODE *node) const;
+    const CDB_ATOM_NODE *get_atom_of_number(int number) const;
+    // The port nodes recorded for the terminal when the port matches the
+    // terminal's own; empty otherwise. An internal error without a bound
+    // netlist.
+    std::vector<int> get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const;
+    // The port node recorded for the terminal (the root of its net), or -1.
+    int get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_ATOM_LOGICAL_PORT &port) const;
+
+    // Fills target, which must be bound to the partition's netlist, with the
+    // partition's share. The rule: every net whose root is a port of an atom
+    // of that netlist (its own node list) is copied, leaving out the subtree
+    // of every element whose id, bit 31 cleared, is in others_sclks; from
+    // the other nets, each element whose id, bit 31 cleared, is in own_sclks
+    // is copied with its subtree as a net of its own, and each element whose
+    // id is in clock_path_ids is copied as a net of one element. Ports are
+    // renumbered for the target's netlist; a port of an atom outside it is
+    // dropped. The target keeps the three sets it was cut with.
+    void extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target, const ID_SET &clock_path_ids,
+                           const SCLK_SET &others_sclks, const SCLK_SET &own_sclks) const;
+    const ID_SET &get_extracted_clock_path_ids() const { return m_cut_clock_path_ids; }
+    const SCLK_SET &get_extracted_others_sclks() const { return m_cut_others_sclks; }
+    const SCLK_SET &get_extracted_own_sclks() const { return m_cut_own_sclks; }
+
+    // The routing's own critical section, made with it.
+    std::mutex &get_mutex() const { return *m_mutex; }
 
 private:
+    struct TERM_KEY
+    {
+        int atom;
+        int port_type;
+        int term_index;
+        bool operator==(const TERM_KEY &other) const = default;
+    };
+    struct TERM_KEY_HASH
+    {
+        size_t operator()(const TERM_KEY &k) const
+        {
+            return (static_cast<size_t>(k.atom) * 1000003u) ^ (static_cast<size_t>(k.port_type) * 131u) ^
+                   static_cast<size_t>(k.term_index);
+        }
+    };
+    const std::vector<int> *find_port_nodes(const TERM_KEY &key) const;
+
     TREE m_tree;
     std::vector<CDB_RE_PORT_INFO> m_ports;
     std::map<int, int> m_used;
+    std::shared_ptr<std::mutex> m_mutex = std::make_shared<std::mutex>();
+    const CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
+    std::vector<const CDB_ATOM_NODE *> m_bound_atoms;
+    std::unordered_map<const CDB_ATOM_NODE *, int> m_atom_numbers;
+    // Port nodes by terminal, rebuilt when the forest has grown.
+    mutable std::unordered_map<TERM_KEY, std::vector<int>, TERM_KEY_HASH> m_port_nodes;
+    mutable int m_indexed_size = -1;
+    mutable size_t m_indexed_ports = 0;
+    ID_SET m_cut_clock_path_ids;
+    SCLK_SET m_cut_others_sclks;
+    SCLK_SET m_cut_own_sclks;
 };
 
 class CDB_RE_ROUTING_INI
@@ -81,6 +170,8 @@ class CDB_RE_ROUTING_INI
 public:
     // INI switch "cdb_re_routing_enabled" (default on).
     static bool use_cdb_re_routing();
+    // INI switch "cdb_re_routing_debug" (default off): routing debug lines.
+    static bool debug_mode();
 };
 
 // Per-element queries of mask generation. Inter-block elements are the

@@ -30,6 +30,8 @@ class DYGR_ROUTE_ELEMENT
 {
 public:
     int get_type() const { return m_type; }
+    // The element's enumeration value: its type.
+    int get_element_enum() const { return m_type; }
     int get_x() const { return m_x; }
     int get_y() const { return m_y; }
     int get_length() const { return m_length; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "routinggraph/dygr_blacklisting.h"
 #include "routinggraph/dygr_clock_regions.h"
 #include "routinggraph/dygr_route_graph.h"
 
@@ -65,9 +66,15 @@ public:
     int get_num_columns() const { return m_columns; }
     int get_num_rows() const { return m_rows; }
 
+    // Per-element values by (element enumeration, element index); 0 when
+    // never set.
+    int query_element_value(int element_enum, int index) const;
+    void set_element_value(int element_enum, int index, int value) { m_element_values[{element_enum, index}] = value; }
+
 private:
     int m_columns = 0;
     int m_rows = 0;
+    std::map<std::pair<int, int>, int> m_element_values;
 };
 
 // The routing-graph information of one die. Owns its place and route
@@ -88,7 +95,17 @@ public:
     // Whether the index was set (with any text, the empty one included).
     bool is_set(int index) const { return m_values.count(index) != 0; }
 
+    // The die's blacklist as the loader set it up, and what the device data
+    // declares unusable (tests fill it); the loader copies the one into the
+    // other.
+    const DYGR_BLACKLISTING *get_blacklisting() const { return &m_blacklisting; }
+    DYGR_BLACKLISTING *get_blacklisting() { return &m_blacklisting; }
+    DYGR_BLACKLISTING &declared_blacklist() { return m_declared_blacklist; }
+    const DYGR_BLACKLISTING &declared_blacklist() const { return m_declared_blacklist; }
+
 private:
+    DYGR_BLACKLISTING m_blacklisting;
+    DYGR_BLACKLISTING m_declared_blacklist;
     DYGR_PLACE_INFO m_place;
     DYGR_ROUTE_INFO m_route;
     std::map<int, std::string> m_values;

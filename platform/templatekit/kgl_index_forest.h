@@ -18,6 +18,8 @@ public:
         INDEX parent = -1;
         INDEX first_child = -1;
         INDEX next_sibling = -1;
+        // The last child, so that appending a child is constant time.
+        INDEX last_child = -1;
         bool deleted = false;
     };
 
@@ -127,15 +129,12 @@ private:
         }
         else
         {
-            INDEX c = m_nodes[static_cast<size_t>(parent)].first_child;
-            if (c == -1)
-                m_nodes[static_cast<size_t>(parent)].first_child = index;
+            NODE &p = m_nodes[static_cast<size_t>(parent)];
+            if (p.first_child == -1)
+                p.first_child = index;
             else
-            {
-                while (m_nodes[static_cast<size_t>(c)].next_sibling != -1)
-                    c = m_nodes[static_cast<size_t>(c)].next_sibling;
-                m_nodes[static_cast<size_t>(c)].next_sibling = index;
-            }
+                m_nodes[static_cast<size_t>(p.last_child)].next_sibling = index;
+            p.last_child = index;
         }
         return index;
     }

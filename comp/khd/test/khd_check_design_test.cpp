@@ -130,7 +130,10 @@ TEST(KhdCheckDrivers, PostUniquifyRefusesUserPartitionsOnFamiliesWithoutThem)
 TEST(KhdCheckDrivers, CommitDriversPassAndNeedAChipAfterTheCommit)
 {
     KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {});
+    // The blacklisted-id step needs a device and a chip; it has tests of its own.
+    cfg_set_value("khd_check_no_blacklisted_gids", "off");
     EXPECT_TRUE(KHD_CHECK_DESIGN::fit_pre_commit_design_check(*f.design, KHD_SNAPSHOT::FINALIZED));
+    cfg_clear_value("khd_check_no_blacklisted_gids");
     if (!f.design->get_flat_state().has_chip_db())
     {
         EXPECT_INTERNAL_ERROR(KHD_CHECK_DESIGN::fit_post_commit_design_check(*f.design, KHD_SNAPSHOT::FINALIZED),

@@ -1,0 +1,140 @@
+// The routing split of a clock with many sinks in a child partition: the top
+// drives one clock into the reconfigurable child top|c, where it reaches
+// 100000 global sinks, each through a branch of its own below one stop SCLK.
+// Times the top's and the child's routing split against one pre-order walk
+// of the flat routing.
+//
+//   khd_routing_split_bench [sinks] [rounds]
+// Prints the times and their ratios to the walk.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chipstate/chipstate.h"
+#include "eventhooks/eventhooks.h"
+#include "khd_database_splitter_sys.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "kvproject.h"
+#include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore.h"
+#include "noticeboard/noticeboard.h"
+#include "partcatalog/dev_device.h"
+#include "partloader/partloader.h"
+#include "routinggraph/routinggraph.h"
+#include "settingsbook/settingsbook.h"
+
+namespace
+{
+using CLOCK = std::chrono::steady_clock;
+
+double seconds_since(CLOCK::time_point start)
+{
+    return std::chrono::duration<double>(CLOCK::now() - start).count();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int sinks = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    msg_set_echo(false);
+
+    kvtest::PROJECT_DIR dir("top", {{"FAMILY", "Drovenal"},
+                                    {"PARTITION", "c", "top|c"},
+                                    {"PARTIAL_RECONFIGURATION_PARTITION", "ON", "top|c"}});
+    if (ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()) != ACF_MANAGER::LEGAL)
+    {
+        std::fprintf(stderr, "cannot open the project\n");
+        return 1;
+    }
+    ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
+    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+    if (!design->open_flat_block("", true) || !design->discover_partitions(design->get_flat_state().get_hdb()))
+    {
+        std::fprintf(stderr, "cannot build the design\n");
+        return 1;
+    }
+    if (!DMGR_UTILITY::create_device(DEV_PART_DRV16F672C6))
+        return 1;
+    DYGR_ROUTE_INFO &info = *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_route_info();
+
+    // Netlists: top: drv --> c.in ; child: in --> sink_0 .. sink_n-1.
+    KHD_PARTITION &top_p = design->get_top_partition();
+    KHD_PARTITION &c_p = *design->get_partition(std::string("top|c"));
+    auto top_nl = std::make_unique<CDB_ATOM_NETLIST>(nullptr, top_p.get_instance_name());
+    CDB_ATOM_NETLIST *top = top_nl.get();
+    top_p.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(new CDB_ATOM_KDB_MODEL(std::move(top_nl)));
+    CDB_ATOM_BLACKBOX *bb = top->add_blackbox("c", c_p.get_instance_name());
+    CDB_ATOM_NETLIST *child =
+        bb->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>(nullptr, c_p.get_instance_name()));
+    auto *child_model = new CDB_ATOM_KDB_MODEL();
+    child_model->set_borrowed_netlist(child);
+    c_p.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(child_model);
+    CDB_ATOM_NODE *drv = top->add_node("drv", CDB_ATOM_TYPE_REGISTER);
+    drv->add_oterm();
+    CDB_ATOM_BOUNDARY_PORT *in = child->add_boundary_port("in", CDB_PORT_DIRECTION_INPUT);
+    bb->bind_port(in);
+    top->connect(drv->oterms()[0], bb->get_input_pin(in));
+    std::vector<CDB_ATOM_NODE *> loads;
+    for (int i = 0; i < sinks; ++i)
+    {
+        CDB_ATOM_NODE *n = child->add_node("sink_" + std::to_string(i), CDB_ATOM_TYPE_REGISTER);
+        n->add_iterm()->set_global(true);
+        child->connect(in->get_inner_oterm(), n->iterms()[0]);
+        loads.push_back(n);
+    }
+
+    // The flat routing: drv -> a -> s (stop) -> b_i -> sink_i.
+    auto entry = std::make_unique<CDB_CHIP_DB_ENTRY>();
+    CDB_RE_ROUTING &flat = *entry->get_routing();
+    static_cast<KDB_BASIC_STATE &>(*design->get_flat_state().get_kdb_state())
+        .put_model(new CDB_CHIP_KDB_MODEL(std::move(entry)));
+    flat.attach_atom_netlist(top, CDB_TRAVERSE::FLATTEN);
+    const auto element = [&](int type) {
+        return static_cast<int>(info.get_global_id(info.add_element(type, 1, 1)) | 0x80000000u);
+    };
+    const int root = flat.tree().add_root(flat.add_term_port(flat.get_atom_number(drv), DB_INPUT_PORT_TYPE_COUNT, 0));
+    const int s = flat.tree().add_child(flat.tree().add_child(root, element(311)), element(659));
+    for (CDB_ATOM_NODE *n : loads)
+    {
+        const int b = flat.tree().add_child(s, element(311));
+        flat.tree().add_child(b, flat.add_term_port(flat.get_atom_number(n), 0, 0));
+    }
+
+    volatile long guard = 0;
+    auto start = CLOCK::now();
+    for (int r = 0; r < rounds; ++r)
+        guard = guard + static_cast<long>(flat.preorder(root).size());
+    const double walk = seconds_since(start);
+
+    size_t kept = 0;
+    start = CLOCK::now();
+    for (int r = 0; r < rounds; ++r)
+    {
+        std::unique_ptr<CDB_RE_ROUTING> part(KHD_ROUTING_SPLITTER::get_routing_for_partition(&top_p));
+        kept = part->get_extracted_clock_path_ids().size();
+    }
+    const double split_top = seconds_since(start);
+
+    start = CLOCK::now();
+    for (int r = 0; r < rounds; ++r)
+    {
+        std::unique_ptr<CDB_RE_ROUTING> part(KHD_ROUTING_SPLITTER::get_routing_for_partition(&c_p));
+        guard = guard + static_cast<long>(part->get_extracted_clock_path_ids().size());
+    }
+    const double split_child = seconds_since(start);
+
+    std::printf("rounds %d, %d child clock sinks, %zu clock path ids for the top\n", rounds, sinks, kept);
+    std::printf("walk        %.4f s\nsplit top   %.4f s (ratio %.2f)\nsplit child %.4f s (ratio %.2f)\n", walk,
+                split_top, split_top / walk, split_child, split_child / walk);
+    DMGR_UTILITY::destroy_device();
+    KHD_ROOT::get().reset();
+    ACF_MANAGER::get_acf_manager()->close_project();
+    return 0;
+}

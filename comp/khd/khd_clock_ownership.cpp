@@ -1,0 +1,155 @@
+// Clock ownership: which partition netlists own the SCLK routing below a
+// clock driver, and which drivers a partition may own and owns.
+#include <vector>
+
+#include "khd_database_splitter_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "netlistcore/netlistcore.h"
+#include "noticeboard/noticeboard.h"
+#include "partcatalog/dev_device.h"
+#include "partloader/partloader.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "switchreader/switchreader.h"
+
+namespace
+{
+// The family value that stands for unit-test mode in the rules choice.
+constexpr DEV_FAMILY_ENUM s_unit_test_family = static_cast<DEV_FAMILY_ENUM>(73);
+
+std::optional<bool> &cached_rules_choice()
+{
+    static std::optional<bool> choice;
+    return choice;
+}
+
+bool is_hierarchical(const CDB_ATOM_NODE &atom)
+{
+    return atom.get_atom_type() == CDB_ATOM_TYPE_BLACKBOX || atom.get_atom_type() == CDB_ATOM_TYPE_BOUNDARY_PORT;
+}
+
+const CDB_ATOM_NETLIST *netlist_of(const CDB_ATOM_OTERM &t) { return t.get_atom()->get_parent_netlist(); }
+} // namespace
+
+bool KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules()
+{
+    std::optional<bool> &choice = cached_rules_choice();
+    if (choice.has_value())
+        return *choice;
+    DEV_FAMILY_ENUM family = s_unit_test_family;
+    if (!KHD_UNIT_TEST::unit_test())
+    {
+        const DEV_DEVICE *dev_device = DMGR_UTILITY::get_current_device();
+        if (dev_device == nullptr)
+            MSG_INTERNAL_ERROR::report("dev_device != nullptr", "KHD", __FILE__, __LINE__);
+        const DEV_BASIC_INFO *basic_info = dev_device->get_basic_info();
+        if (basic_info == nullptr)
+            MSG_INTERNAL_ERROR::report("basic_info", "KHD", __FILE__, __LINE__);
+        family = basic_info->get_family_enum();
+    }
+    if (family == s_unit_test_family ||
+        DEV_FAMILY_MANAGER::get().test_trait_of(family, DEV_FAMILY_TRAIT_HAS_PELLISH_STYLE_CLOCKING))
+        choice = true;
+    else
+        choice = cfg_is_on("cdb_re_force_new_sclk_ownership_rules", false);
+    return *choice;
+}
+
+void KHD_ROUTING_SPLITTER::reset_sclk_ownership_rules_cache() { cached_rules_choice().reset(); }
+
+// The credit passes through black boxes unchanged; when the net leaves the
+// credited netlist through one of its boundary ports, credit (and, while it
+// has not moved before, ownership) moves to the netlist beyond. The walk
+// keeps the terminals of its current path, so a net that loops back through
+// boundaries ends that branch instead of recursing without end.
+KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_rules)
+{
+    KHD_NETLIST_SET owners;
+    const CDB_ATOM_NETLIST *owner = netlist_of(driver);
+    struct FRAME
+    {
+        const CDB_ATOM_OTERM *term;
+        const CDB_ATOM_NETLIST *credited;
+        std::vector<CDB_ATOM_ITERM *> fanout;
+        size_t next = 0;
+    };
+    std::vector<FRAME> stack;
+    std::unordered_set<const CDB_ATOM_OTERM *> on_path{&driver};
+    stack.push_back({&driver, owner, driver.fanout(CDB_TRAVERSE::LOCAL)});
+    while (!stack.empty())
+    {
+        FRAME &f = stack.back();
+        if (f.next == f.fanout.size())
+        {
+            on_path.erase(f.term);
+            stack.pop_back();
+            continue;
+        }
+        const CDB_ATOM_ITERM *sink = f.fanout[f.next++];
+        const CDB_ATOM_NODE &atom = *sink->get_atom();
+        const CDB_ATOM_NETLIST *here = netlist_of(*f.term);
+        if (new_rules && sink->is_global() && !atom.is_boundary_port())
+            owners.insert(f.credited);
+        if (!is_hierarchical(atom))
+            continue;
+        const CDB_ATOM_OTERM *beyond = cdb_hier_get_equivalent_oterm(sink);
+        if (beyond == nullptr)
+            continue;
+        const CDB_ATOM_NETLIST *next_credit = f.credited;
+        if (atom.is_boundary_port() && f.credited == here)
+        {
+            next_credit = netlist_of(*beyond);
+            if (owner == here)
+                owner = netlist_of(*beyond);
+        }
+        if (!on_path.insert(beyond).second)
+            continue;
+        stack.push_back({beyond, next_credit, beyond->fanout(CDB_TRAVERSE::LOCAL)});
+    }
+    owners.insert(owner);
+    return owners;
+}
+
+KHD_NETLIST_SET KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(const CDB_ATOM_OTERM &oterm)
+{
+    return khd_collect_clock_owners(oterm, use_new_sclk_ownership_rules());
+}
+
+void KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(const KHD_PARTITION *partition,
+                                                                           KHD_OTERM_SET &owned,
+                                                                           KHD_OTERM_SET &candidates,
+                                                                           std::optional<bool> new_rules)
+{
+    GEN_PROFILER profile("KHD", "KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules",
+                         "Databases");
+    const bool process_rules = KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules();
+    const bool rules = new_rules.value_or(process_rules);
+
+    KHD_NETLIST_SET subtree;
+    for (const KHD_PARTITION &p : partition->tree())
+        subtree.insert(&p.get_netlist());
+
+    const CDB_ATOM_NETLIST &netlist = partition->get_netlist();
+    for (const CDB_ATOM_NODE *atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
+    {
+        for (const CDB_ATOM_OTERM *t : atom->oterms())
+        {
+            if (!is_hierarchical(*atom))
+            {
+                candidates.insert(t);
+                continue;
+            }
+            const CDB_ATOM_ITERM *inner = cdb_hier_get_equivalent_iterm(t);
+            if (inner == nullptr)
+                continue;
+            const CDB_ATOM_OTERM *source = inner->get_source(CDB_TRAVERSE::FLATTEN);
+            if (source != nullptr && subtree.count(netlist_of(*source)) != 0)
+                candidates.insert(source);
+        }
+    }
+    for (const CDB_ATOM_OTERM *c : candidates)
+    {
+        if (khd_collect_clock_owners(*c, rules).count(&netlist) != 0)
+            owned.insert(c);
+    }
+}

@@ -1,0 +1,251 @@
+// The partition's share of the flat routing: which clock routing crossing
+// its boundaries it keeps, and which SCLKs belong to it or to others.
+#include "khd_database_splitter_sys.h"
+#include "khd_design_sys.h"
+#include "khd_msg.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "kpr_interface.h"
+#include "netlistcore/netlistcore.h"
+#include "noticeboard/noticeboard.h"
+#include "partloader/partloader.h"
+#include "routenets/routenets.h"
+#include "routinggraph/routinggraph.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "switchreader/switchreader.h"
+#include "chipstate/chipstate.h"
+
+namespace
+{
+constexpr MSG_D_LEVEL s_level = static_cast<MSG_D_LEVEL>(2);
+
+bool is_gid(uint32_t id) { return id != CDB_RE_ROUTING::s_no_id && (id & 0x80000000u) != 0; }
+int sclk_value(uint32_t id) { return static_cast<int>(id & 0x7fffffffu); }
+
+const KPR::SPLITTER_DATA *main_splitter_data()
+{
+    return KHD_ROOT::get().get_design("").get_pr_interface().get_splitter_data();
+}
+
+bool is_stop_sclk(const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *splitter, uint32_t id)
+{
+    return KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(route_info, id) ||
+           (splitter != nullptr && splitter->get_gid_lregion(id) != -1);
+}
+
+const DYGR_ROUTE_INFO *current_route_info()
+{
+    DEV_DEVICE *dev_device = DMGR_UTILITY::get_current_device();
+    if (dev_device == nullptr)
+        MSG_INTERNAL_ERROR::report("dev_device != nullptr", "KHD", __FILE__, __LINE__);
+    DEV_DIE_INFO *die_info = dev_device->get_die_info();
+    if (die_info == nullptr)
+        MSG_INTERNAL_ERROR::report("die_info != nullptr", "KHD", __FILE__, __LINE__);
+    const DYGR_ROUTE_INFO *rt_info = die_info->get_dygr_die_info()->get_route_info();
+    if (rt_info == nullptr)
+        MSG_INTERNAL_ERROR::report("rt_info != nullptr", "KHD", __FILE__, __LINE__);
+    return rt_info;
+}
+
+// Phase A: the partition's own global inputs, from each sink up to and
+// including the first stop SCLK.
+void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom,
+                                const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *splitter, bool debug,
+                                CDB_RE_ROUTING::ID_SET &ids)
+{
+    for (const CDB_ATOM_ITERM *iterm : atom.iterms())
+    {
+        const CDB_ATOM_OTERM *source = iterm->get_source(CDB_TRAVERSE::LOCAL);
+        if (!iterm->is_global() || source == nullptr)
+            continue;
+        for (int e : flat.get_sink_elements(iterm, CDB_ATOM_LOGICAL_PORT::of(*iterm)))
+        {
+            if (e == -1)
+                continue;
+            bool stopped = false;
+            for (int n = e; n != -1 && !stopped; n = flat.get_parent(n))
+            {
+                const uint32_t id = flat.get_id(n);
+                if (!is_gid(id))
+                    continue;
+                if (!ids.insert(id).second)
+                {
+                    stopped = true;
+                    break;
+                }
+                if (debug)
+                    khd_print_debug(s_level, "Cross partition path from parent gid: %u", id);
+                stopped = is_stop_sclk(route_info, splitter, id);
+            }
+            if (!stopped && debug)
+                khd_print_debug(s_level, "No SCLK found for iterm %d (%s) from oterm %s", atom.get_id(),
+                                atom.get_hpath().c_str(), source->get_atom()->get_hpath().c_str());
+        }
+    }
+}
+
+// Phase B: paths into child partitions. A global sink contributes the ids
+// from its first stop SCLK up to the driver, a non-global one its whole path.
+void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom,
+                                 const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *splitter, bool debug,
+                                 CDB_RE_ROUTING::ID_SET &ids)
+{
+    for (const CDB_ATOM_OTERM *oterm : atom.oterms())
+    {
+        const std::vector<CDB_ATOM_ITERM *> fanout = oterm->fanout(CDB_TRAVERSE::FLATTEN);
+        bool any_global = false;
+        for (const CDB_ATOM_ITERM *i : fanout)
+            any_global = any_global || i->is_global();
+        if (!any_global)
+            continue;
+        for (const CDB_ATOM_ITERM *sink : fanout)
+        {
+            if (sink->get_source(CDB_TRAVERSE::LOCAL) == oterm)
+                continue;
+            const bool global = sink->is_global();
+            for (int e : flat.get_sink_elements(sink, CDB_ATOM_LOGICAL_PORT::of(*sink)))
+            {
+                if (e == -1)
+                    continue;
+                bool found = false;
+                bool met_collected = false;
+                for (int n = e; n != -1; n = flat.get_parent(n))
+                {
+                    const uint32_t id = flat.get_id(n);
+                    if (!is_gid(id))
+                        continue;
+                    if (ids.count(id) != 0)
+                    {
+                        met_collected = true;
+                        break;
+                    }
+                    if (KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(route_info, id))
+                        found = true;
+                    if (splitter != nullptr && splitter->get_gid_lregion(id) != -1)
+                        found = true;
+                    if (!found && global)
+                        continue;
+                    ids.insert(id);
+                    if (debug)
+                        khd_print_debug(s_level,
+                                        global ? "Cross partition path to child gid: %u"
+                                               : "Local cross partition path to child gid: %u",
+                                        id);
+                }
+                if (!found && !met_collected && debug)
+                    khd_print_debug(s_level, "No SCLK found for path into child iterm %d (%s) from oterm %s",
+                                    sink->get_atom()->get_id(), sink->get_atom()->get_hpath().c_str(),
+                                    oterm->get_atom()->get_hpath().c_str());
+            }
+        }
+    }
+}
+} // namespace
+
+bool KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(const DYGR_ROUTE_INFO *route_info, unsigned id)
+{
+    if (route_info == nullptr)
+    {
+        khd_print_debug(s_level, "Using unit test mode for KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk");
+        return (id & 0x7fffffffu) % 1000 == 999;
+    }
+    const DYGR_ROUTE_ELEMENT *re = route_info->get_route_element(id);
+    if (re == nullptr)
+        MSG_INTERNAL_ERROR::report("re", "KHD", __FILE__, __LINE__);
+    if (re->get_element_enum() == 659)
+        return true;
+    if (re->get_element_enum() == 318)
+        return route_info->query_element_value(318, re->get_index()) == 2;
+    return false;
+}
+
+void KHD_ROUTING_SPLITTER::collect_clock_path_gids(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partition,
+                                                   const DYGR_ROUTE_INFO *route_info, CDB_RE_ROUTING::ID_SET &ids)
+{
+    ids.clear();
+    if (flat == nullptr || !flat->has_routing())
+        return;
+    const KHD_DESIGN &design = KHD_ROOT::get().get_design("");
+    if (!cfg_is_on("khd_force_boundary_split", false))
+    {
+        bool any_pr = false;
+        for (const KHD_PARTITION &p : design.get_partitions())
+            any_pr = any_pr || p.is_root_recompilable_partition();
+        if (!any_pr)
+        {
+            khd_print_debug(s_level, "No PR partitions in design!");
+            return;
+        }
+    }
+    const bool debug = CDB_RE_ROUTING_INI::debug_mode();
+    const KPR::SPLITTER_DATA *splitter = main_splitter_data();
+    for (const CDB_ATOM_NODE *atom : partition->get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+    {
+        collect_global_input_paths(*flat, *atom, route_info, splitter, debug, ids);
+        if (!atom->is_boundary_port())
+            collect_paths_into_children(*flat, *atom, route_info, splitter, debug, ids);
+    }
+    khd_print_debug(s_level, "Assigned %u routing gids for clock paths to partition %s",
+                    static_cast<unsigned>(ids.size()), partition->get_partition_name().c_str());
+}
+
+void KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(const KHD_PARTITION *partition, const CDB_RE_ROUTING *flat,
+                                                    const DYGR_ROUTE_INFO *route_info,
+                                                    CDB_RE_ROUTING::SCLK_SET &others, CDB_RE_ROUTING::SCLK_SET &own,
+                                                    std::optional<bool> new_rules)
+{
+    KHD_OTERM_SET owned;
+    KHD_OTERM_SET candidates;
+    KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(partition, owned, candidates, new_rules);
+    const KPR::SPLITTER_DATA *splitter = main_splitter_data();
+    for (const CDB_ATOM_OTERM *c : candidates)
+    {
+        const int e = flat->get_source_element(c, CDB_ATOM_LOGICAL_PORT::of(*c));
+        if (e == -1)
+            continue;
+        CDB_RE_ROUTING::SCLK_SET &into = owned.count(c) != 0 ? own : others;
+        for (int n : flat->preorder(e))
+        {
+            const uint32_t id = flat->get_id(n);
+            if (is_gid(id) && is_stop_sclk(route_info, splitter, id))
+                into.insert(sclk_value(id));
+        }
+    }
+}
+
+CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *partition)
+{
+    GEN_PROFILER profile("KHD", "KHD_ROUTING_SPLITTER::get_routing_for_partition", "Databases");
+    KHD_DESIGN &design = KHD_ROOT::get().get_design("");
+    const DYGR_ROUTE_INFO *route_info = KHD_UNIT_TEST::unit_test() ? nullptr : current_route_info();
+    KHD_STATE &flat_state = design.get_flat_state();
+    if (!flat_state.has_chip_db())
+        MSG_INTERNAL_ERROR::report("chip_db", "KHD", __FILE__, __LINE__);
+    const CDB_RE_ROUTING *flat = flat_state.get_chip_db()->get_routing();
+
+    CDB_RE_ROUTING::ID_SET clock_paths;
+    collect_clock_path_gids(flat, partition, route_info, clock_paths);
+
+    CDB_RE_ROUTING::SCLK_SET own;
+    if (partition->has_routing())
+    {
+        for (int32_t wire : partition->get_routing().get_dangling_wires())
+            own.insert(wire);
+    }
+    CDB_RE_ROUTING::SCLK_SET others;
+    for (const KHD_PARTITION &p : design.get_partitions())
+    {
+        if (&p == partition || !p.has_routing())
+            continue;
+        for (int32_t wire : p.get_routing().get_dangling_wires())
+            others.insert(wire);
+    }
+
+    auto *re_routing = new CDB_RE_ROUTING();
+    CDB_ATOM_NETLIST &netlist = partition->get_netlist();
+    re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+    classify_owned_sclk_gids(partition, flat, route_info, others, own, std::nullopt);
+    flat->extract_partition(netlist, *re_routing, clock_paths, others, own);
+    return re_routing;
+}

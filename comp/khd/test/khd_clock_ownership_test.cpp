@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "khd_root_sys.h"
+#include "khd_routing_split_fixture.h"
+
+namespace
+{
+KHD_NETLIST_SET owners(const CDB_ATOM_NODE *driver, bool new_rules)
+{
+    return khd_collect_clock_owners(*driver->oterms()[0], new_rules);
+}
+} // namespace
+
+TEST(KhdClockOwnership, OwnersOfTheThreeTopologiesUnderBothRules)
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    const CDB_ATOM_NETLIST *top = d.top;
+    const CDB_ATOM_NETLIST *child = d.child;
+    struct CASE
+    {
+        const char *what;
+        const CDB_ATOM_NODE *driver;
+        KHD_NETLIST_SET old_rules;
+        KHD_NETLIST_SET new_rules;
+    };
+    const std::vector<CASE> cases = {
+        {"sinks in the driver's partition", d.drv, {top}, {top}},
+        {"into the child through its black box", d.drv2, {top}, {top}},
+        {"out of the child through a boundary port", d.cdrv, {top}, {child, top}},
+    };
+    for (const CASE &c : cases)
+    {
+        EXPECT_EQ(owners(c.driver, false), c.old_rules) << c.what;
+        EXPECT_EQ(owners(c.driver, true), c.new_rules) << c.what;
+    }
+
+    const CDB_ATOM_OTERM *drv = d.drv->oterms()[0];
+    const CDB_ATOM_OTERM *drv2 = d.drv2->oterms()[0];
+    const CDB_ATOM_OTERM *cdrv = d.cdrv->oterms()[0];
+    for (bool rules : {false, true})
+    {
+        KHD_OTERM_SET owned, candidates;
+        KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(&d.top_partition(), owned, candidates,
+                                                                              rules);
+        EXPECT_EQ(candidates, (KHD_OTERM_SET{drv, drv2, cdrv})) << rules;
+        EXPECT_EQ(owned, (KHD_OTERM_SET{drv, drv2, cdrv})) << rules;
+
+        KHD_OTERM_SET c_owned, c_candidates;
+        KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(&d.child_partition(), c_owned,
+                                                                              c_candidates, rules);
+        EXPECT_EQ(c_candidates, KHD_OTERM_SET{cdrv}) << rules;
+        EXPECT_EQ(c_owned, rules ? KHD_OTERM_SET{cdrv} : KHD_OTERM_SET{}) << rules;
+    }
+}
+
+TEST(KhdClockOwnership, ANetLoopingBackThroughBoundariesEndsThatBranch)
+{
+    KHD_SPLIT_DESIGN d;
+    // child: in2 --> out2 (and a global sink g); top: c.out2 --> c.in2.
+    CDB_ATOM_BOUNDARY_PORT *in2 = d.port("in2", CDB_PORT_DIRECTION_INPUT);
+    CDB_ATOM_BOUNDARY_PORT *out2 = d.port("out2", CDB_PORT_DIRECTION_OUTPUT);
+    d.child->connect(in2->get_inner_oterm(), out2->get_inner_iterm());
+    CDB_ATOM_NODE *g = d.node(*d.child, "g", 1, 0, true);
+    d.child->connect(in2->get_inner_oterm(), g->iterms()[0]);
+    d.top->connect(d.bb->get_output_pin(out2), d.bb->get_input_pin(in2));
+
+    const CDB_ATOM_OTERM &driver = *in2->get_inner_oterm();
+    EXPECT_EQ(khd_collect_clock_owners(driver, false), KHD_NETLIST_SET{d.top});
+    EXPECT_EQ(khd_collect_clock_owners(driver, true), (KHD_NETLIST_SET{d.child, d.top}));
+}
+
+TEST(KhdClockOwnership, RulesChoiceByFamilyAndSwitchIsCachedAndAnExplicitValueWinsForOneCall)
+{
+    {
+        // A family with trait 220 takes the new rules whatever the switch says.
+        KHD_SCOPED_INI off("cdb_re_force_new_sclk_ownership_rules", "off");
+        KHD_SPLIT_DESIGN pellish(true, DEV_PART_PLH040F1152C1);
+        EXPECT_TRUE(KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules());
+    }
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    EXPECT_FALSE(KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules());
+    EXPECT_EQ(KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(*d.cdrv->oterms()[0]), KHD_NETLIST_SET{d.top});
+    {
+        KHD_SCOPED_INI on("cdb_re_force_new_sclk_ownership_rules", "on");
+        // Kept for the process until reset.
+        EXPECT_FALSE(KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules());
+        KHD_ROUTING_SPLITTER::reset_sclk_ownership_rules_cache();
+        EXPECT_TRUE(KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules());
+        EXPECT_EQ(KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(*d.cdrv->oterms()[0]),
+                  (KHD_NETLIST_SET{d.child, d.top}));
+    }
+    KHD_ROUTING_SPLITTER::reset_sclk_ownership_rules_cache();
+    // Old rules for the process, new ones for this call only.
+    KHD_OTERM_SET owned, candidates;
+    KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(&d.child_partition(), owned, candidates,
+                                                                          true);
+    EXPECT_EQ(owned, KHD_OTERM_SET{d.cdrv->oterms()[0]});
+    EXPECT_FALSE(KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules());
+}
+
+TEST(KhdClockOwnershipDeathTest, UnitTestModeTakesTheNewRulesWithoutADevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            KHD_UNIT_TEST::set_unit_test_mode();
+            DMGR_UTILITY::destroy_device();
+            KHD_ROUTING_SPLITTER::reset_sclk_ownership_rules_cache();
+            std::exit(KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,200 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "khd_root_sys.h"
+#include "khd_routing_split_fixture.h"
+#include "kpr_interface.h"
+
+namespace
+{
+std::vector<std::string> khd_debug_lines()
+{
+    std::vector<std::string> out;
+    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+        if (r.channel == "KHD")
+            out.push_back(r.text);
+    return out;
+}
+bool has_line(const std::string &line)
+{
+    const std::vector<std::string> lines = khd_debug_lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+int sclk(uint32_t id) { return static_cast<int>(id & 0x7fffffffu); }
+
+// Gids 1001 and 1002 belong to logic regions.
+class TWO_GID_SPLITTER_DATA : public KPR::SPLITTER_DATA
+{
+public:
+    explicit TWO_GID_SPLITTER_DATA(std::vector<uint32_t> gids) : m_gids(std::move(gids)) {}
+    int get_shared_fxpi_region(uint32_t gid) const override
+    {
+        return std::find(m_gids.begin(), m_gids.end(), gid) != m_gids.end() ? 3 : -1;
+    }
+    bool is_routed_through(uint32_t) const override { return false; }
+
+private:
+    std::vector<uint32_t> m_gids;
+};
+} // namespace
+
+TEST(KhdRoutingSplitter, DeepestPreservedSclkByElementOrUnitTestRule)
+{
+    msg_clear_recorded();
+    EXPECT_TRUE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, 0x80000000u | 1999));
+    EXPECT_TRUE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, 999));
+    EXPECT_FALSE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, 0x80000000u | 1998));
+    EXPECT_TRUE(has_line("Using unit test mode for KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk"));
+
+    DYGR_ROUTE_INFO info;
+    const uint32_t spine = info.get_global_id(info.add_element(659, 0, 0));
+    const uint32_t row = info.get_global_id(info.add_element(318, 0, 0, 4));
+    const uint32_t other_row = info.get_global_id(info.add_element(318, 0, 0, 5));
+    const uint32_t wire = info.get_global_id(info.add_element(311, 0, 0));
+    info.set_element_value(318, 4, 2);
+    info.set_element_value(318, 5, 1);
+    EXPECT_TRUE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(&info, spine | 0x80000000u));
+    EXPECT_TRUE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(&info, row));
+    EXPECT_FALSE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(&info, other_row));
+    EXPECT_FALSE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(&info, wire));
+    EXPECT_INTERNAL_ERROR(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(&info, 0x80000000u | 77), "re");
+}
+
+TEST(KhdRoutingSplitter, WithoutPrPartitionsNoClockPathsButSclkSetsAndExtraction)
+{
+    KHD_SPLIT_DESIGN d(false);
+    d.build_topologies();
+    d.bind();
+    const uint32_t a = d.re(311), s = d.re(659);
+    d.sink(d.chain(d.net(d.drv2->oterms()[0]), {a, s}), d.creg->iterms()[0]);
+    d.set_dangling_wires(d.top_partition(), {5, 6});
+    d.set_dangling_wires(d.child_partition(), {7});
+    msg_clear_recorded();
+    std::unique_ptr<CDB_RE_ROUTING> r(KHD_ROUTING_SPLITTER::get_routing_for_partition(&d.child_partition()));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->get_extracted_clock_path_ids().empty());
+    EXPECT_TRUE(has_line("No PR partitions in design!"));
+    EXPECT_EQ(r->get_extracted_own_sclks(), CDB_RE_ROUTING::SCLK_SET{7});
+    EXPECT_EQ(r->get_extracted_others_sclks(), (CDB_RE_ROUTING::SCLK_SET{5, 6}));
+    EXPECT_EQ(r->get_atom_netlist(), d.child);
+
+    // The switch makes the collection run in every design.
+    KHD_SCOPED_INI force("khd_force_boundary_split", "on");
+    std::unique_ptr<CDB_RE_ROUTING> forced(KHD_ROUTING_SPLITTER::get_routing_for_partition(&d.child_partition()));
+    EXPECT_EQ(forced->get_extracted_clock_path_ids(), (CDB_RE_ROUTING::ID_SET{s}));
+}
+
+TEST(KhdRoutingSplitter, ClockPathsIntoTheChildAndFromTheParent)
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    // A second global sink on in1, and in3 feeding a global and a local sink.
+    CDB_ATOM_NODE *creg2 = d.node(*d.child, "creg2", 1, 0, true);
+    d.child->connect(d.in1->get_inner_oterm(), creg2->iterms()[0]);
+    CDB_ATOM_NODE *drv4 = d.node(*d.top, "drv4", 0, 1);
+    CDB_ATOM_BOUNDARY_PORT *in3 = d.port("in3", CDB_PORT_DIRECTION_INPUT);
+    d.top->connect(drv4->oterms()[0], d.bb->get_input_pin(in3));
+    CDB_ATOM_NODE *creg3 = d.node(*d.child, "creg3", 1, 0, true);
+    CDB_ATOM_NODE *local = d.node(*d.child, "local", 1, 0, false);
+    d.child->connect(in3->get_inner_oterm(), creg3->iterms()[0]);
+    d.child->connect(in3->get_inner_oterm(), local->iterms()[0]);
+    d.bind();
+
+    // drv2 -> a -> (no id) -> s (stop) -> { b -> creg, b2 -> creg2 }
+    const uint32_t a = d.re(311), s = d.re(659), b = d.re(311), b2 = d.re(311);
+    const int trunk = d.chain(d.net(d.drv2->oterms()[0]), {a, CDB_RE_ROUTING::s_no_id, s});
+    d.sink(d.chain(trunk, {b}), d.creg->iterms()[0]);
+    d.sink(d.chain(trunk, {b2}), creg2->iterms()[0]);
+    // drv4 -> p -> q -> { creg3, local }: no stop SCLK on the way.
+    const uint32_t p = d.re(311), q = d.re(311);
+    const int q_node = d.chain(d.net(drv4->oterms()[0]), {p, q});
+    d.sink(q_node, creg3->iterms()[0]);
+    d.sink(q_node, local->iterms()[0]);
+
+    KHD_SCOPED_INI debug("cdb_re_routing_debug", "on");
+    msg_clear_recorded();
+    CDB_RE_ROUTING::ID_SET ids{12345};
+    const DYGR_ROUTE_INFO *info = &kvfixtures::toy_route_info();
+    KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.top_partition(), info, ids);
+    // The trunk enters once; the global sink without a stop adds nothing,
+    // the local one its whole path.
+    EXPECT_EQ(ids, (CDB_RE_ROUTING::ID_SET{s, a, q, p}));
+    // The shared trunk's second walk meets a collected id: no line for it.
+    const std::vector<std::string> no_sclk = {
+        "No SCLK found for path into child iterm " + std::to_string(creg3->get_id()) + " (creg3) from oterm drv4",
+        "No SCLK found for path into child iterm " + std::to_string(local->get_id()) + " (local) from oterm drv4"};
+    std::vector<std::string> seen;
+    for (const std::string &l : khd_debug_lines())
+        if (l.rfind("No SCLK", 0) == 0)
+            seen.push_back(l);
+    EXPECT_EQ(seen, no_sclk);
+    EXPECT_TRUE(has_line("Cross partition path to child gid: " + std::to_string(s)));
+    EXPECT_TRUE(has_line("Local cross partition path to child gid: " + std::to_string(q)));
+
+    // From the child: its own global inputs, each up to the first stop SCLK.
+    KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.child_partition(), info, ids);
+    EXPECT_EQ(ids, (CDB_RE_ROUTING::ID_SET{b, s, b2, q, p}));
+}
+
+TEST(KhdRoutingSplitter, StopSclksBelowCandidatesSplitByOwnerWithBit31Cleared)
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    d.bind();
+    const uint32_t w = d.re(659), u = d.re(659), v = d.re(311), x = d.re(311);
+    d.sink(d.chain(d.net(d.drv->oterms()[0]), {w}), d.reg->iterms()[0]);
+    const int cnet = d.chain(d.net(d.cdrv->oterms()[0]), {u, v});
+    d.sink(cnet, d.cg->iterms()[0]);
+    d.sink(cnet, d.preg->iterms()[0]);
+    // The splitter data's logic-region gids stop too.
+    d.chain(cnet, {x});
+    d.f.design->get_pr_interface().set_splitter_data(std::make_unique<TWO_GID_SPLITTER_DATA>(std::vector<uint32_t>{x}));
+    const DYGR_ROUTE_INFO *info = &kvfixtures::toy_route_info();
+
+    for (bool rules : {false, true})
+    {
+        CDB_RE_ROUTING::SCLK_SET others, own;
+        KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(&d.child_partition(), &d.flat(), info, others, own, rules);
+        if (rules)
+        {
+            EXPECT_EQ(own, (CDB_RE_ROUTING::SCLK_SET{sclk(u), sclk(x)}));
+            EXPECT_TRUE(others.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(own.empty());
+            EXPECT_EQ(others, (CDB_RE_ROUTING::SCLK_SET{sclk(u), sclk(x)}));
+        }
+        CDB_RE_ROUTING::SCLK_SET top_others, top_own;
+        KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(&d.top_partition(), &d.flat(), info, top_others, top_own,
+                                                       rules);
+        EXPECT_EQ(top_own, (CDB_RE_ROUTING::SCLK_SET{sclk(w), sclk(u), sclk(x)}));
+        EXPECT_TRUE(top_others.empty());
+    }
+    d.f.design->get_pr_interface().set_splitter_data(nullptr);
+}
+
+namespace
+{
+// In a forked child: unit-test mode has no way back.
+bool split_in_unit_test_mode()
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    d.bind();
+    KHD_UNIT_TEST::set_unit_test_mode();
+    DMGR_UTILITY::destroy_device();
+    // drv2 -> 5 -> 1999 (stop) -> 7 -> creg: the child keeps 7 and 1999.
+    const uint32_t a = 0x80000005u, s = 0x80000000u | 1999, b = 0x80000007u;
+    d.sink(d.chain(d.net(d.drv2->oterms()[0]), {a, s, b}), d.creg->iterms()[0]);
+    std::unique_ptr<CDB_RE_ROUTING> r(KHD_ROUTING_SPLITTER::get_routing_for_partition(&d.child_partition()));
+    return r->get_extracted_clock_path_ids() == CDB_RE_ROUTING::ID_SET{b, s};
+}
+} // namespace
+
+TEST(KhdRoutingSplitterDeathTest, UnitTestModeNeedsNoDeviceAndStopsAtIdsEndingIn999)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(split_in_unit_test_mode() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,154 @@
+// Terminal lookups over a routing's port table, and the partition cut.
+#include <algorithm>
+
+#include "netlistcore/netlistcore.h"
+#include "noticeboard/noticeboard.h"
+#include "routenets/cdb_re_routing.h"
+#include "switchreader/switchreader.h"
+
+int CDB_RE_ROUTING::add_term_port(int atom_number, int port_type, int term_index)
+{
+    m_ports.push_back({atom_number, port_type, term_index});
+    return static_cast<int>(m_ports.size()) - 1;
+}
+
+void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TRAVERSE traverse)
+{
+    m_atom_netlist = netlist;
+    m_bound_atoms.clear();
+    m_atom_numbers.clear();
+    if (netlist != nullptr)
+    {
+        for (const CDB_ATOM_NODE *n : netlist->cnodes(traverse))
+        {
+            m_atom_numbers.emplace(n, static_cast<int>(m_bound_atoms.size()));
+            m_bound_atoms.push_back(n);
+        }
+    }
+}
+
+int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
+{
+    auto it = m_atom_numbers.find(node);
+    return it == m_atom_numbers.end() ? -1 : it->second;
+}
+
+const CDB_ATOM_NODE *CDB_RE_ROUTING::get_atom_of_number(int number) const
+{
+    if (number < 0 || number >= static_cast<int>(m_bound_atoms.size()))
+        return nullptr;
+    return m_bound_atoms[static_cast<size_t>(number)];
+}
+
+const std::vector<int> *CDB_RE_ROUTING::find_port_nodes(const TERM_KEY &key) const
+{
+    if (m_indexed_size != m_tree.size() || m_indexed_ports != m_ports.size())
+    {
+        m_port_nodes.clear();
+        for (int i = 0; i < m_tree.size(); ++i)
+        {
+            const int v = m_tree.value(i);
+            if (!m_tree.is_live(i) || is_route_element_value(v) || v < 0 || v >= static_cast<int>(m_ports.size()))
+                continue;
+            const CDB_RE_PORT_INFO &p = m_ports[static_cast<size_t>(v)];
+            m_port_nodes[{p.atom_id, p.port_type, p.term_index}].push_back(i);
+        }
+        m_indexed_size = m_tree.size();
+        m_indexed_ports = m_ports.size();
+    }
+    auto it = m_port_nodes.find(key);
+    return it == m_port_nodes.end() ? nullptr : &it->second;
+}
+
+std::vector<int> CDB_RE_ROUTING::get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const
+{
+    if (m_atom_netlist == nullptr)
+        MSG_INTERNAL_ERROR::report("m_atom_netlist", "CDB_RE_ROUTING", __FILE__, __LINE__);
+    if (iterm == nullptr || !(CDB_ATOM_LOGICAL_PORT::of(*iterm) == port))
+        return {};
+    const std::vector<int> *nodes = find_port_nodes({get_atom_number(iterm->get_atom()), port.port_type, port.index});
+    return nodes == nullptr ? std::vector<int>() : *nodes;
+}
+
+int CDB_RE_ROUTING::get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_ATOM_LOGICAL_PORT &port) const
+{
+    if (m_atom_netlist == nullptr)
+        MSG_INTERNAL_ERROR::report("m_atom_netlist", "CDB_RE_ROUTING", __FILE__, __LINE__);
+    if (oterm == nullptr || !(CDB_ATOM_LOGICAL_PORT::of(*oterm) == port))
+        return -1;
+    const std::vector<int> *nodes = find_port_nodes(
+        {get_atom_number(oterm->get_atom()), DB_INPUT_PORT_TYPE_COUNT + port.port_type, port.index});
+    return nodes == nullptr || nodes->empty() ? -1 : nodes->front();
+}
+
+void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target,
+                                       const ID_SET &clock_path_ids, const SCLK_SET &others_sclks,
+                                       const SCLK_SET &own_sclks) const
+{
+    target.m_cut_clock_path_ids = clock_path_ids;
+    target.m_cut_others_sclks = others_sclks;
+    target.m_cut_own_sclks = own_sclks;
+    const std::vector<CDB_ATOM_NODE *> &own_atoms = netlist.raw_nodes();
+    const auto sclk_of = [](uint32_t id) { return static_cast<int>(id & 0x7fffffffu); };
+    const auto is_gid = [](uint32_t id) { return id != s_no_id && (id & 0x80000000u) != 0; };
+    // Copies a value, renumbering a port for the target; false drops it.
+    const auto copy_value = [&](int value, int &out) {
+        if (is_route_element_value(value) || value == -1)
+        {
+            out = value;
+            return true;
+        }
+        if (value < 0 || value >= static_cast<int>(m_ports.size()))
+            return false;
+        const CDB_RE_PORT_INFO &p = m_ports[static_cast<size_t>(value)];
+        const int atom = target.get_atom_number(get_atom_of_number(p.atom_id));
+        if (atom == -1)
+            return false;
+        out = target.add_term_port(atom, p.port_type, p.term_index);
+        return true;
+    };
+    // Copies the subtree of from under parent (-1: as a new net), leaving
+    // out subtrees at others' SCLKs when cut is set.
+    const auto copy_subtree = [&](int from, int parent, bool cut) {
+        std::vector<std::pair<int, int>> stack{{from, parent}};
+        while (!stack.empty())
+        {
+            auto [n, p] = stack.back();
+            stack.pop_back();
+            const uint32_t id = get_id(n);
+            if (cut && is_gid(id) && others_sclks.count(sclk_of(id)) != 0)
+                continue;
+            int value = 0;
+            if (!copy_value(m_tree.value(n), value))
+                continue;
+            const int copy = p == -1 ? target.m_tree.add_root(value) : target.m_tree.add_child(p, value);
+            std::vector<int> kids = m_tree.children(n);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                stack.emplace_back(*it, copy);
+        }
+    };
+    for (int root : m_tree.roots())
+    {
+        const int v = m_tree.value(root);
+        const bool port_root = !is_route_element_value(v) && v >= 0 && v < static_cast<int>(m_ports.size());
+        const CDB_ATOM_NODE *driver =
+            port_root ? get_atom_of_number(m_ports[static_cast<size_t>(v)].atom_id) : nullptr;
+        if (driver != nullptr && std::find(own_atoms.begin(), own_atoms.end(), driver) != own_atoms.end())
+        {
+            copy_subtree(root, -1, true);
+            continue;
+        }
+        for (int n : m_tree.preorder(root))
+        {
+            const uint32_t id = get_id(n);
+            if (!is_gid(id))
+                continue;
+            if (own_sclks.count(sclk_of(id)) != 0)
+                copy_subtree(n, -1, false);
+            else if (clock_path_ids.count(id) != 0)
+                target.m_tree.add_root(static_cast<int>(id));
+        }
+    }
+}
+
+bool CDB_RE_ROUTING_INI::debug_mode() { return cfg_is_on("cdb_re_routing_debug", false); }

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "kvtest.h"
+#include "netlistcore/netlistcore.h"
+#include "routenets/cdb_re_routing.h"
+
+namespace
+{
+constexpr int gid(int n) { return static_cast<int>(0x80000000u | static_cast<uint32_t>(n)); }
+
+// top: drv --> bb.in (child: in --> sink), and a local net drv2 --> load.
+struct TWO_LEVEL
+{
+    TWO_LEVEL()
+    {
+        drv = top.add_node("drv", CDB_ATOM_TYPE_LUT);
+        drv->add_oterm();
+        bb = top.add_blackbox("bb");
+        child = bb->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>());
+        in = child->add_boundary_port("in", CDB_PORT_DIRECTION_INPUT);
+        bb->bind_port(in);
+        sink = child->add_node("sink", CDB_ATOM_TYPE_REGISTER);
+        sink->add_iterm();
+        child->connect(in->get_inner_oterm(), sink->iterms()[0]);
+        top.connect(drv->oterms()[0], bb->get_input_pin(in));
+    }
+    CDB_ATOM_NETLIST top;
+    CDB_ATOM_NODE *drv = nullptr;
+    CDB_ATOM_BLACKBOX *bb = nullptr;
+    CDB_ATOM_NETLIST *child = nullptr;
+    CDB_ATOM_BOUNDARY_PORT *in = nullptr;
+    CDB_ATOM_NODE *sink = nullptr;
+};
+} // namespace
+
+TEST(CdbReRoutingTerms, LooksUpTerminalsThroughTheBoundPortTable)
+{
+    TWO_LEVEL d;
+    CDB_RE_ROUTING r;
+    EXPECT_FALSE(r.has_routing());
+    // Flattened numbering: drv 0, in 1, sink 2.
+    r.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+    ASSERT_EQ(r.get_atom_number(d.sink), 2);
+    const int root = r.tree().add_root(r.add_term_port(0, DB_INPUT_PORT_TYPE_COUNT + 0, 0));
+    const int a = r.tree().add_child(root, gid(10));
+    const int b = r.tree().add_child(a, gid(11));
+    const int leaf = r.tree().add_child(b, r.add_term_port(2, 0, 0));
+    EXPECT_TRUE(r.has_routing());
+
+    const CDB_ATOM_OTERM *o = d.drv->oterms()[0];
+    const CDB_ATOM_ITERM *i = d.sink->iterms()[0];
+    EXPECT_EQ(r.get_source_element(o, CDB_ATOM_LOGICAL_PORT::of(*o)), root);
+    EXPECT_EQ(r.get_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i)), std::vector<int>{leaf});
+    // Another port than the terminal's own finds nothing.
+    EXPECT_TRUE(r.get_sink_elements(i, CDB_ATOM_LOGICAL_PORT{5, 0}).empty());
+    EXPECT_EQ(r.get_source_element(o, CDB_ATOM_LOGICAL_PORT{0, 3}), -1);
+    EXPECT_EQ(r.get_parent(leaf), b);
+    EXPECT_EQ(r.get_parent(root), -1);
+    EXPECT_EQ(r.preorder(a), (std::vector<int>{a, b, leaf}));
+    EXPECT_EQ(r.get_id(a), 0x8000000Au);
+
+    CDB_RE_ROUTING unbound;
+    EXPECT_INTERNAL_ERROR(unbound.get_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i)), "m_atom_netlist");
+    EXPECT_INTERNAL_ERROR(unbound.get_source_element(o, CDB_ATOM_LOGICAL_PORT::of(*o)), "m_atom_netlist");
+}
+
+TEST(CdbReRoutingTerms, ExtractKeepsOwnNetsCutsOthersSclksAndRecordsTheSets)
+{
+    TWO_LEVEL d;
+    CDB_RE_ROUTING flat;
+    flat.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+    // Net of drv (a top atom): 10 -> {11 -> sink, 12}; 12 is another's SCLK.
+    const int root = flat.tree().add_root(flat.add_term_port(0, DB_INPUT_PORT_TYPE_COUNT, 0));
+    const int a = flat.tree().add_child(root, gid(10));
+    const int b = flat.tree().add_child(a, gid(11));
+    flat.tree().add_child(b, flat.add_term_port(2, 0, 0));
+    flat.tree().add_child(a, gid(12));
+    // A net driven from elsewhere: 20 -> 21 (own SCLK) -> 22, and 23 (a clock path id).
+    const int other = flat.tree().add_root(gid(20));
+    const int own = flat.tree().add_child(other, gid(21));
+    flat.tree().add_child(own, gid(22));
+    flat.tree().add_child(other, gid(23));
+
+    CDB_RE_ROUTING top_part;
+    top_part.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+    flat.extract_partition(d.top, top_part, {static_cast<uint32_t>(gid(23))}, {12}, {21});
+    std::vector<int> values;
+    for (int n = 0; n < top_part.tree().size(); ++n)
+        values.push_back(top_part.tree().value(n));
+    // drv's port, 10, 11, the sink's port (renumbered), then 21 with 22, then 23.
+    EXPECT_EQ(values, (std::vector<int>{0, gid(10), gid(11), 1, gid(21), gid(22), gid(23)}));
+    EXPECT_EQ(top_part.get_extracted_others_sclks(), CDB_RE_ROUTING::SCLK_SET{12});
+    EXPECT_EQ(top_part.get_extracted_own_sclks(), CDB_RE_ROUTING::SCLK_SET{21});
+    EXPECT_EQ(top_part.get_extracted_clock_path_ids(), CDB_RE_ROUTING::ID_SET{static_cast<uint32_t>(gid(23))});
+
+    // The child gets no net of the top's driver.
+    CDB_RE_ROUTING child_part;
+    child_part.attach_atom_netlist(d.child, CDB_TRAVERSE::FLATTEN);
+    flat.extract_partition(*d.child, child_part, {}, {}, {});
+    EXPECT_FALSE(child_part.has_routing());
+}
