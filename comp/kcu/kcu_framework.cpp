@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 #include <limits>
+#include <stdexcept>
 
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
@@ -572,9 +572,11 @@ bool kcu_handle_parallel_option(const void *, const char *value)
         f.set_multithread_command_parameter(-1);
         return true;
     }
-    const int n = std::atoi(value);
-    if (n <= 0)
+    // A count beyond the range of int is refused, not wrapped.
+    char *end = nullptr;
+    const long n = std::strtol(value, &end, 10);
+    if (end == value || n <= 0 || n > std::numeric_limits<int>::max())
         return false;
-    f.set_multithread_command_parameter(n);
+    f.set_multithread_command_parameter(static_cast<int>(n));
     return true;
 }

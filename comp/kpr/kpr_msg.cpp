@@ -46,6 +46,16 @@ MSG_E *new_EKPR_PR_POF_PARTITION_DEPTH_EXCEEDED(int32_t levels, int32_t limit)
     return msg;
 }
 
+MSG_E *new_EKPR_ILLEGAL_HEX_OPTION_TEXT(const std::string &text, const std::string &expected)
+{
+    MSG_E *msg = new MSG_E(nullptr);
+    msg->fill_args("Illegal hexadecimal value \"%1!s!\" in the partition settings: expected %2!s!./"
+                   "EKPR_ILLEGAL_HEX_OPTION_TEXT",
+                   text.c_str(), expected.c_str());
+    msg->set_id(20865);
+    return msg;
+}
+
 bool kpr_post_and_delete(MSG_POST *msg, MSG_REPORT *report)
 {
     msg->set_report(report);

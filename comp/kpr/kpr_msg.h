@@ -14,6 +14,8 @@ KPR_API MSG_E *new_EKPR_PR_POF_TOTAL_PR_PARTITION_COUNT_EXCEEDED(int32_t count, 
 KPR_API MSG_E *new_EKPR_PR_POF_SIBLING_PARTITION_COUNT_EXCEEDED(int32_t count, const std::string &region,
                                                                 int32_t limit);
 KPR_API MSG_E *new_EKPR_PR_POF_PARTITION_DEPTH_EXCEEDED(int32_t levels, int32_t limit);
+// A hexadecimal option text that is not what its reader expects.
+KPR_API MSG_E *new_EKPR_ILLEGAL_HEX_OPTION_TEXT(const std::string &text, const std::string &expected);
 
 // Sets the report (null: the current report), posts, deletes; answers what the
 // post answered.

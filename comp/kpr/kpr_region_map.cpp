@@ -24,14 +24,34 @@ REGION_MAP_2D::REGION_MAP_2D(const DYGR_DIE_INFO *dygr_die_info, const LREGION::
         MSG_INTERNAL_ERROR::report("m_dygr_die_info", "KPR", __FILE__, __LINE__);
     }
     m_loc_to_reg[LREGION::POLYGON_TYPE_PLACE] = alloc_location_to_region_map(region_manager, LREGION::POLYGON_TYPE_PLACE);
-    m_loc_to_reg[LREGION::POLYGON_TYPE_ROUTE] = alloc_location_to_region_map(region_manager, LREGION::POLYGON_TYPE_ROUTE);
+    try
+    {
+        m_loc_to_reg[LREGION::POLYGON_TYPE_ROUTE] =
+            alloc_location_to_region_map(region_manager, LREGION::POLYGON_TYPE_ROUTE);
+    }
+    catch (...)
+    {
+        // A trapped internal error leaves no destructor to free the first map.
+        free_location_to_region_map(m_loc_to_reg[LREGION::POLYGON_TYPE_PLACE]);
+        throw;
+    }
 }
 
 REGION_MAP_2D::REGION_MAP_2D(const LREGION::MANAGER &region_manager, int nx, int ny)
     : m_nx(std::max(nx, 0)), m_ny(std::max(ny, 0)), m_dygr_die_info(nullptr), m_region_manager(&region_manager)
 {
     m_loc_to_reg[LREGION::POLYGON_TYPE_PLACE] = alloc_location_to_region_map(region_manager, LREGION::POLYGON_TYPE_PLACE);
-    m_loc_to_reg[LREGION::POLYGON_TYPE_ROUTE] = alloc_location_to_region_map(region_manager, LREGION::POLYGON_TYPE_ROUTE);
+    try
+    {
+        m_loc_to_reg[LREGION::POLYGON_TYPE_ROUTE] =
+            alloc_location_to_region_map(region_manager, LREGION::POLYGON_TYPE_ROUTE);
+    }
+    catch (...)
+    {
+        // A trapped internal error leaves no destructor to free the first map.
+        free_location_to_region_map(m_loc_to_reg[LREGION::POLYGON_TYPE_PLACE]);
+        throw;
+    }
 }
 
 std::unique_ptr<REGION_MAP_2D> REGION_MAP_2D::create_for_unit_test(const LREGION::MANAGER &region_manager, int nx,
@@ -67,53 +87,62 @@ int **REGION_MAP_2D::alloc_location_to_region_map(const LREGION::MANAGER &region
         std::fill(map[x], map[x] + m_ny, -1);
     }
     // Pre-order: a child region is marked after its ancestors and so wins.
-    region_manager.region_hierarchy().for_each_preorder([&](const LREGION::MANAGER::FOREST::NODE &node) {
-        const LREGION::REGION &region = node.get_value();
-        if (!region.is_pr_region())
-        {
-            return;
-        }
-        if (type != LREGION::POLYGON_TYPE_PLACE && type != LREGION::POLYGON_TYPE_ROUTE)
-        {
-            MSG_INTERNAL_ERROR::report("Unhandled type", "KPR", __FILE__, __LINE__);
-        }
-        mark_all_locations_of_poly_in_array(region.get_polygon(type), region.get_id(), map, type);
-    });
-    if (type == LREGION::POLYGON_TYPE_PLACE && m_dygr_die_info != nullptr)
+    // A trapped internal error while marking frees the map on its way out.
+    try
     {
-        const DYGR_PLACE_INFO *place_info = m_dygr_die_info->get_place_info();
-        if (!place_info)
-        {
-            MSG_INTERNAL_ERROR::report("place_info", "KPR", __FILE__, __LINE__);
-        }
-        std::vector<bool> is_site(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny), false);
-        for (int element_type : s_site_element_types)
-        {
-            for (int location : place_info->get_locations_of_type(element_type))
+        region_manager.region_hierarchy().for_each_preorder([&](const LREGION::MANAGER::FOREST::NODE &node) {
+            const LREGION::REGION &region = node.get_value();
+            if (!region.is_pr_region())
             {
-                const int x = place_info->get_x(location);
-                const int y = place_info->get_y(location);
-                if (!(x >= 0 && x < m_nx))
+                return;
+            }
+            if (type != LREGION::POLYGON_TYPE_PLACE && type != LREGION::POLYGON_TYPE_ROUTE)
+            {
+                MSG_INTERNAL_ERROR::report("Unhandled type", "KPR", __FILE__, __LINE__);
+            }
+            mark_all_locations_of_poly_in_array(region.get_polygon(type), region.get_id(), map, type);
+        });
+        if (type == LREGION::POLYGON_TYPE_PLACE && m_dygr_die_info != nullptr)
+        {
+            const DYGR_PLACE_INFO *place_info = m_dygr_die_info->get_place_info();
+            if (!place_info)
+            {
+                MSG_INTERNAL_ERROR::report("place_info", "KPR", __FILE__, __LINE__);
+            }
+            std::vector<bool> is_site(static_cast<size_t>(m_nx) * static_cast<size_t>(m_ny), false);
+            for (int element_type : s_site_element_types)
+            {
+                for (int location : place_info->get_locations_of_type(element_type))
                 {
-                    MSG_INTERNAL_ERROR::report("x >= 0 && x < m_nx", "KPR", __FILE__, __LINE__);
+                    const int x = place_info->get_x(location);
+                    const int y = place_info->get_y(location);
+                    if (!(x >= 0 && x < m_nx))
+                    {
+                        MSG_INTERNAL_ERROR::report("x >= 0 && x < m_nx", "KPR", __FILE__, __LINE__);
+                    }
+                    if (!(y >= 0 && y < m_ny))
+                    {
+                        MSG_INTERNAL_ERROR::report("y >= 0 && y < m_ny", "KPR", __FILE__, __LINE__);
+                    }
+                    is_site[static_cast<size_t>(x) * static_cast<size_t>(m_ny) + static_cast<size_t>(y)] = true;
                 }
-                if (!(y >= 0 && y < m_ny))
+            }
+            for (int x = 0; x < m_nx; ++x)
+            {
+                for (int y = 0; y < m_ny; ++y)
                 {
-                    MSG_INTERNAL_ERROR::report("y >= 0 && y < m_ny", "KPR", __FILE__, __LINE__);
+                    if (!is_site[static_cast<size_t>(x) * static_cast<size_t>(m_ny) + static_cast<size_t>(y)])
+                    {
+                        map[x][y] = -1;
+                    }
                 }
-                is_site[static_cast<size_t>(x) * static_cast<size_t>(m_ny) + static_cast<size_t>(y)] = true;
             }
         }
-        for (int x = 0; x < m_nx; ++x)
-        {
-            for (int y = 0; y < m_ny; ++y)
-            {
-                if (!is_site[static_cast<size_t>(x) * static_cast<size_t>(m_ny) + static_cast<size_t>(y)])
-                {
-                    map[x][y] = -1;
-                }
-            }
-        }
+    }
+    catch (...)
+    {
+        free_location_to_region_map(map);
+        throw;
     }
     return map;
 }

@@ -366,14 +366,13 @@ uint32_t get_pr_pof_value(const HDB_NAMESPACE &ns)
     {
         hex_string.erase(0, 2);
     }
-    if (!(hex_string.length() == 8))
+    // The text comes from the settings: a malformed one is the user's error
+    // and reads as no value.
+    if (hex_string.length() != 8 ||
+        !std::all_of(hex_string.begin(), hex_string.end(), [](char c) { return is_hex_digit(static_cast<unsigned char>(c)); }))
     {
-        MSG_INTERNAL_ERROR::report("hex_string.length() == 8", "KPR", __FILE__, __LINE__);
-    }
-    if (!std::all_of(hex_string.begin(), hex_string.end(), [](char c) { return is_hex_digit(static_cast<unsigned char>(c)); }))
-    {
-        MSG_INTERNAL_ERROR::report("std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)", "KPR", __FILE__,
-                                   __LINE__);
+        kpr_post_and_delete(new_EKPR_ILLEGAL_HEX_OPTION_TEXT(*text, "eight hexadecimal digits"));
+        return 0xFFFFFFFFu;
     }
     return static_cast<uint32_t>(std::stoul(hex_string, nullptr, 16));
 }
@@ -405,20 +404,19 @@ std::string get_design_hash(const HDB_NAMESPACE &ns)
 
 std::string convert_hex_string_to_byte_array(const std::string &hex_chars)
 {
-    if (!std::all_of(hex_chars.begin(), hex_chars.end(), [](unsigned char c) { return is_hex_digit(c); }))
+    // Stored option texts are the user's: one that does not make 32 bytes is
+    // refused with an error and reads as empty.
+    const size_t length = hex_chars.length();
+    if (!std::all_of(hex_chars.begin(), hex_chars.end(), [](unsigned char c) { return is_hex_digit(c); }) ||
+        !(length == 0 || length == 63 || length == 64))
     {
-        MSG_INTERNAL_ERROR::report(
-            "std::all_of(hex_chars.begin(), hex_chars.end(), [](unsigned char c){ return std::isxdigit(c); })", "KPR",
-            __FILE__, __LINE__);
+        kpr_post_and_delete(new_EKPR_ILLEGAL_HEX_OPTION_TEXT(hex_chars, "64 hexadecimal digits"));
+        return std::string();
     }
     std::string bytes;
-    for (size_t i = 0; i < hex_chars.length(); i += 2)
+    for (size_t i = 0; i < length; i += 2)
     {
         bytes.push_back(static_cast<char>(std::stoul(hex_chars.substr(i, 2), nullptr, 16) & 0xFFu));
-    }
-    if (!(bytes.empty() || bytes.length() == 32))
-    {
-        MSG_INTERNAL_ERROR::report("bytes.empty() || bytes.length() == 32", "KPR", __FILE__, __LINE__);
     }
     return bytes;
 }

@@ -50,14 +50,16 @@ KPR_API std::optional<INSERT_WIRELUT_REQ> get_insert_wl_in_parent_partition(cons
 // error is posted unless the design silences it).
 KPR_API uint32_t get_pr_pof_index(const HDB_NAMESPACE &ns);
 // The PR POF ID of the enclosing region (option 1174, eight hex digits with
-// an optional "0x"); 0xFFFFFFFF when absent.
+// an optional "0x"); 0xFFFFFFFF when absent, and when malformed after posting
+// EKPR_ILLEGAL_HEX_OPTION_TEXT.
 KPR_API uint32_t get_pr_pof_value(const HDB_NAMESPACE &ns);
 // The option 1174 text of the enclosing region, or its bytes.
 KPR_API std::string get_pr_pof_value_data(const HDB_NAMESPACE &ns, bool as_bytes);
 // The bytes of option 1175 of the partition or its enclosing region; empty
 // when absent.
 KPR_API std::string get_design_hash(const HDB_NAMESPACE &ns);
-// Two hex digits a byte; the result is empty or 32 bytes long.
+// Two hex digits a byte; the result is empty or 32 bytes long. A text that
+// does not make 32 bytes posts EKPR_ILLEGAL_HEX_OPTION_TEXT and answers empty.
 KPR_API std::string convert_hex_string_to_byte_array(const std::string &hex_chars);
 
 // ------------------------------------------------------ port check lists

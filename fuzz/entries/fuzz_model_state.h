@@ -42,11 +42,14 @@ inline int kvfuzz_model_state(const uint8_t *data, size_t size)
 
     // A failed load keeps what the state held.
     KDB_BASIC_STATE target;
-    target.put_model(new KDB_DIRECTORY_MODEL(), "kept");
+    auto *kept = new KDB_DIRECTORY_MODEL();
+    target.put_model(kept, "kept");
     bool incompatible = false;
     if (!target.load(&service, path, true, &incompatible))
     {
+        // The very model object, nothing beside it.
         FUZZ_CHECK(target.get_model_names() == std::vector<std::string>{"kept"});
+        FUZZ_CHECK(target.get_model("kept") == kept);
         FUZZ_CHECK(target.get_last_error());
     }
     // Whatever was loaded saves as a new iteration and loads back.

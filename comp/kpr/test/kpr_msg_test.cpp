@@ -44,6 +44,8 @@ TEST(KprMsg, FactoriesRenderTextNameAndId)
         {new_EKPR_PR_POF_PARTITION_DEPTH_EXCEEDED(8, 7), 20864, "EKPR_PR_POF_PARTITION_DEPTH_EXCEEDED",
          "There are \"8\" levels of partial reconfiguration partitions. Bitstream verification does not support "
          "more than \"7\" levels."},
+        {new_EKPR_ILLEGAL_HEX_OPTION_TEXT("0x12", "eight hexadecimal digits"), 20865, "EKPR_ILLEGAL_HEX_OPTION_TEXT",
+         "Illegal hexadecimal value \"0x12\" in the partition settings: expected eight hexadecimal digits."},
     };
     for (const CASE &c : cases)
     {

@@ -183,12 +183,17 @@ top|j|k ns 1821
     EXPECT_EQ(get_pr_pof_value(tree.ns("top|a|b")), 0xABCDu);
     EXPECT_EQ(get_pr_pof_value(tree.ns("top|a")), 0xFFu); // directly below the top: the top's option
     EXPECT_EQ(get_pr_pof_value(tree.ns("top|c")), 0xFFu);
-    EXPECT_INTERNAL_ERROR(get_pr_pof_value(tree.ns("top|d|e")), "hex_string.length() == 8");
-    EXPECT_INTERNAL_ERROR(get_pr_pof_value(tree.ns("top|h|i")), "hex_string.length() == 8");
-    EXPECT_INTERNAL_ERROR(get_pr_pof_value(tree.ns("top|f|g")),
-                          "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)");
-    EXPECT_INTERNAL_ERROR(get_pr_pof_value(tree.ns("top|j|k")),
-                          "std::all_of(hex_string.begin(), hex_string.end(), ::isxdigit)");
+    // Malformed settings text is the user's error: posted, and no value.
+    const std::pair<const char *, const char *> malformed[] = {
+        {"top|d|e", "0x1234"}, {"top|h|i", "0x"}, {"top|f|g", "0x0000ABCG"}, {"top|j|k", "0000ABC\xE9"}};
+    for (const auto &[path, text] : malformed)
+    {
+        msg_clear_recorded();
+        EXPECT_EQ(get_pr_pof_value(tree.ns(path)), 0xFFFFFFFFu) << path;
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{std::string("Error (20865): Illegal hexadecimal value \"") + text +
+                                           "\" in the partition settings: expected eight hexadecimal digits."});
+    }
     EXPECT_INTERNAL_ERROR(get_pr_pof_value(tree.ns("top|a|n")),
                           "KPR::ASSIGNMENTS::is_root_recompilable_partition(*ns.get_root())");
     EXPECT_INTERNAL_ERROR(get_pr_pof_value_data(tree.ns("top|a|n"), false),
@@ -219,9 +224,11 @@ TEST(KprPrPof, ValueDataAsTextOrBytes)
                                      "2 Retrieving PR POF ID value '' from partition '|'",
                                      "2 Retrieving PR POF ID value '0x0000ABCD' from partition 'top|d'",
                                  }));
-    EXPECT_INTERNAL_ERROR(get_pr_pof_value_data(tree.ns("top|d|e"), true),
-                          "std::all_of(hex_chars.begin(), hex_chars.end(), [](unsigned char c){ return "
-                          "std::isxdigit(c); })");
+    msg_clear_recorded();
+    EXPECT_EQ(get_pr_pof_value_data(tree.ns("top|d|e"), true), "");
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (20865): Illegal hexadecimal value "
+                                                               "\"0x0000ABCD\" in the partition settings: expected "
+                                                               "64 hexadecimal digits."});
 }
 
 TEST(KprPrPof, DesignHashOfAPartitionOrItsRegion)
@@ -248,12 +255,15 @@ TEST(KprPrPof, HexTextToBytes)
     EXPECT_EQ(convert_hex_string_to_byte_array(std::string(64, 'A')), std::string(32, '\xaa'));
     // An odd last digit makes a byte by itself.
     EXPECT_EQ(convert_hex_string_to_byte_array(std::string(62, '0') + "1"), std::string(31, '\0') + "\x01");
-    const char *length = "bytes.empty() || bytes.length() == 32";
-    const char *digits =
-        "std::all_of(hex_chars.begin(), hex_chars.end(), [](unsigned char c){ return std::isxdigit(c); })";
-    EXPECT_INTERNAL_ERROR(convert_hex_string_to_byte_array(std::string(62, '0')), length);
-    EXPECT_INTERNAL_ERROR(convert_hex_string_to_byte_array(std::string(66, '0')), length);
-    EXPECT_INTERNAL_ERROR(convert_hex_string_to_byte_array("0x" + std::string(62, '0')), digits);
-    EXPECT_INTERNAL_ERROR(convert_hex_string_to_byte_array(std::string(63, '0') + "\xC3"), digits);
+    // Texts that do not make 32 bytes are refused with an error.
+    for (const std::string &text : {std::string(62, '0'), std::string(66, '0'), "0x" + std::string(62, '0'),
+                                    std::string(63, '0') + "\xC3"})
+    {
+        msg_clear_recorded();
+        EXPECT_EQ(convert_hex_string_to_byte_array(text), "");
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Error (20865): Illegal hexadecimal value \"" + text +
+                                           "\" in the partition settings: expected 64 hexadecimal digits."});
+    }
 }
 } // namespace

@@ -1,0 +1,15 @@
+// The fuzzing harnesses' seeds and past findings, replayed through their entries.
+#include "entries/fuzz_acf_assignment.h"
+#include "entries/fuzz_replay.h"
+#include "entries/fuzz_tool_options.h"
+#include "kvtest.h"
+
+TEST(FuzzReplay, ToolOptions)
+{
+    EXPECT_GT(kvfuzz::replay("tool_options", kvfuzz_tool_options), 0u);
+}
+
+TEST(FuzzReplay, AcfAssignment)
+{
+    EXPECT_GT(kvfuzz::replay("acf_assignment", kvfuzz_acf_assignment), 0u);
+}
