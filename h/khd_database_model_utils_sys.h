@@ -18,6 +18,11 @@ class KDB_SERVICE;
 class KDB_STATE;
 class KHD_DESIGN;
 class KHD_PARTITION;
+class KHD_STATE;
+class DBCM_DEVICE;
+class U2B2_MAPPING_MODEL;
+class U2B2_PORT_MAP_DB;
+class KDB_PATH;
 
 namespace KHD_DATABASE_MODEL_UTILS
 {
@@ -28,6 +33,45 @@ using ATOM_ID_MAP = std::unordered_map<int32_t, int32_t>;
 // placed atoms occupy, with the flat chip's setting of each.
 KHD_API void split_hslp_tiles(CDB_ROUTING_MODEL &model, const KHD_PARTITION &partition,
                               const CDB_ATOM_NETLIST &netlist, const CDB_CHIP_DB_ENTRY &chip, KHD_SNAPSHOT snapshot);
+
+// ---- Block configuration and port maps (khd_database_bcm.cpp)
+enum class FLAT_BCM : int
+{
+    MUST_EXIST = 0, // a missing configuration model makes flat_load_bcm answer false
+    DOES_NOT_HAVE_TO_EXIST = 1,
+};
+// Loads or creates the flat block's configuration model and creates the
+// process-wide configuration objects; they must not exist yet.
+KHD_API bool flat_load_bcm(KHD_DESIGN &design, FLAT_BCM rule);
+// Destroys whatever of those objects exists.
+KHD_API void unload_dbcm_singletons();
+// The partition's mapping model of its current state; null when absent or of
+// another type.
+KHD_API U2B2_MAPPING_MODEL *get_u2b2_mapping_model(const KHD_PARTITION &partition);
+// Brings the partition's mapping model in line with its freshly loaded
+// netlist and hands the locations to the configuration manager.
+KHD_API void process_u2b2_maps(KHD_PARTITION &partition, const ATOM_ID_MAP &remap, KHD_SNAPSHOT snapshot,
+                               bool load_singletons, KHD_STATE &flat_state, bool debug);
+KHD_API void process_u2b2_port_map(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, const ATOM_ID_MAP &remap,
+                                   KHD_SNAPSHOT snapshot, bool load_singletons, bool debug);
+KHD_API void process_u2b2_loc_map(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, const ATOM_ID_MAP &remap,
+                                  bool load_singletons, const HDB_NAMESPACE &cap, bool debug);
+// Folds the partition's port map into the flat one; the first is copied.
+KHD_API void merge_u2b2_port_maps(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, KHD_SNAPSHOT snapshot,
+                                  bool debug);
+KHD_API bool relocate_flat_u2b2_port_map(KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+// A new mapping model cut from the flat port map and the configuration
+// manager's locations (owned by the caller); null without a bundle.
+KHD_API U2B2_MAPPING_MODEL *split_u2b2_maps(KHD_PARTITION &partition, const CDB_ATOM_NETLIST &netlist,
+                                            const KDB_PATH &path, KHD_SNAPSHOT snapshot, bool debug);
+KHD_API void split_u2b2_port_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &partition,
+                                 const CDB_ATOM_NETLIST &netlist, KHD_SNAPSHOT snapshot, bool debug);
+KHD_API void split_u2b2_loc_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &partition, const CDB_ATOM_NETLIST &netlist,
+                                KHD_SNAPSHOT snapshot);
+// A gzip dump of the port map in one view (0 timing, 1 top level), named from
+// the partition with the label pattern.
+KHD_API void dump_u2b2_port_map(const KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, const U2B2_PORT_MAP_DB &port_map,
+                                const DBCM_DEVICE *device, int view, const std::string &label, bool load);
 
 // The snapshot the design recorded for the partition at load is this one or
 // later.
