@@ -16,6 +16,8 @@ class CDB_ROUTING_MODEL;
 class HDB_NAMESPACE;
 class KDB_SERVICE;
 class KDB_STATE;
+class KDB_BASIC_STATE;
+class HDB_OPTION_INTERFACE;
 class KHD_DESIGN;
 class KHD_PARTITION;
 class KHD_STATE;
@@ -72,6 +74,19 @@ KHD_API void split_u2b2_loc_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &partit
 // the partition with the label pattern.
 KHD_API void dump_u2b2_port_map(const KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, const U2B2_PORT_MAP_DB &port_map,
                                 const DBCM_DEVICE *device, int view, const std::string &label, bool load);
+
+// ---- Load and commit helpers (khd_database_model_utils.cpp)
+// Reads the atom mappings that a backward-compatible state keeps in
+// "a2c.cdbx"; false when that file is missing or unreadable.
+KHD_API bool process_a2c(KHD_PARTITION &partition, const ATOM_ID_MAP &remap, KHD_SNAPSHOT snapshot);
+// Prepares the name manager for a loaded cap and applies the INI text its
+// options carry.
+KHD_API void process_hdb_cap(HDB_NAMESPACE *cap, const HDB_OPTION_INTERFACE *options, bool initialise);
+// Binds the netlist to the chip entry and, when asked, the entry to the cap.
+KHD_API void set_chip_entry_for_cap(CDB_ATOM_NETLIST &netlist, CDB_CHIP_DB_ENTRY &chip, const HDB_NAMESPACE &cap,
+                                    bool register_entry);
+// Brings the directory models stored with the state (by reference) into it.
+KHD_API void include_models_in_state(KDB_BASIC_STATE &state, const KDB_SERVICE *service);
 
 // The snapshot the design recorded for the partition at load is this one or
 // later.
