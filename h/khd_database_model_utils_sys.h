@@ -88,6 +88,11 @@ KHD_API void set_chip_entry_for_cap(CDB_ATOM_NETLIST &netlist, CDB_CHIP_DB_ENTRY
 // Brings the directory models stored with the state (by reference) into it.
 KHD_API void include_models_in_state(KDB_BASIC_STATE &state, const KDB_SERVICE *service);
 
+// ---- Name flags before a commit (khd_database_commit_names.cpp)
+KHD_API void commit_models(HDB_NAMESPACE &name_space, const CDB_ATOM_NETLIST &netlist);
+KHD_API void set_post_fitting_name_flags(const CDB_ATOM_NETLIST &netlist);
+KHD_API void flag_ram_slice_logical_name(const CDB_ATOM_OTERM &oterm);
+
 // The snapshot the design recorded for the partition at load is this one or
 // later.
 KHD_API bool is_first_snapshot_at_or_after(const KHD_DESIGN &design, const KHD_PARTITION &partition,
