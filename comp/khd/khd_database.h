@@ -85,6 +85,11 @@ public:
     KHD_PARTITION *get_partition_for_kdb_file(const std::string &file);
     std::string get_partition_preservation_level(const KHD_PARTITION &partition) const;
     static void set_flat_successfully_compiled(KHD_STATE &state, bool value);
+    // Folds every partition's tile power settings into the flat chip's, after
+    // the routing merge of a load (khd_database_tiles.cpp).
+    static void merge_all_hslp_tile_info(KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+    static void merge_hslp_tile_info(KHD_DESIGN &design, KHD_PARTITION &partition, KHD_SNAPSHOT snapshot,
+                                     bool design_has_pr_partition);
     static void set_partition_successfully_compiled(KHD_PARTITION &partition, bool value);
     bool perform_eco_on_imported_partition(const KHD_PARTITION &partition);
     bool export_design(const std::string &file, bool version_compatible, std::list<FIO_PATH> &written_files,

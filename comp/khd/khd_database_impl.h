@@ -9,11 +9,15 @@
 #include "khd_constraints_sys.h"
 #include "khd_database.h"
 
+class CDB_CHIP_DB_ENTRY;
 class KDB_SERVICE;
 
 class KHD_DATABASE_UTILS::IMPL
 {
 public:
+    // Makes the chip's part the current device unless it already is
+    // (khd_database_bcm.cpp).
+    static void try_load_ddb(const CDB_CHIP_DB_ENTRY *chip);
     explicit IMPL(KHD_DESIGN &design);
     ~IMPL();
     IMPL(const IMPL &) = delete;

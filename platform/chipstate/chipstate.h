@@ -11,7 +11,9 @@
 #include "routenets/cdb_re_routing.h"
 
 class CDB_ATOM_NETLIST;
+class CDB_PWR_TILE_SETTING_INFO;
 class CDB_RE_ROUTING;
+class DEV_DEVICE;
 class HDB_NAMESPACE;
 
 // A family held for one side of the chip: the internal (user) family or the
@@ -93,7 +95,14 @@ public:
         return m_hard_crf_nodes;
     }
 
+    // Per-tile power settings: made once, for the device's tiles, by the
+    // first init (chipstate_tiles.cpp); null before. Kept in memory only.
+    void init_pwr_tile_setting_info_if_needed(const DEV_DEVICE *device);
+    CDB_PWR_TILE_SETTING_INFO *get_pwr_tile_setting_info() { return m_pwr_tiles.get(); }
+    const CDB_PWR_TILE_SETTING_INFO *get_pwr_tile_setting_info() const { return m_pwr_tiles.get(); }
+
 private:
+    std::shared_ptr<CDB_PWR_TILE_SETTING_INFO> m_pwr_tiles;
     CDB_RE_ROUTING m_routing;
     CDB_RE_NETWORK m_crf;
     CDB_RE_NETWORK m_blc;

@@ -184,6 +184,10 @@ private:
     std::map<int, std::vector<std::string>> m_list_options;
 };
 
+// Removes every option of the name space and of the instances it owns
+// (hdb_options_destroy.cpp).
+void hdb_destroy_all_options(HDB_NAMESPACE *name_space);
+
 // Sets a string option (origin: other). The last argument is the option's name.
 void hdb_set_assignment(HDB_OPTION_INTERFACE &target, int id, const std::string &value,
                         const std::string &name = std::string());
@@ -245,6 +249,12 @@ public:
     void clear_flag(uint32_t flag) { m_flag.clear_flag(flag); }
     const HDB_INSTANCE_NAME *get_synthesized_from_iname() const { return m_synthesized_from; }
     void set_synthesized_from_iname(const HDB_INSTANCE_NAME *from) { m_synthesized_from = from; }
+    // The group name this name belongs to (a bus or a memory), or null.
+    HDB_INSTANCE_NAME *get_group() const { return m_group; }
+    void set_group(HDB_INSTANCE_NAME *group) { m_group = group; }
+    // Whether one atom alone answers to the name (true unless told).
+    bool is_unique() const { return m_unique; }
+    void set_unique(bool unique) { m_unique = unique; }
 
     const HDB_OPTION_INTERFACE *derived_fallback() const override;
     std::string assignment_target() const override { return get_short_hpath(); }
@@ -277,6 +287,8 @@ private:
     std::vector<HDB_INSTANCE_NAME *> m_members;
     HDB_INSTANCE_NAME_FLAG m_flag;
     const HDB_INSTANCE_NAME *m_synthesized_from = nullptr;
+    HDB_INSTANCE_NAME *m_group = nullptr;
+    bool m_unique = true;
 };
 
 // A source file of a design as its name space records it: a type value of the

@@ -165,6 +165,12 @@ public:
 
     bool is_global() const { return m_global; }
     void set_global(bool global) { m_global = global; }
+    // The terminal's own instance name (the signal it drives), or null.
+    HDB_INSTANCE_NAME *get_instance_name() const { return m_iname; }
+    void set_instance_name(HDB_INSTANCE_NAME *iname) { m_iname = iname; }
+    // Driven by a register of the atom.
+    bool is_registered() const { return m_registered; }
+    void set_registered(bool registered) { m_registered = registered; }
     // The LUT mask of the owning atom.
     uint64_t get_lutmask() const;
 
@@ -181,6 +187,8 @@ private:
     std::vector<CDB_ATOM_ITERM *> m_fanout;
     CDB_ATOM_ITERM *m_hier_equivalent = nullptr;
     bool m_global = false;
+    HDB_INSTANCE_NAME *m_iname = nullptr;
+    bool m_registered = false;
 };
 
 // The terminal on the other side of a partition crossing that carries the
@@ -248,6 +256,10 @@ public:
     void set_unresolved(bool unresolved) { m_unresolved = unresolved; }
     bool is_boundary_port() const { return m_type == CDB_ATOM_TYPE_BOUNDARY_PORT; }
     bool is_lut() const { return m_type == CDB_ATOM_TYPE_LUT; }
+    // The two memory kinds: a RAM block, and a logic cell used as memory.
+    bool is_ram_block() const { return m_type == CDB_ATOM_TYPE_RAM; }
+    bool is_lutram() const { return m_lutram; }
+    void set_lutram(bool lutram) { m_lutram = lutram; }
     // A device pin (I/O pad) and a clock buffer (the global buffer).
     bool is_pin() const { return m_type == CDB_ATOM_TYPE_IO_PAD; }
     // Null unless the atom is of that kind.
@@ -330,6 +342,7 @@ private:
     bool m_unresolved = false;
     int32_t m_location_index = -1;
     bool m_is_clkbuf = false;
+    bool m_lutram = false;
     std::map<int, std::string> m_string_data;
     std::map<std::string, std::string> m_traits;
 };

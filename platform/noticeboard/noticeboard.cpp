@@ -359,6 +359,14 @@ void msg_set_debug_level(const std::string &channel, int level)
     s.debug_levels[channel] = level;
 }
 
+int msg_get_debug_level(const std::string &channel)
+{
+    STATE &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.debug_levels.find(channel);
+    return it == s.debug_levels.end() ? 0 : it->second;
+}
+
 const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug()
 {
     return state().debug;

@@ -265,6 +265,8 @@ int msg_local_vdebug(const char *channel, MSG_D_LEVEL level, const char *format,
 int msg_local_debug(const char *channel, MSG_D_LEVEL level, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 void msg_set_debug_level(const std::string &channel, int level);
+// The channel's level; 0 for a channel never set.
+int msg_get_debug_level(const std::string &channel);
 struct MSG_DEBUG_RECORD
 {
     std::string channel;

@@ -41,12 +41,17 @@ public:
     const std::vector<int32_t> &get_dangling_wires() const { return m_dangling_wires; }
     std::vector<bool> &get_tile_usage() { return m_tile_usage; }
     const std::vector<bool> &get_tile_usage() const { return m_tile_usage; }
+    // Power setting per tile (CDB_PWR_TILE_SETTING_ENUM values); empty when the
+    // model has none.
+    std::vector<int32_t> &get_tile_settings() { return m_tile_settings; }
+    const std::vector<int32_t> &get_tile_settings() const { return m_tile_settings; }
     // The network of that type; an empty one is made when the model has none.
     CDB_ROUTING_MODEL_NETWORK &get_network(int type) { return m_networks[type]; }
 
 private:
     std::vector<int32_t> m_dangling_wires;
     std::vector<bool> m_tile_usage;
+    std::vector<int32_t> m_tile_settings;
     std::map<int, CDB_ROUTING_MODEL_NETWORK> m_networks;
 };
 

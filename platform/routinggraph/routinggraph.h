@@ -102,11 +102,22 @@ public:
     DYGR_BLACKLISTING *get_blacklisting() { return &m_blacklisting; }
     DYGR_BLACKLISTING &declared_blacklist() { return m_declared_blacklist; }
     const DYGR_BLACKLISTING &declared_blacklist() const { return m_declared_blacklist; }
+    // Power tiles: the grid cut into blocks of that many columns by rows
+    // (0 by 0, the default, means the die has no tiles). See dygr_tiles.h.
+    void set_tile_size(int columns, int rows)
+    {
+        m_tile_columns = columns;
+        m_tile_rows = rows;
+    }
+    int get_tile_columns() const { return m_tile_columns; }
+    int get_tile_rows() const { return m_tile_rows; }
 
 private:
     DYGR_BLACKLISTING m_blacklisting;
     DYGR_BLACKLISTING m_declared_blacklist;
     DYGR_PLACE_INFO m_place;
     DYGR_ROUTE_INFO m_route;
+    int m_tile_columns = 0;
+    int m_tile_rows = 0;
     std::map<int, std::string> m_values;
 };

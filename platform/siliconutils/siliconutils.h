@@ -18,6 +18,9 @@ public:
     static void set_fxpi_gid(const DEV_DIE_INFO *die_info, uint32_t gid, bool fxpi = true);
     // Forgets every mark of the die (a die that is destroyed must be cleared).
     static void clear(const DEV_DIE_INFO *die_info);
+    // The retimer debugging flow (a tool setting; off until set).
+    static bool is_flux_retimer_debugging_flow_enabled();
+    static void set_flux_retimer_debugging_flow_enabled(bool on);
 };
 
 // The (x, y) location that drives a route element: the element's own

@@ -8,6 +8,7 @@
 #include "khd_root.h"
 #include "khd_root_fixture.h"
 #include "modelstore/modelstore.h"
+#include "blocksettings/blocksettings.h"
 #include "portmapstore/portmapstore.h"
 
 namespace
@@ -67,14 +68,14 @@ TEST(KhdRootHandlers, BytesModelRoundTripsThroughTheProjectDatabase)
     const std::string bytes("map\0with\nbytes\n", 15);
 
     KDB_BASIC_STATE state;
-    auto *map = new U2B2_MAPPING_MODEL();
+    auto *map = new DBCM_CHIPX_MODEL();
     map->set_bytes(bytes);
     state.put_model(map);
     ASSERT_TRUE(state.save(service, path)) << state.get_last_error().message();
 
     KDB_BASIC_STATE loaded;
     ASSERT_TRUE(loaded.load(service, path));
-    auto *back = kdb_model_cast_to<U2B2_MAPPING_MODEL>(loaded.get_model(U2B2_MAPPING_MODEL::s_model_type_string));
+    auto *back = kdb_model_cast_to<DBCM_CHIPX_MODEL>(loaded.get_model(DBCM_CHIPX_MODEL::s_model_type_string));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->get_bytes(), bytes);
 }

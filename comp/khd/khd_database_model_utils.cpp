@@ -1,0 +1,121 @@
+// Small steps around a partition's load and commit: the atom mappings of
+// backward-compatible snapshots, the cap's name manager and chip entry, and
+// the directory models included into a state.
+#include <filesystem>
+#include <memory>
+
+#include "blocksettings/blocksettings.h"
+#include "chipstate/chipstate.h"
+#include "instancetree/hdb_name_mgr.h"
+#include "instancetree/instancetree.h"
+#include "interner/interner.h"
+#include "khd_database_model_utils_sys.h"
+#include "khd_debug_sys.h"
+#include "khd_msg.h"
+#include "khd_partition_sys.h"
+#include "khd_state_sys.h"
+#include "mappingreader/a2c_reader.h"
+#include "modelstore/kdb_bytes_model.h"
+#include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "settingsbook/settingsbook.h"
+#include "switchreader/switchreader.h"
+#include "templatekit/templatekit.h"
+
+namespace
+{
+bool skip_bak_a2c_read()
+{
+    static const bool s_skip = cfg_is_on("khd_skip_bak_a2c_read", false);
+    return s_skip;
+}
+
+// The INI text that an option of the settings variable carries, applied.
+void apply_ini_from_option(const HDB_OPTION_INTERFACE &options, ACF_VARIABLE_TYPE_ENUM variable)
+{
+    const HDB_OPTION *option = HDB_DERIVED_OPTION<2>::get_single_option(options, variable);
+    if (option == nullptr)
+        return;
+    const std::string value = option->get_string_value();
+    cfg_process_ini_string(value, false);
+    khd_print_debug(MSG_D_LEVEL_2, "Applied the following INIs from %s: %s",
+                    acf_variable_type_to_string(variable).c_str(), value.c_str());
+}
+} // namespace
+
+namespace KHD_DATABASE_MODEL_UTILS
+{
+bool process_a2c(KHD_PARTITION &partition, const ATOM_ID_MAP &remap, KHD_SNAPSHOT snapshot)
+{
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_MODEL_UTILS::process_a2c", "Databases");
+    KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
+    auto *basic = state ? dynamic_cast<KDB_BASIC_STATE *>(state->get_kdb_state()) : nullptr;
+    KDB_SERVICE *kdb_service = basic ? basic->get_service() : nullptr;
+    MSG_ASSERT("KHD", kdb_service != nullptr);
+    KDB_PATH path = basic->get_path();
+    path.set_model_name("a2c");
+
+    const bool skip = skip_bak_a2c_read();
+    const bool bak = basic->get_compatible();
+    const bool later = snapshot > KHD_SNAPSHOT::SYNTHESIZED;
+    const bool present = kdb_service->model_exists(path);
+    khd_print_debug(MSG_D_LEVEL_2, "ini=%d bak=%d fit=%d header=%d", skip, bak, later, present);
+    if (skip || !bak || !later || !present)
+        return true;
+
+    const std::string file = (std::filesystem::path(kdb_service->state_folder(basic->get_path())) / "a2c.cdbx").string();
+    if (khd_debug_messages_enabled(2) && !std::filesystem::exists(file))
+        khd_print_debug(MSG_D_LEVEL_2, "BAK A2C database \"%s\" is missing!", file.c_str());
+    bool result = false;
+    KTL_ZIFSTREAM in;
+    if (in.open(file) && in.good() && state->has_netlist())
+        result = a2c_read_ascii_for_partition(state->get_netlist(), remap, in);
+    khd_print_debug(MSG_D_LEVEL_2, result ? "Successfully loaded BAK A2C database \"%s\"" : "Failed to load BAK A2C database \"%s\"",
+                    file.c_str());
+    return result;
+}
+
+void process_hdb_cap(HDB_NAMESPACE *cap, const HDB_OPTION_INTERFACE *options, bool initialise)
+{
+    khd_print_debug(MSG_D_LEVEL_2, "Processing HDB cap");
+    const HDB_OPTION_INTERFACE *hdb_cap = options;
+    MSG_ASSERT("KHD", hdb_cap);
+    if (initialise)
+    {
+        HDB_NAME_MGR::uninit();
+        HDB_NAME_MGR::init(cap);
+        apply_ini_from_option(*options, static_cast<ACF_VARIABLE_TYPE_ENUM>(385));
+        apply_ini_from_option(*options, static_cast<ACF_VARIABLE_TYPE_ENUM>(845));
+    }
+    if (!KSYM::has_namespace("DESIGN"))
+        KSYM::create_namespace("DESIGN");
+}
+
+void set_chip_entry_for_cap(CDB_ATOM_NETLIST &netlist, CDB_CHIP_DB_ENTRY &chip, const HDB_NAMESPACE &cap,
+                            bool register_entry)
+{
+    chip.set_atom_netlist(&netlist);
+    if (!register_entry)
+        return;
+    CDB_DB_ENTRIES *entries = CDB_CMP_ENTRY::attach_db_entries(&cap);
+    khd_print_debug(MSG_D_LEVEL_2, "Setting chip entry for cap %p to %p", static_cast<const void *>(&cap),
+                    static_cast<void *>(entries));
+    entries->set_chip_db_entry(&chip);
+    if (DBCM_BUNDLE *bundle = DBCM_BUNDLE_SINGLETON::get_bundle())
+        bundle->set_atom_netlist(&netlist);
+}
+
+void include_models_in_state(KDB_BASIC_STATE &state, const KDB_SERVICE *service)
+{
+    const KDB_SERVICE *kdb_service = service;
+    MSG_ASSERT("KHD", kdb_service);
+    for (const KDB_MODEL_HEADER &header : service->list_model_headers(state.get_path()))
+    {
+        if (header.get_type() != KDB_DIRECTORY_MODEL::s_model_type_string || header.get_trait() != 1)
+            continue;
+        khd_print_debug(MSG_D_LEVEL_2, "Set include model in KDB_STATE: %s", header.get_path().to_string().c_str());
+        state.get_model(header.get_path().get_model_name(), false);
+    }
+}
+} // namespace KHD_DATABASE_MODEL_UTILS

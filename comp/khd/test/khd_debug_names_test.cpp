@@ -1,0 +1,60 @@
+// Debug file names and the refusal of names that would leave the folder.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "khd_database_periphery_fixture.h"
+#include "khd_debug_sys.h"
+#include "templatekit/templatekit.h"
+
+TEST(KhdDebugNames, NamesFollowTheFieldOrder)
+{
+    EXPECT_EQ(khd_debug_file_name("proj", "top", KHD_SNAPSHOT::FINALIZED, true, "hdb"),
+              "khd_debug.proj.top.final-load.hdb");
+    EXPECT_EQ(khd_debug_file_name("proj", "__merged__", KHD_SNAPSHOT::ROUTED, false, "routing.gz"),
+              "khd_debug.proj.__merged__.routed-commit.routing.gz");
+
+    KHD_PERIPHERY_DESIGN f("top|a 1810=a from=ksf\ntop|x\n");
+    f.design->create_partition(&f.tree.instance("top|x"), KDB_VLNV("v", "lib", "blk", "1"));
+    const KHD_PARTITION &x = *f.design->get_partition(std::string("top|x"));
+    struct CASE
+    {
+        const char *pattern;
+        bool load;
+        const char *expected;
+    };
+    const CASE cases[] = {
+        {"%s", true, "khd_debug.lib.blk.placed-load.u2b2_port_map_timing"},
+        {"__flat__", false, "khd_debug.lib.__flat__.placed-commit.u2b2_port_map_timing"},
+        {"FLAT-before-%s", true, "khd_debug.lib.FLAT-before-blk.placed-load.u2b2_port_map_timing"},
+        {"error-output-%s", false, "khd_debug.lib.error-output-blk.placed-commit.u2b2_port_map_timing"},
+    };
+    for (const CASE &c : cases)
+        EXPECT_EQ(khd_debug_partition_file_name(x, KHD_SNAPSHOT::PLACED, c.load, "u2b2_port_map_timing", c.pattern),
+                  c.expected);
+}
+
+TEST(KhdDebugNames, ANameWithAPathSeparatorWritesNoFile)
+{
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::create_directories(dir.path() / "in");
+    std::filesystem::current_path(dir.path() / "in");
+    msg_clear_recorded();
+    for (const std::string name : {"khd_debug.../x.final-load.hdb.gz", "khd_debug.a\\b.final-load.hdb.gz"})
+    {
+        KTL_ZOFSTREAM out;
+        EXPECT_FALSE(khd_open_debug_gz(out, name));
+    }
+    KTL_ZOFSTREAM ok;
+    EXPECT_TRUE(khd_open_debug_gz(ok, "khd_debug.lib.blk.final-load.hdb.gz"));
+    ok.close();
+    std::filesystem::current_path(old);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.final-load.hdb.gz"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "in" / "khd_debug.lib.blk.final-load.hdb.gz"));
+    EXPECT_EQ(KHD_PERIPHERY_DESIGN::debug_lines(),
+              (std::vector<std::string>{
+                  "KHD refuses to write debug file \"khd_debug.../x.final-load.hdb.gz\" outside the current folder",
+                  "KHD refuses to write debug file \"khd_debug.a\\b.final-load.hdb.gz\" outside the current folder"}));
+}

@@ -1,0 +1,60 @@
+// The port-map database: merge, filter, remap, relocate and the stored form.
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "netlistcore/netlistcore.h"
+#include "portmapstore/portmapstore.h"
+
+TEST(U2b2PortMapDb, MergeFilterRemapAndRelocate)
+{
+    U2B2_PORT_MAP_DB a;
+    a.set_entry(0, {"t0", "p0", 1});
+    a.set_entry(5, {"t5", "p5", 2});
+    U2B2_PORT_MAP_DB b;
+    b.set_entry(5, {"x5", "q5", 3});
+    b.set_entry(9, {"t9", "p9", -1});
+    a.merge(b);
+    EXPECT_EQ(a.size(), 3u);
+    EXPECT_EQ(a.entries().at(5).timing_port, "x5");
+
+    a.remap_atom_ids({{0, 1}, {9, 0}}, false); // 5 unmapped: kept
+    EXPECT_EQ(a.entries().at(1).timing_port, "t0");
+    EXPECT_EQ(a.entries().at(0).timing_port, "t9");
+    EXPECT_EQ(a.entries().count(5), 1u);
+    U2B2_PORT_MAP_DB dropped = a;
+    dropped.remap_atom_ids({{0, 0}}, true);
+    EXPECT_EQ(dropped.size(), 1u);
+
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("n0", CDB_ATOM_TYPE_REGISTER)->set_location_index(7);
+    CDB_ATOM_BLACKBOX *bb = netlist.add_blackbox("bb");
+    auto child = std::make_unique<CDB_ATOM_NETLIST>();
+    child->add_node("c0", CDB_ATOM_TYPE_REGISTER);
+    child->add_node("c1", CDB_ATOM_TYPE_REGISTER);
+    bb->set_child_netlist(std::move(child)); // ids 0 and 1 again
+    U2B2_PORT_MAP_DB out;
+    a.filter(netlist, out);
+    EXPECT_EQ(out.size(), 2u); // ids 0 and 1, not 5
+    a.relocate_portmap(netlist);
+    EXPECT_EQ(a.entries().at(0).location, 7);
+    EXPECT_EQ(a.entries().at(5).location, 3);
+}
+
+TEST(U2b2MappingModel, StoredFormRoundTripsAndRefusesBrokenText)
+{
+    U2B2_MAPPING_MODEL model;
+    model.get_port_map().set_entry(3, {"a b", "", 4});
+    model.get_loc_map()[3] = {1, 2, 3, -1};
+    std::string bytes;
+    ASSERT_TRUE(model.write_bytes(bytes));
+    EXPECT_EQ(bytes, "ports 1\n3 4 3:a b 0:\nlocs 1\n3 1 2 3 -1\n");
+    U2B2_MAPPING_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    EXPECT_EQ(back.get_port_map(), model.get_port_map());
+    EXPECT_EQ(back.get_loc_map(), model.get_loc_map());
+    for (const char *bad : {"", "ports 1\n", "ports 1\n3 4 9:a\nlocs 0\n", "ports 0\nlocs 2\n1 1 1 1 1\n1 1 1 1 1\n",
+                            "ports 0\nlocs 0\nextra", "ports 99999999999\n"})
+        EXPECT_FALSE(back.read_bytes(bad)) << bad;
+    EXPECT_EQ(back.get_loc_map(), model.get_loc_map());
+}
