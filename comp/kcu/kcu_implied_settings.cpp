@@ -52,8 +52,9 @@ const ROW k_timing_area[] = {{SYNTHESIS, 433, "SPEED", DEFAULT}, {SYNTHESIS, 340
 const ROW k_routability[] = {{REVISION, 840, "ALWAYS", DEFAULT}};
 const ROW k_mode_37[] = {{REVISION, 841, "ON", DEFAULT}};
 const ROW k_mode_38[] = {{REVISION, 1186, "OFF", DEFAULT}};
-const ROW k_mode_41[] = {
-    {REVISION, 550, "EXTRA EFFORT", DEFAULT}, {REVISION, 821, "EXTRA EFFORT", DEFAULT}, {REVISION, 828, "ALWAYS", DEFAULT}};
+const ROW k_mode_41[] = {{REVISION, 550, "EXTRA EFFORT", DEFAULT},
+                         {REVISION, 821, "EXTRA EFFORT", DEFAULT},
+                         {REVISION, 828, "ALWAYS", DEFAULT}};
 const ROW k_mode_42[] = {{SYNTHESIS, 433, "AREA", DEFAULT}, {REVISION, 1149, "HIGH", DEFAULT}};
 const ROW k_mode_43[] = {
     {REVISION, 623, "OFF", FORCED},  {REVISION, 625, "OFF", FORCED},

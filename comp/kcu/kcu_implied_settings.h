@@ -33,7 +33,8 @@ KCU_API void kcu_set_ini_switches_implied_by_settings(CMP_FACADE *facade);
 // else is an internal error.
 KCU_API const KCU_IMPLIED_SETTING_LIST &kcu_get_implied_settings_for_asic_emulation(ACF_VARIABLE_TYPE_ENUM variable);
 KCU_API const KCU_IMPLIED_SETTING_LIST &kcu_get_implied_settings_for_option_1221(bool on);
-KCU_API const KCU_IMPLIED_SETTING_LIST &kcu_get_implied_settings_for_rapid_design_exploration(ACF_ENUM_VALUE_ENUM value);
+KCU_API const KCU_IMPLIED_SETTING_LIST &
+kcu_get_implied_settings_for_rapid_design_exploration(ACF_ENUM_VALUE_ENUM value);
 // One group each; true when the group changed an assignment.
 KCU_API bool kcu_process_off_option_settings(CMP_FACADE *facade);
 KCU_API bool kcu_process_option_1221_settings(CMP_FACADE *facade);

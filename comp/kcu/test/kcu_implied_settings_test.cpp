@@ -84,7 +84,8 @@ TEST(KcuImpliedSetting, DebugLinesAndInternalErrors)
                                    "  Set 1149 to HIGH",
                                }));
 
-    EXPECT_INTERNAL_ERROR(kcu_apply_implied_setting(f.facade(), kcu_setting(25, 1149, "LOW", KCU_IMPLIED_SETTING_INVALID_STATE)),
+    const KCU_IMPLIED_SETTING invalid = kcu_setting(25, 1149, "LOW", KCU_IMPLIED_SETTING_INVALID_STATE);
+    EXPECT_INTERNAL_ERROR(kcu_apply_implied_setting(f.facade(), invalid),
                           "status != KCU_IMPLIED_SETTING_INVALID_STATE");
     EXPECT_INTERNAL_ERROR(kcu_apply_implied_setting(f.facade(), kcu_setting(7, 1149, "LOW", FORCED)),
                           "target != NULL");

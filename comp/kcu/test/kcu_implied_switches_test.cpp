@@ -223,7 +223,8 @@ TEST(KcuImpliedAssignments, RapidDesignExploration)
         EXPECT_EQ(f.value(1181), "OFF");
         EXPECT_EQ(f.value(840), "Always");
         EXPECT_EQ(f.value(311), "30");
-        EXPECT_EQ(f.debug_lines().front(), "Processing implied settings for rapid design exploration flow RDE_HOLD_ONLY:");
+        EXPECT_EQ(f.debug_lines().front(),
+                  "Processing implied settings for rapid design exploration flow RDE_HOLD_ONLY:");
     }
     {
         KCU_IMPLIED_FIXTURE f;
@@ -244,7 +245,8 @@ TEST(KcuImpliedAssignments, RapidDesignExploration)
         KCU_IMPLIED_FIXTURE f;
         f.section().set_string_option(339, "Sometimes");
         EXPECT_FALSE(kcu_process_rapid_design_exploration_settings(f.facade()));
-        EXPECT_EQ(f.debug_lines(), std::vector<std::string>{"Rapid design exploration value Sometimes implies no settings"});
+        EXPECT_EQ(f.debug_lines(),
+                  std::vector<std::string>{"Rapid design exploration value Sometimes implies no settings"});
     }
     {
         KCU_IMPLIED_FIXTURE f;
