@@ -1,6 +1,6 @@
 // A small command-line tool on the tool frame: it opens the project and its
-// revision, applies the command line's assignments, runs one stage with its
-// progress and releases the databases. The frame's driver parses the
+// revision, applies the command line's assignments and the settings they
+// imply, runs one stage with its progress and releases the databases. The frame's driver parses the
 // options and calls the steps in the order of a run.
 #include <memory>
 #include <string>
@@ -8,6 +8,7 @@
 #include "cmp_facade.h"
 #include "instancetree/instancetree.h"
 #include "kcu_framework.h"
+#include "kcu_implied_settings_sys.h"
 #include "kcu_msg.h"
 #include "kcu_utility_internal.h"
 #include "kcu_utility_sys.h"
@@ -18,6 +19,7 @@
 namespace
 {
 const char *const STAGE = "Example";
+constexpr int SYNTHESIS_SECTION_TYPE = 12;
 
 class EXAMPLE_FRAME final : public KCU_FRAMEWORK
 {
@@ -40,14 +42,32 @@ public:
         const FIO_PATH project = kcu_get_project_path(*this);
         if (!kcu_open_project_and_revision(m_close_after, *this, project, get_project(), get_cap()))
             return false;
-        // The revision's section carries the project's family; the command
-        // line's assignments are made on top of it.
+        // The revision's section carries the revision's global assignments
+        // and the project's family; the command line's assignments are made
+        // on top of them, and then the settings they all imply.
         m_section = HDB_NAMESPACE::create(get_cap(), get_cap());
-        const DEV_FAMILY_ENUM family = ACF_MANAGER::get_acf_manager()->get_project_family_enum();
+        m_section->get_or_create_section(SYNTHESIS_SECTION_TYPE, "");
+        ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+        {
+            ACF_SCOPED_READ_LOCK lock(acf);
+            for (const ACF_ASSIGNMENT *a : acf->get_assignment_coll())
+            {
+                int section_type = 0;
+                hdb_set_assignment(*m_section, a->get_type(), a->get_value(), "", &section_type);
+            }
+        }
+        const DEV_FAMILY_ENUM family = acf->get_project_family_enum();
         if (family != DEV_FAMILY_INVALID)
             m_section->set_string_option(ACF_VARIABLE_TYPE_FAMILY, dstr_get_user_string(family));
         get_facade()->open_revision_section(m_section.get(), 0);
-        return set_assignments();
+        if (!set_assignments())
+            return false;
+        // Show on stderr what the implied settings change and which developer
+        // switches they set.
+        msg_set_debug_level("KCU", 2);
+        kcu_process_implied_assignments(get_facade(), false);
+        msg_set_debug_level("KCU", 0);
+        return true;
     }
 
     bool execute() override

@@ -2,6 +2,7 @@
 #include "instancetree/instancetree.h"
 
 #include "settingsbook/settingsbook.h"
+#include "settingsbook/settingsbook_values.h"
 
 bool HDB_OPTION::value_is_ok(int id, const std::string &value)
 {
@@ -52,19 +53,13 @@ HDB_CHIP *HDB_NAMESPACE::create_chip(const std::string &device_name)
     return m_chips.back().get();
 }
 
-namespace
-{
-constexpr int DEVICE_VARIABLE = 698;
-constexpr int DEVICE_SECTION_TYPE = 24;
-constexpr int GLOBAL_SECTION_TYPE = 6;
-} // namespace
 
 bool hdb_set_assignment(HDB_NAMESPACE &ns, int variable, const std::string &value, const std::string &name,
                         int *section_type)
 {
-    if (variable < 1)
+    if (variable < 1 || !hdb_enum_text_is_legal(variable, value))
         return false;
-    const int type = variable == DEVICE_VARIABLE ? DEVICE_SECTION_TYPE : GLOBAL_SECTION_TYPE;
+    const int type = acf_get_variable_section_type(static_cast<ACF_VARIABLE_TYPE_ENUM>(variable));
     ns.set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
     ns.get_or_create_section(type, "")->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
     if (section_type != nullptr)

@@ -35,6 +35,7 @@
 class HDB_NAMESPACE;
 class HDB_INSTANCE_NAME;
 class HDB_OPTION_INTERFACE;
+enum ACF_ENUM_VALUE_ENUM : int;
 
 enum HDB_HPATH_FORMAT_TYPE : int
 {
@@ -71,9 +72,24 @@ public:
     const std::string &get_target() const { return m_target; }
     void set_target(std::string target) { m_target = std::move(target); }
 
+    // Flags by bit number (0 to 31): 9 the assignment holds the variable's
+    // default, 16 an implied setting made it. Not kept by the names model.
+    enum : int
+    {
+        FLAG_HOLDS_DEFAULT = 9,
+        FLAG_IMPLIED = 16,
+    };
+    bool test_flag(int flag) const { return flag >= 0 && flag < 32 && (m_flags >> flag & 1U) != 0; }
+    void set_flag(int flag)
+    {
+        if (flag >= 0 && flag < 32)
+            m_flags |= 1U << flag;
+    }
+
 private:
     HDB_ASSIGNMENT_ORIGIN m_origin;
     std::string m_target;
+    uint32_t m_flags = 0;
 };
 
 // Whether the assignment was made in the settings file or an IP file.
@@ -115,6 +131,10 @@ public:
     // A string option's text; a bool option gives "on" or "off".
     std::string get_string_value() const;
     const HDB_ASSIGNMENT &get_assignment() const { return m_assignment; }
+    HDB_ASSIGNMENT &get_assignment() { return m_assignment; }
+    // An enumerated option's value: the value of the option's variable whose
+    // user name is the option's text (any case); 0 when none is.
+    ACF_ENUM_VALUE_ENUM get_enum_value() const;
 
 private:
     friend class HDB_OPTION_INTERFACE;
@@ -156,6 +176,8 @@ public:
     virtual ~HDB_OPTION_INTERFACE();
 
     const HDB_OPTION *find_single_option(int id, const std::string &name = std::string()) const;
+    // The same option for changing its assignment's flags.
+    HDB_OPTION *find_single_option_for_update(int id, const std::string &name = std::string());
     void set_bool_option(int id, bool value, HDB_ASSIGNMENT_ORIGIN origin = HDB_ASSIGNMENT_ORIGIN::OTHER,
                          const std::string &name = std::string());
     void set_string_option(int id, const std::string &value,
@@ -487,10 +509,17 @@ private:
 };
 
 // Sets a revision assignment: the option on the name space and in the
-// sub-section its variable belongs to (24 for the device, 698; 6 otherwise),
-// whose type goes to section_type. False for a variable id below 1.
+// sub-section its variable belongs to (acf_get_variable_section_type: 24 for
+// the device, 698; 12 for synthesis settings; 6 otherwise), whose type goes to
+// section_type. False, changing nothing, for a variable id below 1 and for an
+// enumerated variable's text that names none of its values.
 bool hdb_set_assignment(HDB_NAMESPACE &ns, int variable, const std::string &value, const std::string &name,
                         int *section_type);
+// Whether a text is legal for an enumerated variable (any text is for others).
+bool hdb_enum_text_is_legal(int variable, const std::string &value);
+// As hdb_set_assignment, for a value that is the variable's default: both
+// copies carry HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT.
+bool hdb_set_default_assignment(HDB_NAMESPACE &ns, int variable, const std::string &value);
 // Sets the assignment in the sub-section (type, name), made when absent, and
 // on the name space for a section with the empty name.
 bool hdb_set_assignment_in_section(HDB_NAMESPACE &ns, int section_type, int variable, const std::string &value,

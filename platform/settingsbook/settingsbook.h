@@ -307,7 +307,7 @@ private:
 };
 
 // Variable traits: trait 1 marks a variable whose values compare with their
-// letter case (variable 726 has it here).
+// letter case (variable 726 has it here); variable 1194 has trait 66.
 bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait);
 // The variable that lists source files of a file type (47 design files, 191
 // IP files); ACF_VARIABLE_TYPE_INVALID for other types. The flag is the

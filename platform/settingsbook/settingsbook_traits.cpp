@@ -6,7 +6,9 @@ bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait)
     {
         int variable;
         int trait;
-    } k_traits[] = {{726, 1}};
+    } k_traits[] = {{726, 1},
+                    // Trait 66: a setting that modes do not report as one of their defaults.
+                    {1194, 66}};
     for (const auto &t : k_traits)
         if (t.variable == static_cast<int>(type) && t.trait == trait)
             return true;

@@ -1,5 +1,6 @@
 // The fuzzing harnesses' seeds and past findings, replayed through their entries.
 #include "entries/fuzz_acf_assignment.h"
+#include "entries/fuzz_implied_settings.h"
 #include "entries/fuzz_replay.h"
 #include "entries/fuzz_tool_options.h"
 #include "kvtest.h"
@@ -12,4 +13,9 @@ TEST(FuzzReplay, ToolOptions)
 TEST(FuzzReplay, AcfAssignment)
 {
     EXPECT_GT(kvfuzz::replay("acf_assignment", kvfuzz_acf_assignment), 0u);
+}
+
+TEST(FuzzReplay, ImpliedSettings)
+{
+    EXPECT_GT(kvfuzz::replay("implied_settings", kvfuzz_implied_settings), 0u);
 }
