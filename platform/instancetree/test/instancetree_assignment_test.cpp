@@ -29,8 +29,8 @@ TEST(InstancetreeAssignments, TargetsGeneratedOptionsAndValuesInPlace)
 
     tree.top_ns().add_source_file(42, "root_partition.kdb");
     ASSERT_EQ(tree.top_ns().get_source_files().size(), 1u);
-    EXPECT_EQ(tree.top_ns().get_source_files()[0].get_type(), 42);
-    EXPECT_EQ(tree.top_ns().get_source_files()[0].get_unmodified_filename(), "root_partition.kdb");
+    EXPECT_EQ(tree.top_ns().get_source_files().front().get_type(), 42);
+    EXPECT_EQ(tree.top_ns().get_source_files().front().get_unmodified_filename(), "root_partition.kdb");
     EXPECT_EQ(a.get_short_hpath(HDB_HPATH_FORMAT_ENTITY), "top|a");
 }
 
