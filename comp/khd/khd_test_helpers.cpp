@@ -1,5 +1,6 @@
 // The design fixtures of test programs: project files, projects, device
-// families of the build and stream comparison.
+// families of the build, stream comparison, the design test helper and the
+// test device creator.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,8 +12,21 @@
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <utility>
 
+#include "instancetree/hdb_cap_assignment_maker.h"
+#include "instancetree/instancetree.h"
+#include "khd_database.h"
+#include "khd_design_sys.h"
+#include "khd_design_test_helper_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
+#include "khd_utils_sys.h"
+#include "netlistcore/netlistcore.h"
+#include "partcatalog/dev_device.h"
+#include "partloader/partloader.h"
+#include "routinggraph/routinggraph.h"
+#include "runtimeinfo/runtimeinfo.h"
 #include "khd_test_sys.h"
 #include "noticeboard/noticeboard.h"
 #include "pathkit/pathkit.h"
@@ -232,3 +246,174 @@ KDB_PATH KHD_TEST::create_path(const std::string &library, const std::string &na
     path.set_iteration("1");
     return path;
 }
+
+// ------------------------------------------------------- design test helper
+
+KHD_DESIGN_TEST_HELPER::KHD_DESIGN_TEST_HELPER(const std::string &project_path, const std::string &project_name,
+                                               const std::string &revision_name)
+    : m_project_path(project_path), m_project_name(project_name), m_revision_name(revision_name)
+{
+}
+
+KHD_DESIGN_TEST_HELPER::~KHD_DESIGN_TEST_HELPER() { concrete_tear_down(); }
+
+void KHD_DESIGN_TEST_HELPER::set_up()
+{
+    MSG_ASSERT("KHD", gen_is_utst_mode());
+    KHD_UNIT_TEST::set_unit_test_mode();
+    m_khd_root = &KHD_ROOT::get();
+    m_khd_root->reset();
+    hdb_set_simple_name_mode();
+    cfg_set_on("khd_enable_flat");
+
+    // A stale project database goes; the current folder stays where it is,
+    // and a project folder that does not exist loses nothing.
+    FIO_PATH project_path(m_project_path);
+    project_path.become_absolute(std::string());
+    const FIO_PATH project_folder(project_path.fullpath());
+    if (FIO_FILE_SYSTEM::is_directory(project_folder))
+        FIO_FILE_SYSTEM::remove_recursively(FIO_PATH(project_path.fullpath() + "/kdb"));
+
+    m_acf_manager = ACF_MANAGER::get_acf_manager();
+    const ACF_MANAGER::STATUS status = m_acf_manager->open_project(
+        project_path.fullpath(), m_project_name, m_revision_name, false, true, true, false, false, false);
+    MSG_ASSERT("KHD", status == ACF_MANAGER::LEGAL);
+    MSG_ASSERT("KHD", m_khd_root->debug_initialize(m_revision_name, project_path.fullpath()));
+    m_kdb_service = m_khd_root->get_kdb_service();
+    commit_mock_databases(KHD_SNAPSHOT::SYNTHESIZED);
+}
+
+void KHD_DESIGN_TEST_HELPER::commit_mock_databases(KHD_SNAPSHOT snapshot)
+{
+    MSG_ASSERT("KHD", m_kdb_service != nullptr);
+    m_mock_names.reset(
+        HDB_CAP_ASSIGNMENT_MAKER::create_hdb_from_acf(m_kdb_service->get_vlnv(m_revision_name), std::string(), 24));
+    MSG_ASSERT("KHD", m_mock_names != nullptr);
+    KDB_PATH path = m_mock_names->get_path();
+    path.set_snapshot(snapshot.to_string());
+    // The store saves complete paths only: the first iteration.
+    if (path.get_iteration().empty())
+        path.set_iteration("1");
+    m_mock_names->set_path(path);
+
+    KDB_BASIC_STATE state;
+    state.set_models_are_owned_by_snapshot(true);
+    state.set_path(path);
+    state.put_model(m_mock_names.get());
+    MSG_ASSERT("KHD", state.save(m_kdb_service, path));
+
+    m_mock_netlist = std::make_unique<CDB_ATOM_KDB_MODEL>(std::make_unique<CDB_ATOM_NETLIST>());
+    m_mock_netlist->get_netlist()->set_namespace(m_mock_names->get_namespace(), nullptr);
+
+    path.set(KDB_PATH::NAME, "root_partition");
+    m_mock_names->set_path(path);
+    KDB_PATH netlist_path = path;
+    netlist_path.set_model_name("netlist");
+    m_mock_netlist->set_path(netlist_path);
+    state.clear();
+    state.set_path(path);
+    state.put_model(m_mock_names.get());
+    state.put_model(m_mock_netlist.get());
+    MSG_ASSERT("KHD", state.save(m_kdb_service, path));
+    state.clear();
+}
+
+void KHD_DESIGN_TEST_HELPER::tear_down() { concrete_tear_down(); }
+
+void KHD_DESIGN_TEST_HELPER::concrete_tear_down()
+{
+    KHD_ROOT &root = KHD_ROOT::get();
+    if (root.has_design(std::string()))
+    {
+        root.get_design(std::string()).get_db_utils().unload_design();
+        root.destroy_design(std::string());
+    }
+    m_kdb_service = nullptr;
+    if (m_khd_root != nullptr)
+        m_khd_root->reset();
+    if (m_acf_manager != nullptr)
+        m_acf_manager->close_project(false);
+    m_khd_root = nullptr;
+}
+
+void KHD_DESIGN_TEST_HELPER::delete_models(const KDB_PATH &path)
+{
+    if (m_kdb_service == nullptr)
+        return;
+    // Every model stored below the path: those of the state at a complete
+    // path, or of every state below a partial one.
+    std::vector<KDB_MODEL_HEADER> headers;
+    if (!path.get_iteration().empty())
+        headers = m_kdb_service->list_model_headers(path);
+    else
+    {
+        for (const KDB_PATH &state : m_kdb_service->list_states(path))
+        {
+            std::vector<KDB_MODEL_HEADER> more = m_kdb_service->list_model_headers(state);
+            headers.insert(headers.end(), more.begin(), more.end());
+        }
+    }
+    for (const KDB_MODEL_HEADER &header : headers)
+    {
+        MSG_ASSERT("KHD", !header.get_type().empty());
+        const bool delete_success = m_kdb_service->delete_model(header.get_path());
+        MSG_ASSERT("KHD", delete_success);
+    }
+}
+
+void KHD_DESIGN_TEST_HELPER::delete_snapshot(const KDB_VLNV &vlnv, const std::string &snapshot)
+{
+    KDB_PATH path(kdb_vlnv_to_string(vlnv));
+    path.set(KDB_PATH::SNAPSHOT, snapshot);
+    delete_models(path);
+}
+
+KHD_PARTITION &KHD_DESIGN_TEST_HELPER::get_partition(const std::string &name)
+{
+    return const_cast<KHD_PARTITION &>(std::as_const(*this).get_partition(name));
+}
+
+const KHD_PARTITION &KHD_DESIGN_TEST_HELPER::get_partition(const std::string &name) const
+{
+    MSG_ASSERT("KHD", m_design != nullptr);
+    const KHD_PARTITION *partition = std::as_const(*m_design).get_partition(name);
+    MSG_ASSERT("KHD", partition != nullptr);
+    return *partition;
+}
+
+KHD_PARTITION &KHD_DESIGN_TEST_HELPER::get_top_partition()
+{
+    return const_cast<KHD_PARTITION &>(std::as_const(*this).get_top_partition());
+}
+
+const KHD_PARTITION &KHD_DESIGN_TEST_HELPER::get_top_partition() const
+{
+    MSG_ASSERT("KHD", m_design != nullptr);
+    return std::as_const(*m_design).get_top_partition();
+}
+
+// ------------------------------------------------------ test device creator
+
+KHD_TEST_DEVICE_CREATOR::KHD_TEST_DEVICE_CREATOR(int part)
+{
+    if (DMGR_UTILITY::get_current_device() != nullptr)
+        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "%s", "Device has already been created!");
+    MSG_ASSERT("KHD", DMGR_UTILITY::create_device(static_cast<DEV_PART_ENUM>(part)));
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    MSG_ASSERT("KHD", device != nullptr);
+    const DEV_BASIC_INFO *basic_info = device->get_basic_info();
+    MSG_ASSERT("KHD", basic_info != nullptr);
+    DEV_DIE_INFO *die_info = device->get_die_info();
+    MSG_ASSERT("KHD", die_info != nullptr);
+    DYGR_DIE_INFO *dygr_die_info = die_info->get_dygr_die_info();
+    MSG_ASSERT("KHD", dygr_die_info != nullptr);
+    for (int index : {4, 2, 1})
+    {
+        if (!dygr_die_info->is_set(index))
+            dygr_die_info->set(index, std::string());
+    }
+}
+
+KHD_TEST_DEVICE_CREATOR::KHD_TEST_DEVICE_CREATOR() : KHD_TEST_DEVICE_CREATOR(KHD_TEST::find_included_device()) {}
+
+KHD_TEST_DEVICE_CREATOR::~KHD_TEST_DEVICE_CREATOR() { DMGR_UTILITY::destroy_device(); }
