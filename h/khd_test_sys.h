@@ -2,12 +2,26 @@
 // Device families that the design test fixtures run on: one fixed test part
 // of each family, with the family's lower-case word.
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "korvane_export.h"
 #include "modelstore/modelstore.h"
 #include "partcatalog/partcatalog.h"
+#include "settingsbook/settingsbook.h"
+
+class CDB_ATOM_KDB_MODEL;
+class CDB_ATOM_NETLIST;
+class CDB_ATOM_NODE;
+class HDB_ASSIGNMENT;
+class HDB_INSTANCE_NAME;
+class HDB_MODEL;
+class HDB_NAMESPACE;
+class HDB_SECTION;
+class HDB_SOURCE_COMPONENT;
+class KHD_DESIGN;
+class KHD_PARTITION;
 
 class KHD_API KHD_TEST
 {
@@ -61,6 +75,50 @@ public:
 
     // A block path of the compiler's own vendor at the synthesized snapshot.
     static KDB_PATH create_path(const std::string &library, const std::string &name);
+
+    // Models and partitions. Models made here without a state to go into
+    // belong to the caller.
+    static HDB_MODEL *create_hdb_model(const KDB_PATH &path);
+    static CDB_ATOM_KDB_MODEL *create_netlist_model(const KDB_PATH &path);
+    // An atom model made through the database service at the block's path,
+    // put into the partition's current state.
+    static CDB_ATOM_KDB_MODEL *create_cdb_atom_model(KHD_PARTITION &partition, const KDB_VLNV &vlnv);
+    // The PARTITION assignment (1810) that makes the instance a user partition.
+    static void create_partition_assignment(HDB_INSTANCE_NAME *iname, const std::string &block_name);
+    // A user partition at the instance with its names and atom models, a
+    // black box over its netlist in the parent's netlist, and the design's
+    // database service.
+    static KHD_PARTITION *create_partition(KHD_DESIGN &design, HDB_INSTANCE_NAME *iname, const KDB_VLNV &vlnv,
+                                           KHD_PARTITION &parent);
+    static void add_new_atom(CDB_ATOM_NETLIST &netlist, CDB_ATOM_NODE *node, HDB_INSTANCE_NAME *iname);
+
+    // Names, sections and assignments.
+    enum NEEDS_ENTITY : int
+    {
+        TOP_ENTITY = 0,
+        NO_ENTITY = 1,
+    };
+    static HDB_NAMESPACE *create_namespace(const std::string &name);
+    static HDB_INSTANCE_NAME *create_name(HDB_NAMESPACE *ns, const std::string &name, const std::string &,
+                                          const std::string &, HDB_INSTANCE_NAME *parent);
+    static HDB_SECTION *create_section(HDB_SOURCE_COMPONENT *component, int section_type, const std::string &name);
+    static HDB_ASSIGNMENT *create_hdb_assignment(const HDB_INSTANCE_NAME *iname, const std::string *source,
+                                                 const std::string *target, int section_type, int variable,
+                                                 const char *value, HDB_SECTION *section);
+    static HDB_ASSIGNMENT *create_hdb_assignment_in_section(int variable, const char *value, HDB_SECTION *section,
+                                                            const std::string &target, const std::string &source);
+    static HDB_ASSIGNMENT *create_hdb_instance_assignment(int variable, const char *value, HDB_SECTION *section,
+                                                          const std::string &target, const std::string &source);
+    static const ACF_ASSIGNMENT *create_acf_assignment(ACF_VARIABLE_TYPE_ENUM variable,
+                                                       const std::string &variable_string, const std::string &value,
+                                                       const std::string &entity, const std::string &to,
+                                                       const std::string &from,
+                                                       std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> arguments);
+    static const ACF_ASSIGNMENT *create_acf_instance_assignment(
+        ACF_VARIABLE_TYPE_ENUM variable, const std::string &value, const std::string &entity, const std::string &to,
+        const std::string &from, std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> arguments);
+    static const ACF_ASSIGNMENT *create_acf_global_assignment_no_lock(ACF_VARIABLE_TYPE_ENUM variable,
+                                                                      std::string value, NEEDS_ENTITY needs_entity);
 
 private:
     static const std::vector<FAMILY_INFO> families;

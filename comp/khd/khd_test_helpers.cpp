@@ -417,3 +417,188 @@ KHD_TEST_DEVICE_CREATOR::KHD_TEST_DEVICE_CREATOR(int part)
 KHD_TEST_DEVICE_CREATOR::KHD_TEST_DEVICE_CREATOR() : KHD_TEST_DEVICE_CREATOR(KHD_TEST::find_included_device()) {}
 
 KHD_TEST_DEVICE_CREATOR::~KHD_TEST_DEVICE_CREATOR() { DMGR_UTILITY::destroy_device(); }
+
+// ------------------------------------------------------ models, partitions
+
+HDB_MODEL *KHD_TEST::create_hdb_model(const KDB_PATH &path)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("root", path.get(KDB_PATH::NAME));
+    MSG_ASSERT("KHD", ns);
+    auto *model = new HDB_MODEL(std::move(ns));
+    model->set_path(path);
+    return model;
+}
+
+CDB_ATOM_KDB_MODEL *KHD_TEST::create_netlist_model(const KDB_PATH &path)
+{
+    auto *model = new CDB_ATOM_KDB_MODEL(std::make_unique<CDB_ATOM_NETLIST>());
+    model->set_path(path);
+    return model;
+}
+
+CDB_ATOM_KDB_MODEL *KHD_TEST::create_cdb_atom_model(KHD_PARTITION &partition, const KDB_VLNV &vlnv)
+{
+    KDB_SERVICE *service = KHD_ROOT::get().get_kdb_service();
+    MSG_ASSERT("KHD", service);
+    KDB_PATH path(vlnv);
+    path.set_model_name("netlist");
+    KDB_MODEL *kdb_model = service->create_model(path, CDB_ATOM_KDB_MODEL::s_model_type_string);
+    MSG_ASSERT("KHD", kdb_model);
+    auto *atom_model = kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(kdb_model);
+    if (atom_model == nullptr)
+        delete kdb_model;
+    MSG_ASSERT("KHD", atom_model);
+    partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(atom_model);
+    MSG_ASSERT("KHD", atom_model->get_netlist());
+    return atom_model;
+}
+
+void KHD_TEST::create_partition_assignment(HDB_INSTANCE_NAME *inst_name, const std::string &block_name)
+{
+    MSG_ASSERT("KHD", inst_name);
+    HDB_NAMESPACE *ns = inst_name->get_namespace();
+    MSG_ASSERT("KHD", ns);
+    // The root's design entity holds the partition assignments.
+    HDB_SOURCE_COMPONENT *root_entity = ns->create_component(ns->get_root()->get_name());
+    MSG_ASSERT("KHD", root_entity);
+    HDB_CREATE_ASGN_INFO info;
+    info.section_type = 36;
+    info.variable = ACF_VARIABLE_TYPE_PARTITION;
+    info.value = block_name;
+    info.target = inst_name->get_short_hpath();
+    HDB_ASSIGNMENT *asgn = root_entity->create_assignment(info);
+    MSG_ASSERT("KHD", asgn);
+    inst_name->set_string_option(ACF_VARIABLE_TYPE_PARTITION, block_name, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+}
+
+void KHD_TEST::add_new_atom(CDB_ATOM_NETLIST &netlist, CDB_ATOM_NODE *node, HDB_INSTANCE_NAME *iname)
+{
+    MSG_ASSERT("KHD", netlist.add_node(node, 0));
+    node->set_instance_name(iname);
+}
+
+KHD_PARTITION *KHD_TEST::create_partition(KHD_DESIGN &design, HDB_INSTANCE_NAME *name, const KDB_VLNV &vlnv,
+                                          KHD_PARTITION &parent)
+{
+    MSG_ASSERT("KHD", !vlnv.name.empty());
+    MSG_ASSERT("KHD", name);
+    create_partition_assignment(name, vlnv.name);
+    KHD_PARTITION *partition = design.create_partition(name, vlnv);
+    MSG_ASSERT("KHD", partition);
+
+    KDB_PATH path(vlnv);
+    path.set_model_name("names");
+    HDB_MODEL *hdb_model = create_hdb_model(path);
+    KDB_STATE *state = partition->get_state(KHD_PARTITION::s_unspecified)->get_kdb_state();
+    state->put_model(hdb_model);
+    CDB_ATOM_KDB_MODEL *atom_model = create_cdb_atom_model(*partition, vlnv);
+    atom_model->get_netlist()->set_namespace(hdb_model->get_namespace(), hdb_model->get_namespace()->get_root());
+
+    HDB_MODEL_LINKER *model_linker = name->get_namespace()->get_model_linker();
+    MSG_ASSERT("KHD", model_linker);
+    model_linker->link(name, hdb_model->get_namespace()->get_root());
+
+    auto *blackbox = dynamic_cast<CDB_ATOM_BLACKBOX *>(CDB_ATOM_FACTORY::create_node(1, false));
+    MSG_ASSERT("KHD", blackbox);
+    add_new_atom(parent.get_netlist(), blackbox, name);
+    blackbox->set_child_netlist_ref(atom_model->get_netlist());
+
+    if (auto *basic = dynamic_cast<KDB_BASIC_STATE *>(state))
+        basic->set_service(KHD_ROOT::get().get_kdb_service());
+    return partition;
+}
+
+// ------------------------------------------------ names, sections, settings
+
+HDB_NAMESPACE *KHD_TEST::create_namespace(const std::string &name)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create(name, "");
+    ns->create_chip(name);
+    return ns.release();
+}
+
+HDB_INSTANCE_NAME *KHD_TEST::create_name(HDB_NAMESPACE *hdb, const std::string &name, const std::string &,
+                                         const std::string &, HDB_INSTANCE_NAME *parent)
+{
+    MSG_ASSERT("KHD", hdb);
+    HDB_INSTANCE_NAME *under = parent ? parent : hdb->get_root();
+    return under->create_child(name);
+}
+
+HDB_SECTION *KHD_TEST::create_section(HDB_SOURCE_COMPONENT *component, int section_type, const std::string &name)
+{
+    MSG_ASSERT("KHD", component);
+    HDB_CREATE_ASGN_INFO info;
+    info.section_type = section_type;
+    info.section_name = name;
+    return component->create_section(info);
+}
+
+HDB_ASSIGNMENT *KHD_TEST::create_hdb_assignment(const HDB_INSTANCE_NAME *iname, const std::string *source,
+                                                const std::string *target, int section_type, int variable,
+                                                const char *value, HDB_SECTION *section)
+{
+    MSG_ASSERT("KHD", section);
+    HDB_CREATE_ASGN_INFO info;
+    info.section_type = section_type;
+    info.variable = variable;
+    info.instance = iname;
+    info.target = target ? *target : std::string();
+    info.source = source ? *source : std::string();
+    info.value = value ? value : "";
+    return section->create_assignment(info);
+}
+
+HDB_ASSIGNMENT *KHD_TEST::create_hdb_assignment_in_section(int variable, const char *value, HDB_SECTION *section,
+                                                           const std::string &target, const std::string &source)
+{
+    MSG_ASSERT("KHD", section);
+    return create_hdb_assignment(nullptr, &source, &target, section->get_type(), variable, value, section);
+}
+
+HDB_ASSIGNMENT *KHD_TEST::create_hdb_instance_assignment(int variable, const char *value, HDB_SECTION *section,
+                                                         const std::string &target, const std::string &source)
+{
+    return create_hdb_assignment_in_section(variable, value, section, target, source);
+}
+
+const ACF_ASSIGNMENT *KHD_TEST::create_acf_assignment(ACF_VARIABLE_TYPE_ENUM variable,
+                                                      const std::string &variable_string, const std::string &value,
+                                                      const std::string &entity, const std::string &to,
+                                                      const std::string &from,
+                                                      std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> arguments)
+{
+    (void)from; // the store keeps no source of an assignment
+    ACF_MGR_INPUT_PARAMETERS params(variable);
+    params.set_variable_string(variable_string);
+    params.set_value(value);
+    params.set_entity_name(entity, true);
+    params.set_to(to);
+    for (const auto &arg : arguments)
+        MSG_ASSERT("KHD", params.add_argument(arg.first, arg.second.c_str()));
+    ACF_MANAGER &acf = acf_mgr();
+    acf.write_lock();
+    const ACF_ASSIGNMENT *assignment = acf.set_assignment_no_lock(params);
+    acf.write_unlock();
+    MSG_ASSERT("KHD", assignment);
+    return assignment;
+}
+
+const ACF_ASSIGNMENT *KHD_TEST::create_acf_instance_assignment(ACF_VARIABLE_TYPE_ENUM variable,
+                                                               const std::string &value, const std::string &entity,
+                                                               const std::string &to, const std::string &from,
+                                                               std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> arguments)
+{
+    return create_acf_assignment(variable, std::string(), value, entity, to, from, std::move(arguments));
+}
+
+const ACF_ASSIGNMENT *KHD_TEST::create_acf_global_assignment_no_lock(ACF_VARIABLE_TYPE_ENUM variable,
+                                                                     std::string value, NEEDS_ENTITY needs_entity)
+{
+    ACF_MANAGER &acf = acf_mgr();
+    ACF_MGR_INPUT_PARAMETERS params(variable);
+    params.set_value(value);
+    if (needs_entity == TOP_ENTITY)
+        params.set_entity_name(acf.get_top_level_entity_name(), true);
+    return acf.set_assignment_no_lock(params);
+}

@@ -248,3 +248,13 @@ std::string HDB_NAMESPACE::convert_to_relative_path(const std::string &file, con
 {
     return hdb_convert_to_relative_path(file, project_path);
 }
+
+HDB_MODEL_LINKER *HDB_NAMESPACE::get_model_linker()
+{
+    HDB_NAMESPACE *top = this;
+    while (top->m_parent != nullptr)
+        top = top->m_parent;
+    if (!top->m_model_linker)
+        top->m_model_linker = std::make_unique<HDB_MODEL_LINKER>();
+    return top->m_model_linker.get();
+}

@@ -36,6 +36,7 @@
 class HDB_NAMESPACE;
 class HDB_INSTANCE_NAME;
 class HDB_OPTION_INTERFACE;
+class HDB_MODEL_LINKER;
 
 enum HDB_HPATH_FORMAT_TYPE : int
 {
@@ -509,6 +510,11 @@ public:
     const std::vector<HDB_SDC_ORDER_ITEM> &get_sdc_order_diff_list() const;
     static std::string convert_to_relative_path(const std::string &file, const std::string &project_path);
 
+    // The model linker of the name space's tree (kept by its top name
+    // space): it records links from instances to the roots of other name
+    // spaces.
+    HDB_MODEL_LINKER *get_model_linker();
+
     const HDB_OPTION_INTERFACE *derived_fallback() const override { return m_root; }
 
     // The suite does not promise parents before children in a walk. When
@@ -533,6 +539,7 @@ private:
     std::list<HDB_SOURCE_FILE> m_source_files;
     std::vector<std::unique_ptr<HDB_SOURCE_COMPONENT>> m_components;
     HDB_SDC_ORDER m_sdc_order;
+    std::unique_ptr<HDB_MODEL_LINKER> m_model_linker;
     bool m_readonly = false;
     bool m_complete = false;
     bool m_walk_children_first = false;

@@ -155,3 +155,80 @@ TEST(KhdTestFamilies, BuildIncludesFamiliesUnlessSwitchedOff)
     EXPECT_EQ(path.get_snapshot(), "synthesized");
     EXPECT_EQ(path.get_iteration(), "1");
 }
+
+#include "instancetree/instancetree.h"
+#include "khd_settings_design_fixture.h"
+#include "khd_state_details_sys.h"
+#include "netlistcore/netlistcore.h"
+
+TEST(KhdTestPartitions, CreatePartitionPutsABlackBoxOverTheChildNetlistIntoTheParent)
+{
+    KHD_SETTINGS_DESIGN f(std::vector<kvtest::KSF_ASSIGNMENT>{});
+    KHD_PARTITION &top = f.design->get_top_partition();
+    CDB_ATOM_KDB_MODEL *top_model = KHD_TEST::create_cdb_atom_model(top, top.get_vlnv());
+    ASSERT_NE(top_model->get_netlist(), nullptr);
+    EXPECT_TRUE(top_model->get_netlist()->empty());
+
+    HDB_INSTANCE_NAME *design_root = f.flat().get_design_root();
+    ASSERT_NE(design_root, nullptr);
+    HDB_INSTANCE_NAME *u1 = KHD_TEST::create_name(&f.flat(), "u1", "", "", design_root);
+    KDB_VLNV vlnv = top.get_vlnv();
+    vlnv.name = "blk";
+    KHD_PARTITION *blk = KHD_TEST::create_partition(*f.design, u1, vlnv, top);
+    ASSERT_NE(blk, nullptr);
+    EXPECT_EQ(HDB_OPTION::get_option(u1, ACF_VARIABLE_TYPE_PARTITION)->get_string_value(), "blk");
+    EXPECT_EQ(blk->get_parent(), &top);
+
+    const CDB_ATOM_NETLIST &parent_netlist = top.get_netlist();
+    ASSERT_EQ(parent_netlist.blackboxes().size(), 1u);
+    const CDB_ATOM_NODE *bb = parent_netlist.blackboxes()[0];
+    EXPECT_EQ(bb->get_atom_type(), 2);
+    EXPECT_EQ(bb->get_instance_name(), u1);
+    EXPECT_EQ(dynamic_cast<const CDB_ATOM_BLACKBOX *>(bb)->get_child_netlist(), &blk->get_netlist());
+    EXPECT_EQ(blk->get_netlist().get_namespace(), &blk->get_hdb());
+
+    const auto &links = f.flat().get_model_linker()->get_links();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].target, u1);
+    EXPECT_EQ(links[0].source_root, blk->get_hdb().get_root());
+    EXPECT_EQ(dynamic_cast<KDB_BASIC_STATE *>(blk->get_state(KHD_PARTITION::s_unspecified)->get_kdb_state())
+                  ->get_service(),
+              KHD_ROOT::get().get_kdb_service());
+
+    EXPECT_EQ(internal_error_of([&] { KHD_TEST::create_partition_assignment(nullptr, "x"); }), "inst_name");
+    KDB_VLNV unnamed = vlnv;
+    unnamed.name.clear();
+    EXPECT_EQ(internal_error_of([&] { KHD_TEST::create_partition(*f.design, u1, unnamed, top); }),
+              "!vlnv.name.empty()");
+}
+
+TEST(KhdTestAssignments, SectionsAndSettingsAssignments)
+{
+    KHD_SETTINGS_DESIGN f(std::vector<kvtest::KSF_ASSIGNMENT>{{"TOP_LEVEL_ENTITY", "chip_top"}});
+    std::unique_ptr<HDB_NAMESPACE> ns(KHD_TEST::create_namespace("n"));
+    ASSERT_NE(ns->begin_chip(), nullptr);
+    HDB_SOURCE_COMPONENT *entity = ns->create_component("e");
+    HDB_SECTION *section = KHD_TEST::create_section(entity, 38, "");
+    EXPECT_EQ(entity->find_section(38, ""), section);
+    HDB_ASSIGNMENT *a = KHD_TEST::create_hdb_assignment_in_section(84, "a.sdc", section, "n|u", "n|v");
+    EXPECT_EQ(a->get_value_str(), "a.sdc");
+    EXPECT_EQ(a->get_target(), "n|u");
+    EXPECT_EQ(a->get_source(), "n|v");
+    EXPECT_EQ(section->find_assignment(84), (std::vector<HDB_ASSIGNMENT *>{a}));
+    EXPECT_EQ(internal_error_of([] { KHD_TEST::create_hdb_instance_assignment(84, "x", nullptr, "", ""); }),
+              "section");
+    EXPECT_EQ(internal_error_of([] { KHD_TEST::create_name(nullptr, "x", "", "", nullptr); }), "hdb");
+
+    const ACF_ASSIGNMENT *sdc = KHD_TEST::create_acf_instance_assignment(
+        ACF_VARIABLE_TYPE_SDC_ENTITY_FILE, "b.sdc", "blk", "", "", {{ACF_ARGUMENT_TYPE_LIBRARY, "work"}});
+    EXPECT_STREQ(sdc->get_entity_name_or_null(), "blk");
+    EXPECT_STREQ(sdc->get_argument(ACF_ARGUMENT_TYPE_LIBRARY), "work");
+    const ACF_ASSIGNMENT *g = KHD_TEST::create_acf_global_assignment_no_lock(ACF_VARIABLE_TYPE_SDC_FILE, "g.sdc",
+                                                                           KHD_TEST::TOP_ENTITY);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->get_entity_name(), "chip_top");
+    EXPECT_EQ(KHD_TEST::create_acf_global_assignment_no_lock(ACF_VARIABLE_TYPE_SDC_FILE, "h.sdc",
+                                                             KHD_TEST::NO_ENTITY)
+                  ->get_entity_name_or_null(),
+              nullptr);
+}

@@ -48,3 +48,25 @@ TEST(InstancetreeAssignments, MembersAndChildRemoval)
     EXPECT_EQ(top.get_children(), std::vector<HDB_INSTANCE_NAME *>{&bus});
 }
 } // namespace
+
+TEST(HdbSdcOrder, ItemsKeepTheirPlaceAndCompareByIdentity)
+{
+    auto ns = HDB_NAMESPACE::create("n", "");
+    ns->set_sdc_order("b.sdc", "", "e", "", 2);
+    ns->set_sdc_order("a.sdc", "lib", "", "top|u", 1);
+    ns->set_sdc_order("b.sdc", "", "e", "", 5); // renumbered in place
+    ASSERT_EQ(ns->get_sdc_order_list().size(), 2u);
+    EXPECT_EQ(ns->get_sdc_order_list()[0].order, 5);
+    EXPECT_EQ(ns->get_sdc_order("a.sdc", "lib", "", "top|u"), 1);
+    EXPECT_EQ(ns->get_sdc_order("a.sdc", "", "", "top|u"), -1);
+    const HDB_SDC_ORDER_ITEM x{"a.sdc", "", "", "", 9, false};
+    const HDB_SDC_ORDER_ITEM y{"a.sdc", "", "", "", 1, false};
+    EXPECT_FALSE(x < y);
+    EXPECT_FALSE(y < x);
+    EXPECT_EQ(HDB_NAMESPACE::convert_to_relative_path("./s/../x.sdc", "/p"), "x.sdc");
+    EXPECT_EQ(HDB_NAMESPACE::convert_to_relative_path("/p/q/x.sdc", "/p/"), "q/x.sdc");
+    EXPECT_EQ(HDB_NAMESPACE::convert_to_relative_path("/o/x.sdc", "/p"), "/o/x.sdc");
+    EXPECT_FALSE(ns->merge_sdc_order_list(nullptr, {x}, "blk"));
+    EXPECT_TRUE(ns->merge_sdc_order_list(ns->get_root(), {x}, "blk"));
+    EXPECT_EQ(ns->get_sdc_order("a.sdc", "", "", ""), 9);
+}
