@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "korvane_export.h"
+#include "khd_enum_sys.h"
 #include "modelstore/modelstore.h"
 #include "partcatalog/partcatalog.h"
 #include "settingsbook/settingsbook.h"
 
 class CDB_ATOM_KDB_MODEL;
+class CDB_CHIP_KDB_MODEL;
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class HDB_ASSIGNMENT;
@@ -91,6 +93,22 @@ public:
     static KHD_PARTITION *create_partition(KHD_DESIGN &design, HDB_INSTANCE_NAME *iname, const KDB_VLNV &vlnv,
                                            KHD_PARTITION &parent);
     static void add_new_atom(CDB_ATOM_NETLIST &netlist, CDB_ATOM_NODE *node, HDB_INSTANCE_NAME *iname);
+    // A names model made through the database service at the block's path
+    // with its type database, the chip "top" and the root's section "my_top".
+    static HDB_MODEL *create_hdb_model(const KDB_VLNV &vlnv);
+    // A chip model at the block's flat path, of the family; in no state.
+    static CDB_CHIP_KDB_MODEL *create_chip_db_model(const KDB_VLNV &vlnv, DEV_FAMILY_ENUM family);
+    // A design the root does not know, with the flat model (and the root
+    // partition's model); the caller owns it.
+    static KHD_DESIGN *create_design(HDB_MODEL *flat_model);
+    static KHD_DESIGN *create_design(HDB_MODEL *flat_model, HDB_MODEL *root_model);
+    static void set_flat_block_model(KHD_DESIGN &design, HDB_MODEL *model);
+    static KHD_PARTITION *set_root_partition_model(KHD_DESIGN &design, HDB_MODEL *model);
+    static KHD_PARTITION *create_top_partition(KHD_DESIGN &design, const KDB_VLNV &vlnv);
+    // The flat block "_flat" and root partition "root_partition" of the
+    // block at the snapshot (not none), linked, with the root's atom model
+    // and the flat chip model of family 50. Answers the root partition.
+    static KHD_PARTITION *create_design_models(KHD_DESIGN &design, const KDB_VLNV &vlnv, KHD_SNAPSHOT snapshot);
 
     // Names, sections and assignments.
     enum NEEDS_ENTITY : int

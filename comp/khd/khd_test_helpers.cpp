@@ -17,6 +17,8 @@
 #include "instancetree/hdb_cap_assignment_maker.h"
 #include "instancetree/instancetree.h"
 #include "khd_database.h"
+#include "chipstate/chipstate.h"
+#include "khd_design.h"
 #include "khd_design_sys.h"
 #include "khd_design_test_helper_sys.h"
 #include "khd_partition_sys.h"
@@ -601,4 +603,130 @@ const ACF_ASSIGNMENT *KHD_TEST::create_acf_global_assignment_no_lock(ACF_VARIABL
     if (needs_entity == TOP_ENTITY)
         params.set_entity_name(acf.get_top_level_entity_name(), true);
     return acf.set_assignment_no_lock(params);
+}
+
+// --------------------------------------------------------- design models
+
+HDB_MODEL *KHD_TEST::create_hdb_model(const KDB_VLNV &vlnv)
+{
+    KDB_SERVICE *service = KHD_ROOT::get().get_kdb_service();
+    MSG_ASSERT("KHD", service);
+    KDB_PATH path(vlnv);
+    path.set_model_name("names");
+    KDB_MODEL *kdb_model = service->create_model(path, HDB_MODEL::s_model_type_string);
+    MSG_ASSERT("KHD", kdb_model);
+    auto *model = kdb_model_cast_to<HDB_MODEL>(kdb_model);
+    if (model == nullptr)
+        delete kdb_model;
+    MSG_ASSERT("KHD", model);
+    model->set_path(path);
+    // The name space: its names start at "root", with the chip "top".
+    if (model->get_namespace() == nullptr)
+        model->set_namespace(HDB_NAMESPACE::create("root", std::string()));
+    HDB_NAMESPACE *ns = model->get_namespace();
+    ns->create_chip("top");
+    HDB_INSTANCE_NAME *top_root = ns->get_root();
+    MSG_ASSERT("KHD", top_root);
+    HDB_CREATE_ASGN_INFO info;
+    info.section_type = 37;
+    info.section_name = "my_top";
+    HDB_SECTION *section = ns->create_component(top_root->get_name())->create_section(info);
+    MSG_ASSERT("KHD", section);
+    return model;
+}
+
+CDB_CHIP_KDB_MODEL *KHD_TEST::create_chip_db_model(const KDB_VLNV &vlnv, DEV_FAMILY_ENUM family)
+{
+    KDB_SERVICE *service = KHD_ROOT::get().get_kdb_service();
+    MSG_ASSERT("KHD", service);
+    KDB_PATH path(vlnv);
+    path.set(KDB_PATH::NAME, "_flat");
+    path.set_model_name(CDB_CHIP_KDB_MODEL::s_model_type_string);
+    KDB_MODEL *kdb_model = service->create_model(path, CDB_CHIP_KDB_MODEL::s_model_type_string);
+    MSG_ASSERT("KHD", kdb_model);
+    auto *model = kdb_model_cast_to<CDB_CHIP_KDB_MODEL>(kdb_model);
+    if (model == nullptr)
+        delete kdb_model;
+    MSG_ASSERT("KHD", model);
+    if (model->get_chip_db() == nullptr)
+        model->set_chip_db(std::make_unique<CDB_CHIP_DB_ENTRY>());
+    model->get_chip_db()->set_base_family_enum(family);
+    model->get_chip_db()->set_user_family(family);
+    return model;
+}
+
+KHD_DESIGN *KHD_TEST::create_design(HDB_MODEL *flat_model)
+{
+    auto *design = new KHD_DESIGN_IMPL();
+    set_flat_block_model(*design, flat_model);
+    return design;
+}
+
+KHD_DESIGN *KHD_TEST::create_design(HDB_MODEL *flat_model, HDB_MODEL *root_model)
+{
+    KHD_DESIGN *design = create_design(flat_model);
+    MSG_ASSERT("KHD", design);
+    set_root_partition_model(*design, root_model);
+    return design;
+}
+
+void KHD_TEST::set_flat_block_model(KHD_DESIGN &design, HDB_MODEL *model)
+{
+    auto &impl = dynamic_cast<KHD_DESIGN_IMPL &>(design);
+    impl.adopt_flat_names_model(model);
+}
+
+KHD_PARTITION *KHD_TEST::set_root_partition_model(KHD_DESIGN &design, HDB_MODEL *model)
+{
+    KDB_VLNV vlnv = design.get_flat_block_vlnv();
+    vlnv.name = "root_partition";
+    // The design's top partition when it has one.
+    KHD_PARTITION *partition = nullptr;
+    for (KHD_PARTITION &p : design.get_partitions())
+    {
+        if (p.get_parent() == nullptr)
+            partition = &p;
+    }
+    if (partition == nullptr)
+        partition = design.create_partition(design.get_flat_state().get_hdb().get_root(), vlnv);
+    MSG_ASSERT("KHD", partition);
+    auto &state = dynamic_cast<KDB_BASIC_STATE &>(*partition->get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());
+    state.put_model(model);
+    state.set_models_are_owned_by_snapshot(false);
+    return partition;
+}
+
+KHD_PARTITION *KHD_TEST::create_top_partition(KHD_DESIGN &design, const KDB_VLNV &vlnv)
+{
+    return design.create_partition(design.get_flat_state().get_hdb().get_root(), vlnv);
+}
+
+KHD_PARTITION *KHD_TEST::create_design_models(KHD_DESIGN &design, const KDB_VLNV &vlnv, KHD_SNAPSHOT snapshot)
+{
+    KDB_VLNV flat_vlnv = vlnv;
+    flat_vlnv.name = "_flat";
+    KDB_VLNV root_vlnv = vlnv;
+    root_vlnv.name = "root_partition";
+    HDB_MODEL *flat_model = create_hdb_model(flat_vlnv);
+    HDB_MODEL *root_model = create_hdb_model(root_vlnv);
+    set_flat_block_model(design, flat_model);
+    KHD_PARTITION *root = set_root_partition_model(design, root_model);
+
+    HDB_MODEL_LINKER *linker = flat_model->get_namespace()->get_model_linker();
+    linker->link(flat_model->get_namespace()->get_root(), root_model->get_namespace()->get_root());
+    CDB_ATOM_KDB_MODEL *atom_model = create_cdb_atom_model(*root, root_vlnv);
+    atom_model->get_netlist()->set_namespace(root_model->get_namespace(), root_model->get_namespace()->get_root());
+
+    MSG_ASSERT("KHD", snapshot != KHD_SNAPSHOT::NONE);
+    KDB_PATH flat_path(flat_vlnv);
+    flat_path.set_snapshot(snapshot.to_string());
+    flat_path.set_iteration("1");
+    design.get_flat_state().get_kdb_state()->set_path(flat_path);
+    KDB_PATH root_path(root_vlnv);
+    root_path.set_snapshot(snapshot.to_string());
+    root_path.set_iteration("1");
+    root->get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->set_path(root_path);
+
+    design.get_flat_state().get_kdb_state()->put_model(create_chip_db_model(root_vlnv, static_cast<DEV_FAMILY_ENUM>(50)));
+    return root;
 }

@@ -232,3 +232,47 @@ TEST(KhdTestAssignments, SectionsAndSettingsAssignments)
                   ->get_entity_name_or_null(),
               nullptr);
 }
+
+#include "chipstate/chipstate.h"
+
+TEST(KhdTestDesignModels, FlatBlockAndRootPartitionAtTheSnapshot)
+{
+    struct CASE
+    {
+        KHD_SNAPSHOT snapshot;
+        const char *error;
+    };
+    for (const CASE &c : {CASE{KHD_SNAPSHOT::SYNTHESIZED, "(none)"}, CASE{KHD_SNAPSHOT::NONE, "snapshot != KHD_SNAPSHOT::NONE"}})
+    {
+        SCOPED_TRACE(c.snapshot.to_string());
+        KHD_OPEN_PROJECT project;
+        project.notify_open();
+        KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+        const KDB_VLNV vlnv("_compiler", "lib", "blk", "26.1");
+        KHD_PARTITION *root = nullptr;
+        EXPECT_EQ(internal_error_of([&] { root = KHD_TEST::create_design_models(*design, vlnv, c.snapshot); }),
+                  c.error);
+        const KDB_PATH &flat_path = design->get_flat_state().get_kdb_state()->get_path();
+        if (c.snapshot == KHD_SNAPSHOT::NONE)
+        {
+            EXPECT_TRUE(flat_path.get_snapshot().empty());
+            continue;
+        }
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(design->get_flat_block_vlnv().name, "_flat");
+        EXPECT_EQ(flat_path.get(KDB_PATH::NAME), "_flat");
+        EXPECT_EQ(flat_path.get_snapshot(), "synthesized");
+        EXPECT_EQ(flat_path.get_iteration(), "1");
+        const KDB_PATH &root_path = root->get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->get_path();
+        EXPECT_EQ(root_path.get(KDB_PATH::NAME), "root_partition");
+        EXPECT_EQ(root_path.get_snapshot(), "synthesized");
+        EXPECT_EQ(root_path.get_iteration(), "1");
+        EXPECT_EQ(root->get_vlnv().name, "root_partition");
+        EXPECT_EQ(root->get_netlist().get_namespace(), &root->get_hdb());
+        EXPECT_EQ(design->get_flat_state().get_chip_db()->get_user_family(), 50);
+        EXPECT_EQ(design->get_flat_state().get_chip_db()->get_base_family_enum(), 50);
+        const auto &links = design->get_flat_state().get_hdb().get_model_linker()->get_links();
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0].source_root, root->get_hdb().get_root());
+    }
+}
