@@ -8,6 +8,7 @@
 
 #include "khd_enum_sys.h"
 #include "korvane_export.h"
+#include "modelstore/kdb_ip_xact_model.h"
 #include "modelstore/modelstore.h"
 
 class ACF_MANAGER;
@@ -32,6 +33,9 @@ public:
     virtual void tear_down();
 
     void concrete_tear_down();
+    // A new description model named "meta" over the description (a new
+    // empty one for null); the caller owns it.
+    static KDB_IP_XACT_MODEL *create_new_ip_xact_model(KDB_IP_XACT_DESCRIPTION *description);
     void delete_models(const KDB_PATH &path);
     void delete_snapshot(const KDB_VLNV &vlnv, const std::string &snapshot);
 

@@ -730,3 +730,12 @@ KHD_PARTITION *KHD_TEST::create_design_models(KHD_DESIGN &design, const KDB_VLNV
     design.get_flat_state().get_kdb_state()->put_model(create_chip_db_model(root_vlnv, static_cast<DEV_FAMILY_ENUM>(50)));
     return root;
 }
+
+KDB_IP_XACT_MODEL *KHD_DESIGN_TEST_HELPER::create_new_ip_xact_model(KDB_IP_XACT_DESCRIPTION *description)
+{
+    auto *model = new KDB_IP_XACT_MODEL(description);
+    KDB_PATH path = model->get_path();
+    path.set_model_name("meta");
+    model->set_path(path);
+    return model;
+}

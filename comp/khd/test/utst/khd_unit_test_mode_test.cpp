@@ -141,3 +141,13 @@ TEST(KhdTestDeviceCreator, OneDeviceAtATimeWithItsDieValuesPresent)
     }
     EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
 }
+
+TEST(KhdDesignTestHelper, IpXactModelsAreNamedMetaOverTheDescription)
+{
+    std::unique_ptr<KDB_IP_XACT_MODEL> empty(KHD_DESIGN_TEST_HELPER::create_new_ip_xact_model(nullptr));
+    EXPECT_EQ(empty->get_path().get_model_name(), "meta");
+    EXPECT_TRUE(empty->get_description().parameters.empty());
+    auto *description = new KDB_IP_XACT_DESCRIPTION;
+    std::unique_ptr<KDB_IP_XACT_MODEL> model(KHD_DESIGN_TEST_HELPER::create_new_ip_xact_model(description));
+    EXPECT_EQ(&model->get_description(), description);
+}
