@@ -19,6 +19,7 @@ class CDB_ATOM_NODE;
 class HDB_ASSIGNMENT;
 class HDB_INSTANCE_NAME;
 class HDB_MODEL;
+class HDB_OPTION;
 class HDB_NAMESPACE;
 class HDB_SECTION;
 class HDB_SOURCE_COMPONENT;
@@ -127,6 +128,19 @@ public:
                                                             const std::string &target, const std::string &source);
     static HDB_ASSIGNMENT *create_hdb_instance_assignment(int variable, const char *value, HDB_SECTION *section,
                                                           const std::string &target, const std::string &source);
+    // An assignment between two instances of one name space (the source may
+    // be null), made in the empty-named section of that type of the name
+    // space's root entity; answers the option it makes on the destination.
+    static const HDB_OPTION *create_hdb_instance_assignment(int variable, const char *value, int section_type,
+                                                            HDB_INSTANCE_NAME *destination,
+                                                            const HDB_INSTANCE_NAME *source);
+    // A global assignment (section type 25) of the instance's entity; answers
+    // its option on the name space.
+    static const HDB_OPTION *create_hdb_global_assignment(HDB_NAMESPACE &ns, HDB_INSTANCE_NAME *iname,
+                                                          int variable, const std::string &value);
+    // A names model of a name space named after the path's library, with a
+    // chip named "test_setup_chip"; the caller owns it.
+    static HDB_MODEL *create_names_model(const KDB_PATH &path);
     static const ACF_ASSIGNMENT *create_acf_assignment(ACF_VARIABLE_TYPE_ENUM variable,
                                                        const std::string &variable_string, const std::string &value,
                                                        const std::string &entity, const std::string &to,

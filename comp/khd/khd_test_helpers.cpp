@@ -739,3 +739,53 @@ KDB_IP_XACT_MODEL *KHD_DESIGN_TEST_HELPER::create_new_ip_xact_model(KDB_IP_XACT_
     model->set_path(path);
     return model;
 }
+
+const HDB_OPTION *KHD_TEST::create_hdb_instance_assignment(int variable, const char *value, int section_type,
+                                                           HDB_INSTANCE_NAME *destination,
+                                                           const HDB_INSTANCE_NAME *source)
+{
+    MSG_ASSERT("KHD", destination != nullptr);
+    HDB_NAMESPACE *dest_ns = destination->get_namespace();
+    MSG_ASSERT("KHD", dest_ns != nullptr);
+    HDB_SOURCE_COMPONENT *src_comp = dest_ns->find_component(dest_ns->get_root()->get_name());
+    MSG_ASSERT("KHD", src_comp != nullptr);
+    HDB_SECTION *section = src_comp->find_section(section_type, std::string());
+    MSG_ASSERT("KHD", section != nullptr);
+    std::string source_path;
+    if (source != nullptr)
+    {
+        const HDB_NAMESPACE *src_ns = source->get_namespace();
+        MSG_ASSERT("KHD", src_ns != nullptr);
+        if (src_ns != dest_ns)
+            MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "%s",
+                                            "So, we are supporting P2P assignments now?");
+        source_path = source->get_short_hpath();
+    }
+    HDB_ASSIGNMENT *assignment =
+        create_hdb_assignment_in_section(variable, value, section, destination->get_short_hpath(), source_path);
+    return assignment->create_option(source, destination);
+}
+
+const HDB_OPTION *KHD_TEST::create_hdb_global_assignment(HDB_NAMESPACE &ns, HDB_INSTANCE_NAME *iname, int variable,
+                                                         const std::string &value)
+{
+    MSG_ASSERT("KHD", iname != nullptr);
+    HDB_CREATE_ASGN_INFO info;
+    info.section_type = 25;
+    info.variable = variable;
+    info.value = value;
+    HDB_ASSIGNMENT *assignment = ns.create_component(iname->get_name())->create_assignment(info);
+    MSG_ASSERT("KHD", assignment);
+    return assignment->create_option(ns);
+}
+
+HDB_MODEL *KHD_TEST::create_names_model(const KDB_PATH &path)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns =
+        HDB_NAMESPACE::create(path.get(KDB_PATH::LIBRARY), path.get(KDB_PATH::LIBRARY) + "_top");
+    MSG_ASSERT("KHD", ns);
+    ns->create_chip("test_setup_chip");
+    auto *model = new HDB_MODEL(std::move(ns));
+    model->set_path(path);
+    return model;
+}

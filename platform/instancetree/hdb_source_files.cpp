@@ -258,3 +258,16 @@ HDB_MODEL_LINKER *HDB_NAMESPACE::get_model_linker()
         top->m_model_linker = std::make_unique<HDB_MODEL_LINKER>();
     return top->m_model_linker.get();
 }
+
+const HDB_OPTION *HDB_ASSIGNMENT::create_option(const HDB_INSTANCE_NAME *, HDB_INSTANCE_NAME *destination) const
+{
+    if (destination == nullptr)
+        return nullptr;
+    return create_option(*destination);
+}
+
+const HDB_OPTION *HDB_ASSIGNMENT::create_option(HDB_OPTION_INTERFACE &carrier) const
+{
+    carrier.set_string_option(m_variable, m_value, m_origin);
+    return carrier.find_single_option(m_variable);
+}

@@ -37,6 +37,7 @@ class HDB_NAMESPACE;
 class HDB_INSTANCE_NAME;
 class HDB_OPTION_INTERFACE;
 class HDB_MODEL_LINKER;
+class HDB_OPTION;
 
 enum HDB_HPATH_FORMAT_TYPE : int
 {
@@ -88,6 +89,11 @@ public:
     // An argument's text; null when the assignment does not carry it.
     const char *get_argument(int arg) const;
     bool has_argument(int arg) const { return get_argument(arg) != nullptr; }
+    // The option this assignment makes: on the destination instance (its
+    // source recorded when given), or, without instances, on the carrier
+    // given (a name space). Answers the option set.
+    const HDB_OPTION *create_option(const HDB_INSTANCE_NAME *source, HDB_INSTANCE_NAME *destination) const;
+    const HDB_OPTION *create_option(HDB_OPTION_INTERFACE &carrier) const;
 
     explicit HDB_ASSIGNMENT(HDB_ASSIGNMENT_ORIGIN origin = HDB_ASSIGNMENT_ORIGIN::OTHER) : m_origin(origin) {}
     HDB_ASSIGNMENT_ORIGIN get_origin() const { return m_origin; }

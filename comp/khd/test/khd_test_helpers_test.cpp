@@ -276,3 +276,32 @@ TEST(KhdTestDesignModels, FlatBlockAndRootPartitionAtTheSnapshot)
         EXPECT_EQ(links[0].source_root, root->get_hdb().get_root());
     }
 }
+
+TEST(KhdTestAssignments, OptionsBetweenInstancesAndOnTheNameSpace)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns(KHD_TEST::create_namespace("n"));
+    HDB_INSTANCE_NAME *u = KHD_TEST::create_name(ns.get(), "u", "", "", nullptr);
+    HDB_INSTANCE_NAME *v = KHD_TEST::create_name(ns.get(), "v", "", "", nullptr);
+    EXPECT_EQ(internal_error_of([&] { KHD_TEST::create_hdb_instance_assignment(1817, "final", 38, u, v); }),
+              "src_comp != nullptr");
+    KHD_TEST::create_section(ns->create_component("n"), 38, "");
+    const HDB_OPTION *option = KHD_TEST::create_hdb_instance_assignment(1817, "final", 38, u, v);
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(HDB_OPTION::get_option(u, 1817), option);
+    EXPECT_EQ(option->get_string_value(), "final");
+    auto other = HDB_NAMESPACE::create("o", "");
+    EXPECT_EQ(internal_error_of([&] {
+                  KHD_TEST::create_hdb_instance_assignment(1817, "x", 38, u, other->get_root());
+              }),
+              "So, we are supporting P2P assignments now?");
+
+    const HDB_OPTION *global = KHD_TEST::create_hdb_global_assignment(*ns, ns->get_root(), 380, "Drovenal");
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(ns->find_single_option(380), global);
+
+    std::unique_ptr<HDB_MODEL> names(KHD_TEST::create_names_model(KHD_TEST::create_path("mylib", "blk")));
+    EXPECT_EQ(names->get_namespace()->get_name(), "mylib");
+    EXPECT_NE(names->get_namespace()->get_design_root(), nullptr);
+    EXPECT_EQ(names->get_namespace()->get_design_root()->get_name(), "mylib_top");
+    EXPECT_NE(names->get_namespace()->begin_chip(), nullptr);
+}
