@@ -53,6 +53,9 @@ bool KDB_IP_XACT_MODEL::read_bytes(const std::string &in)
         if (!description->parameters.emplace(std::move(name), std::move(value)).second)
             return false;
     }
+    // Nothing may follow the last parameter.
+    if (is.peek() != std::char_traits<char>::eof())
+        return false;
     m_description = std::move(description);
     return true;
 }
