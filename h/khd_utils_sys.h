@@ -142,3 +142,7 @@ KHD_API bool khd_is_state_read_only(const KHD_STATE &state);
 // the members are appended to out in depth-first order.
 KHD_API void khd_detach_instance_name(HDB_INSTANCE_NAME *iname, HDB_INSTANCE_NAME *parent,
                                       std::vector<HDB_INSTANCE_NAME *> &out);
+
+// Vendor, library, name and version of a block identifier joined with "/".
+class KDB_VLNV;
+KHD_API std::string kdb_vlnv_to_string(const KDB_VLNV &vlnv);

@@ -207,11 +207,11 @@ void report_file_difference(int file_type, bool base_contains, bool current_cont
 void compare_source_files(const HDB_NAMESPACE &current, const HDB_NAMESPACE &base, bool extra)
 {
     for (const HDB_SOURCE_FILE &file : current.get_source_files())
-        if (is_compared_file(file) && base.find_source_file(file.get_unmodified_filename(), file.get_library()) == nullptr)
+        if (is_compared_file(file) && base.find_source_file(file.get_unmodified_filename(), file.get_library_name()) == nullptr)
             report_file_difference(file.get_type(), false, true, file.get_unmodified_filename(), extra);
     for (const HDB_SOURCE_FILE &file : base.get_source_files())
         if (is_compared_file(file) &&
-            current.find_source_file(file.get_unmodified_filename(), file.get_library()) == nullptr)
+            current.find_source_file(file.get_unmodified_filename(), file.get_library_name()) == nullptr)
             report_file_difference(file.get_type(), true, false, file.get_unmodified_filename(), extra);
 }
 } // namespace

@@ -25,7 +25,7 @@
 
 namespace
 {
-constexpr int KDB_FILE_PARTITION_OPTION = 1812;
+constexpr int KDB_FILE_PARTITION_OPTION = 1813; // KDB_FILE_PARTITION
 
 KDB_BASIC_STATE &basic_state(const KHD_STATE &state)
 {

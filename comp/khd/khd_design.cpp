@@ -2,6 +2,7 @@
 // flat block, and the discovery of the partitions that the user's
 // assignments define.
 #include "khd_design.h"
+#include "khd_sdc_dir_model_utils_sys.h"
 
 #include <algorithm>
 #include <exception>
@@ -31,7 +32,7 @@ namespace
 constexpr int PARTITION_OPTION = 1810;
 constexpr int FAMILY_OPTION = 380;
 constexpr int INI_VARS_OPTION = 385;
-constexpr int KDB_FILE_PARTITION_OPTION = 1812;
+constexpr int KDB_FILE_PARTITION_OPTION = ACF_VARIABLE_TYPE_KDB_FILE_PARTITION;
 const char *const TOP_MARKER = "|";
 
 std::string hpath0(const HDB_INSTANCE_NAME *iname)
@@ -595,6 +596,8 @@ bool KHD_DESIGN_IMPL::open_flat_block(const std::string &snapshot_name, bool cre
         create_root_partition();
         process_ini_vars();
         basic_state(m_flat_state).set_path(path);
+        // Entity-bound constraint files take their numbers from this order.
+        KHD_SDC_DIR_MODEL_UTILS::read_sdc_read_order(m_flat_state.get_hdb());
     }
     return result;
 }

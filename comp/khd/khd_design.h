@@ -60,6 +60,8 @@ public:
     void print_partition_namespaces(std::ostream &out) const;
 
 private:
+    // The design fixtures give a design its flat block directly.
+    friend class KHD_TEST;
     KHD_PARTITION_IMPL *make_partition(HDB_INSTANCE_NAME *iname, const KDB_VLNV &vlnv, bool adopt);
     KHD_PARTITION *partition_from_option(HDB_INSTANCE_NAME *iname, const std::string &option_value);
     KHD_PARTITION_IMPL *find_by_id(int id) const;

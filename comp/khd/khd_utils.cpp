@@ -626,3 +626,8 @@ bool KHD_PARTITION::is_reconfigurable_without_rebind() const
 {
     return is_root_recompilable_partition() && !is_root_partition_reuse();
 }
+
+std::string kdb_vlnv_to_string(const KDB_VLNV &vlnv)
+{
+    return vlnv.vendor + "/" + vlnv.library + "/" + vlnv.name + "/" + vlnv.version;
+}

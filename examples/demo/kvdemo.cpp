@@ -3,10 +3,13 @@
 // package's interpreters.
 #include <tcl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
+#include "instancetree/instancetree.h"
 #include "khd_root_sys.h"
 #include "scriptbind/scriptbind.h"
 
@@ -49,8 +52,39 @@ int design_tree_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// ::korvane::sdc_read_order: the SDC read order of the tools' design (built
+// by design_tree), one line per file in order: its number, the file and the
+// entity or instance it is bound to.
+int sdc_read_order_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
+{
+    if (objc != 1)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::sdc_read_order\"");
+    KHD_ROOT &root = KHD_ROOT::get();
+    if (root.get_kdb_service() == nullptr || !root.has_design(std::string()))
+        return stcl_error_msg_impl(interp, "ERROR: Build the design with ::korvane::design_tree first.");
+    std::vector<HDB_SDC_ORDER_ITEM> items =
+        root.get_design(std::string()).get_flat_state().get_hdb().get_sdc_order_list();
+    std::stable_sort(items.begin(), items.end(),
+                     [](const HDB_SDC_ORDER_ITEM &a, const HDB_SDC_ORDER_ITEM &b) { return a.order < b.order; });
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    for (const HDB_SDC_ORDER_ITEM &item : items)
+    {
+        std::string line = std::to_string(item.order) + " " + item.file;
+        if (!item.entity.empty())
+            line += " (entity " + item.entity + ")";
+        if (!item.instance.empty())
+            line += " (instance " + item.instance + ")";
+        if (!item.library.empty())
+            line += " (library " + item.library + ")";
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
+    }
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
 const STCL_CALLBACK k_commands[] = {
     {nullptr, "design_tree", design_tree_cmd},
+    {nullptr, "sdc_read_order", sdc_read_order_cmd},
     {nullptr, nullptr, nullptr},
 };
 } // namespace

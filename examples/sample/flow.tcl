@@ -36,7 +36,7 @@ set here [file dirname [file normalize [info script]]]
 set tmp [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}]
 set work [file join $tmp korvane_sample_[pid]]
 file mkdir $work
-foreach f {sample.kpf sample.ksf} {
+foreach f {sample.kpf sample.ksf sample.sdc core.sdc core_helpers.tcl} {
     file copy -force [file join $here $f] $work
 }
 
@@ -45,6 +45,10 @@ if {[catch {
     puts "Opened project revision [::korvane::project_open $work]"
     puts "Partition tree:"
     foreach line [::korvane::design_tree] {
+        puts "  $line"
+    }
+    puts "SDC read order:"
+    foreach line [::korvane::sdc_read_order] {
         puts "  $line"
     }
     ::korvane::project_close

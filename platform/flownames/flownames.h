@@ -6,6 +6,9 @@ enum FSTR_EXECUTABLE_ENUM : int
 {
     FSTR_EXECUTABLE_INVALID = 0,
     FSTR_EXECUTABLE_FIT = 39,
+    // The database tool: the one program that may rewrite read-only name
+    // spaces.
+    FSTR_EXECUTABLE_CDB = 60,
     // A second tool of the suite; the example tool runs as it.
     FSTR_EXECUTABLE_EXAMPLE = 63,
     FSTR_EXECUTABLE_MAX = 80,

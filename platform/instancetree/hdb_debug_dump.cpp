@@ -23,7 +23,7 @@ const HDB_SOURCE_FILE *HDB_NAMESPACE::find_source_file(const std::string &unmodi
                                                        const std::string &library) const
 {
     for (const HDB_SOURCE_FILE &file : m_source_files)
-        if (file.get_unmodified_filename() == unmodified_filename && file.get_library() == library)
+        if (file.get_unmodified_filename() == unmodified_filename && file.get_library_name() == library)
             return &file;
     return nullptr;
 }
@@ -48,7 +48,7 @@ nlohmann::json HDB_NAMESPACE::debug_dump() const
                                                                    : nlohmann::json(nullptr);
     nlohmann::json files = nlohmann::json::array();
     for (const HDB_SOURCE_FILE &file : m_source_files)
-        files.push_back({{"type", file.get_type()}, {"name", file.get_unmodified_filename()}, {"library", file.get_library()}});
+        files.push_back({{"type", file.get_type()}, {"name", file.get_unmodified_filename()}, {"library", file.get_library_name()}});
     out["source_files"] = std::move(files);
     nlohmann::json instances = nlohmann::json::array();
     for (const HDB_INSTANCE_NAME *iname : get_instances())

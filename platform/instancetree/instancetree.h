@@ -29,6 +29,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <list>
+
+#include "instancetree/hdb_source_files.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 
@@ -36,6 +39,8 @@ class HDB_NAMESPACE;
 class HDB_INSTANCE_NAME;
 class HDB_OPTION_INTERFACE;
 enum ACF_ENUM_VALUE_ENUM : int;
+class HDB_MODEL_LINKER;
+class HDB_OPTION;
 
 enum HDB_HPATH_FORMAT_TYPE : int
 {
@@ -62,9 +67,37 @@ enum class HDB_ASSIGNMENT_ORIGIN
     IP_FILE,       // an IP file
 };
 
+// What a component or section is told to make: the section it goes into and
+// the assignment (variable, value, target, source, arguments).
+struct HDB_CREATE_ASGN_INFO
+{
+    int section_type = 0;
+    std::string section_name;
+    int variable = 0;
+    std::string value;
+    std::string target;
+    std::string source;
+    const HDB_INSTANCE_NAME *instance = nullptr;
+    std::map<int, std::string> arguments;
+};
+
 class HDB_ASSIGNMENT
 {
 public:
+    // The settings variable, value text, source and arguments of an
+    // assignment made in a section (0 and empty for option assignments).
+    int get_variable() const { return m_variable; }
+    const std::string &get_value_str() const { return m_value; }
+    const std::string &get_source() const { return m_source; }
+    // An argument's text; null when the assignment does not carry it.
+    const char *get_argument(int arg) const;
+    bool has_argument(int arg) const { return get_argument(arg) != nullptr; }
+    // The option this assignment makes: on the destination instance (its
+    // source recorded when given), or, without instances, on the carrier
+    // given (a name space). Answers the option set.
+    const HDB_OPTION *create_option(const HDB_INSTANCE_NAME *source, HDB_INSTANCE_NAME *destination) const;
+    const HDB_OPTION *create_option(HDB_OPTION_INTERFACE &carrier) const;
+
     explicit HDB_ASSIGNMENT(HDB_ASSIGNMENT_ORIGIN origin = HDB_ASSIGNMENT_ORIGIN::OTHER) : m_origin(origin) {}
     HDB_ASSIGNMENT_ORIGIN get_origin() const { return m_origin; }
     // The short path of the instance the assignment was made on; empty for
@@ -87,9 +120,14 @@ public:
     }
 
 private:
+    friend class HDB_SECTION;
     HDB_ASSIGNMENT_ORIGIN m_origin;
     std::string m_target;
     uint32_t m_flags = 0;
+    int m_variable = 0;
+    std::string m_value;
+    std::string m_source;
+    std::map<int, std::string> m_arguments;
 };
 
 // Whether the assignment was made in the settings file or an IP file.
@@ -314,7 +352,8 @@ private:
 };
 
 // A source file of a design as its name space records it: a type value of the
-// suite and the file name as the user wrote it.
+// suite and the file name as the user wrote it; files bound to a design entity
+// carry the entity, their library and the assignment's on/off arguments.
 // Filters of a source-file lookup (the suite's; none select anything here).
 struct HDB_SOURCE_FILE_FILTER;
 
@@ -322,22 +361,42 @@ class HDB_SOURCE_FILE
 {
 public:
     HDB_SOURCE_FILE(int type, std::string unmodified_filename, std::string library = std::string())
-        : m_type(type), m_unmodified_filename(std::move(unmodified_filename)), m_library(std::move(library))
+        : m_type(type), m_unmodified_filename(std::move(unmodified_filename)), m_library(std::move(library)),
+          m_has_library(!m_library.empty())
     {
     }
     int get_type() const { return m_type; }
     const std::string &get_unmodified_filename() const { return m_unmodified_filename; }
     // The design library the file was compiled into; empty for the default.
-    const std::string &get_library() const { return m_library; }
+    const std::string &get_library_name() const { return m_library; }
     // Flags by value (0 to 31).
     void set_flag(int flag) { m_flags |= 1u << (flag & 31); }
     bool test_flag(int flag) const { return (m_flags & (1u << (flag & 31))) != 0; }
 
+    // The file kind (FIO_FILE_TYPE); the type given at creation until set.
+    uint16_t get_fio_user_type() const { return static_cast<uint16_t>(m_type); }
+    void set_fio_user_type(uint16_t type) { m_type = type; }
+    bool has_entity() const { return !m_entity.empty(); }
+    const std::string &get_entity_name() const { return m_entity; }
+    // Null when the file has no library.
+    const char *get_library() const { return m_has_library ? m_library.c_str() : nullptr; }
+    const std::string &get_project_path() const { return m_project_path; }
+    uint32_t get_flags() const { return m_flags; }
+    void add_argument(int arg, const std::string &value) { m_arguments[arg] = value; }
+    // Null when the record does not carry the argument.
+    const char *get_argument(int arg) const;
+    bool has_argument(int arg) const { return get_argument(arg) != nullptr; }
+
 private:
+    friend class HDB_NAMESPACE;
     int m_type;
     std::string m_unmodified_filename;
+    std::string m_entity;
     std::string m_library;
+    bool m_has_library = false;
+    std::string m_project_path;
     uint32_t m_flags = 0;
+    std::map<int, std::string> m_arguments;
 };
 
 // A typed, named sub-section of a name space's settings (type 6 the
@@ -349,9 +408,33 @@ public:
     int get_type() const { return m_type; }
     const std::string &get_name() const { return m_name; }
 
+    // Assignments made in the section, in the order made; the section owns
+    // them.
+    HDB_ASSIGNMENT *create_assignment(const HDB_CREATE_ASGN_INFO &info);
+    std::vector<HDB_ASSIGNMENT *> find_assignment(int variable) const;
+
 private:
     int m_type;
     std::string m_name;
+    std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
+};
+
+// A design entity of a name space with its assignment sections (type 38: the
+// entity's own assignments).
+class HDB_SOURCE_COMPONENT
+{
+public:
+    explicit HDB_SOURCE_COMPONENT(std::string name) : m_name(std::move(name)) {}
+    const std::string &get_name() const { return m_name; }
+    HDB_SECTION *find_section(int type, const std::string &name) const;
+    // The section the info names, made when absent.
+    HDB_SECTION *create_section(const HDB_CREATE_ASGN_INFO &info);
+    // An assignment in the info's section (made when absent).
+    HDB_ASSIGNMENT *create_assignment(const HDB_CREATE_ASGN_INFO &info);
+
+private:
+    std::string m_name;
+    std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
 };
 
 class HDB_DEVICE
@@ -437,12 +520,12 @@ public:
     std::vector<const HDB_OPTION *> get_all_generated_options(int id, bool = false) const;
 
     // The design's source files, in the order added (not kept by the names
-    // model's stored form).
+    // model's stored form). Records keep their address until destroyed.
     void add_source_file(int type, const std::string &unmodified_filename)
     {
         m_source_files.emplace_back(type, unmodified_filename);
     }
-    const std::vector<HDB_SOURCE_FILE> &get_source_files() const { return m_source_files; }
+    const std::list<HDB_SOURCE_FILE> &get_source_files() const { return m_source_files; }
     void add_source_file(int type, const std::string &unmodified_filename, const std::string &library)
     {
         m_source_files.emplace_back(type, unmodified_filename, library);
@@ -465,6 +548,45 @@ public:
     {
         return &m_source_files.emplace_back(type, unmodified_filename);
     }
+    // A record of a file bound to a library and entity (both may be empty).
+    // The flag word is the suite's and is kept as given.
+    HDB_SOURCE_FILE *create_source_file(const std::string &path, int type, const std::string &project_path,
+                                        const std::string &library, const std::string &entity, uint32_t flags);
+    // False when the record is not one of this name space's.
+    bool destroy_source_file(HDB_SOURCE_FILE *file);
+    std::vector<HDB_SOURCE_FILE *> get_source_file_records();
+    std::vector<const HDB_SOURCE_FILE *> get_source_file_records() const;
+
+    // Design entities, in the order made.
+    HDB_SOURCE_COMPONENT *create_component(const std::string &name);
+    HDB_SOURCE_COMPONENT *find_component(const std::string &name) const;
+    std::vector<HDB_SOURCE_COMPONENT *> get_components() const;
+
+    // The SDC read order (see HDB_SDC_ORDER). Missing library, entity or
+    // instance is the empty string.
+    void set_sdc_order(const std::string &file, const std::string &library, const std::string &entity,
+                       const std::string &instance, int order);
+    void set_dbh_sdc_order(const std::string &file, const std::string &library, const std::string &entity,
+                           int order);
+    void clone_sdc_order(const HDB_SDC_ORDER_ITEM &item);
+    // Adds a preserved partition's items that the order does not hold yet;
+    // false (nothing merged) without an instance or a partition name.
+    bool merge_sdc_order_list(const HDB_INSTANCE_NAME *instance, const std::vector<HDB_SDC_ORDER_ITEM> &items,
+                              const std::string &partition);
+    std::vector<HDB_SDC_ORDER_ITEM> get_sdc_order_list() const;
+    // -1 when the file is not in the order.
+    int get_sdc_order(const std::string &file, const std::string &library, const std::string &entity,
+                      const std::string &instance) const;
+    void reset_sdc_order();
+    // The items the last rebuild of the order dropped.
+    void set_sdc_order_diff_list(std::vector<HDB_SDC_ORDER_ITEM> items);
+    const std::vector<HDB_SDC_ORDER_ITEM> &get_sdc_order_diff_list() const;
+    static std::string convert_to_relative_path(const std::string &file, const std::string &project_path);
+
+    // The model linker of the name space's tree (kept by its top name
+    // space): it records links from instances to the roots of other name
+    // spaces.
+    HDB_MODEL_LINKER *get_model_linker();
 
     const HDB_OPTION_INTERFACE *derived_fallback() const override { return m_root; }
 
@@ -499,7 +621,10 @@ private:
     std::vector<HDB_NAMESPACE *> m_children;
     std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
     std::vector<std::unique_ptr<HDB_INSTANCE_NAME>> m_instances;
-    std::vector<HDB_SOURCE_FILE> m_source_files;
+    std::list<HDB_SOURCE_FILE> m_source_files;
+    std::vector<std::unique_ptr<HDB_SOURCE_COMPONENT>> m_components;
+    HDB_SDC_ORDER m_sdc_order;
+    std::unique_ptr<HDB_MODEL_LINKER> m_model_linker;
     bool m_readonly = false;
     bool m_complete = false;
     bool m_walk_children_first = false;

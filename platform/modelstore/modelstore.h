@@ -317,6 +317,10 @@ public:
 
     const KDB_PATH &get_path() const override { return m_path; }
     void set_path(const KDB_PATH &path) override { m_path = path; }
+    // Whether the state keeps the constraint files that came with its
+    // snapshot (kept in memory with the state).
+    bool get_sdc_preserved() const { return m_sdc_preserved; }
+    void set_sdc_preserved(bool on) { m_sdc_preserved = on; }
     const KDB_PATH &get_predecessor() const { return m_predecessor; }
     void set_predecessor(const KDB_PATH &p) { m_predecessor = p; }
 
@@ -357,6 +361,7 @@ public:
     void set_models_are_owned_by_snapshot(bool b) { m_owned_by_snapshot = b; }
 
 private:
+    bool m_sdc_preserved = false;
     friend class KDB_SERVICE;
     struct ENTRY
     {

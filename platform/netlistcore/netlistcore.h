@@ -325,6 +325,7 @@ public:
 
 protected:
     friend class CDB_ATOM_NETLIST;
+    friend class CDB_ATOM_FACTORY;
     CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type);
 
 private:
@@ -353,7 +354,10 @@ class CDB_ATOM_BLACKBOX : public CDB_ATOM_NODE
 public:
     ~CDB_ATOM_BLACKBOX() override;
     // Null when the black box has none.
-    CDB_ATOM_NETLIST *get_child_netlist() const { return m_child.get(); }
+    CDB_ATOM_NETLIST *get_child_netlist() const { return m_child ? m_child.get() : m_child_ref; }
+    // Points at a child netlist that another owner (the child partition's
+    // atom model) keeps; an owned child netlist wins.
+    void set_child_netlist_ref(CDB_ATOM_NETLIST *child) { m_child_ref = child; }
     // Takes the netlist; it learns this black box as its parent.
     CDB_ATOM_NETLIST *set_child_netlist(std::unique_ptr<CDB_ATOM_NETLIST> child);
     // Makes the pins of a boundary port of the child netlist on this black
@@ -371,8 +375,10 @@ public:
 
 private:
     friend class CDB_ATOM_NETLIST;
+    friend class CDB_ATOM_FACTORY;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
+    CDB_ATOM_NETLIST *m_child_ref = nullptr;
 };
 
 // A port of a partition's netlist. An input port has an inner output
@@ -407,6 +413,10 @@ public:
     // Adds an atom of the type (a black box or boundary port of its class).
     CDB_ATOM_NODE *add_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname = nullptr);
     CDB_ATOM_BLACKBOX *add_blackbox(const std::string &name, HDB_INSTANCE_NAME *iname = nullptr);
+    // Adopts a node the atom factory made (not yet in any netlist); false,
+    // and nothing taken, for a node of a netlist. The flag word is the
+    // suite's and changes nothing here.
+    bool add_node(CDB_ATOM_NODE *node, int flags);
     // A boundary port with its inner terminals.
     CDB_ATOM_BOUNDARY_PORT *add_boundary_port(const std::string &name, CDB_PORT_DIRECTION direction,
                                               HDB_INSTANCE_NAME *iname = nullptr);
@@ -509,6 +519,18 @@ private:
     CDB_ATOM_NETLIST *m_borrowed = nullptr;
 };
 
+// A model the handler makes new holds an empty netlist.
 class CDB_ATOM_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<CDB_ATOM_KDB_MODEL>
 {
+public:
+    KDB_MODEL *create_new_model(const KDB_PATH &path) override;
+};
+
+// Makes atoms outside any netlist; CDB_ATOM_NETLIST::add_node adopts them.
+// Create code 1 makes a black box (its type answers CDB_ATOM_TYPE_BLACKBOX);
+// any other code a plain atom of type CDB_ATOM_TYPE_OTHER.
+class CDB_ATOM_FACTORY
+{
+public:
+    static CDB_ATOM_NODE *create_node(int create_code, bool flag);
 };

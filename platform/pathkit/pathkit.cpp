@@ -177,21 +177,21 @@ bool FIO_FILE_SYSTEM::is_regular_file(const FIO_PATH &path)
     return fs::is_regular_file(path.std_path(), ec);
 }
 
-FIO_FILE_TYPE FIO_FILE_SYSTEM::status(const FIO_PATH &path)
+FIO_FILE_STATUS FIO_FILE_SYSTEM::status(const FIO_PATH &path)
 {
     std::error_code ec;
     fs::file_status st = fs::status(path.std_path(), ec);
     switch (st.type())
     {
     case fs::file_type::regular:
-        return FIO_FILE_TYPE_REGULAR;
+        return FIO_FILE_STATUS_REGULAR;
     case fs::file_type::directory:
-        return FIO_FILE_TYPE_DIRECTORY;
+        return FIO_FILE_STATUS_DIRECTORY;
     case fs::file_type::not_found:
     case fs::file_type::none:
-        return FIO_FILE_TYPE_NOT_FOUND;
+        return FIO_FILE_STATUS_NOT_FOUND;
     default:
-        return FIO_FILE_TYPE_OTHER;
+        return FIO_FILE_STATUS_OTHER;
     }
 }
 

@@ -87,13 +87,22 @@ public:
     static std::string get_extension_string(int type);
 };
 
-// Results of status().
-enum FIO_FILE_TYPE : int
+// The kind of a design source file, as source-file records keep it (a 16-bit
+// value). Only the kinds the libraries here name are listed.
+enum FIO_FILE_TYPE : uint16_t
 {
-    FIO_FILE_TYPE_NOT_FOUND = 0,
-    FIO_FILE_TYPE_REGULAR = 1,
-    FIO_FILE_TYPE_DIRECTORY = 2,
-    FIO_FILE_TYPE_OTHER = 3,
+    FIO_FILE_TYPE_UNKNOWN = 0,
+    FIO_FILE_TYPE_TCL = 46,
+    FIO_FILE_TYPE_SDC = 47,
+};
+
+// Results of status().
+enum FIO_FILE_STATUS : int
+{
+    FIO_FILE_STATUS_NOT_FOUND = 0,
+    FIO_FILE_STATUS_REGULAR = 1,
+    FIO_FILE_STATUS_DIRECTORY = 2,
+    FIO_FILE_STATUS_OTHER = 3,
 };
 
 struct FIO_FIND_RECORD
@@ -109,7 +118,7 @@ public:
     static bool exists(const FIO_PATH &path);
     static bool is_directory(const FIO_PATH &path);
     static bool is_regular_file(const FIO_PATH &path);
-    static FIO_FILE_TYPE status(const FIO_PATH &path);
+    static FIO_FILE_STATUS status(const FIO_PATH &path);
     // Creates a folder with its parents; true when it exists afterwards.
     static bool create(const FIO_PATH &path);
     static bool makedirs(const FIO_PATH &path) { return create(path); }

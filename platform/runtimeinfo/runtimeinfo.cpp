@@ -10,7 +10,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/resource.h>
@@ -310,8 +312,35 @@ void locked_set(std::string PROCESS_STATE::*field, const std::string &value)
 }
 } // namespace
 
+namespace
+{
+std::mutex s_exe_path_mutex;
+std::optional<std::string> s_exe_path_for_test;
+std::atomic<bool> s_utst_mode{false};
+} // namespace
+
+void gen_set_executable_fullpath_for_test(const std::string &path)
+{
+    std::lock_guard<std::mutex> lock(s_exe_path_mutex);
+    s_exe_path_for_test = path;
+}
+
+void gen_clear_executable_fullpath_for_test()
+{
+    std::lock_guard<std::mutex> lock(s_exe_path_mutex);
+    s_exe_path_for_test.reset();
+}
+
+bool gen_is_utst_mode() { return s_utst_mode.load(); }
+void gen_set_utst_mode_for_test(bool on) { s_utst_mode = on; }
+
 std::string gen_get_executable_fullpath()
 {
+    {
+        std::lock_guard<std::mutex> lock(s_exe_path_mutex);
+        if (s_exe_path_for_test)
+            return *s_exe_path_for_test;
+    }
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : p.string();

@@ -103,7 +103,14 @@ void gen_profile_clear();
 extern const char *const GEN_DB_DIR_NAME;  // "db"
 extern const char *const GEN_KDB_DIR_NAME; // "kdb"
 
+// The running executable's full path; a path set for a test wins.
 std::string gen_get_executable_fullpath();
+void gen_set_executable_fullpath_for_test(const std::string &path);
+void gen_clear_executable_fullpath_for_test();
+// Whether the process runs as one of the suite's unit-test programs. Off in a
+// fresh process; test programs switch it on.
+bool gen_is_utst_mode();
+void gen_set_utst_mode_for_test(bool on);
 std::string gen_get_command_line();
 std::string gen_get_host_name();
 void gen_set_command_line(const std::string &command_line);

@@ -33,6 +33,11 @@ const VARIABLE_INFO k_variables[] = {
     {ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID, "ENABLE_PR_POF_ID", nullptr},
     {ACF_VARIABLE_TYPE_PARTITION, "PARTITION", nullptr},
     {ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, "KDB_FILE_PARTITION", nullptr},
+    {ACF_VARIABLE_TYPE_SDC_FILE, "SDC_FILE", nullptr},
+    {ACF_VARIABLE_TYPE_SDC_ENTITY_FILE, "SDC_ENTITY_FILE", nullptr},
+    {ACF_VARIABLE_TYPE_TCL_ENTITY_FILE, "TCL_ENTITY_FILE", nullptr},
+    {ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE, "SDC_ENTITY_SCRIPT_FILE", nullptr},
+    {ACF_VARIABLE_TYPE_SDC_INSTANCE_FILE, "SDC_INSTANCE_FILE", nullptr},
     {ACF_VARIABLE_TYPE_PRESERVE, "PRESERVE", nullptr},
     {ACF_VARIABLE_TYPE_KDB_PATH, "KDB_PATH", nullptr},
     {ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION, "PARTIAL_RECONFIGURATION_PARTITION", nullptr},
@@ -94,7 +99,14 @@ struct PARSED
     std::string value;
     std::string target;
     int line;
+    std::string entity;
+    std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> arguments;
 };
+
+bool known_argument(int id)
+{
+    return id == ACF_ARGUMENT_TYPE_LIBRARY || id == ACF_ARGUMENT_TYPE_FLAG_13 || id == ACF_ARGUMENT_TYPE_FLAG_14;
+}
 
 struct TOKEN
 {
@@ -166,7 +178,7 @@ bool parse_line(const std::vector<TOKEN> &tokens, int line_no, PARSED &out, std:
         error = "unknown command \"" + command + "\"";
         return false;
     }
-    bool have_name = false, have_target = false, have_value = false;
+    bool have_name = false, have_target = false, have_value = false, have_entity = false;
     std::string name;
     out.line = line_no;
     for (size_t i = 1; i < tokens.size(); ++i)
@@ -188,6 +200,46 @@ bool parse_line(const std::vector<TOKEN> &tokens, int line_no, PARSED &out, std:
             }
             seen = true;
             (t == "-name" ? name : out.target) = tokens[++i].text;
+        }
+        else if (!tokens[i].quoted && (t == "-entity" || t == "-library" || t == "-flag"))
+        {
+            if (i + 1 >= tokens.size() || tokens[i + 1].text.empty())
+            {
+                error = "option " + t + " needs a value";
+                return false;
+            }
+            const std::string &arg = tokens[++i].text;
+            if (t == "-entity")
+            {
+                if (have_entity)
+                {
+                    error = "option -entity given twice";
+                    return false;
+                }
+                have_entity = true;
+                out.entity = arg;
+                continue;
+            }
+            int id = ACF_ARGUMENT_TYPE_LIBRARY;
+            std::string value = arg;
+            if (t == "-flag")
+            {
+                // Only a plain decimal id of a known on/off argument.
+                id = arg.size() <= 3 && std::all_of(arg.begin(), arg.end(), [](unsigned char ch) {
+                    return std::isdigit(ch);
+                }) ? std::stoi(arg) : 0;
+                if (id != ACF_ARGUMENT_TYPE_FLAG_13 && id != ACF_ARGUMENT_TYPE_FLAG_14)
+                {
+                    error = "unknown flag \"" + arg + "\"";
+                    return false;
+                }
+                value = "on";
+            }
+            if (!out.arguments.emplace(static_cast<ACF_ARGUMENT_TYPE_ENUM>(id), value).second)
+            {
+                error = "option " + t + " " + (t == "-flag" ? arg + " " : std::string()) + "given twice";
+                return false;
+            }
         }
         else if (!have_value)
         {
@@ -247,6 +299,7 @@ struct ACF_SETTINGS_DATA
     std::string family_override;
     std::vector<std::unique_ptr<ACF_ASSIGNMENT>> globals;   // file order
     std::vector<std::unique_ptr<ACF_ASSIGNMENT>> instances; // file order
+    uint64_t next_seq = 1; // file order across both lists
     std::map<ACF_VARIABLE_TYPE_ENUM, std::unique_ptr<ACF_ASSIGNMENT>> defaults;
     ACF_MANAGER::STATUS last_status = ACF_MANAGER::LEGAL;
     std::string last_error;
@@ -523,6 +576,7 @@ bool ACF_REVISION_MANAGER::set_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, 
         }
     }
     list.push_back(std::make_unique<ACF_ASSIGNMENT>(type, value, target, false, 0));
+    list.back()->m_seq = m_data->next_seq++;
     return true;
 }
 
@@ -544,16 +598,71 @@ bool ACF_REVISION_MANAGER::set_instance_assignment_of_entity(ACF_VARIABLE_TYPE_E
     }
     m_data->instances.push_back(std::make_unique<ACF_ASSIGNMENT>(type, value, target, false, 0));
     m_data->instances.back()->m_entity = entity;
+    m_data->instances.back()->m_seq = m_data->next_seq++;
     return true;
 }
 
 void ACF_REVISION_MANAGER::get_all_assignments(bool, ACF_ASSIGNMENT_COLL &out) const
 {
     ACF_SCOPED_READ_LOCK lock(this);
+    const size_t first = out.size();
     for (const auto &a : m_data->globals)
         out.push_back(a.get());
     for (const auto &a : m_data->instances)
         out.push_back(a.get());
+    std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                     [](const ACF_ASSIGNMENT *x, const ACF_ASSIGNMENT *y) { return x->m_seq < y->m_seq; });
+}
+
+const char *ACF_ASSIGNMENT::get_argument(ACF_ARGUMENT_TYPE_ENUM arg) const
+{
+    auto it = m_arguments.find(arg);
+    return it == m_arguments.end() ? nullptr : it->second.c_str();
+}
+
+bool ACF_MGR_INPUT_PARAMETERS::add_argument(ACF_ARGUMENT_TYPE_ENUM arg, const char *value)
+{
+    if (!known_argument(arg) || value == nullptr || *value == '\0')
+        return false;
+    m_arguments[arg] = value;
+    return true;
+}
+
+const ACF_ASSIGNMENT *ACF_REVISION_MANAGER::set_assignment(const ACF_MGR_INPUT_PARAMETERS &params)
+{
+    ACF_SCOPED_WRITE_LOCK lock(this);
+    return set_assignment_no_lock(params);
+}
+
+const ACF_ASSIGNMENT *ACF_REVISION_MANAGER::set_assignment_no_lock(const ACF_MGR_INPUT_PARAMETERS &params)
+{
+    if (!m_data->open || params.get_variables().empty() ||
+        params.get_variables().front() == ACF_VARIABLE_TYPE_INVALID)
+    {
+        return nullptr;
+    }
+    const ACF_VARIABLE_TYPE_ENUM type = params.get_variables().front();
+    const std::string &target = params.get_target();
+    auto &list = target.empty() ? m_data->globals : m_data->instances;
+    ACF_ASSIGNMENT *assignment = nullptr;
+    if (!acf_is_list_variable(type))
+    {
+        for (auto &a : list)
+        {
+            if (a->m_type == type && a->m_target == target && a->m_entity == params.get_entity_name())
+                assignment = a.get();
+        }
+    }
+    if (assignment == nullptr)
+    {
+        list.push_back(std::make_unique<ACF_ASSIGNMENT>(type, params.get_value(), target, false, 0));
+        assignment = list.back().get();
+        assignment->m_seq = m_data->next_seq++;
+    }
+    assignment->m_value = params.get_value();
+    assignment->m_entity = params.get_entity_name();
+    assignment->m_arguments = params.get_arguments();
+    return assignment;
 }
 
 bool ACF_REVISION_MANAGER::remove_global_assignment(ACF_VARIABLE_TYPE_ENUM type)
@@ -663,6 +772,7 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
 
     d.globals.clear();
     d.instances.clear();
+    d.next_seq = 1;
     for (PARSED &p : parsed)
     {
         auto &list = p.target.empty() ? d.globals : d.instances;
@@ -672,11 +782,18 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
         if (it != list.end() && !acf_is_list_variable(p.type))
         {
             // A later line replaces the value and keeps the first line's place.
+            const uint64_t seq = (*it)->m_seq;
             *it = std::make_unique<ACF_ASSIGNMENT>(p.type, p.value, p.target, false, p.line);
+            (*it)->m_seq = seq;
+            (*it)->m_entity = p.entity;
+            (*it)->m_arguments = p.arguments;
         }
         else
         {
             list.push_back(std::make_unique<ACF_ASSIGNMENT>(p.type, p.value, p.target, false, p.line));
+            list.back()->m_seq = d.next_seq++;
+            list.back()->m_entity = p.entity;
+            list.back()->m_arguments = p.arguments;
         }
     }
     d.open = true;
@@ -888,7 +1005,19 @@ ACF_VARIABLE_TYPE_ENUM acf_get_jtag_bst_support_variable(DEV_FAMILY_ENUM family)
 
 bool acf_is_list_variable(ACF_VARIABLE_TYPE_ENUM type)
 {
-    return type == ACF_VARIABLE_TYPE_MESSAGE_DISABLE;
+    // Constraint-file variables list one file a line.
+    switch (type)
+    {
+    case ACF_VARIABLE_TYPE_MESSAGE_DISABLE:
+    case ACF_VARIABLE_TYPE_SDC_FILE:
+    case ACF_VARIABLE_TYPE_SDC_ENTITY_FILE:
+    case ACF_VARIABLE_TYPE_TCL_ENTITY_FILE:
+    case ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE:
+    case ACF_VARIABLE_TYPE_SDC_INSTANCE_FILE:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string &value)

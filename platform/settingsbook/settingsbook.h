@@ -19,6 +19,7 @@
 // either lock; pointers to assignments stay valid while the caller holds the
 // read lock (a change or a close frees them).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,12 @@ enum ACF_VARIABLE_TYPE_ENUM : int
     ACF_VARIABLE_TYPE_DESIGN_HASH = 1175,
     ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID = 1400,
     ACF_VARIABLE_TYPE_PARTITION = 1810,
-    ACF_VARIABLE_TYPE_KDB_FILE_PARTITION = 1812,
+    ACF_VARIABLE_TYPE_SDC_FILE = 83,               // a global SDC file
+    ACF_VARIABLE_TYPE_SDC_ENTITY_FILE = 84,        // an SDC file bound to an entity
+    ACF_VARIABLE_TYPE_TCL_ENTITY_FILE = 85,        // a Tcl file bound to an entity
+    ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE = 86, // a Tcl script of an entity's SDC files
+    ACF_VARIABLE_TYPE_SDC_INSTANCE_FILE = 1812,    // an SDC file for one instance
+    ACF_VARIABLE_TYPE_KDB_FILE_PARTITION = 1813,
     ACF_VARIABLE_TYPE_PRESERVE = 1817,
     ACF_VARIABLE_TYPE_KDB_PATH = 1818, // the project database folder
     ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION = 1821,
@@ -72,6 +78,16 @@ enum : uint32_t
     EACF_PROJECT_ALREADY_OPEN = 7905,
 };
 
+// Arguments an assignment may carry beyond its value, by the suite's ids. In
+// the settings file "-library <name>" gives argument 10 and "-flag <id>" sets
+// the on/off argument of that id (13, 14) to "on".
+enum ACF_ARGUMENT_TYPE_ENUM : int
+{
+    ACF_ARGUMENT_TYPE_LIBRARY = 10,
+    ACF_ARGUMENT_TYPE_FLAG_13 = 13,
+    ACF_ARGUMENT_TYPE_FLAG_14 = 14,
+};
+
 class ACF_ASSIGNMENT
 {
 public:
@@ -90,9 +106,18 @@ public:
     int get_line() const { return m_line; }
     // The entity an instance assignment was made for; empty when none.
     const std::string &get_entity_name() const { return m_entity; }
+    // The "-entity" of the assignment; null when it names none.
+    const char *get_entity_name_or_null() const { return m_entity.empty() ? nullptr : m_entity.c_str(); }
+    // An argument's text; null when the assignment does not carry it.
+    const char *get_argument(ACF_ARGUMENT_TYPE_ENUM arg) const;
+    bool has_argument(ACF_ARGUMENT_TYPE_ENUM arg) const { return get_argument(arg) != nullptr; }
+    const std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> &get_arguments() const { return m_arguments; }
 
 private:
     friend class ACF_REVISION_MANAGER;
+    friend class ACF_MANAGER;
+    std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
+    uint64_t m_seq = 0; // place in file order
     ACF_VARIABLE_TYPE_ENUM m_type;
     std::string m_value;
     std::string m_target;
@@ -125,8 +150,16 @@ public:
     const std::vector<ACF_VARIABLE_TYPE_ENUM> &get_variables() const { return m_variables; }
     const std::string &get_target() const { return m_target; }
     bool names(ACF_VARIABLE_TYPE_ENUM type) const;
+    // What set_assignment writes: the value and the arguments.
+    void set_value(const std::string &value) { m_value = value; }
+    const std::string &get_value() const { return m_value; }
+    // False for an argument id that is not known or an empty text.
+    bool add_argument(ACF_ARGUMENT_TYPE_ENUM arg, const char *value);
+    const std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> &get_arguments() const { return m_arguments; }
 
 private:
+    std::string m_value;
+    std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
     std::vector<ACF_VARIABLE_TYPE_ENUM> m_variables;
     std::string m_target;
     std::string m_variable_string;
@@ -180,10 +213,19 @@ public:
     // An instance assignment made for an entity (set in memory).
     bool set_instance_assignment_of_entity(ACF_VARIABLE_TYPE_ENUM type, const std::string &target,
                                            const std::string &entity, const std::string &value);
-    // Every assignment, global ones first, then instance ones, each in
-    // settings-file order. The flag is the suite's "include defaults" and adds
-    // nothing here.
+    // Every assignment in settings-file order (global and instance ones
+    // mixed as the file has them; those set in memory after them, in the
+    // order set). The flag is the suite's "include defaults" and adds nothing
+    // here.
     void get_all_assignments(bool include_defaults, ACF_ASSIGNMENT_COLL &out) const;
+    // Sets the assignment the parameters describe: the first variable, the
+    // target ("to"), the entity, the value and the arguments. A list variable
+    // gets a new assignment; another replaces the one of the same variable,
+    // target and entity. Null while no project is open or without a
+    // variable. The first form takes the write lock; the second expects the
+    // caller to hold it or to need no lock.
+    const ACF_ASSIGNMENT *set_assignment(const ACF_MGR_INPUT_PARAMETERS &params);
+    const ACF_ASSIGNMENT *set_assignment_no_lock(const ACF_MGR_INPUT_PARAMETERS &params);
     bool remove_global_assignment(ACF_VARIABLE_TYPE_ENUM type);
     bool remove_instance_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &target);
 

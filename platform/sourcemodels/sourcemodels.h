@@ -6,10 +6,50 @@
 #include <string>
 #include <vector>
 
+#include "lockkit/lockkit.h"
 #include "modelstore/kdb_bytes_model.h"
 
-using KHD_SDC_DATABASE_MODEL = KDB_BYTES_MODEL<"sdc_database">;
-class KHD_SDC_DATABASE_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"sdc_database">
+// A partition's constraint files: the text of each file under its absolute
+// path, in the order added. Readers and writers hold the model's mutex for
+// every access (the model itself takes no lock). Stored form: "sdc_files
+// <n>\n", then per file "<path length> <text length>\n<path><text>\n"; a
+// stored path is absolute and held once.
+class KHD_SDC_DATABASE_MODEL : public KDB_MODEL
+{
+public:
+    static constexpr const char *s_model_type_string = "sdc_database";
+
+    std::string get_type() const override { return s_model_type_string; }
+    std::string get_default_name() const override { return s_model_type_string; }
+    bool write_bytes(std::string &out) const override;
+    bool read_bytes(const std::string &in) override;
+
+    THR_MUTEX &get_mutex() const { return m_mutex; }
+
+    // Reads the regular file at the absolute path into the model (a file
+    // held already is read again); false for a relative path, a folder, a
+    // device or pipe, or a failed read, which leave the model as it was.
+    bool add_file(const std::string &path);
+    bool file_exists(const std::string &path) const;
+    // The text held under the path; empty when none.
+    std::string get_file_contents(const std::string &path) const;
+    std::vector<std::string> get_sdc_filepaths() const;
+    // The held path that a file name as a settings assignment wrote it
+    // stands for: an absolute name normalised, a relative one matched
+    // against the ends of the held paths; none when the model holds no
+    // such file.
+    std::optional<std::string> convert_path_to_contextual_absolute_path(const std::string &name) const;
+    // Empties the model; the flag is the suite's and changes nothing here.
+    void reset_model(bool all);
+    // The components of a path, without empty ones ("/a//b/" gives a, b).
+    static std::vector<std::string> split_path(const std::string &path);
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_files;
+    mutable THR_MUTEX m_mutex;
+};
+
+class KHD_SDC_DATABASE_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<KHD_SDC_DATABASE_MODEL>
 {
 };
 

@@ -245,3 +245,6 @@ void cfg_clear_user_ini_values()
     std::lock_guard<std::mutex> lock(user_ini().mutex);
     user_ini().values.clear();
 }
+
+void cfg_set_on(const std::string &name) { cfg_set_value(name, "on"); }
+void cfg_set_off(const std::string &name) { cfg_set_value(name, "off"); }

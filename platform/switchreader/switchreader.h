@@ -22,6 +22,9 @@ void cfg_process_ini_string(const std::string &text, bool flag);
 void cfg_set_value(const std::string &name, const std::string &value);
 void cfg_clear_value(const std::string &name);
 void cfg_clear_all_values();
+// Shorthands of cfg_set_value with "on" and "off".
+void cfg_set_on(const std::string &name);
+void cfg_set_off(const std::string &name);
 
 // Reads the project's "korvane.ini" in the folder (the regression flag is
 // the suite's and changes nothing here).

@@ -63,10 +63,10 @@ TEST(KhdDatabaseQueries, ImportedIsFoundAlongThePredecessorChain)
 
 TEST(KhdDatabaseQueries, EmptiedDescendantsKdbFilesAndCompletionMarks)
 {
-    KHD_PERIPHERY_DESIGN f("top|a 1810=a from=ksf 1812=shared.kdb\n"
+    KHD_PERIPHERY_DESIGN f("top|a 1810=a from=ksf 1813=shared.kdb\n"
                            "top|a|a1 1810=a1 from=ksf\n"
-                           "top|b 1810=b from=ksf 1812=shared.kdb\n"
-                           "top|c 1810=c from=ksf 1812=c.kdb\n");
+                           "top|b 1810=b from=ksf 1813=shared.kdb\n"
+                           "top|c 1810=c from=ksf 1813=c.kdb\n");
     KHD_PERIPHERY_DESIGN::basic(f.part("top|a|a1")).set_emptied(true);
     KHD_PERIPHERY_DESIGN::basic(f.part("|")).set_emptied(true);
     struct CASE

@@ -29,8 +29,8 @@ TEST(InstancetreeAssignments, TargetsGeneratedOptionsAndValuesInPlace)
 
     tree.top_ns().add_source_file(42, "root_partition.kdb");
     ASSERT_EQ(tree.top_ns().get_source_files().size(), 1u);
-    EXPECT_EQ(tree.top_ns().get_source_files()[0].get_type(), 42);
-    EXPECT_EQ(tree.top_ns().get_source_files()[0].get_unmodified_filename(), "root_partition.kdb");
+    EXPECT_EQ(tree.top_ns().get_source_files().front().get_type(), 42);
+    EXPECT_EQ(tree.top_ns().get_source_files().front().get_unmodified_filename(), "root_partition.kdb");
     EXPECT_EQ(a.get_short_hpath(HDB_HPATH_FORMAT_ENTITY), "top|a");
 }
 
@@ -48,3 +48,25 @@ TEST(InstancetreeAssignments, MembersAndChildRemoval)
     EXPECT_EQ(top.get_children(), std::vector<HDB_INSTANCE_NAME *>{&bus});
 }
 } // namespace
+
+TEST(HdbSdcOrder, ItemsKeepTheirPlaceAndCompareByIdentity)
+{
+    auto ns = HDB_NAMESPACE::create("n", "");
+    ns->set_sdc_order("b.sdc", "", "e", "", 2);
+    ns->set_sdc_order("a.sdc", "lib", "", "top|u", 1);
+    ns->set_sdc_order("b.sdc", "", "e", "", 5); // renumbered in place
+    ASSERT_EQ(ns->get_sdc_order_list().size(), 2u);
+    EXPECT_EQ(ns->get_sdc_order_list()[0].order, 5);
+    EXPECT_EQ(ns->get_sdc_order("a.sdc", "lib", "", "top|u"), 1);
+    EXPECT_EQ(ns->get_sdc_order("a.sdc", "", "", "top|u"), -1);
+    const HDB_SDC_ORDER_ITEM x{"a.sdc", "", "", "", 9, false};
+    const HDB_SDC_ORDER_ITEM y{"a.sdc", "", "", "", 1, false};
+    EXPECT_FALSE(x < y);
+    EXPECT_FALSE(y < x);
+    EXPECT_EQ(HDB_NAMESPACE::convert_to_relative_path("./s/../x.sdc", "/p"), "x.sdc");
+    EXPECT_EQ(HDB_NAMESPACE::convert_to_relative_path("/p/q/x.sdc", "/p/"), "q/x.sdc");
+    EXPECT_EQ(HDB_NAMESPACE::convert_to_relative_path("/o/x.sdc", "/p"), "/o/x.sdc");
+    EXPECT_FALSE(ns->merge_sdc_order_list(nullptr, {x}, "blk"));
+    EXPECT_TRUE(ns->merge_sdc_order_list(ns->get_root(), {x}, "blk"));
+    EXPECT_EQ(ns->get_sdc_order("a.sdc", "", "", ""), 9);
+}

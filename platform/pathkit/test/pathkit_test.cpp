@@ -44,8 +44,8 @@ TEST(Pathkit, FileSystemOperations)
     FIO_PATH src = root / "src";
     ASSERT_TRUE(FIO_FILE_SYSTEM::create(src / "sub"));
     EXPECT_TRUE(FIO_FILE_SYSTEM::is_directory(src / "sub"));
-    EXPECT_EQ(FIO_FILE_SYSTEM::status(src / "sub"), FIO_FILE_TYPE_DIRECTORY);
-    EXPECT_EQ(FIO_FILE_SYSTEM::status(src / "none"), FIO_FILE_TYPE_NOT_FOUND);
+    EXPECT_EQ(FIO_FILE_SYSTEM::status(src / "sub"), FIO_FILE_STATUS_DIRECTORY);
+    EXPECT_EQ(FIO_FILE_SYSTEM::status(src / "none"), FIO_FILE_STATUS_NOT_FOUND);
 
     kvtest::write_file(tmp.path() / "src/a.txt", "alpha");
     kvtest::write_file(tmp.path() / "src/sub/b.txt", "beta");

@@ -297,3 +297,71 @@ TEST_F(SettingsbookTest, UpgradingAReadLockIsAnInternalError)
     EXPECT_INTERNAL_ERROR(mgr->write_lock(), "t_write_depth > 0 || t_read_depth == 0");
 }
 } // namespace
+
+std::vector<std::string> plain_values(const ACF_ASSIGNMENT_COLL &coll)
+{
+    std::vector<std::string> out;
+    for (const ACF_ASSIGNMENT *a : coll)
+        out.push_back(a->get_value(false));
+    return out;
+}
+
+TEST_F(SettingsbookTest, ConstraintFileAssignmentsKeepEveryLineTheirEntityAndArgumentsInFileOrder)
+{
+    PROJECT_DIR dir("top");
+    dir.write_ksf_text("set_global_assignment -name SDC_FILE g.sdc\n"
+                       "set_global_assignment -name FAMILY Drovenal\n"
+                       "set_instance_assignment -name SDC_INSTANCE_FILE i.sdc -to top|u\n"
+                       "set_global_assignment -name SDC_ENTITY_FILE a.sdc -entity blk -library work -flag 14\n"
+                       "set_global_assignment -name SDC_FILE h.sdc\n"
+                       "set_global_assignment -name TCL_ENTITY_FILE t.tcl\n");
+    ASSERT_EQ(mgr->open_project(dir.str(), "top", "top"), ACF_MANAGER::LEGAL);
+    ACF_ASSIGNMENT_COLL all;
+    mgr->get_all_assignments(false, all);
+    EXPECT_EQ(plain_values(all), (std::vector<std::string>{"g.sdc", "Drovenal", "i.sdc", "a.sdc", "h.sdc", "t.tcl"}));
+    EXPECT_STREQ(all[3]->get_entity_name_or_null(), "blk");
+    EXPECT_STREQ(all[3]->get_argument(ACF_ARGUMENT_TYPE_LIBRARY), "work");
+    EXPECT_STREQ(all[3]->get_argument(ACF_ARGUMENT_TYPE_FLAG_14), "on");
+    EXPECT_EQ(all[3]->get_argument(ACF_ARGUMENT_TYPE_FLAG_13), nullptr);
+    EXPECT_EQ(all[5]->get_entity_name_or_null(), nullptr);
+    EXPECT_EQ(all[5]->get_argument(ACF_ARGUMENT_TYPE_LIBRARY), nullptr);
+
+    // Set in memory, with and without the lock: new list entries go last.
+    ACF_MGR_INPUT_PARAMETERS params(ACF_VARIABLE_TYPE_SDC_ENTITY_FILE);
+    params.set_value("b.sdc");
+    params.set_entity_name("blk2");
+    EXPECT_TRUE(params.add_argument(ACF_ARGUMENT_TYPE_FLAG_13, "on"));
+    EXPECT_FALSE(params.add_argument(static_cast<ACF_ARGUMENT_TYPE_ENUM>(99), "x"));
+    const ACF_ASSIGNMENT *b = mgr->set_assignment(params);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(b->get_argument(ACF_ARGUMENT_TYPE_FLAG_13), "on");
+    ACF_MGR_INPUT_PARAMETERS family(ACF_VARIABLE_TYPE_FAMILY);
+    family.set_value("Pellish");
+    mgr->write_lock();
+    const ACF_ASSIGNMENT *f = mgr->set_assignment_no_lock(family);
+    mgr->write_unlock();
+    ASSERT_NE(f, nullptr);
+    all.clear();
+    mgr->get_all_assignments(false, all);
+    EXPECT_EQ(plain_values(all), (std::vector<std::string>{"g.sdc", "Pellish", "i.sdc", "a.sdc", "h.sdc", "t.tcl", "b.sdc"}));
+    EXPECT_EQ(mgr->set_assignment(ACF_MGR_INPUT_PARAMETERS()), nullptr);
+}
+
+TEST_F(SettingsbookTest, MalformedAssignmentArgumentsAreSyntaxErrors)
+{
+    const char *const lines[] = {
+        "set_global_assignment -name SDC_ENTITY_FILE a.sdc -entity",
+        "set_global_assignment -name SDC_ENTITY_FILE a.sdc -entity a -entity b",
+        "set_global_assignment -name SDC_ENTITY_FILE a.sdc -flag 12",
+        "set_global_assignment -name SDC_ENTITY_FILE a.sdc -flag 13 -flag 13",
+        "set_global_assignment -name SDC_ENTITY_FILE a.sdc -library \"\"",
+    };
+    for (const char *line : lines)
+    {
+        SCOPED_TRACE(line);
+        PROJECT_DIR dir("top");
+        dir.write_ksf_text(std::string(line) + "\n");
+        EXPECT_EQ(mgr->open_project(dir.str(), "top", "top"), ACF_MANAGER::SETTINGS_FILE_MALFORMED);
+        EXPECT_FALSE(mgr->is_project_open());
+    }
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Stand-in of the suite's release information: the version of the running
+// release as the project database writes it into block paths.
+#include <string>
+
+// "<major>.<minor>" of the release ("26.1").
+std::string ver_get_version_with_minor();
+// The major version alone ("26").
+std::string ver_get_major_version();
