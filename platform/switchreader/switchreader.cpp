@@ -246,5 +246,3 @@ void cfg_clear_user_ini_values()
     user_ini().values.clear();
 }
 
-void cfg_set_on(const std::string &name) { cfg_set_value(name, "on"); }
-void cfg_set_off(const std::string &name) { cfg_set_value(name, "off"); }
