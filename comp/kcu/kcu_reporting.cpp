@@ -773,13 +773,15 @@ void prep_report_folder_worker(KCU_FRAMEWORK *framework, bool keep)
     if (thr_is_interprocess_mode())
         RDB_REPORT::free_all_reports();
 
-    if (!RDB_REPORT::has_report(facade->get_revision_name(), type))
-    {
-        kcu_debug_print(2, "Report does not exist...creating skeleton");
-        RDB_REPORT::add_report(facade->get_revision_name(), type, kcu_create_report_skeleton(facade));
-    }
+    // The library makes an empty report on first request: one without any
+    // object has not been laid out yet.
     RDB_REPORT *report = facade->get_current_rdb_flow_report();
     KCU_REQUIRE(report, "flow_report");
+    if (report->get_main_folder()->get_objects().empty())
+    {
+        kcu_debug_print(2, "Report does not exist...creating skeleton");
+        kcu_create_report_skeleton(*report, facade);
+    }
     report->set_current_folder(nullptr);
     RDB_FOLDER_OBJECT *main_folder = report->get_main_folder();
     const std::string app_name = framework->get_app_name();
