@@ -185,6 +185,8 @@ void kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
     if (!skip_flow && flow_folder != nullptr)
     {
         RDB_REPORT_GEN flow_gen(flow_folder, format2("%s report for %s", "Flow", revision));
+        // The flow report shows the flow's own panels, not the tools' folders.
+        flow_gen.set_toc_only(true);
         for (RDB_OBJECT *child : flow_folder->get_objects())
         {
             if (child->get_name() == RDB_FLOW_MESSAGE_RPT_NAME ||

@@ -122,7 +122,7 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
             header = false;
             sink.flush_if_full();
         }
-        if (table.get_number_of_rows() > 1)
+        if (table.get_number_of_rows() > 1 || table.get_type() == 7)
             append_rule(out, widths);
     }
     if (table.get_to_output_ascii_footer() && !table.get_footer().empty())
@@ -222,7 +222,7 @@ void RDB_REPORT_GEN::render_into(SINK &sink, bool with_toc) const
         out += '\n';
     }
     std::vector<const RDB_OBJECT *> order = m_toc;
-    if (m_object)
+    if (m_object && !m_toc_only)
         order.push_back(m_object);
     rdb_detail::WRITTEN written;
     for (const RDB_OBJECT *o : order)

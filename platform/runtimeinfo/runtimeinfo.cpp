@@ -142,7 +142,12 @@ std::string gen_format_elapsed_time(int64_t seconds)
     return buf;
 }
 
-int64_t gen_get_current_time_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t gen_get_current_time_seconds()
+{
+    if (auto pinned = gen_detail_pin(GEN_PIN_CURRENT_TIME_SECONDS))
+        return std::strtoll(pinned->c_str(), nullptr, 10);
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 std::string gen_get_current_date_and_time()
 {

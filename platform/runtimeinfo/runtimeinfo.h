@@ -219,6 +219,7 @@ enum GEN_PIN_KIND : int
     GEN_PIN_OS_VERSION,
     GEN_PIN_HW_NAME,
     GEN_PIN_PEAK_VIRTUAL_MEMORY, // decimal bytes
+    GEN_PIN_CURRENT_TIME_SECONDS, // decimal seconds
     GEN_PIN_COUNT
 };
 void gen_pin_for_test(GEN_PIN_KIND kind, std::optional<std::string> value);
