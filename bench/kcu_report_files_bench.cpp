@@ -54,9 +54,10 @@ int main(int argc, char **argv)
     {
         const std::string name = "SETTING_" + std::to_string(i);
         kcu_add_data_row_to_report_table({name, i % 3 ? "On" : "Off", "Off"}, settings);
-        if (i % 10 == 0)
-            summary->set_data(name, std::to_string(i));
     }
+    summary->set_data("Bench Status", "Successful");
+    summary->set_data("Revision", "bench");
+    summary->set_data("Assignments", std::to_string(assignments));
     kcu_output_report_files(app, flow_folder, "Bench", "bch", "BCH", "bench", "bench --all", true, false, false);
     const double ours = seconds_since(start);
 

@@ -9,9 +9,10 @@
 
 void RDB_SUMMARY_TABLE_OBJECT::set_data(const std::string &name, const std::string &value)
 {
+    std::string scratch;
     for (RDB_TABLE_ROW *row : *this)
     {
-        if (!row->empty() && (*row)[0] && (*row)[0]->get_string() == name)
+        if (!row->empty() && (*row)[0] && (*row)[0]->get_string_view(scratch) == name)
         {
             for (size_t c = 1; c < row->size(); ++c)
                 delete (*row)[c];
