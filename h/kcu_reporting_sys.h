@@ -11,6 +11,8 @@
 
 class CMP_FACADE;
 class FIO_PATH;
+class HDB_NAMESPACE;
+enum ACF_VARIABLE_TYPE_ENUM : int;
 class KCU_FRAMEWORK;
 class RDB_FOLDER_OBJECT;
 class RDB_NEW_TABLE_OBJECT;
@@ -105,6 +107,10 @@ struct KCU_PARALLEL_MERGE
 KCU_API KCU_PARALLEL_MERGE kcu_merge_parallel_elapsed_text(const std::string &text, const std::string &app_name,
                                                             int64_t own_elapsed,
                                                             const std::vector<std::string> &own_cells);
+
+// ---- INI switches stored in a settings assignment ---------------------------
+// Applies the switches the variable's assignment on the name space lists.
+KCU_API void kcu_process_ini_vars(const HDB_NAMESPACE *name_space, ACF_VARIABLE_TYPE_ENUM variable);
 
 // ---- report folder preparation ----------------------------------------------
 KCU_API void kcu_prep_report_folder(KCU_FRAMEWORK *framework);

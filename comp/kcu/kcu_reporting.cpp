@@ -30,7 +30,9 @@
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
+#include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
+#include "instancetree/instancetree.h"
 
 namespace
 {
@@ -834,4 +836,20 @@ void kcu_prep_report_folder(KCU_FRAMEWORK *framework)
 void kcu_incr_prep_report_folder(KCU_FRAMEWORK *framework)
 {
     prep_report_folder_worker(framework, true);
+}
+
+// ---------------------------------------------------------------- INI switches
+void kcu_process_ini_vars(const HDB_NAMESPACE *name_space, ACF_VARIABLE_TYPE_ENUM variable)
+{
+    if (name_space == nullptr)
+    {
+        kcu_debug_print(2, "No korvane.ini variables to set (cap_inst does not exist)");
+        return;
+    }
+    if (const HDB_OPTION *option = HDB_DERIVED_OPTION<2, 0>::get_single_option(name_space, variable, true))
+    {
+        cfg_process_ini_string(option->get_string_value(), false);
+        return;
+    }
+    kcu_debug_print(2, "No korvane.ini variables to set from %s in CSF", acf_variable_type_to_string(variable).c_str());
 }

@@ -178,3 +178,73 @@ TEST(KcuReportFlow, ElapsedTimeRowsAndTotal)
     EXPECT_EQ(second, "elapsed_time_entry:00:00:00");
     thr_set_interprocess_mode(false);
 }
+
+TEST(KcuReportFlow, IniUsageOsRowGeneratedFilesAndEquations)
+{
+    REPORT_RUN run;
+    kcu_prep_report_folder(run.fw());
+    const std::string app = run.fw()->get_app_name();
+    // No INI file: header, empty row, the internal switches.
+    cfg_clear_usage();
+    cfg_set_value("kcu_inner", "7");
+    cfg_get_int_value("kcu_inner", 0);
+    RDB_TABLE_OBJECT *usage = kcu_collect_ini_usage(run.fw());
+    ASSERT_NE(usage, nullptr);
+    EXPECT_EQ(usage->get_name(), app + " INI Usage");
+    ASSERT_EQ(usage->get_number_of_rows(), 4);
+    EXPECT_EQ(usage->get_row(0)->at(0)->get_string(), "Option");
+    EXPECT_TRUE(usage->get_row(1)->empty());
+    EXPECT_EQ(usage->get_row(2)->at(0)->get_string(), "Internally Set INI's: ");
+    EXPECT_EQ(usage->get_row(3)->at(1)->get_string(), "7");
+    delete usage;
+    cfg_clear_usage();
+    EXPECT_EQ(kcu_collect_ini_usage(run.fw()), nullptr);
+
+    gen_pin_for_test(GEN_PIN_HOST_NAME, "");
+    kcu_report_operating_system(run.fw());
+    auto *os = static_cast<RDB_TABLE_OBJECT *>(kcu_get_flow_folder(run.fw())->find_object("Flow OS Summary"));
+    EXPECT_EQ(os->get_row(1)->at(1)->get_string(), "None");
+
+    CMP_FACADE *facade = run.fw()->get_facade();
+    kcu_add_generated_file(facade, "Netlist", "top.vo");
+    kcu_add_generated_file(facade, "Delays", "top.sdo");
+    kcu_add_generated_file(facade, "", "ignored");
+    auto *files = static_cast<RDB_TABLE_OBJECT *>(kcu_get_exe_folder(run.fw())->find_object(app + " Generated Files"));
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->get_number_of_rows(), 3);
+
+    cfg_set_user_ini_value(17, "on");
+    cfg_set_value("cut_skip_eqn_writer", "on");
+    kcu_add_equations_panel(run.fw(), "FIT", FIO_PATH("top.eqn"));
+    EXPECT_EQ(kcu_get_exe_folder(run.fw())->find_object(app + " Equations"), nullptr);
+    cfg_clear_value("cut_skip_eqn_writer");
+    kcu_add_equations_panel(run.fw(), "FIT", FIO_PATH("top.eqn"));
+    RDB_OBJECT *eq = kcu_get_exe_folder(run.fw())->find_object(app + " Equations");
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(eq->get_creator_module(), "FIT");
+    cfg_clear_user_ini_values();
+}
+
+TEST(KcuReportFlow, TclReportIsForgottenWhenFreed)
+{
+    REPORT_RUN run;
+    kcu_prep_report_folder(run.fw());
+    RDB_REPORT *report = run.fw()->get_facade()->get_current_rdb_report();
+    kcu_write_report_files_for_tcl(run.fw(), report);
+    RDB_REPORT::free_all_reports();
+    // The remembered report is gone: nothing is written and nothing crashes.
+    kcu_write_report_files_for_tcl(run.fw(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(run.frame->dir.path() /
+                                         ("top." + std::string(run.fw()->get_short_app_name()) + ".rpt")));
+}
+
+TEST(KcuReportFlow, IniVarsFromAnAssignment)
+{
+    REPORT_RUN run;
+    kcu_process_ini_vars(nullptr, ACF_VARIABLE_TYPE_FAMILY);
+    EXPECT_TRUE(KCU_FRAME_FIXTURE::has_debug_line("No korvane.ini variables to set (cap_inst does not exist)"));
+    run.section->set_string_option(ACF_VARIABLE_TYPE_FAMILY, "kcu_from_asgn=on");
+    kcu_process_ini_vars(run.section.get(), ACF_VARIABLE_TYPE_FAMILY);
+    EXPECT_TRUE(cfg_is_on("kcu_from_asgn"));
+    cfg_clear_all_values();
+}
