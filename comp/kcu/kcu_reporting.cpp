@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <regex>
 #include <sstream>
@@ -536,11 +537,23 @@ std::string kcu_get_fitter_stage_suffix()
 
 int64_t kcu_parse_elapsed_time(const std::string &text)
 {
+    // Fields beyond a billion or below zero are no time a tool took: such a
+    // text reads as 0, like any other malformed one (and cannot overflow).
+    constexpr long LIMIT = 1000000000L;
+    auto in_range = [](std::initializer_list<long> fields) {
+        for (long f : fields)
+        {
+            if (f < 0 || f > LIMIT)
+                return false;
+        }
+        return true;
+    };
     const auto colons = std::count(text.begin(), text.end(), ':');
     long d = 0, h = 0, m = 0, s = 0;
-    if (colons == 3 && std::sscanf(text.c_str(), "%ld:%02ld:%02ld:%02ld", &d, &h, &m, &s) == 4)
+    if (colons == 3 && std::sscanf(text.c_str(), "%ld:%02ld:%02ld:%02ld", &d, &h, &m, &s) == 4 &&
+        in_range({d, h, m, s}))
         return static_cast<int64_t>(d) * 86400 + h * 3600 + m * 60 + s;
-    if (colons == 2 && std::sscanf(text.c_str(), "%02ld:%02ld:%02ld", &h, &m, &s) == 3)
+    if (colons == 2 && std::sscanf(text.c_str(), "%02ld:%02ld:%02ld", &h, &m, &s) == 3 && in_range({h, m, s}))
         return static_cast<int64_t>(h) * 3600 + m * 60 + s;
     return 0;
 }

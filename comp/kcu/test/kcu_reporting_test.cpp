@@ -99,7 +99,8 @@ TEST(KcuElapsedTime, ParseFormatAndStageSuffix)
         int64_t seconds;
     };
     for (const CASE &c : {CASE{"2:00:00:05", 172805}, CASE{"10:00:00", 36000}, CASE{"1:2", 0},
-                          CASE{"1:01:01:01", 90061}, CASE{"01:01:01", 3661}, CASE{"", 0}, CASE{"a:b:c", 0}})
+                          CASE{"1:01:01:01", 90061}, CASE{"01:01:01", 3661}, CASE{"", 0}, CASE{"a:b:c", 0},
+                          CASE{"99999999999999999999:00:00:00", 0}, CASE{"-1:00:00", 0}})
         EXPECT_EQ(kcu_parse_elapsed_time(c.text), c.seconds) << c.text;
     EXPECT_EQ(kcu_parse_elapsed_time(kcu_format_elapsed_time(172805)), 172805);
 
