@@ -95,3 +95,8 @@ void KCU_THREAD_RESOURCE_MANAGER::reset()
     s_command_value.store(0);
     s_num_processors.store(1);
 }
+
+void KCU_THREAD_RESOURCE_MANAGER::create_report_panel(RDB_FOLDER_OBJECT &)
+{
+    kcu_debug_print(2, "PUT is not being initialized. No parallel process is being used.");
+}

@@ -5,6 +5,7 @@
 #include "korvane_export.h"
 
 class CMP_FACADE;
+class RDB_FOLDER_OBJECT;
 
 class KCU_API KCU_THREAD_RESOURCE_MANAGER
 {
@@ -17,6 +18,9 @@ public:
     static int get_command_param_value();
     // The processors the run may use; 1 before initialize.
     static int get_num_processors();
+    // The parallel-compilation panel of the folder. The processor manager is
+    // not started by this frame yet: only the debug line is printed.
+    static void create_report_panel(RDB_FOLDER_OBJECT &folder);
     // Back to the state at load (tests).
     static void reset();
 };

@@ -10,6 +10,7 @@
 #include "kcu_framework.h"
 #include "kcu_implied_settings_sys.h"
 #include "kcu_msg.h"
+#include "kcu_reporting_sys.h"
 #include "kcu_utility_internal.h"
 #include "kcu_utility_sys.h"
 #include "partnames/partnames.h"
@@ -80,7 +81,18 @@ public:
         return true;
     }
 
-    bool write_reports() override { return true; }
+    // The tool's folder in the revision report, the common panels and the
+    // report files: "<rev>.exm.rpt", "<rev>.flow.rpt", "<rev>.exm.summary".
+    bool write_reports() override
+    {
+        static const uint8_t categories[] = {0, 3, 5, 2, 1, 13, 15, 24};
+        static const int report_types[] = {0, 3};
+        kcu_prep_report_folder(this);
+        kcu_add_common_summary(this, true, nullptr);
+        kcu_add_common_panels(this, categories, report_types, false);
+        kcu_output_report_to_file(this, nullptr, true, false);
+        return true;
+    }
 
     bool close_project() override
     {

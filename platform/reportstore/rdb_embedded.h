@@ -2,7 +2,8 @@
 // Report objects that point at content kept elsewhere (type 5): an embedded
 // type, an information text and the message files whose messages the viewer
 // shows in place of the object. Also the filing helper that refuses a name
-// already present in a folder.
+// already present in a folder. Text form: the object's title box, then
+// "<info string>" on one line.
 #include <string>
 #include <vector>
 

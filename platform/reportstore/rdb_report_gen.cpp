@@ -1,4 +1,6 @@
 #include "reportstore/rdb_report_gen.h"
+#include "reportstore/rdb_embedded.h"
+#include "reportstore/rdb_report_kinds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -109,7 +111,8 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
         const size_t box = line * (static_cast<size_t>(table.get_number_of_rows()) + 3);
         out.reserve(out.size() + (sink.file ? std::min(box, SINK::CHUNK + line) : box));
         append_rule(out, widths);
-        bool header = true;
+        // Summary tables have no header row.
+        bool header = table.get_type() != 7;
         std::string scratch;
         for (const RDB_TABLE_ROW *row : table)
         {
@@ -119,7 +122,7 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
             header = false;
             sink.flush_if_full();
         }
-        if (table.get_number_of_rows() > 1)
+        if (table.get_number_of_rows() > 1 || table.get_type() == 7)
             append_rule(out, widths);
     }
     if (table.get_to_output_ascii_footer() && !table.get_footer().empty())
@@ -127,6 +130,33 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
         out += table.get_footer();
         out += '\n';
     }
+    out += '\n';
+}
+
+// Text, legal-notice and embedded objects: the title box, then their text.
+void append_other(SINK &sink, const RDB_OBJECT &object)
+{
+    std::string body;
+    if (const auto *text = dynamic_cast<const RDB_TEXT_OBJECT *>(&object))
+        body = text->get_text() ? *text->get_text() : std::string();
+    else if (dynamic_cast<const RDB_LEGAL_OBJECT *>(&object))
+        body = RDB_LEGAL_OBJECT::get_legal_text();
+    else if (const auto *embedded = dynamic_cast<const RDB_EMBEDDED_OBJECT *>(&object))
+        body = embedded->get_info_str();
+    else
+        return;
+    std::string &out = sink.text;
+    const std::string path = object.get_path();
+    out += '+';
+    out.append(path.size() + 2, '-');
+    out += "+\n; ";
+    out += path;
+    out += " ;\n+";
+    out.append(path.size() + 2, '-');
+    out += "+\n";
+    out += body;
+    if (!body.empty() && body.back() != '\n')
+        out += '\n';
     out += '\n';
 }
 
@@ -154,6 +184,10 @@ void append_object(SINK &sink, const RDB_OBJECT &object, WRITTEN &written)
         else if (const auto *table = dynamic_cast<const RDB_TABLE_OBJECT *>(o))
         {
             append_table(sink, *table);
+        }
+        else
+        {
+            append_other(sink, *o);
         }
     }
 }
@@ -188,7 +222,7 @@ void RDB_REPORT_GEN::render_into(SINK &sink, bool with_toc) const
         out += '\n';
     }
     std::vector<const RDB_OBJECT *> order = m_toc;
-    if (m_object)
+    if (m_object && !m_toc_only)
         order.push_back(m_object);
     rdb_detail::WRITTEN written;
     for (const RDB_OBJECT *o : order)

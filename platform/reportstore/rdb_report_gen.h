@@ -13,9 +13,9 @@
 //   <blank line>                           then a blank line
 //
 // Then the objects: the table-of-contents entries in their order, then the
-// generator's own object; each object is written once (an entry that lies
-// inside an object already written, or an object already written as an
-// entry, is skipped). A folder is written as
+// generator's own object (unless set to write the entries only); each object
+// is written once (an entry that lies inside an object already written, or an
+// object already written as an entry, is skipped). A folder is written as
 //
 //   == <path> ==
 //   <blank line>
@@ -61,6 +61,9 @@ public:
     // with_toc the table of contents is written. False when the file could
     // not be written.
     bool write_report_files(const std::string &path, bool with_toc) const;
+    // With toc_only the file holds the table-of-contents entries alone, not
+    // the rest of the generator's own object.
+    void set_toc_only(bool on) { m_toc_only = on; }
     // The text that write_report_files writes.
     std::string render(bool with_toc) const;
 
@@ -69,4 +72,5 @@ private:
     const RDB_OBJECT *m_object;
     std::string m_title;
     std::vector<const RDB_OBJECT *> m_toc;
+    bool m_toc_only = false;
 };

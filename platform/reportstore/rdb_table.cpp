@@ -1,5 +1,7 @@
 #include "reportstore/rdb_table.h"
 
+#include <ostream>
+
 #include <algorithm>
 #include <charconv>
 #include <memory>
@@ -271,4 +273,23 @@ const std::vector<RDB_NAME_CONSTANT_INFO> &rdb_name_constants()
 #undef RDB_NAME_CONSTANT
     };
     return s_table;
+}
+
+void RDB_TABLE_OBJECT::output_data_strings(std::ostream &out, const std::string &separator,
+                                           const std::string &line_end) const
+{
+    std::string line;
+    for (const RDB_TABLE_ROW *row : m_rows)
+    {
+        line.clear();
+        for (size_t c = 0; c < row->size(); ++c)
+        {
+            if (c > 0)
+                line += separator;
+            if ((*row)[c])
+                (*row)[c]->append_string(line);
+        }
+        line += line_end;
+        out << line;
+    }
 }

@@ -7,6 +7,7 @@
 // their elements; deleting an object deletes what it owns.
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,6 +154,10 @@ public:
     explicit RDB_TABLE_OBJECT(const std::string &name) : RDB_OBJECT(RDB_OBJECT_TYPE_TABLE, name) {}
     ~RDB_TABLE_OBJECT() override;
 
+    // Writes each row as its cells joined by the separator, then the line
+    // end (a summary row: name, separator, value, line end).
+    void output_data_strings(std::ostream &out, const std::string &separator, const std::string &line_end) const;
+
     // Appends a heap row and takes it with its elements; the first row is the
     // header. A null row is ignored.
     void add_row(RDB_TABLE_ROW *row);
@@ -175,6 +180,9 @@ public:
     bool is_column_hidden(int column) const;
     // Finds the column by its header text; false when there is none.
     bool hide_column(const std::string &name);
+protected:
+    // Tables of another kind (summaries) keep rows the same way.
+    RDB_TABLE_OBJECT(int type, const std::string &name) : RDB_OBJECT(type, name) {}
 
 private:
     std::vector<RDB_TABLE_ROW *> m_rows;

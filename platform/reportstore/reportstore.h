@@ -10,6 +10,9 @@
 #include "reportstore/rdb_table.h"
 
 // Kinds of report besides a tool's own one (label 1: the flow report).
+class RDB_SUMMARY_TABLE_OBJECT;
+class THR_IP_MUTEX;
+
 struct RDB_REPORT_TYPE
 {
     int label = 0;
@@ -42,6 +45,22 @@ public:
     // The project database place of the revision's reports; empty until set.
     static void set_kdb_path(const KDB_PATH &path);
     static KDB_PATH get_kdb_path();
+
+    // Takes the folder's children and name into the main folder and deletes
+    // the folder (the report owns what it held from then on).
+    void add_main_folder(RDB_FOLDER_OBJECT *folder);
+    // The summary table "Flow Summary" of the main folder; null when none.
+    RDB_SUMMARY_TABLE_OBJECT *find_flow_summary();
+    // Registers the report (taking it) as the report of the revision and
+    // type, in place of any earlier one.
+    // Whether the report is one the library holds (not freed since).
+    static bool is_registered(const RDB_REPORT *report);
+    static void add_report(const std::string &name, const RDB_REPORT_TYPE &type, RDB_REPORT *report);
+    // The inter-process lock of a revision's report of a type: a lock file
+    // "<name>.<label>_<snapshot>.rpt.lock" in the database directory (the
+    // temporary directory while none is set). Null for a name that is not one
+    // plain file name. The library keeps the lock objects.
+    static THR_IP_MUTEX *get_interprocess_mutex(const std::string &name, const RDB_REPORT_TYPE &type);
 
 private:
     std::string m_key;

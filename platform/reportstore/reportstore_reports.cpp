@@ -79,6 +79,30 @@ bool RDB_REPORT::has_report(const std::string &name, const RDB_REPORT_TYPE &type
     return r.by_key.count(name + "#" + std::to_string(type.label) + "." + std::to_string(type.snapshot)) != 0;
 }
 
+void RDB_REPORT::add_report(const std::string &name, const RDB_REPORT_TYPE &type, RDB_REPORT *report)
+{
+    if (report == nullptr)
+        return;
+    REPORTS &r = reports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const std::string key = name + "#" + std::to_string(type.label) + "." + std::to_string(type.snapshot);
+    auto &slot = r.by_key[key];
+    if (slot.get() != report)
+        slot.reset(report);
+}
+
+bool RDB_REPORT::is_registered(const RDB_REPORT *report)
+{
+    REPORTS &r = reports();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (const auto &entry : r.by_key)
+    {
+        if (entry.second.get() == report)
+            return true;
+    }
+    return false;
+}
+
 bool rdb_is_using_link_rpt()
 {
     return s_link_rpt.load();

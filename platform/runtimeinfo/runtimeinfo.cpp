@@ -144,10 +144,17 @@ std::string gen_format_elapsed_time(int64_t seconds)
     return buf;
 }
 
-int64_t gen_get_current_time_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t gen_get_current_time_seconds()
+{
+    if (auto pinned = gen_detail_pin(GEN_PIN_CURRENT_TIME_SECONDS))
+        return std::strtoll(pinned->c_str(), nullptr, 10);
+    return static_cast<int64_t>(std::time(nullptr));
+}
 
 std::string gen_get_current_date_and_time()
 {
+    if (auto pinned = gen_detail_pin(GEN_PIN_DATE_AND_TIME))
+        return *pinned;
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -377,6 +384,8 @@ void gen_set_command_line(const std::string &command_line)
 
 std::string gen_get_host_name()
 {
+    if (auto pinned = gen_detail_pin(GEN_PIN_HOST_NAME))
+        return *pinned;
     char buf[256] = {};
     if (gethostname(buf, sizeof buf - 1) != 0)
     {
@@ -454,18 +463,24 @@ void GEN_MACHINE_INFO::set_cpu_counts_for_test(int logical, int cores)
 
 std::string GEN_MACHINE_INFO::get_os_name()
 {
+    if (auto pinned = gen_detail_pin(GEN_PIN_OS_NAME))
+        return *pinned;
     struct utsname u{};
     return uname(&u) == 0 ? std::string(u.sysname) : std::string("Linux");
 }
 
 std::string GEN_MACHINE_INFO::get_os_version()
 {
+    if (auto pinned = gen_detail_pin(GEN_PIN_OS_VERSION))
+        return *pinned;
     struct utsname u{};
     return uname(&u) == 0 ? std::string(u.release) : std::string();
 }
 
 std::string GEN_MACHINE_INFO::get_hw_name()
 {
+    if (auto pinned = gen_detail_pin(GEN_PIN_HW_NAME))
+        return *pinned;
     struct utsname u{};
     return uname(&u) == 0 ? std::string(u.machine) : std::string();
 }

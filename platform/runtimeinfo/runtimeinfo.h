@@ -4,6 +4,7 @@
 // formatting and the suite's exception with its error categories.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -212,3 +213,25 @@ public:
 private:
     std::shared_ptr<const GEN_ERROR> m_error;
 };
+
+// ---- test pins ---------------------------------------------------------------
+// Reports carry the date, the host and the machine; tests pin them so that
+// written reports compare byte for byte. A pinned value (empty too) is
+// answered instead of the machine's until unpinned with nullopt.
+enum GEN_PIN_KIND : int
+{
+    GEN_PIN_DATE_AND_TIME,
+    GEN_PIN_HOST_NAME,
+    GEN_PIN_OS_NAME,
+    GEN_PIN_OS_VERSION,
+    GEN_PIN_HW_NAME,
+    GEN_PIN_PEAK_VIRTUAL_MEMORY, // decimal bytes
+    GEN_PIN_CURRENT_TIME_SECONDS, // decimal seconds
+    GEN_PIN_COUNT
+};
+void gen_pin_for_test(GEN_PIN_KIND kind, std::optional<std::string> value);
+void gen_unpin_all_for_test();
+std::optional<std::string> gen_detail_pin(GEN_PIN_KIND kind);
+
+// The process's peak virtual memory in bytes (0 when it cannot be read).
+int64_t mem_info_get_process_peak_virtual_used();

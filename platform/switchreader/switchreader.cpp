@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -25,12 +27,21 @@ struct SWITCHES
     std::string project_folder;
     std::map<std::string, std::string> from_files; // keys lower case
     std::map<std::string, std::string> overrides;
+    std::string ini_file_path; // the first INI file read, empty for none
+    // What the run read: every read's count, and the value of each switch
+    // read that had one, with whether it came from an INI file.
+    std::map<std::string, int> access_counts;
+    std::map<std::string, std::pair<std::string, bool>> used;
 
     // Lines "name=value" or "name = value"; '#' and ';' start comments;
     // "[section]" headers are ignored. The first file read wins.
     void read_file(const std::filesystem::path &file)
     {
         std::ifstream in(file);
+        if (in && ini_file_path.empty())
+        {
+            ini_file_path = file.string();
+        }
         std::string line;
         while (std::getline(in, line))
         {
@@ -52,6 +63,7 @@ struct SWITCHES
     void load()
     {
         from_files.clear();
+        ini_file_path.clear();
         std::error_code ec;
         std::filesystem::path cwd_file = std::filesystem::current_path(ec) / "korvane.ini";
         if (!ec && std::filesystem::is_regular_file(cwd_file, ec))
@@ -74,9 +86,11 @@ struct SWITCHES
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::string key = lower(name);
+        ++access_counts[key];
         auto o = overrides.find(key);
         if (o != overrides.end())
         {
+            used[key] = {o->second, false};
             return o->second;
         }
         if (!loaded)
@@ -86,6 +100,7 @@ struct SWITCHES
         auto f = from_files.find(key);
         if (f != from_files.end())
         {
+            used[key] = {f->second, true};
             return f->second;
         }
         return std::nullopt;
@@ -246,3 +261,85 @@ void cfg_clear_user_ini_values()
     user_ini().values.clear();
 }
 
+std::map<std::string, std::string> cfg_get_used_variable_value_map()
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    std::map<std::string, std::string> out;
+    for (const auto &[name, value] : s.used)
+    {
+        out.emplace(name, value.first);
+    }
+    return out;
+}
+
+bool cfg_ini_is_external(const std::string &name)
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.used.find(lower(name));
+    return it != s.used.end() && it->second.second;
+}
+
+std::string cfg_get_ini_file_path_name()
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.loaded)
+    {
+        s.load();
+    }
+    return s.ini_file_path;
+}
+
+std::vector<std::pair<std::string, std::string>> cfg_get_most_accessed()
+{
+    SWITCHES &s = switches();
+    std::vector<std::pair<std::string, int>> counts;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        counts.assign(s.access_counts.begin(), s.access_counts.end());
+    }
+    const int max_to_report = cfg_get_int_value("cfg_max_to_report", 20);
+    const int min_accessed = cfg_get_int_value("cfg_min_accessed_to_report", 1000);
+    // Most read first; equal counts by name, so the list is the same every run.
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const auto &a, const auto &b) { return a.second > b.second; });
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto &[name, count] : counts)
+    {
+        if (static_cast<int>(out.size()) >= max_to_report || count < min_accessed)
+        {
+            break;
+        }
+        out.emplace_back(name, std::to_string(count));
+    }
+    return out;
+}
+
+void cfg_clear_usage()
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.access_counts.clear();
+    s.used.clear();
+}
+
+bool cfg_user_ini_is_on(int entry, bool default_value)
+{
+    std::string value;
+    if (!cfg_get_user_ini_value(entry, value))
+    {
+        return default_value;
+    }
+    std::string l = lower(gen_trim(value));
+    if (l == "on" || l == "true" || l == "yes" || l == "1")
+    {
+        return true;
+    }
+    if (l == "off" || l == "false" || l == "no" || l == "0")
+    {
+        return false;
+    }
+    return default_value;
+}

@@ -1,7 +1,10 @@
 #pragma once
 // Stand-in of the developer-switch reader: switches come from "korvane.ini"
 // in the current folder, then in the project folder; tests may set them.
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Each reader takes the default to answer when the switch is not set.
 bool cfg_is_on(const std::string &name, bool default_value = false);
@@ -36,3 +39,19 @@ void cfg_read_project_ini_file(const std::string &project_dir, bool regtest_mode
 bool cfg_get_user_ini_value(int entry, std::string &value);
 void cfg_set_user_ini_value(int entry, const std::string &value);
 void cfg_clear_user_ini_values();
+
+// ---- what the run read ------------------------------------------------------
+// Every switch read that had a value, by lower-case name, with that value.
+std::map<std::string, std::string> cfg_get_used_variable_value_map();
+// Whether a switch read came from an INI file (not set by the program).
+bool cfg_ini_is_external(const std::string &name);
+// The first INI file read; empty when none was.
+std::string cfg_get_ini_file_path_name();
+// The most read switches (name, read count), most read first, at most
+// "cfg_max_to_report" (20) of those read at least "cfg_min_accessed_to_report"
+// (1000) times.
+std::vector<std::pair<std::string, std::string>> cfg_get_most_accessed();
+// Forgets the read counts and used values (tests).
+void cfg_clear_usage();
+// A user INI entry read as on/off; the default for no or another value.
+bool cfg_user_ini_is_on(int entry, bool default_value = false);

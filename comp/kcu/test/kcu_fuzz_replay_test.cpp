@@ -1,6 +1,7 @@
 // The fuzzing harnesses' seeds and past findings, replayed through their entries.
 #include "entries/fuzz_acf_assignment.h"
 #include "entries/fuzz_implied_settings.h"
+#include "entries/fuzz_parallel_elapsed.h"
 #include "entries/fuzz_replay.h"
 #include "entries/fuzz_tool_options.h"
 #include "kvtest.h"
@@ -18,4 +19,9 @@ TEST(FuzzReplay, AcfAssignment)
 TEST(FuzzReplay, ImpliedSettings)
 {
     EXPECT_GT(kvfuzz::replay("implied_settings", kvfuzz_implied_settings), 0u);
+}
+
+TEST(FuzzReplay, ParallelElapsed)
+{
+    EXPECT_GT(kvfuzz::replay("parallel_elapsed", kvfuzz_parallel_elapsed), 0u);
 }

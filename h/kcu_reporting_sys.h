@@ -1,0 +1,117 @@
+#pragma once
+// Report services of the tool framework that tools and the fitter share: the
+// report-table helpers, the flow report's skeleton, the common panels and the
+// report files written into the project output directory.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "korvane_export.h"
+
+class CMP_FACADE;
+class FIO_PATH;
+class HDB_NAMESPACE;
+enum ACF_VARIABLE_TYPE_ENUM : int;
+class KCU_FRAMEWORK;
+class RDB_FOLDER_OBJECT;
+class RDB_NEW_TABLE_OBJECT;
+class RDB_OBJECT;
+class RDB_REPORT;
+class RDB_SUMMARY_TABLE_OBJECT;
+class RDB_TABLE_OBJECT;
+
+using KCU_REPORT_DATA_ROW = std::vector<std::string>;
+
+// ---- report-table helpers ---------------------------------------------------
+KCU_API void kcu_add_data_row_to_report_table(const KCU_REPORT_DATA_ROW &row, RDB_TABLE_OBJECT *table);
+KCU_API void kcu_add_elem_to_report_table_data_row(const std::string &text, KCU_REPORT_DATA_ROW &row);
+KCU_API void kcu_add_elem_to_report_table_data_row(int value, KCU_REPORT_DATA_ROW &row);
+KCU_API void kcu_add_elem_to_report_table_data_row(double value, KCU_REPORT_DATA_ROW &row, int precision);
+KCU_API void kcu_add_name_value_row(const std::string &name, int value, RDB_TABLE_OBJECT *table);
+// The tool report's current folder and the revision report's main folder.
+KCU_API RDB_FOLDER_OBJECT *kcu_get_exe_folder(const KCU_FRAMEWORK *framework);
+KCU_API RDB_FOLDER_OBJECT *kcu_get_flow_folder(const KCU_FRAMEWORK *framework);
+// The first folder of that name, depth first from the folder itself.
+KCU_API RDB_FOLDER_OBJECT *kcu_find_folder(RDB_FOLDER_OBJECT *folder, const std::string &name);
+KCU_API RDB_FOLDER_OBJECT *kcu_get_folder(RDB_REPORT *report, const std::string &parent_name,
+                                          const std::string &name);
+KCU_API RDB_FOLDER_OBJECT *kcu_get_debug_folder(RDB_REPORT *report, const std::string &parent_name,
+                                                const std::string &name);
+KCU_API RDB_TABLE_OBJECT *kcu_get_table_object(RDB_FOLDER_OBJECT *folder, const std::string &name,
+                                               const KCU_REPORT_DATA_ROW &header);
+KCU_API RDB_TABLE_OBJECT *kcu_get_debug_table_object(RDB_FOLDER_OBJECT *folder, const std::string &name,
+                                                     const KCU_REPORT_DATA_ROW &header);
+KCU_API RDB_SUMMARY_TABLE_OBJECT *kcu_get_summary_table_object(RDB_FOLDER_OBJECT *folder, const std::string &name);
+KCU_API void kcu_check_and_remove_empty_table(RDB_OBJECT **object);
+// A folder without a parent (a report's main folder) is kept even when empty.
+KCU_API void kcu_check_and_remove_empty_folder(RDB_FOLDER_OBJECT **folder);
+KCU_API void kcu_remove_folder_children_if(RDB_FOLDER_OBJECT *folder,
+                                           const std::function<bool(const RDB_OBJECT *)> &predicate);
+KCU_API bool kcu_is_empty_table(const RDB_OBJECT *object);
+
+// ---- skeleton and report files ---------------------------------------------
+KCU_API RDB_REPORT *kcu_create_report_skeleton(const CMP_FACADE *facade);
+KCU_API void kcu_create_report_skeleton(RDB_REPORT &report, const CMP_FACADE *facade);
+KCU_API void kcu_output_report_to_file(KCU_FRAMEWORK *framework, const char *command_line, bool summary,
+                                       bool skip_flow);
+KCU_API void kcu_output_report_to_file(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
+                                       const KCU_FRAMEWORK *framework, const char *command_line, bool summary,
+                                       bool skip_flow, bool skip_app);
+KCU_API void kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
+                                     const std::string &app_name, const std::string &short_app_name,
+                                     const std::string &dbg_name, const std::string &revision,
+                                     const char *command_line, bool summary, bool skip_flow, bool skip_app);
+KCU_API void kcu_append_flow_log(RDB_FOLDER_OBJECT *flow_folder, const std::string &line);
+KCU_API void kcu_write_report_files_for_tcl(const KCU_FRAMEWORK *framework, RDB_REPORT *report);
+// Forgets the remembered Tcl report when the report library frees it.
+KCU_API void kcu_forget_tcl_report(const RDB_REPORT *report);
+
+// ---- common panels ----------------------------------------------------------
+KCU_API void kcu_add_common_panels(RDB_FOLDER_OBJECT *flow_folder, RDB_FOLDER_OBJECT *app_folder,
+                                   const KCU_FRAMEWORK *framework, const uint8_t *file_categories,
+                                   const int *report_types, bool skip_settings);
+KCU_API void kcu_add_common_panels(const KCU_FRAMEWORK *framework, const uint8_t *file_categories,
+                                   const int *report_types, bool skip_settings);
+KCU_API RDB_TABLE_OBJECT *kcu_collect_ini_usage(const KCU_FRAMEWORK *framework);
+KCU_API RDB_TABLE_OBJECT *kcu_collect_ini_statistics(const KCU_FRAMEWORK *framework);
+KCU_API void kcu_add_ini_statistics_panel(RDB_FOLDER_OBJECT *app_folder, const KCU_FRAMEWORK *framework);
+KCU_API RDB_SUMMARY_TABLE_OBJECT *kcu_add_common_summary(const KCU_FRAMEWORK *framework, bool success,
+                                                         const char *status);
+KCU_API RDB_SUMMARY_TABLE_OBJECT *kcu_add_common_summary_table(const KCU_FRAMEWORK *framework, bool success,
+                                                               const char *status, const std::string &top_entity);
+KCU_API void kcu_add_messages(RDB_FOLDER_OBJECT *flow_folder, RDB_FOLDER_OBJECT *app_folder,
+                              const KCU_FRAMEWORK *framework, bool final_copy);
+KCU_API void kcu_add_generated_file(CMP_FACADE *facade, const std::string &description, const std::string &file);
+KCU_API void kcu_add_equations_panel(const KCU_FRAMEWORK *framework, const std::string &creator,
+                                     const FIO_PATH &path);
+
+// ---- elapsed time and operating system --------------------------------------
+KCU_API void kcu_report_elapsed_time(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK *framework);
+KCU_API void kcu_report_elapsed_time(const KCU_FRAMEWORK *framework);
+KCU_API void kcu_report_operating_system(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK *framework);
+KCU_API void kcu_report_operating_system(const KCU_FRAMEWORK *framework);
+KCU_API std::string kcu_get_fitter_stage_suffix();
+KCU_API std::string kcu_get_fitter_stage_suffix(const std::string &command_line);
+KCU_API int64_t kcu_parse_elapsed_time(const std::string &text);
+KCU_API std::string kcu_format_elapsed_time(int64_t seconds);
+// The parallel elapsed-time file's merge: the own block's entries are put in
+// place, the other blocks' rows collected. Reads any text without failing.
+struct KCU_PARALLEL_MERGE
+{
+    std::vector<std::string> output_lines;
+    std::vector<std::vector<std::string>> other_rows;
+    int64_t max_elapsed = 0;
+    bool last = true;
+};
+KCU_API KCU_PARALLEL_MERGE kcu_merge_parallel_elapsed_text(const std::string &text, const std::string &app_name,
+                                                            int64_t own_elapsed,
+                                                            const std::vector<std::string> &own_cells);
+
+// ---- INI switches stored in a settings assignment ---------------------------
+// Applies the switches the variable's assignment on the name space lists.
+KCU_API void kcu_process_ini_vars(const HDB_NAMESPACE *name_space, ACF_VARIABLE_TYPE_ENUM variable);
+
+// ---- report folder preparation ----------------------------------------------
+KCU_API void kcu_prep_report_folder(KCU_FRAMEWORK *framework);
+KCU_API void kcu_incr_prep_report_folder(KCU_FRAMEWORK *framework);

@@ -1,0 +1,40 @@
+#pragma once
+// Inter-process locks of the lock library: a lock file taken with an
+// exclusive advisory lock, so that tools of one compilation running in
+// separate processes take turns. The system drops the lock when its holder
+// ends, however it ends, so a crashed tool never leaves it held.
+#include <memory>
+#include <string>
+
+class THR_IP_MUTEX
+{
+public:
+    // The lock file is made when missing; it is never removed (removing it
+    // while another process waits on it would split the lock in two).
+    explicit THR_IP_MUTEX(std::string path);
+    ~THR_IP_MUTEX();
+    THR_IP_MUTEX(const THR_IP_MUTEX &) = delete;
+    THR_IP_MUTEX &operator=(const THR_IP_MUTEX &) = delete;
+    const std::string &get_path() const { return m_path; }
+    bool is_locked() const { return m_fd >= 0; }
+
+private:
+    friend int thr_ip_mutex_lock(THR_IP_MUTEX *mutex);
+    friend int thr_ip_mutex_try_lock(THR_IP_MUTEX *mutex);
+    friend void thr_ip_mutex_unlock(THR_IP_MUTEX *mutex);
+    std::string m_path;
+    int m_fd = -1;
+    int m_depth = 0;
+};
+
+// Waits for the lock; non-zero when it is held afterwards, 0 when the lock
+// file cannot be opened. Locking a held mutex again nests.
+int thr_ip_mutex_lock(THR_IP_MUTEX *mutex);
+// Takes the lock only when free; non-zero when held afterwards.
+int thr_ip_mutex_try_lock(THR_IP_MUTEX *mutex);
+void thr_ip_mutex_unlock(THR_IP_MUTEX *mutex);
+
+// Whether tools of the compilation run as separate processes that share the
+// revision's reports (off unless set).
+bool thr_is_interprocess_mode();
+void thr_set_interprocess_mode(bool on);

@@ -1,0 +1,52 @@
+// The inter-process lock: another process waits while it is held, and the
+// lock goes with a holder that ends without unlocking.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kvtest.h"
+#include "lockkit/lockkit_ip.h"
+
+TEST(LockkitIp, OtherProcessWaitsAndLockDiesWithHolder)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "r.lock").string();
+    THR_IP_MUTEX first(path);
+    ASSERT_NE(thr_ip_mutex_lock(&first), 0);
+    ASSERT_NE(thr_ip_mutex_lock(&first), 0); // nests
+    thr_ip_mutex_unlock(&first);
+    EXPECT_TRUE(first.is_locked());
+
+    thr_ip_mutex_unlock(&first);
+    EXPECT_FALSE(first.is_locked());
+
+    // Another process holds the lock: this one finds it busy; once the holder
+    // ends without unlocking, the lock is free.
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t holder = fork();
+    if (holder == 0)
+    {
+        THR_IP_MUTEX mine(path);
+        const bool got = thr_ip_mutex_lock(&mine) != 0;
+        char c = got ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(go[0], &c, 1);
+        _exit(0); // ends holding the lock
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    THR_IP_MUTEX again(path);
+    EXPECT_EQ(thr_ip_mutex_try_lock(&again), 0);
+    (void)!write(go[1], &c, 1);
+    EXPECT_NE(thr_ip_mutex_lock(&again), 0); // waits for the holder's end
+    int status = 0;
+    waitpid(holder, &status, 0);
+    thr_ip_mutex_unlock(&again);
+
+    THR_IP_MUTEX nowhere((dir.path() / "missing" / "r.lock").string());
+    EXPECT_EQ(thr_ip_mutex_lock(&nowhere), 0);
+}
