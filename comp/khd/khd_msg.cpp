@@ -5,6 +5,8 @@
 #include <tuple>
 #include <type_traits>
 
+#include "switchreader/switchreader.h"
+
 namespace
 {
 const char *c_arg(const std::string &value)
@@ -66,4 +68,10 @@ int khd_print_debug(MSG_D_LEVEL level, const char *format, ...)
     const int result = msg_local_vdebug("KHD", level, format, args);
     va_end(args);
     return result;
+}
+
+bool khd_debug_high_enabled()
+{
+    static const bool s_on = cfg_is_on("khd_debug_high", false);
+    return s_on;
 }

@@ -19,3 +19,7 @@ KHD_API bool khd_post_and_delete(MSG_POST *msg, MSG_REPORT *report = nullptr);
 
 // One debug line on the "KHD" channel.
 KHD_API int khd_print_debug(MSG_D_LEVEL level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// The INI switch khd_debug_high (default off), read once per process: high
+// debug lines are printed only while it is on.
+KHD_API bool khd_debug_high_enabled();
