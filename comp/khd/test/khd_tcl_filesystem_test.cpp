@@ -19,6 +19,8 @@
 
 #include <tcl.h>
 
+#include "entries/fuzz_replay.h"
+#include "entries/fuzz_tcl_sandbox.h"
 #include "khd_msg.h"
 #include "khd_partition.h"
 #include "khd_tcl_filesystem_callbacks.h"
@@ -478,4 +480,9 @@ TEST_F(TclFilesystem, TransientSwitchGivesWritableChannels)
             std::exit(failures == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(FuzzReplay, TclSandbox)
+{
+    EXPECT_GT(kvfuzz::replay("tcl_sandbox", kvfuzz_tcl_sandbox), 0u);
 }
