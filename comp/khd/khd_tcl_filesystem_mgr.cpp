@@ -69,6 +69,20 @@ int khd_tcl_disabled_command_proc(ClientData, Tcl_Interp *, int, const char **)
 }
 
 std::atomic<bool> s_mounted{false};
+
+// A tool command aliased into the sandbox may end the mount while a script
+// still runs there: Tcl frees the interpreter only once that script is done,
+// so the last hold is given back when idle.
+void release_sandbox(ClientData sandbox)
+{
+    Tcl_Interp *interp = static_cast<Tcl_Interp *>(sandbox);
+    if (Tcl_InterpActive(interp))
+    {
+        Tcl_DoWhenIdle(release_sandbox, sandbox);
+        return;
+    }
+    Tcl_Release(interp);
+}
 } // namespace
 
 KHD_TCL_HIDDEN_COMMAND::KHD_TCL_HIDDEN_COMMAND(Tcl_Interp *interp, std::string command_name, Tcl_CmdProc *cmd_proc)
@@ -155,7 +169,7 @@ KHD_TCL_FILESYSTEM_MOUNT_PROXY::~KHD_TCL_FILESYSTEM_MOUNT_PROXY()
         {
             Tcl_DeleteInterp(m_sandbox);
         }
-        Tcl_Release(m_sandbox);
+        release_sandbox(m_sandbox);
         m_command_hider.reset();
         KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().unmount(m_interp);
     }

@@ -34,6 +34,18 @@ int refuse(Tcl_Interp *interp, const std::string &command)
     return TCL_ERROR;
 }
 
+// A script still running while the tool ends the mount gets an error rather
+// than reaching a manager with nothing mounted.
+bool unmounted(Tcl_Interp *interp)
+{
+    if (KHD_TCL_FILESYSTEM_ACCESS::serves_calling_thread())
+    {
+        return false;
+    }
+    set_result(interp, "the constraint files are no longer mounted");
+    return true;
+}
+
 // ---- safe interpreters below the sandbox -------------------------------------
 // `interp` of a sandboxed interpreter: Tcl's own, hidden, called through the
 // command record taken before hiding it; every interpreter it creates is
@@ -112,6 +124,10 @@ int finish_return(Tcl_Interp *interp)
 
 int source_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
+    if (unmounted(interp))
+    {
+        return TCL_ERROR;
+    }
     Tcl_Obj *path = nullptr;
     Tcl_Obj *encoding_name = nullptr;
     if (objc == 2)
@@ -306,6 +322,10 @@ bool parse_access(Tcl_Interp *interp, Tcl_Obj *word, ACCESS &access)
 
 int open_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
+    if (unmounted(interp))
+    {
+        return TCL_ERROR;
+    }
     if (objc < 2 || objc > 4)
     {
         Tcl_WrongNumArgs(interp, 1, objv, "fileName ?access? ?permissions?");
@@ -477,6 +497,10 @@ int set_stat_array(Tcl_Interp *interp, Tcl_Obj *var, const Tcl_StatBuf &buf)
 
 int file_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
+    if (unmounted(interp))
+    {
+        return TCL_ERROR;
+    }
     if (objc < 2)
     {
         Tcl_WrongNumArgs(interp, 1, objv, "subcommand ?arg ...?");

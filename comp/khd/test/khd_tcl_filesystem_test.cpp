@@ -352,6 +352,37 @@ TEST_F(TclFilesystem, UnmountDropsChannelsItCannotClose)
     EXPECT_EQ(value(m_interp, "open top.sdc"), "1");
 }
 
+namespace
+{
+int unmount_now(ClientData data, Tcl_Interp *, int, Tcl_Obj *const[])
+{
+    static_cast<std::unique_ptr<KHD_TCL_FILESYSTEM_MOUNT_PROXY> *>(data)->reset();
+    return TCL_OK;
+}
+} // namespace
+
+TEST_F(TclFilesystem, ToolCommandsAliasedIntoTheSandboxMayEndTheMount)
+{
+    mount();
+    Tcl_CreateObjCommand(m_interp, "unmount_now", unmount_now, &m_proxy, nullptr);
+    ASSERT_EQ(value(m_interp, std::string("interp alias ") + KHD_TCL_FILESYSTEM_MOUNT_PROXY::get_interpreter_name() +
+                                  " unmount_now {} unmount_now"),
+              "unmount_now");
+    // The sandbox is still running when the mount ends: its channel is left
+    // to it, and nothing it calls afterwards reaches the files.
+    EXPECT_EQ(eval(sandbox(), "set ch [open ten.txt]; unmount_now; read $ch"), TCL_ERROR);
+    EXPECT_EQ(m_proxy, nullptr);
+    EXPECT_EQ(eval(m_interp, "update idletasks"), TCL_OK);
+    bool forgotten = false;
+    for (const MSG_DEBUG_RECORD &d : msg_recorded_debug())
+    {
+        forgotten = forgotten || d.text == "KHD TCL VFS : closed file channel 1 left over from an earlier mount";
+    }
+    EXPECT_TRUE(forgotten);
+    mount();
+    EXPECT_EQ(value(sandbox(), "open top.sdc"), "1");
+}
+
 TEST_F(TclFilesystem, PathsClaimedOnlyOnTheMountingThread)
 {
     mount();
@@ -446,6 +477,7 @@ TEST_F(TclFilesystem, ManagerReadsSeeksAndDropsWrites)
 // fresh process of its own.
 TEST_F(TclFilesystem, TransientSwitchGivesWritableChannels)
 {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -480,6 +512,7 @@ TEST_F(TclFilesystem, TransientSwitchGivesWritableChannels)
             std::exit(failures == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(FuzzReplay, TclSandbox)
