@@ -5,6 +5,8 @@
 #include <tuple>
 #include <type_traits>
 
+#include "switchreader/switchreader.h"
+
 namespace
 {
 const char *c_arg(const std::string &value)

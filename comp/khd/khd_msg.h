@@ -19,3 +19,4 @@ KHD_API bool khd_post_and_delete(MSG_POST *msg, MSG_REPORT *report = nullptr);
 
 // One debug line on the "KHD" channel.
 KHD_API int khd_print_debug(MSG_D_LEVEL level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "noticeboard/noticeboard.h"
+#include "scriptbind/scriptbind.h"
 
 const char *const GEN_DB_DIR_NAME = "db";
 const char *const GEN_KDB_DIR_NAME = "kdb";
@@ -423,7 +424,9 @@ std::string gen_get_relative_path_if_starts_with_project_dir(const std::string &
 
 bool gen_get_is_qt() { return process_state().is_qt; }
 bool gen_debug_is_customer_build() { return process_state().customer_build; }
-bool gen_is_stcl_load() { return process_state().stcl_load; }
+// A Tcl `load` counts on the thread that runs it; the setter forces it on for
+// every thread.
+bool gen_is_stcl_load() { return process_state().stcl_load || stcl_is_tcl_load_running(); }
 void gen_set_is_qt(bool on) { process_state().is_qt = on; }
 void gen_set_customer_build(bool on) { process_state().customer_build = on; }
 void gen_set_stcl_load(bool on) { process_state().stcl_load = on; }

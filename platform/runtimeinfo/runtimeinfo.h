@@ -137,7 +137,8 @@ std::string gen_get_db_dir_full_name();
 std::string gen_get_relative_path_if_starts_with_project_dir(const std::string &path);
 
 // Process kind: the graphical front end, a customer build, a Tcl load in
-// progress. All false unless a test sets them.
+// progress (true on the thread running Tcl's wrapped `load`, or everywhere
+// once set). The others are false unless a test sets them.
 bool gen_get_is_qt();
 bool gen_debug_is_customer_build();
 bool gen_is_stcl_load();

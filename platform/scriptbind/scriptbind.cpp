@@ -347,8 +347,17 @@ namespace
 // Tcl's own `load`, wrapped so that a library it loads counts as loaded
 // dynamically: Tcl holds its library lock while the library's load-time
 // set-up runs, so that set-up must not register a static package then.
+thread_local int t_tcl_loads = 0;
+
+struct TCL_LOAD_ON_THIS_THREAD
+{
+    TCL_LOAD_ON_THIS_THREAD() { ++t_tcl_loads; }
+    ~TCL_LOAD_ON_THIS_THREAD() { --t_tcl_loads; }
+};
+
 int tcl_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
+    const TCL_LOAD_ON_THIS_THREAD on_this_thread;
     BINDING &b = binding();
     {
         std::lock_guard<std::recursive_mutex> lock(b.mutex);
@@ -380,6 +389,11 @@ bool wrap_tcl_load(Tcl_Interp *interp)
     return true;
 }
 } // namespace
+
+bool stcl_is_tcl_load_running()
+{
+    return t_tcl_loads > 0;
+}
 
 extern "C" int Kvplatform_Init(Tcl_Interp *interp)
 {

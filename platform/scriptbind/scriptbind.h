@@ -54,6 +54,9 @@ bool stcl_require_tcl_package(const std::string &package, const std::string &ver
 // the platform package, loads a library, that is while packages come in
 // dynamically.
 bool stcl_is_dynamically_loading();
+// True while Tcl's `load`, as wrapped by the platform package, runs on the
+// calling thread (other threads see false).
+bool stcl_is_tcl_load_running();
 
 // ---- package set-up --------------------------------------------------------
 // Brackets the registration or unregistration of one package's commands.

@@ -2,8 +2,11 @@
 
 #include <tcl.h>
 
+#include <thread>
+
 #include "kvtest.h"
 #include "poolalloc/poolalloc.h"
+#include "runtimeinfo/runtimeinfo.h"
 #include "scriptbind/scriptbind.h"
 
 namespace
@@ -111,4 +114,38 @@ TEST_F(Scriptbind, PlatformPackageRunsRegisteredSetups)
     EXPECT_EQ(stcl_tcl_eval("::korvane::load_library ../x", &result), TCL_ERROR);
     EXPECT_EQ(result, "Invalid library name \"../x\"");
     EXPECT_FALSE(stcl_is_dynamically_loading());
+}
+
+namespace
+{
+// What the init procedure of a static package saw while `load` ran it.
+struct LOAD_PROBE
+{
+    bool here = false;
+    bool other_thread = true;
+};
+LOAD_PROBE s_load_probe;
+
+int load_probe_init(Tcl_Interp *)
+{
+    s_load_probe.here = gen_is_stcl_load();
+    std::thread other([] { s_load_probe.other_thread = gen_is_stcl_load(); });
+    other.join();
+    return TCL_OK;
+}
+} // namespace
+
+TEST_F(Scriptbind, TclLoadCountsOnlyOnTheLoadingThread)
+{
+    Tcl_StaticPackage(nullptr, "Loadprobe", load_probe_init, load_probe_init);
+    ASSERT_EQ(Kvplatform_Init(stcl_get_interpreter()), TCL_OK);
+    EXPECT_FALSE(gen_is_stcl_load());
+    std::string result;
+    ASSERT_EQ(stcl_tcl_eval("load {} Loadprobe", &result), TCL_OK) << result;
+    EXPECT_TRUE(s_load_probe.here);
+    EXPECT_FALSE(s_load_probe.other_thread);
+    EXPECT_FALSE(gen_is_stcl_load());
+    // A failing load leaves the flag off as well.
+    EXPECT_EQ(stcl_tcl_eval("load {} Nosuchpackage", &result), TCL_ERROR);
+    EXPECT_FALSE(gen_is_stcl_load());
 }
