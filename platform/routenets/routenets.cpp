@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-// Stored form: "wires <n> <w>...\ntiles <bits as 0 and 1>-\n", then one line
+// Stored form (the lines of routenets_full.cpp follow): "wires <n> <w>...\ntiles <bits as 0 and 1>-\n", then one line
 // "net <type> <trees>" per network that has trees, each tree on a line
 // "<n> <id>...". Models without networks keep the first two lines only.
 bool CDB_ROUTING_MODEL::write_bytes(std::string &out) const
@@ -33,6 +33,7 @@ bool CDB_ROUTING_MODEL::write_bytes(std::string &out) const
             os << '\n';
         }
     }
+    write_full(os);
     out = os.str();
     return true;
 }
@@ -72,9 +73,16 @@ bool CDB_ROUTING_MODEL::read_bytes(const std::string &in)
     std::map<int, CDB_ROUTING_MODEL_NETWORK> networks;
     int type = 0;
     size_t trees = 0;
+    CDB_ROUTING_MODEL full;
     while (is >> key)
     {
-        if (key != "net" || !(is >> type >> trees) || trees > in.size() || networks.count(type) != 0)
+        if (key != "net")
+        {
+            if (!full.read_full(key, is, in.size()))
+                return false;
+            continue;
+        }
+        if (!(is >> type >> trees) || trees > in.size() || networks.count(type) != 0)
         {
             return false;
         }
@@ -100,5 +108,11 @@ bool CDB_ROUTING_MODEL::read_bytes(const std::string &in)
     m_dangling_wires = std::move(wires);
     m_tile_usage = std::move(tiles);
     m_networks = std::move(networks);
+    for (int t = 0; t < 3; ++t)
+        m_re_networks[t] = std::move(full.m_re_networks[t]);
+    m_routing = std::move(full.m_routing);
+    m_tile_settings = std::move(full.m_tile_settings);
+    m_voltages = std::move(full.m_voltages);
+    m_slacks = std::move(full.m_slacks);
     return true;
 }
