@@ -412,7 +412,7 @@ bool KHD_DATABASE_UTILS::merge_re_networks(KHD_DESIGN &design, KHD_SNAPSHOT snap
                             "khd_debug." + svc + "." + partition_name(partition) + "." + snapshot.to_string() +
                                 ".initial-routing.gz",
                             later);
-        routing->attach_atom_netlist(state->has_netlist() ? &state->get_netlist() : nullptr, CDB_TRAVERSE::LOCAL);
+        routing->attach_atom_netlist(state->has_netlist() ? &state->get_netlist() : nullptr, CDB_TRAVERSE::FLATTEN);
         CDB_RE_ROUTING::GID_MAP map = identity_gid_map;
         if (khd_reuse_kdb_for_clone_partition_enabled())
         {
