@@ -9,6 +9,7 @@
 #include "khd_routing_split_fixture.h"
 #include "kvtest.h"
 #include "modelstore/modelstore.h"
+#include "templatekit/templatekit.h"
 
 namespace fs = std::filesystem;
 
@@ -27,10 +28,10 @@ bool has_line(const std::string &line)
     const std::vector<std::string> lines = khd_lines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
-std::string dump(const CDB_RE_ROUTING &r)
+std::string dump(const CDB_RE_ROUTING &r, bool skip = false)
 {
     std::ostringstream os;
-    r.debug_dump(os, false);
+    r.debug_dump(os, skip);
     return os.str();
 }
 
@@ -288,4 +289,54 @@ TEST(KhdDatabaseRoutingDeathTest, CloneRelocationMovesElementsOrKeepsThem)
             ::testing::ExitedWithCode(0), "")
             << entry << flip;
     }
+}
+
+TEST(KhdDatabaseRouting, FullDebugMergeWritesTheRoutingDumps)
+{
+    IN_TEMP_DIR tmp;
+    ROUTED_DESIGN d;
+    KHD_PARTITION &c = d.child_partition();
+    KHD_DATABASE_MODEL_UTILS::split_routing_into_models(c, d.path(c), KHD_SNAPSHOT::ROUTED, d.chip, true);
+    // Past synthesized the dumps leave out the port terminals.
+    const std::string child_share = dump(*d.model(c).get_re_routing(), true);
+    const std::string initial = dump(d.flat(), true);
+    ASSERT_TRUE(KHD_DATABASE_UTILS::merge_re_networks(*d.f.design, KHD_SNAPSHOT::ROUTED, true));
+    const std::string svc = KHD_ROOT::get().get_kdb_service()->get_name();
+    const auto gz = [](const std::string &name) {
+        KTL_ZIFSTREAM in(name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(gz("khd_debug." + svc + ".__flat__.routed.initial-routing.gz"), initial);
+    EXPECT_EQ(gz("khd_debug." + svc + "." + c.get_vlnv().get_name() + ".routed.initial-routing.gz"), child_share);
+    // Routed: the flat routing was emptied and holds the child's share only.
+    EXPECT_EQ(gz("khd_debug." + svc + ".__merged__.routed.merged-routing.gz"), dump(d.flat(), true));
+    EXPECT_EQ(d.flat().get_size(), 4);
+    EXPECT_TRUE(has_line("merge_partition started with non-empty chip routing!"));
+}
+
+namespace
+{
+// In a child process, since the minimal debug switch is read once per process.
+bool minimal_debug_dumps()
+{
+    IN_TEMP_DIR tmp;
+    KHD_SCOPED_INI on("khd_debug", "on");
+    ROUTED_DESIGN d;
+    KHD_PARTITION &c = d.child_partition();
+    KHD_DATABASE_MODEL_UTILS::split_routing_into_models(c, d.path(c), KHD_SNAPSHOT::ROUTED, d.chip, true);
+    KHD_DATABASE_MODEL_UTILS::process_routing_model(c, {}, KHD_SNAPSHOT::PLACED);
+    const std::string base = "khd_debug." + c.get_vlnv().get_library() + "." + c.get_vlnv().get_name();
+    const std::string share = dump(*d.model(c).get_re_routing());
+    const auto gz = [](const std::string &name) {
+        KTL_ZIFSTREAM in(name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    return gz(base + ".routed-commit.routing.gz") == share && gz(base + ".placed-load.routing.gz") == share;
+}
+} // namespace
+
+TEST(KhdDatabaseRoutingDeathTest, MinimalDebugDumpsTheSplitAndTheLoadedRouting)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(minimal_debug_dumps() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
