@@ -215,6 +215,11 @@ TEST(KhdDatabaseRouting, ReadOnlyPartitionMustKeepItsRouting)
     // Not checked before routing.
     KHD_DATABASE_MODEL_UTILS::split_routing_into_models(c, d.path(c), KHD_SNAPSHOT::PLACED, d.chip, false);
     EXPECT_EQ(&d.model(c), stored);
+    // A read-only partition holding more than one state is left alone.
+    ASSERT_NE(c.add_state(KHD_PARTITION::BBIC), nullptr);
+    c.set_current_state(KHD_PARTITION::DEFAULT);
+    KHD_DATABASE_MODEL_UTILS::split_routing_into_models(c, d.path(c), routed, d.chip, true);
+    EXPECT_EQ(&d.model(c), stored);
 }
 
 TEST(KhdDatabaseRouting, PreservedSlacksNeedANegativeNodeAndDriver)
