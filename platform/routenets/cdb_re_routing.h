@@ -141,8 +141,8 @@ public:
     void remap_atom_ids(const ATOM_ID_MAP &remap);
     // Appends the nets of part, element values passed through map and ports
     // renumbered from part's bound netlist to this one's. False, with this
-    // routing unchanged, when an element maps to no element or a port's atom
-    // is not in this routing's netlist.
+    // routing unchanged, when an element maps to no element, a port's atom
+    // is not in this routing's netlist or a value names no port.
     bool merge_partition(const CDB_RE_ROUTING &part, const GID_MAP &map);
     // Drops removed nodes and unreferenced ports; old_to_new, when given,
     // receives each old node's new index (-1 for dropped ones).
@@ -158,8 +158,9 @@ public:
     // One line per node, indented by depth. skip leaves out the terminals of
     // port nodes.
     void debug_dump(std::ostream &os, bool skip) const;
-    // Stored form (the routing model's); read answers false on malformed text
-    // or counts above limit, leaving the routing unchanged.
+    // Stored form (the routing model's); read answers false on malformed text,
+    // counts above limit or a node value that is neither an element, a port
+    // index nor -1, leaving the routing unchanged.
     void write_text(std::ostream &os) const;
     bool read_text(std::istream &is, size_t limit);
 

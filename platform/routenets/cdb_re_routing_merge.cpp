@@ -60,9 +60,14 @@ bool CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING &part, const GID_MAP &
                 }
                 values[static_cast<size_t>(n)] = index;
             }
-            else
+            else if (v == -1)
             {
                 values[static_cast<size_t>(n)] = v;
+            }
+            else
+            {
+                // An index past the port table would name one of ours.
+                return false;
             }
         }
     }
@@ -263,6 +268,8 @@ bool CDB_RE_ROUTING::read_text(std::istream &is, size_t limit)
         int value = 0;
         int parent = 0;
         if (!(is >> value >> parent) || parent < -1 || parent >= static_cast<int>(i))
+            return false;
+        if (value != -1 && !is_route_element_value(value) && !is_port_value(value, ports))
             return false;
         if (parent == -1)
             tree.add_root(value);

@@ -69,6 +69,10 @@ TEST(CdbReRoutingMerge, MapsElementsAndRenumbersPortsOrLeavesTheTargetAlone)
     elsewhere.attach_atom_netlist(&other, CDB_TRAVERSE::FLATTEN);
     EXPECT_FALSE(elsewhere.merge_partition(d.part, {}));
     EXPECT_EQ(elsewhere.get_size(), 0);
+    // And a value past the part's port table.
+    d.part.tree().add_root(7);
+    EXPECT_FALSE(d.flat.merge_partition(d.part, {}));
+    EXPECT_EQ(dump(d.flat), merged);
 }
 
 TEST(CdbReRoutingMerge, RemapCompressClearAndComparisons)
@@ -150,6 +154,7 @@ TEST(CdbReRoutingMerge, FullRoutingModelRoundTripsAndRejectsMalformedText)
         "wires 0\ntiles -\nrenet 1 0\nrenet 1 0\n", // twice
         "wires 0\ntiles -\nrouting 0 1 0\n5 -2\n",
         "wires 0\ntiles -\nrouting 9999 0 0\n",
+        "wires 0\ntiles -\nrouting 0 1 0\n3 -1\n",     // a port index past the table
         "wires 0\ntiles -\nsettings 2 0\n",
         "wires 0\ntiles -\nvolts 0\n",
         "wires 0\ntiles -\nslacks 1\n-5\n",
