@@ -47,6 +47,11 @@ public:
     static bool use_new_sclk_ownership_rules();
     // Forgets the cached choice (tests).
     static void reset_sclk_ownership_rules_cache();
+    // Records in the new model the tiles the partition occupies and their
+    // settings (forwards to the database's tile split).
+    static void split_hslp_tiles(CDB_ROUTING_MODEL &model, const KHD_PARTITION &partition,
+                                 const CDB_ATOM_NETLIST &netlist, const CDB_CHIP_DB_ENTRY &chip_db,
+                                 KHD_SNAPSHOT snapshot);
 };
 
 class KHD_API KHD_RE_ROUTING_SPLITTER

@@ -91,6 +91,9 @@ public:
     static void merge_hslp_tile_info(KHD_DESIGN &design, KHD_PARTITION &partition, KHD_SNAPSHOT snapshot,
                                      bool design_has_pr_partition);
     static void set_partition_successfully_compiled(KHD_PARTITION &partition, bool value);
+    // Merges every partition's routing into the flat chip's routing; false
+    // when a partition's routing cannot be merged.
+    static bool merge_re_networks(KHD_DESIGN &design, KHD_SNAPSHOT snapshot, bool debug);
     bool perform_eco_on_imported_partition(const KHD_PARTITION &partition);
     bool export_design(const std::string &file, bool version_compatible, std::list<FIO_PATH> &written_files,
                        bool metadata, const std::vector<std::string> &extra, const std::string &text);

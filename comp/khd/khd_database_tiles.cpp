@@ -116,9 +116,10 @@ void KHD_DATABASE_UTILS::merge_hslp_tile_info(KHD_DESIGN &design, KHD_PARTITION 
     if (!family_has_tiles(*chip) || state == nullptr || !state->has_routing())
         return;
     const CDB_ROUTING_MODEL &routing = state->get_routing();
-    const std::vector<int32_t> *tile_settings_vec = &routing.get_tile_settings();
+    const std::vector<int32_t> *tile_settings_vec =
+        routing.get_tile_settings() ? &*routing.get_tile_settings() : nullptr;
     const std::vector<bool> *tile_usage_vec = &routing.get_tile_usage();
-    if (tile_settings_vec->empty() || tile_usage_vec->empty())
+    if (tile_settings_vec == nullptr || tile_settings_vec->empty() || tile_usage_vec->empty())
         return;
     CDB_PWR_TILE_SETTING_INFO *info = chip->get_pwr_tile_setting_info();
     MSG_ASSERT("KHD", info != nullptr);
@@ -183,7 +184,9 @@ void split_hslp_tiles(CDB_ROUTING_MODEL &model, const KHD_PARTITION &partition, 
     MSG_ASSERT("KHD", info != nullptr);
 
     const size_t num_tiles = static_cast<size_t>(info->get_num_tiles());
-    std::vector<int32_t> *tile_settings_vec = &model.get_tile_settings();
+    if (!model.get_tile_settings())
+        model.get_tile_settings().emplace();
+    std::vector<int32_t> *tile_settings_vec = &*model.get_tile_settings();
     std::vector<bool> *tile_usage_vec = &model.get_tile_usage();
     if (tile_settings_vec->empty())
         tile_settings_vec->assign(num_tiles, CDB_PWR_TILE_SETTING_MAX_SETTING);

@@ -1,8 +1,8 @@
 // Load-time set-up of the library, in the order the library needs it. C++
 // does not order statics across files, so every static registration and
 // load-time table of the library lives here: the memory pool first, the
-// archive restoration filter, the message ids, the notification targets, and
-// last the test fixtures' family table.
+// clone relocation table, the archive restoration filter, the message ids,
+// the notification targets, and last the test fixtures' family table.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -21,6 +21,11 @@ namespace
 {
 const MEM_INITIALIZER s_mem_initializer("KHD");
 } // namespace
+
+// File-level maps of the model utilities: the clone relocation table that the
+// clone-partition processing fills and the routing merge reads.
+#include "khd_database_routing_internal.h"
+KHD_CLONE_RELOCATION_TABLE khd_clone_relocation_table;
 
 // What the export and import services let the model store restore from an
 // archive: everything except the metadata model that sits behind a state's

@@ -100,10 +100,18 @@ public:
     void init_pwr_tile_setting_info_if_needed(const DEV_DEVICE *device);
     CDB_PWR_TILE_SETTING_INFO *get_pwr_tile_setting_info() { return m_pwr_tiles.get(); }
     const CDB_PWR_TILE_SETTING_INFO *get_pwr_tile_setting_info() const { return m_pwr_tiles.get(); }
+    // Preserved router slacks of the flat routing and the power-supply
+    // voltages; in memory only.
+    CDB_RE_PRESSLACK_CONTAINER &get_preserved_router_slacks() { return m_preserved_slacks; }
+    const CDB_RE_PRESSLACK_CONTAINER &get_preserved_router_slacks() const { return m_preserved_slacks; }
+    CDB_POWER_SUPPLY_VOLTAGES &get_power_supply_voltages() { return m_power_supply_voltages; }
+    const CDB_POWER_SUPPLY_VOLTAGES &get_power_supply_voltages() const { return m_power_supply_voltages; }
 
 private:
     std::shared_ptr<CDB_PWR_TILE_SETTING_INFO> m_pwr_tiles;
     CDB_RE_ROUTING m_routing;
+    CDB_RE_PRESSLACK_CONTAINER m_preserved_slacks;
+    CDB_POWER_SUPPLY_VOLTAGES m_power_supply_voltages;
     CDB_RE_NETWORK m_crf;
     CDB_RE_NETWORK m_blc;
     std::set<int32_t> m_hard_crf_nodes;

@@ -4,6 +4,8 @@
 // port table, CRF and BLC route-element networks, and the per-element
 // queries of partial-reconfiguration mask generation.
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -128,6 +130,40 @@ public:
     const SCLK_SET &get_extracted_others_sclks() const { return m_cut_others_sclks; }
     const SCLK_SET &get_extracted_own_sclks() const { return m_cut_own_sclks; }
 
+    // ---- whole routings: load, merge, commit
+    // Old atom number to new one.
+    using ATOM_ID_MAP = std::unordered_map<int32_t, int32_t>;
+    // Maps a route-element value (bit 31 set) to the value to use instead.
+    using GID_MAP = std::function<int(int)>;
+    // Live nodes: the node count less the removed ones.
+    int get_size() const { return m_tree.size() - m_tree.deleted_count(); }
+    // Renumbers the atoms of the port table; numbers not in the table stay.
+    void remap_atom_ids(const ATOM_ID_MAP &remap);
+    // Appends the nets of part, element values passed through map and ports
+    // renumbered from part's bound netlist to this one's. False, with this
+    // routing unchanged, when an element maps to no element, a port's atom
+    // is not in this routing's netlist or a value names no port.
+    bool merge_partition(const CDB_RE_ROUTING &part, const GID_MAP &map);
+    // Drops removed nodes and unreferenced ports; old_to_new, when given,
+    // receives each old node's new index (-1 for dropped ones).
+    void compress(std::vector<int> *old_to_new = nullptr);
+    // Empties the nets, ports and wire counts; the netlist binding stays.
+    void clear();
+    // Same nets in the same order, ports compared by their terminals.
+    bool operator==(const CDB_RE_ROUTING &other) const;
+    // The route elements alone (ports stepped over), every sibling list in
+    // ascending order of value: equal for routings that differ only in the
+    // order of nets and branches or in port numbering.
+    CDB_RE_NETWORK get_canonical_unified_network() const;
+    // One line per node, indented by depth. skip leaves out the terminals of
+    // port nodes.
+    void debug_dump(std::ostream &os, bool skip) const;
+    // Stored form (the routing model's); read answers false on malformed text,
+    // counts above limit or a node value that is neither an element, a port
+    // index nor -1, leaving the routing unchanged.
+    void write_text(std::ostream &os) const;
+    bool read_text(std::istream &is, size_t limit);
+
     // The routing's own critical section, made with it.
     std::mutex &get_mutex() const { return *m_mutex; }
 
@@ -164,6 +200,34 @@ private:
     SCLK_SET m_cut_others_sclks;
     SCLK_SET m_cut_own_sclks;
 };
+
+// A preserved router slack: the routing node value it belongs to and the
+// slack kept for it.
+struct CDB_RE_PRESSLACK
+{
+    int32_t key = 0;
+    int64_t slack = 0;
+    bool operator==(const CDB_RE_PRESSLACK &) const = default;
+};
+
+// Preserved router slacks in the order they were added.
+class CDB_RE_PRESSLACK_CONTAINER
+{
+public:
+    void add(const CDB_RE_PRESSLACK &slack) { m_slacks.push_back(slack); }
+    size_t size() const { return m_slacks.size(); }
+    bool empty() const { return m_slacks.empty(); }
+    void clear() { m_slacks.clear(); }
+    std::vector<CDB_RE_PRESSLACK>::const_iterator begin() const { return m_slacks.begin(); }
+    std::vector<CDB_RE_PRESSLACK>::const_iterator end() const { return m_slacks.end(); }
+    bool operator==(const CDB_RE_PRESSLACK_CONTAINER &) const = default;
+
+private:
+    std::vector<CDB_RE_PRESSLACK> m_slacks;
+};
+
+// Power-supply voltages as the chip keeps them.
+using CDB_POWER_SUPPLY_VOLTAGES = std::vector<std::vector<std::vector<int>>>;
 
 class CDB_RE_ROUTING_INI
 {

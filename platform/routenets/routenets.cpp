@@ -3,8 +3,7 @@
 
 #include <sstream>
 
-// Stored form: "wires <n> <w>...\ntiles <bits as 0 and 1>-\n", then, when the
-// model has tile settings, "hslp <n> <setting>...\n", then one line
+// Stored form (the lines of routenets_full.cpp follow): "wires <n> <w>...\ntiles <bits as 0 and 1>-\n", then one line
 // "net <type> <trees>" per network that has trees, each tree on a line
 // "<n> <id>...". Models without networks keep the first two lines only.
 bool CDB_ROUTING_MODEL::write_bytes(std::string &out) const
@@ -21,13 +20,6 @@ bool CDB_ROUTING_MODEL::write_bytes(std::string &out) const
         os << (b ? '1' : '0');
     }
     os << "-\n";
-    if (!m_tile_settings.empty())
-    {
-        os << "hslp " << m_tile_settings.size();
-        for (int32_t t : m_tile_settings)
-            os << ' ' << t;
-        os << '\n';
-    }
     for (const auto &[type, network] : m_networks)
     {
         if (network.empty())
@@ -41,6 +33,7 @@ bool CDB_ROUTING_MODEL::write_bytes(std::string &out) const
             os << '\n';
         }
     }
+    write_full(os);
     out = os.str();
     return true;
 }
@@ -80,21 +73,16 @@ bool CDB_ROUTING_MODEL::read_bytes(const std::string &in)
     std::map<int, CDB_ROUTING_MODEL_NETWORK> networks;
     int type = 0;
     size_t trees = 0;
-    std::vector<int32_t> settings;
+    CDB_ROUTING_MODEL full;
     while (is >> key)
     {
-        if (key == "hslp" && settings.empty() && networks.empty())
+        if (key != "net")
         {
-            size_t count = 0;
-            if (!(is >> count) || count == 0 || count > in.size())
+            if (!full.read_full(key, is, in.size()))
                 return false;
-            settings.resize(count);
-            for (int32_t &t : settings)
-                if (!(is >> t))
-                    return false;
             continue;
         }
-        if (key != "net" || !(is >> type >> trees) || trees > in.size() || networks.count(type) != 0)
+        if (!(is >> type >> trees) || trees > in.size() || networks.count(type) != 0)
         {
             return false;
         }
@@ -118,8 +106,13 @@ bool CDB_ROUTING_MODEL::read_bytes(const std::string &in)
         }
     }
     m_dangling_wires = std::move(wires);
-    m_tile_settings = std::move(settings);
     m_tile_usage = std::move(tiles);
     m_networks = std::move(networks);
+    for (int t = 0; t < 3; ++t)
+        m_re_networks[t] = std::move(full.m_re_networks[t]);
+    m_routing = std::move(full.m_routing);
+    m_tile_settings = std::move(full.m_tile_settings);
+    m_voltages = std::move(full.m_voltages);
+    m_slacks = std::move(full.m_slacks);
     return true;
 }

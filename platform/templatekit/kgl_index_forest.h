@@ -3,6 +3,7 @@
 // parent, first child and next sibling (-1 for none) and a deleted mark.
 // Deleted nodes keep their index; walks skip them. Roots are siblings from
 // the first root on.
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -82,6 +83,50 @@ public:
             out.insert(out.end(), part.begin(), part.end());
         }
         return out;
+    }
+
+    // Drops every node and root.
+    void clear()
+    {
+        m_nodes.clear();
+        m_first_root = m_last_root = -1;
+    }
+    // Nodes marked deleted.
+    INDEX deleted_count() const
+    {
+        INDEX n = 0;
+        for (const NODE &x : m_nodes)
+            n += x.deleted ? 1 : 0;
+        return n;
+    }
+    // Puts every sibling list (the roots included) into the order of less
+    // on the values; the sort is stable.
+    template <class LESS>
+    void sort_siblings(const LESS &less)
+    {
+        const auto by_value = [&](INDEX a, INDEX b) { return less(value(a), value(b)); };
+        const auto relink = [&](INDEX first, INDEX &new_first, INDEX &new_last) {
+            std::vector<INDEX> list;
+            for (INDEX n = first; n != -1; n = node(n).next_sibling)
+                list.push_back(n);
+            std::stable_sort(list.begin(), list.end(), by_value);
+            new_first = list.empty() ? -1 : list.front();
+            new_last = list.empty() ? -1 : list.back();
+            for (size_t k = 0; k < list.size(); ++k)
+                m_nodes[static_cast<size_t>(list[k])].next_sibling = k + 1 < list.size() ? list[k + 1] : -1;
+        };
+        relink(m_first_root, m_first_root, m_last_root);
+        for (INDEX i = 0; i < size(); ++i)
+        {
+            NODE &n = m_nodes[static_cast<size_t>(i)];
+            if (n.first_child == -1)
+                continue;
+            INDEX first = -1;
+            INDEX last = -1;
+            relink(n.first_child, first, last);
+            m_nodes[static_cast<size_t>(i)].first_child = first;
+            m_nodes[static_cast<size_t>(i)].last_child = last;
+        }
     }
 
 private:
