@@ -108,6 +108,19 @@ KCU_API KCU_PARALLEL_MERGE kcu_merge_parallel_elapsed_text(const std::string &te
                                                             int64_t own_elapsed,
                                                             const std::vector<std::string> &own_cells);
 
+// ---- settings panels (kcu_settings_panels.cpp) -------------------------------
+// The file categories end with 24, the report types with 3.
+KCU_API void kcu_add_settings_panels(RDB_FOLDER_OBJECT *app_folder, const KCU_FRAMEWORK *framework,
+                                     const uint8_t *file_categories, const int *report_types);
+KCU_API RDB_TABLE_OBJECT *kcu_create_compiler_settings_panel(const CMP_FACADE *facade, const std::string &name,
+                                                             const uint8_t *file_categories,
+                                                             const int *report_types);
+KCU_API void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade,
+                                                                RDB_NEW_TABLE_OBJECT *table);
+// Whether the variable's row may show: 473 to 476 only with a simulation tool.
+KCU_API bool kcu_is_tool_setting_reportable(const CMP_FACADE *facade, ACF_VARIABLE_TYPE_ENUM variable);
+KCU_API bool kcu_is_in_file_categories(const uint8_t *file_categories, ACF_VARIABLE_TYPE_ENUM variable);
+
 // ---- INI switches stored in a settings assignment ---------------------------
 // Applies the switches the variable's assignment on the name space lists.
 KCU_API void kcu_process_ini_vars(const HDB_NAMESPACE *name_space, ACF_VARIABLE_TYPE_ENUM variable);

@@ -142,8 +142,7 @@ void kcu_create_report_skeleton(RDB_REPORT &report, const CMP_FACADE *facade)
         auto *non_default =
             dynamic_cast<RDB_NEW_TABLE_OBJECT *>(folder->find_object_by_path(RDB_FLOW_NON_DEFAULT_GLOBAL_SETTINGS));
         KCU_REQUIRE(non_default, "object");
-        // The non-default global settings rows are the settings panels' work;
-        // the table stays with its header until they are added.
+        kcu_create_non_default_global_settings_information(facade, non_default);
     }
     auto *log = new RDB_TEXT_OBJECT("Flow Log");
     log->set_text("");
@@ -338,12 +337,13 @@ void kcu_add_ini_statistics_panel(RDB_FOLDER_OBJECT *app_folder, const KCU_FRAME
 }
 
 void kcu_add_common_panels(RDB_FOLDER_OBJECT *flow_folder, RDB_FOLDER_OBJECT *app_folder,
-                           const KCU_FRAMEWORK *framework, const uint8_t *, const int *, bool)
+                           const KCU_FRAMEWORK *framework, const uint8_t *file_categories, const int *report_types,
+                           bool skip_settings)
 {
     const KCU_FRAMEWORK &frame = checked(framework);
     KCU_THREAD_RESOURCE_MANAGER::create_report_panel(*app_folder);
-    // The settings panels of the tool come here once the settings library
-    // answers the traits and defaults they list.
+    if (!skip_settings)
+        kcu_add_settings_panels(app_folder, &frame, file_categories, report_types);
     if (RDB_TABLE_OBJECT *usage = kcu_collect_ini_usage(&frame))
         rdb_util_add_or_update_object(app_folder, usage);
     if (!frame.check_if_customer_release())

@@ -51,6 +51,8 @@ public:
         ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
         {
             ACF_SCOPED_READ_LOCK lock(acf);
+            // The revision's one chip: the settings report shows its device.
+            m_section->create_chip(acf->get_global_value(ACF_VARIABLE_TYPE_DEVICE));
             for (const ACF_ASSIGNMENT *a : acf->get_assignment_coll())
             {
                 int section_type = 0;

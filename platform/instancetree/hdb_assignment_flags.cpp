@@ -28,9 +28,8 @@ bool hdb_set_default_assignment(HDB_NAMESPACE &ns, int variable, const std::stri
     if (!hdb_set_assignment(ns, variable, value, std::string(), &section_type))
         return false;
     ns.find_single_option_for_update(variable)->get_assignment().set_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT);
-    ns.find_section(section_type, "")
-        ->find_single_option_for_update(variable)
-        ->get_assignment()
-        .set_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT);
+    HDB_SECTION *section = ns.find_section(section_type, "");
+    section->find_single_option_for_update(variable)->get_assignment().set_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT);
+    section->record_assignment(variable, value)->set_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT);
     return true;
 }

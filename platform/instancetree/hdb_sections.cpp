@@ -61,7 +61,11 @@ bool hdb_set_assignment(HDB_NAMESPACE &ns, int variable, const std::string &valu
         return false;
     const int type = acf_get_variable_section_type(static_cast<ACF_VARIABLE_TYPE_ENUM>(variable));
     ns.set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
-    ns.get_or_create_section(type, "")->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
+    HDB_SECTION *section = ns.get_or_create_section(type, "");
+    section->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
+    // The settings reports walk the records.
+    if (name.empty())
+        section->record_assignment(variable, value);
     if (section_type != nullptr)
         *section_type = type;
     return true;
@@ -72,8 +76,10 @@ bool hdb_set_assignment_in_section(HDB_NAMESPACE &ns, int section_type, int vari
 {
     if (variable < 1)
         return false;
-    ns.get_or_create_section(section_type, section_name)
-        ->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
+    HDB_SECTION *section = ns.get_or_create_section(section_type, section_name);
+    section->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
+    if (name.empty())
+        section->record_assignment(variable, value);
     if (section_name.empty())
         ns.set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::OTHER, name);
     return true;

@@ -119,8 +119,15 @@ public:
             m_flags |= 1U << flag;
     }
 
+    // The target text as the settings walk reads it (empty: none).
+    const std::string &get_target_str() const { return m_target; }
+    // An HDL parameter handed to an entity rather than a setting.
+    bool is_parameter() const { return m_parameter; }
+    void set_parameter(bool on) { m_parameter = on; }
+
 private:
     friend class HDB_SECTION;
+    bool m_parameter = false;
     HDB_ASSIGNMENT_ORIGIN m_origin;
     std::string m_target;
     uint32_t m_flags = 0;
@@ -412,12 +419,23 @@ public:
     // them.
     HDB_ASSIGNMENT *create_assignment(const HDB_CREATE_ASGN_INFO &info);
     std::vector<HDB_ASSIGNMENT *> find_assignment(int variable) const;
+    // Every assignment record, in the order made (hdb_section_records.cpp).
+    std::vector<HDB_ASSIGNMENT *> get_assignments() const;
+    // Child sections, in the order made; create_section makes one when absent.
+    HDB_SECTION *create_section(int type, const std::string &name);
+    std::vector<HDB_SECTION *> get_sections() const;
+    // Records a revision assignment: a list variable gets a new record, any
+    // other replaces the value of its untargeted record (made when absent,
+    // keeping the first place).
+    HDB_ASSIGNMENT *record_assignment(int variable, const std::string &value);
 
 private:
     int m_type;
     std::string m_name;
     std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
+    std::vector<std::unique_ptr<HDB_SECTION>> m_child_sections;
 };
+
 
 // A design entity of a name space with its assignment sections (type 38: the
 // entity's own assignments).
@@ -431,10 +449,16 @@ public:
     HDB_SECTION *create_section(const HDB_CREATE_ASGN_INFO &info);
     // An assignment in the info's section (made when absent).
     HDB_ASSIGNMENT *create_assignment(const HDB_CREATE_ASGN_INFO &info);
+    // The component's sections in the order made.
+    std::vector<HDB_SECTION *> get_sections() const;
+    // A library primitive rather than a design entity of the user's.
+    bool is_primitive() const { return m_primitive; }
+    void set_primitive(bool on) { m_primitive = on; }
 
 private:
     std::string m_name;
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
+    bool m_primitive = false;
 };
 
 class HDB_DEVICE
@@ -453,9 +477,14 @@ class HDB_CHIP
 public:
     HDB_DEVICE *get_device() { return m_device.get(); }
     void set_device(std::unique_ptr<HDB_DEVICE> device) { m_device = std::move(device); }
+    // The chip's own settings (type 6, named after the device); null until
+    // made.
+    HDB_SECTION *get_section() const { return m_section.get(); }
+    HDB_SECTION *get_or_create_section();
 
 private:
     std::unique_ptr<HDB_DEVICE> m_device;
+    std::unique_ptr<HDB_SECTION> m_section;
 };
 
 class HDB_NAMESPACE : public HDB_OPTION_INTERFACE
@@ -468,6 +497,10 @@ public:
     // that name.
     HDB_CHIP *begin_chip() const;
     HDB_CHIP *create_chip(const std::string &device_name);
+    // Every chip in the order made, and the sub-sections in the order made
+    // (hdb_section_records.cpp).
+    std::vector<HDB_CHIP *> get_chips() const;
+    std::vector<HDB_SECTION *> get_sections() const;
     // The action-point tree that carries the revision's assignments: the
     // name space itself in this store.
     HDB_OPTION_INTERFACE *get_action_pt_tree() { return this; }

@@ -289,6 +289,15 @@ public:
     // The text of the last failure posted; empty after a success.
     std::string get_last_error_text() const;
 
+    // Whether the revision's settings can no longer be read: no project is
+    // open (settingsbook_panels.cpp).
+    bool is_revision_information_unavailable() const;
+    // The variable's default for the family (a family's own default wins
+    // over the common one); null when it has none. The entity and the flag
+    // are the suite's and select nothing here.
+    const char *get_assignment_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family,
+                                             const char *entity = nullptr, bool flag = false) const;
+
 private:
     ACF_MANAGER() = default;
 };

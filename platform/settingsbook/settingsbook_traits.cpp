@@ -1,7 +1,10 @@
 #include "settingsbook/settingsbook.h"
+#include "settingsbook/settingsbook_panels.h"
 
 bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait)
 {
+    if (acf_panel_trait_of(type, trait))
+        return true;
     static const struct
     {
         int variable;

@@ -82,6 +82,14 @@ const UI_NAME k_ui_names[] = {
     {840, "Routability Optimization"},
     {1149, "Area Optimization Effort"},
     {1176, "Fast Compile Flow"},
+    {10, "Auto Shift Register Replacement"},
+    {327, "Clock Region Sharing"},
+    {473, "EDA Simulation Netlist"},
+    {500, "Auto Packed Registers"},
+    {ACF_VARIABLE_TYPE_DEVICE, "Device"},
+    {ACF_VARIABLE_TYPE_FAMILY, "Family"},
+    {ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY, "Top-level entity name"},
+    {1010, "Fitter Seed Pass"},
 };
 } // namespace
 
@@ -174,4 +182,12 @@ std::string acf_get_variable_ui_name_string(ACF_VARIABLE_TYPE_ENUM type)
         if (n.variable == type)
             return n.name;
     return acf_get_variable_user_name(type);
+}
+
+std::string acf_enum_internal_name_to_user_string(const std::string &internal_name)
+{
+    for (const ENUM_VALUE_INFO &v : k_enum_values)
+        if (internal_name == v.internal_name)
+            return v.user_name;
+    return std::string();
 }

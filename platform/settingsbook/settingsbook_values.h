@@ -56,3 +56,7 @@ int acf_get_variable_section_type(ACF_VARIABLE_TYPE_ENUM type);
 
 // The name of the variable in the user interface; its user name when it has none.
 std::string acf_get_variable_ui_name_string(ACF_VARIABLE_TYPE_ENUM type);
+
+// The user name of the enumerated value whose internal name is the text
+// (exact); empty when none is.
+std::string acf_enum_internal_name_to_user_string(const std::string &internal_name);

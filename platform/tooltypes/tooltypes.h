@@ -8,6 +8,7 @@ class HDB_NAMESPACE;
 enum ETI_EDA_CATEGORY_TYPE : int
 {
     ETI_EDA_CATEGORY_NONE = 0,
+    ETI_EDA_CATEGORY_SIMULATION = 1,
     ETI_EDA_CATEGORY_FORMAL_VERIFICATION = 4,
 };
 
@@ -22,6 +23,7 @@ class TSET_TOOL
 public:
     explicit TSET_TOOL(ETI_EDA_TOOL_ENUM tool = ETI_EDA_TOOL_NONE) : m_tool(tool) {}
     ETI_EDA_TOOL_ENUM tool_enum() const { return m_tool; }
+    bool is_none() const { return m_tool == ETI_EDA_TOOL_NONE; }
 
 private:
     ETI_EDA_TOOL_ENUM m_tool;

@@ -1,0 +1,339 @@
+// The settings panels of a tool report: the tool's compiler-settings table
+// and the flow's non-default global settings, read from the revision's
+// assignment sections.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cmp_facade.h"
+#include "instancetree/instancetree.h"
+#include "kcu_framework.h"
+#include "kcu_msg.h"
+#include "kcu_reporting_sys.h"
+#include "reportstore/rdb_report_kinds.h"
+#include "reportstore/reportstore.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "settingsbook/settingsbook.h"
+#include "settingsbook/settingsbook_panels.h"
+#include "settingsbook/settingsbook_values.h"
+#include "tooltypes/tooltypes.h"
+
+namespace
+{
+const char *const MODULE = "KCU";
+
+#define KCU_REQUIRE(cond, text)                                                                                      \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(cond))                                                                                                   \
+            MSG_INTERNAL_ERROR::report(text, MODULE, __FILE__, __LINE__);                                              \
+    } while (0)
+
+constexpr int CATEGORY_END = 24;
+constexpr int MAX_CATEGORIES = 24;
+constexpr int REPORT_TYPE_END = 3;
+constexpr int MAX_REPORT_TYPES = 3;
+constexpr int TRAIT_NOT_IN_TOOL_SETTINGS = 66;
+constexpr int TRAIT_NOT_IN_NON_DEFAULTS = 63;
+constexpr int ROW_COLOUR_CHANGED = 4;
+constexpr const char *NOT_SUPPORTED = "-- (Not supported for targeted family)";
+
+// Several rows may share a key: a variable at its default (v + 1002) and
+// variable v + 1000 set otherwise sort to the same place and both show.
+using SETTINGS_ROWS = std::multimap<int, std::vector<std::string>>;
+using LISTED = std::vector<int>;
+using NON_DEFAULT_ROWS = std::map<std::string, std::vector<std::vector<std::string>>>;
+
+int sort_key(int variable, const std::vector<std::string> &row)
+{
+    if (variable == ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY)
+        return 0;
+    if (variable == ACF_VARIABLE_TYPE_FAMILY)
+        return 1;
+    const bool at_default = row.size() == 3 && gen_stricmp(row[1], row[2]) == 0;
+    return variable + 2 + (at_default ? 1000 : 0);
+}
+
+bool qualifies(ACF_VARIABLE_TYPE_ENUM variable, const int *report_types)
+{
+    KCU_REQUIRE(report_types != nullptr, "!report_types.empty()");
+    for (int i = 0; i < MAX_REPORT_TYPES && report_types[i] != REPORT_TYPE_END; ++i)
+    {
+        const int trait = report_types[i] == 0 ? 10 : report_types[i] == 1 ? 11 : report_types[i] == 2 ? 12 : 0;
+        if (trait != 0 && acf_test_variable_trait_of(variable, trait))
+            return true;
+    }
+    return false;
+}
+
+struct COLLECT_CONTEXT
+{
+    const CMP_FACADE *facade;
+    const ACF_MANAGER *acf;
+    const uint8_t *categories;
+    const int *report_types;
+    SETTINGS_ROWS &rows;
+    LISTED &listed;
+};
+
+void collect_compiler_settings(const COLLECT_CONTEXT &c, const HDB_SECTION &section)
+{
+    const DEV_FAMILY_ENUM family = c.facade->get_internal_family();
+    for (const HDB_ASSIGNMENT *assignment : section.get_assignments())
+    {
+        KCU_REQUIRE(assignment != nullptr, "assignment != NULL");
+        const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
+        const bool is_qualified = qualifies(variable, c.report_types);
+        const std::string option = acf_get_variable_ui_name_string(variable);
+        if (!is_qualified || !acf_is_variable_allowed_in_section_type(variable, section.get_type()) ||
+            !acf_variable_includes_family(variable, family) ||
+            acf_test_variable_trait_of(variable, TRAIT_NOT_IN_TOOL_SETTINGS) ||
+            !kcu_is_tool_setting_reportable(c.facade, variable) || !kcu_is_in_file_categories(c.categories, variable) ||
+            std::find(c.listed.begin(), c.listed.end(), variable) != c.listed.end())
+            continue;
+        std::string setting = assignment->get_value_str();
+        const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
+        std::string def = default_value != nullptr ? default_value : "";
+        const char *window_default =
+            default_value != nullptr ? acf_get_report_window_default(variable, false, false, family) : nullptr;
+        if (variable != ACF_VARIABLE_TYPE_FAMILY)
+        {
+            setting = acf_string_to_user_friendly(setting);
+            def = acf_string_to_user_friendly(def);
+        }
+        if (default_value != nullptr && window_default != nullptr)
+        {
+            if (gen_stricmp(setting, def) == 0)
+                setting = window_default;
+            def = window_default;
+        }
+        std::vector<std::string> row{option, setting, def};
+        const int key = sort_key(variable, row);
+        c.rows.emplace(key, std::move(row));
+        c.listed.push_back(variable);
+    }
+    for (const HDB_SECTION *child : section.get_sections())
+    {
+        if (child != nullptr)
+            collect_compiler_settings(c, *child);
+    }
+}
+
+struct NON_DEFAULT_CONTEXT
+{
+    const CMP_FACADE *facade;
+    const ACF_MANAGER *acf;
+    const std::string &top_name;
+    const std::string &entity;
+    NON_DEFAULT_ROWS &rows;
+};
+
+bool never_non_default(const HDB_ASSIGNMENT &a)
+{
+    const int variable = a.get_variable();
+    for (int v : {79, 80, 81, 91, static_cast<int>(ACF_VARIABLE_TYPE_FAMILY), static_cast<int>(ACF_VARIABLE_TYPE_DEVICE)})
+        if (variable == v)
+            return true;
+    const auto type = static_cast<ACF_VARIABLE_TYPE_ENUM>(variable);
+    const int category = acf_get_file_category(type);
+    return a.is_parameter() || !a.get_target_str().empty() || a.test_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT) ||
+           category == ACF_FILE_CATEGORY_CONSTRAINT_FILES || category == ACF_FILE_CATEGORY_ENTITY_FILES ||
+           acf_test_variable_trait_of(type, TRAIT_NOT_IN_NON_DEFAULTS);
+}
+
+void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::string &section_name,
+                                  const std::vector<HDB_ASSIGNMENT *> &assignments,
+                                  const std::vector<HDB_SECTION *> &children)
+{
+    const std::string section_id =
+        section_name.empty() || section_name == c.top_name ? std::string(RDB_NONE) : section_name;
+    const bool global = gen_stricmp(section_id, RDB_NONE) == 0 && gen_stricmp(c.entity, RDB_NONE) == 0;
+    const DEV_FAMILY_ENUM family = c.facade->get_internal_family();
+    for (const HDB_ASSIGNMENT *assignment : assignments)
+    {
+        KCU_REQUIRE(assignment != nullptr, "asgn != NULL");
+        if (never_non_default(*assignment))
+            continue;
+        const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
+        const std::string user_name = acf_get_variable_user_name(variable);
+        const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
+        const std::string setting = acf_string_to_user_friendly(assignment->get_value_str());
+        const std::string def = acf_string_to_user_friendly(default_value != nullptr ? default_value : "");
+        if (gen_stricmp(setting, def) == 0 && global)
+            continue;
+        std::string default_column = RDB_NONE;
+        if (!def.empty())
+        {
+            const char *window_default = acf_get_report_window_default(variable, false, false, family);
+            default_column = window_default != nullptr ? window_default : def;
+        }
+        const std::string setting_column = acf_variable_includes_family(variable, family) ? setting : NOT_SUPPORTED;
+        c.rows[user_name].push_back({user_name, setting_column, default_column, c.entity, section_id});
+    }
+    for (const HDB_SECTION *child : children)
+    {
+        if (child != nullptr)
+            collect_non_default_settings(c, child->get_name(), child->get_assignments(), child->get_sections());
+    }
+}
+
+const ACF_MANAGER *checked_acf_for_report()
+{
+    const ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    KCU_REQUIRE(acf, "acf_mgr");
+    KCU_REQUIRE(!acf->is_revision_information_unavailable(),
+                "ACF mananger may have been closed already. It may be needed to write the report");
+    return acf;
+}
+} // namespace
+
+bool kcu_is_tool_setting_reportable(const CMP_FACADE *facade, ACF_VARIABLE_TYPE_ENUM variable)
+{
+    if (variable < 473 || variable > 476)
+        return true;
+    const TSET_UTIL util(facade != nullptr ? facade->get_revision_namespace() : nullptr);
+    return !util.get_tool(ETI_EDA_CATEGORY_SIMULATION).is_none();
+}
+
+bool kcu_is_in_file_categories(const uint8_t *file_categories, ACF_VARIABLE_TYPE_ENUM variable)
+{
+    KCU_REQUIRE(file_categories != nullptr, "!assignment_types.empty()");
+    const int category = acf_get_file_category(variable);
+    for (int i = 0; i < MAX_CATEGORIES && file_categories[i] != CATEGORY_END; ++i)
+    {
+        if (file_categories[i] == category)
+            return true;
+    }
+    return false;
+}
+
+RDB_TABLE_OBJECT *kcu_create_compiler_settings_panel(const CMP_FACADE *facade, const std::string &name,
+                                                     const uint8_t *file_categories, const int *report_types)
+{
+    KCU_REQUIRE(facade != nullptr, "facade != NULL");
+    RDB_TABLE_OBJECT *table = rdb_create_table(name);
+    table->add_row(rdb_create_row({RDB_OPTION, RDB_SETTING, RDB_DEFAULT_VALUE}));
+
+    SETTINGS_ROWS rows;
+    LISTED listed;
+    const COLLECT_CONTEXT context{facade, checked_acf_for_report(), file_categories, report_types, rows, listed};
+    HDB_NAMESPACE *revision = facade->get_revision_namespace();
+    if (revision != nullptr)
+    {
+        // Chips first: a chip's own value wins over the revision's.
+        for (HDB_CHIP *chip : revision->get_chips())
+        {
+            if (const HDB_SECTION *section = chip->get_section())
+                collect_compiler_settings(context, *section);
+        }
+        for (const HDB_SECTION *section : revision->get_sections())
+            collect_compiler_settings(context, *section);
+    }
+
+    KCU_REQUIRE(file_categories != nullptr, "!assignment_types.empty()");
+    bool device_row = false;
+    bool decided = false;
+    for (int i = 0; i < MAX_CATEGORIES && !decided; ++i)
+    {
+        const int category = file_categories[i];
+        if (category >= CATEGORY_END)
+            break;
+        if (category != 4 && category != 5)
+            continue;
+        decided = true;
+        HDB_CHIP *chip = revision != nullptr ? revision->begin_chip() : nullptr;
+        KCU_REQUIRE(chip != nullptr && chip->get_device() != nullptr,
+                    "chip != NULL && chip->get_device() != NULL");
+        device_row = category == 5 || gen_stricmp(chip->get_device()->get_name(), "AUTO") != 0;
+    }
+    if (device_row)
+    {
+        std::vector<std::string> row{acf_get_variable_ui_name_string(ACF_VARIABLE_TYPE_DEVICE),
+                                     revision->begin_chip()->get_device()->get_name()};
+        const int key = sort_key(ACF_VARIABLE_TYPE_DEVICE, row);
+        rows.emplace(key, std::move(row));
+    }
+
+    for (const auto &[key, cells] : rows)
+    {
+        RDB_TABLE_ROW *row = rdb_create_row(cells);
+        if (cells.size() == 3 && cells[1] != cells[2])
+            rdb_set_table_row_color(row, ROW_COLOUR_CHANGED, true);
+        table->add_row(row);
+    }
+    return table;
+}
+
+void kcu_add_settings_panels(RDB_FOLDER_OBJECT *app_folder, const KCU_FRAMEWORK *framework,
+                             const uint8_t *file_categories, const int *report_types)
+{
+    KCU_REQUIRE(framework != nullptr && framework->get_facade() != nullptr,
+                "framework != NULL && framework->get_facade() != NULL");
+    const std::string app_name = framework->get_app_name();
+    RDB_FOLDER_OBJECT *folder = app_folder;
+    if (gen_stricmp(app_name, "Analysis & Synthesis") == 0)
+    {
+        RDB_OBJECT *existing = app_folder != nullptr ? app_folder->find_object(RDB_SETTINGS) : nullptr;
+        if (existing != nullptr && existing->get_type() == RDB_OBJECT_TYPE_FOLDER)
+        {
+            folder = rdb_get_folder_by_name(app_folder, RDB_SETTINGS, true);
+        }
+        else
+        {
+            folder = new RDB_FOLDER_OBJECT(RDB_SETTINGS);
+            KCU_REQUIRE(folder != nullptr, "folder != NULL");
+            folder->set_creator_module(framework->get_dbg_name());
+            if (app_folder == nullptr || !app_folder->add_object_to_list_top(folder))
+            {
+                delete folder;
+                folder = nullptr;
+            }
+        }
+    }
+    const std::string name = app_name + " " + RDB_SETTINGS;
+    RDB_TABLE_OBJECT *table =
+        kcu_create_compiler_settings_panel(framework->get_facade(), name, file_categories, report_types);
+    if (folder == nullptr || table == nullptr)
+    {
+        delete table;
+        MSG_INTERNAL_ERROR::report("folder != NULL && object != NULL", MODULE, __FILE__, __LINE__);
+        return;
+    }
+    table->set_creator_module(framework->get_dbg_name());
+    if (RDB_OBJECT *old = folder->find_object(name))
+        folder->remove_object_from_list(old);
+    folder->add_object_to_list_top(table);
+}
+
+void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade, RDB_NEW_TABLE_OBJECT *table)
+{
+    const ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    KCU_REQUIRE(acf, "acf_manager");
+    if (acf->is_revision_information_unavailable())
+        return;
+    KCU_REQUIRE(table != nullptr && facade != nullptr, "table != NULL && facade != NULL");
+    const HDB_NAMESPACE *revision = facade->get_revision_namespace();
+    if (revision == nullptr)
+        return;
+    const std::string top_name = revision->get_name();
+    NON_DEFAULT_ROWS rows;
+    const std::string none = RDB_NONE;
+    collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, none, rows}, top_name, {},
+                                 revision->get_sections());
+    for (const HDB_SOURCE_COMPONENT *component : revision->get_components())
+    {
+        KCU_REQUIRE(component != nullptr, "sc != 0");
+        if (component->is_primitive())
+            continue;
+        const std::string entity = component->get_name() == top_name ? none : component->get_name();
+        collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, entity, rows},
+                                     component->get_name(), {}, component->get_sections());
+    }
+    for (const auto &[user_name, list] : rows)
+    {
+        for (const std::vector<std::string> &cells : list)
+            table->add_row(rdb_create_row(cells));
+    }
+}

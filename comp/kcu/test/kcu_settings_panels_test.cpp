@@ -1,0 +1,189 @@
+// The settings panels: the tool's compiler-settings table (order, chip
+// values, the device row, report types) and the flow's non-default global
+// settings, read from a revision on an open project.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kcu_framework_fixture.h"
+#include "kcu_reporting_sys.h"
+#include "kvfacade_settable.h"
+#include "kvproject.h"
+#include "reportstore/rdb_report_kinds.h"
+#include "reportstore/reportstore.h"
+#include "settingsbook/settingsbook.h"
+#include "tooltypes/tooltypes.h"
+
+namespace
+{
+using ROWS = std::vector<std::vector<std::string>>;
+
+ROWS rows_of(const RDB_TABLE_OBJECT &table)
+{
+    ROWS rows;
+    for (int i = 0; i < table.get_number_of_rows(); ++i)
+    {
+        std::vector<std::string> cells;
+        for (const RDB_TABLE_ELEMENT *e : *table.get_row(i))
+            cells.push_back(e ? e->get_string() : std::string());
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+const uint8_t FITTER_CATEGORIES[] = {0, 3, 5, 2, 1, 13, 15, 24};
+const int FITTER_TYPES[] = {0, 3};
+
+// An open project and a revision "top" with one chip.
+struct SETTINGS_RUN
+{
+    explicit SETTINGS_RUN(const std::string &device = "AUTO")
+    {
+        EXPECT_EQ(ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()),
+                  ACF_MANAGER::LEGAL);
+        ns = HDB_NAMESPACE::create("top", "top");
+        chip = ns->create_chip(device);
+        facade.open_revision_section(ns.get(), 0);
+    }
+    ~SETTINGS_RUN() { ACF_MANAGER::get_acf_manager()->close_project(); }
+    void set(int variable, const std::string &value) { hdb_set_assignment(*ns, variable, value, "", nullptr); }
+    ROWS table(const uint8_t *categories = FITTER_CATEGORIES, const int *types = FITTER_TYPES)
+    {
+        std::unique_ptr<RDB_TABLE_OBJECT> t(kcu_create_compiler_settings_panel(&facade, "Fitter Settings",
+                                                                               categories, types));
+        return rows_of(*t);
+    }
+    kvtest::PROJECT_DIR dir{"top"};
+    std::unique_ptr<HDB_NAMESPACE> ns;
+    HDB_CHIP *chip = nullptr;
+    TEST_CMP_FACADE_SETTABLE facade;
+};
+
+const std::vector<std::string> HEADER{"Option", "Setting", "Default Value"};
+} // namespace
+
+TEST(KcuSettingsPanels, EntityFamilyThenKeyOrderAndCollidingKeysBothStay)
+{
+    SETTINGS_RUN run;
+    run.set(10, "ON");     // at its default: key 1012
+    run.set(1010, "ON");   // set otherwise: key 1012 too
+    run.set(500, "Off");   // set otherwise: key 502
+    run.set(ACF_VARIABLE_TYPE_FAMILY, "Drovenal");
+    run.set(ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY, "top");
+    run.set(1194, "ON");   // trait 66: never a tool setting
+    EXPECT_EQ(run.table(), (ROWS{HEADER,
+                                 {"Top-level entity name", "top", ""},
+                                 {"Family", "Drovenal", ""},
+                                 {"Auto Packed Registers", "Off", "AUTO"},
+                                 {"Device", "AUTO"},
+                                 {"Auto Shift Register Replacement", "Auto", "Auto"},
+                                 {"Fitter Seed Pass", "On", "Off"}}));
+}
+
+TEST(KcuSettingsPanels, ChipValueWinsAndReportTypesSelect)
+{
+    SETTINGS_RUN run("D1");
+    run.set(500, "Off");
+    run.set(433, "Balanced"); // a synthesis setting: trait 11 only
+    run.chip->get_or_create_section()->record_assignment(500, "On");
+    EXPECT_EQ(run.table(), (ROWS{HEADER, {"Auto Packed Registers", "On", "AUTO"}, {"Device", "D1"}}));
+    const int synthesis[] = {1, 3};
+    EXPECT_EQ(run.table(FITTER_CATEGORIES, synthesis),
+              (ROWS{HEADER, {"Device", "D1"}, {"Synthesis Optimization Goal", "Balanced", "Balanced"}}));
+    const int none[] = {3, 0};
+    EXPECT_EQ(run.table(FITTER_CATEGORIES, none), (ROWS{HEADER, {"Device", "D1"}}));
+}
+
+TEST(KcuSettingsPanels, DeviceRowByCategories)
+{
+    const uint8_t four_first[] = {0, 4, 5, 24};
+    const uint8_t four_only[] = {0, 4, 24};
+    const uint8_t end_first[] = {0, 24, 5};
+    const struct
+    {
+        const char *device;
+        const uint8_t *categories;
+        bool row;
+    } cases[] = {
+        {"AUTO", FITTER_CATEGORIES, true}, {"AUTO", four_first, false}, {"D1", four_first, true},
+        {"d1", four_only, true},           {"auto", four_only, false},  {"D1", end_first, false},
+    };
+    for (const auto &c : cases)
+    {
+        SETTINGS_RUN run(c.device);
+        const ROWS rows = run.table(c.categories);
+        EXPECT_EQ(rows.size(), c.row ? 2u : 1u) << c.device;
+        if (c.row && rows.size() == 2)
+            EXPECT_EQ(rows[1], (std::vector<std::string>{"Device", c.device}));
+    }
+}
+
+TEST(KcuSettingsPanels, ToolSettingsNeedTheirTool)
+{
+    SETTINGS_RUN run("D1");
+    run.set(473, "ON");
+    EXPECT_EQ(run.table().size(), 2u);
+    tset_set_tool(*run.ns, ETI_EDA_CATEGORY_SIMULATION, 2);
+    EXPECT_EQ(run.table()[1], (std::vector<std::string>{"EDA Simulation Netlist", "On", "Off"}));
+}
+
+TEST(KcuSettingsPanels, NonDefaultGlobalSettings)
+{
+    SETTINGS_RUN run;
+    run.set(544, "OFF");  // global at its default: not listed
+    run.set(685, "3.0");
+    run.set(327, "ON");   // not a setting of the generic family
+    run.set(ACF_VARIABLE_TYPE_FAMILY, "Drovenal");
+    run.set(1175, "abc"); // trait 63
+    run.set(ACF_VARIABLE_TYPE_SDC_FILE, "a.sdc");
+    hdb_set_default_assignment(*run.ns, 1178, "Normal Effort");
+    HDB_CREATE_ASGN_INFO entity;
+    entity.section_type = 38;
+    entity.variable = 544;
+    entity.value = "OFF";
+    run.ns->create_component("core")->create_assignment(entity);
+    HDB_CREATE_ASGN_INFO partition = entity;
+    partition.section_type = 36;
+    partition.section_name = "part_a";
+    run.ns->create_component("top")->create_assignment(partition);
+    HDB_CREATE_ASGN_INFO targeted = entity;
+    targeted.target = "top|u1";
+    run.ns->find_component("core")->create_assignment(targeted);
+    HDB_SOURCE_COMPONENT *primitive = run.ns->create_component("lut");
+    primitive->set_primitive(true);
+    primitive->create_assignment(entity);
+
+    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+    kcu_create_non_default_global_settings_information(&run.facade, &table);
+    EXPECT_EQ(rows_of(table), (ROWS{{"327", "-- (Not supported for targeted family)", "Off", "None", "None"},
+                                    {"544", "Off", "Off", "core", "None"},
+                                    {"544", "Off", "Off", "None", "part_a"},
+                                    {"685", "3.0", "1.0", "None", "None"}}));
+
+    // Without an open project nothing is added.
+    ACF_MANAGER::get_acf_manager()->close_project();
+    RDB_NEW_TABLE_OBJECT empty("t");
+    kcu_create_non_default_global_settings_information(&run.facade, &empty);
+    EXPECT_EQ(empty.get_number_of_rows(), 0);
+}
+
+TEST(KcuSettingsPanels, SettingsPanelGoesFirstAndReplacesItsOldCopy)
+{
+    KCU_FRAME_FIXTURE fixture;
+    SETTINGS_RUN run("D1");
+    run.set(500, "Off");
+    fixture.frame.set_facade(new TEST_CMP_FACADE_SETTABLE);
+    static_cast<TEST_CMP_FACADE_SETTABLE *>(fixture.frame.get_facade())->open_revision_section(run.ns.get(), 0);
+    RDB_FOLDER_OBJECT folder("Fitter");
+    kcu_get_table_object(&folder, "Other", {"A"});
+    kcu_add_settings_panels(&folder, &fixture.frame, FITTER_CATEGORIES, FITTER_TYPES);
+    kcu_add_settings_panels(&folder, &fixture.frame, FITTER_CATEGORIES, FITTER_TYPES);
+    const std::string name = std::string(fixture.frame.get_app_name()) + " Settings";
+    ASSERT_EQ(folder.get_objects().size(), 2u);
+    EXPECT_EQ(folder.get_objects()[0]->get_name(), name);
+    EXPECT_EQ(folder.get_objects()[0]->get_creator_module(), fixture.frame.get_dbg_name());
+    EXPECT_EQ(rows_of(*static_cast<RDB_TABLE_OBJECT *>(folder.get_objects()[0])).size(), 3u);
+    fixture.frame.set_facade(nullptr);
+}

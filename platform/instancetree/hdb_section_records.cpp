@@ -1,0 +1,87 @@
+// Assignment records of sections, child sections, chip sections and the
+// walks the settings reports take over them.
+#include "instancetree/instancetree.h"
+
+#include "settingsbook/settingsbook.h"
+
+namespace
+{
+constexpr int CHIP_SECTION_TYPE = 6;
+
+template <typename T>
+std::vector<T *> pointers(const std::vector<std::unique_ptr<T>> &owned)
+{
+    std::vector<T *> out;
+    out.reserve(owned.size());
+    for (const auto &p : owned)
+        out.push_back(p.get());
+    return out;
+}
+} // namespace
+
+std::vector<HDB_ASSIGNMENT *> HDB_SECTION::get_assignments() const
+{
+    return pointers(m_assignments);
+}
+
+HDB_SECTION *HDB_SECTION::create_section(int type, const std::string &name)
+{
+    for (const auto &child : m_child_sections)
+    {
+        if (child->get_type() == type && child->get_name() == name)
+            return child.get();
+    }
+    m_child_sections.push_back(std::make_unique<HDB_SECTION>(type, name));
+    return m_child_sections.back().get();
+}
+
+std::vector<HDB_SECTION *> HDB_SECTION::get_sections() const
+{
+    return pointers(m_child_sections);
+}
+
+HDB_ASSIGNMENT *HDB_SECTION::record_assignment(int variable, const std::string &value)
+{
+    if (!acf_is_list_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(variable)))
+    {
+        for (const auto &a : m_assignments)
+        {
+            if (a->get_variable() == variable && a->get_target().empty())
+            {
+                // A new value is a new assignment: earlier flags go.
+                a->m_value = value;
+                a->m_flags = 0;
+                return a.get();
+            }
+        }
+    }
+    HDB_CREATE_ASGN_INFO info;
+    info.section_type = m_type;
+    info.variable = variable;
+    info.value = value;
+    HDB_ASSIGNMENT *made = create_assignment(info);
+    made->m_origin = HDB_ASSIGNMENT_ORIGIN::OTHER;
+    return made;
+}
+
+std::vector<HDB_SECTION *> HDB_SOURCE_COMPONENT::get_sections() const
+{
+    return pointers(m_sections);
+}
+
+HDB_SECTION *HDB_CHIP::get_or_create_section()
+{
+    if (!m_section)
+        m_section = std::make_unique<HDB_SECTION>(CHIP_SECTION_TYPE, m_device ? m_device->get_name() : std::string());
+    return m_section.get();
+}
+
+std::vector<HDB_CHIP *> HDB_NAMESPACE::get_chips() const
+{
+    return pointers(m_chips);
+}
+
+std::vector<HDB_SECTION *> HDB_NAMESPACE::get_sections() const
+{
+    return pointers(m_sections);
+}

@@ -1,0 +1,141 @@
+// File categories, section types, report defaults, user-friendly texts and
+// report traits of the settings variables (see settingsbook_panels.h).
+#include "settingsbook/settingsbook_panels.h"
+
+#include "runtimeinfo/runtimeinfo.h"
+#include "settingsbook/settingsbook_values.h"
+
+namespace
+{
+constexpr int ENTITY_SECTION_TYPE = 38;
+constexpr int PARTITION_SECTION_TYPE = 36;
+
+struct PANEL_VARIABLE
+{
+    int variable;
+    ACF_FILE_CATEGORY_ENUM category;
+    unsigned traits;             // bit n: trait 10 + n (10, 11, 12); bit 3: trait 63
+    const char *default_value;   // null: none
+    const char *report_default;  // null: the report window shows the default
+};
+
+constexpr unsigned T10 = 1, T11 = 2, T12 = 4, T63 = 8;
+
+const PANEL_VARIABLE k_panel_variables[] = {
+    {ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY, ACF_FILE_CATEGORY_GENERAL, T10 | T11 | T12, nullptr, nullptr},
+    {ACF_VARIABLE_TYPE_FAMILY, ACF_FILE_CATEGORY_GENERAL, T10 | T11 | T12, nullptr, nullptr},
+    {10, ACF_FILE_CATEGORY_SYNTHESIS, T10 | T11, "ON", "Auto"},
+    {324, ACF_FILE_CATEGORY_GENERAL, T10 | T11, "Balanced", nullptr},
+    {327, ACF_FILE_CATEGORY_FITTER, T10, "OFF", nullptr},
+    {433, ACF_FILE_CATEGORY_SYNTHESIS, T11, "Balanced", nullptr},
+    {473, ACF_FILE_CATEGORY_EDA, T10, "OFF", nullptr},
+    {500, ACF_FILE_CATEGORY_FITTER, T10, "AUTO", nullptr},
+    {544, ACF_FILE_CATEGORY_FITTER, T10, "OFF", nullptr},
+    {683, ACF_FILE_CATEGORY_FITTER, T10, "NORMAL", "Normal"},
+    {685, ACF_FILE_CATEGORY_FITTER, T10, "1.0", nullptr},
+    {ACF_VARIABLE_TYPE_DEVICE, ACF_FILE_CATEGORY_DEVICE, 0, nullptr, nullptr},
+    {1010, ACF_FILE_CATEGORY_FITTER, T10, "OFF", nullptr},
+    {ACF_VARIABLE_TYPE_DESIGN_HASH, ACF_FILE_CATEGORY_SIGNATURE, T63, nullptr, nullptr},
+    {1178, ACF_FILE_CATEGORY_FITTER, T10, "Normal Effort", nullptr},
+    {ACF_VARIABLE_TYPE_SDC_FILE, ACF_FILE_CATEGORY_CONSTRAINT_FILES, 0, nullptr, nullptr},
+    {ACF_VARIABLE_TYPE_SDC_ENTITY_FILE, ACF_FILE_CATEGORY_ENTITY_FILES, 0, nullptr, nullptr},
+    {ACF_VARIABLE_TYPE_TCL_ENTITY_FILE, ACF_FILE_CATEGORY_ENTITY_FILES, 0, nullptr, nullptr},
+    {ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE, ACF_FILE_CATEGORY_ENTITY_FILES, 0, nullptr, nullptr},
+};
+
+struct FAMILY_DEFAULT
+{
+    int variable;
+    DEV_FAMILY_ENUM family;
+    const char *default_value;
+};
+
+const FAMILY_DEFAULT k_family_defaults[] = {
+    {685, DEV_FAMILY_DROVENAL, "2.0"},
+};
+
+const PANEL_VARIABLE *find_panel_variable(ACF_VARIABLE_TYPE_ENUM type)
+{
+    for (const PANEL_VARIABLE &v : k_panel_variables)
+        if (v.variable == type)
+            return &v;
+    return nullptr;
+}
+} // namespace
+
+ACF_FILE_CATEGORY_ENUM acf_get_file_category(ACF_VARIABLE_TYPE_ENUM type)
+{
+    const PANEL_VARIABLE *v = find_panel_variable(type);
+    return v != nullptr ? v->category : ACF_FILE_CATEGORY_GENERAL;
+}
+
+bool acf_is_variable_allowed_in_section_type(ACF_VARIABLE_TYPE_ENUM type, int section_type)
+{
+    return section_type == acf_get_variable_section_type(type) || section_type == ENTITY_SECTION_TYPE ||
+           section_type == PARTITION_SECTION_TYPE;
+}
+
+const char *acf_get_report_window_default(ACF_VARIABLE_TYPE_ENUM type, bool, bool, DEV_FAMILY_ENUM)
+{
+    const PANEL_VARIABLE *v = find_panel_variable(type);
+    return v != nullptr ? v->report_default : nullptr;
+}
+
+std::string acf_string_to_user_friendly(const std::string &text)
+{
+    if (gen_stricmp(text, "on") == 0)
+        return "On";
+    if (gen_stricmp(text, "off") == 0)
+        return "Off";
+    std::string user = acf_enum_internal_name_to_user_string(text);
+    return user.empty() ? text : user;
+}
+
+bool acf_panel_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait)
+{
+    unsigned bit = 0;
+    switch (trait)
+    {
+    case 10:
+        bit = T10;
+        break;
+    case 11:
+        bit = T11;
+        break;
+    case 12:
+        bit = T12;
+        break;
+    case 63:
+        bit = T63;
+        break;
+    default:
+        return false;
+    }
+    const PANEL_VARIABLE *v = find_panel_variable(type);
+    return v != nullptr && (v->traits & bit) != 0;
+}
+
+bool ACF_MANAGER::is_revision_information_unavailable() const
+{
+    return !is_project_open();
+}
+
+const char *ACF_MANAGER::get_assignment_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family,
+                                                      const char *, bool) const
+{
+    for (const FAMILY_DEFAULT &d : k_family_defaults)
+        if (d.variable == type && d.family == family)
+            return d.default_value;
+    if (const PANEL_VARIABLE *v = find_panel_variable(type); v != nullptr && v->default_value != nullptr)
+        return v->default_value;
+    // The settings file's own defaults (DEVICE "AUTO", ...).
+    static const struct
+    {
+        ACF_VARIABLE_TYPE_ENUM type;
+        const char *value;
+    } k_common[] = {{ACF_VARIABLE_TYPE_DEVICE, "AUTO"}, {ACF_VARIABLE_TYPE_PR_CORE_REGION_MODE, "Off"}};
+    for (const auto &c : k_common)
+        if (c.type == type)
+            return c.value;
+    return nullptr;
+}
