@@ -1,5 +1,7 @@
 // Writing a tool's report files with a settings panel of 50,000 assignments:
-// the panel filed into the tool's folder, the flow skeleton, and the
+// the panel filed into the tool's folder, the settings panels built from a
+// revision of as many assignments (the tool's settings table and the flow's
+// non-default global settings), the flow skeleton, and the
 // application, flow and summary files written through the report writer;
 // against writing the same bytes with one buffered write each.
 //
@@ -10,10 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "instancetree/instancetree.h"
 #include "kcu_reporting_sys.h"
+#include "kvfacade_settable.h"
+#include "settingsbook/settingsbook.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -42,6 +48,29 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(folder);
     gen_set_project_output_directory(folder.string());
 
+    // A project to read the settings of, and a revision whose assignments
+    // are mostly unknown variables set to something (all non-default).
+    std::filesystem::create_directories(folder / "project");
+    std::ofstream(folder / "project" / "bench.kpf") << "bench\n";
+    std::ofstream(folder / "project" / "bench.ksf") << "";
+    ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    if (acf->open_project((folder / "project").string(), "bench", "bench") != ACF_MANAGER::LEGAL)
+    {
+        std::fprintf(stderr, "cannot open the bench project\n");
+        return 1;
+    }
+    std::unique_ptr<HDB_NAMESPACE> revision = HDB_NAMESPACE::create("bench", "bench");
+    revision->create_chip("AUTO");
+    HDB_SECTION *globals = revision->get_or_create_section(6, "");
+    for (int i = 0; i < assignments; ++i)
+        globals->record_assignment(5000 + i, i % 3 ? "ON" : "OFF");
+    for (int variable : {10, 500, 544, 683, 685, 1178})
+        globals->record_assignment(variable, "ON");
+    TEST_CMP_FACADE_SETTABLE facade;
+    facade.open_revision_section(revision.get(), 0);
+    static const uint8_t categories[] = {0, 3, 5, 2, 1, 13, 15, 24};
+    static const int report_types[] = {0, 3};
+
     const CLOCK::time_point start = CLOCK::now();
     RDB_REPORT flow("bench");
     RDB_FOLDER_OBJECT *flow_folder = flow.get_main_folder();
@@ -55,6 +84,10 @@ int main(int argc, char **argv)
         const std::string name = "SETTING_" + std::to_string(i);
         kcu_add_data_row_to_report_table({name, i % 3 ? "On" : "Off", "Off"}, settings);
     }
+    app->add_object_to_list_top(
+        kcu_create_compiler_settings_panel(&facade, "Bench Compiler Settings", categories, report_types));
+    kcu_create_non_default_global_settings_information(
+        &facade, static_cast<RDB_NEW_TABLE_OBJECT *>(flow_folder->find_object(RDB_FLOW_NON_DEFAULT_GLOBAL_SETTINGS)));
     summary->set_data("Bench Status", "Successful");
     summary->set_data("Revision", "bench");
     summary->set_data("Assignments", std::to_string(assignments));
@@ -77,6 +110,7 @@ int main(int argc, char **argv)
         bytes += text.size();
     std::printf("assignments %d, bytes %zu\nreport files %.3f s, plain write %.3f s, ratio %.1f\n", assignments,
                 bytes, ours, baseline, baseline > 0 ? ours / baseline : 0.0);
+    acf->close_project();
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cmp_facade.h"
@@ -43,7 +44,7 @@ constexpr const char *NOT_SUPPORTED = "-- (Not supported for targeted family)";
 // Several rows may share a key: a variable at its default (v + 1002) and
 // variable v + 1000 set otherwise sort to the same place and both show.
 using SETTINGS_ROWS = std::multimap<int, std::vector<std::string>>;
-using LISTED = std::vector<int>;
+using LISTED = std::unordered_set<int>;
 using NON_DEFAULT_ROWS = std::map<std::string, std::vector<std::vector<std::string>>>;
 
 int sort_key(int variable, const std::vector<std::string> &row)
@@ -91,7 +92,7 @@ void collect_compiler_settings(const COLLECT_CONTEXT &c, const HDB_SECTION &sect
             !acf_variable_includes_family(variable, family) ||
             acf_test_variable_trait_of(variable, TRAIT_NOT_IN_TOOL_SETTINGS) ||
             !kcu_is_tool_setting_reportable(c.facade, variable) || !kcu_is_in_file_categories(c.categories, variable) ||
-            std::find(c.listed.begin(), c.listed.end(), variable) != c.listed.end())
+            c.listed.count(variable) != 0)
             continue;
         std::string setting = assignment->get_value_str();
         const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
@@ -112,7 +113,7 @@ void collect_compiler_settings(const COLLECT_CONTEXT &c, const HDB_SECTION &sect
         std::vector<std::string> row{option, setting, def};
         const int key = sort_key(variable, row);
         c.rows.emplace(key, std::move(row));
-        c.listed.push_back(variable);
+        c.listed.insert(variable);
     }
     for (const HDB_SECTION *child : section.get_sections())
     {
