@@ -187,3 +187,16 @@ TEST(KcuSettingsPanels, SettingsPanelGoesFirstAndReplacesItsOldCopy)
     EXPECT_EQ(rows_of(*static_cast<RDB_TABLE_OBJECT *>(folder.get_objects()[0])).size(), 3u);
     fixture.frame.set_facade(nullptr);
 }
+
+TEST(KcuSettingsPanels, SkeletonFillsTheNonDefaultTable)
+{
+    SETTINGS_RUN run;
+    run.facade.set_revision("top");
+    run.set(685, "3.0");
+    std::unique_ptr<RDB_REPORT> report(kcu_create_report_skeleton(&run.facade));
+    auto *table = dynamic_cast<RDB_TABLE_OBJECT *>(
+        report->get_main_folder()->find_object_by_path(RDB_FLOW_NON_DEFAULT_GLOBAL_SETTINGS));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(rows_of(*table), (ROWS{{"Assignment Name", "Value", "Default Value", "Entity Name", "Section Id"},
+                                     {"685", "3.0", "1.0", "None", "None"}}));
+}
