@@ -325,7 +325,7 @@ bool initialize_rdb(CMP_FACADE *facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
     {
         // The fitter environment holds no design yet: the summary gets the
         // default mode and no netlist.
-        fit2_debug_printf(2, "Report mode is %s\n", "CUT_RPT_REPORT_MODE::DEFAULT");
+        fit2_debug_printf(2, "Report mode is %s", "CUT_RPT_REPORT_MODE::DEFAULT");
         CUT_RPT_UTILITY::update_summary(flow_main, 0, CUT_RPT_SUMMARY_INFO{}, nullptr, 0, 0);
     }
 

@@ -44,3 +44,4 @@ FIT2_API void fit2_add_partition_summary_table(CMP_FACADE *facade, KHD_DATABASE_
 // skip the current fitter stage (its messages and optimisation panels are
 // kept from the earlier run otherwise). Off until set by the flow.
 FIT2_API void fit2_set_rapid_recompile_skips_stage(bool on);
+

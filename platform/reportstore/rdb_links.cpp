@@ -59,6 +59,7 @@ struct LINK_STATE
     std::set<std::string> concurrent_only;
     std::map<std::string, int> stores;
     std::set<const RDB_FOLDER_OBJECT *> executable;
+    std::map<const RDB_FOLDER_OBJECT *, unsigned char> folder_flags;
 };
 
 LINK_STATE &state()
@@ -172,6 +173,21 @@ bool rdb_is_executable_report(const RDB_FOLDER_OBJECT *folder)
     LINK_STATE &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.executable.count(folder) != 0;
+}
+
+void rdb_set_folder_flag(RDB_FOLDER_OBJECT *folder, unsigned char flag)
+{
+    LINK_STATE &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.folder_flags[folder] = flag;
+}
+
+unsigned char rdb_get_folder_flag(const RDB_FOLDER_OBJECT *folder)
+{
+    LINK_STATE &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.folder_flags.find(folder);
+    return it == s.folder_flags.end() ? 0 : it->second;
 }
 
 RDB_REPORT *RDB_REPORT::get_rpt(const std::string &name, const RDB_REPORT_TYPE &type, RDB_ERRC *errc)

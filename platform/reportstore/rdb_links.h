@@ -96,3 +96,8 @@ private:
     std::string m_rev;
     RDB_REPORT_TYPE m_type;
 };
+
+// The report store's one-byte flag of a folder (0 until set); stage folders
+// of a tool's report carry it.
+void rdb_set_folder_flag(RDB_FOLDER_OBJECT *folder, unsigned char flag);
+unsigned char rdb_get_folder_flag(const RDB_FOLDER_OBJECT *folder);
