@@ -326,7 +326,7 @@ bool initialize_rdb(CMP_FACADE *facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
         // The fitter environment holds no design yet: the summary gets the
         // default mode and no netlist.
         fit2_debug_printf(2, "Report mode is %s", "CUT_RPT_REPORT_MODE::DEFAULT");
-        CUT_RPT_UTILITY::update_summary(flow_main, 0, CUT_RPT_SUMMARY_INFO{}, nullptr, 0, 0);
+        fit2_update_flow_summary(flow_main, 0, 0, 0);
     }
 
     RDB_REPORT *flow = RDB_REPORT::get_report(rev, fit2_flow_report_type());
@@ -362,4 +362,9 @@ void fit2_add_partition_summary_table(CMP_FACADE *facade, KHD_DATABASE_UTILS &ut
     if (RDB_OBJECT *old = main->find_object(name))
         main->remove_object_from_list(old);
     main->add_object_to_list(table);
+}
+
+void fit2_update_flow_summary(RDB_FOLDER_OBJECT *flow_main, int summary_type, int status, int mode)
+{
+    CUT_RPT_UTILITY::update_summary(flow_main, summary_type, CUT_RPT_SUMMARY_INFO{}, nullptr, status, mode);
 }

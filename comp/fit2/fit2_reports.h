@@ -45,3 +45,7 @@ FIT2_API void fit2_add_partition_summary_table(CMP_FACADE *facade, KHD_DATABASE_
 // kept from the earlier run otherwise). Off until set by the flow.
 FIT2_API void fit2_set_rapid_recompile_skips_stage(bool on);
 
+
+// The flow summary's rows through the report utility (summary type,
+// processing status, report mode).
+FIT2_API void fit2_update_flow_summary(RDB_FOLDER_OBJECT *flow_main, int summary_type, int status, int mode);

@@ -75,20 +75,6 @@ template <size_t N> void collect_all(FIT2_PANEL_SINK &sink, const P (&panels)[N]
         sink.collect(panel, ok, folder);
 }
 
-class MANAGER_SINK final : public FIT2_PANEL_SINK
-{
-public:
-    explicit MANAGER_SINK(RPT_MANAGER &manager) : m_manager(manager) {}
-    void collect(RPT_COLLECTOR_PANEL_ENUM panel, bool ok, RDB_FOLDER_OBJECT *folder) override
-    {
-        m_manager.collect_report_panel(panel, ok, folder);
-    }
-    CUT_RPT_REPORT_MODE get_report_mode() const override { return m_manager.get_report_mode(); }
-
-private:
-    RPT_MANAGER &m_manager;
-};
-
 const char *mode_name(CUT_RPT_REPORT_MODE mode)
 {
     return mode == CUT_RPT_REPORT_MODE::BBIC ? "CUT_RPT_REPORT_MODE::BBIC" : "CUT_RPT_REPORT_MODE::DEFAULT";
@@ -323,7 +309,7 @@ bool fit2_write_stage_report(CMP_FACADE *facade, FIT2_ENV::STAGE stage)
     const CUT_RPT_REPORT_MODE mode = stage == FIT2_ENV::FINALIZE ? CUT_RPT_REPORT_MODE::DEFAULT : design_report_mode();
     fit2_debug_printf(2, "Report mode is %s", mode_name(mode));
     RPT_MANAGER manager(facade, main, mode);
-    MANAGER_SINK sink(manager);
+    FIT2_MANAGER_SINK sink(manager);
     if (!write_per_stage_fit_report(main, stage, facade, sink, legal))
         return false;
     return RDB_REPORT::write_report(rev, fit2_fitter_report_type());

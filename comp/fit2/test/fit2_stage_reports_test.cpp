@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "fit2_env.h"
+#include "atomutils/cut_rpt_atom_locations.h"
 #include "fit2_stage_reports.h"
 #include "kcu_framework.h"
 #include "kvfacade.h"
@@ -53,13 +54,17 @@ class RECORDING_SINK final : public FIT2_PANEL_SINK
 {
 public:
     CUT_RPT_REPORT_MODE mode = CUT_RPT_REPORT_MODE::DEFAULT;
+    bool file_tables = true;
     std::vector<COLLECTED> collected;
     void collect(P panel, bool ok, RDB_FOLDER_OBJECT *folder) override
     {
         collected.push_back({panel, ok, folder->get_name()});
-        folder->add_object_to_list(rdb_create_table("panel " + std::to_string(panel)));
+        if (file_tables)
+            folder->add_object_to_list(rdb_create_table("panel " + std::to_string(panel)));
     }
     CUT_RPT_REPORT_MODE get_report_mode() const override { return mode; }
+    std::vector<std::string> updated;
+    void update_resource_usage_tables(RDB_FOLDER_OBJECT *folder) override { updated.push_back(folder->get_name()); }
 };
 
 std::vector<std::string> names_in(const RDB_FOLDER_OBJECT *folder)
@@ -304,5 +309,112 @@ TEST_F(Fit2StageReports, NoFlowReportNoStageReport)
     EXPECT_FALSE(fit2_write_stage_report(&m_facade, FIT2_ENV::PLACE));
     EXPECT_FALSE(fit2_write_stage_report(nullptr, FIT2_ENV::PLACE));
     EXPECT_TRUE(files().empty());
+}
+
+// The final report's resource refresh by snapshot and stored locations, the
+// preserved-assignments folder kept only when filled.
+TEST_F(Fit2StageReports, FinalReportResourceRefresh)
+{
+    struct CASE
+    {
+        int snapshot;
+        bool clustering;
+        std::vector<P> panels; // before the preserved-assignments panel
+        bool updated;
+        bool placer_mark;
+    };
+    const std::vector<P> rebuild = {RPT_PANEL_RESOURCE_USAGE_SUMMARY_LGM_BASED,
+                                    RPT_PANEL_ENTITY_UTILIZATION_POST_FIT_LGM_BASED, RPT_PANEL_REGION_CONSTRAINTS,
+                                    RPT_PANEL_PLACEBOUND_REGION_SUMMARY_LGM_BASED,
+                                    RPT_PANEL_PARTIAL_RECONFIGURATION_SUMMARY_LGM_BASED};
+    const CASE cases[] = {
+        {KHD_SNAPSHOT_BASE::EARLY_PLACED, false, {}, false, false},
+        {KHD_SNAPSHOT_BASE::PLACED, false, {}, true, false},
+        {KHD_SNAPSHOT_BASE::ROUTED, false, {}, true, true},
+        {KHD_SNAPSHOT_BASE::FINALIZED, false, {}, true, true},
+        {KHD_SNAPSHOT_BASE::EARLY_PLACED, true, rebuild, false, false},
+        {KHD_SNAPSHOT_BASE::FASTFORWARD, true, {}, false, false},
+    };
+    m_frame.set_facade(new FAMILY_FACADE);
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.snapshot);
+        RDB_REPORT::free_all_reports();
+        CUT_RPT_ATOM_LOCATIONS::reset();
+        CUT_RPT_ATOM_LOCATIONS::set_clustering_stored_block_locations(c.clustering);
+        initialize_rdb(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::SYNTHESIZED), KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::PLANNED),
+                       true);
+        RDB_FOLDER_OBJECT *main = RDB_REPORT::get_report("top", fit2_fitter_report_type())->get_main_folder();
+        auto *place = new RDB_FOLDER_OBJECT("Place Stage");
+        place->add_object_to_list(rdb_create_table("Fitter Resource Usage Summary"));
+        place->add_object_to_list(rdb_create_table("Kept"));
+        main->add_object_to_list(place);
+
+        RECORDING_SINK sink;
+        sink.file_tables = false;
+        create_fitter_reports(RDB_REPORT::get_report("top", fit2_flow_report_type()), &m_facade,
+                              KHD_SNAPSHOT(static_cast<KHD_SNAPSHOT_BASE::ENUM>(c.snapshot)), false,
+                              [&sink](RDB_FOLDER_OBJECT *, CUT_RPT_REPORT_MODE) {
+                                  struct FORWARD final : FIT2_PANEL_SINK
+                                  {
+                                      RECORDING_SINK &to;
+                                      explicit FORWARD(RECORDING_SINK &s) : to(s) {}
+                                      void collect(P p, bool ok, RDB_FOLDER_OBJECT *f) override { to.collect(p, ok, f); }
+                                      CUT_RPT_REPORT_MODE get_report_mode() const override { return to.mode; }
+                                      void update_resource_usage_tables(RDB_FOLDER_OBJECT *f) override
+                                      {
+                                          to.update_resource_usage_tables(f);
+                                      }
+                                  };
+                                  return std::unique_ptr<FIT2_PANEL_SINK>(new FORWARD(sink));
+                              });
+        std::vector<P> expected = c.panels;
+        expected.push_back(RPT_PANEL_PRESERVED_ASSIGNMENTS);
+        ASSERT_EQ(sink.collected.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(sink.collected[i].panel, expected[i]) << i;
+        EXPECT_EQ(sink.updated, c.updated ? std::vector<std::string>{"Place Stage"} : std::vector<std::string>{});
+        EXPECT_EQ(CUT_RPT_ATOM_LOCATIONS::did_placer_store_block_locations(), c.placer_mark);
+        EXPECT_EQ(names_in(place).size(), c.clustering && !c.panels.empty() ? 1u : 2u);
+        EXPECT_EQ(main->find_object(RDB_PRESERVED_ASSIGNMENTS_TABLE_NAME), nullptr) << "empty folder removed";
+    }
+    CUT_RPT_ATOM_LOCATIONS::reset();
+    m_frame.set_facade(nullptr);
+}
+
+// One switch read more than two million times is an internal error; exactly
+// two million passes.
+TEST_F(Fit2StageReports, TooManySwitchReads)
+{
+    RDB_FOLDER_OBJECT flow("Flow");
+    m_frame.set_facade(new FAMILY_FACADE);
+    cfg_clear_usage();
+    cfg_set_access_count("hot_switch", 2000000);
+    write_fitter_reports(&m_main, &flow, "");
+    cfg_set_access_count("hot_switch", 2000001);
+    EXPECT_INTERNAL_ERROR(write_fitter_reports(&m_main, &flow, ""),
+                          "INI variable hot_switch was accessed 2000001 times in the fitter.  Please fix this.");
+    cfg_clear_usage();
+    m_frame.set_facade(nullptr);
+}
+
+// An ECO flow's change folder becomes its own report file; an empty or
+// missing one writes nothing.
+TEST_F(Fit2StageReports, EcoChangeReport)
+{
+    RDB_REPORT::free_all_reports();
+    initialize_rdb(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::SYNTHESIZED), KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::PLANNED),
+                   true);
+    fit2_write_eco_change_report("top");
+    RDB_FOLDER_OBJECT *main = RDB_REPORT::get_report("top", fit2_fitter_report_type())->get_main_folder();
+    RDB_FOLDER_OBJECT *eco = rdb_get_folder_by_name(main, RDB_ECO_CHANGE_FOLDER_NAME, true);
+    fit2_write_eco_change_report("top");
+    EXPECT_TRUE(files().empty());
+    eco->add_object_to_list(rdb_create_table("ECO Changes"));
+    fit2_write_eco_change_report("top");
+    EXPECT_EQ(files(), std::vector<std::string>{"top.fit.eco.rpt"});
+    EXPECT_NE(read_file(m_dir.path() / "top.fit.eco.rpt").find("Fitter ECO Change Report for top"),
+              std::string::npos);
+    RDB_REPORT::free_all_reports();
 }
 } // namespace
