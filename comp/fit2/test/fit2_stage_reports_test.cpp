@@ -417,4 +417,36 @@ TEST_F(Fit2StageReports, EcoChangeReport)
               std::string::npos);
     RDB_REPORT::free_all_reports();
 }
+
+// The whole final report: without a stored flow report nothing; at
+// fastforward only the flow report's file, else the fitter's files too.
+TEST_F(Fit2StageReports, FinalReportFiles)
+{
+    RDB_REPORT::free_all_reports();
+    EXPECT_FALSE(fit2_write_fitter_report(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::FINALIZED), false));
+    EXPECT_TRUE(files().empty());
+
+    m_frame.set_facade(new FAMILY_FACADE);
+    cfg_clear_usage();
+    std::vector<std::vector<std::string>> written;
+    for (int snap : {KHD_SNAPSHOT_BASE::FASTFORWARD, KHD_SNAPSHOT_BASE::FINALIZED})
+    {
+        for (const auto &entry : std::filesystem::directory_iterator(m_dir.path()))
+            std::filesystem::remove(entry.path());
+        initialize_rdb(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::RETIMED),
+                       KHD_SNAPSHOT(static_cast<KHD_SNAPSHOT_BASE::ENUM>(snap)), true);
+        const int stores = rdb_get_report_store_count("top", fit2_fitter_report_type());
+        EXPECT_TRUE(fit2_write_fitter_report(&m_facade, KHD_SNAPSHOT(static_cast<KHD_SNAPSHOT_BASE::ENUM>(snap)), false));
+        EXPECT_EQ(rdb_get_report_store_count("top", fit2_fitter_report_type()), stores + 1);
+        written.push_back(files());
+    }
+    m_frame.set_facade(nullptr);
+    RDB_REPORT::free_all_reports();
+    EXPECT_EQ(written[0], std::vector<std::string>{"top.flow.rpt"});
+    auto has = [&written](const char *name) {
+        return std::find(written[1].begin(), written[1].end(), name) != written[1].end();
+    };
+    EXPECT_TRUE(has("top.fit.rpt"));
+    EXPECT_TRUE(has("top.flow.rpt"));
+}
 } // namespace
