@@ -14,6 +14,7 @@
 #include "kcu_utility_sys.h"
 #include "khd_database.h"
 #include "lockkit/lockkit_ip.h"
+#include "placeroute/fdrgn_bbic_report.h"
 #include "programshell/programshell.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
@@ -323,6 +324,7 @@ bool initialize_rdb(CMP_FACADE *facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
 
     if (report_snapshot != KHD_SNAPSHOT(SNAP::FASTFORWARD))
     {
+        FDRGN_BBIC_REPORT bbic_report(nullptr);
         // The fitter environment holds no design yet: the summary gets the
         // default mode and no netlist.
         fit2_debug_printf(2, "Report mode is %s", "CUT_RPT_REPORT_MODE::DEFAULT");
@@ -349,6 +351,7 @@ bool initialize_rdb(CMP_FACADE *facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
 
 void fit2_add_partition_summary_table(CMP_FACADE *facade, KHD_DATABASE_UTILS &utils)
 {
+    FDRGN_BBIC_REPORT bbic_report(nullptr);
     RDB_REPORT *fit_report = RDB_REPORT::has_report(facade->get_revision_name(), fit2_fitter_report_type())
                                  ? RDB_REPORT::get_report(facade->get_revision_name(), fit2_fitter_report_type())
                                  : nullptr;

@@ -11,6 +11,7 @@
 #include "kcu_utility_sys.h"
 #include "partcatalog/partcatalog.h"
 #include "pathkit/pathkit.h"
+#include "placeroute/fdrgn_bbic_report.h"
 #include "reportstore/rdb_report_gen.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -293,6 +294,8 @@ bool fit2_write_stage_report(CMP_FACADE *facade, FIT2_ENV::STAGE stage)
 {
     if (facade == nullptr)
         return false;
+    // The fitter environment holds no design yet; the scope covers the call.
+    FDRGN_BBIC_REPORT bbic_report(nullptr);
     const std::string &rev = facade->get_revision_name();
     RDB_CONCURRENT_ACCESS access;
     if (!access.lock(rev, fit2_flow_report_type()))
