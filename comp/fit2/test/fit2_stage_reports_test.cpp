@@ -398,6 +398,24 @@ TEST_F(Fit2StageReports, TooManySwitchReads)
     m_frame.set_facade(nullptr);
 }
 
+// The switch that disables the check is read once per process, so a fresh
+// process shows it.
+TEST_F(Fit2StageReports, TooManySwitchReadsDisabled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RDB_FOLDER_OBJECT flow("Flow");
+            m_frame.set_facade(new FAMILY_FACADE);
+            cfg_set_on("kfit_disable_access_too_many_times_ini_ie");
+            cfg_set_access_count("hot_switch", 2000001);
+            write_fitter_reports(&m_main, &flow, "");
+            std::fprintf(stderr, "passed\n");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "passed");
+}
+
 // An ECO flow's change folder becomes its own report file; an empty or
 // missing one writes nothing.
 TEST_F(Fit2StageReports, EcoChangeReport)
