@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "atomutils/cut_equation_files.h"
 #include "atomutils/cut_rpt_atom_locations.h"
 #include "cmp_facade.h"
 #include "fit2_env.h"
@@ -154,6 +155,10 @@ void create_fitter_reports(RDB_REPORT *flow_report, CMP_FACADE *facade, KHD_SNAP
                           k_common_report_types, false);
     if (!fastforward)
         fit2_update_flow_summary(flow_main, 1, ok ? 1 : 2, static_cast<int>(mode));
+
+    const std::string equations = cut_write_equation_files(facade, true);
+    if (!equations.empty())
+        kcu_add_equations_panel(KCU_FRAMEWORK::get_kcu_instance(), "FIT", FIO_PATH(equations));
 }
 
 void write_fitter_reports(RDB_FOLDER_OBJECT *fitter_main, RDB_FOLDER_OBJECT *flow_main, const char *command_line)
