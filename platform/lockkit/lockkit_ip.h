@@ -38,3 +38,5 @@ void thr_ip_mutex_unlock(THR_IP_MUTEX *mutex);
 // revision's reports (off unless set).
 bool thr_is_interprocess_mode();
 void thr_set_interprocess_mode(bool on);
+// Switches the lock library to inter-process mode for the rest of the run.
+void thr_enable_interprocess_mode();

@@ -12,6 +12,7 @@
 // Kinds of report besides a tool's own one (label 1: the flow report).
 class RDB_SUMMARY_TABLE_OBJECT;
 class THR_IP_MUTEX;
+enum RDB_ERRC : int; // rdb_links.h
 
 struct RDB_REPORT_TYPE
 {
@@ -61,6 +62,13 @@ public:
     // temporary directory while none is set). Null for a name that is not one
     // plain file name. The library keeps the lock objects.
     static THR_IP_MUTEX *get_interprocess_mutex(const std::string &name, const RDB_REPORT_TYPE &type);
+    // The stored report of the revision and type without making one: null
+    // with the reason in errc (rdb_links.h) when there is none.
+    static RDB_REPORT *get_rpt(const std::string &name, const RDB_REPORT_TYPE &type, RDB_ERRC *errc);
+    // A new report registered as the one of the revision and type.
+    static RDB_REPORT *new_report(const std::string &name, const RDB_REPORT_TYPE &type);
+    // Stores the report of the revision and type; false when there is none.
+    static bool write_report(const std::string &name, const RDB_REPORT_TYPE &type);
 
 private:
     std::string m_key;

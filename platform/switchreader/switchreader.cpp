@@ -343,3 +343,27 @@ bool cfg_user_ini_is_on(int entry, bool default_value)
     }
     return default_value;
 }
+
+uint64_t cfg_get_single_most_accessed_ini(std::string &name)
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    name.clear();
+    int best = 0;
+    for (const auto &[key, count] : s.access_counts)
+    {
+        if (count > best)
+        {
+            best = count;
+            name = key;
+        }
+    }
+    return static_cast<uint64_t>(best);
+}
+
+void cfg_set_access_count(const std::string &name, uint64_t count)
+{
+    SWITCHES &s = switches();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.access_counts[lower(name)] = static_cast<int>(std::min<uint64_t>(count, INT32_MAX));
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in of the developer-switch reader: switches come from "korvane.ini"
 // in the current folder, then in the project folder; tests may set them.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -55,3 +56,8 @@ std::vector<std::pair<std::string, std::string>> cfg_get_most_accessed();
 void cfg_clear_usage();
 // A user INI entry read as on/off; the default for no or another value.
 bool cfg_user_ini_is_on(int entry, bool default_value = false);
+// The most read switch: its name into name (the first by name among equal
+// counts) and its read count; 0 and an empty name when none was read.
+uint64_t cfg_get_single_most_accessed_ini(std::string &name);
+// Sets a switch's read count (tests of the read-count checks).
+void cfg_set_access_count(const std::string &name, uint64_t count);

@@ -1,0 +1,12 @@
+#pragma once
+// The fitter's equation file: one line per atom of the facade's design, its
+// hierarchy path and placement location ("unplaced" for none).
+#include <string>
+
+class CMP_FACADE;
+
+// Writes "<revision>.<short app>.eqn" (the short name "fit" when final, else
+// "map") into the project's output folder through a temporary file; answers
+// the file's path, empty when there is no design or the revision is no plain
+// file name.
+std::string cut_write_equation_files(CMP_FACADE *facade, bool final);

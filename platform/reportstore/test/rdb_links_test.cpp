@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "lockkit/lockkit_ip.h"
+#include "reportstore/rdb_links.h"
+
+namespace
+{
+TEST(RdbLinks, ReportTypesByName)
+{
+    struct CASE
+    {
+        RDB_REPORT_TYPE type;
+        const char *text;
+        const char *user;
+    };
+    const CASE cases[] = {
+        {{1, 0}, "flow", "Flow"},
+        {{8, 0}, "fit", "Fitter"},
+        {{4, 8}, "sta.placed", "Timing Analyzer (placed)"},
+        {{3, 12}, "sta_summary.final", "Timing Analyzer Summary (final)"},
+        {{18, 0}, "pow", "Power Analyzer"},
+    };
+    for (const CASE &c : cases)
+    {
+        EXPECT_EQ(rdb_report_type_to_string(c.type), c.text);
+        EXPECT_EQ(rdb_report_type_to_user_string(c.type), c.user);
+        RDB_REPORT_TYPE back;
+        ASSERT_TRUE(rdb_string_to_report_type(c.text, &back)) << c.text;
+        EXPECT_EQ(back.label, c.type.label);
+        EXPECT_EQ(back.snapshot, c.type.snapshot);
+    }
+    for (const char *bad : {"", "fitter", "sta.later", "fit."})
+        EXPECT_FALSE(rdb_string_to_report_type(bad, nullptr)) << bad;
+}
+
+TEST(RdbLinks, StoredReportsAndLinks)
+{
+    RDB_REPORT::free_all_reports();
+    const RDB_REPORT_TYPE fit{8, 0};
+    RDB_ERRC errc = RDB_NO_ERRC;
+    EXPECT_EQ(RDB_REPORT::get_rpt("rev", fit, &errc), nullptr);
+    EXPECT_EQ(errc, LOAD_REPORT_FAILED_ERRC);
+    EXPECT_EQ(RDB_REPORT::get_rpt("../rev", fit, &errc), nullptr);
+    EXPECT_EQ(errc, INVALID_REPORT_NAME_ERRC);
+    EXPECT_FALSE(RDB_REPORT::write_report("rev", fit));
+
+    RDB_FOLDER_OBJECT folder("main");
+    RDB_LINK_RPT_OBJECT *link = rdb_get_link_rpt_obj_by_name(&folder, "Fitter");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(rdb_get_link_rpt_obj_by_name(&folder, "Fitter"), link);
+    EXPECT_EQ(rdb_create_link_report(link, "rev", "nonsense"), nullptr);
+    RDB_REPORT *report = rdb_create_link_report(link, "rev", "fit");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(link->get_link_rpt(), report);
+    EXPECT_EQ(RDB_REPORT::get_rpt("rev", fit, &errc), report);
+    EXPECT_EQ(errc, RDB_NO_ERRC);
+    EXPECT_TRUE(RDB_REPORT::write_report("rev", fit));
+    EXPECT_EQ(rdb_get_report_store_count("rev", fit), 1);
+
+    // A table in the way of the name is no link.
+    folder.add_object_to_list(rdb_create_table("Table"));
+    EXPECT_EQ(rdb_get_link_rpt_obj_by_name(&folder, "Table"), nullptr);
+
+    EXPECT_FALSE(rdb_is_executable_report(&folder));
+    rdb_set_executable_report(&folder, true);
+    EXPECT_TRUE(rdb_is_executable_report(&folder));
+    rdb_set_executable_report(&folder, false);
+    RDB_REPORT::free_all_reports();
+}
+
+// A second process waits for the access another one holds, and gets it when
+// the holder ends without unlocking.
+TEST(RdbLinks, ConcurrentAccessWaitsForTheHolder)
+{
+    const RDB_REPORT_TYPE flow{1, 0};
+    const std::string rev = "rdb_links_lock_" + std::to_string(getpid());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0)
+    {
+        RDB_CONCURRENT_ACCESS access;
+        const char c = access.lock(rev, flow) ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        _exit(0); // ends holding the lock
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    THR_IP_MUTEX *mutex = RDB_REPORT::get_interprocess_mutex(rev, flow);
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(thr_ip_mutex_try_lock(mutex), 0) << "held by the other process";
+
+    const auto start = std::chrono::steady_clock::now();
+    RDB_CONCURRENT_ACCESS access;
+    ASSERT_TRUE(access.lock(rev, flow));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(access.load(), nullptr);
+    access.unlock(false);
+    EXPECT_FALSE(access.is_locked());
+    int status = 0;
+    waitpid(holder, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+
+    RDB_CONCURRENT_ACCESS bad;
+    EXPECT_FALSE(bad.lock("a/b", flow));
+}
+
+TEST(RdbLinks, InterprocessModeSwitchesOn)
+{
+    thr_set_interprocess_mode(false);
+    thr_enable_interprocess_mode();
+    EXPECT_TRUE(thr_is_interprocess_mode());
+    thr_set_interprocess_mode(false);
+}
+} // namespace
