@@ -43,6 +43,11 @@ KHD_API void dump_merged_re_networks(const KHD_DESIGN &design, KHD_SNAPSHOT snap
 KHD_API void output_partition_tree_predecessors_for_debugging(const char *label, const char *snapshot_name,
                                                               KDB_PATH path);
 
+// Name-database and gate-netlist statistics as one indented JSON document,
+// written to out and nothing else.
+KHD_API void dump_design_stat(std::ostream &out, const KHD_DESIGN &design, const std::string &stage);
+// The name-database statistics, printed on the debug channel only.
+KHD_API void dump_design_hdb_stat(const KHD_DESIGN &design, const std::string &label);
 // Atom counts per kind of the design, its preserved part and each partition.
 KHD_API void dump_design_partition_stat(KHD_DESIGN &design);
 } // namespace KHD_DEBUG
