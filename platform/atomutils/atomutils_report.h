@@ -70,6 +70,8 @@ public:
     // name holds ".." or that names no file is refused. False when nothing
     // was written (no netlist, refused path, failed write).
     bool dump_current_atom_netlist(const std::string &path, bool with_terminals) const;
+    // The same for a given netlist (cut_atom_dumper_netlist.cpp).
+    bool dump_atom_netlist(const std::string &path, const CDB_ATOM_NETLIST &netlist, bool with_terminals) const;
     static std::string render(const CDB_ATOM_NETLIST &netlist, bool with_terminals);
 
 private:

@@ -41,6 +41,7 @@ class HDB_OPTION_INTERFACE;
 enum ACF_ENUM_VALUE_ENUM : int;
 class HDB_MODEL_LINKER;
 class HDB_OPTION;
+class HDB_SOURCE_COMPONENT;
 
 enum HDB_HPATH_FORMAT_TYPE : int
 {
@@ -87,6 +88,8 @@ public:
     // The settings variable, value text, source and arguments of an
     // assignment made in a section (0 and empty for option assignments).
     int get_variable() const { return m_variable; }
+    // "variable <id> value <text> target <target>" (hdb_stats.cpp).
+    std::string debug_repr() const;
     const std::string &get_value_str() const { return m_value; }
     const std::string &get_source() const { return m_source; }
     // An argument's text; null when the assignment does not carry it.
@@ -319,6 +322,13 @@ public:
     // The group name this name belongs to (a bus or a memory), or null.
     HDB_INSTANCE_NAME *get_group() const { return m_group; }
     void set_group(HDB_INSTANCE_NAME *group) { m_group = group; }
+    // The design entity this instance instantiates, or null.
+    const HDB_SOURCE_COMPONENT *get_source_component() const { return m_source_component; }
+    void set_source_component(const HDB_SOURCE_COMPONENT *component) { m_source_component = component; }
+    // Options on other targets that were made with this instance as their
+    // source, as their maker recorded them.
+    const std::vector<const HDB_OPTION *> &get_source_options() const { return m_source_options; }
+    void add_source_option(const HDB_OPTION *option) { m_source_options.push_back(option); }
     // Whether one atom alone answers to the name (true unless told).
     bool is_unique() const { return m_unique; }
     void set_unique(bool unique) { m_unique = unique; }
@@ -355,6 +365,8 @@ private:
     HDB_INSTANCE_NAME_FLAG m_flag;
     const HDB_INSTANCE_NAME *m_synthesized_from = nullptr;
     HDB_INSTANCE_NAME *m_group = nullptr;
+    const HDB_SOURCE_COMPONENT *m_source_component = nullptr;
+    std::vector<const HDB_OPTION *> m_source_options;
     bool m_unique = true;
 };
 
@@ -430,6 +442,7 @@ public:
     HDB_ASSIGNMENT *record_assignment(int variable, const std::string &value);
 
 private:
+    friend class HDB_NAMESPACE;
     int m_type;
     std::string m_name;
     std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
@@ -444,6 +457,10 @@ class HDB_SOURCE_COMPONENT
 public:
     explicit HDB_SOURCE_COMPONENT(std::string name) : m_name(std::move(name)) {}
     const std::string &get_name() const { return m_name; }
+    // The component's second name string (its library, as the front end
+    // records it); empty unless set.
+    const std::string &get_second_name() const { return m_second_name; }
+    void set_second_name(std::string name) { m_second_name = std::move(name); }
     HDB_SECTION *find_section(int type, const std::string &name) const;
     // The section the info names, made when absent.
     HDB_SECTION *create_section(const HDB_CREATE_ASGN_INFO &info);
@@ -459,6 +476,7 @@ private:
     std::string m_name;
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
     bool m_primitive = false;
+    std::string m_second_name;
 };
 
 class HDB_DEVICE
@@ -571,6 +589,11 @@ public:
     // The name space as JSON for debug dumps: its name, options, sections,
     // chip, source files and instance tree, in a fixed order.
     nlohmann::json debug_dump() const;
+    // Every assignment of the name space's own settings and of its
+    // sub-sections, in the order made (hdb_stats.cpp).
+    std::vector<const HDB_ASSIGNMENT *> get_all_assignments() const;
+    // Prints the name space's size statistics on the "HDB" debug channel.
+    void dump_stat() const;
     // The record of that file name (exact text), or null; the filters are
     // the suite's and select nothing here.
     const HDB_SOURCE_FILE *find_source_file(const std::string &unmodified_filename,

@@ -468,6 +468,13 @@ public:
     // The folder of a stored state.
     std::string state_folder(const KDB_PATH &path) const;
 
+    // The highest stored iteration of the path's block and snapshot; -1 when
+    // none is stored (kdb_predecessors.cpp).
+    int get_latest_iteration(const KDB_PATH &path) const;
+    // The state a stage of the path's block continues from: the latest
+    // stored iteration of that snapshot; an empty path when none is stored.
+    KDB_PATH get_predecessor(const KDB_PATH &path, const std::string &snapshot) const;
+
     // Used by KDB_BASIC_STATE.
     bool load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool read_models, bool *incompatible,
                     std::error_code &ec);

@@ -53,6 +53,9 @@ public:
     // One line per entry in atom order: "<id> <port of the view> @<location>",
     // after a line naming the view and the device's part.
     void debug_dump(std::ostream &out, U2B2_PORT_MAP_TYPE_ENUM view, const DBCM_DEVICE *device) const;
+    // Prints the map's size statistics on the "U2B2" debug channel
+    // (portmapstore_stats.cpp).
+    void dump_stats() const;
 
     // Stored form: "ports <n>\n", then per entry "<id> <location> <len>:<timing> <len>:<top>\n".
     void write(std::ostream &out) const;

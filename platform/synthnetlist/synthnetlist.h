@@ -65,6 +65,9 @@ public:
     const std::string &get_name() const { return m_name; }
     HDB_INSTANCE_NAME *get_instance_name() const { return m_iname; }
     void set_instance_name(HDB_INSTANCE_NAME *iname) { m_iname = iname; }
+    // The node's type as text ("" unless set by its maker).
+    const std::string &get_string_type_name() const { return m_type_name; }
+    void set_string_type_name(std::string name) { m_type_name = std::move(name); }
 
     CDB_SGATE_ITERM *add_iterm(int port_type = 0);
     CDB_SGATE_OTERM *add_oterm(int port_type = 0);
@@ -84,6 +87,7 @@ private:
     friend class CDB_SGATE_NETLIST;
     CDB_SGATE_NODE(uint32_t node_id, std::string name) : id(node_id), m_name(std::move(name)) {}
     std::string m_name;
+    std::string m_type_name;
     HDB_INSTANCE_NAME *m_iname = nullptr;
     std::vector<std::unique_ptr<CDB_SGATE_ITERM>> m_iterms;
     std::vector<std::unique_ptr<CDB_SGATE_OTERM>> m_oterms;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "netlistcore/netlistcore.h"
+#include "noticeboard/noticeboard.h"
 #include "portmapstore/portmapstore.h"
 
 TEST(U2b2PortMapDb, MergeFilterRemapAndRelocate)
@@ -57,4 +58,20 @@ TEST(U2b2MappingModel, StoredFormRoundTripsAndRefusesBrokenText)
                             "ports 0\nlocs 0\nextra", "ports 99999999999\n"})
         EXPECT_FALSE(back.read_bytes(bad)) << bad;
     EXPECT_EQ(back.get_loc_map(), model.get_loc_map());
+}
+
+TEST(U2b2PortMapDb, DumpStatsCountsEntries)
+{
+    U2B2_PORT_MAP_DB db;
+    db.set_entry(1, {"t1", "p1", 5});
+    db.set_entry(2, {"", "p2", -1});
+    db.set_entry(3, {"t3", "", 7});
+    msg_clear_recorded();
+    db.dump_stats();
+    std::vector<std::string> lines;
+    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+        if (r.channel == "U2B2")
+            lines.push_back(r.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Port map entries: 3", "  placed: 2", "  with timing port: 2",
+                                               "  with top-level port: 2"}));
 }

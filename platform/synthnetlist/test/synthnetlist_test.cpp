@@ -47,3 +47,12 @@ TEST(ElementNames, PortTypesNameTheirSymbolsAndTheLastOneStandsForPositions)
     EXPECT_EQ(dsym_enum_to_symbol(DSYM_DB_INPUT_PORT_TYPE, 1000), last);
     EXPECT_EQ(last.get_namespace(), KSYM::use_namespace("PORT_TYPE"));
 }
+
+TEST(CdbSgateNode, TypeNameAsSetByItsMaker)
+{
+    CDB_SGATE_NETLIST netlist;
+    CDB_SGATE_NODE *n = netlist.add_node("n", nullptr, 1, 1);
+    EXPECT_EQ(n->get_string_type_name(), "");
+    n->set_string_type_name("and");
+    EXPECT_EQ(netlist.nodes()[0]->get_string_type_name(), "and");
+}
