@@ -453,9 +453,20 @@ class HDB_CHIP
 public:
     HDB_DEVICE *get_device() { return m_device.get(); }
     void set_device(std::unique_ptr<HDB_DEVICE> device) { m_device = std::move(device); }
+    // The chip's own name and its type (a value of the names library's chip
+    // types); empty and 0 for a chip made from a device name alone.
+    const std::string &get_name() const { return m_name; }
+    int get_type() const { return m_type; }
+    void set_name_and_type(const std::string &name, int type)
+    {
+        m_name = name;
+        m_type = type;
+    }
 
 private:
     std::unique_ptr<HDB_DEVICE> m_device;
+    std::string m_name;
+    int m_type = 0;
 };
 
 class HDB_NAMESPACE : public HDB_OPTION_INTERFACE
@@ -468,6 +479,8 @@ public:
     // that name.
     HDB_CHIP *begin_chip() const;
     HDB_CHIP *create_chip(const std::string &device_name);
+    // A chip of that name and type, with a device of no name yet.
+    HDB_CHIP *create_chip(const std::string &chip_name, int chip_type);
     // The action-point tree that carries the revision's assignments: the
     // name space itself in this store.
     HDB_OPTION_INTERFACE *get_action_pt_tree() { return this; }
