@@ -74,6 +74,9 @@ struct FAKE_ENV
 
 FAKE_ENV &fake_env()
 {
+    // The registry of compiled entries is built first, so that it is still
+    // there when the environment detaches its entries at exit.
+    CDB_CMP_ENTRY::get_db_entries(nullptr);
     static FAKE_ENV env;
     return env;
 }

@@ -1,5 +1,6 @@
 // Fake fitter environments: the light one over an empty netlist and the one
 // over the design fixtures' models, their tear-downs and rebuilds.
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -251,5 +252,21 @@ TEST(KcuFakeFitterEnv, DesignModelEnvironmentWithoutAProjectStartsTheRootItself)
     ASSERT_NE(kcu_get_chip_entry(facade), nullptr);
     EXPECT_EQ(kcu_get_chip_entry(facade)->get_atom_netlist(),
               &KHD_ROOT::get().get_design("").get_top_partition().get_netlist());
+}
+} // namespace
+
+namespace
+{
+// Left built, the environments are taken apart at exit without a fault.
+TEST(KcuFakeFitterEnv, EnvironmentsLeftBuiltEndWithTheProcess)
+{
+    FAKE_ENV_FIXTURE f;
+    EXPECT_EXIT(
+        {
+            kcu_create_fake_fitter_environment(PART_NAME);
+            kcu_create_fake_fitter_environment(PART_NAME);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 } // namespace
