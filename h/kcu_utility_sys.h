@@ -11,6 +11,7 @@ class CDB_CHIP_DB_ENTRY;
 class CMP_FACADE;
 class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
+class KCU_FAKE_FITTER_ENV_FRAMEWORK;
 enum ACF_VARIABLE_TYPE_ENUM : int;
 
 // One pending command-line assignment: a settings variable and its value
@@ -79,3 +80,26 @@ KCU_API bool kcu_require_ddb(CMP_FACADE *facade, bool for_timing);
 // separator; empty when the project's folder cannot be entered or its
 // revision has no design name.
 KCU_API std::string kcu_get_project_db_path(const char *project_path);
+
+// ---------------------------------------------------------------- fake fitter environments
+// A process that looks as if a fitter run were under way, for the unit tests
+// of the fitter-side libraries: a current device, a revision name space with
+// a chip entry and an atom netlist, and the fake frame's published facade.
+// A builder replaces the current device, the name manager's name space and
+// the frame's facade; a tear-down frees the compiled entries and stops the
+// name manager, and changes nothing unless its own kind of environment is
+// live.
+//
+// The light environment over an empty netlist "netlist"; an unknown part is
+// an internal error.
+KCU_API CMP_FACADE *kcu_create_fake_fitter_environment(const std::string &part_name);
+KCU_API void kcu_destroy_fake_fitter_environment();
+// The environment over the design fixtures' models of the project (a
+// partcatalog part). With open_the_project the project is opened, and made
+// first when missing; null when it can be neither, or when the design root
+// has no database. A live environment of this kind is torn down first.
+KCU_API CMP_FACADE *kcu_create_khd_fake_fitter_environment(int part, const std::string &project_name,
+                                                          bool open_the_project);
+KCU_API void kcu_destroy_khd_fake_fitter_environment();
+// The process's fake frame object, built on first use.
+KCU_API KCU_FAKE_FITTER_ENV_FRAMEWORK &kcu_get_fake_fitter_env_framework();

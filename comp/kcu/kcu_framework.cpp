@@ -87,6 +87,11 @@ KCU_FRAMEWORK *KCU_FRAMEWORK::get_kcu_instance()
     return s_instance;
 }
 
+void KCU_FRAMEWORK::make_current()
+{
+    s_instance = this;
+}
+
 const char *KCU_FRAMEWORK::get_exe_name() const
 {
     return m_state->exe_name;

@@ -45,6 +45,9 @@ public:
 
     // Null when no frame exists.
     static KCU_FRAMEWORK *get_kcu_instance();
+    // Makes this frame the one get_kcu_instance answers again (a frame made
+    // after it and destroyed leaves none).
+    void make_current();
 
     CMP_FACADE *get_facade() const;
     // Deletes the previous facade and publishes the new one (may be null).

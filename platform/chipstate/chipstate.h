@@ -14,6 +14,7 @@ class CDB_ATOM_NETLIST;
 class CDB_PWR_TILE_SETTING_INFO;
 class CDB_RE_ROUTING;
 class DEV_DEVICE;
+class HDB_CHIP;
 class HDB_NAMESPACE;
 
 // A family held for one side of the chip: the internal (user) family or the
@@ -107,7 +108,32 @@ public:
     CDB_POWER_SUPPLY_VOLTAGES &get_power_supply_voltages() { return m_power_supply_voltages; }
     const CDB_POWER_SUPPLY_VOLTAGES &get_power_supply_voltages() const { return m_power_supply_voltages; }
 
+    // The chip record of the revision's names that the entry compiles
+    // (borrowed); null when none is linked. In memory only.
+    HDB_CHIP *get_chip() const { return m_hdb_chip; }
+    void set_chip(HDB_CHIP *chip) { m_hdb_chip = chip; }
+    // The configuration VCCIO level: a voltage value of the device library,
+    // 0 (the invalid voltage) until set. In memory only.
+    int get_configuration_vccio_level() const { return m_config_vccio_level; }
+    void set_configuration_vccio_level(int level) { m_config_vccio_level = level; }
+    // How far the compile of the entry got; all false until set. In memory
+    // only.
+    bool netlist_initialized_by_mpp() const { return m_netlist_initialized_by_mpp; }
+    void set_netlist_initialized_by_mpp(bool on) { m_netlist_initialized_by_mpp = on; }
+    bool is_netlist_good() const { return m_netlist_good; }
+    void set_netlist_good(bool on) { m_netlist_good = on; }
+    bool is_fit_successful() const { return m_fit_successful; }
+    void set_fit_successful(bool on) { m_fit_successful = on; }
+    bool is_fit_finished() const { return m_fit_finished; }
+    void set_fit_finished(bool on) { m_fit_finished = on; }
+
 private:
+    HDB_CHIP *m_hdb_chip = nullptr;
+    int m_config_vccio_level = 0;
+    bool m_netlist_initialized_by_mpp = false;
+    bool m_netlist_good = false;
+    bool m_fit_successful = false;
+    bool m_fit_finished = false;
     std::shared_ptr<CDB_PWR_TILE_SETTING_INFO> m_pwr_tiles;
     CDB_RE_ROUTING m_routing;
     CDB_RE_PRESSLACK_CONTAINER m_preserved_slacks;

@@ -53,6 +53,13 @@ HDB_CHIP *HDB_NAMESPACE::create_chip(const std::string &device_name)
     return m_chips.back().get();
 }
 
+HDB_CHIP *HDB_NAMESPACE::create_chip(const std::string &chip_name, int chip_type)
+{
+    HDB_CHIP *chip = create_chip(std::string());
+    chip->set_name_and_type(chip_name, chip_type);
+    return chip;
+}
+
 
 bool hdb_set_assignment(HDB_NAMESPACE &ns, int variable, const std::string &value, const std::string &name,
                         int *section_type)

@@ -500,9 +500,21 @@ public:
     HDB_SECTION *get_section() const { return m_section.get(); }
     HDB_SECTION *get_or_create_section();
 
+    // The chip's own name and its type (a value of the names library's chip
+    // types); empty and 0 for a chip made from a device name alone.
+    const std::string &get_name() const { return m_name; }
+    int get_type() const { return m_type; }
+    void set_name_and_type(const std::string &name, int type)
+    {
+        m_name = name;
+        m_type = type;
+    }
+
 private:
     std::unique_ptr<HDB_DEVICE> m_device;
     std::unique_ptr<HDB_SECTION> m_section;
+    std::string m_name;
+    int m_type = 0;
 };
 
 class HDB_NAMESPACE : public HDB_OPTION_INTERFACE
@@ -519,6 +531,8 @@ public:
     // (hdb_section_records.cpp).
     std::vector<HDB_CHIP *> get_chips() const;
     std::vector<HDB_SECTION *> get_sections() const;
+    // A chip of that name and type, with a device of no name yet.
+    HDB_CHIP *create_chip(const std::string &chip_name, int chip_type);
     // The action-point tree that carries the revision's assignments: the
     // name space itself in this store.
     HDB_OPTION_INTERFACE *get_action_pt_tree() { return this; }

@@ -271,6 +271,8 @@ TEST(KhdTestDesignModels, FlatBlockAndRootPartitionAtTheSnapshot)
         EXPECT_EQ(root->get_netlist().get_namespace(), &root->get_hdb());
         EXPECT_EQ(design->get_flat_state().get_chip_db()->get_user_family(), 50);
         EXPECT_EQ(design->get_flat_state().get_chip_db()->get_base_family_enum(), 50);
+        EXPECT_EQ(design->get_flat_state().get_chip_db()->get_chip(), design->get_flat_state().get_hdb().get_chip());
+        EXPECT_NE(design->get_flat_state().get_hdb().get_chip(), nullptr);
         const auto &links = design->get_flat_state().get_hdb().get_model_linker()->get_links();
         ASSERT_EQ(links.size(), 1u);
         EXPECT_EQ(links[0].source_root, root->get_hdb().get_root());

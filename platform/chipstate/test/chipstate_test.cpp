@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "chipstate/chipstate.h"
+#include "instancetree/instancetree.h"
 
 namespace
 {
@@ -70,3 +71,33 @@ TEST(ChipState, HardRoutingConstraintNodesAreASetOfTheEntry)
     const CDB_CHIP_DB_ENTRY &ce = entry;
     EXPECT_EQ(ce.get_crf_routing_constraint_nodes_explicitly_marked_as_hard(), (std::set<int32_t>{3, 7}));
 }
+
+namespace
+{
+TEST(ChipstateTest, ChipLinkVccioAndCompileStatusStartUnsetAndStaySet)
+{
+    CDB_CHIP_DB_ENTRY entry;
+    EXPECT_EQ(entry.get_chip(), nullptr);
+    EXPECT_EQ(entry.get_configuration_vccio_level(), 0);
+    EXPECT_FALSE(entry.netlist_initialized_by_mpp());
+    EXPECT_FALSE(entry.is_netlist_good());
+    EXPECT_FALSE(entry.is_fit_successful());
+    EXPECT_FALSE(entry.is_fit_finished());
+
+    auto ns = HDB_NAMESPACE::create("rev", "");
+    entry.set_chip(ns->create_chip("c", 4));
+    entry.set_configuration_vccio_level(120);
+    entry.set_netlist_initialized_by_mpp(true);
+    entry.set_netlist_good(true);
+    entry.set_fit_successful(true);
+    entry.set_fit_finished(true);
+    EXPECT_EQ(entry.get_chip(), ns->get_chip());
+    EXPECT_EQ(entry.get_configuration_vccio_level(), 120);
+    EXPECT_TRUE(entry.netlist_initialized_by_mpp());
+    EXPECT_TRUE(entry.is_netlist_good());
+    EXPECT_TRUE(entry.is_fit_successful());
+    EXPECT_TRUE(entry.is_fit_finished());
+    entry.set_fit_finished(false);
+    EXPECT_FALSE(entry.is_fit_finished());
+}
+} // namespace

@@ -70,3 +70,23 @@ TEST(InstancetreeSections, NameManagerOpensAndRestoresActionPoints)
     EXPECT_FALSE(HDB_NAME_MGR::is_initialized());
 }
 } // namespace
+
+namespace
+{
+TEST(InstancetreeSections, TypedChipsCarryNameTypeAndANamelessDevice)
+{
+    auto ns = HDB_NAMESPACE::create("rev", "");
+    HDB_CHIP *typed = ns->create_chip("build_chip", 4);
+    EXPECT_EQ(ns->get_chip(), typed);
+    EXPECT_EQ(typed->get_name(), "build_chip");
+    EXPECT_EQ(typed->get_type(), 4);
+    ASSERT_NE(typed->get_device(), nullptr);
+    EXPECT_EQ(typed->get_device()->get_name(), "");
+    typed->get_device()->set_name("DRV16F672C6");
+    EXPECT_EQ(ns->get_chip()->get_device()->get_name(), "DRV16F672C6");
+
+    HDB_CHIP *plain = ns->create_chip("AUTO");
+    EXPECT_EQ(plain->get_name(), "");
+    EXPECT_EQ(plain->get_type(), 0);
+}
+} // namespace
