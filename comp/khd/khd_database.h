@@ -93,6 +93,10 @@ public:
     bool check_for_bad_preserve_or_kdb_file_partition_directives(KHD_SNAPSHOT snapshot, bool flag) const;
     // The load's chain of design checks, errors posted as errors.
     bool check_design(KHD_SNAPSHOT &snapshot);
+    // The load's merges of the partitions' routing and tile settings into
+    // the flat block.
+    static bool merge_re_networks(KHD_DESIGN &design, KHD_SNAPSHOT snapshot, bool debug);
+    static void merge_all_hslp_tile_info(KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
     std::optional<bool> check_ip_before_import(const std::string &file, const std::string &a, const std::string &b);
 
     class IMPL;
