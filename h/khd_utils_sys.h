@@ -7,14 +7,19 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "khd_enum_sys.h"
 #include "korvane_export.h"
 #include "partcatalog/partcatalog.h"
+#include "portmapstore/portmapstore.h"
 #include "settingsbook/settingsbook.h"
 
 class CDB_ATOM_BLACKBOX;
+class CDB_ATOM_NETLIST;
+class CDB_CHIP_DB_ENTRY;
+class HDB_OPTION_INTERFACE;
 class HDB_ASSIGNMENT;
 class HDB_INSTANCE_NAME;
 class HDB_MODEL;
@@ -136,7 +141,39 @@ KHD_API bool does_flat_dbcm_data_need_to_be_rebuilt(KHD_SNAPSHOT snapshot);
 // The state is read-only (preserved or imported): a model it holds is marked
 // read-only.
 KHD_API bool khd_is_state_read_only(const KHD_STATE &state);
+
+// ---- Per-partition models at load
+// Old atom id to new atom id of one partition's netlist at load.
+using ATOM_ID_REMAP = std::unordered_map<unsigned int, unsigned int>;
+enum class FLAT_BCM : int
+{
+    MUST_EXIST = 0,
+    DOES_NOT_HAVE_TO_EXIST = 1,
+};
+// Loads (or creates) the flat block-configuration model.
+KHD_API bool flat_load_bcm(KHD_DESIGN &design, FLAT_BCM rule);
+// Brings the partition's port maps in line with its renumbered netlist.
+KHD_API void process_u2b2_maps(KHD_PARTITION &partition, const ATOM_ID_REMAP &remap, KHD_SNAPSHOT snapshot,
+                               bool load_singletons, KHD_STATE &flat_state, bool debug);
+// Merges one partition's port map into the flat port map.
+KHD_API void merge_u2b2_port_maps(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, KHD_SNAPSHOT snapshot,
+                                  bool debug);
+KHD_API bool relocate_flat_u2b2_port_map(KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+// Renumbers the stored routing to the partition's new atom ids.
+KHD_API void process_routing_model(KHD_PARTITION &partition, const ATOM_ID_REMAP &remap, KHD_SNAPSHOT snapshot);
+KHD_API void clear_clone_relocations();
+KHD_API bool process_a2c(KHD_PARTITION &partition, const ATOM_ID_REMAP &remap, KHD_SNAPSHOT snapshot);
+KHD_API void process_hdb_cap(HDB_NAMESPACE &cap, HDB_OPTION_INTERFACE &options, bool initialise);
+KHD_API void set_chip_entry_for_cap(CDB_ATOM_NETLIST &netlist, CDB_CHIP_DB_ENTRY *entry, HDB_NAMESPACE &cap,
+                                    bool register_entry);
+// The partition's first snapshot, as the design records it, is the
+// snapshot or later.
+KHD_API bool is_first_snapshot_at_or_after(const KHD_DESIGN &design, const KHD_PARTITION &partition,
+                                           KHD_SNAPSHOT snapshot);
 } // namespace KHD_DATABASE_MODEL_UTILS
+
+// Clone partitions reuse their master's database (switch read once).
+KHD_API bool khd_reuse_kdb_for_clone_partition_enabled();
 
 // Removes the instance name and, recursively, its members from the parent;
 // the members are appended to out in depth-first order.
