@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+
+#include "khd_constraints_model.h"
+#include "khd_database_impl.h"
 #include "khd_database_load_fixture.h"
+#include "khd_database_periphery_fixture.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "netlistcore/netlistcore.h"
@@ -53,5 +59,146 @@ TEST(KhdDatabaseLoad, NormalLoadPostsItsMessagesAndNumbersAtomsInTreeOrder)
     EXPECT_EQ(ids, expected);
     const CDB_ATOM_NETLIST &top = f.design->get_top_partition().get_netlist();
     EXPECT_EQ(top.nodes(CDB_TRAVERSE::FLATTEN).size(), 9u);
+}
+} // namespace
+
+namespace
+{
+TEST(KhdDatabaseLoad, PartCheckTakesAutoInAnyCaseAndRefusesAnUnknownPart)
+{
+    for (const char *device : {"AUTO", "auto", "Auto"})
+    {
+        kvfixtures::STORED_DESIGN spec;
+        spec.device = device;
+        KHD_STORED_DESIGN_FIXTURE f(spec);
+        EXPECT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED)) << device;
+    }
+    kvfixtures::STORED_DESIGN spec;
+    spec.device = "NOPART99";
+    KHD_STORED_DESIGN_FIXTURE f(spec);
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_FALSE(f.db().is_loaded());
+    EXPECT_EQ(kvtest::posted_lines(), (std::vector<std::string>{"Info (16677): Loading final database.",
+                                                                "Error (14959): Device part \"NOPART99\" is invalid."}));
+}
+
+TEST(KhdDatabaseLoad, MissingChipDatabaseNamesTheStageToRerun)
+{
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"final", "Error (16546): Cannot load final database - ensure all earlier stages of the compiler have "
+                  "completed."},
+        {"fastforward", "Error (20275): Cannot load fastforward database - ensure that the "
+                        "ENABLE_INTERMEDIATE_SNAPSHOTS KSF assignment is enabled."},
+    };
+    for (const auto &[snapshot, line] : rows)
+    {
+        kvfixtures::STORED_DESIGN spec;
+        spec.snapshots = {snapshot};
+        spec.with_chip_model = false;
+        KHD_STORED_DESIGN_FIXTURE f(spec);
+        KHD_SNAPSHOT s;
+        s.set_from_string(snapshot);
+        EXPECT_FALSE(f.load(s));
+        EXPECT_EQ(kvtest::posted_lines().back(), line);
+        // A light load never asks for the chip database.
+        KHD_ROOT::get().destroy_design("");
+        f.design = KHD_ROOT::get().create_design("");
+        EXPECT_TRUE(f.load(s, LOAD_TYPE::LIGHT));
+    }
+}
+
+TEST(KhdDatabaseLoad, LightAndFlatOnlyLoadsSkipTheirSteps)
+{
+    kvfixtures::STORED_DESIGN spec;
+    spec.partitions = 2;
+    spec.with_chip_model = false;
+    {
+        KHD_STORED_DESIGN_FIXTURE f(spec);
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::GUI_FLAT_ONLY));
+        EXPECT_EQ(f.design->get_partition_count(), 1);
+        EXPECT_FALSE(f.design->get_top_partition().get_state(KHD_PARTITION::s_unspecified)->has_hdb());
+        const std::vector<std::string> posted = kvtest::posted_lines();
+        ASSERT_EQ(posted.size(), 2u);
+        EXPECT_EQ(posted.back().rfind("Info (16678): Successfully loaded final database", 0), 0u);
+    }
+    KHD_STORED_DESIGN_FIXTURE f(spec);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::LIGHT));
+    EXPECT_EQ(f.design->get_partition_count(), 2);
+    // No current snapshot was set: the loaded paths stay as stored.
+    for (const KHD_PARTITION &p : f.design->get_top_partition().tree())
+        EXPECT_EQ(p.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->get_path().get_snapshot(), "final");
+}
+
+TEST(KhdDatabaseLoad, PartitionWithoutItsNetlistFailsItsLoad)
+{
+    kvfixtures::STORED_DESIGN spec;
+    spec.partitions = 3;
+    spec.without_netlist = {1};
+    KHD_STORED_DESIGN_FIXTURE f(spec);
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_FALSE(f.db().is_loaded());
+    const std::vector<std::string> posted = kvtest::posted_lines();
+    EXPECT_EQ(lines_with(posted, "(16546)"),
+              (std::vector<std::string>{"Error (16546): Cannot load final database - ensure all earlier stages of "
+                                        "the compiler have completed."}));
+    // Its sibling still loaded.
+    EXPECT_EQ(lines_with(posted, "part_2").size(), 1u);
+}
+
+TEST(KhdDatabaseLoad, IncompleteNamesFailUnlessTheLoadKeepsFailures)
+{
+    kvfixtures::STORED_DESIGN spec;
+    spec.names_complete = false;
+    {
+        KHD_STORED_DESIGN_FIXTURE f(spec);
+        EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+        EXPECT_EQ(lines_with(kvtest::posted_lines(), "(16688)"),
+                  (std::vector<std::string>{"Error (16688): The \"final\" snapshot of partition \"|\" was not generated "
+                                            "successfully because an earlier stage of the compiler failed.  Resolve "
+                                            "the error and re-run the earlier stages of the compiler before "
+                                            "proceeding."}));
+    }
+    KHD_STORED_DESIGN_FIXTURE f(spec);
+    KHD_DATABASE_UTILS::LOAD_SETTING keep;
+    keep.keep_load_on_check_failure = true;
+    EXPECT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::NORMAL, keep));
+}
+
+TEST(KhdDatabaseLoad, ARefusedSecondLoadChangesNothing)
+{
+    KHD_STORED_DESIGN_FIXTURE f;
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::NONE));
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+    msg_clear_recorded();
+    EXPECT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED, LOAD_TYPE::LIGHT));
+    EXPECT_TRUE(msg_recorded().empty());
+    EXPECT_EQ(f.db().get_current_snapshot(), KHD_SNAPSHOT::FINALIZED);
+    EXPECT_TRUE(KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db()).m_side_effects);
+}
+
+TEST(KhdDatabaseLoad, ConstraintsAfterLoadGoToTheFirstFreeFileNeverOverwritingOne)
+{
+    kvtest::TEMP_DIR cwd;
+    const std::filesystem::path old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    kvtest::write_file(cwd.path() / "_cdb_constraints_after_load_0", "someone else's\n");
+    {
+        KHD_STORED_DESIGN_FIXTURE f;
+        KDB_PATH path = f.state_path("top", "final");
+        path.set_model_name(CDB_CONSTRAINTS_MGR::get_model_name());
+        std::unique_ptr<KDB_MODEL> model(f.kdb().create_model(path, KHD_CONSTRAINTS_MODEL_TYPE));
+        ASSERT_NE(model, nullptr);
+        dynamic_cast<KHD_CONSTRAINTS_MODEL &>(*model).set_db(new CDB_CONSTRAINTS_DB());
+        ASSERT_TRUE(f.kdb().write_model(*model, path));
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+        KHD_ROOT::get().destroy_design("");
+        f.design = KHD_ROOT::get().create_design("");
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+    }
+    std::filesystem::current_path(old_cwd);
+    EXPECT_EQ(kvtest::read_file(cwd.path() / "_cdb_constraints_after_load_0"), "someone else's\n");
+    EXPECT_TRUE(std::filesystem::exists(cwd.path() / "_cdb_constraints_after_load_1"));
+    EXPECT_TRUE(std::filesystem::exists(cwd.path() / "_cdb_constraints_after_load_2"));
+    EXPECT_FALSE(std::filesystem::exists(cwd.path() / "_cdb_constraints_after_load_3"));
 }
 } // namespace
