@@ -14,15 +14,23 @@ namespace
 constexpr int FAMILY_VARIABLE = 380;
 constexpr int PARTITION_VARIABLE = 1810;
 
-std::string child_instance(int index)
+std::string child_instance(const STORED_DESIGN &spec, int index)
 {
+    if (!spec.children.empty())
+        return spec.children[static_cast<size_t>(index - 1)].first;
     return "u_" + std::to_string(index);
+}
+
+int partition_count(const STORED_DESIGN &spec)
+{
+    return spec.children.empty() ? spec.partitions : 1 + static_cast<int>(spec.children.size());
 }
 
 int atoms_of(const STORED_DESIGN &spec, int index)
 {
-    const int base = spec.atoms / spec.partitions;
-    return base + (index < spec.atoms % spec.partitions ? 1 : 0);
+    const int count = partition_count(spec);
+    const int base = spec.atoms / count;
+    return base + (index < spec.atoms % count ? 1 : 0);
 }
 
 bool save_at(KDB_SERVICE &service, KDB_BASIC_STATE &state, const std::string &block, const std::string &snapshot)
@@ -36,10 +44,11 @@ bool save_at(KDB_SERVICE &service, KDB_BASIC_STATE &state, const std::string &bl
 std::unique_ptr<HDB_NAMESPACE> top_names(const STORED_DESIGN &spec)
 {
     std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("root", spec.design);
-    for (int i = 1; i < spec.partitions; ++i)
+    for (int i = 1; i < partition_count(spec); ++i)
     {
-        HDB_INSTANCE_NAME *iname = ns->get_design_root()->create_child(child_instance(i));
-        iname->set_string_option(PARTITION_VARIABLE, stored_partition_block(i), HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+        HDB_INSTANCE_NAME *iname = ns->get_design_root()->create_child(child_instance(spec, i));
+        iname->set_string_option(PARTITION_VARIABLE, stored_partition_block(spec, i),
+                                 HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
     }
     return ns;
 }
@@ -47,7 +56,7 @@ std::unique_ptr<HDB_NAMESPACE> top_names(const STORED_DESIGN &spec)
 bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &spec, int index, const std::string &snapshot)
 {
     std::unique_ptr<HDB_NAMESPACE> ns =
-        index == 0 ? top_names(spec) : HDB_NAMESPACE::create(child_instance(index), "");
+        index == 0 ? top_names(spec) : HDB_NAMESPACE::create(child_instance(spec, index), "");
     ns->set_completion(spec.names_complete);
     KDB_BASIC_STATE state;
     state.put_model(new HDB_MODEL(std::move(ns)), "names");
@@ -61,12 +70,12 @@ bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &spec, int index,
             netlist->add_atom("p" + std::to_string(index) + "_a" + std::to_string(a));
         if (index == 0)
         {
-            for (int i = 1; i < spec.partitions; ++i)
-                netlist->add_blackbox(spec.design + "|" + child_instance(i));
+            for (int i = 1; i < partition_count(spec); ++i)
+                netlist->add_blackbox(spec.design + "|" + child_instance(spec, i));
         }
         state.put_model(new CDB_ATOM_KDB_MODEL(std::move(netlist)), "netlist");
     }
-    return save_at(service, state, stored_partition_block(index), snapshot);
+    return save_at(service, state, stored_partition_block(spec, index), snapshot);
 }
 
 bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &spec, const std::string &snapshot)
@@ -96,13 +105,20 @@ std::string stored_partition_block(int index)
     return index == 0 ? std::string("root_partition") : "part_" + std::to_string(index);
 }
 
+std::string stored_partition_block(const STORED_DESIGN &spec, int index)
+{
+    if (index > 0 && !spec.children.empty())
+        return spec.children[static_cast<size_t>(index - 1)].second;
+    return stored_partition_block(index);
+}
+
 bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &spec)
 {
     for (const std::string &snapshot : spec.snapshots)
     {
         if (!write_flat(service, spec, snapshot))
             return false;
-        for (int i = 0; i < spec.partitions; ++i)
+        for (int i = 0; i < partition_count(spec); ++i)
         {
             if (!write_partition(service, spec, i, snapshot))
                 return false;

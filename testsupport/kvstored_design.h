@@ -6,6 +6,7 @@
 // atoms and one black box per child partition "part_<i>" (instance
 // "<design>|u_<i>"); every child holds its share of the atoms.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modelstore/modelstore.h"
@@ -19,6 +20,9 @@ struct STORED_DESIGN
     std::string family = "Drovenal";
     std::string device = "AUTO";
     int partitions = 1; // the top partition included
+    // Child partitions by (instance below the design root, block name); when
+    // given they replace the "u_<i>" and "part_<i>" names and set the count.
+    std::vector<std::pair<std::string, std::string>> children;
     int atoms = 8;      // over all partitions
     std::vector<std::string> snapshots{"final"};
     // Flat-block validity written with each snapshot (0: completed).
@@ -29,8 +33,10 @@ struct STORED_DESIGN
     std::vector<int> without_netlist;
 };
 
-// The block name of partition i: "root_partition" for 0, else "part_<i>".
+// The block name of partition i: "root_partition" for 0, else "part_<i>"
+// (or the given child's block).
 std::string stored_partition_block(int index);
+std::string stored_partition_block(const STORED_DESIGN &spec, int index);
 // Writes the design; false when a state could not be saved.
 bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &spec);
 } // namespace kvfixtures

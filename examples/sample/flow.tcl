@@ -47,6 +47,10 @@ if {[catch {
     foreach line [::korvane::design_tree] {
         puts "  $line"
     }
+    puts "Stored design loaded at snapshot final:"
+    foreach line [::korvane::stored_design_load final] {
+        puts "  $line"
+    }
     ::korvane::project_close
     puts "Closed project"
 } err]} {
