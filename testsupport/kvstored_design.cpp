@@ -89,7 +89,8 @@ bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &spec, const std::stri
     if (spec.with_chip_model)
     {
         auto entry = std::make_unique<CDB_CHIP_DB_ENTRY>();
-        const DEV_FAMILY_ENUM family = dstr_get_dev_family_enum_by_string(spec.family);
+        const DEV_FAMILY_ENUM family =
+            spec.chip_without_family ? DEV_FAMILY_INVALID : dstr_get_dev_family_enum_by_string(spec.family);
         entry->set_device_name(spec.device);
         entry->set_base_family_enum(family);
         entry->set_user_family(family);

@@ -28,6 +28,8 @@ struct STORED_DESIGN
     // Flat-block validity written with each snapshot (0: completed).
     int validity = 0;
     bool with_chip_model = true;
+    // The chip model names no family: the load takes it from the settings.
+    bool chip_without_family = false;
     bool names_complete = true;
     // Partitions (by index, 0 the top) whose netlist model is left out.
     std::vector<int> without_netlist;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "chipstate/chipstate.h"
 #include "khd_constraints_model.h"
 #include "khd_database_impl.h"
 #include "khd_database_load_fixture.h"
@@ -200,5 +201,20 @@ TEST(KhdDatabaseLoad, ConstraintsAfterLoadGoToTheFirstFreeFileNeverOverwritingOn
     EXPECT_TRUE(std::filesystem::exists(cwd.path() / "_cdb_constraints_after_load_1"));
     EXPECT_TRUE(std::filesystem::exists(cwd.path() / "_cdb_constraints_after_load_2"));
     EXPECT_FALSE(std::filesystem::exists(cwd.path() / "_cdb_constraints_after_load_3"));
+}
+} // namespace
+
+namespace
+{
+TEST(KhdDatabaseLoad, FamilyComesFromTheSettingsWhenTheChipNamesNone)
+{
+    kvfixtures::STORED_DESIGN spec;
+    spec.chip_without_family = true;
+    KHD_STORED_DESIGN_FIXTURE f(spec);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+    const CDB_CHIP_DB_ENTRY *entry = f.design->get_flat_state().get_chip_db();
+    EXPECT_EQ(entry->get_base_family_enum(), DEV_FAMILY_DROVENAL);
+    EXPECT_EQ(entry->get_user_family(), DEV_FAMILY_DROVENAL);
+    EXPECT_EQ(KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db()).m_family, static_cast<int>(DEV_FAMILY_DROVENAL));
 }
 } // namespace
