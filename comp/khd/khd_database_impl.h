@@ -1,6 +1,7 @@
 #pragma once
 // The private side of the database facade: the fields that the load, commit
 // and unload work on.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,11 @@ public:
     bool process_hdb(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
     ATOM_ID_MAP process_netlist(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
     bool load_sdc_src_models(KHD_PARTITION &partition);
+
+    // Runs spawned in a task of its own while this thread runs inline, then
+    // waits for both; answers inline's result. An exception of either
+    // cancels the other side and is rethrown here.
+    static bool run_beside(const std::function<void()> &spawned, const std::function<bool()> &inline_part);
 
     // Makes the device of the chip entry current (may be null).
     void try_load_ddb(CDB_CHIP_DB_ENTRY *entry);

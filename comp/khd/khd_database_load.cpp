@@ -13,8 +13,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <oneapi/tbb/task_group.h>
-
 #include "areamanager/areamanager.h"
 #include "chipstate/chipstate.h"
 #include "fieldstore/fieldstore.h"
@@ -252,23 +250,23 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
         {
             KHD_DESIGN &design = m_khd_design;
             const bool debug_high = m_debug_high;
-            tbb::task_group group;
-            group.run([&design, snapshot, debug_high] {
-                for (KHD_PARTITION &partition : design.get_top_partition().tree())
-                {
-                    KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
-                    KDB_MODEL *model = state.get_kdb_state()->get_model(U2B2_MAPPING_MODEL::s_model_type_string);
-                    if (auto *port_map = kdb_model_cast_to<U2B2_MAPPING_MODEL>(model))
-                        KHD_DATABASE_MODEL_UTILS::merge_u2b2_port_maps(partition, *port_map, snapshot, debug_high);
-                }
-            });
-            bool merged = false;
-            group.run_and_wait([&] {
-                merged = KHD_DATABASE_UTILS::merge_re_networks(design, snapshot, debug_high);
-                if (merged)
-                    KHD_DATABASE_UTILS::merge_all_hslp_tile_info(design, snapshot);
-            });
-            result = merged;
+            result = run_beside(
+                [&design, snapshot, debug_high] {
+                    for (KHD_PARTITION &partition : design.get_top_partition().tree())
+                    {
+                        KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
+                        KDB_MODEL *model = state.get_kdb_state()->get_model(U2B2_MAPPING_MODEL::s_model_type_string);
+                        if (auto *port_map = kdb_model_cast_to<U2B2_MAPPING_MODEL>(model))
+                            KHD_DATABASE_MODEL_UTILS::merge_u2b2_port_maps(partition, *port_map, snapshot,
+                                                                           debug_high);
+                    }
+                },
+                [&design, snapshot, debug_high] {
+                    const bool merged = KHD_DATABASE_UTILS::merge_re_networks(design, snapshot, debug_high);
+                    if (merged)
+                        KHD_DATABASE_UTILS::merge_all_hslp_tile_info(design, snapshot);
+                    return merged;
+                });
         }
     }
 

@@ -105,15 +105,15 @@ bool KHD_DATABASE_UTILS::IMPL::process_models(KHD_PARTITION &partition, KHD_SNAP
         return false;
     KHD_STATE &flat = m_khd_design.get_flat_state();
     const bool debug_high = m_debug_high;
-    // The port maps in a spawned task, the routing on this thread; an
-    // exception of either cancels the group and is rethrown by the wait.
-    tbb::task_group group;
-    group.run([&partition, &remap, snapshot, &flat, debug_high] {
-        KHD_DATABASE_MODEL_UTILS::process_u2b2_maps(partition, remap, snapshot, true, flat, debug_high);
-    });
-    group.run_and_wait([&partition, &remap, snapshot] {
-        KHD_DATABASE_MODEL_UTILS::process_routing_model(partition, remap, snapshot);
-    });
+    // The port maps in a spawned task, the routing on this thread.
+    run_beside(
+        [&partition, &remap, snapshot, &flat, debug_high] {
+            KHD_DATABASE_MODEL_UTILS::process_u2b2_maps(partition, remap, snapshot, true, flat, debug_high);
+        },
+        [&partition, &remap, snapshot] {
+            KHD_DATABASE_MODEL_UTILS::process_routing_model(partition, remap, snapshot);
+            return true;
+        });
     if (m_debug_high)
         khd_print_debug(MSG_D_LEVEL_3, "Preserved slacks of partition %s loaded", partition.get_short_hpath().c_str());
     return true;
@@ -166,6 +166,16 @@ bool KHD_DATABASE_UTILS::IMPL::process_hdb(KHD_PARTITION &partition, KHD_SNAPSHO
         khd_print_debug(MSG_D_LEVEL_3, "Names of partition %s loaded at %s", partition.get_short_hpath().c_str(),
                         snapshot.c_str());
     return true;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
+                                          const std::function<bool()> &inline_part)
+{
+    bool result = false;
+    tbb::task_group group;
+    group.run(spawned);
+    group.run_and_wait([&] { result = inline_part(); });
+    return result;
 }
 
 KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(KHD_PARTITION &partition,

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "chipstate/chipstate.h"
 #include "khd_constraints_model.h"
@@ -216,5 +217,31 @@ TEST(KhdDatabaseLoad, FamilyComesFromTheSettingsWhenTheChipNamesNone)
     EXPECT_EQ(entry->get_base_family_enum(), DEV_FAMILY_DROVENAL);
     EXPECT_EQ(entry->get_user_family(), DEV_FAMILY_DROVENAL);
     EXPECT_EQ(KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db()).m_family, static_cast<int>(DEV_FAMILY_DROVENAL));
+}
+} // namespace
+
+namespace
+{
+TEST(KhdDatabaseLoad, AnExceptionOfTheSpawnedTaskReachesTheCaller)
+{
+    EXPECT_THROW(
+        {
+            try
+            {
+                KHD_DATABASE_UTILS::IMPL::run_beside([] { throw std::runtime_error("port map"); },
+                                                     [] { return true; });
+            }
+            catch (const std::runtime_error &e)
+            {
+                EXPECT_STREQ(e.what(), "port map");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_THROW(KHD_DATABASE_UTILS::IMPL::run_beside([] {}, []() -> bool { throw std::logic_error("routing"); }),
+                 std::logic_error);
+    bool spawned_ran = false;
+    EXPECT_FALSE(KHD_DATABASE_UTILS::IMPL::run_beside([&] { spawned_ran = true; }, [] { return false; }));
+    EXPECT_TRUE(spawned_ran);
 }
 } // namespace
