@@ -115,13 +115,18 @@ TEST(KhdDatabaseSnapshots, SwitchOffKeepsEverySnapshotAndPrintsNoNotice)
     // The switch is read once per process: run in a fresh one.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto run = [] {
-        kvfixtures::STORED_DESIGN spec;
-        spec.snapshots = {"placed", "final"};
-        KHD_STORED_DESIGN_FIXTURE f(spec);
-        cfg_set_value("khd_disable_invalidate_stale_snapshots", "on");
-        f.db().invalidate_stale_snapshots(f.kdb().get_path("top"), KHD_SNAPSHOT::PLACED);
-        f.db().invalidate_stale_snapshot(f.kdb().get_path("top"), KHD_SNAPSHOT::FINALIZED);
-        std::exit(stored_snapshots(f.kdb(), "top").size() == 2 ? 0 : 1);
+        size_t kept = 0;
+        {
+            kvfixtures::STORED_DESIGN spec;
+            spec.snapshots = {"placed", "final"};
+            KHD_STORED_DESIGN_FIXTURE f(spec);
+            cfg_set_value("khd_disable_invalidate_stale_snapshots", "on");
+            f.db().invalidate_stale_snapshots(f.kdb().get_path("top"), KHD_SNAPSHOT::PLACED);
+            f.db().invalidate_stale_snapshot(f.kdb().get_path("top"), KHD_SNAPSHOT::FINALIZED);
+            kept = stored_snapshots(f.kdb(), "top").size();
+        }
+        // Straight out: the child process's exit handlers are not under test.
+        std::_Exit(kept == 2 ? 0 : 1);
     };
     EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
 }
