@@ -54,10 +54,10 @@ double timed_load_on(int threads)
 
 int main(int argc, char **argv)
 {
-    kvfixtures::STORED_DESIGN spec;
-    spec.atoms = argc > 1 ? std::atoi(argv[1]) : 400000;
-    spec.partitions = argc > 2 ? std::atoi(argv[2]) : 8;
-    if (spec.atoms < spec.partitions || spec.partitions < 1)
+    kvfixtures::STORED_DESIGN layout;
+    layout.atoms = argc > 1 ? std::atoi(argv[1]) : 400000;
+    layout.partitions = argc > 2 ? std::atoi(argv[2]) : 8;
+    if (layout.atoms < layout.partitions || layout.partitions < 1)
     {
         std::fprintf(stderr, "usage: khd_design_load_bench [atoms] [partitions]\n");
         return 2;
@@ -68,7 +68,7 @@ int main(int argc, char **argv)
         return 1;
     ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
     KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
-    if (kdb == nullptr || !kvfixtures::write_stored_design(*kdb, spec))
+    if (kdb == nullptr || !kvfixtures::write_stored_design(*kdb, layout))
         return 1;
 
     // Baseline: copying the database folder as it lies on disk.
@@ -86,7 +86,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "khd_design_load_bench: the stored design did not load\n");
         return 1;
     }
-    std::printf("design of %d partitions, %d atoms\n", spec.partitions, spec.atoms);
+    std::printf("design of %d partitions, %d atoms\n", layout.partitions, layout.atoms);
     std::printf("raw copy of the database folder: %.3f s\n", copy_time);
     std::printf("normal load at final:            %.3f s (ratio to the copy %.2f)\n", load_time,
                 copy_time > 0 ? load_time / copy_time : 0.0);

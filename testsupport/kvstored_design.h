@@ -38,7 +38,7 @@ struct STORED_DESIGN
 // The block name of partition i: "root_partition" for 0, else "part_<i>"
 // (or the given child's block).
 std::string stored_partition_block(int index);
-std::string stored_partition_block(const STORED_DESIGN &spec, int index);
+std::string stored_partition_block(const STORED_DESIGN &layout, int index);
 // Writes the design; false when a state could not be saved.
-bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &spec);
+bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &layout);
 } // namespace kvfixtures

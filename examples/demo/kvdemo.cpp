@@ -74,13 +74,13 @@ int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const 
     if (!snapshot || *snapshot == KHD_SNAPSHOT::NONE)
         return stcl_error_msg_impl(interp, ("ERROR: \"" + snapshot_text + "\" is no snapshot.").c_str());
 
-    kvfixtures::STORED_DESIGN spec;
-    spec.revision = root.get_revision_name();
-    spec.design = spec.revision;
-    spec.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
-    spec.atoms = 12;
-    spec.snapshots = {snapshot->c_str()};
-    if (!kvfixtures::write_stored_design(*kdb, spec))
+    kvfixtures::STORED_DESIGN layout;
+    layout.revision = root.get_revision_name();
+    layout.design = layout.revision;
+    layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
+    layout.atoms = 12;
+    layout.snapshots = {snapshot->c_str()};
+    if (!kvfixtures::write_stored_design(*kdb, layout))
         return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
 
     const std::string name = "stored";

@@ -11,10 +11,10 @@
 
 struct KHD_STORED_DESIGN_FIXTURE
 {
-    explicit KHD_STORED_DESIGN_FIXTURE(const kvfixtures::STORED_DESIGN &spec = kvfixtures::STORED_DESIGN())
+    explicit KHD_STORED_DESIGN_FIXTURE(const kvfixtures::STORED_DESIGN &layout = kvfixtures::STORED_DESIGN())
     {
         project.notify_open();
-        EXPECT_TRUE(kvfixtures::write_stored_design(kdb(), spec));
+        EXPECT_TRUE(kvfixtures::write_stored_design(kdb(), layout));
         design = KHD_ROOT::get().create_design("");
         msg_clear_recorded();
     }

@@ -32,10 +32,10 @@ std::vector<std::string> lines_with(const std::vector<std::string> &lines, const
 
 TEST(KhdDatabaseLoad, NormalLoadPostsItsMessagesAndNumbersAtomsInTreeOrder)
 {
-    kvfixtures::STORED_DESIGN spec;
-    spec.partitions = 3;
-    spec.atoms = 9;
-    KHD_STORED_DESIGN_FIXTURE f(spec);
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 3;
+    layout.atoms = 9;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
     ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
     EXPECT_TRUE(f.db().is_loaded());
     EXPECT_EQ(f.db().get_current_snapshot(), KHD_SNAPSHOT::FINALIZED);
@@ -70,14 +70,14 @@ TEST(KhdDatabaseLoad, PartCheckTakesAutoInAnyCaseAndRefusesAnUnknownPart)
 {
     for (const char *device : {"AUTO", "auto", "Auto"})
     {
-        kvfixtures::STORED_DESIGN spec;
-        spec.device = device;
-        KHD_STORED_DESIGN_FIXTURE f(spec);
+        kvfixtures::STORED_DESIGN layout;
+        layout.device = device;
+        KHD_STORED_DESIGN_FIXTURE f(layout);
         EXPECT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED)) << device;
     }
-    kvfixtures::STORED_DESIGN spec;
-    spec.device = "NOPART99";
-    KHD_STORED_DESIGN_FIXTURE f(spec);
+    kvfixtures::STORED_DESIGN layout;
+    layout.device = "NOPART99";
+    KHD_STORED_DESIGN_FIXTURE f(layout);
     EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
     EXPECT_FALSE(f.db().is_loaded());
     EXPECT_EQ(kvtest::posted_lines(), (std::vector<std::string>{"Info (16677): Loading final database.",
@@ -94,10 +94,10 @@ TEST(KhdDatabaseLoad, MissingChipDatabaseNamesTheStageToRerun)
     };
     for (const auto &[snapshot, line] : rows)
     {
-        kvfixtures::STORED_DESIGN spec;
-        spec.snapshots = {snapshot};
-        spec.with_chip_model = false;
-        KHD_STORED_DESIGN_FIXTURE f(spec);
+        kvfixtures::STORED_DESIGN layout;
+        layout.snapshots = {snapshot};
+        layout.with_chip_model = false;
+        KHD_STORED_DESIGN_FIXTURE f(layout);
         KHD_SNAPSHOT s;
         s.set_from_string(snapshot);
         EXPECT_FALSE(f.load(s));
@@ -111,11 +111,11 @@ TEST(KhdDatabaseLoad, MissingChipDatabaseNamesTheStageToRerun)
 
 TEST(KhdDatabaseLoad, LightAndFlatOnlyLoadsSkipTheirSteps)
 {
-    kvfixtures::STORED_DESIGN spec;
-    spec.partitions = 2;
-    spec.with_chip_model = false;
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 2;
+    layout.with_chip_model = false;
     {
-        KHD_STORED_DESIGN_FIXTURE f(spec);
+        KHD_STORED_DESIGN_FIXTURE f(layout);
         ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::GUI_FLAT_ONLY));
         EXPECT_EQ(f.design->get_partition_count(), 1);
         EXPECT_FALSE(f.design->get_top_partition().get_state(KHD_PARTITION::s_unspecified)->has_hdb());
@@ -123,7 +123,7 @@ TEST(KhdDatabaseLoad, LightAndFlatOnlyLoadsSkipTheirSteps)
         ASSERT_EQ(posted.size(), 2u);
         EXPECT_EQ(posted.back().rfind("Info (16678): Successfully loaded final database", 0), 0u);
     }
-    KHD_STORED_DESIGN_FIXTURE f(spec);
+    KHD_STORED_DESIGN_FIXTURE f(layout);
     ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::LIGHT));
     EXPECT_EQ(f.design->get_partition_count(), 2);
     // No current snapshot was set: the loaded paths stay as stored.
@@ -133,10 +133,10 @@ TEST(KhdDatabaseLoad, LightAndFlatOnlyLoadsSkipTheirSteps)
 
 TEST(KhdDatabaseLoad, PartitionWithoutItsNetlistFailsItsLoad)
 {
-    kvfixtures::STORED_DESIGN spec;
-    spec.partitions = 3;
-    spec.without_netlist = {1};
-    KHD_STORED_DESIGN_FIXTURE f(spec);
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 3;
+    layout.without_netlist = {1};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
     EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
     EXPECT_FALSE(f.db().is_loaded());
     const std::vector<std::string> posted = kvtest::posted_lines();
@@ -149,10 +149,10 @@ TEST(KhdDatabaseLoad, PartitionWithoutItsNetlistFailsItsLoad)
 
 TEST(KhdDatabaseLoad, IncompleteNamesFailUnlessTheLoadKeepsFailures)
 {
-    kvfixtures::STORED_DESIGN spec;
-    spec.names_complete = false;
+    kvfixtures::STORED_DESIGN layout;
+    layout.names_complete = false;
     {
-        KHD_STORED_DESIGN_FIXTURE f(spec);
+        KHD_STORED_DESIGN_FIXTURE f(layout);
         EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
         EXPECT_EQ(lines_with(kvtest::posted_lines(), "(16688)"),
                   (std::vector<std::string>{"Error (16688): The \"final\" snapshot of partition \"|\" was not generated "
@@ -160,7 +160,7 @@ TEST(KhdDatabaseLoad, IncompleteNamesFailUnlessTheLoadKeepsFailures)
                                             "the error and re-run the earlier stages of the compiler before "
                                             "proceeding."}));
     }
-    KHD_STORED_DESIGN_FIXTURE f(spec);
+    KHD_STORED_DESIGN_FIXTURE f(layout);
     KHD_DATABASE_UTILS::LOAD_SETTING keep;
     keep.keep_load_on_check_failure = true;
     EXPECT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::NORMAL, keep));
@@ -209,9 +209,9 @@ namespace
 {
 TEST(KhdDatabaseLoad, FamilyComesFromTheSettingsWhenTheChipNamesNone)
 {
-    kvfixtures::STORED_DESIGN spec;
-    spec.chip_without_family = true;
-    KHD_STORED_DESIGN_FIXTURE f(spec);
+    kvfixtures::STORED_DESIGN layout;
+    layout.chip_without_family = true;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
     ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
     const CDB_CHIP_DB_ENTRY *entry = f.design->get_flat_state().get_chip_db();
     EXPECT_EQ(entry->get_base_family_enum(), DEV_FAMILY_DROVENAL);

@@ -134,10 +134,10 @@ TEST(KhdSnapshotChoice, RulesInTheOrderApplied)
     for (const CHOICE_ROW &row : choice_rows())
     {
         SCOPED_TRACE(row.name);
-        kvfixtures::STORED_DESIGN spec;
-        spec.partitions = 2;
-        spec.snapshots = row.stored;
-        KHD_STORED_DESIGN_FIXTURE f(spec);
+        kvfixtures::STORED_DESIGN layout;
+        layout.partitions = 2;
+        layout.snapshots = row.stored;
+        KHD_STORED_DESIGN_FIXTURE f(layout);
         for (const std::string &snapshot : row.imported_child)
         {
             KDB_BASIC_STATE imported;
@@ -176,9 +176,9 @@ TEST(KhdSnapshotChoice, RulesInTheOrderApplied)
 
 TEST(KhdSnapshotChoice, PartitionsNotMadeByTheUserLoadFromSource)
 {
-    kvfixtures::STORED_DESIGN spec;
-    spec.snapshots = {"final"};
-    KHD_STORED_DESIGN_FIXTURE f(spec);
+    kvfixtures::STORED_DESIGN layout;
+    layout.snapshots = {"final"};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
     ASSERT_TRUE(f.design->open_flat_block("final", false));
     HDB_INSTANCE_NAME *iname = f.design->get_flat_state().get_hdb().get_design_root()->create_child("u_gen");
     KHD_PARTITION *generated = f.design->create_partition(iname, KDB_VLNV("user", "top", "gen", "1.0"));

@@ -38,11 +38,11 @@ KDB_BASIC_STATE &basic(const KHD_STATE &state)
 
 TEST(KhdDatabaseSnapshots, LatestSuccessfulAndAvailableSnapshotsOfARevision)
 {
-    kvfixtures::STORED_DESIGN spec;
-    spec.snapshots = {"synthesized", "final", "fastforward"};
-    KHD_STORED_DESIGN_FIXTURE f(spec);
+    kvfixtures::STORED_DESIGN layout;
+    layout.snapshots = {"synthesized", "final", "fastforward"};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
     // A later stage that did not complete, and a folder that names no snapshot.
-    kvfixtures::STORED_DESIGN failed = spec;
+    kvfixtures::STORED_DESIGN failed = layout;
     failed.snapshots = {"placed"};
     failed.validity = 1;
     ASSERT_TRUE(kvfixtures::write_stored_design(f.kdb(), failed));
@@ -86,9 +86,9 @@ TEST(KhdDatabaseSnapshots, InvalidationDeletesFromTheStartPointAsTheRuleSays)
     for (const ROW &row : rows)
     {
         SCOPED_TRACE(row.from.c_str());
-        kvfixtures::STORED_DESIGN spec;
-        spec.snapshots = {"synthesized", "placed", "routed", "retimed", "fastforward", "final"};
-        KHD_STORED_DESIGN_FIXTURE f(spec);
+        kvfixtures::STORED_DESIGN layout;
+        layout.snapshots = {"synthesized", "placed", "routed", "retimed", "fastforward", "final"};
+        KHD_STORED_DESIGN_FIXTURE f(layout);
         msg_set_ipc_mode(true);
         testing::internal::CaptureStdout();
         f.db().invalidate_stale_snapshots(f.kdb().get_path("top"), row.from);
@@ -99,9 +99,9 @@ TEST(KhdDatabaseSnapshots, InvalidationDeletesFromTheStartPointAsTheRuleSays)
     }
 
     // One snapshot only, on a copy of the path.
-    kvfixtures::STORED_DESIGN spec;
-    spec.snapshots = {"placed", "routed"};
-    KHD_STORED_DESIGN_FIXTURE f(spec);
+    kvfixtures::STORED_DESIGN layout;
+    layout.snapshots = {"placed", "routed"};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
     const KDB_PATH path = f.kdb().get_path("top");
     f.db().invalidate_stale_snapshot(path, KHD_SNAPSHOT::PLACED);
     EXPECT_EQ(stored_snapshots(f.kdb(), "top"), (std::set<std::string>{"routed"}));
@@ -117,9 +117,9 @@ TEST(KhdDatabaseSnapshots, SwitchOffKeepsEverySnapshotAndPrintsNoNotice)
     const auto run = [] {
         size_t kept = 0;
         {
-            kvfixtures::STORED_DESIGN spec;
-            spec.snapshots = {"placed", "final"};
-            KHD_STORED_DESIGN_FIXTURE f(spec);
+            kvfixtures::STORED_DESIGN layout;
+            layout.snapshots = {"placed", "final"};
+            KHD_STORED_DESIGN_FIXTURE f(layout);
             cfg_set_value("khd_disable_invalidate_stale_snapshots", "on");
             f.db().invalidate_stale_snapshots(f.kdb().get_path("top"), KHD_SNAPSHOT::PLACED);
             f.db().invalidate_stale_snapshot(f.kdb().get_path("top"), KHD_SNAPSHOT::FINALIZED);
@@ -133,7 +133,7 @@ TEST(KhdDatabaseSnapshots, SwitchOffKeepsEverySnapshotAndPrintsNoNotice)
 
 struct CURRENT_SNAPSHOT_FIXTURE : KHD_STORED_DESIGN_FIXTURE
 {
-    CURRENT_SNAPSHOT_FIXTURE() : KHD_STORED_DESIGN_FIXTURE(spec())
+    CURRENT_SNAPSHOT_FIXTURE() : KHD_STORED_DESIGN_FIXTURE(layout())
     {
         // A field-store model kept with the loaded flat snapshot.
         auto *idb = new IDB_MODEL();
@@ -143,7 +143,7 @@ struct CURRENT_SNAPSHOT_FIXTURE : KHD_STORED_DESIGN_FIXTURE
         EXPECT_TRUE(load(KHD_SNAPSHOT::SYNTHESIZED));
         msg_clear_recorded();
     }
-    static kvfixtures::STORED_DESIGN spec()
+    static kvfixtures::STORED_DESIGN layout()
     {
         kvfixtures::STORED_DESIGN s;
         s.partitions = 2;
