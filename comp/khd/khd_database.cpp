@@ -3,6 +3,7 @@
 // own code.
 #include "khd_database.h"
 
+#include "areamanager/areamanager.h"
 #include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
 #include "cmp_facade.h"
@@ -83,6 +84,11 @@ void KHD_DATABASE_UTILS::unload_design()
         return;
     delete m_impl->m_model_linker;
     m_impl->m_model_linker = nullptr;
+    if (m_impl->m_lregion_initialized)
+    {
+        LREGION::MANAGER::destroy();
+        m_impl->m_lregion_initialized = false;
+    }
     m_impl->m_loaded = false;
     m_impl->m_hard_routing_marked = false;
 }
