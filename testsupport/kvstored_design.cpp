@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
 #include "partnames/partnames.h"
+#include "portmapstore/portmapstore.h"
+#include "routenets/routenets.h"
 
 namespace kvfixtures
 {
@@ -31,6 +34,28 @@ int atoms_of(const STORED_DESIGN &layout, int index)
     const int count = partition_count(layout);
     const int base = layout.atoms / count;
     return base + (index < layout.atoms % count ? 1 : 0);
+}
+
+// The snapshots after synthesis: a compile saves the flat block's
+// block-configuration model and every partition's routing and port-map
+// models there.
+bool after_synthesis(const std::string &snapshot)
+{
+    for (const char *name : {"planned", "early_placed", "placed", "routed", "retimed", "fastforward", "final"})
+        if (snapshot == name)
+            return true;
+    return false;
+}
+
+// The chip's part: the device when it names one, else from synthesis on the
+// part the compile chose.
+DEV_PART_ENUM fitted_part(const STORED_DESIGN &layout, const std::string &snapshot)
+{
+    if (dstr_exists_dev_part_enum_by_string(layout.device))
+        return dstr_get_dev_part_enum_by_string(layout.device);
+    if (snapshot != "synthesized" && !after_synthesis(snapshot))
+        return DEV_PART_INVALID;
+    return dstr_get_dev_part_enum_by_string(layout.fitted_part);
 }
 
 bool save_at(KDB_SERVICE &service, KDB_BASIC_STATE &state, const std::string &block, const std::string &snapshot)
@@ -75,6 +100,11 @@ bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int inde
         }
         state.put_model(new CDB_ATOM_KDB_MODEL(std::move(netlist)), "netlist");
     }
+    if (after_synthesis(snapshot))
+    {
+        state.put_model(new CDB_ROUTING_MODEL(), CDB_ROUTING_MODEL::s_model_type_string);
+        state.put_model(new U2B2_MAPPING_MODEL(), U2B2_MAPPING_MODEL::s_model_type_string);
+    }
     return save_at(service, state, stored_partition_block(layout, index), snapshot);
 }
 
@@ -92,9 +122,17 @@ bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &layout, const std::st
         const DEV_FAMILY_ENUM family =
             layout.chip_without_family ? DEV_FAMILY_INVALID : dstr_get_dev_family_enum_by_string(layout.family);
         entry->set_device_name(layout.device);
+        entry->set_part_enum(fitted_part(layout, snapshot));
         entry->set_base_family_enum(family);
         entry->set_user_family(family);
         state.put_model(new CDB_CHIP_KDB_MODEL(std::move(entry)), CDB_CHIP_KDB_MODEL::s_model_type_string);
+    }
+    if (layout.with_config_model && after_synthesis(snapshot))
+    {
+        auto manager = std::make_shared<DBCM_DB_MANAGER>(service.get_vlnv(layout.revision).library);
+        if (const DEV_PART_ENUM part = fitted_part(layout, snapshot); part != DEV_PART_INVALID)
+            manager->create_chip(part);
+        state.put_model(new DBCM_MODEL(std::move(manager)), "config");
     }
     state.set_validity(layout.validity);
     return save_at(service, state, layout.revision, snapshot);

@@ -1,10 +1,12 @@
 #pragma once
 // A synthetic stored design written through the model store, as a compile
 // leaves it: the flat block (names with the chip and the family, the chip
-// model) and one state per partition (names and atom netlist) at each given
-// snapshot. The top partition "root_partition" holds the first share of the
-// atoms and one black box per child partition "part_<i>" (instance
-// "<design>|u_<i>"); every child holds its share of the atoms.
+// model and, after synthesis, the block-configuration model "config") and
+// one state per partition (names, atom netlist and, after synthesis, the
+// routing and port-map models) at each given snapshot. The top partition
+// "root_partition" holds the first share of the atoms and one black box per
+// child partition "part_<i>" (instance "<design>|u_<i>"); every child holds
+// its share of the atoms.
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,9 @@ struct STORED_DESIGN
     std::string design = "top";
     std::string family = "Drovenal";
     std::string device = "AUTO";
+    // The part a compile chose for the design, kept in the chip model from
+    // synthesis on when the device is not a part itself ("AUTO").
+    std::string fitted_part = "DRV16F672C6";
     int partitions = 1; // the top partition included
     // Child partitions by (instance below the design root, block name); when
     // given they replace the "u_<i>" and "part_<i>" names and set the count.
@@ -28,6 +33,8 @@ struct STORED_DESIGN
     // Flat-block validity written with each snapshot (0: completed).
     int validity = 0;
     bool with_chip_model = true;
+    // The flat block's block-configuration model, written after synthesis.
+    bool with_config_model = true;
     // The chip model names no family: the load takes it from the settings.
     bool chip_without_family = false;
     bool names_complete = true;

@@ -8,6 +8,7 @@
 #include "khd_root_fixture.h"
 #include "kvstored_design.h"
 #include "kvtest.h"
+#include "partloader/partloader.h"
 
 struct KHD_STORED_DESIGN_FIXTURE
 {
@@ -17,6 +18,13 @@ struct KHD_STORED_DESIGN_FIXTURE
         EXPECT_TRUE(kvfixtures::write_stored_design(kdb(), layout));
         design = KHD_ROOT::get().create_design("");
         msg_clear_recorded();
+    }
+    // A normal load makes the chip's part the process's device; the design
+    // goes first, then the device, so later tests start without one.
+    ~KHD_STORED_DESIGN_FIXTURE()
+    {
+        KHD_ROOT::get().destroy_design("");
+        DMGR_UTILITY::destroy_device();
     }
     KDB_SERVICE &kdb() { return *KHD_ROOT::get().get_kdb_service(); }
     KHD_DATABASE_UTILS &db() { return design->get_db_utils(); }
