@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
 #include "khd_constraints_model.h"
 #include "khd_database_impl.h"
@@ -16,6 +17,7 @@
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "netlistcore/netlistcore.h"
+#include "portmapsetup/portmapsetup.h"
 
 namespace
 {
@@ -145,6 +147,29 @@ TEST(KhdDatabaseLoad, PartitionWithoutItsNetlistFailsItsLoad)
                                         "the compiler have completed."}));
     // Its sibling still loaded.
     EXPECT_EQ(lines_with(posted, "part_2").size(), 1u);
+}
+
+TEST(KhdDatabaseLoad, MissingBlockConfigurationFailsAndItsUnloadReleasesTheSharedObjects)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.with_config_model = false;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    const std::vector<std::string> refused{"Info (16677): Loading final database.",
+                                           "Error (16546): Cannot load final database - ensure all earlier stages of "
+                                           "the compiler have completed."};
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_EQ(kvtest::posted_lines(), refused);
+    f.db().unload_design();
+    EXPECT_EQ(DBCM_DB_MANAGER::get_instance(), nullptr);
+    EXPECT_EQ(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+    EXPECT_EQ(U2B2_CFG_DB_MANAGER::get_instance(), nullptr);
+    // The next design's load meets the same refusal, not the first load's
+    // leftovers.
+    KHD_ROOT::get().destroy_design("");
+    f.design = KHD_ROOT::get().create_design("");
+    msg_clear_recorded();
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_EQ(kvtest::posted_lines(), refused);
 }
 
 TEST(KhdDatabaseLoad, IncompleteNamesFailUnlessTheLoadKeepsFailures)
