@@ -6,6 +6,7 @@
 #include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
+#include "partcatalog/partcatalog.h"
 #include "partnames/partnames.h"
 #include "portmapstore/portmapstore.h"
 #include "routenets/routenets.h"
@@ -55,7 +56,10 @@ DEV_PART_ENUM fitted_part(const STORED_DESIGN &layout, const std::string &snapsh
         return dstr_get_dev_part_enum_by_string(layout.device);
     if (snapshot != "synthesized" && !after_synthesis(snapshot))
         return DEV_PART_INVALID;
-    return dstr_get_dev_part_enum_by_string(layout.fitted_part);
+    if (!layout.fitted_part.empty())
+        return dstr_get_dev_part_enum_by_string(layout.fitted_part);
+    const DEV_FAMILY_ENUM family = dstr_get_dev_family_enum_by_string(layout.family);
+    return family == DEV_FAMILY_INVALID ? DEV_PART_INVALID : DEV_FAMILY_MANAGER::get().get_auto_default_part_of(family);
 }
 
 bool save_at(KDB_SERVICE &service, KDB_BASIC_STATE &state, const std::string &block, const std::string &snapshot)

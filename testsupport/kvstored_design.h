@@ -22,8 +22,9 @@ struct STORED_DESIGN
     std::string family = "Drovenal";
     std::string device = "AUTO";
     // The part a compile chose for the design, kept in the chip model from
-    // synthesis on when the device is not a part itself ("AUTO").
-    std::string fitted_part = "DRV16F672C6";
+    // synthesis on when the device is not a part itself ("AUTO"); empty for
+    // the family's default part.
+    std::string fitted_part;
     int partitions = 1; // the top partition included
     // Child partitions by (instance below the design root, block name); when
     // given they replace the "u_<i>" and "part_<i>" names and set the count.
