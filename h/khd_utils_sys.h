@@ -7,14 +7,19 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "khd_enum_sys.h"
 #include "korvane_export.h"
 #include "partcatalog/partcatalog.h"
+#include "portmapstore/portmapstore.h"
 #include "settingsbook/settingsbook.h"
 
 class CDB_ATOM_BLACKBOX;
+class CDB_ATOM_NETLIST;
+class CDB_CHIP_DB_ENTRY;
+class HDB_OPTION_INTERFACE;
 class HDB_ASSIGNMENT;
 class HDB_INSTANCE_NAME;
 class HDB_MODEL;
@@ -136,6 +141,7 @@ KHD_API bool does_flat_dbcm_data_need_to_be_rebuilt(KHD_SNAPSHOT snapshot);
 // The state is read-only (preserved or imported): a model it holds is marked
 // read-only.
 KHD_API bool khd_is_state_read_only(const KHD_STATE &state);
+
 } // namespace KHD_DATABASE_MODEL_UTILS
 
 // Removes the instance name and, recursively, its members from the parent;

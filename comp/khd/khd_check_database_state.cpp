@@ -10,6 +10,7 @@
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
+#include "khd_utils_internal.h"
 #include "switchreader/switchreader.h"
 #include "trialharness/trialharness.h"
 
@@ -45,8 +46,29 @@ void post(MSG_POST *msg, bool errors_as_warnings)
     khd_post_and_delete(msg);
 }
 
+
+// The instance of a hierarchy path below the flat name space's root; "|" is
+// the root itself.
+const HDB_INSTANCE_NAME *flat_instance(const KHD_DESIGN &design, const std::string &path)
+{
+    const KHD_STATE &flat = design.get_flat_state();
+    if (!flat.has_hdb())
+        return nullptr;
+    const HDB_INSTANCE_NAME *root = flat.get_hdb().get_root();
+    return root->find_in_descendants(path == "|" ? std::string() : path, false, HDB_SCOPE_ALL);
+}
+
+bool is_partition_instance(const KHD_DESIGN &design, const HDB_INSTANCE_NAME *iname)
+{
+    if (iname == nullptr)
+        return false;
+    const std::string path = iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
+    return design.is_partition(path.empty() ? std::string("|") : path);
+}
+} // namespace
+
 // Splits at "@"; a run of "@" counts as one separator.
-std::vector<std::string> split_at_signs(const std::string &value)
+std::vector<std::string> khd_split_at_signs(const std::string &value)
 {
     std::vector<std::string> parts;
     std::string current;
@@ -69,26 +91,6 @@ std::vector<std::string> split_at_signs(const std::string &value)
     parts.push_back(current);
     return parts;
 }
-
-// The instance of a hierarchy path below the flat name space's root; "|" is
-// the root itself.
-const HDB_INSTANCE_NAME *flat_instance(const KHD_DESIGN &design, const std::string &path)
-{
-    const KHD_STATE &flat = design.get_flat_state();
-    if (!flat.has_hdb())
-        return nullptr;
-    const HDB_INSTANCE_NAME *root = flat.get_hdb().get_root();
-    return root->find_in_descendants(path == "|" ? std::string() : path, false, HDB_SCOPE_ALL);
-}
-
-bool is_partition_instance(const KHD_DESIGN &design, const HDB_INSTANCE_NAME *iname)
-{
-    if (iname == nullptr)
-        return false;
-    const std::string path = iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
-    return design.is_partition(path.empty() ? std::string("|") : path);
-}
-} // namespace
 
 namespace KHD_CHECK_DESIGN
 {
@@ -131,7 +133,7 @@ bool check_preserve_option_values(const KHD_DESIGN &design, const std::vector<st
     bool ok = true;
     for (const std::string &value : values)
     {
-        const std::vector<std::string> parts = split_at_signs(value);
+        const std::vector<std::string> parts = khd_split_at_signs(value);
         const std::string &name = parts.front();
         if (find_partition_with_name(design, name) == nullptr)
         {

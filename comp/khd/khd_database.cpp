@@ -3,14 +3,19 @@
 // own code.
 #include "khd_database.h"
 
+#include "areamanager/areamanager.h"
 #include "chipstate/chipstate.h"
+#include "fieldstore/fieldstore.h"
 #include "instancetree/instancetree.h"
+#include "ioplacement/ioplacement.h"
 #include "cmp_facade.h"
 #include "khd_database_impl.h"
+#include "khd_database_model_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
+#include "mappingreader/mappingreader.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
@@ -76,13 +81,38 @@ HDB_MODEL_LINKER *KHD_DATABASE_UTILS::get_model_linker()
 
 void KHD_DATABASE_UTILS::unload_design()
 {
-    // Until the unload's release order exists, an unload only drops the
-    // loaded mark; a nested call while one runs does nothing.
+    // Releases what a load bound to the process; a nested call while a load
+    // or another unload runs does nothing.
     std::unique_lock<std::mutex> lock(m_impl->m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
+    if (m_impl->m_lregion_initialized)
+    {
+        LREGION::MANAGER::destroy();
+        m_impl->m_lregion_initialized = false;
+    }
     delete m_impl->m_model_linker;
     m_impl->m_model_linker = nullptr;
+    // A normal load, even one that failed part way, may have set up the
+    // process-wide block-configuration and port-map objects; the next load
+    // refuses to start while they are present.
+    if (m_impl->m_side_effects)
+    {
+        // The compilation entry keys its chip entries by the flat name space,
+        // which goes with the design: the key must not outlive it.
+        KHD_STATE &flat = m_impl->m_khd_design.get_flat_state();
+        if (flat.has_hdb() && CDB_CMP_ENTRY::get_db_entries(&flat.get_hdb()) != nullptr)
+        {
+            CDB_CMP_ENTRY::get_db_entries(&flat.get_hdb())->set_chip_db_entry(nullptr);
+            CDB_CMP_ENTRY::detach_db_entries(&flat.get_hdb());
+        }
+        KHD_DATABASE_MODEL_UTILS::unload_dbcm_singletons();
+        if (A2C_INTERFACE::get_instance() != nullptr)
+            A2C_INTERFACE::uninstall();
+    }
+    IDB_DATABASE::set_kdb_service_and_state(nullptr, nullptr);
+    FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_service(nullptr);
+    FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_state(nullptr);
     m_impl->m_loaded = false;
     m_impl->m_hard_routing_marked = false;
 }

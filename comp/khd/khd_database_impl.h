@@ -1,8 +1,11 @@
 #pragma once
 // The private side of the database facade: the fields that the load, commit
 // and unload work on.
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -11,6 +14,7 @@
 
 class CDB_CHIP_DB_ENTRY;
 class KDB_SERVICE;
+class CDB_CHIP_DB_ENTRY;
 
 class KHD_DATABASE_UTILS::IMPL
 {
@@ -25,6 +29,43 @@ public:
 
     // The chain of design checks run on every normal load.
     bool check_design(KHD_SNAPSHOT &snapshot, bool errors_as_warnings);
+
+    // Snapshots on disk and the current snapshot.
+    static void get_latest_snapshot(KHD_SNAPSHOT &out, bool successful_only, std::set<KHD_SNAPSHOT> *all);
+    void invalidate_stale_snapshots(const KDB_PATH &path, KHD_SNAPSHOT snapshot) const;
+    void delete_snapshot(KDB_PATH path, KHD_SNAPSHOT snapshot) const;
+    void set_current_snapshot(KHD_SNAPSHOT snapshot, bool eco_request, bool keep_stale);
+    void set_family_and_part();
+
+    // The partition tree load and the choice of each partition's snapshot.
+    bool load_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT stage, LOAD_TYPE load_type, bool light,
+                             bool skip_recompilable_children);
+    bool get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &out);
+    bool get_preserve_option_on_partition(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
+    bool find_preserve_directive(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
+    bool get_preserve_assignment_snapshot(const std::string &hpath, KHD_SNAPSHOT &out) const;
+    std::optional<KHD_SNAPSHOT> get_imported_snapshot(const KDB_PATH &block_path, KHD_SNAPSHOT earliest,
+                                                      bool imported_only) const;
+    std::optional<KHD_SNAPSHOT> find_imported_snapshot(const KHD_PARTITION &partition, KHD_SNAPSHOT earliest,
+                                                       bool imported_only) const;
+
+    // Per-partition model processing.
+    using ATOM_ID_MAP = std::unordered_map<int32_t, int32_t>;
+    bool process_models(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light);
+    bool process_hdb(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
+    ATOM_ID_MAP process_netlist(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
+    bool load_sdc_src_models(KHD_PARTITION &partition);
+
+    // Runs spawned in a task of its own while this thread runs inline, then
+    // waits for both; answers inline's result. An exception of either
+    // cancels the other side and is rethrown here.
+    static bool run_beside(const std::function<void()> &spawned, const std::function<bool()> &inline_part);
+
+
+    // The design load's own steps.
+    bool load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type, const LOAD_SETTING &setting);
+    void process_constraints_after_load(KHD_SNAPSHOT snapshot);
+    bool initialize_lregion();
 
     int m_family = 0;
     KDB_SERVICE *m_kdb_service = nullptr;
@@ -45,4 +86,7 @@ public:
     // The preserved routing of the loaded design was marked hard; each load
     // marks it once.
     bool m_hard_routing_marked = false;
+    // Set while a partition's processing fails for want of its atom
+    // netlist model; the partition's load then answers false.
+    bool m_netlist_missing = false;
 };

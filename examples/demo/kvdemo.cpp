@@ -4,12 +4,19 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "khd_database.h"
 #include "khd_design_sys.h"
+#include "khd_state_sys.h"
+#include "kvstored_design.h"
+#include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore.h"
 #include "khd_partition_sys.h"
 #include "instancetree/instancetree.h"
+#include "khd_enum_sys.h"
 #include "khd_root_sys.h"
 #include "scriptbind/scriptbind.h"
 
@@ -82,9 +89,60 @@ int sdc_read_order_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// ::korvane::stored_design_load snapshot: writes the open project's design
+// into its database as a compile would leave it (the sample's partitions,
+// a few atoms each), loads it into a design of its own, and answers one line
+// per partition with the snapshot it was loaded at.
+int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::stored_design_load snapshot\"");
+    KHD_ROOT &root = KHD_ROOT::get();
+    KDB_SERVICE *kdb = root.get_kdb_service();
+    if (kdb == nullptr)
+        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    const std::string snapshot_text = Tcl_GetString(objv[1]);
+    const std::optional<KHD_SNAPSHOT> snapshot =
+        snapshot_text.empty() ? std::nullopt : KHD_SNAPSHOT::parse_optional(snapshot_text);
+    if (!snapshot || *snapshot == KHD_SNAPSHOT::NONE)
+        return stcl_error_msg_impl(interp, ("ERROR: \"" + snapshot_text + "\" is no snapshot.").c_str());
+
+    kvfixtures::STORED_DESIGN layout;
+    layout.revision = root.get_revision_name();
+    layout.design = layout.revision;
+    layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
+    layout.atoms = 12;
+    layout.snapshots = {snapshot->c_str()};
+    if (!kvfixtures::write_stored_design(*kdb, layout))
+        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+
+    const std::string name = "stored";
+    if (root.has_design(name))
+        root.destroy_design(name);
+    KHD_DESIGN *design = root.create_design(name);
+    if (!design->get_db_utils().load_design(*snapshot, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {}))
+    {
+        root.destroy_design(name);
+        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be loaded.");
+    }
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    for (const KHD_PARTITION &partition : design->get_top_partition().tree())
+    {
+        const KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
+        const std::string line = partition.get_partition_name() + " (" + partition.get_hpath() + ") at " +
+                                 state->get_kdb_state()->get_path().get_snapshot() + ", " +
+                                 std::to_string(partition.get_netlist().size()) + " atoms";
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
+    }
+    root.destroy_design(name);
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
 const STCL_CALLBACK k_commands[] = {
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},
+    {nullptr, "stored_design_load", stored_design_load_cmd},
     {nullptr, nullptr, nullptr},
 };
 } // namespace

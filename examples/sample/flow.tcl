@@ -51,6 +51,10 @@ if {[catch {
     foreach line [::korvane::sdc_read_order] {
         puts "  $line"
     }
+    puts "Stored design loaded at snapshot final:"
+    foreach line [::korvane::stored_design_load final] {
+        puts "  $line"
+    }
     ::korvane::project_close
     puts "Closed project"
 } err]} {

@@ -14,6 +14,8 @@
 class CDB_ATOM_NODE;
 
 class HDB_INSTANCE_NAME;
+class HDB_NAMESPACE;
+class CDB_ATOM_NETLIST;
 
 namespace LREGION
 {
@@ -76,6 +78,15 @@ public:
 
     // Drops every region but a fresh root.
     void reset();
+
+    // Sets the process's manager up for a loaded design: the device's extent
+    // in columns and rows, the top partition's name space and netlist
+    // (borrowed). destroy resets it and forgets them.
+    static void initialize(int columns, int rows, HDB_NAMESPACE *name_space, CDB_ATOM_NETLIST *netlist);
+    static void destroy();
+    static bool is_initialized();
+    static int get_initialized_columns();
+    static int get_initialized_rows();
     REGION &get_root_region() { return m_hierarchy.get_first_root()->get_value(); }
     const REGION &get_root_region() const { return m_hierarchy.get_first_root()->get_value(); }
     // A new region below the region parent_id (the root by default); null for

@@ -411,6 +411,7 @@ HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 //   inst <index> <parent index or -1> <name>       (root first, per name space)
 //   design <instance index>
 //   complete <ns index>                            (completed name spaces only)
+//   chip <device name, "~" for none>               (chips of the top name space)
 //   opt <i|n><index> <id> <kind> <origin> <name> <value>
 //   end
 namespace
@@ -505,6 +506,9 @@ bool HDB_MODEL::write_bytes(std::string &out) const
         if (ns->complete_successfully())
             os << "complete " << ns_index[ns] << "\n";
     }
+    // Chips of the top name space, each with its device name ("~" for none).
+    for (const auto &chip : m_namespace->m_chips)
+        os << "chip " << (chip->get_device() ? esc(chip->get_device()->get_name()) : std::string("~")) << "\n";
     auto put_options = [&](char tag, int idx, const HDB_OPTION_INTERFACE &t) {
         for (const HDB_OPTION *o : t.get_all_options())
         {
@@ -632,6 +636,18 @@ bool HDB_MODEL::read_bytes(const std::string &in)
                 return false;
             }
             top->m_design_root = insts[static_cast<size_t>(ii)];
+        }
+        else if (key == "chip")
+        {
+            std::string raw, name;
+            if (!top || !(ls >> raw) || (raw != "~" && !unesc(raw, name)))
+            {
+                return false;
+            }
+            if (raw == "~")
+                top->m_chips.push_back(std::make_unique<HDB_CHIP>());
+            else
+                top->create_chip(name);
         }
         else if (key == "complete")
         {

@@ -576,6 +576,11 @@ public:
     // the names model).
     bool complete_successfully() const { return m_complete; }
     void set_completion(bool ok) { m_complete = ok; }
+    // Points the name space's point-to-point sources (connections that a
+    // partition's ports make to other partitions) at the instance; the flag
+    // is the suite's. The last instance restored to is kept.
+    void restore_p2p_source_link(HDB_INSTANCE_NAME *target, bool flag);
+    HDB_INSTANCE_NAME *get_p2p_source_link() const { return m_p2p_source; }
     // Every instance owned by this name space, in creation order.
     std::vector<HDB_INSTANCE_NAME *> get_instances() const;
 
@@ -701,6 +706,7 @@ private:
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
     std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
     KDB_MODEL *m_kdb_model = nullptr;
+    HDB_INSTANCE_NAME *m_p2p_source = nullptr;
 };
 
 // Sets a revision assignment: the option on the name space and in the

@@ -26,3 +26,14 @@ std::string kdb_get_design_block_name(const KDB_SERVICE &service)
 {
     return service.get_default_library();
 }
+
+std::vector<KDB_PATH> kdb_list_model_paths(const KDB_SERVICE &service, const KDB_PATH &below)
+{
+    std::set<KDB_PATH> found;
+    for (const KDB_PATH &state : service.list_states(below))
+    {
+        for (const KDB_MODEL_HEADER &header : service.list_model_headers(state))
+            found.insert(header.get_path());
+    }
+    return std::vector<KDB_PATH>(found.begin(), found.end());
+}

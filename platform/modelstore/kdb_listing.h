@@ -14,3 +14,8 @@ std::vector<KDB_PATH> kdb_list_paths(const KDB_SERVICE &service, const KDB_PATH 
 // The name of the block that holds a whole design in this database: the flat
 // block, named after the revision that the service's default library names.
 std::string kdb_get_design_block_name(const KDB_SERVICE &service);
+
+// Every stored model path at or below the filled components of the path:
+// each stored state's path with the model component set to each model it
+// holds, sorted.
+std::vector<KDB_PATH> kdb_list_model_paths(const KDB_SERVICE &service, const KDB_PATH &below);

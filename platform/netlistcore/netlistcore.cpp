@@ -424,7 +424,7 @@ void CDB_ATOM_NETLIST::clear()
 
 CDB_ATOM_NODE *CDB_ATOM_NETLIST::add_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname)
 {
-    const auto id = static_cast<int32_t>(m_owned.size());
+    const auto id = m_id_base + static_cast<int32_t>(m_owned.size());
     CDB_ATOM_NODE *node = nullptr;
     if (type == CDB_ATOM_TYPE_BLACKBOX)
     {
@@ -535,7 +535,9 @@ std::vector<CDB_ATOM_NODE *> CDB_ATOM_NETLIST::nodes(CDB_TRAVERSE traverse) cons
 
 CDB_ATOM_NODE *CDB_ATOM_NETLIST::get_atom(int32_t id) const
 {
-    return id >= 0 && static_cast<size_t>(id) < m_owned.size() ? m_owned[static_cast<size_t>(id)].get() : nullptr;
+    const int64_t index = static_cast<int64_t>(id) - m_id_base;
+    return index >= 0 && static_cast<size_t>(index) < m_owned.size() ? m_owned[static_cast<size_t>(index)].get()
+                                                                      : nullptr;
 }
 
 CDB_ATOM_NODE *CDB_ATOM_NETLIST::find_atom(const std::string &name) const

@@ -235,6 +235,15 @@ private:
 class CDB_ATOM_NODE
 {
 public:
+    // The next free atom id of the process: a design load numbers the
+    // partitions' atoms from it, one partition after another.
+    static int32_t s_next_id;
+    // Marks that ids are now the load's: code other than the design load
+    // must not renumber atoms (a flag that such code asks).
+    static void forbid_id_manipulation();
+    static void allow_id_manipulation();
+    static bool is_id_manipulation_forbidden();
+
     virtual ~CDB_ATOM_NODE();
     CDB_ATOM_NODE(const CDB_ATOM_NODE &) = delete;
     CDB_ATOM_NODE &operator=(const CDB_ATOM_NODE &) = delete;
@@ -354,10 +363,13 @@ class CDB_ATOM_BLACKBOX : public CDB_ATOM_NODE
 public:
     ~CDB_ATOM_BLACKBOX() override;
     // Null when the black box has none.
-    CDB_ATOM_NETLIST *get_child_netlist() const { return m_child ? m_child.get() : m_child_ref; }
-    // Points at a child netlist that another owner (the child partition's
-    // atom model) keeps; an owned child netlist wins.
-    void set_child_netlist_ref(CDB_ATOM_NETLIST *child) { m_child_ref = child; }
+    CDB_ATOM_NETLIST *get_child_netlist() const { return m_child ? m_child.get() : m_linked_child; }
+    // Points the black box at a netlist owned elsewhere (a loaded child
+    // partition's); it learns this black box as its parent.
+    void link_child_netlist(CDB_ATOM_NETLIST *child);
+    // Points at a child netlist that another owner keeps, without making
+    // this black box its parent; an owned child netlist wins.
+    void set_child_netlist_ref(CDB_ATOM_NETLIST *child) { m_linked_child = child; }
     // Takes the netlist; it learns this black box as its parent.
     CDB_ATOM_NETLIST *set_child_netlist(std::unique_ptr<CDB_ATOM_NETLIST> child);
     // Makes the pins of a boundary port of the child netlist on this black
@@ -378,7 +390,7 @@ private:
     friend class CDB_ATOM_FACTORY;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
-    CDB_ATOM_NETLIST *m_child_ref = nullptr;
+    CDB_ATOM_NETLIST *m_linked_child = nullptr;
 };
 
 // A port of a partition's netlist. An input port has an inner output
@@ -480,9 +492,25 @@ public:
     bool write_bytes(std::string &out) const;
     bool read_bytes(const std::string &in);
 
+    // Renumbers the atoms, in creation order, from CDB_ATOM_NODE::s_next_id,
+    // which moves past them; each change is reported as (old id, new id).
+    template <class F>
+    void reindex_ids(F &&on_change)
+    {
+        for (const auto &[old_id, new_id] : reindex_ids_list())
+            on_change(old_id, new_id);
+    }
+    std::vector<std::pair<int32_t, int32_t>> reindex_ids_list();
+    // Every atom belongs to this netlist, the ids are unique and each finds
+    // its atom.
+    bool sanity_check() const;
+    // The netlist owns every atom it lists.
+    bool get_own_all_nodes() const { return m_owned.size() >= m_nodes.size(); }
+
 private:
     friend class CDB_ATOM_BLACKBOX;
     void clear();
+    int32_t m_id_base = 0;
 
     std::vector<std::unique_ptr<CDB_ATOM_NODE>> m_owned;
     std::vector<CDB_ATOM_NODE *> m_nodes;
@@ -533,4 +561,11 @@ class CDB_ATOM_FACTORY
 {
 public:
     static CDB_ATOM_NODE *create_node(int create_code, bool flag);
+
+    // The factory's pool of scratch atoms (platform/cellbuilder): tests and
+    // the netlist builders add to it; releasing empties it and is counted.
+    static void reserve_pooled_atoms(std::size_t count);
+    static std::size_t get_pooled_atom_count();
+    static void release_singleton_pool();
+    static int get_release_count();
 };

@@ -119,6 +119,19 @@ private:
     std::vector<std::unique_ptr<CDB_SGATE_NODE>> m_nodes;
 };
 
+class HDB_NAMESPACE;
+
+// The gate netlist's hierarchy: the name space its gates are named in.
+class CDB_SGATE_HIER
+{
+public:
+    HDB_NAMESPACE *get_namespace() const { return m_namespace; }
+    void set_namespace(HDB_NAMESPACE *ns) { m_namespace = ns; }
+
+private:
+    HDB_NAMESPACE *m_namespace = nullptr;
+};
+
 // The model of a gate netlist; owns it.
 class CDB_SGATE_KDB_MODEL : public KDB_MODEL
 {
@@ -134,9 +147,12 @@ public:
     // Null when the model holds none.
     CDB_SGATE_NETLIST *get_sgate_netlist() const { return m_netlist.get(); }
     void set_sgate_netlist(std::unique_ptr<CDB_SGATE_NETLIST> netlist) { m_netlist = std::move(netlist); }
+    // The hierarchy of the held netlist; null when the model holds none.
+    CDB_SGATE_HIER *get_hier() { return m_netlist ? &m_hier : nullptr; }
 
 private:
     std::unique_ptr<CDB_SGATE_NETLIST> m_netlist;
+    CDB_SGATE_HIER m_hier;
 };
 class CDB_SGATE_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<CDB_SGATE_KDB_MODEL>
 {

@@ -3,7 +3,9 @@
 #include "instancetree/instancetree.h"
 #include "khd_database.h"
 #include "khd_routing_split_fixture.h"
+#include "khd_state_sys.h"
 #include "khd_utils_clock_sys.h"
+#include "modelstore/modelstore.h"
 
 namespace
 {
@@ -16,6 +18,14 @@ std::string region_warning(const std::string &compiled, const std::string &curre
                                "\". This may cause timing closure problems.");
 }
 const std::string *region_of(const CDB_ATOM_NODE *node) { return node->find_trait_text("PRESERVED_CLOCK_REGION"); }
+// Moving to a later current snapshot needs the flat block loaded at one.
+void as_loaded_at_synthesized(KHD_DESIGN &design)
+{
+    KDB_STATE &flat = *design.get_flat_state().get_kdb_state();
+    KDB_PATH path = flat.get_path();
+    path.set_snapshot("synthesized");
+    flat.set_path(path);
+}
 } // namespace
 
 TEST(KhdPreservedClockRegions, RecordsTheRegionOnceRoutedAndWarnsWhenItMoves)
@@ -36,6 +46,7 @@ TEST(KhdPreservedClockRegions, RecordsTheRegionOnceRoutedAndWarnsWhenItMoves)
     d.sink(d.chain(d.net(drv4->oterms()[0]), {d.re(659, 1, 1)}), local->iterms()[0]);
 
     KHD_DESIGN &design = *d.f.design;
+    as_loaded_at_synthesized(design);
     design.get_db_utils().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
     msg_clear_recorded();
     KHD_UTILS::process_preserved_clock_regions(design);
@@ -95,6 +106,7 @@ TEST(KhdPreservedClockRegions, PartitionsThatAreNotUserVisibleAreNotVisited)
     d.bind();
     d.sink(d.chain(d.net(d.drv2->oterms()[0]), {d.re(659, 2, 2)}), d.creg->iterms()[0]);
     KHD_DESIGN &design = *d.f.design;
+    as_loaded_at_synthesized(design);
     design.get_db_utils().set_current_snapshot(KHD_SNAPSHOT::FINALIZED, false, false);
     // Without its PARTITION assignment the child is not user-visible.
     d.child_partition().get_instance_name()->remove_option(1810);

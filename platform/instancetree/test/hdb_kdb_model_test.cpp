@@ -34,3 +34,27 @@ TEST(HdbKdbModel, APartitionsOwnModelWinsOverTheTreesModel)
     EXPECT_EQ(tree_model.get_namespace()->get_kdb_model(), &tree_model);
     child->set_kdb_model(nullptr);
 }
+
+TEST(HdbKdbModel, ChipsAndTheirDevicesSurviveTheStoredForm)
+{
+    HDB_MODEL model(HDB_NAMESPACE::create("top", ""));
+    model.get_namespace()->create_chip("DV1 part#2");
+    std::string bytes;
+    ASSERT_TRUE(model.write_bytes(bytes));
+    HDB_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    ASSERT_NE(back.get_namespace()->get_chip(), nullptr);
+    EXPECT_EQ(back.get_namespace()->get_chip()->get_device()->get_name(), "DV1 part#2");
+
+    HDB_MODEL none(HDB_NAMESPACE::create("top", ""));
+    ASSERT_TRUE(none.write_bytes(bytes));
+    ASSERT_TRUE(back.read_bytes(bytes));
+    EXPECT_EQ(back.get_namespace()->get_chip(), nullptr);
+    EXPECT_FALSE(back.read_bytes("ns 0 -1 -1 0\ninst 0 -1 top\nchip %G\nend\n"));
+
+    // The point-to-point source link keeps the last instance restored to.
+    HDB_NAMESPACE &ns = *back.get_namespace();
+    EXPECT_EQ(ns.get_p2p_source_link(), nullptr);
+    ns.restore_p2p_source_link(ns.get_root(), false);
+    EXPECT_EQ(ns.get_p2p_source_link(), ns.get_root());
+}

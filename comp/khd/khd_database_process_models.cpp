@@ -1,0 +1,303 @@
+// A loaded partition's models made usable in memory: its name space linked
+// into the tree, its netlist numbered design-wide and hung under its black
+// box, its constraint and source-file models read for the next commit, and
+// for a normal load its block-configuration, port-map and routing models.
+#include <memory>
+#include <string>
+
+#include <oneapi/tbb/task_group.h>
+
+#include "cellbuilder/cellbuilder.h"
+#include "chipstate/chipstate.h"
+#include "instancetree/instancetree.h"
+#include "khd_database.h"
+#include "khd_database_impl.h"
+#include "khd_design_sys.h"
+#include "khd_msg.h"
+#include "khd_partition_sys.h"
+#include "khd_state_details_sys.h"
+#include "khd_database_model_utils_sys.h"
+#include "khd_database_routing_sys.h"
+#include "khd_utils_sys.h"
+#include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore.h"
+#include "partloader/partloader.h"
+#include "partnames/partnames.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "sourcemodels/sourcemodels.h"
+#include "switchreader/switchreader.h"
+#include "synthnetlist/synthnetlist.h"
+
+namespace
+{
+KDB_BASIC_STATE &basic_state(KHD_STATE &state)
+{
+    return static_cast<KDB_BASIC_STATE &>(*state.get_kdb_state());
+}
+
+bool lock_fxpi_to_re_flow()
+{
+    static const bool s_on = cfg_is_on("plh_lock_fxpi_to_re_flow", false);
+    return s_on;
+}
+
+std::string hpath_or_bar(const KHD_PARTITION &partition)
+{
+    return partition.is_top() ? std::string("|") : partition.get_short_hpath();
+}
+
+// The stored netlist keeps atom names, not instance links: atoms without one
+// are bound again to the instance of their name in the partition's name space.
+void rebind_instance_names(CDB_ATOM_NETLIST &netlist, HDB_NAMESPACE &name_space)
+{
+    for (CDB_ATOM_NODE *atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
+    {
+        if (atom->get_instance_name() == nullptr)
+            atom->set_instance_name(name_space.find_instance(atom->get_name()));
+    }
+}
+
+void link_child_namespace(KHD_DESIGN &design, HDB_MODEL_LINKER &linker, KHD_PARTITION &partition)
+{
+    KHD_PARTITION *owner = partition.get_parent();
+    while (owner->has_parent() && !owner->get_state(KHD_PARTITION::s_unspecified)->has_hdb() &&
+           !owner->is_user_partition())
+        owner = owner->get_parent();
+
+    HDB_INSTANCE_NAME *partition_iname = partition.get_instance_name();
+    if (partition_iname != nullptr && partition_iname->get_namespace() != &owner->get_hdb())
+    {
+        HDB_INSTANCE_NAME *top_root = design.get_top_partition().get_hdb().get_root();
+        partition_iname = top_root->find_in_descendants(partition.get_short_hpath());
+    }
+    if (partition_iname == nullptr)
+        MSG_INTERNAL_ERROR::report("partition_iname", "KHD", __FILE__, __LINE__);
+    if (partition_iname->get_namespace() != &owner->get_hdb())
+        MSG_INTERNAL_ERROR::report("partition_iname->get_namespace() == &parent_partition->get_hdb()", "KHD", __FILE__,
+                                   __LINE__);
+    linker.link(partition_iname, partition.get_hdb().get_root());
+    khd_print_debug(MSG_D_LEVEL_2, "Linked namespace for child partition '%s' to parent at '%s'.",
+                    partition.get_short_hpath().c_str(), partition_iname->get_short_hpath().c_str());
+}
+} // namespace
+
+bool KHD_DATABASE_UTILS::IMPL::process_models(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
+                                              bool light)
+{
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::process_models", "Databases");
+    if (load_type == LOAD_TYPE::GUI_FLAT_ONLY)
+        MSG_INTERNAL_ERROR::report("load_type != LOAD_TYPE::GUI_FLAT_ONLY", "KHD", __FILE__, __LINE__);
+    KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
+    basic_state(state).set_models_are_owned_by_snapshot(false);
+
+    if (!process_hdb(partition, snapshot, light))
+        return false;
+    m_netlist_missing = false;
+    const ATOM_ID_MAP remap = process_netlist(partition, snapshot, light);
+    // A state without its netlist cannot be processed further: its load fails
+    // here rather than leaving a partition without atoms behind.
+    if (m_netlist_missing)
+        return false;
+    if (!load_sdc_src_models(partition))
+        return false;
+    if (load_type != LOAD_TYPE::NORMAL)
+        return true;
+
+    if (!KHD_DATABASE_MODEL_UTILS::process_a2c(partition, remap, snapshot))
+        return false;
+    KHD_STATE &flat = m_khd_design.get_flat_state();
+    const bool debug_high = m_debug_high;
+    // The port maps in a spawned task, the routing on this thread.
+    run_beside(
+        [&partition, &remap, snapshot, &flat, debug_high] {
+            KHD_DATABASE_MODEL_UTILS::process_u2b2_maps(partition, remap, snapshot, true, flat, debug_high);
+        },
+        [&partition, &remap, snapshot] {
+            KHD_DATABASE_MODEL_UTILS::process_routing_model(partition, remap, snapshot);
+            return true;
+        });
+    if (m_debug_high)
+        khd_print_debug(MSG_D_LEVEL_3, "Preserved slacks of partition %s loaded", partition.get_short_hpath().c_str());
+    return true;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::process_hdb(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light)
+{
+    GEN_PROFILER profile("KHD", "process_hdb", "Databases");
+    KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
+    if (!state.has_hdb())
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "While loading partition \"%s:\" block %s is missing HDB",
+                        partition.get_short_hpath().c_str(), partition.get_vlnv().to_string().c_str());
+        return false;
+    }
+    HDB_NAMESPACE &name_space = state.get_hdb();
+    if (!name_space.complete_successfully() && !m_keep_load_on_check_failure)
+    {
+        khd_post_and_delete(new_EKHD_PARTITION_COMPILATION_FAILED(snapshot.to_string(), hpath_or_bar(partition)));
+        return false;
+    }
+    HDB_NAMESPACE &flat_hdb = m_khd_design.get_flat_state().get_hdb();
+    if (partition.is_top())
+        KHD_DATABASE_MODEL_UTILS::process_hdb_cap(&name_space, &flat_hdb, !light);
+
+    if (snapshot == KHD_SNAPSHOT::SYNTHESIZED && cfg_is_on("khd_enable_device_change_workaround", false))
+    {
+        HDB_CHIP *flat_chip = flat_hdb.get_chip();
+        HDB_CHIP *chip = name_space.get_chip();
+        if (flat_chip != nullptr && chip != nullptr && flat_chip->get_device() != nullptr)
+        {
+            auto device = std::make_unique<HDB_DEVICE>();
+            device->set_name(flat_chip->get_device()->get_name());
+            chip->set_device(std::move(device));
+        }
+    }
+
+    if (m_model_linker == nullptr)
+        MSG_INTERNAL_ERROR::report("m_model_linker != nullptr", "KHD", __FILE__, __LINE__);
+    if (partition.is_top())
+    {
+        m_model_linker->link(flat_hdb.get_root(), name_space.get_root());
+        khd_print_debug(MSG_D_LEVEL_2, "Linked root partition's namespace to the flat block's namespace.");
+    }
+    else
+    {
+        link_child_namespace(m_khd_design, *m_model_linker, partition);
+    }
+    if (m_debug_high)
+        khd_print_debug(MSG_D_LEVEL_3, "Names of partition %s loaded at %s", partition.get_short_hpath().c_str(),
+                        snapshot.c_str());
+    return true;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
+                                          const std::function<bool()> &inline_part)
+{
+    bool result = false;
+    tbb::task_group group;
+    group.run(spawned);
+    group.run_and_wait([&] { result = inline_part(); });
+    return result;
+}
+
+KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(KHD_PARTITION &partition,
+                                                                              KHD_SNAPSHOT snapshot, bool light)
+{
+    GEN_PROFILER profile("KHD", "process_netlist", "Databases");
+    ATOM_ID_MAP remap;
+    remap.reserve(60);
+    KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
+    KDB_BASIC_STATE &kdb_state = basic_state(state);
+
+    if (snapshot < KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED))
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "Processing SGATES netlist ...");
+        KDB_MODEL *model = kdb_state.get_model(CDB_SGATE_KDB_MODEL::s_model_type_string, false);
+        if (model == nullptr)
+            MSG_INTERNAL_ERROR::report("model", "KHD", __FILE__, __LINE__);
+        auto *sgates_model = kdb_model_cast_to<CDB_SGATE_KDB_MODEL>(model);
+        if (sgates_model == nullptr)
+            MSG_INTERNAL_ERROR::report("sgates_model", "KHD", __FILE__, __LINE__);
+        CDB_SGATE_HIER *hier = sgates_model->get_hier();
+        if (hier == nullptr)
+            MSG_INTERNAL_ERROR::report("hier", "KHD", __FILE__, __LINE__);
+        hier->set_namespace(&state.get_hdb());
+        return remap;
+    }
+
+    if (partition.is_top())
+    {
+        CDB_ATOM_NODE::s_next_id = 0;
+        CDB_ATOM_NODE::forbid_id_manipulation();
+        CDB_ATOM_FACTORY::release_singleton_pool();
+    }
+    KHD_STATE &flat = m_khd_design.get_flat_state();
+    if (kdb_state.get_compatible())
+    {
+        if (DMGR_UTILITY::get_current_device() == nullptr)
+        {
+            HDB_CHIP *chip = flat.get_hdb().get_chip();
+            const std::string part = chip && chip->get_device() ? chip->get_device()->get_name() : std::string();
+            if (dstr_exists_dev_part_enum_by_string(part))
+                DMGR_UTILITY::create_device(dstr_get_dev_part_enum_by_string(part));
+        }
+        if (DMGR_UTILITY::get_current_device() == nullptr)
+            MSG_INTERNAL_ERROR::report("Something is wrong while loading version-compatible partition database file.",
+                                       "KHD", __FILE__, __LINE__);
+        KHD_UTILS::load_place_and_route_ddb();
+    }
+
+    if (!state.has_netlist())
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "Error: While loading partition \"%s:\" block %s is missing netlist",
+                        partition.get_short_hpath().c_str(), partition.get_vlnv().to_string().c_str());
+        khd_post_and_delete(new_EKHD_CANNOT_LOAD_DATABASE(snapshot.to_string()));
+        m_netlist_missing = true;
+        return remap;
+    }
+
+    CDB_ATOM_NETLIST &netlist = state.get_netlist();
+    khd_print_debug(MSG_D_LEVEL_2, "Processing netlist with %u nodes", static_cast<unsigned>(netlist.size()));
+    netlist.set_namespace(&state.get_hdb(), state.get_hdb().get_root());
+    rebind_instance_names(netlist, state.get_hdb());
+    if (!netlist.get_own_all_nodes())
+        MSG_INTERNAL_ERROR::report("netlist.get_own_all_nodes()", "KHD", __FILE__, __LINE__);
+    if (!netlist.sanity_check())
+        MSG_INTERNAL_ERROR::report("netlist.sanity_check()", "KHD", __FILE__, __LINE__);
+
+    CDB_CHIP_DB_ENTRY *chip_entry = flat.has_chip_db() ? flat.get_chip_db() : nullptr;
+    if (!lock_fxpi_to_re_flow())
+    {
+        netlist.reindex_ids([&remap](int32_t old_id, int32_t new_id) {
+            remap.emplace(static_cast<unsigned>(old_id), static_cast<unsigned>(new_id));
+        });
+    }
+
+    if (partition.has_parent())
+    {
+        KHD_PARTITION &parent = *partition.get_parent();
+        if (parent.get_state(KHD_PARTITION::s_unspecified)->has_netlist())
+        {
+            CDB_ATOM_BLACKBOX *blackbox =
+                KHD_UTILS::find_blackbox_in_parent_netlist(partition.get_instance_name(), parent);
+            if (blackbox == nullptr)
+                MSG_INTERNAL_ERROR::report_varg(
+                    "KHD", __FILE__, __LINE__,
+                    "While loading partition \"%s\" with block %s: cannot find corresponding component in parent "
+                    "netlist",
+                    partition.get_short_hpath().c_str(), partition.get_vlnv().to_string().c_str());
+            blackbox->link_child_netlist(&netlist);
+        }
+    }
+    else if (chip_entry == nullptr)
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "BEWARE: chip_db initialization is skipped!");
+    }
+    else
+    {
+        KHD_DATABASE_MODEL_UTILS::set_chip_entry_for_cap(netlist, *chip_entry, flat.get_hdb(), !light);
+    }
+    return remap;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::load_sdc_src_models(KHD_PARTITION &partition)
+{
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::IMPL::load_sdc_src_models", "Databases");
+    if (m_kdb_service == nullptr)
+        MSG_INTERNAL_ERROR::report("m_kdb_service != nullptr", "KHD", __FILE__, __LINE__);
+    KDB_BASIC_STATE &state = basic_state(*partition.get_state(KHD_PARTITION::s_unspecified));
+    for (const KDB_MODEL_HEADER &header : m_kdb_service->list_model_headers(state.get_path()))
+    {
+        if (header.get_type() != KHD_SDC_DATABASE_MODEL::s_model_type_string &&
+            header.get_type() != KHD_SOURCE_DATABASE_MODEL::s_model_type_string)
+            continue;
+        const std::string name = header.get_path().get_model_name();
+        if (state.get_model(name, false) == nullptr)
+        {
+            khd_print_debug(MSG_D_LEVEL_2, "Unable to load model \"%s\" for partition \"%s\"", name.c_str(),
+                            partition.get_partition_name().c_str());
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,312 @@
+// The partition tree load: for each partition, parent before child, the
+// stored snapshot to read (the stage, a preservation directive, an imported
+// snapshot or the parent's), then its state, its models and its children.
+#include <optional>
+#include <string>
+
+#include "instancetree/instancetree.h"
+#include "interner/interner.h"
+#include "khd_check_design_sys.h"
+#include "khd_cli.h"
+#include "khd_database.h"
+#include "khd_database_impl.h"
+#include "khd_design_sys.h"
+#include "khd_msg.h"
+#include "khd_partition_sys.h"
+#include "khd_state_sys.h"
+#include "khd_utils_internal.h"
+#include "khd_database_model_utils_sys.h"
+#include "khd_database_routing_sys.h"
+#include "khd_utils_sys.h"
+#include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "settingsbook/settingsbook.h"
+#include "switchreader/switchreader.h"
+#include "trialharness/trialharness.h"
+
+namespace
+{
+constexpr int PRESERVE_VARIABLE = 1817;
+constexpr int KDB_FILE_VARIABLE = 1812;
+
+KDB_BASIC_STATE &basic_state(KHD_STATE &state)
+{
+    return static_cast<KDB_BASIC_STATE &>(*state.get_kdb_state());
+}
+
+bool stored(const KDB_SERVICE &kdb, KDB_PATH path, KHD_SNAPSHOT snapshot)
+{
+    path.set_snapshot(snapshot.c_str());
+    return kdb.state_exists(kdb.complete_path(path, 5));
+}
+
+bool inherit_preservation()
+{
+    return cfg_is_on("khd_inherit_preservation", true);
+}
+} // namespace
+
+bool KHD_DATABASE_UTILS::load_pre_compile_partition_in_syn(KHD_PARTITION &partition)
+{
+    return m_impl->load_partition_tree(partition, KHD_SNAPSHOT::NONE, LOAD_TYPE::LIGHT, true, true);
+}
+
+bool KHD_DATABASE_UTILS::get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT requested,
+                                              KHD_SNAPSHOT &out) const
+{
+    return m_impl->get_snapshot_to_load(partition, requested, out);
+}
+
+bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT stage, LOAD_TYPE load_type,
+                                                   bool light, bool skip_recompilable_children)
+{
+    GEN_PROFILER profile("KHD", "load_partition_tree", "Databases");
+    if (partition.get_state(KHD_PARTITION::s_unspecified)->has_hdb())
+        MSG_INTERNAL_ERROR::report("Load_partition_tree is called on a loaded partition", "KHD", __FILE__, __LINE__);
+
+    KHD_SNAPSHOT chosen;
+    if (!get_snapshot_to_load(partition, stage, chosen))
+        return false;
+
+    const std::string name = partition.get_partition_name();
+    khd_print_debug(MSG_D_LEVEL_2, "Loading partition %s (ss %s) with parent %s", name.c_str(), chosen.c_str(),
+                    partition.has_parent() ? partition.get_parent()->get_partition_name().c_str() : "<none>");
+    khd_post_and_delete(new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT(chosen.to_string(), name));
+
+    bool incompatible = false;
+    if (!partition.load_state(chosen.c_str(), m_kdb_service, &incompatible))
+    {
+        if (incompatible)
+            khd_post_and_delete(new_EKHD_DATABASE_NOT_BAK(name, chosen.to_string()));
+        else if (partition.has_parent())
+            khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE(name, chosen.to_string()));
+        else
+            khd_post_and_delete(new_EKHD_CANNOT_LOAD_DESIGN_STATE(chosen.to_string()));
+        return false;
+    }
+
+    KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
+    if (state.has_netlist())
+    {
+        // Keyed by the stored ids: the model processing renumbers them next.
+        const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(name);
+        for (CDB_ATOM_NODE *atom : state.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+            m_atom_target_map.emplace(std::make_pair(symbol, static_cast<uint32_t>(atom->get_id())), atom);
+    }
+
+    if (!process_models(partition, chosen, load_type, light))
+        return false;
+    if (!m_khd_design.discover_partitions(partition.get_hdb()))
+        return false;
+    if (m_khd_design.get_flat_state().has_chip_db() &&
+        !KHD_UTILS::check_blackboxes_have_partitions(m_khd_design, partition))
+        MSG_INTERNAL_ERROR::report("A CDB_ATOM_BLACKBOX does not have an associated partition", "KHD", __FILE__,
+                                   __LINE__);
+
+    bool result = true;
+    for (KHD_PARTITION *child = partition.get_first_child(); child != nullptr; child = child->get_next_sibling())
+    {
+        if (skip_recompilable_children && child->is_root_recompilable_partition())
+            continue;
+        result = load_partition_tree(*child, stage, load_type, light, skip_recompilable_children) && result;
+        if (result)
+            KHD_UTILS::update_partition_vlnv_from_parent(chosen, stage, *child);
+    }
+    return result;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT stage,
+                                                    KHD_SNAPSHOT &out)
+{
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::IMPL::get_snapshot_to_load", "Databases");
+    const std::string name = partition.get_partition_name();
+    const KHD_SNAPSHOT cached = m_khd_design.get_first_snapshot(partition);
+    if (cached != KHD_SNAPSHOT::NONE)
+    {
+        out = cached;
+        khd_print_debug(MSG_D_LEVEL_2, " ... Loading partition %s @ %s", name.c_str(), out.c_str());
+        return true;
+    }
+    if (partition.has_parent() && !KHD_PARTITION::is_user_partition(partition.get_instance_name()) &&
+        !partition.is_hidden_partition())
+    {
+        out = KHD_SNAPSHOT::SOURCE;
+        m_khd_design.set_first_snapshot(partition, out);
+        return true;
+    }
+    khd_print_debug(MSG_D_LEVEL_2, "Figuring out what snapshot to load for partition %s (stage_snapshot=%s)",
+                    name.c_str(), stage.c_str());
+
+    KHD_SNAPSHOT parent_snapshot = KHD_SNAPSHOT::NONE;
+    if (partition.has_parent())
+    {
+        parent_snapshot = m_khd_design.get_first_snapshot(*partition.get_parent());
+        khd_print_debug(MSG_D_LEVEL_2, "Parent is %s, and parent's snapshot is %s",
+                        partition.get_parent()->get_partition_name().c_str(), parent_snapshot.c_str());
+        if (parent_snapshot == KHD_SNAPSHOT::NONE)
+            MSG_INTERNAL_ERROR::report("get_snapshot_to_load(parent) must be called before get_snapshot_to_load(child)",
+                                       "KHD", __FILE__, __LINE__);
+    }
+
+    KHD_SNAPSHOT result = stage;
+    KHD_SNAPSHOT preserved;
+    if (!get_preserve_option_on_partition(partition, preserved))
+        return false;
+
+    bool directive_used = false;
+    if (preserved != KHD_SNAPSHOT::NONE)
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "Found preserved snapshot from %s", preserved.c_str());
+        if (!stored(*m_kdb_service, KDB_PATH(partition.get_vlnv()), preserved))
+        {
+            const std::string from = stage == KHD_SNAPSHOT::SOURCE ? std::string("Not Set") : stage.to_string();
+            khd_post_and_delete(new_WKHD_PARTITION_NOT_PRESERVED(name, preserved.to_string(), from));
+        }
+        else if (preserved < stage)
+        {
+            khd_print_debug(MSG_D_LEVEL_2,
+                            "Partition preservation @ %s ignored because it's earlier than stage snapshot %s.",
+                            preserved.c_str(), stage.c_str());
+            khd_post_and_delete(new_IKHD_PRESERVE_SNAPSHOT_IGNORED(partition.get_hpath()));
+            directive_used = true;
+        }
+        else
+        {
+            result = preserved;
+            m_preservation_by_partition[name] = preserved.to_string();
+            directive_used = true;
+        }
+    }
+
+    if (!directive_used)
+    {
+        const ACF_ASSIGNMENT *kdb_file = KHD_UTILS::get_acf_instance_assignment(
+            static_cast<ACF_VARIABLE_TYPE_ENUM>(KDB_FILE_VARIABLE), partition.get_hpath());
+        const std::optional<KHD_SNAPSHOT> imported = find_imported_snapshot(partition, result, true);
+        if (imported && (stage != KHD_SNAPSHOT::SOURCE || kdb_file != nullptr))
+        {
+            result = *imported;
+            m_preservation_by_partition[name] = imported->to_string();
+            if (kdb_file != nullptr)
+                m_kdb_file_by_partition[name] = kdb_file->get_value();
+        }
+        if (!partition.is_root_recompilable_partition() && partition.has_parent() && result < parent_snapshot &&
+            inherit_preservation())
+        {
+            khd_print_debug(MSG_D_LEVEL_2, "... Partition %s inheriting preservation at snapshot %s from parent.",
+                            name.c_str(), parent_snapshot.c_str());
+            result = parent_snapshot;
+            m_preservation_by_partition[name] = parent_snapshot.to_string();
+        }
+    }
+
+    if (partition.has_parent() &&
+        !KHD_UTILS::validate_preservation_inheritance(partition, result, parent_snapshot, stage))
+        return false;
+
+    out = result;
+    m_khd_design.set_first_snapshot(partition, out);
+    khd_print_debug(MSG_D_LEVEL_2, "get_snapshot_to_load return snapshot:%s for partition %s", out.c_str(),
+                    name.c_str());
+    return true;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::get_preserve_option_on_partition(const KHD_PARTITION &partition,
+                                                                KHD_SNAPSHOT &out) const
+{
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::IMPL::get_preserve_option_on_partition", "Databases");
+    if (!find_preserve_directive(partition, out))
+        return false;
+    if (out != KHD_SNAPSHOT::NONE)
+        return true;
+    return get_preserve_assignment_snapshot(partition.get_hpath(), out);
+}
+
+bool KHD_DATABASE_UTILS::IMPL::find_preserve_directive(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const
+{
+    out = KHD_SNAPSHOT::NONE;
+    const std::string partition_name = partition.get_partition_name();
+    for (const std::string &value : KHD_CLI_IMPL::instance().get_values("preserve"))
+    {
+        const std::vector<std::string> pieces = khd_split_at_signs(value);
+        const std::string &name = pieces.front();
+        const std::string snapshot_text = pieces.size() == 2 ? pieces[1] : std::string();
+        bool matches = name == partition_name;
+        if (!matches && !name.empty())
+        {
+            const HDB_INSTANCE_NAME *root = m_khd_design.get_flat_state().get_hdb().get_root();
+            const HDB_INSTANCE_NAME *iname = root ? root->find_in_descendants(name) : nullptr;
+            const HDB_INSTANCE_NAME *own = partition.get_instance_name();
+            if (iname == nullptr || own == nullptr || iname->get_short_hpath() != own->get_short_hpath())
+                continue;
+            if (!tst_is_regtest_mode())
+            {
+                khd_post_and_delete(new_EKHD_INVALID_PARTITION_NAME_FOR_PRESERVE_OPTION(name));
+                return false;
+            }
+            matches = true;
+        }
+        if (!matches)
+            continue;
+        // An empty snapshot text is an invalid value of the user's: the
+        // parser posts it and the partition's load fails.
+        const std::optional<KHD_SNAPSHOT> snapshot =
+            KHD_CHECK_DESIGN::get_preserve_snapshot_of_assignment(partition_name, snapshot_text, false);
+        if (!snapshot)
+            return false;
+        out = *snapshot;
+        return true;
+    }
+    return true;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::get_preserve_assignment_snapshot(const std::string &hpath, KHD_SNAPSHOT &out) const
+{
+    out = KHD_SNAPSHOT::NONE;
+    const ACF_ASSIGNMENT *assignment =
+        KHD_UTILS::get_acf_instance_assignment(static_cast<ACF_VARIABLE_TYPE_ENUM>(PRESERVE_VARIABLE), hpath);
+    if (assignment == nullptr)
+        return true;
+    const std::optional<KHD_SNAPSHOT> snapshot =
+        KHD_CHECK_DESIGN::get_preserve_snapshot_of_assignment(hpath, assignment->get_unmodified_value(), false);
+    if (!snapshot)
+        return false;
+    out = *snapshot;
+    return true;
+}
+
+std::optional<KHD_SNAPSHOT> KHD_DATABASE_UTILS::IMPL::get_imported_snapshot(const KDB_PATH &block_path,
+                                                                           KHD_SNAPSHOT earliest,
+                                                                           bool imported_only) const
+{
+    GEN_PROFILER profile("KHD", "get_latest_snapshot(kdb_path)", "Databases");
+    for (int s = KHD_SNAPSHOT(KHD_SNAPSHOT::FINALIZED).to_int(); s >= earliest.to_int() && s > 0; --s)
+    {
+        const KHD_SNAPSHOT snapshot(static_cast<KHD_SNAPSHOT::ENUM>(s));
+        if (snapshot == KHD_SNAPSHOT::FASTFORWARD)
+            continue;
+        KDB_PATH path = block_path;
+        path.set_snapshot(snapshot.c_str());
+        path = m_kdb_service->complete_path(path, 5);
+        if (!m_kdb_service->state_exists(path))
+            continue;
+        KDB_BASIC_STATE header;
+        if (!m_kdb_service->read_state_header(header, path))
+            continue;
+        if (!imported_only || header.get_imported())
+        {
+            khd_print_debug(MSG_D_LEVEL_2, "... Partition %s has imported snapshot @ %s.",
+                            block_path.get_vlnv().get_name().c_str(), snapshot.c_str());
+            return snapshot;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<KHD_SNAPSHOT> KHD_DATABASE_UTILS::IMPL::find_imported_snapshot(const KHD_PARTITION &partition,
+                                                                            KHD_SNAPSHOT earliest,
+                                                                            bool imported_only) const
+{
+    return get_imported_snapshot(KDB_PATH(partition.get_vlnv()), earliest, imported_only);
+}

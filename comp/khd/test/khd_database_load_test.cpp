@@ -1,0 +1,272 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "blocksettings/blocksettings.h"
+#include "chipstate/chipstate.h"
+#include "khd_constraints_model.h"
+#include "khd_database_impl.h"
+#include "khd_database_load_fixture.h"
+#include "khd_database_periphery_fixture.h"
+#include "khd_partition_sys.h"
+#include "khd_state_sys.h"
+#include "netlistcore/netlistcore.h"
+#include "portmapsetup/portmapsetup.h"
+
+namespace
+{
+using LOAD_TYPE = KHD_DATABASE_UTILS::LOAD_TYPE;
+
+std::vector<std::string> lines_with(const std::vector<std::string> &lines, const std::string &needle)
+{
+    std::vector<std::string> out;
+    for (const std::string &l : lines)
+        if (l.find(needle) != std::string::npos)
+            out.push_back(l);
+    return out;
+}
+
+TEST(KhdDatabaseLoad, NormalLoadPostsItsMessagesAndNumbersAtomsInTreeOrder)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 3;
+    layout.atoms = 9;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_TRUE(f.db().is_loaded());
+    EXPECT_EQ(f.db().get_current_snapshot(), KHD_SNAPSHOT::FINALIZED);
+    const std::vector<std::string> posted = kvtest::posted_lines();
+    ASSERT_GE(posted.size(), 5u);
+    EXPECT_EQ(posted.front(), "Info (16677): Loading final database.");
+    EXPECT_EQ(lines_with(posted, "(16734)"),
+              (std::vector<std::string>{"Info (16734): Loading \"final\" snapshot for partition \"root_partition\".",
+                                        "Info (16734): Loading \"final\" snapshot for partition \"part_1\".",
+                                        "Info (16734): Loading \"final\" snapshot for partition \"part_2\"."}));
+    EXPECT_EQ(posted.back().rfind("Info (16678): Successfully loaded final database: elapsed time is ", 0), 0u)
+        << posted.back();
+
+    // Top first from 0, then each child continuing; black boxes point at the
+    // children's netlists.
+    std::vector<int32_t> ids;
+    for (const KHD_PARTITION &p : f.design->get_top_partition().tree())
+        for (const CDB_ATOM_NODE *atom : p.get_netlist().cnodes(CDB_TRAVERSE::LOCAL))
+            ids.push_back(atom->get_id());
+    std::vector<int32_t> expected(ids.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<int32_t>(i);
+    EXPECT_EQ(ids, expected);
+    const CDB_ATOM_NETLIST &top = f.design->get_top_partition().get_netlist();
+    EXPECT_EQ(top.nodes(CDB_TRAVERSE::FLATTEN).size(), 9u);
+}
+} // namespace
+
+namespace
+{
+TEST(KhdDatabaseLoad, PartCheckTakesAutoInAnyCaseAndRefusesAnUnknownPart)
+{
+    for (const char *device : {"AUTO", "auto", "Auto"})
+    {
+        kvfixtures::STORED_DESIGN layout;
+        layout.device = device;
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        EXPECT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED)) << device;
+    }
+    kvfixtures::STORED_DESIGN layout;
+    layout.device = "NOPART99";
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_FALSE(f.db().is_loaded());
+    EXPECT_EQ(kvtest::posted_lines(), (std::vector<std::string>{"Info (16677): Loading final database.",
+                                                                "Error (14959): Device part \"NOPART99\" is invalid."}));
+}
+
+TEST(KhdDatabaseLoad, MissingChipDatabaseNamesTheStageToRerun)
+{
+    const std::vector<std::pair<std::string, std::string>> rows{
+        {"final", "Error (16546): Cannot load final database - ensure all earlier stages of the compiler have "
+                  "completed."},
+        {"fastforward", "Error (20275): Cannot load fastforward database - ensure that the "
+                        "ENABLE_INTERMEDIATE_SNAPSHOTS KSF assignment is enabled."},
+    };
+    for (const auto &[snapshot, line] : rows)
+    {
+        kvfixtures::STORED_DESIGN layout;
+        layout.snapshots = {snapshot};
+        layout.with_chip_model = false;
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        KHD_SNAPSHOT s;
+        s.set_from_string(snapshot);
+        EXPECT_FALSE(f.load(s));
+        EXPECT_EQ(kvtest::posted_lines().back(), line);
+        // A light load never asks for the chip database.
+        KHD_ROOT::get().destroy_design("");
+        f.design = KHD_ROOT::get().create_design("");
+        EXPECT_TRUE(f.load(s, LOAD_TYPE::LIGHT));
+    }
+}
+
+TEST(KhdDatabaseLoad, LightAndFlatOnlyLoadsSkipTheirSteps)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 2;
+    layout.with_chip_model = false;
+    {
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::GUI_FLAT_ONLY));
+        EXPECT_EQ(f.design->get_partition_count(), 1);
+        EXPECT_FALSE(f.design->get_top_partition().get_state(KHD_PARTITION::s_unspecified)->has_hdb());
+        const std::vector<std::string> posted = kvtest::posted_lines();
+        ASSERT_EQ(posted.size(), 2u);
+        EXPECT_EQ(posted.back().rfind("Info (16678): Successfully loaded final database", 0), 0u);
+    }
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::LIGHT));
+    EXPECT_EQ(f.design->get_partition_count(), 2);
+    // No current snapshot was set: the loaded paths stay as stored.
+    for (const KHD_PARTITION &p : f.design->get_top_partition().tree())
+        EXPECT_EQ(p.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->get_path().get_snapshot(), "final");
+}
+
+TEST(KhdDatabaseLoad, PartitionWithoutItsNetlistFailsItsLoad)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 3;
+    layout.without_netlist = {1};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_FALSE(f.db().is_loaded());
+    const std::vector<std::string> posted = kvtest::posted_lines();
+    EXPECT_EQ(lines_with(posted, "(16546)"),
+              (std::vector<std::string>{"Error (16546): Cannot load final database - ensure all earlier stages of "
+                                        "the compiler have completed."}));
+    // Its sibling still loaded.
+    EXPECT_EQ(lines_with(posted, "part_2").size(), 1u);
+}
+
+TEST(KhdDatabaseLoad, MissingBlockConfigurationFailsAndItsUnloadReleasesTheSharedObjects)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.with_config_model = false;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    const std::vector<std::string> refused{"Info (16677): Loading final database.",
+                                           "Error (16546): Cannot load final database - ensure all earlier stages of "
+                                           "the compiler have completed."};
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_EQ(kvtest::posted_lines(), refused);
+    f.db().unload_design();
+    EXPECT_EQ(DBCM_DB_MANAGER::get_instance(), nullptr);
+    EXPECT_EQ(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+    EXPECT_EQ(U2B2_CFG_DB_MANAGER::get_instance(), nullptr);
+    // The next design's load meets the same refusal, not the first load's
+    // leftovers.
+    KHD_ROOT::get().destroy_design("");
+    f.design = KHD_ROOT::get().create_design("");
+    msg_clear_recorded();
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_EQ(kvtest::posted_lines(), refused);
+}
+
+TEST(KhdDatabaseLoad, IncompleteNamesFailUnlessTheLoadKeepsFailures)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.names_complete = false;
+    {
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+        EXPECT_EQ(lines_with(kvtest::posted_lines(), "(16688)"),
+                  (std::vector<std::string>{"Error (16688): The \"final\" snapshot of partition \"|\" was not generated "
+                                            "successfully because an earlier stage of the compiler failed.  Resolve "
+                                            "the error and re-run the earlier stages of the compiler before "
+                                            "proceeding."}));
+    }
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    KHD_DATABASE_UTILS::LOAD_SETTING keep;
+    keep.keep_load_on_check_failure = true;
+    EXPECT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::NORMAL, keep));
+}
+
+TEST(KhdDatabaseLoad, ARefusedSecondLoadChangesNothing)
+{
+    KHD_STORED_DESIGN_FIXTURE f;
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::NONE));
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+    msg_clear_recorded();
+    EXPECT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED, LOAD_TYPE::LIGHT));
+    EXPECT_TRUE(msg_recorded().empty());
+    EXPECT_EQ(f.db().get_current_snapshot(), KHD_SNAPSHOT::FINALIZED);
+    EXPECT_TRUE(KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db()).m_side_effects);
+}
+
+TEST(KhdDatabaseLoad, ConstraintsAfterLoadGoToTheFirstFreeFileNeverOverwritingOne)
+{
+    kvtest::TEMP_DIR cwd;
+    const std::filesystem::path old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    kvtest::write_file(cwd.path() / "_cdb_constraints_after_load_0", "someone else's\n");
+    {
+        KHD_STORED_DESIGN_FIXTURE f;
+        KDB_PATH path = f.state_path("top", "final");
+        path.set_model_name(CDB_CONSTRAINTS_MGR::get_model_name());
+        std::unique_ptr<KDB_MODEL> model(f.kdb().create_model(path, KHD_CONSTRAINTS_MODEL_TYPE));
+        ASSERT_NE(model, nullptr);
+        dynamic_cast<KHD_CONSTRAINTS_MODEL &>(*model).set_db(new CDB_CONSTRAINTS_DB());
+        ASSERT_TRUE(f.kdb().write_model(*model, path));
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+        KHD_ROOT::get().destroy_design("");
+        f.design = KHD_ROOT::get().create_design("");
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+    }
+    std::filesystem::current_path(old_cwd);
+    EXPECT_EQ(kvtest::read_file(cwd.path() / "_cdb_constraints_after_load_0"), "someone else's\n");
+    EXPECT_TRUE(std::filesystem::exists(cwd.path() / "_cdb_constraints_after_load_1"));
+    EXPECT_TRUE(std::filesystem::exists(cwd.path() / "_cdb_constraints_after_load_2"));
+    EXPECT_FALSE(std::filesystem::exists(cwd.path() / "_cdb_constraints_after_load_3"));
+}
+} // namespace
+
+namespace
+{
+TEST(KhdDatabaseLoad, FamilyComesFromTheSettingsWhenTheChipNamesNone)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.chip_without_family = true;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+    const CDB_CHIP_DB_ENTRY *entry = f.design->get_flat_state().get_chip_db();
+    EXPECT_EQ(entry->get_base_family_enum(), DEV_FAMILY_DROVENAL);
+    EXPECT_EQ(entry->get_user_family(), DEV_FAMILY_DROVENAL);
+    EXPECT_EQ(KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db()).m_family, static_cast<int>(DEV_FAMILY_DROVENAL));
+}
+} // namespace
+
+namespace
+{
+TEST(KhdDatabaseLoad, AnExceptionOfTheSpawnedTaskReachesTheCaller)
+{
+    EXPECT_THROW(
+        {
+            try
+            {
+                KHD_DATABASE_UTILS::IMPL::run_beside([] { throw std::runtime_error("port map"); },
+                                                     [] { return true; });
+            }
+            catch (const std::runtime_error &e)
+            {
+                EXPECT_STREQ(e.what(), "port map");
+                throw;
+            }
+        },
+        std::runtime_error);
+    EXPECT_THROW(KHD_DATABASE_UTILS::IMPL::run_beside([] {}, []() -> bool { throw std::logic_error("routing"); }),
+                 std::logic_error);
+    bool spawned_ran = false;
+    EXPECT_FALSE(KHD_DATABASE_UTILS::IMPL::run_beside([&] { spawned_ran = true; }, [] { return false; }));
+    EXPECT_TRUE(spawned_ran);
+}
+} // namespace

@@ -1,0 +1,69 @@
+// Atom ids across a loaded design: the process's next free id, renumbering a
+// partition's netlist from it, and black boxes pointed at netlists that the
+// loaded child partitions own.
+#include <atomic>
+#include <set>
+
+#include "netlistcore/netlistcore.h"
+
+int32_t CDB_ATOM_NODE::s_next_id = 0;
+
+namespace
+{
+std::atomic<bool> &id_manipulation_forbidden()
+{
+    static std::atomic<bool> s_forbidden{false};
+    return s_forbidden;
+}
+} // namespace
+
+void CDB_ATOM_NODE::forbid_id_manipulation()
+{
+    id_manipulation_forbidden() = true;
+}
+
+void CDB_ATOM_NODE::allow_id_manipulation()
+{
+    id_manipulation_forbidden() = false;
+}
+
+bool CDB_ATOM_NODE::is_id_manipulation_forbidden()
+{
+    return id_manipulation_forbidden();
+}
+
+std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
+{
+    std::vector<std::pair<int32_t, int32_t>> changes;
+    const int32_t first = CDB_ATOM_NODE::s_next_id;
+    for (size_t i = 0; i < m_owned.size(); ++i)
+    {
+        CDB_ATOM_NODE &node = *m_owned[i];
+        const int32_t new_id = first + static_cast<int32_t>(i);
+        if (node.m_id != new_id)
+            changes.emplace_back(node.m_id, new_id);
+        node.m_id = new_id;
+    }
+    m_id_base = first;
+    CDB_ATOM_NODE::s_next_id = first + static_cast<int32_t>(m_owned.size());
+    return changes;
+}
+
+bool CDB_ATOM_NETLIST::sanity_check() const
+{
+    std::set<int32_t> ids;
+    for (const CDB_ATOM_NODE *node : m_nodes)
+    {
+        if (node->get_parent_netlist() != this || !ids.insert(node->get_id()).second ||
+            get_atom(node->get_id()) != node)
+            return false;
+    }
+    return true;
+}
+
+void CDB_ATOM_BLACKBOX::link_child_netlist(CDB_ATOM_NETLIST *child)
+{
+    m_linked_child = child;
+    if (child != nullptr)
+        child->m_parent_blackbox = this;
+}

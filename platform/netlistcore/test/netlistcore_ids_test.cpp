@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "netlistcore/netlistcore.h"
+
+TEST(NetlistcoreIds, RenumberingContinuesFromTheProcessCounterAndLookupsFollow)
+{
+    CDB_ATOM_NODE::s_next_id = 0;
+    CDB_ATOM_NETLIST first;
+    first.add_atom("a");
+    first.add_atom("b");
+    CDB_ATOM_NETLIST second;
+    second.add_atom("c");
+    second.add_atom("d");
+    second.add_atom("e");
+
+    std::vector<std::pair<int32_t, int32_t>> changes;
+    first.reindex_ids([&](int32_t o, int32_t n) { changes.emplace_back(o, n); });
+    EXPECT_TRUE(changes.empty());
+    second.reindex_ids([&](int32_t o, int32_t n) { changes.emplace_back(o, n); });
+    EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {1, 3}, {2, 4}}));
+    EXPECT_EQ(CDB_ATOM_NODE::s_next_id, 5);
+    EXPECT_EQ(second.get_atom(3)->get_name(), "d");
+    EXPECT_EQ(second.get_atom(0), nullptr);
+    EXPECT_EQ(second.add_atom("f"), 5);
+    EXPECT_TRUE(second.sanity_check());
+    EXPECT_TRUE(second.get_own_all_nodes());
+    CDB_ATOM_NODE::s_next_id = 0;
+}
+
+TEST(NetlistcoreIds, ABlackBoxPointsAtANetlistOwnedElsewhere)
+{
+    CDB_ATOM_NETLIST parent;
+    CDB_ATOM_BLACKBOX *bb = parent.add_blackbox("u1");
+    CDB_ATOM_NETLIST child;
+    child.add_atom("x");
+    bb->link_child_netlist(&child);
+    EXPECT_EQ(bb->get_child_netlist(), &child);
+    EXPECT_EQ(child.get_parent_blackbox(), bb);
+    EXPECT_EQ(parent.nodes(CDB_TRAVERSE::FLATTEN).front()->get_name(), "x");
+    EXPECT_FALSE(CDB_ATOM_NODE::is_id_manipulation_forbidden());
+    CDB_ATOM_NODE::forbid_id_manipulation();
+    EXPECT_TRUE(CDB_ATOM_NODE::is_id_manipulation_forbidden());
+    CDB_ATOM_NODE::allow_id_manipulation();
+}

@@ -1,0 +1,172 @@
+#include "kvstored_design.h"
+
+#include <memory>
+
+#include "blocksettings/blocksettings.h"
+#include "chipstate/chipstate.h"
+#include "instancetree/instancetree.h"
+#include "netlistcore/netlistcore.h"
+#include "partcatalog/partcatalog.h"
+#include "partnames/partnames.h"
+#include "portmapstore/portmapstore.h"
+#include "routenets/routenets.h"
+
+namespace kvfixtures
+{
+namespace
+{
+constexpr int FAMILY_VARIABLE = 380;
+constexpr int PARTITION_VARIABLE = 1810;
+
+std::string child_instance(const STORED_DESIGN &layout, int index)
+{
+    if (!layout.children.empty())
+        return layout.children[static_cast<size_t>(index - 1)].first;
+    return "u_" + std::to_string(index);
+}
+
+int partition_count(const STORED_DESIGN &layout)
+{
+    return layout.children.empty() ? layout.partitions : 1 + static_cast<int>(layout.children.size());
+}
+
+int atoms_of(const STORED_DESIGN &layout, int index)
+{
+    const int count = partition_count(layout);
+    const int base = layout.atoms / count;
+    return base + (index < layout.atoms % count ? 1 : 0);
+}
+
+// The snapshots after synthesis: a compile saves the flat block's
+// block-configuration model and every partition's routing and port-map
+// models there.
+bool after_synthesis(const std::string &snapshot)
+{
+    for (const char *name : {"planned", "early_placed", "placed", "routed", "retimed", "fastforward", "final"})
+        if (snapshot == name)
+            return true;
+    return false;
+}
+
+// The chip's part: the device when it names one, else from synthesis on the
+// part the compile chose.
+DEV_PART_ENUM fitted_part(const STORED_DESIGN &layout, const std::string &snapshot)
+{
+    if (dstr_exists_dev_part_enum_by_string(layout.device))
+        return dstr_get_dev_part_enum_by_string(layout.device);
+    if (snapshot != "synthesized" && !after_synthesis(snapshot))
+        return DEV_PART_INVALID;
+    if (!layout.fitted_part.empty())
+        return dstr_get_dev_part_enum_by_string(layout.fitted_part);
+    const DEV_FAMILY_ENUM family = dstr_get_dev_family_enum_by_string(layout.family);
+    return family == DEV_FAMILY_INVALID ? DEV_PART_INVALID : DEV_FAMILY_MANAGER::get().get_auto_default_part_of(family);
+}
+
+bool save_at(KDB_SERVICE &service, KDB_BASIC_STATE &state, const std::string &block, const std::string &snapshot)
+{
+    KDB_PATH path(service.get_vlnv(block));
+    path.set_snapshot(snapshot);
+    path.set_iteration(service.get_next_iteration(path));
+    return state.save(&service, path);
+}
+
+std::unique_ptr<HDB_NAMESPACE> top_names(const STORED_DESIGN &layout)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("root", layout.design);
+    for (int i = 1; i < partition_count(layout); ++i)
+    {
+        HDB_INSTANCE_NAME *iname = ns->get_design_root()->create_child(child_instance(layout, i));
+        iname->set_string_option(PARTITION_VARIABLE, stored_partition_block(layout, i),
+                                 HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+    }
+    return ns;
+}
+
+bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int index, const std::string &snapshot)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns =
+        index == 0 ? top_names(layout) : HDB_NAMESPACE::create(child_instance(layout, index), "");
+    ns->set_completion(layout.names_complete);
+    KDB_BASIC_STATE state;
+    state.put_model(new HDB_MODEL(std::move(ns)), "names");
+    bool with_netlist = true;
+    for (int skip : layout.without_netlist)
+        with_netlist = with_netlist && skip != index;
+    if (with_netlist)
+    {
+        auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+        for (int a = 0; a < atoms_of(layout, index); ++a)
+            netlist->add_atom("p" + std::to_string(index) + "_a" + std::to_string(a));
+        if (index == 0)
+        {
+            for (int i = 1; i < partition_count(layout); ++i)
+                netlist->add_blackbox(layout.design + "|" + child_instance(layout, i));
+        }
+        state.put_model(new CDB_ATOM_KDB_MODEL(std::move(netlist)), "netlist");
+    }
+    if (after_synthesis(snapshot))
+    {
+        state.put_model(new CDB_ROUTING_MODEL(), CDB_ROUTING_MODEL::s_model_type_string);
+        state.put_model(new U2B2_MAPPING_MODEL(), U2B2_MAPPING_MODEL::s_model_type_string);
+    }
+    return save_at(service, state, stored_partition_block(layout, index), snapshot);
+}
+
+bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &layout, const std::string &snapshot)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns = top_names(layout);
+    ns->set_string_option(FAMILY_VARIABLE, layout.family, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+    ns->create_chip(layout.device);
+    ns->set_completion(layout.names_complete);
+    KDB_BASIC_STATE state;
+    state.put_model(new HDB_MODEL(std::move(ns)), "names");
+    if (layout.with_chip_model)
+    {
+        auto entry = std::make_unique<CDB_CHIP_DB_ENTRY>();
+        const DEV_FAMILY_ENUM family =
+            layout.chip_without_family ? DEV_FAMILY_INVALID : dstr_get_dev_family_enum_by_string(layout.family);
+        entry->set_device_name(layout.device);
+        entry->set_part_enum(fitted_part(layout, snapshot));
+        entry->set_base_family_enum(family);
+        entry->set_user_family(family);
+        state.put_model(new CDB_CHIP_KDB_MODEL(std::move(entry)), CDB_CHIP_KDB_MODEL::s_model_type_string);
+    }
+    if (layout.with_config_model && after_synthesis(snapshot))
+    {
+        auto manager = std::make_shared<DBCM_DB_MANAGER>(service.get_vlnv(layout.revision).library);
+        if (const DEV_PART_ENUM part = fitted_part(layout, snapshot); part != DEV_PART_INVALID)
+            manager->create_chip(part);
+        state.put_model(new DBCM_MODEL(std::move(manager)), "config");
+    }
+    state.set_validity(layout.validity);
+    return save_at(service, state, layout.revision, snapshot);
+}
+} // namespace
+
+std::string stored_partition_block(int index)
+{
+    return index == 0 ? std::string("root_partition") : "part_" + std::to_string(index);
+}
+
+std::string stored_partition_block(const STORED_DESIGN &layout, int index)
+{
+    if (index > 0 && !layout.children.empty())
+        return layout.children[static_cast<size_t>(index - 1)].second;
+    return stored_partition_block(index);
+}
+
+bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &layout)
+{
+    for (const std::string &snapshot : layout.snapshots)
+    {
+        if (!write_flat(service, layout, snapshot))
+            return false;
+        for (int i = 0; i < partition_count(layout); ++i)
+        {
+            if (!write_partition(service, layout, i, snapshot))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace kvfixtures

@@ -1,0 +1,52 @@
+#pragma once
+// A synthetic stored design written through the model store, as a compile
+// leaves it: the flat block (names with the chip and the family, the chip
+// model and, after synthesis, the block-configuration model "config") and
+// one state per partition (names, atom netlist and, after synthesis, the
+// routing and port-map models) at each given snapshot. The top partition
+// "root_partition" holds the first share of the atoms and one black box per
+// child partition "part_<i>" (instance "<design>|u_<i>"); every child holds
+// its share of the atoms.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modelstore/modelstore.h"
+
+namespace kvfixtures
+{
+struct STORED_DESIGN
+{
+    std::string revision = "top";
+    std::string design = "top";
+    std::string family = "Drovenal";
+    std::string device = "AUTO";
+    // The part a compile chose for the design, kept in the chip model from
+    // synthesis on when the device is not a part itself ("AUTO"); empty for
+    // the family's default part.
+    std::string fitted_part;
+    int partitions = 1; // the top partition included
+    // Child partitions by (instance below the design root, block name); when
+    // given they replace the "u_<i>" and "part_<i>" names and set the count.
+    std::vector<std::pair<std::string, std::string>> children;
+    int atoms = 8;      // over all partitions
+    std::vector<std::string> snapshots{"final"};
+    // Flat-block validity written with each snapshot (0: completed).
+    int validity = 0;
+    bool with_chip_model = true;
+    // The flat block's block-configuration model, written after synthesis.
+    bool with_config_model = true;
+    // The chip model names no family: the load takes it from the settings.
+    bool chip_without_family = false;
+    bool names_complete = true;
+    // Partitions (by index, 0 the top) whose netlist model is left out.
+    std::vector<int> without_netlist;
+};
+
+// The block name of partition i: "root_partition" for 0, else "part_<i>"
+// (or the given child's block).
+std::string stored_partition_block(int index);
+std::string stored_partition_block(const STORED_DESIGN &layout, int index);
+// Writes the design; false when a state could not be saved.
+bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &layout);
+} // namespace kvfixtures
