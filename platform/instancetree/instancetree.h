@@ -412,6 +412,17 @@ public:
     // them.
     HDB_ASSIGNMENT *create_assignment(const HDB_CREATE_ASGN_INFO &info);
     std::vector<HDB_ASSIGNMENT *> find_assignment(int variable) const;
+    // Removes and frees one of the section's assignments; false when the
+    // assignment is not the section's.
+    bool destroy_assignment(HDB_ASSIGNMENT *assignment);
+    // Every assignment of the section, in the order made.
+    std::vector<HDB_ASSIGNMENT *> get_assignments() const
+    {
+        std::vector<HDB_ASSIGNMENT *> all;
+        for (const auto &a : m_assignments)
+            all.push_back(a.get());
+        return all;
+    }
 
 private:
     int m_type;
@@ -431,6 +442,14 @@ public:
     HDB_SECTION *create_section(const HDB_CREATE_ASGN_INFO &info);
     // An assignment in the info's section (made when absent).
     HDB_ASSIGNMENT *create_assignment(const HDB_CREATE_ASGN_INFO &info);
+    // The component's sections in the order made.
+    std::vector<HDB_SECTION *> get_sections() const
+    {
+        std::vector<HDB_SECTION *> all;
+        for (const auto &sec : m_sections)
+            all.push_back(sec.get());
+        return all;
+    }
 
 private:
     std::string m_name;
@@ -464,6 +483,14 @@ public:
     // Sub-sections: null when absent; the name space owns what it creates.
     HDB_SECTION *find_section(int type, const std::string &name) const;
     HDB_SECTION *get_or_create_section(int type, const std::string &name);
+    // The name space's sub-sections in the order made.
+    std::vector<HDB_SECTION *> get_sections() const
+    {
+        std::vector<HDB_SECTION *> all;
+        for (const auto &sec : m_sections)
+            all.push_back(sec.get());
+        return all;
+    }
     // The first chip, null when none; create_chip adds one with a device of
     // that name.
     HDB_CHIP *begin_chip() const;
@@ -555,6 +582,10 @@ public:
     // False when the record is not one of this name space's.
     bool destroy_source_file(HDB_SOURCE_FILE *file);
     std::vector<HDB_SOURCE_FILE *> get_source_file_records();
+    // Puts the records in the order of the list (records keep their
+    // addresses); records the list leaves out follow in their old order, and
+    // pointers that are not this name space's records are ignored.
+    void reorder_source_files(const std::vector<HDB_SOURCE_FILE *> &order);
     std::vector<const HDB_SOURCE_FILE *> get_source_file_records() const;
 
     // Design entities, in the order made.
@@ -731,3 +762,9 @@ private:
 class HDB_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<HDB_MODEL>
 {
 };
+
+// The instance as the lowest name space that holds it sees it. A child name
+// space's root instance is the instance itself in this store, so every
+// instance is already its own lower equivalent; null stays null.
+HDB_INSTANCE_NAME *hdb_get_lower_equivalent_name(HDB_INSTANCE_NAME *instance);
+const HDB_INSTANCE_NAME *hdb_get_lower_equivalent_name(const HDB_INSTANCE_NAME *instance);

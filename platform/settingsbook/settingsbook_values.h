@@ -56,3 +56,13 @@ int acf_get_variable_section_type(ACF_VARIABLE_TYPE_ENUM type);
 
 // The name of the variable in the user interface; its user name when it has none.
 std::string acf_get_variable_ui_name_string(ACF_VARIABLE_TYPE_ENUM type);
+
+// Section types by name: 6 "REVISION", 7 "EDA_TOOL_SETTINGS", 12
+// "SYNTHESIS", 24 "CHIP", 38 "ENTITY". The name of an unknown type is "";
+// an unknown name (any case is accepted) gives 0.
+const char *acf_get_section_name(int section_type);
+int acf_string_to_section_type(const std::string &text);
+// Whether the variable may be assigned in a section of that type: the
+// section its revision assignments go to (acf_get_variable_section_type);
+// entity sections take any variable.
+bool acf_is_variable_allowed_in_section_type(ACF_VARIABLE_TYPE_ENUM type, int section_type);
