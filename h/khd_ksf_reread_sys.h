@@ -2,6 +2,7 @@
 // Rereading the settings file into a loaded design: the rules that say which
 // assignment an executable may touch at a snapshot, and the reread entries.
 #include <string>
+#include <unordered_set>
 
 #include "khd_enum_sys.h"
 #include "korvane_export.h"
@@ -50,3 +51,9 @@ KHD_API std::string khd_reread_stage_name(KHD_SNAPSHOT snapshot);
 // and the settings-file SDC records come first in the source-file order.
 // Nothing happens while INI khd_reread_global_assignments is off.
 KHD_API void khd_reread_global_asgns_from_ksf(HDB_NAMESPACE &name_space);
+
+// Records fresh smart-action digests on the flat block's name space: the
+// current snapshot's stage (when it has one and is not among the affected
+// names) and every affected smart action.
+KHD_API void khd_reread_update_smart_action_digests(HDB_NAMESPACE &flat, KHD_SNAPSHOT snapshot,
+                                                    const std::unordered_set<std::string> &affected);

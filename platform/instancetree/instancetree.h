@@ -586,6 +586,20 @@ public:
     // addresses); records the list leaves out follow in their old order, and
     // pointers that are not this name space's records are ignored.
     void reorder_source_files(const std::vector<HDB_SOURCE_FILE *> &order);
+
+    // Digests of the settings each smart action depends on, by smart-action
+    // name, recorded when the settings were last reread into the name space.
+    void set_smart_action_digest(const std::string &smart_action, const std::string &digest)
+    {
+        m_smart_action_digests[smart_action] = digest;
+    }
+    // "" when none was recorded for the name.
+    std::string get_smart_action_digest(const std::string &smart_action) const
+    {
+        auto it = m_smart_action_digests.find(smart_action);
+        return it == m_smart_action_digests.end() ? std::string() : it->second;
+    }
+    const std::map<std::string, std::string> &get_smart_action_digests() const { return m_smart_action_digests; }
     std::vector<const HDB_SOURCE_FILE *> get_source_file_records() const;
 
     // Design entities, in the order made.
@@ -662,6 +676,7 @@ private:
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
     std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
     KDB_MODEL *m_kdb_model = nullptr;
+    std::map<std::string, std::string> m_smart_action_digests;
 };
 
 // Sets a revision assignment: the option on the name space and in the

@@ -370,3 +370,20 @@ const char *acf_get_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_ENUM type
 void acf_set_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_ENUM type, const char *text, bool device_form = false);
 // Gives (on) or takes away a variable trait beyond the built-in ones.
 void acf_set_variable_trait(ACF_VARIABLE_TYPE_ENUM type, int trait, bool on);
+
+// Digests of the assignments that each smart action depends on: the digest
+// of a name covers, in the list's order, every assignment whose variable's
+// smart-action string (in the device flag's form) lists that name (letters
+// compared without regard to case). A change of such an assignment changes
+// the digest; assignments of other smart actions leave it alone.
+class ACF_SMART_ACTION_DIGEST
+{
+public:
+    ACF_SMART_ACTION_DIGEST(const ACF_ASSIGNMENT_COLL &assignments, bool device_flag);
+    // 16 hex digits; the digest of no assignment for a name nothing lists.
+    std::string get_digest(const std::string &smart_action) const;
+
+private:
+    std::vector<const ACF_ASSIGNMENT *> m_assignments;
+    bool m_device_flag;
+};
