@@ -21,6 +21,8 @@ constexpr EXECUTABLE s_executables[] = {
     {FSTR_EXECUTABLE_FIT, "korvane_fit", "Fitter", "fit", "fit"},
     {FSTR_EXECUTABLE_CDB, "korvane_cdb", "Database Interface", "cdb", "cdb"},
     {FSTR_EXECUTABLE_EXAMPLE, "korvane_example", "Example Tool", "exm", "exm"},
+    {FSTR_EXECUTABLE_ECO, "korvane_eco", "Change Editor", "eco", "eco"},
+    {FSTR_EXECUTABLE_IMPORT, "korvane_import", "Partition Import", "imp", "imp"},
 };
 
 struct FLOW

@@ -11,6 +11,12 @@ enum FSTR_EXECUTABLE_ENUM : int
     FSTR_EXECUTABLE_CDB = 60,
     // A second tool of the suite; the example tool runs as it.
     FSTR_EXECUTABLE_EXAMPLE = 63,
+    // The engineering-change tool: edits a finished compile in place and keeps
+    // the instance assignments it finds.
+    FSTR_EXECUTABLE_ECO = 50,
+    // The import tool: brings partitions in and may write read-only name
+    // spaces.
+    FSTR_EXECUTABLE_IMPORT = 29,
     FSTR_EXECUTABLE_MAX = 80,
 };
 

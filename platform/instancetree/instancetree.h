@@ -440,6 +440,9 @@ public:
     // other replaces the value of its untargeted record (made when absent,
     // keeping the first place).
     HDB_ASSIGNMENT *record_assignment(int variable, const std::string &value);
+    // Removes and frees one of the section's assignments; false when the
+    // assignment is not the section's.
+    bool destroy_assignment(HDB_ASSIGNMENT *assignment);
 
 private:
     friend class HDB_NAMESPACE;
@@ -630,6 +633,24 @@ public:
     // False when the record is not one of this name space's.
     bool destroy_source_file(HDB_SOURCE_FILE *file);
     std::vector<HDB_SOURCE_FILE *> get_source_file_records();
+    // Puts the records in the order of the list (records keep their
+    // addresses); records the list leaves out follow in their old order, and
+    // pointers that are not this name space's records are ignored.
+    void reorder_source_files(const std::vector<HDB_SOURCE_FILE *> &order);
+
+    // Digests of the settings each smart action depends on, by smart-action
+    // name, recorded when the settings were last reread into the name space.
+    void set_smart_action_digest(const std::string &smart_action, const std::string &digest)
+    {
+        m_smart_action_digests[smart_action] = digest;
+    }
+    // "" when none was recorded for the name.
+    std::string get_smart_action_digest(const std::string &smart_action) const
+    {
+        auto it = m_smart_action_digests.find(smart_action);
+        return it == m_smart_action_digests.end() ? std::string() : it->second;
+    }
+    const std::map<std::string, std::string> &get_smart_action_digests() const { return m_smart_action_digests; }
     std::vector<const HDB_SOURCE_FILE *> get_source_file_records() const;
 
     // Design entities, in the order made.
@@ -707,6 +728,7 @@ private:
     std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
     KDB_MODEL *m_kdb_model = nullptr;
     HDB_INSTANCE_NAME *m_p2p_source = nullptr;
+    std::map<std::string, std::string> m_smart_action_digests;
 };
 
 // Sets a revision assignment: the option on the name space and in the
@@ -807,3 +829,9 @@ private:
 class HDB_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<HDB_MODEL>
 {
 };
+
+// The instance as the lowest name space that holds it sees it. A child name
+// space's root instance is the instance itself in this store, so every
+// instance is already its own lower equivalent; null stays null.
+HDB_INSTANCE_NAME *hdb_get_lower_equivalent_name(HDB_INSTANCE_NAME *instance);
+const HDB_INSTANCE_NAME *hdb_get_lower_equivalent_name(const HDB_INSTANCE_NAME *instance);

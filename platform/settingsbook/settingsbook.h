@@ -367,3 +367,32 @@ ACF_VARIABLE_TYPE_ENUM acf_fio_file_type_to_var_type(int file_type, bool flag);
 // The default value as the suite asks for it (section, flag and family are
 // accepted for its callers' sake; defaults do not depend on them here).
 std::string acf_get_variable_default_value(ACF_VARIABLE_TYPE_ENUM type, const char *section, bool flag, int family);
+
+// Smart actions: the comma-separated names of the compile stages that a change
+// of the variable makes rerun ("fit_place,tan"). The device flag asks for the
+// form of devices that carry their own stage list; a variable without that
+// form answers its plain one. Null when the variable has no smart action.
+const char *acf_get_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_ENUM type, bool device_flag);
+// Sets (text non-null) or removes a variable's smart action, for the device
+// form when device_form is true. Tests and tools describing their own
+// variables call it; the answer above stays valid until the next call.
+void acf_set_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_ENUM type, const char *text, bool device_form = false);
+// Gives (on) or takes away a variable trait beyond the built-in ones.
+void acf_set_variable_trait(ACF_VARIABLE_TYPE_ENUM type, int trait, bool on);
+
+// Digests of the assignments that each smart action depends on: the digest
+// of a name covers, in the list's order, every assignment whose variable's
+// smart-action string (in the device flag's form) lists that name (letters
+// compared without regard to case). A change of such an assignment changes
+// the digest; assignments of other smart actions leave it alone.
+class ACF_SMART_ACTION_DIGEST
+{
+public:
+    ACF_SMART_ACTION_DIGEST(const ACF_ASSIGNMENT_COLL &assignments, bool device_flag);
+    // 16 hex digits; the digest of no assignment for a name nothing lists.
+    std::string get_digest(const std::string &smart_action) const;
+
+private:
+    std::vector<const ACF_ASSIGNMENT *> m_assignments;
+    bool m_device_flag;
+};

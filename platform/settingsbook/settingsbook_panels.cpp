@@ -71,6 +71,8 @@ ACF_FILE_CATEGORY_ENUM acf_get_file_category(ACF_VARIABLE_TYPE_ENUM type)
 
 bool acf_is_variable_allowed_in_section_type(ACF_VARIABLE_TYPE_ENUM type, int section_type)
 {
+    if (type == ACF_VARIABLE_TYPE_INVALID)
+        return false;
     return section_type == acf_get_variable_section_type(type) || section_type == ENTITY_SECTION_TYPE ||
            section_type == PARTITION_SECTION_TYPE;
 }

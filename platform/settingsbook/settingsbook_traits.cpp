@@ -1,6 +1,8 @@
 #include "settingsbook/settingsbook.h"
 #include "settingsbook/settingsbook_panels.h"
 
+bool acf_variable_has_set_trait(ACF_VARIABLE_TYPE_ENUM type, int trait);
+
 bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait)
 {
     if (acf_panel_trait_of(type, trait))
@@ -15,7 +17,7 @@ bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait)
     for (const auto &t : k_traits)
         if (t.variable == static_cast<int>(type) && t.trait == trait)
             return true;
-    return false;
+    return acf_variable_has_set_trait(type, trait);
 }
 
 ACF_VARIABLE_TYPE_ENUM acf_fio_file_type_to_var_type(int file_type, bool)

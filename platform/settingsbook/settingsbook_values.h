@@ -60,3 +60,9 @@ std::string acf_get_variable_ui_name_string(ACF_VARIABLE_TYPE_ENUM type);
 // The user name of the enumerated value whose internal name is the text
 // (exact); empty when none is.
 std::string acf_enum_internal_name_to_user_string(const std::string &internal_name);
+// Section types by name: 6 "REVISION", 7 "EDA_TOOL_SETTINGS", 12
+// "SYNTHESIS", 24 "CHIP", 38 "ENTITY". The name of an unknown type is "";
+// an unknown name (any case is accepted) gives 0.
+const char *acf_get_section_name(int section_type);
+int acf_string_to_section_type(const std::string &text);
+// Whether a variable may be assigned in a section type: settingsbook_panels.h.

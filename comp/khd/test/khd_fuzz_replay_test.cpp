@@ -1,6 +1,7 @@
 // The fuzzing harnesses' seeds and past findings, replayed through their entries.
 #include "entries/fuzz_constraints_model.h"
 #include "entries/fuzz_partition_settings.h"
+#include "entries/fuzz_regtest_rin.h"
 #include "entries/fuzz_snapshot_text.h"
 #include "entries/fuzz_replay.h"
 #include "kvtest.h"
@@ -18,4 +19,9 @@ TEST(FuzzReplay, SnapshotText)
 TEST(FuzzReplay, PartitionSettings)
 {
     EXPECT_GT(kvfuzz::replay("partition_settings", kvfuzz_partition_settings), 0u);
+}
+
+TEST(FuzzReplay, RegtestRin)
+{
+    EXPECT_GT(kvfuzz::replay("regtest_rin", kvfuzz_regtest_rin), 0u);
 }

@@ -31,3 +31,9 @@ TEST(FlowNames, FourNamesFlowsAndModule)
     EXPECT_EQ(fstr_get_module_enum(), FSTR_EXECUTABLE_FIT);
     fstr_set_module_enum(FSTR_EXECUTABLE_INVALID);
 }
+
+TEST(FlowNames, ChangeEditorAndImportTools)
+{
+    EXPECT_STREQ(fstr_get_exe_name(FSTR_EXECUTABLE_ECO), "korvane_eco");
+    EXPECT_STREQ(fstr_get_exe_name(FSTR_EXECUTABLE_IMPORT), "korvane_import");
+}

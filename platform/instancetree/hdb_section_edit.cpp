@@ -1,0 +1,27 @@
+#include <algorithm>
+
+#include "instancetree/instancetree.h"
+
+bool HDB_SECTION::destroy_assignment(HDB_ASSIGNMENT *assignment)
+{
+    auto it = std::find_if(m_assignments.begin(), m_assignments.end(),
+                           [assignment](const std::unique_ptr<HDB_ASSIGNMENT> &a) { return a.get() == assignment; });
+    if (it == m_assignments.end())
+        return false;
+    m_assignments.erase(it);
+    return true;
+}
+
+void HDB_NAMESPACE::reorder_source_files(const std::vector<HDB_SOURCE_FILE *> &order)
+{
+    std::list<HDB_SOURCE_FILE> sorted;
+    for (HDB_SOURCE_FILE *file : order)
+    {
+        auto it = std::find_if(m_source_files.begin(), m_source_files.end(),
+                               [file](const HDB_SOURCE_FILE &f) { return &f == file; });
+        if (it != m_source_files.end())
+            sorted.splice(sorted.end(), m_source_files, it);
+    }
+    sorted.splice(sorted.end(), m_source_files);
+    m_source_files.swap(sorted);
+}
