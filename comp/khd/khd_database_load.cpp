@@ -30,6 +30,9 @@
 #include "khd_utils_clock_sys.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_routing_sys.h"
+#include "khd_debug_dumps_sys.h"
+#include "khd_debug_sys.h"
+#include "khd_ksf_reread_sys.h"
 #include "khd_utils_sys.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
@@ -146,8 +149,13 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
         khd_print_debug(MSG_D_LEVEL_2, "Failed to load flat block");
         return false;
     }
-    // The global reread of the settings (reread_global_assignments) and the
-    // minimal-debug dump of the flat names join here with their owners.
+    if (setting.reread_global_assignments)
+    {
+        khd_reread_global_asgns_from_ksf(flat.get_hdb());
+        khd_print_debug(MSG_D_LEVEL_2, "Re-reading globals");
+    }
+    if (khd_debug_enabled())
+        KHD_DEBUG::dump_flat_hdb(m_khd_design, snapshot, true);
 
     HDB_CHIP *flat_chip = flat.get_hdb().get_chip();
     if (flat_chip == nullptr)
