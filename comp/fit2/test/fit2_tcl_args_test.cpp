@@ -123,9 +123,9 @@ TEST(Fit2Arguments, Resolution)
     // Every command takes the help words and their abbreviations.
     for (int i = 0; i < FIT2_COMMAND_COUNT; ++i)
     {
-        const STCL_CMD_DEFINITION &spec = fit2_fitter_command_specs[i];
-        EXPECT_EQ(spec.resolve("he"), FIT2_AUTO_ARGUMENT_HELP) << spec.name;
-        EXPECT_EQ(spec.resolve("long_help"), FIT2_AUTO_ARGUMENT_LONG_HELP) << spec.name;
+        const STCL_CMD_DEFINITION &definition = fit2_fitter_command_specs[i];
+        EXPECT_EQ(definition.resolve("he"), FIT2_AUTO_ARGUMENT_HELP) << definition.name;
+        EXPECT_EQ(definition.resolve("long_help"), FIT2_AUTO_ARGUMENT_LONG_HELP) << definition.name;
     }
 }
 
@@ -143,13 +143,13 @@ TEST(Fit2Arguments, NamesAndDefinitions)
     static_assert(sizeof(STCL_ARG_ROW) == 32);
     for (int i = 0; i < FIT2_COMMAND_COUNT; ++i)
     {
-        const STCL_CMD_DEFINITION &spec = fit2_fitter_command_specs[i];
-        EXPECT_STREQ(spec.category, "fitter");
-        EXPECT_STREQ(spec.name, fit2_fitter_command_table[i].name);
-        EXPECT_EQ(spec.get_name, &fit2_get_argument_name);
+        const STCL_CMD_DEFINITION &definition = fit2_fitter_command_specs[i];
+        EXPECT_STREQ(definition.category, "fitter");
+        EXPECT_STREQ(definition.name, fit2_fitter_command_table[i].name);
+        EXPECT_EQ(definition.get_name, &fit2_get_argument_name);
         EXPECT_EQ(fit2_fitter_command_table[i].client_data, nullptr);
-        EXPECT_EQ(spec.reserved_5, nullptr);
-        EXPECT_EQ(spec.reserved_9, nullptr);
+        EXPECT_EQ(definition.reserved_5, nullptr);
+        EXPECT_EQ(definition.reserved_9, nullptr);
     }
     EXPECT_EQ(fit2_fitter_command_table[FIT2_COMMAND_COUNT].name, nullptr);
     EXPECT_STREQ(fit2_fitter_command_table[0].name, "create_fitter_netlist");
