@@ -6,6 +6,7 @@
 #include "areamanager/areamanager.h"
 #include "chipstate/chipstate.h"
 #include "fieldstore/fieldstore.h"
+#include "instancetree/hdb_name_mgr.h"
 #include "instancetree/instancetree.h"
 #include "ioplacement/ioplacement.h"
 #include "cmp_facade.h"
@@ -91,6 +92,17 @@ void KHD_DATABASE_UTILS::unload_design()
         LREGION::MANAGER::destroy();
         m_impl->m_lregion_initialized = false;
     }
+    KHD_STATE &flat = m_impl->m_khd_design.get_flat_state();
+    // The netlist belongs to its partition; the chip entry only points at it.
+    if (flat.has_chip_db() && flat.get_chip_db()->get_atom_netlist() != nullptr)
+        flat.get_chip_db()->set_atom_netlist(nullptr);
+    // The compilation entry keys its chip entries by the flat name space,
+    // which goes with the design: the key must not outlive it.
+    if (m_impl->m_side_effects && flat.has_hdb() && CDB_CMP_ENTRY::get_db_entries(&flat.get_hdb()) != nullptr)
+    {
+        CDB_CMP_ENTRY::get_db_entries(&flat.get_hdb())->set_chip_db_entry(nullptr);
+        CDB_CMP_ENTRY::detach_db_entries(&flat.get_hdb());
+    }
     delete m_impl->m_model_linker;
     m_impl->m_model_linker = nullptr;
     // A normal load, even one that failed part way, may have set up the
@@ -98,14 +110,6 @@ void KHD_DATABASE_UTILS::unload_design()
     // refuses to start while they are present.
     if (m_impl->m_side_effects)
     {
-        // The compilation entry keys its chip entries by the flat name space,
-        // which goes with the design: the key must not outlive it.
-        KHD_STATE &flat = m_impl->m_khd_design.get_flat_state();
-        if (flat.has_hdb() && CDB_CMP_ENTRY::get_db_entries(&flat.get_hdb()) != nullptr)
-        {
-            CDB_CMP_ENTRY::get_db_entries(&flat.get_hdb())->set_chip_db_entry(nullptr);
-            CDB_CMP_ENTRY::detach_db_entries(&flat.get_hdb());
-        }
         KHD_DATABASE_MODEL_UTILS::unload_dbcm_singletons();
         if (A2C_INTERFACE::get_instance() != nullptr)
             A2C_INTERFACE::uninstall();
@@ -113,6 +117,10 @@ void KHD_DATABASE_UTILS::unload_design()
     IDB_DATABASE::set_kdb_service_and_state(nullptr, nullptr);
     FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_service(nullptr);
     FPP_PLACEMENT_STATE_MODEL_HANDLER::set_kdb_state(nullptr);
+    // The name manager goes after the singletons that may still name
+    // instances through it.
+    if (m_impl->m_side_effects && HDB_NAME_MGR::is_initialized())
+        HDB_NAME_MGR::uninit();
     m_impl->m_loaded = false;
     m_impl->m_hard_routing_marked = false;
 }

@@ -132,6 +132,11 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
         return true;
     }
     m_side_effects = type == LOAD_TYPE::NORMAL;
+    // Targets of an earlier load point into netlists that are gone.
+    m_atom_target_map.clear();
+    // An unload deleted the previous load's linker.
+    if (m_model_linker == nullptr)
+        m_model_linker = hdb_create_model_linker();
     m_keep_load_on_check_failure = setting.keep_load_on_check_failure;
     if (snapshot == KHD_SNAPSHOT::NONE)
         return false;

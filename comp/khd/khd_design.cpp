@@ -103,6 +103,16 @@ void KHD_DESIGN_IMPL::reset()
     m_db_utils = nullptr;
 }
 
+void KHD_DESIGN_IMPL::drop_partition_tree()
+{
+    for (auto &[id, partition] : m_partitions_by_id)
+        delete partition;
+    m_partitions_by_id.clear();
+    m_ids_by_hpath.clear();
+    m_top_level_partition.clear();
+    m_first_snapshots.clear();
+}
+
 KDB_SERVICE &KHD_DESIGN_IMPL::get_kdb_service() const
 {
     KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
@@ -593,6 +603,10 @@ bool KHD_DESIGN_IMPL::open_flat_block(const std::string &snapshot_name, bool cre
         result = check_family();
     if (result)
     {
+        // A reload after an unload starts from a fresh tree: the previous
+        // load's partitions, their states and first snapshots named the
+        // previous flat name space.
+        drop_partition_tree();
         create_root_partition();
         process_ini_vars();
         basic_state(m_flat_state).set_path(path);

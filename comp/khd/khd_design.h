@@ -76,6 +76,8 @@ private:
     KHD_DATABASE_UTILS *m_db_utils = nullptr;
     std::map<int, KHD_PARTITION_IMPL *> m_partitions_by_id;
     std::map<std::string, int> m_ids_by_hpath;
+    // Deletes every partition and forgets their paths and first snapshots.
+    void drop_partition_tree();
     std::string m_top_level_partition;
     int m_next_id = 0;
     KHD_FLAT_STATE m_flat_state;
