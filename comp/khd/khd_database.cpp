@@ -15,6 +15,7 @@
 #include "khd_design_sys.h"
 #include "khd_msg.h"
 #include "khd_root_sys.h"
+#include "khd_state_details_sys.h"
 #include "khd_state_sys.h"
 #include "mappingreader/mappingreader.h"
 #include "modelstore/modelstore.h"
@@ -103,6 +104,15 @@ void KHD_DATABASE_UTILS::unload_design()
         CDB_CMP_ENTRY::get_db_entries(&flat.get_hdb())->set_chip_db_entry(nullptr);
         CDB_CMP_ENTRY::detach_db_entries(&flat.get_hdb());
     }
+    // The chip model goes only after its netlist was detached above.
+    KDB_STATE &flat_kdb = *flat.get_kdb_state();
+    if (!flat_kdb.get_models().empty() && flat.has_chip_db())
+    {
+        const std::string chip_name = KHD_STATE::default_model_name<CDB_CHIP_KDB_MODEL>();
+        CDB_CHIP_KDB_MODEL *chip_model = flat.get_model<CDB_CHIP_KDB_MODEL>();
+        flat_kdb.clear_models_by_filter(chip_name);
+        delete chip_model;
+    }
     delete m_impl->m_model_linker;
     m_impl->m_model_linker = nullptr;
     // A normal load, even one that failed part way, may have set up the
@@ -121,6 +131,18 @@ void KHD_DATABASE_UTILS::unload_design()
     // instances through it.
     if (m_impl->m_side_effects && HDB_NAME_MGR::is_initialized())
         HDB_NAME_MGR::uninit();
+    // The flat names go last: everything above may still look names up.
+    const std::string names = KHD_STATE::default_model_name<HDB_MODEL>();
+    if (flat_kdb.has_model(names))
+    {
+        auto *names_model = kdb_model_cast_to<HDB_MODEL>(flat_kdb.get_model(names));
+        if (names_model == nullptr)
+            MSG_INTERNAL_ERROR::report("model", "KHD", __FILE__, __LINE__);
+        flat_kdb.clear_models_by_filter(names);
+        // A snapshot that owns its models deletes them itself.
+        if (!static_cast<KDB_BASIC_STATE &>(flat_kdb).models_are_owned_by_snapshot())
+            delete names_model;
+    }
     m_impl->m_loaded = false;
     m_impl->m_hard_routing_marked = false;
 }

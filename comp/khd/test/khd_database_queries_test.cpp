@@ -126,8 +126,12 @@ TEST(KhdDatabaseQueries, PreservedRoutingIsMarkedHardOncePerLoad)
     b->get_network(CDB_RE_NETWORK_TYPE_CRF).add_tree({6});
     f.db().mark_hard_routing_constraints();
     EXPECT_EQ(chip->get_crf_routing_constraint_nodes_explicitly_marked_as_hard().count(6), 0u);
-    // The next load of the facade marks again.
+    // The next load of the facade marks again; the unload deleted the flat
+    // chip model, so the next load brings its own.
     f.db().unload_design();
+    auto next_entry = std::make_unique<CDB_CHIP_DB_ENTRY>();
+    chip = next_entry.get();
+    f.flat().put_model(new CDB_CHIP_KDB_MODEL(std::move(next_entry)));
     f.db().mark_hard_routing_constraints();
     EXPECT_EQ(chip->get_crf_routing_constraint_nodes_explicitly_marked_as_hard().count(6), 1u);
 }
