@@ -1,9 +1,14 @@
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "blocksettings/blocksettings.h"
+#include "chipstate/chipstate.h"
+#include "instancetree/hdb_name_mgr.h"
+#include "instancetree/instancetree.h"
+#include "modelstore/modelstore.h"
 #include "khd_database_impl.h"
 #include "khd_database_load_fixture.h"
 #include "khd_partition_sys.h"
@@ -32,8 +37,14 @@ TEST(KhdDatabaseUnload, LoadUnloadLoadAgainOnOneFacade)
     layout.atoms = 9;
     KHD_STORED_DESIGN_FIXTURE f(layout);
     ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+    EXPECT_TRUE(HDB_NAME_MGR::is_initialized());
     f.db().unload_design();
     EXPECT_FALSE(f.db().is_loaded());
+    EXPECT_FALSE(HDB_NAME_MGR::is_initialized());
+    // The flat block holds neither its chip model nor its names any more.
+    const KDB_STATE &flat = *f.design->get_flat_state().get_kdb_state();
+    EXPECT_FALSE(flat.has_model("chip"));
+    EXPECT_FALSE(flat.has_model("names"));
     EXPECT_EQ(f.db().get_model_linker(), nullptr);
     EXPECT_EQ(DBCM_DB_MANAGER::get_instance(), nullptr);
     EXPECT_EQ(U2B2_CFG_DB_MANAGER::get_instance(), nullptr);
@@ -63,6 +74,22 @@ TEST(KhdDatabaseUnload, UnloadAfterALightLoadLeavesTheSharedObjects)
     light->get_db_utils().unload_design();
     EXPECT_FALSE(light->get_db_utils().is_loaded());
     EXPECT_EQ(DBCM_DB_MANAGER::get_instance(), configs);
+    EXPECT_TRUE(HDB_NAME_MGR::is_initialized());
     KHD_ROOT::get().destroy_design("light");
+}
+TEST(KhdDatabaseUnload, SnapshotOwnedNamesAreRemovedButNotDeleted)
+{
+    KHD_STORED_DESIGN_FIXTURE f;
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::GUI_FLAT_ONLY));
+    auto &flat = static_cast<KDB_BASIC_STATE &>(*f.design->get_flat_state().get_kdb_state());
+    auto *names = kdb_model_cast_to<HDB_MODEL>(flat.get_model("names"));
+    ASSERT_NE(names, nullptr);
+    flat.set_models_are_owned_by_snapshot(true);
+    f.db().unload_design();
+    EXPECT_FALSE(flat.has_model("names"));
+    // Still ours to use and to free.
+    std::unique_ptr<HDB_MODEL> kept(names);
+    EXPECT_NE(kept->get_namespace(), nullptr);
+    flat.set_models_are_owned_by_snapshot(false);
 }
 } // namespace
