@@ -22,6 +22,7 @@
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
 #include "partnames/partnames.h"
+#include "runtimeinfo/gen_dep.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
 
@@ -83,11 +84,16 @@ HDB_MODEL_LINKER *KHD_DATABASE_UTILS::get_model_linker()
 
 void KHD_DATABASE_UTILS::unload_design()
 {
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::unload_design", "Databases");
     // Releases what a load bound to the process; a nested call while a load
     // or another unload runs does nothing.
     std::unique_lock<std::mutex> lock(m_impl->m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
+    GEN_DEP::memory_is_being_invalidated(&m_impl->m_khd_design);
+    if (!GEN_DEP::memory_is_now_safe_to_invalidate(&m_impl->m_khd_design))
+        MSG_INTERNAL_ERROR::report("GEN_DEP::memory_is_now_safe_to_invalidate( &m_impl->m_khd_design )", "KHD",
+                                   __FILE__, __LINE__);
     if (m_impl->m_lregion_initialized)
     {
         LREGION::MANAGER::destroy();

@@ -15,6 +15,7 @@
 #include "khd_state_sys.h"
 #include "netlistcore/netlistcore.h"
 #include "portmapsetup/portmapsetup.h"
+#include "runtimeinfo/gen_dep.h"
 
 namespace
 {
@@ -77,6 +78,18 @@ TEST(KhdDatabaseUnload, UnloadAfterALightLoadLeavesTheSharedObjects)
     EXPECT_TRUE(HDB_NAME_MGR::is_initialized());
     KHD_ROOT::get().destroy_design("light");
 }
+TEST(KhdDatabaseUnload, ADesignStillDependedOnIsAnInternalErrorAndStaysLoaded)
+{
+    KHD_STORED_DESIGN_FIXTURE f;
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::LIGHT));
+    GEN_DEP::hold(f.design);
+    EXPECT_INTERNAL_ERROR(f.db().unload_design(), "GEN_DEP::memory_is_now_safe_to_invalidate( &m_impl->m_khd_design )");
+    EXPECT_TRUE(f.db().is_loaded());
+    GEN_DEP::release(f.design);
+    f.db().unload_design();
+    EXPECT_FALSE(f.db().is_loaded());
+}
+
 TEST(KhdDatabaseUnload, SnapshotOwnedNamesAreRemovedButNotDeleted)
 {
     KHD_STORED_DESIGN_FIXTURE f;
