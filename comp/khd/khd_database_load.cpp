@@ -235,6 +235,10 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     if (result)
     {
         result = KHD_CHECK_DESIGN::check_pr_base_assignments(m_khd_design) && initialize_lregion();
+        // Clones that reuse their master's database are moved into their own
+        // regions before the routing and port maps are merged.
+        if (result && khd_reuse_kdb_for_clone_partition_enabled())
+            result = m_khd_design.get_db_utils().process_clone_partitions();
         if (result)
         {
             const std::string flat_device = part_name;
@@ -283,6 +287,13 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
                     return merged;
                 });
         }
+    }
+
+    if (normal && khd_reuse_kdb_for_clone_partition_enabled())
+    {
+        if (result && snapshot >= KHD_SNAPSHOT::SYNTHESIZED)
+            result = KHD_DATABASE_MODEL_UTILS::relocate_flat_u2b2_port_map(m_khd_design, snapshot);
+        KHD_DATABASE_MODEL_UTILS::clear_clone_relocations();
     }
 
     if (result)
