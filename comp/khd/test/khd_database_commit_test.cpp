@@ -7,6 +7,7 @@
 #include "khd_database_load_fixture.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
+#include "ioplacement/ioplacement.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 
@@ -79,5 +80,24 @@ TEST(KhdDatabaseCommit, FailedSecondPartitionSaveFailsTheCommit)
         // Nothing of the failed commit is announced valid (and so marked read-only).
         EXPECT_FALSE(f.kdb().is_state_read_only(f.state_path("root_partition", "placed")));
     }
+}
+TEST(KhdDatabaseCommit, TemporaryModelsAreDeletedFromTheStore)
+{
+    KHD_STORED_DESIGN_FIXTURE f(three_partitions());
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+    KDB_PATH scratch = f.state_path("root_partition", "synthesized");
+    scratch.set_model_name("scratch");
+    FPP_PLACEMENT_STATE_MODEL stored;
+    stored.set_bytes("scratch");
+    ASSERT_TRUE(f.kdb().write_model(stored, scratch));
+    ASSERT_TRUE(f.kdb().model_exists(scratch));
+
+    f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+    auto *temp = new FPP_PLACEMENT_STATE_MODEL;
+    temp->set_path(scratch);
+    temp->get_header().set_trait(3);
+    f.design->get_top_partition().get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(temp);
+    ASSERT_TRUE(f.db().commit_design(false));
+    EXPECT_FALSE(f.kdb().model_exists(scratch));
 }
 } // namespace
