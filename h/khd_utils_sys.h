@@ -130,6 +130,9 @@ KHD_API bool check_blackboxes_have_partitions(const KHD_DESIGN &design, const KH
 // Without a flag a failure is an internal error; with one, the flag tells
 // whether both are loaded at the end.
 KHD_API void load_place_and_route_ddb(bool *loaded = nullptr);
+// Runs the PR design checks and, when the family needs it, builds the PR
+// interface's splitter data; false when a check failed.
+KHD_API bool initialize_splitter_data(KHD_DESIGN &design);
 } // namespace KHD_UTILS
 
 namespace KHD_DATABASE_MODEL_UTILS

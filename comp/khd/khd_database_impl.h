@@ -67,6 +67,15 @@ public:
     void process_constraints_after_load(KHD_SNAPSHOT snapshot);
     bool initialize_lregion();
 
+    // The commit of the partition tree (khd_database_commit.cpp).
+    bool commit_partition_tree(KHD_SNAPSHOT snapshot);
+    bool check_kdb_state_is_unchanged(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
+    bool commit_partition(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
+    void commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
+    void commit_partition_u2b2_model(KHD_PARTITION &partition, const KDB_PATH &path, KHD_SNAPSHOT snapshot,
+                                     bool rewrite);
+    void delete_temp_models(const KHD_PARTITION &partition) const;
+
     int m_family = 0;
     KDB_SERVICE *m_kdb_service = nullptr;
     HDB_MODEL_LINKER *m_model_linker = nullptr;

@@ -108,6 +108,9 @@ bool file_size_and_crc(const std::string &file, uint64_t &size, uint32_t &crc)
 
 // Test hook of the save: the step at which the process ends, 0 for none.
 int g_save_kill_step = 0;
+// Counts down the state saves until the one set to fail (0: none).
+int g_fail_state_save = 0;
+int g_state_saves = 0;
 int g_last_save_steps = 0;
 
 // One file-system step of a save. When the hook names this step the process
@@ -699,6 +702,12 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         ec = KDB_ERRC::READ_ONLY;
         return false;
     }
+    ++g_state_saves;
+    if (g_fail_state_save > 0 && --g_fail_state_save == 0)
+    {
+        ec = KDB_ERRC::IO_ERROR;
+        return false;
+    }
     fs::path folder(state_folder(path));
     std::error_code fec;
     fs::create_directories(folder, fec);
@@ -1031,6 +1040,8 @@ int kdb_remove_stale_temp_files(const std::string &folder, int max_age_seconds)
 }
 
 void kdb_set_save_kill_step(int step) { g_save_kill_step = step; }
+void kdb_fail_state_save(int nth) { g_fail_state_save = nth; }
+int kdb_get_state_save_count() { return g_state_saves; }
 
 int kdb_get_last_save_step_count() { return g_last_save_steps; }
 

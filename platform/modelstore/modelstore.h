@@ -530,3 +530,8 @@ constexpr int KDB_STALE_TEMP_AGE_SECONDS = 300;
 void kdb_set_save_kill_step(int step);
 // The number of steps the last save of this process went through.
 int kdb_get_last_save_step_count();
+// Test hook: the nth state save from now (1: the next; 0: none) fails
+// with IO_ERROR before it writes anything, as a full disk would.
+void kdb_fail_state_save(int nth);
+// The number of state saves this process attempted past the path checks.
+int kdb_get_state_save_count();

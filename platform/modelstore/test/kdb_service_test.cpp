@@ -298,3 +298,21 @@ TEST(KdbService, TempProjectDbFixtureInstallsTheDefaultService)
     }
     EXPECT_EQ(kdb_get_default_service(), nullptr);
 }
+
+TEST(KdbService, StateSaveFailureHookFailsOnlyTheNamedSave)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    KDB_SERVICE &svc = db.service();
+    register_handlers(svc);
+    KDB_BASIC_STATE state;
+    fill(state, "DEV");
+    const int before = kdb_get_state_save_count();
+    kdb_fail_state_save(2);
+    EXPECT_TRUE(state.save(&svc, db.block_path("a", "final")));
+    EXPECT_FALSE(state.save(&svc, db.block_path("b", "final")));
+    EXPECT_EQ(state.get_last_error(), KDB_ERRC::IO_ERROR);
+    EXPECT_FALSE(svc.state_exists(db.block_path("b", "final")));
+    // The hook fires once; later saves go through.
+    EXPECT_TRUE(state.save(&svc, db.block_path("b", "final")));
+    EXPECT_EQ(kdb_get_state_save_count() - before, 3);
+}

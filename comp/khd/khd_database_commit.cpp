@@ -1,0 +1,296 @@
+// Writing a loaded design back to the project database at the current
+// snapshot: every partition's share of the flat data cut into its own models
+// and saved, then the flat block. The splitter data of a design with
+// reconfigurable partitions is made ready first.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "areamanager/areamanager.h"
+#include "cellmodels/cellmodels.h"
+#include "chipstate/chipstate.h"
+#include "khd_check_design_sys.h"
+#include "khd_concurrent_analysis.h"
+#include "khd_database.h"
+#include "khd_database_impl.h"
+#include "khd_database_model_utils_sys.h"
+#include "khd_database_routing_sys.h"
+#include "khd_debug_dumps_sys.h"
+#include "khd_design_sys.h"
+#include "khd_design_utils.h"
+#include "khd_msg.h"
+#include "khd_partition_sys.h"
+#include "khd_state_sys.h"
+#include "khd_utils_sys.h"
+#include "instancetree/instancetree.h"
+#include "kpr_interface.h"
+#include "modelstore/modelstore.h"
+#include "partcatalog/dev_device.h"
+#include "partloader/partloader.h"
+#include "portmapstore/portmapstore.h"
+#include "routenets/routenets.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "switchreader/switchreader.h"
+
+namespace
+{
+KDB_BASIC_STATE &basic_state(const KHD_PARTITION &partition)
+{
+    return static_cast<KDB_BASIC_STATE &>(*partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());
+}
+
+KHD_STATE &khd_state(KHD_PARTITION &partition)
+{
+    return *partition.get_state(KHD_PARTITION::s_unspecified);
+}
+
+bool has_port_map_model(const KDB_BASIC_STATE &state)
+{
+    const KDB_MODEL *model = state.get_model(U2B2_MAPPING_MODEL::s_model_type_string);
+    return model != nullptr && model->get_type() == U2B2_MAPPING_MODEL::s_model_type_string;
+}
+
+// Takes the atom-traits models out of the state and deletes them; a model
+// filed in more than one state is deleted once.
+void drop_atom_traits(KDB_BASIC_STATE &state, std::vector<KDB_MODEL *> &taken)
+{
+    for (KDB_MODEL *model : state.get_models())
+        if (model->get_type() == ATMX_ATOM_TRAITS_MODEL_HANDLER::s_model_type_string &&
+            std::find(taken.begin(), taken.end(), model) == taken.end())
+            taken.push_back(model);
+    state.clear_models_by_filter(ATMX_ATOM_TRAITS_MODEL_HANDLER::s_model_type_string);
+}
+
+constexpr int k_temporary_trait = 3;
+} // namespace
+
+bool KHD_DATABASE_UTILS::commit_design(bool tell_gui)
+{
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::commit_design", "Databases");
+    IMPL &impl = *m_impl;
+    KHD_DESIGN &design = impl.m_khd_design;
+    const KHD_SNAPSHOT snapshot = impl.m_current_snapshot;
+
+    bool result = true;
+    if (KHD_DESIGN_UTILS::has_pr_partition(design) && design.get_pr_interface().get_splitter_data() == nullptr)
+        result = KHD_UTILS::initialize_splitter_data(design);
+    if (result)
+        result = impl.commit_partition_tree(snapshot);
+    if (result)
+        result = design.save_flat_block(snapshot.to_string());
+
+    if (result && impl.m_debug)
+    {
+        KHD_DEBUG::dump_flat_hdb(design, snapshot, false);
+        KHD_DEBUG::output_partition_tree_predecessors_for_debugging(
+            "post_khd_database_commit", snapshot.c_str(), KDB_PATH(design.get_flat_block_vlnv()));
+    }
+    if (cfg_is_on("hdb_dump_stat", false))
+        KHD_DEBUG::dump_design_hdb_stat(design, "after commit_design");
+
+    // Only snapshots that were written completely are announced as valid: a
+    // failed commit may have left some partitions at the new snapshot and
+    // others not.
+    if (tell_gui && result)
+        KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(
+            KHD_CONCURRENT_ANALYSIS::get_paths_from_design(design), snapshot);
+
+    if (result)
+        khd_post_and_delete(new_IKHD_COMMIT_DESIGN(snapshot.to_string()));
+    return result;
+}
+
+void KHD_DATABASE_UTILS::delete_temp_models(const KHD_PARTITION &partition) const
+{
+    m_impl->delete_temp_models(partition);
+}
+
+bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
+{
+    GEN_PROFILER profile("KHD", "commit_partition_tree", "Databases");
+    if (!m_khd_design.get_flat_state().has_chip_db())
+        MSG_INTERNAL_ERROR::report("commit expects chip_db for commiting netlist", "KHD", __FILE__, __LINE__);
+    return check_kdb_state_is_unchanged(m_khd_design.get_top_partition(), snapshot);
+}
+
+bool KHD_DATABASE_UTILS::IMPL::check_kdb_state_is_unchanged(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot)
+{
+    const KDB_PATH predecessor = basic_state(partition).get_predecessor();
+    bool result = commit_partition(partition, snapshot);
+    for (KHD_PARTITION &child : partition.children())
+        if (!check_kdb_state_is_unchanged(child, snapshot))
+            result = false;
+    const KDB_PATH &now = basic_state(partition).get_predecessor();
+    if (cfg_is_on("check_kdb_state_is_unchanged", true) && now.to_string() != predecessor.to_string())
+        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Check kdb state is changed from %s to %s ",
+                                        predecessor.to_string().c_str(), now.to_string().c_str());
+    return result;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot)
+{
+    GEN_PROFILER profile("KHD", "commit_partition", "Databases");
+    KHD_STATE &state = khd_state(partition);
+    KDB_BASIC_STATE &kdb = basic_state(partition);
+    const bool read_only = KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(state);
+    khd_print_debug(MSG_D_LEVEL_2, "Partition %s is %s", partition.get_hpath().c_str(),
+                    read_only ? "read-only" : "writeable");
+    if (kdb.get_compatible())
+        MSG_INTERNAL_ERROR::report("commit_partition should never be called for snapshot in backward-compatible format.",
+                                   "KHD", __FILE__, __LINE__);
+    const KDB_PATH target = kdb.get_path();
+    khd_print_debug(MSG_D_LEVEL_2, "Writing out partition to snapshot path from kdb state is %s",
+                    target.to_string().c_str());
+
+    delete_temp_models(partition);
+
+    std::vector<KDB_MODEL *> traits;
+    drop_atom_traits(kdb, traits);
+    drop_atom_traits(static_cast<KDB_BASIC_STATE &>(*m_khd_design.get_flat_state().get_kdb_state()), traits);
+    for (KDB_MODEL *model : traits)
+        delete model;
+
+    KHD_DATABASE_MODEL_UTILS::commit_models(state.get_hdb(), state.get_netlist());
+
+    CDB_CHIP_DB_ENTRY *chip = m_khd_design.get_flat_state().get_chip_db();
+    if (m_debug_high)
+        KHD_DEBUG::dump_hdb(partition, snapshot, false);
+    if (m_debug)
+        KHD_DEBUG::dump_netlist(partition, snapshot, chip, static_cast<DEV_FAMILY_ENUM>(m_family),
+                                &m_khd_design.get_flat_state().get_hdb(), false);
+
+    const bool rewrite =
+        KHD_DATABASE_UTILS::partition_was_imported(partition) && read_only && !has_port_map_model(kdb);
+
+    if (snapshot > KHD_SNAPSHOT::SYNTHESIZED)
+    {
+        commit_partition_u2b2_model(partition, target, snapshot, rewrite);
+        KHD_DATABASE_MODEL_UTILS::split_routing_into_models(partition, target, snapshot, chip,
+                                                            snapshot > KHD_SNAPSHOT::PLACED);
+        if (m_debug_high)
+            KHD_DEBUG::dump_preserved_slacks(partition, snapshot, false);
+    }
+
+    if (read_only && !rewrite)
+        return true;
+    if (rewrite)
+    {
+        KHD_UTILS::set_read_only_status(kdb, false);
+        khd_print_debug(MSG_D_LEVEL_2,
+                        "commit_partition:: Read-only partition %s @ stage %s will be committed again even though "
+                        "it's read-only because it's coming                     .. from a BAK model missing u2b2 "
+                        "port map",
+                        partition.get_hpath().c_str(), snapshot.c_str());
+    }
+    KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_no_longer_valid(target, snapshot);
+    const bool saved = kdb.save(m_kdb_service, target, nullptr);
+    khd_print_debug(MSG_D_LEVEL_2, "Save database: %s", saved ? "ok" : "failed");
+    // The store writes a single model only into a state it holds, so the
+    // copy of the flat names follows the root partition's own save.
+    if (saved && snapshot > KHD_SNAPSHOT::SYNTHESIZED)
+        commit_base_assignments_hdb_model_if_needed(partition, snapshot);
+    if (rewrite)
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "Partition %s is set back to read-only", partition.get_hpath().c_str());
+        KHD_UTILS::set_read_only_status(kdb, true);
+    }
+    return saved;
+}
+
+void KHD_DATABASE_UTILS::IMPL::commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition,
+                                                                            KHD_SNAPSHOT snapshot)
+{
+    GEN_PROFILER profile("KHD", "commit_base_assignments_hdb_model_if_needed", "Databases");
+    if (&partition != &m_khd_design.get_top_partition() ||
+        KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(khd_state(partition)) ||
+        !KHD_DESIGN_UTILS::has_pr_partition(m_khd_design))
+        return;
+    khd_print_debug(MSG_D_LEVEL_2, "KHD_DATABASE: Writing base_assignments.hdb into root_partition.");
+    KDB_BASIC_STATE &flat = static_cast<KDB_BASIC_STATE &>(*m_khd_design.get_flat_state().get_kdb_state());
+    KDB_MODEL *model = flat.get_model(KHD_STATE::default_model_name<HDB_MODEL>());
+    if (model == nullptr)
+        MSG_INTERNAL_ERROR::report("model", "KHD", __FILE__, __LINE__);
+    if (model->get_type() != HDB_MODEL::s_model_type_string)
+        MSG_INTERNAL_ERROR::report("hdb_model", "KHD", __FILE__, __LINE__);
+    const KDB_PATH remembered = model->get_path();
+    KDB_PATH path = basic_state(partition).get_path();
+    path.set_model_name("base_assignments");
+    path.set_snapshot(snapshot.c_str());
+    model->set_path(path);
+    const bool written = m_kdb_service->write_model(*model, path);
+    model->set_path(remembered);
+    if (!written)
+        khd_print_debug(MSG_D_LEVEL_2, "Failed to write %s", path.to_string().c_str());
+}
+
+void KHD_DATABASE_UTILS::IMPL::commit_partition_u2b2_model(KHD_PARTITION &partition, const KDB_PATH &path,
+                                                            KHD_SNAPSHOT snapshot, bool rewrite)
+{
+    GEN_PROFILER profile("KHD", "commit_partition_u2b2_model", "Databases");
+    KHD_STATE &state = khd_state(partition);
+    KDB_BASIC_STATE &kdb = basic_state(partition);
+    if (!(snapshot > KHD_SNAPSHOT::SYNTHESIZED))
+        MSG_INTERNAL_ERROR::report("snapshot > KHD_SNAPSHOT::SYNTHESIZED", "KHD", __FILE__, __LINE__);
+    if (kdb.get_compatible())
+        MSG_INTERNAL_ERROR::report("!kdb.get_compatible()", "KHD", __FILE__, __LINE__);
+    const bool read_only = KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(state);
+    if (!rewrite && read_only)
+        return;
+    if (rewrite && read_only)
+        khd_print_debug(MSG_D_LEVEL_2, "Split u2b2 is triggered for read_only partition");
+    if (U2B2_MAPPING_MODEL *model =
+            KHD_DATABASE_MODEL_UTILS::split_u2b2_maps(partition, state.get_netlist(), path, snapshot, m_debug))
+        kdb.put_model(model);
+}
+
+void KHD_DATABASE_UTILS::IMPL::delete_temp_models(const KHD_PARTITION &partition) const
+{
+    GEN_PROFILER profile("KHD", "delete_temp_models", "Databases");
+    for (KDB_MODEL *model : basic_state(partition).get_models())
+    {
+        if (model->get_header().get_trait() != k_temporary_trait)
+            continue;
+        khd_print_debug(MSG_D_LEVEL_2, "Deleting temp model: %s", model->get_path().to_string().c_str());
+        if (!m_kdb_service->delete_model(model->get_path()))
+            khd_print_debug(MSG_D_LEVEL_2, "Failed to delete temp: %s", model->get_path().to_string().c_str());
+    }
+}
+
+namespace KHD_UTILS
+{
+bool initialize_splitter_data(KHD_DESIGN &design)
+{
+    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        MSG_INTERNAL_ERROR::report("device", "KHD", __FILE__, __LINE__);
+    load_place_and_route_ddb();
+    KHD_STATE &flat = design.get_flat_state();
+    CDB_CHIP_DB_ENTRY *chip = flat.has_chip_db() ? flat.get_chip_db() : nullptr;
+
+    const bool result = KHD_CHECK_DESIGN::check_for_pr_shared_rowclk_regions(design, chip) &&
+                        KHD_CHECK_DESIGN::check_hpr_wirelut_overlap_with_child_regions(design, false, false) &&
+                        KHD_CHECK_DESIGN::check_for_imported_rowclk_overlap(design, false);
+    if (!result || chip == nullptr || !LREGION::MANAGER::is_initialized() ||
+        LREGION::MANAGER::get().get_root_region_id() == -1 ||
+        !KPR::SPLITTER_DATA::required_for_family(chip->get_user_family()) || !KHD_DESIGN_UTILS::has_pr_partition(design))
+        return result;
+
+    std::vector<const CDB_RE_ROUTING *> routings;
+    for (KHD_PARTITION &partition : design.get_top_partition().tree())
+    {
+        KHD_STATE &state = khd_state(partition);
+        if (!basic_state(partition).get_imported() ||
+            design.get_first_snapshot(partition) != KHD_SNAPSHOT::FINALIZED || !state.has_routing())
+            continue;
+        const CDB_RE_ROUTING *routing = state.get_routing().get_re_routing();
+        if (routing == nullptr)
+            MSG_INTERNAL_ERROR::report("re_routing", "KHD", __FILE__, __LINE__);
+        routings.push_back(routing);
+    }
+    design.get_pr_interface().initialize_splitter_data(chip->get_user_family(), *device, LREGION::MANAGER::get(),
+                                                       routings);
+    if (design.get_pr_interface().get_splitter_data() == nullptr)
+        MSG_INTERNAL_ERROR::report("design.get_pr_interface().get_splitter_data()", "KHD", __FILE__, __LINE__);
+    return result;
+}
+} // namespace KHD_UTILS
