@@ -3,6 +3,7 @@
 #include "netlistcore/netlistcore_traits.h"
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
@@ -555,7 +556,9 @@ size_t CDB_ATOM_NETLIST::count_atoms_of_type(int type) const
 bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
 {
     std::ostringstream os;
-    os << "atoms " << m_nodes.size() << "\n";
+    // Atom ids run on from the netlist's first id in creation order, so the
+    // first id keeps every atom's id: maps keyed by atom id stay valid on reload.
+    os << "atoms " << m_nodes.size() << " first " << m_id_base << "\n";
     for (const CDB_ATOM_NODE *n : m_nodes)
     {
         os << n->get_atom_type() << ' ' << n->get_name().size() << ' ' << n->get_name() << "\n";
@@ -573,6 +576,23 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
     if (!(is >> key >> count) || key != "atoms" || count > in.size())
     {
         return false;
+    }
+    // The older form has no first id: its atoms are numbered as they are added.
+    std::string rest;
+    std::getline(is, rest);
+    int32_t first = m_id_base;
+    if (rest.find_first_not_of(" \t\r") != std::string::npos)
+    {
+        std::istringstream rs(rest);
+        std::string word;
+        int64_t base = 0;
+        char extra = 0;
+        if (!(rs >> word >> base) || word != "first" || (rs >> extra) || base < 0 ||
+            base + static_cast<int64_t>(count) > std::numeric_limits<int32_t>::max())
+        {
+            return false;
+        }
+        first = static_cast<int32_t>(base);
     }
     std::vector<std::pair<int, std::string>> atoms;
     for (size_t i = 0; i < count; ++i)
@@ -597,6 +617,7 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
         return false;
     }
     clear();
+    m_id_base = first;
     for (auto &[type, name] : atoms)
     {
         add_node(name, type);

@@ -486,7 +486,9 @@ public:
     void set_modifiable(bool modifiable) { m_modifiable = modifiable; }
 
     // Stored form (atoms of this netlist only, with names and types):
-    // "atoms <count>\n", then per atom "<type> <name length> <name>\n";
+    // "atoms <count> first <first atom id>\n" (older form: no first id, the
+    // atoms take ids as they are added), then per atom
+    // "<type> <name length> <name>\n";
     // when some atom has trait values, "traits <count>\n" and per value
     // "<atom position> <name length> <name> <value length> <value>\n".
     bool write_bytes(std::string &out) const;
