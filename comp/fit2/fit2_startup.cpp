@@ -10,6 +10,7 @@
 #include <tcl.h>
 
 #include "fit2_msg.h"
+#include "korvane_msg_catalogue.h"
 #include "fit2_tcl.h"
 #include "poolalloc/poolalloc.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -17,9 +18,9 @@
 
 namespace
 {
-constexpr int POST_TYPE_E = MSG_POST_TYPE_ERROR;
-constexpr int POST_TYPE_W = MSG_POST_TYPE_WARNING;
-constexpr int POST_TYPE_I = MSG_POST_TYPE_INFO;
+using kv_msg_catalogue::POST_TYPE_E;
+using kv_msg_catalogue::POST_TYPE_I;
+using kv_msg_catalogue::POST_TYPE_W;
 
 constexpr std::array s_msg_ids = {
 #define FIT2_MSG(KIND, NAME, ID, ...) uint32_t{ID},
@@ -33,13 +34,7 @@ constexpr std::array s_msg_post_types = {
 };
 static_assert(s_msg_ids.size() == 24 && s_msg_post_types.size() == s_msg_ids.size());
 
-constexpr bool ids_unique()
-{
-    auto sorted = s_msg_ids;
-    std::sort(sorted.begin(), sorted.end());
-    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-}
-static_assert(ids_unique(), "a message id is listed twice");
+static_assert(kv_msg_catalogue::ids_unique(s_msg_ids), "a message id is listed twice");
 
 const MSG_ID_REGISTRAR s_msg_id_registrar(s_msg_ids.data(), s_msg_post_types.data(),
                                           static_cast<int>(s_msg_ids.size()));

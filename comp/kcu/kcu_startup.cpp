@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kcu_msg_suppression_lookup.h"
+#include "korvane_msg_catalogue.h"
 #include "kcu_startup.h"
 #include "noticeboard/noticeboard.h"
 #include "poolalloc/poolalloc.h"
@@ -21,9 +22,9 @@ const MEM_INITIALIZER s_mem_initializer("KCU");
 // The static Tcl package "Kcu" registers here, after the pool and before the
 // message ids, once the library provides its Tcl entry point.
 
-constexpr int POST_TYPE_E = MSG_POST_TYPE_ERROR;
-constexpr int POST_TYPE_W = MSG_POST_TYPE_WARNING;
-constexpr int POST_TYPE_I = MSG_POST_TYPE_INFO;
+using kv_msg_catalogue::POST_TYPE_E;
+using kv_msg_catalogue::POST_TYPE_I;
+using kv_msg_catalogue::POST_TYPE_W;
 
 constexpr std::array s_msg_ids = {
 #define KCU_MSG(KIND, NAME, ID, ...) uint32_t{ID},
@@ -38,13 +39,7 @@ constexpr std::array s_msg_post_types = {
 // The suite's 39 ids and the error for a workspace holding another project.
 static_assert(s_msg_ids.size() == 40 && s_msg_post_types.size() == s_msg_ids.size());
 
-constexpr bool ids_unique()
-{
-    auto sorted = s_msg_ids;
-    std::sort(sorted.begin(), sorted.end());
-    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-}
-static_assert(ids_unique(), "a message id is listed twice");
+static_assert(kv_msg_catalogue::ids_unique(s_msg_ids), "a message id is listed twice");
 
 const MSG_ID_REGISTRAR s_msg_id_registrar(s_msg_ids.data(), s_msg_post_types.data(),
                                           static_cast<int>(s_msg_ids.size()));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "khd_database.h"
+#include "korvane_msg_catalogue.h"
 #include "khd_metadata_state_sys.h"
 #include "khd_test_sys.h"
 #include "noticeboard/noticeboard.h"
@@ -39,9 +40,9 @@ namespace
 {
 // Every id of the catalogue with its kind's post type, then the ids that
 // others build but whose type the message library learns from us.
-constexpr int POST_TYPE_E = MSG_POST_TYPE_ERROR;
-constexpr int POST_TYPE_W = MSG_POST_TYPE_WARNING;
-constexpr int POST_TYPE_I = MSG_POST_TYPE_INFO;
+using kv_msg_catalogue::POST_TYPE_E;
+using kv_msg_catalogue::POST_TYPE_I;
+using kv_msg_catalogue::POST_TYPE_W;
 
 constexpr std::array s_msg_ids = {
 #define KHD_MSG(KIND, NAME, ID, ...) uint32_t{ID},
@@ -55,13 +56,7 @@ constexpr std::array s_msg_post_types = {
 };
 static_assert(s_msg_ids.size() == 217 && s_msg_post_types.size() == s_msg_ids.size());
 
-constexpr bool ids_unique()
-{
-    auto sorted = s_msg_ids;
-    std::sort(sorted.begin(), sorted.end());
-    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
-}
-static_assert(ids_unique(), "a message id is listed twice");
+static_assert(kv_msg_catalogue::ids_unique(s_msg_ids), "a message id is listed twice");
 
 const MSG_ID_REGISTRAR s_msg_id_registrar(s_msg_ids.data(), s_msg_post_types.data(),
                                           static_cast<int>(s_msg_ids.size()));

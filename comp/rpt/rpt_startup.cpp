@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interner/interner.h"
+#include "korvane_msg_catalogue.h"
 #include "noticeboard/noticeboard.h"
 #include "poolalloc/poolalloc.h"
 #include "reportstore/rdb_table.h"
@@ -20,9 +21,9 @@ namespace
 {
 const MEM_INITIALIZER s_mem_initializer("RPT");
 
-constexpr int POST_TYPE_E = MSG_POST_TYPE_ERROR;
-constexpr int POST_TYPE_W = MSG_POST_TYPE_WARNING;
-constexpr int POST_TYPE_I = MSG_POST_TYPE_INFO;
+using kv_msg_catalogue::POST_TYPE_E;
+using kv_msg_catalogue::POST_TYPE_I;
+using kv_msg_catalogue::POST_TYPE_W;
 
 constexpr std::array s_msg_ids = {
 #define RPT_MSG(KIND, NAME, ID, ...) uint32_t{ID},
