@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "fit2_database_expert.h"
+#include "fit2_expert_factory.h"
 #include "fit2_msg.h"
 #include "khd_enum_sys.h"
 #include "kcu_utility_sys.h"
@@ -133,7 +134,7 @@ std::pair<FIT2_ENV::STAGE, bool> stage_of_snapshot(const std::string &name, bool
 } // namespace
 
 // ---- instance ---------------------------------------------------------------
-FIT2_ENV::FIT2_ENV() : m_db(fit2_create_database_expert()) {}
+FIT2_ENV::FIT2_ENV() : m_db(fit2_new_database_expert()) {}
 
 FIT2_ENV::~FIT2_ENV()
 {

@@ -39,6 +39,8 @@ constexpr FLOW s_flows[] = {
     {FSTR_FLOW_APP_NAME_FIT_ROUTE, "Fitter (Route)", "fit_route", "", 0},
     {FSTR_FLOW_APP_NAME_FIT_RETIME, "Fitter (Retime)", "fit_retime", "fit", 1ull << FSTR_FLOW_TRAIT_DEBUG_NAME_ONLY},
     {FSTR_FLOW_APP_NAME_FIT_FASTFORWARD, "Fitter (Fast Forward)", "fit_ff", "fit", 0},
+    {FSTR_FLOW_APP_NAME_FIT_PLAN, "Fitter (Plan)", "fit_plan", "fit", 0},
+    {FSTR_FLOW_APP_NAME_FIT_FINALIZE, "Fitter (Finalize)", "fit_finalize", "fit", 0},
 };
 
 template <class ROW, class KEY, size_t N> const ROW *find(const ROW (&rows)[N], KEY key, KEY ROW::*field)

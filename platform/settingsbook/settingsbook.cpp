@@ -48,6 +48,8 @@ const VARIABLE_INFO k_variables[] = {
     {ACF_VARIABLE_TYPE_IP_FILE, "IP_FILE", nullptr},
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(324), "OPTIMIZATION_MODE", nullptr},
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(339), "RAPID_DESIGN_EXPLORATION", nullptr},
+    // An atom's or pin's placement site (instance assignment).
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(2101), "LOCATION", nullptr},
 };
 
 const VARIABLE_INFO *find_variable(ACF_VARIABLE_TYPE_ENUM type)

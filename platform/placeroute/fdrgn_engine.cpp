@@ -1,0 +1,668 @@
+#include "placeroute/fdrgn_engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "areamanager/areamanager.h"
+#include "chipstate/chipstate.h"
+#include "cmp_facade.h"
+#include "netlistcore/netlistcore.h"
+#include "noticeboard/noticeboard.h"
+#include "partcatalog/dev_device.h"
+#include "partloader/partloader.h"
+#include "settingsbook/settingsbook.h"
+
+namespace
+{
+constexpr int k_default_columns = 8;
+constexpr int k_default_rows = 8;
+
+struct SITE
+{
+    int x;
+    int y;
+    bool pin;
+    std::string name;
+};
+
+struct ENGINE
+{
+    std::mutex mutex;
+    bool initialized = false;
+    CDB_ATOM_NETLIST *netlist = nullptr;
+    CDB_CHIP_DB_ENTRY *chip = nullptr;
+    std::vector<SITE> sites;
+    std::map<const CDB_ATOM_NODE *, int32_t> constrained;
+    unsigned seed = 0;
+    std::map<std::string, int> route_lengths;
+    std::map<int, int> region_demand;
+    int retime_moves = 0;
+    int fastforward_moves = 0;
+    std::vector<std::string> bsyn_commands;
+    std::vector<std::string> snapshots;
+    int tdb_writes = 0;
+    std::vector<std::string> calls;
+    std::set<std::string> failing;
+};
+
+ENGINE &engine()
+{
+    static ENGINE s_engine;
+    return s_engine;
+}
+
+void debug(const char *format, const std::string &text)
+{
+    msg_local_debug("FDRGN", MSG_D_LEVEL_2, format, text.c_str());
+}
+
+// Records the call; false when the step was made to fail.
+bool enter(ENGINE &e, const char *step)
+{
+    e.calls.emplace_back(step);
+    return e.failing.count(step) == 0;
+}
+
+void build_sites(ENGINE &e)
+{
+    e.sites.clear();
+    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device != nullptr)
+    {
+        const DYGR_PLACE_INFO *place = device->get_die_info()->get_dygr_die_info()->get_place_info();
+        int pin = 0;
+        for (int id = 0; id < place->get_num_locations(); ++id)
+        {
+            const int type = place->get_element_type(id);
+            const int x = place->get_x(id);
+            const int y = place->get_y(id);
+            if (type == DEV_ELEMENT_LE)
+                e.sites.push_back({x, y, false, "X" + std::to_string(x) + "_Y" + std::to_string(y)});
+            else if (type == DEV_ELEMENT_IO)
+                e.sites.push_back({x, y, true, "PIN_" + std::to_string(++pin)});
+        }
+        if (!e.sites.empty())
+            return;
+    }
+    int columns = k_default_columns;
+    int rows = k_default_rows;
+    if (LREGION::MANAGER::is_initialized() && LREGION::MANAGER::get_initialized_columns() > 2 &&
+        LREGION::MANAGER::get_initialized_rows() > 2)
+    {
+        columns = LREGION::MANAGER::get_initialized_columns();
+        rows = LREGION::MANAGER::get_initialized_rows();
+    }
+    for (int y = 1; y < rows - 1; ++y)
+        for (int x = 1; x < columns - 1; ++x)
+            e.sites.push_back({x, y, false, "X" + std::to_string(x) + "_Y" + std::to_string(y)});
+    // Pins clockwise around the border, from the lower left corner.
+    int pin = 0;
+    auto add_pin = [&](int x, int y) { e.sites.push_back({x, y, true, "PIN_" + std::to_string(++pin)}); };
+    for (int x = 1; x < columns - 1; ++x)
+        add_pin(x, 0);
+    for (int y = 1; y < rows - 1; ++y)
+        add_pin(columns - 1, y);
+    for (int x = columns - 2; x >= 1; --x)
+        add_pin(x, rows - 1);
+    for (int y = rows - 2; y >= 1; --y)
+        add_pin(0, y);
+}
+
+std::vector<CDB_ATOM_NODE *> all_atoms(const ENGINE &e)
+{
+    return e.netlist != nullptr ? e.netlist->nodes(CDB_TRAVERSE::FLATTEN) : std::vector<CDB_ATOM_NODE *>{};
+}
+
+bool valid_site(const ENGINE &e, int32_t location)
+{
+    return location >= 0 && static_cast<size_t>(location) < e.sites.size();
+}
+
+int32_t find_site_locked(const ENGINE &e, const std::string &name)
+{
+    for (size_t i = 0; i < e.sites.size(); ++i)
+    {
+        if (e.sites[i].name == name)
+            return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+bool names_atom(const std::string &target, const CDB_ATOM_NODE &atom)
+{
+    const std::string hpath = atom.get_hpath();
+    auto ends_with = [](const std::string &text, const std::string &tail) {
+        return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0 &&
+               text[text.size() - tail.size() - 1] == '|';
+    };
+    return target == hpath || target == atom.get_name() || ends_with(target, hpath) || ends_with(hpath, target);
+}
+
+// The place boxes of the region of the atom's partition; empty: anywhere.
+std::vector<KTL::BBOX> region_boxes(const CDB_ATOM_NODE &atom, int *region_id)
+{
+    *region_id = -1;
+    const CDB_ATOM_NETLIST *netlist = atom.get_parent_netlist();
+    if (netlist == nullptr || netlist->get_instance_name() == nullptr)
+        return {};
+    const LREGION::REGION *region = LREGION::MANAGER::get().get_region_iter(netlist->get_instance_name());
+    if (region == nullptr)
+        return {};
+    *region_id = region->get_id();
+    return region->get_polygon(LREGION::POLYGON_TYPE_PLACE);
+}
+
+bool inside(const std::vector<KTL::BBOX> &boxes, const SITE &site)
+{
+    if (boxes.empty())
+        return true;
+    return std::any_of(boxes.begin(), boxes.end(), [&](const KTL::BBOX &b) { return b.contains(site.x, site.y); });
+}
+
+std::string net_name(const CDB_ATOM_OTERM &oterm)
+{
+    return oterm.get_atom()->get_hpath() + ":" + std::to_string(oterm.get_index());
+}
+
+int distance(const SITE &a, const SITE &b)
+{
+    return std::abs(a.x - b.x) + std::abs(a.y - b.y);
+}
+
+// Every net of the flattened netlist: a driver with at least one load.
+template <class F>
+void for_each_net(const ENGINE &e, F &&f)
+{
+    for (CDB_ATOM_NODE *atom : all_atoms(e))
+    {
+        for (CDB_ATOM_OTERM *oterm : atom->oterms())
+        {
+            const std::vector<CDB_ATOM_ITERM *> loads = oterm->fanout(CDB_TRAVERSE::FLATTEN);
+            if (!loads.empty())
+                f(*oterm, loads);
+        }
+    }
+}
+
+bool route_locked(ENGINE &e)
+{
+    e.route_lengths.clear();
+    bool ok = true;
+    for_each_net(e, [&](const CDB_ATOM_OTERM &driver, const std::vector<CDB_ATOM_ITERM *> &loads) {
+        const int32_t from = driver.get_atom()->get_location_index();
+        if (!valid_site(e, from))
+        {
+            debug("Cannot route net %s: its driver is not placed", net_name(driver));
+            ok = false;
+            return;
+        }
+        int length = 0;
+        for (const CDB_ATOM_ITERM *load : loads)
+        {
+            const int32_t to = load->get_atom()->get_location_index();
+            if (!valid_site(e, to))
+            {
+                debug("Cannot route net %s: a load is not placed", net_name(driver));
+                ok = false;
+                return;
+            }
+            length += distance(e.sites[from], e.sites[to]);
+        }
+        e.route_lengths[net_name(driver)] = length;
+    });
+    if (e.chip != nullptr)
+    {
+        // The chip entry's routing: the wires used per route length.
+        for (const auto &[net, length] : e.route_lengths)
+            e.chip->get_routing()->add_used_wires(length, 1);
+    }
+    return ok;
+}
+} // namespace
+
+// ---- run
+bool fdrgn_initialize_with_netlist(CDB_ATOM_NETLIST *netlist, CDB_CHIP_DB_ENTRY *chip)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "initialize") || netlist == nullptr)
+        return false;
+    e.netlist = netlist;
+    e.chip = chip;
+    e.constrained.clear();
+    build_sites(e);
+    // The seed assignment chooses where the placer starts.
+    ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    ACF_SCOPED_READ_LOCK read_lock(acf);
+    const ACF_ASSIGNMENT *seed =
+        acf->get_global_assignment_ptr(ACF_MGR_INPUT_PARAMETERS(static_cast<ACF_VARIABLE_TYPE_ENUM>(843)));
+    if (seed != nullptr)
+        e.seed = static_cast<unsigned>(std::strtoul(seed->get_value().c_str(), nullptr, 10));
+    e.initialized = true;
+    return true;
+}
+
+bool fdrgn_initialize_fitter(CMP_FACADE *facade)
+{
+    CDB_CHIP_DB_ENTRY *chip = nullptr;
+    if (facade != nullptr && facade->get_revision_section() != nullptr)
+    {
+        CDB_DB_ENTRIES *entries = CDB_CMP_ENTRY::get_db_entries(facade->get_revision_section());
+        chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
+    }
+    CDB_ATOM_NETLIST *netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
+    if (netlist == nullptr)
+    {
+        ENGINE &e = engine();
+        std::lock_guard<std::mutex> lock(e.mutex);
+        e.calls.emplace_back("initialize");
+        debug("%s", "The fitter has no netlist to work on");
+        return false;
+    }
+    return fdrgn_initialize_with_netlist(netlist, chip);
+}
+
+void fdrgn_shutdown_fitter()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.calls.emplace_back("shutdown");
+    e.initialized = false;
+    e.netlist = nullptr;
+    e.chip = nullptr;
+    e.constrained.clear();
+}
+
+bool fdrgn_is_fitter_initialized()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.initialized;
+}
+
+bool fdrgn_load_user_constraints(bool reset)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "load_user_constraints") || !e.initialized)
+        return false;
+    const std::vector<CDB_ATOM_NODE *> atoms = all_atoms(e);
+    if (reset)
+    {
+        for (CDB_ATOM_NODE *atom : atoms)
+            atom->set_location_index(-1);
+    }
+    e.constrained.clear();
+    ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    ACF_SCOPED_READ_LOCK read_lock(acf);
+    const ACF_MGR_INPUT_PARAMETERS params(acf_string_to_variable_type("LOCATION"));
+    if (params.get_variables().front() == ACF_VARIABLE_TYPE_INVALID)
+        return true;
+    std::map<int32_t, const CDB_ATOM_NODE *> taken;
+    for (const ACF_ASSIGNMENT *a : acf->get_instance_assignment_coll(&params))
+    {
+        for (CDB_ATOM_NODE *atom : atoms)
+        {
+            if (!names_atom(a->get_target(), *atom))
+                continue;
+            const int32_t site = find_site_locked(e, a->get_value());
+            if (site < 0 || (taken.count(site) != 0 && taken[site] != atom))
+            {
+                debug("The location %s cannot be used", a->get_value());
+                return false;
+            }
+            taken[site] = atom;
+            e.constrained[atom] = site;
+            atom->set_location_index(site);
+        }
+    }
+    return true;
+}
+
+// ---- stages
+bool fdrgn_process_design_without_device()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return enter(e, "process_design_without_device") && e.initialized;
+}
+
+bool fdrgn_post_plan_ops(bool)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return enter(e, "post_plan_ops");
+}
+
+bool fdrgn_place()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "place") || !e.initialized)
+        return false;
+    const std::vector<CDB_ATOM_NODE *> atoms = all_atoms(e);
+    std::vector<bool> used(e.sites.size(), false);
+    for (const CDB_ATOM_NODE *atom : atoms)
+    {
+        if (valid_site(e, atom->get_location_index()))
+            used[atom->get_location_index()] = true;
+    }
+    const size_t count = e.sites.size();
+    for (CDB_ATOM_NODE *atom : atoms)
+    {
+        if (!fdrgn_is_core_atom(atom) || valid_site(e, atom->get_location_index()))
+            continue;
+        int region_id = -1;
+        const std::vector<KTL::BBOX> boxes = region_boxes(*atom, &region_id);
+        bool placed = false;
+        for (size_t step = 0; step < count && !placed; ++step)
+        {
+            const size_t i = (e.seed + step) % count;
+            if (used[i] || e.sites[i].pin || !inside(boxes, e.sites[i]))
+                continue;
+            used[i] = true;
+            atom->set_location_index(static_cast<int32_t>(i));
+            placed = true;
+        }
+        if (!placed)
+        {
+            debug("No free site for %s", atom->get_hpath());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool fdrgn_post_place_operation()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return enter(e, "post_place_operation") && e.initialized;
+}
+
+bool fdrgn_global_route()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "global_route") || !e.initialized)
+        return false;
+    e.region_demand.clear();
+    for_each_net(e, [&](const CDB_ATOM_OTERM &driver, const std::vector<CDB_ATOM_ITERM *> &) {
+        int region_id = -1;
+        region_boxes(*driver.get_atom(), &region_id);
+        ++e.region_demand[region_id];
+    });
+    return true;
+}
+
+bool fdrgn_route()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "route") || !e.initialized)
+        return false;
+    return route_locked(e);
+}
+
+bool fdrgn_retime()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "retime") || !e.initialized)
+        return false;
+    const std::vector<CDB_ATOM_NODE *> atoms = all_atoms(e);
+    e.retime_moves = static_cast<int>(std::count_if(atoms.begin(), atoms.end(), [](const CDB_ATOM_NODE *a) {
+        return a->get_atom_type() == CDB_ATOM_TYPE_REGISTER;
+    }));
+    return true;
+}
+
+bool fdrgn_fastforward()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "fastforward") || !e.initialized)
+        return false;
+    const std::vector<CDB_ATOM_NODE *> atoms = all_atoms(e);
+    e.fastforward_moves = static_cast<int>(std::count_if(atoms.begin(), atoms.end(), [](const CDB_ATOM_NODE *a) {
+        return a->get_atom_type() == CDB_ATOM_TYPE_REGISTER;
+    }));
+    return true;
+}
+
+bool fdrgn_finalize()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "finalize") || !e.initialized)
+        return false;
+    bool ok = true;
+    for_each_net(e, [&](const CDB_ATOM_OTERM &driver, const std::vector<CDB_ATOM_ITERM *> &) {
+        if (e.route_lengths.count(net_name(driver)) == 0)
+        {
+            debug("Net %s is not routed", net_name(driver));
+            ok = false;
+        }
+    });
+    return ok;
+}
+
+bool fdrgn_check_and_report(bool ok, bool placement_check)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "check_and_report"))
+        return false;
+    if (!placement_check)
+        return ok;
+    for (const CDB_ATOM_NODE *atom : all_atoms(e))
+    {
+        if ((fdrgn_is_core_atom(atom) || atom->is_pin()) && !valid_site(e, atom->get_location_index()))
+            return false;
+    }
+    return ok;
+}
+
+bool fdrgn_write_intermediate_snapshot(const char *name)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "write_intermediate_snapshot"))
+        return false;
+    e.snapshots.emplace_back(name != nullptr ? name : "");
+    return true;
+}
+
+bool fdrgn_write_out_tdb_netlist(bool, bool)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "write_out_tdb_netlist"))
+        return false;
+    ++e.tdb_writes;
+    return true;
+}
+
+bool fdrgn_bsyn(const std::string &command)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "bsyn"))
+        return false;
+    e.bsyn_commands.push_back(command);
+    return true;
+}
+
+bool fdrgn_bsyn_post_route_fixup_iter(bool first_pass, bool, bool &commit_now, bool &again)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!enter(e, "bsyn_post_route_fixup_iter") || !e.initialized)
+        return false;
+    commit_now = first_pass;
+    again = false;
+    return route_locked(e);
+}
+
+// ---- what the driver did
+void fdrgn_set_seed(unsigned seed)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.seed = seed;
+}
+
+std::string fdrgn_location_name(int32_t location)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return valid_site(e, location) ? e.sites[location].name : std::string();
+}
+
+std::map<std::string, std::string> fdrgn_atom_locations()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    std::map<std::string, std::string> out;
+    for (const CDB_ATOM_NODE *atom : all_atoms(e))
+    {
+        if (valid_site(e, atom->get_location_index()))
+            out[atom->get_hpath()] = e.sites[atom->get_location_index()].name;
+    }
+    return out;
+}
+
+std::map<std::string, int> fdrgn_route_lengths()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.route_lengths;
+}
+
+std::map<int, int> fdrgn_region_demand()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.region_demand;
+}
+
+int fdrgn_retime_moves()
+{
+    return engine().retime_moves;
+}
+
+int fdrgn_fastforward_moves()
+{
+    return engine().fastforward_moves;
+}
+
+std::vector<std::string> fdrgn_bsyn_commands()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.bsyn_commands;
+}
+
+std::vector<std::string> fdrgn_intermediate_snapshots()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.snapshots;
+}
+
+int fdrgn_tdb_netlist_writes()
+{
+    return engine().tdb_writes;
+}
+
+std::vector<std::string> fdrgn_calls()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.calls;
+}
+
+void fdrgn_set_step_failure(const std::string &step, bool fail)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (fail)
+        e.failing.insert(step);
+    else
+        e.failing.erase(step);
+}
+
+void fdrgn_reset_for_test()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.failing.clear();
+    e.calls.clear();
+    e.route_lengths.clear();
+    e.region_demand.clear();
+    e.retime_moves = 0;
+    e.fastforward_moves = 0;
+    e.bsyn_commands.clear();
+    e.snapshots.clear();
+    e.tdb_writes = 0;
+    e.seed = 0;
+    e.initialized = false;
+    e.netlist = nullptr;
+    e.chip = nullptr;
+    e.constrained.clear();
+}
+
+std::vector<int32_t> fdrgn_free_pin_sites()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    std::vector<bool> used(e.sites.size(), false);
+    for (const CDB_ATOM_NODE *atom : all_atoms(e))
+    {
+        if (valid_site(e, atom->get_location_index()))
+            used[atom->get_location_index()] = true;
+    }
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < e.sites.size(); ++i)
+    {
+        if (e.sites[i].pin && !used[i])
+            out.push_back(static_cast<int32_t>(i));
+    }
+    return out;
+}
+
+int32_t fdrgn_find_site(const std::string &name)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return find_site_locked(e, name);
+}
+
+bool fdrgn_is_pin_site(int32_t location)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return valid_site(e, location) && e.sites[location].pin;
+}
+
+CDB_ATOM_NETLIST *fdrgn_get_netlist()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.netlist;
+}
+
+int32_t fdrgn_constrained_site(const CDB_ATOM_NODE *atom)
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    const auto it = e.constrained.find(atom);
+    return it == e.constrained.end() ? -1 : it->second;
+}
+
+bool fdrgn_is_core_atom(const CDB_ATOM_NODE *atom)
+{
+    return atom != nullptr && !atom->is_pin() && !atom->is_blackbox() && !atom->is_boundary_port();
+}
