@@ -104,7 +104,9 @@ int fit2_tcl_fit_plan(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     if (placed)
     {
         fit2_debug_printf(MSG_D_LEVEL_2, "All periphery cells are placed; running U2B2 and other post-plan ops");
-        fit2_collect_dangling_pr_ports(env->get_facade());
+        // The panel reads the fitter's design; without one it has nothing.
+        if (KHD_ROOT::get().has_design("") && env->get_facade() != nullptr)
+            fit2_collect_dangling_pr_ports(env->get_facade());
         placed = fdrgn_post_plan_ops(force_commit);
     }
     const bool written = fdrgn_write_intermediate_snapshot();

@@ -139,7 +139,9 @@ TEST_F(Fit2Package, WordsOfTheCommands)
             EXPECT_EQ(m_result.rfind(std::string("Usage: ") + c->name, 0), 0u) << m_result;
         }
     }
-    EXPECT_FALSE(FIT2_ENV::exists(nullptr));
+    // create_fitter_netlist makes the environment before it reads its words.
+    EXPECT_TRUE(FIT2_ENV::exists(nullptr));
+    EXPECT_EQ(FIT2_ENV::get(nullptr)->get_stage(), FIT2_ENV::NONE);
     Fitter_Unload(m_interp, 0);
 }
 
