@@ -8,10 +8,10 @@
 #include "cmp_facade.h"
 #include "fit2_commands.h"
 #include "fit2_env.h"
+#include "fit2_flux_retimer.h"
 #include "fit2_tcl.h"
 #include "pipelinesites/pipelinesites.h"
 #include "placeroute/fdrgn_engine.h"
-#include "siliconutils/siliconutils.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -143,11 +143,11 @@ int fit2_tcl_is_flux_retimer_enabled_in_fitter_flow(void *, Tcl_Interp *interp, 
     {
         CMP_FACADE *facade = env->get_facade();
         enabled = facade != nullptr && FXPI::is_fxpi_family(facade->get_base_family_enum()) &&
-                  CUT_DEV_FXPI_UTIL::is_flux_retimer_enabled(facade) && switch_on;
+                  fit2_flux_retimer_enabled(facade) && switch_on;
     }
     else
     {
-        enabled = CUT_DEV_FXPI_UTIL::is_flux_retimer_configured() && switch_on;
+        enabled = fit2_flux_retimer_configured() && switch_on;
     }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(enabled ? 1 : 0));
     return TCL_OK;

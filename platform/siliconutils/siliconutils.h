@@ -10,7 +10,6 @@
 #include "routinggraph/routinggraph.h"
 
 class DEV_DIE_INFO;
-class CMP_FACADE;
 
 class CUT_DEV_FXPI_UTIL
 {
@@ -22,13 +21,6 @@ public:
     // The retimer debugging flow (a tool setting; off until set).
     static bool is_flux_retimer_debugging_flow_enabled();
     static void set_flux_retimer_debugging_flow_enabled(bool on);
-    // The flux retimer runs for the facade's device: a pass-through register
-    // family and the INI switch "fit_flux_retimer" (default on)
-    // (siliconutils_retimer.cpp).
-    static bool is_flux_retimer_enabled(const CMP_FACADE *facade);
-    // Without a device: the INI switch "fit_flux_retimer_configured"
-    // (default off).
-    static bool is_flux_retimer_configured();
 };
 
 // The (x, y) location that drives a route element: the element's own
