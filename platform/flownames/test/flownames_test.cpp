@@ -37,3 +37,10 @@ TEST(FlowNames, ChangeEditorAndImportTools)
     EXPECT_STREQ(fstr_get_exe_name(FSTR_EXECUTABLE_ECO), "korvane_eco");
     EXPECT_STREQ(fstr_get_exe_name(FSTR_EXECUTABLE_IMPORT), "korvane_import");
 }
+
+TEST(FlowNames, PlanAndFinalizeStagesOfTheFitter)
+{
+    EXPECT_STREQ(fstr_get_app_name(FSTR_FLOW_APP_NAME_FIT_PLAN), "Fitter (Plan)");
+    EXPECT_STREQ(fstr_get_app_name(FSTR_FLOW_APP_NAME_FIT_FINALIZE), "Fitter (Finalize)");
+    EXPECT_STREQ(fstr_get_dbg_name(FSTR_FLOW_APP_NAME_FIT_FINALIZE), "fit_finalize");
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "areamanager/areamanager.h"
+#include "chipstate/chipstate.h"
+#include "ioplanner/ioplanner.h"
+#include "kvfixtures.h"
+#include "kvnetlist.h"
+#include "kvproject.h"
+#include "placeroute/fdrgn_engine.h"
+#include "workspacectl/workspacectl.h"
+
+namespace
+{
+// A 6 x 6 grid (16 core sites, 16 pins): the top partition holds a pin, a
+// LUT and the black box of partition "a", whose LUT and register must stay
+// in region "ra" (columns and rows 1 to 2).
+class FdrgnEngine : public ::testing::Test
+{
+protected:
+    explicit FdrgnEngine(const std::vector<kvtest::KSF_ASSIGNMENT> &ksf = {})
+        : m_project("top", ksf), m_tree(kvfixtures::build_instance_tree("top\ntop|a ns\n"))
+    {
+    }
+    void SetUp() override
+    {
+        fdrgn_reset_for_test();
+        PCC_PERIPH_FLOW::reset_for_test();
+        ASSERT_EQ(PJC_PROJECT::open((m_project.path() / "top").string()), PJC_OK);
+        m_top = kvfixtures::make_partition_netlist(m_tree.top_ns());
+        pin = kvfixtures::add_atom(*m_top, "pin", CDB_ATOM_TYPE_IO_PAD, 0, 1);
+        lut_top = kvfixtures::add_lut(*m_top, "lut_top");
+        CDB_ATOM_BLACKBOX *bb = kvfixtures::add_partition_blackbox(*m_top, m_tree.ns("top|a"));
+        CDB_ATOM_NETLIST &child = *bb->get_child_netlist();
+        lut_a = kvfixtures::add_lut(child, "lut_a");
+        reg_a = kvfixtures::add_atom(child, "reg_a", CDB_ATOM_TYPE_REGISTER);
+        kvfixtures::wire(pin, lut_top);
+        kvfixtures::wire(lut_a, reg_a);
+        LREGION::MANAGER::initialize(6, 6, &m_tree.top_ns(), m_top.get());
+        LREGION::REGION *region = LREGION::MANAGER::get().create_region("ra", false);
+        region->add_box(LREGION::POLYGON_TYPE_PLACE, KTL::BBOX(1, 1, 2, 2));
+        region->add_member(&m_tree.instance("top|a"));
+        ASSERT_TRUE(fdrgn_initialize_with_netlist(m_top.get(), &m_chip));
+    }
+    void TearDown() override
+    {
+        fdrgn_reset_for_test();
+        LREGION::MANAGER::destroy();
+        if (auto project = PJC_PROJECT::get_current_project())
+            project->close();
+    }
+    std::string site_of(const CDB_ATOM_NODE *atom) const { return fdrgn_location_name(atom->get_location_index()); }
+
+    kvtest::PROJECT_DIR m_project;
+    kvfixtures::INSTANCE_TREE m_tree;
+    std::unique_ptr<CDB_ATOM_NETLIST> m_top;
+    CDB_CHIP_DB_ENTRY m_chip;
+    CDB_ATOM_NODE *pin = nullptr;
+    CDB_ATOM_NODE *lut_top = nullptr;
+    CDB_ATOM_NODE *lut_a = nullptr;
+    CDB_ATOM_NODE *reg_a = nullptr;
+};
+
+TEST_F(FdrgnEngine, PlacerKeepsPartitionAtomsInTheirRegionAndIsDeterministicForASeed)
+{
+    ASSERT_TRUE(fdrgn_place());
+    for (const CDB_ATOM_NODE *atom : {lut_a, reg_a})
+    {
+        const std::string site = site_of(atom);
+        EXPECT_TRUE(site == "X1_Y1" || site == "X2_Y1" || site == "X1_Y2" || site == "X2_Y2") << site;
+    }
+    EXPECT_NE(site_of(lut_a), site_of(reg_a));
+    EXPECT_EQ(site_of(lut_top), "X1_Y1") << "seed 0 starts at the first site";
+    EXPECT_EQ(pin->get_location_index(), -1) << "pins are the periphery planner's";
+    const auto first = fdrgn_atom_locations();
+
+    // The same seed places the same way; another one elsewhere.
+    for (CDB_ATOM_NODE *atom : {lut_top, lut_a, reg_a})
+        atom->set_location_index(-1);
+    ASSERT_TRUE(fdrgn_place());
+    EXPECT_EQ(fdrgn_atom_locations(), first);
+    for (CDB_ATOM_NODE *atom : {lut_top, lut_a, reg_a})
+        atom->set_location_index(-1);
+    fdrgn_set_seed(5);
+    ASSERT_TRUE(fdrgn_place());
+    EXPECT_EQ(site_of(lut_top), "X2_Y2");
+}
+
+TEST_F(FdrgnEngine, RouterNeedsPlacedEndsAndFinalizeNeedsEveryNetRouted)
+{
+    EXPECT_FALSE(fdrgn_finalize());
+    EXPECT_FALSE(fdrgn_route()) << "nothing is placed";
+    ASSERT_TRUE(fdrgn_place());
+    EXPECT_FALSE(fdrgn_route()) << "the pin is not placed";
+    bool planned = false;
+    bool placed = false;
+    PCC_PERIPH_FLOW::plan(planned, placed);
+    EXPECT_TRUE(planned && placed);
+    EXPECT_EQ(site_of(pin), "PIN_1");
+    ASSERT_TRUE(fdrgn_route());
+    const std::map<std::string, int> lengths = fdrgn_route_lengths();
+    ASSERT_EQ(lengths.size(), 2u);
+    // PIN_1 sits at (1, 0), the LUT at (1, 1).
+    EXPECT_EQ(lengths.at("pin:0"), 1);
+    EXPECT_TRUE(m_chip.has_routing_information());
+    EXPECT_TRUE(fdrgn_finalize());
+    EXPECT_TRUE(fdrgn_check_and_report(true, true));
+}
+
+TEST_F(FdrgnEngine, BlockSynthesisTextIsKeptAsDataAndStepsCanFail)
+{
+    EXPECT_TRUE(fdrgn_bsyn("unit [exec rm -rf /]; $x"));
+    EXPECT_EQ(fdrgn_bsyn_commands(), (std::vector<std::string>{"unit [exec rm -rf /]; $x"}));
+    fdrgn_set_step_failure("place", true);
+    EXPECT_FALSE(fdrgn_place());
+    EXPECT_EQ(lut_top->get_location_index(), -1);
+    EXPECT_EQ(fdrgn_calls().back(), "place");
+}
+
+class FdrgnConstraints : public FdrgnEngine
+{
+protected:
+    FdrgnConstraints()
+        : FdrgnEngine({{"LOCATION", "X4_Y4", "top|lut_top"}, {"LOCATION", "PIN_3", "top|pin"}})
+    {
+    }
+};
+
+TEST_F(FdrgnConstraints, LocationAssignmentsFixAtomsAndPins)
+{
+    ASSERT_TRUE(fdrgn_load_user_constraints(true));
+    EXPECT_EQ(site_of(lut_top), "X4_Y4");
+    EXPECT_EQ(site_of(pin), "PIN_3");
+    ASSERT_TRUE(fdrgn_place());
+    EXPECT_EQ(site_of(lut_top), "X4_Y4");
+    bool planned = false;
+    bool placed = false;
+    PCC_PERIPH_FLOW::plan(planned, placed);
+    EXPECT_EQ(site_of(pin), "PIN_3") << "a constrained pin stays";
+    EXPECT_TRUE(PCC_PERIPH_FLOW::all_periphery_atoms_are_placed());
+}
+
+class FdrgnBadConstraint : public FdrgnEngine
+{
+protected:
+    FdrgnBadConstraint() : FdrgnEngine({{"LOCATION", "X9_Y9", "top|lut_top"}}) {}
+};
+
+TEST_F(FdrgnBadConstraint, ALocationThatNamesNoSiteIsRefused)
+{
+    EXPECT_FALSE(fdrgn_load_user_constraints(true));
+}
+} // namespace
