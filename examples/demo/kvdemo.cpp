@@ -22,27 +22,54 @@
 
 namespace
 {
-// ::korvane::design_tree: creates the tools' design (the empty name) from the
-// project's settings when it does not exist yet, finds its partitions, and
-// answers one line per partition in tree order, indented by depth.
+// The tools' design (the empty name): the one a fitter run loaded, else one
+// built from the project's settings for the length of one command, so that no
+// design stays filed under the fitter's name before create_fitter_netlist.
+class TOOLS_DESIGN
+{
+public:
+    ~TOOLS_DESIGN()
+    {
+        if (m_made)
+            KHD_ROOT::get().destroy_design(std::string());
+    }
+    // Null, with the reason in the result, when it cannot be built.
+    KHD_DESIGN *get(Tcl_Interp *interp)
+    {
+        KHD_ROOT &root = KHD_ROOT::get();
+        if (root.get_kdb_service() == nullptr)
+        {
+            stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+            return nullptr;
+        }
+        if (root.has_design(std::string()))
+            return &root.get_design(std::string());
+        KHD_DESIGN *design = root.create_design(std::string());
+        m_made = true;
+        if (!design->open_flat_block(std::string(), true) ||
+            !design->discover_partitions(design->get_flat_state().get_hdb()))
+        {
+            stcl_error_msg_impl(interp, "ERROR: The design could not be built from the project's settings.");
+            return nullptr;
+        }
+        return design;
+    }
+
+private:
+    bool m_made = false;
+};
+
+// ::korvane::design_tree: the partitions of the tools' design, one line per
+// partition in tree order, indented by depth.
 int design_tree_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
 {
     if (objc != 1)
         return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::design_tree\"");
-    KHD_ROOT &root = KHD_ROOT::get();
-    if (root.get_kdb_service() == nullptr)
-        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
-    if (!root.has_design(std::string()))
-    {
-        KHD_DESIGN *design = root.create_design(std::string());
-        if (!design->open_flat_block(std::string(), true) ||
-            !design->discover_partitions(design->get_flat_state().get_hdb()))
-        {
-            root.destroy_design(std::string());
-            return stcl_error_msg_impl(interp, "ERROR: The design could not be built from the project's settings.");
-        }
-    }
-    KHD_DESIGN &design = root.get_design(std::string());
+    TOOLS_DESIGN tools;
+    KHD_DESIGN *found = tools.get(interp);
+    if (found == nullptr)
+        return TCL_ERROR;
+    KHD_DESIGN &design = *found;
     Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
     for (const KHD_PARTITION &partition : design.get_top_partition().tree())
     {
@@ -59,18 +86,18 @@ int design_tree_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     return TCL_OK;
 }
 
-// ::korvane::sdc_read_order: the SDC read order of the tools' design (built
-// by design_tree), one line per file in order: its number, the file and the
-// entity or instance it is bound to.
+// ::korvane::sdc_read_order: the SDC read order of the tools' design, one
+// line per file in order: its number, the file and the entity or instance it
+// is bound to.
 int sdc_read_order_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
 {
     if (objc != 1)
         return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::sdc_read_order\"");
-    KHD_ROOT &root = KHD_ROOT::get();
-    if (root.get_kdb_service() == nullptr || !root.has_design(std::string()))
-        return stcl_error_msg_impl(interp, "ERROR: Build the design with ::korvane::design_tree first.");
-    std::vector<HDB_SDC_ORDER_ITEM> items =
-        root.get_design(std::string()).get_flat_state().get_hdb().get_sdc_order_list();
+    TOOLS_DESIGN tools;
+    KHD_DESIGN *design = tools.get(interp);
+    if (design == nullptr)
+        return TCL_ERROR;
+    std::vector<HDB_SDC_ORDER_ITEM> items = design->get_flat_state().get_hdb().get_sdc_order_list();
     std::stable_sort(items.begin(), items.end(),
                      [](const HDB_SDC_ORDER_ITEM &a, const HDB_SDC_ORDER_ITEM &b) { return a.order < b.order; });
     Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
