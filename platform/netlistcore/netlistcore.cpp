@@ -564,6 +564,7 @@ bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
         os << n->get_atom_type() << ' ' << n->get_name().size() << ' ' << n->get_name() << "\n";
     }
     write_trait_texts(os, m_nodes);
+    write_net_texts(os, m_nodes);
     out = os.str();
     return true;
 }
@@ -612,9 +613,19 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
         atoms.emplace_back(type, std::move(name));
     }
     std::vector<STORED_TRAIT> traits;
-    if (!read_trait_texts(is, in.size(), atoms.size(), traits))
+    std::vector<STORED_NET> nets;
+    if (!read_stored_sections(is, in.size(), atoms.size(), traits, nets))
     {
         return false;
+    }
+    // Connections reach no black box or partition port.
+    for (const STORED_NET &n : nets)
+    {
+        for (size_t atom : {n.driver, n.load})
+        {
+            if (atoms[atom].first == CDB_ATOM_TYPE_BLACKBOX || atoms[atom].first == CDB_ATOM_TYPE_BOUNDARY_PORT)
+                return false;
+        }
     }
     clear();
     m_id_base = first;
@@ -625,6 +636,20 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
     for (STORED_TRAIT &t : traits)
     {
         m_nodes[t.atom]->set_trait_text(t.name, t.value);
+    }
+    // Terminals are made up to the stored index (fresh atoms have no empty
+    // slots, so the slot count is the number of terminals made).
+    std::vector<size_t> out_slots(m_nodes.size(), 0);
+    std::vector<size_t> in_slots(m_nodes.size(), 0);
+    for (const STORED_NET &n : nets)
+    {
+        CDB_ATOM_NODE *driver = m_nodes[n.driver];
+        CDB_ATOM_NODE *load = m_nodes[n.load];
+        while (out_slots[n.driver] <= n.oterm)
+            driver->add_oterm(out_slots[n.driver]++ == n.oterm ? n.oterm_type : DB_OUTPUT_PORT_TYPE_DATAOUT);
+        while (in_slots[n.load] <= n.iterm)
+            load->add_iterm(in_slots[n.load]++ == n.iterm ? n.iterm_type : DB_INPUT_PORT_TYPE_DATAIN);
+        connect(driver->get_output_term(static_cast<int>(n.oterm)), load->get_input_term(static_cast<int>(n.iterm)));
     }
     return true;
 }
