@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
@@ -627,6 +628,15 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
                 return false;
         }
     }
+    std::map<std::pair<size_t, size_t>, int> out_types;
+    std::map<std::pair<size_t, size_t>, int> in_types;
+    for (const STORED_NET &n : nets)
+    {
+        const auto o = out_types.emplace(std::make_pair(n.driver, n.oterm), n.oterm_type);
+        const auto i = in_types.emplace(std::make_pair(n.load, n.iterm), n.iterm_type);
+        if (o.first->second != n.oterm_type || i.first->second != n.iterm_type)
+            return false;
+    }
     clear();
     m_id_base = first;
     for (auto &[type, name] : atoms)
@@ -637,19 +647,35 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
     {
         m_nodes[t.atom]->set_trait_text(t.name, t.value);
     }
-    // Terminals are made up to the stored index (fresh atoms have no empty
-    // slots, so the slot count is the number of terminals made).
-    std::vector<size_t> out_slots(m_nodes.size(), 0);
-    std::vector<size_t> in_slots(m_nodes.size(), 0);
+    // Terminals are made up to the highest stored index of each atom, each
+    // with its stored port type (others with the default one), before any
+    // connection: the result does not depend on the order of the lines.
+    for (auto it = out_types.begin(); it != out_types.end();)
+    {
+        const size_t atom = it->first.first;
+        const size_t last = std::prev(out_types.lower_bound({atom + 1, 0}))->first.second;
+        for (size_t k = 0; k <= last; ++k)
+        {
+            const auto t = out_types.find({atom, k});
+            m_nodes[atom]->add_oterm(t != out_types.end() ? t->second : DB_OUTPUT_PORT_TYPE_DATAOUT);
+        }
+        it = out_types.lower_bound({atom + 1, 0});
+    }
+    for (auto it = in_types.begin(); it != in_types.end();)
+    {
+        const size_t atom = it->first.first;
+        const size_t last = std::prev(in_types.lower_bound({atom + 1, 0}))->first.second;
+        for (size_t k = 0; k <= last; ++k)
+        {
+            const auto t = in_types.find({atom, k});
+            m_nodes[atom]->add_iterm(t != in_types.end() ? t->second : DB_INPUT_PORT_TYPE_DATAIN);
+        }
+        it = in_types.lower_bound({atom + 1, 0});
+    }
     for (const STORED_NET &n : nets)
     {
-        CDB_ATOM_NODE *driver = m_nodes[n.driver];
-        CDB_ATOM_NODE *load = m_nodes[n.load];
-        while (out_slots[n.driver] <= n.oterm)
-            driver->add_oterm(out_slots[n.driver]++ == n.oterm ? n.oterm_type : DB_OUTPUT_PORT_TYPE_DATAOUT);
-        while (in_slots[n.load] <= n.iterm)
-            load->add_iterm(in_slots[n.load]++ == n.iterm ? n.iterm_type : DB_INPUT_PORT_TYPE_DATAIN);
-        connect(driver->get_output_term(static_cast<int>(n.oterm)), load->get_input_term(static_cast<int>(n.iterm)));
+        connect(m_nodes[n.driver]->get_output_term(static_cast<int>(n.oterm)),
+                m_nodes[n.load]->get_input_term(static_cast<int>(n.iterm)));
     }
     return true;
 }

@@ -81,7 +81,7 @@ bool read_net_entries(std::istream &is, size_t limit, size_t atom_count, std::ve
         STORED_NET n;
         if (!(is >> n.driver >> n.oterm >> n.oterm_type >> n.load >> n.iterm >> n.iterm_type) ||
             n.driver >= atom_count || n.load >= atom_count || n.oterm >= k_max_terminal_index ||
-            n.iterm >= k_max_terminal_index || n.oterm > limit || n.iterm > limit)
+            n.iterm >= k_max_terminal_index)
             return false;
         out.push_back(n);
     }
