@@ -68,9 +68,6 @@ bool read_trait_entries(std::istream &is, size_t limit, size_t atom_count, std::
     return true;
 }
 
-// No atom of the suite has this many terminals; a larger index is malformed.
-constexpr size_t k_max_terminal_index = 1024;
-
 bool read_net_entries(std::istream &is, size_t limit, size_t atom_count, std::vector<STORED_NET> &out)
 {
     size_t count = 0;
@@ -80,8 +77,8 @@ bool read_net_entries(std::istream &is, size_t limit, size_t atom_count, std::ve
     {
         STORED_NET n;
         if (!(is >> n.driver >> n.oterm >> n.oterm_type >> n.load >> n.iterm >> n.iterm_type) ||
-            n.driver >= atom_count || n.load >= atom_count || n.oterm >= k_max_terminal_index ||
-            n.iterm >= k_max_terminal_index)
+            n.driver >= atom_count || n.load >= atom_count || n.oterm >= CDB_MAX_STORED_TERMINALS ||
+            n.iterm >= CDB_MAX_STORED_TERMINALS)
             return false;
         out.push_back(n);
     }

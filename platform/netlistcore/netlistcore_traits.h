@@ -24,6 +24,9 @@ bool read_trait_texts(std::istream &is, size_t limit, size_t atom_count, std::ve
 // a load's input terminal, each by atom position, terminal index and port
 // type. Connections to black boxes and partition ports are left out (the
 // partition crossing is made again when the design is loaded).
+// No atom of the suite has this many terminals; a larger index is malformed.
+constexpr size_t CDB_MAX_STORED_TERMINALS = 1024;
+
 struct STORED_NET
 {
     size_t driver = 0;
