@@ -14,6 +14,7 @@
 #include "kvstored_design.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
+#include "placeroute/fdrgn_engine.h"
 #include "khd_partition_sys.h"
 #include "instancetree/instancetree.h"
 #include "khd_enum_sys.h"
@@ -166,7 +167,33 @@ int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const 
     return TCL_OK;
 }
 
+// ::korvane::fitter_placement: "<atom> <site>" for every placed atom of the
+// fitter's netlist, by atom.
+int fitter_placement_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
+{
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    for (const auto &[atom, site] : fdrgn_atom_locations())
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj((atom + " " + site).c_str(), -1));
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
+// ::korvane::fitter_routes: "<net> <length>" for every routed net, by net.
+int fitter_routes_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
+{
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    for (const auto &[net, length] : fdrgn_route_lengths())
+    {
+        const std::string line = net + " " + std::to_string(length);
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
+    }
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
 const STCL_CALLBACK k_commands[] = {
+    {nullptr, "fitter_placement", fitter_placement_cmd},
+    {nullptr, "fitter_routes", fitter_routes_cmd},
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},
     {nullptr, "stored_design_load", stored_design_load_cmd},
