@@ -4,6 +4,9 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "kvstored_design.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_text.h"
 #include "placeroute/fdrgn_engine.h"
 #include "khd_partition_sys.h"
 #include "instancetree/instancetree.h"
@@ -191,7 +195,84 @@ int fitter_routes_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// ::korvane::fitter_setup netlist_file: stores the open project's design at
+// "synthesized", each partition holding the atoms and nets the text netlist
+// gives for its block (platform/netlistcore/netlistcore_text.h).
+int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::fitter_setup netlist_file\"");
+    KHD_ROOT &root = KHD_ROOT::get();
+    KDB_SERVICE *kdb = root.get_kdb_service();
+    if (kdb == nullptr)
+        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    std::ifstream file(Tcl_GetString(objv[1]), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<CDB_TEXT_PARTITION> parts;
+    std::string error;
+    if (!file || !cdb_read_text_netlist(text.str(), parts, error))
+        return stcl_error_msg_impl(interp, ("ERROR: The netlist could not be read: " + error).c_str());
+
+    kvfixtures::STORED_DESIGN layout;
+    layout.revision = root.get_revision_name();
+    layout.design = layout.revision;
+    layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
+    layout.atoms = 0;
+    layout.snapshots = {"synthesized"};
+    if (!kvfixtures::write_stored_design(*kdb, layout))
+        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+    // Each partition's stored netlist (the top one holds the partitions'
+    // black boxes already) gets the text's atoms and nets.
+    for (const CDB_TEXT_PARTITION &part : parts)
+    {
+        KDB_PATH path(kdb->get_vlnv(part.block));
+        path.set_snapshot("synthesized");
+        path = kdb->complete_path(path, 5);
+        path.set_model_name("netlist");
+        std::unique_ptr<KDB_MODEL> model(kdb->read_model(path));
+        CDB_ATOM_KDB_MODEL *netlist_model = dynamic_cast<CDB_ATOM_KDB_MODEL *>(model.get());
+        if (netlist_model == nullptr || netlist_model->get_netlist() == nullptr)
+            return stcl_error_msg_impl(interp, ("ERROR: No stored partition " + part.block + ".").c_str());
+        cdb_fill_netlist(part, *netlist_model->get_netlist());
+        if (!kdb->write_model(*netlist_model, path))
+            return stcl_error_msg_impl(interp, ("ERROR: The netlist of " + part.block + " was not stored.").c_str());
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+// ::korvane::stored_snapshots: "<block>: <snapshot> ..." for each partition
+// of the sample, its stored snapshots in compile order.
+int stored_snapshots_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
+{
+    KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
+    if (kdb == nullptr)
+        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    for (const char *block : {"root_partition", "core", "dyn_region"})
+    {
+        std::vector<KHD_SNAPSHOT> snapshots;
+        for (const KDB_PATH &path : kdb->list_states(KDB_PATH(kdb->get_vlnv(block))))
+        {
+            const std::optional<KHD_SNAPSHOT> snapshot = KHD_SNAPSHOT::parse_optional(path.get_snapshot());
+            if (snapshot && std::find(snapshots.begin(), snapshots.end(), *snapshot) == snapshots.end())
+                snapshots.push_back(*snapshot);
+        }
+        std::sort(snapshots.begin(), snapshots.end(),
+                  [](const KHD_SNAPSHOT &a, const KHD_SNAPSHOT &b) { return a.value() < b.value(); });
+        std::string line = std::string(block) + ":";
+        for (const KHD_SNAPSHOT &snapshot : snapshots)
+            line += std::string(" ") + snapshot.c_str();
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
+    }
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
 const STCL_CALLBACK k_commands[] = {
+    {nullptr, "fitter_setup", fitter_setup_cmd},
+    {nullptr, "stored_snapshots", stored_snapshots_cmd},
     {nullptr, "fitter_placement", fitter_placement_cmd},
     {nullptr, "fitter_routes", fitter_routes_cmd},
     {nullptr, "design_tree", design_tree_cmd},
