@@ -1,7 +1,8 @@
 #pragma once
 // The text form of a partitioned atom netlist (the sample's synthesized
-// netlist): what reads builds netlists with every atom and net, whose stored
-// form reads back the same.
+// netlist): what reads builds netlists with every atom and net (the loads
+// named in a trait), whose stored form reads back the same.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ inline int kvfuzz_text_netlist(const uint8_t *data, size_t size)
         for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
             connections += atom->iterms().size();
         FUZZ_CHECK(connections == p.nets.size());
+        // Every net's load is named in its driver's trait.
+        size_t named = 0;
+        for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
+        {
+            if (const std::string *loads = atom->find_trait_text(CDB_TEXT_LOADS_TRAIT))
+                named += static_cast<size_t>(std::count(loads->begin(), loads->end(), ' ')) + 1;
+        }
+        FUZZ_CHECK(named == p.nets.size());
         std::string first;
         FUZZ_CHECK(netlist.write_bytes(first));
         CDB_ATOM_NETLIST again;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
@@ -565,7 +564,6 @@ bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
         os << n->get_atom_type() << ' ' << n->get_name().size() << ' ' << n->get_name() << "\n";
     }
     write_trait_texts(os, m_nodes);
-    write_net_texts(os, m_nodes);
     out = os.str();
     return true;
 }
@@ -614,28 +612,9 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
         atoms.emplace_back(type, std::move(name));
     }
     std::vector<STORED_TRAIT> traits;
-    std::vector<STORED_NET> nets;
-    if (!read_stored_sections(is, in.size(), atoms.size(), traits, nets))
+    if (!read_trait_texts(is, in.size(), atoms.size(), traits))
     {
         return false;
-    }
-    // Connections reach no black box or partition port.
-    for (const STORED_NET &n : nets)
-    {
-        for (size_t atom : {n.driver, n.load})
-        {
-            if (atoms[atom].first == CDB_ATOM_TYPE_BLACKBOX || atoms[atom].first == CDB_ATOM_TYPE_BOUNDARY_PORT)
-                return false;
-        }
-    }
-    std::map<std::pair<size_t, size_t>, int> out_types;
-    std::map<std::pair<size_t, size_t>, int> in_types;
-    for (const STORED_NET &n : nets)
-    {
-        const auto o = out_types.emplace(std::make_pair(n.driver, n.oterm), n.oterm_type);
-        const auto i = in_types.emplace(std::make_pair(n.load, n.iterm), n.iterm_type);
-        if (o.first->second != n.oterm_type || i.first->second != n.iterm_type)
-            return false;
     }
     clear();
     m_id_base = first;
@@ -646,36 +625,6 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
     for (STORED_TRAIT &t : traits)
     {
         m_nodes[t.atom]->set_trait_text(t.name, t.value);
-    }
-    // Terminals are made up to the highest stored index of each atom, each
-    // with its stored port type (others with the default one), before any
-    // connection: the result does not depend on the order of the lines.
-    for (auto it = out_types.begin(); it != out_types.end();)
-    {
-        const size_t atom = it->first.first;
-        const size_t last = std::prev(out_types.lower_bound({atom + 1, 0}))->first.second;
-        for (size_t k = 0; k <= last; ++k)
-        {
-            const auto t = out_types.find({atom, k});
-            m_nodes[atom]->add_oterm(t != out_types.end() ? t->second : DB_OUTPUT_PORT_TYPE_DATAOUT);
-        }
-        it = out_types.lower_bound({atom + 1, 0});
-    }
-    for (auto it = in_types.begin(); it != in_types.end();)
-    {
-        const size_t atom = it->first.first;
-        const size_t last = std::prev(in_types.lower_bound({atom + 1, 0}))->first.second;
-        for (size_t k = 0; k <= last; ++k)
-        {
-            const auto t = in_types.find({atom, k});
-            m_nodes[atom]->add_iterm(t != in_types.end() ? t->second : DB_INPUT_PORT_TYPE_DATAIN);
-        }
-        it = in_types.lower_bound({atom + 1, 0});
-    }
-    for (const STORED_NET &n : nets)
-    {
-        connect(m_nodes[n.driver]->get_output_term(static_cast<int>(n.oterm)),
-                m_nodes[n.load]->get_input_term(static_cast<int>(n.iterm)));
     }
     return true;
 }

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "netlistcore/netlistcore.h"
-#include "netlistcore/netlistcore_traits.h"
 
 namespace
 {
@@ -32,9 +31,7 @@ bool cdb_read_text_netlist(const std::string &text, std::vector<CDB_TEXT_PARTITI
     out.clear();
     std::vector<CDB_TEXT_PARTITION> parts;
     std::vector<std::set<std::string>> names;
-    // Terminals per atom: as many as its stored form can hold.
-    std::vector<std::map<std::string, size_t>> outs;
-    std::vector<std::map<std::string, size_t>> ins;
+
     std::set<std::string> blocks;
     std::istringstream in(text);
     std::string line;
@@ -59,8 +56,7 @@ bool cdb_read_text_netlist(const std::string &text, std::vector<CDB_TEXT_PARTITI
                 return fail(error, number, "partition " + w[1] + " is named twice");
             parts.push_back({w[1], {}, {}});
             names.emplace_back();
-            outs.emplace_back();
-            ins.emplace_back();
+
             continue;
         }
         if (parts.empty())
@@ -74,8 +70,6 @@ bool cdb_read_text_netlist(const std::string &text, std::vector<CDB_TEXT_PARTITI
                 if (names.back().count(w[k]) == 0)
                     return fail(error, number, "no atom " + w[k] + " in partition " + parts.back().block);
             }
-            if (++outs.back()[w[1]] > CDB_MAX_STORED_TERMINALS || ++ins.back()[w[2]] > CDB_MAX_STORED_TERMINALS)
-                return fail(error, number, "too many nets on one atom");
             parts.back().nets.emplace_back(w[1], w[2]);
             continue;
         }
@@ -103,6 +97,14 @@ void cdb_fill_netlist(const CDB_TEXT_PARTITION &partition, CDB_ATOM_NETLIST &net
     std::map<std::string, CDB_ATOM_NODE *> atoms;
     for (const auto &[name, type] : partition.atoms)
         atoms[name] = netlist.add_node(name, type);
+    std::map<std::string, std::string> loads;
     for (const auto &[driver, load] : partition.nets)
+    {
         netlist.connect(atoms.at(driver)->add_oterm(), atoms.at(load)->add_iterm());
+        std::string &names = loads[driver];
+        names += (names.empty() ? "" : " ") + load;
+    }
+    // The stored form keeps no connections: the loads travel as a trait.
+    for (const auto &[driver, names] : loads)
+        atoms.at(driver)->set_trait_text(CDB_TEXT_LOADS_TRAIT, names);
 }

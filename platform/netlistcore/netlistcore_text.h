@@ -26,5 +26,10 @@ struct CDB_TEXT_PARTITION
 // False, with "line <n>: <reason>" in error, for anything else; out is then
 // left empty.
 bool cdb_read_text_netlist(const std::string &text, std::vector<CDB_TEXT_PARTITION> &out, std::string &error);
-// Adds the partition's atoms (in order) and nets to the netlist.
+// The trait naming a driver's loads (atom names of its netlist, blank
+// separated, one per net in text order), which survives the stored form.
+constexpr const char *CDB_TEXT_LOADS_TRAIT = "loads";
+
+// Adds the partition's atoms (in order) and nets to the netlist, and names
+// each driver's loads in its trait "loads".
 void cdb_fill_netlist(const CDB_TEXT_PARTITION &partition, CDB_ATOM_NETLIST &netlist);

@@ -2,8 +2,6 @@
 
 #include "netlistcore/netlistcore.h"
 
-#include <map>
-
 namespace
 {
 bool read_counted(std::istream &is, size_t limit, std::string &out)
@@ -50,12 +48,13 @@ void write_trait_texts(std::ostream &os, const std::vector<CDB_ATOM_NODE *> &nod
     }
 }
 
-namespace
+bool read_trait_texts(std::istream &is, size_t limit, size_t atom_count, std::vector<STORED_TRAIT> &out)
 {
-bool read_trait_entries(std::istream &is, size_t limit, size_t atom_count, std::vector<STORED_TRAIT> &out)
-{
+    std::string key;
+    if (!(is >> key))
+        return true; // no trait section
     size_t count = 0;
-    if (!(is >> count) || count > limit)
+    if (key != "traits" || !(is >> count) || count > limit)
         return false;
     for (size_t i = 0; i < count; ++i)
     {
@@ -66,86 +65,4 @@ bool read_trait_entries(std::istream &is, size_t limit, size_t atom_count, std::
         out.push_back(std::move(t));
     }
     return true;
-}
-
-bool read_net_entries(std::istream &is, size_t limit, size_t atom_count, std::vector<STORED_NET> &out)
-{
-    size_t count = 0;
-    if (!(is >> count) || count > limit)
-        return false;
-    for (size_t i = 0; i < count; ++i)
-    {
-        STORED_NET n;
-        if (!(is >> n.driver >> n.oterm >> n.oterm_type >> n.load >> n.iterm >> n.iterm_type) ||
-            n.driver >= atom_count || n.load >= atom_count || n.oterm >= CDB_MAX_STORED_TERMINALS ||
-            n.iterm >= CDB_MAX_STORED_TERMINALS)
-            return false;
-        out.push_back(n);
-    }
-    return true;
-}
-
-bool is_crossing(const CDB_ATOM_NODE *atom)
-{
-    return atom->is_blackbox() || atom->is_boundary_port();
-}
-} // namespace
-
-bool read_trait_texts(std::istream &is, size_t limit, size_t atom_count, std::vector<STORED_TRAIT> &out)
-{
-    std::string key;
-    if (!(is >> key))
-        return true; // no trait section
-    return key == "traits" && read_trait_entries(is, limit, atom_count, out);
-}
-
-bool read_stored_sections(std::istream &is, size_t limit, size_t atom_count, std::vector<STORED_TRAIT> &traits,
-                          std::vector<STORED_NET> &nets)
-{
-    std::string key;
-    if (!(is >> key))
-        return true;
-    if (key == "traits")
-    {
-        if (!read_trait_entries(is, limit, atom_count, traits))
-            return false;
-        if (!(is >> key))
-            return true;
-    }
-    if (key != "nets" || !read_net_entries(is, limit, atom_count, nets))
-        return false;
-    std::string extra;
-    return !(is >> extra);
-}
-
-void write_net_texts(std::ostream &os, const std::vector<CDB_ATOM_NODE *> &nodes)
-{
-    std::map<const CDB_ATOM_NODE *, size_t> position;
-    for (size_t i = 0; i < nodes.size(); ++i)
-        position[nodes[i]] = i;
-    std::vector<STORED_NET> nets;
-    for (size_t i = 0; i < nodes.size(); ++i)
-    {
-        if (is_crossing(nodes[i]))
-            continue;
-        for (const CDB_ATOM_OTERM *oterm : nodes[i]->oterms())
-        {
-            for (const CDB_ATOM_ITERM *iterm : oterm->raw_fanout())
-            {
-                const auto it = position.find(iterm->get_atom());
-                if (it == position.end() || is_crossing(iterm->get_atom()))
-                    continue;
-                nets.push_back({i, static_cast<size_t>(oterm->get_index()), oterm->get_port_type(), it->second,
-                                static_cast<size_t>(iterm->get_index()), iterm->get_port_type()});
-            }
-        }
-    }
-    if (nets.empty())
-        return;
-    os << "nets " << nets.size() << "\n";
-    for (const STORED_NET &n : nets)
-    {
-        os << n.driver << ' ' << n.oterm << ' ' << n.oterm_type << ' ' << n.load << ' ' << n.iterm << ' '
-           << n.iterm_type << "\n";
-    }
 }

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "areamanager/areamanager.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_text.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
@@ -161,57 +163,78 @@ bool inside(const std::vector<KTL::BBOX> &boxes, const SITE &site)
     return std::any_of(boxes.begin(), boxes.end(), [&](const KTL::BBOX &b) { return b.contains(site.x, site.y); });
 }
 
-std::string net_name(const CDB_ATOM_OTERM &oterm)
-{
-    return oterm.get_atom()->get_hpath() + ":" + std::to_string(oterm.get_index());
-}
-
 int distance(const SITE &a, const SITE &b)
 {
     return std::abs(a.x - b.x) + std::abs(a.y - b.y);
 }
 
-// Every net of the flattened netlist: a driver with at least one load.
-template <class F>
-void for_each_net(const ENGINE &e, F &&f)
+// One net: its name, its driver and its loads.
+struct NET
 {
+    std::string name;
+    const CDB_ATOM_NODE *driver;
+    std::vector<const CDB_ATOM_NODE *> loads;
+};
+
+// Every net of the flattened netlist: each output terminal with loads, and,
+// for a driver without connected terminals (a netlist read back from its
+// stored form), the loads its "loads" trait names in its own netlist.
+std::vector<NET> nets_of(const ENGINE &e)
+{
+    std::vector<NET> nets;
     for (CDB_ATOM_NODE *atom : all_atoms(e))
     {
+        bool connected = false;
         for (CDB_ATOM_OTERM *oterm : atom->oterms())
         {
             const std::vector<CDB_ATOM_ITERM *> loads = oterm->fanout(CDB_TRAVERSE::FLATTEN);
-            if (!loads.empty())
-                f(*oterm, loads);
+            if (loads.empty())
+                continue;
+            connected = true;
+            NET net{atom->get_hpath() + ":" + std::to_string(oterm->get_index()), atom, {}};
+            for (const CDB_ATOM_ITERM *load : loads)
+                net.loads.push_back(load->get_atom());
+            nets.push_back(std::move(net));
         }
+        const std::string *named = atom->find_trait_text(CDB_TEXT_LOADS_TRAIT);
+        if (connected || named == nullptr || atom->get_parent_netlist() == nullptr)
+            continue;
+        NET net{atom->get_hpath() + ":0", atom, {}};
+        std::istringstream words(*named);
+        for (std::string name; words >> name;)
+        {
+            if (const CDB_ATOM_NODE *load = atom->get_parent_netlist()->find_atom(name))
+                net.loads.push_back(load);
+        }
+        if (!net.loads.empty())
+            nets.push_back(std::move(net));
     }
+    return nets;
 }
 
 bool route_locked(ENGINE &e)
 {
     e.route_lengths.clear();
     bool ok = true;
-    for_each_net(e, [&](const CDB_ATOM_OTERM &driver, const std::vector<CDB_ATOM_ITERM *> &loads) {
-        const int32_t from = driver.get_atom()->get_location_index();
-        if (!valid_site(e, from))
-        {
-            debug("Cannot route net %s: its driver is not placed", net_name(driver));
-            ok = false;
-            return;
-        }
+    for (const NET &net : nets_of(e))
+    {
+        const int32_t from = net.driver->get_location_index();
+        bool placed = valid_site(e, from);
         int length = 0;
-        for (const CDB_ATOM_ITERM *load : loads)
+        for (const CDB_ATOM_NODE *load : net.loads)
         {
-            const int32_t to = load->get_atom()->get_location_index();
-            if (!valid_site(e, to))
-            {
-                debug("Cannot route net %s: a load is not placed", net_name(driver));
-                ok = false;
-                return;
-            }
-            length += distance(e.sites[from], e.sites[to]);
+            placed = placed && valid_site(e, load->get_location_index());
+            if (placed)
+                length += distance(e.sites[from], e.sites[load->get_location_index()]);
         }
-        e.route_lengths[net_name(driver)] = length;
-    });
+        if (!placed)
+        {
+            debug("Cannot route net %s: an end is not placed", net.name);
+            ok = false;
+            continue;
+        }
+        e.route_lengths[net.name] = length;
+    }
     if (e.chip != nullptr)
     {
         // The chip entry's routing: the wires used per route length.
@@ -389,11 +412,12 @@ bool fdrgn_global_route()
     if (!enter(e, "global_route") || !e.initialized)
         return false;
     e.region_demand.clear();
-    for_each_net(e, [&](const CDB_ATOM_OTERM &driver, const std::vector<CDB_ATOM_ITERM *> &) {
+    for (const NET &net : nets_of(e))
+    {
         int region_id = -1;
-        region_boxes(*driver.get_atom(), &region_id);
+        region_boxes(*net.driver, &region_id);
         ++e.region_demand[region_id];
-    });
+    }
     return true;
 }
 
@@ -439,13 +463,14 @@ bool fdrgn_finalize()
     if (!enter(e, "finalize") || !e.initialized)
         return false;
     bool ok = true;
-    for_each_net(e, [&](const CDB_ATOM_OTERM &driver, const std::vector<CDB_ATOM_ITERM *> &) {
-        if (e.route_lengths.count(net_name(driver)) == 0)
+    for (const NET &net : nets_of(e))
+    {
+        if (e.route_lengths.count(net.name) == 0)
         {
-            debug("Net %s is not routed", net_name(driver));
+            debug("Net %s is not routed", net.name);
             ok = false;
         }
-    });
+    }
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "kvfixtures.h"
 #include "kvnetlist.h"
 #include "kvproject.h"
+#include "netlistcore/netlistcore_text.h"
 #include "placeroute/fdrgn_engine.h"
 #include "workspacectl/workspacectl.h"
 
@@ -150,3 +151,34 @@ TEST_F(FdrgnBadConstraint, ALocationThatNamesNoSiteIsRefused)
     EXPECT_FALSE(fdrgn_load_user_constraints(true));
 }
 } // namespace
+
+// A netlist read back from its stored form keeps no connections: the router
+// takes the loads that the text form named in each driver's trait.
+TEST(FdrgnStoredNetlist, LoadsNamedInTheTraitAreRouted)
+{
+    fdrgn_reset_for_test();
+    std::vector<CDB_TEXT_PARTITION> parts;
+    std::string error;
+    ASSERT_TRUE(cdb_read_text_netlist("partition p\npin i\nlut l\nreg r\nnet i l\nnet l r\nnet l r\n", parts, error));
+    CDB_ATOM_NETLIST built;
+    cdb_fill_netlist(parts[0], built);
+    std::string bytes;
+    ASSERT_TRUE(built.write_bytes(bytes));
+    CDB_ATOM_NETLIST stored;
+    ASSERT_TRUE(stored.read_bytes(bytes));
+    EXPECT_TRUE(stored.find_atom("l")->oterms().empty());
+
+    CDB_CHIP_DB_ENTRY chip;
+    ASSERT_TRUE(fdrgn_initialize_with_netlist(&stored, &chip));
+    ASSERT_TRUE(fdrgn_place());
+    bool planned = false;
+    bool placed = false;
+    PCC_PERIPH_FLOW::plan(planned, placed);
+    ASSERT_TRUE(fdrgn_route());
+    // i at PIN_1 (1, 0); l at X1_Y1, r at X2_Y1: the LUT's net reaches the
+    // register twice.
+    EXPECT_EQ(fdrgn_route_lengths(), (std::map<std::string, int>{{"i:0", 1}, {"l:0", 2}}));
+    EXPECT_TRUE(fdrgn_finalize());
+    fdrgn_reset_for_test();
+    PCC_PERIPH_FLOW::reset_for_test();
+}
