@@ -8,7 +8,9 @@
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
+#include "areamanager/areamanager.h"
 #include "instancetree/instancetree.h"
+#include "kpr_interface.h"
 #include "ioplacement/ioplacement.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
@@ -242,6 +244,44 @@ TEST(KhdDatabaseCommit, APredecessorChangedDuringTheCommitIsAnInternalError)
             EXPECT_TRUE(f.db().commit_design(false));
             cfg_set_value("check_kdb_state_is_unchanged", "on");
         }
+    }
+}
+} // namespace
+
+namespace
+{
+// The splitter data of a reconfigurable design is built by the first commit
+// when the family asks for it and the region manager has a root region;
+// later commits keep it. Other families never build it.
+TEST(KhdDatabaseCommit, SplitterDataIsBuiltOnceForAReconfigurableDesignOfAFamilyThatNeedsIt)
+{
+    struct CASE
+    {
+        const char *family;
+        const char *part;
+    };
+    for (const CASE &c : {CASE{"Pellish", "PLH040F1152C1"}, CASE{"Drovenal", "AUTO"}})
+    {
+        const std::string family = c.family;
+        SCOPED_TRACE(family);
+        kvfixtures::STORED_DESIGN layout = three_partitions();
+        layout.family = family;
+        layout.device = c.part;
+        layout.snapshots = {"placed"};
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+        HDB_INSTANCE_NAME &instance = *partition_named(*f.design, "part_1").get_instance_name();
+        instance.set_bool_option(1821, true);
+        instance.set_string_option(1632, "region_1");
+        ASSERT_TRUE(LREGION::MANAGER::is_initialized());
+        ASSERT_NE(LREGION::MANAGER::get().get_root_region_id(), -1);
+
+        f.db().set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+        ASSERT_TRUE(f.db().commit_design(false));
+        const KPR::SPLITTER_DATA *built = f.design->get_pr_interface().get_splitter_data();
+        EXPECT_EQ(built != nullptr, family == "Pellish");
+        ASSERT_TRUE(f.db().commit_design(false));
+        EXPECT_EQ(f.design->get_pr_interface().get_splitter_data(), built);
     }
 }
 } // namespace
