@@ -242,7 +242,7 @@ TEST(KhdDatabaseCommit, APredecessorChangedDuringTheCommitIsAnInternalError)
         {
             cfg_set_value("check_kdb_state_is_unchanged", "off");
             EXPECT_TRUE(f.db().commit_design(false));
-            cfg_set_value("check_kdb_state_is_unchanged", "on");
+            cfg_clear_value("check_kdb_state_is_unchanged");
         }
     }
 }
