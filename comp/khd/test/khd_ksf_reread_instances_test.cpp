@@ -1,5 +1,6 @@
 // Instance-assignment reread of a loaded design: what is deleted, what is
 // made again, what is reported and which digests move.
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "khd_root_fixture.h"
 #include "khd_state_sys.h"
 #include "kvfixtures.h"
+#include "kvtest.h"
 #include "modelstore/modelstore.h"
 #include "settingsbook/settingsbook.h"
 
@@ -286,6 +288,32 @@ TEST(KhdKsfRereadInstances, StageDigestAtPlacedOnlyAffectedNamesAtSource)
         if (r.text.rfind("update ", 0) == 0 && r.text.find("FIT_PLACE") != std::string::npos)
             ++fit_place_lines;
     EXPECT_EQ(fit_place_lines, 1u);
+}
+
+TEST(KhdKsfRereadInstances, DebugSwitchDumpsEveryPartitionsNamesAtThreePoints)
+{
+    namespace fs = std::filesystem;
+    REREAD_DESIGN d("set_instance_assignment -name 9301 -to top|a new\n", "top|a 9301=old from=ksf\ntop|c ns\ntop|ro ns\n");
+    cfg_set_value("khd_debug_reread_instance_assignments", "on");
+    kvtest::TEMP_DIR cwd;
+    const fs::path old_cwd = fs::current_path();
+    fs::current_path(cwd.path());
+    testing::internal::CaptureStdout();
+    const bool ok = d.reread("korvane_fit", SNAP::PLACED);
+    const std::string listing = testing::internal::GetCapturedStdout();
+    fs::current_path(old_cwd);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(listing.find("is readonly"), std::string::npos) << listing;
+    for (const char *label : {"hdb_before_reread_instance_asgns", "hdb_after_delete_all_instance_assignments",
+                              "hdb_after_create_instance_assignments"})
+        for (const char *block : {"root_partition", "c", "ro"})
+            EXPECT_TRUE(fs::exists(cwd.path() / (std::string(label) + "." + block + ".txt"))) << label << block;
+    const auto top_dump = [&](const char *label) {
+        return kvtest::read_file(cwd.path() / (std::string(label) + ".root_partition.txt"));
+    };
+    EXPECT_NE(top_dump("hdb_before_reread_instance_asgns").find("old"), std::string::npos);
+    EXPECT_EQ(top_dump("hdb_after_delete_all_instance_assignments").find("old"), std::string::npos);
+    EXPECT_NE(top_dump("hdb_after_create_instance_assignments").find("new"), std::string::npos);
 }
 
 TEST(KhdKsfRereadInstances, SwitchedOffDoesNothing)
