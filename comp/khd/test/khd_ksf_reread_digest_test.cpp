@@ -46,4 +46,20 @@ TEST(KhdKsfRereadDigests, StageDigestAtPlacedOnlyAffectedNamesAtSource)
     }
     acf_set_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_PROJECT_OUTPUT_DIRECTORY, nullptr);
 }
+
+TEST(KhdKsfRereadDigests, DigestsSurviveSavingAndLoadingTheFlatBlock)
+{
+    acf_set_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_PROJECT_OUTPUT_DIRECTORY, "FIT_PLACE,asm");
+    {
+        KHD_SETTINGS_DESIGN f(std::vector<kvtest::KSF_ASSIGNMENT>{{"PROJECT_OUTPUT_DIRECTORY", "out"}});
+        f.flat().set_smart_action_digest("FIT_ROUTE", "recorded by a reread");
+        const std::map<std::string, std::string> saved = f.flat().get_smart_action_digests();
+        ASSERT_TRUE(f.design->save_flat_block("placed"));
+        KHD_ROOT::get().destroy_design("");
+        KHD_DESIGN *loaded = KHD_ROOT::get().create_design("");
+        ASSERT_TRUE(loaded->open_flat_block("placed", false));
+        EXPECT_EQ(loaded->get_flat_state().get_hdb().get_smart_action_digests(), saved);
+    }
+    acf_set_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_PROJECT_OUTPUT_DIRECTORY, nullptr);
+}
 } // namespace
