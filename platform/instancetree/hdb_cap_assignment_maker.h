@@ -50,7 +50,8 @@ public:
     //   entity's instances; applied by the bulk expansion below;
     // - with a target (or else a source): the option on that instance,
     //   origin settings file, in the name space that holds the instance; a
-    //   missing path is made below its deepest existing level;
+    //   missing path is made below its deepest existing level unless that
+    //   level lies in a read-only name space (then nothing is made);
     // - the entity-file and SDC-file variables (83 to 86, 1812) make nothing
     //   here (their records are the constraint-file code's), nor does a
     //   global assignment.

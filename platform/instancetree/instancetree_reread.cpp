@@ -18,8 +18,8 @@ bool makes_nothing_here(int variable)
 }
 
 // The instance of a full short path below the name space's root, or the
-// deepest existing level of it made out to the full path; null when no level
-// of it exists or it cannot be made.
+// deepest existing level of it made out to the full path; null when that
+// level lies in a read-only name space or the path cannot be made.
 HDB_INSTANCE_NAME *find_or_make(HDB_NAMESPACE &ns, const std::string &hpath)
 {
     HDB_INSTANCE_NAME *root = ns.get_root();
@@ -29,8 +29,12 @@ HDB_INSTANCE_NAME *find_or_make(HDB_NAMESPACE &ns, const std::string &hpath)
     for (int levels = path.get_levels() - 1; levels > 0; --levels)
     {
         HDB_INSTANCE_NAME *base = root->find_in_descendants(path.get_string_to_level(levels), false, HDB_SCOPE_ALL);
-        if (base != nullptr)
-            return base->get_namespace()->create_instance_name_from_path(hpath, base, true);
+        if (base == nullptr)
+            continue;
+        // A read-only name space gets no new names.
+        if (base->get_namespace()->is_readonly())
+            return nullptr;
+        return base->get_namespace()->create_instance_name_from_path(hpath, base, true);
     }
     return ns.create_instance_name_from_path(hpath, root, true);
 }

@@ -173,7 +173,8 @@ TEST(KhdKsfRereadInstances, ReadOnlyNameSpacesAreWrittenByTheDatabaseTool)
 
 TEST(KhdKsfRereadInstances, DeletePassTakesOnlyRereadableSettingsOfWritableNameSpaces)
 {
-    REREAD_DESIGN d("set_instance_assignment -name 9301 -to top|a new\n",
+    REREAD_DESIGN d("set_instance_assignment -name 9301 -to top|a new\n"
+                    "set_instance_assignment -name 9301 -to top|ro|fresh v\n",
                     "top|a 9301=old from=ksf\n"
                     "top|c ns\ntop|c|x 9301=gone from=ksf\n"
                     "top|c|y 9304=kept from=ksf\n"
@@ -197,6 +198,7 @@ TEST(KhdKsfRereadInstances, DeletePassTakesOnlyRereadableSettingsOfWritableNameS
         {"top|c|x", k_asm_var, "kept too"},    // flag 12
         {"top|c|z", k_fit_place_var, "mine"},  // not from the settings file
         {"top|ro|x1", k_fit_place_var, "frozen"}, // read-only name space
+        {"top|ro|fresh", k_fit_place_var, "-"},   // no new names there either
     };
     for (const auto &e : expected)
         EXPECT_EQ(d.value_at(e.path, e.id), e.value) << e.path << " " << e.id;

@@ -48,8 +48,9 @@ TEST(InstancetreeReread, MakeAnswersWhatItMadeAndWhere)
                "set_instance_assignment -name 1170 -to top|c|new|deep v\n"
                "set_instance_assignment -name 84 -to top|a s.sdc\n"
                "set_instance_assignment -name 1171 -to u -entity Ent e\n"
-               "set_global_assignment -name 1172 g\n");
-    ASSERT_EQ(f.all.size(), 6u);
+               "set_global_assignment -name 1172 g\n"
+               "set_instance_assignment -name 1173 -to top|c|other|deep v\n");
+    ASSERT_EQ(f.all.size(), 7u);
     HDB_CAP_ASSIGNMENT_MAKER maker(top, true);
     HDB_NAMESPACE *receiver = &child;
 
@@ -71,6 +72,11 @@ TEST(InstancetreeReread, MakeAnswersWhatItMadeAndWhere)
     made = maker.make(*f.all[2], true, &receiver);
     EXPECT_EQ(receiver, &child);
     EXPECT_EQ(child.find_instance("top|c|new|deep")->get_namespace(), &child);
+    // ...but a read-only name space gets no new names.
+    child.set_readonly(true);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(maker.make(*f.all[6], true, &receiver)));
+    EXPECT_EQ(child.find_instance("top|c|other"), nullptr);
+    child.set_readonly(false);
 
     // Source files and globals make nothing.
     for (size_t i : {3u, 5u})
