@@ -14,6 +14,7 @@
 #include "instancetree/instancetree.h"
 #include "khd_check_base_assignments_sys.h"
 #include "khd_check_entity_names_sys.h"
+#include "khd_database.h"
 #include "khd_design.h"
 #include "khd_design_sys.h"
 #include "khd_ksf_reread_sys.h"
@@ -148,7 +149,8 @@ public:
     IGNORED_REPORT(const IGNORED_REPORT &) = delete;
     IGNORED_REPORT &operator=(const IGNORED_REPORT &) = delete;
 
-    void add(const char *role, const ACF_ASSIGNMENT &a, const HDB_NAMESPACE &readonly_ns)
+    void add(const char *role, const ACF_ASSIGNMENT &a, const HDB_NAMESPACE &readonly_ns,
+             const HDB_MODEL_LINKER *linker)
     {
         if (m_counter == 0)
             s_max_ignored_listed = read_limit();
@@ -160,6 +162,12 @@ public:
         if (!a.get_target().empty())
             text += " -to " + a.get_target();
         std::string path = readonly_ns.get_root()->get_short_hpath();
+        // A partition's name space loaded as a tree of its own is named by
+        // the instance it is linked to.
+        if (path.empty() && linker != nullptr)
+            for (const HDB_MODEL_LINKER::LINK &link : linker->get_links())
+                if (link.source_root == readonly_ns.get_root() && link.target != nullptr)
+                    path = link.target->get_short_hpath();
         if (path.empty())
             path = "|";
         m_header->add_msg(new_IKHD_ASSIGNMENTS_IN_READONLY_PARTITION_LINES(text, role, path));
@@ -229,11 +237,14 @@ bool applies_inside(const HDB_NAMESPACE &top_ns, const HDB_ASSIGNMENT &a)
     return false;
 }
 
-// Looks a path up below the name space's root; null (writable) when absent.
-const HDB_NAMESPACE *namespace_of_path(const HDB_NAMESPACE &ns, const std::string &hpath, bool as_found)
+// Looks a path up below the name space's root (and through the linked name
+// spaces of a loaded design); null (writable) when absent.
+const HDB_NAMESPACE *namespace_of_path(HDB_NAMESPACE &ns, const std::string &hpath, bool as_found,
+                                       const HDB_MODEL_LINKER *linker)
 {
-    HDB_INSTANCE_NAME *found = ns.get_root()->find_in_descendants(hpath, false, HDB_SCOPE_ALL);
-    if (found == nullptr)
+    std::string rest;
+    HDB_INSTANCE_NAME *found = hdb_walk_path(ns.get_root(), hpath, linker, rest);
+    if (!rest.empty())
     {
         khd_print_debug(MSG_D_LEVEL_4, "Assume namespace is writeable. hpath not found:  %s", hpath.c_str());
         return nullptr;
@@ -243,9 +254,11 @@ const HDB_NAMESPACE *namespace_of_path(const HDB_NAMESPACE &ns, const std::strin
     return found->get_namespace();
 }
 
-void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, AFFECTED_SET &affected)
+void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const HDB_MODEL_LINKER *linker,
+                 AFFECTED_SET &affected)
 {
     HDB_CAP_ASSIGNMENT_MAKER maker(top_ns, true);
+    maker.set_model_linker(linker);
     maker.set_processing_flag(1, true);
     maker.set_processing_flag(0, true);
     maker.set_processing_flag(2, true);
@@ -277,13 +290,13 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, AFFEC
                 {
                     if (path.empty())
                         continue;
-                    found_ns = namespace_of_path(top_ns, path, as_found);
+                    found_ns = namespace_of_path(top_ns, path, as_found, linker);
                     if (found_ns != nullptr && !khd_reread_namespace_is_writable(ctx, found_ns))
                     {
                         khd_print_debug(MSG_D_LEVEL_2,
                                         "Skip processing assignment because %s belongs to readonly partition: %s",
                                         role, path.c_str());
-                        report.add(role, *a, *found_ns);
+                        report.add(role, *a, *found_ns, linker);
                         skip = true;
                         break;
                     }
@@ -358,7 +371,10 @@ bool khd_reread_instance_asgns_from_ksf(const std::string &exe_name, KHD_SNAPSHO
     AFFECTED_SET affected;
     affected.max_load_factor(0.8f);
     affected.rehash(61);
-    create_pass(ctx, top_ns, affected);
+    // A loaded design's partitions are joined through its model linker.
+    const HDB_MODEL_LINKER *linker =
+        KHD_ROOT::get().get_kdb_service() != nullptr ? design.get_db_utils().get_model_linker() : nullptr;
+    create_pass(ctx, top_ns, linker, affected);
 
     KHD_SDC_DIR_MODEL_UTILS::delete_sdc_entity_file_src_files();
     const bool sdc_ok =

@@ -62,6 +62,9 @@ public:
     // in the maker's name space (the target below each instance when it
     // exists), as options of origin settings file; then forgets the records.
     void bulk_expand_entity_and_wildcard_assignments();
+    // Links to follow from an instance into the name space it stands for
+    // (a loaded design's partitions are separate trees); none by default.
+    void set_model_linker(const HDB_MODEL_LINKER *linker) { m_linker = linker; }
 
     // A new model (the caller owns it) whose path is the block at the
     // snapshot, model "names"; null while no project is open or when an
@@ -75,4 +78,5 @@ private:
     HDB_NAMESPACE &m_namespace;
     uint32_t m_flags = 0;
     std::vector<std::pair<std::string, HDB_ASSIGNMENT *>> m_entity_records; // entity, record
+    const HDB_MODEL_LINKER *m_linker = nullptr;
 };

@@ -876,12 +876,21 @@ class HDB_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<HDB_MODEL>
 HDB_INSTANCE_NAME *hdb_get_lower_equivalent_name(HDB_INSTANCE_NAME *instance);
 const HDB_INSTANCE_NAME *hdb_get_lower_equivalent_name(const HDB_INSTANCE_NAME *instance);
 
+// Walks a full short path level by level from root's tree; an instance that
+// the linker links to another name space's root continues there. Answers the
+// instance of the longest prefix found (root when none) and sets rest to the
+// levels below it ("" when the whole path was found).
+HDB_INSTANCE_NAME *hdb_walk_path(HDB_INSTANCE_NAME *root, const std::string &hpath, const HDB_MODEL_LINKER *linker,
+                                 std::string &rest);
+
 // A short hierarchy path split into its levels ("top|a|b": three levels).
 class HDB_HPATH
 {
 public:
     explicit HDB_HPATH(const std::string &hpath);
     int get_levels() const { return static_cast<int>(m_levels.size()); }
+    // The name of level i (0 the first).
+    const std::string &get_level(int i) const { return m_levels.at(static_cast<size_t>(i)); }
     // The first count levels joined by "|" ("" for 0 or less).
     std::string get_string_to_level(int count) const;
 

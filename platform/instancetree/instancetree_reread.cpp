@@ -17,26 +17,22 @@ bool makes_nothing_here(int variable)
     return (variable >= 83 && variable <= 86) || variable == 1812;
 }
 
-// The instance of a full short path below the name space's root, or the
-// deepest existing level of it made out to the full path; null when that
-// level lies in a read-only name space or the path cannot be made.
-HDB_INSTANCE_NAME *find_or_make(HDB_NAMESPACE &ns, const std::string &hpath)
+// The instance of a full short path below the name space's root (through
+// the linker's links), or the deepest existing level of it made out to the
+// full path; null when that level lies in a read-only name space or the path
+// cannot be made.
+HDB_INSTANCE_NAME *find_or_make(HDB_NAMESPACE &ns, const std::string &hpath, const HDB_MODEL_LINKER *linker)
 {
-    HDB_INSTANCE_NAME *root = ns.get_root();
-    if (HDB_INSTANCE_NAME *found = root->find_in_descendants(hpath, false, HDB_SCOPE_ALL))
-        return found;
-    const HDB_HPATH path(hpath);
-    for (int levels = path.get_levels() - 1; levels > 0; --levels)
-    {
-        HDB_INSTANCE_NAME *base = root->find_in_descendants(path.get_string_to_level(levels), false, HDB_SCOPE_ALL);
-        if (base == nullptr)
-            continue;
-        // A read-only name space gets no new names.
-        if (base->get_namespace()->is_readonly())
-            return nullptr;
-        return base->get_namespace()->create_instance_name_from_path(hpath, base, true);
-    }
-    return ns.create_instance_name_from_path(hpath, root, true);
+    std::string rest;
+    HDB_INSTANCE_NAME *base = hdb_walk_path(ns.get_root(), hpath, linker, rest);
+    if (rest.empty())
+        return base;
+    // A read-only name space gets no new names.
+    if (base->get_namespace()->is_readonly())
+        return nullptr;
+    const std::string base_path = base->get_short_hpath();
+    return base->get_namespace()->create_instance_name_from_path(base_path.empty() ? rest : base_path + "|" + rest,
+                                                                 base, true);
 }
 
 HDB_ASSIGNMENT *apply(HDB_INSTANCE_NAME &destination, int variable, const std::string &value,
@@ -55,6 +51,53 @@ bool same_name(const std::string &a, const std::string &b, bool ignore_case)
     return ignore_case ? strcasecmp(a.c_str(), b.c_str()) == 0 : a == b;
 }
 } // namespace
+
+HDB_INSTANCE_NAME *hdb_walk_path(HDB_INSTANCE_NAME *root, const std::string &hpath, const HDB_MODEL_LINKER *linker,
+                                 std::string &rest)
+{
+    const HDB_HPATH path(hpath);
+    HDB_INSTANCE_NAME *at = root;
+    std::string at_path = root->get_short_hpath();
+    int level = 0;
+    // The root's own levels come first.
+    const HDB_HPATH root_levels(at_path);
+    if (!at_path.empty())
+    {
+        if (root_levels.get_levels() > path.get_levels() ||
+            path.get_string_to_level(root_levels.get_levels()) != at_path)
+        {
+            rest = hpath;
+            return root;
+        }
+        level = root_levels.get_levels();
+    }
+    // Bounded: a cycle of links cannot keep the walk going.
+    for (int hops = 0; level < path.get_levels() && hops < 4096; ++hops)
+    {
+        const std::string &name = path.get_level(level);
+        const std::string next_path = at_path.empty() ? name : at_path + "|" + name;
+        HDB_INSTANCE_NAME *next = at->find_in_descendants(next_path, false, HDB_SCOPE_ALL);
+        if (next == nullptr)
+            break;
+        at = next;
+        at_path = next_path;
+        ++level;
+        // An instance that stands for another name space's root continues
+        // in that name space.
+        if (linker != nullptr)
+            for (const HDB_MODEL_LINKER::LINK &link : linker->get_links())
+                if (link.target == at && link.source_root != nullptr && link.source_root != at)
+                {
+                    at = link.source_root;
+                    at_path = at->get_short_hpath();
+                    break;
+                }
+    }
+    rest = level < path.get_levels()
+               ? hpath.substr(path.get_string_to_level(level).size() + (level > 0 ? 1 : 0))
+               : std::string();
+    return at;
+}
 
 HDB_HPATH::HDB_HPATH(const std::string &hpath)
 {
@@ -137,7 +180,7 @@ HDB_MAKE_RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGNMENT &assignment,
             *receiver = &m_namespace;
         return record;
     }
-    HDB_INSTANCE_NAME *destination = find_or_make(m_namespace, target.empty() ? source : target);
+    HDB_INSTANCE_NAME *destination = find_or_make(m_namespace, target.empty() ? source : target, m_linker);
     if (destination == nullptr)
         return std::monostate();
     if (receiver != nullptr)

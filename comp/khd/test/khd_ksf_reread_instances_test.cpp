@@ -4,12 +4,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "flownames/flownames.h"
 #include "instancetree/instancetree.h"
+#include "khd_database.h"
 #include "khd_design_sys.h"
 #include "khd_ksf_reread_sys.h"
 #include "khd_partition_sys.h"
@@ -316,6 +318,36 @@ TEST(KhdKsfRereadInstances, DebugSwitchDumpsEveryPartitionsNamesAtThreePoints)
     EXPECT_NE(top_dump("hdb_before_reread_instance_asgns").find("old"), std::string::npos);
     EXPECT_EQ(top_dump("hdb_after_delete_all_instance_assignments").find("old"), std::string::npos);
     EXPECT_NE(top_dump("hdb_after_create_instance_assignments").find("new"), std::string::npos);
+}
+
+TEST(KhdKsfRereadInstances, ALoadedDesignsPartitionsAreReachedThroughTheModelLinker)
+{
+    // As a load leaves them: each child partition's name space a tree of its
+    // own, linked to its instance in the top partition's tree.
+    REREAD_DESIGN d("set_instance_assignment -name 9301 -to top|ro|x1 a\n"
+                    "set_instance_assignment -name 9301 -to top|c|x b\n",
+                    "top|a\ntop|c ns\ntop|ro ns\n");
+    HDB_MODEL_LINKER &linker = *d.design->get_db_utils().get_model_linker();
+    for (auto [path, block, leaf, readonly] : {std::tuple<const char *, const char *, const char *, bool>(
+                                                   "top|c", "c", "x", false),
+                                               {"top|ro", "ro", "x1", true}})
+    {
+        std::unique_ptr<HDB_NAMESPACE> own = HDB_NAMESPACE::create(block, "");
+        own->get_root()->create_child(leaf);
+        own->set_readonly(readonly);
+        linker.link(d.top_ns->find_instance(path), own->get_root());
+        REREAD_DESIGN::state(*d.design->get_partition(std::string(path)))
+            .put_model(new HDB_MODEL(std::move(own)), "names");
+    }
+    EXPECT_TRUE(d.reread("korvane_fit", SNAP::PLACED));
+    EXPECT_EQ(posted_lines(),
+              (std::vector<std::string>{"Info (19078): Instance assignments in read-only partitions are ignored:",
+                                        "  Info (19079): Ignored assignment \"9301 a -to top|ro|x1\" because target "
+                                        "belongs to a read-only partition \"top|ro\"."}));
+    const HDB_NAMESPACE &c = d.design->get_partition(std::string("top|c"))->get_hdb();
+    EXPECT_EQ(c.find_instance("x")->find_single_option(k_fit_place_var)->get_string_value(), "b");
+    EXPECT_EQ(d.value_at("top|c|x", k_fit_place_var), "-"); // not made in the top partition's tree
+    linker.clear();
 }
 
 TEST(KhdKsfRereadInstances, SwitchedOffDoesNothing)

@@ -146,6 +146,50 @@ TEST(InstancetreeReread, PathsFoundLevelByLevelAsByTheFullWalk)
     EXPECT_EQ(HDB_HPATH("").get_levels(), 0);
 }
 
+TEST(InstancetreeReread, PathsContinueThroughLinkedNameSpaces)
+{
+    // A loaded design: the partition's name space is a tree of its own that
+    // the model linker joins to its instance in the parent's tree.
+    auto tree = kvfixtures::build_instance_tree("top|c\ntop|a\n");
+    std::unique_ptr<HDB_NAMESPACE> child = HDB_NAMESPACE::create("c", "");
+    HDB_INSTANCE_NAME *x = child->get_root()->create_child("x");
+    HDB_MODEL_LINKER linker;
+    linker.link(&tree.instance("top|c"), child->get_root());
+
+    const struct
+    {
+        const char *path;
+        const HDB_INSTANCE_NAME *at;
+        const char *rest;
+    } cases[] = {
+        {"top|c|x", x, ""},
+        {"top|c", child->get_root(), ""},
+        {"top|c|y|z", child->get_root(), "y|z"},
+        {"top|q", &tree.instance("top"), "q"},
+        {"elsewhere", &tree.instance("|"), "elsewhere"},
+    };
+    for (const auto &c : cases)
+    {
+        std::string rest = "unset";
+        EXPECT_EQ(hdb_walk_path(&tree.instance("|"), c.path, &linker, rest), c.at) << c.path;
+        EXPECT_EQ(rest, c.rest) << c.path;
+    }
+    std::string rest;
+    EXPECT_EQ(hdb_walk_path(&tree.instance("|"), "top|c|x", nullptr, rest), &tree.instance("top|c"));
+    EXPECT_EQ(rest, "x");
+
+    OPEN_KSF f("set_instance_assignment -name 1168 -to top|c|y|z v\n");
+    HDB_CAP_ASSIGNMENT_MAKER maker(tree.top_ns(), true);
+    maker.set_model_linker(&linker);
+    HDB_NAMESPACE *receiver = nullptr;
+    maker.make(*f.all[0], true, &receiver);
+    EXPECT_EQ(receiver, child.get());
+    const HDB_INSTANCE_NAME *made = child->find_instance("y|z");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->find_single_option(1168)->get_string_value(), "v");
+    EXPECT_EQ(tree.top_ns().find_instance("top|c|y"), nullptr);
+}
+
 TEST(InstancetreeReread, DigestsOfEveryNameSpaceSurviveTheStoredModel)
 {
     const auto v = static_cast<ACF_VARIABLE_TYPE_ENUM>(9221);
