@@ -226,7 +226,7 @@ bool applies_inside(const HDB_NAMESPACE &top_ns, const HDB_ASSIGNMENT &a)
             {
                 const HDB_HPATH path(target);
                 const std::string parent = path.get_string_to_level(path.get_levels() - 1);
-                return path.get_levels() >= 1 && !parent.empty() && find_below(*instance, parent) != nullptr;
+                return !parent.empty() && find_below(*instance, parent) != nullptr;
             }
         }
         if (!a.is_owned_by_upper_partition())
@@ -239,8 +239,8 @@ bool applies_inside(const HDB_NAMESPACE &top_ns, const HDB_ASSIGNMENT &a)
 
 // Looks a path up below the name space's root (and through the linked name
 // spaces of a loaded design); null (writable) when absent.
-const HDB_NAMESPACE *namespace_of_path(HDB_NAMESPACE &ns, const std::string &hpath, bool as_found,
-                                       const HDB_MODEL_LINKER *linker)
+HDB_NAMESPACE *namespace_of_path(HDB_NAMESPACE &ns, const std::string &hpath, bool as_found,
+                                 const HDB_MODEL_LINKER *linker)
 {
     std::string rest;
     HDB_INSTANCE_NAME *found = hdb_walk_path(ns.get_root(), hpath, linker, rest);
@@ -280,7 +280,7 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const
                  acf_split_smart_action_names(acf_get_variable_cmp_smart_action_string(a->get_type(), device_flag)))
                 affected.insert(std::move(name));
 
-            const HDB_NAMESPACE *found_ns = nullptr;
+            HDB_NAMESPACE *found_ns = nullptr;
             if (entity.empty())
             {
                 const bool as_found = a->test_trait_of(68);
@@ -309,7 +309,7 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const
                 khd_print_debug(MSG_D_LEVEL_2, "Assignment should not be re-read");
                 continue;
             }
-            HDB_NAMESPACE *receiver = const_cast<HDB_NAMESPACE *>(found_ns);
+            HDB_NAMESPACE *receiver = found_ns;
             const HDB_MAKE_RESULT made = maker.make(*a, true, &receiver);
             HDB_ASSIGNMENT *const *made_assignment = std::get_if<HDB_ASSIGNMENT *>(&made);
             if (made_assignment != nullptr && !(*made_assignment)->get_entity_str().empty() && receiver == &top_ns &&
