@@ -48,6 +48,9 @@ KHD_API bool fit_pre_commit_design_check(const KHD_DESIGN &design, KHD_SNAPSHOT 
 KHD_API void check_design_for_blacklisted_gids(const KHD_DESIGN &design);
 // After a commit; the flat chip database must exist.
 KHD_API bool fit_post_commit_design_check(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+// Some atom of the top partition's netlist (its children's included; black
+// boxes and boundary ports excepted) has no placement location.
+KHD_API bool check_unplaced_atoms_in_routed_snapshot(const KHD_DESIGN &design);
 // After the fitter rereads the settings and sets up its placement regions.
 KHD_API bool fit_post_reread_assignments_checks(const KHD_DESIGN &design);
 // After synthesis has uniquified the design, for the project's family.

@@ -57,3 +57,20 @@ KHD_API void khd_reread_global_asgns_from_ksf(HDB_NAMESPACE &name_space);
 // names) and every affected smart action.
 KHD_API void khd_reread_update_smart_action_digests(HDB_NAMESPACE &flat, KHD_SNAPSHOT snapshot,
                                                     const std::unordered_set<std::string> &affected);
+
+// Rereads the settings file's instance assignments into the loaded design
+// (the design of the empty name) for the executable (base name,
+// "korvane_fit") at the snapshot it compiles; top_ns is the top partition's
+// current name space. The re-readable settings-file instance assignments of
+// every partition that may change are deleted and made again from the file
+// (those that would land in a read-only partition are listed under message
+// 19078), the entity-bound constraint files are rebuilt, the regression dump
+// runs and the flat block gets fresh smart-action digests. True while INI
+// khd_reread_instance_assignments is off or when the constraint-file steps
+// succeed; false, with nothing changed, when an assignment names an entity
+// the design lacks and the flat block's option 193 asks for the strict check.
+KHD_API bool khd_reread_instance_asgns_from_ksf(const std::string &exe_name, KHD_SNAPSHOT snapshot,
+                                                HDB_NAMESPACE &top_ns);
+// Every assignment of the active revision in settings-file order, then the
+// defaults of variables the file does not set.
+KHD_API ACF_ASSIGNMENT_COLL khd_reread_all_settings_assignments();

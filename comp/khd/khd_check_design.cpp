@@ -94,6 +94,11 @@ const std::vector<SWITCHED_STEP> &syn_post_uniquify_switched_steps()
 const std::vector<KHD_CHECK_STEP> &fit_pre_commit_steps()
 {
     static const std::vector<KHD_CHECK_STEP> steps = {
+        {1, "check_snapshot_has_complete_routing",
+         [](KHD_CHECK_CONTEXT &c) {
+             KHD_DATABASE_UTILS::IMPL::check_snapshot_has_complete_routing(c.design, c.snapshot);
+             return true;
+         }},
         {2, "check_design_for_blacklisted_gids",
          [](KHD_CHECK_CONTEXT &c) {
              KHD_CHECK_DESIGN::check_design_for_blacklisted_gids(c.design);
@@ -104,7 +109,13 @@ const std::vector<KHD_CHECK_STEP> &fit_pre_commit_steps()
 }
 const std::vector<KHD_CHECK_STEP> &fit_post_commit_ignored_steps()
 {
-    static const std::vector<KHD_CHECK_STEP> steps = {};
+    static const std::vector<KHD_CHECK_STEP> steps = {
+        {1, "validate_split_route",
+         [](KHD_CHECK_CONTEXT &c) {
+             KHD_DATABASE_UTILS::IMPL::validate_split_route(c.design, c.snapshot);
+             return true;
+         }},
+    };
     return steps;
 }
 // The deciding post-commit check, behind "check_for_no_fxpi_reg_connections"

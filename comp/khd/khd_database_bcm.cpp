@@ -3,6 +3,7 @@
 // cut back into per-partition models at commit, released at unload.
 #include <map>
 #include <memory>
+#include <set>
 
 #include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
@@ -42,8 +43,10 @@ const DBCM_DEVICE *bundle_device(const DBCM_BUNDLE *bundle)
     return bundle != nullptr && bundle->get_chip() != nullptr ? bundle->get_chip()->get_device() : nullptr;
 }
 
-// Every atom of the netlist and of its black boxes' child netlists, by id.
-std::map<int32_t, const CDB_ATOM_NODE *> atoms_by_id(const CDB_ATOM_NETLIST &netlist)
+// Every atom of the netlist and of its black boxes' child netlists, by id;
+// the child netlists in `skipped` are not entered.
+std::map<int32_t, const CDB_ATOM_NODE *> atoms_by_id(const CDB_ATOM_NETLIST &netlist,
+                                                     const std::set<const CDB_ATOM_NETLIST *> &skipped = {})
 {
     std::map<int32_t, const CDB_ATOM_NODE *> atoms;
     std::vector<const CDB_ATOM_NETLIST *> pending{&netlist};
@@ -56,7 +59,8 @@ std::map<int32_t, const CDB_ATOM_NODE *> atoms_by_id(const CDB_ATOM_NETLIST &net
             if (atom == nullptr)
                 continue;
             atoms.emplace(atom->get_id(), atom);
-            if (const CDB_ATOM_BLACKBOX *bb = atom->as_blackbox(); bb && bb->get_child_netlist())
+            if (const CDB_ATOM_BLACKBOX *bb = atom->as_blackbox();
+                bb && bb->get_child_netlist() && skipped.count(bb->get_child_netlist()) == 0)
                 pending.push_back(bb->get_child_netlist());
         }
     }
@@ -408,12 +412,24 @@ void split_u2b2_port_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &partition, co
     }
 }
 
-void split_u2b2_loc_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &, const CDB_ATOM_NETLIST &netlist, KHD_SNAPSHOT)
+void split_u2b2_loc_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &partition, const CDB_ATOM_NETLIST &netlist,
+                        KHD_SNAPSHOT)
 {
     if (KHD_UNIT_TEST::unit_test())
         return;
+    // The netlists of loaded child partitions hang under this one's black
+    // boxes; their atoms go into the children's own maps. A parent's map that
+    // held them could not be read back: a partition's load translates only
+    // its own atoms' ids, and the children load after it.
+    std::set<const CDB_ATOM_NETLIST *> children;
+    for (KHD_PARTITION &child : partition.children())
+    {
+        const KHD_STATE *state = child.get_state(KHD_PARTITION::s_unspecified);
+        if (state != nullptr && state->has_netlist())
+            children.insert(&state->get_netlist());
+    }
     const U2B2_CFG_DB_MANAGER *cfg_db = U2B2_CFG_DB_MANAGER::get_instance();
-    for (const auto &[id, atom] : atoms_by_id(netlist))
+    for (const auto &[id, atom] : atoms_by_id(netlist, children))
     {
         const int type = atom->get_atom_type();
         if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT)

@@ -49,6 +49,13 @@ public:
     std::optional<KHD_SNAPSHOT> find_imported_snapshot(const KHD_PARTITION &partition, KHD_SNAPSHOT earliest,
                                                        bool imported_only) const;
 
+    // Routing checks around a commit (khd_database_route_check.cpp): before
+    // it, whether the flat routing of a placed or routed snapshot is
+    // complete; after it, whether the partitions' shares add up to the flat
+    // routing. Both end in an internal error when the routing is broken.
+    static void check_snapshot_has_complete_routing(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+    static void validate_split_route(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+
     // Per-partition model processing.
     using ATOM_ID_MAP = std::unordered_map<int32_t, int32_t>;
     bool process_models(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light);

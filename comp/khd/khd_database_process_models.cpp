@@ -4,6 +4,7 @@
 // for a normal load its block-configuration, port-map and routing models.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <oneapi/tbb/task_group.h>
 
@@ -248,9 +249,18 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
     CDB_CHIP_DB_ENTRY *chip_entry = flat.has_chip_db() ? flat.get_chip_db() : nullptr;
     if (!lock_fxpi_to_re_flow())
     {
+        std::vector<int32_t> stored_ids;
+        stored_ids.reserve(netlist.raw_nodes().size());
+        for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
+            if (atom != nullptr)
+                stored_ids.push_back(atom->get_id());
         netlist.reindex_ids([&remap](int32_t old_id, int32_t new_id) {
             remap.emplace(static_cast<unsigned>(old_id), static_cast<unsigned>(new_id));
         });
+        // An atom that keeps its id is renumbered onto itself: the stored
+        // maps keyed by atom id name it too, so the map must find it.
+        for (int32_t id : stored_ids)
+            remap.emplace(static_cast<unsigned>(id), static_cast<unsigned>(id));
     }
 
     if (partition.has_parent())

@@ -2,6 +2,7 @@
 // flat block, and the discovery of the partitions that the user's
 // assignments define.
 #include "khd_design.h"
+#include "khd_ksf_reread_sys.h"
 #include "khd_sdc_dir_model_utils_sys.h"
 
 #include <algorithm>
@@ -586,6 +587,13 @@ bool KHD_DESIGN_IMPL::open_flat_block(const std::string &snapshot_name, bool cre
         }
         path = model->get_path();
         path.set_model_name(std::string());
+        {
+            // Later stages compare these digests to tell which of their
+            // settings changed since the names model was made.
+            ACF_SCOPED_READ_LOCK lock(ACF_MANAGER::get_acf_manager());
+            model->get_namespace()->set_all_smart_action_digest(
+                ACF_SMART_ACTION_DIGEST(khd_reread_all_settings_assignments(), khd_reread_device_flag()));
+        }
         adopt_flat_names_model(model);
         result = true;
     }

@@ -10,7 +10,7 @@ void khd_reread_update_smart_action_digests(HDB_NAMESPACE &flat, KHD_SNAPSHOT sn
 {
     ACF_MANAGER *mgr = ACF_MANAGER::get_acf_manager();
     ACF_SCOPED_READ_LOCK lock(mgr);
-    const ACF_SMART_ACTION_DIGEST digest(mgr->get_assignment_coll(nullptr, true), khd_reread_device_flag());
+    const ACF_SMART_ACTION_DIGEST digest(khd_reread_all_settings_assignments(), khd_reread_device_flag());
     const std::string stage = khd_reread_stage_name(snapshot);
     if (!stage.empty() && affected.count(stage) == 0)
     {

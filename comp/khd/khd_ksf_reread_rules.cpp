@@ -151,7 +151,8 @@ bool khd_reread_target_is_in_readonly_namespace(const HDB_NAMESPACE &name_space,
         khd_print_debug(MSG_D_LEVEL_4, "Assume namespace is writeable. hpath not found:  %s", target.c_str());
         return false;
     }
-    const HDB_INSTANCE_NAME *lower_name = hdb_get_lower_equivalent_name(found);
+    const HDB_INSTANCE_NAME *lower_name =
+        assignment.is_owned_by_upper_partition() ? found : hdb_get_lower_equivalent_name(found);
     return lower_name->get_namespace() != nullptr && hdb_namespace_is_readonly(*lower_name->get_namespace());
 }
 

@@ -171,6 +171,83 @@ int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const 
     return TCL_OK;
 }
 
+// One line per partition of the design: its name, path, the snapshot its
+// state was loaded at and its atom count.
+Tcl_Obj *partition_lines(Tcl_Interp *interp, KHD_DESIGN &design)
+{
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    for (const KHD_PARTITION &partition : design.get_top_partition().tree())
+    {
+        const KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
+        const std::string line = partition.get_partition_name() + " (" + partition.get_hpath() + ") at " +
+                                 state->get_kdb_state()->get_path().get_snapshot() + ", " +
+                                 std::to_string(partition.get_netlist().size()) + " atoms";
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
+    }
+    return lines;
+}
+
+// ::korvane::stored_design_commit snapshot: writes the open project's design
+// into its database at the snapshot as stored_design_load does, loads it,
+// commits it at the next snapshot, unloads it and loads what was committed;
+// answers one line per partition of that last load. It replaces the tools'
+// design (the empty name) by the loaded one and drops it at the end. The snapshot must have
+// a next one that a fitter stage writes (synthesized to fastforward).
+int stored_design_commit_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::stored_design_commit snapshot\"");
+    KHD_ROOT &root = KHD_ROOT::get();
+    KDB_SERVICE *kdb = root.get_kdb_service();
+    if (kdb == nullptr)
+        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    const std::string snapshot_text = Tcl_GetString(objv[1]);
+    const std::optional<KHD_SNAPSHOT> snapshot =
+        snapshot_text.empty() ? std::nullopt : KHD_SNAPSHOT::parse_optional(snapshot_text);
+    if (!snapshot || *snapshot < KHD_SNAPSHOT::SYNTHESIZED || *snapshot > KHD_SNAPSHOT::FASTFORWARD)
+        return stcl_error_msg_impl(
+            interp, ("ERROR: \"" + snapshot_text + "\" is no snapshot a fitter stage follows.").c_str());
+    const KHD_SNAPSHOT next(static_cast<KHD_SNAPSHOT::ENUM>(snapshot->to_int() + 1));
+
+    kvfixtures::STORED_DESIGN layout;
+    layout.revision = root.get_revision_name();
+    layout.design = layout.revision;
+    layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
+    layout.atoms = 12;
+    layout.snapshots = {snapshot->c_str()};
+    if (!kvfixtures::write_stored_design(*kdb, layout))
+        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+
+    // The tools' design, under the empty name: the commit's routing split
+    // works on that one.
+    const std::string name;
+    if (root.has_design(name))
+        root.destroy_design(name);
+    KHD_DESIGN *design = root.create_design(name);
+    KHD_DATABASE_UTILS &db = design->get_db_utils();
+    const char *failure = nullptr;
+    if (!db.load_design(*snapshot, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {}))
+        failure = "ERROR: The stored design could not be loaded.";
+    else
+    {
+        db.set_current_snapshot(next, false, false);
+        if (!db.commit_design(false))
+            failure = "ERROR: The design could not be committed.";
+        db.unload_design();
+        if (failure == nullptr && !db.load_design(next, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {}))
+            failure = "ERROR: The committed design could not be loaded.";
+    }
+    if (failure != nullptr)
+    {
+        root.destroy_design(name);
+        return stcl_error_msg_impl(interp, failure);
+    }
+    Tcl_Obj *lines = partition_lines(interp, *design);
+    root.destroy_design(name);
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
 // ::korvane::fitter_placement: "<atom> <site>" for every placed atom of the
 // fitter's netlist, by atom.
 int fitter_placement_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
@@ -271,6 +348,7 @@ int stored_snapshots_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
 }
 
 const STCL_CALLBACK k_commands[] = {
+    {nullptr, "stored_design_commit", stored_design_commit_cmd},
     {nullptr, "fitter_setup", fitter_setup_cmd},
     {nullptr, "stored_snapshots", stored_snapshots_cmd},
     {nullptr, "fitter_placement", fitter_placement_cmd},

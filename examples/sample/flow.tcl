@@ -1,7 +1,8 @@
 # Flow script of the sample project: loads the platform package and the
 # libraries, requires the fitter package, opens the sample project (a copy in a temporary folder, so
 # that its database stays out of the sources), builds its design, shows the
-# partition tree and what was posted, and closes the project.
+# partition tree and what was posted, loads a stored design, commits one at
+# the next snapshot and loads it back, and closes the project.
 if {![info exists env(KORVANE_LIB_DIR)]} {
     puts stderr "flow.tcl: set KORVANE_LIB_DIR to the folder of the built libraries"
     exit 2
@@ -53,6 +54,10 @@ if {[catch {
     }
     puts "Stored design loaded at snapshot final:"
     foreach line [::korvane::stored_design_load final] {
+        puts "  $line"
+    }
+    puts "Stored design loaded at snapshot placed, committed at routed, unloaded and loaded at routed:"
+    foreach line [::korvane::stored_design_commit placed] {
         puts "  $line"
     }
     ::korvane::project_close

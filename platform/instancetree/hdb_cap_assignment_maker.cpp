@@ -17,6 +17,10 @@ HDB_MODEL *HDB_CAP_ASSIGNMENT_MAKER::create_hdb_from_acf(const KDB_VLNV &vlnv, c
     HDB_INSTANCE_NAME *design_root = ns->get_design_root();
     for (const ACF_ASSIGNMENT *assignment : acf.get_instance_assignment_coll())
     {
+        // An entity's assignment names a path below each instance of the
+        // entity, not below the design root.
+        if (!assignment->get_entity_name().empty())
+            continue;
         HDB_INSTANCE_NAME *iname =
             ns->create_instance_name_from_path(assignment->get_target(), design_root, true);
         if (iname == nullptr)

@@ -197,9 +197,54 @@ HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_in_descendants(const std::string &hpa
     auto same = [&](const std::string &a, const std::string &b) {
         return ignore_case ? equals_ignore_case(a, b) : a == b;
     };
-    if (same(get_short_hpath(), hpath))
+    const std::string own = get_short_hpath();
+    if (same(own, hpath))
     {
         return const_cast<HDB_INSTANCE_NAME *>(this);
+    }
+    // Level by level first: the same first match in pre-order as the full
+    // walk, without spelling every descendant's path.
+    if (m_namespace == nullptr || !m_namespace->walks_children_first())
+    {
+        const bool prefixed = own.empty() || (hpath.size() > own.size() && hpath[own.size()] == '|' &&
+                                              same(hpath.substr(0, own.size()), own));
+        if (prefixed)
+        {
+            std::vector<std::string> levels;
+            size_t start = own.empty() ? 0 : own.size() + 1;
+            while (true)
+            {
+                const size_t bar = hpath.find('|', start);
+                levels.push_back(hpath.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+                if (bar == std::string::npos)
+                    break;
+                start = bar + 1;
+            }
+            // Depth-first with backtracking over same-named siblings.
+            struct FRAME
+            {
+                const HDB_INSTANCE_NAME *at;
+                size_t next_child;
+            };
+            std::vector<FRAME> stack{{this, 0}};
+            while (!stack.empty())
+            {
+                FRAME &f = stack.back();
+                const size_t depth = stack.size() - 1;
+                if (depth == levels.size())
+                    return const_cast<HDB_INSTANCE_NAME *>(f.at);
+                if (f.next_child >= f.at->m_children.size())
+                {
+                    stack.pop_back();
+                    continue;
+                }
+                HDB_INSTANCE_NAME *child = f.at->m_children[f.next_child++];
+                if (scope == HDB_SCOPE_NAMESPACE && child->m_namespace != m_namespace)
+                    continue;
+                if (same(child->m_name, levels[depth]))
+                    stack.push_back({child, 0});
+            }
+        }
     }
     for (HDB_INSTANCE_NAME *i : get_descendants(scope))
     {
@@ -413,6 +458,7 @@ HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 //   complete <ns index>                            (completed name spaces only)
 //   chip <device name, "~" for none>               (chips of the top name space)
 //   opt <i|n><index> <id> <kind> <origin> <name> <value>
+//   digest <ns index> <smart-action name> <digest>
 //   end
 namespace
 {
@@ -506,6 +552,9 @@ bool HDB_MODEL::write_bytes(std::string &out) const
         if (ns->complete_successfully())
             os << "complete " << ns_index[ns] << "\n";
     }
+    for (const HDB_NAMESPACE *ns : order)
+        for (const auto &[name, digest] : ns->get_smart_action_digests())
+            os << "digest " << ns_index[ns] << ' ' << esc(name) << ' ' << esc(digest) << "\n";
     // Chips of the top name space, each with its device name ("~" for none).
     for (const auto &chip : m_namespace->m_chips)
         os << "chip " << (chip->get_device() ? esc(chip->get_device()->get_name()) : std::string("~")) << "\n";
@@ -648,6 +697,17 @@ bool HDB_MODEL::read_bytes(const std::string &in)
                 top->m_chips.push_back(std::make_unique<HDB_CHIP>());
             else
                 top->create_chip(name);
+        }
+        else if (key == "digest")
+        {
+            int ni;
+            std::string rawname, rawdigest, name, digest;
+            if (!(ls >> ni >> rawname >> rawdigest) || ni < 0 || ni >= static_cast<int>(nss.size()) ||
+                !unesc(rawname, name) || !unesc(rawdigest, digest))
+            {
+                return false;
+            }
+            nss[static_cast<size_t>(ni)]->set_smart_action_digest(name, digest);
         }
         else if (key == "complete")
         {

@@ -42,6 +42,7 @@ enum ACF_ENUM_VALUE_ENUM : int;
 class HDB_MODEL_LINKER;
 class HDB_OPTION;
 class HDB_SOURCE_COMPONENT;
+class ACF_SMART_ACTION_DIGEST;
 
 enum HDB_HPATH_FORMAT_TYPE : int
 {
@@ -128,8 +129,30 @@ public:
     bool is_parameter() const { return m_parameter; }
     void set_parameter(bool on) { m_parameter = on; }
 
+    // Flag 12: a settings reread leaves the assignment alone.
+    enum : int
+    {
+        FLAG_KEPT_BY_REREAD = 12,
+    };
+    // The settings variable (also the option id of an option's assignment
+    // when set through set_variable).
+    int get_type() const { return m_variable; }
+    void set_variable(int variable) { m_variable = variable; }
+    // The "-from" instance path; empty for none.
+    const std::string &get_source_str() const { return m_source; }
+    void set_source(std::string source) { m_source = std::move(source); }
+    // The entity an entity-bound assignment was made for; empty for none.
+    const std::string &get_entity_str() const { return m_entity; }
+    void set_entity(std::string entity) { m_entity = std::move(entity); }
+    // Whether a name space above the one holding the assignment owns it
+    // (the name space argument is the suite's); false unless set.
+    bool is_owned_by_upper_partition(const HDB_NAMESPACE * = nullptr) const { return m_owned_by_upper; }
+    void set_owned_by_upper_partition(bool on) { m_owned_by_upper = on; }
+
 private:
     friend class HDB_SECTION;
+    std::string m_entity;
+    bool m_owned_by_upper = false;
     bool m_parameter = false;
     HDB_ASSIGNMENT_ORIGIN m_origin;
     std::string m_target;
@@ -474,8 +497,13 @@ public:
     // A library primitive rather than a design entity of the user's.
     bool is_primitive() const { return m_primitive; }
     void set_primitive(bool on) { m_primitive = on; }
+    // Whether the entity's name compares with its letter case (true unless
+    // set: the design language decides).
+    bool get_is_case_sensitive() const { return m_case_sensitive; }
+    void set_is_case_sensitive(bool on) { m_case_sensitive = on; }
 
 private:
+    bool m_case_sensitive = true;
     std::string m_name;
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
     bool m_primitive = false;
@@ -651,6 +679,14 @@ public:
         return it == m_smart_action_digests.end() ? std::string() : it->second;
     }
     const std::map<std::string, std::string> &get_smart_action_digests() const { return m_smart_action_digests; }
+    // Records the digest of every smart-action name the digest's
+    // assignments list (instancetree_reread.cpp). The stored names model
+    // keeps the digests of every name space.
+    void set_all_smart_action_digest(const ACF_SMART_ACTION_DIGEST &digest);
+    // The instances below the root (child name spaces included, the root
+    // first) whose source component is the entity: those whose component
+    // name matches exactly, then those that match only without regard to case.
+    std::vector<HDB_INSTANCE_NAME *> get_entity_instances(const std::string &entity) const;
     std::vector<const HDB_SOURCE_FILE *> get_source_file_records() const;
 
     // Design entities, in the order made.
@@ -803,8 +839,11 @@ public:
     bool write_bytes(std::string &out) const override;
     bool read_bytes(const std::string &in) override;
 
-    HDB_NAMESPACE *get_namespace() { return m_namespace.get(); }
-    const HDB_NAMESPACE *get_namespace() const { return m_namespace.get(); }
+    HDB_NAMESPACE *get_namespace() { return m_namespace ? m_namespace.get() : m_borrowed; }
+    const HDB_NAMESPACE *get_namespace() const { return m_namespace ? m_namespace.get() : m_borrowed; }
+    // A model over a name space another model's tree owns (a partition's
+    // child name space in a linked tree); it is neither freed nor stored here.
+    void borrow_namespace(HDB_NAMESPACE *ns) { m_borrowed = ns; }
     void set_namespace(std::unique_ptr<HDB_NAMESPACE> ns)
     {
         m_namespace = std::move(ns);
@@ -824,6 +863,7 @@ private:
             m_namespace->set_kdb_model(this);
     }
     std::unique_ptr<HDB_NAMESPACE> m_namespace;
+    HDB_NAMESPACE *m_borrowed = nullptr;
 };
 
 class HDB_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<HDB_MODEL>
@@ -835,3 +875,25 @@ class HDB_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<HDB_MODEL>
 // instance is already its own lower equivalent; null stays null.
 HDB_INSTANCE_NAME *hdb_get_lower_equivalent_name(HDB_INSTANCE_NAME *instance);
 const HDB_INSTANCE_NAME *hdb_get_lower_equivalent_name(const HDB_INSTANCE_NAME *instance);
+
+// Walks a full short path level by level from root's tree; an instance that
+// the linker links to another name space's root continues there. Answers the
+// instance of the longest prefix found (root when none) and sets rest to the
+// levels below it ("" when the whole path was found).
+HDB_INSTANCE_NAME *hdb_walk_path(HDB_INSTANCE_NAME *root, const std::string &hpath, const HDB_MODEL_LINKER *linker,
+                                 std::string &rest);
+
+// A short hierarchy path split into its levels ("top|a|b": three levels).
+class HDB_HPATH
+{
+public:
+    explicit HDB_HPATH(const std::string &hpath);
+    int get_levels() const { return static_cast<int>(m_levels.size()); }
+    // The name of level i (0 the first).
+    const std::string &get_level(int i) const { return m_levels.at(static_cast<size_t>(i)); }
+    // The first count levels joined by "|" ("" for 0 or less).
+    std::string get_string_to_level(int count) const;
+
+private:
+    std::vector<std::string> m_levels;
+};

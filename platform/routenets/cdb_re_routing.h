@@ -58,6 +58,20 @@ struct CDB_RE_PORT_INFO
     bool is_input_atom_port() const { return port_type >= 0 && port_type < DB_INPUT_PORT_TYPE_COUNT; }
 };
 
+// Which elements a text dump of a routing leaves out: those whose id, bit 31
+// cleared, is in the set (the cross-partition stubs of a split check).
+class CDB_RE_ROUTING_FXPI_SKIP
+{
+public:
+    CDB_RE_ROUTING_FXPI_SKIP() = default;
+    explicit CDB_RE_ROUTING_FXPI_SKIP(std::unordered_set<uint32_t> node_ids) : m_node_ids(std::move(node_ids)) {}
+    bool skips(uint32_t id_word) const { return m_node_ids.count(id_word & 0x7fffffffu) != 0; }
+    size_t size() const { return m_node_ids.size(); }
+
+private:
+    std::unordered_set<uint32_t> m_node_ids;
+};
+
 // A chip's routing: trees whose node values are route elements (gid with
 // bit 31 set) or indexes into the port table.
 class CDB_RE_ROUTING
@@ -166,6 +180,21 @@ public:
 
     // The routing's own critical section, made with it.
     std::mutex &get_mutex() const { return *m_mutex; }
+
+    // ---- element records in storage order (cdb_re_routing_check.cpp)
+    // Slots, free ones (removed elements) included.
+    int get_element_count() const { return m_tree.size(); }
+    bool is_free_element(int element) const { return !m_tree.is_live(element); }
+    // The element that drives this one: its nearest live ancestor, so that a
+    // link through removed elements still finds it; -1 for a net's root and
+    // for a free or unknown slot.
+    int get_driver(int element) const;
+    // The port-table entry of an element that stands for an output port of
+    // an atom; null for route elements, input ports and free slots.
+    const CDB_RE_PORT_INFO *get_output_port(int element) const;
+    // The text dump above, leaving out the elements the descriptor names
+    // (their subtrees are kept).
+    void debug_dump(std::ostream &os, const CDB_RE_ROUTING_FXPI_SKIP &skip) const;
 
 private:
     struct TERM_KEY

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <shared_mutex>
+#include <tuple>
 
 #include "noticeboard/noticeboard.h"
 #include "partnames/partnames.h"
@@ -50,6 +51,7 @@ const VARIABLE_INFO k_variables[] = {
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(339), "RAPID_DESIGN_EXPLORATION", nullptr},
     // An atom's or pin's placement site (instance assignment).
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(2101), "LOCATION", nullptr},
+    {ACF_VARIABLE_TYPE_MAX_IGNORED_ASGN_MSG, "MAX_IGNORED_ASGN_MSG", "100"},
 };
 
 const VARIABLE_INFO *find_variable(ACF_VARIABLE_TYPE_ENUM type)
@@ -103,6 +105,8 @@ struct PARSED
     int line;
     std::string entity;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> arguments;
+    std::string source;  // "-from"
+    std::string command; // the line as the file has it
 };
 
 bool known_argument(int id)
@@ -187,7 +191,17 @@ bool parse_line(const std::vector<TOKEN> &tokens, int line_no, PARSED &out, std:
     {
         const std::string &t = tokens[i].text;
         // A quoted "-to" is a value, not an option.
-        if (!tokens[i].quoted && (t == "-name" || t == "-to"))
+        if (!tokens[i].quoted && t == "-from")
+        {
+            if (!instance || !out.source.empty() || i + 1 >= tokens.size() || tokens[i + 1].text.empty())
+            {
+                error = !instance ? "-from is only allowed in set_instance_assignment"
+                                  : !out.source.empty() ? "option -from given twice" : "option -from needs a value";
+                return false;
+            }
+            out.source = tokens[++i].text;
+        }
+        else if (!tokens[i].quoted && (t == "-name" || t == "-to"))
         {
             bool &seen = t == "-name" ? have_name : have_target;
             if (seen)
@@ -616,6 +630,29 @@ void ACF_REVISION_MANAGER::get_all_assignments(bool, ACF_ASSIGNMENT_COLL &out) c
                      [](const ACF_ASSIGNMENT *x, const ACF_ASSIGNMENT *y) { return x->m_seq < y->m_seq; });
 }
 
+bool ACF_ASSIGNMENT::test_trait_of(int trait) const
+{
+    return acf_test_variable_trait_of(m_type, trait);
+}
+
+std::string ACF_ASSIGNMENT::get_variable_tcl_set_command() const
+{
+    std::string line = acf_settings_line(acf_get_variable_user_name(m_type), m_value, m_target);
+    if (!m_source.empty())
+        line += " -from " + quoted(m_source);
+    if (!m_entity.empty())
+        line += " -entity " + quoted(m_entity);
+    return line;
+}
+
+bool ACF_ASSIGNMENT::get_variable_original_tcl_command_from_file(std::string &command) const
+{
+    if (m_command.empty())
+        return false;
+    command = m_command;
+    return true;
+}
+
 const char *ACF_ASSIGNMENT::get_argument(ACF_ARGUMENT_TYPE_ENUM arg) const
 {
     auto it = m_arguments.find(arg);
@@ -769,33 +806,45 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
         {
             continue;
         }
+        p.command = line.substr(first);
+        p.command.erase(p.command.find_last_not_of(" \t") + 1);
         parsed.push_back(std::move(p));
     }
 
     d.globals.clear();
     d.instances.clear();
     d.next_seq = 1;
+    // Where each (variable, target, source) went, so that large files read in
+    // one pass.
+    std::map<std::tuple<int, std::string, std::string>, size_t> placed;
     for (PARSED &p : parsed)
     {
         auto &list = p.target.empty() ? d.globals : d.instances;
-        auto it = std::find_if(list.begin(), list.end(),
-                               [&](const auto &a) { return a->get_type() == p.type && a->get_target() == p.target; });
+        auto key = std::make_tuple(static_cast<int>(p.type), p.target, p.source);
+        auto found = placed.find(key);
         // A list variable keeps every line.
-        if (it != list.end() && !acf_is_list_variable(p.type))
+        if (found != placed.end() && !acf_is_list_variable(p.type))
         {
             // A later line replaces the value and keeps the first line's place.
+            auto it = list.begin() + static_cast<std::ptrdiff_t>(found->second);
             const uint64_t seq = (*it)->m_seq;
             *it = std::make_unique<ACF_ASSIGNMENT>(p.type, p.value, p.target, false, p.line);
             (*it)->m_seq = seq;
             (*it)->m_entity = p.entity;
             (*it)->m_arguments = p.arguments;
+            (*it)->m_source = p.source;
+            (*it)->m_command = p.command;
         }
         else
         {
+            if (found == placed.end())
+                placed.emplace(std::move(key), list.size());
             list.push_back(std::make_unique<ACF_ASSIGNMENT>(p.type, p.value, p.target, false, p.line));
             list.back()->m_seq = d.next_seq++;
             list.back()->m_entity = p.entity;
             list.back()->m_arguments = p.arguments;
+            list.back()->m_source = p.source;
+            list.back()->m_command = p.command;
         }
     }
     d.open = true;
@@ -941,7 +990,11 @@ const ACF_ASSIGNMENT *ACF_REVISION_MANAGER::get_global_assignment_ptr(const ACF_
 {
     if (params.get_variables().empty())
     {
-        return nullptr;
+        // A variable asked for by its name.
+        const ACF_VARIABLE_TYPE_ENUM by_name = params.get_variable_string().empty()
+                                                   ? ACF_VARIABLE_TYPE_INVALID
+                                                   : acf_string_to_variable_type(params.get_variable_string());
+        return by_name == ACF_VARIABLE_TYPE_INVALID ? nullptr : get_global_assignment(by_name);
     }
     return get_global_assignment(params.get_variables().front());
 }

@@ -7,6 +7,8 @@
 //   # a comment (blank lines are ignored too)
 //   set_global_assignment -name <VARIABLE> <value>
 //   set_instance_assignment -name <VARIABLE> -to <target> <value>
+// An instance assignment may also name "-from <source>" (a later line
+// replaces an earlier one only with the same variable, target and source).
 // <VARIABLE> is a variable's name (FAMILY, KDB_PATH, ...; any letter case) or
 // its decimal id (1818). A token with blanks, or an empty one, is written in
 // double quotes, and so is a value that reads like an option ("-to"); inside
@@ -53,6 +55,9 @@ enum ACF_VARIABLE_TYPE_ENUM : int
     ACF_VARIABLE_TYPE_PR_CORE_REGION_MODE = 1182, // default "Off"
     ACF_VARIABLE_TYPE_DESIGN_FILE = 2050,         // source files of file type 47
     ACF_VARIABLE_TYPE_IP_FILE = 2051,             // source files of file type 191
+    // How many read-only-partition assignments a settings reread lists
+    // before it only counts them (default 100; 0 or less: none are listed).
+    ACF_VARIABLE_TYPE_MAX_IGNORED_ASGN_MSG = 2417,
 };
 
 // "FAMILY" for a named variable, the decimal id for any other.
@@ -112,10 +117,22 @@ public:
     const char *get_argument(ACF_ARGUMENT_TYPE_ENUM arg) const;
     bool has_argument(ACF_ARGUMENT_TYPE_ENUM arg) const { return get_argument(arg) != nullptr; }
     const std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> &get_arguments() const { return m_arguments; }
+    // The "-from" of an instance assignment; empty when it names none.
+    const std::string &get_source() const { return m_source; }
+    // Whether the assignment's variable has the trait.
+    bool test_trait_of(int trait) const;
+    // The assignment as a settings-file command ("set_instance_assignment
+    // -name ... -to ... value -from ... -entity ...").
+    std::string get_variable_tcl_set_command() const;
+    // The line the settings file holds for the assignment (leading and
+    // trailing blanks dropped); false for one not read from the file.
+    bool get_variable_original_tcl_command_from_file(std::string &command) const;
 
 private:
     friend class ACF_REVISION_MANAGER;
     friend class ACF_MANAGER;
+    std::string m_source;
+    std::string m_command;
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> m_arguments;
     uint64_t m_seq = 0; // place in file order
     ACF_VARIABLE_TYPE_ENUM m_type;
@@ -187,6 +204,8 @@ public:
     void set_command_line_family_override(const std::string &family);
     std::string get_command_line_family_override() const;
 
+    // (get_global_assignment_ptr also finds a variable by its name alone, set
+    // with set_variable_string.)
     // Global assignments that the parameters name (all without parameters), in
     // settings-file order; with defaults, a named variable that has no
     // assignment but has a default adds its default assignment.
@@ -377,6 +396,9 @@ const char *acf_get_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_ENUM type
 // form when device_form is true. Tests and tools describing their own
 // variables call it; the answer above stays valid until the next call.
 void acf_set_variable_cmp_smart_action_string(ACF_VARIABLE_TYPE_ENUM type, const char *text, bool device_form = false);
+// The names a smart-action string lists, blanks trimmed, in upper case and in
+// the string's order; empty for null.
+std::vector<std::string> acf_split_smart_action_names(const char *actions);
 // Gives (on) or takes away a variable trait beyond the built-in ones.
 void acf_set_variable_trait(ACF_VARIABLE_TYPE_ENUM type, int trait, bool on);
 
@@ -391,6 +413,9 @@ public:
     ACF_SMART_ACTION_DIGEST(const ACF_ASSIGNMENT_COLL &assignments, bool device_flag);
     // 16 hex digits; the digest of no assignment for a name nothing lists.
     std::string get_digest(const std::string &smart_action) const;
+    // Every smart-action name that the assignments' variables list, in upper
+    // case, sorted.
+    std::vector<std::string> get_smart_action_names() const;
 
 private:
     std::vector<const ACF_ASSIGNMENT *> m_assignments;

@@ -1,5 +1,6 @@
 #include "settingsbook/settingsbook.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -131,4 +132,39 @@ std::string ACF_SMART_ACTION_DIGEST::get_digest(const std::string &smart_action)
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;
+}
+
+std::vector<std::string> acf_split_smart_action_names(const char *actions)
+{
+    std::vector<std::string> names;
+    if (actions == nullptr)
+        return names;
+    const std::string text(actions);
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string element = text.substr(start, end - start);
+        element.erase(0, element.find_first_not_of(" \t"));
+        element.erase(element.find_last_not_of(" \t") + 1);
+        for (char &c : element)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!element.empty())
+            names.push_back(element);
+        start = end + 1;
+    }
+    return names;
+}
+
+std::vector<std::string> ACF_SMART_ACTION_DIGEST::get_smart_action_names() const
+{
+    std::set<std::string> names;
+    for (const ACF_ASSIGNMENT *a : m_assignments)
+        if (a != nullptr)
+            for (std::string &n :
+                 acf_split_smart_action_names(acf_get_variable_cmp_smart_action_string(a->get_type(), m_device_flag)))
+                names.insert(std::move(n));
+    return std::vector<std::string>(names.begin(), names.end());
 }

@@ -7,9 +7,14 @@
 #include "khd_database_load_fixture.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
+#include "khd_utils_sys.h"
+#include "areamanager/areamanager.h"
+#include "instancetree/instancetree.h"
+#include "kpr_interface.h"
 #include "ioplacement/ioplacement.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
+#include "switchreader/switchreader.h"
 
 namespace
 {
@@ -99,5 +104,184 @@ TEST(KhdDatabaseCommit, TemporaryModelsAreDeletedFromTheStore)
     f.design->get_top_partition().get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(temp);
     ASSERT_TRUE(f.db().commit_design(false));
     EXPECT_FALSE(f.kdb().model_exists(scratch));
+}
+} // namespace
+
+namespace
+{
+KDB_BASIC_STATE &stored_state(KHD_PARTITION &partition)
+{
+    return static_cast<KDB_BASIC_STATE &>(*partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());
+}
+
+KHD_PARTITION &partition_named(KHD_DESIGN &design, const std::string &block)
+{
+    for (KHD_PARTITION &partition : design.get_top_partition().tree())
+        if (partition.get_vlnv().get_name() == block)
+            return partition;
+    ADD_FAILURE() << block;
+    return design.get_top_partition();
+}
+
+// A partition imported read-only whose stored state has no port map is
+// written once, with the port map cut for it, and is read-only afterwards;
+// the next commit leaves it alone.
+TEST(KhdDatabaseCommit, ImportedReadOnlyPartitionWithoutPortMapIsRewrittenOnce)
+{
+    kvfixtures::STORED_DESIGN layout = three_partitions();
+    layout.snapshots = {"placed"};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+    KHD_PARTITION &part = partition_named(*f.design, "part_1");
+    KDB_BASIC_STATE &state = stored_state(part);
+    ASSERT_TRUE(KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(*part.get_state(KHD_PARTITION::s_unspecified)));
+    state.set_imported(true);
+    KDB_PATH port_map = state.get_path();
+    port_map.set_model_name("u2b2_mapping");
+    ASSERT_TRUE(f.kdb().delete_model(port_map));
+    for (KDB_MODEL *model : state.get_models())
+        if (model->get_name() == "u2b2_mapping")
+        {
+            ASSERT_TRUE(state.clear_models_by_filter("u2b2_mapping"));
+            delete model;
+            break;
+        }
+
+    int saves = kdb_get_state_save_count();
+    ASSERT_TRUE(f.db().commit_design(false));
+    // The partition and the flat block.
+    EXPECT_EQ(kdb_get_state_save_count() - saves, 2);
+    EXPECT_TRUE(f.kdb().model_exists(port_map));
+    EXPECT_TRUE(KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(*part.get_state(KHD_PARTITION::s_unspecified)));
+
+    saves = kdb_get_state_save_count();
+    ASSERT_TRUE(f.db().commit_design(false));
+    EXPECT_EQ(kdb_get_state_save_count() - saves, 1);
+}
+
+// The copy of the flat names as "base_assignments" goes only to the top
+// partition of a design with a reconfigurable partition, and only for
+// snapshots after synthesized.
+TEST(KhdDatabaseCommit, BaseAssignmentsOnlyForTheTopOfAReconfigurableDesignAfterSynthesis)
+{
+    struct CASE
+    {
+        bool reconfigurable;
+        KHD_SNAPSHOT::ENUM next;
+        bool written;
+    };
+    for (const CASE &c : {CASE{true, KHD_SNAPSHOT::PLACED, true}, CASE{true, KHD_SNAPSHOT::SYNTHESIZED, false},
+                          CASE{false, KHD_SNAPSHOT::PLACED, false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.reconfigurable << " " << KHD_SNAPSHOT(c.next).to_string());
+        KHD_STORED_DESIGN_FIXTURE f(three_partitions());
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+        if (c.reconfigurable)
+        {
+            HDB_INSTANCE_NAME &instance = *partition_named(*f.design, "part_1").get_instance_name();
+            instance.set_bool_option(1821, true);
+            // A reconfigurable partition has its place region.
+            instance.set_string_option(1632, "region_1");
+        }
+        f.db().set_current_snapshot(c.next, false, false);
+        // Committing synthesized again writes the partitions only when they
+        // are writeable.
+        for (KHD_PARTITION &partition : f.design->get_top_partition().tree())
+            KHD_UTILS::set_read_only_status(stored_state(partition), false);
+        ASSERT_TRUE(f.db().commit_design(false));
+        for (const std::string &block : {std::string("root_partition"), std::string("part_1")})
+        {
+            KDB_PATH copy = stored_state(partition_named(*f.design, block)).get_path();
+            copy.set_model_name("base_assignments");
+            EXPECT_EQ(f.kdb().model_exists(copy), c.written && block == "root_partition") << block;
+        }
+    }
+}
+
+// Some model library moving a committed state's predecessor while its
+// children are written breaks the chain of snapshots: an internal error,
+// unless the check is switched off.
+class PREDECESSOR_MOVER : public FPP_PLACEMENT_STATE_MODEL
+{
+public:
+    explicit PREDECESSOR_MOVER(KDB_BASIC_STATE &victim) : m_victim(victim) {}
+    bool write_bytes(std::string &out) const override
+    {
+        KDB_PATH moved = m_victim.get_predecessor();
+        moved.set_iteration("9");
+        m_victim.set_predecessor(moved);
+        return FPP_PLACEMENT_STATE_MODEL::write_bytes(out);
+    }
+
+private:
+    KDB_BASIC_STATE &m_victim;
+};
+
+TEST(KhdDatabaseCommit, APredecessorChangedDuringTheCommitIsAnInternalError)
+{
+    for (bool check : {true, false})
+    {
+        KHD_STORED_DESIGN_FIXTURE f(three_partitions());
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+        f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+        KDB_BASIC_STATE &top = stored_state(f.design->get_top_partition());
+        const std::string before = top.get_predecessor().to_string();
+        auto *mover = new PREDECESSOR_MOVER(top);
+        KDB_PATH path = stored_state(partition_named(*f.design, "part_2")).get_path();
+        path.set_model_name("mover");
+        mover->set_path(path);
+        stored_state(partition_named(*f.design, "part_2")).put_model(mover);
+        KDB_PATH after_path = top.get_predecessor();
+        after_path.set_iteration("9");
+        if (check)
+        {
+            EXPECT_EQ(kvtest::internal_error_of([&] { f.db().commit_design(false); }).expression,
+                      "Check kdb state is changed from " + before + " to " + after_path.to_string() + " ");
+        }
+        else
+        {
+            cfg_set_value("check_kdb_state_is_unchanged", "off");
+            EXPECT_TRUE(f.db().commit_design(false));
+            cfg_clear_value("check_kdb_state_is_unchanged");
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+// The splitter data of a reconfigurable design is built by the first commit
+// when the family asks for it and the region manager has a root region;
+// later commits keep it. Other families never build it.
+TEST(KhdDatabaseCommit, SplitterDataIsBuiltOnceForAReconfigurableDesignOfAFamilyThatNeedsIt)
+{
+    struct CASE
+    {
+        const char *family;
+        const char *part;
+    };
+    for (const CASE &c : {CASE{"Pellish", "PLH040F1152C1"}, CASE{"Drovenal", "AUTO"}})
+    {
+        const std::string family = c.family;
+        SCOPED_TRACE(family);
+        kvfixtures::STORED_DESIGN layout = three_partitions();
+        layout.family = family;
+        layout.device = c.part;
+        layout.snapshots = {"placed"};
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+        HDB_INSTANCE_NAME &instance = *partition_named(*f.design, "part_1").get_instance_name();
+        instance.set_bool_option(1821, true);
+        instance.set_string_option(1632, "region_1");
+        ASSERT_TRUE(LREGION::MANAGER::is_initialized());
+        ASSERT_NE(LREGION::MANAGER::get().get_root_region_id(), -1);
+
+        f.db().set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+        ASSERT_TRUE(f.db().commit_design(false));
+        const KPR::SPLITTER_DATA *built = f.design->get_pr_interface().get_splitter_data();
+        EXPECT_EQ(built != nullptr, family == "Pellish");
+        ASSERT_TRUE(f.db().commit_design(false));
+        EXPECT_EQ(f.design->get_pr_interface().get_splitter_data(), built);
+    }
 }
 } // namespace

@@ -1,0 +1,133 @@
+// The instance-assignment reread of a loaded design: 20 partitions holding
+// 50,000 settings-file instance assignments between them. Times the reread
+// (every assignment deleted and made again, digests updated) against
+// building a names model from the same settings (create_hdb_from_acf).
+//
+//   khd_ksf_reread_bench [rounds]
+// Prints both times and their ratio.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "eventhooks/eventhooks.h"
+#include "instancetree/hdb_cap_assignment_maker.h"
+#include "instancetree/instancetree.h"
+#include "khd_design_sys.h"
+#include "khd_enum_sys.h"
+#include "khd_ksf_reread_sys.h"
+#include "khd_partition_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "kvproject.h"
+#include "modelstore/modelstore.h"
+#include "noticeboard/noticeboard.h"
+#include "settingsbook/settingsbook.h"
+
+namespace
+{
+using CLOCK = std::chrono::steady_clock;
+
+double seconds_since(CLOCK::time_point start)
+{
+    return std::chrono::duration<double>(CLOCK::now() - start).count();
+}
+
+KDB_BASIC_STATE &state_of(KHD_PARTITION &partition)
+{
+    return dynamic_cast<KDB_BASIC_STATE &>(*partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    constexpr int PARTITIONS = 20;
+    constexpr int ASSIGNMENTS = 50000;
+    constexpr int PER_PARTITION = ASSIGNMENTS / PARTITIONS;
+    const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(9301);
+    msg_set_echo(false);
+    acf_set_variable_cmp_smart_action_string(variable, "fit_place");
+
+    std::string ksf = "set_global_assignment -name FAMILY Drovenal\n";
+    for (int p = 0; p < PARTITIONS; ++p)
+        ksf += "set_instance_assignment -name PARTITION p" + std::to_string(p) + " -to top|p" + std::to_string(p) + "\n";
+    for (int p = 0; p < PARTITIONS; ++p)
+        for (int i = 0; i < PER_PARTITION; ++i)
+            ksf += "set_instance_assignment -name 9301 -to top|p" + std::to_string(p) + "|n" + std::to_string(i) +
+                   " v" + std::to_string(i) + "\n";
+    kvtest::PROJECT_DIR dir("top");
+    dir.write_ksf_text(ksf);
+    if (ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()) != ACF_MANAGER::LEGAL)
+    {
+        std::fprintf(stderr, "cannot open the project\n");
+        return 1;
+    }
+    ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
+    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+    if (!design->open_flat_block("", true) || !design->discover_partitions(design->get_flat_state().get_hdb()))
+    {
+        std::fprintf(stderr, "cannot build the design\n");
+        return 1;
+    }
+
+    // The partitions' name spaces as one linked tree: the top partition's
+    // model owns it, each child partition's model borrows its own part.
+    auto top_model = std::make_unique<HDB_MODEL>(HDB_NAMESPACE::create("root", "top"));
+    HDB_NAMESPACE &top_ns = *top_model->get_namespace();
+    HDB_INSTANCE_NAME *design_root = top_ns.get_design_root();
+    for (KHD_PARTITION &partition : design->get_partitions())
+    {
+        if (partition.is_top())
+            continue;
+        HDB_NAMESPACE *child = top_ns.create_child_namespace(design_root, partition.get_vlnv().name);
+        for (int i = 0; i < PER_PARTITION; ++i)
+            child->get_root()->create_child("n" + std::to_string(i));
+        auto model = std::make_unique<HDB_MODEL>();
+        model->borrow_namespace(child);
+        state_of(partition).put_model(model.release(), "names");
+    }
+    state_of(design->get_top_partition()).put_model(top_model.release(), "names");
+
+    // The first reread fills the name spaces as a compile would have.
+    const KHD_SNAPSHOT placed(KHD_SNAPSHOT_BASE::PLACED);
+    if (!khd_reread_instance_asgns_from_ksf("korvane_fit", placed, top_ns))
+    {
+        std::fprintf(stderr, "the first reread failed\n");
+        return 1;
+    }
+
+    const CLOCK::time_point start = CLOCK::now();
+    for (int r = 0; r < rounds; ++r)
+        if (!khd_reread_instance_asgns_from_ksf("korvane_fit", placed, top_ns))
+        {
+            std::fprintf(stderr, "reread failed\n");
+            return 1;
+        }
+    const double reread_time = seconds_since(start);
+
+    size_t made = 0;
+    const CLOCK::time_point base_start = CLOCK::now();
+    for (int r = 0; r < rounds; ++r)
+    {
+        std::unique_ptr<HDB_MODEL> model(HDB_CAP_ASSIGNMENT_MAKER::create_hdb_from_acf(KDB_VLNV(), "", 24));
+        made += model ? model->get_namespace()->get_instances().size() : 0;
+    }
+    const double base_time = seconds_since(base_start);
+
+    const HDB_INSTANCE_NAME *last = top_ns.find_instance("top|p19|n" + std::to_string(PER_PARTITION - 1));
+    const HDB_OPTION *option = last == nullptr ? nullptr : last->find_single_option(9301);
+    if (made == 0 || option == nullptr || option->get_string_value() != "v" + std::to_string(PER_PARTITION - 1))
+    {
+        std::fprintf(stderr, "unexpected result\n");
+        return 1;
+    }
+    std::printf("reread:              %d rounds of %d assignments in %d partitions: %.4f s\n", rounds, ASSIGNMENTS,
+                PARTITIONS, reread_time);
+    std::printf("create_hdb_from_acf: %d rounds of the same settings:                  %.4f s\n", rounds, base_time);
+    std::printf("ratio: %.2f\n", base_time > 0 ? reread_time / base_time : 0.0);
+    KHD_ROOT::get().reset();
+    ACF_MANAGER::get_acf_manager()->close_project();
+    return 0;
+}
