@@ -458,14 +458,30 @@ TEST(Fit2DatabaseExpertReports, StageReportsAreSkippedInMinimalAndPdpModes)
     EXPECT_EQ(rdb_get_report_store_count("top", fit2_fitter_report_type()), stores);
 }
 
-TEST(Fit2DatabaseExpertReports, StageAndFinalReportsAreStored)
+TEST(Fit2DatabaseExpertReports, StageAndFinalReportsAreStoredAsReportModels)
 {
     FIT2_EXPERT_FIXTURE f;
     ASSERT_TRUE(f.load(S::PLAN));
+    ASSERT_TRUE(f.expert().commit(true, false, false));
     const int stores = rdb_get_report_store_count("top", fit2_fitter_report_type());
     EXPECT_TRUE(f.expert().write_per_stage_report(S::PLAN));
     EXPECT_EQ(rdb_get_report_store_count("top", fit2_fitter_report_type()), stores + 1);
+    KDB_PATH path(f.kdb().get_vlnv("top_reports"));
+    path.set_snapshot("planned");
+    path = f.kdb().complete_path(path, 5);
+    path.set_model_name("fitter_report");
+    std::error_code ec;
+    std::unique_ptr<KDB_MODEL> stored(f.kdb().read_model(path, &ec));
+    ASSERT_NE(stored, nullptr) << path.to_string() << " " << ec.message();
+    const auto *report = dynamic_cast<const RDB_MODEL *>(stored.get());
+    ASSERT_NE(report, nullptr);
+    EXPECT_NE(report->get_bytes().find("Fitter report for top"), std::string::npos) << report->get_bytes();
+    EXPECT_NE(report->get_bytes().find("Plan Stage"), std::string::npos) << report->get_bytes();
     EXPECT_TRUE(f.expert().write_fitter_report());
     EXPECT_EQ(rdb_get_report_store_count("top", fit2_fitter_report_type()), stores + 2);
+    // The final report replaces the stage's: one stored state.
+    KDB_PATH all(f.kdb().get_vlnv("top_reports"));
+    all.set_snapshot("planned");
+    EXPECT_EQ(f.kdb().list_states(all).size(), 1u);
 }
 } // namespace
