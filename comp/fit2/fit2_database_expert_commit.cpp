@@ -71,14 +71,17 @@ bool FIT2_DATABASE_EXPERT_KDB::commit(bool ok, bool, bool)
                           m_output_ss.c_str());
         mark_netlists_compiled(m_output_ss, ok);
         m_khd_design->save_flat_block(m_output_ss.to_string());
-        KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(
-            KHD_CONCURRENT_ANALYSIS::get_paths_from_design(*m_khd_design), m_output_ss);
+        // The partitions' states go before anything is announced: an
+        // announced state is read-only and could no longer be deleted, and
+        // only the flat block was written.
         for (KHD_PARTITION &partition : m_khd_design->get_partitions())
         {
             const KDB_PATH path = partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->get_path();
             fit2_debug_printf(2, "RR clean-up snapshot state: %s", path.to_string().c_str());
             m_kdb_service->delete_state(path);
         }
+        KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_valid(
+            m_khd_design->get_flat_state().get_kdb_state()->get_path(), m_output_ss);
         result = true;
     }
     else if (current_stage() == FIT2_ENV::GLOBAL_ROUTE)

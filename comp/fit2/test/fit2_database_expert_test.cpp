@@ -11,6 +11,9 @@
 #include "kvfacade_settable.h"
 #include "netlistedits/netlistedits.h"
 #include "reportstore/reportstore.h"
+#include "atomutils/atomutils_report.h"
+#include "instancetree/instancetree.h"
+#include "netlistcore/netlistcore.h"
 #include "siliconutils/siliconutils.h"
 
 namespace
@@ -188,6 +191,9 @@ TEST(Fit2DatabaseExpertLoad, FirstLoadForPlanLoadsSynthesizedAndCommitsPlanned)
               nullptr);
     EXPECT_EQ(MPP_ROOT::get_start_count(), 1);
     EXPECT_EQ(MPP_ROOT::get_live_count(), 0);
+    // Up to route the stored timing netlist is stale.
+    EXPECT_EQ(TDB_MANAGER::get()->get_disk_delete_count(), 1);
+    EXPECT_TRUE(TDB_MANAGER::get()->is_khd_enabled());
     EXPECT_TRUE(hdb_is_get_global_namespace_function_disabled());
     EXPECT_TRUE(lines_with("Error").empty()) << testing::PrintToString(kvtest::posted_lines());
 }
@@ -232,6 +238,49 @@ TEST(Fit2DatabaseExpertLoad, LoadVariantsAsTable)
             EXPECT_EQ(seed_option, nullptr) << row.what;
         }
     }
+}
+
+TEST(Fit2DatabaseExpertLoad, DebugDumpsOfTheFirstLoad)
+{
+    FIT2_EXPERT_FIXTURE f;
+    cfg_set_on("dump_all_dtraits");
+    cfg_set_on("fit2_dump_initial_netlist");
+    ASSERT_TRUE(f.load(S::PLAN));
+    EXPECT_TRUE(std::filesystem::exists(f.dir.path() / "dtrait_dump_at_fit_load"));
+    const std::string dump = read_file(f.dir.path() / "fit2_initial_netlist.dump");
+    EXPECT_NE(dump.find("p0_pin_in"), std::string::npos) << dump;
+}
+
+TEST(Fit2DatabaseExpertLoad, UserPinOptionsMoveToThePinsOwnInstance)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    KHD_PARTITION &top = f.expert().get_design()->get_top_partition();
+    HDB_INSTANCE_NAME *root = top.get_hdb().get_design_root();
+    HDB_INSTANCE_NAME *own = root->create_child("pin_in_pad");
+    HDB_INSTANCE_NAME *user = root->create_child("data_in");
+    CDB_ATOM_NODE *pin = nullptr;
+    for (CDB_ATOM_NODE *atom : top.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+    {
+        if (atom->is_pin() && pin == nullptr)
+            pin = atom;
+    }
+    ASSERT_NE(pin, nullptr);
+    pin->set_instance_name(own);
+    CUT_ATOM_IO::set_user_pin_iname(pin, user);
+    own->set_string_option(ACF_VARIABLE_TYPE_FAMILY, "kept");
+    user->set_string_option(ACF_VARIABLE_TYPE_FAMILY, "not moved");
+    user->set_string_option(1001, "LVDS");
+    msg_clear_recorded();
+    fit2_move_user_pin_options();
+    CUT_ATOM_IO::clear_user_pin_inames();
+    EXPECT_EQ(own->find_single_option(ACF_VARIABLE_TYPE_FAMILY)->get_string_value(), "kept");
+    ASSERT_NE(own->find_single_option(1001), nullptr);
+    EXPECT_EQ(own->find_single_option(1001)->get_string_value(), "LVDS");
+    EXPECT_EQ(user->find_single_option(1001), nullptr);
+    EXPECT_NE(user->find_single_option(ACF_VARIABLE_TYPE_FAMILY), nullptr);
+    EXPECT_EQ(f.debug_lines(),
+              std::vector<std::string>{"Moving option from top|data_in to top|pin_in_pad for assignment 1001 = LVDS"});
 }
 
 TEST(Fit2DatabaseExpertLoad, MissingMapFileRemovesTheStaleFitterCopy)
@@ -406,6 +455,30 @@ TEST(Fit2DatabaseExpertCommit, CommitCasesAsTable)
                       std::vector<std::string>{"Info (20274): Successfully committed planned database."});
         }
     }
+}
+
+TEST(Fit2DatabaseExpertCommit, SkipToFinalizeSavesOnlyTheFlatBlock)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    RAPID_RECOMPILE_FLOW flow;
+    flow.skippable = {SNAP::RETIMED};
+    RAPID_RECOMPILE_OP::set_flow(flow);
+    const int saves = kdb_get_state_save_count();
+    msg_clear_recorded();
+    EXPECT_TRUE(f.expert().commit(true, false, false));
+    EXPECT_EQ(kdb_get_state_save_count() - saves, 1);
+    EXPECT_TRUE(f.has_debug_line(
+        "Skipped writing snapshot on disk for RAPID RECOMPILE skip-to-finalize flow for snapshot planned"));
+    KDB_PATH part(f.kdb().get_vlnv("part_1"));
+    part.set_snapshot("planned");
+    std::vector<std::string> left;
+    for (const KDB_PATH &p : f.kdb().list_states(part))
+        left.push_back(p.to_string());
+    EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+    KDB_PATH flat(f.kdb().get_vlnv("top"));
+    flat.set_snapshot("planned");
+    EXPECT_EQ(f.kdb().list_states(flat).size(), 1u);
 }
 
 TEST(Fit2DatabaseExpertCommit, PartitionsFirstRecordedLaterAreNotMarked)
