@@ -218,7 +218,11 @@ bool FIT2_DATABASE_EXPERT_KDB::set_device(const std::string &part)
     chip->set_part_enum_for_timing(DEV_PART_INVALID);
     if (!part.empty() && !kcu_set_assignment(m_facade, k_device_variable, part.c_str()))
         return false;
-    const std::string name = chip->get_device_name();
+    // The part name the chip records: its device's name in the settings.
+    HDB_CHIP *hdb_chip = chip->get_chip();
+    const std::string name = hdb_chip != nullptr && hdb_chip->get_device() != nullptr
+                                 ? hdb_chip->get_device()->get_name()
+                                 : chip->get_device_name();
     bool usable = false;
     if (dstr_exists_dev_part_enum_by_string(name))
         usable = part_is_usable(dstr_get_dev_part_enum_by_string(name));

@@ -175,8 +175,6 @@ bool FIT2_DATABASE_EXPERT_KDB::first_load(FIT2_ENV::STAGE stage, const std::stri
     const bool load_flag = rr || pdp_mode;
     FIT2_ENV *env = FIT2_ENV::exists(nullptr) ? FIT2_ENV::get(nullptr) : nullptr;
     const std::string stage_name = env != nullptr ? env->stage_name(stage) : std::string("none");
-    const DEV_FAMILY_ENUM family_for_bbic = DEV_FAMILY_INVALID;
-    (void)family_for_bbic;
 
     if (ok)
     {
