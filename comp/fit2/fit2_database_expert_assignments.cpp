@@ -50,15 +50,9 @@ bool part_is_usable(DEV_PART_ENUM part)
 // Rereads the settings file's instance assignments into the design for the
 // fitter. The instance reread is the design exchange's; until it serves this
 // tree the global reread stands in for it.
-bool reread_instance_assignments(const std::string &exe_name, KHD_SNAPSHOT snapshot, HDB_NAMESPACE &name_space,
-                                 HDB_NAMESPACE *flat)
+bool reread_instance_assignments(const std::string &exe_name, KHD_SNAPSHOT snapshot, HDB_NAMESPACE &name_space)
 {
-    (void)exe_name;
-    (void)snapshot;
-    (void)name_space;
-    if (flat != nullptr)
-        khd_reread_global_asgns_from_ksf(*flat);
-    return true;
+    return khd_reread_instance_asgns_from_ksf(exe_name, snapshot, name_space);
 }
 } // namespace
 
@@ -163,7 +157,7 @@ bool FIT2_DATABASE_EXPERT_KDB::apply_assignments(bool read_settings_files, const
     if (read_settings_files || (frame != nullptr && frame->is_read_ksf()))
     {
         const std::string exe = FIO_PATH(gen_get_executable_fullpath()).base();
-        const bool reread = reread_instance_assignments(exe, out, hdb, m_flat_section);
+        const bool reread = reread_instance_assignments(exe, out, hdb);
         if (reread && RAPID_RECOMPILE_OP::is_recompile_requested_for_any_partition())
             fit2_move_user_pin_options();
         ok = reread;

@@ -15,6 +15,7 @@
 #include "fit2_database_expert_kdb.h"
 #include "fit2_env.h"
 #include "fit2_reports.h"
+#include "kvdevice.h"
 #include "reportstore/reportstore.h"
 #include "instancetree/hdb_name_mgr.h"
 #include "instancetree/hdb_option_target.h"
@@ -112,7 +113,13 @@ struct FIT2_EXPERT_FIXTURE
               bool incremental = false, bool pdp = false)
     {
         EXPECT_TRUE(env->set_stage(nullptr, stage));
-        return expert().load(stage, part, seed, true, incremental, pdp);
+        const bool ok = expert().load(stage, part, seed, true, incremental, pdp);
+        // A loaded device always has a routing graph; the stand-in's starts
+        // empty, and the commit's split-route check needs its nodes.
+        if (ok && DMGR_UTILITY::get_current_device() != nullptr &&
+            kvfixtures::toy_route_info().get_num_route_nodes() == 0)
+            kvfixtures::add_re(kvfixtures::toy_route_info(), 1, 0, 0);
+        return ok;
     }
     void unload()
     {
