@@ -518,6 +518,16 @@ TEST(Fit2DatabaseExpertUnload, UnloadReleasesEverythingAndAllowsAnotherRun)
     EXPECT_TRUE(f.has_debug_line("Loading KHD design from \"synthesized\" snapshot"));
     EXPECT_EQ(f.expert().get_current_output_snapshot(), KHD_SNAPSHOT(SNAP::PLANNED));
     EXPECT_TRUE(f.expert().commit(true, false, false));
+
+    // A third run places from the snapshot the second one committed.
+    f.unload();
+    FIT2_ENV::destroy();
+    f.env = FIT2_ENV::create();
+    f.unloaded = false;
+    msg_clear_recorded();
+    ASSERT_TRUE(f.load(S::PLACE)) << testing::PrintToString(kvtest::posted_lines());
+    EXPECT_TRUE(f.has_debug_line("Loading KHD design from \"planned\" snapshot"));
+    EXPECT_TRUE(f.expert().commit(true, false, false));
 }
 
 TEST(Fit2DatabaseExpertReports, StageReportsAreSkippedInMinimalAndPdpModes)
