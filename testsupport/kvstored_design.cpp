@@ -82,6 +82,27 @@ std::unique_ptr<HDB_NAMESPACE> top_names(const STORED_DESIGN &layout)
     return ns;
 }
 
+// Pins, LUTs and registers of one partition chained by nets.
+void add_typed_atoms(CDB_ATOM_NETLIST &netlist, int index, int count)
+{
+    const std::string prefix = "p" + std::to_string(index) + "_";
+    const bool pins = count >= 4;
+    std::vector<CDB_ATOM_NODE *> chain;
+    if (pins)
+        chain.push_back(netlist.add_node(prefix + "pin_in", CDB_ATOM_TYPE_IO_PAD));
+    const int logic = pins ? count - 2 : count;
+    for (int k = 0; k < logic; ++k)
+    {
+        const bool lut = k % 2 == 0;
+        chain.push_back(netlist.add_node(prefix + (lut ? "lut_" : "reg_") + std::to_string(k / 2),
+                                         lut ? CDB_ATOM_TYPE_LUT : CDB_ATOM_TYPE_REGISTER));
+    }
+    if (pins)
+        chain.push_back(netlist.add_node(prefix + "pin_out", CDB_ATOM_TYPE_IO_PAD));
+    for (size_t k = 0; k + 1 < chain.size(); ++k)
+        netlist.connect(chain[k]->add_oterm(), chain[k + 1]->add_iterm());
+}
+
 bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int index, const std::string &snapshot)
 {
     std::unique_ptr<HDB_NAMESPACE> ns =
@@ -95,8 +116,13 @@ bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int inde
     if (with_netlist)
     {
         auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
-        for (int a = 0; a < atoms_of(layout, index); ++a)
-            netlist->add_atom("p" + std::to_string(index) + "_a" + std::to_string(a));
+        if (layout.typed_atoms)
+            add_typed_atoms(*netlist, index, atoms_of(layout, index));
+        else
+        {
+            for (int a = 0; a < atoms_of(layout, index); ++a)
+                netlist->add_atom("p" + std::to_string(index) + "_a" + std::to_string(a));
+        }
         if (index == 0)
         {
             for (int i = 1; i < partition_count(layout); ++i)
@@ -123,8 +149,9 @@ bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &layout, const std::st
     if (layout.with_chip_model)
     {
         auto entry = std::make_unique<CDB_CHIP_DB_ENTRY>();
+        const std::string &chip_family = layout.chip_family.empty() ? layout.family : layout.chip_family;
         const DEV_FAMILY_ENUM family =
-            layout.chip_without_family ? DEV_FAMILY_INVALID : dstr_get_dev_family_enum_by_string(layout.family);
+            layout.chip_without_family ? DEV_FAMILY_INVALID : dstr_get_dev_family_enum_by_string(chip_family);
         entry->set_device_name(layout.device);
         entry->set_part_enum(fitted_part(layout, snapshot));
         entry->set_base_family_enum(family);

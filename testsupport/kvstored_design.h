@@ -41,6 +41,15 @@ struct STORED_DESIGN
     bool names_complete = true;
     // Partitions (by index, 0 the top) whose netlist model is left out.
     std::vector<int> without_netlist;
+    // Atoms as a compile leaves them: each partition's share starts with an
+    // input and an output pin ("<p>_pin_in", "<p>_pin_out") when it holds at
+    // least four atoms, then LUTs and registers in turn ("<p>_lut_<k>",
+    // "<p>_reg_<k>"), chained by nets from the input pin through every LUT
+    // and register to the output pin. Off: plain atoms "p<i>_a<k>".
+    bool typed_atoms = false;
+    // The family synthesis ran with, recorded in the chip model; empty: the
+    // family of the settings.
+    std::string chip_family;
 };
 
 // The block name of partition i: "root_partition" for 0, else "part_<i>"

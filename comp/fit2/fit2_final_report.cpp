@@ -90,10 +90,16 @@ void create_fitter_reports(RDB_REPORT *flow_report, CMP_FACADE *facade, KHD_SNAP
     const bool ok = FIT2_ENV::get(nullptr)->get_ok();
     RDB_FOLDER_OBJECT *main = fitter_report(facade->get_revision_name())->get_main_folder();
     RDB_FOLDER_OBJECT *flow_main = flow_report->get_main_folder();
-    // The fitter environment holds no design of its own yet: no block-based
-    // partitions, so the default mode.
-    const CUT_RPT_REPORT_MODE mode = CUT_RPT_REPORT_MODE::DEFAULT;
+    const bool bbic = fit2_design_has_bbic_partitions();
+    CUT_RPT_REPORT_MODE mode = bbic && snapshot != KHD_SNAPSHOT(SNAP::FINALIZED) ? CUT_RPT_REPORT_MODE::BBIC
+                                                                                : CUT_RPT_REPORT_MODE::DEFAULT;
     fit2_debug_printf(2, "Report mode is %s", mode_name(mode));
+    if (bbic)
+    {
+        fit2_debug_printf(2, "The individual stage report generated here use stale singleton result generated in "
+                             "BBIC and has to be in BBIC mode");
+        mode = CUT_RPT_REPORT_MODE::BBIC;
+    }
     const bool fastforward = snapshot == KHD_SNAPSHOT(SNAP::FASTFORWARD);
 
     if (minimal)
@@ -218,5 +224,8 @@ bool fit2_write_fitter_report(CMP_FACADE *facade, KHD_SNAPSHOT snapshot, bool mi
                                   false, false, true);
     else
         write_fitter_reports(main, flow->get_main_folder(), command_line);
-    return RDB_REPORT::write_report(rev, fit2_fitter_report_type());
+    if (!RDB_REPORT::write_report(rev, fit2_fitter_report_type()))
+        return false;
+    (void)fit2_store_report_model(facade);
+    return true;
 }

@@ -6,7 +6,10 @@
 #include <map>
 
 #include "atomutils/cut_rpt_summary.h"
+#include "fit2_database_expert_kdb.h"
 #include "fit2_env.h"
+#include "khd_design_sys.h"
+#include "khd_partition_sys.h"
 #include "fit2_msg.h"
 #include "fit2_reports.h"
 #include "cmp_facade.h"
@@ -324,11 +327,15 @@ bool initialize_rdb(CMP_FACADE *facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
 
     if (report_snapshot != KHD_SNAPSHOT(SNAP::FASTFORWARD))
     {
-        FDRGN_BBIC_REPORT bbic_report(nullptr);
-        // The fitter environment holds no design yet: the summary gets the
-        // default mode and no netlist.
-        fit2_debug_printf(2, "Report mode is %s", "CUT_RPT_REPORT_MODE::DEFAULT");
-        fit2_update_flow_summary(flow_main, 0, 0, 0);
+        KHD_DESIGN *design = fit2_find_fitter_design();
+        FDRGN_BBIC_REPORT bbic_report(design);
+        const CDB_ATOM_NETLIST *netlist =
+            design != nullptr && design->get_top_partition().has_netlist() ? &design->get_top_partition().get_netlist()
+                                                                           : nullptr;
+        // The summary takes the report mode by its value: DEFAULT 0, BBIC 1.
+        const int mode = fit2_design_has_bbic_partitions() && report_snapshot != KHD_SNAPSHOT(SNAP::FINALIZED) ? 1 : 0;
+        fit2_debug_printf(2, "Report mode is %s", fit2_report_mode_name(static_cast<CUT_RPT_REPORT_MODE>(mode)));
+        CUT_RPT_UTILITY::update_summary(flow_main, 0, CUT_RPT_SUMMARY_INFO{}, netlist, 0, mode);
     }
 
     RDB_REPORT *flow = RDB_REPORT::get_report(rev, fit2_flow_report_type());
@@ -351,7 +358,7 @@ bool initialize_rdb(CMP_FACADE *facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
 
 void fit2_add_partition_summary_table(CMP_FACADE *facade, KHD_DATABASE_UTILS &utils)
 {
-    FDRGN_BBIC_REPORT bbic_report(nullptr);
+    FDRGN_BBIC_REPORT bbic_report(fit2_find_fitter_design());
     RDB_REPORT *fit_report = RDB_REPORT::has_report(facade->get_revision_name(), fit2_fitter_report_type())
                                  ? RDB_REPORT::get_report(facade->get_revision_name(), fit2_fitter_report_type())
                                  : nullptr;

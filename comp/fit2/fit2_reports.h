@@ -13,6 +13,7 @@
 
 class CMP_FACADE;
 class KHD_DATABASE_UTILS;
+enum class CUT_RPT_REPORT_MODE : int;
 
 // The revision's flow report (shared with every tool) and the fitter's own.
 FIT2_API RDB_REPORT_TYPE fit2_flow_report_type();
@@ -49,3 +50,13 @@ FIT2_API void fit2_set_rapid_recompile_skips_stage(bool on);
 // The flow summary's rows through the report utility (summary type,
 // processing status, report mode).
 FIT2_API void fit2_update_flow_summary(RDB_FOLDER_OBJECT *flow_main, int summary_type, int status, int mode);
+
+// The fitter's design (the design root's design of empty name) has
+// black-box-incremental partitions.
+FIT2_API bool fit2_design_has_bbic_partitions();
+FIT2_API const char *fit2_report_mode_name(CUT_RPT_REPORT_MODE mode);
+// Renders the fitter report and stores it as the report model
+// "fitter_report" of the block "<revision>_reports" at the fitter's output
+// snapshot in the project database (replacing the earlier one); false
+// without a loaded fitter design or fitter report, or when the store fails.
+FIT2_API bool fit2_store_report_model(CMP_FACADE *facade);

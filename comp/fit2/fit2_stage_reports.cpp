@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cmp_facade.h"
+#include "fit2_database_expert_kdb.h"
 #include "fit2_env.h"
 #include "fit2_msg.h"
 #include "fit2_stage_reports.h"
@@ -81,11 +82,10 @@ const char *mode_name(CUT_RPT_REPORT_MODE mode)
     return mode == CUT_RPT_REPORT_MODE::BBIC ? "CUT_RPT_REPORT_MODE::BBIC" : "CUT_RPT_REPORT_MODE::DEFAULT";
 }
 
-// The fitter environment holds no design of its own yet: without one there
-// are no block-based partitions, so the report mode is the default one.
+// Block-based when the fitter's design has black-box-incremental partitions.
 CUT_RPT_REPORT_MODE design_report_mode()
 {
-    return CUT_RPT_REPORT_MODE::DEFAULT;
+    return fit2_design_has_bbic_partitions() ? CUT_RPT_REPORT_MODE::BBIC : CUT_RPT_REPORT_MODE::DEFAULT;
 }
 
 // Takes the object of that name out of the main folder into the stage folder.
@@ -294,8 +294,7 @@ bool fit2_write_stage_report(CMP_FACADE *facade, FIT2_ENV::STAGE stage)
 {
     if (facade == nullptr)
         return false;
-    // The fitter environment holds no design yet; the scope covers the call.
-    FDRGN_BBIC_REPORT bbic_report(nullptr);
+    FDRGN_BBIC_REPORT bbic_report(fit2_find_fitter_design());
     const std::string &rev = facade->get_revision_name();
     RDB_CONCURRENT_ACCESS access;
     if (!access.lock(rev, fit2_flow_report_type()))
@@ -315,7 +314,10 @@ bool fit2_write_stage_report(CMP_FACADE *facade, FIT2_ENV::STAGE stage)
     FIT2_MANAGER_SINK sink(manager);
     if (!write_per_stage_fit_report(main, stage, facade, sink, legal))
         return false;
-    return RDB_REPORT::write_report(rev, fit2_fitter_report_type());
+    if (!RDB_REPORT::write_report(rev, fit2_fitter_report_type()))
+        return false;
+    (void)fit2_store_report_model(facade);
+    return true;
 }
 
 void fit2_collect_dangling_pr_ports(CMP_FACADE *facade)

@@ -167,6 +167,8 @@ bool KHD_SDC_DIR_MODEL_UTILS::move_from_src_to_models()
         if (model == nullptr)
             continue;
         const bool sdc_preserved_for_partition = preserved && !existed;
+        if (sdc_preserved_for_partition)
+            delete model; // just created and not yet owned by the state
         MSG_ASSERT("KHD", !sdc_preserved_for_partition);
         if (partition.has_hdb())
         {

@@ -54,6 +54,11 @@ public:
     static CUT_ATOM_IO *create_util(void *segment, DEV_FAMILY_ENUM family, int flags);
     static void destroy_util(CUT_ATOM_IO *util);
     DEV_FAMILY_ENUM get_family() const { return m_family; }
+    // The instance of the pin name the user gave an I/O pin atom; null when
+    // none was recorded (atomutils_checks.cpp).
+    static HDB_INSTANCE_NAME *get_user_pin_iname(const CDB_ATOM_NODE *atom);
+    static void set_user_pin_iname(const CDB_ATOM_NODE *atom, HDB_INSTANCE_NAME *iname);
+    static void clear_user_pin_inames();
 
 private:
     explicit CUT_ATOM_IO(DEV_FAMILY_ENUM family) : m_family(family) {}

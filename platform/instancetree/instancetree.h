@@ -607,6 +607,28 @@ public:
     // the names model).
     bool complete_successfully() const { return m_complete; }
     void set_completion(bool ok) { m_complete = ok; }
+
+    // Compile statuses that the stages record on the name space (3 and 4;
+    // 4 means compiled), wildcard processing of assignments of the given
+    // variable trait types, and the assignment-resolution cache
+    // (hdb_fitter_state.cpp).
+    enum CMP_STATUS_ENUM : int
+    {
+        CMP_STATUS_STARTED = 3,
+        CMP_STATUS_COMPILED = 4,
+    };
+    void set_compile_status(CMP_STATUS_ENUM status);
+    void clear_compile_status(CMP_STATUS_ENUM status);
+    bool has_compile_status(CMP_STATUS_ENUM status) const;
+    void enable_wildcard_processing(const std::vector<int> &variable_trait_types);
+    void disable_wildcard_processing();
+    const std::vector<int> &get_wildcard_trait_types() const { return m_wildcard_trait_types; }
+    void enable_assignment_resolution_cache() { m_resolution_cache = true; }
+    bool is_assignment_resolution_cache_enabled() const { return m_resolution_cache; }
+    // Resolves the wildcarded targets of the name space's options (a target
+    // holding "*"); answers how many such options there are.
+    int init_wildcarded_assignments();
+    int get_wildcard_init_count() const { return m_wildcard_inits; }
     // Points the name space's point-to-point sources (connections that a
     // partition's ports make to other partitions) at the instance; the flag
     // is the suite's. The last instance restored to is kept.
@@ -759,6 +781,10 @@ private:
     std::unique_ptr<HDB_MODEL_LINKER> m_model_linker;
     bool m_readonly = false;
     bool m_complete = false;
+    std::vector<int> m_compile_statuses;
+    std::vector<int> m_wildcard_trait_types;
+    bool m_resolution_cache = false;
+    int m_wildcard_inits = 0;
     bool m_walk_children_first = false;
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
     std::vector<std::unique_ptr<HDB_CHIP>> m_chips;

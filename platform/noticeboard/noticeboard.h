@@ -252,6 +252,9 @@ std::string msg_format_line(MSG_POST_TYPE type, uint32_t id, const std::string &
 const std::vector<MSG_RECORD> &msg_recorded();
 void msg_clear_recorded();
 bool msg_was_posted(uint32_t id);
+// The error messages filed in the report (null: the default report) since
+// the recorder was last cleared (noticeboard_counts.cpp).
+size_t msg_count_errors_in_report(const MSG_REPORT *report = nullptr);
 // Whether posted messages are also printed on stdout (on by default).
 void msg_set_echo(bool on);
 

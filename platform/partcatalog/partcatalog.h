@@ -34,7 +34,10 @@ enum DEV_FAMILY_TRAIT_ENUM : int
     // The unified hierarchical-design flow is on for the family.
     DEV_FAMILY_TRAIT_UNIFIED_HD_FLOW = 42,
     DEV_FAMILY_TRAIT_HAS_HSLP_TILES = 146,
-    // The final fitter stage reports the routing usage.
+    // The interactive Tcl fitter supports the family.
+    DEV_FAMILY_TRAIT_TCL_FITTER_SUPPORT = 192,
+    // The final fitter stage reports the routing usage; the fitter's finalize
+    // reads the retimed snapshot of such a family.
     DEV_FAMILY_TRAIT_ROUTING_USAGE_AT_FINALIZE = 203,
     DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN = 212,
     // User-defined partitions are allowed.

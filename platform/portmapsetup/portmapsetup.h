@@ -6,6 +6,8 @@
 #include <map>
 
 // A placement: x, y, z and layer; layer -1 means no location.
+class DEV_DEVICE;
+
 struct U2B2_COORD
 {
     int32_t x = 0;
@@ -32,8 +34,12 @@ public:
     void set_location(int32_t atom_id, const U2B2_COORD &coord);
     // Layer -1 for an atom without a location; the flag is the suite's.
     U2B2_COORD get_location(int32_t atom_id, bool flag) const;
+    // The device the configuration is built for; null forgets it.
+    void set_device_info(const DEV_DEVICE *device) { m_device = device; }
+    const DEV_DEVICE *get_device_info() const { return m_device; }
 
 private:
     int32_t m_size = 0;
+    const DEV_DEVICE *m_device = nullptr;
     std::map<int32_t, U2B2_COORD> m_locations;
 };

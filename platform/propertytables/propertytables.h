@@ -3,12 +3,14 @@
 // object type, with values kept on the objects themselves. Atom-node values
 // live on the node (CDB_ATOM_NODE trait texts) and so are stored and loaded
 // with its netlist.
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 class CDB_ATOM_NODE;
 
@@ -75,6 +77,8 @@ public:
     std::optional<std::string> get_value_impl(const DEFINITION &definition, const CDB_ATOM_NODE &node) const;
     // Forgets every definition (tests).
     void reset() { m_definitions.clear(); }
+    // Every definition, by owner type and name (propertytables_dump.cpp).
+    std::vector<const DEFINITION *> get_definitions() const;
 
 private:
     std::map<std::pair<std::type_index, std::string>, std::unique_ptr<DEFINITION>> m_definitions;
@@ -84,6 +88,10 @@ class GLOBAL_TRAIT_TABLE_ACCESSOR
 {
 public:
     static TRAIT_TABLE &get();
+    // Writes one line per definition whose name contains the filter (all for
+    // an empty one): "<owner type>\t<name>\t<group>\t<category>\t<type>",
+    // sorted by owner type and name.
+    static void debug_dump(std::ostream &out, const std::string &filter);
 };
 
 template <class OWNER>

@@ -44,6 +44,16 @@ THR_IP_MUTEX *RDB_REPORT::get_interprocess_mutex(const std::string &name, const 
         if (ec)
             return nullptr;
     }
+    // The database's full name names its file: the locks lie beside it, in
+    // its folder, made when missing.
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec))
+        {
+            dir = std::filesystem::path(dir).parent_path().string();
+            std::filesystem::create_directories(dir, ec);
+        }
+    }
     const std::string path = (std::filesystem::path(dir) / (name + "." + std::to_string(type.label) + "_" +
                                                             std::to_string(type.snapshot) + ".rpt.lock"))
                                  .string();

@@ -10,6 +10,7 @@
 #include "routinggraph/routinggraph.h"
 
 class DEV_DIE_INFO;
+class CMP_FACADE;
 
 class CUT_DEV_FXPI_UTIL
 {
@@ -21,6 +22,14 @@ public:
     // The retimer debugging flow (a tool setting; off until set).
     static bool is_flux_retimer_debugging_flow_enabled();
     static void set_flux_retimer_debugging_flow_enabled(bool on);
+    // The retimer runs in the facade's flow: the project's setting
+    // (off until set) on a family of pass-through register sites
+    // (siliconutils_retimer.cpp).
+    static bool is_flux_retimer_enabled(const CMP_FACADE *facade);
+    static void set_flux_retimer_enabled(bool on);
+    // The retimer's fast-forward emulation (a tool setting; off until set).
+    static bool is_flux_retimer_fast_forward_emulate_enabled();
+    static void set_flux_retimer_fast_forward_emulate_enabled(bool on);
 };
 
 // The (x, y) location that drives a route element: the element's own

@@ -34,3 +34,8 @@ void tw2_clear_collections()
     std::lock_guard<std::mutex> lock(collections().mutex);
     collections().started.clear();
 }
+
+void tw2_fitter_call_init_data()
+{
+    tw2_compiler_call_init_data("korvane_fit");
+}

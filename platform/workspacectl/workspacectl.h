@@ -85,6 +85,10 @@ public:
     uint64_t get_serial() const { return m_serial; }
     // Closes the project when it is the current one; otherwise nothing.
     void close();
+    // Whether closing the project in regression-test mode writes the
+    // assignments back (on until set).
+    void set_write_assignments_on_project_close_in_regtest_mode(bool on) { m_write_on_close_in_regtest = on; }
+    bool get_write_assignments_on_project_close_in_regtest_mode() const { return m_write_on_close_in_regtest; }
 
     PJC_PROJECT(std::string folder, std::string name, std::string revision, uint64_t serial);
 
@@ -94,6 +98,7 @@ private:
     std::shared_ptr<PJC_REVISION> m_revision;
     uint64_t m_serial;
     bool m_open = true;
+    bool m_write_on_close_in_regtest = true;
 };
 
 // The revisions that a project file lists, in order; empty when it cannot be read.

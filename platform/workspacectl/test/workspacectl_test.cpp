@@ -339,3 +339,11 @@ TEST_F(WorkspacectlTclTest, ThePlatformPackageCarriesTheCommands)
     stcl_delete_interpreter();
 }
 } // namespace
+
+TEST(WorkspacectlRegtestWrite, ProjectsWriteAssignmentsOnCloseUntilTold)
+{
+    PJC_PROJECT project("/tmp", "top", "top", 1);
+    EXPECT_TRUE(project.get_write_assignments_on_project_close_in_regtest_mode());
+    project.set_write_assignments_on_project_close_in_regtest_mode(false);
+    EXPECT_FALSE(project.get_write_assignments_on_project_close_in_regtest_mode());
+}

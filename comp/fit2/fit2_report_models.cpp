@@ -1,0 +1,61 @@
+// The fitter's reports as models of the project database, and the report
+// mode of the fitter's design.
+#include "atomutils/atomutils_report.h"
+#include "cmp_facade.h"
+#include "fit2_database_expert_kdb.h"
+#include "fit2_msg.h"
+#include "fit2_reports.h"
+#include "khd_design_sys.h"
+#include "khd_root_sys.h"
+#include "khd_state_sys.h"
+#include "khd_utils_sys.h"
+#include "modelstore/modelstore.h"
+#include "reportstore/rdb_report_gen.h"
+#include "reportstore/reportstore.h"
+
+namespace
+{
+const char *const k_fitter_report_model = "fitter_report";
+const char *const k_report_block_suffix = "_reports";
+} // namespace
+
+bool fit2_design_has_bbic_partitions()
+{
+    const KHD_DESIGN *design = fit2_find_fitter_design();
+    return design != nullptr && KHD_UTILS::has_bbic_partitions(*design);
+}
+
+const char *fit2_report_mode_name(CUT_RPT_REPORT_MODE mode)
+{
+    return mode == CUT_RPT_REPORT_MODE::BBIC ? "CUT_RPT_REPORT_MODE::BBIC" : "CUT_RPT_REPORT_MODE::DEFAULT";
+}
+
+bool fit2_store_report_model(CMP_FACADE *facade)
+{
+    FIT2_DATABASE_EXPERT_KDB *expert = nullptr;
+    if (FIT2_ENV::exists(nullptr))
+        expert = dynamic_cast<FIT2_DATABASE_EXPERT_KDB *>(FIT2_ENV::get(nullptr)->get_db());
+    KHD_DESIGN *design = fit2_find_fitter_design();
+    if (facade == nullptr || design == nullptr || expert == nullptr)
+        return false;
+    const KHD_SNAPSHOT snapshot = expert->get_current_output_snapshot();
+    const std::string &rev = facade->get_revision_name();
+    if (snapshot == KHD_SNAPSHOT(KHD_SNAPSHOT::NONE) || !RDB_REPORT::has_report(rev, fit2_fitter_report_type()))
+        return false;
+    RDB_REPORT *report = RDB_REPORT::get_report(rev, fit2_fitter_report_type());
+    if (report == nullptr)
+        return false;
+    // A block of its own beside the design's: committed design snapshots are
+    // read-only, and a report is rewritten after every stage.
+    KDB_SERVICE &kdb = design->get_kdb_service();
+    KDB_PATH path(kdb.get_vlnv(rev + k_report_block_suffix));
+    path.set_snapshot(snapshot.to_string());
+    if (kdb.state_exists(kdb.complete_path(path, 5)))
+        kdb.delete_state(path);
+    path.set_iteration("1");
+    auto *model = new RDB_MODEL;
+    model->set_bytes(RDB_REPORT_GEN(report->get_main_folder(), "Fitter report for " + rev).render(false));
+    KDB_BASIC_STATE state;
+    state.put_model(model, k_fitter_report_model);
+    return state.save(&kdb, path);
+}

@@ -1,0 +1,570 @@
+#include <fstream>
+#include <sstream>
+
+#include "cmp_facade.h"
+#include "fit2_database_expert_fixture.h"
+#include "fit2_reports.h"
+#include "kcu_facade_util.h"
+#include "khd_database.h"
+#include "khd_partition_sys.h"
+#include "khd_state_sys.h"
+#include "kvfacade_settable.h"
+#include "netlistedits/netlistedits.h"
+#include "reportstore/reportstore.h"
+#include "atomutils/atomutils_report.h"
+#include "instancetree/instancetree.h"
+#include "netlistcore/netlistcore.h"
+#include "siliconutils/siliconutils.h"
+
+namespace
+{
+using S = FIT2_ENV::STAGE;
+using SNAP = KHD_SNAPSHOT_BASE;
+
+// The expert with its held state set directly, for the stage rules.
+class EXPERT_PROBE : public FIT2_DATABASE_EXPERT_KDB
+{
+public:
+    void hold(KHD_DESIGN *design, KHD_SNAPSHOT output, CMP_FACADE *facade)
+    {
+        m_khd_design = design;
+        m_output_ss = output;
+        m_facade = facade;
+    }
+};
+
+std::string read_file(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines_with(const std::string &needle)
+{
+    std::vector<std::string> out;
+    for (const std::string &line : kvtest::posted_lines())
+    {
+        if (line.find(needle) != std::string::npos)
+            out.push_back(line);
+    }
+    return out;
+}
+
+TEST(Fit2DatabaseExpertRules, StagesReadAndWriteTheirSnapshots)
+{
+    struct ROW
+    {
+        S stage;
+        bool gr_after_early_place;
+        SNAP::ENUM input;
+        SNAP::ENUM output;
+    };
+    const ROW rows[] = {
+        {S::NONE, false, SNAP::NONE, SNAP::SYNTHESIZED},
+        {S::PLAN, false, SNAP::SYNTHESIZED, SNAP::PLANNED},
+        {S::EARLY_PLACE, false, SNAP::PLANNED, SNAP::EARLY_PLACED},
+        {S::LATE_PLACE, false, SNAP::EARLY_PLACED, SNAP::PLACED},
+        {S::PLACE, false, SNAP::PLANNED, SNAP::PLACED},
+        {S::GLOBAL_ROUTE, false, SNAP::PLACED, SNAP::PLACED},
+        {S::GLOBAL_ROUTE, true, SNAP::EARLY_PLACED, SNAP::PLACED},
+        {S::ROUTE, false, SNAP::PLACED, SNAP::ROUTED},
+        {S::RETIME, false, SNAP::ROUTED, SNAP::RETIMED},
+        {S::FASTFORWARD, false, SNAP::ROUTED, SNAP::FASTFORWARD},
+        {S::FINALIZE, false, SNAP::ROUTED, SNAP::FINALIZED},
+        {static_cast<S>(42), false, SNAP::NONE, SNAP::NONE},
+    };
+    FIT2_DATABASE_EXPERT_KDB expert;
+    for (const ROW &row : rows)
+    {
+        cfg_clear_all_values();
+        if (row.gr_after_early_place)
+            cfg_set_on("gr_after_early_place");
+        EXPECT_EQ(expert.get_input_snapshot(row.stage), KHD_SNAPSHOT(row.input)) << row.stage;
+        EXPECT_EQ(expert.get_output_snapshot(row.stage), KHD_SNAPSHOT(row.output)) << row.stage;
+    }
+    cfg_clear_all_values();
+    EXPECT_EQ(expert.get_facade(), nullptr);
+    EXPECT_TRUE(expert.query_flag());
+}
+
+// Finalize reads retimed where the design is retimed in the flow.
+TEST(Fit2DatabaseExpertRules, FinalizeReadsRetimedWhereRetimingApplies)
+{
+    struct ROW
+    {
+        const char *what;
+        const char *project_family;
+        bool held;                 // a design is held
+        bool loaded;               // a load has completed
+        bool retimer;              // the facade's flow runs the retimer
+        int base_family;           // of the facade
+        const char *switch_on;     // "fit2_finalize_try_retime" or "force_disable_flux_retimer"
+        std::vector<std::string> stored;
+        SNAP::ENUM input;
+    };
+    const ROW rows[] = {
+        {"no design", "Sarndel", false, false, false, 0, nullptr, {"synthesized"}, SNAP::ROUTED},
+        {"first load, retiming family", "Sarndel", true, false, false, 0, nullptr, {"synthesized"}, SNAP::RETIMED},
+        {"first load, other family", "Drovenal", true, false, false, 0, nullptr, {"synthesized"}, SNAP::ROUTED},
+        {"loaded, retimer on", "Drovenal", true, true, true, DEV_FAMILY_PELLISH, nullptr, {"routed"}, SNAP::RETIMED},
+        {"loaded, retimer off", "Drovenal", true, true, false, DEV_FAMILY_PELLISH, nullptr, {"routed"},
+         SNAP::ROUTED},
+        {"loaded, no retiming family", "Drovenal", true, true, true, DEV_FAMILY_DROVENAL, nullptr, {"routed"},
+         SNAP::ROUTED},
+        {"try retime, routed compiled", "Drovenal", true, true, true, DEV_FAMILY_PELLISH, "fit2_finalize_try_retime",
+         {"routed"}, SNAP::ROUTED},
+        {"try retime, retimed compiled", "Drovenal", true, true, true, DEV_FAMILY_PELLISH,
+         "fit2_finalize_try_retime", {"routed", "retimed"}, SNAP::RETIMED},
+        {"retimer disabled, nothing compiled", "Drovenal", true, true, true, DEV_FAMILY_PELLISH,
+         "force_disable_flux_retimer", {"synthesized"}, SNAP::RETIMED},
+    };
+    for (const ROW &row : rows)
+    {
+        kvfixtures::STORED_DESIGN layout = fit2_sample_design(row.stored);
+        layout.family = row.project_family;
+        FIT2_EXPERT_FIXTURE f(layout, {{"FAMILY", row.project_family}});
+        TEST_CMP_FACADE_SETTABLE facade;
+        facade.set_families(row.base_family, row.base_family);
+        CUT_DEV_FXPI_UTIL::set_flux_retimer_enabled(row.retimer);
+        if (row.switch_on != nullptr)
+            cfg_set_on(row.switch_on);
+        EXPERT_PROBE probe;
+        KHD_DESIGN *design = row.held ? KHD_ROOT::get().create_design("probe") : nullptr;
+        probe.hold(design, row.loaded ? SNAP::ROUTED : SNAP::NONE, &facade);
+        EXPECT_EQ(probe.get_input_snapshot(S::FINALIZE), KHD_SNAPSHOT(row.input)) << row.what;
+        CUT_DEV_FXPI_UTIL::set_flux_retimer_enabled(false);
+        if (design != nullptr)
+            KHD_ROOT::get().destroy_design("probe");
+    }
+}
+
+TEST(Fit2DatabaseExpertRules, FactoryMakesTheReportingVariantOnRequest)
+{
+    fit2_reset_process_state();
+    FIT2_DATABASE_EXPERT *plain = fit2_create_database_expert();
+    EXPECT_EQ(dynamic_cast<FIT2_DATABASE_EXPERT_KDB_TEST_MOCK_REPORTING *>(plain), nullptr);
+    delete plain;
+    cfg_set_on("fit2_testing_mock_db_expert_kdb_reporting");
+    FIT2_DATABASE_EXPERT *mock = fit2_create_database_expert();
+    ASSERT_NE(dynamic_cast<FIT2_DATABASE_EXPERT_KDB_TEST_MOCK_REPORTING *>(mock), nullptr);
+    EXPECT_FALSE(mock->write_fitter_report());
+    EXPECT_FALSE(mock->write_per_stage_report(S::PLAN));
+    delete mock;
+    fit2_reset_process_state();
+}
+
+TEST(Fit2DatabaseExpertLoad, FirstLoadForPlanLoadsSynthesizedAndCommitsPlanned)
+{
+    FIT2_EXPERT_FIXTURE f;
+    std::filesystem::create_directories(f.db_file(""));
+    std::ofstream(f.db_file("top.map.psl")) << "pin state list\n";
+    std::ofstream(f.db_file("top.cmp.psl")) << "stale\n";
+    std::ofstream(f.db_file("top.map.ldb")) << "synthesis journal\n";
+    ASSERT_TRUE(f.load(S::PLAN)) << testing::PrintToString(kvtest::posted_lines());
+    EXPECT_TRUE(f.has_debug_line("Loading KHD design from \"synthesized\" snapshot"));
+    EXPECT_EQ(f.expert().get_current_input_snapshot(), KHD_SNAPSHOT(SNAP::SYNTHESIZED));
+    EXPECT_EQ(f.expert().get_current_output_snapshot(), KHD_SNAPSHOT(SNAP::PLANNED));
+    ASSERT_NE(f.expert().get_design(), nullptr);
+    EXPECT_EQ(f.expert().get_design()->get_db_utils().get_current_snapshot(), KHD_SNAPSHOT(SNAP::PLANNED));
+    EXPECT_EQ(f.expert().get_part(), "DRV16F672C6");
+    EXPECT_EQ(f.expert().get_family(), DEV_FAMILY_DROVENAL);
+    // The facade is the frame's and the holder's.
+    EXPECT_NE(f.expert().get_facade(), nullptr);
+    EXPECT_EQ(f.expert().get_facade(), KCU_FACADE_UTIL::get_instance()->get_facade());
+    EXPECT_EQ(f.env->get_facade(), f.expert().get_facade());
+    // The fitter's copy of the logic database.
+    EXPECT_EQ(read_file(f.db_file("top.cmp.psl")), "pin state list\n");
+    EXPECT_FALSE(std::filesystem::exists(f.db_file("top.cmp.psl.tmp")));
+    EXPECT_EQ(read_file(f.db_file("top.cmp.ldb")), "synthesis journal\n");
+    ASSERT_NE(LOGDB_DATABASE::get_database(), nullptr);
+    EXPECT_EQ(LOGDB_DATABASE::get_database()->get_type(), 2);
+    // The netlist-edit state covers the top netlist.
+    ASSERT_NE(AMM_ATOM_MOD_MANAGER::get(), nullptr);
+    EXPECT_EQ(AMM_ATOM_MOD_MANAGER::get()->get_flow(), 0);
+    // The partition summary is in the fitter report.
+    RDB_REPORT *fit = RDB_REPORT::get_report("top", fit2_fitter_report_type());
+    ASSERT_NE(fit, nullptr);
+    EXPECT_NE(fit->get_main_folder()->find_object(fit->get_main_folder()->get_name() + " " +
+                                                  RDB_SYNTH_PARTITION_SUMMARY),
+              nullptr);
+    EXPECT_EQ(MPP_ROOT::get_start_count(), 1);
+    EXPECT_EQ(MPP_ROOT::get_live_count(), 0);
+    // Up to route the stored timing netlist is stale.
+    EXPECT_EQ(TDB_MANAGER::get()->get_disk_delete_count(), 1);
+    EXPECT_TRUE(TDB_MANAGER::get()->is_khd_enabled());
+    EXPECT_TRUE(hdb_is_get_global_namespace_function_disabled());
+    EXPECT_TRUE(lines_with("Error").empty()) << testing::PrintToString(kvtest::posted_lines());
+}
+
+TEST(Fit2DatabaseExpertLoad, LoadVariantsAsTable)
+{
+    struct ROW
+    {
+        const char *what;
+        bool incremental;
+        bool pdp;
+        bool seeded;
+        const char *loaded_line;
+        bool summary;
+    };
+    const ROW rows[] = {
+        {"plain", false, false, false, "Loading KHD design from \"synthesized\" snapshot", true},
+        {"incremental", true, false, false, "Loading KHD design from \"planned\" snapshot", true},
+        {"pdp", false, true, false, "Loading KHD design from \"synthesized\" snapshot", false},
+        {"seed 0", false, false, true, "Loading KHD design from \"synthesized\" snapshot", true},
+    };
+    for (const ROW &row : rows)
+    {
+        FIT2_EXPERT_FIXTURE f(fit2_sample_design({"synthesized", "planned"}));
+        unsigned seed = 0;
+        ASSERT_TRUE(f.load(S::PLAN, "", row.seeded ? &seed : nullptr, row.incremental, row.pdp))
+            << row.what << testing::PrintToString(kvtest::posted_lines());
+        EXPECT_TRUE(f.has_debug_line(row.loaded_line)) << row.what;
+        EXPECT_EQ(f.expert().is_pdp_mode(), row.pdp) << row.what;
+        RDB_FOLDER_OBJECT *main = RDB_REPORT::get_report("top", fit2_fitter_report_type())->get_main_folder();
+        EXPECT_EQ(main->find_object(main->get_name() + " " + RDB_SYNTH_PARTITION_SUMMARY) != nullptr, row.summary)
+            << row.what;
+        const HDB_OPTION *seed_option = f.expert().get_facade()->get_revision_section()->find_single_option(843);
+        if (row.seeded)
+        {
+            ASSERT_NE(seed_option, nullptr) << row.what;
+            EXPECT_EQ(seed_option->get_string_value(), "0");
+            EXPECT_TRUE(f.has_debug_line("Setting seed (KDB) \"0\""));
+        }
+        else
+        {
+            EXPECT_EQ(seed_option, nullptr) << row.what;
+        }
+    }
+}
+
+TEST(Fit2DatabaseExpertLoad, DebugDumpsOfTheFirstLoad)
+{
+    FIT2_EXPERT_FIXTURE f;
+    cfg_set_on("dump_all_dtraits");
+    cfg_set_on("fit2_dump_initial_netlist");
+    ASSERT_TRUE(f.load(S::PLAN));
+    EXPECT_TRUE(std::filesystem::exists(f.dir.path() / "dtrait_dump_at_fit_load"));
+    const std::string dump = read_file(f.dir.path() / "fit2_initial_netlist.dump");
+    EXPECT_NE(dump.find("p0_pin_in"), std::string::npos) << dump;
+}
+
+TEST(Fit2DatabaseExpertLoad, UserPinOptionsMoveToThePinsOwnInstance)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    KHD_PARTITION &top = f.expert().get_design()->get_top_partition();
+    HDB_INSTANCE_NAME *root = top.get_hdb().get_design_root();
+    HDB_INSTANCE_NAME *own = root->create_child("pin_in_pad");
+    HDB_INSTANCE_NAME *user = root->create_child("data_in");
+    CDB_ATOM_NODE *pin = nullptr;
+    for (CDB_ATOM_NODE *atom : top.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+    {
+        if (atom->is_pin() && pin == nullptr)
+            pin = atom;
+    }
+    ASSERT_NE(pin, nullptr);
+    pin->set_instance_name(own);
+    CUT_ATOM_IO::set_user_pin_iname(pin, user);
+    own->set_string_option(ACF_VARIABLE_TYPE_FAMILY, "kept");
+    user->set_string_option(ACF_VARIABLE_TYPE_FAMILY, "not moved");
+    user->set_string_option(1001, "LVDS");
+    msg_clear_recorded();
+    fit2_move_user_pin_options();
+    CUT_ATOM_IO::clear_user_pin_inames();
+    EXPECT_EQ(own->find_single_option(ACF_VARIABLE_TYPE_FAMILY)->get_string_value(), "kept");
+    ASSERT_NE(own->find_single_option(1001), nullptr);
+    EXPECT_EQ(own->find_single_option(1001)->get_string_value(), "LVDS");
+    EXPECT_EQ(user->find_single_option(1001), nullptr);
+    EXPECT_NE(user->find_single_option(ACF_VARIABLE_TYPE_FAMILY), nullptr);
+    EXPECT_EQ(f.debug_lines(),
+              std::vector<std::string>{"Moving option from top|data_in to top|pin_in_pad for assignment 1001 = LVDS"});
+}
+
+TEST(Fit2DatabaseExpertLoad, MissingMapFileRemovesTheStaleFitterCopy)
+{
+    FIT2_EXPERT_FIXTURE f;
+    std::filesystem::create_directories(f.db_file(""));
+    std::ofstream(f.db_file("top.cmp.psl")) << "stale\n";
+    ASSERT_TRUE(f.load(S::PLAN));
+    EXPECT_FALSE(std::filesystem::exists(f.db_file("top.cmp.psl")));
+}
+
+TEST(Fit2DatabaseExpertLoad, DeviceChecksPostTheirMessages)
+{
+    struct ROW
+    {
+        const char *what;
+        const char *settings_family;
+        const char *chip_family;
+        const char *part;
+        const char *switch_on;
+        DEV_DEVICE_ENUM uninstalled;
+        std::vector<std::string> errors;
+    };
+    const ROW rows[] = {
+        {"auto", "Drovenal", "", "auto", nullptr, DEV_DEVICE_INVALID,
+         {"Error (11785): Use of the AUTO device part is not supported for family Drovenal. Ensure a valid device "
+          "part is selected before running the Fitter."}},
+        {"AUTO any case", "Drovenal", "", "AuTo", nullptr, DEV_DEVICE_INVALID,
+         {"Error (11785): Use of the AUTO device part is not supported for family Drovenal. Ensure a valid device "
+          "part is selected before running the Fitter."}},
+        {"no part", "Drovenal", "", "XYZ", nullptr, DEV_DEVICE_INVALID,
+         {"Error (11778): Device part \"XYZ\" is illegal"}},
+        {"uninstalled", "Drovenal", "", "DRV45F1152I5", nullptr, DEV_DEVICE_DRV45,
+         {"Error (11789): The device \"DRV45\" is not valid as not all the required device files are installed"}},
+        {"unsupported part", "Drovenal E", "", "DRE50F484C8", "fit2_all_family_tcl_fitter_support",
+         DEV_DEVICE_INVALID,
+         {"Error (11789): The device \"DRE50\" is not valid as not all the required device files are installed"}},
+        {"no Tcl fitter", "Drovenal E", "", "", nullptr, DEV_DEVICE_INVALID,
+         {"Error (11788): Interactive use of the Korvane Fitter (korvane_fit) is not supported using the device "
+          "family Drovenal E"}},
+        {"other synthesized family", "Drovenal", "Drovenal E", "", "fit2_all_family_tcl_fitter_support",
+         DEV_DEVICE_INVALID,
+         {"Error (11783): Analysis and Synthesis (korvane_map) must be run using device family Drovenal before "
+          "running the Fitter (korvane_fit)"}},
+        {"other synthesized family with part", "Drovenal", "Drovenal E", "DRV16F672C6",
+         "fit2_all_family_tcl_fitter_support", DEV_DEVICE_INVALID,
+         {"Error (11782): Analysis and Synthesis (korvane_map) must be run using device family Drovenal before "
+          "running the Fitter (korvane_fit) with device part DRV16F672C6"}},
+    };
+    for (const ROW &row : rows)
+    {
+        kvfixtures::STORED_DESIGN layout = fit2_sample_design();
+        layout.family = row.settings_family;
+        layout.chip_family = row.chip_family;
+        FIT2_EXPERT_FIXTURE f(layout, {{"FAMILY", row.settings_family}});
+        if (row.switch_on != nullptr)
+            cfg_set_on(row.switch_on);
+        if (row.uninstalled != DEV_DEVICE_INVALID)
+            DEV_PART_MANAGER::get().set_device_installed(row.uninstalled, false);
+        EXPECT_FALSE(f.load(S::PLAN, row.part)) << row.what;
+        DEV_PART_MANAGER::get().set_device_installed(DEV_DEVICE_DRV45, true);
+        EXPECT_EQ(lines_with("Error"), row.errors) << row.what;
+        EXPECT_EQ(f.expert().get_current_output_snapshot(), KHD_SNAPSHOT(SNAP::NONE)) << row.what;
+    }
+}
+
+TEST(Fit2DatabaseExpertLoad, TclFitterSwitchAdmitsEveryFamily)
+{
+    kvfixtures::STORED_DESIGN layout = fit2_sample_design();
+    layout.family = "Drovenal E";
+    FIT2_EXPERT_FIXTURE f(layout, {{"FAMILY", "Drovenal E"}});
+    cfg_set_on("fit2_all_family_tcl_fitter_support");
+    EXPECT_TRUE(f.load(S::PLAN)) << testing::PrintToString(kvtest::posted_lines());
+    EXPECT_TRUE(lines_with("(11788)").empty());
+}
+
+TEST(Fit2DatabaseExpertLoad, WithoutAFrameTheLoadFailsCleanly)
+{
+    FIT2_EXPERT_FIXTURE f(fit2_sample_design(), {{"FAMILY", "Drovenal"}}, false);
+    EXPECT_FALSE(f.load(S::PLAN));
+    EXPECT_TRUE(f.has_debug_line("No tool frame: the facade cannot be created"));
+    // Nothing posted: the netlist command posts its own error then.
+    EXPECT_TRUE(lines_with("Error").empty());
+    EXPECT_EQ(f.expert().get_facade(), nullptr);
+    f.unload();
+    EXPECT_FALSE(KHD_ROOT::get().has_design(""));
+}
+
+TEST(Fit2DatabaseExpertLoad, HeldDesignMovesOnlyFromItsOutput)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    // Finalize reads routed while planned is held; an incremental later load
+    // cannot be served either. The design stays where it was.
+    EXPECT_TRUE(f.env->set_stage(nullptr, S::FINALIZE));
+    msg_clear_recorded();
+    EXPECT_FALSE(f.expert().load(S::FINALIZE, "", nullptr, false, false, false));
+    EXPECT_TRUE(f.has_debug_line(
+        "Cannot move KHD design from \"planned\" to \"routed\" snapshot: the stage does not read the held snapshot"));
+    EXPECT_FALSE(f.expert().load(S::PLACE, "", nullptr, false, true, false));
+    EXPECT_EQ(f.expert().get_current_output_snapshot(), KHD_SNAPSHOT(SNAP::PLANNED));
+    EXPECT_EQ(f.expert().get_design()->get_db_utils().get_current_snapshot(), KHD_SNAPSHOT(SNAP::PLANNED));
+    EXPECT_TRUE(lines_with("Error").empty());
+}
+
+TEST(Fit2DatabaseExpertLoad, PlaceMovesThePlannedDesignOn)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    ASSERT_TRUE(f.expert().commit(true, false, false));
+    ASSERT_TRUE(f.load(S::PLACE)) << testing::PrintToString(kvtest::posted_lines());
+    EXPECT_TRUE(f.has_debug_line("Moving KHD design to \"planned\" snapshot"));
+    EXPECT_EQ(f.expert().get_current_input_snapshot(), KHD_SNAPSHOT(SNAP::PLANNED));
+    EXPECT_EQ(f.expert().get_current_output_snapshot(), KHD_SNAPSHOT(SNAP::PLACED));
+    EXPECT_EQ(f.expert().get_design()->get_db_utils().get_current_snapshot(), KHD_SNAPSHOT(SNAP::PLACED));
+}
+
+TEST(Fit2DatabaseExpertCommit, CommitCasesAsTable)
+{
+    struct ROW
+    {
+        const char *what;
+        bool ok;
+        bool force_disable;
+        bool global_route;
+        bool result;
+        bool written;
+        bool good;
+    };
+    const ROW rows[] = {
+        {"good stage", true, false, false, true, true, true},
+        {"failed stage", false, false, false, true, true, false},
+        {"commit disabled", true, true, false, false, false, false},
+        {"global route", true, false, true, true, false, true},
+    };
+    for (const ROW &row : rows)
+    {
+        FIT2_EXPERT_FIXTURE f;
+        ASSERT_TRUE(f.load(S::PLAN)) << row.what;
+        if (row.global_route)
+        {
+            ASSERT_TRUE(f.expert().commit(true, false, false));
+            ASSERT_TRUE(f.load(S::PLACE));
+            ASSERT_TRUE(f.expert().commit(true, false, false));
+            f.env->set_stage(nullptr, S::GLOBAL_ROUTE);
+            ASSERT_TRUE(f.expert().load(S::GLOBAL_ROUTE, "", nullptr, false, false, false))
+                << testing::PrintToString(f.debug_lines());
+        }
+        if (row.force_disable)
+            cfg_set_on("force_disable_commit");
+        KHD_DESIGN &design = *f.expert().get_design();
+        HDB_NAMESPACE &flat = design.get_flat_state().get_hdb();
+        flat.set_compile_status(HDB_NAMESPACE::CMP_STATUS_COMPILED);
+        flat.set_compile_status(HDB_NAMESPACE::CMP_STATUS_STARTED);
+        const int saves = kdb_get_state_save_count();
+        EXPECT_EQ(f.expert().commit(row.ok, false, false), row.result) << row.what;
+        EXPECT_EQ(kdb_get_state_save_count() > saves, row.written) << row.what;
+        if (!row.global_route)
+        {
+            EXPECT_EQ(design.get_flat_state().get_chip_db()->is_netlist_good(), row.good) << row.what;
+            EXPECT_EQ(flat.has_compile_status(HDB_NAMESPACE::CMP_STATUS_COMPILED), row.good) << row.what;
+            EXPECT_FALSE(flat.has_compile_status(HDB_NAMESPACE::CMP_STATUS_STARTED)) << row.what;
+        }
+        else
+        {
+            // Nothing marked either.
+            EXPECT_TRUE(flat.has_compile_status(HDB_NAMESPACE::CMP_STATUS_STARTED));
+        }
+        if (row.written)
+        {
+            EXPECT_EQ(lines_with("(20274)"),
+                      std::vector<std::string>{"Info (20274): Successfully committed planned database."});
+        }
+    }
+}
+
+TEST(Fit2DatabaseExpertCommit, SkipToFinalizeSavesOnlyTheFlatBlock)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    RAPID_RECOMPILE_FLOW flow;
+    flow.skippable = {SNAP::RETIMED};
+    RAPID_RECOMPILE_OP::set_flow(flow);
+    const int saves = kdb_get_state_save_count();
+    msg_clear_recorded();
+    EXPECT_TRUE(f.expert().commit(true, false, false));
+    EXPECT_EQ(kdb_get_state_save_count() - saves, 1);
+    EXPECT_TRUE(f.has_debug_line(
+        "Skipped writing snapshot on disk for RAPID RECOMPILE skip-to-finalize flow for snapshot planned"));
+    KDB_PATH part(f.kdb().get_vlnv("part_1"));
+    part.set_snapshot("planned");
+    std::vector<std::string> left;
+    for (const KDB_PATH &p : f.kdb().list_states(part))
+        left.push_back(p.to_string());
+    EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+    KDB_PATH flat(f.kdb().get_vlnv("top"));
+    flat.set_snapshot("planned");
+    EXPECT_EQ(f.kdb().list_states(flat).size(), 1u);
+}
+
+TEST(Fit2DatabaseExpertCommit, PartitionsFirstRecordedLaterAreNotMarked)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    KHD_DESIGN &design = *f.expert().get_design();
+    KHD_PARTITION &top = design.get_top_partition();
+    design.set_first_snapshot(top, SNAP::PLANNED);
+    top.get_hdb().set_compile_status(HDB_NAMESPACE::CMP_STATUS_STARTED);
+    ASSERT_TRUE(f.expert().commit(true, false, false));
+    EXPECT_TRUE(top.get_hdb().has_compile_status(HDB_NAMESPACE::CMP_STATUS_STARTED));
+    EXPECT_FALSE(top.get_hdb().has_compile_status(HDB_NAMESPACE::CMP_STATUS_COMPILED));
+}
+
+TEST(Fit2DatabaseExpertUnload, UnloadReleasesEverythingAndAllowsAnotherRun)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    ASSERT_TRUE(f.expert().commit(true, false, false));
+    const int destroyed = AMM_ATOM_MOD_MANAGER::get_destroy_count();
+    f.unload();
+    EXPECT_FALSE(KHD_ROOT::get().has_design(""));
+    EXPECT_EQ(AMM_ATOM_MOD_MANAGER::get(), nullptr);
+    EXPECT_EQ(AMM_ATOM_MOD_MANAGER::get_destroy_count(), destroyed + 1);
+    EXPECT_EQ(f.expert().get_facade(), nullptr);
+    EXPECT_EQ(KCU_FACADE_UTIL::get_instance()->get_facade(), nullptr);
+    EXPECT_EQ(f.frame->get_facade(), nullptr);
+    EXPECT_EQ(LOGDB_DATABASE::get_database(), nullptr);
+    FIT2_ENV::destroy();
+
+    // A second run in the same process loads and commits again.
+    f.env = FIT2_ENV::create();
+    f.unloaded = false;
+    msg_clear_recorded();
+    ASSERT_TRUE(f.load(S::PLAN)) << testing::PrintToString(kvtest::posted_lines());
+    EXPECT_TRUE(f.has_debug_line("Loading KHD design from \"synthesized\" snapshot"));
+    EXPECT_EQ(f.expert().get_current_output_snapshot(), KHD_SNAPSHOT(SNAP::PLANNED));
+    EXPECT_TRUE(f.expert().commit(true, false, false));
+
+    // A third run places from the snapshot the second one committed.
+    f.unload();
+    FIT2_ENV::destroy();
+    f.env = FIT2_ENV::create();
+    f.unloaded = false;
+    msg_clear_recorded();
+    ASSERT_TRUE(f.load(S::PLACE)) << testing::PrintToString(kvtest::posted_lines());
+    EXPECT_TRUE(f.has_debug_line("Loading KHD design from \"planned\" snapshot"));
+    EXPECT_TRUE(f.expert().commit(true, false, false));
+}
+
+TEST(Fit2DatabaseExpertReports, StageReportsAreSkippedInMinimalAndPdpModes)
+{
+    FIT2_EXPERT_FIXTURE f;
+    cfg_set_on("fit2_minimal_fitter_reports");
+    ASSERT_TRUE(f.load(S::PLAN));
+    EXPECT_TRUE(f.expert().is_minimal_reports());
+    const int stores = rdb_get_report_store_count("top", fit2_fitter_report_type());
+    EXPECT_TRUE(f.expert().write_per_stage_report(S::PLAN));
+    EXPECT_EQ(rdb_get_report_store_count("top", fit2_fitter_report_type()), stores);
+}
+
+TEST(Fit2DatabaseExpertReports, StageAndFinalReportsAreStoredAsReportModels)
+{
+    FIT2_EXPERT_FIXTURE f;
+    ASSERT_TRUE(f.load(S::PLAN));
+    ASSERT_TRUE(f.expert().commit(true, false, false));
+    const int stores = rdb_get_report_store_count("top", fit2_fitter_report_type());
+    EXPECT_TRUE(f.expert().write_per_stage_report(S::PLAN));
+    EXPECT_EQ(rdb_get_report_store_count("top", fit2_fitter_report_type()), stores + 1);
+    KDB_PATH path(f.kdb().get_vlnv("top_reports"));
+    path.set_snapshot("planned");
+    path = f.kdb().complete_path(path, 5);
+    path.set_model_name("fitter_report");
+    std::error_code ec;
+    std::unique_ptr<KDB_MODEL> stored(f.kdb().read_model(path, &ec));
+    ASSERT_NE(stored, nullptr) << path.to_string() << " " << ec.message();
+    const auto *report = dynamic_cast<const RDB_MODEL *>(stored.get());
+    ASSERT_NE(report, nullptr);
+    EXPECT_NE(report->get_bytes().find("Fitter report for top"), std::string::npos) << report->get_bytes();
+    EXPECT_NE(report->get_bytes().find("Plan Stage"), std::string::npos) << report->get_bytes();
+    EXPECT_TRUE(f.expert().write_fitter_report());
+    EXPECT_EQ(rdb_get_report_store_count("top", fit2_fitter_report_type()), stores + 2);
+    // The final report replaces the stage's: one stored state.
+    KDB_PATH all(f.kdb().get_vlnv("top_reports"));
+    all.set_snapshot("planned");
+    EXPECT_EQ(f.kdb().list_states(all).size(), 1u);
+}
+} // namespace

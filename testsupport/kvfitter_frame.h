@@ -1,0 +1,26 @@
+#pragma once
+// The fitter executable's frame object, for tests and demos: a tool frame for
+// the fitter (application "Fitter", short name "fit") without the preload,
+// whose facade creation and database release are the framework's own and
+// whose other steps succeed. Header-only: the includer links the tool
+// framework. One frame exists per process while it lives.
+#include "kcu_framework.h"
+#include "flownames/flownames.h"
+
+class KV_FITTER_FRAME final : public KCU_FRAMEWORK
+{
+public:
+    KV_FITTER_FRAME() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
+    bool check_arguments() override { return true; }
+    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
+    bool open_project() override { return true; }
+    bool execute() override { return true; }
+    bool write_reports() override { return true; }
+    bool close_project() override { return true; }
+    // The fitter's release ends with the framework's and answers true.
+    bool release_databases() override
+    {
+        KCU_FRAMEWORK::release_databases();
+        return true;
+    }
+};
