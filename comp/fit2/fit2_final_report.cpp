@@ -144,8 +144,16 @@ void create_fitter_reports(RDB_REPORT *flow_report, CMP_FACADE *facade, KHD_SNAP
                                           "Post-placed snapshot already have block locations for resource usage table");
                         CUT_RPT_ATOM_LOCATIONS::set_placer_stored_block_locations();
                     }
-                    fit2_debug_printf(2, "Updating resource usage tables");
-                    sink->update_resource_usage_tables(folder);
+                    // The stage report files the usage table only when its
+                    // panel had rows; without it there is nothing to update.
+                    const std::string usage = std::string("Fitter ") + RDB_RESOURCE_USAGE_SUMMARY_NAME;
+                    if (folder->find_object_by_path(usage) == nullptr)
+                        fit2_debug_printf(2, "No resource usage table to update");
+                    else
+                    {
+                        fit2_debug_printf(2, "Updating resource usage tables");
+                        sink->update_resource_usage_tables(folder);
+                    }
                 }
             }
         }

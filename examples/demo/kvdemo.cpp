@@ -14,6 +14,7 @@
 #include "khd_database.h"
 #include "khd_design_sys.h"
 #include "khd_state_sys.h"
+#include "kvfitter_frame.h"
 #include "kvstored_design.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
@@ -24,6 +25,7 @@
 #include "khd_enum_sys.h"
 #include "khd_root_sys.h"
 #include "scriptbind/scriptbind.h"
+#include "settingsbook/settingsbook.h"
 
 namespace
 {
@@ -272,9 +274,17 @@ int fitter_routes_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// The fitter executable's frame object while the demo runs a fitter flow.
+std::unique_ptr<KV_FITTER_FRAME> &fitter_frame()
+{
+    static std::unique_ptr<KV_FITTER_FRAME> s_frame;
+    return s_frame;
+}
+
 // ::korvane::fitter_setup netlist_file: stores the open project's design at
 // "synthesized", each partition holding the atoms and nets the text netlist
-// gives for its block (platform/netlistcore/netlistcore_text.h).
+// gives for its block (platform/netlistcore/netlistcore_text.h), and creates
+// the fitter executable's frame object (::korvane::fitter_teardown ends it).
 int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc != 2)
@@ -297,6 +307,14 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
     layout.atoms = 0;
     layout.snapshots = {"synthesized"};
+    // Synthesis ran for the part the settings name.
+    {
+        ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+        ACF_SCOPED_READ_LOCK lock(acf);
+        if (const ACF_ASSIGNMENT *device =
+                acf->get_global_assignment_ptr(ACF_MGR_INPUT_PARAMETERS(ACF_VARIABLE_TYPE_DEVICE)))
+            layout.device = device->get_value();
+    }
     if (!kvfixtures::write_stored_design(*kdb, layout))
         return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
     // Each partition's stored netlist (the top one holds the partitions'
@@ -315,6 +333,15 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         if (!kdb->write_model(*netlist_model, path))
             return stcl_error_msg_impl(interp, ("ERROR: The netlist of " + part.block + " was not stored.").c_str());
     }
+    if (!fitter_frame())
+        fitter_frame() = std::make_unique<KV_FITTER_FRAME>();
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
+int fitter_teardown_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
+{
+    fitter_frame().reset();
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
@@ -351,6 +378,7 @@ const STCL_CALLBACK k_commands[] = {
     {nullptr, "stored_design_commit", stored_design_commit_cmd},
     {nullptr, "fitter_setup", fitter_setup_cmd},
     {nullptr, "stored_snapshots", stored_snapshots_cmd},
+    {nullptr, "fitter_teardown", fitter_teardown_cmd},
     {nullptr, "fitter_placement", fitter_placement_cmd},
     {nullptr, "fitter_routes", fitter_routes_cmd},
     {nullptr, "design_tree", design_tree_cmd},

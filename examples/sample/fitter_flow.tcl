@@ -66,11 +66,12 @@ proc fit_finalize_internal {eco incremental force read_settings recompile snapsh
 proc fit_is_28nm_internal {} { return 0 }
 
 # The run: plan (which makes the fitter netlist), place, route, retime where
-# the family has the flux retimer, finalize, the final report, the end.
-proc run_fitter_flow {} {
-    puts "== fitter flow"
+# the family has the flux retimer, finalize, the final report, the end. The
+# script after_plan runs once the fitter netlist exists.
+proc run_fitter_flow {{after_plan {}}} {
     fit_plan
-    puts "  plan: periphery placed, stage [expr {[fit_in_plan_stage] ? {plan} : {?}}]"
+    puts "  plan: periphery placed"
+    uplevel #0 $after_plan
     puts "  place: [fit_place]"
     puts "  route: [fit_route]"
     if {[is_flux_retimer_enabled_in_fitter_flow]} {

@@ -1,8 +1,10 @@
 # Flow script of the sample project: loads the platform package and the
 # libraries, requires the fitter package, opens the sample project (a copy in a temporary folder, so
 # that its database stays out of the sources), builds its design, shows the
-# partition tree and what was posted, loads a stored design, commits one at
-# the next snapshot and loads it back, and closes the project.
+# partition tree, loads a stored design, commits one at the next snapshot and
+# loads it back, and closes the project; then runs the fitter flow
+# (fitter_flow.tcl) on another copy and shows its placement, routes, stored
+# snapshots and reports, and what was posted.
 if {![info exists env(KORVANE_LIB_DIR)]} {
     puts stderr "flow.tcl: set KORVANE_LIB_DIR to the folder of the built libraries"
     exit 2
@@ -67,6 +69,51 @@ if {[catch {
     set status 1
 }
 file delete -force $work
+
+# The fitter flow, on a fresh copy: the synthesized snapshot comes from the
+# sample's text netlist, and the fitter's frame object stands in for the
+# fitter executable. The fitter works in the project folder.
+set fitwork [file join $tmp korvane_fit_[pid]]
+file mkdir $fitwork
+foreach f {sample.kpf sample.ksf sample.sdc core.sdc core_helpers.tcl} {
+    file copy -force [file join $here $f] $fitwork
+}
+set home [pwd]
+if {[catch {
+    cd $fitwork
+    ::korvane::project_open $fitwork
+    ::korvane::fitter_setup [file join $here sample_netlist.txt]
+    source [file join $here fitter_flow.tcl]
+    puts "== fitter flow"
+    run_fitter_flow {
+        puts "  fitter design after the load:"
+        foreach line [::korvane::design_tree] { puts "    $line" }
+    }
+    puts "Atom locations:"
+    foreach line [::korvane::fitter_placement] { puts "  $line" }
+    puts "Route lengths:"
+    foreach line [::korvane::fitter_routes] { puts "  $line" }
+    puts "Stored snapshots per partition:"
+    foreach line [::korvane::stored_snapshots] { puts "  $line" }
+    delete_fitter_netlist
+    ::korvane::fitter_teardown
+    puts "Report files:"
+    foreach f [lsort [glob -nocomplain -tails -directory $fitwork *.rpt]] { puts "  $f" }
+    set rpt [open [file join $fitwork sample.fit.rpt]]
+    set lines [split [read $rpt] \n]
+    close $rpt
+    puts "Final report sample.fit.rpt:"
+    puts "  [lindex $lines 0]"
+    set first [lsearch -exact $lines "Table of Contents"]
+    set last [lsearch -exact -start $first $lines ""]
+    foreach line [lrange $lines $first [expr {$last - 1}]] { puts "  $line" }
+    ::korvane::project_close
+} err]} {
+    puts stderr "Error: $err"
+    set status 1
+}
+cd $home
+file delete -force $fitwork
 
 set posted [::korvane::messages]
 puts "Messages posted: [llength $posted]"
