@@ -19,7 +19,6 @@
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "netlistcore/netlistcore.h"
-#include "noticeboard/msg_error_count.h"
 #include "placeroute/fdrgn_engine.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "stagehooks/stagehooks.h"
@@ -126,7 +125,7 @@ int fit2_tcl_fit_plan(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[
     }
     frpt_reload_report(fit2_app_name());
     bool outcome = fit2_run_drc(interp, "plan");
-    if (outcome && msg_get_error_count(msg_get_default_report()) > 0)
+    if (outcome && msg_count_errors_in_report(msg_get_default_report()) > 0)
         outcome = false;
     fit2_end_facade_stage(env->get_facade(), plan_stage_name(), outcome);
     const int64_t elapsed = std::max<int64_t>(0, gen_get_current_time_seconds() - start);

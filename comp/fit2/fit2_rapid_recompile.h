@@ -3,6 +3,7 @@
 // created with and the flows it and the recompile settings choose.
 #include <string>
 
+#include "fastrerun/fastrerun.h"
 #include "fastrerun/fastrerun_args.h"
 
 class HDB_NAMESPACE;
@@ -13,9 +14,11 @@ inline bool parse_recompile_argument(const std::string &list_text)
 {
     return rrc_parse_recompile_argument(list_text);
 }
+// The hold fix-up flow of the recompile settings, or one the stage's
+// argument asked for.
 inline bool is_recompile_hold_fixup_flow()
 {
-    return rrc_is_recompile_hold_fixup_flow();
+    return RAPID_RECOMPILE_OP::is_recompile_hold_fixup_flow() || rrc_is_recompile_hold_fixup_flow();
 }
 inline bool is_recompile_place_fixup_flow()
 {
@@ -31,7 +34,7 @@ inline bool is_recompile_conditional_commit()
 }
 inline bool can_skip_current_fitter_stage_for_all_partitions()
 {
-    return rrc_can_skip_current_fitter_stage_for_all_partitions();
+    return RAPID_RECOMPILE_OP::can_skip_current_fitter_stage_for_all_partitions();
 }
 inline void delete_all_fib_assignments(HDB_NAMESPACE &ns)
 {

@@ -3,6 +3,5 @@
 // removed from disk when the commit does not write a new one.
 #include <string>
 
-// The timing netlist's snapshot must be the expected one (an internal error
-// otherwise); it is then deleted from disk.
+// Deletes the stored timing netlist of the stage's snapshot.
 void fit2_delete_timing_netlist_of(const std::string &expected_snapshot);

@@ -13,7 +13,6 @@ struct STATE
     std::vector<std::string> texts;
     bool place_fixup_bsyn = false;
     bool conditional_commit = false;
-    bool skip_stage = false;
     int fib_cleanups = 0;
 };
 
@@ -114,8 +113,6 @@ bool rrc_is_recompile_eco_flow()
     }
 RRC_FLAG(rrc_is_recompile_place_fixup_bsyn, rrc_set_recompile_place_fixup_bsyn, place_fixup_bsyn)
 RRC_FLAG(rrc_is_recompile_conditional_commit, rrc_set_recompile_conditional_commit, conditional_commit)
-RRC_FLAG(rrc_can_skip_current_fitter_stage_for_all_partitions,
-         rrc_set_can_skip_current_fitter_stage_for_all_partitions, skip_stage)
 #undef RRC_FLAG
 
 int rrc_delete_all_fib_assignments(HDB_NAMESPACE &)
@@ -142,6 +139,5 @@ void rrc_reset()
     s.texts.clear();
     s.place_fixup_bsyn = false;
     s.conditional_commit = false;
-    s.skip_stage = false;
     s.fib_cleanups = 0;
 }

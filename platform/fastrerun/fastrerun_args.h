@@ -35,8 +35,6 @@ bool rrc_is_recompile_place_fixup_bsyn();
 void rrc_set_recompile_place_fixup_bsyn(bool on);
 bool rrc_is_recompile_conditional_commit();
 void rrc_set_recompile_conditional_commit(bool on);
-bool rrc_can_skip_current_fitter_stage_for_all_partitions();
-void rrc_set_can_skip_current_fitter_stage_for_all_partitions(bool on);
 
 // Removes the fitter-inserted-buffer assignments of the name space; answers
 // how many were removed. The name spaces handed in are counted (tests).

@@ -27,6 +27,8 @@ public:
     // (siliconutils_retimer.cpp).
     static bool is_flux_retimer_enabled(const CMP_FACADE *facade);
     static void set_flux_retimer_enabled(bool on);
+    // The project's retimer setting, whatever the device.
+    static bool is_flux_retimer_configured();
     // The retimer's fast-forward emulation (a tool setting; off until set).
     static bool is_flux_retimer_fast_forward_emulate_enabled();
     static void set_flux_retimer_fast_forward_emulate_enabled(bool on);

@@ -12,6 +12,11 @@ bool CUT_DEV_FXPI_UTIL::is_flux_retimer_enabled(const CMP_FACADE *facade)
     return facade != nullptr && s_retimer;
 }
 
+bool CUT_DEV_FXPI_UTIL::is_flux_retimer_configured()
+{
+    return s_retimer;
+}
+
 void CUT_DEV_FXPI_UTIL::set_flux_retimer_enabled(bool on)
 {
     s_retimer = on;

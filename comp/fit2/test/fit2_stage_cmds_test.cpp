@@ -5,6 +5,8 @@
 #include "delaymodels/delaymodels.h"
 #include "fit2_commands.h"
 #include "fit2_msg.h"
+#include "fastrerun/fastrerun.h"
+#include "siliconutils/siliconutils.h"
 #include "switchreader/switchreader.h"
 #include "runtimeinfo/runtimeinfo.h"
 
@@ -143,8 +145,11 @@ TEST_F(Fit2Stages, GlobalRouteOpensNoFacadeStage)
 
 TEST_F(Fit2Stages, PlanWithEveryPartitionSkippingRunsNoPlanner)
 {
-    rrc_set_can_skip_current_fitter_stage_for_all_partitions(true);
+    RAPID_RECOMPILE_FLOW flow;
+    flow.current_stage_skippable = true;
+    RAPID_RECOMPILE_OP::set_flow(flow);
     ok("fit_plan");
+    RAPID_RECOMPILE_OP::clear_flow();
     EXPECT_EQ(PCC_PERIPH_FLOW::plan_count(), 0);
     EXPECT_EQ(FITTER::FFV::PLAN_PERIPH_PLACE_STAGE::get_instance().events(),
               (std::vector<std::string>{"initialize", "hints 1", "finalize 1"}));
@@ -217,9 +222,12 @@ TEST_F(Fit2Stages, QueriesOfTheFlowScript)
     // The sample family has no flux retimer; a pass-through family does.
     EXPECT_EQ(ok("is_flux_retimer_enabled_in_fitter_flow"), "0");
     m_facade.family = DEV_FAMILY_PELLISH;
+    EXPECT_EQ(ok("is_flux_retimer_enabled_in_fitter_flow"), "0") << "the retimer is not enabled";
+    CUT_DEV_FXPI_UTIL::set_flux_retimer_enabled(true);
     EXPECT_EQ(ok("is_flux_retimer_enabled_in_fitter_flow"), "1");
     cfg_set_off("fit2_enable_fit_retime");
     EXPECT_EQ(ok("is_flux_retimer_enabled_in_fitter_flow"), "0");
     cfg_clear_value("fit2_enable_fit_retime");
+    CUT_DEV_FXPI_UTIL::set_flux_retimer_enabled(false);
 }
 } // namespace
