@@ -172,6 +172,14 @@ TEST_F(Fit2Stages, PlanEndsWithItsElapsedTimeAndFailsAfterEarlierErrors)
     EXPECT_TRUE(found);
     EXPECT_EQ(m_record.stage_reports, (std::vector<S>{S::PLAN}));
 
+    // A suppressed 12517 is not posted.
+    FIT2_ENV::destroy();
+    msg_clear_recorded();
+    MSG_INDEX::get_default_index()->set_suppressed(12517, true);
+    ok("fit_plan");
+    MSG_INDEX::get_default_index()->set_suppressed(12517, false);
+    EXPECT_FALSE(posted(12517));
+
     // An error posted earlier in the run fails the stage.
     FIT2_ENV::destroy();
     m_facade.events.clear();
