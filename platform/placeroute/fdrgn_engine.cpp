@@ -20,6 +20,8 @@ namespace
 {
 constexpr int k_default_columns = 8;
 constexpr int k_default_rows = 8;
+// The route-element type of the wires the router lays.
+constexpr int k_router_wire_type = 1;
 
 struct SITE
 {
@@ -88,10 +90,18 @@ void build_sites(ENGINE &e)
         if (!e.sites.empty())
             return;
     }
+    // The grid: the device's, else the region manager's, else a small one.
     int columns = k_default_columns;
     int rows = k_default_rows;
-    if (LREGION::MANAGER::is_initialized() && LREGION::MANAGER::get_initialized_columns() > 2 &&
-        LREGION::MANAGER::get_initialized_rows() > 2)
+    const DYGR_PLACE_INFO *place =
+        device != nullptr ? device->get_die_info()->get_dygr_die_info()->get_place_info() : nullptr;
+    if (place != nullptr && place->get_num_columns() > 2 && place->get_num_rows() > 2)
+    {
+        columns = place->get_num_columns();
+        rows = place->get_num_rows();
+    }
+    else if (LREGION::MANAGER::is_initialized() && LREGION::MANAGER::get_initialized_columns() > 2 &&
+             LREGION::MANAGER::get_initialized_rows() > 2)
     {
         columns = LREGION::MANAGER::get_initialized_columns();
         rows = LREGION::MANAGER::get_initialized_rows();
@@ -110,6 +120,23 @@ void build_sites(ENGINE &e)
         add_pin(x, rows - 1);
     for (int y = rows - 2; y >= 1; --y)
         add_pin(0, y);
+}
+
+// A loaded device always has a routing fabric: where the stand-in device's
+// graph is empty, the driver lays one wire at every site's grid point.
+void ensure_routing_fabric(const ENGINE &e)
+{
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        return;
+    DYGR_ROUTE_INFO *graph = device->get_die_info()->get_dygr_die_info()->get_route_info();
+    if (graph->get_num_route_nodes() > 0)
+        return;
+    for (const SITE &site : e.sites)
+    {
+        if (graph->find_element(k_router_wire_type, site.x, site.y) < 0)
+            graph->add_element(k_router_wire_type, site.x, site.y);
+    }
 }
 
 std::vector<CDB_ATOM_NODE *> all_atoms(const ENGINE &e)
@@ -212,6 +239,54 @@ std::vector<NET> nets_of(const ENGINE &e)
     return nets;
 }
 
+// The grid points of a path, x first, both ends included.
+std::vector<std::pair<int, int>> path_points(const SITE &from, const SITE &to)
+{
+    std::vector<std::pair<int, int>> points;
+    int x = from.x;
+    int y = from.y;
+    points.emplace_back(x, y);
+    while (x != to.x)
+    {
+        x += to.x > x ? 1 : -1;
+        points.emplace_back(x, y);
+    }
+    while (y != to.y)
+    {
+        y += to.y > y ? 1 : -1;
+        points.emplace_back(x, y);
+    }
+    return points;
+}
+
+// Lays every routed net's paths on the current device's routing graph, one
+// wire per grid point (made where the graph has none there), and records the
+// wires used in the chip entry's routing.
+void lay_wires(ENGINE &e)
+{
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    DYGR_ROUTE_INFO *graph = device != nullptr ? device->get_die_info()->get_dygr_die_info()->get_route_info() : nullptr;
+    for (const NET &net : nets_of(e))
+    {
+        if (e.route_lengths.count(net.name) == 0)
+            continue;
+        const SITE &from = e.sites[net.driver->get_location_index()];
+        for (const CDB_ATOM_NODE *load : net.loads)
+        {
+            for (const auto &[x, y] : path_points(from, e.sites[load->get_location_index()]))
+            {
+                if (graph == nullptr)
+                    continue;
+                int64_t gid = graph->find_element(k_router_wire_type, x, y);
+                if (gid < 0)
+                    gid = graph->get_global_id(graph->add_element(k_router_wire_type, x, y));
+                if (e.chip != nullptr)
+                    e.chip->get_routing()->add_used_wires(static_cast<int>(gid), 1);
+            }
+        }
+    }
+}
+
 bool route_locked(ENGINE &e)
 {
     e.route_lengths.clear();
@@ -235,12 +310,7 @@ bool route_locked(ENGINE &e)
         }
         e.route_lengths[net.name] = length;
     }
-    if (e.chip != nullptr)
-    {
-        // The chip entry's routing: the wires used per route length.
-        for (const auto &[net, length] : e.route_lengths)
-            e.chip->get_routing()->add_used_wires(length, 1);
-    }
+    lay_wires(e);
     return ok;
 }
 } // namespace
@@ -256,6 +326,7 @@ bool fdrgn_initialize_with_netlist(CDB_ATOM_NETLIST *netlist, CDB_CHIP_DB_ENTRY 
     e.chip = chip;
     e.constrained.clear();
     build_sites(e);
+    ensure_routing_fabric(e);
     // The seed assignment chooses where the placer starts.
     ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
     ACF_SCOPED_READ_LOCK read_lock(acf);

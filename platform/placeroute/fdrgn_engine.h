@@ -5,8 +5,9 @@
 // grid when the device lists none).
 //
 // Sites: every placement location of element LE is a core site and every one
-// of element IO a package pin; without such locations the grid makes its
-// own, core sites at the inner positions and pins around the border. A site
+// of element IO a package pin; without such locations the grid (the device's
+// columns and rows, else the region manager's, else 8 by 8) makes its own,
+// core sites at the inner positions and pins around the border. A site
 // is named "X<x>_Y<y>" (core) or "PIN_<n>" (pin, from 1). An atom's location
 // index is its site's index in the driver's site list.
 //
@@ -28,7 +29,10 @@ class CDB_CHIP_DB_ENTRY;
 
 // ---- run
 // Binds the driver to the facade's chip entry and builds the sites; false
-// without a chip entry or netlist.
+// without a chip entry or netlist. A current device whose routing graph is
+// empty gets one wire (route-element type 1) at every site's grid point; the
+// router lays its paths on these wires and records them in the chip entry's
+// routing.
 bool fdrgn_initialize_fitter(CMP_FACADE *facade);
 // Forgets the run (placements stay on the atoms).
 void fdrgn_shutdown_fitter();

@@ -3,7 +3,9 @@
 #include "areamanager/areamanager.h"
 #include "chipstate/chipstate.h"
 #include "ioplanner/ioplanner.h"
+#include "kvdevice.h"
 #include "kvfixtures.h"
+#include "partloader/partloader.h"
 #include "kvnetlist.h"
 #include "kvproject.h"
 #include "netlistcore/netlistcore_text.h"
@@ -102,7 +104,7 @@ TEST_F(FdrgnEngine, RouterNeedsPlacedEndsAndFinalizeNeedsEveryNetRouted)
     ASSERT_EQ(lengths.size(), 2u);
     // PIN_1 sits at (1, 0), the LUT at (1, 1).
     EXPECT_EQ(lengths.at("pin:0"), 1);
-    EXPECT_TRUE(m_chip.has_routing_information());
+    EXPECT_FALSE(m_chip.has_routing_information()) << "no device: no wires to lay";
     EXPECT_TRUE(fdrgn_finalize());
     EXPECT_TRUE(fdrgn_check_and_report(true, true));
 }
@@ -181,4 +183,31 @@ TEST(FdrgnStoredNetlist, LoadsNamedInTheTraitAreRouted)
     EXPECT_TRUE(fdrgn_finalize());
     fdrgn_reset_for_test();
     PCC_PERIPH_FLOW::reset_for_test();
+}
+
+// On a device whose routing graph is empty the driver lays its own wires, and
+// the router records the ones its paths use.
+TEST(FdrgnFabric, TheRouterUsesTheWiresOfTheDevice)
+{
+    fdrgn_reset_for_test();
+    ASSERT_NE(kvfixtures::make_toy_device(DEV_PART_PLH040F1152C1), nullptr);
+    kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("top\n");
+    std::unique_ptr<CDB_ATOM_NETLIST> nl = kvfixtures::make_partition_netlist(tree.top_ns());
+    CDB_ATOM_NODE *a = kvfixtures::add_lut(*nl, "a");
+    CDB_ATOM_NODE *b = kvfixtures::add_lut(*nl, "b");
+    kvfixtures::wire(a, b);
+    CDB_CHIP_DB_ENTRY chip;
+    ASSERT_TRUE(fdrgn_initialize_with_netlist(nl.get(), &chip));
+    const DYGR_ROUTE_INFO &graph = kvfixtures::toy_route_info();
+    EXPECT_GT(graph.get_num_route_nodes(), 0);
+    ASSERT_TRUE(fdrgn_place());
+    ASSERT_TRUE(fdrgn_route());
+    // a at X1_Y1 and b at X2_Y1: the path uses the wires at both points.
+    const int64_t at_a = graph.find_element(1, 1, 1);
+    const int64_t at_b = graph.find_element(1, 2, 1);
+    ASSERT_GE(at_a, 0);
+    EXPECT_EQ(chip.get_routing()->get_used_wires(static_cast<int>(at_a)), 1);
+    EXPECT_EQ(chip.get_routing()->get_used_wires(static_cast<int>(at_b)), 1);
+    fdrgn_reset_for_test();
+    DMGR_UTILITY::destroy_device();
 }
