@@ -277,7 +277,10 @@ int fit2_tcl_commit_fitter_netlist(void *, Tcl_Interp *interp, int objc, Tcl_Obj
             (std::string("ERROR: Invalid value for write_settings_files (must be \"on\" or \"off\"): ") + wsf).c_str());
     }
     const bool ok = env->get_ok();
+    // An environment whose first create_fitter_netlist was refused holds no
+    // design: there is nothing to commit.
     const bool committed =
+        env->get_facade() != nullptr &&
         env->get_db()->commit(ok, ok && env->get_stage() == FIT2_ENV::FINALIZE, write_settings_files);
     frpt_reload_report(fit2_app_name());
     if (!committed)
@@ -339,7 +342,8 @@ int fit2_tcl_write_fitter_report(void *, Tcl_Interp *interp, int objc, Tcl_Obj *
         GEN_PROFILER check(k_module, "l_fit2_check_and_report");
         fdrgn_check_and_report(ok, !gr_after_early_place && stage >= FIT2_ENV::PLACE);
     }
-    if (!env->get_db()->write_fitter_report())
+    // Without a loaded design there is no report to write.
+    if (env->get_facade() == nullptr || !env->get_db()->write_fitter_report())
     {
         fit2_post_message(new_EFIT2_FAILED_TO_WRITE_FIT_REPORT());
         return TCL_ERROR;

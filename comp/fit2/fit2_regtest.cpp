@@ -158,8 +158,14 @@ int fit2_tcl_fit_process_regtest_mode(void *, Tcl_Interp *interp, int objc, Tcl_
         return TCL_OK;
     }
     fit2_debug_printf(MSG_D_LEVEL_2, "Preparing to run regtest mode");
+    // An environment whose first create_fitter_netlist was refused holds no
+    // design to dump.
     CMP_FACADE *facade = FIT2_ENV::get(nullptr)->get_facade();
-    MSG_ASSERT(k_module, facade != NULL);
+    if (facade == nullptr)
+    {
+        return stcl_error_msg_impl(
+            interp, "ERROR: The fitter netlist has not been loaded. Run \"create_fitter_netlist\" to load it.");
+    }
     list_options(facade);
     dump_atoms(facade);
     return TCL_OK;
