@@ -14,6 +14,7 @@
 class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
 class DYGR_PLACE_INFO;
+class HDB_OPTION;
 class KHD_DESIGN;
 class KHD_PARTITION;
 
@@ -84,6 +85,20 @@ KHD_API uint32_t get_wirelut_location(const CDB_ATOM_NODE &port);
 // assignment is an internal error unless skip_missing_place_regions.
 KHD_API bool check_hpr_wirelut_overlap_with_child_regions(const KHD_DESIGN &design, bool errors_as_warnings,
                                                           bool skip_missing_place_regions);
+
+// ---- Placebound regions of reconfigurable partitions
+// Every reconfigurable or reserved-core partition has its place and route
+// region assignments and both region switches on; each missing or switched-off
+// one is reported, for every partition. "khd_skip_pr_region_check" on: passes.
+KHD_API bool check_pr_region_assignments(const KHD_DESIGN &design, bool errors_as_warnings);
+// The fitter's first load (false) and the partition export (true) ask this.
+KHD_API bool check_assignment_legality(const KHD_DESIGN &design, bool errors_as_warnings);
+// Warns when the settings-file region assignment on a target inside an
+// imported reconfigurable partition has other boxes (or boxes in another
+// order) than the option the imported partition carries. The assignment
+// itself is left as it is.
+KHD_API void warn_on_imported_pr_region_mismatch(const HDB_OPTION &imported, const ACF_ASSIGNMENT &current,
+                                                 const std::string &target);
 } // namespace KHD_CHECK_DESIGN
 
 class CDB_RE_ROUTING;

@@ -78,6 +78,11 @@ std::unique_ptr<HDB_NAMESPACE> top_names(const STORED_DESIGN &layout)
         HDB_INSTANCE_NAME *iname = ns->get_design_root()->create_child(child_instance(layout, i));
         iname->set_string_option(PARTITION_VARIABLE, stored_partition_block(layout, i),
                                  HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+        for (const auto &[index, variable, value] : layout.child_options)
+        {
+            if (index == i)
+                iname->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+        }
     }
     return ns;
 }

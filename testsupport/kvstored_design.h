@@ -8,6 +8,7 @@
 // child partition "part_<i>" (instance "<design>|u_<i>"); every child holds
 // its share of the atoms.
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct STORED_DESIGN
     // The family synthesis ran with, recorded in the chip model; empty: the
     // family of the settings.
     std::string chip_family;
+    // String options stored on child partitions' instances, as synthesis
+    // keeps assignments: (partition index, variable id, value).
+    std::vector<std::tuple<int, int, std::string>> child_options;
 };
 
 // The block name of partition i: "root_partition" for 0, else "part_<i>"

@@ -104,11 +104,11 @@ void run_port_map_director(KHD_DESIGN &design, bool keep_routing)
     (void)director.run();
 }
 
-// The region legality of the PR assignments belongs to the design checks;
-// their driver answers for it where it is built.
-bool check_pr_region_assignment_legality(KHD_DESIGN &)
+// Every reconfigurable partition is fenced by its Placebound region before
+// the fitter places anything; failures are errors here.
+bool check_pr_region_assignment_legality(KHD_DESIGN &design)
 {
-    return true;
+    return KHD_CHECK_DESIGN::check_assignment_legality(design, false);
 }
 } // namespace
 

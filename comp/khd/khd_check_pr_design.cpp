@@ -1,6 +1,8 @@
-// Checks of hierarchical reconfigurable partitions: the wire LUTs of a
-// parent's boundary ports stay out of the place regions of its
-// reconfigurable descendants, which are rewritten when those are reconfigured.
+// Checks of reconfigurable partitions: each is fenced by its Placebound
+// region assignments; imported ones keep the region they were compiled with;
+// and the wire LUTs of a hierarchical parent's boundary ports stay out of the
+// place regions of its reconfigurable descendants, which are rewritten when
+// those are reconfigured.
 #include "khd_check_pr_design.h"
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "areamanager/areamanager.h"
+#include "areamanager/lregion_util.h"
 #include "instancetree/instancetree.h"
 #include "interner/interner.h"
 #include "khd_check_design_sys.h"
@@ -19,7 +22,9 @@
 #include "netlistcore/netlistcore.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
+#include "settingsbook/settingsbook.h"
 #include "siteplaces/siteplaces.h"
+#include "switchreader/switchreader.h"
 
 namespace
 {
@@ -39,6 +44,38 @@ void set_post_type(MSG_POST &msg, MSG_POST_TYPE type)
     msg.set_type(type);
     for (MSG_POST *sub : msg.get_sub_msgs())
         sub->set_type(type);
+}
+
+// The Placebound assignments a reconfigurable partition must carry, in the
+// order they are reported: the two region texts need only be present, the
+// two switches must also be on.
+struct REGION_REQUIREMENT
+{
+    ACF_VARIABLE_TYPE_ENUM variable;
+    bool must_be_on;
+};
+constexpr REGION_REQUIREMENT REGION_REQUIREMENTS[] = {
+    {ACF_VARIABLE_TYPE_PLACEBOUND_PLACE_REGION, false},
+    {ACF_VARIABLE_TYPE_PLACEBOUND_ROUTE_REGION, false},
+    {ACF_VARIABLE_TYPE_PLACEBOUND_RESERVED, true},
+    {ACF_VARIABLE_TYPE_PLACEBOUND_ENABLED, true},
+};
+
+bool meets(const HDB_INSTANCE_NAME *iname, const REGION_REQUIREMENT &requirement)
+{
+    const HDB_OPTION *option = iname != nullptr ? HDB_OPTION::get_option(*iname, requirement.variable) : nullptr;
+    return option != nullptr && (!requirement.must_be_on || option->get_bool_value());
+}
+
+// Two region texts name the same boxes in the same order. A text that is not
+// a box list equals only the same text.
+bool same_region(const std::string &a, const std::string &b)
+{
+    std::vector<KTL::BBOX> boxes_a;
+    std::vector<KTL::BBOX> boxes_b;
+    if (!LREGION::UTIL::get_bboxes(a, boxes_a) || !LREGION::UTIL::get_bboxes(b, boxes_b))
+        return a == b;
+    return boxes_a == boxes_b;
 }
 } // namespace
 
@@ -164,5 +201,46 @@ bool check_hpr_wirelut_overlap_with_child_regions(const KHD_DESIGN &design, bool
             return false;
     }
     return true;
+}
+
+bool check_pr_region_assignments(const KHD_DESIGN &design, bool errors_as_warnings)
+{
+    if (cfg_is_on("khd_skip_pr_region_check", false))
+        return true;
+    bool ok = true;
+    for (const KHD_PARTITION &partition : design.get_partitions())
+    {
+        if (!partition.is_root_recompilable_partition())
+            continue;
+        const char *kind = partition.is_root_partition_reuse() ? "Reserved Core" : "Partial Reconfiguration";
+        for (const REGION_REQUIREMENT &requirement : REGION_REQUIREMENTS)
+        {
+            if (meets(partition.get_instance_name(), requirement))
+                continue;
+            ok = false;
+            MSG_E *error = new_EKHD_MISSING_PBR_FOR_PR_COTS_PARTITION(
+                kind, partition.get_partition_name(), acf_variable_type_to_string(requirement.variable));
+            if (errors_as_warnings)
+                error->set_type(MSG_POST_TYPE_WARNING);
+            khd_post_and_delete(error);
+        }
+    }
+    return ok;
+}
+
+bool check_assignment_legality(const KHD_DESIGN &design, bool errors_as_warnings)
+{
+    return check_pr_region_assignments(design, errors_as_warnings);
+}
+
+void warn_on_imported_pr_region_mismatch(const HDB_OPTION &imported, const ACF_ASSIGNMENT &current,
+                                         const std::string &target)
+{
+    const std::string imported_value = imported.get_string_value();
+    const std::string &current_value = current.get_value();
+    if (same_region(current_value, imported_value))
+        return;
+    khd_post_and_delete(new_WKHD_IMPORTED_PR_PBR_ASGN_MISMATCH(acf_get_variable_user_name(current.get_type()),
+                                                               target, current_value, imported_value));
 }
 } // namespace KHD_CHECK_DESIGN

@@ -2,8 +2,10 @@
 // Region-hierarchy queries of the region manager used by route-mask
 // computations. All of them work on MANAGER::get().
 #include <string>
+#include <vector>
 
 #include "areamanager/areamanager.h"
+#include "templatekit/ktl_bbox.h"
 
 class CDB_ATOM_NODE;
 
@@ -34,5 +36,10 @@ int get_lowest_common_ancestor_pr_region(int a, int b);
 int combine_region_ids_of_nodes(int root_region_id, int a, int b, bool ignore_static);
 // The region's name; "<invalid>" for -1 and ids that are not regions.
 std::string get_region_name(int region_id);
+// The boxes of a region assignment's text: groups of four integers (x and y
+// of one corner, x and y of the opposite corner) separated by ";", the
+// integers by blanks; blank groups are skipped. Each box is stored with its
+// minimum corner first. False, with no boxes, for any other text.
+bool get_bboxes(const std::string &region_text, std::vector<KTL::BBOX> &boxes);
 } // namespace UTIL
 } // namespace LREGION

@@ -58,6 +58,13 @@ enum ACF_VARIABLE_TYPE_ENUM : int
     // How many read-only-partition assignments a settings reread lists
     // before it only counts them (default 100; 0 or less: none are listed).
     ACF_VARIABLE_TYPE_MAX_IGNORED_ASGN_MSG = 2417,
+    // A partition's Placebound region: its place and route region texts
+    // (boxes, see LREGION::UTIL::get_bboxes) and the two on/off switches
+    // that go with them.
+    ACF_VARIABLE_TYPE_PLACEBOUND_PLACE_REGION = 1632,
+    ACF_VARIABLE_TYPE_PLACEBOUND_ROUTE_REGION = 1633,
+    ACF_VARIABLE_TYPE_PLACEBOUND_RESERVED = 1634,
+    ACF_VARIABLE_TYPE_PLACEBOUND_ENABLED = 1636,
 };
 
 // "FAMILY" for a named variable, the decimal id for any other.
