@@ -5,6 +5,7 @@
 //
 //   fit2_database_expert_bench [atoms] [partitions]
 // Prints the times and the ratio.
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,16 +21,6 @@
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "workspacectl/workspacectl.h"
-
-namespace
-{
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -54,11 +45,7 @@ int main(int argc, char **argv)
         return 1;
 
     // Baseline: copying the database folder as it lies on disk.
-    const std::filesystem::path copy = dir.path() / "kdb_copy";
-    const CLOCK::time_point copy_start = CLOCK::now();
-    std::filesystem::copy(kdb->get_folder(), copy, std::filesystem::copy_options::recursive);
-    const double copy_time = seconds_since(copy_start);
-    std::filesystem::remove_all(copy);
+    const double copy_time = timed_folder_copy(kdb->get_folder(), dir.path() / "kdb_copy");
 
     bool ok = false;
     double load_time = 0;

@@ -7,6 +7,7 @@
 //
 //   kcu_report_files_bench [assignments] [folder]
 // Prints both times and their ratio (goal: at most 3).
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +27,6 @@
 
 namespace
 {
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
-
 std::string read_all(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -7,6 +7,7 @@
 //
 //   khd_commit_bench [atoms] [partitions]
 // Prints the times of the load and the commit and their ratios.
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,13 +29,6 @@
 
 namespace
 {
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
-
 double ratio(double part, double whole)
 {
     return whole > 0 ? part / whole : 0.0;
@@ -91,11 +85,7 @@ int main(int argc, char **argv)
         return 1;
 
     // Baseline: copying the database folder as it lies on disk.
-    const std::filesystem::path copy = dir.path() / "kdb_copy";
-    const CLOCK::time_point copy_start = CLOCK::now();
-    std::filesystem::copy(kdb->get_folder(), copy, std::filesystem::copy_options::recursive);
-    const double copy_time = seconds_since(copy_start);
-    std::filesystem::remove_all(copy);
+    const double copy_time = timed_folder_copy(kdb->get_folder(), dir.path() / "kdb_copy");
 
     KHD_DESIGN *design = KHD_ROOT::get().create_design("");
     KHD_DATABASE_UTILS &db = design->get_db_utils();

@@ -5,6 +5,7 @@
 //
 //   khd_constraints_bench [atoms] [targets]
 // Prints both times and their ratio (goal: at most 3).
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +28,8 @@
 
 namespace
 {
-using CLOCK = std::chrono::steady_clock;
 constexpr int PARTITIONS = 8;
 
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
 } // namespace
 
 int main(int argc, char **argv)

@@ -5,6 +5,7 @@
 //
 //   khd_design_load_bench [atoms] [partitions]
 // Prints the times and the two ratios.
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,13 +26,6 @@
 
 namespace
 {
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
-
 // One normal load of a fresh design; negative when the load fails.
 double timed_load()
 {
@@ -72,11 +66,7 @@ int main(int argc, char **argv)
         return 1;
 
     // Baseline: copying the database folder as it lies on disk.
-    const std::filesystem::path copy = dir.path() / "kdb_copy";
-    const CLOCK::time_point copy_start = CLOCK::now();
-    std::filesystem::copy(kdb->get_folder(), copy, std::filesystem::copy_options::recursive);
-    const double copy_time = seconds_since(copy_start);
-    std::filesystem::remove_all(copy);
+    const double copy_time = timed_folder_copy(kdb->get_folder(), dir.path() / "kdb_copy");
 
     const double load_time = timed_load();
     const double one_thread = timed_load_on(1);

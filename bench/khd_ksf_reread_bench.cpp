@@ -5,6 +5,7 @@
 //
 //   khd_ksf_reread_bench [rounds]
 // Prints both times and their ratio.
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +28,6 @@
 
 namespace
 {
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
-
 KDB_BASIC_STATE &state_of(KHD_PARTITION &partition)
 {
     return dynamic_cast<KDB_BASIC_STATE &>(*partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());

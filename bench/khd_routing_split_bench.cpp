@@ -6,6 +6,7 @@
 //
 //   khd_routing_split_bench [sinks] [rounds]
 // Prints the times and their ratios to the walk.
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,16 +29,6 @@
 #include "partloader/partloader.h"
 #include "routinggraph/routinggraph.h"
 #include "settingsbook/settingsbook.h"
-
-namespace
-{
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
-} // namespace
 
 int main(int argc, char **argv)
 {

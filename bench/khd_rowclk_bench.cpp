@@ -6,6 +6,7 @@
 //
 //   khd_rowclk_bench [rounds]
 // Prints the times and the check's ratio to the fill.
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,16 +25,6 @@
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
 #include "settingsbook/settingsbook.h"
-
-namespace
-{
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
-} // namespace
 
 int main(int argc, char **argv)
 {

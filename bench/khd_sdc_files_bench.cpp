@@ -5,6 +5,7 @@
 //
 //   khd_sdc_files_bench [rounds]
 // Prints both times and their ratio.
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,16 +27,6 @@
 #include "noticeboard/noticeboard.h"
 #include "pathkit/pathkit.h"
 #include "settingsbook/settingsbook.h"
-
-namespace
-{
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
-} // namespace
 
 int main(int argc, char **argv)
 {

@@ -7,6 +7,7 @@
 //
 //   kpr_route_mask_bench [largest grid side]
 // Prints both times and their ratio per grid; the ratio should stay flat.
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,6 @@
 
 namespace
 {
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start) { return std::chrono::duration<double>(CLOCK::now() - start).count(); }
-
 class NO_SHARED_ELEMENTS : public KPR::SPLITTER_DATA
 {
 public:

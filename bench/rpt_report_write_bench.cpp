@@ -5,6 +5,7 @@
 //
 //   rpt_report_write_bench [atoms] [folder]
 // Prints both times and their ratio (goal: at most 3).
+#include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,13 +22,6 @@
 
 namespace
 {
-using CLOCK = std::chrono::steady_clock;
-
-double seconds_since(CLOCK::time_point start)
-{
-    return std::chrono::duration<double>(CLOCK::now() - start).count();
-}
-
 // The name of an atom of an innermost netlist: the path of black boxes down
 // to it (one digit a level) and the atom's number.
 std::string atom_name(int leaf, int levels, int atom)
