@@ -70,9 +70,26 @@ bool save_at(KDB_SERVICE &service, KDB_BASIC_STATE &state, const std::string &bl
     return state.save(&service, path);
 }
 
+// The partition's design entity, "" for none.
+std::string entity_of(const STORED_DESIGN &layout, int index)
+{
+    if (index == 0)
+        return layout.top_entity.empty() ? layout.design : layout.top_entity;
+    const size_t child = static_cast<size_t>(index - 1);
+    return child < layout.child_entities.size() ? layout.child_entities[child] : std::string();
+}
+
+// Synthesis records the entity the partition's instance instantiates.
+void link_entity(HDB_NAMESPACE &ns, HDB_INSTANCE_NAME &instance, const std::string &entity)
+{
+    if (!entity.empty())
+        instance.set_source_component(ns.create_component(entity));
+}
+
 std::unique_ptr<HDB_NAMESPACE> top_names(const STORED_DESIGN &layout)
 {
     std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("root", layout.design);
+    link_entity(*ns, *ns->get_design_root(), entity_of(layout, 0));
     for (int i = 1; i < partition_count(layout); ++i)
     {
         HDB_INSTANCE_NAME *iname = ns->get_design_root()->create_child(child_instance(layout, i));
@@ -112,6 +129,8 @@ bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int inde
 {
     std::unique_ptr<HDB_NAMESPACE> ns =
         index == 0 ? top_names(layout) : HDB_NAMESPACE::create(child_instance(layout, index), "");
+    if (index > 0)
+        link_entity(*ns, *ns->get_root(), entity_of(layout, index));
     ns->set_completion(layout.names_complete);
     KDB_BASIC_STATE state;
     state.put_model(new HDB_MODEL(std::move(ns)), "names");

@@ -30,6 +30,12 @@ struct STORED_DESIGN
     // Child partitions by (instance below the design root, block name); when
     // given they replace the "u_<i>" and "part_<i>" names and set the count.
     std::vector<std::pair<std::string, std::string>> children;
+    // Design entities, each kept in its partition's name space and linked
+    // from the partition's instance: the top partition's (empty: the design
+    // name) and the children's in the order of children (missing or empty:
+    // the child's name space knows no entity).
+    std::string top_entity;
+    std::vector<std::string> child_entities;
     int atoms = 8;      // over all partitions
     std::vector<std::string> snapshots{"final"};
     // Flat-block validity written with each snapshot (0: completed).

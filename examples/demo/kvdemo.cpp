@@ -29,6 +29,14 @@
 
 namespace
 {
+// The sample's design entities as synthesis records them: its settings bind
+// constraints to "core_unit" and name no entity for u_dyn.
+void set_sample_entities(kvfixtures::STORED_DESIGN &layout)
+{
+    layout.top_entity = "sample";
+    layout.child_entities = {"core_unit"};
+}
+
 // The tools' design (the empty name): the one a fitter run loaded, else one
 // built from the project's settings for the length of one command, so that no
 // design stays filed under the fitter's name before create_fitter_netlist.
@@ -145,6 +153,7 @@ int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const 
     layout.revision = root.get_revision_name();
     layout.design = layout.revision;
     layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
+    set_sample_entities(layout);
     layout.atoms = 12;
     layout.snapshots = {snapshot->c_str()};
     if (!kvfixtures::write_stored_design(*kdb, layout))
@@ -215,6 +224,7 @@ int stored_design_commit_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     layout.revision = root.get_revision_name();
     layout.design = layout.revision;
     layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
+    set_sample_entities(layout);
     layout.atoms = 12;
     layout.snapshots = {snapshot->c_str()};
     if (!kvfixtures::write_stored_design(*kdb, layout))
@@ -305,6 +315,7 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     layout.revision = root.get_revision_name();
     layout.design = layout.revision;
     layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
+    set_sample_entities(layout);
     layout.atoms = 0;
     layout.snapshots = {"synthesized"};
     // Synthesis ran for the part the settings name.

@@ -1,7 +1,8 @@
 #pragma once
 // A stored names model: the bytes as the names model's stored form (name
-// spaces, instances, completion marks, chips, options). What reads back
-// writes out again and reads back the same.
+// spaces, instances, completion marks, chips, design entities and the
+// instances' links to them, options). What reads back writes out again and
+// reads back the same.
 #include <string>
 
 #include "fuzz_support.h"

@@ -457,6 +457,8 @@ HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 //   design <instance index>
 //   complete <ns index>                            (completed name spaces only)
 //   chip <device name, "~" for none>               (chips of the top name space)
+//   comp <index> <ns index> <case sensitive> <primitive> <name> <second name>
+//   src <instance index> <comp index>              (instance's source component)
 //   opt <i|n><index> <id> <kind> <origin> <name> <value>
 //   digest <ns index> <smart-action name> <digest>
 //   end
@@ -558,6 +560,21 @@ bool HDB_MODEL::write_bytes(std::string &out) const
     // Chips of the top name space, each with its device name ("~" for none).
     for (const auto &chip : m_namespace->m_chips)
         os << "chip " << (chip->get_device() ? esc(chip->get_device()->get_name()) : std::string("~")) << "\n";
+    // Design entities of every name space, then the instances' links to them;
+    // a link to an entity outside this tree is not kept.
+    std::map<const HDB_SOURCE_COMPONENT *, int> comp_index;
+    for (const HDB_NAMESPACE *ns : order)
+        for (const HDB_SOURCE_COMPONENT *c : ns->get_components())
+        {
+            const int ci = static_cast<int>(comp_index.size());
+            comp_index[c] = ci;
+            os << "comp " << ci << ' ' << ns_index[ns] << ' ' << c->get_is_case_sensitive() << ' '
+               << c->is_primitive() << ' ' << esc(c->get_name()) << ' ' << esc(c->get_second_name()) << "\n";
+        }
+    for (const HDB_NAMESPACE *ns : order)
+        for (const HDB_INSTANCE_NAME *i : ns->get_instances())
+            if (auto it = comp_index.find(i->get_source_component()); it != comp_index.end())
+                os << "src " << inst_index.at(i) << ' ' << it->second << "\n";
     auto put_options = [&](char tag, int idx, const HDB_OPTION_INTERFACE &t) {
         for (const HDB_OPTION *o : t.get_all_options())
         {
@@ -589,6 +606,7 @@ bool HDB_MODEL::read_bytes(const std::string &in)
     std::vector<HDB_NAMESPACE *> nss;
     std::vector<HDB_INSTANCE_NAME *> insts;
     HDB_NAMESPACE *cur = nullptr;
+    std::vector<HDB_SOURCE_COMPONENT *> comps;
     bool ended = false;
     while (std::getline(is, line))
     {
@@ -697,6 +715,33 @@ bool HDB_MODEL::read_bytes(const std::string &in)
                 top->m_chips.push_back(std::make_unique<HDB_CHIP>());
             else
                 top->create_chip(name);
+        }
+        else if (key == "comp")
+        {
+            int ci, ni, cs, prim;
+            std::string rawname, rawsecond, name, second;
+            if (!(ls >> ci >> ni >> cs >> prim >> rawname >> rawsecond) || ci != static_cast<int>(comps.size()) ||
+                ni < 0 || ni >= static_cast<int>(nss.size()) || (cs != 0 && cs != 1) || (prim != 0 && prim != 1) ||
+                !unesc(rawname, name) || !unesc(rawsecond, second) ||
+                nss[static_cast<size_t>(ni)]->find_component(name) != nullptr)
+            {
+                return false;
+            }
+            HDB_SOURCE_COMPONENT *c = nss[static_cast<size_t>(ni)]->create_component(name);
+            c->set_is_case_sensitive(cs == 1);
+            c->set_primitive(prim == 1);
+            c->set_second_name(second);
+            comps.push_back(c);
+        }
+        else if (key == "src")
+        {
+            int ii, ci;
+            if (!(ls >> ii >> ci) || ii < 0 || ii >= static_cast<int>(insts.size()) || ci < 0 ||
+                ci >= static_cast<int>(comps.size()))
+            {
+                return false;
+            }
+            insts[static_cast<size_t>(ii)]->set_source_component(comps[static_cast<size_t>(ci)]);
         }
         else if (key == "digest")
         {
