@@ -48,6 +48,27 @@ std::vector<std::string> posted_lines()
     return lines;
 }
 
+std::vector<std::string> debug_lines(const std::string &channel)
+{
+    std::vector<std::string> lines;
+    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+    {
+        if (r.channel == channel)
+            lines.push_back(r.text);
+    }
+    return lines;
+}
+
+bool has_debug_line(const std::string &channel, const std::string &text)
+{
+    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+    {
+        if (r.channel == channel && r.text == text)
+            return true;
+    }
+    return false;
+}
+
 void write_file(const std::filesystem::path &file, const std::string &text)
 {
     if (file.has_parent_path())

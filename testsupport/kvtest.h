@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,11 @@ MSG_INTERNAL_ERROR_EXCEPTION internal_error_of(const std::function<void()> &fn);
 
 // The messages posted since the last msg_clear_recorded, as "Error (ID): text".
 std::vector<std::string> posted_lines();
+
+// The texts of one channel's debug lines recorded since the last
+// msg_clear_recorded, in the order printed.
+std::vector<std::string> debug_lines(const std::string &channel);
+bool has_debug_line(const std::string &channel, const std::string &text);
 
 // Writes a text file, creating its folders.
 void write_file(const std::filesystem::path &file, const std::string &text);

@@ -129,25 +129,8 @@ struct FIT2_EXPERT_FIXTURE
     KDB_SERVICE &kdb() { return *KHD_ROOT::get().get_kdb_service(); }
     std::filesystem::path db_file(const std::string &name) const { return dir.path() / "db" / name; }
     // The "FIT2" debug lines since the last clear.
-    static std::vector<std::string> debug_lines()
-    {
-        std::vector<std::string> lines;
-        for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        {
-            if (r.channel == "FIT2")
-                lines.push_back(r.text);
-        }
-        return lines;
-    }
-    static bool has_debug_line(const std::string &line)
-    {
-        for (const std::string &l : debug_lines())
-        {
-            if (l == line)
-                return true;
-        }
-        return false;
-    }
+    static std::vector<std::string> debug_lines() { return kvtest::debug_lines("FIT2"); }
+    static bool has_debug_line(const std::string &line) { return kvtest::has_debug_line("FIT2", line); }
 
     std::filesystem::path cwd;
     kvtest::PROJECT_DIR dir;

@@ -42,15 +42,6 @@ protected:
     std::string m_result;
 };
 
-bool debug_line_recorded(const std::string &text)
-{
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-    {
-        if (r.channel == "FIT2" && r.text == text)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 TEST_F(Fit2Package, InitRegistersQualifiedAndPlainNamesUnloadRemovesThem)
@@ -165,7 +156,7 @@ TEST_F(Fit2Package, PerStageReportFallsBackToTheCurrentStage)
     frpt_clear_reload_requests();
 
     EXPECT_EQ(eval("write_per_stage_report -stage plce"), TCL_ERROR);
-    EXPECT_TRUE(debug_line_recorded("Could not parse stage plce, falling back to current stage"));
+    EXPECT_TRUE(kvtest::has_debug_line("FIT2", "Could not parse stage plce, falling back to current stage"));
     EXPECT_EQ(kvtest::posted_lines(),
               std::vector<std::string>{"Error (20430): Failed to generate compilation reports for the place stage. "
                                        "Please ensure you have enough disk space."});
@@ -191,7 +182,7 @@ TEST_F(Fit2Package, GuiCommandOnlyInTheInterProcessShell)
     EXPECT_EQ(eval("fit2_gui_cmd {set a {b c}}"), TCL_OK);
     EXPECT_EQ(eval("fit2_gui_cmd"), TCL_OK); // no text, nothing to send
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "itc_gui_cmd {abc}\nitc_gui_cmd {set a {b c}}\n");
-    EXPECT_TRUE(debug_line_recorded("SEND_TO_GUI: abc"));
+    EXPECT_TRUE(kvtest::has_debug_line("FIT2", "SEND_TO_GUI: abc"));
 
     // A text that would end the braced word early or start a second line.
     testing::internal::CaptureStdout();

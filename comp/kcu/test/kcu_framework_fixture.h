@@ -71,25 +71,8 @@ struct KCU_FRAME_FIXTURE
         return frame.parse_command_line(static_cast<int>(args.size()), args.data());
     }
     // The "KCU" debug lines printed since the fixture began.
-    static std::vector<std::string> debug_lines()
-    {
-        std::vector<std::string> lines;
-        for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        {
-            if (r.channel == "KCU")
-                lines.push_back(r.text);
-        }
-        return lines;
-    }
-    static bool has_debug_line(const std::string &line)
-    {
-        for (const std::string &l : debug_lines())
-        {
-            if (l == line)
-                return true;
-        }
-        return false;
-    }
+    static std::vector<std::string> debug_lines() { return kvtest::debug_lines("KCU"); }
+    static bool has_debug_line(const std::string &line) { return kvtest::has_debug_line("KCU", line); }
 
     std::filesystem::path cwd;
     kvtest::TEMP_DIR dir;

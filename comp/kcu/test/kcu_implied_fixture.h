@@ -8,6 +8,7 @@
 #include "instancetree/instancetree.h"
 #include "kcu_facade_fixture.h"
 #include "kcu_implied_settings.h"
+#include "kvtest.h"
 #include "releaseinfo/releaseinfo_branch.h"
 #include "settingsbook/settingsbook_values.h"
 
@@ -54,14 +55,7 @@ struct KCU_IMPLIED_FIXTURE
         return o != nullptr && o->get_assignment().test_flag(HDB_ASSIGNMENT::FLAG_IMPLIED);
     }
 
-    static std::vector<std::string> debug_lines()
-    {
-        std::vector<std::string> lines;
-        for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-            if (r.channel == "KCU")
-                lines.push_back(r.text);
-        return lines;
-    }
+    static std::vector<std::string> debug_lines() { return kvtest::debug_lines("KCU"); }
     static int count_debug(const std::string &line)
     {
         int n = 0;

@@ -39,14 +39,6 @@ std::unique_ptr<HDB_NAMESPACE> names(const std::string &part = "DRV45F1152I5")
     return ns;
 }
 
-std::vector<std::string> khd_debug_lines()
-{
-    std::vector<std::string> out;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            out.push_back(r.text);
-    return out;
-}
 } // namespace
 
 TEST(KhdCheckBaseAssignments, EachImportantVariableComparesByItsRule)
@@ -114,8 +106,9 @@ TEST(KhdCheckBaseAssignments, DifferencesComeInVariableDeviceAndFileOrder)
                   important("DESIGN_FILE", "does not contain file", "contains file: \"same.v\""),
                   important("IP_FILE", "does not contain file", "contains file: \"old.ip\""),
               }));
-    EXPECT_EQ(khd_debug_lines(), std::vector<std::string>{"Verifying important global assignments have not changed "
-                                                          "with respect to the base compilation."});
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
+              std::vector<std::string>{"Verifying important global assignments have not changed "
+                                       "with respect to the base compilation."});
 
     // File differences alone never fail the check: a base-only IP file passes.
     auto with_ip = names();
@@ -135,7 +128,8 @@ TEST(KhdCheckBaseAssignments, LoadTimeCheckReadsTheTopPartitionsBaseModel)
 
     // No base model: passes, unless a PR design was first loaded at final.
     EXPECT_TRUE(KHD_CHECK_DESIGN::check_pr_base_assignments(design));
-    EXPECT_EQ(khd_debug_lines(), std::vector<std::string>{"KHD_DATABASE: To perform base assignment check => 0"});
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
+              std::vector<std::string>{"KHD_DATABASE: To perform base assignment check => 0"});
     design.set_first_snapshot(design.get_top_partition(), KHD_SNAPSHOT::FINALIZED);
     EXPECT_INTERNAL_ERROR(KHD_CHECK_DESIGN::check_pr_base_assignments(design),
                           "PR base assignments model (root_partition/base_assignments.hdb) missing!");
@@ -151,7 +145,7 @@ TEST(KhdCheckBaseAssignments, LoadTimeCheckReadsTheTopPartitionsBaseModel)
     EXPECT_EQ(kvtest::posted_lines(),
               std::vector<std::string>{error_line(18501, "The current device (\"DRV45F1152I5\") does not match the "
                                                          "device used in the base design (\"PLH040F1152C1\").")});
-    EXPECT_EQ(khd_debug_lines().front(), "KHD_DATABASE: To perform base assignment check => 1");
+    EXPECT_EQ(kvtest::debug_lines("KHD").front(), "KHD_DATABASE: To perform base assignment check => 1");
 
     // The switches are read once: the dump switch is seen only after a reread.
     kvtest::TEMP_DIR dir;

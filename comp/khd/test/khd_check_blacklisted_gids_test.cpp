@@ -3,19 +3,11 @@
 #include "graphexclusions/graphexclusions.h"
 #include "khd_check_design_sys.h"
 #include "khd_routing_split_fixture.h"
+#include "kvtest.h"
 
 namespace
 {
 const char *const k_failed = "Blacklisted GIDs have been used. Check the debug messages to get the offending IDs";
-
-std::vector<std::string> khd_debug_lines()
-{
-    std::vector<std::string> out;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            out.push_back(r.text);
-    return out;
-}
 
 // Two placed atoms (locations 0 and 1 of the die) and a routing with two
 // route elements and a port.
@@ -52,7 +44,7 @@ TEST(KhdCheckBlacklistedGids, CleanDesignPassesAndTheSwitchTurnsTheCheckOff)
     b.die->declared_blacklist().add_location(9);
     EXPECT_TRUE(b.check());
     EXPECT_EQ(DYGR_BLACKLISTING_LOADER::get_setup_count(), 1);
-    EXPECT_TRUE(khd_debug_lines().empty());
+    EXPECT_TRUE(kvtest::debug_lines("KHD").empty());
 
     b.die->declared_blacklist().add_location(1);
     KHD_SCOPED_INI off("khd_check_no_blacklisted_gids", "off");
@@ -70,7 +62,7 @@ TEST(KhdCheckBlacklistedGids, OneBlacklistedAtomStopsThePass)
     // The child's atoms come first in the flattened order (its black box is
     // the top's first atom); the pass stops there and the routing pass does
     // not run.
-    EXPECT_EQ(khd_debug_lines(),
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
               std::vector<std::string>{
                   "The atom 'creg' with location index '1' has been black-listed and should not be used."});
 }
@@ -81,12 +73,11 @@ TEST(KhdCheckBlacklistedGids, EveryBlacklistedRoutingNodeIsReported)
     b.die->declared_blacklist().add_gid(b.g1);
     b.die->declared_blacklist().add_gid(b.g2);
     EXPECT_INTERNAL_ERROR(b.check(), k_failed);
-    EXPECT_EQ(khd_debug_lines(),
-              (std::vector<std::string>{
-                  "The routing node with global ID '" + std::to_string(b.g1) +
-                      "' has been black-listed and should not be used.",
-                  "The routing node with global ID '" + std::to_string(b.g2) +
-                      "' has been black-listed and should not be used."}));
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
+              (std::vector<std::string>{"The routing node with global ID '" + std::to_string(b.g1) +
+                                            "' has been black-listed and should not be used.",
+                                        "The routing node with global ID '" + std::to_string(b.g2) +
+                                            "' has been black-listed and should not be used."}));
     EXPECT_INTERNAL_ERROR(check_no_blacklisted_gids(nullptr, b.die->get_blacklisting()), "routing");
     EXPECT_INTERNAL_ERROR(check_no_blacklisted_gids(&b.d.flat(), nullptr), "blacklisting");
 }

@@ -45,14 +45,6 @@ void drop_checksums(const fs::path &header)
     kvtest::write_file(header, out);
 }
 
-bool debug_line_recorded(const std::string &text)
-{
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD" && r.text == text)
-            return true;
-    return false;
-}
-
 KDB_PATH state_path(KDB_SERVICE &service)
 {
     KDB_PATH path = service.get_path("top");
@@ -102,8 +94,9 @@ TEST(KhdConstraintsModel, SavedThroughTheRootsServiceAndLoadedBack)
     ASSERT_EQ(model->get_db()->get_clocks().size(), 2u);
     EXPECT_EQ(model->get_db()->find_clock("sys")->target, "clk_in");
     EXPECT_EQ(model->get_db()->find_clock("fast")->period_ns, 2.5);
-    EXPECT_TRUE(debug_line_recorded("KDB_PDB_MODEL_HANDLER: reading from " +
-                                    (fs::path(service->state_folder(path)) / files[0]).replace_extension().string()));
+    EXPECT_TRUE(kvtest::has_debug_line(
+        "KHD", "KDB_PDB_MODEL_HANDLER: reading from " +
+                   (fs::path(service->state_folder(path)) / files[0]).replace_extension().string()));
 
     // A damaged archive: the store gets nothing and the archive's error is posted.
     const fs::path archive = fs::path(service->state_folder(path)) / files[0];
@@ -164,5 +157,5 @@ TEST(KhdConstraintsModel, WritingNeedsADatabaseAndAUsableFolder)
     EXPECT_EQ(kvtest::posted_lines(),
               std::vector<std::string>{"Error (24101): Cannot open archive file \"" +
                                        (dir.path() / "missing" / "c").string() + "\""});
-    EXPECT_TRUE(debug_line_recorded("An error occurred while writing the database."));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "An error occurred while writing the database."));
 }

@@ -14,6 +14,7 @@
 #include "khd_root_fixture.h"
 #include "khd_state_sys.h"
 #include "kvfixtures.h"
+#include "kvtest.h"
 #include "modelstore/modelstore.h"
 
 struct KHD_DATABASE_UTILS_TEST_ACCESS
@@ -45,14 +46,7 @@ struct KHD_PERIPHERY_DESIGN
     KHD_DATABASE_UTILS::IMPL &impl() { return KHD_DATABASE_UTILS_TEST_ACCESS::impl(db()); }
 
     // The "KHD" debug lines since the last msg_clear_recorded.
-    static std::vector<std::string> debug_lines()
-    {
-        std::vector<std::string> lines;
-        for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-            if (r.channel == "KHD")
-                lines.push_back(r.text);
-        return lines;
-    }
+    static std::vector<std::string> debug_lines() { return kvtest::debug_lines("KHD"); }
 
     KHD_OPEN_PROJECT project;
     kvfixtures::INSTANCE_TREE tree;

@@ -21,21 +21,6 @@ namespace
 {
 using IMPL = KHD_DATABASE_UTILS::IMPL;
 
-std::vector<std::string> khd_lines()
-{
-    std::vector<std::string> out;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            out.push_back(r.text);
-    return out;
-}
-
-bool has_line(const std::string &line)
-{
-    const std::vector<std::string> lines = khd_lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 struct IN_TEMP_DIR
 {
     IN_TEMP_DIR() : old(fs::current_path()) { fs::current_path(dir.path()); }
@@ -126,9 +111,9 @@ TEST(KhdRouteCheck, CompleteRoutingIsOnlyADebugAnswerAndUnplacedAtomsAfterRoutin
         msg_clear_recorded();
         IMPL::check_snapshot_has_complete_routing(*d.f.design, c.snapshot);
         if (c.line == nullptr)
-            EXPECT_TRUE(khd_lines().empty());
+            EXPECT_TRUE(kvtest::debug_lines("KHD").empty());
         else
-            EXPECT_EQ(khd_lines(), std::vector<std::string>{c.line});
+            EXPECT_EQ(kvtest::debug_lines("KHD"), std::vector<std::string>{c.line});
     }
     CHECKED_DESIGN d;
     d.creg->set_location_index(-1);
@@ -151,9 +136,10 @@ TEST(KhdRouteCheck, SplitRoutingThatAddsUpPassesAndTheSwitchTurnsTheCheckOff)
     d.matching_shares();
     msg_clear_recorded();
     d.validate(KHD_SNAPSHOT::ROUTED);
-    EXPECT_EQ(khd_lines(), (std::vector<std::string>{
-                               "KHD_ROUTE_CHECK::validate_split_route of split cdb re routing at snapshot routed",
-                               "Compare flat routing vs split routing", "Compare split routing vs flat routing"}));
+    EXPECT_EQ(
+        kvtest::debug_lines("KHD"),
+        (std::vector<std::string>{"KHD_ROUTE_CHECK::validate_split_route of split cdb re routing at snapshot routed",
+                                  "Compare flat routing vs split routing", "Compare split routing vs flat routing"}));
     EXPECT_TRUE(fs::is_empty(here.dir.path()));
 
     // Off, even a broken split is not looked at.
@@ -161,7 +147,7 @@ TEST(KhdRouteCheck, SplitRoutingThatAddsUpPassesAndTheSwitchTurnsTheCheckOff)
     KHD_SCOPED_INI off("khd_cdb_re_routing_check", "off");
     msg_clear_recorded();
     d.validate(KHD_SNAPSHOT::ROUTED);
-    EXPECT_EQ(khd_lines(), std::vector<std::string>{"validate_split_route cannot be run."});
+    EXPECT_EQ(kvtest::debug_lines("KHD"), std::vector<std::string>{"validate_split_route cannot be run."});
 }
 
 TEST(KhdRouteCheck, AMismatchListsTheNodesDumpsBothSidesAndIsAnInternalError)
@@ -175,11 +161,11 @@ TEST(KhdRouteCheck, AMismatchListsTheNodesDumpsBothSidesAndIsAnInternalError)
     EXPECT_INTERNAL_ERROR(d.validate(KHD_SNAPSHOT::ROUTED),
                           "validate_split_route check failed (see debug messages for more info):\n"
                           "            \tsnapshot:routed\n\tflat_vs_split:FAILED\n\tsplit_vs_flat:FAILED\n");
-    EXPECT_TRUE(has_line("\tGID: " + std::to_string(d.wire)));
-    EXPECT_TRUE(has_line("\tGID: " + std::to_string(d.b)));
-    EXPECT_TRUE(has_line("Dump flat routing in file flat_route.routed.rt"));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "\tGID: " + std::to_string(d.wire)));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "\tGID: " + std::to_string(d.b)));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Dump flat routing in file flat_route.routed.rt"));
     const std::string child_file = "split_route." + d.child_partition().get_partition_name() + ".routed.rt";
-    EXPECT_TRUE(has_line("Dump split routing in file " + child_file));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Dump split routing in file " + child_file));
     EXPECT_NE(kvtest::read_file("flat_route.routed.rt").find("re " + std::to_string(d.b & 0x7fffffffu)),
               std::string::npos);
     EXPECT_NE(kvtest::read_file(child_file).find("re " + std::to_string(d.wire & 0x7fffffffu)), std::string::npos);
@@ -222,9 +208,11 @@ TEST(KhdRouteCheck, PreservedPartitionAtPlacedMayKeepNodesButNotItsStubs)
             kvtest::internal_error_of([&] { d.validate(c.snapshot); });
         else
             d.validate(c.snapshot);
-        EXPECT_EQ(has_line("calculate_cross_partition_stub has size 1"), c.snapshot == KHD_SNAPSHOT::PLACED);
-        EXPECT_EQ(has_line("\tGID: " + std::to_string(d.stub)), !c.stub_in_flat);
-        EXPECT_EQ(has_line("\tGID: " + std::to_string(d.wire)), c.snapshot == KHD_SNAPSHOT::ROUTED);
+        EXPECT_EQ(kvtest::has_debug_line("KHD", "calculate_cross_partition_stub has size 1"),
+                  c.snapshot == KHD_SNAPSHOT::PLACED);
+        EXPECT_EQ(kvtest::has_debug_line("KHD", "\tGID: " + std::to_string(d.stub)), !c.stub_in_flat);
+        EXPECT_EQ(kvtest::has_debug_line("KHD", "\tGID: " + std::to_string(d.wire)),
+                  c.snapshot == KHD_SNAPSHOT::ROUTED);
     }
 }
 } // namespace

@@ -15,19 +15,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::vector<std::string> khd_lines()
-{
-    std::vector<std::string> out;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            out.push_back(r.text);
-    return out;
-}
-bool has_line(const std::string &line)
-{
-    const std::vector<std::string> lines = khd_lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 std::string dump(const CDB_RE_ROUTING &r, bool skip = false)
 {
     std::ostringstream os;
@@ -103,9 +90,10 @@ TEST(KhdDatabaseRouting, SplitStoresEachShareAndTheLoadMergesThemBack)
     EXPECT_EQ(child_share, "CDB_RE_ROUTING nodes=4 ports=2\nport atom=" + cdrv + " type=64 term=0\n  re " +
                                std::to_string(d.b & 0x7fffffffu) + "\n    re " + std::to_string(d.c & 0x7fffffffu) +
                                "\n      port atom=" + cg + " type=0 term=0\n");
-    EXPECT_TRUE(has_line("Saved power_supply_voltages: 1"));
-    EXPECT_TRUE(has_line("Split CDB_RE_ROUTING_MODEL for partition " + d.child_partition().get_vlnv().get_name() +
-                         " contains routing=4 (blc=0, crf=0, fcd=0) tiles=0 voltages=0"));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Saved power_supply_voltages: 1"));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Split CDB_RE_ROUTING_MODEL for partition " +
+                                                  d.child_partition().get_vlnv().get_name() +
+                                                  " contains routing=4 (blc=0, crf=0, fcd=0) tiles=0 voltages=0"));
 
     // Through the model store's bytes and back, renumbered and merged into an
     // emptied flat routing: splitting again gives back what was stored.
@@ -122,8 +110,8 @@ TEST(KhdDatabaseRouting, SplitStoresEachShareAndTheLoadMergesThemBack)
     }
     msg_clear_recorded();
     EXPECT_TRUE(KHD_DATABASE_UTILS::merge_re_networks(*d.f.design, routed, false));
-    EXPECT_TRUE(has_line("Merging partition " + d.top_partition().get_vlnv().get_name()));
-    EXPECT_TRUE(has_line("After merge_partition chip_entry routing=7"));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Merging partition " + d.top_partition().get_vlnv().get_name()));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "After merge_partition chip_entry routing=7"));
     for (KHD_PARTITION *p : {&d.top_partition(), &d.child_partition()})
         KHD_DATABASE_MODEL_UTILS::split_routing_into_models(*p, d.path(*p), routed, d.chip, true);
     EXPECT_EQ(dump(*d.model(d.top_partition()).get_re_routing()), top_share);
@@ -156,9 +144,10 @@ TEST(KhdDatabaseRouting, ProcessingNeedsAModelAndEmptiesOrSortsTheStoredNetworks
     d.state(c).get_kdb_state()->put_model(model);
     msg_clear_recorded();
     KHD_DATABASE_MODEL_UTILS::process_routing_model(c, {}, KHD_SNAPSHOT::PLACED);
-    EXPECT_TRUE(has_line("Sort re_network graphs when restored from RCF"));
-    EXPECT_TRUE(has_line("Processing CDB_RE_ROUTING_MODEL for partition " + c.get_vlnv().get_name() +
-                         " containing routing=0 (blc=4, crf=4, fcd=4) tiles=0 voltages=0"));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Sort re_network graphs when restored from RCF"));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Processing CDB_RE_ROUTING_MODEL for partition " +
+                                                  c.get_vlnv().get_name() +
+                                                  " containing routing=0 (blc=4, crf=4, fcd=4) tiles=0 voltages=0"));
     for (int type = 0; type < 3; ++type)
     {
         const CDB_RE_NETWORK &n = *model->get_re_network(type);
@@ -243,8 +232,9 @@ TEST(KhdDatabaseRouting, PreservedSlacksNeedANegativeNodeAndDriver)
     for (const CDB_RE_PRESSLACK &s : model.get_preserved_slacks())
         keys.push_back(s.key);
     EXPECT_EQ(keys, (std::vector<int32_t>{-6, -5, -5}));
-    EXPECT_TRUE(has_line("size of gids_in_partition:2\n\tflat_preserved_slacks:6\n\trange_of_slacks_in_partition:3\n\t"
-                         "partition_preserved_slacks:3"));
+    EXPECT_TRUE(kvtest::has_debug_line(
+        "KHD", "size of gids_in_partition:2\n\tflat_preserved_slacks:6\n\trange_of_slacks_in_partition:3\n\t"
+               "partition_preserved_slacks:3"));
 }
 
 namespace
@@ -272,7 +262,7 @@ bool merge_with_relocation(bool entry, bool flip, uint32_t &merged_element)
     const std::string line = entry ? std::string("merge_partition with offset: (10, 3) flip ") +
                                          (flip ? "true" : "false")
                                    : "merge_partition with offset: (0, 0) flip false";
-    if (!has_line(line))
+    if (!kvtest::has_debug_line("KHD", line))
         return false;
     for (int n = 0; n < d.flat().tree().size(); ++n)
         if (d.flat().get_id(n) == (entry ? b_moved : d.b))
@@ -316,7 +306,7 @@ TEST(KhdDatabaseRouting, FullDebugMergeWritesTheRoutingDumps)
     // Routed: the flat routing was emptied and holds the child's share only.
     EXPECT_EQ(gz("khd_debug." + svc + ".__merged__.routed.merged-routing.gz"), dump(d.flat(), true));
     EXPECT_EQ(d.flat().get_size(), 4);
-    EXPECT_TRUE(has_line("merge_partition started with non-empty chip routing!"));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "merge_partition started with non-empty chip routing!"));
 }
 
 namespace

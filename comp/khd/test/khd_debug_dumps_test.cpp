@@ -18,15 +18,6 @@ namespace
 {
 using LINES = std::vector<std::string>;
 
-LINES khd_lines()
-{
-    LINES lines;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            lines.push_back(r.text);
-    return lines;
-}
-
 std::string read_gz(const std::string &name)
 {
     KTL_ZIFSTREAM in(name);
@@ -106,7 +97,8 @@ TEST(KhdDebugDumps, NameDatabasesAndSlacksWhereTheModelsAre)
     msg_clear_recorded();
     KHD_DEBUG::dump_preserved_slacks(child, KHD_SNAPSHOT::PLACED, true);
     const std::string refused = "khd_debug." + old.get_library() + ".../evil.placed-load.prs";
-    EXPECT_EQ(khd_lines(), (LINES{"KHD refuses to write debug file \"" + refused + "\" outside the current folder"}));
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
+              (LINES{"KHD refuses to write debug file \"" + refused + "\" outside the current folder"}));
     child.set_vlnv(old);
     EXPECT_EQ(cwd.files(), expected_files);
     EXPECT_FALSE(std::filesystem::exists(cwd.dir.path().parent_path() / "evil.placed-load.prs"));
@@ -128,7 +120,7 @@ TEST(KhdDebugDumps, NetlistDumpLoadsDeviceDataOnlyForItself)
         const std::string atoms = CUT_ATOM_DUMPER::render(top.get_netlist(), true);
         EXPECT_EQ(kvtest::read_file(cwd.dir.path() / name),
                   simple ? atoms : "atm use 5 content 8 family 3\n" + atoms);
-        EXPECT_EQ(khd_lines().front(), "Loading place and route info so we can dump stitched routing");
+        EXPECT_EQ(kvtest::debug_lines("KHD").front(), "Loading place and route info so we can dump stitched routing");
         EXPECT_FALSE(die().is_data_loaded(DEV_DIE_INFO_TYPE_PLACE));
         EXPECT_FALSE(die().is_data_loaded(DEV_DIE_INFO_TYPE_ROUTE));
     }
@@ -188,7 +180,7 @@ TEST(KhdDebugDumps, MergedNetworksEndEarlyWithoutBundleOrPortMapAndReleaseRoutin
         if (!c.line.empty())
             expected_lines.push_back(c.line);
         expected_lines.push_back(unloading);
-        EXPECT_EQ(khd_lines(), expected_lines) << c.line;
+        EXPECT_EQ(kvtest::debug_lines("KHD"), expected_lines) << c.line;
         EXPECT_FALSE(die().is_data_loaded(DEV_DIE_INFO_TYPE_ROUTE));
         LINES files;
         if (c.per_network)
@@ -207,14 +199,14 @@ TEST(KhdDebugDumps, MergedNetworksEndEarlyWithoutBundleOrPortMapAndReleaseRoutin
     ASSERT_TRUE(die().load_data(DEV_DIE_INFO_TYPE_ROUTE));
     msg_clear_recorded();
     KHD_DEBUG::dump_merged_re_networks(design, KHD_SNAPSHOT::ROUTED, "lbl", &crf, &blc, &fcd, false);
-    EXPECT_EQ(khd_lines(), (LINES{"Can't dump stitched routing - DBCM bundle not loaded"}));
+    EXPECT_EQ(kvtest::debug_lines("KHD"), (LINES{"Can't dump stitched routing - DBCM bundle not loaded"}));
     EXPECT_TRUE(die().is_data_loaded(DEV_DIE_INFO_TYPE_ROUTE));
 
     // Without a device nothing is loaded.
     DMGR_UTILITY::destroy_device();
     msg_clear_recorded();
     KHD_DEBUG::dump_merged_re_networks(design, KHD_SNAPSHOT::ROUTED, "lbl", &crf, &blc, &fcd, false);
-    EXPECT_EQ(khd_lines(), (LINES{"Can't dump stitched routing - device database not loaded"}));
+    EXPECT_EQ(kvtest::debug_lines("KHD"), (LINES{"Can't dump stitched routing - device database not loaded"}));
 }
 
 TEST(KhdDebugDumps, PortMapStatisticsPerPartition)
@@ -246,12 +238,12 @@ TEST(KhdDebugDumps, PredecessorsOfTheFlatBlockPerStage)
     KHD_DEBUG::output_partition_tree_predecessors_for_debugging("khd_database_load", "final", flat);
     KDB_PATH final_path = flat;
     final_path.set_snapshot("final");
-    EXPECT_EQ(khd_lines(), (LINES{"Path " + final_path.to_string() +
-                                  " doesn't exist on disk so it doesn't have predecessors"}));
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
+              (LINES{"Path " + final_path.to_string() + " doesn't exist on disk so it doesn't have predecessors"}));
 
     msg_clear_recorded();
     KHD_DEBUG::output_partition_tree_predecessors_for_debugging("khd_database_load", "synthesized", flat);
-    const LINES lines = khd_lines();
+    const LINES lines = kvtest::debug_lines("KHD");
     ASSERT_EQ(lines.size(), 18u);
     EXPECT_EQ(lines[0], "Outputting predecessors at stage khd_database_load using path " + flat.to_string());
     EXPECT_EQ(lines[1], "  khd_database_load none predecessor is ");

@@ -6,6 +6,7 @@
 #include "instancetree/instancetree.h"
 #include "khd_debug_dumps_sys.h"
 #include "khd_routing_split_fixture.h"
+#include "kvtest.h"
 #include "synthnetlist/synthnetlist.h"
 
 namespace
@@ -116,10 +117,7 @@ TEST(KhdDesignStat, PrintedStatisticsWithoutTheDocument)
     STAT_DESIGN s;
     msg_clear_recorded();
     KHD_DEBUG::dump_design_hdb_stat(*s.d.f.design, "after load_design");
-    LINES lines;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            lines.push_back(r.text);
+    const LINES lines = kvtest::debug_lines("KHD");
     const std::string rule(40, '=');
     const std::string child = s.d.child_partition().get_short_hpath();
     EXPECT_EQ(lines, (LINES{"HDB STATS ... (after load_design)", rule,

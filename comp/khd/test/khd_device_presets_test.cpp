@@ -5,18 +5,10 @@
 #include "khd_utils_clock_sys.h"
 #include "kpr_interface.h"
 #include "kvfixtures.h"
+#include "kvtest.h"
 
 namespace
 {
-std::vector<std::string> khd_debug_lines()
-{
-    std::vector<std::string> out;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            out.push_back(r.text);
-    return out;
-}
-
 class ONE_GID_SPLITTER_DATA : public KPR::SPLITTER_DATA
 {
 public:
@@ -41,22 +33,23 @@ TEST(KhdDevicePresets, PresetFloorplanIsWrittenOnceUnlessSkippedOrPresent)
     msg_clear_recorded();
     KHD_UTILS::apply_pgd_floorplan();
     EXPECT_TRUE(msg_recorded().empty());
-    EXPECT_TRUE(khd_debug_lines().empty());
+    EXPECT_TRUE(kvtest::debug_lines("KHD").empty());
 
     d.chip->set_part_enum(DEV_PART_SRN110F1517C2);
     {
         KHD_SCOPED_INI skip("khd_skip_pgd_floorplan", "on");
         KHD_UTILS::apply_pgd_floorplan();
         EXPECT_EQ(HDB_OPTION::get_option(root, 1632), nullptr);
-        EXPECT_TRUE(khd_debug_lines().empty());
+        EXPECT_TRUE(kvtest::debug_lines("KHD").empty());
     }
     // An existing floorplan on the top's instance stays the only one.
     top.get_instance_name()->set_string_option(1632, "1 1 2 2");
     KHD_UTILS::apply_pgd_floorplan();
     EXPECT_EQ(HDB_OPTION::get_option(root, 1632), nullptr);
     EXPECT_TRUE(msg_recorded().empty());
-    EXPECT_EQ(khd_debug_lines(), (std::vector<std::string>{"Found PGD floorplan for current device: SRN110F1517C2",
-                                                           "Skipping PGD floorplan. Found existing floorplan."}));
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
+              (std::vector<std::string>{"Found PGD floorplan for current device: SRN110F1517C2",
+                                        "Skipping PGD floorplan. Found existing floorplan."}));
 
     top.get_instance_name()->remove_option(1632);
     KHD_UTILS::apply_pgd_floorplan();
@@ -72,12 +65,13 @@ TEST(KhdDevicePresets, IniSettingsCarriedByAnOption)
     HDB_INSTANCE_NAME *root = tree.top_ns().get_root();
     msg_clear_recorded();
     KHD_UTILS::apply_ini_vars_option(root, 385);
-    EXPECT_TRUE(khd_debug_lines().empty());
+    EXPECT_TRUE(kvtest::debug_lines("KHD").empty());
     root->set_string_option(385, "khd_presets_test_switch=on");
     khd_apply_ini_from_option(root, 385);
     EXPECT_TRUE(cfg_is_on("khd_presets_test_switch", false));
-    ASSERT_EQ(khd_debug_lines().size(), 1u);
-    EXPECT_EQ(khd_debug_lines()[0].substr(khd_debug_lines()[0].find(": ")), ": khd_presets_test_switch=on");
+    ASSERT_EQ(kvtest::debug_lines("KHD").size(), 1u);
+    EXPECT_EQ(kvtest::debug_lines("KHD")[0].substr(kvtest::debug_lines("KHD")[0].find(": ")),
+              ": khd_presets_test_switch=on");
     cfg_clear_value("khd_presets_test_switch");
 }
 
@@ -135,6 +129,7 @@ TEST(KhdDevicePresets, MifAndHexRecordsAreCopiedOnce)
         names.push_back(f.get_unmodified_filename() + ":" + std::to_string(f.get_type()) +
                         (f.test_flag(3) ? "+" : ""));
     EXPECT_EQ(names, (std::vector<std::string>{"old.mif:12", "a.mif:12+", "b.hex:13+"}));
-    EXPECT_EQ(khd_debug_lines(), (std::vector<std::string>{"Copying the MIF/HEX assignment for a.mif to the flat block",
-                                                           "Copying the MIF/HEX assignment for b.hex to the flat block"}));
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
+              (std::vector<std::string>{"Copying the MIF/HEX assignment for a.mif to the flat block",
+                                        "Copying the MIF/HEX assignment for b.hex to the flat block"}));
 }

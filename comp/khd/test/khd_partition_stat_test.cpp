@@ -2,19 +2,8 @@
 
 #include "khd_debug_dumps_sys.h"
 #include "khd_routing_split_fixture.h"
+#include "kvtest.h"
 #include "noticeboard/noticeboard.h"
-
-namespace
-{
-std::vector<std::string> khd_lines()
-{
-    std::vector<std::string> lines;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            lines.push_back(r.text);
-    return lines;
-}
-} // namespace
 
 TEST(KhdPartitionStat, DesignPreservedAndPartitionLines)
 {
@@ -42,7 +31,7 @@ TEST(KhdPartitionStat, DesignPreservedAndPartitionLines)
                   child_name.c_str(), "(preserved)",
                   " [1 LUT, 3 FF, 1 RAM, 1 DSP, 1 Other] & [4 BP (In:2,Out:2) (Input Port dangling 1:1 Output Port "
                   "dangling 1:1), 0 BOX]");
-    EXPECT_EQ(khd_lines(),
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
               (std::vector<std::string>{
                   "FIT Dumping design stats..", rule,
                   "    Design:                    11 nodes  [1 LUT, 7 FF, 1 RAM, 1 DSP, 1 Other] & [4 BP (In:0,Out:0) "
@@ -54,7 +43,7 @@ TEST(KhdPartitionStat, DesignPreservedAndPartitionLines)
     msg_clear_recorded();
     KHD_SCOPED_INI ini("fit2_dump_dangling_port_info", "on");
     KHD_DEBUG::dump_design_partition_stat(*d.f.design);
-    const std::vector<std::string> lines = khd_lines();
+    const std::vector<std::string> lines = kvtest::debug_lines("KHD");
     const std::string child_path = d.child_partition().get_short_hpath();
     EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
               (std::vector<std::string>{"FIT Dumping dangling ports information:", " Partition |",
@@ -76,7 +65,7 @@ TEST(KhdPartitionStat, HighFanoutCutAndEmptyDesign)
             d.child->connect(in->get_inner_oterm(), d.node(*d.child, "r" + std::to_string(i), 1, 0)->iterms()[0]);
         msg_clear_recorded();
         KHD_DEBUG::dump_design_partition_stat(*d.f.design);
-        const std::vector<std::string> lines = khd_lines();
+        const std::vector<std::string> lines = kvtest::debug_lines("KHD");
         const bool found = std::find(lines.begin(), lines.end(),
                                      ".. Port (in) has high number (" + std::to_string(fanouts) +
                                          ") of local fanouts") != lines.end();
@@ -87,7 +76,7 @@ TEST(KhdPartitionStat, HighFanoutCutAndEmptyDesign)
     KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {});
     msg_clear_recorded();
     KHD_DEBUG::dump_design_partition_stat(*f.design);
-    const std::vector<std::string> lines = khd_lines();
+    const std::vector<std::string> lines = kvtest::debug_lines("KHD");
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[3], "    Preserved:                 0 nodes (0.0% of design)  [0 LUT, 0 FF, 0 RAM, 0 DSP, 0 Other] & [0 BP "
                         "(In:0,Out:0) (Input Port dangling 0:0 Output Port dangling 0:0), 0 BOX]");

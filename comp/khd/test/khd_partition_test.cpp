@@ -412,14 +412,7 @@ TEST(KHD_PARTITION_LOAD, LoadsTheDefaultStateAtASnapshot)
     msg_clear_recorded();
     EXPECT_FALSE(missing.load_state("final", &service, &incompatible));
     EXPECT_TRUE(msg_recorded().empty());
-    std::vector<std::string> lines;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-    {
-        if (r.channel == "KHD")
-        {
-            lines.push_back(r.text);
-        }
-    }
+    const std::vector<std::string> lines = kvtest::debug_lines("KHD");
     ASSERT_GE(lines.size(), 2U);
     EXPECT_EQ(lines[lines.size() - 2], "*** KHD_PARTITION_IMPL::load_state - load failure.");
     EXPECT_EQ(lines.back(), "*** VLNSVI was /user/rev/other/1.0/final/1");

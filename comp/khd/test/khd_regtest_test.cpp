@@ -15,15 +15,6 @@
 
 namespace
 {
-std::vector<std::string> khd_debug_lines()
-{
-    std::vector<std::string> lines;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            lines.push_back(r.text);
-    return lines;
-}
-
 bool parse(const std::string &text, KHD_REGTEST_LISTS &lists)
 {
     std::istringstream in(text);
@@ -45,9 +36,10 @@ TEST(KhdRegtestInput, ListsAndCommentsWhateverTheLineLength)
     EXPECT_EQ(lists.multi_instance, std::vector<ACF_VARIABLE_TYPE_ENUM>{ACF_VARIABLE_TYPE_PRESERVE});
     EXPECT_TRUE(lists.is_listed(380));
     EXPECT_FALSE(lists.is_listed(698));
-    EXPECT_EQ(khd_debug_lines(), (std::vector<std::string>{"Added global assignment FAMILY section REVISION",
-                                                           "Added instance assignment 1817",
-                                                           "Added multi-valued instance assignment PRESERVE"}));
+    EXPECT_EQ(
+        kvtest::debug_lines("KHD"),
+        (std::vector<std::string>{"Added global assignment FAMILY section REVISION", "Added instance assignment 1817",
+                                  "Added multi-valued instance assignment PRESERVE"}));
 }
 
 TEST(KhdRegtestInput, MalformedLinesNameFileAndLine)
@@ -76,7 +68,7 @@ TEST(KhdRegtestInput, MalformedLinesNameFileAndLine)
         msg_clear_recorded();
         KHD_REGTEST_LISTS lists;
         EXPECT_FALSE(parse(c.text, lists)) << c.text;
-        EXPECT_EQ(khd_debug_lines(), c.lines) << c.text;
+        EXPECT_EQ(kvtest::debug_lines("KHD"), c.lines) << c.text;
     }
 }
 
@@ -154,14 +146,14 @@ TEST_F(KhdRegtestDump, RunsOnlyWhenTheHarnessSaysOn)
     msg_clear_recorded();
     khd_regtest_assignments(*f.design);
     EXPECT_TRUE(recorded().empty());
-    EXPECT_EQ(khd_debug_lines(),
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
               std::vector<std::string>{"Skipping assignment regtest because TST_ASSIGNMENTS is not set in reg.rin."});
 
     tst_set_regtest_mode(false);
     msg_clear_recorded();
     khd_regtest_assignments(*f.design);
-    EXPECT_EQ(khd_debug_lines(), std::vector<std::string>{
-                                     "Skipping assignment regtest because it's not in regtest mode. Use -r"});
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
+              std::vector<std::string>{"Skipping assignment regtest because it's not in regtest mode. Use -r"});
 }
 
 TEST_F(KhdRegtestDump, AMalformedInputFileEndsTheRun)
@@ -174,7 +166,7 @@ TEST_F(KhdRegtestDump, AMalformedInputFileEndsTheRun)
     msg_clear_recorded();
     EXPECT_INTERNAL_ERROR(khd_regtest_assignments(*f.design),
                           "Error reading assignments.rin. See debug messages for more info");
-    const std::vector<std::string> lines = khd_debug_lines();
+    const std::vector<std::string> lines = kvtest::debug_lines("KHD");
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Error reading assignments.rin:1: Expected 1 arguments after \"instance:\" but got 2"),
               lines.end());

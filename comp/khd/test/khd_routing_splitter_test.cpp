@@ -5,22 +5,10 @@
 #include "khd_root_sys.h"
 #include "khd_routing_split_fixture.h"
 #include "kpr_interface.h"
+#include "kvtest.h"
 
 namespace
 {
-std::vector<std::string> khd_debug_lines()
-{
-    std::vector<std::string> out;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            out.push_back(r.text);
-    return out;
-}
-bool has_line(const std::string &line)
-{
-    const std::vector<std::string> lines = khd_debug_lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 int sclk(uint32_t id) { return static_cast<int>(id & 0x7fffffffu); }
 
 // Gids 1001 and 1002 belong to logic regions.
@@ -45,7 +33,8 @@ TEST(KhdRoutingSplitter, DeepestPreservedSclkByElementOrUnitTestRule)
     EXPECT_TRUE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, 0x80000000u | 1999));
     EXPECT_TRUE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, 999));
     EXPECT_FALSE(KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, 0x80000000u | 1998));
-    EXPECT_TRUE(has_line("Using unit test mode for KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk"));
+    EXPECT_TRUE(
+        kvtest::has_debug_line("KHD", "Using unit test mode for KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk"));
 
     DYGR_ROUTE_INFO info;
     const uint32_t spine = info.get_global_id(info.add_element(659, 0, 0));
@@ -74,7 +63,7 @@ TEST(KhdRoutingSplitter, WithoutPrPartitionsNoClockPathsButSclkSetsAndExtraction
     std::unique_ptr<CDB_RE_ROUTING> r(KHD_ROUTING_SPLITTER::get_routing_for_partition(&d.child_partition()));
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->get_extracted_clock_path_ids().empty());
-    EXPECT_TRUE(has_line("No PR partitions in design!"));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "No PR partitions in design!"));
     EXPECT_EQ(r->get_extracted_own_sclks(), CDB_RE_ROUTING::SCLK_SET{7});
     EXPECT_EQ(r->get_extracted_others_sclks(), (CDB_RE_ROUTING::SCLK_SET{5, 6}));
     EXPECT_EQ(r->get_atom_netlist(), d.child);
@@ -125,12 +114,12 @@ TEST(KhdRoutingSplitter, ClockPathsIntoTheChildAndFromTheParent)
         "No SCLK found for path into child iterm " + std::to_string(creg3->get_id()) + " (creg3) from oterm drv4",
         "No SCLK found for path into child iterm " + std::to_string(local->get_id()) + " (local) from oterm drv4"};
     std::vector<std::string> seen;
-    for (const std::string &l : khd_debug_lines())
+    for (const std::string &l : kvtest::debug_lines("KHD"))
         if (l.rfind("No SCLK", 0) == 0)
             seen.push_back(l);
     EXPECT_EQ(seen, no_sclk);
-    EXPECT_TRUE(has_line("Cross partition path to child gid: " + std::to_string(s)));
-    EXPECT_TRUE(has_line("Local cross partition path to child gid: " + std::to_string(q)));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Cross partition path to child gid: " + std::to_string(s)));
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Local cross partition path to child gid: " + std::to_string(q)));
 
     // From the child: its own global inputs, each up to the first stop SCLK.
     KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.child_partition(), info, ids);

@@ -52,15 +52,6 @@ struct NETLIST_DESIGN
     CDB_ATOM_NETLIST *top_netlist = nullptr;
 };
 
-std::vector<std::string> khd_debug_lines()
-{
-    std::vector<std::string> out;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "KHD")
-            out.push_back(r.text);
-    return out;
-}
-
 TEST(KhdUtilsNetlist, FindsTheBlackBoxOfAChildInItsParentsNetlist)
 {
     NETLIST_DESIGN d;
@@ -85,7 +76,7 @@ TEST(KhdUtilsNetlist, ListsEveryBlackBoxWithoutAPartition)
     // The black box of partition a passes; q (inside a) and x do not, in
     // walk order.
     EXPECT_FALSE(KHD_UTILS::check_blackboxes_have_partitions(*d.f.design, d.top()));
-    EXPECT_EQ(khd_debug_lines(),
+    EXPECT_EQ(kvtest::debug_lines("KHD"),
               (std::vector<std::string>{
                   "Atom top|a|q is a CDB_ATOM_BLACKBOX but does not have an associated partition; nearest partition "
                   "is [top|a]",
