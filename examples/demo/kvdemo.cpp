@@ -29,12 +29,21 @@
 
 namespace
 {
-// The sample's design entities as synthesis records them: its settings bind
-// constraints to "core_unit" and name no entity for u_dyn.
-void set_sample_entities(kvfixtures::STORED_DESIGN &layout)
+// The sample's design as a compile leaves it in the database: its two child
+// partitions, the atoms spread over the partitions, at the one snapshot. Its
+// entities as synthesis records them: the settings bind constraints to
+// "core_unit" and name no entity for u_dyn.
+kvfixtures::STORED_DESIGN sample_layout(const std::string &revision, int atoms, const std::string &snapshot)
 {
+    kvfixtures::STORED_DESIGN layout;
+    layout.revision = revision;
+    layout.design = revision;
+    layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
     layout.top_entity = "sample";
     layout.child_entities = {"core_unit"};
+    layout.atoms = atoms;
+    layout.snapshots = {snapshot};
+    return layout;
 }
 
 // The tools' design (the empty name): the one a fitter run loaded, else one
@@ -131,6 +140,22 @@ int sdc_read_order_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// One line per partition of the design: its name, path, the snapshot its
+// state was loaded at and its atom count.
+Tcl_Obj *partition_lines(Tcl_Interp *interp, KHD_DESIGN &design)
+{
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    for (const KHD_PARTITION &partition : design.get_top_partition().tree())
+    {
+        const KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
+        const std::string line = partition.get_partition_name() + " (" + partition.get_hpath() + ") at " +
+                                 state->get_kdb_state()->get_path().get_snapshot() + ", " +
+                                 std::to_string(partition.get_netlist().size()) + " atoms";
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
+    }
+    return lines;
+}
+
 // ::korvane::stored_design_load snapshot: writes the open project's design
 // into its database as a compile would leave it (the sample's partitions,
 // a few atoms each), loads it into a design of its own, and answers one line
@@ -149,13 +174,7 @@ int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const 
     if (!snapshot || *snapshot == KHD_SNAPSHOT::NONE)
         return stcl_error_msg_impl(interp, ("ERROR: \"" + snapshot_text + "\" is no snapshot.").c_str());
 
-    kvfixtures::STORED_DESIGN layout;
-    layout.revision = root.get_revision_name();
-    layout.design = layout.revision;
-    layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
-    set_sample_entities(layout);
-    layout.atoms = 12;
-    layout.snapshots = {snapshot->c_str()};
+    kvfixtures::STORED_DESIGN layout = sample_layout(root.get_revision_name(), 12, snapshot->c_str());
     if (!kvfixtures::write_stored_design(*kdb, layout))
         return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
 
@@ -168,34 +187,10 @@ int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const 
         root.destroy_design(name);
         return stcl_error_msg_impl(interp, "ERROR: The stored design could not be loaded.");
     }
-    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
-    for (const KHD_PARTITION &partition : design->get_top_partition().tree())
-    {
-        const KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
-        const std::string line = partition.get_partition_name() + " (" + partition.get_hpath() + ") at " +
-                                 state->get_kdb_state()->get_path().get_snapshot() + ", " +
-                                 std::to_string(partition.get_netlist().size()) + " atoms";
-        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
-    }
+    Tcl_Obj *lines = partition_lines(interp, *design);
     root.destroy_design(name);
     Tcl_SetObjResult(interp, lines);
     return TCL_OK;
-}
-
-// One line per partition of the design: its name, path, the snapshot its
-// state was loaded at and its atom count.
-Tcl_Obj *partition_lines(Tcl_Interp *interp, KHD_DESIGN &design)
-{
-    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
-    for (const KHD_PARTITION &partition : design.get_top_partition().tree())
-    {
-        const KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
-        const std::string line = partition.get_partition_name() + " (" + partition.get_hpath() + ") at " +
-                                 state->get_kdb_state()->get_path().get_snapshot() + ", " +
-                                 std::to_string(partition.get_netlist().size()) + " atoms";
-        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
-    }
-    return lines;
 }
 
 // ::korvane::stored_design_commit snapshot: writes the open project's design
@@ -220,13 +215,7 @@ int stored_design_commit_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *cons
             interp, ("ERROR: \"" + snapshot_text + "\" is no snapshot a fitter stage follows.").c_str());
     const KHD_SNAPSHOT next(static_cast<KHD_SNAPSHOT::ENUM>(snapshot->to_int() + 1));
 
-    kvfixtures::STORED_DESIGN layout;
-    layout.revision = root.get_revision_name();
-    layout.design = layout.revision;
-    layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
-    set_sample_entities(layout);
-    layout.atoms = 12;
-    layout.snapshots = {snapshot->c_str()};
+    kvfixtures::STORED_DESIGN layout = sample_layout(root.get_revision_name(), 12, snapshot->c_str());
     if (!kvfixtures::write_stored_design(*kdb, layout))
         return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
 
@@ -311,13 +300,7 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     if (!file || !cdb_read_text_netlist(text.str(), parts, error))
         return stcl_error_msg_impl(interp, ("ERROR: The netlist could not be read: " + error).c_str());
 
-    kvfixtures::STORED_DESIGN layout;
-    layout.revision = root.get_revision_name();
-    layout.design = layout.revision;
-    layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
-    set_sample_entities(layout);
-    layout.atoms = 0;
-    layout.snapshots = {"synthesized"};
+    kvfixtures::STORED_DESIGN layout = sample_layout(root.get_revision_name(), 0, "synthesized");
     // Synthesis ran for the part the settings name.
     {
         ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
