@@ -5,6 +5,7 @@
 //
 //   fit2_stage_report_bench [rows] [folder]
 // Prints both times and their ratio (goal: at most 3).
+#include "kvfitter_frame.h"
 #include "bench_clock.h"
 #include <chrono>
 #include <cstdio>
@@ -26,19 +27,6 @@ std::string read_all(const std::filesystem::path &path)
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-class BENCH_FRAME final : public KCU_FRAMEWORK
-{
-public:
-    BENCH_FRAME() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
-    bool check_arguments() override { return true; }
-    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
-    bool open_project() override { return true; }
-    bool execute() override { return true; }
-    bool write_reports() override { return true; }
-    bool close_project() override { return true; }
-    bool release_databases() override { return KCU_FRAMEWORK::release_databases(); }
-};
 
 class FACADE final : public TEST_CMP_FACADE_BASE
 {
@@ -78,7 +66,7 @@ int main(int argc, char **argv)
         argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path() / "fit2_stage_report_bench";
     std::filesystem::create_directories(folder);
     gen_set_project_output_directory(folder.string());
-    BENCH_FRAME frame;
+    KV_FITTER_FRAME frame;
     FIT2_ENV::create();
     FACADE facade;
 

@@ -169,7 +169,7 @@ bool khd_reread_device_flag()
 
 std::string khd_reread_stage_name(KHD_SNAPSHOT snapshot)
 {
-    const std::map<KHD_SNAPSHOT, std::string> table = {
+    static const std::map<KHD_SNAPSHOT, std::string> table = {
         {SNAP::NONE, "NONE"},
         {SNAP::ELABORATED, "SOURCE"},
         {SNAP::PARTITIONED, "SOURCE"},

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kvfitter_frame.h"
 #include "fit2_env.h"
 #include "atomutils/cut_rpt_atom_locations.h"
 #include "fit2_stage_reports.h"
@@ -41,19 +42,6 @@ public:
 private:
     std::unique_ptr<HDB_NAMESPACE> m_revision;
     CDB_CHIP_DB_ENTRY m_chip;
-};
-
-class FIT_FRAME final : public KCU_FRAMEWORK
-{
-public:
-    FIT_FRAME() : KCU_FRAMEWORK(FSTR_EXECUTABLE_FIT, true) {}
-    bool check_arguments() override { return true; }
-    bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
-    bool open_project() override { return true; }
-    bool execute() override { return true; }
-    bool write_reports() override { return true; }
-    bool close_project() override { return true; }
-    bool release_databases() override { return KCU_FRAMEWORK::release_databases(); }
 };
 
 struct COLLECTED
@@ -132,7 +120,7 @@ protected:
     }
     kvtest::TEMP_DIR m_dir;
     kvtest::PROJECT_DIR m_project{"top"};
-    FIT_FRAME m_frame;
+    KV_FITTER_FRAME m_frame;
     FAMILY_FACADE m_facade;
     Tcl_Interp *m_interp = nullptr;
     FIT2_ENV *m_env = nullptr;
