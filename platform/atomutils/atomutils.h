@@ -14,3 +14,13 @@ public:
     // A wire LUT that the router inserted (router-created bit set).
     static bool atom_is_router_created_wire(const CDB_ATOM_NODE *atom);
 };
+
+class CUT_ATOM_UTIL
+{
+public:
+    // A register packed with another atom on one site (a register sharing a
+    // logic cell with its LUT): a register atom whose "coplaced" trait is
+    // "1", which the packer sets and the stored netlist keeps.
+    static bool is_coplaced_reg(const CDB_ATOM_NODE *atom);
+    static void set_coplaced_reg(CDB_ATOM_NODE &atom, bool on);
+};

@@ -3,8 +3,10 @@
 // the flat block (a manager holding the device's configuration chips), the
 // process-wide manager, bundle and power-down database that later stages
 // read, and the chip extension and device models kept as bytes.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modelstore/kdb_bytes_model.h"
@@ -19,6 +21,13 @@ class DBCM_DEVICE
 public:
     explicit DBCM_DEVICE(DEV_PART_ENUM part) : m_part(part) {}
     DEV_PART_ENUM get_part() const { return m_part; }
+    // The top-level instance of the device that a port-map value names, and
+    // the value's offset in it. This device numbers its top-level ports in
+    // blocks of 1000 per instance: (value / 1000, value % 1000).
+    std::pair<int64_t, int> get_top_level_instance(int64_t value) const
+    {
+        return {value / 1000, static_cast<int>(value % 1000)};
+    }
 
 private:
     DEV_PART_ENUM m_part;
@@ -105,6 +114,8 @@ public:
     CDB_ATOM_NETLIST *get_atom_netlist() const { return m_netlist; }
     void set_atom_netlist(CDB_ATOM_NETLIST *netlist) { m_netlist = netlist; }
     U2B2_PORT_MAP_DB *get_port_map_db() const { return m_port_map; }
+    // The chip's device; null without a chip.
+    const DBCM_DEVICE *get_device() const { return m_chip != nullptr ? m_chip->get_device() : nullptr; }
     void set_port_map_db(U2B2_PORT_MAP_DB *port_map) { m_port_map = port_map; }
 
 private:

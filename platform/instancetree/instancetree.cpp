@@ -712,7 +712,10 @@ bool HDB_MODEL::read_bytes(const std::string &in)
                 return false;
             }
             if (raw == "~")
+            {
                 top->m_chips.push_back(std::make_unique<HDB_CHIP>());
+                top->m_chips.back()->set_section_ring(top.get());
+            }
             else
                 top->create_chip(name);
         }

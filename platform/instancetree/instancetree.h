@@ -42,6 +42,7 @@ enum ACF_ENUM_VALUE_ENUM : int;
 class HDB_MODEL_LINKER;
 class HDB_OPTION;
 class HDB_SOURCE_COMPONENT;
+class HDB_SECTION;
 class ACF_SMART_ACTION_DIGEST;
 
 enum HDB_HPATH_FORMAT_TYPE : int
@@ -148,9 +149,15 @@ public:
     // (the name space argument is the suite's); false unless set.
     bool is_owned_by_upper_partition(const HDB_NAMESPACE * = nullptr) const { return m_owned_by_upper; }
     void set_owned_by_upper_partition(bool on) { m_owned_by_upper = on; }
+    // The section that owns the assignment record: the section it was made
+    // in, and for an option made from such a record (create_option) that
+    // record's section. Null for an option's own record.
+    const HDB_SECTION *get_owning_section() const { return m_owning_section; }
+    void set_owning_section(const HDB_SECTION *section) { m_owning_section = section; }
 
 private:
     friend class HDB_SECTION;
+    const HDB_SECTION *m_owning_section = nullptr;
     std::string m_entity;
     bool m_owned_by_upper = false;
     bool m_parameter = false;
@@ -316,6 +323,9 @@ public:
     const std::vector<HDB_INSTANCE_NAME *> &get_children() const { return m_children; }
     HDB_NAMESPACE *get_namespace() { return m_namespace; }
     const HDB_NAMESPACE *get_namespace() const { return m_namespace; }
+    // Re-points the name's record of its owner (the name stays owned where
+    // it was made): a faulty copy, in tests.
+    void set_namespace(HDB_NAMESPACE *ns) { m_namespace = ns; }
     // Whether this instance is its name space's root.
     bool is_namespace_root() const;
 
@@ -441,12 +451,47 @@ private:
     std::map<int, std::string> m_arguments;
 };
 
+// A link of a name space's section ring: the name space, then every section
+// made in it (its own sections, their child sections and the sections of its
+// chips and design entities), the last pointing back to the name space.
+class HDB_SECTION_RING
+{
+public:
+    HDB_SECTION_RING() = default;
+    HDB_SECTION_RING(const HDB_SECTION_RING &) = delete;
+    HDB_SECTION_RING &operator=(const HDB_SECTION_RING &) = delete;
+    virtual ~HDB_SECTION_RING() = default;
+    // The next link; null for a section that joined no ring.
+    HDB_SECTION_RING *get_next_section() const { return m_next; }
+    // Re-points the link (a ring broken by a faulty copy, in tests).
+    void set_next_section(HDB_SECTION_RING *next) { m_next = next; }
+    // The name space this link is; null for a section.
+    virtual const HDB_NAMESPACE *as_namespace() const { return nullptr; }
+
+protected:
+    // Joins the ring of anchor right after it; nothing when anchor is null or
+    // in no ring.
+    void join_ring_after(HDB_SECTION_RING *anchor)
+    {
+        if (anchor == nullptr || anchor->m_next == nullptr)
+            return;
+        m_next = anchor->m_next;
+        anchor->m_next = this;
+    }
+    HDB_SECTION_RING *m_next = nullptr;
+};
+
 // A typed, named sub-section of a name space's settings (type 6 the
 // revision's global settings, 7 the EDA tool settings, 24 the device).
-class HDB_SECTION : public HDB_OPTION_INTERFACE
+class HDB_SECTION : public HDB_OPTION_INTERFACE, public HDB_SECTION_RING
 {
 public:
     HDB_SECTION(int type, std::string name) : m_type(type), m_name(std::move(name)) {}
+    // Joins the ring of anchor (the name space or section it is made in).
+    HDB_SECTION(int type, std::string name, HDB_SECTION_RING *anchor) : m_type(type), m_name(std::move(name))
+    {
+        join_ring_after(anchor);
+    }
     int get_type() const { return m_type; }
     const std::string &get_name() const { return m_name; }
 
@@ -494,6 +539,8 @@ public:
     HDB_ASSIGNMENT *create_assignment(const HDB_CREATE_ASGN_INFO &info);
     // The component's sections in the order made.
     std::vector<HDB_SECTION *> get_sections() const;
+    // The ring the component's sections join (its name space's).
+    void set_section_ring(HDB_SECTION_RING *ring) { m_ring = ring; }
     // A library primitive rather than a design entity of the user's.
     bool is_primitive() const { return m_primitive; }
     void set_primitive(bool on) { m_primitive = on; }
@@ -503,6 +550,7 @@ public:
     void set_is_case_sensitive(bool on) { m_case_sensitive = on; }
 
 private:
+    HDB_SECTION_RING *m_ring = nullptr;
     bool m_case_sensitive = true;
     std::string m_name;
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
@@ -530,6 +578,8 @@ public:
     // made.
     HDB_SECTION *get_section() const { return m_section.get(); }
     HDB_SECTION *get_or_create_section();
+    // The ring the chip's section joins (its name space's).
+    void set_section_ring(HDB_SECTION_RING *ring) { m_ring = ring; }
 
     // The chip's own name and its type (a value of the names library's chip
     // types); empty and 0 for a chip made from a device name alone.
@@ -542,15 +592,17 @@ public:
     }
 
 private:
+    HDB_SECTION_RING *m_ring = nullptr;
     std::unique_ptr<HDB_DEVICE> m_device;
     std::unique_ptr<HDB_SECTION> m_section;
     std::string m_name;
     int m_type = 0;
 };
 
-class HDB_NAMESPACE : public HDB_OPTION_INTERFACE
+class HDB_NAMESPACE : public HDB_OPTION_INTERFACE, public HDB_SECTION_RING
 {
 public:
+    const HDB_NAMESPACE *as_namespace() const override { return this; }
     // Sub-sections: null when absent; the name space owns what it creates.
     HDB_SECTION *find_section(int type, const std::string &name) const;
     HDB_SECTION *get_or_create_section(int type, const std::string &name);
@@ -766,7 +818,8 @@ public:
 private:
     friend class HDB_INSTANCE_NAME;
     friend class HDB_MODEL;
-    HDB_NAMESPACE() = default;
+    // A ring of its own until sections join it.
+    HDB_NAMESPACE() { m_next = this; }
     HDB_INSTANCE_NAME *make_instance(const std::string &name, HDB_INSTANCE_NAME *parent);
 
     HDB_INSTANCE_NAME *m_root = nullptr;

@@ -390,6 +390,40 @@ bool CDB_ATOM_BLACKBOX::bind_port(CDB_ATOM_BOUNDARY_PORT *port)
     return true;
 }
 
+CDB_ATOM_ITERM *CDB_ATOM_BLACKBOX::add_input_pin(const std::string &port)
+{
+    CDB_ATOM_ITERM *pin = add_iterm(DB_INPUT_PORT_TYPE_DATAIN);
+    m_pin_names[{true, pin->get_index()}] = port;
+    return pin;
+}
+
+CDB_ATOM_OTERM *CDB_ATOM_BLACKBOX::add_output_pin(const std::string &port)
+{
+    CDB_ATOM_OTERM *pin = add_oterm(DB_OUTPUT_PORT_TYPE_DATAOUT);
+    m_pin_names[{false, pin->get_index()}] = port;
+    return pin;
+}
+
+std::string CDB_ATOM_BLACKBOX::get_port_name(const CDB_ATOM_ITERM *pin) const
+{
+    if (pin == nullptr || pin->get_atom() != this)
+        return std::string();
+    if (const CDB_ATOM_OTERM *inner = cdb_hier_get_equivalent_oterm(pin))
+        return inner->get_atom()->get_name();
+    const auto it = m_pin_names.find({true, pin->get_index()});
+    return it == m_pin_names.end() ? std::string() : it->second;
+}
+
+std::string CDB_ATOM_BLACKBOX::get_port_name(const CDB_ATOM_OTERM *pin) const
+{
+    if (pin == nullptr || pin->get_atom() != this)
+        return std::string();
+    if (const CDB_ATOM_ITERM *inner = cdb_hier_get_equivalent_iterm(pin))
+        return inner->get_atom()->get_name();
+    const auto it = m_pin_names.find({false, pin->get_index()});
+    return it == m_pin_names.end() ? std::string() : it->second;
+}
+
 CDB_ATOM_ITERM *CDB_ATOM_BLACKBOX::get_input_pin(const CDB_ATOM_BOUNDARY_PORT *port) const
 {
     CDB_ATOM_OTERM *inner = port == nullptr ? nullptr : port->get_inner_oterm();
@@ -491,9 +525,22 @@ bool CDB_ATOM_NETLIST::connect(CDB_ATOM_OTERM *source, CDB_ATOM_ITERM *load)
     return true;
 }
 
+void CDB_ATOM_NETLIST::tie_off(CDB_ATOM_ITERM *load)
+{
+    if (load == nullptr)
+        return;
+    disconnect(load);
+    load->m_tied_off = true;
+}
+
 void CDB_ATOM_NETLIST::disconnect(CDB_ATOM_ITERM *load)
 {
-    if (load == nullptr || load->m_source == nullptr)
+    if (load == nullptr)
+    {
+        return;
+    }
+    load->m_tied_off = false;
+    if (load->m_source == nullptr)
     {
         return;
     }

@@ -104,12 +104,15 @@ public:
     KSYM get_port_symbol() const;
     bool is_used_as(int port_type) const { return m_port_type == port_type; }
 
-    // The driver in this netlist, or null.
+    // The driver in this netlist, or null (also for a terminal tied to a
+    // constant).
     CDB_ATOM_OTERM *get_raw_source() const { return m_source; }
     // LOCAL: the raw source. FLATTEN: through every crossing with a
     // counterpart to the driver beyond; null for none or a wire loop.
     CDB_ATOM_OTERM *get_source(CDB_TRAVERSE traverse) const;
-    bool is_connected() const { return m_source != nullptr; }
+    // Driven by an atom, or tied to a constant (GND or VCC) with no driver.
+    bool is_connected() const { return m_source != nullptr || m_tied_off; }
+    bool is_tied_off() const { return m_tied_off; }
     // The next terminal in the raw fan-out of this terminal's source.
     CDB_ATOM_ITERM *get_next_fanout() const;
 
@@ -130,6 +133,7 @@ private:
     CDB_ATOM_OTERM *m_source = nullptr;
     CDB_ATOM_OTERM *m_hier_equivalent = nullptr;
     bool m_global = false;
+    bool m_tied_off = false;
 };
 
 class CDB_ATOM_OTERM
@@ -314,6 +318,24 @@ public:
     // -1 while unplaced.
     int32_t get_location_index() const { return m_location_index; }
     void set_location_index(int32_t location) { m_location_index = location; }
+    // The device element (a DEV_ELEMENT_ENUM value) of the atom's location;
+    // 0: none. Unless set, an unplaced atom has none and a placed one
+    // CDB_LOCATION_ELEMENT_SITE (a site of an element this netlist does not
+    // know).
+    int get_location_element() const
+    {
+        if (m_location_element >= 0)
+            return m_location_element;
+        return m_location_index == -1 ? 0 : CDB_LOCATION_ELEMENT_SITE;
+    }
+    void set_location_element(int element) { m_location_element = element < 0 ? 0 : element; }
+    static constexpr int CDB_LOCATION_ELEMENT_SITE = 1;
+    // On-chip termination atoms: the termination block and the logic that
+    // drives it (marked by whoever makes them).
+    bool is_termination_block() const { return m_termination_block; }
+    bool is_termination_logic() const { return m_termination_logic; }
+    void set_termination_block(bool on) { m_termination_block = on; }
+    void set_termination_logic(bool on) { m_termination_logic = on; }
     // A clock buffer drives a clock network; marked by whoever creates it.
     bool is_clkbuf() const { return m_is_clkbuf || m_type == CDB_ATOM_TYPE_GLOBAL_BUFFER; }
     void set_clkbuf(bool on) { m_is_clkbuf = on; }
@@ -351,6 +373,9 @@ private:
     uint64_t m_lut_mask = 0;
     bool m_unresolved = false;
     int32_t m_location_index = -1;
+    int m_location_element = -1;
+    bool m_termination_block = false;
+    bool m_termination_logic = false;
     bool m_is_clkbuf = false;
     bool m_lutram = false;
     std::map<int, std::string> m_string_data;
@@ -381,9 +406,17 @@ public:
     // The pins made for the port, or null.
     CDB_ATOM_ITERM *get_input_pin(const CDB_ATOM_BOUNDARY_PORT *port) const;
     CDB_ATOM_OTERM *get_output_pin(const CDB_ATOM_BOUNDARY_PORT *port) const;
-    // The name of the boundary port behind the input pin at that index (the
-    // pin's CDB_ATOM_ITERM::get_index); "" when there is none.
+    // The name of the port of the input pin at that index (the pin's
+    // CDB_ATOM_ITERM::get_index); "" when there is none.
     std::string get_port_by_index(int index) const;
+    // Pins of a port of their own name that no boundary port of the child
+    // netlist pairs with (a port the child does not implement).
+    CDB_ATOM_ITERM *add_input_pin(const std::string &port);
+    CDB_ATOM_OTERM *add_output_pin(const std::string &port);
+    // The port name of a pin of this black box: the paired boundary port's
+    // name, else the name the pin was made with; "" for neither.
+    std::string get_port_name(const CDB_ATOM_ITERM *pin) const;
+    std::string get_port_name(const CDB_ATOM_OTERM *pin) const;
 
 private:
     friend class CDB_ATOM_NETLIST;
@@ -391,6 +424,9 @@ private:
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
     CDB_ATOM_NETLIST *m_linked_child = nullptr;
+    // Names of the pins made by add_input_pin and add_output_pin, by (input
+    // pin, terminal index).
+    std::map<std::pair<bool, int>, std::string> m_pin_names;
 };
 
 // A port of a partition's netlist. An input port has an inner output
@@ -438,7 +474,10 @@ public:
     // Connects a driver to a load of this netlist; the load's old source is
     // disconnected first. False when either is not of this netlist.
     bool connect(CDB_ATOM_OTERM *source, CDB_ATOM_ITERM *load);
+    // Leaves the load without a driver (nor a constant).
     void disconnect(CDB_ATOM_ITERM *load);
+    // Ties the load to a constant: connected, with no driver.
+    void tie_off(CDB_ATOM_ITERM *load);
 
     size_t size() const { return m_nodes.size(); }
     bool empty() const { return m_nodes.empty(); }

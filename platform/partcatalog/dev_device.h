@@ -130,6 +130,13 @@ public:
     const DYGR_DIE_INFO *get_dygr_die_info() const { return &m_dygr; }
     DYGR_DIE_INFO *get_dygr_die_info() { return &m_dygr; }
 
+    // The text a user knows a placement location by: its element kind, grid
+    // position and place among the locations there ("LE_X2_Y3_N0"; "IO",
+    // "RAM", "DSP", else "E<element>"); "LOCATION_<index>" for an index the
+    // die does not list. Needs the placement and routing data loaded (else
+    // the empty text).
+    std::string get_user_location_string(int32_t location) const;
+
 private:
     DYGR_DIE_INFO m_dygr;
     // Indexed by the type's value.
