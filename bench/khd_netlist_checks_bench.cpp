@@ -19,6 +19,7 @@
 
 #include "chipstate/chipstate.h"
 #include "eventhooks/eventhooks.h"
+#include "instancetree/instancetree.h"
 #include "khd_check_design_chain.h"
 #include "khd_database.h"
 #include "khd_database_impl.h"
@@ -92,8 +93,13 @@ int main(int argc, char **argv)
     static_cast<KDB_BASIC_STATE &>(*design->get_flat_state().get_kdb_state())
         .put_model(new CDB_CHIP_KDB_MODEL(std::move(chip)));
 
+    // The top partition's state takes the flat name space, completed.
     KHD_PARTITION &top_partition = design->get_top_partition();
-    top_partition.get_hdb().set_completion(true);
+    HDB_NAMESPACE &names = design->get_flat_state().get_hdb();
+    names.set_completion(true);
+    auto *names_model = new HDB_MODEL();
+    names_model->borrow_namespace(&names);
+    top_partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(names_model);
     auto owned = std::make_unique<CDB_ATOM_NETLIST>(nullptr, top_partition.get_instance_name());
     CDB_ATOM_NETLIST &top = *owned;
     top_partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(

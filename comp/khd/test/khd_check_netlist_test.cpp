@@ -70,6 +70,9 @@ TEST(KhdCheckNetlist, LinksAreCheckedFromBothSidesPartitionSideFirst)
     EXPECT_EQ(debug_lines_with("!!!"), (LINES{"!!! Partition b netlist was not linked properly to a blackbox!",
                                               "!!! Blackbox stray not linked properly to a sub-netlist!"}));
     EXPECT_TRUE(msg_recorded().empty());
+    // The load's check turns it into an internal error.
+    KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::PLACED;
+    EXPECT_INTERNAL_ERROR(f.design->get_db_utils().check_design(snapshot), "Netlists not linked properly!");
 }
 
 TEST(KhdCheckNetlist, OnlyTheFirstPartitionWithoutPortsInPreOrderIsReported)
