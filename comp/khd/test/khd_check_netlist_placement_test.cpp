@@ -27,14 +27,6 @@ using kvfixtures::add_atom;
 using kvfixtures::add_port;
 using kvfixtures::wire;
 
-std::string error(uint32_t id, const std::string &text)
-{
-    return msg_format_line(MSG_POST_TYPE_ERROR, id, text);
-}
-std::string warning(uint32_t id, const std::string &text)
-{
-    return msg_format_line(MSG_POST_TYPE_WARNING, id, text);
-}
 
 CDB_ATOM_NODE *placed(CDB_ATOM_NETLIST &nl, const std::string &name, int32_t location)
 {
@@ -72,11 +64,11 @@ TEST(KhdCheckPlacement, EveryAtomMetAtATakenLocationIsReportedAgainstTheFirst)
 
     // The child's atoms come first: its black box leads the top netlist.
     EXPECT_FALSE(check_for_atom_location_conflicts(*f.design, false));
-    EXPECT_EQ(kvtest::posted_lines(), (LINES{error(18855, conflict("top|c|a2", "a1", "top|c", "|")),
-                                             error(18855, conflict("top|c|a2", "a3", "top|c", "|"))}));
+    EXPECT_EQ(kvtest::posted_lines(), (LINES{error_line(18855, conflict("top|c|a2", "a1", "top|c", "|")),
+                                             error_line(18855, conflict("top|c|a2", "a3", "top|c", "|"))}));
     msg_clear_recorded();
     EXPECT_FALSE(check_for_atom_location_conflicts(*f.design, true));
-    EXPECT_EQ(kvtest::posted_lines().front(), warning(18855, conflict("top|c|a2", "a1", "top|c", "|")));
+    EXPECT_EQ(kvtest::posted_lines().front(), warning_line(18855, conflict("top|c|a2", "a1", "top|c", "|")));
 
     // An unsuccessful snapshot is not looked at.
     names.set_completion(false);
@@ -102,7 +94,7 @@ TEST(KhdCheckPlacement, TerminationBlocksMustShareOnePartition)
                                       "On-Chip Termination node \"" + path + "\" is in partition \"" + partition + "\".");
     };
     EXPECT_EQ(posted_lines_with_subs(),
-              (LINES{warning(19312, "The following On-Chip Termination blocks are not in the same partition."),
+              (LINES{warning_line(19312, "The following On-Chip Termination blocks are not in the same partition."),
                      node("oct_a", "|"), node("top|c|oct_b", "top|c"), node("top|c|oct_ctl", "top|c")}));
 
     cfg_set_value("khd_skip_oct_partition_check", "on");
@@ -144,12 +136,12 @@ struct PORT_MAP_DESIGN
 
 TEST(KhdCheckPlacement, PartitionOutputsWithoutPortMapOrRouting)
 {
-    const std::string not_routed = error(
+    const std::string not_routed = error_line(
         17914, "Partition \"top|c\" contains a preserved output port, \"drv\", that connects to \"load\" in "
                "partition \"|\", entering the partition on port \"\".  This connection has no routing. Consider "
                "modifying your design by inserting Wire LUTs so that every partition output has a routed "
                "destination.");
-    const std::string reaches = warning(
+    const std::string reaches = warning_line(
         17916, "Partition \"top|c\" contains an output port, \"drv\", that connects to partition \"|\" on port \"\" "
                "and has no routing. It is possible that the destination logic was swept away.  Consider modifying "
                "your design by inserting Wire LUTs so that every partition output has a routed destination.");
@@ -191,7 +183,7 @@ TEST(KhdCheckPlacement, PartitionOutputsWithoutPortMapOrRouting)
         d.f.netlist("|").disconnect(d.load->get_first_valid_iterm());
         EXPECT_TRUE(d.check());
         EXPECT_EQ(kvtest::posted_lines(),
-                  LINES{warning(17912, "Partition \"top|c\" contains an output port, \"drv\", that connects to "
+                  LINES{warning_line(17912, "Partition \"top|c\" contains an output port, \"drv\", that connects to "
                                        "partition and has no routing. It is possible that the destination logic was "
                                        "swept away.  Consider modifying your design by inserting Wire LUTs so that "
                                        "every partition output has a routed destination.")});
@@ -239,10 +231,10 @@ TEST(KhdCheckPlacement, BoundaryPortsFeedingPassThroughRegisters)
     EXPECT_TRUE(check_partitions_for_no_fxpi_reg_connections(*d.f.design, nullptr, KHD_SNAPSHOT::FINALIZED, false));
     EXPECT_TRUE(msg_recorded().empty());
     EXPECT_FALSE(check_partitions_for_no_fxpi_reg_connections(*d.f.design, d.chip, KHD_SNAPSHOT::FINALIZED, false));
-    EXPECT_EQ(kvtest::posted_lines(), (LINES{error(20227, in_child), error(20226, in_parent)}));
+    EXPECT_EQ(kvtest::posted_lines(), (LINES{error_line(20227, in_child), error_line(20226, in_parent)}));
     msg_clear_recorded();
     EXPECT_FALSE(KHD_DATABASE_UTILS::check_each_partition_for_no_fxpi_reg_connections(&d.f.partition("top|c"), true));
-    EXPECT_EQ(kvtest::posted_lines(), (LINES{warning(20227, in_child), warning(20226, in_parent)}));
+    EXPECT_EQ(kvtest::posted_lines(), (LINES{warning_line(20227, in_child), warning_line(20226, in_parent)}));
 
     // After a final commit the check decides; switched off, it does not run.
     // (The split-routing validation has tests of its own.)

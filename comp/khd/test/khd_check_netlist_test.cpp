@@ -22,14 +22,6 @@ using kvfixtures::add_atom;
 using kvfixtures::add_port;
 using kvfixtures::wire;
 
-std::string error(uint32_t id, const std::string &text)
-{
-    return msg_format_line(MSG_POST_TYPE_ERROR, id, text);
-}
-std::string warning(uint32_t id, const std::string &text)
-{
-    return msg_format_line(MSG_POST_TYPE_WARNING, id, text);
-}
 
 // The debug lines of the "KHD" channel that begin with the prefix.
 LINES debug_lines_with(const std::string &prefix)
@@ -85,7 +77,7 @@ TEST(KhdCheckNetlist, OnlyTheFirstPartitionWithoutPortsInPreOrderIsReported)
                "recompiling the design.";
     };
     EXPECT_FALSE(IMPL::check_partitions_have_ports(*f.design, false));
-    EXPECT_EQ(kvtest::posted_lines(), LINES{error(20050, no_ports("a", "top|a"))});
+    EXPECT_EQ(kvtest::posted_lines(), LINES{error_line(20050, no_ports("a", "top|a"))});
     EXPECT_EQ(debug_lines_with("Partition \""),
               LINES{"Partition \"a\" associated with instance \"top|a\" does not have any ports."});
 
@@ -93,7 +85,7 @@ TEST(KhdCheckNetlist, OnlyTheFirstPartitionWithoutPortsInPreOrderIsReported)
     add_atom(f.netlist("top|a"), "x", CDB_ATOM_TYPE_REGISTER);
     msg_clear_recorded();
     EXPECT_FALSE(IMPL::check_partitions_have_ports(*f.design, true));
-    EXPECT_EQ(kvtest::posted_lines(), LINES{warning(20050, no_ports("g", "top|b|g"))});
+    EXPECT_EQ(kvtest::posted_lines(), LINES{warning_line(20050, no_ports("g", "top|b|g"))});
 
     add_atom(f.netlist("top|b|g"), "y", CDB_ATOM_TYPE_REGISTER);
     msg_clear_recorded();
@@ -117,12 +109,12 @@ TEST(KhdCheckNetlist, AnOutputWiredBackToItsOwnInputIsALoop)
     wire(f.box("top|c").get_output_pin(out), f.box("top|c").get_input_pin(in));
     msg_clear_recorded();
     EXPECT_FALSE(IMPL::check_for_wire_loopbacks(top, false));
-    EXPECT_EQ(kvtest::posted_lines(), LINES{error(19537, loopback("top|c|out", "top|c", "top|c|in"))});
+    EXPECT_EQ(kvtest::posted_lines(), LINES{error_line(19537, loopback("top|c|out", "top|c", "top|c|in"))});
     // The terminal that closes the loop is not printed.
     EXPECT_EQ(debug_lines_with(" .. "), LINES{" .. atom: top|c|in"});
     msg_clear_recorded();
     EXPECT_FALSE(IMPL::check_for_wire_loopbacks(top, true));
-    EXPECT_EQ(kvtest::posted_lines(), LINES{warning(19537, loopback("top|c|out", "top|c", "top|c|in"))});
+    EXPECT_EQ(kvtest::posted_lines(), LINES{warning_line(19537, loopback("top|c|out", "top|c", "top|c|in"))});
 
     // The chain itself: a terminal passed twice is a loop.
     EXPECT_FALSE(is_free_of_wire_loop(out->get_inner_iterm()));
@@ -185,13 +177,13 @@ TEST(KhdCheckNetlist, DanglingBoundaryPortsAreReportedFromBothSides)
 {
     using S = KHD_SNAPSHOT;
     const DANGLING_CASE cases[] = {
-        {"output the parent ignores", unbound_output, S::PLACED, false, false, {error(18624, k_ignored_by_parent)}},
-        {"ignored output, tolerated", unbound_output, S::PLACED, true, true, {error(18624, k_ignored_by_parent)}},
-        {"input the child ignores", unbound_box_input, S::PLACED, false, false, {error(18623, k_ignored_by_child)}},
-        {"undriven input, synthesized", undriven_input, S::SYNTHESIZED, false, true, {warning(18514, k_undriven_input)}},
-        {"undriven input, placed", undriven_input, S::PLACED, false, false, {error(18514, k_undriven_input)}},
-        {"undriven input, tolerated", undriven_input, S::PLACED, true, true, {warning(18514, k_undriven_input)}},
-        {"undriven output, placed", undriven_output, S::PLACED, false, false, {error(18513, k_undriven_output)}},
+        {"output the parent ignores", unbound_output, S::PLACED, false, false, {error_line(18624, k_ignored_by_parent)}},
+        {"ignored output, tolerated", unbound_output, S::PLACED, true, true, {error_line(18624, k_ignored_by_parent)}},
+        {"input the child ignores", unbound_box_input, S::PLACED, false, false, {error_line(18623, k_ignored_by_child)}},
+        {"undriven input, synthesized", undriven_input, S::SYNTHESIZED, false, true, {warning_line(18514, k_undriven_input)}},
+        {"undriven input, placed", undriven_input, S::PLACED, false, false, {error_line(18514, k_undriven_input)}},
+        {"undriven input, tolerated", undriven_input, S::PLACED, true, true, {warning_line(18514, k_undriven_input)}},
+        {"undriven output, placed", undriven_output, S::PLACED, false, false, {error_line(18513, k_undriven_output)}},
         {"emif port", [](KHD_NETLIST_DESIGN &f) {
              CDB_ATOM_NETLIST &child = f.netlist("top|c");
              child.add_boundary_port("emif_port_x", CDB_PORT_DIRECTION_OUTPUT,
@@ -257,7 +249,7 @@ TEST(KhdCheckNetlist, DanglingPortCountsAndTheLocalTraversalSwitch)
 // child c; the pin's driver and loads must both reach the child or neither.
 TEST(KhdCheckNetlist, BidirectionalPortsSplitOverABoundary)
 {
-    const std::string split = error(
+    const std::string split = error_line(
         20423, "The implementation of the following bidirectional port is split across partitions: \"pin\".");
     {
         KHD_CHECK_DESIGN_FIXTURE bare("Sarndel", {{"PARTITION", "c", "top|c"}});
@@ -291,7 +283,7 @@ TEST(KhdCheckNetlist, BidirectionalPortsSplitOverABoundary)
     msg_clear_recorded();
     EXPECT_FALSE(check_no_split_partition_bidirs(*f.design, true));
     EXPECT_EQ(kvtest::posted_lines(),
-              LINES{warning(20423, "The implementation of the following bidirectional port is split across "
+              LINES{warning_line(20423, "The implementation of the following bidirectional port is split across "
                                    "partitions: \"pin2\".")});
 }
 
@@ -309,6 +301,6 @@ TEST(KhdCheckNetlist, LoadChainStopsAtTheWireLoop)
     KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::PLACED;
     msg_clear_recorded();
     EXPECT_FALSE(f.design->get_db_utils().check_design(snapshot));
-    EXPECT_EQ(kvtest::posted_lines(), LINES{error(19537, loopback("top|c|out", "top|c", "top|c|in"))});
+    EXPECT_EQ(kvtest::posted_lines(), LINES{error_line(19537, loopback("top|c|out", "top|c", "top|c|in"))});
 }
 } // namespace
