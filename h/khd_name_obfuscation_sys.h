@@ -31,6 +31,7 @@ public:
     const std::vector<CHANGE> &get_changes() const { return m_changes; }
     bool empty() const { return m_changes.empty(); }
     void add(CHANGE change) { m_changes.push_back(std::move(change)); }
+    void reserve(size_t count) { m_changes.reserve(count); }
 
 private:
     std::vector<CHANGE> m_changes;

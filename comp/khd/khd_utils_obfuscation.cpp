@@ -196,8 +196,10 @@ KHD_OBFUSCATED_NAMES uniquify_names_for_ip_export(KHD_PARTITION &partition)
     KHD_OBF_FILE map(FIO_FILE_SYSTEM::get_current_directory().fullpath(), !partition.has_parent());
     const bool recording = map.open();
 
+    const std::vector<HDB_INSTANCE_NAME *> names = ns.local_unordered_names();
+    changes.reserve(names.size());
     const HDB_INSTANCE_NAME *changed_last = nullptr;
-    for (HDB_INSTANCE_NAME *name : ns.local_unordered_names())
+    for (HDB_INSTANCE_NAME *name : names)
     {
         if (kept.has(name->get_id()))
             continue;

@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 
+#include "modelstore/kdb_fd_write.h"
 #include "pathkit/pathkit.h"
 
 namespace
@@ -55,19 +55,7 @@ std::vector<std::string> split(const std::string &path)
 bool write_whole_file(const fs::path &target, const std::string &contents)
 {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < contents.size())
-    {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return ::close(fd) == 0 && done == contents.size();
+    return fd >= 0 && kdb_write_and_close(fd, contents);
 }
 } // namespace
 

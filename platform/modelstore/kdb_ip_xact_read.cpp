@@ -105,6 +105,32 @@ private:
     std::string m_text;
 };
 
+// Runs a parse; a parser exception becomes the reason in why.
+template <class BODY>
+void guarded(BODY &&body, std::string &why)
+{
+    try
+    {
+        body();
+    }
+    catch (const X::XMLException &e)
+    {
+        why = to_utf8(e.getMessage());
+    }
+    catch (const X::DOMException &e)
+    {
+        why = to_utf8(e.getMessage());
+    }
+    catch (const X::OutOfMemoryException &)
+    {
+        why = "out of memory";
+    }
+    catch (const X::SAXException &e)
+    {
+        why = to_utf8(e.getMessage());
+    }
+}
+
 bool is_ipxact(const X::DOMNode *node, const char *local)
 {
     return node != nullptr && node->getNodeType() == X::DOMNode::ELEMENT_NODE &&
@@ -186,46 +212,31 @@ bool kdb_read_ip_xact_text(const std::string &text, KDB_IP_XACT_DESCRIPTION &des
     }
     else
     {
-        try
-        {
-            X::XercesDOMParser parser;
-            COLLECTOR collector;
-            // Plain reading: no DTD, no external entity, no schema fetched,
-            // and a bound on entity expansion.
-            X::SecurityManager security;
-            security.setEntityExpansionLimit(10000);
-            parser.setValidationScheme(X::XercesDOMParser::Val_Never);
-            parser.setDoNamespaces(true);
-            parser.setDoSchema(false);
-            parser.setLoadExternalDTD(false);
-            parser.setLoadSchema(false);
-            parser.setDisableDefaultEntityResolution(true);
-            parser.setCreateEntityReferenceNodes(false);
-            parser.setSecurityManager(&security);
-            parser.setErrorHandler(&collector);
-            X::MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.data()), text.size(), "ip-xact");
-            parser.parse(source);
-            if (collector.any() || parser.getErrorCount() != 0 || parser.getDocument() == nullptr)
-                why = collector.any() ? collector.text() : "the document is not well-formed";
-            else
-                ok = read_component(parser.getDocument()->getDocumentElement(), read, why);
-        }
-        catch (const X::XMLException &e)
-        {
-            why = to_utf8(e.getMessage());
-        }
-        catch (const X::DOMException &e)
-        {
-            why = to_utf8(e.getMessage());
-        }
-        catch (const X::OutOfMemoryException &)
-        {
-            why = "out of memory";
-        }
-        catch (const X::SAXException &e)
-        {
-            why = to_utf8(e.getMessage());
-        }
+        guarded(
+            [&] {
+                X::XercesDOMParser parser;
+                COLLECTOR collector;
+                // Plain reading: no DTD, no external entity, no schema
+                // fetched, and a bound on entity expansion.
+                X::SecurityManager security;
+                security.setEntityExpansionLimit(10000);
+                parser.setValidationScheme(X::XercesDOMParser::Val_Never);
+                parser.setDoNamespaces(true);
+                parser.setDoSchema(false);
+                parser.setLoadExternalDTD(false);
+                parser.setLoadSchema(false);
+                parser.setDisableDefaultEntityResolution(true);
+                parser.setCreateEntityReferenceNodes(false);
+                parser.setSecurityManager(&security);
+                parser.setErrorHandler(&collector);
+                X::MemBufInputSource source(reinterpret_cast<const XMLByte *>(text.data()), text.size(), "ip-xact");
+                parser.parse(source);
+                if (collector.any() || parser.getErrorCount() != 0 || parser.getDocument() == nullptr)
+                    why = collector.any() ? collector.text() : "the document is not well-formed";
+                else
+                    ok = read_component(parser.getDocument()->getDocumentElement(), read, why);
+            },
+            why);
     }
     if (!ok)
     {
@@ -279,27 +290,26 @@ bool kdb_validate_ip_xact(const std::string &path, const std::string &schema_pat
     bool grammar_in_pool = loaded;
     std::string why;
     bool valid = false;
-    try
-    {
-        // The parser goes before a pool that failed to load.
-        X::XercesDOMParser parser(nullptr, X::XMLPlatformUtils::fgMemoryManager, pool);
-        COLLECTOR collector;
-        parser.setErrorHandler(&collector);
-        parser.setDoNamespaces(true);
-        parser.setDoSchema(true);
-        parser.setValidationScheme(X::XercesDOMParser::Val_Always);
-        parser.setValidationConstraintFatal(false);
-        parser.setLoadExternalDTD(false);
-        // The document's own schema hint names a web address: never fetched.
-        parser.setLoadSchema(false);
-        parser.useCachedGrammarInParse(true);
-        if (!loaded &&
-            (parser.loadGrammar(schema_path.c_str(), X::Grammar::SchemaGrammarType, true) == nullptr || collector.any()))
-        {
-            why = "the schema " + schema_path + " cannot be read\n" + collector.text();
-        }
-        else
-        {
+    guarded(
+        [&] {
+            // The parser goes before a pool that failed to load.
+            X::XercesDOMParser parser(nullptr, X::XMLPlatformUtils::fgMemoryManager, pool);
+            COLLECTOR collector;
+            parser.setErrorHandler(&collector);
+            parser.setDoNamespaces(true);
+            parser.setDoSchema(true);
+            parser.setValidationScheme(X::XercesDOMParser::Val_Always);
+            parser.setValidationConstraintFatal(false);
+            parser.setLoadExternalDTD(false);
+            // The document's own schema hint names a web address: never fetched.
+            parser.setLoadSchema(false);
+            parser.useCachedGrammarInParse(true);
+            if (!loaded && (parser.loadGrammar(schema_path.c_str(), X::Grammar::SchemaGrammarType, true) == nullptr ||
+                            collector.any()))
+            {
+                why = "the schema " + schema_path + " cannot be read\n" + collector.text();
+                return;
+            }
             grammar_in_pool = true;
             collector.resetErrors();
             X::MemBufInputSource source(reinterpret_cast<const XMLByte *>(document.data()), document.size(),
@@ -308,24 +318,8 @@ bool kdb_validate_ip_xact(const std::string &path, const std::string &schema_pat
             valid = !collector.any() && parser.getErrorCount() == 0;
             if (!valid)
                 why = collector.any() ? collector.text() : "the document is not valid";
-        }
-    }
-    catch (const X::XMLException &e)
-    {
-        why = to_utf8(e.getMessage());
-    }
-    catch (const X::DOMException &e)
-    {
-        why = to_utf8(e.getMessage());
-    }
-    catch (const X::OutOfMemoryException &)
-    {
-        why = "out of memory";
-    }
-    catch (const X::SAXException &e)
-    {
-        why = to_utf8(e.getMessage());
-    }
+        },
+        why);
     if (!grammar_in_pool)
     {
         delete pool;

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
+#include "modelstore/kdb_fd_write.h"
 #include "modelstore/kdb_ip_xact.h"
 
 namespace
@@ -188,17 +188,7 @@ bool kdb_write_ip_xact(const KDB_IP_XACT_COMPONENT &component, const std::string
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    while (done < text.size())
-    {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    const bool written = ::close(fd) == 0 && done == text.size();
+    const bool written = kdb_write_and_close(fd, text);
     if (!written || std::rename(temp.c_str(), path.c_str()) != 0)
     {
         ::unlink(temp.c_str());

@@ -3,6 +3,7 @@
 // the user's files and the metadata model.
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -467,5 +468,27 @@ TEST(KhdMetadataWriter, UserMetadataNeverWritesThroughALinkItCopiedIn)
     EXPECT_EQ(posted(), (LINES{failure("User"), refused("lnkdir/out/..."), refused("lnkdir/out/deeper/...")}));
     EXPECT_TRUE(fs::is_symlink(d.root(d.blk()) / "_user/lnkdir/out"));
     EXPECT_TRUE(fs::is_empty(dir / "outside"));
+}
+} // namespace
+
+namespace
+{
+// The configuration reader takes any bytes: a NUL inside a token, a line of
+// a megabyte, an unclosed quote that runs to the line's end, either quote
+// closing the other, an empty token between two separators.
+TEST(KhdMetadataWriter, ConfigurationReaderTakesAnyBytes)
+{
+    const std::string long_token(1 << 20, 'a');
+    std::istringstream in(std::string("n\0ul.txt\n", 9) + long_token + ".txt d...\n" +
+                          "\"open quote b\n'mixed quote\" \t\f\v\r d...\n");
+    MSG_W post;
+    KHD_METADATA_WRITER::USER_METADATA_PAIRS pairs = khd_read_user_metadata_configuration(in, post);
+    ASSERT_EQ(pairs.size(), 4u);
+    EXPECT_TRUE(pairs[1] == std::make_pair(long_token + ".txt", std::string("d..."))) << "the megabyte line";
+    pairs.erase(pairs.begin() + 1);
+    const KHD_METADATA_WRITER::USER_METADATA_PAIRS expected{
+        {std::string("n\0ul.txt", 8), "..."}, {"open quote b", "..."}, {"mixed quote", "d..."}};
+    EXPECT_EQ(pairs, expected);
+    EXPECT_EQ(post.get_num_submsg(), 0u);
 }
 } // namespace
