@@ -11,6 +11,7 @@
 // Prints the times of the first and of the repeated rounds and their ratio to
 // the walk.
 #include "bench_clock.h"
+#include "bench_design.h"
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -75,18 +76,9 @@ int main(int argc, char **argv)
     for (int i = 1; i < PARTITIONS; ++i)
         assignments.emplace_back("PARTITION", "p" + std::to_string(i), "top|p" + std::to_string(i));
     kvtest::PROJECT_DIR dir("top", assignments);
-    if (ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()) != ACF_MANAGER::LEGAL)
-    {
-        std::fprintf(stderr, "cannot open the project\n");
+    KHD_DESIGN *design = open_bench_design(dir);
+    if (design == nullptr)
         return 1;
-    }
-    ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
-    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
-    if (!design->open_flat_block("", true) || !design->discover_partitions(design->get_flat_state().get_hdb()))
-    {
-        std::fprintf(stderr, "cannot build the design\n");
-        return 1;
-    }
     auto chip = std::make_unique<CDB_CHIP_DB_ENTRY>();
     chip->set_part_enum(DEV_PART_SRN110F1517C2);
     CDB_CHIP_DB_ENTRY *flat_chip = chip.get();
@@ -153,7 +145,6 @@ int main(int argc, char **argv)
     if (rounds > 1)
         std::printf("repeated: walk %.4f s, checks %.4f s (ratio %.2f)\n", walk_rest / repeats,
                     check_rest / repeats, check_rest / walk_rest);
-    KHD_ROOT::get().reset();
-    ACF_MANAGER::get_acf_manager()->close_project();
+    close_bench_design();
     return ok ? 0 : 1;
 }
