@@ -61,6 +61,13 @@ bool khd_post_and_delete(MSG_POST *msg, MSG_REPORT *report)
     return shown;
 }
 
+bool khd_post_error_and_delete(MSG_POST *msg, bool as_warning)
+{
+    if (as_warning)
+        msg->set_type(MSG_POST_TYPE_WARNING);
+    return khd_post_and_delete(msg);
+}
+
 int khd_print_debug(MSG_D_LEVEL level, const char *format, ...)
 {
     va_list args;

@@ -1,11 +1,15 @@
 #include "pathkit/pathkit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -212,6 +216,59 @@ bool FIO_FILE_SYSTEM::touch(const FIO_PATH &path)
     }
     std::ofstream out(path.std_path(), std::ios::binary | std::ios::app);
     return static_cast<bool>(out);
+}
+
+namespace
+{
+std::mutex &before_create_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void(const FIO_PATH &)> &before_create_hook()
+{
+    static std::function<void(const FIO_PATH &)> hook;
+    return hook;
+}
+} // namespace
+
+void fio_set_before_create_hook(std::function<void(const FIO_PATH &)> hook)
+{
+    std::lock_guard<std::mutex> guard(before_create_mutex());
+    before_create_hook() = std::move(hook);
+}
+
+bool FIO_FILE_SYSTEM::create_new_file(const FIO_PATH &path, int *error)
+{
+    std::function<void(const FIO_PATH &)> hook;
+    {
+        std::lock_guard<std::mutex> guard(before_create_mutex());
+        hook = before_create_hook();
+    }
+    if (hook)
+    {
+        hook(path);
+    }
+    const int fd = ::open(path.fullpath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        if (error != nullptr)
+        {
+            *error = errno;
+        }
+        return false;
+    }
+    ::close(fd);
+    if (error != nullptr)
+    {
+        *error = 0;
+    }
+    return true;
+}
+
+bool FIO_FILE_SYSTEM::can_write(const FIO_PATH &path)
+{
+    return ::access(path.fullpath().c_str(), W_OK) == 0;
 }
 
 bool FIO_FILE_SYSTEM::copy(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time)

@@ -1,3 +1,7 @@
+#include <cerrno>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "kvtest.h"
@@ -125,4 +129,36 @@ TEST(Pathkit, SplitMakeAndWildcards)
     EXPECT_FALSE(fio_wildcard_match("a*b?d", "axxbd"));
     EXPECT_TRUE(fio_wildcard_match(".tmp.*", ".tmp.x"));
     EXPECT_FALSE(fio_wildcard_match("*.txt", "a.txt.bak"));
+}
+
+TEST(Pathkit, NewFilesAreMadeOnlyWhereNothingIs)
+{
+    kvtest::TEMP_DIR tmp;
+    FIO_PATH root(tmp.path());
+    int error = -1;
+    ASSERT_TRUE(FIO_FILE_SYSTEM::create_new_file(root / "probe", &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(FIO_FILE_SYSTEM::is_regular_file(root / "probe"));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::can_write(root / "probe"));
+    // What exists already is left as it is.
+    kvtest::write_file(tmp.path() / "kept", "data");
+    EXPECT_FALSE(FIO_FILE_SYSTEM::create_new_file(root / "kept", &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "kept"), "data");
+    EXPECT_FALSE(FIO_FILE_SYSTEM::create_new_file(root / "no/such/folder/file", &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::can_write(root / "no/such/folder/file"));
+
+    // The hook runs before the create: a file made there wins.
+    std::vector<std::string> seen;
+    fio_set_before_create_hook([&](const FIO_PATH &p) {
+        seen.push_back(p.filename());
+        kvtest::write_file(p.std_path(), "theirs");
+    });
+    EXPECT_FALSE(FIO_FILE_SYSTEM::create_new_file(root / "raced", &error));
+    fio_set_before_create_hook({});
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(seen, std::vector<std::string>{"raced"});
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "raced"), "theirs");
+    EXPECT_TRUE(FIO_FILE_SYSTEM::create_new_file(root / "after"));
 }
