@@ -4,7 +4,8 @@
 # partition tree, loads a stored design, commits one at the next snapshot and
 # loads it back, and closes the project; then runs the fitter flow
 # (fitter_flow.tcl) on another copy and shows its placement, routes, stored
-# snapshots and reports, and what was posted.
+# snapshots and reports, runs the assembler on the fitted design, and shows
+# what was posted.
 if {![info exists env(KORVANE_LIB_DIR)]} {
     puts stderr "flow.tcl: set KORVANE_LIB_DIR to the folder of the built libraries"
     exit 2
@@ -107,6 +108,15 @@ if {[catch {
     set first [lsearch -exact $lines "Table of Contents"]
     set last [lsearch -exact -start $first $lines ""]
     foreach line [lrange $lines $first [expr {$last - 1}]] { puts "  $line" }
+    # The assembler runs on the fitted design, as the assembler tool would.
+    puts "== assembler"
+    set asm [::korvane::assemble]
+    foreach {key title} {debug "ASM debug lines" registry "Model registry" findings "Checker findings"
+                         tags "Version tags"} {
+        puts "  $title:"
+        foreach line [dict get $asm $key] { puts "    $line" }
+    }
+    puts "  Assembler result: [dict get $asm result]"
     ::korvane::project_close
 } err]} {
     puts stderr "Error: $err"

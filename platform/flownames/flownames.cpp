@@ -18,6 +18,7 @@ struct EXECUTABLE
 };
 
 constexpr EXECUTABLE s_executables[] = {
+    {FSTR_EXECUTABLE_ASM, "korvane_asm", "Assembler", "asm", "asm"},
     {FSTR_EXECUTABLE_FIT, "korvane_fit", "Fitter", "fit", "fit"},
     {FSTR_EXECUTABLE_CDB, "korvane_cdb", "Database Interface", "cdb", "cdb"},
     {FSTR_EXECUTABLE_EXAMPLE, "korvane_example", "Example Tool", "exm", "exm"},

@@ -5,6 +5,8 @@
 enum FSTR_EXECUTABLE_ENUM : int
 {
     FSTR_EXECUTABLE_INVALID = 0,
+    // The assembler: turns a fitted design into programming files.
+    FSTR_EXECUTABLE_ASM = 3,
     FSTR_EXECUTABLE_FIT = 39,
     // The database tool: the one program that may rewrite read-only name
     // spaces.
