@@ -55,17 +55,10 @@ MSG *build(uint32_t id, int severity, const char *tmpl, const std::tuple<ARGS...
     return msg.release();
 }
 
-// The null form of each kind letter.
+// The null form of each kind letter: warnings and infos have one, errors
+// none.
 template <char KIND> struct NULL_FORM
 {
-    using type = void;
-};
-template <> struct NULL_FORM<'W'>
-{
-    using type = MSG_W_NULL;
-};
-template <> struct NULL_FORM<'I'>
-{
-    using type = MSG_I_NULL;
+    using type = std::conditional_t<KIND == 'W', MSG_W_NULL, std::conditional_t<KIND == 'I', MSG_I_NULL, void>>;
 };
 } // namespace kv_msg_catalogue
