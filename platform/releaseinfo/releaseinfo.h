@@ -7,3 +7,6 @@
 std::string ver_get_version_with_minor();
 // The major version alone ("26").
 std::string ver_get_major_version();
+// The release and its build as the database files record them:
+// "26.1.0", with the build "26.1.0 Build 100".
+std::string ver_get_full_version(bool with_build);
