@@ -19,6 +19,7 @@
 
 #include "atomutils/atomutils_names.h"
 #include "chipstate/chipstate.h"
+#include "instancetree/instancetree.h"
 #include "cmp_facade.h"
 #include "kcu_fake_fitter_env.h"
 #include "kcu_framework.h"
@@ -131,6 +132,8 @@ int main(int argc, char **argv)
 
     CMP_FACADE *facade = kcu_create_fake_fitter_environment("DRE25F256C8");
     CDB_ATOM_NETLIST *netlist = kcu_get_chip_entry(facade)->get_atom_netlist();
+    // The revision's synthesis settings, which the inverted-register table reads.
+    facade->get_revision_section()->get_or_create_section(12, "");
     fill(*netlist, atoms);
     KCU_FRAMEWORK &frame = kcu_get_fake_fitter_env_framework();
 

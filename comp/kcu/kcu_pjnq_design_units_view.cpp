@@ -29,12 +29,6 @@ const char *const DUMP_FILE = "entity_units.json";
 // Source files of this type are partition database files.
 constexpr int PARTITION_DATABASE_FILE_TYPE = 42;
 
-#define KCU_REQUIRE(cond, text)                                                                                      \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(cond))                                                                                                   \
-            MSG_INTERNAL_ERROR::report(text, MODULE, __FILE__, __LINE__);                                              \
-    } while (0)
 
 // The partition whose database-file assignment names the file; none without
 // a loaded design.

@@ -23,12 +23,6 @@ namespace
 {
 const char *const MODULE = "KCU";
 
-#define KCU_REQUIRE(cond, text)                                                                                      \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(cond))                                                                                                   \
-            MSG_INTERNAL_ERROR::report(text, MODULE, __FILE__, __LINE__);                                              \
-    } while (0)
 
 // Output terminals of RAM atoms by port type.
 constexpr int PORT_BOUNDARY = 3;

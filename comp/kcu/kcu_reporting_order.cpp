@@ -3,7 +3,6 @@
 // equations, the INI tables and the messages. The report library moves the
 // panels; the two name lists come from here.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "kcu_reporting_sys.h"
 #include "noticeboard/noticeboard.h"
 #include "reportstore/reportstore.h"
+#include "runtimeinfo/runtimeinfo.h"
 
 namespace
 {
@@ -80,13 +80,6 @@ template <size_t N> void append(std::vector<std::string> &list, const ORDER_ENTR
         list.push_back(e.folder_prefix ? f + " " + *e.name : std::string(*e.name));
 }
 
-bool equal_ignoring_case(const std::string &a, const std::string &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The children of a synthesis folder that are partition panels other than
 // the top-level one, in byte order.
 std::vector<std::string> partition_panels(const RDB_FOLDER_OBJECT &folder)
@@ -95,8 +88,8 @@ std::vector<std::string> partition_panels(const RDB_FOLDER_OBJECT &folder)
     for (const RDB_OBJECT *child : folder.get_objects())
     {
         const std::string &name = child->get_name();
-        if (name.size() >= 9 && equal_ignoring_case(name.substr(0, 9), "Partition") &&
-            !equal_ignoring_case(name, PARTITION_FOR_TOP_LEVEL))
+        if (name.size() >= 9 && gen_stricmp(name.substr(0, 9), "Partition") == 0 &&
+            gen_stricmp(name, PARTITION_FOR_TOP_LEVEL) != 0)
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -118,7 +111,7 @@ void reorder(RDB_FOLDER_OBJECT *folder)
     std::vector<std::string> front;
     std::vector<std::string> back;
     append(front, k_front, f);
-    if (equal_ignoring_case(f, SYNTHESIS_FOLDER))
+    if (gen_stricmp(f, SYNTHESIS_FOLDER) == 0)
     {
         const std::vector<std::string> partitions = partition_panels(*folder);
         front.insert(front.end(), partitions.begin(), partitions.end());

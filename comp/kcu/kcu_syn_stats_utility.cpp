@@ -24,12 +24,6 @@ namespace
 {
 const char *const MODULE = "KCU";
 
-#define KCU_REQUIRE(cond, text)                                                                                      \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(cond))                                                                                                   \
-            MSG_INTERNAL_ERROR::report(text, MODULE, __FILE__, __LINE__);                                              \
-    } while (0)
 
 bool debug_panels_on()
 {

@@ -9,6 +9,7 @@
 #include "cmp_facade.h"
 #include "flownames/flownames.h"
 #include "kcu_framework.h"
+#include "kcu_msg.h"
 #include "kcu_reporting_sys.h"
 #include "kcu_tcl_args_auto.h"
 #include "kcu_utility_sys.h"
@@ -22,14 +23,17 @@ namespace
 {
 const char *const MODULE = "KCU";
 
-#define KCU_REQUIRE(cond, text)                                                                                      \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(cond))                                                                                                   \
-            MSG_INTERNAL_ERROR::report(text, MODULE, __FILE__, __LINE__);                                              \
-    } while (0)
 
 bool s_tcl_frame_built = false;
+bool s_exit_handler = false;
+
+// The Tcl-mode frame's facade goes at Tcl's exit, while the statics it needs
+// still exist; the frame itself is a static of its own.
+void release_tcl_frame(void *)
+{
+    if (s_tcl_frame_built)
+        KCU_TCL_FRAMEWORK::get().set_facade(nullptr);
+}
 
 int fail(Tcl_Interp *interp, const std::string &text)
 {
@@ -97,14 +101,17 @@ int commit(Tcl_Interp *interp, ACF_MANAGER &acf, bool status)
     {
         flow_report->set_current_folder(static_cast<RDB_FOLDER_OBJECT *>(object));
     }
-    // A flow report made anew since the folder was prepared (its databases
-    // were released) has no current folder: the script commits what it never
-    // prepared in this report.
+    // A flow report made anew since the folder was prepared (a tool released
+    // its databases in between) has no current folder: the application's own
+    // report is still there to write, so the commit works in the new report's
+    // main folder.
     RDB_FOLDER_OBJECT *current = flow_report->get_current_folder();
     if (current == nullptr)
     {
-        return fail(interp, std::string("ERROR: The report of application ") + frame->get_app_name() +
-                                " was not prepared. Use -prepare before -commit.");
+        kcu_debug_print(2, "Flow report of %s made anew: committing in its main folder",
+                        acf.get_active_revision_name().c_str());
+        current = flow_report->get_main_folder();
+        flow_report->set_current_folder(current);
     }
     kcu_add_common_summary(frame, status, nullptr);
     kcu_output_report_to_file(frame, kexe_get_command_line(), false, true);
@@ -165,6 +172,11 @@ int kcu_kcu_register_tcl()
         return fail(interp, "ERROR: The commands of ::korvane::kcu could not be registered.");
     // Flow scripts call the command by its plain name.
     stcl_import_package_commands(interp, KCU_PACKAGE_NAME, kcu_kcu_command_table);
+    if (!s_exit_handler)
+    {
+        Tcl_CreateExitHandler(release_tcl_frame, nullptr);
+        s_exit_handler = true;
+    }
     return Tcl_PkgProvideEx(interp, KCU_PACKAGE_NAME, KCU_PACKAGE_VERSION, nullptr);
 }
 
@@ -179,6 +191,12 @@ void kcu_kcu_unregister_tcl()
     stcl_begin_package_setup(KCU_PACKAGE_NAME, KCU_PACKAGE_VERSION, "toolframe", "kcu_kcu", true);
     stcl_unregister_package(interp);
     stcl_end_package_setup();
+    // The library may go with the package: its handler must not stay behind.
+    if (s_exit_handler)
+    {
+        Tcl_DeleteExitHandler(release_tcl_frame, nullptr);
+        s_exit_handler = false;
+    }
 }
 
 extern "C" int Kcu_Init(Tcl_Interp *)

@@ -1,7 +1,6 @@
 // Tcl-option runs: the project and revision around a Tcl option of the
 // command line, the refusal of revision names that differ only in case and of
 // databases of another build, and the message report file in Tcl mode.
-#include <cctype>
 #include <string>
 
 #include "flownames/flownames.h"
@@ -32,18 +31,6 @@ constexpr FSTR_EXECUTABLE_ENUM k_database_build_tools[] = {
 constexpr int TOOL_REPORT_EXTENSION_TYPE = 131;
 constexpr int TOOL_SUMMARY_EXTENSION_TYPE = 132;
 
-bool equal_ignoring_case(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 // A revision names a file in the database folder, never a place outside it.
 bool is_plain_file_name(const std::string &name)
 {
@@ -61,7 +48,7 @@ std::optional<std::string> kcu_find_conflicting_revision_name(FIO_PATH project, 
         std::string name = entry.filename();
         if (name.empty())
             name = entry.tail();
-        if (name != revision && equal_ignoring_case(name, revision))
+        if (name != revision && gen_stricmp(name, revision) == 0)
             return name;
     }
     return std::nullopt;

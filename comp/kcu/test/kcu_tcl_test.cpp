@@ -184,14 +184,18 @@ TEST(KcuTclCommand, PrepareThenCommitWritesTheApplicationsReport)
     EXPECT_EQ(flow->get_current_folder(), flow->get_main_folder());
 }
 
-TEST(KcuTclCommand, CommitOfAReportMadeAnewIsRefused)
+TEST(KcuTclCommand, CommitIntoAFlowReportMadeAnew)
 {
     KCU_TCL_FIXTURE f;
     f.open();
     ASSERT_EQ(f.eval("kcu_report_framework -app_name fit_flow -prepare"), TCL_OK) << f.result;
-    // Releasing the databases frees the flow report; the next one is new.
+    // Releasing a tool's databases frees the flow report; the next one is new
+    // and has no current folder. The application's report is written all the
+    // same, and the new report is left without a current folder again.
     RDB_REPORT::free_report("top", RDB_REPORT_TYPE{1, 0});
-    EXPECT_EQ(f.eval("kcu_report_framework -app_name fit_flow -commit"), TCL_ERROR);
-    EXPECT_EQ(f.result, "ERROR: The report of application Fitter Flow was not prepared. Use -prepare before -commit.");
+    ASSERT_EQ(f.eval("kcu_report_framework -app_name fit_flow -commit"), TCL_OK) << f.result;
+    EXPECT_TRUE(std::filesystem::exists(f.project_dir.path() / "top.fit_flow.rpt"));
+    EXPECT_EQ(RDB_REPORT::get_report("top", RDB_REPORT_TYPE{1, 0})->get_current_folder(), nullptr);
+    EXPECT_TRUE(f.has_debug_line("Flow report of top made anew: committing in its main folder"));
 }
 } // namespace
