@@ -9,6 +9,7 @@
 // Prints the first run and a repeated one, each against the walk.
 #include "bench_clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,24 +138,29 @@ int main(int argc, char **argv)
     fill(*netlist, atoms);
     KCU_FRAMEWORK &frame = kcu_get_fake_fitter_env_framework();
 
-    double table_seconds[2] = {0, 0};
-    double walk_seconds[2] = {0, 0};
+    // The first run in the process, then the best of three repeated ones.
+    double table_seconds[2] = {0, 1e9};
+    double walk_seconds[2] = {0, 1e9};
     size_t rows = 0;
     size_t walked = 0;
-    for (int round = 0; round < 2; ++round)
+    for (int round = 0; round < 4; ++round)
     {
+        const int slot = round == 0 ? 0 : 1;
         CLOCK::time_point start = CLOCK::now();
         rows = tables(facade, frame);
-        table_seconds[round] = seconds_since(start);
+        const double table = seconds_since(start);
         start = CLOCK::now();
         walked = plain_walk(*netlist);
-        walk_seconds[round] = seconds_since(start);
+        const double walk = seconds_since(start);
+        table_seconds[slot] = slot == 0 ? table : std::min(table_seconds[slot], table);
+        walk_seconds[slot] = slot == 0 ? walk : std::min(walk_seconds[slot], walk);
     }
     std::printf("atoms %d, table rows %zu, walk sum %zu\n", atoms, rows, walked);
-    for (int round = 0; round < 2; ++round)
+    for (int slot = 0; slot < 2; ++slot)
     {
-        std::printf("%s: tables %.4f s, one plain walk %.4f s, ratio %.2f\n", round == 0 ? "first run" : "repeated",
-                    table_seconds[round], walk_seconds[round], table_seconds[round] / walk_seconds[round]);
+        std::printf("%s: tables %.4f s, one plain walk %.4f s, ratio %.2f\n",
+                    slot == 0 ? "first run" : "repeated (best of 3)", table_seconds[slot], walk_seconds[slot],
+                    table_seconds[slot] / walk_seconds[slot]);
     }
     CUT_RAM_UTIL::clear_slice_info();
     kcu_destroy_fake_fitter_environment();

@@ -447,8 +447,8 @@ void kcu_add_inverted_registers_panel(const KCU_FRAMEWORK *framework, RDB_FOLDER
             return;
         for (const CDB_ATOM_OTERM *oterm : atom->oterms())
         {
-            if (!cdb_is_connected(oterm, CDB_TRAVERSE::FLATTEN) || !oterm->is_registered() ||
-                !oterm->test_flag(CDB_ATOM_OTERM::FLAG_INVERTED))
+            if (!oterm->is_registered() || !oterm->test_flag(CDB_ATOM_OTERM::FLAG_INVERTED) ||
+                !cdb_is_connected(oterm, CDB_TRAVERSE::FLATTEN))
                 continue;
             if (++inverted <= limit)
                 table->add_row(rdb_create_row(

@@ -138,6 +138,10 @@ CDB_ATOM_ITERM *CDB_ATOM_OTERM::get_first_fanout(CDB_TRAVERSE traverse) const
     {
         return m_fanout.empty() ? nullptr : m_fanout.front();
     }
+    // The walk lists the raw fan-out depth first: a first load that crosses
+    // no boundary is the first load.
+    if (!m_fanout.empty() && !is_crossing(m_fanout.front()->get_atom()))
+        return m_fanout.front();
     std::vector<CDB_ATOM_ITERM *> all = fanout(traverse);
     return all.empty() ? nullptr : all.front();
 }
