@@ -223,7 +223,9 @@ TEST(KcuSynStats, InvertedRegistersUpToTheLimit)
         const RDB_OBJECT *table = folder.find_object(RDB_SYNTH_INV_REGISTER_STATS);
         EXPECT_EQ(rows_of(table), c.rows);
         if (table != nullptr)
+        {
             EXPECT_EQ(table->get_footer(), c.footer);
+        }
     }
 }
 
