@@ -427,6 +427,9 @@ public:
     const std::string &get_default_library() const { return m_default_library; }
     static constexpr const char *DEFAULT_VENDOR = "user";
     static constexpr const char *DEFAULT_VERSION = "1.0";
+    // The vendor folder below the database folder that holds the revisions'
+    // libraries.
+    static const char *get_default_vendor_name() { return DEFAULT_VENDOR; }
 
     // The block identifier of a name: default vendor, default library, the
     // name, default version.

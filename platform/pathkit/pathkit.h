@@ -174,6 +174,15 @@ void fio_set_before_create_hook(std::function<void(const FIO_PATH &)> hook);
 // Whether name matches a pattern of "*" and "?".
 bool fio_wildcard_match(const std::string &pattern, const std::string &name);
 
+// Whether a name made from a project's names (a revision, a chip) can name a
+// file inside its folder: not empty, not "." or "..", no path separator.
+bool fio_is_plain_file_name(const std::string &name);
+
+// Writes the bytes into a temporary file beside path and renames it into
+// place, so that readers see the old file or the whole new one. False when
+// the file could not be written; nothing is left behind then.
+bool fio_write_file_replacing(const FIO_PATH &path, const std::string &bytes);
+
 class FIO_FIND
 {
 public:

@@ -57,6 +57,8 @@ const VARIABLE_INFO k_variables[] = {
     // An atom's or pin's placement site (instance assignment).
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(2101), "LOCATION", nullptr},
     {ACF_VARIABLE_TYPE_MAX_IGNORED_ASGN_MSG, "MAX_IGNORED_ASGN_MSG", "100"},
+    // How many inverted registers the synthesis report lists.
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(569), "NUMBER_OF_INVERTED_REGISTERS_REPORTED", "100"},
     {ACF_VARIABLE_TYPE_PLACEBOUND_PLACE_REGION, "PLACEBOUND_PLACE_REGION", nullptr},
     {ACF_VARIABLE_TYPE_PLACEBOUND_ROUTE_REGION, "PLACEBOUND_ROUTE_REGION", nullptr},
     {ACF_VARIABLE_TYPE_PLACEBOUND_RESERVED, "PLACEBOUND_RESERVED", nullptr},

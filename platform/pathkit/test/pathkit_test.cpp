@@ -196,3 +196,25 @@ TEST(Pathkit, NewFilesAreMadeOnlyWhereNothingIs)
     EXPECT_EQ(kvtest::read_file(tmp.path() / "raced"), "theirs");
     EXPECT_TRUE(FIO_FILE_SYSTEM::create_new_file(root / "after"));
 }
+
+TEST(Pathkit, PlainFileNamesAndReplacingWrites)
+{
+    for (const char *name : {"top", "a.b", "..x", "x.."})
+        EXPECT_TRUE(fio_is_plain_file_name(name)) << name;
+    for (const char *name : {"", ".", "..", "a/b", "../a", "a\\b"})
+        EXPECT_FALSE(fio_is_plain_file_name(name)) << name;
+
+    kvtest::TEMP_DIR dir;
+    const FIO_PATH file(dir.path() / "f.txt");
+    ASSERT_TRUE(fio_write_file_replacing(file, "one"));
+    ASSERT_TRUE(fio_write_file_replacing(file, std::string("t\0o", 3)));
+    EXPECT_EQ(kvtest::read_file(file.std_path()), std::string("t\0o", 3));
+    EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(dir.path() / "none" / "f.txt"), "x"));
+    // A folder in the way: nothing written, no temporary left behind.
+    std::filesystem::create_directories(dir.path() / "busy");
+    EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(dir.path() / "busy"), "x"));
+    size_t entries = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        entries += entry.path().filename() == "f.txt" || entry.path().filename() == "busy" ? 0 : 1;
+    EXPECT_EQ(entries, 0u);
+}
