@@ -25,7 +25,7 @@ public:
     // load's outcome shows in is_initialized).
     bool load_from_project(CMP_FACADE *cmp, HDB_OPTION_INTERFACE *options, CDB_CHIP_DB_ENTRY *chip);
     bool is_initialized() const { return m_initialized; }
-    // A new netlist specification that the caller owns; never null. An
+    // A new netlist description that the caller owns; never null. An
     // uninitialised object answers the default one: the full place-and-route
     // netlist, prewired periphery, block-processing and transform lists
     // exclusive and empty, parameters-mapped-to-bits list inclusive and empty.

@@ -155,11 +155,11 @@ TEST(AsmAssemble, AnUnsupportedBaseFamilyIsAnInternalError)
     CDB_CMP_ENTRY::get_db_entries(f.facade.get_revision_section())->get_chip_db_entry()->set_base_family_enum(
         DEV_FAMILY_TAVISH);
     EXPECT_INTERNAL_ERROR(f.assemble(), "Unsupported family");
-    // The compile's netlist specification was withdrawn all the same.
+    // The compile's netlist description was withdrawn all the same.
     EXPECT_EQ(ASM_MODEL::get_netlist_faq(), nullptr);
 }
 
-TEST(AsmAssemble, RegistersTheCompileInOrderAndWithdrawsOnlyTheNetlistSpecification)
+TEST(AsmAssemble, RegistersTheCompileInOrderAndWithdrawsOnlyTheNetlistDescription)
 {
     ASM_COMPILE_FIXTURE f("Drovenal");
     EXPECT_EQ(f.assemble(), -1);
