@@ -29,6 +29,10 @@ public:
 
     // The chain of design checks run on every normal load.
     bool check_design(KHD_SNAPSHOT &snapshot, bool errors_as_warnings);
+    // Whether the partition may be imported from the partition database file
+    // (see KHD_DATABASE_UTILS::check_ip_before_import).
+    std::optional<bool> check_ip_before_import(const std::string &partition_name, const std::string &hpath,
+                                               const std::string &kdb_file);
 
     // Name-space integrity (khd_check_namespaces.cpp): every instance name
     // points back to its name space or to none; no option of a name of the
