@@ -55,7 +55,9 @@ std::string HDB_OPTION::get_string_value() const
 
 const HDB_OPTION *hdb_derived_option(const HDB_OPTION_INTERFACE &target, int id, int kind)
 {
-    auto fits = [&](const HDB_OPTION *o) { return o != nullptr && (kind == 0 || o->get_kind() == kind); };
+    // Int (4) and enumerated (6) options are stored as their text.
+    const int stored_kind = kind == 4 || kind == 6 ? HDB_OPTION::STRING_OPTION : kind;
+    auto fits = [&](const HDB_OPTION *o) { return o != nullptr && (kind == 0 || o->get_kind() == stored_kind); };
     const HDB_OPTION *o = target.find_single_option(id);
     if (o == nullptr)
     {

@@ -101,3 +101,16 @@ TEST(ChipstateTest, ChipLinkVccioAndCompileStatusStartUnsetAndStaySet)
     EXPECT_FALSE(entry.is_fit_finished());
 }
 } // namespace
+
+TEST(ChipState, SdmIoCountFollowsTheBaseFamily)
+{
+    CDB_CHIP_DB_ENTRY entry;
+    EXPECT_EQ(entry.get_num_of_sdm_io(), 0);
+    for (DEV_FAMILY_ENUM family : {DEV_FAMILY_SARNDEL, DEV_FAMILY_PELLISH})
+    {
+        entry.set_base_family_enum(family);
+        EXPECT_EQ(entry.get_num_of_sdm_io(), 17);
+    }
+    entry.set_base_family_enum(DEV_FAMILY_DROVENAL);
+    EXPECT_EQ(entry.get_num_of_sdm_io(), 0);
+}
