@@ -12,15 +12,18 @@
 #include "bitsettings/bitsettings.pb.h"
 #include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
+#include "chipstate/chipstate_sdm.h"
 #include "instancetree/instancetree.h"
 #include "khd_design_sys.h"
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
 #include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook.h"
+#include "settingsbook/settingsbook_revision_files.h"
 #include "settingsbook/settingsbook_values.h"
 #include "switchreader/switchreader.h"
 #include "templatekit/templatekit.h"
@@ -242,17 +245,17 @@ bool ASM_OPTION2::is_assignment_in_settings_files(const std::string &name) const
 {
     ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
     bool found = false;
-    for (const std::string &revision : acf->get_list_of_revisions_for_project())
+    for (const std::string &revision : acf_get_list_of_revisions_for_project(*acf))
     {
-        FIO_PATH path(std::filesystem::path(acf->get_project_full_path()) / revision);
+        FIO_PATH path(std::filesystem::path(acf_get_project_full_path(*acf)) / revision);
         path.extension(FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_SETTINGS).substr(1));
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path.fullpath(), ec))
             continue;
-        if (!acf->write_lock(true))
+        if (!acf_write_lock_counted(*acf))
             continue;
         std::vector<ACF_FILE_ASSIGNMENT> assignments;
-        if (acf->read_assignment_setting_file(path.fullpath(), &assignments, true))
+        if (acf_read_assignment_setting_file(path.fullpath(), &assignments, true))
         {
             for (const ACF_FILE_ASSIGNMENT &assignment : assignments)
             {
@@ -263,7 +266,7 @@ bool ASM_OPTION2::is_assignment_in_settings_files(const std::string &name) const
                     found = true;
             }
         }
-        acf->write_unlock(true);
+        acf_write_unlock_counted(*acf);
     }
     return found;
 }
@@ -316,7 +319,7 @@ bool ASM_OPTION2::build_sdm_option_data()
 
 int ASM_OPTION2::get_configuration_scheme(int &raw) const
 {
-    const DEV_DEVICE_ENUM device = m_part_manager->get_device_of(m_chip->get_part_enum());
+    const DEV_DEVICE_ENUM device = m_part_manager->get_base_device_of(m_chip->get_part_enum());
     if (!m_part_manager->test_device_trait_of(device, DEV_DEVICE_TRAIT_AXST_X8_ONLY))
     {
         raw = get_enum_option(k_configuration_scheme, k_scheme_as_x1);
@@ -348,7 +351,7 @@ uint32_t ASM_OPTION2::get_active_serial_clock_hz() const
     if (get_enum_option(k_device_init_clock, 194) == k_init_clock_internal_oscillator && value == k_as_clock_default)
         value = k_as_clock_115mhz;
     if (value == k_as_clock_166mhz && m_chip->get_base_family_enum() == DEV_FAMILY_SARNDEL &&
-        !m_part_manager->test_device_trait_of(m_part_manager->get_device_of(m_chip->get_part_enum()),
+        !m_part_manager->test_device_trait_of(m_part_manager->get_base_device_of(m_chip->get_part_enum()),
                                               DEV_DEVICE_TRAIT_AS_CLOCK_166MHZ))
     {
         asm_post_message(asm_msg_EASM_ASM_UNSUPPORTED_CLOCK_SOURCE("AS_FREQ_166MHZ", std::string()), false);

@@ -11,15 +11,18 @@
 #include "asm_option2.h"
 #include "bitsettings/bitsettings.pb.h"
 #include "chipstate/chipstate.h"
+#include "chipstate/chipstate_sdm.h"
 #include "instancetree/instancetree.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
 #include "partnames/partnames.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook.h"
+#include "settingsbook/settingsbook_revision_files.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -158,7 +161,7 @@ void ASM_OPTION2::assign_sdm_pin(int io, const std::string &function, PB::OPTION
 bool ASM_OPTION2::assign_sdm_pin_from_setting(int id, const std::string &function, PB::OPTIONS_SDM &sdm) const
 {
     const std::string text = get_string_option(id);
-    asm_debug_print(2, "The number of sdm pins retrieved are %d", m_chip->get_num_of_sdm_io());
+    asm_debug_print(2, "The number of sdm pins retrieved are %d", cdb_get_num_of_sdm_io(*m_chip));
     const int n = trailing_number(text);
     if (n > M_SMD_PINMUX - 1)
     {
@@ -193,7 +196,7 @@ void ASM_OPTION2::build_sdm_pin_mux(PB::OPTIONS_SDM &sdm, int raw_scheme)
             assign_sdm_pin_from_setting(function.id, function.name, sdm);
     }
     const bool as_reset =
-        m_part_manager->test_device_trait_of(m_part_manager->get_device_of(part), DEV_DEVICE_TRAIT_AS_RESET_PIN);
+        m_part_manager->test_device_trait_of(m_part_manager->get_base_device_of(part), DEV_DEVICE_TRAIT_AS_RESET_PIN);
     auto place = [&](const SCHEME_PIN *pins, size_t count, bool with_reset) {
         for (size_t i = 0; i < count; ++i)
             assign_sdm_pin(pins[i].io, pins[i].name, sdm);
@@ -347,9 +350,8 @@ std::vector<std::pair<int32_t, int32_t>> ASM_OPTION2::get_hps_emif_settings() co
     const DEV_FAMILY_ENUM family = m_chip->get_base_family_enum();
     if (family != DEV_FAMILY_SARNDEL && family != DEV_FAMILY_PELLISH)
         return pairs;
-    DEV_DEVICE_ENUM base = m_part_manager->get_base_device_of(m_chip->get_part_enum());
-    if (base == DEV_DEVICE_INVALID)
-        base = m_part_manager->get_device_of(m_chip->get_part_enum());
+    // Every device of the catalogue is its own base device.
+    const DEV_DEVICE_ENUM base = m_part_manager->get_base_device_of(m_chip->get_part_enum());
     std::string name = dstr_get_user_string(base);
     for (char &c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

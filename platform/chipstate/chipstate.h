@@ -68,12 +68,6 @@ public:
     DEV_FAMILY_ENUM get_base_family() const { return m_base_family; }
     void set_base_family(DEV_FAMILY_ENUM family) { m_base_family = family; }
     DEV_FAMILY_ENUM get_user_family() const { return m_internal_view.get_internal_family_enum(); }
-    // The number of dedicated pins of the chip's secure device manager: 17
-    // on the base families that have one (28 and 48), else 0.
-    int get_num_of_sdm_io() const
-    {
-        return m_base_family == DEV_FAMILY_SARNDEL || m_base_family == DEV_FAMILY_PELLISH ? 17 : 0;
-    }
     void set_user_family(DEV_FAMILY_ENUM family) { m_internal_view.set_internal_family_enum(family); }
     // The part whose timing data the chip is analysed with.
     DEV_PART_ENUM get_part_enum_for_timing() const { return m_timing_part; }

@@ -55,7 +55,8 @@ std::string HDB_OPTION::get_string_value() const
 
 const HDB_OPTION *hdb_derived_option(const HDB_OPTION_INTERFACE &target, int id, int kind)
 {
-    // Int (4) and enumerated (6) options are stored as their text.
+    // Int (4) and enumerated (6) options are stored as their text: string
+    // options answer both kinds.
     const int stored_kind = kind == 4 || kind == 6 ? HDB_OPTION::STRING_OPTION : kind;
     auto fits = [&](const HDB_OPTION *o) { return o != nullptr && (kind == 0 || o->get_kind() == stored_kind); };
     const HDB_OPTION *o = target.find_single_option(id);

@@ -1,4 +1,5 @@
 #include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
 
 #include <algorithm>
 #include <map>
@@ -232,21 +233,21 @@ bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, int trait) c
     return changed_or(s.device_traits, device, trait, has(d->traits, trait));
 }
 
-void DEV_PART_MANAGER::set_device_trait(DEV_DEVICE_ENUM device, int trait, bool on)
+void dev_set_device_trait(DEV_DEVICE_ENUM device, int trait, bool on)
 {
     INSTALL_STATE &s = install_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.device_traits[{device, trait}] = on;
 }
 
-void DEV_PART_MANAGER::set_part_trait(DEV_PART_ENUM part, int trait, bool on)
+void dev_set_part_trait(DEV_PART_ENUM part, int trait, bool on)
 {
     INSTALL_STATE &s = install_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.part_traits[{part, trait}] = on;
 }
 
-void DEV_PART_MANAGER::clear_trait_changes()
+void dev_clear_trait_changes()
 {
     INSTALL_STATE &s = install_state();
     std::lock_guard<std::mutex> lock(s.mutex);

@@ -69,14 +69,8 @@ enum DEV_DEVICE_TRAIT_ENUM : int
     // The device supports partial reconfiguration (asked for families whose
     // PR support is per device).
     DEV_DEVICE_TRAIT_SUPPORTS_PR = 32,
-    // The device's active-serial interface runs at 166 MHz.
-    DEV_DEVICE_TRAIT_AS_CLOCK_166MHZ = 58,
     // The device takes the smart-action digest of the settings.
     DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST = 59,
-    // The device configures only through the 8-bit AXST scheme.
-    DEV_DEVICE_TRAIT_AXST_X8_ONLY = 60,
-    // The device has an active-serial reset pin.
-    DEV_DEVICE_TRAIT_AS_RESET_PIN = 62,
 };
 
 // Parts lie strictly between DEV_PART_INVALID and DEV_PART_GENERIC.
@@ -104,9 +98,6 @@ enum DEV_PART_TRAIT_ENUM : int
     DEV_PART_TRAIT_NOT_LISTED = 7,
     DEV_PART_TRAIT_NO_PIN_OUT = 9,
     DEV_PART_TRAIT_UNSUPPORTED = 16,
-    // The part takes its core voltage from a regulator (voltage
-    // identification over the power-management bus).
-    DEV_PART_TRAIT_VID = 32,
     // The part needs a PR programming-file id.
     DEV_PART_TRAIT_NEEDS_PR_POF_ID = 53,
 };
@@ -173,8 +164,6 @@ public:
     // DEV_FAMILY_INVALID / DEV_DEVICE_INVALID for an unknown part.
     DEV_FAMILY_ENUM get_family_of(DEV_PART_ENUM part) const;
     DEV_DEVICE_ENUM get_base_device_of(DEV_PART_ENUM part) const;
-    // The part's device; every device of this catalogue is its own base device.
-    DEV_DEVICE_ENUM get_device_of(DEV_PART_ENUM part) const { return get_base_device_of(part); }
     DEV_FAMILY_ENUM get_family_of_device(DEV_DEVICE_ENUM device) const;
     // The family the part is sold as, and the one it is compiled as; both
     // are the part's family in this catalogue.
@@ -184,13 +173,6 @@ public:
     bool test_device_trait_of(DEV_DEVICE_ENUM device, int trait) const;
     // The trait of the part's device.
     bool test_device_trait_of(DEV_PART_ENUM part, int trait) const;
-
-    // Adds or removes a trait beyond the table's for the rest of the process
-    // (tests and device-data overrides); clear_trait_changes restores the
-    // table.
-    void set_device_trait(DEV_DEVICE_ENUM device, int trait, bool on);
-    void set_part_trait(DEV_PART_ENUM part, int trait, bool on);
-    void clear_trait_changes();
 
     // Whether the device's data is installed; every device is at start.
     bool device_is_installed(DEV_DEVICE_ENUM device) const;

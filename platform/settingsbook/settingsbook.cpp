@@ -1,5 +1,6 @@
 #include "settingsbook/settingsbook.h"
 #include "settingsbook/settingsbook_values.h"
+#include "settingsbook/settingsbook_revision_files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -934,22 +935,18 @@ void ACF_MANAGER::close_project(bool)
     cfg_set_project_folder("");
 }
 
-std::vector<std::string> ACF_MANAGER::get_list_of_revisions_for_project() const
+std::vector<std::string> acf_get_list_of_revisions_for_project(const ACF_MANAGER &manager)
 {
-    std::string folder, project, revision;
-    {
-        ACF_SCOPED_READ_LOCK lock(this);
-        if (!m_data->open)
-            return {};
-        folder = m_data->folder;
-        project = m_data->project;
-        revision = m_data->revision;
-    }
-    std::vector<std::string> revisions = pjc_read_project_revisions((fs::path(folder) / (project + ".kpf")).string());
+    if (!manager.is_project_open())
+        return {};
+    std::vector<std::string> revisions = pjc_read_project_revisions(
+        (fs::path(manager.get_project_path()) / (manager.get_project_name() + ".kpf")).string());
     if (revisions.empty())
-        revisions.push_back(revision);
+        revisions.push_back(manager.get_active_revision_name());
     return revisions;
 }
+
+std::string acf_get_project_full_path(const ACF_MANAGER &manager) { return manager.get_project_path(); }
 
 namespace
 {
@@ -957,24 +954,23 @@ std::atomic<int> g_counted_write_locks_taken{0};
 std::atomic<int> g_counted_write_locks_released{0};
 } // namespace
 
-bool ACF_MANAGER::write_lock(bool) const
+bool acf_write_lock_counted(const ACF_MANAGER &manager)
 {
-    write_lock();
+    manager.write_lock();
     ++g_counted_write_locks_taken;
     return true;
 }
 
-void ACF_MANAGER::write_unlock(bool) const
+void acf_write_unlock_counted(const ACF_MANAGER &manager)
 {
     ++g_counted_write_locks_released;
-    write_unlock();
+    manager.write_unlock();
 }
 
-int ACF_MANAGER::counted_write_locks_taken() { return g_counted_write_locks_taken; }
-int ACF_MANAGER::counted_write_locks_released() { return g_counted_write_locks_released; }
+int acf_counted_write_locks_taken() { return g_counted_write_locks_taken; }
+int acf_counted_write_locks_released() { return g_counted_write_locks_released; }
 
-bool ACF_MANAGER::read_assignment_setting_file(const std::string &path, std::vector<ACF_FILE_ASSIGNMENT> *out,
-                                               bool) const
+bool acf_read_assignment_setting_file(const std::string &path, std::vector<ACF_FILE_ASSIGNMENT> *out, bool)
 {
     std::vector<ACF_FILE_ASSIGNMENT> result;
     std::ifstream in(path, std::ios::binary);

@@ -281,26 +281,6 @@ protected:
     std::unique_ptr<ACF_SETTINGS_DATA> m_data;
 };
 
-// File categories of assignments read from a settings file: global
-// assignments (4), instance assignments (5) and global assignments bound to
-// an entity (9).
-enum : int
-{
-    ACF_FILE_CATEGORY_GLOBAL = 4,
-    ACF_FILE_CATEGORY_INSTANCE = 5,
-    ACF_FILE_CATEGORY_ENTITY = 9,
-};
-
-// One assignment line of a settings file: the variable as the file writes
-// it, its value and target.
-struct ACF_FILE_ASSIGNMENT
-{
-    int category;
-    std::string variable;
-    std::string value;
-    std::string target;
-};
-
 class ACF_MANAGER : public ACF_REVISION_MANAGER
 {
 public:
@@ -338,30 +318,6 @@ public:
 
     // Whether "<revision path>.ksf" exists (a path that already ends in ".ksf" is taken as is).
     bool check_for_revision_files(const std::string &revision_path) const;
-
-    // The revisions the project file "<folder>/<project>.kpf" lists, in its
-    // order; the active revision alone when it lists none. Empty while no
-    // project is open.
-    std::vector<std::string> get_list_of_revisions_for_project() const;
-    // The absolute project folder (as get_project_path).
-    std::string get_project_full_path() const { return get_project_path(); }
-
-    // The write lock in the form that answers whether it was taken (always,
-    // here). Every call is counted, so tests can see that each lock taken
-    // was released.
-    using ACF_REVISION_MANAGER::write_lock;
-    using ACF_REVISION_MANAGER::write_unlock;
-    bool write_lock(bool flag) const;
-    void write_unlock(bool flag) const;
-    static int counted_write_locks_taken();
-    static int counted_write_locks_released();
-
-    // Reads a settings file without applying it: its assignments in file
-    // order, each with its file category (ACF_FILE_CATEGORY_...). False for
-    // a file that cannot be read or is malformed (out is then empty). The
-    // flag is the suite's and selects nothing here.
-    bool read_assignment_setting_file(const std::string &path, std::vector<ACF_FILE_ASSIGNMENT> *out,
-                                      bool flag) const;
 
     // The command-line family, else the FAMILY assignment, else the family
     // of the DEVICE part; DEV_FAMILY_INVALID when none names a known family.

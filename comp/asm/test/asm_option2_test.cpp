@@ -13,7 +13,9 @@
 #include "blocksettings/blocksettings.h"
 #include "khd_partition_sys.h"
 #include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
 #include "runtimeinfo/runtimeinfo.h"
+#include "settingsbook/settingsbook_revision_files.h"
 #include "templatekit/templatekit.h"
 
 namespace
@@ -27,11 +29,11 @@ struct SETTING
 struct OPTION2_FIXTURE : ASM_COMPILE_FIXTURE
 {
     explicit OPTION2_FIXTURE(const std::string &family) : ASM_COMPILE_FIXTURE(family) {}
-    ~OPTION2_FIXTURE() { DEV_PART_MANAGER::get().clear_trait_changes(); }
+    ~OPTION2_FIXTURE() { dev_clear_trait_changes(); }
 
     CDB_CHIP_DB_ENTRY *chip() { return CDB_CMP_ENTRY::get_db_entries(facade.get_revision_section())->get_chip_db_entry(); }
     HDB_NAMESPACE &flat() { return design->get_flat_state().get_hdb(); }
-    DEV_DEVICE_ENUM device() { return DEV_PART_MANAGER::get().get_device_of(chip()->get_part_enum()); }
+    DEV_DEVICE_ENUM device() { return DEV_PART_MANAGER::get().get_base_device_of(chip()->get_part_enum()); }
 
     // Text settings as the settings file gives them; bool ones as bools.
     void set(const std::vector<SETTING> &settings)
@@ -304,7 +306,7 @@ TEST(AsmOption2, ClockAndSchemeTables)
         SCOPED_TRACE(row.name);
         OPTION2_FIXTURE f(row.family);
         for (int trait : row.device_traits)
-            DEV_PART_MANAGER::get().set_device_trait(f.device(), trait, true);
+            dev_set_device_trait(f.device(), trait, true);
         f.set(row.settings);
         EXPECT_TRUE(f.build());
         EXPECT_EQ(f.options.device().configuration_scheme(), row.scheme);
@@ -318,19 +320,19 @@ TEST(AsmOption2, ClockAndSchemeTables)
 TEST(AsmOption2, FixedSchemeAssignedInASettingsFile)
 {
     OPTION2_FIXTURE f("Pellish");
-    DEV_PART_MANAGER::get().set_device_trait(f.device(), DEV_DEVICE_TRAIT_AXST_X8_ONLY, true);
+    dev_set_device_trait(f.device(), DEV_DEVICE_TRAIT_AXST_X8_ONLY, true);
     // Another revision's settings file holds the assignment.
     f.dir.add_revision("other", {{"ORVANTAV_CONFIGURATION_SCHEME", "Active Serial x4"}});
     f.set({{725, "Active Serial x4"}});
-    const int taken = ACF_MANAGER::counted_write_locks_taken();
-    const int released = ACF_MANAGER::counted_write_locks_released();
+    const int taken = acf_counted_write_locks_taken();
+    const int released = acf_counted_write_locks_released();
     EXPECT_TRUE(f.build());
     EXPECT_EQ(f.options.device().configuration_scheme(), 2);
     ASSERT_EQ(f.posted(), (std::vector<uint32_t>{22258}));
     EXPECT_EQ(f.find_posted(22258)->text, "The configuration scheme Active Serial x4 is not supported for this device .");
     // Both revisions' files were read, each under the write lock.
-    EXPECT_EQ(ACF_MANAGER::counted_write_locks_taken() - taken, 2);
-    EXPECT_EQ(ACF_MANAGER::counted_write_locks_released() - released, 2);
+    EXPECT_EQ(acf_counted_write_locks_taken() - taken, 2);
+    EXPECT_EQ(acf_counted_write_locks_released() - released, 2);
     EXPECT_FALSE(ACF_MANAGER::get_acf_manager()->holds_write_lock());
 
     // The same value as the fixed scheme: nothing to say.
@@ -630,6 +632,7 @@ TEST(AsmOption2, TheDumpShowsTheKeyOnlyAsItsLengthAndDigest)
 {
     OPTION2_FIXTURE f("Sarndel");
     cfg_set_on("sdm_dump_option_data");
+    gen_set_project_output_directory(f.dir.str());
     PB::OPTIONS loaded;
     loaded.mutable_device()->set_design_kky("top-secret-key");
     f.preload(loaded);
@@ -640,6 +643,7 @@ TEST(AsmOption2, TheDumpShowsTheKeyOnlyAsItsLengthAndDigest)
     EXPECT_EQ(text.str().find("top-secret-key"), std::string::npos);
     EXPECT_NE(text.str().find("design_kky: \"<14 bytes, md5 " + ktl_md5_hex("top-secret-key") + ">\""),
               std::string::npos);
+    gen_set_project_output_directory("");
     // The record itself keeps the key.
     EXPECT_EQ(f.stored().device().design_kky(), "top-secret-key");
 }
@@ -719,7 +723,7 @@ TEST(AsmOption2, VoltageIdentificationNeedsItsPinsAndAddresses)
     {
         SCOPED_TRACE(row.name);
         OPTION2_FIXTURE f("Sarndel");
-        DEV_PART_MANAGER::get().set_part_trait(f.chip()->get_part_enum(), DEV_PART_TRAIT_VID, row.vid_part);
+        dev_set_part_trait(f.chip()->get_part_enum(), DEV_PART_TRAIT_VID, row.vid_part);
         f.set(row.settings);
         for (const std::string &name : row.switches)
             cfg_set_on(name);

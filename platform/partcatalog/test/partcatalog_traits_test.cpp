@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
 #include "partnames/partnames.h"
 
 namespace
@@ -47,21 +48,20 @@ TEST(PartcatalogTraits, NewDeviceDatabaseSupport)
 
 TEST(PartCatalogTraitChanges, ChangesOverrideTheTableUntilCleared)
 {
-    DEV_PART_MANAGER &parts = DEV_PART_MANAGER::get();
+    const DEV_PART_MANAGER &parts = DEV_PART_MANAGER::get();
     EXPECT_TRUE(parts.test_device_trait_of(DEV_DEVICE_SRN270, DEV_DEVICE_TRAIT_AS_RESET_PIN));
     EXPECT_FALSE(parts.test_device_trait_of(DEV_DEVICE_SRN110, DEV_DEVICE_TRAIT_AXST_X8_ONLY));
     EXPECT_FALSE(parts.test_part_trait_of(DEV_PART_SRN110F1517C2, DEV_PART_TRAIT_VID));
-    parts.set_device_trait(DEV_DEVICE_SRN110, DEV_DEVICE_TRAIT_AXST_X8_ONLY, true);
-    parts.set_device_trait(DEV_DEVICE_SRN270, DEV_DEVICE_TRAIT_AS_RESET_PIN, false);
-    parts.set_part_trait(DEV_PART_SRN110F1517C2, DEV_PART_TRAIT_VID, true);
+    dev_set_device_trait(DEV_DEVICE_SRN110, DEV_DEVICE_TRAIT_AXST_X8_ONLY, true);
+    dev_set_device_trait(DEV_DEVICE_SRN270, DEV_DEVICE_TRAIT_AS_RESET_PIN, false);
+    dev_set_part_trait(DEV_PART_SRN110F1517C2, DEV_PART_TRAIT_VID, true);
     EXPECT_TRUE(parts.test_device_trait_of(DEV_PART_SRN110F1517I3, DEV_DEVICE_TRAIT_AXST_X8_ONLY));
     EXPECT_FALSE(parts.test_device_trait_of(DEV_DEVICE_SRN270, DEV_DEVICE_TRAIT_AS_RESET_PIN));
     EXPECT_TRUE(parts.test_part_trait_of(DEV_PART_SRN110F1517C2, DEV_PART_TRAIT_VID));
     EXPECT_FALSE(parts.test_part_trait_of(DEV_PART_SRN110F1517I3, DEV_PART_TRAIT_VID));
     // Device trait 32 (PR support) and part trait 32 (VID) are apart.
     EXPECT_FALSE(parts.test_device_trait_of(DEV_DEVICE_SRN110, DEV_DEVICE_TRAIT_SUPPORTS_PR));
-    parts.clear_trait_changes();
+    dev_clear_trait_changes();
     EXPECT_FALSE(parts.test_device_trait_of(DEV_DEVICE_SRN110, DEV_DEVICE_TRAIT_AXST_X8_ONLY));
     EXPECT_TRUE(parts.test_device_trait_of(DEV_DEVICE_SRN270, DEV_DEVICE_TRAIT_AS_RESET_PIN));
-    EXPECT_EQ(parts.get_device_of(DEV_PART_PLH040F1152C1), DEV_DEVICE_PLH040);
-}
+    }

@@ -5,6 +5,7 @@
 
 #include "kvproject.h"
 #include "settingsbook/settingsbook.h"
+#include "settingsbook/settingsbook_revision_files.h"
 #include "settingsbook/settingsbook_values.h"
 
 using kvtest::PROJECT_DIR;
@@ -12,12 +13,12 @@ using kvtest::PROJECT_DIR;
 TEST(SettingsRevisionFiles, RevisionsComeFromTheProjectFile)
 {
     ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
-    EXPECT_TRUE(acf->get_list_of_revisions_for_project().empty());
+    EXPECT_TRUE(acf_get_list_of_revisions_for_project(*acf).empty());
     PROJECT_DIR dir("p");
     dir.add_revision("second");
     ASSERT_EQ(acf->open_project(dir.str(), "p", "second"), ACF_MANAGER::LEGAL);
-    EXPECT_EQ(acf->get_list_of_revisions_for_project(), (std::vector<std::string>{"p", "second"}));
-    EXPECT_EQ(acf->get_project_full_path(), acf->get_project_path());
+    EXPECT_EQ(acf_get_list_of_revisions_for_project(*acf), (std::vector<std::string>{"p", "second"}));
+    EXPECT_EQ(acf_get_project_full_path(*acf), acf->get_project_path());
     acf->close_project();
 }
 
@@ -29,7 +30,7 @@ TEST(SettingsRevisionFiles, AFileIsReadByCategoryWithItsVariablesAsWritten)
                        "set_global_assignment -name FAMILY -entity core Sarndel\n");
     ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
     std::vector<ACF_FILE_ASSIGNMENT> read;
-    ASSERT_TRUE(acf->read_assignment_setting_file(dir.ksf_path().string(), &read, true));
+    ASSERT_TRUE(acf_read_assignment_setting_file(dir.ksf_path().string(), &read, true));
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].category, ACF_FILE_CATEGORY_GLOBAL);
     EXPECT_EQ(read[0].variable, "orvantav_configuration_scheme");
@@ -42,22 +43,22 @@ TEST(SettingsRevisionFiles, AFileIsReadByCategoryWithItsVariablesAsWritten)
     EXPECT_FALSE(acf->is_project_open());
 
     dir.write_ksf_text("set_global_assignment -name\n");
-    EXPECT_FALSE(acf->read_assignment_setting_file(dir.ksf_path().string(), &read, true));
+    EXPECT_FALSE(acf_read_assignment_setting_file(dir.ksf_path().string(), &read, true));
     EXPECT_TRUE(read.empty());
-    EXPECT_FALSE(acf->read_assignment_setting_file((dir.path() / "absent.ksf").string(), &read, true));
+    EXPECT_FALSE(acf_read_assignment_setting_file((dir.path() / "absent.ksf").string(), &read, true));
 }
 
 TEST(SettingsRevisionFiles, CountedWriteLocks)
 {
     ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
-    const int taken = ACF_MANAGER::counted_write_locks_taken();
-    const int released = ACF_MANAGER::counted_write_locks_released();
-    ASSERT_TRUE(acf->write_lock(true));
+    const int taken = acf_counted_write_locks_taken();
+    const int released = acf_counted_write_locks_released();
+    ASSERT_TRUE(acf_write_lock_counted(*acf));
     EXPECT_TRUE(acf->holds_write_lock());
-    acf->write_unlock(true);
+    acf_write_unlock_counted(*acf);
     EXPECT_FALSE(acf->holds_write_lock());
-    EXPECT_EQ(ACF_MANAGER::counted_write_locks_taken() - taken, 1);
-    EXPECT_EQ(ACF_MANAGER::counted_write_locks_released() - released, 1);
+    EXPECT_EQ(acf_counted_write_locks_taken() - taken, 1);
+    EXPECT_EQ(acf_counted_write_locks_released() - released, 1);
 }
 
 TEST(SettingsRevisionFiles, DeviceOptionEnumsByUserName)
