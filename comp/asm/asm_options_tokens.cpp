@@ -2,7 +2,6 @@
 // tokens listing single-address tokens, read into the two token tables.
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "asm_msg.h"
@@ -19,29 +18,37 @@ namespace
 constexpr size_t k_stream_buffer_bytes = 32768;
 constexpr size_t k_max_line_chars = 65535;
 
-// Cuts a line into its fields: runs of blanks and tabs separate them.
-void split_fields(std::string_view line, std::vector<std::string_view> &fields)
+// Cuts a line into its fields in place: runs of blanks and tabs separate
+// them, and each field ends in a NUL written over its separator.
+void split_fields(std::string &line, std::vector<std::string_view> &fields)
 {
     fields.clear();
     size_t i = 0;
-    while (i < line.size())
+    const size_t n = line.size();
+    while (i < n)
     {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        while (i < n && (line[i] == ' ' || line[i] == '\t'))
             ++i;
         const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+        while (i < n && line[i] != ' ' && line[i] != '\t')
             ++i;
         if (i > start)
-            fields.push_back(line.substr(start, i - start));
+            fields.emplace_back(line.data() + start, i - start);
+        if (i < n)
+            line[i++] = '\0';
     }
 }
 
-// One number n (n to n) or two joined by the first ':', ascending.
+// One number n (n to n) or two joined by the first ':', ascending. The field
+// is NUL-terminated; the ':' is cut in place.
 void read_range(std::string_view field, int32_t &first, int32_t &last)
 {
+    char *text = const_cast<char *>(field.data());
     const size_t colon = field.find(':');
-    first = gen_atoi(std::string(field.substr(0, colon)));
-    last = colon == std::string_view::npos ? first : gen_atoi(std::string(field.substr(colon + 1)));
+    if (colon != std::string_view::npos)
+        text[colon] = '\0';
+    first = gen_atoi(text);
+    last = colon == std::string_view::npos ? first : gen_atoi(text + colon + 1);
     if (last < first)
         std::swap(first, last);
 }
@@ -68,7 +75,7 @@ void ASM_OPTIONS::read_token_file(const std::string &file_name, ASM_TOKEN_MAP &t
         fail("Cannot open TOKEN file " + file_name + " specified in ASM assignment file", __LINE__);
 
     // Tokens declared so far in this file: arrays may list only these.
-    std::unordered_map<std::string, std::shared_ptr<ASM_TOKEN>> local;
+    std::unordered_set<const ASM_TOKEN *> local;
     std::string line;
     std::vector<std::string_view> fields;
     // A last line without a line feed is read too.
@@ -76,17 +83,17 @@ void ASM_OPTIONS::read_token_file(const std::string &file_name, ASM_TOKEN_MAP &t
     {
         if (line.size() > k_max_line_chars)
             fail("Line longer than 65535 characters in TOKEN file " + file_name, __LINE__);
-        std::string_view text(line);
         // A file written with CR LF line ends reads as one written with LF.
-        if (!text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
-        if (!text.empty() && text.front() == '#')
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '#')
             continue;
-        split_fields(text, fields);
+        const bool is_array = !line.empty() && line.front() == '$';
+        split_fields(line, fields);
         if (fields.empty())
             continue;
 
-        if (text.front() == '$')
+        if (is_array)
         {
             const std::string array_name(fields[0].substr(1));
             std::vector<std::shared_ptr<ASM_TOKEN>> members;
@@ -94,8 +101,8 @@ void ASM_OPTIONS::read_token_file(const std::string &file_name, ASM_TOKEN_MAP &t
             for (size_t i = 1; i < fields.size(); ++i)
             {
                 const std::string member(fields[i]);
-                auto found = local.find(member);
-                if (found == local.end())
+                auto found = tokens.find(member);
+                if (found == tokens.end() || local.count(found->second.get()) == 0)
                     fail("Token name \"" + member + "\" not found in file " + file_name +
                              " and cannot be used in token array declaration",
                          __LINE__);
@@ -131,10 +138,12 @@ void ASM_OPTIONS::read_token_file(const std::string &file_name, ASM_TOKEN_MAP &t
             require((token->column_begin >= 0) && (token->column_end >= 0),
                     "(column_begin >= 0) && (column_end >= 0)", __LINE__);
         }
-        if (is_known(name, tokens, token_arrays))
+        if (token_arrays.count(name) != 0)
             fail("Token name \"" + name + "\" found in file " + file_name + " is not unique", __LINE__);
-        tokens.emplace(name, token);
-        local.emplace(name, std::move(token));
+        const auto inserted = tokens.try_emplace(name, token);
+        if (!inserted.second)
+            fail("Token name \"" + name + "\" found in file " + file_name + " is not unique", __LINE__);
+        local.insert(token.get());
     }
     if (stream.bad())
         fail("Cannot read TOKEN file " + file_name, __LINE__);
