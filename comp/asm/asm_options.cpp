@@ -31,6 +31,7 @@
 #include "noticeboard/noticeboard.h"
 #include "partloader/partloader.h"
 #include "partnames/partnames.h"
+#include "runtimeinfo/gen_module_path.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
 
@@ -215,6 +216,8 @@ ASM_OPTIONS::~ASM_OPTIONS()
     for (; m_xml_platform_uses > 0; --m_xml_platform_uses)
         X::XMLPlatformUtils::Terminate();
 }
+
+ASM_OPTIONS::DOMNode *ASM_OPTIONS::get_dom_document_node() const { return m_dom_document; }
 
 void ASM_OPTIONS::release_document()
 {
@@ -621,25 +624,47 @@ X::DOMText *ASM_OPTIONS::to_text(DOMNode *node)
 void ASM_OPTIONS::write_dom_to_file(DOMNode *node, const std::string &file_name)
 {
     require(node != nullptr, "node != NULL", __LINE__);
-    X::LocalFileFormatTarget target(file_name.c_str());
-    static const XMLCh k_ls[] = {X::chLatin_L, X::chLatin_S, X::chNull};
-    X::DOMImplementation *impl = X::DOMImplementationRegistry::getDOMImplementation(k_ls);
-    require(impl != nullptr, "impl != NULL", __LINE__);
-    X::DOMLSSerializer *writer = impl->createLSSerializer();
-    require(writer != nullptr, "writer != NULL", __LINE__);
-    std::unique_ptr<X::DOMLSSerializer, void (*)(X::DOMLSSerializer *)> writer_holder(
-        writer, [](X::DOMLSSerializer *w) { w->release(); });
-    X::DOMConfiguration *config = writer->getDomConfig();
-    if (config->canSetParameter(X::XMLUni::fgDOMWRTDiscardDefaultContent, false))
-        config->setParameter(X::XMLUni::fgDOMWRTDiscardDefaultContent, false);
-    if (config->canSetParameter(X::XMLUni::fgDOMWRTValidation, true))
-        config->setParameter(X::XMLUni::fgDOMWRTValidation, true);
-    if (config->canSetParameter(X::XMLUni::fgDOMWRTFormatPrettyPrint, true))
-        config->setParameter(X::XMLUni::fgDOMWRTFormatPrettyPrint, true);
-    X::DOMLSOutput *dom_ls_output = impl->createLSOutput();
-    require(dom_ls_output != nullptr, "dom_ls_output", __LINE__);
-    std::unique_ptr<X::DOMLSOutput, void (*)(X::DOMLSOutput *)> output_holder(
-        dom_ls_output, [](X::DOMLSOutput *o) { o->release(); });
-    dom_ls_output->setByteStream(&target);
-    require(writer->write(node, dom_ls_output), "writer->write(node, dom_ls_output)", __LINE__);
+    // Written beside the file and renamed into place: a reader never sees
+    // half a dump.
+    const std::string temp_name = file_name + ".tmp";
+    try
+    {
+        X::LocalFileFormatTarget target(temp_name.c_str());
+        static const XMLCh k_ls[] = {X::chLatin_L, X::chLatin_S, X::chNull};
+        X::DOMImplementation *impl = X::DOMImplementationRegistry::getDOMImplementation(k_ls);
+        require(impl != nullptr, "impl != NULL", __LINE__);
+        X::DOMLSSerializer *writer = impl->createLSSerializer();
+        require(writer != nullptr, "writer != NULL", __LINE__);
+        std::unique_ptr<X::DOMLSSerializer, void (*)(X::DOMLSSerializer *)> writer_holder(
+            writer, [](X::DOMLSSerializer *w) { w->release(); });
+        X::DOMConfiguration *config = writer->getDomConfig();
+        if (config->canSetParameter(X::XMLUni::fgDOMWRTDiscardDefaultContent, false))
+            config->setParameter(X::XMLUni::fgDOMWRTDiscardDefaultContent, false);
+        if (config->canSetParameter(X::XMLUni::fgDOMWRTValidation, true))
+            config->setParameter(X::XMLUni::fgDOMWRTValidation, true);
+        if (config->canSetParameter(X::XMLUni::fgDOMWRTFormatPrettyPrint, true))
+            config->setParameter(X::XMLUni::fgDOMWRTFormatPrettyPrint, true);
+        X::DOMLSOutput *dom_ls_output = impl->createLSOutput();
+        require(dom_ls_output != nullptr, "dom_ls_output", __LINE__);
+        std::unique_ptr<X::DOMLSOutput, void (*)(X::DOMLSOutput *)> output_holder(
+            dom_ls_output, [](X::DOMLSOutput *o) { o->release(); });
+        dom_ls_output->setByteStream(&target);
+        require(writer->write(node, dom_ls_output), "writer->write(node, dom_ls_output)", __LINE__);
+        target.flush();
+    }
+    catch (const X::XMLException &e)
+    {
+        FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(temp_name));
+        fail("Cannot write Assembler XML file " + file_name + ": " + narrow(e.getMessage()), __LINE__);
+    }
+    catch (const X::DOMException &e)
+    {
+        FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(temp_name));
+        fail("Cannot write Assembler XML file " + file_name + ": " + narrow(e.getMessage()), __LINE__);
+    }
+    if (!FIO_FILE_SYSTEM::rename(FIO_PATH(temp_name), FIO_PATH(file_name)))
+    {
+        FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(temp_name));
+        fail("Cannot write Assembler XML file " + file_name, __LINE__);
+    }
 }

@@ -128,6 +128,8 @@ public:
     const std::vector<FIO_PATH> &get_parsed_files() const { return m_parsed_files; }
     // The merged section; null until one matched.
     DOMElement *get_dom_element() const { return m_dom_element; }
+    // The document holding it, as a node (what the dump writes); null as well.
+    DOMNode *get_dom_document_node() const;
 
     // A new netlist description that the caller owns; never null. An object
     // that is not initialised, or whose sections have no netlist_spec,

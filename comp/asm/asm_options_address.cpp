@@ -8,6 +8,7 @@
 
 #include "asm_options.h"
 #include "asm_options_internal.h"
+#include "partcatalog/dev_basic_info_items.h"
 #include "partcatalog/dev_device.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "timevalues/timevalues.h"

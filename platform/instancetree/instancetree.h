@@ -220,8 +220,7 @@ private:
 // Options derived for a target: the target's own option, else, for the root
 // instance of a name space, the option set on the name space itself, and for
 // a name space, the option on its root instance. KIND 1 asks for a bool, 2 for
-// a string option, 3 for a file name (kept as a string option); an option of
-// another kind reads as absent. 0 takes any.
+// a string option; an option of the other kind reads as absent. 0 takes any.
 template <int KIND = 0, int FLAGS = 0>
 class HDB_DERIVED_OPTION
 {

@@ -84,12 +84,6 @@ private:
     DEV_ELEMENT_ENUM m_element;
 };
 
-// Device data items (DEV_BASIC_INFO): int 40 the CRAM columns of a row.
-enum : int
-{
-    DEV_BASIC_INFO_INT_CRAM_COLS = 40,
-};
-
 class DEV_BASIC_INFO
 {
 public:

@@ -1,6 +1,7 @@
 // The element descriptions and the device data items of the catalogue's
 // devices, as one declarative table each: a device that is not listed has no
 // elements and no data items.
+#include "partcatalog/dev_basic_info_items.h"
 #include "partcatalog/dev_device.h"
 
 namespace

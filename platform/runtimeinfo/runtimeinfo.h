@@ -124,10 +124,6 @@ std::string gen_get_project_output_directory();
 // The running module's file (the executable unless a test names another).
 std::string gen_get_module_filename();
 void gen_set_module_filename_for_test(const std::string &path);
-// The folder of the suite's libraries, with a trailing "/": where data files
-// installed beside them lie. A folder set for a test wins; "" unpins it.
-std::string gen_get_module_path();
-void gen_set_module_path_for_test(const std::string &path);
 // Library search paths of the project and of the user (";"-separated).
 void gen_set_project_library_paths(const std::string &paths);
 std::string gen_get_project_library_paths();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "runtimeinfo/gen_module_path.h"
 #include "runtimeinfo/runtimeinfo.h"
 
 namespace

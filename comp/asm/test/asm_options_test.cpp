@@ -15,7 +15,7 @@
 #include "kvfacade.h"
 #include "kvtest.h"
 #include "partloader/partloader.h"
-#include "runtimeinfo/runtimeinfo.h"
+#include "runtimeinfo/gen_module_path.h"
 #include "switchreader/switchreader.h"
 
 namespace fs = std::filesystem;
@@ -167,6 +167,13 @@ TEST(AsmOptionsLoad, DumpHoldsOneSectionNamingTheRunWithDefaultsSpelledOut)
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("include path=\"a.asm\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.path() / "top_debug.xml.tmp"));
+
+    // A dump that cannot be written is an error naming it, not a crash.
+    const std::string nowhere = (dir.path() / "missing" / "x.xml").string();
+    const MSG_INTERNAL_ERROR_EXCEPTION error =
+        kvtest::internal_error_of([&] { ASM_OPTIONS::write_dom_to_file(options.get_dom_document_node(), nowhere); });
+    EXPECT_EQ(error.expression.rfind("Cannot write Assembler XML file " + nowhere, 0), 0u) << error.expression;
 }
 
 TEST(AsmOptionsLoad, NetlistSpecsAndSetsMayAppearOnce)

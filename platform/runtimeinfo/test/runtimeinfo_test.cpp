@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "kvtest.h"
+#include "runtimeinfo/gen_module_path.h"
 #include "runtimeinfo/runtimeinfo.h"
 
 TEST(Runtimeinfo, ElapsedTimeFormatting)
