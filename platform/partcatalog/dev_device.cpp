@@ -28,7 +28,13 @@ bool DEV_DIE_INFO::is_data_loaded(DEV_DIE_INFO_TYPE_ENUM type) const { return m_
 
 void DEV_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE_ENUM type, bool fail) { m_fail[type] = fail; }
 
-DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part) : m_basic(part), m_die(s_grid_columns, s_grid_rows) {}
+// The catalogue's pads and package pins of the device (dev_elements.cpp).
+void dev_fill_catalogue_pads(DEV_DEVICE_ENUM device, DEV_PAD_INFO &pads, DEV_PKG_INFO &pins);
+
+DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part) : m_basic(part), m_die(s_grid_columns, s_grid_rows), m_pads(&m_die)
+{
+    dev_fill_catalogue_pads(m_basic.get_device_enum(), m_pads, m_pkg);
+}
 
 std::unique_ptr<DEV_DEVICE> DEV_DEVICE::create(DEV_PART_ENUM part)
 {
