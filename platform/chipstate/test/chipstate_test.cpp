@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "chipstate/chipstate.h"
+#include "entries/fuzz_chip_entry.h"
+#include "entries/fuzz_replay.h"
 #include "instancetree/instancetree.h"
 
 namespace
@@ -129,4 +131,9 @@ TEST(ChipstateTest, MigrationDevicesAreStoredInNameOrder)
         EXPECT_FALSE(back.read_bytes(bad));
         EXPECT_EQ(back.get_dev_mig_targeted_device().size(), 2u);
     }
+}
+
+TEST(FuzzReplay, ChipEntry)
+{
+    EXPECT_GT(kvfuzz::replay("chip_entry", kvfuzz_chip_entry), 0u);
 }
