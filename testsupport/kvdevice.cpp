@@ -45,4 +45,10 @@ void add_toy_pad(int32_t gid, const std::string &name, int x, int y, int z, int 
     if (!migration_pin_id.empty())
         device->get_pkg_info()->set_pin_string_data(pin, DEV_PKG_INFO::STRING_MIGRATION_PIN_ID, migration_pin_id);
 }
+
+void ensure_route_graph()
+{
+    if (DMGR_UTILITY::get_current_device() != nullptr && toy_route_info().get_num_route_nodes() == 0)
+        add_re(toy_route_info(), 1, 0, 0);
+}
 } // namespace kvfixtures

@@ -26,4 +26,10 @@ void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids)
 // unless empty).
 void add_toy_pad(int32_t gid, const std::string &name, int x, int y, int z, int bank,
                  const std::string &migration_pin_id = std::string());
+
+// A loaded device always has a routing graph; the stand-in's starts empty
+// until the stage driver fills it. A commit that runs without the driver (the
+// split-route check needs the graph's nodes) calls this first: it adds one
+// element when there is a current device whose graph is empty.
+void ensure_route_graph();
 } // namespace kvfixtures

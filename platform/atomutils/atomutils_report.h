@@ -13,6 +13,7 @@
 class CMP_FACADE;
 class HDB_OPTION;
 class CDB_CHIP_DB_ENTRY;
+class RDB_FOLDER_OBJECT;
 class RDB_OBJECT;
 class RDB_TABLE_OBJECT;
 
@@ -144,7 +145,16 @@ private:
     const CDB_CHIP_DB_ENTRY *m_chip;
 };
 
-// The report utility over the facade's current design.
+// What the flow summary shows of the compilation; the caller takes it from
+// its facade and chip entry.
+struct CUT_RPT_SUMMARY_INFO
+{
+    std::string family; // user name; empty: no row
+    std::string device; // empty: no row
+};
+
+// The report utility over the facade's current design, and the flow summary
+// rows it keeps current (cut_rpt_summary.cpp).
 class CUT_RPT_UTILITY
 {
 public:
@@ -175,6 +185,12 @@ public:
     // for an unplaced atom or a location the device does not name. The two
     // flags are the suite's and change nothing here.
     static std::string get_atom_location_name(const CDB_ATOM_NODE *atom, bool flag1, bool flag2);
+
+    // Sets the "Family" and "Device" rows of the folder's summary table
+    // "Flow Summary" (summary type 0); nothing when the folder has none.
+    // The netlist, status and report mode are accepted for the callers' form.
+    static void update_summary(RDB_FOLDER_OBJECT *folder, int summary_type, const CUT_RPT_SUMMARY_INFO &info,
+                               const void *atom_netlist, int status, int report_mode);
 
 private:
     CMP_FACADE *m_facade;

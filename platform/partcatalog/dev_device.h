@@ -144,7 +144,9 @@ class DEV_DIE_INFO
 public:
     DEV_DIE_INFO(int columns, int rows) : m_dygr(columns, rows) {}
 
-    // Loads the data of one kind; false when the load was made to fail.
+    // Loads the data of one kind; false when the load was made to fail. A
+    // kind this die does not know never loads: the calls below answer false
+    // or do nothing for it.
     bool load_data(DEV_DIE_INFO_TYPE_ENUM type);
     // The suite's form with a data folder; an empty path takes the installed data.
     bool load_data(DEV_DIE_INFO_TYPE_ENUM type, const std::string &) { return load_data(type); }
@@ -172,6 +174,8 @@ public:
     int32_t get_gid_by_name(const std::string &name) const;
 
 private:
+    static bool known(DEV_DIE_INFO_TYPE_ENUM type);
+
     struct NAMED_LOCATION
     {
         std::string name;
@@ -181,8 +185,9 @@ private:
     DYGR_DIE_INFO m_dygr;
     std::map<int32_t, NAMED_LOCATION> m_named;
     // Indexed by the type's value.
-    bool m_loaded[DEV_DIE_INFO_TYPE_PLACE + 1] = {};
-    bool m_fail[DEV_DIE_INFO_TYPE_PLACE + 1] = {};
+    static constexpr int s_kinds = DEV_DIE_INFO_TYPE_PLACE + 1;
+    bool m_loaded[s_kinds] = {};
+    bool m_fail[s_kinds] = {};
 };
 
 class DEV_DEVICE
