@@ -12,6 +12,8 @@
 //   1178 the placement effort: 110 to 114;
 //   374 the migration pin ids of the reports: 62 "Do Not Report", 63 "Report
 //       Migration Pin IDs".
+//   178 the revision type: 4 "PR Base", 5 "PR Synthesis", 6 "PR
+//       Implementation" (assigned as the number; its values type stays text).
 #include <string>
 #include <vector>
 
