@@ -2,10 +2,14 @@
 // Stand-in of the atom-parameter interface: typed data of atoms by datum
 // number. Enumeration and unsigned data are atom parameters: they live on the
 // atom as trait values ("cga:enum:<datum>", "cga:uint:<datum>"), so they
-// travel with the stored netlist; string data live on the atoms.
+// travel with the stored netlist; string data live on the atoms; flag-set and
+// text parameters are kept per atom here (tests set what they read).
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 class CDB_ATOM_NODE;
 
@@ -28,6 +32,32 @@ enum CGA_STRING_DATA_TYPE : int
     // A transceiver's reconfiguration-settings reference: empty, "{}", a
     // file reference, or the name of a stored copy.
     CGA_STRING_RECONFIG_SETTINGS = 1,
+};
+
+// A flag-set parameter of an atom: 89 flags, bit n in word n / 32.
+struct CGA_FLAG_SET
+{
+    static constexpr int BITS = 89;
+    uint32_t words[3] = {0, 0, 0};
+    bool test(int bit) const { return bit >= 0 && bit < BITS && (words[bit / 32] >> (bit % 32) & 1u) != 0; }
+    void set(int bit, bool on = true)
+    {
+        if (bit < 0 || bit >= BITS)
+            return;
+        if (on)
+            words[bit / 32] |= 1u << (bit % 32);
+        else
+            words[bit / 32] &= ~(1u << (bit % 32));
+    }
+};
+
+// Atom parameters by the suite's numbers.
+enum CGA_PARAM_ENUM : int
+{
+    // A LUT RAM's mode and initialisation flags (flag set).
+    CGA_PARAM_LUTRAM_FLAGS = 0,
+    // A LUT RAM's initialisation file (text).
+    CGA_PARAM_LUTRAM_MIF = 1,
 };
 
 class CGA_INTERFACE
@@ -54,8 +84,17 @@ public:
     // An unsigned datum; all ones when the atom (or a null atom) has none.
     uint32_t get_uint_data(const CDB_ATOM_NODE *atom, int datum) const;
     void set_uint_data(CDB_ATOM_NODE *atom, int datum, uint32_t value);
-    // Forgets the atom's enumeration and unsigned data.
+
+    // Parameters: false (and the value untouched) when the atom has none of
+    // that number.
+    bool get_flag_set_param(const CDB_ATOM_NODE *atom, int param, CGA_FLAG_SET &value) const;
+    void set_flag_set_param(const CDB_ATOM_NODE *atom, int param, const CGA_FLAG_SET &value);
+    bool get_text_param(const CDB_ATOM_NODE *atom, int param, std::string &value) const;
+    void set_text_param(const CDB_ATOM_NODE *atom, int param, const std::string &value);
+    // Forgets the atom's data (an atom that is deleted).
     void forget(CDB_ATOM_NODE *atom);
+    // Forgets the flag-set and text parameters of every atom.
+    void clear();
 
     // The family whose parameter definitions are read; the data do not
     // depend on it here.
@@ -64,6 +103,9 @@ public:
 
 private:
     int m_family = 0;
+    mutable std::mutex m_mutex;
+    std::map<std::pair<const CDB_ATOM_NODE *, int>, CGA_FLAG_SET> m_flag_params;
+    std::map<std::pair<const CDB_ATOM_NODE *, int>, std::string> m_text_params;
 };
 
 // The process's current interface; never null.

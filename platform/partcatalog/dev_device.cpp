@@ -1,5 +1,7 @@
 #include "partcatalog/dev_device.h"
 
+#include "bitgroups/bitgroups.h"
+
 namespace
 {
 // Every device of the catalogue has the same small grid; tests that need a
@@ -41,10 +43,24 @@ void DEV_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE_ENUM type, bool fail)
         m_fail[type] = fail;
 }
 
+DEV_ASM_INFO::DEV_ASM_INFO(DEV_PART_ENUM part) : m_part(part) {}
+
+DEV_ASM_INFO::~DEV_ASM_INFO() = default;
+
+bool DEV_ASM_INFO::load_data_from_pdb()
+{
+    if (m_fail)
+        return false;
+    if (!m_die)
+        m_die = std::make_unique<ASMDB_DIE>(m_part);
+    return true;
+}
+
 // The catalogue's pads and package pins of the device (dev_elements.cpp).
 void dev_fill_catalogue_pads(DEV_DEVICE_ENUM device, DEV_PAD_INFO &pads, DEV_PKG_INFO &pins);
 
-DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part) : m_basic(part), m_die(s_grid_columns, s_grid_rows), m_pads(&m_die)
+DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part)
+    : m_basic(part), m_die(s_grid_columns, s_grid_rows), m_pads(&m_die), m_asm(std::make_unique<DEV_ASM_INFO>(part))
 {
     dev_fill_catalogue_pads(m_basic.get_device_enum(), m_pads, m_pkg);
 }
