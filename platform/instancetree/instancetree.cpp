@@ -55,7 +55,9 @@ std::string HDB_OPTION::get_string_value() const
 
 const HDB_OPTION *hdb_derived_option(const HDB_OPTION_INTERFACE &target, int id, int kind)
 {
-    auto fits = [&](const HDB_OPTION *o) { return o != nullptr && (kind == 0 || o->get_kind() == kind); };
+    // Kind 3 asks for a file-name option, which this store keeps as a string.
+    const int wanted = kind == 3 ? HDB_OPTION::STRING_OPTION : kind;
+    auto fits = [&](const HDB_OPTION *o) { return o != nullptr && (wanted == 0 || o->get_kind() == wanted); };
     const HDB_OPTION *o = target.find_single_option(id);
     if (o == nullptr)
     {

@@ -1,6 +1,7 @@
 // The element descriptions and the device data items of the catalogue's
 // devices, as one declarative table each: a device that is not listed has no
 // elements and no data items.
+#include "partcatalog/dev_basic_info_items.h"
 #include "partcatalog/dev_device.h"
 
 #include <algorithm>
@@ -48,10 +49,12 @@ const std::vector<ELEMENT_ROW> &element_table()
 const std::vector<DEVICE_ROW> &device_table()
 {
     static const std::vector<DEVICE_ROW> s_table = {
-        {DEV_DEVICE_DRV16, {{{0, "DRV16"}}, {{1, 16}}, {{3, true}, {7, false}}}},
+        {DEV_DEVICE_DRV16, {{{0, "DRV16"}}, {{1, 16}, {DEV_BASIC_INFO_INT_CRAM_COLS, 48}}, {{3, true}, {7, false}}}},
         // Bool 13: the device reports its pins' delay chains; 28: it offers
         // the pad-to-core chains.
-        {DEV_DEVICE_DRV45, {{{0, "DRV45"}}, {{1, 45}}, {{3, false}, {13, true}, {28, true}}}},
+        {DEV_DEVICE_DRV45, {{{0, "DRV45"}}, {{1, 45}, {DEV_BASIC_INFO_INT_CRAM_COLS, 64}}, {{3, false}, {13, true}, {28, true}}}},
+        {DEV_DEVICE_SRN110, {{}, {{DEV_BASIC_INFO_INT_CRAM_COLS, 100}}, {}}},
+        {DEV_DEVICE_PLH040, {{}, {{DEV_BASIC_INFO_INT_CRAM_COLS, 128}}, {}}},
     };
     return s_table;
 }
