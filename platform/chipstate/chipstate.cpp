@@ -1,5 +1,6 @@
 // The chip database entry and its model.
 #include "chipstate/chipstate.h"
+#include "chipstate/chipstate_sdm.h"
 
 #include <sstream>
 
@@ -113,4 +114,10 @@ bool CDB_CHIP_KDB_MODEL::read_bytes(const std::string &in)
     }
     m_entry = std::move(e);
     return true;
+}
+
+int cdb_get_num_of_sdm_io(const CDB_CHIP_DB_ENTRY &chip)
+{
+    const DEV_FAMILY_ENUM family = chip.get_base_family_enum();
+    return family == DEV_FAMILY_SARNDEL || family == DEV_FAMILY_PELLISH ? 17 : 0;
 }

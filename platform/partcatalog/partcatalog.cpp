@@ -1,6 +1,8 @@
 #include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -48,9 +50,10 @@ const std::vector<DEV_DEVICE_INFO> &devices()
         {DEV_DEVICE_DRE25, "DRE25", DEV_FAMILY_DROVENAL_E, {DEV_DEVICE_TRAIT_SUPPORTS_PR}},
         {DEV_DEVICE_DRE50, "DRE50", DEV_FAMILY_DROVENAL_E, {}},
         {DEV_DEVICE_SRN110, "SRN110", DEV_FAMILY_SARNDEL, {DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST}},
-        {DEV_DEVICE_SRN270, "SRN270", DEV_FAMILY_SARNDEL, {}},
+        {DEV_DEVICE_SRN270, "SRN270", DEV_FAMILY_SARNDEL, {DEV_DEVICE_TRAIT_AS_CLOCK_166MHZ, DEV_DEVICE_TRAIT_AS_RESET_PIN}},
         {DEV_DEVICE_PLH040, "PLH040", DEV_FAMILY_PELLISH, {DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST}},
-        {DEV_DEVICE_PLH100, "PLH100", DEV_FAMILY_PELLISH, {}},
+        {DEV_DEVICE_PLH100, "PLH100", DEV_FAMILY_PELLISH,
+         {DEV_DEVICE_TRAIT_AS_CLOCK_166MHZ, DEV_DEVICE_TRAIT_AXST_X8_ONLY, DEV_DEVICE_TRAIT_AS_RESET_PIN}},
         {DEV_DEVICE_DRV16, "DRV16", DEV_FAMILY_DROVENAL,
          {DEV_DEVICE_TRAIT_SUPPORTS_PR, DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST}},
         {DEV_DEVICE_DRV45, "DRV45", DEV_FAMILY_DROVENAL, {DEV_DEVICE_TRAIT_SUPPORTS_PR}},
@@ -88,7 +91,17 @@ struct INSTALL_STATE
 {
     std::mutex mutex;
     std::set<DEV_DEVICE_ENUM> uninstalled;
+    // Trait changes beyond the tables: (device or part, trait) -> on.
+    std::map<std::pair<int, int>, bool> device_traits;
+    std::map<std::pair<int, int>, bool> part_traits;
 };
+
+// The table's answer unless a change was set.
+bool changed_or(const std::map<std::pair<int, int>, bool> &changes, int what, int trait, bool table)
+{
+    auto it = changes.find({what, trait});
+    return it == changes.end() ? table : it->second;
+}
 
 INSTALL_STATE &install_state()
 {
@@ -203,13 +216,43 @@ DEV_FAMILY_ENUM DEV_PART_MANAGER::get_family_of(DEV_PART_ENUM part) const
 bool DEV_PART_MANAGER::test_part_trait_of(DEV_PART_ENUM part, int trait) const
 {
     const DEV_PART_INFO *p = get_info(part);
-    return p && has(p->traits, trait);
+    if (p == nullptr)
+        return false;
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return changed_or(s.part_traits, part, trait, has(p->traits, trait));
 }
 
 bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, int trait) const
 {
     const DEV_DEVICE_INFO *d = get_device_info(device);
-    return d && has(d->traits, trait);
+    if (d == nullptr)
+        return false;
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return changed_or(s.device_traits, device, trait, has(d->traits, trait));
+}
+
+void dev_set_device_trait(DEV_DEVICE_ENUM device, int trait, bool on)
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.device_traits[{device, trait}] = on;
+}
+
+void dev_set_part_trait(DEV_PART_ENUM part, int trait, bool on)
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.part_traits[{part, trait}] = on;
+}
+
+void dev_clear_trait_changes()
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.device_traits.clear();
+    s.part_traits.clear();
 }
 
 bool DEV_PART_MANAGER::test_device_trait_of(DEV_PART_ENUM part, int trait) const

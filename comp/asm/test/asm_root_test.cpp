@@ -235,8 +235,11 @@ TEST(AsmAssemble, CountedOptionErrorsSkipTheDriver)
         SCOPED_TRACE(family);
         ASM_COMPILE_FIXTURE f(family);
         const int saved = ASM_OPTION2::sdm_option_error_count();
-        ASM_OPTION2::sdm_option_error_count() = 1;
+        // One counted option error: a configuration pin beyond the SDM IOs.
+        f.design->get_flat_state().get_hdb().set_string_option(731, "SDM_IO17");
         EXPECT_EQ(f.assemble(), 0);
+        EXPECT_EQ(ASM_OPTION2::sdm_option_error_count(), 1);
+        f.design->get_flat_state().get_hdb().remove_option(731);
         ASM_OPTION2::sdm_option_error_count() = saved;
         EXPECT_TRUE(has_line("OSKEL_HPS: create the HPS hand-off object in ASM"));
         EXPECT_TRUE(has_line("SDM option processing failed"));

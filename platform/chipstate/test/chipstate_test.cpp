@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "chipstate/chipstate.h"
+#include "chipstate/chipstate_sdm.h"
 #include "instancetree/instancetree.h"
 
 namespace
@@ -101,3 +102,16 @@ TEST(ChipstateTest, ChipLinkVccioAndCompileStatusStartUnsetAndStaySet)
     EXPECT_FALSE(entry.is_fit_finished());
 }
 } // namespace
+
+TEST(ChipState, SdmIoCountFollowsTheBaseFamily)
+{
+    CDB_CHIP_DB_ENTRY entry;
+    EXPECT_EQ(cdb_get_num_of_sdm_io(entry), 0);
+    for (DEV_FAMILY_ENUM family : {DEV_FAMILY_SARNDEL, DEV_FAMILY_PELLISH})
+    {
+        entry.set_base_family_enum(family);
+        EXPECT_EQ(cdb_get_num_of_sdm_io(entry), 17);
+    }
+    entry.set_base_family_enum(DEV_FAMILY_DROVENAL);
+    EXPECT_EQ(cdb_get_num_of_sdm_io(entry), 0);
+}
