@@ -27,4 +27,8 @@ public:
     // "1", which the packer sets and the stored netlist keeps.
     static bool is_coplaced_reg(const CDB_ATOM_NODE *atom);
     static void set_coplaced_reg(CDB_ATOM_NODE &atom, bool on);
+    // The first atom of the element code that the output terminal drives
+    // (flattened) through an input of that port type; null for none.
+    static CDB_ATOM_NODE *get_atom_via_driver_atom_iterm(const CDB_ATOM_OTERM *oterm, int element_code,
+                                                         int input_port_type);
 };

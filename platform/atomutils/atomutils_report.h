@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "atomutils/atomutils.h"
 #include "netlistcore/netlistcore.h"
 #include "partcatalog/dev_device.h"
 
@@ -229,15 +230,7 @@ public:
     static bool is_pure_clkbuf(const CDB_ATOM_NODE *atom);
 };
 
-// Lookups along an atom's connections.
-class CUT_ATOM_UTIL
-{
-public:
-    // The first atom of the element code that the output terminal drives
-    // (flattened) through an input of that port type; null for none.
-    static CDB_ATOM_NODE *get_atom_via_driver_atom_iterm(const CDB_ATOM_OTERM *oterm, int element_code,
-                                                         int input_port_type);
-};
+// CUT_ATOM_UTIL (lookups along an atom's connections) is in atomutils.h.
 
 // Settings-file assignments read on instances: the option of the variable on
 // the instance (derived), and its value type: 2 a text, 1 on/off.

@@ -399,9 +399,9 @@ public:
     void set_location_element(int element) { m_location_element = element < 0 ? 0 : element; }
     static constexpr int CDB_LOCATION_ELEMENT_SITE = 1;
     // On-chip termination atoms: the termination block and the logic that
-    // drives it (marked by whoever makes them).
+    // drives it (marked by whoever makes them; a termination-logic atom is
+    // also known by its type, see is_termination_logic below).
     bool is_termination_block() const { return m_termination_block; }
-    bool is_termination_logic() const { return m_termination_logic; }
     void set_termination_block(bool on) { m_termination_block = on; }
     void set_termination_logic(bool on) { m_termination_logic = on; }
     // A clock buffer drives a clock network; marked by whoever creates it.
@@ -435,6 +435,7 @@ public:
     bool is_hssi_rx_pma() const;
     bool is_hssi_tx_pma() const;
     bool is_output_phase_alignment() const;
+    // Of the termination-logic type, or marked as such.
     bool is_termination_logic() const;
     // The second termination-logic kind, served through its own port.
     bool is_pecl_termination_wrapper() const;

@@ -155,7 +155,10 @@ bool CDB_ATOM_NODE::is_dqs_enable() const { return m_type == CDB_ATOM_TYPE_DQS_E
 bool CDB_ATOM_NODE::is_hssi_rx_pma() const { return m_type == CDB_ATOM_TYPE_HSSI_RX_PMA; }
 bool CDB_ATOM_NODE::is_hssi_tx_pma() const { return m_type == CDB_ATOM_TYPE_HSSI_TX_PMA; }
 bool CDB_ATOM_NODE::is_output_phase_alignment() const { return m_type == CDB_ATOM_TYPE_OUTPUT_PHASE_ALIGNMENT; }
-bool CDB_ATOM_NODE::is_termination_logic() const { return m_type == CDB_ATOM_TYPE_TERMINATION_LOGIC; }
+bool CDB_ATOM_NODE::is_termination_logic() const
+{
+    return m_type == CDB_ATOM_TYPE_TERMINATION_LOGIC || m_termination_logic;
+}
 bool CDB_ATOM_NODE::is_pecl_termination_wrapper() const { return m_type == CDB_ATOM_TYPE_PECL_TERMINATION_WRAPPER; }
 bool CDB_ATOM_NODE::is_termination_control_block() const
 {
