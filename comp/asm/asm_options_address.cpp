@@ -146,6 +146,27 @@ TOKENS_TAKEN find_tokens(const std::string &name, const VALUE_64 &value, const A
     return {tviter->second, true};
 }
 
+// A token_1d or token_2d element: its name, value, the tokens it names and
+// its description.
+struct TOKEN_ELEMENT
+{
+    std::string name;
+    VALUE_64 value;
+    TOKENS_TAKEN taken;
+    std::string desc;
+};
+
+TOKEN_ELEMENT read_token_element(const XERCES_CPP_NAMESPACE::DOMElement *element, const ASM_TOKEN_MAP &tokens,
+                                 const ASM_TOKEN_ARRAY_MAP &token_arrays)
+{
+    TOKEN_ELEMENT read;
+    read.name = ASM_OPTIONS::get_attribute("name", element);
+    read.value = token_value(ASM_OPTIONS::get_attribute("value", element));
+    read.taken = find_tokens(read.name, read.value, tokens, token_arrays);
+    read.desc = ASM_OPTIONS::get_attribute("desc", element);
+    return read;
+}
+
 const char *area_name(uint32_t check_tag)
 {
     switch (check_tag)
@@ -273,9 +294,10 @@ void ASM_OPTIONS::read_token_1d(const ASM_BIT_SETTINGS_ENGINE &, ASM_BIT_SETTING
 {
     for (const DOMElement *element : elements)
     {
-        const std::string name = get_attribute("name", element);
-        const VALUE_64 value = token_value(get_attribute("value", element));
-        const TOKENS_TAKEN taken = find_tokens(name, value, tokens, token_arrays);
+        const TOKEN_ELEMENT read = read_token_element(element, tokens, token_arrays);
+        const std::string &name = read.name;
+        const VALUE_64 &value = read.value;
+        const TOKENS_TAKEN &taken = read.taken;
         if (taken.is_array)
         {
             for (const std::shared_ptr<ASM_TOKEN> &token : taken.tokens)
@@ -286,7 +308,7 @@ void ASM_OPTIONS::read_token_1d(const ASM_BIT_SETTINGS_ENGINE &, ASM_BIT_SETTING
             if (token->column_begin != -1 || token->column_end != -1)
                 fail("Token \"" + name + "\" is not a 1-d address", __LINE__);
         }
-        const std::string desc = get_attribute("desc", element);
+        const std::string &desc = read.desc;
         for (size_t k = 0; k < taken.tokens.size(); ++k)
         {
             const ASM_TOKEN &token = *taken.tokens[k];
@@ -306,9 +328,10 @@ void ASM_OPTIONS::read_token_2d(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_S
 {
     for (const DOMElement *element : elements)
     {
-        const std::string name = get_attribute("name", element);
-        const VALUE_64 value = token_value(get_attribute("value", element));
-        const TOKENS_TAKEN taken = find_tokens(name, value, tokens, token_arrays);
+        const TOKEN_ELEMENT read = read_token_element(element, tokens, token_arrays);
+        const std::string &name = read.name;
+        const VALUE_64 &value = read.value;
+        const TOKENS_TAKEN &taken = read.taken;
         if (taken.is_array)
         {
             for (const std::shared_ptr<ASM_TOKEN> &token : taken.tokens)
@@ -322,7 +345,7 @@ void ASM_OPTIONS::read_token_2d(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_S
             if (token->column_begin == -1 || token->column_end == -1)
                 fail("Token \"" + name + "\" is not a 2-d address", __LINE__);
         }
-        const std::string desc = get_attribute("desc", element);
+        const std::string &desc = read.desc;
         for (size_t k = 0; k < taken.tokens.size(); ++k)
         {
             const ASM_TOKEN &t = *taken.tokens[k];

@@ -181,6 +181,24 @@ TEST(AsmAssemble, RegistersTheCompileInOrderAndWithdrawsOnlyTheNetlistDescriptio
     EXPECT_NE(ASM_MODEL::get_asm_options(), nullptr);
 }
 
+TEST(AsmAssemble, ProjectAssignmentsFileGivesTheRegisteredNetlistDescription)
+{
+    ASM_COMPILE_FIXTURE f("Sarndel");
+    kvtest::write_file(f.dir.path() / "opts.asm",
+                       "<assembler_assignments><asm_assignments cmp='top'>"
+                       "<netlist_spec source_netlist='post_map' prewired_periphery='off'>"
+                       "<assembler_block_processing_set list_type='inclusive'><block_name>io</block_name>"
+                       "</assembler_block_processing_set></netlist_spec></asm_assignments></assembler_assignments>");
+    f.facade.get_revision_section()->set_string_option(1372, "opts.asm");
+    EXPECT_EQ(f.assemble(), -1);
+    const NAMES log = ASM_MODEL::get_registration_log();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "register_netlist_faq source 0 prewired 0 processing in [io] transform ex [] parameters in []"),
+              log.end());
+    ASSERT_NE(ASM_MODEL::get_asm_options(), nullptr);
+    EXPECT_TRUE(ASM_MODEL::get_asm_options()->is_initialized());
+}
+
 TEST(AsmAssemble, SkipAsmRegistersNothingAndStillReportsBeginAndEnd)
 {
     ASM_COMPILE_FIXTURE f("Drovenal");
