@@ -2,6 +2,7 @@
 #include "partcatalog/partcatalog_sdm_traits.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <set>
@@ -14,7 +15,7 @@ const std::vector<DEV_FAMILY_INFO> &families()
         {DEV_FAMILY_MERROW, "Merrow", "MERROW", DEV_FAMILY_MERROW,
          {DEV_FAMILY_TRAIT_ARCHIVE_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED}},
         {DEV_FAMILY_DROVENAL_E, "Drovenal E", "DROVENAL_E", DEV_FAMILY_DROVENAL_E,
-         {DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED}},
+         {DEV_FAMILY_TRAIT_MIGRATION_PIN_IDS, DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED}},
         {DEV_FAMILY_QUENBY, "Quenby", "QUENBY", DEV_FAMILY_QUENBY,
          {DEV_FAMILY_TRAIT_UNIFIED_HD_FLOW, DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN,
           DEV_FAMILY_TRAIT_SUPPORTS_USER_PARTITIONS, DEV_FAMILY_TRAIT_EARLY_FEATURE_A,
@@ -25,11 +26,11 @@ const std::vector<DEV_FAMILY_INFO> &families()
           DEV_FAMILY_TRAIT_HAS_PELLISH_STYLE_CLOCKING, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED,
           DEV_FAMILY_TRAIT_ROUTING_USAGE_AT_FINALIZE, DEV_FAMILY_TRAIT_TCL_FITTER_SUPPORT}},
         {DEV_FAMILY_PELLISH, "Pellish", "PELLISH", DEV_FAMILY_PELLISH,
-         {DEV_FAMILY_TRAIT_SUPPORTS_PR, DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR, DEV_FAMILY_TRAIT_HAS_HSLP_TILES,
+         {DEV_FAMILY_TRAIT_MIGRATION_PIN_IDS, DEV_FAMILY_TRAIT_SUPPORTS_PR, DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR, DEV_FAMILY_TRAIT_HAS_HSLP_TILES,
           DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_SUPPORTS_USER_PARTITIONS,
           DEV_FAMILY_TRAIT_HAS_PELLISH_STYLE_CLOCKING, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED}},
         {DEV_FAMILY_DROVENAL, "Drovenal", "DROVENAL", DEV_FAMILY_DROVENAL,
-         {DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED,
+         {DEV_FAMILY_TRAIT_MIGRATION_PIN_IDS, DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED,
           DEV_FAMILY_TRAIT_TCL_FITTER_SUPPORT}},
         {DEV_FAMILY_OSTREL, "Ostrel", "OSTREL", DEV_FAMILY_OSTREL,
          {DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_SUPPORTS_USER_PARTITIONS,
@@ -334,4 +335,51 @@ std::vector<DEV_DEVICE_ENUM> DEV_PART_MANAGER::get_devices() const
 bool DEV_FAMILY_MANAGER::has_new_ddb_support(DEV_FAMILY_ENUM family) const
 {
     return family != DEV_FAMILY_GENERIC && is_known_family(family) && test_trait_of(family, DEV_FAMILY_TRAIT_INSTALLED);
+}
+
+bool DEV_PART_MANAGER::exists_part_enum_by_string(const std::string &name) const
+{
+    return get_part_enum_by_string(name) != DEV_PART_INVALID;
+}
+
+DEV_PART_ENUM DEV_PART_MANAGER::get_part_enum_by_string(const std::string &name) const
+{
+    for (const DEV_PART_INFO &p : parts())
+    {
+        const std::string own = p.name;
+        if (own.size() == name.size() &&
+            std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
+            return p.part;
+    }
+    return DEV_PART_INVALID;
+}
+
+std::string DEV_PART_MANAGER::get_package_name(DEV_PART_ENUM part) const
+{
+    const DEV_PART_INFO *p = get_info(part);
+    const DEV_DEVICE_INFO *d = p ? get_device_info(p->device) : nullptr;
+    if (d == nullptr)
+        return std::string();
+    const std::string name = p->name;
+    const size_t device_length = std::string(d->name).size();
+    if (name.size() < device_length + 2)
+        return std::string();
+    return name.substr(device_length, name.size() - device_length - 2);
+}
+
+int DEV_PART_MANAGER::get_migration_status(DEV_PART_ENUM part, const std::vector<DEV_PART_ENUM> &targets) const
+{
+    if (!is_known_part(part) || targets.empty())
+        return 0;
+    int status = 1 | 2 | 4;
+    for (DEV_PART_ENUM target : targets)
+    {
+        if (!is_known_part(target))
+            return 0;
+        if (get_family_of(target) != get_family_of(part))
+            status &= ~2;
+        if (get_package_name(target) != get_package_name(part))
+            status &= ~4;
+    }
+    return status;
 }

@@ -9,6 +9,7 @@ namespace
 constexpr int OPTIMIZATION_MODE = 324;
 constexpr int RAPID_DESIGN_EXPLORATION = 339;
 constexpr int PLACEMENT_EFFORT = 1178;
+constexpr int MIGRATION_PIN_ID_REPORTING = 374;
 // Assigned as the value's number, which the design checks read.
 constexpr int REVISION_TYPE = 178;
 // Device configuration settings of the secure device manager.
@@ -61,6 +62,8 @@ const ENUM_VALUE_INFO k_enum_values[] = {
     {112, PLACEMENT_EFFORT, "MAXIMUM_EFFORT", "Maximum Effort", false},
     {113, PLACEMENT_EFFORT, "OPTIMIZED_EFFORT", "Optimized Effort", false},
     {114, PLACEMENT_EFFORT, "OPTIMIZE_FOR_HIGH_UTILIZATION", "Optimize for High Utilization", false},
+    {62, MIGRATION_PIN_ID_REPORTING, "MIGRATION_PIN_IDS_OFF", "Do Not Report", false},
+    {63, MIGRATION_PIN_ID_REPORTING, "MIGRATION_PIN_IDS_ON", "Report Migration Pin IDs", false},
     {174, CONFIGURATION_SCHEME, "ACTIVE_SERIAL_X1", "Active Serial x1", false},
     {175, CONFIGURATION_SCHEME, "ACTIVE_SERIAL_X4", "Active Serial x4", false},
     {178, CONFIGURATION_SCHEME, "AXST_X8", "AXST x8", false},
@@ -128,6 +131,9 @@ struct VARIABLE_FAMILIES
 
 const VARIABLE_FAMILIES k_variable_families[] = {
     {327, {DEV_FAMILY_SARNDEL, DEV_FAMILY_TAVISH}},
+    // The output buffers' duty-cycle control and duty-cycle delay.
+    {988, {DEV_FAMILY_PELLISH}},
+    {1089, {DEV_FAMILY_PELLISH}},
 };
 
 struct UI_NAME
@@ -207,6 +213,7 @@ int acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type)
     {
     case OPTIMIZATION_MODE:
     case RAPID_DESIGN_EXPLORATION:
+    case MIGRATION_PIN_ID_REPORTING:
     case CONFIGURATION_SCHEME:
     case PWRMGT_BUS_MODE:
     case HPS_WARM_RESET_PIN:
