@@ -12,6 +12,8 @@
 #include "bitsettings/bitsettings.pb.h"
 #include "blocksettings/blocksettings.h"
 #include "khd_partition_sys.h"
+#include "partloader/partloader.h"
+#include "routinggraph/dygr_clock_sector_exclusions.h"
 #include "partcatalog/partcatalog.h"
 #include "partcatalog/partcatalog_sdm_traits.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -818,4 +820,126 @@ TEST(AsmOption2, HpsSettingsAndSwitches)
     EXPECT_EQ(hps.hps_wachdog_expiration(), 2);
     EXPECT_EQ(hps.hps_warm_reset_pin_mode(), 1);
     EXPECT_EQ(hps.hps_cold_reset_pin_mode(), 0);
+}
+
+namespace
+{
+// Chip 0's device with four sectors and their instances; the current
+// device's die with placement locations at two of them.
+struct SECTOR_LAYOUT
+{
+    explicit SECTOR_LAYOUT(OPTION2_FIXTURE &f)
+    {
+        DBCM_DEVICE *dev = DBCM_DB_MANAGER::get_instance()->get_chip(0)->get_device();
+        const int core34 = dev->add_sector("CORE_3_4");
+        const int core35 = dev->add_sector("CORE_3_5");
+        const int lower = dev->add_sector("core_4_4");
+        const int io = dev->add_sector("IO_1_1");
+        dev->add_instance("lab_a", 10, 20, 0, core34);
+        dev->add_instance("lab_b", 10, 21, 0, core35);
+        dev->add_instance("lab_d", 10, 30, 0, core35);
+        dev->add_instance("lab_c", 11, 20, 0, lower);
+        dev->add_instance("io_a", 12, 20, 0, io);
+        dev->add_instance("free", 13, 20, 0, -1);
+        die = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
+        die->get_place_info()->add_location(0, 10, 20);
+        die->get_place_info()->add_location(0, 11, 20);
+        (void)f;
+    }
+    ~SECTOR_LAYOUT() { dygr_clear_fully_blacklisted_clock_sectors(die); }
+    DYGR_DIE_INFO *die;
+};
+
+struct SECTOR
+{
+    int type;
+    uint32_t x0;
+    uint32_t x1;
+    bool blacklisted;
+    bool priority;
+    bool operator==(const SECTOR &) const = default;
+};
+
+std::vector<SECTOR> sectors_of(const PB::OPTIONS &options)
+{
+    std::vector<SECTOR> list;
+    for (const PB::OPTIONS_SECTOR &s : options.sectors())
+        list.push_back({s.type(), s.x0(), s.x1(), s.blacklisted(), s.seu_priority()});
+    return list;
+}
+} // namespace
+
+TEST(AsmOption2, BlacklistedSectorsKeepNoSeuPriority)
+{
+    OPTION2_FIXTURE f("Sarndel");
+    SECTOR_LAYOUT layout(f);
+    // Only the type spelled exactly "CORE" is blacklisted.
+    dygr_declare_fully_blacklisted_clock_sector(layout.die, DYGR_CLOCK_REGION(2, {10, 20}, {11, 21}));
+    dygr_declare_fully_blacklisted_clock_sector(layout.die, DYGR_CLOCK_REGION(2, {11, 20}, {12, 21}));
+    HDB_INSTANCE_NAME *top = f.design->get_top_partition().get_instance_name();
+    top->set_bool_option(1403, true);
+    top->set_string_option(1632, "X10 Y20 X13 Y30");
+    EXPECT_TRUE(f.build());
+    EXPECT_EQ(sectors_of(f.options), (std::vector<SECTOR>{{0, 3, 4, true, false}, {0, 3, 5, false, true},
+                                                          {0, 4, 4, false, true}}));
+    EXPECT_TRUE(kvtest::has_debug_line("ASM", "  SECTOR_SEU: Sector CORE_3_4 is blacklisted, SEU priority will not be set"));
+    EXPECT_TRUE(kvtest::has_debug_line("ASM", "  SECTOR_SEU: region decoded: X1=10 Y1=20 X2=13 Y2=30"));
+}
+
+TEST(AsmOption2, SeuPriorityNeedsTheSettingOnAndAWholeRegion)
+{
+    struct ROW
+    {
+        const char *name;
+        int priority; // -1 unset
+        const char *region;
+        std::vector<SECTOR> sectors;
+        const char *line;
+    };
+    const std::vector<ROW> rows = {
+        {"no setting", -1, "X10 Y20 X13 Y30", {}, nullptr},
+        {"setting off", 0, "X10 Y20 X13 Y30", {}, nullptr},
+        {"no region", 1, nullptr, {}, "SECTOR_SEU: Partion hname=, pname=root_partition, acf_value=ON without region asgn"},
+        {"last coordinate missing", 1, "X10 Y20 X13", {},
+         "  Error: SECTOR_SEU: invalid placement region for priority seu - assigment ignored"},
+        {"one column", 1, "X10 Y20 X10 Y21", {{0, 3, 4, false, true}, {0, 3, 5, false, true}}, nullptr},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        OPTION2_FIXTURE f("Sarndel");
+        SECTOR_LAYOUT layout(f);
+        HDB_INSTANCE_NAME *top = f.design->get_top_partition().get_instance_name();
+        if (row.priority >= 0)
+            top->set_bool_option(1403, row.priority == 1);
+        if (row.region != nullptr)
+            top->set_string_option(1632, row.region);
+        EXPECT_TRUE(f.build());
+        EXPECT_EQ(sectors_of(f.options), row.sectors);
+        if (row.line != nullptr)
+        {
+            std::string seen;
+            for (const std::string &line : kvtest::debug_lines("ASM"))
+                if (line.find("SECTOR_SEU") != std::string::npos)
+                    seen += line + "\n";
+            EXPECT_TRUE(kvtest::has_debug_line("ASM", row.line)) << seen;
+        }
+    }
+}
+
+TEST(AsmOption2, ABlacklistedRegionMustNameASectorOfTheDevice)
+{
+    {
+        OPTION2_FIXTURE f("Sarndel");
+        SECTOR_LAYOUT layout(f);
+        dygr_declare_fully_blacklisted_clock_sector(layout.die, DYGR_CLOCK_REGION(2, {40, 40}, {45, 45}));
+        EXPECT_INTERNAL_ERROR(f.build(), "gid != DEV_ILLEGAL_GLOBAL_ID");
+    }
+    OPTION2_FIXTURE f("Sarndel");
+    SECTOR_LAYOUT layout(f);
+    DBCM_DEVICE *dev = DBCM_DB_MANAGER::get_instance()->get_chip(0)->get_device();
+    dev->add_instance("odd", 20, 20, 0, dev->add_sector("CORE_X"));
+    layout.die->get_place_info()->add_location(0, 20, 20);
+    dygr_declare_fully_blacklisted_clock_sector(layout.die, DYGR_CLOCK_REGION(2, {20, 20}, {21, 21}));
+    EXPECT_INTERNAL_ERROR(f.build(), "Invalid sector name CORE_X");
 }
