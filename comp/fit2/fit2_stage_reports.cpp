@@ -286,8 +286,7 @@ bool write_per_stage_fit_report(RDB_FOLDER_OBJECT *main, FIT2_ENV::STAGE stage, 
         return true;
     }
     FIO_PATH path(std::filesystem::path(gen_get_project_output_directory()) / (rev + "." + extension));
-    gen.write_report_files(path.fullpath(), false);
-    return true;
+    return gen.write_report_files(path.fullpath(), false);
 }
 
 bool fit2_write_stage_report(CMP_FACADE *facade, FIT2_ENV::STAGE stage)
