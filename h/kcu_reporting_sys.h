@@ -66,6 +66,9 @@ KCU_API bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_O
                                      const std::string &app_name, const std::string &short_app_name,
                                      const std::string &dbg_name, const std::string &revision,
                                      const char *command_line, bool summary, bool skip_flow, bool skip_app);
+// The path of a revision's report file "<revision>.<extension>" in the
+// project's output folder, which is made when it does not exist yet.
+KCU_API std::string kcu_report_output_path(const std::string &revision, const std::string &extension);
 KCU_API void kcu_append_flow_log(RDB_FOLDER_OBJECT *flow_folder, const std::string &line);
 KCU_API bool kcu_write_report_files_for_tcl(const KCU_FRAMEWORK *framework, RDB_REPORT *report);
 // Forgets the remembered Tcl report when the report library frees it.

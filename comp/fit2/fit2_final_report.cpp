@@ -208,7 +208,7 @@ bool fit2_write_eco_change_report(const std::string &revision)
     gen.add_toc_entry(folder);
     const std::string extension = std::string(framework->get_short_app_name()) + ".eco" +
                                   FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_REPORT);
-    FIO_PATH path(std::filesystem::path(gen_get_project_output_directory()) / (revision + "." + extension));
+    FIO_PATH path(kcu_report_output_path(revision, extension));
     return gen.write_report_files(path.fullpath(), false);
 }
 

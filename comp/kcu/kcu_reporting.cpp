@@ -66,7 +66,7 @@ bool is_plain_file_name(const std::string &name)
 
 std::string output_path(const std::string &revision, const std::string &extension)
 {
-    return (std::filesystem::path(gen_get_project_output_directory()) / (revision + "." + extension)).string();
+    return kcu_report_output_path(revision, extension);
 }
 
 // Written to a temporary name and renamed into place: the file is whole or
@@ -75,8 +75,6 @@ bool write_file_whole(const std::string &path, const std::string &text)
 {
     const std::string temp = path + ".tmp";
     {
-        std::error_code made;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
             return false;
@@ -108,6 +106,19 @@ const KCU_FRAMEWORK &checked(const KCU_FRAMEWORK *framework)
     return *framework;
 }
 } // namespace
+
+std::string kcu_report_output_path(const std::string &revision, const std::string &extension)
+{
+    const std::filesystem::path folder(gen_get_project_output_directory());
+    // The output folder a setting names may not exist yet; a folder that
+    // cannot be made shows as the failed write of the file.
+    if (!folder.empty())
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    return (folder / (revision + "." + extension)).string();
+}
 
 // ---------------------------------------------------------------- skeleton
 RDB_REPORT *kcu_create_report_skeleton(const CMP_FACADE *facade)

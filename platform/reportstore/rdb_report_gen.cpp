@@ -257,12 +257,6 @@ bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) 
     const fs::path target(path);
     fs::path temp = target;
     temp += ".tmp";
-    // The output folder a setting names may not exist yet.
-    if (target.has_parent_path())
-    {
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-    }
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out)
