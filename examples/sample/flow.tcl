@@ -118,6 +118,20 @@ if {[catch {
     set first [lsearch -exact $lines "Table of Contents"]
     set last [lsearch -exact -start $first $lines ""]
     foreach line [lrange $lines $first [expr {$last - 1}]] { puts "  $line" }
+    # The route stage's report lists the pins' delay chains (the sample's
+    # part reports them): the rows of that table, header first.
+    set rpt [open [file join $fitwork sample.fit.route.rpt]]
+    set lines [split [read $rpt] \n]
+    close $rpt
+    puts "Delay chains in sample.fit.route.rpt:"
+    set title [lsearch -glob $lines "*/Delay Chain ;"]
+    if {$title >= 0} {
+        foreach line [lrange $lines [expr {$title + 2}] end] {
+            if {$line eq ""} break
+            if {[string match "+*" $line]} continue
+            puts "  $line"
+        }
+    }
     # The assembler runs on the fitted design, as the assembler tool would.
     puts "== assembler"
     set asm [::korvane::assemble]

@@ -13,4 +13,8 @@ public:
     static bool atom_is_wire_lut(const CDB_ATOM_NODE *atom);
     // A wire LUT that the router inserted (router-created bit set).
     static bool atom_is_router_created_wire(const CDB_ATOM_NODE *atom);
+    // The input terminal whose source lies before the router-created wires
+    // that feed this one (itself when its source is no such wire); stops at
+    // a wire without a single input and on a loop of wires.
+    static const CDB_ATOM_ITERM *get_iterm_from_non_router_created_wire(const CDB_ATOM_ITERM *iterm);
 };

@@ -207,6 +207,10 @@ public:
     // An enumerated option's value: the value of the option's variable whose
     // user name is the option's text (any case); 0 when none is.
     ACF_ENUM_VALUE_ENUM get_enum_value() const;
+    // The option's value as a number: an enumerated variable's value, else
+    // the text read as a whole decimal integer (a bool option: 1 or 0); 0 for
+    // any other text.
+    int get_value() const;
 
 private:
     friend class HDB_OPTION_INTERFACE;
@@ -237,6 +241,15 @@ const HDB_OPTION *HDB_DERIVED_OPTION<KIND, FLAGS>::get_single_option(const HDB_O
 {
     return hdb_derived_option(target, id, KIND);
 }
+
+// The location assignment (variable 2101, "LOCATION") that holds for an
+// instance, derived as HDB_DERIVED_OPTION does; null when there is none.
+class HDB_LOCATION_OPTION
+{
+public:
+    static constexpr int s_variable = 2101;
+    static const HDB_OPTION *get_option(const HDB_OPTION_INTERFACE *target, bool derived = true);
+};
 
 // What carries options: instances and name spaces.
 class HDB_OPTION_INTERFACE

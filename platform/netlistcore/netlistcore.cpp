@@ -1,5 +1,6 @@
 // The atom netlist and its model.
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_traits.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ bool valid_bit(int bit)
 {
     return bit >= 0 && bit < CDB_ATOM_BITS_COUNT;
 }
+
+// A pin's direction, as a digit, kept with the stored netlist.
+const std::string s_direction_trait = "direction";
 } // namespace
 
 std::string cdb_atom_type_debug_string(int type)
@@ -501,6 +505,12 @@ CDB_ATOM_BOUNDARY_PORT *CDB_ATOM_NETLIST::add_boundary_port(const std::string &n
 void CDB_ATOM_NETLIST::set_direction(CDB_ATOM_NODE &node, CDB_PORT_DIRECTION direction)
 {
     node.m_direction = direction;
+    if (!node.is_pin())
+        return;
+    node.set_bit(CDB_ATOM_BIT_INPUT_PIN, direction == CDB_PORT_DIRECTION_INPUT);
+    node.set_bit(CDB_ATOM_BIT_OUTPUT_PIN, direction == CDB_PORT_DIRECTION_OUTPUT);
+    node.set_bit(CDB_ATOM_BIT_BIDIR_PIN, direction == CDB_PORT_DIRECTION_BIDIR);
+    node.set_trait_text(s_direction_trait, std::to_string(static_cast<int>(direction)));
 }
 
 bool CDB_ATOM_NETLIST::connect(CDB_ATOM_OTERM *source, CDB_ATOM_ITERM *load)
@@ -655,6 +665,8 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
     for (STORED_TRAIT &t : traits)
     {
         m_nodes[t.atom]->set_trait_text(t.name, t.value);
+        if (t.name == s_direction_trait && t.value.size() == 1 && t.value[0] >= '0' && t.value[0] <= '3')
+            set_direction(*m_nodes[t.atom], static_cast<CDB_PORT_DIRECTION>(t.value[0] - '0'));
     }
     return true;
 }

@@ -119,6 +119,18 @@ public:
     bool is_global() const { return m_global; }
     void set_global(bool global) { m_global = global; }
 
+    // Terminal facts kept with the atom (netlistcore_io.h): the inversion
+    // flag, a constant tie, and the delay chain of a kind the input uses
+    // (its chain index and setting).
+    bool is_inverted() const;
+    bool is_tied_to_vcc() const;
+    bool is_tied_to_gnd() const;
+    bool is_logical_vcc() const { return is_tied_to_vcc(); }
+    bool use_delay_chain(int chain_type) const;
+    int get_delay_chain_index(int chain_type) const;
+    int get_delay_chain(int chain_type) const;
+    void set_delay_chain(int chain_type, int chain_index, int setting);
+
     // The flag word. Bit 6 marks a connected terminal: connecting sets it,
     // disconnecting clears it.
     enum : int
@@ -186,6 +198,11 @@ public:
     void set_registered(bool registered) { m_registered = registered; }
     // The LUT mask of the owning atom.
     uint64_t get_lutmask() const;
+    // Drives something (its flattened fan-out is not empty).
+    bool is_connected() const { return has_fanout(CDB_TRAVERSE::FLATTEN); }
+    // The distinct atoms of the flattened fan-out.
+    int get_number_of_fanout_nodes() const;
+
     // The hierarchical path of the signal: the instance name's short path,
     // else the atom's.
     std::string get_string_hpath() const;
@@ -313,8 +330,10 @@ public:
     bool is_ram_block() const { return m_type == CDB_ATOM_TYPE_RAM; }
     bool is_lutram() const { return m_lutram; }
     void set_lutram(bool lutram) { m_lutram = lutram; }
-    // A device pin (I/O pad) and a clock buffer (the global buffer).
-    bool is_pin() const { return m_type == CDB_ATOM_TYPE_IO_PAD; }
+    // A device pin: an I/O pad, or a pin that is its own buffer
+    // (netlistcore_io.h); and the I/O pad alone.
+    bool is_pin() const;
+    bool is_io_pad() const { return m_type == CDB_ATOM_TYPE_IO_PAD; }
     // Null unless the atom is of that kind.
     CDB_ATOM_BLACKBOX *as_blackbox();
     const CDB_ATOM_BLACKBOX *as_blackbox() const;
@@ -379,6 +398,49 @@ public:
     // when the node has no value for the trait.
     const std::string *find_trait_text(const std::string &trait) const;
     void set_trait_text(const std::string &trait, const std::string &value) { m_traits[trait] = value; }
+    void remove_trait_text(const std::string &trait) { m_traits.erase(trait); }
+
+    // ---- periphery facts (netlistcore_io.h) -------------------------------
+    // Exactly the direction (a bidirectional pin is neither an input nor an
+    // output pin here).
+    bool is_input_pin() const;
+    bool is_output_pin() const;
+    bool is_bidir_pin() const;
+    bool is_input_buffer() const;
+    bool is_output_buffer() const;
+    bool is_io_register() const;
+    bool is_dqs_enable() const;
+    bool is_hssi_rx_pma() const;
+    bool is_hssi_tx_pma() const;
+    bool is_output_phase_alignment() const;
+    bool is_termination_logic() const;
+    // The second termination-logic kind, served through its own port.
+    bool is_pecl_termination_wrapper() const;
+    bool is_termination_control_block() const;
+    bool is_termination_intermediate() const;
+    // Pin settings: set_pin_setting with "pci_io", "turbo" or "slow_slew".
+    bool is_pci_io_enabled() const;
+    bool is_turbo() const;
+    bool is_slow_slew_rate() const;
+    void set_pin_setting(const std::string &setting, bool on);
+    // The device element the atom implements (0 until set).
+    int get_element_code() const;
+    bool is_element(int code) const { return code != 0 && get_element_code() == code; }
+    void set_element_code(int code);
+    // Ports of the atom's type (whether or not this atom has the terminal).
+    bool type_has_input_port(int port_type) const;
+    bool type_has_output_port(int port_type) const;
+    // The polarity of an input port: true (the default) when active high.
+    bool is_input_port_active_high(int port_type) const;
+    void set_input_port_active_high(int port_type, bool high);
+    // The output terminal that carries the atom's name: the first whose
+    // instance name is the atom's, else the first with an instance name.
+    CDB_ATOM_OTERM *get_preferred_oterm() const;
+    // Delay-chain settings of a pin by chain type and chain index; the
+    // terminal names where the chain sits and must be the atom's (or null).
+    bool has_delay_chain_setting(int chain_type, int chain_index) const;
+    int get_delay_chain_setting(int chain_type, const CDB_ATOM_OTERM *oterm, int chain_index) const;
+    void set_delay_chain_setting(int chain_type, int chain_index, int setting);
     const std::map<std::string, std::string> &get_trait_texts() const { return m_traits; }
 
 protected:
@@ -482,7 +544,9 @@ public:
     // A boundary port with its inner terminals.
     CDB_ATOM_BOUNDARY_PORT *add_boundary_port(const std::string &name, CDB_PORT_DIRECTION direction,
                                               HDB_INSTANCE_NAME *iname = nullptr);
-    // Sets the direction of a port atom (pads and the like).
+    // Sets the direction of a port atom (pads and the like). A pin also gets
+    // the direction's atom bit (netlistcore_io.h) and keeps the direction as
+    // its trait "direction", which the stored form carries back.
     static void set_direction(CDB_ATOM_NODE &node, CDB_PORT_DIRECTION direction);
 
     // Connects a driver to a load of this netlist; the load's old source is

@@ -56,9 +56,13 @@ bool DEV_ASM_INFO::load_data_from_pdb()
     return true;
 }
 
+// The catalogue's pads and package pins of the device (dev_elements.cpp).
+void dev_fill_catalogue_pads(DEV_DEVICE_ENUM device, DEV_PAD_INFO &pads, DEV_PKG_INFO &pins);
+
 DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part)
-    : m_basic(part), m_die(s_grid_columns, s_grid_rows), m_asm(std::make_unique<DEV_ASM_INFO>(part))
+    : m_basic(part), m_die(s_grid_columns, s_grid_rows), m_pads(&m_die), m_asm(std::make_unique<DEV_ASM_INFO>(part))
 {
+    dev_fill_catalogue_pads(m_basic.get_device_enum(), m_pads, m_pkg);
 }
 
 std::unique_ptr<DEV_DEVICE> DEV_DEVICE::create(DEV_PART_ENUM part)
