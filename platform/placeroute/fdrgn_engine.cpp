@@ -570,7 +570,10 @@ bool fdrgn_check_and_report(bool ok, bool placement_check)
 {
     ENGINE &e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
-    if (!enter(e, "check_and_report"))
+    const bool entered = enter(e, "check_and_report");
+    if (placement_check)
+        e.calls.back() += " placement";
+    if (!entered)
         return false;
     if (!placement_check)
         return ok;

@@ -1205,5 +1205,10 @@ bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string &value)
         return dstr_names_equal(value, "AUTO") || dstr_exists_dev_part_enum_by_string(value);
     if (type == ACF_VARIABLE_TYPE_MESSAGE_DISABLE)
         return std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
+    // An enumerated variable takes only the names of its values, as the
+    // sections that store it do.
+    const int value_type = acf_get_value_type(type);
+    if (value_type == ACF_VALUE_TYPE_ENUM || value_type == ACF_VALUE_TYPE_EFFORT_ENUM)
+        return acf_variable_ui_string_to_enum(type, value, true) != ACF_ENUM_VALUE_INVALID;
     return true;
 }

@@ -107,6 +107,9 @@ TEST_F(FdrgnEngine, RouterNeedsPlacedEndsAndFinalizeNeedsEveryNetRouted)
     EXPECT_FALSE(m_chip.has_routing_information()) << "no device: no wires to lay";
     EXPECT_TRUE(fdrgn_finalize());
     EXPECT_TRUE(fdrgn_check_and_report(true, true));
+    EXPECT_EQ(fdrgn_calls().back(), "check_and_report placement");
+    EXPECT_FALSE(fdrgn_check_and_report(false, false));
+    EXPECT_EQ(fdrgn_calls().back(), "check_and_report");
 }
 
 TEST_F(FdrgnEngine, BlockSynthesisTextIsKeptAsDataAndStepsCanFail)
