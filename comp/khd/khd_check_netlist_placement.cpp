@@ -22,6 +22,7 @@
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
 #include "modelstore/modelstore.h"
+#include "netlistcore/cdb_pwr_tile_setting.h"
 #include "netlistcore/netlistcore.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
@@ -378,7 +379,9 @@ void khd_check_for_hslp_settings(const KHD_DESIGN &design, const CDB_CHIP_DB_ENT
         if (!routing.get_tile_settings().has_value())
             MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Tile settings vector is null for partition: %s",
                                             path.c_str());
-        if (routing.get_tile_usage().empty())
+        // A device without power tiles leaves the usage empty by right.
+        const CDB_PWR_TILE_SETTING_INFO *tiles = chip->get_pwr_tile_setting_info();
+        if (tiles != nullptr && tiles->get_num_tiles() > 0 && routing.get_tile_usage().empty())
             MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Tile usage vector is null for partition: %s",
                                             path.c_str());
     }

@@ -17,7 +17,10 @@
 #include "partcatalog/dev_device.h"
 #include "pipelinesites/pipelinesites.h"
 #include "portmapstore/portmapstore.h"
+#include "netlistcore/cdb_pwr_tile_setting.h"
+#include "partloader/partloader.h"
 #include "routenets/routenets.h"
+#include "routinggraph/routinggraph.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -264,6 +267,15 @@ TEST(KhdCheckPlacement, CommittedPartitionsCarryTheirTileData)
     EXPECT_INTERNAL_ERROR(f.design->get_db_utils().check_for_hslp_settings(KHD_SNAPSHOT::FINALIZED),
                           "Tile settings vector is null for partition: top|c");
     routing->get_tile_settings() = std::vector<int>{1, 0};
+    // A device without power tiles leaves every usage empty.
+    khd_check_for_hslp_settings(*f.design, chip, KHD_SNAPSHOT::FINALIZED);
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_PLH040F1152C1));
+    DYGR_DIE_INFO *die = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
+    die->get_place_info()->set_grid_size(2, 1);
+    die->set_tile_size(1, 1);
+    chip->init_pwr_tile_setting_info_if_needed(DMGR_UTILITY::get_current_device());
+    DMGR_UTILITY::destroy_device();
+    ASSERT_EQ(chip->get_pwr_tile_setting_info()->get_num_tiles(), 2);
     EXPECT_INTERNAL_ERROR(khd_check_for_hslp_settings(*f.design, chip, KHD_SNAPSHOT::FINALIZED),
                           "Tile usage vector is null for partition: top|c");
     routing->get_tile_usage() = {true, false};
