@@ -513,13 +513,13 @@ constexpr BLOCK_SET_ROW k_block_sets[] = {
 ASMCC_NETLIST_FAQ *ASM_OPTIONS::create_netlist_faq() const
 {
     require(m_initialized, "m_initialized", __LINE__);
-    X::DOMNodeList *specs = get_elements_by_tag_name("netlist_spec", m_dom_element);
-    if (specs->getLength() == 0)
+    X::DOMNodeList *netlist_sections = get_elements_by_tag_name("netlist_spec", m_dom_element);
+    if (netlist_sections->getLength() == 0)
         return nullptr;
-    require(specs->getLength() <= 1, "num_netlist_specs <= 1", __LINE__);
-    const X::DOMElement *spec = to_element(specs->item(0));
+    require(netlist_sections->getLength() <= 1, "num_netlist_specs <= 1", __LINE__);
+    const X::DOMElement *netlist_section = to_element(netlist_sections->item(0));
 
-    const std::string source_name = get_attribute("source_netlist", spec);
+    const std::string source_name = get_attribute("source_netlist", netlist_section);
     require(!source_name.empty(), "source_netlist_name.size() > 0", __LINE__);
     asm_debug_print(2, "source_netlist -> %s", source_name.c_str());
     const int source = value_of(source_name,
@@ -527,7 +527,7 @@ ASMCC_NETLIST_FAQ *ASM_OPTIONS::create_netlist_faq() const
                                  {"early_timing_estimate", ASMCC_SOURCE_NETLIST_EARLY_TIMING_ESTIMATE},
                                  {"full_place_and_route", ASMCC_SOURCE_NETLIST_FULL_PLACE_AND_ROUTE}},
                                 __LINE__);
-    const std::string prewired_name = get_attribute("prewired_periphery", spec);
+    const std::string prewired_name = get_attribute("prewired_periphery", netlist_section);
     require(!prewired_name.empty(), "prewired_periphery_name.size() > 0", __LINE__);
     asm_debug_print(2, "prewired_periphery -> %s", prewired_name.c_str());
     const bool prewired = value_of(prewired_name, {{"on", 1}, {"off", 0}}, __LINE__) != 0;
@@ -538,7 +538,7 @@ ASMCC_NETLIST_FAQ *ASM_OPTIONS::create_netlist_faq() const
     {
         const BLOCK_SET_ROW &row = k_block_sets[i];
         DOMElementList sets;
-        get_child_elements(sets, spec, row.tag);
+        get_child_elements(sets, netlist_section, row.tag);
         require(sets.size() <= 1, row.count_check, __LINE__);
         exclusive[i] = row.default_exclusive;
         if (sets.empty())

@@ -184,16 +184,16 @@ TEST(AsmOptionsLoad, NetlistSpecsAndSetsMayAppearOnce)
         std::vector<std::pair<std::string, std::string>> files; // first is the top file
         const char *expected;
     };
-    const std::string spec = "<netlist_spec source_netlist='post_map' prewired_periphery='on'/>";
+    const std::string netlist_section = "<netlist_spec source_netlist='post_map' prewired_periphery='on'/>";
     auto doc = [](const std::string &body) { return "<assembler_assignments>" + body + "</assembler_assignments>"; };
     const CASE cases[] = {
         {"two specs in one file",
-         {{"t.asm", doc("<asm_assignments>" + spec + "</asm_assignments><asm_assignments>" + spec +
+         {{"t.asm", doc("<asm_assignments>" + netlist_section + "</asm_assignments><asm_assignments>" + netlist_section +
                         "</asm_assignments>")}},
          "num_netlist_specs <= 1"},
         {"two specs in two files",
-         {{"t.asm", doc("<include path='u.asm'/><asm_assignments>" + spec + "</asm_assignments>")},
-          {"u.asm", doc("<asm_assignments>" + spec + "</asm_assignments>")}},
+         {{"t.asm", doc("<include path='u.asm'/><asm_assignments>" + netlist_section + "</asm_assignments>")},
+          {"u.asm", doc("<asm_assignments>" + netlist_section + "</asm_assignments>")}},
          "num_netlist_specs <= 1"},
         {"two transform sets",
          {{"t.asm", doc("<asm_assignments><netlist_spec source_netlist='post_map' prewired_periphery='on'>"
