@@ -123,6 +123,21 @@ public:
     std::string get_delay_chain_setting_text(const CDB_ATOM_NODE *pin, int data_id) const;
     int get_number_of_delay_chains_in_use(const CDB_ATOM_NODE *pin, int chain_type) const;
 
+    // ---- banks of the current device (false and 0 without one)
+    // bonded[b] for b below num_banks: a bonded package pin (pin boolean 0)
+    // has a bonded user I/O pad (pad booleans 0 and 7) in bank b; resized to
+    // num_banks.
+    void find_io_banks_bonded(std::vector<bool> &bonded, int num_banks) const;
+    // A bank whose pads include a transceiver pad (pad boolean 41).
+    bool is_transceiver_bank(int bank) const;
+    // The bank's VCCIO voltage in the package (a DEV_VOLTAGE_ENUM value; 0
+    // when unknown or without a package).
+    int get_vccio_voltage_at_io_bank(int bank, const DEV_PKG_INFO *pkg) const;
+    // The I/O atom carries level-shifter data (its parameter), and its I/O
+    // standard as the atom parameters give it (0 when unset).
+    bool is_levelshifter_data(const CDB_ATOM_NODE *atom) const;
+    int get_atom_io_std_using_cga(const CDB_ATOM_NODE *atom) const;
+
 private:
     explicit CUT_ATOM_IO(DEV_FAMILY_ENUM family) : m_family(family) {}
     DEV_FAMILY_ENUM m_family;

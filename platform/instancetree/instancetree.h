@@ -717,6 +717,8 @@ public:
     std::vector<HDB_SECTION *> get_sections() const;
     // A chip of that name and type, with a device of no name yet.
     HDB_CHIP *create_chip(const std::string &chip_name, int chip_type);
+    // The first chip of that name; null when none.
+    HDB_CHIP *find_chip(const std::string &chip_name) const;
     // The action-point tree that carries the revision's assignments: the
     // name space itself in this store.
     HDB_OPTION_INTERFACE *get_action_pt_tree() { return this; }

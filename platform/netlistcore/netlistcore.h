@@ -585,6 +585,8 @@ public:
     // the direction's atom bit (netlistcore_io.h) and keeps the direction as
     // its trait "direction", which the stored form carries back.
     static void set_direction(CDB_ATOM_NODE &node, CDB_PORT_DIRECTION direction);
+    // An I/O atom: a pin or an atom of the periphery (types 701 to 713).
+    static bool is_io_atom(const CDB_ATOM_NODE *node);
 
     // Connects a driver to a load of this netlist; the load's old source is
     // disconnected first. False when either is not of this netlist.

@@ -144,6 +144,12 @@ int CDB_ATOM_OTERM::get_number_of_fanout_nodes() const
 
 // ---- atoms
 
+bool CDB_ATOM_NETLIST::is_io_atom(const CDB_ATOM_NODE *node)
+{
+    return node != nullptr && (node->is_pin() || (node->get_atom_type() >= CDB_ATOM_TYPE_PIN &&
+                                                  node->get_atom_type() <= CDB_ATOM_TYPE_OUTPUT_PHASE_ALIGNMENT));
+}
+
 bool CDB_ATOM_NODE::is_pin() const { return m_type == CDB_ATOM_TYPE_IO_PAD || m_type == CDB_ATOM_TYPE_PIN; }
 bool CDB_ATOM_NODE::is_input_pin() const { return is_pin() && m_direction == CDB_PORT_DIRECTION_INPUT; }
 bool CDB_ATOM_NODE::is_output_pin() const { return is_pin() && m_direction == CDB_PORT_DIRECTION_OUTPUT; }
