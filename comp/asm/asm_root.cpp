@@ -272,6 +272,31 @@ int run_compile(CMP_FACADE *cmp, unsigned long support_mask)
     }
 }
 
+// The current device with its basic information.
+DEV_DEVICE *current_device()
+{
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        internal_error("device != NULL", __LINE__);
+    if (device->get_basic_info() == nullptr)
+        internal_error("basic_info != NULL", __LINE__);
+    return device;
+}
+
+// The device's assembler data, loaded from the device database.
+ASMDB_DIE *loaded_asmdb_die(const DEV_DEVICE *device)
+{
+    DEV_ASM_INFO *asm_info = device->get_asm_info();
+    if (asm_info == nullptr)
+        internal_error("asm_info != NULL", __LINE__);
+    if (!asm_info->load_data_from_pdb())
+        internal_error("Missing Assembler data", __LINE__);
+    ASMDB_DIE *asmdb_die = asm_info->get_asmdb_die();
+    if (asmdb_die == nullptr)
+        internal_error("asmdb_die != NULL", __LINE__);
+    return asmdb_die;
+}
+
 void memory_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void memory_line(const char *format, ...)
 {
@@ -313,19 +338,7 @@ bool asm_drovenal_banner_printed()
 void asm_retrieve_rba_tag_data(std::vector<std::string> &tags, std::string &, std::string &rba_version,
                                std::string &bvp_version)
 {
-    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
-    if (device == nullptr)
-        internal_error("device != NULL", __LINE__);
-    if (device->get_basic_info() == nullptr)
-        internal_error("basic_info != NULL", __LINE__);
-    DEV_ASM_INFO *asm_info = device->get_asm_info();
-    if (asm_info == nullptr)
-        internal_error("asm_info != NULL", __LINE__);
-    if (!asm_info->load_data_from_pdb())
-        internal_error("Missing Assembler data", __LINE__);
-    const ASMDB_DIE *asmdb_die = asm_info->get_asmdb_die();
-    if (asmdb_die == nullptr)
-        internal_error("asmdb_die != NULL", __LINE__);
+    const ASMDB_DIE *asmdb_die = loaded_asmdb_die(current_device());
     for (const auto &[type, info] : asmdb_die->get_block_info_map())
     {
         const std::string &version = info.get_version_string();
@@ -384,19 +397,8 @@ void asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool wr
             DMGR_UTILITY::destroy_device();
             if (!DMGR_UTILITY::create_device(part))
                 internal_error("created_device", __LINE__);
-            DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
-            if (device == nullptr)
-                internal_error("device != NULL", __LINE__);
-            if (device->get_basic_info() == nullptr)
-                internal_error("basic_info != NULL", __LINE__);
-            DEV_ASM_INFO *asm_info = device->get_asm_info();
-            if (asm_info == nullptr)
-                internal_error("asm_info != NULL", __LINE__);
-            if (!asm_info->load_data_from_pdb())
-                internal_error("Missing Assembler data", __LINE__);
-            ASMDB_DIE *asmdb_die = asm_info->get_asmdb_die();
-            if (asmdb_die == nullptr)
-                internal_error("asmdb_die != NULL", __LINE__);
+            DEV_DEVICE *device = current_device();
+            ASMDB_DIE *asmdb_die = loaded_asmdb_die(device);
             ASMDB_DIRT *asmdb_dirt = asmdb_die->get_dirt();
             DEV_DIE_INFO *die_info = device->get_die_info();
             if (die_info == nullptr)
