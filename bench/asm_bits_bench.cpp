@@ -44,6 +44,7 @@ double apply(const std::string &file, long settings, size_t &count)
     const CLOCK::time_point start = CLOCK::now();
     ASM_OPTIONS options;
     options.load(FIO_PATH(file), "", "SRN110F1517C2", "");
+    const double loaded = seconds_since(start);
     std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE::create(DEV_PART_SRN110F1517C2);
     ASMDB_DIE die(DEV_PART_SRN110F1517C2);
     ASM_BITFIELD bitfield(std::make_unique<PGMIO_BITFIELD>(static_cast<size_t>(settings / 8 + 1), 8, 8, 8));
@@ -51,6 +52,7 @@ double apply(const std::string &file, long settings, size_t &count)
     options.apply_bit_settings(out, &bitfield, device.get(), &die, die.get_dirt(), nullptr);
     bitfield.silent_set_bits(out);
     const double seconds = seconds_since(start);
+    std::printf("  load %.4f s, bit settings %.4f s\n", loaded, seconds - loaded);
     count = out.size();
     return seconds;
 }
