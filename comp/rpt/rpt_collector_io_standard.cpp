@@ -448,6 +448,12 @@ RDB_OBJECT *RPT_COLLECTOR::collect_group_usage_table(bool vcc)
     IO_UTIL cut_io = make_io_util(m_base_device_family);
     std::vector<RPT_IO_GROUP_ROW> &rows = vcc ? rpt_iovcc_row_vec() : rpt_iognd_row_vec();
     rows.clear();
+    // The rows matter only during this call: the list is empty again after.
+    struct ROWS_GUARD
+    {
+        std::vector<RPT_IO_GROUP_ROW> &rows;
+        ~ROWS_GUARD() { rows.clear(); }
+    } rows_guard{rows};
     RDB_TABLE_OBJECT *table = new_table(kind.table_name, texts(kind.header));
     int used = 0;
     if (const DEV_PAD_INFO *pad_info = walk_pad_info(m_dev_device, {kind.info_count}))

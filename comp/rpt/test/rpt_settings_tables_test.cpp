@@ -196,8 +196,8 @@ TEST(RptOperatingConditions, CoreVoltageAndJunctionTemperatures)
 TEST(RptDeviceOptions, WithoutAChipEntryBothCollectorsStop)
 {
     PIN_TABLE_FIXTURE f;
-    // A section without compiled entries.
-    CDB_CMP_ENTRY::detach_db_entries(f.section.get());
+    // No revision section: no compiled entries.
+    f.facade.set_action_pt_instance(nullptr);
     EXPECT_INTERNAL_ERROR(f.collect(&RPT_COLLECTOR::collect_device_options), "chip != NULL");
     EXPECT_INTERNAL_ERROR(f.collect(&RPT_COLLECTOR::collect_operating_settings_and_conditions), "chip != NULL");
 }
@@ -244,7 +244,9 @@ TEST(RptIoRules, SummaryRulesAndMatrix)
                            {"Pass", "IO_000002", "Voltage", "VREF voltages match.", "High", "info", "I/O", "extra"},
                            {"Fail", "OWN_ID", "Own", "", "Low", "", "I/O", ""},
                            {"Inapplicable", "", "", "", "", "", "", ""}}));
-    EXPECT_EQ(f.collect(&RPT_COLLECTOR::collect_io_rules_matrix),
+    // The first entry's row heads the matrix; the rows keep their widths.
+    std::unique_ptr<RDB_OBJECT> matrix(f.collector()->collect_io_rules_matrix());
+    EXPECT_EQ(kvtest::table_texts(matrix.get()),
               (TABLE_TEXTS{{"Rule", "Bank 1", "Bank 2"}, {"IO_000002", "Pass", "", "Fail"}}));
     EXPECT_EQ(rpt_find_device_io_rule(DEV_IO_RULE_VREF_MATCH, f.device), &rule);
     EXPECT_EQ(rpt_find_device_io_rule(DEV_IO_RULE_PIN_PLACEMENT, f.device), nullptr);
