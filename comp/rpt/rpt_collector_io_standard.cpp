@@ -687,7 +687,10 @@ std::string bank_name_or_none(int bank)
 
 RDB_OBJECT *RPT_COLLECTOR::collect_io_bank_usage()
 {
-    const DEV_PAD_INFO *pad_info = m_dev_device != nullptr ? m_dev_device->get_pad_info() : nullptr;
+    // Without a current device there is nothing to count.
+    if (m_dev_device == nullptr)
+        return nullptr;
+    const DEV_PAD_INFO *pad_info = m_dev_device->get_pad_info();
     RPT_ASSERT(pad_info != 0);
     const int num_banks = pad_info->is_valid_int_enum(s_info_banks) ? std::max(0, pad_info->get_int_data(s_info_banks)) : 0;
     if (m_base_device_family == 48 && num_banks == 0)
@@ -958,7 +961,10 @@ void rpt_get_termination_text(int standard, std::string &text, DEV_FAMILY_ENUM)
 
 RDB_OBJECT *RPT_COLLECTOR::collect_tco_load()
 {
-    const DEV_PAD_INFO *pad_info = m_dev_device != nullptr ? m_dev_device->get_pad_info() : nullptr;
+    // Without a current device there are no standards to list.
+    if (m_dev_device == nullptr)
+        return nullptr;
+    const DEV_PAD_INFO *pad_info = m_dev_device->get_pad_info();
     RPT_ASSERT(pad_info != 0);
     const std::vector<int> standards = pad_info->get_io_standard_enums();
     RDB_TABLE_OBJECT *table = rpt_new_table_object(RDB_TCO_LOAD_TABLE_NAME);
