@@ -19,7 +19,10 @@ void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TR
     m_atom_numbers.clear();
     if (netlist != nullptr)
     {
-        for (const CDB_ATOM_NODE *n : netlist->cnodes(traverse))
+        const std::vector<const CDB_ATOM_NODE *> atoms = netlist->cnodes(traverse);
+        m_bound_atoms.reserve(atoms.size());
+        m_atom_numbers.reserve(atoms.size());
+        for (const CDB_ATOM_NODE *n : atoms)
         {
             m_atom_numbers.emplace(n, static_cast<int>(m_bound_atoms.size()));
             m_bound_atoms.push_back(n);
@@ -62,12 +65,19 @@ const std::vector<int> *CDB_RE_ROUTING::find_port_nodes(const TERM_KEY &key) con
 
 std::vector<int> CDB_RE_ROUTING::get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const
 {
+    return sink_elements(iterm, port);
+}
+
+const std::vector<int> &CDB_RE_ROUTING::sink_elements(const CDB_ATOM_ITERM *iterm,
+                                                      const CDB_ATOM_LOGICAL_PORT &port) const
+{
+    static const std::vector<int> s_none;
     if (m_atom_netlist == nullptr)
         MSG_INTERNAL_ERROR::report("m_atom_netlist", "CDB_RE_ROUTING", __FILE__, __LINE__);
     if (iterm == nullptr || !(CDB_ATOM_LOGICAL_PORT::of(*iterm) == port))
-        return {};
+        return s_none;
     const std::vector<int> *nodes = find_port_nodes({get_atom_number(iterm->get_atom()), port.port_type, port.index});
-    return nodes == nullptr ? std::vector<int>() : *nodes;
+    return nodes == nullptr ? s_none : *nodes;
 }
 
 int CDB_RE_ROUTING::get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_ATOM_LOGICAL_PORT &port) const
@@ -88,7 +98,9 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
     target.m_cut_clock_path_ids = clock_path_ids;
     target.m_cut_others_sclks = others_sclks;
     target.m_cut_own_sclks = own_sclks;
-    const std::vector<CDB_ATOM_NODE *> &own_atoms = netlist.raw_nodes();
+    // At most the whole forest is copied; untouched room costs no pages.
+    target.m_tree.reserve(static_cast<size_t>(target.m_tree.size()) + static_cast<size_t>(m_tree.size()));
+    target.m_ports.reserve(target.m_ports.size() + m_ports.size());
     const auto sclk_of = [](uint32_t id) { return static_cast<int>(id & 0x7fffffffu); };
     const auto is_gid = [](uint32_t id) { return id != s_no_id && (id & 0x80000000u) != 0; };
     // Copies a value, renumbering a port for the target; false drops it.
@@ -107,25 +119,25 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
         out = target.add_term_port(atom, p.port_type, p.term_index);
         return true;
     };
-    // Copies the subtree of from under parent (-1: as a new net), leaving
-    // out subtrees at others' SCLKs when cut is set.
-    const auto copy_subtree = [&](int from, int parent, bool cut) {
-        std::vector<std::pair<int, int>> stack{{from, parent}};
-        while (!stack.empty())
-        {
-            auto [n, p] = stack.back();
-            stack.pop_back();
+    // Copies the subtree of from as a new net, leaving out subtrees at
+    // others' SCLKs when cut is set. copies[n] holds the copy of n while its
+    // children are made.
+    std::vector<int> copies;
+    const auto copy_subtree = [&](int from, bool cut) {
+        if (copies.size() != static_cast<size_t>(m_tree.size()))
+            copies.assign(static_cast<size_t>(m_tree.size()), -1);
+        m_tree.visit_preorder(from, [&](int n) {
             const uint32_t id = get_id(n);
             if (cut && is_gid(id) && others_sclks.count(sclk_of(id)) != 0)
-                continue;
+                return false;
             int value = 0;
             if (!copy_value(m_tree.value(n), value))
-                continue;
-            const int copy = p == -1 ? target.m_tree.add_root(value) : target.m_tree.add_child(p, value);
-            std::vector<int> kids = m_tree.children(n);
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-                stack.emplace_back(*it, copy);
-        }
+                return false;
+            const int parent = n == from ? -1 : copies[static_cast<size_t>(m_tree.node(n).parent)];
+            copies[static_cast<size_t>(n)] =
+                parent == -1 ? target.m_tree.add_root(value) : target.m_tree.add_child(parent, value);
+            return true;
+        });
     };
     for (int root : m_tree.roots())
     {
@@ -133,21 +145,22 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
         const bool port_root = !is_route_element_value(v) && v >= 0 && v < static_cast<int>(m_ports.size());
         const CDB_ATOM_NODE *driver =
             port_root ? get_atom_of_number(m_ports[static_cast<size_t>(v)].atom_id) : nullptr;
-        if (driver != nullptr && std::find(own_atoms.begin(), own_atoms.end(), driver) != own_atoms.end())
+        // The netlist's own node list holds exactly the atoms made in it.
+        if (driver != nullptr && driver->get_parent_netlist() == &netlist)
         {
-            copy_subtree(root, -1, true);
+            copy_subtree(root, true);
             continue;
         }
-        for (int n : m_tree.preorder(root))
-        {
+        m_tree.visit_preorder(root, [&](int n) {
             const uint32_t id = get_id(n);
             if (!is_gid(id))
-                continue;
+                return true;
             if (own_sclks.count(sclk_of(id)) != 0)
-                copy_subtree(n, -1, false);
+                copy_subtree(n, false);
             else if (clock_path_ids.count(id) != 0)
                 target.m_tree.add_root(static_cast<int>(id));
-        }
+            return true;
+        });
     }
 }
 
