@@ -59,7 +59,7 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
         const CDB_ATOM_OTERM *source = iterm->get_source(CDB_TRAVERSE::LOCAL);
         if (!iterm->is_global() || source == nullptr)
             continue;
-        for (int e : flat.sink_elements(iterm, CDB_ATOM_LOGICAL_PORT::of(*iterm)))
+        for (int e : flat.get_sink_elements(iterm, CDB_ATOM_LOGICAL_PORT::of(*iterm)))
         {
             if (e == -1)
                 continue;
@@ -104,7 +104,7 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
             if (sink->get_source(CDB_TRAVERSE::LOCAL) == oterm)
                 continue;
             const bool global = sink->is_global();
-            for (int e : flat.sink_elements(sink, CDB_ATOM_LOGICAL_PORT::of(*sink)))
+            for (int e : flat.get_sink_elements(sink, CDB_ATOM_LOGICAL_PORT::of(*sink)))
             {
                 if (e == -1)
                     continue;
@@ -205,12 +205,12 @@ void KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(const KHD_PARTITION *partiti
         if (e == -1)
             continue;
         CDB_RE_ROUTING::SCLK_SET &into = owned.count(c) != 0 ? own : others;
-        flat->tree().visit_preorder(e, [&](int n) {
+        for (int n : flat->preorder(e))
+        {
             const uint32_t id = flat->get_id(n);
             if (is_gid(id) && is_stop_sclk(route_info, splitter, id))
                 into.insert(sclk_value(id));
-            return true;
-        });
+        }
     }
 }
 

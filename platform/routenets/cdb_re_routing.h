@@ -126,8 +126,6 @@ public:
     // terminal's own; empty otherwise. An internal error without a bound
     // netlist.
     std::vector<int> get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const;
-    // The same, without a copy: valid until the routing changes.
-    const std::vector<int> &sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const;
     // The port node recorded for the terminal (the root of its net), or -1.
     int get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_ATOM_LOGICAL_PORT &port) const;
 

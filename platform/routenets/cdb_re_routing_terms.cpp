@@ -65,19 +65,12 @@ const std::vector<int> *CDB_RE_ROUTING::find_port_nodes(const TERM_KEY &key) con
 
 std::vector<int> CDB_RE_ROUTING::get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const
 {
-    return sink_elements(iterm, port);
-}
-
-const std::vector<int> &CDB_RE_ROUTING::sink_elements(const CDB_ATOM_ITERM *iterm,
-                                                      const CDB_ATOM_LOGICAL_PORT &port) const
-{
-    static const std::vector<int> s_none;
     if (m_atom_netlist == nullptr)
         MSG_INTERNAL_ERROR::report("m_atom_netlist", "CDB_RE_ROUTING", __FILE__, __LINE__);
     if (iterm == nullptr || !(CDB_ATOM_LOGICAL_PORT::of(*iterm) == port))
-        return s_none;
+        return {};
     const std::vector<int> *nodes = find_port_nodes({get_atom_number(iterm->get_atom()), port.port_type, port.index});
-    return nodes == nullptr ? s_none : *nodes;
+    return nodes == nullptr ? std::vector<int>() : *nodes;
 }
 
 int CDB_RE_ROUTING::get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_ATOM_LOGICAL_PORT &port) const
@@ -91,6 +84,33 @@ int CDB_RE_ROUTING::get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_AT
     return nodes == nullptr || nodes->empty() ? -1 : nodes->front();
 }
 
+namespace
+{
+// Calls visit(n) on the live nodes below and including from in pre-order;
+// where it answers false, the node's subtree is passed over. One stack and
+// no list per node, so large nets are walked without an allocation each.
+template <class VISIT>
+void visit_preorder(const CDB_RE_ROUTING::TREE &tree, int from, VISIT &&visit)
+{
+    std::vector<int> stack{from};
+    while (!stack.empty())
+    {
+        const int n = stack.back();
+        stack.pop_back();
+        if (!tree.is_live(n) || !visit(n))
+            continue;
+        // Children pushed last to first, so the first is taken next.
+        const size_t mark = stack.size();
+        for (int c = tree.node(n).first_child; c != -1; c = tree.node(c).next_sibling)
+        {
+            if (!tree.node(c).deleted)
+                stack.push_back(c);
+        }
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    }
+}
+} // namespace
+
 void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target,
                                        const ID_SET &clock_path_ids, const SCLK_SET &others_sclks,
                                        const SCLK_SET &own_sclks) const
@@ -98,8 +118,7 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
     target.m_cut_clock_path_ids = clock_path_ids;
     target.m_cut_others_sclks = others_sclks;
     target.m_cut_own_sclks = own_sclks;
-    // At most the whole forest is copied; untouched room costs no pages.
-    target.m_tree.reserve(static_cast<size_t>(target.m_tree.size()) + static_cast<size_t>(m_tree.size()));
+    // At most the whole port table is copied; untouched room costs no pages.
     target.m_ports.reserve(target.m_ports.size() + m_ports.size());
     const auto sclk_of = [](uint32_t id) { return static_cast<int>(id & 0x7fffffffu); };
     const auto is_gid = [](uint32_t id) { return id != s_no_id && (id & 0x80000000u) != 0; };
@@ -126,7 +145,7 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
     const auto copy_subtree = [&](int from, bool cut) {
         if (copies.size() != static_cast<size_t>(m_tree.size()))
             copies.assign(static_cast<size_t>(m_tree.size()), -1);
-        m_tree.visit_preorder(from, [&](int n) {
+        visit_preorder(m_tree, from, [&](int n) {
             const uint32_t id = get_id(n);
             if (cut && is_gid(id) && others_sclks.count(sclk_of(id)) != 0)
                 return false;
@@ -151,7 +170,7 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
             copy_subtree(root, true);
             continue;
         }
-        m_tree.visit_preorder(root, [&](int n) {
+        visit_preorder(m_tree, root, [&](int n) {
             const uint32_t id = get_id(n);
             if (!is_gid(id))
                 return true;

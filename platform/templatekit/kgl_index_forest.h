@@ -53,37 +53,20 @@ public:
     std::vector<INDEX> preorder(INDEX i) const
     {
         std::vector<INDEX> out;
-        visit_preorder(i, [&](INDEX n) {
-            out.push_back(n);
-            return true;
-        });
-        return out;
-    }
-    // Calls visit(n) on the live nodes below and including i in pre-order;
-    // where it answers false, the node's subtree is passed over. One stack,
-    // no list per node, so large nets are walked without an allocation each.
-    template <class VISIT>
-    void visit_preorder(INDEX i, VISIT &&visit) const
-    {
         std::vector<INDEX> stack{i};
         while (!stack.empty())
         {
-            const INDEX n = stack.back();
+            INDEX n = stack.back();
             stack.pop_back();
-            if (!is_live(n) || !visit(n))
+            if (!is_live(n))
                 continue;
-            // Children pushed last to first, so the first is taken next.
-            const size_t mark = stack.size();
-            for (INDEX c = node(n).first_child; c != -1; c = node(c).next_sibling)
-            {
-                if (!node(c).deleted)
-                    stack.push_back(c);
-            }
-            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+            out.push_back(n);
+            std::vector<INDEX> kids = children(n);
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+                stack.push_back(*it);
         }
+        return out;
     }
-    // Room for that many nodes without moving them again.
-    void reserve(size_t nodes) { m_nodes.reserve(nodes); }
     // Live nodes below and including i in post-order, children in order.
     std::vector<INDEX> postorder(INDEX i) const
     {
