@@ -37,7 +37,8 @@ double ratio(double part, double whole)
 }
 
 // One normal load of a fresh design; negative when the load fails. The
-// resident memory the loaded design holds goes to *resident when given.
+// resident memory the load added goes to *resident when given (measured on
+// the first load, which cannot reuse memory an earlier load freed).
 double timed_load(size_t *resident = nullptr)
 {
     const size_t before = resident_bytes();
@@ -116,8 +117,8 @@ int main(int argc, char **argv)
         // Baseline: every file of the database folder read into memory.
         timed_folder_read(folder);
         read_time = timed_folder_read(folder, &stored);
-        load_time = timed_load();
-        repeated_time = timed_load(&resident);
+        load_time = timed_load(&resident);
+        repeated_time = timed_load();
         one_thread = timed_load_on(1);
         two_threads = timed_load_on(2);
         close_stored_design();
