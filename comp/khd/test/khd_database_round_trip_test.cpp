@@ -129,6 +129,7 @@ TEST(KhdDatabaseRoundTrip, EveryNetSurvivesLoadCommitAndReload)
 
     ASSERT_TRUE(f.load(KHD_SNAPSHOT::ROUTED));
     EXPECT_EQ(nets_of(*f.design), stored);
+}
 
 // Every stored state of the design at the snapshot gets a cached model, which
 // a new snapshot takes over when the stage starts.
