@@ -625,6 +625,9 @@ struct CDB_ATOM_STORED_FORM
             load->m_source = ref.source;
             ref.source->m_fanout.push_back(load);
         }
+        // Every id must find its atom: the design load relies on it.
+        if (!nl.sanity_check())
+            return false;
         size_t dups = 0;
         if (!r.count(dups, 2))
             return false;

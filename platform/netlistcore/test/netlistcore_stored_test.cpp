@@ -342,6 +342,13 @@ TEST(NetlistcoreStored, DamagedBytesAreRefusedAndChangeNothing)
         {"a name beyond the bytes", big_name.s},
         {"another version", version.s},
         {"a trailing byte", two_luts(1, 0) + "x"},
+        {"an atom id that finds no atom", [] {
+             BYTES w;
+             w.header(1).z(0).v(1);
+             w.z(202).t("a").b(0).b(0).z(5).z(0).v(0).v(0).v(0).z(-1).z(-1).v(0).v(0).v(0).v(0);
+             w.v(0);
+             return w.s;
+         }()},
     };
     // boxes(1, {0}) names no child: it is well-formed; the self loop is a child index of 0's own netlist.
     cases[4].bytes = [] {
