@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "atomutils/atomutils.h"
+#include "netlistcore/netlistcore_io.h"
 
 namespace
 {
