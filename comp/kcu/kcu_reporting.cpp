@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "atomutils/cut_rpt_summary.h"
+#include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "kcu_framework.h"
 #include "kcu_msg.h"
@@ -837,7 +838,19 @@ void prep_report_folder_worker(KCU_FRAMEWORK *framework, bool keep)
         const int family = static_cast<int>(facade->get_internal_family());
         if (family >= 1 && family <= 71)
             info.family = dstr_get_user_string(facade->get_internal_family());
-        CUT_RPT_UTILITY::update_summary(main_folder, 0, info, nullptr, 0, 0);
+        // The compiled chip's netlist, once a design load has attached the
+        // section's entries; before that there is none to show.
+        const CDB_ATOM_NETLIST *netlist = nullptr;
+        if (const HDB_NAMESPACE *section = facade->get_action_pt_instance())
+        {
+            if (const CDB_DB_ENTRIES *entries = CDB_CMP_ENTRY::get_db_entries(section))
+            {
+                KCU_REQUIRE(entries->get_chip_db_entry() != nullptr,
+                            "db_entries != NULL && db_entries->get_chip_db_entry() != NULL");
+                netlist = entries->get_chip_db_entry()->get_atom_netlist();
+            }
+        }
+        CUT_RPT_UTILITY::update_summary(main_folder, 0, info, netlist, 0, 0);
     }
     kcu_add_messages(kcu_get_flow_folder(framework), kcu_get_exe_folder(framework), framework, false);
 

@@ -163,6 +163,7 @@ const UI_NAME k_ui_names[] = {
     {ACF_VARIABLE_TYPE_DEVICE, "Device"},
     {ACF_VARIABLE_TYPE_FAMILY, "Family"},
     {ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY, "Top-level entity name"},
+    {1009, "Final Placement Optimization"},
     {1010, "Fitter Seed Pass"},
 };
 } // namespace

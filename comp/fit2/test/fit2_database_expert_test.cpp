@@ -155,6 +155,19 @@ TEST(Fit2DatabaseExpertRules, FactoryMakesTheReportingVariantOnRequest)
     fit2_reset_process_state();
 }
 
+// The pin state list's file names are the revision's in lower case.
+TEST(Fit2DatabaseExpertLoad, PinStateListCopiedUnderTheLowerCaseRevisionName)
+{
+    kvfixtures::STORED_DESIGN layout = fit2_sample_design();
+    layout.revision = "Top_Rev";
+    FIT2_EXPERT_FIXTURE f(layout, {{"FAMILY", "Drovenal"}}, true, "Top_Rev");
+    std::filesystem::create_directories(f.db_file(""));
+    std::ofstream(f.db_file("top_rev.map.psl")) << "pin state list\n";
+    ASSERT_TRUE(f.load(S::PLAN)) << testing::PrintToString(kvtest::posted_lines());
+    EXPECT_EQ(read_file(f.db_file("top_rev.cmp.psl")), "pin state list\n");
+    EXPECT_FALSE(std::filesystem::exists(f.db_file("Top_Rev.cmp.psl")));
+}
+
 TEST(Fit2DatabaseExpertLoad, FirstLoadForPlanLoadsSynthesizedAndCommitsPlanned)
 {
     FIT2_EXPERT_FIXTURE f;

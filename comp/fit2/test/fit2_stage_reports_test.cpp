@@ -6,6 +6,7 @@
 #include "kvtool_frame.h"
 #include "fit2_env.h"
 #include "atomutils/cut_rpt_atom_locations.h"
+#include "atomutils/cut_rpt_summary.h"
 #include "fit2_stage_reports.h"
 #include "kcu_framework.h"
 #include "kvfacade.h"
@@ -537,6 +538,47 @@ TEST_F(Fit2StageReports, FinalReportFiles)
     }
     fit2_set_recompile_eco_flow(false);
     kexe_set_command_line("");
+    m_frame.set_facade(nullptr);
+}
+
+// The flow summary's processing status after a run: 1 when it went well, 2
+// after a failed stage; a fastforward report leaves it alone.
+TEST_F(Fit2StageReports, FlowSummaryStatusFollowsTheRun)
+{
+    struct CASE
+    {
+        const char *what;
+        int snapshot;
+        bool ok;
+        std::vector<int> statuses; // of the type-1 summary refreshes
+    };
+    const CASE cases[] = {
+        {"successful run", KHD_SNAPSHOT_BASE::FINALIZED, true, {1}},
+        {"failed stage", KHD_SNAPSHOT_BASE::FINALIZED, false, {2}},
+        {"failed stage, fastforward", KHD_SNAPSHOT_BASE::FASTFORWARD, false, {}},
+    };
+    m_frame.set_facade(new FAMILY_FACADE);
+    const std::filesystem::path out = m_dir.path() / "out";
+    std::filesystem::create_directories(out);
+    gen_set_project_output_directory(out.string());
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const KHD_SNAPSHOT snapshot(static_cast<KHD_SNAPSHOT_BASE::ENUM>(c.snapshot));
+        m_env->set_ok(c.ok);
+        initialize_rdb(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::RETIMED), snapshot, true);
+        cut_rpt_clear_summary_updates();
+        fit2_write_fitter_report(&m_facade, snapshot, false);
+        std::vector<int> statuses;
+        for (const CUT_RPT_SUMMARY_UPDATE &u : cut_rpt_summary_updates())
+        {
+            if (u.summary_type == 1)
+                statuses.push_back(u.status);
+        }
+        EXPECT_EQ(statuses, c.statuses);
+        RDB_REPORT::free_all_reports();
+    }
+    m_env->set_ok(true);
     m_frame.set_facade(nullptr);
 }
 } // namespace
