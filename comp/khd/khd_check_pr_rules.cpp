@@ -304,9 +304,12 @@ bool check_pr_device_support(const KHD_DESIGN &design, const CDB_CHIP_DB_ENTRY *
 bool check_pr_pof_id_enabled(const KHD_DESIGN &design, bool force)
 {
     const KHD_STATE &flat = design.get_flat_state();
+    // The id names PR programming files: a design without reconfigurable
+    // partitions writes none, whatever its part.
     const bool needs_id =
-        force || (flat.has_chip_db() && DEV_PART_MANAGER::get().test_part_trait_of(flat.get_chip_db()->get_part_enum(),
-                                                                                   DEV_PART_TRAIT_NEEDS_PR_POF_ID));
+        force || (KHD_DESIGN_UTILS::has_pr_partition(design) && flat.has_chip_db() &&
+                  DEV_PART_MANAGER::get().test_part_trait_of(flat.get_chip_db()->get_part_enum(),
+                                                             DEV_PART_TRAIT_NEEDS_PR_POF_ID));
     if (!needs_id)
         return true;
     const HDB_OPTION *option = flat.has_hdb() ? HDB_DERIVED_OPTION<>::get_single_option(

@@ -8,6 +8,7 @@
 #include "khd_check_design_fixture.h"
 #include "khd_check_pr_rules_sys.h"
 #include "khd_database.h"
+#include "khd_netlist_design_fixture.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -222,9 +223,20 @@ TEST(KhdPrRules, ProgrammingFileIdSwitchWhenForcedOrNeeded)
 {
     const LINES disabled = {line(MSG_POST_TYPE_ERROR, 21862, "ENABLE_PR_POF_ID is not being turned on.")};
     {
-        KHD_CHECK_DESIGN_FIXTURE f("Sarndel", partitions({"top|a"}));
+        KHD_NETLIST_DESIGN f("Sarndel", partitions({"top|a"}));
         EXPECT_TRUE(KHD_CHECK_DESIGN::check_pr_pof_id_enabled(*f.design, false));
         EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_pof_id_enabled(*f.design, true));
+        EXPECT_EQ(kvtest::posted_lines(), disabled);
+        // A part that needs the id, in a design without reconfigurable
+        // partitions: nothing to name.
+        f.add_flat_chip(DEV_PART_SRN110F1517C2);
+        msg_clear_recorded();
+        EXPECT_TRUE(KHD_CHECK_DESIGN::check_pr_pof_id_enabled(*f.design, false));
+    }
+    {
+        KHD_NETLIST_DESIGN f("Sarndel", partitions({"top|a"}) + std::vector<A>{{PR, "ON", "top|a"}});
+        f.add_flat_chip(DEV_PART_SRN110F1517C2);
+        EXPECT_FALSE(KHD_CHECK_DESIGN::check_pr_pof_id_enabled(*f.design, false));
         EXPECT_EQ(kvtest::posted_lines(), disabled);
     }
     {
