@@ -13,6 +13,7 @@
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_utils_sys.h"
+#include "kpr_assignments.h"
 #include "kpr_checks.h"
 #include "netlistcore/netlistcore.h"
 
@@ -129,7 +130,15 @@ void warn_on_dangling_pr_input_ports(const KHD_DESIGN &design)
     {
         if (!partition->has_netlist())
             continue;
-        for (const CDB_ATOM_BOUNDARY_PORT *port : KPR::CHECKS::get_dangling_pr_ports(partition->get_netlist()))
+        // The port query reads the partition's kind from the netlist's name
+        // space; a netlist standing for no reconfigurable name space has no
+        // reconfigurable ports to ask about.
+        const CDB_ATOM_NETLIST &netlist = partition->get_netlist();
+        const HDB_NAMESPACE *ns = netlist.get_namespace();
+        if (ns == nullptr || ns->get_root() == nullptr ||
+            !KPR::ASSIGNMENTS::is_root_recompilable_partition(*ns->get_root()))
+            continue;
+        for (const CDB_ATOM_BOUNDARY_PORT *port : KPR::CHECKS::get_dangling_pr_ports(netlist))
         {
             if (!port->is_input() || port->is_output())
                 continue;
