@@ -59,6 +59,8 @@ enum ACF_VARIABLE_TYPE_ENUM : int
     ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION = 1821,
     ACF_VARIABLE_TYPE_ROOT_PARTITION_REUSE = 1822,
     ACF_VARIABLE_TYPE_PROJECT_OUTPUT_DIRECTORY = 146,
+    // Processors a tool run may use: a count, "ALL" or "DEFAULT".
+    ACF_VARIABLE_TYPE_NUM_PARALLEL_PROCESSORS = 148,
     ACF_VARIABLE_TYPE_PR_CORE_REGION_MODE = 1182, // default "Off"
     ACF_VARIABLE_TYPE_DESIGN_FILE = 2050,         // source files of file type 47
     ACF_VARIABLE_TYPE_IP_FILE = 2051,             // source files of file type 191
@@ -314,6 +316,10 @@ public:
     // open. The flag is the suite's close option (not distinguished).
     void close_project(bool flag = false);
     bool is_project_open() const;
+    // The settings warnings that a tool run treats as errors become errors
+    // for the open project, until it is closed (nothing without a project).
+    void promote_selected_warnings_to_errors();
+    bool are_selected_warnings_promoted() const;
     // The absolute project folder; empty while no project is open.
     std::string get_project_path() const;
     std::string get_project_name() const;
