@@ -38,4 +38,11 @@ public:
     // (flattened) through an input of that port type; null for none.
     static CDB_ATOM_NODE *get_atom_via_driver_atom_iterm(const CDB_ATOM_OTERM *oterm, int element_code,
                                                          int input_port_type);
+    // Whether the atom may sit in the core fabric: every atom but the
+    // periphery kinds (pins and pads, I/O buffers and registers, strobe
+    // enables, transceiver and phase-alignment blocks, termination logic).
+    // False for null.
+    static bool can_be_in_core(const CDB_ATOM_NODE *atom);
+    // A hierarchy atom: a black box or a boundary port.
+    static bool is_hierarchical(const CDB_ATOM_NODE *atom);
 };

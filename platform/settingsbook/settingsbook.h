@@ -49,6 +49,8 @@ enum ACF_VARIABLE_TYPE_ENUM : int
     ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE = 86, // a Tcl script of an entity's SDC files
     ACF_VARIABLE_TYPE_SDC_INSTANCE_FILE = 1812,    // an SDC file for one instance
     ACF_VARIABLE_TYPE_KDB_FILE_PARTITION = 1813,
+    // An instance's entity replaced by another (the value names it).
+    ACF_VARIABLE_TYPE_ENTITY_REBINDING = 1814,
     // Files a partition's synthesized or final snapshot is exported to.
     ACF_VARIABLE_TYPE_EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED = 182,
     ACF_VARIABLE_TYPE_EXPORT_PARTITION_SNAPSHOT_FINAL = 183,
@@ -405,7 +407,13 @@ private:
 };
 
 // Variable traits: trait 1 marks a variable whose values compare with their
-// letter case (variable 726 has it here); variable 1194 has trait 66.
+// letter case (variable 726 has it here); variable 1194 has trait 66; the
+// two Placebound region texts (1632, 1633) belong to the partition above the
+// one they are set on.
+enum : int
+{
+    ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION = 84,
+};
 bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait);
 // The variable that lists source files of a file type (47 design files, 191
 // IP files); ACF_VARIABLE_TYPE_INVALID for other types. The flag is the
