@@ -51,6 +51,8 @@ TEST(KhdUtilsQueries, PartitionClassesAndTreeLookups)
 
     EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(inner, inner), inner);
     EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(inner, both), both);
+    EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(both, inner), both);
+    EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(pr, inner), top);
     EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(inner, pr), top);
     EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(nullptr, pr), nullptr);
 

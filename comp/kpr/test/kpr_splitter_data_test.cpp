@@ -111,6 +111,36 @@ TEST_F(KprSplitterData, NestedPairsWithAndWithoutEasedRestrictions)
     EXPECT_EQ(pr.get_splitter_data()->get_shared_fxpi_region(f | DYGR_NODE_ID_BIT), id("a"));
 }
 
+TEST_F(KprSplitterData, RowClockUpstreamPassesTheFamilysPassThroughElements)
+{
+    // f <- one element of the type <- row clock owned by a: the walk reaches
+    // the row clock only through the pass-through types of the family.
+    const struct
+    {
+        DEV_FAMILY_ENUM family;
+        int type;
+        const char *expected; // null: not recorded
+    } rows[] = {
+        {DEV_FAMILY_PELLISH, 310, "a"},   {DEV_FAMILY_SARNDEL, 310, "a"},
+        {DEV_FAMILY_SARNDEL, 911, "a"},   {DEV_FAMILY_SARNDEL, 3246, "a"},
+        {DEV_FAMILY_SARNDEL, 3287, "a"},  {DEV_FAMILY_PELLISH, 911, nullptr},
+        {DEV_FAMILY_PELLISH, 3246, nullptr}, {DEV_FAMILY_PELLISH, 3287, nullptr},
+        {DEV_FAMILY_SARNDEL, 500, nullptr},
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.family) + " " + std::to_string(row.type));
+        TearDown();
+        SetUp();
+        cfg_set_value("kpr_ease_splitting_restrictions", "on");
+        const uint32_t rowclk = re(311, 13, 3);
+        add_path(*rt, {rowclk, re(row.type, 13, 4), f});
+        rt->set_clock_region(rowclk, rt->add_clock_region(0, 3, 5, 3));
+        pr.initialize_splitter_data(row.family, *device, LREGION::MANAGER::get(), {});
+        EXPECT_EQ(pr.get_splitter_data()->get_shared_fxpi_region(f), row.expected ? id(row.expected) : -1);
+    }
+}
+
 TEST_F(KprSplitterData, PassThroughAnswersAndASecondInitialisationReplacesTheFirst)
 {
     auto through = routing_through_f(true);
