@@ -130,7 +130,8 @@ TEST(KhdRoutingSplitter, ClockPathsIntoTheChildAndFromTheParent)
         std::make_unique<TWO_GID_SPLITTER_DATA>(std::vector<uint32_t>{b, b2}));
     CDB_RE_ROUTING::ID_SET own_inputs;
     KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.child_partition(), info, own_inputs);
-    EXPECT_EQ(own_inputs, (CDB_RE_ROUTING::ID_SET{b, b2}));
+    // s is not reached; in3's global sink has no stop on its way up.
+    EXPECT_EQ(own_inputs, (CDB_RE_ROUTING::ID_SET{b, b2, q, p}));
     d.f.design->get_pr_interface().set_splitter_data(nullptr);
 }
 
