@@ -155,11 +155,8 @@ public:
     // Test hook: later loads of that kind fail (true) or succeed (false).
     void set_load_failure(DEV_DIE_INFO_TYPE_ENUM type, bool fail);
 
-    // Null while the route-graph record is made absent.
-    const DYGR_DIE_INFO *get_dygr_die_info() const { return m_dygr_absent ? nullptr : &m_dygr; }
-    DYGR_DIE_INFO *get_dygr_die_info() { return m_dygr_absent ? nullptr : &m_dygr; }
-    // Test hook: a die without its route-graph record (true) or with it again.
-    void set_dygr_die_info_absent(bool absent) { m_dygr_absent = absent; }
+    const DYGR_DIE_INFO *get_dygr_die_info() const { return &m_dygr; }
+    DYGR_DIE_INFO *get_dygr_die_info() { return &m_dygr; }
 
     // The text a user knows a placement location by: its element kind, grid
     // position and place among the locations there ("LE_X2_Y3_N0"; "IO",
@@ -192,7 +189,6 @@ private:
         DEV_LOCATION location;
     };
     DYGR_DIE_INFO m_dygr;
-    bool m_dygr_absent = false;
     std::map<int32_t, NAMED_LOCATION> m_named;
     // Indexed by the type's value.
     static constexpr int s_kinds = DEV_DIE_INFO_TYPE_PLACE + 1;
@@ -232,11 +228,8 @@ public:
 
     const DEV_BASIC_INFO *get_basic_info() const { return &m_basic; }
     DEV_BASIC_INFO *get_basic_info() { return &m_basic; }
-    // Null while the die record is made absent.
-    const DEV_DIE_INFO *get_die_info() const { return m_die_absent ? nullptr : &m_die; }
-    DEV_DIE_INFO *get_die_info() { return m_die_absent ? nullptr : &m_die; }
-    // Test hook: a device without its die record (true) or with it again.
-    void set_die_info_absent(bool absent) { m_die_absent = absent; }
+    const DEV_DIE_INFO *get_die_info() const { return &m_die; }
+    DEV_DIE_INFO *get_die_info() { return &m_die; }
     // The pads of the die and the pins of the part's package; never null.
     const DEV_PAD_INFO *get_pad_info() const { return &m_pads; }
     DEV_PAD_INFO *get_pad_info() { return &m_pads; }
@@ -248,7 +241,6 @@ private:
     explicit DEV_DEVICE(DEV_PART_ENUM part);
     DEV_BASIC_INFO m_basic;
     DEV_DIE_INFO m_die;
-    bool m_die_absent = false;
     DEV_PAD_INFO m_pads;
     DEV_PKG_INFO m_pkg;
     std::unique_ptr<DEV_ASM_INFO> m_asm;

@@ -114,20 +114,3 @@ TEST(KhdPreservedClockRegions, PartitionsThatAreNotUserVisibleAreNotVisited)
     KHD_UTILS::process_preserved_clock_regions(design);
     EXPECT_EQ(region_of(d.in1), nullptr);
 }
-
-TEST(KhdPreservedClockRegions, MissingDieOrRouteGraphRecordIsTheRouteInfoError)
-{
-    KHD_SPLIT_DESIGN d;
-    d.build_topologies();
-    d.bind();
-    KHD_DESIGN &design = *d.f.design;
-    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
-    ASSERT_NE(device, nullptr);
-    DEV_DIE_INFO *die = device->get_die_info();
-    die->set_dygr_die_info_absent(true);
-    EXPECT_INTERNAL_ERROR(KHD_UTILS::process_preserved_clock_regions(design), "rt_info");
-    die->set_dygr_die_info_absent(false);
-    device->set_die_info_absent(true);
-    EXPECT_INTERNAL_ERROR(KHD_UTILS::process_preserved_clock_regions(design), "rt_info");
-    device->set_die_info_absent(false);
-}

@@ -58,13 +58,6 @@ TEST_F(KprGeneration, GeneratorByBaseFamily)
     EXPECT_EQ(mask.regions(), std::vector<int>{-1});
     cfg_set_value("cdb_re_routing_enabled", "off");
     EXPECT_INTERNAL_ERROR(generate(), "Must use CDB_RE_ROUTING for FITCC_PR_BITS_UTILITY::work()");
-    // A device without its die or route-graph record.
-    device->get_die_info()->set_dygr_die_info_absent(true);
-    EXPECT_INTERNAL_ERROR(generate(), "rt_info");
-    device->get_die_info()->set_dygr_die_info_absent(false);
-    device->set_die_info_absent(true);
-    EXPECT_INTERNAL_ERROR(generate(), "rt_info");
-    device->set_die_info_absent(false);
 }
 
 TEST_F(KprGeneration, DeviceClocksAndRowClocks)

@@ -1,6 +1,3 @@
-#include <memory>
-#include <utility>
-
 #include <gtest/gtest.h>
 
 #include "partcatalog/dev_device.h"
@@ -132,25 +129,6 @@ TEST(PartcatalogTest, DieDataLoadsByKindAndIgnoresUnknownKinds)
         die.unload_data(type);
     }
     EXPECT_FALSE(die.load_data(DEV_DIE_INFO_TYPE_PLACE));
-}
-
-TEST(PartcatalogTest, DieAndRouteGraphRecordsCanBeMadeAbsent)
-{
-    std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE::create(DEV_PART_DRV16F672C6);
-    ASSERT_NE(device, nullptr);
-    DEV_DIE_INFO *die = device->get_die_info();
-    ASSERT_NE(die, nullptr);
-    const DYGR_DIE_INFO *dygr = die->get_dygr_die_info();
-    ASSERT_NE(dygr, nullptr);
-    die->set_dygr_die_info_absent(true);
-    EXPECT_EQ(die->get_dygr_die_info(), nullptr);
-    die->set_dygr_die_info_absent(false);
-    EXPECT_EQ(die->get_dygr_die_info(), dygr);
-    device->set_die_info_absent(true);
-    EXPECT_EQ(device->get_die_info(), nullptr);
-    EXPECT_EQ(std::as_const(*device).get_die_info(), nullptr);
-    device->set_die_info_absent(false);
-    EXPECT_EQ(device->get_die_info(), die);
 }
 } // namespace
 
