@@ -164,6 +164,9 @@ TEST(AsmProcessSof, DebugTextsListTheForcedReadAndComparedBitsExactly)
          device_bits(), "$CRAM\n2 5 : 1\n\n"},
         {"description", ov + "<cram><address_1d addr='205' value='1' desc='x'/></cram>" + debug() + "</bit_settings>",
          device_bits(), "$CRAM\n205 : 1 : x\n\n"},
+        {"description beyond ASCII",
+         ov + "<cram><address_1d addr='205' value='1' desc='Stufe \u00e9\u20ac'/></cram>" + debug() + "</bit_settings>",
+         device_bits(), "$CRAM\n205 : 1 : Stufe \u00e9\u20ac\n\n"},
         {"cff", ov + "<cff><address_1d addr='12' value='0'/></cff>" + debug() + "</bit_settings>", device_bits(),
          "$CFF\n12 : 0\n\n"},
         {"option bits",
@@ -482,4 +485,35 @@ TEST(AsmBitSettings, ChipNamedDebugFilesAndMissingAreas)
     GROUP_RUN run;
     EXPECT_EQ(run.apply(bit, true, "d.txt", device_bits(0, 0, 0)),
               "Bit settings address word 0x00000001 lies outside its area of the bit field");
+}
+
+TEST(AsmProcessSof, TopLevelReadersRunWithoutBitSettingsAndTheRunIsFramedByDebugLines)
+{
+    {
+        // Nothing to apply: the bits come back as they were; the top-level
+        // tokens file and package are still read.
+        SOF_DIR dir;
+        dir.write_sof(device_bits(0x0F, 6));
+        dir.dir().write("t.tok", "T1 3:4\n");
+        dir.write_assignments("<token_file filename='t.tok'/><address_package name='P' bit_type='cram'>"
+                              "<token_1d name='T1' value='3'/></address_package>");
+        const PGMIO_BITFIELD before = dir.read_back();
+        dir.run(true);
+        EXPECT_EQ(dir.read_back(), before);
+        std::vector<std::string> lines;
+        for (const MSG_DEBUG_RECORD &record : msg_recorded_debug())
+        {
+            if (record.text.rfind("ASM ", 0) == 0 || record.text.rfind("Successfully generated", 0) == 0)
+                lines.push_back(record.text);
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"ASM Begin", "ASM End"}));
+    }
+    SOF_DIR dir;
+    dir.write_sof(device_bits());
+    dir.write_assignments("<token_file filename='missing.tok'/>");
+    EXPECT_EQ(kvtest::internal_error_of([&] { dir.run(true); }).expression,
+              "Cannot find token file missing.tok as specified in the ASM Options file");
+    dir.write_assignments("<address_package name='P' bit_type='flash'/>");
+    EXPECT_EQ(kvtest::internal_error_of([&] { dir.run(true); }).expression,
+              "Address package name \"P\" contains unsupported bit_type \"flash\".");
 }
