@@ -272,7 +272,7 @@ TEST(KdbDurableSave, StaleTemporaryFilesAreOnlyTheStoresOwn)
     kvtest::write_file(db / "photos/2023/state.hdr", "h");
     kvtest::write_file(db / "user/rev/blk/1.0/final/1/7/state.hdr", "h");
     EXPECT_EQ(kdb_remove_stale_temp_files(db.string(), 300), 1);
-    EXPECT_EQ(files_in(state), (std::vector<std::string>{"3.names.model.kdbtmp2", "state.hdr"}));
+    EXPECT_EQ(files_in(state), (std::vector<std::string>{"3.names.model.kdbtmp2", "7", "state.hdr"}));
     EXPECT_TRUE(fs::exists(headerless / "3.names.model.kdbtmp1"));
     for (const fs::path &f : kept)
         EXPECT_TRUE(fs::exists(f)) << f;
