@@ -31,9 +31,10 @@ enum : int
     CUT_ATOM_BIT_CLKBUF_USES_CLKSELECT = 57,
 };
 
-// Counts of used device elements of a netlist: one per atom of a type that
-// stands for the element (LUTs for logic elements, pads for I/O, RAM atoms
-// for RAM blocks); tests may set any element's count.
+// Counts of used device elements of a netlist: one per atom with an
+// element code for that element, and one per atom of a type that stands
+// for the element (LUTs for logic elements, pads for I/O, RAM atoms for RAM
+// blocks); tests may set any element's count.
 class CUT_ATOM_COUNTER
 {
 public:
@@ -95,6 +96,10 @@ public:
     // its preferred output terminal's, its output buffer's and input
     // buffer's, in that order (null ones left out).
     static std::vector<HDB_INSTANCE_NAME *> collect_all_inames_for_io_assignments_reading(const CDB_ATOM_NODE *pin);
+
+    // The distinct registers of the pin: on its output, its output enable
+    // and its input side.
+    static int get_number_of_io_registers(const CDB_ATOM_NODE *pin);
 
     // ---- pin queries
     // The pin tables leave the pin out (parameter "report excluded").
@@ -180,6 +185,26 @@ public:
     // The atom netlist of the facade's compile entry, or null.
     static CDB_ATOM_NETLIST *current_netlist(const CMP_FACADE *facade);
 
+    // ---- resource counts of a netlist, black boxes looked through
+    // (cut_rpt_resources.cpp). A RAM or LUTRAM atom keeps its bits in the
+    // trait "bits" (CUT_RPT_TRAIT_BITS); elements are the atoms' element codes.
+    // Pins that are not virtual; for synthesis also the top netlist's ports.
+    static int get_user_pins_used(const CDB_ATOM_NETLIST &netlist);
+    static int get_user_pins_used_synth(const CDB_ATOM_NETLIST &netlist);
+    // Bits of the RAM blocks and of the LUTRAM cells. The device, the flag
+    // and the text are the callers' form; the text is left empty here.
+    static int get_ram_bits_used(const CDB_ATOM_NETLIST &netlist, const DEV_DEVICE *device, bool used_only,
+                                 std::string *text);
+    static int get_lutram_bits_used(const CDB_ATOM_NETLIST &netlist, const DEV_DEVICE *device, bool used_only,
+                                    std::string *text);
+    static int get_dlls_used(const CDB_ATOM_NETLIST &netlist);          // element 441
+    static int get_ufm_blocks_used(const CDB_ATOM_NETLIST &netlist);    // element 566
+    static int get_dsp_mac_elements_used(const CDB_ATOM_NETLIST &netlist); // DSP atoms
+    static int get_serdes_tx_fifos_used(const CDB_ATOM_NETLIST &netlist);  // element 66
+    static int get_serdes_rx_fifos_used(const CDB_ATOM_NETLIST &netlist);  // element 65
+    static int get_ovx_rx_pma_used(const CDB_ATOM_NETLIST &netlist);       // receiver PMA atoms
+    static int get_ovx_tx_pma_used(const CDB_ATOM_NETLIST &netlist);       // transmitter PMA atoms
+
     // The atom's report name: its instance name's short path, else its name.
     static std::string get_atom_name(const CDB_ATOM_NODE *atom);
     // The name of the atom's location on the current device; RDB_UNASSIGNED
@@ -195,6 +220,20 @@ public:
 
 private:
     CMP_FACADE *m_facade;
+};
+
+constexpr const char *CUT_RPT_TRAIT_BITS = "bits";
+// A LUTRAM cell's address width (its depth is 2 to that power).
+constexpr const char *CUT_RPT_TRAIT_ADDRESS_WIDTH = "address_width";
+
+// Whether a family's DSP blocks count in 18-bit elements (the default) or
+// in 9-bit ones; tests may set it per family.
+class CUT_MAC_UTIL
+{
+public:
+    static bool mac_block_uses_18_bit_elements(DEV_FAMILY_ENUM family);
+    static void set_mac_block_uses_18_bit_elements(DEV_FAMILY_ENUM family, bool on);
+    static void clear_settings();
 };
 
 // Atom bit of a DSP atom in floating-point mode.

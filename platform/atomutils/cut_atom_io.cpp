@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include <iterator>
 #include "atomutils/atomutils.h"
 #include "atomutils/atomutils_checks.h"
 #include "atomutils/atomutils_report.h"
@@ -237,6 +238,22 @@ int CUT_ATOM_IO::get_output_duty_cycle_delay(const CDB_ATOM_NODE *pin) const
 {
     const uint32_t delay = cga_current_interface()->get_uint_data(buffer_of(pin), CGA_UINT_DATA_DUTY_CYCLE_DELAY);
     return delay == CGA_UINT_NONE ? 0 : static_cast<int>(delay);
+}
+
+int CUT_ATOM_IO::get_number_of_io_registers(const CDB_ATOM_NODE *pin)
+{
+    const CDB_ATOM_NODE *registers[] = {output_side_register(pin, false), output_side_register(pin, true),
+                                        input_side_register(pin)};
+    int count = 0;
+    for (size_t i = 0; i < std::size(registers); ++i)
+    {
+        // One register may serve two sides; it counts once.
+        bool seen = registers[i] == nullptr;
+        for (size_t j = 0; j < i && !seen; ++j)
+            seen = registers[j] == registers[i];
+        count += seen ? 0 : 1;
+    }
+    return count;
 }
 
 bool CUT_ATOM_IO::is_output_register_used(const CDB_ATOM_NODE *pin) const

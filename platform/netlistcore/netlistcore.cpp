@@ -108,8 +108,9 @@ std::vector<CDB_ATOM_ITERM *> CDB_ATOM_OTERM::fanout(CDB_TRAVERSE traverse) cons
         return m_fanout;
     }
     std::vector<CDB_ATOM_ITERM *> result;
+    // Each terminal is passed once, and a load sits in the fanout of its one
+    // source only, so no load is listed twice.
     std::unordered_set<const CDB_ATOM_OTERM *> passed{this};
-    std::unordered_set<const CDB_ATOM_ITERM *> listed;
     std::vector<std::pair<const CDB_ATOM_OTERM *, size_t>> stack{{this, 0}};
     while (!stack.empty())
     {
@@ -123,10 +124,7 @@ std::vector<CDB_ATOM_ITERM *> CDB_ATOM_OTERM::fanout(CDB_TRAVERSE traverse) cons
         const CDB_ATOM_OTERM *beyond = is_crossing(load->get_atom()) ? cdb_hier_get_equivalent_oterm(load) : nullptr;
         if (beyond == nullptr)
         {
-            if (listed.insert(load).second)
-            {
-                result.push_back(load);
-            }
+            result.push_back(load);
         }
         else if (passed.insert(beyond).second)
         {
