@@ -319,6 +319,16 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
 
     if (result)
     {
+        KHD_DEBUG::output_partition_tree_predecessors_for_debugging("khd_database_load", snapshot.c_str(),
+                                                                    KDB_PATH(m_khd_design.get_flat_block_vlnv()));
+        if (cfg_is_on("hdb_dump_stat", false))
+            KHD_DEBUG::dump_design_hdb_stat(m_khd_design, "after load_design");
+        if (cfg_is_on("u2b2_dump_stat", false))
+            khd_dump_u2b2_stats(m_khd_design);
+    }
+
+    if (result)
+    {
         HDB_INSTANCE_NAME *top_root = m_khd_design.get_top_partition().get_hdb().get_root();
         for (KHD_PARTITION &partition : m_khd_design.get_top_partition().tree())
             partition.get_hdb().restore_p2p_source_link(top_root, false);

@@ -30,6 +30,7 @@
 #include <zlib.h>
 
 #include "modelstore/kdb_read_only.h"
+#include "modelstore/kdb_save_hooks.h"
 #include "modelstore/kdb_state_files.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +117,9 @@ int g_save_kill_step = 0;
 int g_fail_state_save = 0;
 int g_state_saves = 0;
 int g_last_save_steps = 0;
+// Steps of every save of the process, and the total at which it ends (0: none).
+long g_total_save_steps = 0;
+long g_kill_at_total_step = 0;
 
 // One file-system step of a save. When the hook names this step the process
 // ends here at once, without unwinding, as a kill would end it.
@@ -123,7 +127,9 @@ void save_step(int &step)
 {
     ++step;
     g_last_save_steps = step;
-    if (g_save_kill_step > 0 && step == g_save_kill_step)
+    ++g_total_save_steps;
+    if ((g_save_kill_step > 0 && step == g_save_kill_step) ||
+        (g_kill_at_total_step > 0 && g_total_save_steps == g_kill_at_total_step))
     {
         ::_exit(0);
     }
@@ -1105,6 +1111,9 @@ void kdb_fail_state_save(int nth) { g_fail_state_save = nth; }
 int kdb_get_state_save_count() { return g_state_saves; }
 
 int kdb_get_last_save_step_count() { return g_last_save_steps; }
+
+void kdb_set_save_kill_after_steps(long n) { g_kill_at_total_step = n > 0 ? g_total_save_steps + n : 0; }
+long kdb_get_total_save_steps() { return g_total_save_steps; }
 
 // ---------------------------------------------------------------- start, slot
 std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const std::string &folder, bool owner,
