@@ -342,13 +342,6 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
 
     m_loaded = true;
     m_current_snapshot = snapshot;
-    if (m_debug)
-        KHD_DEBUG::output_partition_tree_predecessors_for_debugging("khd_database_load", snapshot.c_str(),
-                                                                    KDB_PATH(m_khd_design.get_flat_block_vlnv()));
-    if (cfg_is_on("hdb_dump_stat", false))
-        KHD_DEBUG::dump_design_hdb_stat(m_khd_design, "after load_design");
-    if (cfg_is_on("u2b2_dump_stat", false))
-        khd_dump_u2b2_stats(m_khd_design);
     khd_post_and_delete(
         new_IKHD_LOADED_DATABASE(snapshot.to_string(), gen_format_elapsed_time(stopwatch.get_elapsed_time())));
     return true;

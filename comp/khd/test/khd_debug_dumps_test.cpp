@@ -281,7 +281,8 @@ TEST(KhdDebugDumps, LoadAndCommitWriteWhatTheirModesAndSwitchesAsk)
         impl.m_debug_high = row.full;
         ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
         LINES lines = kvtest::debug_lines("KHD");
-        EXPECT_EQ(count(lines, "Outputting predecessors at stage khd_database_load using path "), row.minimal ? 1 : 0);
+        // The load prints its predecessors in every mode.
+        EXPECT_EQ(count(lines, "Outputting predecessors at stage khd_database_load using path "), 1);
         EXPECT_EQ(count(lines, "HDB STATS ... (after load_design)"), row.stats ? 1 : 0);
         EXPECT_EQ(count(lines, "==== U2B2 Stats for partition "), row.stats ? 2 : 0);
         for (const KHD_PARTITION &p : f.design->get_partitions())
