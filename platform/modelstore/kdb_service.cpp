@@ -1049,6 +1049,8 @@ bool kdb_is_stale_temp_candidate(const std::string &file_name, const std::string
            is_plain_name(base);
 }
 
+// Only files six levels below the folder (vendor, library, name, version,
+// snapshot, iteration) with the state header "state.hdr" beside them count.
 int kdb_remove_stale_temp_files(const std::string &folder, int max_age_seconds)
 {
     // The folder is named by a setting or an option and may hold anything of
@@ -1063,17 +1065,25 @@ int kdb_remove_stale_temp_files(const std::string &folder, int max_age_seconds)
     }
     const auto now = fs::file_time_type::clock::now();
     std::vector<fs::path> stale;
+    // A store's file lies in <vendor>/<library>/<name>/<version>/<snapshot>/
+    // <iteration>: at that depth only, beside the state header of its state.
+    constexpr int file_depth = KDB_PATH::ITERATION + 1;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     {
         std::error_code eec;
         const fs::file_status status = it->symlink_status(eec);
-        if (eec || !fs::is_regular_file(status))
+        if (it.depth() >= file_depth)
+        {
+            it.disable_recursion_pending();
+        }
+        if (eec || !fs::is_regular_file(status) || it.depth() != file_depth)
         {
             continue;
         }
         const fs::path &p = it->path();
-        if (!kdb_is_stale_temp_candidate(p.filename().string(), p.parent_path().filename().string()))
+        if (!kdb_is_stale_temp_candidate(p.filename().string(), p.parent_path().filename().string()) ||
+            !fs::is_regular_file(fs::symlink_status(p.parent_path() / HEADER_FILE, eec)))
         {
             continue;
         }
