@@ -443,3 +443,18 @@ std::string CUT_RPT_UTILITY::get_atom_location_name(const CDB_ATOM_NODE *atom, b
     const std::string name = device->get_die_info()->get_location_name(atom->get_location_index());
     return name.empty() ? std::string(RDB_UNASSIGNED) : name;
 }
+
+bool CUT_ATOM_IO::is_reserved_pin(const CDB_ATOM_NODE *pin, int kind) const
+{
+    return enum_value(pin, CGA_ENUM_DATUM_RESERVED_PIN_KIND, 0) == kind;
+}
+
+bool CUT_ATOM_IO::has_pin_name_prefix(const CDB_ATOM_NODE *pin) const
+{
+    return enum_on(pin, CGA_ENUM_DATUM_NAME_PREFIX);
+}
+
+bool CUT_ATOM_IO::is_io_standard_withheld(const CDB_ATOM_NODE *pin)
+{
+    return enum_on(pin, CGA_ENUM_DATUM_IO_STANDARD_WITHHELD);
+}

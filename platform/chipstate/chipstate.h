@@ -5,6 +5,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "modelstore/modelstore.h"
 #include "partcatalog/partcatalog.h"
@@ -231,6 +232,17 @@ public:
     void set_voltage_at_pin(int pin_id, int voltage) { m_pin_voltages[pin_id] = voltage; }
     int get_dev_voltage_at_iobank(int bank) const;
     void set_dev_voltage_at_iobank(int bank, int voltage) { m_bank_voltages[bank] = voltage; }
+    // The voltage in mV of a supply type in a power region (at an index of
+    // the region); -1 when none was set. In memory only.
+    int get_power_region_voltage(int supply, int region, int index) const
+    {
+        const auto it = m_region_voltages.find({supply, region, index});
+        return it == m_region_voltages.end() ? -1 : it->second;
+    }
+    void set_power_region_voltage(int supply, int region, int index, int millivolts)
+    {
+        m_region_voltages[{supply, region, index}] = millivolts;
+    }
 
 private:
     RESERVED_MODE reserved(int variable) const { return static_cast<RESERVED_MODE>(get_device_option(variable)); }
@@ -238,6 +250,7 @@ private:
     std::map<int, int> m_device_options;
     std::map<int, int> m_pin_voltages;
     std::map<int, int> m_bank_voltages;
+    std::map<std::tuple<int, int, int>, int> m_region_voltages;
     int m_core_mv = 0;
     int m_min_tj = 0;
     int m_max_tj = 0;

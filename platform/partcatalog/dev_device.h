@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "partcatalog/dev_pads.h"
+#include "partcatalog/dev_power.h"
 #include "partcatalog/partcatalog.h"
 #include "routinggraph/routinggraph.h"
 
@@ -128,6 +129,8 @@ public:
     }
     // Replaces (or adds) the device's description of the element.
     void set_element(const DEV_ELEMENT_DESC &desc);
+    // The family the loaded device reports instead of its part's.
+    void set_family_enum(DEV_FAMILY_ENUM family) { m_family = family; }
 
 private:
     DEV_PART_ENUM m_part;
@@ -239,6 +242,10 @@ public:
     // The parts a design may migrate to; null until set.
     const DEV_MIGRATION_INFO *get_migration_info() const { return m_migration.get(); }
     void set_migration_info(std::unique_ptr<DEV_MIGRATION_INFO> info) { m_migration = std::move(info); }
+    DEV_MIGRATION_INFO *get_migration_info() { return m_migration.get(); }
+    // The device's power supplies; never null.
+    const DEV_POWER_SUPPLY_INFO *get_power_supply_info() const { return &m_power; }
+    DEV_POWER_SUPPLY_INFO *get_power_supply_info() { return &m_power; }
 
 private:
     explicit DEV_DEVICE(DEV_PART_ENUM part);
@@ -248,6 +255,7 @@ private:
     DEV_PKG_INFO m_pkg;
     std::unique_ptr<DEV_ASM_INFO> m_asm;
     std::unique_ptr<DEV_MIGRATION_INFO> m_migration;
+    DEV_POWER_SUPPLY_INFO m_power;
 };
 
 // The device-data accessor that the assembler tool registers with the

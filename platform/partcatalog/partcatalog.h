@@ -203,6 +203,11 @@ public:
     // its pin frame). 0 for an unknown fitted part or no targets.
     int get_migration_status(DEV_PART_ENUM part, const std::vector<DEV_PART_ENUM> &targets) const;
 
+    // Whether the trait tests as value for every part of the list (true for
+    // an empty list); the device of a part (dev_power.cpp).
+    bool trait_matches_test_value_for_all_parts_in_list(const std::vector<int> &parts, int trait, bool value) const;
+    DEV_DEVICE_ENUM get_device_of(DEV_PART_ENUM part) const { return get_base_device_of(part); }
+
 private:
     DEV_PART_MANAGER() = default;
 };

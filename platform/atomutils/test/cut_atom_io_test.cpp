@@ -225,3 +225,20 @@ TEST(CutAtomIo, BanksOfTheCurrentDeviceAndLevelShifters)
     EXPECT_EQ(CUT_UTIL::get_user_string(CDB_MGR_PROGRAMMING_MODE_ACTIVE_SERIAL), "Active Serial");
     EXPECT_EQ(CUT_UTIL::get_user_string(static_cast<CDB_MGR_PROGRAMMING_MODE_ENUM>(9)), "");
 }
+
+TEST(CutAtomIo, PinOutFileQueriesReadThePinsParameters)
+{
+    IO_FIXTURE f;
+    kvfixtures::IO_PIN pin = kvfixtures::add_io_pin(*f.nl, "p", CDB_PORT_DIRECTION_INPUT);
+    EXPECT_FALSE(f.util->is_reserved_pin(pin.pad, 2));
+    EXPECT_FALSE(f.util->has_pin_name_prefix(pin.pad));
+    EXPECT_FALSE(CUT_ATOM_IO::is_io_standard_withheld(pin.pad));
+    CGA_INTERFACE *cga = cga_current_interface();
+    cga->set_enum_data(pin.pad, CGA_ENUM_DATUM_RESERVED_PIN_KIND, 2);
+    cga->set_enum_data(pin.pad, CGA_ENUM_DATUM_NAME_PREFIX, 1);
+    cga->set_enum_data(pin.pad, CGA_ENUM_DATUM_IO_STANDARD_WITHHELD, 1);
+    EXPECT_TRUE(f.util->is_reserved_pin(pin.pad, 2));
+    EXPECT_FALSE(f.util->is_reserved_pin(pin.pad, 3));
+    EXPECT_TRUE(f.util->has_pin_name_prefix(pin.pad));
+    EXPECT_TRUE(CUT_ATOM_IO::is_io_standard_withheld(pin.pad));
+}
