@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     auto write_pinout = [&]() {
         RPT_PINOUT_WRITER writer(&collector, &info, &facade);
         std::unique_ptr<RDB_TABLE_OBJECT> table(writer.write());
-        return table->get_rows().size();
+        return static_cast<size_t>(table->get_number_of_rows());
     };
     // The first run in the process, then the best of three repeated ones.
     auto start = CLOCK::now();

@@ -82,6 +82,20 @@ bool bool_option_on(const HDB_INSTANCE_NAME *iname, int id)
     const HDB_OPTION *option = HDB_DERIVED_OPTION<1, 0>::get_single_option(iname, id, true);
     return option != nullptr && option->get_bool_value();
 }
+
+// "Y" when a location assignment holds for the pin's name or its preferred
+// output terminal's. A pin read from a text netlist may lack either name: it
+// then has no assignment there.
+std::string user_assignment_of(const CDB_ATOM_NODE *atom)
+{
+    const HDB_INSTANCE_NAME *atom_iname = atom->get_instance_name();
+    const CDB_ATOM_OTERM *prf_oterm = atom->get_preferred_oterm();
+    const HDB_INSTANCE_NAME *prf_oterm_iname = prf_oterm != nullptr ? prf_oterm->get_instance_name() : nullptr;
+    const bool assigned =
+        (atom_iname != nullptr && HDB_LOCATION_OPTION::get_option(atom_iname, true) != nullptr) ||
+        (prf_oterm_iname != nullptr && HDB_LOCATION_OPTION::get_option(prf_oterm_iname, true) != nullptr);
+    return assigned ? "Y" : "N";
+}
 } // namespace
 
 std::string RPT_PINOUT_WRITER::bank_name(int bank) const { return CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank); }
@@ -126,7 +140,8 @@ std::string RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) const
         return "output";
     if (atom->test_bit(23))
         return "VREF";
-    RPT_INTERNAL_ERROR("Unknown pin direction");
+    // A pin of a text netlist may come without a direction: no text then.
+    rpt_debug_printf(2, "Unknown pin direction of %s", atom->get_name().c_str());
     return std::string();
 }
 
@@ -347,15 +362,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         if (atom != nullptr)
         {
             const bool add_prefixes = cfg_is_on("rpt_add_pin_prefixes", false);
-            const HDB_INSTANCE_NAME *atom_iname = atom->get_instance_name();
-            RPT_ASSERT(atom_iname != 0);
-            const CDB_ATOM_OTERM *prf_oterm = atom->get_preferred_oterm();
-            RPT_ASSERT(prf_oterm != 0);
-            const HDB_INSTANCE_NAME *prf_oterm_iname = prf_oterm->get_instance_name();
-            RPT_ASSERT(prf_oterm_iname != 0);
-            const bool assigned = HDB_LOCATION_OPTION::get_option(atom_iname, true) != nullptr ||
-                                  HDB_LOCATION_OPTION::get_option(prf_oterm_iname, true) != nullptr;
-            row.user_assignment = assigned ? "Y" : "N";
+            row.user_assignment = user_assignment_of(atom);
             prefix_off = !add_prefixes;
         }
         else
@@ -497,8 +504,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         if (atom != nullptr && m_has_package_delay)
         {
             const HDB_INSTANCE_NAME *atom_iname = atom->get_instance_name();
-            RPT_ASSERT(atom_iname != 0);
-            if (bool_option_on(atom_iname, s_package_delay_option))
+            if (atom_iname != nullptr && bool_option_on(atom_iname, s_package_delay_option))
                 row.package_delay = gen_itoa(trace_delay(pad)) + "ps";
         }
         if (m_pkg_info->get_pin_bool_data(pin_id, 30) && row.name == "NC")
@@ -544,13 +550,21 @@ void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string &name) const
         name = powered ? "RREF" : "GND";
 }
 
-void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
+// The fields an unused or package-only pin starts with, then its shared
+// pin strings.
+RPT_PINOUT_WRITER::ROW RPT_PINOUT_WRITER::unbonded_row(int pin_id) const
 {
     ROW row;
     row.name = "NC";
     row.io_bank = row.location_type = row.termination = row.bus_hold = row.weak_pull_up = RDB_NONE;
     row.package_delay = "--";
     set_shared_pin_strings(pin_id, row);
+    return row;
+}
+
+void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
+{
+    ROW row = unbonded_row(pin_id);
 
     if ((row.name == "TEMPDIODEp" || row.name == "TEMPDIODEn") &&
         acf_variable_includes_family(static_cast<ACF_VARIABLE_TYPE_ENUM>(s_tempdiode_ground_option),
@@ -612,11 +626,7 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
 
 void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
 {
-    ROW row;
-    row.name = "NC";
-    row.io_bank = row.location_type = row.termination = row.bus_hold = row.weak_pull_up = RDB_NONE;
-    row.package_delay = "--";
-    set_shared_pin_strings(pin_id, row);
+    ROW row = unbonded_row(pin_id);
     row.direction = "power";
     row.name = m_pkg_info->is_valid_pin_string_enum(pin_id, 1) ? m_pkg_info->get_pin_string_data(pin_id, 1)
                                                                : "This VCC IO pin has no name.";

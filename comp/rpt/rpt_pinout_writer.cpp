@@ -234,9 +234,10 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         const int pad_id = m_pad_info->get_pad_id_by_global_id(atom->get_location_index());
         if (pad_id >= 0)
             m_atom_by_pad.emplace(static_cast<unsigned>(pad_id), atom);
+        // A pin of a text netlist may have no instance name, and so no
+        // assignment.
         const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
-        RPT_ASSERT(iname != NULL);
-        if (!m_has_package_delay)
+        if (iname != nullptr && !m_has_package_delay)
         {
             const HDB_OPTION *option = HDB_DERIVED_OPTION<1, 0>::get_single_option(iname, s_package_delay_option, true);
             if (option != nullptr)

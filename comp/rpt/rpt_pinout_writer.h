@@ -69,6 +69,7 @@ private:
     };
     void write_row(const ROW &row, bool to_file);
     void set_shared_pin_strings(int pin_id, ROW &row) const;
+    ROW unbonded_row(int pin_id) const;
     std::string bank_name(int bank) const;
     std::string get_pin_prefix(const DEV_PAD *pad) const;
     std::string direction_text(const CDB_ATOM_NODE *atom) const;

@@ -112,7 +112,7 @@ if {[catch {
     delete_fitter_netlist
     ::korvane::fitter_teardown
     puts "Report files:"
-    foreach f [lsort [glob -nocomplain -tails -directory $fitwork *.rpt]] { puts "  $f" }
+    foreach f [lsort [glob -nocomplain -tails -directory $fitwork *.rpt *.pin]] { puts "  $f" }
     set rpt [open [file join $fitwork sample.fit.rpt]]
     set lines [split [read $rpt] \n]
     close $rpt
@@ -146,6 +146,14 @@ if {[catch {
     print_table_rows $plan "IO Bank Usage" "I/O bank usage in sample.fit.plan.rpt:"
     print_table_rows $plan "Fitter Device Specific Info" "Device options in sample.fit.plan.rpt:"
     print_table_rows $plan "Operating Settings And Conditions" "Operating conditions in sample.fit.plan.rpt:"
+    # The plan stage writes the pin-out file beside the stage reports: its
+    # chip line and the line of the pin d_in is placed on.
+    set pin [open [file join $fitwork sample.pin]]
+    set lines [split [read $pin] \n]
+    close $pin
+    puts "Pin-out file sample.pin:"
+    puts "  [lindex $lines [lsearch -glob $lines {CHIP  *}]]"
+    puts "  [lindex $lines [lsearch -regexp $lines {^\S+ +: PIN_3 }]]"
     # The assembler runs on the fitted design, as the assembler tool would.
     puts "== assembler"
     set asm [::korvane::assemble]

@@ -256,6 +256,13 @@ TEST(RptPinout, RowTexts)
              f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_0V);
          },
          "Pin Direction", "gnd"},
+        {"pin of a text netlist: no direction, names or terminals", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pad = f.add_pad("P_0", 1, {7});
+             f.add_pin("P", "", true, {pad});
+             f.nl->add_node("bare", CDB_ATOM_TYPE_IO_PAD)->set_location_index(1000 + pad);
+         },
+         "Pin User Assignment", "N"},
         {"unplaced pad with the '#' prefix", 51,
          [](PINOUT_FIXTURE &f) {
              const int pad = f.add_pad("P_0", 1, {54});
@@ -273,6 +280,29 @@ TEST(RptPinout, RowTexts)
         const TABLE_TEXTS rows = f.all_package_pins();
         EXPECT_EQ(f.cell(rows, "P", c.column), c.expected);
     }
+}
+
+TEST(RptPinout, PinsOfEqualNamesKeepTheirIndexOrder)
+{
+    PINOUT_FIXTURE f;
+    STRINGS expected;
+    for (int i = 0; i < 40; ++i)
+    {
+        // "n" and "N" compare equal; "m" sorts before both.
+        const std::string name = i % 5 == 4 ? "m" : i % 2 ? "n" : "N";
+        const int pin = f.pkg()->add_pin("pin" + std::to_string(i));
+        f.pkg()->set_pin_string_data(pin, 0, name);
+        f.pkg()->set_pin_string_data(pin, 1, "T" + std::to_string(i));
+        if (name != "m")
+            expected.push_back("T" + std::to_string(i));
+    }
+    f.facade.set_suppress_pin_file(1);
+    const TABLE_TEXTS rows = f.all_package_pins();
+    ASSERT_EQ(rows.size(), 41u);
+    STRINGS order;
+    for (size_t r = 9; r < rows.size(); ++r)
+        order.push_back(rows[r][3]);
+    EXPECT_EQ(order, expected);
 }
 
 TEST(RptPinout, NcPinWithAVoltageIsAnInternalError)
