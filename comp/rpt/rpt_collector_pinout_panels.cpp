@@ -35,12 +35,15 @@ RDB_OBJECT *RPT_COLLECTOR::collect_all_package_pins()
 {
     if (m_dev_device == nullptr || m_dev_device->get_pad_info() == nullptr || m_dev_device->get_pkg_info() == nullptr)
         return nullptr;
+    // A device without migration information has no pin-out file (for base
+    // families other than 15 and 50 a debug line says so): the part's data
+    // lack it, which is no fault of the compile.
     const DEV_MIGRATION_INFO *migr_info = m_dev_device->get_migration_info();
     if (migr_info == nullptr)
     {
-        if (m_base_device_family == 50 || m_base_device_family == 15)
-            return nullptr;
-        RPT_ASSERT(migr_info != NULL);
+        if (m_base_device_family != 50 && m_base_device_family != 15)
+            rpt_debug_printf(2, "No pin-out file: the device has no migration information");
+        return nullptr;
     }
     if (!pin_file_wanted(m_facade->get_part(), migr_info))
         return nullptr;

@@ -90,14 +90,6 @@ DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part)
     : m_basic(part), m_die(s_grid_columns, s_grid_rows), m_pads(&m_die), m_asm(std::make_unique<DEV_ASM_INFO>(part))
 {
     dev_fill_catalogue_pads(m_basic.get_device_enum(), m_pads, m_pkg);
-    // A catalogue device with a package is the only part of its migration
-    // chain.
-    if (m_pkg.get_number_of_pins() > 0)
-    {
-        const DEV_PART_INFO *info = DEV_PART_MANAGER::get().get_info(part);
-        if (info != nullptr)
-            m_migration = std::make_unique<DEV_MIGRATION_INFO>(std::vector<std::string>{info->name});
-    }
 }
 
 std::unique_ptr<DEV_DEVICE> DEV_DEVICE::create(DEV_PART_ENUM part)

@@ -24,6 +24,11 @@ bool DMGR_UTILITY::create_device(DEV_PART_ENUM part)
     if (c.device)
         return false;
     c.device = DEV_DEVICE::create(part);
+    // The loaded device of a catalogue part with a package knows its
+    // migration chain: the part alone.
+    const DEV_PART_INFO *info = DEV_PART_MANAGER::get().get_info(part);
+    if (c.device != nullptr && info != nullptr && c.device->get_pkg_info()->get_number_of_pins() > 0)
+        c.device->set_migration_info(std::make_unique<DEV_MIGRATION_INFO>(std::vector<std::string>{info->name}));
     return c.device != nullptr;
 }
 

@@ -371,10 +371,13 @@ TEST(RptPinout, BaseFamilyFifteenWithoutMigrationGivesTheObjectButNoTable)
     EXPECT_EQ(embedded->get_name(), "Pinfile");
     EXPECT_EQ(embedded->get_embedded_type(), 7);
     EXPECT_EQ(embedded->get_info_str(), f.path());
-    // Another base family without migration information is a broken device.
+    // Another base family without migration information: no table either,
+    // and a debug line.
     PINOUT_FIXTURE g(51, 51);
     g.device->set_migration_info(nullptr);
-    EXPECT_INTERNAL_ERROR(g.all_package_pins(), "migr_info != NULL");
+    msg_clear_recorded();
+    EXPECT_TRUE(g.all_package_pins().empty());
+    EXPECT_EQ(kvtest::debug_lines("RPT"), STRINGS{"No pin-out file: the device has no migration information"});
 }
 
 TEST(RptPinout, NonSocketMappingGivesARowPerOtherMappedPart)

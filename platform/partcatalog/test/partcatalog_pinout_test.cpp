@@ -97,10 +97,17 @@ TEST(PartcatalogPinout, PowerSuppliesAndVoltages)
         EXPECT_EQ(DEV_VOLTAGE_INFO::voltage_mv_to_enum(c.first), c.second) << c.first;
 }
 
-TEST(PartcatalogPinout, ACatalogueDeviceWithAPackageIsItsOwnMigrationChain)
+TEST(PartcatalogPinout, ALoadedCatalogueDeviceWithAPackageIsItsOwnMigrationChain)
 {
-    std::unique_ptr<DEV_DEVICE> sample = DEV_DEVICE::create(DEV_PART_DRV45F1152I5);
-    ASSERT_NE(sample->get_migration_info(), nullptr);
-    EXPECT_EQ(sample->get_migration_info()->get_migratable_parts(), STRINGS{"DRV45F1152I5"});
-    EXPECT_EQ(DEV_DEVICE::create(DEV_PART_DRV16F672C6)->get_migration_info(), nullptr);
+    DMGR_UTILITY::destroy_device();
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_DRV45F1152I5));
+    const DEV_MIGRATION_INFO *migration = DMGR_UTILITY::get_current_device()->get_migration_info();
+    ASSERT_NE(migration, nullptr);
+    EXPECT_EQ(migration->get_migratable_parts(), STRINGS{"DRV45F1152I5"});
+    DMGR_UTILITY::destroy_device();
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_DRV16F672C6));
+    EXPECT_EQ(DMGR_UTILITY::get_current_device()->get_migration_info(), nullptr);
+    DMGR_UTILITY::destroy_device();
+    // A device made directly has none until it is given one.
+    EXPECT_EQ(DEV_DEVICE::create(DEV_PART_DRV45F1152I5)->get_migration_info(), nullptr);
 }
