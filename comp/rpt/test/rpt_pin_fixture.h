@@ -27,8 +27,9 @@ using TABLE_TEXTS = std::vector<std::vector<std::string>>;
 
 struct PIN_TABLE_FIXTURE
 {
-    explicit PIN_TABLE_FIXTURE(int user_family = 50, int base_family = 50)
-        : tree(kvfixtures::build_instance_tree("")), nl(kvfixtures::make_partition_netlist(tree.top_ns())),
+    // The tree description names child partitions where a test needs them.
+    explicit PIN_TABLE_FIXTURE(int user_family = 50, int base_family = 50, const std::string &tree_description = "")
+        : tree(kvfixtures::build_instance_tree(tree_description)), nl(kvfixtures::make_partition_netlist(tree.top_ns())),
           section(HDB_NAMESPACE::create("top", ""))
     {
         msg_clear_recorded();
