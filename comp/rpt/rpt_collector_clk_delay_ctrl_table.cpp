@@ -17,15 +17,15 @@
 namespace
 {
 // The atom's name: its preferred output terminal's instance name, else its
-// own.
+// own; an atom that a stored netlist left without one (a file can) shows
+// its atom name rather than ending the report.
 std::string atom_name(const CDB_ATOM_NODE *atom)
 {
     const CDB_ATOM_OTERM *oterm = atom->get_preferred_oterm();
     const HDB_INSTANCE_NAME *iname = oterm != nullptr && oterm->get_instance_name() != nullptr
                                          ? oterm->get_instance_name()
                                          : atom->get_instance_name();
-    RPT_CHECK(iname != nullptr, "iname != 0");
-    return iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
+    return iname != nullptr ? iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT) : atom->get_name();
 }
 
 std::string source_io_name(const CDB_ATOM_NODE *atom)

@@ -642,6 +642,15 @@ TEST(RptClkDelayCtrl, OneRowPerControlWithItsPinAndSetting)
     kvfixtures::wire(lut, tied);
     EXPECT_INTERNAL_ERROR(filed(f, RPT_PANEL_CLK_DELAY_CTRL, RDB_CLK_DELAY_CTRL_TABLE_NAME),
                           "(src_atom != 0) && src_atom->is_pin()");
+    f.nl->disconnect(tied_in);
+    kvfixtures::wire(pin->get_output_term(0), tied_in);
+
+    // A control that a stored netlist left without an instance name shows
+    // its atom name.
+    CDB_ATOM_NODE *bare = f.nl->add_node("bare_cdc", CDB_ATOM_TYPE_CLK_DELAY_CTRL);
+    kvfixtures::wire(pin->get_output_term(0), bare->add_iterm(CDB_PORT_CLK_DELAY_CTRL_IN));
+    EXPECT_EQ(filed(f, RPT_PANEL_CLK_DELAY_CTRL, RDB_CLK_DELAY_CTRL_TABLE_NAME).back(),
+              (std::vector<std::string>{"bare_cdc", source, "Unassigned", "N/A"}));
 }
 
 // ---- PLL summary and usage ------------------------------------------------------------
