@@ -135,6 +135,72 @@ bool counter_is_used(const CDB_ATOM_NODE *atom, int k, const std::string &freque
 
 std::string counter_label(int k) { return "    -- PLL Output Counter " + std::to_string(k); }
 
+// A counter's delay-chain setting, and its LVDS one where that is enabled.
+void add_delay_chain_rows(RDB_TABLE_OBJECT *table, const CDB_ATOM_NODE *atom, int k)
+{
+    add(table, "            -- C Counter Delay Chain Setting", text_of(rpt_pll_c_counter_delay_chain_text, atom, k));
+    if (rpt_pll_lvds_delay_chain_enabled(atom, k))
+        add(table, "            -- LVDS Delay Chain Setting", text_of(rpt_pll_lvds_delay_chain_text, atom, k));
+}
+
+void iopll_counter_text(const CDB_ATOM_NODE *atom, int bypass_id, int high_id, int low_id, std::string &out)
+{
+    rpt_iopll_counter_text(atom, bypass_id, high_id, low_id, out);
+}
+
+// The value texts of an output counter's rows: the IOPLL family's for
+// blocks A and B, the PLL family's for block C. A CMU fractional PLL's
+// counter is its divider alone (no bypass, no odd-divider and no delay-chain
+// rows).
+struct COUNTER_TEXTS
+{
+    ATOM_ID_TEXT frequency;
+    ATOM_ID_TEXT int_param;
+    ATOM_ID_TEXT phase;
+    ATOM_ID_TEXT bool_param; // null: no odd-divider row
+    void (*counter)(const CDB_ATOM_NODE *, int, int, int, std::string &);
+    bool divider_only;
+    bool delay_chain_rows;
+};
+const COUNTER_TEXTS s_iopll_family_texts = {rpt_iopll_time_param_text, rpt_iopll_int_param_text,
+                                            rpt_iopll_time_param_text, rpt_iopll_bool_param_text,
+                                            iopll_counter_text,        false,
+                                            false};
+const COUNTER_TEXTS s_pll_family_iopll_texts = {rpt_pll_output_frequency_text, rpt_pll_int_param_text,
+                                                rpt_pll_phase_shift_text,      rpt_pll_bool_param_text,
+                                                rpt_pll_counter_text,          false,
+                                                true};
+const COUNTER_TEXTS s_pll_family_cmu_fpll_texts = {rpt_pll_output_frequency_text, rpt_pll_int_param_text,
+                                                   rpt_pll_phase_shift_text,      nullptr,
+                                                   rpt_pll_counter_text,          true,
+                                                   false};
+
+// One output counter's rows, after the gate.
+void add_counter_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table, const IDS &ids, int k,
+                      const COUNTER_TEXTS &texts)
+{
+    std::string frequency;
+    texts.frequency(atom, ids.out, frequency);
+    if (!counter_is_used(atom, k, frequency))
+        return;
+    std::string counter;
+    if (texts.divider_only)
+        texts.counter(atom, NO_ID, ids.high, ids.high, counter);
+    else
+        texts.counter(atom, ids.bypass, ids.high, ids.low, counter);
+    add(table, counter_label(k), "");
+    add(table, "            -- Output Clock Frequency", frequency);
+    add(table, "            -- Duty Cycle", text_of(texts.int_param, atom, ids.duty));
+    add(table, "            -- Phase Shift", text_of(texts.phase, atom, ids.phase));
+    if (texts.bool_param != nullptr)
+        add(table, "            -- C Counter Odd Divider Even Duty Enable", text_of(texts.bool_param, atom, ids.odd));
+    add(table, "            -- C Counter", counter);
+    add(table, "            -- C Counter PH Mux PRST", text_of(texts.int_param, atom, ids.phmux));
+    add(table, "            -- C Counter PRST", text_of(texts.int_param, atom, ids.prst));
+    if (texts.delay_chain_rows)
+        add_delay_chain_rows(table, atom, k);
+}
+
 // Every reportable atom of the netlist, through the black boxes, in walk
 // order.
 template <class F> void for_each_walked_atom(const CDB_ATOM_NETLIST *netlist, F &&fn)
@@ -172,65 +238,22 @@ RDB_TABLE_OBJECT *one_empty_row_table(const char *name)
 void RPT_COLLECTOR::add_iopll_output_counter_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table,
                                                   const PLL_COUNTER_IDS &ids, int k)
 {
-    if (!atom->is_iopll())
-        return;
-    const std::string frequency = text_of(rpt_iopll_time_param_text, atom, ids.out);
-    if (!counter_is_used(atom, k, frequency))
-        return;
-    std::string counter;
-    rpt_iopll_counter_text(atom, ids.bypass, ids.high, ids.low, counter);
-    add(table, counter_label(k), "");
-    add(table, "            -- Output Clock Frequency", frequency);
-    add(table, "            -- Duty Cycle", text_of(rpt_iopll_int_param_text, atom, ids.duty));
-    add(table, "            -- Phase Shift", text_of(rpt_iopll_time_param_text, atom, ids.phase));
-    add(table, "            -- C Counter Odd Divider Even Duty Enable", text_of(rpt_iopll_bool_param_text, atom, ids.odd));
-    add(table, "            -- C Counter", counter);
-    add(table, "            -- C Counter PH Mux PRST", text_of(rpt_iopll_int_param_text, atom, ids.phmux));
-    add(table, "            -- C Counter PRST", text_of(rpt_iopll_int_param_text, atom, ids.prst));
+    if (atom->is_iopll())
+        add_counter_rows(atom, table, ids, k, s_iopll_family_texts);
 }
 
 void RPT_COLLECTOR::add_pll_output_counter_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table,
                                                 const PLL_COUNTER_IDS &ids, int k)
 {
-    if (!atom->is_iopll())
-        return;
-    std::string frequency;
-    rpt_pll_output_frequency_text(atom, ids.out, frequency);
-    if (!counter_is_used(atom, k, frequency))
-        return;
-    std::string counter;
-    rpt_pll_counter_text(atom, ids.bypass, ids.high, ids.low, counter);
-    add(table, counter_label(k), "");
-    add(table, "            -- Output Clock Frequency", frequency);
-    add(table, "            -- Duty Cycle", text_of(rpt_pll_int_param_text, atom, ids.duty));
-    add(table, "            -- Phase Shift", text_of(rpt_pll_phase_shift_text, atom, ids.phase));
-    add(table, "            -- C Counter Odd Divider Even Duty Enable", text_of(rpt_pll_bool_param_text, atom, ids.odd));
-    add(table, "            -- C Counter", counter);
-    add(table, "            -- C Counter PH Mux PRST", text_of(rpt_pll_int_param_text, atom, ids.phmux));
-    add(table, "            -- C Counter PRST", text_of(rpt_pll_int_param_text, atom, ids.prst));
-    add(table, "            -- C Counter Delay Chain Setting", text_of(rpt_pll_c_counter_delay_chain_text, atom, k));
-    if (rpt_pll_lvds_delay_chain_enabled(atom, k))
-        add(table, "            -- LVDS Delay Chain Setting", text_of(rpt_pll_lvds_delay_chain_text, atom, k));
+    if (atom->is_iopll())
+        add_counter_rows(atom, table, ids, k, s_pll_family_iopll_texts);
 }
 
 void RPT_COLLECTOR::add_cmu_fpll_output_counter_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table,
                                                      const PLL_COUNTER_IDS &ids, int k)
 {
-    if (!atom->is_cmu_fpll())
-        return;
-    std::string frequency;
-    rpt_pll_output_frequency_text(atom, ids.out, frequency);
-    if (!counter_is_used(atom, k, frequency))
-        return;
-    std::string counter;
-    rpt_pll_counter_text(atom, NO_ID, ids.high, ids.high, counter);
-    add(table, counter_label(k), "");
-    add(table, "            -- Output Clock Frequency", frequency);
-    add(table, "            -- Duty Cycle", text_of(rpt_pll_int_param_text, atom, ids.duty));
-    add(table, "            -- Phase Shift", text_of(rpt_pll_phase_shift_text, atom, ids.phase));
-    add(table, "            -- C Counter", counter);
-    add(table, "            -- C Counter PH Mux PRST", text_of(rpt_pll_int_param_text, atom, ids.phmux));
-    add(table, "            -- C Counter PRST", text_of(rpt_pll_int_param_text, atom, ids.prst));
+    if (atom->is_cmu_fpll())
+        add_counter_rows(atom, table, ids, k, s_pll_family_cmu_fpll_texts);
 }
 
 void RPT_COLLECTOR::add_iopll_rows_with_type(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table)
@@ -355,9 +378,7 @@ void RPT_COLLECTOR::add_output_counter_delay_chain_rows(const CDB_ATOM_NODE *ato
     if (!counter_is_used(atom, k, text_of(rpt_iopll_time_param_text, atom, ids.out)))
         return;
     add(table, counter_label(k), "");
-    add(table, "            -- C Counter Delay Chain Setting", text_of(rpt_pll_c_counter_delay_chain_text, atom, k));
-    if (rpt_pll_lvds_delay_chain_enabled(atom, k))
-        add(table, "            -- LVDS Delay Chain Setting", text_of(rpt_pll_lvds_delay_chain_text, atom, k));
+    add_delay_chain_rows(table, atom, k);
 }
 
 void RPT_COLLECTOR::add_pll_delay_chain_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table)

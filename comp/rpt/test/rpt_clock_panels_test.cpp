@@ -181,21 +181,7 @@ LABELS counter_rows(int k, bool odd, const LABELS &tail = {})
     return rows + tail;
 }
 
-struct JOURNAL
-{
-    JOURNAL()
-    {
-        gen_set_project_dir_path(dir.str());
-        LOGDB_DATABASE::initialize("top", 2);
-    }
-    ~JOURNAL()
-    {
-        LOGDB_DATABASE::unload_database();
-        gen_set_project_dir_path("");
-    }
-    void add(int kind, std::vector<std::string> fields) { LOGDB_DATABASE::get_database()->add_entry(kind, fields); }
-    kvtest::TEMP_DIR dir;
-};
+using JOURNAL = RPT_JOURNAL_FIXTURE;
 } // namespace
 
 // ---- value texts ---------------------------------------------------------------
