@@ -129,10 +129,12 @@ const ENUM_VALUE_INFO k_enum_values[] = {
     {472, HPS_DAP_SPLIT_MODE, "DISABLED", "Disabled", false},
     {473, HPS_DAP_SPLIT_MODE, "HPS_PINS", "HPS Pins", false},
     {474, HPS_DAP_SPLIT_MODE, "SDM_PINS", "SDM Pins", false},
-    {49, PLL_BANDWIDTH_PRESET, "AUTO", "Auto", false},
-    {82, PLL_BANDWIDTH_PRESET, "HIGH", "High", false},
-    {83, PLL_BANDWIDTH_PRESET, "LOW", "Low", false},
-    {107, PLL_BANDWIDTH_PRESET, "MEDIUM", "Medium", false},
+    // The shared values AUTO, HIGH, LOW and MEDIUM: their user names stay the
+    // internal ones, which other variables' texts already use.
+    {49, PLL_BANDWIDTH_PRESET, "AUTO", "AUTO", false},
+    {82, PLL_BANDWIDTH_PRESET, "HIGH", "HIGH", false},
+    {83, PLL_BANDWIDTH_PRESET, "LOW", "LOW", false},
+    {107, PLL_BANDWIDTH_PRESET, "MEDIUM", "MEDIUM", false},
 };
 
 const ENUM_VALUE_INFO *find_value(int value)
