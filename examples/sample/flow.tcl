@@ -103,6 +103,8 @@ if {[catch {
     foreach line [::korvane::fitter_placement] { puts "  $line" }
     puts "Route lengths:"
     foreach line [::korvane::fitter_routes] { puts "  $line" }
+    puts "Route-element networks (nodes):"
+    foreach line [::korvane::fitter_networks] { puts "  $line" }
     puts "Stored snapshots per partition:"
     foreach line [::korvane::stored_snapshots] { puts "  $line" }
     # The run's own report, written before the fitter releases its databases
