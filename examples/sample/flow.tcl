@@ -29,6 +29,8 @@ foreach lib {partreconf hierdesign toolfacade toolframe fitreport assembler bloc
 puts "Fitter package version [package require ::korvane::fitter]"
 puts "Fitter commands: [llength [info commands ::korvane::fitter::*]]"
 set here [file dirname [file normalize [info script]]]
+# The sample part's device comes from its device-data file.
+set env(KORVANE_DDB_ROOT) [file join $here ddb]
 set ksf [open [file join $here sample.ksf]]
 regexp -line {^set_global_assignment -name FAMILY (\S+)} [read $ksf] -> family
 close $ksf

@@ -70,6 +70,15 @@ public:
     int get_y(int location) const;
     int get_element_type(int location) const;
 
+    // The placement data are those the device loader read: loading marks
+    // them loaded and succeeds.
+    bool load_data(const std::string & = std::string())
+    {
+        m_data_loaded = true;
+        return true;
+    }
+    bool is_data_loaded() const { return m_data_loaded; }
+
     // ---- place blocks (DYGR_DIE_INFO::add_place_block makes them)
     using PLACE_BLOCK_RANGE = DYGR_FORWARD_ITERATOR_RANGE<std::vector<DYGR_PLACE_BLOCK>::const_iterator>;
     // Every place block in creation order.
@@ -99,6 +108,7 @@ private:
     int m_rows;
     std::vector<LOCATION> m_locations;
     std::map<int, std::vector<int>> m_by_type;
+    bool m_data_loaded = false;
     std::vector<DYGR_PLACE_BLOCK> m_blocks;
     std::map<uint32_t, size_t> m_block_of_gid;
     std::map<std::tuple<int, int, int, int>, uint32_t> m_block_at;
@@ -120,6 +130,15 @@ public:
         m_rows = rows;
     }
 
+    // The routing data are those the device loader read: loading marks them
+    // loaded and succeeds.
+    bool load_data(const std::string & = std::string())
+    {
+        m_data_loaded = true;
+        return true;
+    }
+    bool is_data_loaded() const { return m_data_loaded; }
+
     // Per-element values by (element enumeration, element index); 0 when
     // never set.
     int query_element_value(int element_enum, int index) const;
@@ -128,6 +147,7 @@ public:
 private:
     int m_columns = 0;
     int m_rows = 0;
+    bool m_data_loaded = false;
     std::map<std::pair<int, int>, int> m_element_values;
 };
 

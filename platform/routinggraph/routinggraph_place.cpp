@@ -61,6 +61,12 @@ bool DYGR_PLACE_INFO::record_place_block(int element, int x, int y, int z, uint3
 {
     if (m_block_of_gid.count(gid) != 0 || m_block_at.count(std::make_tuple(element, x, y, z)) != 0)
         return false;
+    // A block's placement location has the block's gid as its id (an atom's
+    // location index names both), when the locations so far allow it: the
+    // ids below it that name no block are empty locations (no element, off
+    // the grid, of no type).
+    while (m_locations.size() < gid)
+        m_locations.push_back({0, -1, -1});
     const int location = add_location(element, x, y);
     const uint32_t parent = get_place_block(parent_gid) != nullptr ? parent_gid : DEV_ILLEGAL_GLOBAL_ID;
     m_block_of_gid.emplace(gid, m_blocks.size());

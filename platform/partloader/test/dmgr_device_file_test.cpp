@@ -148,6 +148,13 @@ TEST(DmgrDeviceFile, LoadedDeviceAnswersEveryQuery)
         {"place block of a gid", [&] { return block_x(4); }, "162@0,3,0"},
         {"place block of a wire", [&] { return block_x(3); }, "null"},
         {"place blocks", [&] { return std::to_string(place->get_num_place_blocks()); }, "2"},
+        {"a block's location is its gid",
+         [&] {
+             return std::to_string(place->get_place_block(4)->get_location()) + " at " + std::to_string(place->get_x(4)) +
+                    "," + std::to_string(place->get_y(4)) + " element " + std::to_string(place->get_element_type(4));
+         },
+         "4 at 0,3 element 162"},
+        {"a wire's location id is empty", [&] { return std::to_string(place->get_element_type(3)); }, "0"},
         {"router id of a wire", [&] { return yes_no(dygr->is_router_id(5)); }, "yes"},
         {"router id of a block", [&] { return yes_no(dygr->is_router_id(0)); }, "no"},
         {"router id of an unknown gid", [&] { return yes_no(dygr->is_router_id(DEV_ILLEGAL_GLOBAL_ID)); }, "no"},
