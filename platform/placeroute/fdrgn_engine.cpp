@@ -11,6 +11,7 @@
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_pll.h"
 #include "netlistcore/netlistcore_text.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/dev_device.h"
@@ -30,6 +31,8 @@ struct SITE
     int y;
     bool pin;
     std::string name;
+    // A clocking site's element; 0 for core and pin sites.
+    int element = 0;
     // The location index of the atoms on the site: its index in the site
     // list, or on a device with place blocks the gid of its block or pad.
     int32_t location = -1;
@@ -47,6 +50,8 @@ struct ENGINE
     CDB_CHIP_DB_ENTRY *chip = nullptr;
     std::vector<SITE> sites;
     std::map<int32_t, size_t> site_of_location;
+    // The core and pin sites, which come first.
+    size_t core_and_pin_sites = 0;
     std::map<const CDB_ATOM_NODE *, int32_t> constrained;
     unsigned seed = 0;
     std::map<std::string, int> route_lengths;
@@ -93,7 +98,8 @@ void name_sites_on_device(const ENGINE &e)
         const SITE &site = e.sites[i];
         const int z = at_point[{site.x, site.y}]++;
         device->get_die_info()->set_location(
-            site.location, site.name, site.pin ? DEV_ELEMENT_IO : DEV_ELEMENT_LE,
+            site.location, site.name,
+            static_cast<DEV_ELEMENT_ENUM>(site.element != 0 ? site.element : site.pin ? DEV_ELEMENT_IO : DEV_ELEMENT_LE),
             DEV_LOCATION({{DEV_LOCATION_X, site.x}, {DEV_LOCATION_Y, site.y}, {DEV_LOCATION_Z, z}}));
     }
 }
@@ -136,8 +142,8 @@ bool build_block_sites(ENGINE &e, const DEV_DEVICE &device)
         if (block.get_element_enum() != DEV_ELEMENT_LAB)
             continue;
         SITE site{block.get_x(), block.get_y(), false,
-                  "X" + std::to_string(block.get_x()) + "_Y" + std::to_string(block.get_y()),
-                  static_cast<int32_t>(block.get_gid())};
+                  "X" + std::to_string(block.get_x()) + "_Y" + std::to_string(block.get_y())};
+        site.location = static_cast<int32_t>(block.get_gid());
         site.source = block_port(route, DEV_ELEMENT_LAB, site.x, site.y, block.get_z(), BLC_PORT_TYPE_OUTPUT);
         site.sink = block_port(route, DEV_ELEMENT_LAB, site.x, site.y, block.get_z(), BLC_PORT_TYPE_INPUT);
         e.sites.push_back(std::move(site));
@@ -149,7 +155,8 @@ bool build_block_sites(ENGINE &e, const DEV_DEVICE &device)
         const DYGR_ROUTE_ELEMENT *element = gid >= 0 ? route.get_route_element(static_cast<uint32_t>(gid)) : nullptr;
         if (element == nullptr)
             continue;
-        SITE site{element->get_x(), element->get_y(), true, pads->get_pad(pad)->get_name(), gid};
+        SITE site{element->get_x(), element->get_y(), true, pads->get_pad(pad)->get_name()};
+        site.location = gid;
         if (const DYGR_PLACE_BLOCK *block = place->get_place_block(static_cast<uint32_t>(gid)))
         {
             site.source = block_port(route, block->get_element_enum(), site.x, site.y, block->get_z(), BLC_PORT_TYPE_OUTPUT);
@@ -160,27 +167,65 @@ bool build_block_sites(ENGINE &e, const DEV_DEVICE &device)
     return true;
 }
 
+// Sites without a location of the device's take their index in the list;
+// on a device with place blocks (whose gids are locations) they take ids
+// past the device's route elements instead.
 void index_sites(ENGINE &e)
 {
     e.site_of_location.clear();
+    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    const int32_t first_free =
+        device != nullptr &&
+                device->get_die_info()->get_dygr_die_info()->get_place_info()->get_num_place_blocks() > 0
+            ? device->get_die_info()->get_dygr_die_info()->get_route_info()->get_num_route_nodes()
+            : 0;
     for (size_t i = 0; i < e.sites.size(); ++i)
     {
         if (e.sites[i].location < 0)
-            e.sites[i].location = static_cast<int32_t>(i);
+            e.sites[i].location = first_free + static_cast<int32_t>(i);
         e.site_of_location.emplace(e.sites[i].location, i);
     }
 }
 
-void build_grid_sites(ENGINE &e);
+void build_core_and_pin_sites(ENGINE &e);
 
+// The element of the sites an atom goes to when it is no core atom of the
+// grid; 0 for the others.
+int clocking_element_of(const CDB_ATOM_NODE *atom)
+{
+    if (atom->is_iopll() || atom->is_cmu_fpll())
+        return FDRGN_ELEMENT_PLL;
+    return atom->is_clk_delay_ctrl() ? FDRGN_ELEMENT_CLK_DELAY_CTRL : 0;
+}
+
+// The clocking sites at the corners of the core and pin sites' grid.
 void build_sites(ENGINE &e)
 {
     e.sites.clear();
-    build_grid_sites(e);
+    build_core_and_pin_sites(e);
+    e.core_and_pin_sites = e.sites.size();
+    if (!e.sites.empty())
+    {
+        int min_x = e.sites[0].x;
+        int max_x = min_x;
+        int min_y = e.sites[0].y;
+        int max_y = min_y;
+        for (const SITE &site : e.sites)
+        {
+            min_x = std::min(min_x, site.x);
+            max_x = std::max(max_x, site.x);
+            min_y = std::min(min_y, site.y);
+            max_y = std::max(max_y, site.y);
+        }
+        e.sites.push_back({min_x, min_y, false, "PLL_1", FDRGN_ELEMENT_PLL});
+        e.sites.push_back({max_x, max_y, false, "PLL_2", FDRGN_ELEMENT_PLL});
+        e.sites.push_back({min_x, max_y, false, "CLKCTRL_1", FDRGN_ELEMENT_CLK_DELAY_CTRL});
+        e.sites.push_back({max_x, min_y, false, "CLKCTRL_2", FDRGN_ELEMENT_CLK_DELAY_CTRL});
+    }
     index_sites(e);
 }
 
-void build_grid_sites(ENGINE &e)
+void build_core_and_pin_sites(ENGINE &e)
 {
     const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
     if (device != nullptr && build_block_sites(e, *device))
@@ -632,11 +677,25 @@ bool fdrgn_place()
         if (valid_site(e, atom->get_location_index()))
             used[e.site_of_location.at(atom->get_location_index())] = true;
     }
-    const size_t count = e.sites.size();
+    const size_t count = e.core_and_pin_sites;
     for (CDB_ATOM_NODE *atom : atoms)
     {
         if (!fdrgn_is_core_atom(atom) || valid_site(e, atom->get_location_index()))
             continue;
+        if (const int element = clocking_element_of(atom))
+        {
+            size_t i = count;
+            while (i < e.sites.size() && (used[i] || e.sites[i].element != element))
+                ++i;
+            if (i == e.sites.size())
+            {
+                debug("No free site for %s", atom->get_hpath());
+                return false;
+            }
+            used[i] = true;
+            atom->set_location_index(e.sites[i].location);
+            continue;
+        }
         int region_id = -1;
         const std::vector<KTL::BBOX> boxes = region_boxes(*atom, &region_id);
         bool placed = false;
