@@ -353,6 +353,7 @@ TEST(FdrgnBlocks, TheSampleDevicePlacesOnBlocksAndRecordsNetworks)
     DMGR_UTILITY::destroy_device();
     dbcm_set_config_model(DEV_PART_DRV45F1152I5, nullptr);
     dev_set_ddb_root("");
+}
 
 // PLLs and clock delay controls go to the sites of their elements, in
 // netlist order; the core atoms keep the core sites.
