@@ -17,6 +17,7 @@
 #include "kcu_framework.h"
 #include "kcu_kis_utility_internal.h"
 #include "kcu_msg.h"
+#include "kcu_order_entry.h"
 #include "pathkit/pathkit.h"
 #include "reportstore/rdb_embedded.h"
 #include "reportstore/rdb_report_kinds.h"
@@ -31,25 +32,12 @@ namespace
 const char *const MODULE = "KCU";
 
 // ---- panel order ----------------------------------------------------------------
-// An entry of an order list: the folder's name, a blank and a text, or a
-// name of its own.
-struct ORDER_ENTRY
-{
-    bool folder_prefix;
-    const char *const *name;
-};
-
-const char *const SUMMARY = "Summary";
-const char *const DESIGN_PARTITION_STATUS = "Design Partition Status";
-const char *const PARTITION_STATUS = "Partition Status";
 const char *const ROOT_PARTITION = "Partition \"root_partition\"";
-const char *const MIGRATION_GUIDE = "XCB Migration Guide";
-const char *const DELAY_HISTOGRAM = "Estimated Delay Histogram";
 const char *const PARTITION_PREFIX = "Partition";
 
 // Head entries 1 to 22; the partition group and entries 24 and 25 follow.
-const ORDER_ENTRY k_head[] = {
-    {true, &SUMMARY},
+const KCU_ORDER_ENTRY k_head[] = {
+    {true, &KCU_ORDER_SUMMARY},
     {false, &RDB_SETTINGS},
     {false, &RDB_PARALLEL_COMPILATION},
     {true, &RDB_SYNTH_FILES_READ},
@@ -64,31 +52,25 @@ const ORDER_ENTRY k_head[] = {
     {true, &RDB_SYNTH_FORMAL_VERIFICATION_SUB_FOLDER},
     {false, &RDB_SYNTH_SOURCE_ASSIGNMENTS},
     {false, &RDB_SYNTH_PARAMETERS_PER_ENTITY_INSTANCE},
-    {false, &DESIGN_PARTITION_STATUS},
-    {false, &PARTITION_STATUS},
+    {false, &KCU_ORDER_DESIGN_PARTITION_STATUS},
+    {false, &KCU_ORDER_PARTITION_STATUS},
     {false, &ROOT_PARTITION},
     {false, &RDB_SYNTH_PARTITION_DEPENDENTS},
     {false, &RDB_SYNTH_REGISTER_STATS},
     {true, &RDB_NETLIST_OPTIMIZATIONS},
     {false, &RDB_SYNTH_MAST_MUX_STATS},
 };
-const ORDER_ENTRY k_head_after_partitions[] = {
-    {false, &MIGRATION_GUIDE},
+const KCU_ORDER_ENTRY k_head_after_partitions[] = {
+    {false, &KCU_ORDER_MIGRATION_GUIDE},
     {false, &RDB_SYNTH_LPM_PARAMETER_SETTINGS},
 };
-const ORDER_ENTRY k_tail[] = {
-    {false, &DELAY_HISTOGRAM},
+const KCU_ORDER_ENTRY k_tail[] = {
+    {false, &KCU_ORDER_DELAY_HISTOGRAM},
     {true, &RDB_EQUATIONS},
     {true, &RDB_INI_USAGE_TABLE_NAME},
     {true, &RDB_INI_STATS_TABLE_NAME},
     {true, &RDB_MESSAGE_OBJECT_NAME},
 };
-
-template <size_t N> void append(std::vector<std::string> &list, const ORDER_ENTRY (&entries)[N], const std::string &f)
-{
-    for (const ORDER_ENTRY &e : entries)
-        list.push_back(e.folder_prefix ? f + " " + *e.name : std::string(*e.name));
-}
 
 // Sub-folders that their parent places but that are not ordered inside.
 bool is_closed_folder(const std::string &name)
@@ -118,14 +100,14 @@ void order_one_folder(RDB_FOLDER_OBJECT *folder)
     const std::string f = folder->get_name();
     std::vector<std::string> head;
     std::vector<std::string> tail;
-    append(head, k_head, f);
+    kcu_append_order_entries(head, k_head, f);
     if (gen_stricmp(f, RDB_TECHNOLOGY_MAPPER2) == 0)
     {
         const std::vector<std::string> group = partition_group(*folder);
         head.insert(head.end(), group.begin(), group.end());
     }
-    append(head, k_head_after_partitions, f);
-    append(tail, k_tail, f);
+    kcu_append_order_entries(head, k_head_after_partitions, f);
+    kcu_append_order_entries(tail, k_tail, f);
     kcu_print_debug(2, "Report folder to reorder: %s", f.c_str());
     rdb_reorder_objects(folder, head, tail);
 }
@@ -467,28 +449,34 @@ RDB_TABLE_OBJECT *kcu_kis_create_default_parameter_table(CMP_FACADE *facade, con
     return table;
 }
 
+void kcu_kis_add_parameter_and_files_tables(KCU_FRAMEWORK *framework, RDB_FOLDER_OBJECT *folder,
+                                            bool with_parameters, const char *settings_check,
+                                            const char *files_check)
+{
+    CMP_FACADE *facade = framework->get_facade();
+    RDB_FOLDER_OBJECT *settings = rdb_get_folder_by_name(folder, RDB_SETTINGS, true);
+    KCU_REQUIRE(settings != nullptr, settings_check);
+    const std::string app = framework->get_app_name();
+    if (with_parameters)
+    {
+        if (RDB_TABLE_OBJECT *parameters =
+                kcu_kis_create_default_parameter_table(facade, app + " " + RDB_DEFAULT_PARAMETER_SETTINGS))
+            kcu_kis_add_panel(settings, parameters, framework);
+    }
+    RDB_TCL_TABLE_OBJECT *files = kcu_kis_create_files_read_table(facade, app + " " + RDB_SYNTH_FILES_READ);
+    KCU_REQUIRE(files != nullptr, files_check);
+    kcu_kis_add_panel(folder, files, framework);
+}
+
 void kcu_kis_add_files_read_panels(KCU_FRAMEWORK *framework, bool is_top, bool skip_default_parameters)
 {
     KCU_REQUIRE(framework != nullptr && framework->get_facade() != nullptr,
                 "framework != NULL && framework->get_facade() != NULL");
-    CMP_FACADE *facade = framework->get_facade();
-    RDB_FOLDER_OBJECT *folder = kcu_kis_current_folder(facade);
+    RDB_FOLDER_OBJECT *folder = kcu_kis_current_folder(framework->get_facade());
     KCU_REQUIRE(folder != nullptr, "saved_folder != 0");
     if (is_top)
-    {
-        RDB_FOLDER_OBJECT *settings = rdb_get_folder_by_name(folder, RDB_SETTINGS, true);
-        KCU_REQUIRE(settings != nullptr, "folder != NULL");
-        const std::string app = framework->get_app_name();
-        if (!skip_default_parameters)
-        {
-            if (RDB_TABLE_OBJECT *parameters =
-                    kcu_kis_create_default_parameter_table(facade, app + " " + RDB_DEFAULT_PARAMETER_SETTINGS))
-                kcu_kis_add_panel(settings, parameters, framework);
-        }
-        RDB_TCL_TABLE_OBJECT *files = kcu_kis_create_files_read_table(facade, app + " " + RDB_SYNTH_FILES_READ);
-        KCU_REQUIRE(files != nullptr, "object2 != NULL");
-        kcu_kis_add_panel(folder, files, framework);
-    }
+        kcu_kis_add_parameter_and_files_tables(framework, folder, !skip_default_parameters, "folder != NULL",
+                                               "object2 != NULL");
     kcu_kis_reorder_report_panels(folder);
 }
 

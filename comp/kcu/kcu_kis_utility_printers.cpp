@@ -24,7 +24,6 @@
 #include "programshell/programshell.h"
 #include "reportstore/rdb_embedded.h"
 #include "reportstore/rdb_report_kinds.h"
-#include "reportstore/rdb_tcl_table.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
@@ -56,6 +55,17 @@ void replace_panel(RDB_FOLDER_OBJECT *folder, RDB_OBJECT *panel, const KCU_FRAME
     if (RDB_OBJECT *old = folder->find_object(panel->get_name()))
         folder->remove_object_from_list(old);
     folder->add_object_to_list(panel);
+}
+
+// The same in the tool report's current folder, which must exist.
+void replace_in_current_folder(CMP_FACADE *facade, RDB_TABLE_OBJECT *table, const KCU_FRAMEWORK *framework,
+                               const char *check)
+{
+    RDB_FOLDER_OBJECT *folder = kcu_kis_current_folder(facade);
+    if (folder == nullptr)
+        delete table;
+    KCU_REQUIRE(folder != nullptr, check);
+    replace_panel(folder, table, framework);
 }
 
 // Empty tables are dropped; others are filed (with the creator module when
@@ -228,11 +238,7 @@ void kcu_kis_add_ini_usage_panel(KCU_FRAMEWORK *framework)
     RDB_TABLE_OBJECT *table = kcu_collect_ini_usage(framework);
     if (table == nullptr)
         return;
-    RDB_FOLDER_OBJECT *folder = kcu_kis_current_folder(facade);
-    if (folder == nullptr)
-        delete table;
-    KCU_REQUIRE(folder != nullptr, "folder != NULL");
-    replace_panel(folder, table, framework);
+    replace_in_current_folder(facade, table, framework, "folder != NULL");
 }
 
 RDB_TABLE_OBJECT *kcu_kis_create_ini_stats_table(KCU_FRAMEWORK *framework, const std::string &partition)
@@ -258,11 +264,7 @@ void kcu_kis_add_ini_stats_panel(KCU_FRAMEWORK *framework, const std::string &pa
     RDB_TABLE_OBJECT *table = kcu_kis_create_ini_stats_table(framework, partition);
     if (table == nullptr)
         return;
-    RDB_FOLDER_OBJECT *folder = kcu_kis_current_folder(facade);
-    if (folder == nullptr)
-        delete table;
-    KCU_REQUIRE(folder != nullptr, "folder != NULL");
-    replace_panel(folder, table, framework);
+    replace_in_current_folder(facade, table, framework, "folder != NULL");
 }
 
 void kcu_kis_add_partition_summary_panel(KCU_FRAMEWORK *framework)
@@ -273,11 +275,7 @@ void kcu_kis_add_partition_summary_panel(KCU_FRAMEWORK *framework)
     RDB_TABLE_OBJECT *table = current_design().get_db_utils().create_partition_summary_table(
         std::string(framework->get_app_name()) + " " + RDB_SYNTH_PARTITION_SUMMARY);
     KCU_REQUIRE(table != nullptr, "table_object");
-    RDB_FOLDER_OBJECT *folder = kcu_kis_current_folder(facade);
-    if (folder == nullptr)
-        delete table;
-    KCU_REQUIRE(folder != nullptr, "folder");
-    replace_panel(folder, table, framework);
+    replace_in_current_folder(facade, table, framework, "folder");
 }
 
 // ---- messages and the flow log --------------------------------------------------------
@@ -486,15 +484,8 @@ void kcu_kis_print_korvane_syn_final_report(bool successful)
         kcu_kis_add_ini_usage_panel(framework);
         kcu_kis_add_partition_summary_panel(framework);
 
-        RDB_FOLDER_OBJECT *settings = rdb_get_folder_by_name(results, RDB_SETTINGS, true);
-        KCU_REQUIRE(settings != nullptr, "sub_folder != NULL");
-        const std::string app = framework->get_app_name();
-        if (RDB_TABLE_OBJECT *parameters =
-                kcu_kis_create_default_parameter_table(facade, app + " " + RDB_DEFAULT_PARAMETER_SETTINGS))
-            kcu_kis_add_panel(settings, parameters, framework);
-        RDB_TABLE_OBJECT *files = kcu_kis_create_files_read_table(facade, app + " " + RDB_SYNTH_FILES_READ);
-        KCU_REQUIRE(files != nullptr, "table_object != NULL");
-        kcu_kis_add_panel(results, files, framework);
+        kcu_kis_add_parameter_and_files_tables(framework, results, true, "sub_folder != NULL",
+                                               "table_object != NULL");
 
         kcu_kis_create_entity_instances_panel(framework);
         kcu_kis_add_design_units_panel(framework);
