@@ -260,8 +260,6 @@ void RPT_COLLECTOR::add_iopll_rows_with_type(const CDB_ATOM_NODE *atom, RDB_TABL
 {
     std::string m_counter;
     const int m_value = rpt_iopll_counter_text(atom, s_type95_m.bypass, s_type95_m.high, s_type95_m.low, m_counter);
-    std::string n_counter;
-    rpt_iopll_counter_text(atom, s_type95_n.bypass, s_type95_n.high, s_type95_n.low, n_counter);
     std::string range;
     rpt_iopll_bandwidth_range_text(atom, m_value, range);
 
@@ -275,6 +273,8 @@ void RPT_COLLECTOR::add_iopll_rows_with_type(const CDB_ATOM_NODE *atom, RDB_TABL
     add(table, "    -- IOPLL VCO Frequency", text_of(rpt_iopll_time_param_text, atom, TIME_TYPE95_VCO));
     add(table, "    -- IOPLL Operation Mode", text_of(rpt_iopll_operation_mode_text, atom));
     add(table, "    -- M Counter", m_counter);
+    std::string n_counter;
+    rpt_iopll_counter_text(atom, s_type95_n.bypass, s_type95_n.high, s_type95_n.low, n_counter);
     add(table, "    -- N Counter", n_counter);
     add(table, "    -- PLL Refclk Select", "");
     add(table, "            -- PLL Reference Clock Input 0 source", text_of(rpt_iopll_clkin_source_text, atom, 0));
@@ -289,8 +289,6 @@ void RPT_COLLECTOR::add_iopll_rows_with_enable(const CDB_ATOM_NODE *atom, RDB_TA
 {
     std::string m_counter;
     const int m_value = rpt_iopll_counter_text(atom, s_type248_m.bypass, s_type248_m.high, s_type248_m.low, m_counter);
-    std::string n_counter;
-    rpt_iopll_counter_text(atom, s_type248_n.bypass, s_type248_n.high, s_type248_n.low, n_counter);
     std::string range;
     rpt_iopll_bandwidth_range_text(atom, m_value, range);
 
@@ -305,6 +303,8 @@ void RPT_COLLECTOR::add_iopll_rows_with_enable(const CDB_ATOM_NODE *atom, RDB_TA
     add(table, "    -- IOPLL Compensated Outclk", text_of(rpt_iopll_compensated_outclk_text, atom));
     add(table, "    -- IOPLL Enable", text_of(rpt_iopll_bool_param_text, atom, CGA_BOOL_IOPLL_ENABLE));
     add(table, "    -- M Counter", m_counter);
+    std::string n_counter;
+    rpt_iopll_counter_text(atom, s_type248_n.bypass, s_type248_n.high, s_type248_n.low, n_counter);
     add(table, "    -- N Counter", n_counter);
     add(table, "    -- PLL Refclk Select", "");
     add(table, "            -- PLL Reference Clock Input 0 source", text_of(rpt_iopll_pll_clkin_source_text, atom, 0));
