@@ -150,6 +150,16 @@ public:
     bool has_pin_name_prefix(const CDB_ATOM_NODE *pin) const;
     // The pin's I/O standard is withheld from the pin-out file.
     static bool is_io_standard_withheld(const CDB_ATOM_NODE *pin);
+    // ---- pins of the block import
+    // An I/O pad atom that serves device programming (its parameter).
+    bool is_programming_io_atom(const CDB_ATOM_NODE *atom) const;
+    // An I/O pad atom the user sees as a pin: one the pin tables do not
+    // leave out.
+    bool is_user_io_pin(const CDB_ATOM_NODE *atom) const;
+    // The pin name the user gave: the short path of the recorded user pin
+    // instance, else of the atom's instance name, else the atom's name; ""
+    // for no atom.
+    std::string get_user_pin_name(const CDB_ATOM_NODE *atom) const;
 
 private:
     explicit CUT_ATOM_IO(DEV_FAMILY_ENUM family) : m_family(family) {}
@@ -207,6 +217,21 @@ public:
 
     // The atom netlist of the facade's compile entry, or null.
     static CDB_ATOM_NETLIST *current_netlist(const CMP_FACADE *facade);
+
+    // Synthesis entity utilization (cut_rpt_entity_utilization.cpp): the
+    // table "<folder name> " RDB_ENTITY_RESOURCE_UTILIZATION, added at the
+    // folder's end, with one row per hierarchy that holds atoms of the
+    // facade's netlist ("|" for atoms at the top), sorted by hierarchy:
+    // RDB_COMPILATION_HIERARCHY_NODE, "LUTs", "Registers", "Pins". The
+    // preserved form names the table "... for Partition \"<name>\"". The
+    // partition, the flag and the option are
+    // the suite's and select nothing further here. Null (nothing added)
+    // without a folder or netlist, when no atom is counted, or when the
+    // folder holds an object of that name already.
+    RDB_TABLE_OBJECT *create_synthesis_entity_utilization_table(RDB_FOLDER_OBJECT *folder, const char *partition,
+                                                                bool flag, bool option);
+    RDB_TABLE_OBJECT *create_preserved_synthesis_entity_utilization_table(RDB_FOLDER_OBJECT *folder,
+                                                                          const std::string &partition, bool option);
 
     // ---- resource counts of a netlist, black boxes looked through
     // (cut_rpt_resources.cpp). A RAM or LUTRAM atom keeps its bits in the

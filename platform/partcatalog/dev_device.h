@@ -25,6 +25,7 @@ enum DEV_ELEMENT_ENUM : int
 {
     DEV_ELEMENT_INVALID = 0,
     DEV_ELEMENT_LE = 7,
+    DEV_ELEMENT_LAB = 12,
     DEV_ELEMENT_IO = 162,
     DEV_ELEMENT_RAM_BLOCK = 226,
     DEV_ELEMENT_LAB_LINE = 279,
@@ -121,6 +122,7 @@ public:
     // life of this device (tests describe a device with them).
     void set_bool_data(int item, bool value) { m_bools[item] = value; }
     void set_int_data(int item, int value) { m_ints[item] = value; }
+    void set_string_data(int item, const std::string &value) { m_strings[item] = value; }
     // The item reads as not valid.
     void remove_bool_data(int item)
     {
@@ -138,6 +140,7 @@ private:
     DEV_FAMILY_ENUM m_family;
     std::map<int, bool> m_bools;
     std::map<int, int> m_ints;
+    std::map<int, std::string> m_strings;
     std::vector<int> m_removed_bools;
     std::vector<DEV_ELEMENT_DESC> m_elements;
 };
@@ -166,7 +169,13 @@ public:
     // "RAM", "DSP", else "E<element>"); "LOCATION_<index>" for an index the
     // die does not list. Needs the placement and routing data loaded (else
     // the empty text).
+    // On a die with place blocks, an atom's location index is the gid of
+    // its block: the text is the block's ("LAB_X1_Y2_N0", N its z).
     std::string get_user_location_string(int32_t location) const;
+    // The die's text name of a gid: a place block's location text, a route
+    // element's name (DYGR_ROUTE_GRAPH::get_name); "" for a gid the die
+    // lacks. Needs no data loaded.
+    std::string get_gid_name(uint32_t gid) const;
     // Named locations: a global id (an atom's location index) has a name, an
     // element and coordinates. Whoever lays out the sites records them (the
     // stage driver does for its sites; tests for theirs).
