@@ -22,7 +22,6 @@
 #include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "kvfacade.h"
-#include "kvproject.h"
 #include "kvstored_design.h"
 #include "noticeboard/noticeboard.h"
 #include "partloader/partloader.h"
@@ -36,9 +35,12 @@
 class KVFUZZ_HPS_DESIGN
 {
 public:
-    explicit KVFUZZ_HPS_DESIGN(bool sarndel) : m_dir("top", {{"FAMILY", sarndel ? "Sarndel" : "Pellish"}})
+    explicit KVFUZZ_HPS_DESIGN(bool sarndel)
     {
-        m_open = ACF_MANAGER::get_acf_manager()->open_project(m_dir.str(), m_dir.project(), m_dir.revision()) ==
+        kvfuzz::write_file(m_dir.path() / "top.kpf", "KHD_MODE = \"on\"\n\nPROJECT_REVISION = \"top\"\n");
+        kvfuzz::write_file(m_dir.path() / "top.ksf",
+                           acf_settings_line("FAMILY", sarndel ? "Sarndel" : "Pellish", "") + "\n");
+        m_open = ACF_MANAGER::get_acf_manager()->open_project(m_dir.path().string(), "top", "top") ==
                  ACF_MANAGER::LEGAL;
         if (!m_open)
             return;
@@ -50,7 +52,7 @@ public:
         design = KHD_ROOT::get().create_design("");
         FUZZ_CHECK(design->get_db_utils().load_design(KHD_SNAPSHOT::FINALIZED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL,
                                                       {}));
-        gen_set_project_output_directory(m_dir.str());
+        gen_set_project_output_directory(m_dir.path().string());
     }
     ~KVFUZZ_HPS_DESIGN()
     {
@@ -68,7 +70,7 @@ public:
     KHD_DESIGN *design = nullptr;
 
 private:
-    kvtest::PROJECT_DIR m_dir;
+    kvfuzz::TEMP_DIR m_dir;
     bool m_open = false;
 };
 
