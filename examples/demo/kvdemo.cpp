@@ -295,6 +295,22 @@ int fitter_routes_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// ::korvane::fitter_networks: "<graph> <nodes>" for the BLC, CRF and FCD
+// route-element networks of the last routing.
+int fitter_networks_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
+{
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    const char *const names[] = {"BLC", "CRF", "FCD"};
+    const std::vector<int> sizes = fdrgn_re_network_sizes();
+    for (size_t i = 0; i < sizes.size() && i < 3; ++i)
+    {
+        const std::string line = std::string(names[i]) + " " + std::to_string(sizes[i]);
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
+    }
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
 // HPS_ISW_DATA: the HPS hand-off text.
 constexpr int k_hps_handoff_variable = 180;
 
@@ -557,6 +573,7 @@ const STCL_CALLBACK k_commands[] = {
     {nullptr, "fitter_teardown", fitter_teardown_cmd},
     {nullptr, "fitter_placement", fitter_placement_cmd},
     {nullptr, "fitter_routes", fitter_routes_cmd},
+    {nullptr, "fitter_networks", fitter_networks_cmd},
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},
     {nullptr, "stored_design_load", stored_design_load_cmd},

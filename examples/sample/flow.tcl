@@ -29,6 +29,8 @@ foreach lib {partreconf hierdesign toolfacade toolframe fitreport assembler bloc
 puts "Fitter package version [package require ::korvane::fitter]"
 puts "Fitter commands: [llength [info commands ::korvane::fitter::*]]"
 set here [file dirname [file normalize [info script]]]
+# The sample part's device comes from its device-data file.
+set env(KORVANE_DDB_ROOT) [file join $here ddb]
 set ksf [open [file join $here sample.ksf]]
 regexp -line {^set_global_assignment -name FAMILY (\S+)} [read $ksf] -> family
 close $ksf
@@ -103,6 +105,8 @@ if {[catch {
     foreach line [::korvane::fitter_placement] { puts "  $line" }
     puts "Route lengths:"
     foreach line [::korvane::fitter_routes] { puts "  $line" }
+    puts "Route-element networks (nodes):"
+    foreach line [::korvane::fitter_networks] { puts "  $line" }
     puts "Stored snapshots per partition:"
     foreach line [::korvane::stored_snapshots] { puts "  $line" }
     # The run's own report, written before the fitter releases its databases

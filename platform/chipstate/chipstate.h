@@ -106,6 +106,13 @@ public:
     const CDB_RE_ROUTING *get_routing() const { return &m_routing; }
     CDB_RE_NETWORK *get_crf_re_network() { return &m_crf; }
     CDB_RE_NETWORK *get_blc_re_network() { return &m_blc; }
+    // The networks of the three top-level graphs: BLC (1), CRF (2) and FCD
+    // (3). Each is a forest of route-element node ids; a deleted node is a
+    // free slot (size() counts node ids, is_live tells a valid one).
+    CDB_RE_NETWORK *get_fcd_re_network() { return &m_fcd; }
+    const CDB_RE_NETWORK *get_crf_re_network() const { return &m_crf; }
+    const CDB_RE_NETWORK *get_blc_re_network() const { return &m_blc; }
+    const CDB_RE_NETWORK *get_fcd_re_network() const { return &m_fcd; }
 
     // Route-element ids of routing-constraint nodes that the router must
     // keep as they are (preserved routing marked hard). Kept in memory only.
@@ -254,6 +261,7 @@ private:
     CDB_POWER_SUPPLY_VOLTAGES m_power_supply_voltages;
     CDB_RE_NETWORK m_crf;
     CDB_RE_NETWORK m_blc;
+    CDB_RE_NETWORK m_fcd;
     std::set<int32_t> m_hard_crf_nodes;
     std::string m_device;
     std::set<std::string> m_migration_devices;

@@ -24,6 +24,7 @@ enum DEV_ELEMENT_ENUM : int
 {
     DEV_ELEMENT_INVALID = 0,
     DEV_ELEMENT_LE = 7,
+    DEV_ELEMENT_LAB = 12,
     DEV_ELEMENT_IO = 162,
     DEV_ELEMENT_RAM_BLOCK = 226,
     DEV_ELEMENT_LAB_LINE = 279,
@@ -165,7 +166,13 @@ public:
     // "RAM", "DSP", else "E<element>"); "LOCATION_<index>" for an index the
     // die does not list. Needs the placement and routing data loaded (else
     // the empty text).
+    // On a die with place blocks, an atom's location index is the gid of
+    // its block: the text is the block's ("LAB_X1_Y2_N0", N its z).
     std::string get_user_location_string(int32_t location) const;
+    // The die's text name of a gid: a place block's location text, a route
+    // element's name (DYGR_ROUTE_GRAPH::get_name); "" for a gid the die
+    // lacks. Needs no data loaded.
+    std::string get_gid_name(uint32_t gid) const;
     // Named locations: a global id (an atom's location index) has a name, an
     // element and coordinates. Whoever lays out the sites records them (the
     // stage driver does for its sites; tests for theirs).

@@ -88,6 +88,29 @@ int DEV_PAD_INFO::get_pad_id_by_global_id(int32_t gid) const
     return -1;
 }
 
+int32_t DEV_PAD_INFO::get_pad_global_id(int pad_id) const
+{
+    return pad_id >= 0 && static_cast<size_t>(pad_id) < m_pads.size() ? m_pads[static_cast<size_t>(pad_id)].m_gid : -1;
+}
+
+int DEV_PAD_INFO::find_unplaced_pad(const std::string &name) const
+{
+    for (size_t i = 0; i < m_pads.size(); ++i)
+    {
+        if (m_pads[i].m_gid < 0 && m_pads[i].m_name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool DEV_PAD_INFO::set_pad_global_id(int pad_id, int32_t gid)
+{
+    if (pad_id < 0 || pad_id >= get_number_of_pads() || m_pads[static_cast<size_t>(pad_id)].m_gid >= 0 || gid < 0)
+        return false;
+    m_pads[static_cast<size_t>(pad_id)].m_gid = gid;
+    return true;
+}
+
 DEV_IO_STANDARD_DESC &DEV_PAD_INFO::add_io_standard_desc(int standard)
 {
     m_descs.emplace_back(standard);

@@ -136,6 +136,18 @@ public:
     DEV_PAD *get_pad(int pad_id);
     // -1 when no pad sits at the global id.
     int get_pad_id_by_global_id(int32_t gid) const;
+    // The pad at the global id; null when none sits there.
+    const DEV_PAD *get_pad_by_global_id(uint32_t gid) const
+    {
+        return get_pad(get_pad_id_by_global_id(static_cast<int32_t>(gid)));
+    }
+    // The global id a pad was given (-1 for a pad known by name only).
+    int32_t get_pad_global_id(int pad_id) const;
+    // The pad of that name known by name only; -1 when none.
+    int find_unplaced_pad(const std::string &name) const;
+    // Places a pad known by name only at the global id (device data that
+    // give the catalogue's pads their sites); false for another pad.
+    bool set_pad_global_id(int pad_id, int32_t gid);
 
     // Adds the description of a standard (its default one when it is the
     // first for that standard) and answers it.
