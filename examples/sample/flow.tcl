@@ -8,7 +8,7 @@
 # placement, routes, stored snapshots and reports (with the delay-chain,
 # I/O bank, device option and operating condition rows of the stage reports),
 # runs the assembler on the fitted design; then fits and assembles the SoC revision "sample_soc" in the
-# same folder and prints its decoded device option record; and shows what was
+# same folder and prints its decoded device option and HPS hand-off records; and shows what was
 # posted.
 if {![info exists env(KORVANE_LIB_DIR)]} {
     puts stderr "flow.tcl: set KORVANE_LIB_DIR to the folder of the built libraries"
@@ -194,6 +194,8 @@ if {[catch {
     puts "  Assembler result: [dict get $asm result]"
     puts "  Device option record (OPTIONS):"
     foreach line [split [string trimright [dict get $asm options] \n] \n] { puts "    $line" }
+    puts "  HPS hand-off record (HANDOFF):"
+    foreach line [split [string trimright [dict get $asm handoff] \n] \n] { puts "    $line" }
     ::korvane::project_close
 } err]} {
     puts stderr "Error: $err"

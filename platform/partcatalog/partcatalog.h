@@ -189,6 +189,9 @@ public:
     bool test_device_trait_of(DEV_DEVICE_ENUM device, int trait) const;
     // The trait of the part's device.
     bool test_device_trait_of(DEV_PART_ENUM part, int trait) const;
+    // How many of a resource kind the part has (partcatalog_resources.h);
+    // -1 for an unknown part or a kind the catalogue does not count.
+    int get_device_resource_count_of(DEV_PART_ENUM part, int resource) const;
 
     // Whether the device's data is installed; every device is at start.
     bool device_is_installed(DEV_DEVICE_ENUM device) const;
