@@ -20,5 +20,10 @@ enum : int
 
 void dev_set_device_trait(DEV_DEVICE_ENUM device, int trait, bool on);
 void dev_set_part_trait(DEV_PART_ENUM part, int trait, bool on);
+// A family trait, for any family value (one the table lacks included).
+void dev_set_family_trait(DEV_FAMILY_ENUM family, int trait, bool on);
+// Sets a part's family variant (DEV_PART_MANAGER::get_family_variant_of);
+// cleared with the trait changes.
+void dev_set_family_variant(DEV_PART_ENUM part, int variant);
 // Restores the tables' traits.
 void dev_clear_trait_changes();
