@@ -4,11 +4,12 @@
 
 #include <tcl.h>
 
+#include "fit2_msg.h"
 #include "noticeboard/noticeboard.h"
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 } // namespace
 
 const STCL_CALLBACK fit2_fitter_command_table[FIT2_COMMAND_COUNT + 1] = {

@@ -23,7 +23,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 #define KCU_REQUIRE(cond, text)                                                                                      \
     do                                                                                                                 \

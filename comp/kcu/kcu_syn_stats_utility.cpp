@@ -5,6 +5,7 @@
 
 #include "cmp_facade.h"
 #include "kcu_framework.h"
+#include "kcu_msg.h"
 #include "kcu_reporting_sys.h"
 #include "noticeboard/noticeboard.h"
 #include "reportstore/rdb_report_kinds.h"
@@ -13,7 +14,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 #define KCU_REQUIRE(cond, text)                                                                                      \
     do                                                                                                                 \

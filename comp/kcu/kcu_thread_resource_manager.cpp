@@ -16,7 +16,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 std::atomic<int> s_command_value{0};
 std::atomic<int> s_num_processors{1};

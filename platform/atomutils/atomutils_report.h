@@ -11,8 +11,10 @@
 
 class CMP_FACADE;
 class CDB_CHIP_DB_ENTRY;
+class RDB_FOLDER_OBJECT;
 class RDB_OBJECT;
 class RDB_TABLE_OBJECT;
+struct CUT_RPT_SUMMARY_INFO;
 
 enum class CUT_RPT_REPORT_MODE : int
 {
@@ -107,6 +109,13 @@ public:
 
     // The atom netlist of the facade's compile entry, or null.
     static CDB_ATOM_NETLIST *current_netlist(const CMP_FACADE *facade);
+
+    // Sets the "Family" and "Device" rows of the folder's summary table
+    // "Flow Summary" (summary type 0); nothing when the folder has none
+    // (atomutils/cut_rpt_summary.h). The netlist, status and report mode are
+    // accepted for the callers' form.
+    static void update_summary(RDB_FOLDER_OBJECT *folder, int summary_type, const CUT_RPT_SUMMARY_INFO &info,
+                               const void *atom_netlist, int status, int report_mode);
 
 private:
     CMP_FACADE *m_facade;
