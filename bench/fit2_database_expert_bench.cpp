@@ -15,6 +15,7 @@
 #include "fit2_database_expert_kdb.h"
 #include "fit2_env.h"
 #include "khd_root_sys.h"
+#include "kvdevice.h"
 #include "kvfitter_frame.h"
 #include "kvproject.h"
 #include "kvstored_design.h"
@@ -57,6 +58,9 @@ int main(int argc, char **argv)
         const CLOCK::time_point load_start = CLOCK::now();
         ok = env->get_db()->load(FIT2_ENV::PLAN, "", nullptr, true, false, false);
         load_time = seconds_since(load_start);
+        // No stage driver runs here to fill the device's routing graph.
+        if (ok)
+            kvfixtures::ensure_route_graph();
         const CLOCK::time_point commit_start = CLOCK::now();
         ok = ok && env->get_db()->commit(true, false, false);
         commit_time = seconds_since(commit_start);

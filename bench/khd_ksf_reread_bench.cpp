@@ -1,9 +1,10 @@
 // The instance-assignment reread of a loaded design: 20 partitions holding
-// 50,000 settings-file instance assignments between them. Times the reread
+// 50,000 settings-file instance assignments between them (or the number
+// given, rounded down to a multiple of 20). Times the reread
 // (every assignment deleted and made again, digests updated) against
 // building a names model from the same settings (create_hdb_from_acf).
 //
-//   khd_ksf_reread_bench [rounds]
+//   khd_ksf_reread_bench [rounds] [assignments]
 // Prints both times and their ratio.
 #include "bench_clock.h"
 #include <chrono>
@@ -38,8 +39,13 @@ int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     constexpr int PARTITIONS = 20;
-    constexpr int ASSIGNMENTS = 50000;
-    constexpr int PER_PARTITION = ASSIGNMENTS / PARTITIONS;
+    const int per_partition = (argc > 2 ? std::atoi(argv[2]) : 50000) / PARTITIONS;
+    const int assignments = per_partition * PARTITIONS;
+    if (rounds < 1 || per_partition < 1)
+    {
+        std::fprintf(stderr, "usage: khd_ksf_reread_bench [rounds] [assignments, at least %d]\n", PARTITIONS);
+        return 2;
+    }
     const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(9301);
     msg_set_echo(false);
     acf_set_variable_cmp_smart_action_string(variable, "fit_place");
@@ -48,7 +54,7 @@ int main(int argc, char **argv)
     for (int p = 0; p < PARTITIONS; ++p)
         ksf += "set_instance_assignment -name PARTITION p" + std::to_string(p) + " -to top|p" + std::to_string(p) + "\n";
     for (int p = 0; p < PARTITIONS; ++p)
-        for (int i = 0; i < PER_PARTITION; ++i)
+        for (int i = 0; i < per_partition; ++i)
             ksf += "set_instance_assignment -name 9301 -to top|p" + std::to_string(p) + "|n" + std::to_string(i) +
                    " v" + std::to_string(i) + "\n";
     kvtest::PROJECT_DIR dir("top");
@@ -76,7 +82,7 @@ int main(int argc, char **argv)
         if (partition.is_top())
             continue;
         HDB_NAMESPACE *child = top_ns.create_child_namespace(design_root, partition.get_vlnv().name);
-        for (int i = 0; i < PER_PARTITION; ++i)
+        for (int i = 0; i < per_partition; ++i)
             child->get_root()->create_child("n" + std::to_string(i));
         auto model = std::make_unique<HDB_MODEL>();
         model->borrow_namespace(child);
@@ -110,14 +116,14 @@ int main(int argc, char **argv)
     }
     const double base_time = seconds_since(base_start);
 
-    const HDB_INSTANCE_NAME *last = top_ns.find_instance("top|p19|n" + std::to_string(PER_PARTITION - 1));
+    const HDB_INSTANCE_NAME *last = top_ns.find_instance("top|p19|n" + std::to_string(per_partition - 1));
     const HDB_OPTION *option = last == nullptr ? nullptr : last->find_single_option(9301);
-    if (made == 0 || option == nullptr || option->get_string_value() != "v" + std::to_string(PER_PARTITION - 1))
+    if (made == 0 || option == nullptr || option->get_string_value() != "v" + std::to_string(per_partition - 1))
     {
         std::fprintf(stderr, "unexpected result\n");
         return 1;
     }
-    std::printf("reread:              %d rounds of %d assignments in %d partitions: %.4f s\n", rounds, ASSIGNMENTS,
+    std::printf("reread:              %d rounds of %d assignments in %d partitions: %.4f s\n", rounds, assignments,
                 PARTITIONS, reread_time);
     std::printf("create_hdb_from_acf: %d rounds of the same settings:                  %.4f s\n", rounds, base_time);
     std::printf("ratio: %.2f\n", base_time > 0 ? reread_time / base_time : 0.0);

@@ -158,3 +158,27 @@ function(korvane_tcl_tests name)
       ENVIRONMENT "KORVANE_LIB_DIR=${KORVANE_LIB_DIR};KORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};KORVANE_TEST_DATA=${K_DIR}/data;${KORVANE_TCL_TEST_ENV}")
   endforeach()
 endfunction()
+
+# korvane_runtime_module(NAME SOURCES src... LOADED_BY lib...)
+# A library the system loads at run time by bare name from the library folder.
+# Each library that loads it depends on it, and the demo's target builds
+# every module, so whatever runs a loading command has the module beside it.
+function(korvane_runtime_module name)
+  cmake_parse_arguments(K "" "" "SOURCES;LOADED_BY" ${ARGN})
+  add_library(${name} MODULE ${K_SOURCES})
+  target_link_libraries(${name} PRIVATE kvplatform)
+  set_target_properties(${name} PROPERTIES PREFIX "lib")
+  set_property(GLOBAL APPEND PROPERTY KORVANE_RUNTIME_MODULES ${name})
+  set_property(GLOBAL PROPERTY KORVANE_RUNTIME_LOADERS_${name} ${K_LOADED_BY})
+endfunction()
+
+# After every library is defined: each loader depends on the modules it loads.
+function(korvane_runtime_module_links)
+  get_property(modules GLOBAL PROPERTY KORVANE_RUNTIME_MODULES)
+  foreach(m ${modules})
+    get_property(loaders GLOBAL PROPERTY KORVANE_RUNTIME_LOADERS_${m})
+    foreach(l ${loaders})
+      add_dependencies(${l} ${m})
+    endforeach()
+  endforeach()
+endfunction()

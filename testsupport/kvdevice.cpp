@@ -33,4 +33,10 @@ void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids)
         prev = &g;
     }
 }
+
+void ensure_route_graph()
+{
+    if (DMGR_UTILITY::get_current_device() != nullptr && toy_route_info().get_num_route_nodes() == 0)
+        add_re(toy_route_info(), 1, 0, 0);
+}
 } // namespace kvfixtures

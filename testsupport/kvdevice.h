@@ -18,4 +18,9 @@ DYGR_ROUTE_INFO &toy_route_info();
 uint32_t add_re(DYGR_ROUTE_INFO &route_info, int type, int x, int y, int index = 0);
 // Edges along the list: each element drives the next.
 void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids);
+// A loaded device always has a routing graph; the stand-in's starts empty
+// until the stage driver fills it. A commit that runs without the driver (the
+// split-route check needs the graph's nodes) calls this first: it adds one
+// element when there is a current device whose graph is empty.
+void ensure_route_graph();
 } // namespace kvfixtures

@@ -208,6 +208,12 @@ const std::vector<KHD_CHECK_STEP> &khd_load_check_chain()
     return load_chain_steps();
 }
 
+std::vector<KHD_CHECK_STEP> &khd_load_check_chain_test_steps()
+{
+    static std::vector<KHD_CHECK_STEP> steps;
+    return steps;
+}
+
 const std::vector<KHD_CHECK_STEP> &khd_syn_post_uniquify_check_chain()
 {
     return syn_post_uniquify_steps();
@@ -287,7 +293,12 @@ bool KHD_DATABASE_UTILS::IMPL::check_design(KHD_SNAPSHOT &snapshot, bool errors_
     }
     KHD_CHECK_CONTEXT context{m_khd_design, snapshot, errors_as_warnings, flat_chip_or_null(m_khd_design),
                               static_cast<DEV_FAMILY_ENUM>(m_family)};
-    return khd_run_load_chain(load_chain_steps(), load_after_full_pass_steps(), context);
+    const std::vector<KHD_CHECK_STEP> &test_steps = khd_load_check_chain_test_steps();
+    if (test_steps.empty())
+        return khd_run_load_chain(load_chain_steps(), load_after_full_pass_steps(), context);
+    std::vector<KHD_CHECK_STEP> chain = load_chain_steps();
+    chain.insert(chain.end(), test_steps.begin(), test_steps.end());
+    return khd_run_load_chain(chain, load_after_full_pass_steps(), context);
 }
 
 namespace KHD_CHECK_DESIGN

@@ -46,6 +46,9 @@ KHD_API bool khd_run_load_chain(const std::vector<KHD_CHECK_STEP> &chain,
 
 // The chains as built today.
 KHD_API const std::vector<KHD_CHECK_STEP> &khd_load_check_chain();
+// Steps that tests append to the load chain, to see how and when the design
+// load runs it; empty otherwise.
+KHD_API std::vector<KHD_CHECK_STEP> &khd_load_check_chain_test_steps();
 KHD_API const std::vector<KHD_CHECK_STEP> &khd_syn_post_uniquify_check_chain();
 
 // The REVISION_TYPE rule of a reconfigurable design: the assignment's value

@@ -220,14 +220,33 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     const bool normal = type == LOAD_TYPE::NORMAL;
     bool result = load_partition_tree(m_khd_design.get_top_partition(), snapshot, type, !normal, false);
 
+    if (result && cfg_is_on("khd_kis_disable_preserve_sdc", false))
+    {
+        for (KHD_PARTITION &partition : m_khd_design.get_top_partition().tree())
+        {
+            KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
+            if (auto *kdb_state = state ? dynamic_cast<KDB_BASIC_STATE *>(state->get_kdb_state()) : nullptr)
+                kdb_state->set_sdc_preserved(false);
+        }
+        khd_print_debug(MSG_D_LEVEL_2, "preserve_sdc disabled for via INI khd_disable_preserve_sdc. WARNING: This "
+                                       "option is sticky - will propagate to subsequent snapshots");
+    }
+
     if (normal)
         process_constraints_after_load(snapshot);
 
+    // Clones that reuse their master's database are moved into their own
+    // regions before the checks look at where atoms lie, and before the
+    // routing and port maps are merged.
+    if (result && khd_reuse_kdb_for_clone_partition_enabled())
+        result = m_khd_design.get_db_utils().process_clone_partitions();
+
     if (normal && result)
     {
-        const KHD_SNAPSHOT stage = snapshot;
-        KHD_SNAPSHOT check_snapshot = stage;
-        const bool checked = check_design(check_snapshot, false);
+        KHD_SNAPSHOT check_snapshot = snapshot;
+        // A load kept whatever the checks find posts their findings as
+        // warnings.
+        const bool checked = check_design(check_snapshot, m_keep_load_on_check_failure);
         if (!m_keep_load_on_check_failure)
             result = checked;
     }
@@ -235,10 +254,6 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     if (result)
     {
         result = KHD_CHECK_DESIGN::check_pr_base_assignments(m_khd_design) && initialize_lregion();
-        // Clones that reuse their master's database are moved into their own
-        // regions before the routing and port maps are merged.
-        if (result && khd_reuse_kdb_for_clone_partition_enabled())
-            result = m_khd_design.get_db_utils().process_clone_partitions();
         if (result)
         {
             const std::string flat_device = part_name;

@@ -1,60 +1,36 @@
 #include "kpr_msg.h"
 
 #include <cstdarg>
+#include <memory>
+#include <tuple>
 
-MSG_E *new_EKPR_PRESERVED_PR_COTS_FUSA_PARTITION_MISSING_WIRELUT(const std::string &kind,
-                                                                const std::string &partition)
+namespace
 {
-    MSG_E *msg = new MSG_E(nullptr);
-    msg->fill_args("Preserved %1!s! partition '%2!s!' is missing one or more wire LUT(s). Ensure that the given "
-                   "partition is marked as a %1!s! partition during initial "
-                   "compilation./EKPR_PRESERVED_PR_COTS_FUSA_PARTITION_MISSING_WIRELUT",
-                   kind.c_str(), partition.c_str());
-    msg->set_id(20836);
-    return msg;
+const char *c_arg(const std::string &value)
+{
+    return value.c_str();
 }
 
-MSG_E *new_EKPR_PR_POF_TOTAL_PR_PARTITION_COUNT_EXCEEDED(int32_t count, int32_t limit)
+int c_arg(int32_t value)
 {
-    MSG_E *msg = new MSG_E(nullptr);
-    msg->fill_args("There are \"%1!d!\" Partial Reconfiguration partitions in total. Bitstream verification does "
-                   "not support more than \"%2!d!\" Partial Reconfiguration partitions in a "
-                   "design./EKPR_PR_POF_TOTAL_PR_PARTITION_COUNT_EXCEEDED",
-                   count, limit);
-    msg->set_id(21857);
-    return msg;
+    return value;
 }
 
-MSG_E *new_EKPR_PR_POF_SIBLING_PARTITION_COUNT_EXCEEDED(int32_t count, const std::string &region, int32_t limit)
+template <class MSG, class... ARGS> MSG *build(uint32_t id, const char *tmpl, const std::tuple<ARGS...> &args)
 {
-    MSG_E *msg = new MSG_E(nullptr);
-    msg->fill_args("There are \"%1!d!\" partial reconfiguration partitions under \"%2!s!\". Bitstream "
-                   "verification does not support more than \"%3!d!\" partial reconfiguration "
-                   "partitions./EKPR_PR_POF_SIBLING_PARTITION_COUNT_EXCEEDED",
-                   count, region.c_str(), limit);
-    msg->set_id(20863);
-    return msg;
+    auto msg = std::make_unique<MSG>(nullptr);
+    std::apply([&](const auto &...values) { msg->fill_args(tmpl, c_arg(values)...); }, args);
+    msg->set_id(id);
+    return msg.release();
 }
+} // namespace
 
-MSG_E *new_EKPR_PR_POF_PARTITION_DEPTH_EXCEEDED(int32_t levels, int32_t limit)
-{
-    MSG_E *msg = new MSG_E(nullptr);
-    msg->fill_args("There are \"%1!d!\" levels of partial reconfiguration partitions. Bitstream verification "
-                   "does not support more than \"%2!d!\" levels./EKPR_PR_POF_PARTITION_DEPTH_EXCEEDED",
-                   levels, limit);
-    msg->set_id(20864);
-    return msg;
-}
-
-MSG_E *new_EKPR_ILLEGAL_HEX_OPTION_TEXT(const std::string &text, const std::string &expected)
-{
-    MSG_E *msg = new MSG_E(nullptr);
-    msg->fill_args("Illegal hexadecimal value \"%1!s!\" in the partition settings: expected %2!s!./"
-                   "EKPR_ILLEGAL_HEX_OPTION_TEXT",
-                   text.c_str(), expected.c_str());
-    msg->set_id(20865);
-    return msg;
-}
+#define KPR_MSG(KIND, NAME, ID, PARAMS, ARGS, TEXT)                                                                \
+    MSG_##KIND *new_##NAME PARAMS                                                                                  \
+    {                                                                                                              \
+        return build<MSG_##KIND>(ID, TEXT "/" #NAME, std::forward_as_tuple ARGS);                                  \
+    }
+#include "kpr_msg_catalogue.def"
 
 bool kpr_post_and_delete(MSG_POST *msg, MSG_REPORT *report)
 {

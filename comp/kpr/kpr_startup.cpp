@@ -1,6 +1,10 @@
 // Load-time set-up of the library, in the order the library needs it: the
 // memory pool first, then the message ids, so that unloading drops the ids
 // before the pool.
+#include <array>
+#include <cstdint>
+
+#include "korvane_msg_catalogue.h"
 #include "noticeboard/noticeboard.h"
 #include "poolalloc/poolalloc.h"
 
@@ -8,11 +12,23 @@ namespace
 {
 const MEM_INITIALIZER s_mem_initializer("KPR");
 
-// 20637 and 20638 are warnings this library never posts; the message library
-// still learns their type from us.
-const uint32_t s_msg_ids[] = {20637, 20638, 20836, 21857, 20863, 20864};
-const int s_msg_post_types[] = {MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR,
-                                MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR};
-static_assert(std::size(s_msg_ids) == std::size(s_msg_post_types));
-const MSG_ID_REGISTRAR s_msg_id_registrar(s_msg_ids, s_msg_post_types, static_cast<int>(std::size(s_msg_ids)));
+using kv_msg_catalogue::POST_TYPE_E;
+using kv_msg_catalogue::POST_TYPE_W;
+
+// Every id of the catalogue with its kind's post type.
+constexpr std::array s_msg_ids = {
+#define KPR_MSG(KIND, NAME, ID, ...) uint32_t{ID},
+#define KPR_MSG_ID(KIND, ID) uint32_t{ID},
+#include "kpr_msg_catalogue.def"
+};
+constexpr std::array s_msg_post_types = {
+#define KPR_MSG(KIND, NAME, ID, ...) POST_TYPE_##KIND,
+#define KPR_MSG_ID(KIND, ID) POST_TYPE_##KIND,
+#include "kpr_msg_catalogue.def"
+};
+static_assert(s_msg_post_types.size() == s_msg_ids.size());
+static_assert(kv_msg_catalogue::ids_unique(s_msg_ids), "a message id is listed twice");
+
+const MSG_ID_REGISTRAR s_msg_id_registrar(s_msg_ids.data(), s_msg_post_types.data(),
+                                          static_cast<int>(s_msg_ids.size()));
 } // namespace

@@ -4,6 +4,7 @@
 // posted with its atom up to the detail-message limit.
 #include <string>
 
+#include "atomutils/atomutils_names.h"
 #include "netlistcore/netlistcore.h"
 #include "partcatalog/partcatalog.h"
 
@@ -20,18 +21,7 @@ enum : uint32_t
     WCUT_LEGALITY_DETAILS_SUPPRESSED = 14567,
 };
 
-class CUT_UTIL
-{
-public:
-    // Adds an atom named like the netlist's first (a test of the duplicate
-    // check); nothing for an empty netlist.
-    static void create_duplicate_atom_names(CMP_FACADE *facade, CDB_ATOM_NETLIST *netlist);
-    // Posts ECUT_DUPLICATE_ATOM_NAME for each name that two atoms share (each
-    // name once, in atom order); false when there is one.
-    static bool check_duplicate_atom_names(const CDB_ATOM_NETLIST *netlist);
-    // False when two output terminals of one atom share a port and index.
-    static bool check_duplicate_oterm_names(const CDB_ATOM_NETLIST *netlist);
-};
+// CUT_UTIL's duplicate-name checks are declared in atomutils_names.h.
 
 // The detail-message limit of the design-rule checks: the option of variable
 // 1455 on the name space, else 100.

@@ -1,10 +1,13 @@
 #pragma once
 // Name utilities of the atom library: flags set on every name an atom
-// answers to, and the logical names of RAM slices.
+// answers to, the duplicate-name checks of the fitter's first load
+// (atomutils_checks.cpp), and the logical names of RAM slices.
 #include <cstdint>
 
+class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class CDB_ATOM_OTERM;
+class CMP_FACADE;
 class HDB_INSTANCE_NAME;
 
 class CUT_UTIL
@@ -13,6 +16,14 @@ public:
     // Sets the flag on the atom's instance name, on the instance name of each
     // of its output terminals and on the group names of all of them.
     static void add_flag_to_all_atom_names(const CDB_ATOM_NODE *atom, uint32_t flag);
+    // Adds an atom named like the netlist's first (a test of the duplicate
+    // check); nothing for an empty netlist.
+    static void create_duplicate_atom_names(CMP_FACADE *facade, CDB_ATOM_NETLIST *netlist);
+    // Posts ECUT_DUPLICATE_ATOM_NAME for each name that two atoms share (each
+    // name once, in atom order); false when there is one.
+    static bool check_duplicate_atom_names(const CDB_ATOM_NETLIST *netlist);
+    // False when two output terminals of one atom share a port and index.
+    static bool check_duplicate_oterm_names(const CDB_ATOM_NETLIST *netlist);
 };
 
 // The slice of a RAM block that an output terminal carries.

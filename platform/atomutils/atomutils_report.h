@@ -14,7 +14,6 @@ class CDB_CHIP_DB_ENTRY;
 class RDB_FOLDER_OBJECT;
 class RDB_OBJECT;
 class RDB_TABLE_OBJECT;
-struct CUT_RPT_SUMMARY_INFO;
 
 enum class CUT_RPT_REPORT_MODE : int
 {
@@ -85,7 +84,16 @@ private:
     const CDB_CHIP_DB_ENTRY *m_chip;
 };
 
-// The report utility over the facade's current design.
+// What the flow summary shows of the compilation; the caller takes it from
+// its facade and chip entry.
+struct CUT_RPT_SUMMARY_INFO
+{
+    std::string family; // user name; empty: no row
+    std::string device; // empty: no row
+};
+
+// The report utility over the facade's current design, and the flow summary
+// rows it keeps current (cut_rpt_summary.cpp).
 class CUT_RPT_UTILITY
 {
 public:
@@ -111,9 +119,8 @@ public:
     static CDB_ATOM_NETLIST *current_netlist(const CMP_FACADE *facade);
 
     // Sets the "Family" and "Device" rows of the folder's summary table
-    // "Flow Summary" (summary type 0); nothing when the folder has none
-    // (atomutils/cut_rpt_summary.h). The netlist, status and report mode are
-    // accepted for the callers' form.
+    // "Flow Summary" (summary type 0); nothing when the folder has none.
+    // The netlist, status and report mode are accepted for the callers' form.
     static void update_summary(RDB_FOLDER_OBJECT *folder, int summary_type, const CUT_RPT_SUMMARY_INFO &info,
                                const void *atom_netlist, int status, int report_mode);
 

@@ -1,14 +1,4 @@
 #pragma once
 // The flow summary rows the report utility keeps current: family and device
-// of the compilation.
-#include <string>
-
+// of the compilation. CUT_RPT_UTILITY is declared once, in atomutils_report.h.
 #include "atomutils/atomutils_report.h"
-
-// What the summary shows of the compilation; the caller takes it from its
-// facade and chip entry.
-struct CUT_RPT_SUMMARY_INFO
-{
-    std::string family; // user name; empty: no row
-    std::string device; // empty: no row
-};

@@ -14,19 +14,32 @@ DEV_BASIC_INFO::DEV_BASIC_INFO(DEV_PART_ENUM part)
 {
 }
 
+bool DEV_DIE_INFO::known(DEV_DIE_INFO_TYPE_ENUM type)
+{
+    return type >= 0 && type < s_kinds;
+}
+
 bool DEV_DIE_INFO::load_data(DEV_DIE_INFO_TYPE_ENUM type)
 {
-    if (m_fail[type])
+    if (!known(type) || m_fail[type])
         return false;
     m_loaded[type] = true;
     return true;
 }
 
-void DEV_DIE_INFO::unload_data(DEV_DIE_INFO_TYPE_ENUM type) { m_loaded[type] = false; }
+void DEV_DIE_INFO::unload_data(DEV_DIE_INFO_TYPE_ENUM type)
+{
+    if (known(type))
+        m_loaded[type] = false;
+}
 
-bool DEV_DIE_INFO::is_data_loaded(DEV_DIE_INFO_TYPE_ENUM type) const { return m_loaded[type]; }
+bool DEV_DIE_INFO::is_data_loaded(DEV_DIE_INFO_TYPE_ENUM type) const { return known(type) && m_loaded[type]; }
 
-void DEV_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE_ENUM type, bool fail) { m_fail[type] = fail; }
+void DEV_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE_ENUM type, bool fail)
+{
+    if (known(type))
+        m_fail[type] = fail;
+}
 
 DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part) : m_basic(part), m_die(s_grid_columns, s_grid_rows) {}
 

@@ -118,7 +118,9 @@ class DEV_DIE_INFO
 public:
     DEV_DIE_INFO(int columns, int rows) : m_dygr(columns, rows) {}
 
-    // Loads the data of one kind; false when the load was made to fail.
+    // Loads the data of one kind; false when the load was made to fail. A
+    // kind this die does not know never loads: the calls below answer false
+    // or do nothing for it.
     bool load_data(DEV_DIE_INFO_TYPE_ENUM type);
     // The suite's form with a data folder; an empty path takes the installed data.
     bool load_data(DEV_DIE_INFO_TYPE_ENUM type, const std::string &) { return load_data(type); }
@@ -131,10 +133,13 @@ public:
     DYGR_DIE_INFO *get_dygr_die_info() { return &m_dygr; }
 
 private:
+    static bool known(DEV_DIE_INFO_TYPE_ENUM type);
+
     DYGR_DIE_INFO m_dygr;
     // Indexed by the type's value.
-    bool m_loaded[DEV_DIE_INFO_TYPE_PLACE + 1] = {};
-    bool m_fail[DEV_DIE_INFO_TYPE_PLACE + 1] = {};
+    static constexpr int s_kinds = DEV_DIE_INFO_TYPE_PLACE + 1;
+    bool m_loaded[s_kinds] = {};
+    bool m_fail[s_kinds] = {};
 };
 
 class DEV_DEVICE

@@ -58,23 +58,24 @@ void append_rule(std::string &out, const std::vector<size_t> &widths)
 }
 
 // Every row line of a table has the same length; the line is laid down as
-// blanks and the cells are copied into their places.
-void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<size_t> &widths, size_t line,
-                std::string &scratch)
+// blanks and the cells of the shown columns are copied into their places.
+void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<size_t> &columns,
+                const std::vector<size_t> &widths, size_t line, std::string &scratch)
 {
     const size_t base = out.size();
     out.resize(base + line, ' ');
     char *p = &out[base];
     p[0] = ';';
     size_t offset = 1;
-    for (size_t c = 0; c < widths.size(); ++c)
+    for (size_t i = 0; i < columns.size(); ++i)
     {
+        const size_t c = columns[i];
         if (c < row.size() && row[c])
         {
             const std::string_view text = row[c]->get_string_view(scratch);
-            std::memcpy(p + offset + 1, text.data(), std::min(text.size(), widths[c]));
+            std::memcpy(p + offset + 1, text.data(), std::min(text.size(), widths[i]));
         }
-        offset += widths[c] + 3;
+        offset += widths[i] + 3;
         p[offset - 1] = ';';
     }
     p[line - 1] = '\n';
@@ -90,18 +91,28 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
     out += path;
     out += " ;\n";
 
-    std::vector<size_t> widths;
+    // Hidden columns keep their cells in the table but are left out of the
+    // file, as viewers leave them out.
+    size_t column_count = 0;
+    for (const RDB_TABLE_ROW *row : table)
+        column_count = std::max(column_count, row->size());
+    std::vector<size_t> columns;
+    for (size_t c = 0; c < column_count; ++c)
+    {
+        if (!table.is_column_hidden(static_cast<int>(c)))
+            columns.push_back(c);
+    }
+    std::vector<size_t> widths(columns.size(), 0);
     for (const RDB_TABLE_ROW *row : table)
     {
-        if (row->size() > widths.size())
-            widths.resize(row->size(), 0);
-        for (size_t c = 0; c < row->size(); ++c)
+        for (size_t i = 0; i < columns.size(); ++i)
         {
-            if ((*row)[c])
-                widths[c] = std::max(widths[c], (*row)[c]->get_string_length());
+            const size_t c = columns[i];
+            if (c < row->size() && (*row)[c])
+                widths[i] = std::max(widths[i], (*row)[c]->get_string_length());
         }
     }
-    if (table.get_number_of_rows() > 0)
+    if (table.get_number_of_rows() > 0 && !columns.empty())
     {
         // Every line of the box has the same length: reserve the whole box
         // once, so large tables are not copied while they grow.
@@ -116,7 +127,7 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
         std::string scratch;
         for (const RDB_TABLE_ROW *row : table)
         {
-            append_row(out, *row, widths, line, scratch);
+            append_row(out, *row, columns, widths, line, scratch);
             if (header)
                 append_rule(out, widths);
             header = false;

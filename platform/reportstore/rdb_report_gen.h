@@ -36,7 +36,8 @@
 //                                              print its footer and has one
 //   <blank line>
 //
-// A table without rows shows its title box alone. Texts are written as they
+// Hidden columns are left out (their cells stay in the table). A table
+// without rows, or whose columns are all hidden, shows its title box alone. Texts are written as they
 // are; a cell holding a line end breaks the box, which no caller relies on.
 #include <string>
 #include <vector>

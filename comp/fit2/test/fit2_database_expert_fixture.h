@@ -114,11 +114,8 @@ struct FIT2_EXPERT_FIXTURE
     {
         EXPECT_TRUE(env->set_stage(nullptr, stage));
         const bool ok = expert().load(stage, part, seed, true, incremental, pdp);
-        // A loaded device always has a routing graph; the stand-in's starts
-        // empty, and the commit's split-route check needs its nodes.
-        if (ok && DMGR_UTILITY::get_current_device() != nullptr &&
-            kvfixtures::toy_route_info().get_num_route_nodes() == 0)
-            kvfixtures::add_re(kvfixtures::toy_route_info(), 1, 0, 0);
+        if (ok)
+            kvfixtures::ensure_route_graph();
         return ok;
     }
     void unload()

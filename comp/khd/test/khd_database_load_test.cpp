@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,13 @@
 
 #include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
+#include "khd_check_design_chain.h"
 #include "khd_constraints_model.h"
 #include "khd_database_impl.h"
 #include "khd_database_load_fixture.h"
 #include "khd_database_periphery_fixture.h"
 #include "khd_partition_sys.h"
+#include "khd_routing_split_fixture.h"
 #include "khd_state_sys.h"
 #include "netlistcore/netlistcore.h"
 #include "portmapsetup/portmapsetup.h"
@@ -189,6 +193,80 @@ TEST(KhdDatabaseLoad, IncompleteNamesFailUnlessTheLoadKeepsFailures)
     KHD_DATABASE_UTILS::LOAD_SETTING keep;
     keep.keep_load_on_check_failure = true;
     EXPECT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::NORMAL, keep));
+}
+
+// A step appended to the load chain for one scope: it records what the load
+// ran the chain with and answers `answer`.
+struct RECORDING_LOAD_STEP
+{
+    explicit RECORDING_LOAD_STEP(bool answer, std::function<void()> also = {})
+    {
+        khd_load_check_chain_test_steps().push_back(
+            {100, "recording_step", [this, answer, also](KHD_CHECK_CONTEXT &c) {
+                 errors_as_warnings.push_back(c.errors_as_warnings);
+                 if (also)
+                     also();
+                 return answer;
+             }});
+    }
+    ~RECORDING_LOAD_STEP() { khd_load_check_chain_test_steps().clear(); }
+    std::vector<bool> errors_as_warnings;
+};
+
+TEST(KhdDatabaseLoad, AKeptLoadRunsItsChecksWithErrorsAsWarnings)
+{
+    // A load kept whatever the checks find posts their errors as warnings;
+    // otherwise a failed check fails the load.
+    for (const bool keep : {false, true})
+    {
+        KHD_STORED_DESIGN_FIXTURE f;
+        RECORDING_LOAD_STEP failing(false);
+        KHD_DATABASE_UTILS::LOAD_SETTING setting;
+        setting.keep_load_on_check_failure = keep;
+        EXPECT_EQ(f.load(KHD_SNAPSHOT::FINALIZED, LOAD_TYPE::NORMAL, setting), keep);
+        EXPECT_EQ(failing.errors_as_warnings, std::vector<bool>{keep}) << keep;
+    }
+}
+
+// In a child process, since the clone switch is read once per process: true
+// when the load passed and the clone step had run when the checks ran.
+bool clones_moved_before_checks()
+{
+    KHD_SCOPED_INI reuse("khd_reuse_kdb_for_clone_partition", "on");
+    KHD_STORED_DESIGN_FIXTURE f;
+    bool moved_before = false;
+    RECORDING_LOAD_STEP step(true, [&moved_before] {
+        for (const std::string &line : kvtest::debug_lines("KHD"))
+            moved_before = moved_before || line.rfind("Partition Check: Summary:", 0) == 0;
+    });
+    return f.load(KHD_SNAPSHOT::FINALIZED) && step.errors_as_warnings.size() == 1 && moved_before;
+}
+
+TEST(KhdDatabaseLoad, ClonesAreMovedBeforeTheChecksRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(clones_moved_before_checks() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(KhdDatabaseLoad, PreserveSdcSwitchClearsEveryPartitionsFlag)
+{
+    const std::string line = "preserve_sdc disabled for via INI khd_disable_preserve_sdc. WARNING: This option is "
+                             "sticky - will propagate to subsequent snapshots";
+    for (const LOAD_TYPE type : {LOAD_TYPE::NORMAL, LOAD_TYPE::LIGHT})
+    {
+        for (const bool on : {false, true})
+        {
+            KHD_SCOPED_INI preserve("khd_kis_disable_preserve_sdc", on ? "on" : "off");
+            kvfixtures::STORED_DESIGN layout;
+            layout.partitions = 3;
+            KHD_STORED_DESIGN_FIXTURE f(layout);
+            ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED, type));
+            EXPECT_EQ(kvtest::has_debug_line("KHD", line), on);
+            for (KHD_PARTITION &p : f.design->get_top_partition().tree())
+                EXPECT_FALSE(dynamic_cast<KDB_BASIC_STATE &>(*p.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state())
+                                 .get_sdc_preserved());
+        }
+    }
 }
 
 TEST(KhdDatabaseLoad, ARefusedSecondLoadChangesNothing)

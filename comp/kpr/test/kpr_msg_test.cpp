@@ -12,6 +12,7 @@ TEST(KprMsg, LoadRegistersPoolAndIds)
     const std::pair<uint32_t, MSG_POST_TYPE> expected[] = {
         {20637, MSG_POST_TYPE_WARNING}, {20638, MSG_POST_TYPE_WARNING}, {20836, MSG_POST_TYPE_ERROR},
         {21857, MSG_POST_TYPE_ERROR},   {20863, MSG_POST_TYPE_ERROR},   {20864, MSG_POST_TYPE_ERROR},
+        {20865, MSG_POST_TYPE_ERROR},
     };
     for (const auto &[id, type] : expected)
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "partcatalog/dev_device.h"
 #include "partcatalog/partcatalog.h"
 
 namespace
@@ -106,5 +107,27 @@ TEST(PartcatalogTest, InstalledMarkCanBeTakenAwayAndRestored)
     EXPECT_TRUE(mgr.device_is_installed(DEV_DEVICE_DRV16));
     mgr.set_device_installed(DEV_DEVICE_DRV45, true);
     EXPECT_TRUE(mgr.device_is_installed(DEV_DEVICE_DRV45));
+}
+
+TEST(PartcatalogTest, DieDataLoadsByKindAndIgnoresUnknownKinds)
+{
+    DEV_DIE_INFO die(4, 4);
+    EXPECT_TRUE(die.load_data(DEV_DIE_INFO_TYPE_ROUTE));
+    EXPECT_TRUE(die.is_data_loaded(DEV_DIE_INFO_TYPE_ROUTE));
+    EXPECT_FALSE(die.is_data_loaded(DEV_DIE_INFO_TYPE_PLACE));
+    die.set_load_failure(DEV_DIE_INFO_TYPE_PLACE, true);
+    EXPECT_FALSE(die.load_data(DEV_DIE_INFO_TYPE_PLACE));
+    die.unload_data(DEV_DIE_INFO_TYPE_ROUTE);
+    EXPECT_FALSE(die.is_data_loaded(DEV_DIE_INFO_TYPE_ROUTE));
+    // Kinds outside the die's table: nothing loads, nothing is written.
+    for (int kind : {-1, 5, 64, 1 << 20})
+    {
+        const auto type = static_cast<DEV_DIE_INFO_TYPE_ENUM>(kind);
+        die.set_load_failure(type, false);
+        EXPECT_FALSE(die.load_data(type)) << kind;
+        EXPECT_FALSE(die.is_data_loaded(type)) << kind;
+        die.unload_data(type);
+    }
+    EXPECT_FALSE(die.load_data(DEV_DIE_INFO_TYPE_PLACE));
 }
 } // namespace

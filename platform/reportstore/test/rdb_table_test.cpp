@@ -151,6 +151,36 @@ TEST(RdbReportGen, LayoutAndOneWritePerObject)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
+TEST(RdbReportGen, HiddenColumnsAreLeftOutOfTheFile)
+{
+    RDB_FOLDER_OBJECT root("R");
+    RDB_TABLE_OBJECT *table = rdb_create_table("T");
+    table->add_row(rdb_create_row({"Name", "Class", "Size"}));
+    table->add_row(rdb_create_row({"a", "hidden-wide-value", "1"}));
+    table->add_row(rdb_create_row({"bb", "x"}));
+    root.add_object_to_list(table);
+    RDB_TABLE_OBJECT *all_hidden = rdb_create_table("H");
+    all_hidden->add_row(rdb_create_row({"Only"}));
+    all_hidden->add_row(rdb_create_row({"v"}));
+    root.add_object_to_list(all_hidden);
+    RDB_REPORT_GEN gen(&root, "X");
+
+    ASSERT_TRUE(table->hide_column("Class"));
+    ASSERT_TRUE(all_hidden->hide_column("Only"));
+    EXPECT_EQ(gen.render(false), "X\n=\n\n== R ==\n\n"
+                                 "+-----+\n; R/T ;\n"
+                                 "+------+------+\n"
+                                 "; Name ; Size ;\n"
+                                 "+------+------+\n"
+                                 "; a    ; 1    ;\n"
+                                 "; bb   ;      ;\n"
+                                 "+------+------+\n\n"
+                                 "+-----+\n; R/H ;\n\n");
+    // Shown again, the column and its width come back.
+    table->set_column_hidden(1, false);
+    EXPECT_NE(gen.render(false).find("; Name ; Class             ; Size ;\n"), std::string::npos);
+}
+
 namespace
 {
 // A cell type larger than the pooled blocks.
