@@ -1,10 +1,13 @@
 #include "kvtest.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <unistd.h>
+
+#include "modelstore/kdb_ip_xact.h"
 
 namespace kvtest
 {
@@ -85,5 +88,19 @@ std::string read_file(const std::filesystem::path &file)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+std::string ipxact_schema_path()
+{
+    const char *source = std::getenv("KORVANE_SOURCE_DIR");
+    return std::string(source ? source : ".") + "/testsupport/data/ipxact-1685-2022/index.xsd";
+}
+
+bool expect_valid_ipxact(const std::string &path)
+{
+    std::string errors;
+    const bool valid = kdb_validate_ip_xact(path, ipxact_schema_path(), &errors);
+    EXPECT_TRUE(valid) << path << ":\n" << errors;
+    return valid;
 }
 } // namespace kvtest

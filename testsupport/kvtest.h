@@ -41,6 +41,13 @@ bool has_debug_line(const std::string &channel, const std::string &text);
 // Writes a text file, creating its folders.
 void write_file(const std::filesystem::path &file, const std::string &text);
 std::string read_file(const std::filesystem::path &file);
+
+// The IP-XACT 1685-2022 schema kept with the tests ("index.xsd" of
+// testsupport/data/ipxact-1685-2022, found through KORVANE_SOURCE_DIR).
+std::string ipxact_schema_path();
+// Adds a test failure naming the problems when the document at the path is
+// not a valid IP-XACT document; answers whether it is.
+bool expect_valid_ipxact(const std::string &path);
 } // namespace kvtest
 
 // Asserts that stmt reports an internal error with exactly this expression.

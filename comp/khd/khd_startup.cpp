@@ -11,7 +11,7 @@
 
 #include "khd_database.h"
 #include "korvane_msg_catalogue.h"
-#include "khd_metadata_state_sys.h"
+#include "sourcemodels/khd_metadata_state.h"
 #include "khd_test_sys.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"

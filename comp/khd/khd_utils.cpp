@@ -606,6 +606,8 @@ void khd_detach_instance_name(HDB_INSTANCE_NAME *iname, HDB_INSTANCE_NAME *paren
         return;
     MSG_ASSERT("KHD", iname);
     parent->remove_child(iname);
+    if (iname->get_members().empty())
+        return;
     // Depth first with an explicit stack; a member met twice (members that
     // name each other) is detached once.
     std::set<const HDB_INSTANCE_NAME *> seen{iname};

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cctype>
 #include <sstream>
 
@@ -258,13 +259,69 @@ HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_in_descendants(const std::string &hpa
 
 bool HDB_INSTANCE_NAME::remove_child(HDB_INSTANCE_NAME *child)
 {
-    auto it = std::find(m_children.begin(), m_children.end(), child);
-    if (it == m_children.end())
+    if (child == nullptr)
     {
         return false;
     }
+    // Children are in creation order: found by halving, not by a walk.
+    auto it = std::lower_bound(m_children.begin(), m_children.end(), child->m_seq,
+                               [](const HDB_INSTANCE_NAME *c, uint64_t seq) { return c->m_seq < seq; });
+    if (it == m_children.end() || *it != child)
+    {
+        it = std::find(m_children.begin(), m_children.end(), child);
+        if (it == m_children.end())
+        {
+            return false;
+        }
+    }
     m_children.erase(it);
     return true;
+}
+
+bool HDB_INSTANCE_NAME::insert_child(HDB_INSTANCE_NAME *child)
+{
+    if (child == nullptr || child->m_parent != this)
+    {
+        return false;
+    }
+    auto it = std::lower_bound(m_children.begin(), m_children.end(), child->m_seq,
+                               [](const HDB_INSTANCE_NAME *c, uint64_t seq) { return c->m_seq < seq; });
+    if (it != m_children.end() && *it == child)
+    {
+        return false;
+    }
+    m_children.insert(it, child);
+    return true;
+}
+
+std::optional<uint32_t> HDB_INSTANCE_NAME::get_link(int kind) const
+{
+    for (const auto &[k, id] : m_links)
+    {
+        if (k == kind)
+        {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+void HDB_INSTANCE_NAME::set_link(int kind, uint32_t id)
+{
+    for (auto &[k, linked] : m_links)
+    {
+        if (k == kind)
+        {
+            linked = id;
+            return;
+        }
+    }
+    m_links.emplace_back(kind, id);
+}
+
+void HDB_INSTANCE_NAME::remove_link(int kind)
+{
+    std::erase_if(m_links, [kind](const std::pair<int, uint32_t> &l) { return l.first == kind; });
 }
 
 const HDB_OPTION_INTERFACE *HDB_INSTANCE_NAME::derived_fallback() const
@@ -292,8 +349,11 @@ HDB_NAMESPACE::~HDB_NAMESPACE()
 
 HDB_INSTANCE_NAME *HDB_NAMESPACE::make_instance(const std::string &name, HDB_INSTANCE_NAME *parent)
 {
+    static std::atomic<uint64_t> s_next_seq{1};
     m_instances.push_back(std::unique_ptr<HDB_INSTANCE_NAME>(new HDB_INSTANCE_NAME(name, parent, this)));
     HDB_INSTANCE_NAME *i = m_instances.back().get();
+    i->m_id = static_cast<uint32_t>(m_instances.size() - 1);
+    i->m_seq = s_next_seq++;
     if (parent != nullptr)
     {
         parent->m_children.push_back(i);
@@ -395,6 +455,11 @@ HDB_INSTANCE_NAME *HDB_NAMESPACE::find_instance(const std::string &hpath) const
     return m_root->find_in_descendants(hpath, false, HDB_SCOPE_ALL);
 }
 
+HDB_INSTANCE_NAME *HDB_NAMESPACE::get_instance_name(uint32_t id) const
+{
+    return id < m_instances.size() ? m_instances[id].get() : nullptr;
+}
+
 std::vector<HDB_INSTANCE_NAME *> HDB_NAMESPACE::get_instances() const
 {
     std::vector<HDB_INSTANCE_NAME *> out;
@@ -459,6 +524,9 @@ HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 //   chip <device name, "~" for none>               (chips of the top name space)
 //   comp <index> <ns index> <case sensitive> <primitive> <name> <second name>
 //   src <instance index> <comp index>              (instance's source component)
+//   link <instance index> <kind> <linked id>        (id within the instance's name space)
+//   group <instance index> <group instance index>
+//   member <instance index> <member instance index> (in member order)
 //   opt <i|n><index> <id> <kind> <origin> <name> <value>
 //   digest <ns index> <smart-action name> <digest>
 //   end
@@ -575,6 +643,18 @@ bool HDB_MODEL::write_bytes(std::string &out) const
         for (const HDB_INSTANCE_NAME *i : ns->get_instances())
             if (auto it = comp_index.find(i->get_source_component()); it != comp_index.end())
                 os << "src " << inst_index.at(i) << ' ' << it->second << "\n";
+    // Links, groups and members; a group or member outside this tree is not kept.
+    for (const HDB_NAMESPACE *ns : order)
+        for (const HDB_INSTANCE_NAME *i : ns->get_instances())
+        {
+            for (const auto &[kind, id] : i->get_links())
+                os << "link " << inst_index.at(i) << ' ' << kind << ' ' << id << "\n";
+            if (auto it = inst_index.find(i->get_group()); it != inst_index.end())
+                os << "group " << inst_index.at(i) << ' ' << it->second << "\n";
+            for (const HDB_INSTANCE_NAME *m : i->get_members())
+                if (auto it = inst_index.find(m); it != inst_index.end())
+                    os << "member " << inst_index.at(i) << ' ' << it->second << "\n";
+        }
     auto put_options = [&](char tag, int idx, const HDB_OPTION_INTERFACE &t) {
         for (const HDB_OPTION *o : t.get_all_options())
         {
@@ -742,6 +822,41 @@ bool HDB_MODEL::read_bytes(const std::string &in)
                 return false;
             }
             insts[static_cast<size_t>(ii)]->set_source_component(comps[static_cast<size_t>(ci)]);
+        }
+        else if (key == "link")
+        {
+            long long ii, kind, id;
+            if (!(ls >> ii >> kind >> id) || ii < 0 || ii >= static_cast<long long>(insts.size()) || kind < 0 ||
+                kind > INT32_MAX || id < 0 ||
+                id >= static_cast<long long>(insts[static_cast<size_t>(ii)]->get_namespace()->get_instance_count()) ||
+                insts[static_cast<size_t>(ii)]->get_link(static_cast<int>(kind)))
+            {
+                return false;
+            }
+            insts[static_cast<size_t>(ii)]->set_link(static_cast<int>(kind), static_cast<uint32_t>(id));
+        }
+        else if (key == "group" || key == "member")
+        {
+            long long ii, other;
+            if (!(ls >> ii >> other) || ii < 0 || ii >= static_cast<long long>(insts.size()) || other < 0 ||
+                other >= static_cast<long long>(insts.size()))
+            {
+                return false;
+            }
+            HDB_INSTANCE_NAME *i = insts[static_cast<size_t>(ii)];
+            HDB_INSTANCE_NAME *o = insts[static_cast<size_t>(other)];
+            if (key == "group")
+            {
+                if (i->get_group() != nullptr)
+                {
+                    return false;
+                }
+                i->set_group(o);
+            }
+            else
+            {
+                i->add_member(o);
+            }
         }
         else if (key == "digest")
         {

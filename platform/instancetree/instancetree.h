@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <map>
 #include <ranges>
 
@@ -310,7 +311,38 @@ private:
 class HDB_INSTANCE_NAME : public HDB_OPTION_INTERFACE
 {
 public:
+    // Kinds of link from a name to another name of its name space: kind 3
+    // links a name written "base~suffix" to its base name.
+    enum : int
+    {
+        LINK_KIND_BASE_NAME = 3,
+    };
+
     const std::string &get_name() const { return m_name; }
+    // The name's own identifier, the last component of its path.
+    const std::string &get_unit_name_str() const { return m_name; }
+    // Renames the name in place. A parent finds its children by position, so
+    // a caller that keeps children sorted by name detaches the name first
+    // and inserts it again (insert_child).
+    void set_identifier(const std::string &identifier) { m_name = identifier; }
+    // The number that identifies the name in its name space (0 for the name
+    // space's root, then in creation order); HDB_NAMESPACE::get_instance_name
+    // gives the name back. Kept with the names model.
+    uint32_t get_id() const { return m_id; }
+    // The id of the name this one is linked to by a link of the kind; empty
+    // when it has none. Links are kept with the names model.
+    std::optional<uint32_t> get_link(int kind) const;
+    void set_link(int kind, uint32_t id);
+    void remove_link(int kind);
+    const std::vector<std::pair<int, uint32_t>> &get_links() const { return m_links; }
+    // The path of the name as lookups from an ancestor take it. Every path
+    // of this tree is spelled from the tree top, so it is the short path
+    // whatever the ancestor; the flag and the format are the suite's.
+    std::string get_hierarchy_path(const HDB_INSTANCE_NAME *relative_to = nullptr, bool entity_form = false,
+                                   int format = 0) const
+    {
+        return get_short_hpath();
+    }
     HDB_INSTANCE_NAME *get_parent() { return m_parent; }
     const HDB_INSTANCE_NAME *get_parent() const { return m_parent; }
     const std::vector<HDB_INSTANCE_NAME *> &get_children() const { return m_children; }
@@ -362,8 +394,13 @@ public:
     // Takes a child out of this instance's child list (the name space still
     // owns it); false when it is not a child.
     bool remove_child(HDB_INSTANCE_NAME *child);
+    // Puts a child taken out with remove_child back, at its place in creation
+    // order. False, changing nothing, for null, a name whose parent is not
+    // this one, or a child listed already.
+    bool insert_child(HDB_INSTANCE_NAME *child);
     // Instances that stand for parts of this one (a bus's bits, for example),
     // in the order added. The tree does not own them through this list.
+    // Groups and members within one names model are kept with it.
     const std::vector<HDB_INSTANCE_NAME *> &get_members() const { return m_members; }
     void add_member(HDB_INSTANCE_NAME *member) { m_members.push_back(member); }
 
@@ -391,6 +428,10 @@ private:
     const HDB_SOURCE_COMPONENT *m_source_component = nullptr;
     std::vector<const HDB_OPTION *> m_source_options;
     bool m_unique = true;
+    uint32_t m_id = 0;
+    // Process-wide creation order; children stay sorted by it.
+    uint64_t m_seq = 0;
+    std::vector<std::pair<int, uint32_t>> m_links;
 };
 
 // A source file of a design as its name space records it: a type value of the
@@ -483,6 +524,9 @@ class HDB_SOURCE_COMPONENT
 public:
     explicit HDB_SOURCE_COMPONENT(std::string name) : m_name(std::move(name)) {}
     const std::string &get_name() const { return m_name; }
+    const std::string &get_component_name() const { return m_name; }
+    // Renames the entity (the name space finds it under the new name).
+    void set_component_name(const std::string &name) { m_name = name; }
     // The component's second name string (its library, as the front end
     // records it); empty unless set.
     const std::string &get_second_name() const { return m_second_name; }
@@ -636,6 +680,12 @@ public:
     HDB_INSTANCE_NAME *get_p2p_source_link() const { return m_p2p_source; }
     // Every instance owned by this name space, in creation order.
     std::vector<HDB_INSTANCE_NAME *> get_instances() const;
+    // The names of this name space (child name spaces' not included), in id
+    // order, which callers must not rely on.
+    std::vector<HDB_INSTANCE_NAME *> local_unordered_names() const { return get_instances(); }
+    // The name of that id in this name space; null for an id it does not hold.
+    HDB_INSTANCE_NAME *get_instance_name(uint32_t id) const;
+    size_t get_instance_count() const { return m_instances.size(); }
 
     // Options of that id made on the instances of this name space and of its
     // child name spaces, in pre-order of the instance tree. The flag is the

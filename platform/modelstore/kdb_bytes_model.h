@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "modelstore/kdb_directory_model.h"
 #include "modelstore/modelstore.h"
 
 // A type string as a template argument.
@@ -34,13 +35,9 @@ public:
     static constexpr const char *s_model_type_string = NAME.text;
 };
 
-// Model types of the store itself: an IP block's description and a folder of
-// files kept with a state.
+// A model type of the store itself: an IP block's description. (The folder
+// of files kept with a state is KDB_DIRECTORY_MODEL, kdb_directory_model.h.)
 using KDB_IP_MODEL = KDB_BYTES_MODEL<"ip">;
 class KDB_IP_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"ip">
-{
-};
-using KDB_DIRECTORY_MODEL = KDB_BYTES_MODEL<"directory">;
-class KDB_DIRECTORY_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"directory">
 {
 };

@@ -2,6 +2,24 @@
 #include "modelstore/kdb_ip_xact_model.h"
 
 #include <sstream>
+#include <stdexcept>
+
+std::string &KDB_IP_XACT_PARAMETERS::operator[](const std::string &name)
+{
+    for (ENTRY &e : m_entries)
+        if (e.first == name)
+            return e.second;
+    m_entries.emplace_back(name, std::string());
+    return m_entries.back().second;
+}
+
+const std::string &KDB_IP_XACT_PARAMETERS::at(const std::string &name) const
+{
+    for (const ENTRY &e : m_entries)
+        if (e.first == name)
+            return e.second;
+    throw std::out_of_range("no IP-XACT parameter \"" + name + "\"");
+}
 
 KDB_IP_XACT_MODEL::KDB_IP_XACT_MODEL(KDB_IP_XACT_DESCRIPTION *description)
     : m_description(description ? description : new KDB_IP_XACT_DESCRIPTION)
@@ -50,8 +68,7 @@ bool KDB_IP_XACT_MODEL::read_bytes(const std::string &in)
         if (!is.read(name.data(), static_cast<std::streamsize>(name_size)) ||
             !is.read(value.data(), static_cast<std::streamsize>(value_size)) || is.get() != '\n')
             return false;
-        if (!description->parameters.emplace(std::move(name), std::move(value)).second)
-            return false;
+        description->parameters.add(std::move(name), std::move(value));
     }
     // Nothing may follow the last parameter.
     if (is.peek() != std::char_traits<char>::eof())

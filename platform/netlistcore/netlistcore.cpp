@@ -564,6 +564,7 @@ bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
         os << n->get_atom_type() << ' ' << n->get_name().size() << ' ' << n->get_name() << "\n";
     }
     write_trait_texts(os, m_nodes);
+    write_duplicate_names(os, m_duplicate_names);
     out = os.str();
     return true;
 }
@@ -612,11 +613,13 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
         atoms.emplace_back(type, std::move(name));
     }
     std::vector<STORED_TRAIT> traits;
-    if (!read_trait_texts(is, in.size(), atoms.size(), traits))
+    std::vector<std::pair<std::string, std::string>> dups;
+    if (!read_optional_trait_texts(is, in.size(), atoms.size(), traits) || !read_duplicate_names(is, in.size(), dups))
     {
         return false;
     }
     clear();
+    m_duplicate_names = CDB_DUPLICATE_NAME_TABLE(dups.begin(), dups.end());
     m_id_base = first;
     for (auto &[type, name] : atoms)
     {

@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "modelstore/modelstore.h"
@@ -485,12 +487,28 @@ public:
     bool is_modifiable() const { return m_modifiable; }
     void set_modifiable(bool modifiable) { m_modifiable = modifiable; }
 
+    // Names that duplicate other names (a register that synthesis
+    // duplicated, say): the hierarchy path of each duplicate name to the path
+    // of the name it duplicates. Kept with the stored netlist.
+    using CDB_DUPLICATE_NAME_TABLE = std::unordered_map<std::string, std::string>;
+    CDB_DUPLICATE_NAME_TABLE &get_duplicate_name_table() { return m_duplicate_names; }
+    const CDB_DUPLICATE_NAME_TABLE &get_duplicate_name_table() const { return m_duplicate_names; }
+    // (duplicate, duplicated) output terminals of this netlist's atoms for
+    // the table's entries, in the netlist order of the duplicate terminal. A
+    // terminal carries the name of its own instance name, else its atom's;
+    // the first terminal of a name stands for it. An entry whose duplicate
+    // name no terminal carries is left out; so is one whose duplicated name
+    // none carries when resolved_only is set (else its second is null).
+    std::vector<std::pair<CDB_ATOM_OTERM *, CDB_ATOM_OTERM *>> build_list_of_duplicate_oterms(bool resolved_only) const;
+
     // Stored form (atoms of this netlist only, with names and types):
     // "atoms <count> first <first atom id>\n" (older form: no first id, the
     // atoms take ids as they are added), then per atom
     // "<type> <name length> <name>\n";
     // when some atom has trait values, "traits <count>\n" and per value
-    // "<atom position> <name length> <name> <value length> <value>\n".
+    // "<atom position> <name length> <name> <value length> <value>\n";
+    // last, when the duplicate-name table is not empty, "dups <count>\n" and
+    // per entry "<length> <duplicate path> <length> <path>\n" in path order.
     bool write_bytes(std::string &out) const;
     bool read_bytes(const std::string &in);
 
@@ -521,6 +539,7 @@ private:
     HDB_INSTANCE_NAME *m_iname = nullptr;
     CDB_ATOM_BLACKBOX *m_parent_blackbox = nullptr;
     bool m_modifiable = true;
+    CDB_DUPLICATE_NAME_TABLE m_duplicate_names;
 };
 
 // The model of an atom netlist; owns it. Its default name is "netlist".

@@ -1,6 +1,61 @@
 #include "netlistcore/netlistcore_traits.h"
 
+#include <algorithm>
+#include <set>
+
 #include "netlistcore/netlistcore.h"
+
+namespace
+{
+bool read_counted(std::istream &is, size_t limit, std::string &out);
+} // namespace
+
+bool read_optional_trait_texts(std::istream &is, size_t limit, size_t atom_count, std::vector<STORED_TRAIT> &out)
+{
+    const std::istream::pos_type at = is.tellg();
+    std::string key;
+    if (!(is >> key) || key != "traits")
+    {
+        is.clear();
+        is.seekg(at);
+        return true;
+    }
+    is.seekg(at);
+    return read_trait_texts(is, limit, atom_count, out);
+}
+
+void write_duplicate_names(std::ostream &os, const std::unordered_map<std::string, std::string> &table)
+{
+    if (table.empty())
+        return;
+    std::vector<std::pair<std::string, std::string>> sorted(table.begin(), table.end());
+    std::sort(sorted.begin(), sorted.end());
+    os << "dups " << sorted.size() << "\n";
+    for (const auto &[dup, orig] : sorted)
+        os << dup.size() << ' ' << dup << ' ' << orig.size() << ' ' << orig << "\n";
+}
+
+bool read_duplicate_names(std::istream &is, size_t limit, std::vector<std::pair<std::string, std::string>> &out)
+{
+    std::string key;
+    if (!(is >> key))
+        return true; // no section
+    size_t count = 0;
+    if (key != "dups" || !(is >> count) || count > limit)
+        return false;
+    std::set<std::string> seen;
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::string dup, orig;
+        if (!read_counted(is, limit, dup) || is.get() != ' ' || !read_counted(is, limit, orig) ||
+            !seen.insert(dup).second)
+            return false;
+        out.emplace_back(std::move(dup), std::move(orig));
+    }
+    // The section is the last.
+    std::string extra;
+    return !(is >> extra);
+}
 
 namespace
 {

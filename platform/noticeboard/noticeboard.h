@@ -143,6 +143,7 @@ public:
 
     MSG_POST_TYPE get_type() const { return m_type; }
     const std::vector<MSG_POST *> &get_sub_msgs() const { return m_subs; }
+    size_t get_num_submsg() const { return m_subs.size(); }
 
 private:
     MSG_POST_TYPE m_type;

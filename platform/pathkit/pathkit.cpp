@@ -214,6 +214,15 @@ bool FIO_FILE_SYSTEM::touch(const FIO_PATH &path)
     return static_cast<bool>(out);
 }
 
+namespace
+{
+bool is_link(const fs::path &path)
+{
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec));
+}
+} // namespace
+
 bool FIO_FILE_SYSTEM::copy(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time)
 {
     std::error_code ec;
@@ -221,10 +230,20 @@ bool FIO_FILE_SYSTEM::copy(const FIO_PATH &from, const FIO_PATH &to, bool overwr
     {
         return false;
     }
+    // Nothing is written through a link at the target: the copy would land
+    // wherever the link points.
     fs::path target = to.std_path();
+    if (is_link(target))
+    {
+        return false;
+    }
     if (fs::is_directory(target, ec))
     {
         target /= from.std_path().filename();
+        if (is_link(target))
+        {
+            return false;
+        }
     }
     if (fs::equivalent(from.std_path(), target, ec))
     {
@@ -246,29 +265,65 @@ bool FIO_FILE_SYSTEM::copy(const FIO_PATH &from, const FIO_PATH &to, bool overwr
 bool FIO_FILE_SYSTEM::copy_dir(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time)
 {
     std::error_code ec;
-    if (!fs::is_directory(from.std_path(), ec) || !create(to))
+    if (!fs::is_directory(from.std_path(), ec) || is_link(to.std_path()) || !create(to))
     {
         return false;
     }
+    // Links inside the copied tree are copied as links, never followed: a
+    // link to a folder above would otherwise copy without end.
     bool ok = true;
-    std::vector<fs::directory_entry> entries;
-    for (const auto &e : fs::directory_iterator(from.std_path(), ec))
+    std::vector<std::pair<fs::path, fs::path>> stack{{from.std_path(), to.std_path()}};
+    while (!stack.empty())
     {
-        entries.push_back(e);
-    }
-    for (const auto &e : entries)
-    {
-        FIO_PATH target(to.std_path() / e.path().filename());
-        if (e.is_directory(ec))
+        const auto [src_dir, dst_dir] = stack.back();
+        stack.pop_back();
+        std::vector<fs::directory_entry> entries;
+        for (fs::directory_iterator it(src_dir, ec), end; !ec && it != end; it.increment(ec))
         {
-            ok = copy_dir(FIO_PATH(e.path()), target, overwrite, keep_time) && ok;
+            entries.push_back(*it);
         }
-        else
+        if (ec)
         {
-            ok = copy(FIO_PATH(e.path()), target, overwrite, keep_time) && ok;
+            ok = false;
+            ec.clear();
+        }
+        for (const auto &e : entries)
+        {
+            const fs::path target = dst_dir / e.path().filename();
+            std::error_code eec;
+            if (e.is_symlink(eec))
+            {
+                const fs::file_status present = fs::symlink_status(target, eec);
+                if (fs::exists(present))
+                {
+                    // Kept as it is, like a file that may not be overwritten.
+                    if (!overwrite)
+                        continue;
+                    if (fs::is_directory(present) || !fs::remove(target, eec))
+                    {
+                        ok = false;
+                        continue;
+                    }
+                }
+                fs::copy_symlink(e.path(), target, eec);
+                ok = ok && !eec;
+            }
+            else if (e.is_directory(eec))
+            {
+                if (is_link(target) || !create(FIO_PATH(target)))
+                {
+                    ok = false;
+                    continue;
+                }
+                stack.emplace_back(e.path(), target);
+            }
+            else
+            {
+                ok = copy(FIO_PATH(e.path()), FIO_PATH(target), overwrite, keep_time) && ok;
+            }
         }
     }
-    return ok && !ec;
+    return ok;
 }
 
 bool FIO_FILE_SYSTEM::remove(const FIO_PATH &path)

@@ -124,10 +124,13 @@ public:
     static bool makedirs(const FIO_PATH &path) { return create(path); }
     // Creates an empty file, or updates the time of an existing one.
     static bool touch(const FIO_PATH &path);
-    // Copies a file; overwrite replaces an existing target. keep_time keeps
-    // the source's modification time.
+    // Copies a file (into a folder target under its own name); overwrite
+    // replaces an existing target. keep_time keeps the source's modification
+    // time. A link at the target is refused: nothing is written through it.
     static bool copy(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time);
     // Copies a folder with everything in it into to (created when missing).
+    // Links inside the folder are copied as links, never followed; a link at
+    // to, or at a file or folder the copy would write into, is refused.
     static bool copy_dir(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time);
     static bool remove(const FIO_PATH &path);
     // True also when there was nothing to remove.

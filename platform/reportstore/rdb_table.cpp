@@ -148,6 +148,18 @@ RDB_TABLE_ROW *RDB_TABLE_OBJECT::get_row(int index) const
     return index >= 0 && index < get_number_of_rows() ? m_rows[static_cast<size_t>(index)] : nullptr;
 }
 
+int RDB_TABLE_OBJECT::get_number_of_columns() const
+{
+    return m_rows.empty() ? 0 : static_cast<int>(m_rows.front()->size());
+}
+
+RDB_TABLE_ELEMENT *RDB_TABLE_OBJECT::get_element(int row, int column) const
+{
+    const RDB_TABLE_ROW *r = get_row(row);
+    return r != nullptr && column >= 0 && column < static_cast<int>(r->size()) ? (*r)[static_cast<size_t>(column)]
+                                                                               : nullptr;
+}
+
 RDB_FOLDER_OBJECT::~RDB_FOLDER_OBJECT()
 {
     for (RDB_OBJECT *o : m_objects)
@@ -166,18 +178,22 @@ RDB_OBJECT *RDB_FOLDER_OBJECT::find_object(const std::string &name) const
 
 RDB_OBJECT *RDB_FOLDER_OBJECT::find_object_by_path(const std::string &path) const
 {
+    // The report database's own separator "||" lets names hold a "/"; a path
+    // without it is split at "/".
+    const bool bars = path.find("||") != std::string::npos;
+    const std::string separator = bars ? "||" : "/";
     const RDB_FOLDER_OBJECT *folder = this;
     size_t start = 0;
     while (true)
     {
-        const size_t slash = path.find('/', start);
-        RDB_OBJECT *o = folder->find_object(path.substr(start, slash == std::string::npos ? slash : slash - start));
-        if (!o || slash == std::string::npos)
+        const size_t at = path.find(separator, start);
+        RDB_OBJECT *o = folder->find_object(path.substr(start, at == std::string::npos ? at : at - start));
+        if (!o || at == std::string::npos)
             return o;
         folder = dynamic_cast<const RDB_FOLDER_OBJECT *>(o);
         if (!folder)
             return nullptr;
-        start = slash + 1;
+        start = at + separator.size();
     }
 }
 

@@ -167,6 +167,10 @@ public:
     void clear_rows();
     // Null outside the rows.
     RDB_TABLE_ROW *get_row(int index) const;
+    // The cells of the header row (0 without rows).
+    int get_number_of_columns() const;
+    // The cell at (row, column); null outside the table or past a short row.
+    RDB_TABLE_ELEMENT *get_element(int row, int column) const;
     // The rows in order; reordering through the iterators reorders the table.
     ITERATOR begin() { return m_rows.begin(); }
     ITERATOR end() { return m_rows.end(); }
@@ -197,7 +201,9 @@ public:
 
     // The first direct child of that name, or null.
     RDB_OBJECT *find_object(const std::string &name) const;
-    // The object at "child/grandchild/..." below this folder, or null.
+    // The object at "child/grandchild/..." below this folder, or null. A
+    // path holding "||" is split at "||" only ("Fitter||Place Stage||Fitter
+    // Partition Statistics"), so its names may hold a "/".
     RDB_OBJECT *find_object_by_path(const std::string &path) const;
     // Appends (or puts first) an object, which the folder owns from then on.
     // An object that is in a folder already, null, or this folder or one

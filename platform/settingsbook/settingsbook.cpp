@@ -1,6 +1,8 @@
 #include "settingsbook/settingsbook.h"
+#include "settingsbook/settingsbook_values.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "noticeboard/noticeboard.h"
 #include "partnames/partnames.h"
+#include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
 
 namespace fs = std::filesystem;
@@ -321,7 +324,8 @@ struct ACF_SETTINGS_DATA
     std::vector<std::unique_ptr<ACF_ASSIGNMENT>> instances; // file order
     uint64_t next_seq = 1; // file order across both lists
     std::map<ACF_VARIABLE_TYPE_ENUM, std::unique_ptr<ACF_ASSIGNMENT>> defaults;
-    ACF_MANAGER::STATUS last_status = ACF_MANAGER::LEGAL;
+    // Also set by value queries that run under the read lock only.
+    std::atomic<int> last_status{ACF_MANAGER::LEGAL};
     std::string last_error;
 };
 
@@ -571,6 +575,25 @@ std::string ACF_REVISION_MANAGER::get_global_value(ACF_VARIABLE_TYPE_ENUM type) 
     ACF_SCOPED_READ_LOCK lock(this);
     const ACF_ASSIGNMENT *a = get_global_assignment(type);
     return a ? a->get_value() : acf_get_variable_default_value(type);
+}
+
+ACF_ENUM_VALUE_ENUM ACF_REVISION_MANAGER::get_global_assignment_enum_value(const ACF_MGR_INPUT_PARAMETERS &params) const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    m_data->last_status = ACF_MANAGER::LEGAL;
+    const ACF_ASSIGNMENT *a = get_global_assignment_ptr(params);
+    if (a == nullptr)
+        return ACF_ENUM_VALUE_INVALID;
+    const ACF_VARIABLE_TYPE_ENUM type = a->get_type();
+    const std::string &text = a->get_value();
+    for (ACF_ENUM_VALUE_ENUM value : acf_get_variable_enum_value_types(type, false, 0))
+    {
+        if (gen_stricmp(text, acf_enum_type_to_user_string(value)) == 0 || text == acf_enum_type_to_string(value) ||
+            text == std::to_string(static_cast<int>(value)))
+            return value;
+    }
+    m_data->last_status = ACF_MANAGER::ILLEGAL_VALUE;
+    return ACF_ENUM_VALUE_INVALID;
 }
 
 bool ACF_REVISION_MANAGER::set_global_assignment(ACF_VARIABLE_TYPE_ENUM type, const std::string &value)
@@ -934,7 +957,7 @@ DEV_PART_ENUM ACF_MANAGER::get_project_part_enum() const
 ACF_MANAGER::STATUS ACF_MANAGER::get_last_error_status() const
 {
     ACF_SCOPED_READ_LOCK lock(this);
-    return m_data->last_status;
+    return static_cast<STATUS>(m_data->last_status.load());
 }
 
 std::string ACF_MANAGER::get_last_error_text() const

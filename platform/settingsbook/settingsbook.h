@@ -28,6 +28,8 @@
 
 #include "partcatalog/partcatalog.h"
 
+enum ACF_ENUM_VALUE_ENUM : int; // settingsbook_values.h
+
 // Settings variables by the suite's ids. Other ids are accepted by number.
 enum ACF_VARIABLE_TYPE_ENUM : int
 {
@@ -231,6 +233,13 @@ public:
     const ACF_ASSIGNMENT *get_instance_assignment_ptr(ACF_VARIABLE_TYPE_ENUM type, const std::string &target) const;
     // The assigned value, else the default.
     std::string get_global_value(ACF_VARIABLE_TYPE_ENUM type) const;
+    // The enumerated value of the global assignment of the parameters' first
+    // variable: its text read as one of the variable's values (user name in
+    // any case, internal name, or the value's decimal number). 0 (no value)
+    // when unassigned. A text that names none of the values answers 0 and
+    // leaves ACF_MANAGER::ILLEGAL_VALUE as the last error status; otherwise
+    // the status is LEGAL afterwards.
+    ACF_ENUM_VALUE_ENUM get_global_assignment_enum_value(const ACF_MGR_INPUT_PARAMETERS &params) const;
 
     // Changes in memory only (the settings file is not rewritten). Answer
     // false while no project is open or for ACF_VARIABLE_TYPE_INVALID.
@@ -280,6 +289,8 @@ public:
         SETTINGS_FILE_MALFORMED = 3,
         ILLEGAL_NAME = 4,
         PROJECT_ALREADY_OPEN = 5,
+        // An assignment's text names no value of its enumerated variable.
+        ILLEGAL_VALUE = 6,
     };
 
     // The process's one manager (never null).

@@ -9,6 +9,8 @@ namespace
 constexpr int OPTIMIZATION_MODE = 324;
 constexpr int RAPID_DESIGN_EXPLORATION = 339;
 constexpr int PLACEMENT_EFFORT = 1178;
+// Assigned as the value's number, which the design checks read.
+constexpr int REVISION_TYPE = 178;
 
 struct ENUM_VALUE_INFO
 {
@@ -38,6 +40,9 @@ const ENUM_VALUE_INFO k_enum_values[] = {
     {3, RAPID_DESIGN_EXPLORATION, "OFF", "Off", false},
     {47, RAPID_DESIGN_EXPLORATION, "RDE_QOR", "QOR", false},
     {48, RAPID_DESIGN_EXPLORATION, "RDE_HOLD_ONLY", "Hold Only", false},
+    {4, REVISION_TYPE, "PR_BASE", "PR Base", false},
+    {5, REVISION_TYPE, "PR_SYNTHESIS", "PR Synthesis", false},
+    {6, REVISION_TYPE, "PR_IMPLEMENTATION", "PR Implementation", false},
     {110, PLACEMENT_EFFORT, "NORMAL_EFFORT", "Normal Effort", false},
     {111, PLACEMENT_EFFORT, "HIGH_EFFORT", "High Effort", false},
     {112, PLACEMENT_EFFORT, "MAXIMUM_EFFORT", "Maximum Effort", false},

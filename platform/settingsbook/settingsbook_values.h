@@ -9,7 +9,9 @@
 //   324 the optimization mode: values 31 to 44 (37, 38, 39 and 44 are debug
 //       values);
 //   339 the rapid-design-exploration option: 3 "Off", 47 "QOR", 48 "Hold Only";
-//   1178 the placement effort: 110 to 114.
+//   1178 the placement effort: 110 to 114;
+//   178 the revision type: 4 "PR Base", 5 "PR Synthesis", 6 "PR
+//       Implementation" (assigned as the number; its values type stays text).
 #include <string>
 #include <vector>
 

@@ -15,11 +15,16 @@ class KTL_ZSTREAMBUF : public std::streambuf
 public:
     ~KTL_ZSTREAMBUF() override { close(); }
 
-    bool open(const std::string &name, bool output, int level)
+    bool open(const std::string &name, bool output, int level, bool plain = false)
     {
         close();
         std::string mode = output ? "wb" : "rb";
-        if (output && level >= 0 && level <= 9)
+        if (output && plain)
+        {
+            // zlib's transparent write: the bytes as they are, no gzip frame.
+            mode += 'T';
+        }
+        else if (output && level >= 0 && level <= 9)
         {
             mode += static_cast<char>('0' + level);
         }
@@ -121,9 +126,9 @@ KTL_ZOFSTREAM::KTL_ZOFSTREAM(const std::string &name, int mode) : KTL_ZOFSTREAM(
 
 KTL_ZOFSTREAM::~KTL_ZOFSTREAM() { close(); }
 
-bool KTL_ZOFSTREAM::open(const std::string &name, int mode, bool, const unsigned char *, int, int level, bool)
+bool KTL_ZOFSTREAM::open(const std::string &name, int mode, bool binary, const unsigned char *, int, int level, bool)
 {
-    bool ok = (mode & KTL_ZMODE_OUTPUT) != 0 && m_buf->open(name, true, level);
+    bool ok = (mode & KTL_ZMODE_OUTPUT) != 0 && m_buf->open(name, true, level, !binary);
     if (ok)
     {
         clear();

@@ -15,10 +15,12 @@ enum KTL_ZMODE : int
 {
     KTL_ZMODE_INPUT = 1,
     KTL_ZMODE_OUTPUT = 2,
+    // Output replaces an existing file; every output open does so here.
+    KTL_ZMODE_TRUNCATE = 16,
 };
 
-// Writes a real gzip file. Constructed without a file and then opened, or
-// opened at construction.
+// Writes a real gzip file, or plain text when opened with binary false.
+// Constructed without a file and then opened, or opened at construction.
 class KTL_ZOFSTREAM : public std::ostream
 {
 public:
@@ -28,10 +30,11 @@ public:
     KTL_ZOFSTREAM(const KTL_ZOFSTREAM &) = delete;
     KTL_ZOFSTREAM &operator=(const KTL_ZOFSTREAM &) = delete;
 
-    // The suite's full argument list: the binary flag, the byte table, the
-    // buffer size in KB and the trailing flag are accepted for its callers;
-    // level is the zlib level (-1 the default). Answers whether it opened;
-    // a failure also sets the stream's fail bit.
+    // The suite's full argument list: binary false writes the bytes as they
+    // are (a plain text file, no compression); the byte table, the buffer
+    // size in KB and the trailing flag are accepted for its callers; level is
+    // the zlib level (-1 the default). Answers whether it opened; a failure
+    // also sets the stream's fail bit.
     bool open(const std::string &name, int mode = KTL_ZMODE_OUTPUT, bool binary = true,
               const unsigned char *byte_table = nullptr, int buffer_kb = 16, int level = -1, bool flag = true);
     bool is_open() const;

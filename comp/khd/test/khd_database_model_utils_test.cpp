@@ -41,7 +41,7 @@ struct A2C_DESIGN
             a2c->set_bytes("x");
             stored.put_model(a2c, "a2c");
             auto *dir = new KDB_DIRECTORY_MODEL();
-            dir->set_bytes("files");
+            dir->add_entry({"files", false, "x"});
             dir->get_header().set_trait(1);
             stored.put_model(dir, "ipfiles");
             auto *plain = new KDB_DIRECTORY_MODEL();

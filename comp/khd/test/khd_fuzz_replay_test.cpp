@@ -3,6 +3,7 @@
 #include "entries/fuzz_partition_settings.h"
 #include "entries/fuzz_regtest_rin.h"
 #include "entries/fuzz_snapshot_text.h"
+#include "entries/fuzz_user_metadata.h"
 #include "entries/fuzz_replay.h"
 #include "kvtest.h"
 
@@ -24,4 +25,9 @@ TEST(FuzzReplay, PartitionSettings)
 TEST(FuzzReplay, RegtestRin)
 {
     EXPECT_GT(kvfuzz::replay("regtest_rin", kvfuzz_regtest_rin), 0u);
+}
+
+TEST(FuzzReplay, UserMetadata)
+{
+    EXPECT_GT(kvfuzz::replay("user_metadata", kvfuzz_user_metadata), 0u);
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "khd_database.h"
-#include "khd_metadata_state_sys.h"
+#include "sourcemodels/khd_metadata_state.h"
 
 TEST(KhdRestorationFilter, TextAndMatches)
 {

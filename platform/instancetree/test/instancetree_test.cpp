@@ -167,6 +167,62 @@ TEST(InstanceTree, NamesModelRoundTrip)
     }
 }
 
+// Ids, links, renaming in place and putting a detached child back where it
+// was; ids, links, groups and members come back from the stored form.
+TEST(InstanceTree, IdsLinksRenamingAndTheirStoredForm)
+{
+    auto tree = kvfixtures::build_instance_tree("top|u|r\ntop|u|s\ntop|u|t\ntop|v ns\ntop|v|w\n");
+    HDB_NAMESPACE &ns = tree.top_ns();
+    HDB_INSTANCE_NAME &u = tree.instance("top|u");
+    HDB_INSTANCE_NAME &r = tree.instance("top|u|r");
+    HDB_INSTANCE_NAME &s = tree.instance("top|u|s");
+    HDB_INSTANCE_NAME &t = tree.instance("top|u|t");
+    EXPECT_EQ(ns.get_root()->get_id(), 0u);
+    EXPECT_EQ(ns.get_instance_name(r.get_id()), &r);
+    EXPECT_EQ(ns.get_instance_name(9999), nullptr);
+    EXPECT_EQ(tree.instance("top|v|w").get_id(), 1u) << "ids count per name space";
+
+    EXPECT_FALSE(t.get_link(HDB_INSTANCE_NAME::LINK_KIND_BASE_NAME));
+    t.set_link(HDB_INSTANCE_NAME::LINK_KIND_BASE_NAME, r.get_id());
+    EXPECT_EQ(t.get_link(HDB_INSTANCE_NAME::LINK_KIND_BASE_NAME), r.get_id());
+    t.set_group(&s);
+    s.add_member(&t);
+
+    // Out, renamed, back in: in its old place, found under the new name.
+    ASSERT_TRUE(u.remove_child(&r));
+    EXPECT_FALSE(u.remove_child(&r));
+    r.set_identifier("__N7");
+    EXPECT_TRUE(u.insert_child(&r));
+    EXPECT_FALSE(u.insert_child(&r)) << "listed already";
+    EXPECT_FALSE(ns.get_root()->insert_child(&s)) << "not its parent";
+    EXPECT_EQ(u.get_children(), (std::vector<HDB_INSTANCE_NAME *>{&r, &s, &t}));
+    EXPECT_EQ(ns.find_instance("top|u|__N7"), &r);
+    EXPECT_EQ(r.get_unit_name_str(), "__N7");
+    EXPECT_EQ(r.get_hierarchy_path(ns.get_root()), "top|u|__N7");
+
+    std::unique_ptr<HDB_MODEL> model = tree.release_as_model();
+    std::string bytes;
+    ASSERT_TRUE(model->write_bytes(bytes));
+    HDB_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    const HDB_NAMESPACE &b = *back.get_namespace();
+    const HDB_INSTANCE_NAME *bt = b.find_instance("top|u|t");
+    const HDB_INSTANCE_NAME *bs = b.find_instance("top|u|s");
+    ASSERT_TRUE(bt && bs);
+    EXPECT_EQ(bt->get_id(), t.get_id());
+    EXPECT_EQ(bt->get_link(HDB_INSTANCE_NAME::LINK_KIND_BASE_NAME), b.find_instance("top|u|__N7")->get_id());
+    EXPECT_EQ(bt->get_group(), bs);
+    EXPECT_EQ(bs->get_members(), (std::vector<HDB_INSTANCE_NAME *>{const_cast<HDB_INSTANCE_NAME *>(bt)}));
+    std::string again;
+    ASSERT_TRUE(back.write_bytes(again));
+    EXPECT_EQ(again, bytes);
+
+    // A link to an id the name space does not hold is refused.
+    const std::string bad = "ns 0 -1 -1 0\ninst 0 -1 r\ninst 1 0 a\nlink 1 3 2\nend\n";
+    EXPECT_FALSE(back.read_bytes(bad));
+    EXPECT_TRUE(back.read_bytes("ns 0 -1 -1 0\ninst 0 -1 r\ninst 1 0 a\nlink 1 3 0\nend\n"));
+}
+
 TEST(InstanceTree, WalkCanListChildrenBeforeParents)
 {
     auto tree = kvfixtures::build_instance_tree("top|a|b\ntop|c\n");

@@ -33,7 +33,7 @@ TEST(KdbBytesModel, ContentsRoundTripAndTypesStayApart)
     EXPECT_EQ(kdb_model_cast_to<KDB_DIRECTORY_MODEL>(loaded.get_model("ip")), nullptr);
     auto *dir_back = kdb_model_cast_to<KDB_DIRECTORY_MODEL>(loaded.get_model("directory"));
     ASSERT_NE(dir_back, nullptr);
-    EXPECT_EQ(dir_back->get_bytes(), "");
+    EXPECT_TRUE(dir_back->get_entries().empty());
 
     // Re-registering a type keeps its first place.
     svc.register_model_handler(std::make_unique<KDB_IP_MODEL_HANDLER>());

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "kvtest.h"
@@ -103,6 +105,39 @@ TEST(Pathkit, FileSystemOperations)
     EXPECT_EQ(FIO_PATH("a.txt").become_absolute().fullpath(), (src / "a.txt").fullpath());
     EXPECT_EQ(FIO_PATH("sub/b.txt").full_directory(), (src / "sub").fullpath() + "/");
     FIO_FILE_SYSTEM::change_current_directory(before);
+}
+
+// Copies never write through a link: links inside a copied folder come
+// along as links (a link to an ancestor would otherwise copy without end),
+// and a link at a target is refused.
+TEST(Pathkit, CopiesKeepLinksAsLinksAndNeverWriteThroughThem)
+{
+    namespace fs = std::filesystem;
+    kvtest::TEMP_DIR tmp;
+    const fs::path t = tmp.path();
+    fs::create_directories(t / "src/sub");
+    fs::create_directories(t / "outside");
+    kvtest::write_file(t / "src/a.txt", "alpha");
+    ASSERT_EQ(::symlink("..", (t / "src/sub/up").c_str()), 0);
+    ASSERT_EQ(::symlink((t / "outside").c_str(), (t / "src/out").c_str()), 0);
+
+    ASSERT_TRUE(FIO_FILE_SYSTEM::copy_dir(FIO_PATH(t / "src"), FIO_PATH(t / "dst"), true, false));
+    EXPECT_TRUE(fs::is_symlink(t / "dst/sub/up"));
+    EXPECT_EQ(fs::read_symlink(t / "dst/sub/up"), "..");
+    EXPECT_TRUE(fs::is_symlink(t / "dst/out"));
+    EXPECT_EQ(kvtest::read_file(t / "dst/a.txt"), "alpha");
+
+    // Through the copied link into the outside folder: refused, nothing written.
+    EXPECT_FALSE(FIO_FILE_SYSTEM::copy(FIO_PATH(t / "src/a.txt"), FIO_PATH(t / "dst/out"), true, false));
+    EXPECT_FALSE(FIO_FILE_SYSTEM::copy_dir(FIO_PATH(t / "src/sub"), FIO_PATH(t / "dst/out"), true, false));
+    ASSERT_EQ(::symlink((t / "outside/f.txt").c_str(), (t / "dst/f.txt").c_str()), 0);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::copy(FIO_PATH(t / "src/a.txt"), FIO_PATH(t / "dst/f.txt"), true, false));
+    EXPECT_TRUE(fs::is_empty(t / "outside"));
+
+    // Copying again over the copy replaces the links, and without overwrite keeps them.
+    EXPECT_TRUE(FIO_FILE_SYSTEM::copy_dir(FIO_PATH(t / "src"), FIO_PATH(t / "dst"), true, false));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::copy_dir(FIO_PATH(t / "src"), FIO_PATH(t / "dst"), false, false));
+    EXPECT_EQ(fs::read_symlink(t / "dst/sub/up"), "..");
 }
 
 TEST(Pathkit, SplitMakeAndWildcards)

@@ -95,6 +95,29 @@ TEST(RdbTable, RowsElementsAndColours)
     EXPECT_EQ(table->get_number_of_rows(), 0);
 }
 
+// "||" paths may name objects whose names hold a "/"; cells by position.
+TEST(RdbTable, BarPathsAndCellsByPosition)
+{
+    RDB_FOLDER_OBJECT root("main");
+    RDB_FOLDER_OBJECT *place = rdb_get_folder_by_name(rdb_get_folder_by_name(&root, "Fitter", true), "Place Stage", true);
+    auto *io = rdb_create_table("I/O Usage");
+    ASSERT_TRUE(place->add_object_to_list(io));
+    EXPECT_EQ(root.find_object_by_path("Fitter||Place Stage||I/O Usage"), io);
+    EXPECT_EQ(root.find_object_by_path("Fitter||Place Stage||I"), nullptr);
+    EXPECT_EQ(root.find_object_by_path("Fitter||Place Stage"), place);
+    EXPECT_EQ(root.find_object_by_path("Fitter/Place Stage"), place);
+
+    EXPECT_EQ(io->get_number_of_columns(), 0);
+    io->add_row(rdb_create_row({"Resource", "|", "|a"}));
+    io->add_row(rdb_create_row({"ALMs"}));
+    EXPECT_EQ(io->get_number_of_columns(), 3);
+    EXPECT_EQ(io->get_element(0, 2)->get_string(), "|a");
+    EXPECT_EQ(io->get_element(1, 0)->get_string(), "ALMs");
+    EXPECT_EQ(io->get_element(1, 1), nullptr) << "a short row";
+    EXPECT_EQ(io->get_element(2, 0), nullptr);
+    EXPECT_EQ(io->get_element(0, -1), nullptr);
+}
+
 TEST(RdbTable, NameConstantsAreDistinctTexts)
 {
     std::set<std::string> seen;

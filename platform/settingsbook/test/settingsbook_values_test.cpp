@@ -1,6 +1,8 @@
 // Enumerated values, value types, families, sections and user-interface names.
 #include <gtest/gtest.h>
 
+#include "kvproject.h"
+#include "noticeboard/noticeboard.h"
 #include "settingsbook/settingsbook_values.h"
 
 namespace
@@ -43,6 +45,39 @@ TEST(SettingsValues, TextToValue)
     EXPECT_EQ(acf_enum_type_to_user_string(value(112)), "Maximum Effort");
     // A value of another variable is not this one's.
     EXPECT_EQ(acf_variable_ui_string_to_enum(MODE, "QOR", true), ACF_ENUM_VALUE_INVALID);
+}
+
+// The enumerated value of a global assignment, as its number, user name or
+// internal name; a text naming no value leaves the illegal-value status.
+TEST(SettingsValues, EnumValueOfAGlobalAssignment)
+{
+    ACF_MANAGER *mgr = ACF_MANAGER::get_acf_manager();
+    ACF_MGR_INPUT_PARAMETERS revision_type;
+    revision_type.set_variable_type(static_cast<ACF_VARIABLE_TYPE_ENUM>(178));
+    struct CASE
+    {
+        const char *assigned; // null: unassigned
+        int value;
+        ACF_MANAGER::STATUS status;
+    };
+    const CASE cases[] = {
+        {nullptr, 0, ACF_MANAGER::LEGAL},           {"5", 5, ACF_MANAGER::LEGAL},
+        {"pr implementation", 6, ACF_MANAGER::LEGAL}, {"PR_BASE", 4, ACF_MANAGER::LEGAL},
+        {"7", 0, ACF_MANAGER::ILLEGAL_VALUE},       {"Balanced", 0, ACF_MANAGER::ILLEGAL_VALUE},
+    };
+    for (const CASE &c : cases)
+    {
+        std::vector<kvtest::KSF_ASSIGNMENT> ksf;
+        if (c.assigned != nullptr)
+            ksf.emplace_back("178", c.assigned);
+        kvtest::PROJECT_DIR dir("top", ksf);
+        ASSERT_EQ(mgr->open_project(dir.str(), dir.project(), dir.revision()), ACF_MANAGER::LEGAL);
+        EXPECT_EQ(mgr->get_global_assignment_enum_value(revision_type), c.value) << (c.assigned ? c.assigned : "-");
+        EXPECT_EQ(mgr->get_last_error_status(), c.status) << (c.assigned ? c.assigned : "-");
+        mgr->close_project();
+    }
+    EXPECT_EQ(acf_enum_type_to_string(value(5)), "PR_SYNTHESIS");
+    msg_clear_recorded();
 }
 
 TEST(SettingsValues, TypesFamiliesSectionsAndNames)

@@ -48,6 +48,22 @@ TEST(Templatekit, GzipFileWrittenAndReadBack)
     EXPECT_EQ(line, "from gzip");
 }
 
+// Opened with binary false the stream writes plain text, replacing what
+// was there.
+TEST(Templatekit, TextModeWritesPlainBytes)
+{
+    kvtest::TEMP_DIR tmp;
+    const std::string file = tmp.str() + "/map.txt";
+    kvtest::write_file(file, "an older and longer file\n");
+    {
+        KTL_ZOFSTREAM out;
+        ASSERT_TRUE(out.open(file, KTL_ZMODE_OUTPUT | KTL_ZMODE_TRUNCATE, false, nullptr, 16, -1, false));
+        out << "#\nN , | , a , __N1\n";
+        EXPECT_TRUE(out.close());
+    }
+    EXPECT_EQ(kvtest::read_file(file), "#\nN , | , a , __N1\n");
+}
+
 TEST(Templatekit, GzipOpenFailures)
 {
     KTL_ZOFSTREAM out("/nonexistent-folder/x.gz");
