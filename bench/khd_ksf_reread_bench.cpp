@@ -7,6 +7,7 @@
 //   khd_ksf_reread_bench [rounds] [assignments]
 // Prints both times and their ratio.
 #include "bench_clock.h"
+#include "bench_design.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -59,18 +60,9 @@ int main(int argc, char **argv)
                    " v" + std::to_string(i) + "\n";
     kvtest::PROJECT_DIR dir("top");
     dir.write_ksf_text(ksf);
-    if (ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()) != ACF_MANAGER::LEGAL)
-    {
-        std::fprintf(stderr, "cannot open the project\n");
+    KHD_DESIGN *design = open_bench_design(dir);
+    if (design == nullptr)
         return 1;
-    }
-    ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
-    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
-    if (!design->open_flat_block("", true) || !design->discover_partitions(design->get_flat_state().get_hdb()))
-    {
-        std::fprintf(stderr, "cannot build the design\n");
-        return 1;
-    }
 
     // The partitions' name spaces as one linked tree: the top partition's
     // model owns it, each child partition's model borrows its own part.
@@ -127,7 +119,6 @@ int main(int argc, char **argv)
                 PARTITIONS, reread_time);
     std::printf("create_hdb_from_acf: %d rounds of the same settings:                  %.4f s\n", rounds, base_time);
     std::printf("ratio: %.2f\n", base_time > 0 ? reread_time / base_time : 0.0);
-    KHD_ROOT::get().reset();
-    ACF_MANAGER::get_acf_manager()->close_project();
+    close_bench_design();
     return 0;
 }

@@ -6,6 +6,7 @@
 //   khd_obfuscation_bench [modules] [rounds]
 // Prints the first round and the later ones with their ratios.
 #include "bench_clock.h"
+#include "bench_design.h"
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -36,18 +37,9 @@ int main(int argc, char **argv)
     }
     msg_set_echo(false);
     kvtest::PROJECT_DIR dir("top", {{"FAMILY", "Drovenal"}});
-    if (ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()) != ACF_MANAGER::LEGAL)
-    {
-        std::fprintf(stderr, "cannot open the project\n");
+    KHD_DESIGN *design = open_bench_design(dir);
+    if (design == nullptr)
         return 1;
-    }
-    ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
-    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
-    if (!design->open_flat_block("", true) || !design->discover_partitions(design->get_flat_state().get_hdb()))
-    {
-        std::fprintf(stderr, "cannot build the design\n");
-        return 1;
-    }
     KHD_PARTITION &top = design->get_top_partition();
 
     auto model = std::make_unique<HDB_MODEL>(HDB_NAMESPACE::create("root", "top"));
@@ -104,7 +96,6 @@ int main(int argc, char **argv)
                     round == 0 ? "first" : "later", names.size(), pass_time, base_time,
                     base_time > 0 ? pass_time / base_time : 0.0);
     }
-    KHD_ROOT::get().reset();
-    ACF_MANAGER::get_acf_manager()->close_project();
+    close_bench_design();
     return 0;
 }

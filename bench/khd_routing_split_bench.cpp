@@ -7,6 +7,7 @@
 //   khd_routing_split_bench [sinks] [rounds]
 // Prints the times and their ratios to the walk.
 #include "bench_clock.h"
+#include "bench_design.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,18 +40,9 @@ int main(int argc, char **argv)
     kvtest::PROJECT_DIR dir("top", {{"FAMILY", "Drovenal"},
                                     {"PARTITION", "c", "top|c"},
                                     {"PARTIAL_RECONFIGURATION_PARTITION", "ON", "top|c"}});
-    if (ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()) != ACF_MANAGER::LEGAL)
-    {
-        std::fprintf(stderr, "cannot open the project\n");
+    KHD_DESIGN *design = open_bench_design(dir);
+    if (design == nullptr)
         return 1;
-    }
-    ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
-    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
-    if (!design->open_flat_block("", true) || !design->discover_partitions(design->get_flat_state().get_hdb()))
-    {
-        std::fprintf(stderr, "cannot build the design\n");
-        return 1;
-    }
     if (!DMGR_UTILITY::create_device(DEV_PART_DRV16F672C6))
         return 1;
     DYGR_ROUTE_INFO &info = *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_route_info();
@@ -125,7 +117,6 @@ int main(int argc, char **argv)
     std::printf("walk        %.4f s\nsplit top   %.4f s (ratio %.2f)\nsplit child %.4f s (ratio %.2f)\n", walk,
                 split_top, split_top / walk, split_child, split_child / walk);
     DMGR_UTILITY::destroy_device();
-    KHD_ROOT::get().reset();
-    ACF_MANAGER::get_acf_manager()->close_project();
+    close_bench_design();
     return 0;
 }

@@ -7,6 +7,7 @@
 //   khd_rowclk_bench [rounds]
 // Prints the times and the check's ratio to the fill.
 #include "bench_clock.h"
+#include "bench_design.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,18 +43,9 @@ int main(int argc, char **argv)
         assignments.emplace_back("PARTIAL_RECONFIGURATION_PARTITION", "ON", path);
     }
     kvtest::PROJECT_DIR dir("top", assignments);
-    if (ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()) != ACF_MANAGER::LEGAL)
-    {
-        std::fprintf(stderr, "cannot open the project\n");
+    KHD_DESIGN *design = open_bench_design(dir);
+    if (design == nullptr)
         return 1;
-    }
-    ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
-    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
-    if (!design->open_flat_block("", true) || !design->discover_partitions(design->get_flat_state().get_hdb()))
-    {
-        std::fprintf(stderr, "cannot build the design\n");
-        return 1;
-    }
     if (!DMGR_UTILITY::create_device(DEV_PART_DRV16F672C6))
         return 1;
     DYGR_PLACE_INFO &place = *DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_place_info();
@@ -99,7 +91,6 @@ int main(int argc, char **argv)
                 check, check / fill);
     LREGION::MANAGER::get().reset();
     DMGR_UTILITY::destroy_device();
-    KHD_ROOT::get().reset();
-    ACF_MANAGER::get_acf_manager()->close_project();
+    close_bench_design();
     return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 //   khd_sdc_files_bench [rounds]
 // Prints both times and their ratio.
 #include "bench_clock.h"
+#include "bench_design.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,18 +54,9 @@ int main(int argc, char **argv)
                                              << "]\nset_false_path -from [get_registers *sync*]\n";
             paths.push_back((dir.path() / name).string());
         }
-    if (ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()) != ACF_MANAGER::LEGAL)
-    {
-        std::fprintf(stderr, "cannot open the project\n");
+    KHD_DESIGN *design = open_bench_design(dir);
+    if (design == nullptr)
         return 1;
-    }
-    ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
-    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
-    if (!design->open_flat_block("", true) || !design->discover_partitions(design->get_flat_state().get_hdb()))
-    {
-        std::fprintf(stderr, "cannot build the design\n");
-        return 1;
-    }
     // Each partition's name space records its entity's files.
     for (KHD_PARTITION &partition : design->get_partitions())
     {
@@ -108,7 +100,6 @@ int main(int argc, char **argv)
     std::printf("get_sdc_files_in_design: %d rounds of %d files: %.4f s\n", rounds, PARTITIONS * FILES, list_time);
     std::printf("plain read loop:         %d rounds of %d files: %.4f s\n", rounds, PARTITIONS * FILES, base_time);
     std::printf("ratio: %.2f\n", base_time > 0 ? list_time / base_time : 0.0);
-    KHD_ROOT::get().reset();
-    ACF_MANAGER::get_acf_manager()->close_project();
+    close_bench_design();
     return 0;
 }

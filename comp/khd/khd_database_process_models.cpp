@@ -4,9 +4,14 @@
 // for a normal load its block-configuration, port-map and routing models.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <oneapi/tbb/task.h>
 #include <oneapi/tbb/task_group.h>
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 #include "cellbuilder/cellbuilder.h"
 #include "chipstate/chipstate.h"
@@ -52,6 +57,35 @@ void rebind_instance_names(CDB_ATOM_NETLIST &netlist, HDB_NAMESPACE &name_space)
             atom->set_instance_name(name_space.find_instance(atom->get_name()));
     }
 }
+
+// oneTBB is not built with the thread sanitizer: its hand-over of a task to
+// a worker and the wait's hand-back are invisible to it, so every access of
+// the task to what this thread wrote before would be reported. The task is
+// built first, then this thread releases and the task acquires on the group's
+// context (the task finds it as its current context without reading its own
+// object); at its end the task releases and the wait acquires. Races between
+// the two sides themselves stay visible.
+class HANDOVER_TASK_GROUP : public tbb::task_group
+{
+public:
+    void *handover_point() { return &context(); }
+};
+
+#if defined(__SANITIZE_THREAD__)
+void handover_release(void *point) { __tsan_release(point); }
+void handover_acquire(void *point) { __tsan_acquire(point); }
+void *task_handover_point() { return tbb::task::current_context(); }
+#else
+void handover_release(void *) {}
+void handover_acquire(void *) {}
+void *task_handover_point() { return nullptr; }
+#endif
+
+struct RELEASE_AT_END
+{
+    void *point;
+    ~RELEASE_AT_END() { handover_release(point); }
+};
 
 void link_child_namespace(KHD_DESIGN &design, HDB_MODEL_LINKER &linker, KHD_PARTITION &partition)
 {
@@ -170,9 +204,24 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
                                           const std::function<bool()> &inline_part)
 {
     bool result = false;
-    tbb::task_group group;
-    group.run(spawned);
-    group.run_and_wait([&] { result = inline_part(); });
+    HANDOVER_TASK_GROUP group;
+    tbb::task_handle task = group.defer([&spawned] {
+        const RELEASE_AT_END end{task_handover_point()};
+        handover_acquire(end.point);
+        spawned();
+    });
+    handover_release(group.handover_point());
+    group.run(std::move(task));
+    try
+    {
+        group.run_and_wait([&] { result = inline_part(); });
+    }
+    catch (...)
+    {
+        handover_acquire(group.handover_point());
+        throw;
+    }
+    handover_acquire(group.handover_point());
     return result;
 }
 

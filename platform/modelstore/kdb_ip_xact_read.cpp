@@ -279,9 +279,10 @@ bool kdb_validate_ip_xact(const std::string &path, const std::string &schema_pat
         return fail("the XML parser could not be set up");
 
     // The schema is read once per process and path; its grammar pools live
-    // as long as the process.
+    // as long as the process. The table is never destroyed, so the pools stay
+    // reachable at exit instead of being dropped with it.
     static std::mutex s_mutex;
-    static std::map<std::string, X::XMLGrammarPool *> s_pools;
+    static auto &s_pools = *new std::map<std::string, X::XMLGrammarPool *>;
     std::lock_guard<std::mutex> lock(s_mutex);
     X::XMLGrammarPool *pool = s_pools[schema_path];
     const bool loaded = pool != nullptr;

@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -346,5 +349,34 @@ TEST(KhdDatabaseLoad, AnExceptionOfTheSpawnedTaskReachesTheCaller)
     bool spawned_ran = false;
     EXPECT_FALSE(KHD_DATABASE_UTILS::IMPL::run_beside([&] { spawned_ran = true; }, [] { return false; }));
     EXPECT_TRUE(spawned_ran);
+}
+
+// What this thread wrote before reaches the spawned task, and what the task
+// wrote reaches this thread after the wait. The inline side holds on until the
+// task has started, so that a worker, not this thread, runs it; under the
+// thread sanitizer this fails if the hand-over is not seen.
+TEST(KhdDatabaseLoad, RunBesideHandsItsDataToTheTaskAndBack)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<int> handed(256, round);
+        std::atomic<bool> started{false};
+        std::thread::id ran_on;
+        EXPECT_TRUE(KHD_DATABASE_UTILS::IMPL::run_beside(
+            [&] {
+                started.store(true);
+                ran_on = std::this_thread::get_id();
+                for (int &value : handed)
+                    value += 1;
+            },
+            [&] {
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (!started.load() && std::chrono::steady_clock::now() < give_up)
+                    std::this_thread::yield();
+                return true;
+            }));
+        EXPECT_EQ(std::count(handed.begin(), handed.end(), round + 1), 256);
+        EXPECT_NE(ran_on, std::thread::id());
+    }
 }
 } // namespace
