@@ -16,7 +16,7 @@
 #include "fit2_env.h"
 #include "khd_root_sys.h"
 #include "kvdevice.h"
-#include "kvfitter_frame.h"
+#include "kvtool_frame.h"
 #include "kvproject.h"
 #include "kvstored_design.h"
 #include "modelstore/modelstore.h"

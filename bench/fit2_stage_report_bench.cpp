@@ -5,7 +5,7 @@
 //
 //   fit2_stage_report_bench [rows] [folder]
 // Prints both times and their ratio (goal: at most 3).
-#include "kvfitter_frame.h"
+#include "kvtool_frame.h"
 #include "bench_clock.h"
 #include <chrono>
 #include <cstdio>

@@ -4,11 +4,14 @@
 // report files written into the project output directory.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "korvane_export.h"
 
+class CDB_ATOM_NODE;
+class CDB_ATOM_OTERM;
 class CMP_FACADE;
 class FIO_PATH;
 class HDB_NAMESPACE;
@@ -124,6 +127,43 @@ KCU_API bool kcu_is_in_file_categories(const uint8_t *file_categories, ACF_VARIA
 // ---- INI switches stored in a settings assignment ---------------------------
 // Applies the switches the variable's assignment on the name space lists.
 KCU_API void kcu_process_ini_vars(const HDB_NAMESPACE *name_space, ACF_VARIABLE_TYPE_ENUM variable);
+
+// ---- panel order -------------------------------------------------------------
+// Orders the panels of a results folder and of every folder below it (each
+// under its own name): summary and settings first, then the resource and
+// synthesis results and the partition panels; equations, INI tables and
+// messages last. Panels that do not exist are passed over.
+KCU_API void kcu_reorder_report_panels(RDB_FOLDER_OBJECT *results_folder);
+
+// ---- synthesis statistics ------------------------------------------------------
+// Registers fed per driving terminal, in terminal order (atom id, then the
+// terminal's index), so that the debug rows come out the same every run.
+struct KCU_API KCU_OTERM_ORDER
+{
+    bool operator()(const CDB_ATOM_OTERM *a, const CDB_ATOM_OTERM *b) const;
+};
+using KCU_FANOUT_MAP = std::map<const CDB_ATOM_OTERM *, int, KCU_OTERM_ORDER>;
+
+// The atom has a terminal of the port type that is connected and used as
+// that type (an output one through partition boundaries).
+KCU_API bool kcu_is_input_port_used(const CDB_ATOM_NODE *atom, int port_type);
+KCU_API bool kcu_is_output_port_used(const CDB_ATOM_NODE *atom, int port_type);
+KCU_API bool kcu_input_port_is_used(const CDB_ATOM_NODE *atom, int port_type);
+KCU_API bool kcu_output_port_is_used(const CDB_ATOM_NODE *atom, int port_type);
+// The tables of the facade's atom netlist in the folder (none without a
+// netlist); the frame must have a facade. The WYSIWYG cell table; the
+// register control-signal table (with its debug table when
+// kcu_show_debug_synth_rpt_panels is on), then the inverted-register table,
+// which lists as many registers as the synthesis option 569 allows and is
+// left out when there is none to list.
+KCU_API void kcu_add_wysiwyg_cells_panel(const KCU_FRAMEWORK *framework, RDB_FOLDER_OBJECT *folder);
+KCU_API void kcu_add_register_statistics_panel(const KCU_FRAMEWORK *framework, RDB_FOLDER_OBJECT *folder);
+KCU_API void kcu_add_inverted_registers_panel(const KCU_FRAMEWORK *framework, RDB_FOLDER_OBJECT *folder);
+KCU_API void kcu_add_debug_fanout_rows(const KCU_FANOUT_MAP &fanouts, const std::string &kind,
+                                       RDB_TABLE_OBJECT *table);
+// The same tables under the names the synthesis report calls them by.
+KCU_API void kcu_add_syn_general_info_tables(const KCU_FRAMEWORK *framework, RDB_FOLDER_OBJECT *folder);
+KCU_API void kcu_add_syn_register_stats_tables(const KCU_FRAMEWORK *framework, RDB_FOLDER_OBJECT *folder);
 
 // ---- report folder preparation ----------------------------------------------
 KCU_API void kcu_prep_report_folder(KCU_FRAMEWORK *framework);

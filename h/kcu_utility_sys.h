@@ -2,6 +2,7 @@
 // Exported utilities of the tool framework: the chip entry of a facade's
 // revision, assignments made through the facade, partition names, and the
 // design and family checks a tool runs around a compile.
+#include <list>
 #include <string>
 
 #include "korvane_export.h"
@@ -12,6 +13,7 @@ class CMP_FACADE;
 class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
 class KCU_FAKE_FITTER_ENV_FRAMEWORK;
+class KCU_FRAMEWORK;
 enum ACF_VARIABLE_TYPE_ENUM : int;
 
 // One pending command-line assignment: a settings variable and its value
@@ -80,6 +82,21 @@ KCU_API bool kcu_require_ddb(CMP_FACADE *facade, bool for_timing);
 // separator; empty when the project's folder cannot be entered or its
 // revision has no design name.
 KCU_API std::string kcu_get_project_db_path(const char *project_path);
+
+// ---------------------------------------------------------------- Tcl-option runs
+// Runs a Tcl option of the command line (the executable frame's "t" or
+// "tcl_eval" with the words after it) around the frame's project and
+// revision: refuses a revision that differs only in case from an existing
+// revision database (unless kcu_allow_conflicting_revision_names is on) and,
+// for the tools that check it, databases of another build; points the
+// message report file into the database folder, prepares the project (and
+// opens it for a script file, closing it again afterwards), runs the option
+// and writes the report files. Answers the run's success.
+KCU_API bool kcu_run_tcl_option(KCU_FRAMEWORK *frame, const char *tcl_option, std::list<std::string> *arguments,
+                                bool flag);
+// Points the message report file of a tool in Tcl mode into the project's
+// database folder; nothing without a project or revision name.
+KCU_API void kcu_do_set_up_kmsg_for_tcl_mode(KCU_FRAMEWORK *frame);
 
 // ---------------------------------------------------------------- fake fitter environments
 // A process that looks as if a fitter run were under way, for the unit tests

@@ -38,6 +38,40 @@ KHD_API bool check_assignment_targets_are_partitions(const KHD_DESIGN &design, A
 // The first partition (id order) whose partition name is the text.
 KHD_API const KHD_PARTITION *find_partition_with_name(const KHD_DESIGN &design, const std::string &name);
 
+// ---- Device, family and partition assignment checks; each posts what it finds.
+// A partition compiled for another part than the project's may be used only
+// when it was first recorded at synthesized, in the same family, and the
+// project's part is not restricted.
+KHD_API bool check_cross_device_partition(const KHD_DESIGN &design, const KHD_PARTITION *partition);
+// On the SRN family no partition is EMPTY or PRESERVE, and KDB_FILE_PARTITION
+// only in a design with a reconfigurable partition. Other families pass.
+KHD_API bool check_disabled_features_for_srn(const KHD_DESIGN &design, DEV_FAMILY_ENUM family);
+// No region assignment of the older form is left (one message for all).
+KHD_API bool check_no_legacy_region_assignments(const KHD_DESIGN &design, bool errors_as_warnings);
+// Every partition's name is legal; every partition is examined.
+KHD_API bool check_partition_names(KHD_DESIGN &design, bool errors_as_warnings);
+// No partition is both reserved-core and reconfigurable (one error each).
+KHD_API bool check_reserved_core_and_pr_exclusive(const KHD_DESIGN &design);
+// Cache models stored with a partition's state are of a listed type; any
+// other ends the process with an internal error. Always true.
+KHD_API bool check_cache_model_white_list(KHD_DESIGN &design);
+
+// ---- The snapshots a loaded design's partitions come from
+// A design imported fully compiled is not fitted again: loaded at
+// synthesized with every partition first recorded at final or later fails
+// (or passes with a warning under errors_as_warnings or
+// "khd_suppress_flow_error_to_warning").
+KHD_API bool check_imported_final_not_recompiled(const KHD_DESIGN &design, const KHD_SNAPSHOT &snapshot,
+                                                 bool errors_as_warnings);
+// In the fitter (and one other tool), partitions preserved beyond synthesis
+// carry no post-fit debug taps; "--recompile" on the command line skips it.
+KHD_API bool check_preserved_partition_not_postfit_tapped(const KHD_DESIGN &design, bool errors_as_warnings);
+KHD_API bool check_partition_not_postfit_tapped(const KHD_PARTITION &partition, bool errors_as_warnings);
+// No partition is loaded at a later snapshot than a child (reconfigurable
+// children excepted); the first violation breadth-first is posted.
+KHD_API bool check_preserved_snapshot_order(const KHD_DESIGN &design, const KHD_SNAPSHOT &snapshot,
+                                            bool errors_as_warnings);
+
 // ---- Check drivers: each runs its chain of checks in a fixed order; the
 // checks post their own messages.
 // Before a commit; never fails.

@@ -1,40 +1,15 @@
 #include "fit2_msg.h"
 
 #include <cstdarg>
-#include <memory>
-#include <tuple>
-#include <type_traits>
 
+#include "korvane_msg_catalogue.h"
 #include "poolalloc/poolalloc.h"
-
-namespace
-{
-// Errors are always built in full; an information message whose id the
-// default index suppresses is handed out as its null form.
-template <class MSG, class NULL_MSG, class... ARGS>
-MSG *build(uint32_t id, const char *tmpl, const std::tuple<ARGS...> &args)
-{
-    if constexpr (!std::is_void_v<NULL_MSG>)
-    {
-        if (MSG_INDEX::get_default_index()->is_suppressed(id))
-        {
-            return new NULL_MSG;
-        }
-    }
-    auto msg = std::make_unique<MSG>(nullptr);
-    std::apply([&](const auto &...values) { msg->fill_args(tmpl, values.c_str()...); }, args);
-    msg->set_id(id);
-    return msg.release();
-}
-
-using NULL_FORM_E = void;
-using NULL_FORM_I = MSG_I_NULL;
-} // namespace
 
 #define FIT2_MSG(KIND, NAME, ID, PARAMS, ARGS, TEXT)                                                       \
     MSG_##KIND *new_##NAME PARAMS                                                                           \
     {                                                                                                       \
-        return build<MSG_##KIND, NULL_FORM_##KIND>(ID, TEXT "/" #NAME, std::forward_as_tuple ARGS);          \
+        return kv_msg_catalogue::build<MSG_##KIND, kv_msg_catalogue::NULL_FORM<#KIND[0]>::type>(                   \
+            ID, -1, TEXT "/" #NAME, std::forward_as_tuple ARGS);                                                  \
     }
 #include "fit2_msg_catalogue.def"
 

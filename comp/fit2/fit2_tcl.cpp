@@ -40,14 +40,7 @@ int fit2_fitter_register_tcl()
         return stcl_error_msg_impl(interp, "ERROR: The commands of ::korvane::fitter could not be registered.");
     }
     // The flow script and the stage commands call the commands by plain name.
-    // A global command of the same name is left alone.
-    for (const STCL_CALLBACK *c = fit2_fitter_command_table; c->name != nullptr; ++c)
-    {
-        const std::string script =
-            std::string("namespace eval :: {namespace import ") + FIT2_PACKAGE_NAME + "::" + c->name + "}";
-        Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
-    }
-    Tcl_ResetResult(interp);
+    stcl_import_package_commands(interp, FIT2_PACKAGE_NAME, fit2_fitter_command_table);
     return Tcl_PkgProvideEx(interp, FIT2_PACKAGE_NAME, FIT2_PACKAGE_VERSION, nullptr);
 }
 

@@ -3,10 +3,10 @@
 // fit2_tcl_args_auto.def: the argument ids, the string-keyed hash tables of
 // the resolvers, the command definitions and one parse entry per command.
 #include <cstdint>
-#include <deque>
 #include <string>
 
 #include "korvane_export.h"
+#include "templatekit/ktl_string_id_hash.h"
 
 struct Tcl_Obj;
 struct STCL_CMD_DEFINITION;
@@ -30,41 +30,9 @@ enum FIT2_COMMAND_INDEX : int
 };
 static_assert(FIT2_COMMAND_COUNT == 43);
 
-// A chained hash map from a text to an argument id. Keys are pointers to
-// texts that outlive the table; they are never copied.
-class FIT2_API FIT2_ARGUMENT_HASH
-{
-public:
-    FIT2_ARGUMENT_HASH();
-    ~FIT2_ARGUMENT_HASH();
-    FIT2_ARGUMENT_HASH(const FIT2_ARGUMENT_HASH &) = delete;
-    FIT2_ARGUMENT_HASH &operator=(const FIT2_ARGUMENT_HASH &) = delete;
-
-    // Bytes are taken as signed 8-bit values, whatever the platform's char.
-    static uint32_t hash(const char *text);
-    // The value of the text's entry; null when there is none.
-    const int32_t *find(const char *text) const;
-    // The value of the text's entry, made (value 0) when there is none.
-    int32_t &insert_or_get(const char *text);
-    // Grows the buckets when (n / 4) * 5 exceeds their count.
-    void grow_check(uint32_t n);
-
-    uint32_t bucket_count() const { return m_bucket_count; }
-    uint32_t entry_count() const { return m_entry_count; }
-    // The keys of one bucket's chain, from its head.
-    std::deque<const char *> bucket_keys(uint32_t bucket) const;
-
-private:
-    struct NODE
-    {
-        const char *key;
-        int32_t value;
-        NODE *next;
-    };
-    uint32_t m_bucket_count;
-    uint32_t m_entry_count = 0;
-    NODE **m_buckets;
-};
+// The argument name tables: the shared text-to-id hash of the generated
+// argument tables.
+using FIT2_ARGUMENT_HASH = KTL_STRING_ID_HASH;
 
 // Argument id 1 to 24 to its name; any other id is an internal error.
 FIT2_API const char *fit2_get_argument_name(int id);

@@ -1,45 +1,14 @@
 #include "kcu_msg.h"
 
 #include <cstdarg>
-#include <memory>
-#include <tuple>
-#include <type_traits>
+
+#include "korvane_msg_catalogue.h"
 
 const char *const KCU_TELLWELL_SECTION_ID = "mep_data";
 const char *const KCU_TELLWELL_CMD_LINE_ID = "command_line";
 
 namespace
 {
-const char *c_arg(const std::string &value)
-{
-    return value.c_str();
-}
-
-int c_arg(int32_t value)
-{
-    return value;
-}
-
-// Errors are always built in full; warnings and infos have a null form that is
-// handed out while their id is suppressed, asked anew at every build.
-template <class MSG, class NULL_MSG, class... ARGS>
-MSG *build(uint32_t id, const char *tmpl, const std::tuple<ARGS...> &args)
-{
-    if constexpr (!std::is_void_v<NULL_MSG>)
-    {
-        if (MSG_INDEX::get_default_index()->is_suppressed(id))
-            return new NULL_MSG;
-    }
-    auto msg = std::make_unique<MSG>(nullptr);
-    std::apply([&](const auto &...values) { msg->fill_args(tmpl, c_arg(values)...); }, args);
-    msg->set_id(id);
-    return msg.release();
-}
-
-using NULL_FORM_E = void;
-using NULL_FORM_W = MSG_W_NULL;
-using NULL_FORM_I = MSG_I_NULL;
-
 int vprint(unsigned level, const char *format, va_list args)
 {
     return msg_local_vdebug("KCU", static_cast<MSG_D_LEVEL>(level), format, args);
@@ -49,7 +18,8 @@ int vprint(unsigned level, const char *format, va_list args)
 #define KCU_MSG(KIND, NAME, ID, PARAMS, ARGS, TEXT)                                                               \
     MSG_##KIND *new_##NAME PARAMS                                                                                  \
     {                                                                                                              \
-        return build<MSG_##KIND, NULL_FORM_##KIND>(ID, TEXT "/" #NAME, std::forward_as_tuple ARGS);               \
+        return kv_msg_catalogue::build<MSG_##KIND, kv_msg_catalogue::NULL_FORM<#KIND[0]>::type>(                   \
+            ID, -1, TEXT "/" #NAME, std::forward_as_tuple ARGS);                                                  \
     }
 #include "kcu_msg_catalogue.def"
 

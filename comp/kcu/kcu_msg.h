@@ -13,6 +13,15 @@
 #define KCU_MSG(KIND, NAME, ID, PARAMS, ARGS, TEXT) KCU_API MSG_##KIND *new_##NAME PARAMS;
 #include "kcu_msg_catalogue.def"
 
+// A broken precondition of the library's own code: the internal error with
+// the given text and the module "KCU", after which the process ends.
+#define KCU_REQUIRE(cond, text)                                                                                      \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(cond))                                                                                                   \
+            MSG_INTERNAL_ERROR::report(text, "KCU", __FILE__, __LINE__);                                               \
+    } while (0)
+
 // Sets the report (null: the default report), posts, deletes; answers what
 // the post answered.
 KCU_API bool kcu_post_and_delete(MSG_POST *msg, MSG_REPORT *report = nullptr);

@@ -39,12 +39,6 @@ namespace
 {
 using kcu::MODULE;
 
-#define KCU_REQUIRE(cond, text)                                                                                      \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(cond))                                                                                                   \
-            MSG_INTERNAL_ERROR::report(text, MODULE, __FILE__, __LINE__);                                              \
-    } while (0)
 
 constexpr int REPORT_EXTENSION_TYPE = 122;
 constexpr int USER_INI_COMPILER_REPORT = 15;

@@ -25,12 +25,6 @@ namespace
 {
 using kcu::MODULE;
 
-#define KCU_REQUIRE(cond, text)                                                                                      \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(cond))                                                                                                   \
-            MSG_INTERNAL_ERROR::report(text, MODULE, __FILE__, __LINE__);                                              \
-    } while (0)
 
 constexpr int CATEGORY_END = 24;
 constexpr int MAX_CATEGORIES = 24;

@@ -1,26 +1,40 @@
 // Load-time set-up of the library, in the order the library needs it. C++
 // does not order statics across files, so every load-time object lives here:
-// the memory pool, the message ids, the suppression lookup, the processor
-// cap, the processor-count keywords and the settings-panel lists.
+// the memory pool, the static Tcl package "Kcu", the message ids, the
+// suppression lookup, the processor cap, the processor-count keywords and the
+// settings-panel lists.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <tcl.h>
+
 #include "kcu_msg_suppression_lookup.h"
+#include "kcu_tcl.h"
 #include "korvane_msg_catalogue.h"
 #include "kcu_startup.h"
 #include "noticeboard/noticeboard.h"
 #include "poolalloc/poolalloc.h"
+#include "scriptbind/scriptbind.h"
 #include "switchreader/switchreader.h"
 
 namespace
 {
 const MEM_INITIALIZER s_mem_initializer("KCU");
 
-// The static Tcl package "Kcu" registers here, after the pool and before the
-// message ids, once the library provides its Tcl entry point.
+// Unless the library comes in through a dynamic load, a later load of the
+// static package "Kcu" in any interpreter finds its entry.
+struct KCU_STATIC_PACKAGE
+{
+    KCU_STATIC_PACKAGE()
+    {
+        if (!stcl_is_dynamically_loading())
+            Tcl_StaticPackage(nullptr, "Kcu", Kcu_Init, nullptr);
+    }
+};
+const KCU_STATIC_PACKAGE s_static_package;
 
 using kv_msg_catalogue::POST_TYPE_E;
 using kv_msg_catalogue::POST_TYPE_I;

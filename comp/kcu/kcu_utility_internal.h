@@ -1,6 +1,7 @@
 #pragma once
 // Project and revision utilities the frame object and the Tcl-option runs
 // share inside the tool framework.
+#include <list>
 #include <optional>
 #include <string>
 
@@ -26,3 +27,22 @@ KCU_API bool kcu_prepare_project(bool &close_after, KCU_FRAMEWORK &frame, const 
 // folder, with a trailing separator; empty when the revision has no design
 // name.
 KCU_API std::string kcu_get_legacy_project_db_path(const std::string &project_dir);
+
+// ---------------------------------------------------------------- Tcl-option runs
+// An existing revision database of the project whose name equals the
+// revision's only without regard to case; none when there is none.
+KCU_API std::optional<std::string> kcu_find_conflicting_revision_name(FIO_PATH project, const std::string &revision);
+// Whether the running executable is one of the tools that refuse databases
+// of another build.
+KCU_API bool kcu_tests_database_build();
+// Points the default message report at "<revision>.<short app name>.rpt" in
+// the project's database folder (made when missing), unless a child run of
+// a parallel synthesis finds that file already there.
+KCU_API void kcu_set_up_message_report_file(const FIO_PATH &project, const std::string &revision,
+                                            const KCU_FRAMEWORK &frame);
+// Prepares (and for a script file opens) the project, runs the option in the
+// frame's parallel section, writes the report files and closes the project
+// when it opened it.
+KCU_API bool kcu_run_tcl_option_in_project(KCU_FRAMEWORK &frame, const FIO_PATH &project,
+                                           const std::string &design_name, const std::string &revision,
+                                           const char *tcl_option, std::list<std::string> *arguments, bool flag);

@@ -1,16 +1,24 @@
 // Preservation snapshot rules: the snapshot that a PRESERVE value or a
-// "--preserve" value names, and the targets of the partition directives.
+// "--preserve" value names, and the targets of the partition directives; and
+// the checks of the snapshots that a loaded design's partitions come from.
+#include <deque>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <utility>
 
+#include "flownames/flownames.h"
+#include "instancetree/hdb_if_json.h"
 #include "instancetree/instancetree.h"
 #include "khd_check_design_sys.h"
+#include "khd_database.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_internal.h"
+#include "modelstore/modelstore.h"
+#include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
 #include "trialharness/trialharness.h"
 
@@ -39,33 +47,43 @@ bool first_report(const std::string &target, const std::string &snapshot_text)
     return reported.pairs.emplace(target, snapshot_text).second;
 }
 
-void post(MSG_POST *msg, bool errors_as_warnings)
+// Read once, the first time an imported final design's error would go out
+// as an error.
+bool suppress_flow_error_to_warning()
 {
-    if (errors_as_warnings)
-        msg->set_type(MSG_POST_TYPE_WARNING);
-    khd_post_and_delete(msg);
+    static const bool on = cfg_is_on("khd_suppress_flow_error_to_warning", false);
+    return on;
 }
 
+// "--recompile" (alone or with "=value") is a word of the command line; a
+// path that merely contains the text does not count.
+bool command_line_asks_recompile(const std::string &command_line)
+{
+    std::istringstream words(command_line);
+    std::string word;
+    while (words >> word)
+        if (word == "--recompile" || word.rfind("--recompile=", 0) == 0)
+            return true;
+    return false;
+}
+} // namespace
 
-// The instance of a hierarchy path below the flat name space's root; "|" is
-// the root itself.
-const HDB_INSTANCE_NAME *flat_instance(const KHD_DESIGN &design, const std::string &path)
+const HDB_INSTANCE_NAME *khd_flat_instance(const KHD_DESIGN &design, const std::string &path)
 {
     const KHD_STATE &flat = design.get_flat_state();
-    if (!flat.has_hdb())
+    if (!flat.has_hdb() || path.empty())
         return nullptr;
     const HDB_INSTANCE_NAME *root = flat.get_hdb().get_root();
     return root->find_in_descendants(path == "|" ? std::string() : path, false, HDB_SCOPE_ALL);
 }
 
-bool is_partition_instance(const KHD_DESIGN &design, const HDB_INSTANCE_NAME *iname)
+bool khd_is_partition_instance(const KHD_DESIGN &design, const HDB_INSTANCE_NAME *iname)
 {
     if (iname == nullptr)
         return false;
     const std::string path = iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
     return design.is_partition(path.empty() ? std::string("|") : path);
 }
-} // namespace
 
 // Splits at "@"; a run of "@" counts as one separator.
 std::vector<std::string> khd_split_at_signs(const std::string &value)
@@ -115,7 +133,7 @@ std::optional<KHD_SNAPSHOT> get_preserve_snapshot_of_assignment(const std::strin
     if (valid)
         return snapshot;
     if (first_report(target, snapshot_text))
-        post(new_EKHD_INVALID_PRESERVE_SNAPSHOT(target, snapshot_text), errors_as_warnings);
+        khd_post_error_and_delete(new_EKHD_INVALID_PRESERVE_SNAPSHOT(target, snapshot_text), errors_as_warnings);
     return std::nullopt;
 }
 
@@ -137,15 +155,16 @@ bool check_preserve_option_values(const KHD_DESIGN &design, const std::vector<st
         const std::string &name = parts.front();
         if (find_partition_with_name(design, name) == nullptr)
         {
-            const HDB_INSTANCE_NAME *iname = name.empty() ? nullptr : flat_instance(design, name);
-            if (!is_partition_instance(design, iname))
+            if (!khd_is_partition_instance(design, khd_flat_instance(design, name)))
             {
-                post(new_EKHD_INVALID_TARGET_PARTITION_FOR_PRESERVE_DIRECTIVE(name), errors_as_warnings);
+                khd_post_error_and_delete(new_EKHD_INVALID_TARGET_PARTITION_FOR_PRESERVE_DIRECTIVE(name),
+                                          errors_as_warnings);
                 ok = false;
             }
             else if (!tst_is_regtest_mode())
             {
-                post(new_EKHD_INVALID_PARTITION_NAME_FOR_PRESERVE_OPTION(name), errors_as_warnings);
+                khd_post_error_and_delete(new_EKHD_INVALID_PARTITION_NAME_FOR_PRESERVE_OPTION(name),
+                                          errors_as_warnings);
                 ok = false;
             }
         }
@@ -183,9 +202,10 @@ bool check_assignment_targets_are_partitions(const KHD_DESIGN &design, ACF_VARIA
     {
         MSG_ASSERT("KHD", assignment);
         const std::string &target = assignment->get_target();
-        if (!is_partition_instance(design, target.empty() ? nullptr : flat_instance(design, target)))
+        if (!khd_is_partition_instance(design, khd_flat_instance(design, target)))
         {
-            post(new_EKHD_INVALID_TARGET_PARTITION_FOR_ASSIGNMENT(target, variable_name), errors_as_warnings);
+            khd_post_error_and_delete(new_EKHD_INVALID_TARGET_PARTITION_FOR_ASSIGNMENT(target, variable_name),
+                                      errors_as_warnings);
             ok = false;
         }
         if (variable == ACF_VARIABLE_TYPE_PRESERVE &&
@@ -195,3 +215,117 @@ bool check_assignment_targets_are_partitions(const KHD_DESIGN &design, ACF_VARIA
     return ok;
 }
 } // namespace KHD_CHECK_DESIGN
+
+namespace KHD_CHECK_DESIGN
+{
+bool check_imported_final_not_recompiled(const KHD_DESIGN &design, const KHD_SNAPSHOT &snapshot,
+                                         bool errors_as_warnings)
+{
+    const auto *flat = dynamic_cast<const KDB_BASIC_STATE *>(design.get_flat_state().get_kdb_state());
+    if (flat == nullptr || !flat->get_imported() || snapshot != KHD_SNAPSHOT::SYNTHESIZED)
+        return true;
+    for (const KHD_PARTITION &partition : design.get_partitions())
+        if (design.get_first_snapshot(partition) < KHD_SNAPSHOT::FINALIZED)
+            return true;
+    const bool as_warning = errors_as_warnings || suppress_flow_error_to_warning();
+    khd_post_error_and_delete(new_EKHD_PROHIBITED_FLOW_RECOMPILING_IMPORTED_FINAL(), as_warning);
+    return as_warning;
+}
+
+bool check_preserved_partition_not_postfit_tapped(const KHD_DESIGN &design, bool errors_as_warnings)
+{
+    khd_print_debug(MSG_D_LEVEL_2, "KHD_CHECK_DESIGN::check_preserved_partition_not_postfit_tapped");
+    const FSTR_EXECUTABLE_ENUM exe = fstr_get_module_enum();
+    if (exe != FSTR_EXECUTABLE_FIT && exe != FSTR_EXECUTABLE_EXAMPLE)
+        return true;
+    if (command_line_asks_recompile(gen_get_command_line()))
+        return true;
+    if (exe == FSTR_EXECUTABLE_FIT)
+    {
+        unsigned total = 0;
+        unsigned at_final = 0;
+        for (const KHD_PARTITION &partition : design.get_partitions())
+        {
+            ++total;
+            if (design.get_first_snapshot(partition) == KHD_SNAPSHOT::FINALIZED)
+                ++at_final;
+        }
+        if (total > 0 && total == at_final)
+        {
+            khd_print_debug(MSG_D_LEVEL_2,
+                            "Skip check for preserved postfit tapped since all partitions are at final %u %u", total,
+                            at_final);
+            return true;
+        }
+    }
+    bool ok = true;
+    for (const KHD_PARTITION &partition : design.get_partitions())
+        if (partition.has_netlist() && design.get_first_snapshot(partition) > KHD_SNAPSHOT::SYNTHESIZED)
+            ok = check_partition_not_postfit_tapped(partition, errors_as_warnings) && ok;
+    return ok;
+}
+
+bool check_partition_not_postfit_tapped(const KHD_PARTITION &partition, bool errors_as_warnings)
+{
+    khd_print_debug(MSG_D_LEVEL_2, "KHD_CHECK_DESIGN::check_partition_not_postfit_tapped(partition)");
+    const HDB_INSTANCE_NAME *iname = partition.get_instance_name();
+    if (iname == nullptr)
+        MSG_INTERNAL_ERROR::report("iname != nullptr", "KHD", __FILE__, __LINE__);
+    HDB_IF_JSON interfaces(iname);
+    interfaces.init();
+    if (!interfaces.has_assignment())
+        return true;
+    for (const std::string &type : interfaces.get_types())
+    {
+        if (HDB_IF_INTERFACE::is_type(type, HDB_IF_INTERFACE::TYPE_POST_FIT_TAP))
+        {
+            khd_post_error_and_delete(new_EKHD_PRESERVE_PARTITION_HAS_POST_FIT_TAP(iname->get_short_hpath()),
+                                      errors_as_warnings);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool check_preserved_snapshot_order(const KHD_DESIGN &design, const KHD_SNAPSHOT &snapshot, bool errors_as_warnings)
+{
+    const KHD_DATABASE_UTILS &db = design.get_db_utils();
+    const auto loaded_at = [&](const KHD_PARTITION &partition) {
+        KHD_SNAPSHOT out = KHD_SNAPSHOT::NONE;
+        (void)db.get_snapshot_to_load(partition, snapshot, out);
+        return out;
+    };
+    // Breadth first: the first violation met is the one reported.
+    std::deque<const KHD_PARTITION *> queue{&design.get_top_partition()};
+    while (!queue.empty())
+    {
+        const KHD_PARTITION &parent = *queue.front();
+        queue.pop_front();
+        const KHD_SNAPSHOT parent_snapshot = loaded_at(parent);
+        for (const KHD_PARTITION &child : parent.children())
+        {
+            queue.push_back(&child);
+            // A reconfigurable or reserved-core child is not compared with
+            // its parent; its own children are compared with it.
+            if (child.is_root_recompilable_partition())
+                continue;
+            const KHD_SNAPSHOT child_snapshot = loaded_at(child);
+            if (child_snapshot < parent_snapshot)
+            {
+                khd_post_error_and_delete(
+                    new_EKHD_PRESERVED_SNAPSHOT_OF_PARENT_PARTITION_IS_LATER_THAN_CHILD(
+                        parent.get_hpath(), parent_snapshot.to_string(), child.get_hpath(), child_snapshot.to_string()),
+                    errors_as_warnings);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+} // namespace KHD_CHECK_DESIGN
+
+bool KHD_DATABASE_UTILS::check_partition_not_postfit_tapped(KHD_PARTITION *partition)
+{
+    MSG_ASSERT("KHD", partition);
+    return KHD_CHECK_DESIGN::check_partition_not_postfit_tapped(*partition, false);
+}

@@ -41,7 +41,50 @@ constexpr int REVISION_TYPE_PR_IMPLEMENTATION = 6;
 // import in a PR base. A step is listed here once its check is built.
 const std::vector<KHD_CHECK_STEP> &load_chain_steps()
 {
-    static const std::vector<KHD_CHECK_STEP> steps = {};
+    using namespace KHD_CHECK_DESIGN;
+    static const std::vector<KHD_CHECK_STEP> steps = {
+        {1, "check_disabled_features_for_srn",
+         [](KHD_CHECK_CONTEXT &c) {
+             if (!cfg_is_on("khd_check_disabled_feature_for_srn", false))
+                 return true;
+             // Without a flat chip the design's own family stands in.
+             return check_disabled_features_for_srn(c.design,
+                                                    c.chip != nullptr ? c.chip->get_base_family_enum() : c.family);
+         }},
+        {3, "check_cross_device_partition",
+         [](KHD_CHECK_CONTEXT &c) {
+             for (const KHD_PARTITION &partition : c.design.get_partitions())
+                 if (!check_cross_device_partition(c.design, &partition))
+                     return false;
+             return true;
+         }},
+        {4, "check_imported_final_not_recompiled",
+         [](KHD_CHECK_CONTEXT &c) {
+             return check_imported_final_not_recompiled(c.design, c.snapshot, c.errors_as_warnings);
+         }},
+        {6, "check_preserved_partition_not_postfit_tapped",
+         [](KHD_CHECK_CONTEXT &c) {
+             return check_preserved_partition_not_postfit_tapped(c.design, c.errors_as_warnings);
+         }},
+        {7, "check_root_preservation_and_export_options",
+         [](KHD_CHECK_CONTEXT &c) {
+             return c.design.get_db_utils().check_for_bad_preserve_or_kdb_file_partition_directives(
+                 c.snapshot, c.errors_as_warnings);
+         }},
+        {8, "check_preserved_snapshot_order",
+         [](KHD_CHECK_CONTEXT &c) {
+             return !cfg_is_on("khd_inherit_preservation", true) ||
+                    check_preserved_snapshot_order(c.design, c.snapshot, c.errors_as_warnings);
+         }},
+        {9, "check_no_legacy_region_assignments",
+         [](KHD_CHECK_CONTEXT &c) { return check_no_legacy_region_assignments(c.design, c.errors_as_warnings); }},
+        {12, "check_reserved_core_and_pr_exclusive",
+         [](KHD_CHECK_CONTEXT &c) { return check_reserved_core_and_pr_exclusive(c.design); }},
+        {17, "check_partition_names",
+         [](KHD_CHECK_CONTEXT &c) { return check_partition_names(c.design, c.errors_as_warnings); }},
+        {22, "check_cache_model_white_list",
+         [](KHD_CHECK_CONTEXT &c) { return check_cache_model_white_list(c.design); }},
+    };
     return steps;
 }
 
@@ -56,6 +99,13 @@ const std::vector<KHD_CHECK_STEP> &load_after_full_pass_steps()
 const std::vector<KHD_CHECK_STEP> &syn_post_uniquify_steps()
 {
     static const std::vector<KHD_CHECK_STEP> steps = {
+        {1, "check_disabled_features_for_srn",
+         [](KHD_CHECK_CONTEXT &c) {
+             return !cfg_is_on("khd_check_disabled_feature_for_srn", false) ||
+                    KHD_CHECK_DESIGN::check_disabled_features_for_srn(c.design, c.family);
+         }},
+        {2, "check_reserved_core_and_pr_exclusive",
+         [](KHD_CHECK_CONTEXT &c) { return KHD_CHECK_DESIGN::check_reserved_core_and_pr_exclusive(c.design); }},
         {3, "check_partitions_supported_for_family",
          [](KHD_CHECK_CONTEXT &c) { return KHD_UTILS::check_partitions_supported_for_family(c.design, c.family); }},
         {7, "check_root_kdb_file_has_user_partition",

@@ -98,10 +98,19 @@ public:
     bool export_design(const std::string &file, bool version_compatible, std::list<FIO_PATH> &written_files,
                        bool metadata, const std::vector<std::string> &extra, const std::string &text);
     void mark_read_only_a2c_constraints() {}
-    bool check_for_bad_preserve_or_kdb_file_partition_directives(KHD_SNAPSHOT snapshot, bool flag) const;
+    // The partition directives (PRESERVE, KDB_FILE_PARTITION, the export
+    // assignments, "--preserve") of the design fit together at the snapshot.
+    bool check_for_bad_preserve_or_kdb_file_partition_directives(KHD_SNAPSHOT snapshot,
+                                                                 bool errors_as_warnings) const;
     // The load's chain of design checks, errors posted as errors.
     bool check_design(KHD_SNAPSHOT &snapshot);
-    std::optional<bool> check_ip_before_import(const std::string &file, const std::string &a, const std::string &b);
+    // Whether the partition may be imported from the partition database
+    // file: true import it, false keep its preserved snapshot instead, empty
+    // do not import (the reason was posted, or the file cannot be read).
+    std::optional<bool> check_ip_before_import(const std::string &partition_name, const std::string &hpath,
+                                               const std::string &kdb_file);
+    // The partition carries no post-fit debug taps (posted when it does).
+    static bool check_partition_not_postfit_tapped(KHD_PARTITION *partition);
 
     class IMPL;
 

@@ -34,6 +34,10 @@ public:
 
     // The chain of design checks run on every normal load.
     bool check_design(KHD_SNAPSHOT &snapshot, bool errors_as_warnings);
+    // Whether the partition may be imported from the partition database file
+    // (see KHD_DATABASE_UTILS::check_ip_before_import).
+    std::optional<bool> check_ip_before_import(const std::string &partition_name, const std::string &hpath,
+                                               const std::string &kdb_file);
 
     // Snapshots on disk and the current snapshot.
     static void get_latest_snapshot(KHD_SNAPSHOT &out, bool successful_only, std::set<KHD_SNAPSHOT> *all);

@@ -28,7 +28,6 @@
 namespace
 {
 constexpr int PRESERVE_VARIABLE = 1817;
-constexpr int KDB_FILE_VARIABLE = 1812;
 
 bool stored(const KDB_SERVICE &kdb, KDB_PATH path, KHD_SNAPSHOT snapshot)
 {
@@ -176,8 +175,8 @@ bool KHD_DATABASE_UTILS::IMPL::get_snapshot_to_load(const KHD_PARTITION &partiti
 
     if (!directive_used)
     {
-        const ACF_ASSIGNMENT *kdb_file = KHD_UTILS::get_acf_instance_assignment(
-            static_cast<ACF_VARIABLE_TYPE_ENUM>(KDB_FILE_VARIABLE), partition.get_hpath());
+        const ACF_ASSIGNMENT *kdb_file =
+            KHD_UTILS::get_acf_instance_assignment(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, partition.get_hpath());
         const std::optional<KHD_SNAPSHOT> imported = find_imported_snapshot(partition, result, true);
         if (imported && (stage != KHD_SNAPSHOT::SOURCE || kdb_file != nullptr))
         {

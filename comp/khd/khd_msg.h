@@ -16,6 +16,9 @@
 // Sets the report (null: the current report), posts, deletes; answers what the
 // post answered.
 KHD_API bool khd_post_and_delete(MSG_POST *msg, MSG_REPORT *report = nullptr);
+// Posts an error, as a warning when the check was asked to (its
+// errors_as_warnings flag), and deletes it.
+KHD_API bool khd_post_error_and_delete(MSG_POST *msg, bool as_warning);
 
 // One debug line on the "KHD" channel.
 KHD_API int khd_print_debug(MSG_D_LEVEL level, const char *format, ...) __attribute__((format(printf, 2, 3)));

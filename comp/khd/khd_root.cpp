@@ -181,7 +181,17 @@ bool KHD_ROOT_IMPL::initialize(const std::string &path, const std::string &proje
     }
 
     ACF_MANAGER &acf = *ACF_MANAGER::get_acf_manager();
-    open_project(path, project, revision, family);
+    // A settings project opened here is open for the time of the call only.
+    struct CLOSE_IF_OPENED
+    {
+        ACF_MANAGER &acf;
+        bool opened;
+        ~CLOSE_IF_OPENED()
+        {
+            if (opened)
+                acf.close_project();
+        }
+    } const close_if_opened{acf, open_project(path, project, revision, family)};
     if (!acf.is_project_open())
     {
         khd_print_debug(MSG_D_LEVEL_2, "Cannot initialize KHD before the project is open");

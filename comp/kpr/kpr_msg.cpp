@@ -1,34 +1,15 @@
 #include "kpr_msg.h"
 
 #include <cstdarg>
-#include <memory>
-#include <tuple>
 
-namespace
-{
-const char *c_arg(const std::string &value)
-{
-    return value.c_str();
-}
+#include "korvane_msg_catalogue.h"
 
-int c_arg(int32_t value)
-{
-    return value;
-}
-
-template <class MSG, class... ARGS> MSG *build(uint32_t id, const char *tmpl, const std::tuple<ARGS...> &args)
-{
-    auto msg = std::make_unique<MSG>(nullptr);
-    std::apply([&](const auto &...values) { msg->fill_args(tmpl, c_arg(values)...); }, args);
-    msg->set_id(id);
-    return msg.release();
-}
-} // namespace
-
+// The catalogue's messages are built in full, with no severity level: none of
+// them is looked up in the suppression index.
 #define KPR_MSG(KIND, NAME, ID, PARAMS, ARGS, TEXT)                                                                \
     MSG_##KIND *new_##NAME PARAMS                                                                                  \
     {                                                                                                              \
-        return build<MSG_##KIND>(ID, TEXT "/" #NAME, std::forward_as_tuple ARGS);                                  \
+        return kv_msg_catalogue::build<MSG_##KIND, void>(ID, -1, TEXT "/" #NAME, std::forward_as_tuple ARGS);     \
     }
 #include "kpr_msg_catalogue.def"
 

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "asm_root.h"
+#include "bitfieldmodel/bitfieldmodel.h"
+#include "cmp_facade.h"
 #include "khd_database.h"
 #include "khd_design_sys.h"
 #include "khd_state_sys.h"
-#include "kvfitter_frame.h"
+#include "kvtool_frame.h"
 #include "kvstored_design.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
@@ -24,8 +27,10 @@
 #include "instancetree/instancetree.h"
 #include "khd_enum_sys.h"
 #include "khd_root_sys.h"
+#include "pathkit/pathkit.h"
 #include "scriptbind/scriptbind.h"
 #include "settingsbook/settingsbook.h"
+#include "workspacectl/workspacectl.h"
 
 namespace
 {
@@ -368,7 +373,89 @@ int stored_snapshots_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+Tcl_Obj *list_of(const std::vector<std::string> &lines)
+{
+    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+    for (const std::string &line : lines)
+        Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(line.c_str(), -1));
+    return list;
+}
+
+// ::korvane::assemble: the assembler stage of the open project, as the
+// assembler tool runs it on a fitted design: the assembler's frame object
+// makes the facade, the design is loaded at "final" as the current design,
+// asm_assemble runs, the design is unloaded and the frame ends. Answers a
+// dict: "result" (asm_assemble's), "debug" (the "ASM" debug lines of the
+// run), "registry" (the model registry's log of the run), "findings" (the
+// messages posted during the run) and "tags" (the version tags of the
+// device's assembler data).
+int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
+{
+    if (objc != 1)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::assemble\"");
+    KHD_ROOT &root = KHD_ROOT::get();
+    std::shared_ptr<PJC_PROJECT> project = PJC_PROJECT::get_current_project();
+    if (root.get_kdb_service() == nullptr || !project || !project->get_active_revision())
+        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    if (root.has_design(std::string()))
+        return stcl_error_msg_impl(interp, "ERROR: A design is loaded already; unload it first.");
+
+    KV_ASSEMBLER_FRAME frame;
+    const std::string project_path = (FIO_PATH(project->get_project_folder()) / project->get_project_name()).fullpath();
+    frame.set_project(project_path.c_str());
+    frame.set_cap(project->get_active_revision()->get_revision_name().c_str());
+    if (!frame.create_facade() || frame.get_facade() == nullptr)
+        return stcl_error_msg_impl(interp, "ERROR: The assembler's facade could not be created.");
+    CMP_FACADE *facade = frame.get_facade();
+
+    KHD_DESIGN *design = root.create_design(std::string());
+    if (!design->get_db_utils().load_design(KHD_SNAPSHOT::FINALIZED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {}))
+    {
+        root.destroy_design(std::string());
+        frame.release_databases();
+        return stcl_error_msg_impl(interp, "ERROR: The fitted design could not be loaded at \"final\".");
+    }
+    facade->open_revision_section(&design->get_flat_state().get_hdb(), 0);
+
+    const size_t debug_before = msg_recorded_debug().size();
+    const size_t posted_before = msg_recorded().size();
+    ASM_MODEL::clear_registration_log();
+    bool out_flag = false;
+    const int result = asm_assemble(facade, 0, out_flag, FIO_PATH());
+    std::vector<std::string> debug;
+    for (size_t i = debug_before; i < msg_recorded_debug().size(); ++i)
+    {
+        if (msg_recorded_debug()[i].channel == "ASM")
+            debug.push_back(msg_recorded_debug()[i].text);
+    }
+    std::vector<std::string> findings;
+    for (size_t i = posted_before; i < msg_recorded().size(); ++i)
+    {
+        const MSG_RECORD &r = msg_recorded()[i];
+        findings.push_back(msg_format_line(r.type, r.id, r.text));
+    }
+    std::vector<std::string> tags;
+    std::string unused, rba_version, bvp_version;
+    asm_retrieve_rba_tag_data(tags, unused, rba_version, bvp_version);
+    tags.push_back("RBA " + rba_version);
+    tags.push_back("BVP " + bvp_version);
+
+    design->get_db_utils().unload_design();
+    root.destroy_design(std::string());
+    frame.release_databases();
+
+    Tcl_Obj *answer = Tcl_NewDictObj();
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("result", -1), Tcl_NewIntObj(result));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("debug", -1), list_of(debug));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("registry", -1), list_of(ASM_MODEL::get_registration_log()));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("findings", -1), list_of(findings));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("tags", -1), list_of(tags));
+    Tcl_SetObjResult(interp, answer);
+    return TCL_OK;
+}
+
 const STCL_CALLBACK k_commands[] = {
+    {nullptr, "assemble", assemble_cmd},
     {nullptr, "stored_design_commit", stored_design_commit_cmd},
     {nullptr, "fitter_setup", fitter_setup_cmd},
     {nullptr, "stored_snapshots", stored_snapshots_cmd},

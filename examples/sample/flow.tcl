@@ -3,8 +3,10 @@
 # that its database stays out of the sources), builds its design, shows the
 # partition tree, loads a stored design, commits one at the next snapshot and
 # loads it back, and closes the project; then runs the fitter flow
-# (fitter_flow.tcl) on another copy and shows its placement, routes, stored
-# snapshots and reports, and what was posted.
+# (fitter_flow.tcl) on another copy, its report prepared before the run and
+# committed after it through the tool framework's package, and shows its
+# placement, routes, stored snapshots and reports, runs the assembler on the
+# fitted design, and shows what was posted.
 if {![info exists env(KORVANE_LIB_DIR)]} {
     puts stderr "flow.tcl: set KORVANE_LIB_DIR to the folder of the built libraries"
     exit 2
@@ -82,6 +84,11 @@ set home [pwd]
 if {[catch {
     cd $fitwork
     ::korvane::project_open $fitwork
+    # The shell stands for the fitter executable. The flow script prepares
+    # the report of its fitter run in the revision's flow report first.
+    ::korvane::module_executable korvane_fit
+    puts "Tool framework package version [package require ::korvane::kcu]"
+    kcu_report_framework -app_name fit_flow -prepare
     ::korvane::fitter_setup [file join $here sample_netlist.txt]
     source [file join $here fitter_flow.tcl]
     puts "== fitter flow"
@@ -95,6 +102,10 @@ if {[catch {
     foreach line [::korvane::fitter_routes] { puts "  $line" }
     puts "Stored snapshots per partition:"
     foreach line [::korvane::stored_snapshots] { puts "  $line" }
+    # The run's own report, written before the fitter releases its databases
+    # (and with them the flow report).
+    kcu_report_framework -app_name fit_flow -commit -status
+    puts "Fitter flow report committed"
     delete_fitter_netlist
     ::korvane::fitter_teardown
     puts "Report files:"
@@ -107,6 +118,15 @@ if {[catch {
     set first [lsearch -exact $lines "Table of Contents"]
     set last [lsearch -exact -start $first $lines ""]
     foreach line [lrange $lines $first [expr {$last - 1}]] { puts "  $line" }
+    # The assembler runs on the fitted design, as the assembler tool would.
+    puts "== assembler"
+    set asm [::korvane::assemble]
+    foreach {key title} {debug "ASM debug lines" registry "Model registry" findings "Checker findings"
+                         tags "Version tags"} {
+        puts "  $title:"
+        foreach line [dict get $asm $key] { puts "    $line" }
+    }
+    puts "  Assembler result: [dict get $asm result]"
     ::korvane::project_close
 } err]} {
     puts stderr "Error: $err"

@@ -1,7 +1,10 @@
 // A small command-line tool on the tool frame: it opens the project and its
 // revision, applies the command line's assignments and the settings they
-// imply, runs one stage with its progress and releases the databases. The frame's driver parses the
-// options and calls the steps in the order of a run.
+// imply, runs one stage with its progress and releases the databases. The
+// frame's driver parses the options and calls the steps in the order of a
+// run; a Tcl option (-t or --tcl_eval) runs in their place around the
+// project.
+#include <list>
 #include <memory>
 #include <string>
 
@@ -35,6 +38,10 @@ public:
 
     bool check_arguments() override { return true; }
     bool create_facade() override { return KCU_FRAMEWORK::create_facade(); }
+    bool run_tcl_option(const char *option, std::list<std::string> *arguments, bool flag) override
+    {
+        return kcu_run_tcl_option(this, option, arguments, flag);
+    }
 
     bool open_project() override
     {

@@ -13,3 +13,6 @@ for report in $(find . -name '*.exm.rpt'); do
   echo "report ${report#./}:"
   cat "$report"
 done
+# A Tcl option runs a one-line script around the project.
+echo 'package require ::korvane::kcu; kcu_report_framework -app_name fit_flow -prepare; kcu_report_framework -app_name fit_flow -commit -status; puts "Tcl option wrote [glob sample.fit_flow.rpt]"' > report.tcl
+"$tool" sample.kpf --rev=sample -t report.tcl

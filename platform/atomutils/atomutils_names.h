@@ -3,6 +3,8 @@
 // answers to, the duplicate-name checks of the fitter's first load
 // (atomutils_checks.cpp), and the logical names of RAM slices.
 #include <cstdint>
+#include <string>
+#include <utility>
 
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
@@ -26,25 +28,88 @@ public:
     static bool check_duplicate_oterm_names(const CDB_ATOM_NETLIST *netlist);
 };
 
-// The slice of a RAM block that an output terminal carries.
+// The slice of a logical memory that an output terminal of a RAM atom (a
+// RAM block or a LUT RAM) carries: the logical memory's instance name and
+// name text, its depth and width in words and bits, and the initialisation
+// file it is filled from ("" for none).
 class CDB_RAM_SLICE_INFO
 {
 public:
     explicit CDB_RAM_SLICE_INFO(HDB_INSTANCE_NAME *logical = nullptr) : m_logical(logical) {}
+    CDB_RAM_SLICE_INFO(std::string logical_name, uint32_t depth, uint32_t width, std::string mif = std::string())
+        : m_logical_name(std::move(logical_name)), m_depth(depth), m_width(width), m_mif(std::move(mif))
+    {
+    }
     // The name of the logical memory the slice belongs to, for the atom's
     // instance name; null when the slice has none.
     HDB_INSTANCE_NAME *get_logical_name(const HDB_INSTANCE_NAME *) const { return m_logical; }
+    void set_logical_name(HDB_INSTANCE_NAME *logical) { m_logical = logical; }
+    const std::string &get_logical_name_str() const { return m_logical_name; }
+    uint32_t get_logical_depth() const { return m_depth; }
+    uint32_t get_logical_width() const { return m_width; }
+    const std::string &get_mif_filename() const { return m_mif; }
 
 private:
-    HDB_INSTANCE_NAME *m_logical;
+    HDB_INSTANCE_NAME *m_logical = nullptr;
+    std::string m_logical_name;
+    uint32_t m_depth = 0;
+    uint32_t m_width = 0;
+    std::string m_mif;
 };
 
+// RAM modes of a port of a RAM block, by the suite's flag numbers.
+enum CDB_RAM_FLAG_ENUM : int
+{
+    CDB_RAM_FLAG_ROM = 1,
+    CDB_RAM_FLAG_INITIALIZED = 2,
+    CDB_RAM_FLAG_SIMPLE_DUAL_PORT = 3,
+    CDB_RAM_FLAG_SINGLE_PORT = 4,
+    CDB_RAM_FLAG_TRUE_DUAL_PORT = 30,
+    CDB_RAM_FLAG_QUAD_PORT = 31,
+};
+
+// The kind of RAM block a RAM atom was mapped to; AUTO while the fitter
+// chooses.
+enum CDB_RAM_BLOCK_TYPE_ENUM : int
+{
+    CDB_RAM_BLOCK_TYPE_SMALL = 0,
+    CDB_RAM_BLOCK_TYPE_MEDIUM = 1,
+    CDB_RAM_BLOCK_TYPE_LARGE = 2,
+    CDB_RAM_BLOCK_TYPE_AUTO = 3,
+};
+
+// What synthesis records on the RAM atoms of a netlist. Records are kept per
+// terminal and per atom until cleared; tests and the netlist builders set
+// them.
 class CUT_RAM_UTIL
 {
 public:
+    // The slice of a RAM block's terminal; an empty slice when none was set.
     static CDB_RAM_SLICE_INFO get_slice_info(const CDB_ATOM_NODE *atom, const CDB_ATOM_OTERM *oterm);
     // Records the logical memory name of a terminal's slice (a synthesis
     // result); cleared with clear_slice_info.
     static void set_slice_logical_name(const CDB_ATOM_OTERM *oterm, HDB_INSTANCE_NAME *logical);
+    // Records the whole slice of a terminal (its instance name, when one was
+    // set, stays).
+    static void set_slice_info(const CDB_ATOM_OTERM *oterm, const CDB_RAM_SLICE_INFO &info);
     static void clear_slice_info();
+
+    // Whether the family's RAM atoms carry slices and modes: every family
+    // but the oldest (DEV_FAMILY_MERROW) and the generic one.
+    static bool family_uses_cut_ram_util(int family);
+    // Whether the port of the atom is in the mode (flags set per atom and
+    // port, none at first).
+    static bool ram_mode_is(const CDB_ATOM_NODE *atom, int port, CDB_RAM_FLAG_ENUM flag);
+    static void set_ram_mode(const CDB_ATOM_NODE *atom, int port, CDB_RAM_FLAG_ENUM flag, bool on = true);
+    // AUTO until set.
+    static CDB_RAM_BLOCK_TYPE_ENUM get_block_type(const CDB_ATOM_NODE *atom);
+    static void set_block_type(const CDB_ATOM_NODE *atom, int type);
+};
+
+// The slices of LUT RAMs (logic cells used as memory): read from the same
+// per-terminal records.
+class CUT_LUTRAM_UTIL
+{
+public:
+    static CDB_RAM_SLICE_INFO get_slice_info(const CDB_ATOM_NODE *atom, const CDB_ATOM_OTERM *oterm);
 };

@@ -63,14 +63,211 @@ void DBCM_DB_MANAGER::delete_instance()
     manager_instance().reset();
 }
 
+const DBCM_BLOCK_INFO *DBCM_DEVICE::find_block(const std::string &name) const
+{
+    for (const DBCM_BLOCK_INFO &block : m_blocks)
+    {
+        if (block.name.name() == name)
+            return &block;
+    }
+    return nullptr;
+}
+
+void DBCM_DEVICE::set_block(DBCM_BLOCK_INFO block)
+{
+    for (DBCM_BLOCK_INFO &existing : m_blocks)
+    {
+        if (existing.name == block.name)
+        {
+            existing = std::move(block);
+            return;
+        }
+    }
+    m_blocks.push_back(std::move(block));
+}
+
+const DBCM_VSECTION *DBCM_VSECTIONS::get(const std::string &name) const
+{
+    for (const DBCM_VSECTION &section : m_sections)
+    {
+        if (section.name == name)
+            return &section;
+    }
+    return nullptr;
+}
+
+void DBCM_VSECTIONS::add_or_overwrite(const std::string &name, int version, int number, const std::string &bytes,
+                                      bool flag)
+{
+    DBCM_VSECTION section{name, version, number, bytes, flag};
+    for (DBCM_VSECTION &existing : m_sections)
+    {
+        if (existing.name == name)
+        {
+            existing = std::move(section);
+            return;
+        }
+    }
+    m_sections.push_back(std::move(section));
+}
+
+bool DBCM_VSECTIONS::remove(const std::string &name)
+{
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
+    {
+        if (it->name == name)
+        {
+            m_sections.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+DBCM_VSECTIONS *DBCM_CHIP::create_vsections()
+{
+    if (!m_vsections)
+        m_vsections = std::make_unique<DBCM_VSECTIONS>();
+    return m_vsections.get();
+}
+
+bool dbcm_managers_equal(const DBCM_DB_MANAGER &a, const DBCM_DB_MANAGER &b)
+{
+    if (a.get_library() != b.get_library() || a.get_chip_count() != b.get_chip_count())
+        return false;
+    for (size_t i = 0; i < a.get_chip_count(); ++i)
+    {
+        const DBCM_CHIP &x = *a.get_chip(i);
+        const DBCM_CHIP &y = *b.get_chip(i);
+        if (x.get_device()->get_part() != y.get_device()->get_part() ||
+            x.get_device()->get_block_table() != y.get_device()->get_block_table() ||
+            (x.get_vsections() == nullptr) != (y.get_vsections() == nullptr) ||
+            (x.get_vsections() != nullptr && !(*x.get_vsections() == *y.get_vsections())))
+            return false;
+    }
+    return true;
+}
+
+namespace
+{
+void write_counted(std::ostream &os, const std::string &text)
+{
+    os << text.size() << ':' << text;
+}
+
+// "<len>:<bytes>"; the length is checked against the whole input first.
+bool read_counted(std::istream &is, size_t limit, std::string &out)
+{
+    size_t len = 0;
+    char colon = 0;
+    if (!(is >> len) || len > limit || !is.get(colon) || colon != ':')
+        return false;
+    out.assign(len, '\0');
+    return len == 0 || is.read(out.data(), static_cast<std::streamsize>(len));
+}
+
+bool read_block(std::istream &is, size_t limit, DBCM_BLOCK_INFO &block)
+{
+    std::string key;
+    std::string name;
+    size_t attributes = 0;
+    if (!(is >> key) || key != "block" || !read_counted(is, limit, name) || !(is >> block.instances >> attributes) ||
+        block.instances < 0 || attributes > limit)
+        return false;
+    block.name = name.empty() ? KSYM() : KSYM::use(KSYM::use_namespace(BCM_NAMESPACE::name), name);
+    for (size_t i = 0; i < attributes; ++i)
+    {
+        std::pair<std::string, std::string> attribute;
+        if (!read_counted(is, limit, attribute.first) || !read_counted(is, limit, attribute.second))
+            return false;
+        block.attributes.push_back(std::move(attribute));
+    }
+    return true;
+}
+
+bool read_section(std::istream &is, size_t limit, DBCM_VSECTIONS &store)
+{
+    std::string key;
+    DBCM_VSECTION section;
+    int flag = 0;
+    if (!(is >> key) || key != "section" || !read_counted(is, limit, section.name) ||
+        !(is >> section.version >> section.number >> flag) || (flag != 0 && flag != 1) ||
+        !read_counted(is, limit, section.bytes) || store.get(section.name) != nullptr)
+        return false;
+    store.add_or_overwrite(section.name, section.version, section.number, section.bytes, flag == 1);
+    return true;
+}
+
+// One chip of the current form: "chip <part> <blocks> <store> <sections>\n"
+// (store 1 when the chip has a section store), its blocks, its sections.
+bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager)
+{
+    std::string key;
+    long part = 0;
+    size_t blocks = 0;
+    int has_store = 0;
+    size_t sections = 0;
+    if (!(is >> key >> part >> blocks >> has_store >> sections) || key != "chip" || !valid_part(part) ||
+        blocks > limit || sections > limit || (has_store != 0 && has_store != 1) || (has_store == 0 && sections != 0))
+        return false;
+    DBCM_CHIP *chip = manager.create_chip(static_cast<DEV_PART_ENUM>(part));
+    chip->get_device()->clear_blocks();
+    for (size_t i = 0; i < blocks; ++i)
+    {
+        DBCM_BLOCK_INFO block;
+        if (!read_block(is, limit, block) || chip->get_device()->find_block(block.name.name()) != nullptr)
+            return false;
+        chip->get_device()->set_block(std::move(block));
+    }
+    if (has_store == 1)
+        chip->create_vsections();
+    for (size_t i = 0; i < sections; ++i)
+    {
+        if (!read_section(is, limit, *chip->get_vsections()))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool DBCM_MODEL::write_bytes(std::string &out) const
 {
     std::ostringstream os;
-    os << "dbcm " << m_manager->get_library().size() << ':' << m_manager->get_library() << ' '
-       << m_manager->get_chip_count();
+    os << "dbcm2 ";
+    write_counted(os, m_manager->get_library());
+    os << ' ' << m_manager->get_chip_count() << '\n';
     for (size_t i = 0; i < m_manager->get_chip_count(); ++i)
-        os << ' ' << static_cast<int>(m_manager->get_chip(i)->get_device()->get_part());
-    os << '\n';
+    {
+        const DBCM_CHIP &chip = *m_manager->get_chip(i);
+        const DBCM_VSECTIONS *store = chip.get_vsections();
+        const std::vector<DBCM_BLOCK_INFO> &blocks = chip.get_device()->get_block_table();
+        os << "chip " << static_cast<int>(chip.get_device()->get_part()) << ' ' << blocks.size() << ' '
+           << (store != nullptr ? 1 : 0) << ' ' << (store != nullptr ? store->list().size() : 0) << '\n';
+        for (const DBCM_BLOCK_INFO &block : blocks)
+        {
+            os << "block ";
+            write_counted(os, block.name.name());
+            os << ' ' << block.instances << ' ' << block.attributes.size();
+            for (const auto &[attribute, value] : block.attributes)
+            {
+                os << ' ';
+                write_counted(os, attribute);
+                os << ' ';
+                write_counted(os, value);
+            }
+            os << '\n';
+        }
+        if (store == nullptr)
+            continue;
+        for (const DBCM_VSECTION &section : store->list())
+        {
+            os << "section ";
+            write_counted(os, section.name);
+            os << ' ' << section.version << ' ' << section.number << ' ' << (section.flag ? 1 : 0) << ' ';
+            write_counted(os, section.bytes);
+            os << '\n';
+        }
+    }
     out = os.str();
     return true;
 }
@@ -79,12 +276,10 @@ bool DBCM_MODEL::read_bytes(const std::string &in)
 {
     std::istringstream is(in);
     std::string key;
-    size_t len = 0;
-    char colon = 0;
-    if (!(is >> key >> len) || key != "dbcm" || len > in.size() || !is.get(colon) || colon != ':')
+    if (!(is >> key) || (key != "dbcm" && key != "dbcm2"))
         return false;
-    std::string library(len, '\0');
-    if (len != 0 && !is.read(library.data(), static_cast<std::streamsize>(len)))
+    std::string library;
+    if (!read_counted(is, in.size(), library))
         return false;
     size_t chips = 0;
     if (!(is >> chips) || chips > in.size())
@@ -92,6 +287,12 @@ bool DBCM_MODEL::read_bytes(const std::string &in)
     auto manager = std::make_shared<DBCM_DB_MANAGER>(library);
     for (size_t i = 0; i < chips; ++i)
     {
+        if (key == "dbcm2")
+        {
+            if (!read_chip(is, in.size(), *manager))
+                return false;
+            continue;
+        }
         long part = 0;
         if (!(is >> part) || !valid_part(part))
             return false;

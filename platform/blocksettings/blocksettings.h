@@ -3,10 +3,13 @@
 // the flat block (a manager holding the device's configuration chips), the
 // process-wide manager, bundle and power-down database that later stages
 // read, and the chip extension and device models kept as bytes.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "interner/interner.h"
 #include "modelstore/kdb_bytes_model.h"
 #include "partcatalog/partcatalog.h"
 
@@ -14,14 +17,70 @@ class CDB_ATOM_NETLIST;
 class DEV_DEVICE;
 class U2B2_PORT_MAP_DB;
 
+// One entry of a device's block table: a block type of the device, named by
+// its symbol in the BCM name space, how many instances the device has and
+// the configuration attributes of the type (an empty value: not configured).
+struct DBCM_BLOCK_INFO
+{
+    KSYM name;
+    int instances = 1;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    bool operator==(const DBCM_BLOCK_INFO &) const = default;
+};
+
+// The configured device of a chip: its part and its block table. A new
+// device takes the block table of its part's family (blocksettings_blocks.cpp);
+// tests and later stages change it through set_block.
 class DBCM_DEVICE
 {
 public:
-    explicit DBCM_DEVICE(DEV_PART_ENUM part) : m_part(part) {}
+    explicit DBCM_DEVICE(DEV_PART_ENUM part);
     DEV_PART_ENUM get_part() const { return m_part; }
+
+    // In table order.
+    const std::vector<DBCM_BLOCK_INFO> &get_block_table() const { return m_blocks; }
+    // The entry of a block type named in the BCM name space; null when the
+    // device has no such block.
+    const DBCM_BLOCK_INFO *find_block(const std::string &name) const;
+    // Replaces the entry of the same name in place, or appends it.
+    void set_block(DBCM_BLOCK_INFO block);
+    void clear_blocks() { m_blocks.clear(); }
+
+    // The block table a new device of the part starts with.
+    static std::vector<DBCM_BLOCK_INFO> default_block_table(DEV_PART_ENUM part);
 
 private:
     DEV_PART_ENUM m_part;
+    std::vector<DBCM_BLOCK_INFO> m_blocks;
+};
+
+// One named section of a chip: a record of a later stage kept as bytes with
+// its format version, its section number and a flag the writer passes.
+struct DBCM_VSECTION
+{
+    std::string name;
+    int version = 1;
+    int number = 0;
+    std::string bytes;
+    bool flag = true;
+    bool operator==(const DBCM_VSECTION &) const = default;
+};
+
+// A chip's store of named sections. Sections are told apart by name alone:
+// two sections may share a number. The list keeps the order in which the
+// names were first added; overwriting a section keeps its place.
+class DBCM_VSECTIONS
+{
+public:
+    // Null when there is no section of that name.
+    const DBCM_VSECTION *get(const std::string &name) const;
+    const std::vector<DBCM_VSECTION> &list() const { return m_sections; }
+    void add_or_overwrite(const std::string &name, int version, int number, const std::string &bytes, bool flag);
+    bool remove(const std::string &name);
+    bool operator==(const DBCM_VSECTIONS &) const = default;
+
+private:
+    std::vector<DBCM_VSECTION> m_sections;
 };
 
 class DBCM_CHIP
@@ -29,9 +88,16 @@ class DBCM_CHIP
 public:
     explicit DBCM_CHIP(DEV_PART_ENUM part) : m_device(part) {}
     const DBCM_DEVICE *get_device() const { return &m_device; }
+    DBCM_DEVICE *get_device() { return &m_device; }
+
+    // The chip's section store: absent (null) until created; creating it
+    // again answers the existing one.
+    DBCM_VSECTIONS *get_vsections() const { return m_vsections.get(); }
+    DBCM_VSECTIONS *create_vsections();
 
 private:
     DBCM_DEVICE m_device;
+    std::unique_ptr<DBCM_VSECTIONS> m_vsections;
 };
 
 class DBCM_MODEL;
@@ -68,7 +134,10 @@ public:
     explicit DBCM_MODEL(std::shared_ptr<DBCM_DB_MANAGER> manager) : m_manager(std::move(manager)) {}
 
     std::string get_type() const override { return s_model_type_string; }
-    // "dbcm <len>:<library> <chips> <part>...".
+    // "dbcm2 <len>:<library> <chips>\n", then per chip its part, block
+    // table and section store (blocksettings.cpp). The older form "dbcm
+    // <len>:<library> <chips> <part>..." still reads: its chips take their
+    // parts' default block tables and have no section store.
     bool write_bytes(std::string &out) const override;
     bool read_bytes(const std::string &in) override;
 
@@ -78,6 +147,10 @@ public:
 private:
     std::shared_ptr<DBCM_DB_MANAGER> m_manager;
 };
+
+// Whether two managers hold the same library and chips (parts, block tables
+// and section stores); used by the stored form's round trips.
+bool dbcm_managers_equal(const DBCM_DB_MANAGER &a, const DBCM_DB_MANAGER &b);
 class DBCM_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<DBCM_MODEL>
 {
 };

@@ -168,6 +168,9 @@ class CDB_CMP_ENTRY
 {
 public:
     static CDB_DB_ENTRIES *get_db_entries(const HDB_NAMESPACE *section);
+    // The same without bringing the entries up to date first (the entries
+    // here never lag behind their section).
+    static CDB_DB_ENTRIES *get_db_entries_no_update(const HDB_NAMESPACE *section) { return get_db_entries(section); }
     // Attaches new entries to the section (replacing any) and answers them.
     static CDB_DB_ENTRIES *attach_db_entries(const HDB_NAMESPACE *section);
     static void detach_db_entries(const HDB_NAMESPACE *section);

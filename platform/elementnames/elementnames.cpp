@@ -38,6 +38,11 @@ std::string dsym_dev_element_to_string(int element)
     return it != named_elements().end() ? it->second : "ELEMENT_" + std::to_string(element);
 }
 
+int dsym_get_generic_dev_element_enum()
+{
+    return DEV_ELEMENT_ENUM_COUNT - 1;
+}
+
 int dsym_string_to_dev_element(const std::string &name)
 {
     for (const auto &entry : named_elements())

@@ -19,6 +19,9 @@ const std::vector<int> &dsym_get_dev_element_enums();
 std::string dsym_dev_element_to_string(int element);
 // The value of a symbol name; -1 when no element has it.
 int dsym_string_to_dev_element(const std::string &name);
+// The generic element: the enumeration's last value, which stands for no
+// element of a device.
+int dsym_get_generic_dev_element_enum();
 
 enum DSYM_ENUM_KIND : int
 {

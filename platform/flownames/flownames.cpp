@@ -1,6 +1,7 @@
 #include "flownames/flownames.h"
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -18,6 +19,7 @@ struct EXECUTABLE
 };
 
 constexpr EXECUTABLE s_executables[] = {
+    {FSTR_EXECUTABLE_ASM, "korvane_asm", "Assembler", "asm", "asm"},
     {FSTR_EXECUTABLE_FIT, "korvane_fit", "Fitter", "fit", "fit"},
     {FSTR_EXECUTABLE_CDB, "korvane_cdb", "Database Interface", "cdb", "cdb"},
     {FSTR_EXECUTABLE_EXAMPLE, "korvane_example", "Example Tool", "exm", "exm"},
@@ -41,6 +43,7 @@ constexpr FLOW s_flows[] = {
     {FSTR_FLOW_APP_NAME_FIT_FASTFORWARD, "Fitter (Fast Forward)", "fit_ff", "fit", 0},
     {FSTR_FLOW_APP_NAME_FIT_PLAN, "Fitter (Plan)", "fit_plan", "fit", 0},
     {FSTR_FLOW_APP_NAME_FIT_FINALIZE, "Fitter (Finalize)", "fit_finalize", "fit", 0},
+    {FSTR_FLOW_APP_NAME_FIT_FLOW, "Fitter Flow", "fit_flow", "fit_flow", 0},
 };
 
 template <class ROW, class KEY, size_t N> const ROW *find(const ROW (&rows)[N], KEY key, KEY ROW::*field)
@@ -138,4 +141,33 @@ bool fstr_test_trait_of(FSTR_FLOW_ENUM flow, int trait)
 {
     const FLOW *f = find_flow(flow);
     return f != nullptr && trait >= 0 && trait < 64 && (f->traits >> trait & 1u) != 0;
+}
+
+FSTR_FLOW_ENUM fstr_get_flow_enum_by_string(const char *name)
+{
+    if (name == nullptr)
+        return FSTR_FLOW_INVALID;
+    for (const FLOW &f : s_flows)
+    {
+        if (std::strcmp(f.dbg_name, name) == 0)
+            return f.flow;
+    }
+    return FSTR_FLOW_INVALID;
+}
+
+bool fstr_exists_flow_enum_by_string(const char *name)
+{
+    return fstr_get_flow_enum_by_string(name) != FSTR_FLOW_INVALID;
+}
+
+FSTR_EXECUTABLE_ENUM fstr_get_exe_enum_by_name(const char *exe_name)
+{
+    if (exe_name == nullptr)
+        return FSTR_EXECUTABLE_INVALID;
+    for (const EXECUTABLE &e : s_executables)
+    {
+        if (std::strcmp(e.exe_name, exe_name) == 0)
+            return e.exe;
+    }
+    return FSTR_EXECUTABLE_INVALID;
 }

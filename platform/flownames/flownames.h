@@ -5,6 +5,8 @@
 enum FSTR_EXECUTABLE_ENUM : int
 {
     FSTR_EXECUTABLE_INVALID = 0,
+    // The assembler: turns a fitted design into programming files.
+    FSTR_EXECUTABLE_ASM = 3,
     FSTR_EXECUTABLE_FIT = 39,
     // The database tool: the one program that may rewrite read-only name
     // spaces.
@@ -46,7 +48,9 @@ enum FSTR_FLOW_ENUM : int
     FSTR_FLOW_APP_NAME_FIT_FASTFORWARD = 4,
     FSTR_FLOW_APP_NAME_FIT_PLAN = 5,
     FSTR_FLOW_APP_NAME_FIT_FINALIZE = 6,
-    FSTR_FLOW_MAX = 7,
+    // A flow script around a whole fitter run.
+    FSTR_FLOW_APP_NAME_FIT_FLOW = 7,
+    FSTR_FLOW_MAX = 8,
 };
 
 // Flow traits by the suite's numbers.
@@ -61,3 +65,19 @@ const char *fstr_get_app_name(FSTR_FLOW_ENUM flow);
 const char *fstr_get_dbg_name(FSTR_FLOW_ENUM flow);
 const char *fstr_get_short_app_name(FSTR_FLOW_ENUM flow);
 bool fstr_test_trait_of(FSTR_FLOW_ENUM flow, int trait);
+
+// Flows by name, as flow scripts name them: a flow's debug name ("fit_plan")
+// exactly. FSTR_FLOW_INVALID, and false, for any other text.
+FSTR_FLOW_ENUM fstr_get_flow_enum_by_string(const char *name);
+bool fstr_exists_flow_enum_by_string(const char *name);
+
+// The executable of a file name ("korvane_fit"); FSTR_EXECUTABLE_INVALID
+// when none has it.
+FSTR_EXECUTABLE_ENUM fstr_get_exe_enum_by_name(const char *exe_name);
+
+struct Tcl_Interp;
+// "::korvane::module_executable ?exe_name?": a script running in a plain Tcl
+// shell says which of the suite's executables the process stands for (as
+// fstr_set_module_enum); answers the module's executable name ("" for none).
+// Registered with the platform package.
+int flownames_tcl_setup(Tcl_Interp *interp);

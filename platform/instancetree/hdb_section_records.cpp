@@ -3,6 +3,7 @@
 #include "instancetree/instancetree.h"
 
 #include "settingsbook/settingsbook.h"
+#include "settingsbook/settingsbook_values.h"
 
 namespace
 {
@@ -84,4 +85,30 @@ std::vector<HDB_CHIP *> HDB_NAMESPACE::get_chips() const
 std::vector<HDB_SECTION *> HDB_NAMESPACE::get_sections() const
 {
     return pointers(m_sections);
+}
+
+namespace
+{
+constexpr int SYNTHESIS_SECTION_TYPE = 12;
+
+// The synthesis variables' defaults, as options of one carrier.
+const HDB_OPTION_INTERFACE &synthesis_defaults()
+{
+    static const HDB_OPTION_INTERFACE *const s_defaults = [] {
+        static HDB_OPTION_INTERFACE carrier;
+        for (int variable : {340, 412, 433, 569})
+        {
+            const auto type = static_cast<ACF_VARIABLE_TYPE_ENUM>(variable);
+            if (acf_get_variable_section_type(type) == SYNTHESIS_SECTION_TYPE && acf_variable_has_default_value(type))
+                carrier.set_string_option(variable, acf_get_variable_default_value(type));
+        }
+        return &carrier;
+    }();
+    return *s_defaults;
+}
+} // namespace
+
+const HDB_OPTION_INTERFACE *HDB_SECTION::derived_fallback() const
+{
+    return m_type == SYNTHESIS_SECTION_TYPE ? &synthesis_defaults() : nullptr;
 }

@@ -464,6 +464,9 @@ public:
     // Null when the file has no library.
     const char *get_library() const { return m_has_library ? m_library.c_str() : nullptr; }
     const std::string &get_project_path() const { return m_project_path; }
+    // The file's full path: the name as written when it is absolute, else
+    // that name below the project folder (when one was recorded), normalised.
+    std::string get_fullpath() const;
     uint32_t get_flags() const { return m_flags; }
     void add_argument(int arg, const std::string &value) { m_arguments[arg] = value; }
     // Null when the record does not carry the argument.
@@ -480,6 +483,44 @@ private:
     std::string m_project_path;
     uint32_t m_flags = 0;
     std::map<int, std::string> m_arguments;
+};
+
+// A design unit (an entity, a module, a package...) of a revision's name
+// space: its name, its kind, its library and the source file it was read
+// from (null for none; the file record belongs to the same name space).
+// Design units, like source files, are not kept by the names model's stored
+// form.
+enum HDB_DESIGN_UNIT_TYPE : int
+{
+    HDB_DESIGN_UNIT_TYPE_ENTITY = 1,
+    HDB_DESIGN_UNIT_TYPE_ARCHITECTURE = 2,
+    HDB_DESIGN_UNIT_TYPE_PACKAGE = 3,
+    HDB_DESIGN_UNIT_TYPE_PACKAGE_BODY = 4,
+    HDB_DESIGN_UNIT_TYPE_CONFIGURATION = 5,
+    HDB_DESIGN_UNIT_TYPE_MODULE = 6,
+    HDB_DESIGN_UNIT_TYPE_INTERFACE = 7,
+};
+
+class HDB_DESIGN_UNIT
+{
+public:
+    HDB_DESIGN_UNIT(std::string name, int type, std::string library, const HDB_SOURCE_FILE *file)
+        : m_name(std::move(name)), m_type(type), m_library(std::move(library)), m_file(file)
+    {
+    }
+    const std::string &get_name() const { return m_name; }
+    int get_type() const { return m_type; }
+    // The kind as a word ("entity", "module"...); "unknown" for a value the
+    // enumeration does not name.
+    std::string get_type_string() const;
+    const std::string &get_library() const { return m_library; }
+    const HDB_SOURCE_FILE *get_file() const { return m_file; }
+
+private:
+    std::string m_name;
+    int m_type;
+    std::string m_library;
+    const HDB_SOURCE_FILE *m_file;
 };
 
 // A typed, named sub-section of a name space's settings (type 6 the
@@ -499,6 +540,9 @@ public:
     std::vector<HDB_ASSIGNMENT *> get_assignments() const;
     // Child sections, in the order made; create_section makes one when absent.
     HDB_SECTION *create_section(int type, const std::string &name);
+    // Derived options of the synthesis section (type 12) fall back on the
+    // defaults of its settings variables.
+    const HDB_OPTION_INTERFACE *derived_fallback() const override;
     std::vector<HDB_SECTION *> get_sections() const;
     // Records a revision assignment: a list variable gets a new record, any
     // other replaces the value of its untargeted record (made when absent,
@@ -761,6 +805,13 @@ public:
     std::vector<HDB_INSTANCE_NAME *> get_entity_instances(const std::string &entity) const;
     std::vector<const HDB_SOURCE_FILE *> get_source_file_records() const;
 
+    // Design units, in the order made (hdb_design_units.cpp).
+    using DESIGN_UNIT_ITERATOR = std::vector<std::unique_ptr<HDB_DESIGN_UNIT>>::const_iterator;
+    HDB_DESIGN_UNIT *create_design_unit(const std::string &name, int type, const std::string &library,
+                                        const HDB_SOURCE_FILE *file = nullptr);
+    DESIGN_UNIT_ITERATOR begin_entity() const { return m_design_units.begin(); }
+    DESIGN_UNIT_ITERATOR end_entity() const { return m_design_units.end(); }
+
     // Design entities, in the order made.
     HDB_SOURCE_COMPONENT *create_component(const std::string &name);
     HDB_SOURCE_COMPONENT *find_component(const std::string &name) const;
@@ -827,6 +878,7 @@ private:
     std::vector<std::unique_ptr<HDB_INSTANCE_NAME>> m_instances;
     std::list<HDB_SOURCE_FILE> m_source_files;
     std::vector<std::unique_ptr<HDB_SOURCE_COMPONENT>> m_components;
+    std::vector<std::unique_ptr<HDB_DESIGN_UNIT>> m_design_units;
     HDB_SDC_ORDER m_sdc_order;
     std::unique_ptr<HDB_MODEL_LINKER> m_model_linker;
     bool m_readonly = false;

@@ -30,6 +30,7 @@
 #include <zlib.h>
 
 #include "modelstore/kdb_read_only.h"
+#include "modelstore/kdb_state_files.h"
 
 namespace fs = std::filesystem;
 
@@ -643,6 +644,70 @@ std::vector<std::string> KDB_SERVICE::get_handler_dependencies(const std::string
     return it == m_dependencies.end() ? std::vector<std::string>{} : it->second;
 }
 
+// ---------------------------------------------------------------- state files
+void kdb_write_state_header_start(std::ostream &out, const KDB_BASIC_STATE &state, bool compatible,
+                                  const KDB_PATH &predecessor)
+{
+    out << "KDBSTATE " << STATE_FORMAT_VERSION << "\n";
+    out << "flags " << state.get_internal() << ' ' << state.get_validity() << ' ' << compatible << ' '
+        << state.get_imported() << ' ' << state.get_reuse() << (state.get_emptied() ? " 1" : "") << "\n";
+    out << "predecessor " << (predecessor.empty() ? std::string("-") : predecessor.to_string()) << "\n";
+}
+
+void kdb_write_state_header_model(std::ostream &out, const std::string &name, const std::string &type, int trait,
+                                  bool bak, const std::string &file_name, uint64_t size, uint32_t crc)
+{
+    out << "model " << name << ' ' << type << ' ' << trait << ' ' << bak << ' ' << file_name << ' ' << size << ' '
+        << crc << "\n";
+}
+
+std::string kdb_model_file_extension(const KDB_SERVICE &service, const std::string &type, bool bak)
+{
+    KDB_MODEL_HANDLER *handler = service.get_handler(type);
+    std::string ext = "model";
+    if (handler != nullptr)
+    {
+        ext = bak && handler->has_bak_support() ? handler->get_bak_suffix() : handler->get_type_extension();
+    }
+    return is_plain_name(ext) ? ext : std::string("model");
+}
+
+bool kdb_write_model_file(const KDB_SERVICE &service, KDB_MODEL &model, const std::string &file)
+{
+    if (KDB_MODEL_HANDLER *handler = service.get_handler(model.get_type()))
+    {
+        return handler->write_model_to_file(&model, KDB_FILE(file), false);
+    }
+    if (auto *opaque = dynamic_cast<KDB_OPAQUE_MODEL *>(&model))
+    {
+        return write_bytes_to(file, opaque->get_bytes(), -1);
+    }
+    // No handler registered: the model's own bytes in the plain form.
+    struct PLAIN : KDB_MODEL_HANDLER
+    {
+        std::string t;
+        std::string name_of_handled_type() const override { return t; }
+        KDB_MODEL *create_new_model(const KDB_PATH &) override { return nullptr; }
+    } plain;
+    plain.t = model.get_type();
+    return plain.write_model_to_file(&model, KDB_FILE(file), false);
+}
+
+bool kdb_is_plain_name(const std::string &name)
+{
+    return is_plain_name(name);
+}
+
+bool kdb_sync_path(const std::string &path, bool folder)
+{
+    return sync_path(path, folder);
+}
+
+bool kdb_read_whole_file(const std::string &file, std::string &out)
+{
+    return read_whole_file(file, out);
+}
+
 // ---------------------------------------------------------------- load, save
 bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool read_models, bool *incompatible,
                              std::error_code &ec)
@@ -733,11 +798,7 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     int step = 0;
     const std::string pid_mark = TEMP_MARK + std::to_string(::getpid());
     std::ostringstream hdr;
-    hdr << "KDBSTATE " << STATE_FORMAT_VERSION << "\n";
-    hdr << "flags " << state.get_internal() << ' ' << state.get_validity() << ' ' << state.get_compatible() << ' '
-        << state.get_imported() << ' ' << state.get_reuse() << (state.get_emptied() ? " 1" : "") << "\n";
-    hdr << "predecessor " << (state.get_predecessor().empty() ? std::string("-") : state.get_predecessor().to_string())
-        << "\n";
+    kdb_write_state_header_start(hdr, state, state.get_compatible(), state.get_predecessor());
     std::vector<std::string> written;
     auto discard_written = [&] {
         std::error_code rec;
@@ -750,37 +811,12 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     {
         KDB_MODEL *model = state.get_model(name);
         std::string type = model->get_type();
-        KDB_MODEL_HANDLER *handler = get_handler(type);
-        std::string ext = handler != nullptr ? handler->get_type_extension() : "model";
-        if (!is_plain_name(ext))
-        {
-            ext = "model";
-        }
-        std::string file_name = std::to_string(generation) + "." + name + "." + ext;
+        std::string file_name =
+            std::to_string(generation) + "." + name + "." + kdb_model_file_extension(*this, type, false);
         fs::path file = folder / file_name;
         std::string temp = file.string() + pid_mark;
-        bool ok;
         save_step(step);
-        if (handler != nullptr)
-        {
-            ok = handler->write_model_to_file(model, KDB_FILE(temp), false);
-        }
-        else if (auto *opaque = dynamic_cast<KDB_OPAQUE_MODEL *>(model))
-        {
-            ok = write_bytes_to(temp, opaque->get_bytes(), -1);
-        }
-        else
-        {
-            // No handler registered: the model's own bytes in the plain form.
-            struct PLAIN : KDB_MODEL_HANDLER
-            {
-                std::string t;
-                std::string name_of_handled_type() const override { return t; }
-                KDB_MODEL *create_new_model(const KDB_PATH &) override { return nullptr; }
-            } plain;
-            plain.t = type;
-            ok = plain.write_model_to_file(model, KDB_FILE(temp), false);
-        }
+        bool ok = kdb_write_model_file(*this, *model, temp);
         if (ok && m_fail_after >= 0)
         {
             // An interruption while this file was written.
@@ -815,8 +851,7 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         }
         written.push_back(file_name);
         const KDB_MODEL_HEADER &mh = model->get_header();
-        hdr << "model " << name << ' ' << type << ' ' << mh.get_trait() << ' ' << mh.get_bak() << ' ' << file_name
-            << ' ' << size << ' ' << crc << "\n";
+        kdb_write_state_header_model(hdr, name, type, mh.get_trait(), mh.get_bak(), file_name, size, crc);
         if (listing != nullptr)
         {
             *listing << "model " << name << " (" << type << ")\n";

@@ -336,6 +336,16 @@ public:
     bool save(KDB_SERVICE *service, const KDB_PATH &path, std::ostream *listing = nullptr);
     const std::error_code &get_last_error() const { return m_last_error; }
     void set_last_error(std::error_code ec) { m_last_error = ec; }
+    // Writes the models the state holds as one partition database file (see
+    // kdb_container.h) at the folder followed by the target path's string
+    // form; the service's handlers make the models' stored forms. The
+    // target's vendor through iteration must be set (its model is ignored).
+    // With version_compatible the stored state and its models are marked
+    // compatible and handlers that have a compatible extension use it. The
+    // state keeps its path and binding. False, with get_last_error, when the
+    // file was not written (an earlier file there stays as it was).
+    bool export_models(KDB_SERVICE *service, const KDB_PATH &target, const std::string &folder,
+                       bool version_compatible);
 
     KDB_SERVICE *get_service() const { return m_service; }
     void set_service(KDB_SERVICE *service) { m_service = service; }
@@ -417,6 +427,9 @@ public:
     const std::string &get_default_library() const { return m_default_library; }
     static constexpr const char *DEFAULT_VENDOR = "user";
     static constexpr const char *DEFAULT_VERSION = "1.0";
+    // The vendor folder below the database folder that holds the revisions'
+    // libraries.
+    static const char *get_default_vendor_name() { return DEFAULT_VENDOR; }
 
     // The block identifier of a name: default vendor, default library, the
     // name, default version.

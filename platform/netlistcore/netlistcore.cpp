@@ -138,6 +138,10 @@ CDB_ATOM_ITERM *CDB_ATOM_OTERM::get_first_fanout(CDB_TRAVERSE traverse) const
     {
         return m_fanout.empty() ? nullptr : m_fanout.front();
     }
+    // The walk lists the raw fan-out depth first: a first load that crosses
+    // no boundary is the first load.
+    if (!m_fanout.empty() && !is_crossing(m_fanout.front()->get_atom()))
+        return m_fanout.front();
     std::vector<CDB_ATOM_ITERM *> all = fanout(traverse);
     return all.empty() ? nullptr : all.front();
 }
@@ -170,6 +174,27 @@ CDB_ATOM_NODE::~CDB_ATOM_NODE() = default;
 std::string CDB_ATOM_NODE::get_hpath() const
 {
     return m_iname != nullptr ? m_iname->get_short_hpath() : m_name;
+}
+
+bool CDB_ATOM_NODE::has_registered_oterm() const
+{
+    for (const auto &oterm : m_oterms)
+    {
+        if (oterm && oterm->is_registered())
+            return true;
+    }
+    return false;
+}
+
+void CDB_ATOM_ITERM::set_flag(int bit, bool on)
+{
+    if (bit >= 0 && bit < 32)
+        m_flags = on ? m_flags | (1u << bit) : m_flags & ~(1u << bit);
+}
+
+std::string CDB_ATOM_OTERM::get_string_hpath() const
+{
+    return m_iname != nullptr ? m_iname->get_short_hpath() : m_atom->get_hpath();
 }
 
 CDB_ATOM_BLACKBOX *CDB_ATOM_NODE::as_blackbox()
@@ -487,6 +512,7 @@ bool CDB_ATOM_NETLIST::connect(CDB_ATOM_OTERM *source, CDB_ATOM_ITERM *load)
     }
     disconnect(load);
     load->m_source = source;
+    load->set_flag(CDB_ATOM_ITERM::FLAG_CONNECTED);
     source->m_fanout.push_back(load);
     return true;
 }
@@ -500,6 +526,7 @@ void CDB_ATOM_NETLIST::disconnect(CDB_ATOM_ITERM *load)
     std::vector<CDB_ATOM_ITERM *> &list = load->m_source->m_fanout;
     list.erase(std::remove(list.begin(), list.end(), load), list.end());
     load->m_source = nullptr;
+    load->set_flag(CDB_ATOM_ITERM::FLAG_CONNECTED, false);
 }
 
 std::vector<CDB_ATOM_NODE *> CDB_ATOM_NETLIST::nodes(CDB_TRAVERSE traverse) const

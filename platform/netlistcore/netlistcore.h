@@ -119,6 +119,16 @@ public:
     bool is_global() const { return m_global; }
     void set_global(bool global) { m_global = global; }
 
+    // The flag word. Bit 6 marks a connected terminal: connecting sets it,
+    // disconnecting clears it.
+    enum : int
+    {
+        FLAG_CONNECTED = 6,
+    };
+    uint32_t get_flags() const { return m_flags; }
+    bool test_flag(int bit) const { return bit >= 0 && bit < 32 && (m_flags >> bit & 1u) != 0; }
+    void set_flag(int bit, bool on = true);
+
 private:
     friend class CDB_ATOM_NODE;
     friend class CDB_ATOM_NETLIST;
@@ -132,6 +142,7 @@ private:
     CDB_ATOM_OTERM *m_source = nullptr;
     CDB_ATOM_OTERM *m_hier_equivalent = nullptr;
     bool m_global = false;
+    uint32_t m_flags = 0;
 };
 
 class CDB_ATOM_OTERM
@@ -175,6 +186,22 @@ public:
     void set_registered(bool registered) { m_registered = registered; }
     // The LUT mask of the owning atom.
     uint64_t get_lutmask() const;
+    // The hierarchical path of the signal: the instance name's short path,
+    // else the atom's.
+    std::string get_string_hpath() const;
+
+    // The flag word. Bit 20 marks a register output that synthesis inverted.
+    enum : int
+    {
+        FLAG_INVERTED = 20,
+    };
+    uint32_t get_flags() const { return m_flags; }
+    bool test_flag(int bit) const { return bit >= 0 && bit < 32 && (m_flags >> bit & 1u) != 0; }
+    void set_flag(int bit, bool on = true)
+    {
+        if (bit >= 0 && bit < 32)
+            m_flags = on ? m_flags | (1u << bit) : m_flags & ~(1u << bit);
+    }
 
 private:
     friend class CDB_ATOM_NODE;
@@ -191,7 +218,14 @@ private:
     bool m_global = false;
     HDB_INSTANCE_NAME *m_iname = nullptr;
     bool m_registered = false;
+    uint32_t m_flags = 0;
 };
+
+// Whether the terminal drives anything, through the traversal.
+inline bool cdb_is_connected(const CDB_ATOM_OTERM *oterm, CDB_TRAVERSE traverse)
+{
+    return oterm != nullptr && oterm->has_fanout(traverse);
+}
 
 // The terminal on the other side of a partition crossing that carries the
 // same signal, or null. For an output terminal of a boundary port (an input
@@ -267,6 +301,14 @@ public:
     void set_unresolved(bool unresolved) { m_unresolved = unresolved; }
     bool is_boundary_port() const { return m_type == CDB_ATOM_TYPE_BOUNDARY_PORT; }
     bool is_lut() const { return m_type == CDB_ATOM_TYPE_LUT; }
+    // A combinational cell: a look-up table.
+    bool is_comb_cell() const { return is_lut(); }
+    bool is_register() const { return m_type == CDB_ATOM_TYPE_REGISTER; }
+    // The atom's flag byte; synthesis marks an atom it took over unchanged
+    // from the input netlist (a WYSIWYG atom) in its two low bits.
+    uint8_t get_flag_byte() const { return m_flag_byte; }
+    void set_flag_byte(uint8_t flags) { m_flag_byte = flags; }
+    bool is_wysiwyg() const { return (m_flag_byte & 3u) != 0; }
     // The two memory kinds: a RAM block, and a logic cell used as memory.
     bool is_ram_block() const { return m_type == CDB_ATOM_TYPE_RAM; }
     bool is_lutram() const { return m_lutram; }
@@ -302,6 +344,11 @@ public:
     // The index-th terminal of that port type, or null.
     CDB_ATOM_ITERM *get_input_term_by_type(int port_type, int index = 0) const;
     CDB_ATOM_OTERM *get_output_term_by_type(int port_type, int index = 0) const;
+    // Whether the atom has a terminal of that port type.
+    bool has_input_port(int port_type) const { return get_input_term_by_type(port_type) != nullptr; }
+    bool has_output_port(int port_type) const { return get_output_term_by_type(port_type) != nullptr; }
+    // Whether one of the output terminals is registered.
+    bool has_registered_oterm() const;
 
     bool bit_is_legal(int bit) const;
     bool test_bit(int bit) const;
@@ -355,6 +402,7 @@ private:
     int32_t m_location_index = -1;
     bool m_is_clkbuf = false;
     bool m_lutram = false;
+    uint8_t m_flag_byte = 0;
     std::map<int, std::string> m_string_data;
     std::map<std::string, std::string> m_traits;
 };

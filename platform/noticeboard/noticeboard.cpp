@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -370,6 +371,17 @@ int msg_get_debug_level(const std::string &channel)
 const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug()
 {
     return state().debug;
+}
+
+bool msg_post_new(MSG_POST *msg, uint32_t id, const char *tmpl, ...)
+{
+    std::unique_ptr<MSG_POST> owned(msg);
+    va_list args;
+    va_start(args, tmpl);
+    owned->vfill_args(tmpl, args);
+    va_end(args);
+    owned->set_id(id);
+    return owned->post();
 }
 
 void msg_print_hack_warning(const char *description)

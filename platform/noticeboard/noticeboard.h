@@ -279,6 +279,10 @@ struct MSG_DEBUG_RECORD
 };
 const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug();
 
+// Fills a new message's template with the values (as fill_args does), sets
+// its id, posts it and deletes it; answers what the post answered.
+bool msg_post_new(MSG_POST *msg, uint32_t id, const char *tmpl, ...);
+
 // Developer workaround banner: three lines on the "HACK" debug channel,
 // "****** HACK WARNING ******", the description, "**** END HACK WARNING ****".
 void msg_print_hack_warning(const char *description);

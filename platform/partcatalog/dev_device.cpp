@@ -1,5 +1,7 @@
 #include "partcatalog/dev_device.h"
 
+#include "bitgroups/bitgroups.h"
+
 namespace
 {
 // Every device of the catalogue has the same small grid; tests that need a
@@ -41,7 +43,23 @@ void DEV_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE_ENUM type, bool fail)
         m_fail[type] = fail;
 }
 
-DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part) : m_basic(part), m_die(s_grid_columns, s_grid_rows) {}
+DEV_ASM_INFO::DEV_ASM_INFO(DEV_PART_ENUM part) : m_part(part) {}
+
+DEV_ASM_INFO::~DEV_ASM_INFO() = default;
+
+bool DEV_ASM_INFO::load_data_from_pdb()
+{
+    if (m_fail)
+        return false;
+    if (!m_die)
+        m_die = std::make_unique<ASMDB_DIE>(m_part);
+    return true;
+}
+
+DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part)
+    : m_basic(part), m_die(s_grid_columns, s_grid_rows), m_asm(std::make_unique<DEV_ASM_INFO>(part))
+{
+}
 
 std::unique_ptr<DEV_DEVICE> DEV_DEVICE::create(DEV_PART_ENUM part)
 {

@@ -142,6 +142,30 @@ private:
     bool m_fail[s_kinds] = {};
 };
 
+class ASMDB_DIE;
+
+// The device's assembler data, loaded on request from the device database:
+// the die's assembler data (platform/bitgroups). Null die until loaded.
+class DEV_ASM_INFO
+{
+public:
+    explicit DEV_ASM_INFO(DEV_PART_ENUM part);
+    ~DEV_ASM_INFO();
+    DEV_ASM_INFO(const DEV_ASM_INFO &) = delete;
+    DEV_ASM_INFO &operator=(const DEV_ASM_INFO &) = delete;
+
+    // False when the load was made to fail (the die stays as it was).
+    bool load_data_from_pdb();
+    ASMDB_DIE *get_asmdb_die() const { return m_die.get(); }
+    // Test hook: later loads fail (true) or succeed (false).
+    void set_load_failure(bool fail) { m_fail = fail; }
+
+private:
+    DEV_PART_ENUM m_part;
+    std::unique_ptr<ASMDB_DIE> m_die;
+    bool m_fail = false;
+};
+
 class DEV_DEVICE
 {
 public:
@@ -151,9 +175,22 @@ public:
     const DEV_BASIC_INFO *get_basic_info() const { return &m_basic; }
     const DEV_DIE_INFO *get_die_info() const { return &m_die; }
     DEV_DIE_INFO *get_die_info() { return &m_die; }
+    DEV_ASM_INFO *get_asm_info() const { return m_asm.get(); }
 
 private:
     explicit DEV_DEVICE(DEV_PART_ENUM part);
     DEV_BASIC_INFO m_basic;
     DEV_DIE_INFO m_die;
+    std::unique_ptr<DEV_ASM_INFO> m_asm;
+};
+
+// The device-data accessor that the assembler tool registers with the
+// assembler library before a compile; the library owns the one registered
+// and deletes it through this base. The suite's accessors serve device data
+// of one device at a time.
+class KASM_ACCESSOR_PROXY
+{
+public:
+    virtual ~KASM_ACCESSOR_PROXY() = default;
+    virtual void select_device(DEV_DEVICE_ENUM device, DEV_PART_ENUM part) = 0;
 };

@@ -25,9 +25,15 @@ const std::vector<ELEMENT_ROW> &element_table()
         {DEV_DEVICE_DRV16, {DEV_ELEMENT_IO, {{{0, "I/O pin"}}, {{1, 240}}, {{5, true}}}}},
         {DEV_DEVICE_DRV16, {DEV_ELEMENT_RAM_BLOCK, {{{2, "Memory block"}}, {{1, 96}}, {}}}},
         {DEV_DEVICE_DRV16, {DEV_ELEMENT_LAB_LINE, {{}, {{1, 8}}, {}}}},
+        // RAM block kinds: 261 small, 262 medium, 263 large.
+        {DEV_DEVICE_DRE25, {static_cast<DEV_ELEMENT_ENUM>(261), {{{0, "RAM_S"}, {2, "Small memory block"}}, {{1, 64}}, {}}}},
+        {DEV_DEVICE_DRE25, {static_cast<DEV_ELEMENT_ENUM>(262), {{{0, "RAM_M"}}, {{1, 32}}, {}}}},
         {DEV_DEVICE_DRV45, {DEV_ELEMENT_LE, {{{0, "LE"}, {2, "Logic cell"}}, {{1, 45000}}, {}}}},
         {DEV_DEVICE_DRV45, {DEV_ELEMENT_IO, {{{0, "I/O pin"}}, {{1, 480}}, {{5, false}}}}},
         {DEV_DEVICE_SRN110, {DEV_ELEMENT_LE, {{{0, "LE"}, {2, "Adaptive logic cell"}}, {{1, 110000}}, {}}}},
+        // 259: the device's memory blocks come in one kind only.
+        {DEV_DEVICE_SRN110, {static_cast<DEV_ELEMENT_ENUM>(259), {{{0, "Unified memory"}}, {{1, 1}}, {}}}},
+        {DEV_DEVICE_SRN110, {static_cast<DEV_ELEMENT_ENUM>(262), {{{2, "Memory block"}}, {{1, 240}}, {}}}},
         // Int 20 is the element's ownership class: 4 and 5 are owned by
         // their location.
         {DEV_DEVICE_SRN110, {static_cast<DEV_ELEMENT_ENUM>(3501), {{{0, "Sector clock tap"}}, {{1, 64}, {20, 4}}, {}}}},

@@ -1,11 +1,15 @@
 #include "pathkit/pathkit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -216,12 +220,61 @@ bool FIO_FILE_SYSTEM::touch(const FIO_PATH &path)
 
 namespace
 {
+std::mutex &before_create_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<void(const FIO_PATH &)> &before_create_hook()
+{
+    static std::function<void(const FIO_PATH &)> hook;
+    return hook;
+}
 bool is_link(const fs::path &path)
 {
     std::error_code ec;
     return fs::is_symlink(fs::symlink_status(path, ec));
 }
 } // namespace
+
+void fio_set_before_create_hook(std::function<void(const FIO_PATH &)> hook)
+{
+    std::lock_guard<std::mutex> guard(before_create_mutex());
+    before_create_hook() = std::move(hook);
+}
+
+bool FIO_FILE_SYSTEM::create_new_file(const FIO_PATH &path, int *error)
+{
+    std::function<void(const FIO_PATH &)> hook;
+    {
+        std::lock_guard<std::mutex> guard(before_create_mutex());
+        hook = before_create_hook();
+    }
+    if (hook)
+    {
+        hook(path);
+    }
+    const int fd = ::open(path.fullpath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+    {
+        if (error != nullptr)
+        {
+            *error = errno;
+        }
+        return false;
+    }
+    ::close(fd);
+    if (error != nullptr)
+    {
+        *error = 0;
+    }
+    return true;
+}
+
+bool FIO_FILE_SYSTEM::can_write(const FIO_PATH &path)
+{
+    return ::access(path.fullpath().c_str(), W_OK) == 0;
+}
 
 bool FIO_FILE_SYSTEM::copy(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time)
 {
@@ -600,4 +653,40 @@ FIO_RECURSIVE_DIRECTORY_ITERATOR::FIO_RECURSIVE_DIRECTORY_ITERATOR(const FIO_PAT
         }
     };
     walk(root.std_path());
+}
+
+bool fio_is_plain_file_name(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+bool fio_write_file_replacing(const FIO_PATH &path, const std::string &bytes)
+{
+    const fs::path target = path.std_path();
+    if (!target.has_filename())
+        return false;
+    fs::path temp = target;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out)
+        {
+            out.close();
+            std::error_code ec;
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec)
+    {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
 }

@@ -3,6 +3,7 @@
 // std::filesystem and the static file-system operations.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,13 @@ public:
     static bool makedirs(const FIO_PATH &path) { return create(path); }
     // Creates an empty file, or updates the time of an existing one.
     static bool touch(const FIO_PATH &path);
+    // Creates a new empty file and nothing else: false when the path exists
+    // already (*error then EEXIST) or cannot be made (*error the errno).
+    // Runs the before-create hook first.
+    static bool create_new_file(const FIO_PATH &path, int *error = nullptr);
+    // Whether the calling process may write the path (POSIX access with
+    // W_OK; a superuser may write a read-only file).
+    static bool can_write(const FIO_PATH &path);
     // Copies a file (into a folder target under its own name); overwrite
     // replaces an existing target. keep_time keeps the source's modification
     // time. A link at the target is refused: nothing is written through it.
@@ -158,8 +166,22 @@ public:
     static void findclose(intptr_t handle);
 };
 
+// Test hook: a function that create_new_file runs before it creates, as
+// another process making the file between a caller's test and its create
+// would. An empty function removes the hook.
+void fio_set_before_create_hook(std::function<void(const FIO_PATH &)> hook);
+
 // Whether name matches a pattern of "*" and "?".
 bool fio_wildcard_match(const std::string &pattern, const std::string &name);
+
+// Whether a name made from a project's names (a revision, a chip) can name a
+// file inside its folder: not empty, not "." or "..", no path separator.
+bool fio_is_plain_file_name(const std::string &name);
+
+// Writes the bytes into a temporary file beside path and renames it into
+// place, so that readers see the old file or the whole new one. False when
+// the file could not be written; nothing is left behind then.
+bool fio_write_file_replacing(const FIO_PATH &path, const std::string &bytes);
 
 class FIO_FIND
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 namespace
@@ -11,6 +12,17 @@ struct POOLS
 {
     std::mutex mutex;
     std::vector<std::string> modules;
+    // Bytes held per registered module (several pools of one name share).
+    std::map<std::string, size_t> held;
+    int64_t peak = 0;
+
+    int64_t total() const
+    {
+        int64_t sum = 0;
+        for (const auto &[module, bytes] : held)
+            sum += static_cast<int64_t>(bytes);
+        return sum;
+    }
 };
 
 POOLS &pools()
@@ -36,6 +48,52 @@ MEM_INITIALIZER::~MEM_INITIALIZER()
     {
         p.modules.erase(std::next(it).base());
     }
+    if (std::find(p.modules.begin(), p.modules.end(), m_module) == p.modules.end())
+        p.held.erase(m_module);
+}
+
+bool mem_pool_take(const std::string &module, size_t bytes)
+{
+    POOLS &p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (std::find(p.modules.begin(), p.modules.end(), module) == p.modules.end())
+        return false;
+    p.held[module] += bytes;
+    p.peak = std::max(p.peak, p.total());
+    return true;
+}
+
+bool mem_pool_give_back(const std::string &module, size_t bytes)
+{
+    POOLS &p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    auto it = p.held.find(module);
+    if (it == p.held.end() || it->second < bytes)
+        return false;
+    it->second -= bytes;
+    return true;
+}
+
+size_t mem_pool_bytes_held(const std::string &module)
+{
+    POOLS &p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    auto it = p.held.find(module);
+    return it == p.held.end() ? 0 : it->second;
+}
+
+int64_t MEM_MANAGER::current_total_memory()
+{
+    POOLS &p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.total();
+}
+
+int64_t MEM_MANAGER::peak_total_memory()
+{
+    POOLS &p = pools();
+    std::lock_guard<std::mutex> lock(p.mutex);
+    return p.peak;
 }
 
 std::vector<std::string> mem_registered_pools()

@@ -2,6 +2,7 @@
 // Stand-in of the executable frame: the inter-process modes in which the
 // suite's graphical front end reads a tool's standard output, and the name of
 // the progress bar the tool reports to.
+#include <list>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ public:
     virtual bool is_grunt_mode() const = 0;
     virtual void set_grunt_mode(bool on) = 0;
     virtual const char *get_short_app_name() const = 0;
+    // Runs a Tcl option of the command line (-t or --tcl_eval) in place of
+    // the tool's own steps; the process exit code follows the answer. By
+    // default kexe_run_tcl_option on this frame.
+    virtual bool run_tcl_option(const char *option, std::list<std::string> *arguments, bool flag);
 
     // The tables the tool offers, in the order --help lists them. The
     // tables must outlive the frame.
@@ -90,6 +95,10 @@ public:
     // The --help text of the tables.
     std::string help_text() const;
     bool help_requested() const { return m_help; }
+    // The Tcl option the command line gave ("t" or "tcl_eval"; empty for
+    // none) and the words after it.
+    const std::string &tcl_option() const { return m_tcl_option; }
+    const std::list<std::string> &tcl_arguments() const { return m_tcl_arguments; }
 
 protected:
     void set_parallel_publicly_supported(bool on) { m_parallel_supported = on; }
@@ -102,6 +111,8 @@ private:
     bool m_help = false;
     std::vector<const KEXE_OPTION_DEFINITION *> m_tables;
     std::vector<std::string> m_positional;
+    std::string m_tcl_option;
+    std::list<std::string> m_tcl_arguments;
 };
 
 // The folder the help files are read from: $KORVANE_HELP_DIR when set, else
@@ -117,3 +128,28 @@ std::string kexe_read_help_text(const std::string &help_file, const std::string 
 void kexe_add_ini_var(const std::string &name, const std::string &value);
 void kexe_clear_ini_vars();
 void kexe_apply_ini_vars();
+
+// ---------------------------------------------------------------- Tcl options
+// The command line of the running tool as its driver received it (the words
+// joined by blanks); null before a driver ran. Tests set it (null clears).
+const char *kexe_get_command_line();
+void kexe_set_command_line(const char *command_line);
+
+// What a Tcl option asks for: a script file to run ("t": "-t <file>
+// [arguments]"), or words to evaluate as one script ("tcl_eval").
+enum KEXE_SCRIPT_TYPE : int
+{
+    KEXE_SCRIPT_TYPE_NONE = 0,
+    KEXE_SCRIPT_TYPE_FILE = 1,
+    KEXE_SCRIPT_TYPE_EVAL = 2,
+};
+KEXE_SCRIPT_TYPE kexe_get_script_type(const char *option);
+
+// Runs the Tcl option in the binding layer's interpreter (one is created,
+// with the platform package and the library folder on auto_path, when none
+// exists, and deleted again afterwards). A script file sees its arguments in
+// argv, argc and argv0; evaluated words are joined by blanks, and with flag
+// the result is written to standard output. A Tcl error is written to
+// standard error as "Error: <text>" and answers false, as does an option of
+// no known type or a missing script file name. The frame is the tool's.
+bool kexe_run_tcl_option(KEXE_FRAMEWORK *frame, const char *option, std::list<std::string> *arguments, bool flag);

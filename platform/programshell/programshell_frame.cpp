@@ -125,10 +125,25 @@ bool KEXE_FRAMEWORK::parse_command_line(int argc, const char *const *argv)
 {
     m_positional.clear();
     m_help = false;
+    m_tcl_option.clear();
+    m_tcl_arguments.clear();
     bool ok = true;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i] != nullptr ? argv[i] : "";
+        // A Tcl option takes every word after it (tools that allow Tcl only).
+        if ((arg == "-t" || arg == "--tcl_eval") && allows_tcl())
+        {
+            m_tcl_option = arg == "-t" ? "t" : "tcl_eval";
+            for (++i; i < argc; ++i)
+                m_tcl_arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+            if (m_tcl_arguments.empty())
+            {
+                refuse("option " + arg + " needs " + (arg == "-t" ? "a script file" : "a script"));
+                ok = false;
+            }
+            break;
+        }
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0)
         {
             const size_t eq = arg.find('=');
@@ -270,11 +285,18 @@ std::string KEXE_FRAMEWORK::help_text() const
     {
         out += advanced ? "\nAdvanced options:\n" : "\nOptions:\n";
         if (!advanced)
+        {
             out += "  --help\n      Shows this text.\n"
                    "  --ipc\n      Writes progress lines for the graphical front end.\n"
                    "  --ipc_json\n      Writes the progress lines as JSON objects.\n";
+            if (allows_tcl())
+                out += "  -t <script file> [<arguments>]\n      Runs the Tcl script in place of the tool's steps.\n"
+                       "  --tcl_eval <script>\n      Evaluates the words after it as one Tcl script.\n";
+        }
         else
+        {
             out += "  --ini <name>=<value>\n      Sets a developer switch for this run.\n";
+        }
         for (const KEXE_OPTION_DEFINITION *table : m_tables)
         {
             for (const KEXE_OPTION_DEFINITION *row = table; !is_end_row(*row); ++row)
@@ -300,8 +322,17 @@ std::string KEXE_FRAMEWORK::help_text() const
     return out;
 }
 
+bool KEXE_FRAMEWORK::run_tcl_option(const char *option, std::list<std::string> *arguments, bool flag)
+{
+    return kexe_run_tcl_option(this, option, arguments, flag);
+}
+
 int KEXE_FRAMEWORK::run(int argc, const char *const *argv)
 {
+    std::string command_line;
+    for (int i = 0; i < argc; ++i)
+        command_line += std::string(i == 0 ? "" : " ") + (argv[i] != nullptr ? argv[i] : "");
+    kexe_set_command_line(command_line.c_str());
     const bool parsed = parse_command_line(argc, argv);
     if (m_help)
     {
@@ -311,6 +342,24 @@ int KEXE_FRAMEWORK::run(int argc, const char *const *argv)
     }
     if (!parsed)
         return 1;
+    if (!m_tcl_option.empty())
+    {
+        // The project is optional beside a Tcl option.
+        if (m_positional.size() > 1)
+        {
+            refuse("more than one project given: \"" + m_positional[0] + "\" and \"" + m_positional[1] + "\"");
+            return 1;
+        }
+        if (!m_positional.empty() && !process_file_argument(m_positional[0].c_str()))
+        {
+            refuse("the project \"" + m_positional[0] + "\" was refused");
+            return 1;
+        }
+        if (!check_arguments())
+            return 1;
+        set_tcl_mode(true);
+        return run_tcl_option(m_tcl_option.c_str(), &m_tcl_arguments, true) ? 0 : 1;
+    }
     if (m_positional.empty())
     {
         refuse(std::string("no project given; see ") + get_exe_name() + " --help");

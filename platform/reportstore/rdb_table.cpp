@@ -272,6 +272,58 @@ bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT *folder, const RDB_OBJE
     return folder && object && folder->find_object(object->get_name()) != nullptr;
 }
 
+bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT *folder, const std::string &name)
+{
+    return folder && folder->find_object(name) != nullptr;
+}
+
+RDB_TABLE_OBJECT *rdb_create_unique_table(RDB_FOLDER_OBJECT *folder, const std::string &name)
+{
+    if (folder == nullptr || folder->find_object(name) != nullptr)
+        return nullptr;
+    RDB_TABLE_OBJECT *table = rdb_create_table(name);
+    folder->add_object_to_list(table);
+    return table;
+}
+
+void rdb_reorder_objects(RDB_FOLDER_OBJECT *folder, const std::vector<std::string> &head,
+                         const std::vector<std::string> &tail)
+{
+    if (folder == nullptr)
+        return;
+    const std::vector<RDB_OBJECT *> children = folder->get_objects();
+    std::vector<bool> placed(children.size(), false);
+    auto pick = [&](const std::vector<std::string> &names) {
+        std::vector<RDB_OBJECT *> picked;
+        for (const std::string &name : names)
+        {
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                if (!placed[i] && children[i]->get_name() == name)
+                {
+                    placed[i] = true;
+                    picked.push_back(children[i]);
+                    break;
+                }
+            }
+        }
+        return picked;
+    };
+    const std::vector<RDB_OBJECT *> front = pick(head);
+    const std::vector<RDB_OBJECT *> back = pick(tail);
+    for (RDB_OBJECT *child : children)
+        folder->release_object(child);
+    for (RDB_OBJECT *child : front)
+        folder->add_object_to_list(child);
+    for (size_t i = 0; i < children.size(); ++i)
+    {
+        if (!placed[i])
+            folder->add_object_to_list(children[i]);
+    }
+    for (RDB_OBJECT *child : back)
+        folder->add_object_to_list(child);
+}
+
 bool rdb_remove_object_from_list_without_delete(RDB_FOLDER_OBJECT *folder, RDB_OBJECT *object)
 {
     return folder && folder->release_object(object);

@@ -232,8 +232,20 @@ RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *
 // is set. Null for a null parent, a missing folder without create, or a child
 // of that name that is not a folder.
 RDB_FOLDER_OBJECT *rdb_get_folder_by_name(RDB_FOLDER_OBJECT *parent, const std::string &name, bool create);
-// Whether the folder holds a direct child with the object's name.
+// Whether the folder holds a direct child with the object's name, or with
+// that name.
 bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT *folder, const RDB_OBJECT *object);
+bool rdb_object_exists_in_folder(const RDB_FOLDER_OBJECT *folder, const std::string &name);
+// A new table of that name at the end of the folder; null for a null folder
+// and when the folder holds an object of that name already (the first one
+// made stays the only one).
+RDB_TABLE_OBJECT *rdb_create_unique_table(RDB_FOLDER_OBJECT *folder, const std::string &name);
+// Puts the folder's children in order: those named in head first, in head's
+// order; those named in tail last, in tail's order; the others between them
+// in their present order. A name without a child is passed over; a child is
+// placed once, where its name is first given (head before tail).
+void rdb_reorder_objects(RDB_FOLDER_OBJECT *folder, const std::vector<std::string> &head,
+                         const std::vector<std::string> &tail);
 // Takes the object out of the folder; the caller owns it afterwards. False
 // when it was not there.
 bool rdb_remove_object_from_list_without_delete(RDB_FOLDER_OBJECT *folder, RDB_OBJECT *object);

@@ -235,6 +235,19 @@ bool stcl_unregister_package(Tcl_Interp *interp)
     return true;
 }
 
+void stcl_import_package_commands(Tcl_Interp *interp, const char *package, const STCL_CALLBACK *callbacks)
+{
+    if (interp == nullptr || package == nullptr || callbacks == nullptr)
+        return;
+    const std::string ns = "::" + strip_leading_colons(package);
+    for (const STCL_CALLBACK *c = callbacks; c->name != nullptr; ++c)
+    {
+        const std::string script = "namespace eval :: {namespace import " + ns + "::" + c->name + "}";
+        Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
+    }
+    Tcl_ResetResult(interp);
+}
+
 std::vector<std::string> stcl_registered_commands(const std::string &package)
 {
     BINDING &b = binding();

@@ -70,6 +70,11 @@ void stcl_end_package_setup();
 bool stcl_register_callbacks(const STCL_CALLBACK *callbacks);
 // Deletes the commands that were registered for the package being set up.
 bool stcl_unregister_package(Tcl_Interp *interp);
+// Makes each command of the zero-ended array, registered in the package's name
+// space, callable by its plain name from the global name space too. A global
+// command of the same name is left alone. Leaves the interpreter's result
+// empty.
+void stcl_import_package_commands(Tcl_Interp *interp, const char *package, const STCL_CALLBACK *callbacks);
 // Full names of the commands registered for a package, in registration order.
 std::vector<std::string> stcl_registered_commands(const std::string &package);
 

@@ -79,6 +79,7 @@ const UI_NAME k_ui_names[] = {
     {RAPID_DESIGN_EXPLORATION, "Rapid Design Exploration"},
     {PLACEMENT_EFFORT, "Placement Effort"},
     {433, "Synthesis Optimization Goal"},
+    {569, "Number of Inverted Registers Reported"},
     {544, "Physical Synthesis"},
     {623, "Register Duplication"},
     {625, "Register Merging"},
@@ -175,6 +176,7 @@ int acf_get_variable_section_type(ACF_VARIABLE_TYPE_ENUM type)
     case 433:
     case 340:
     case 412:
+    case 569:
         return 12;
     default:
         return 6;

@@ -114,6 +114,22 @@ SWITCHES &switches()
 }
 } // namespace
 
+std::string cfg_ini_var_name(CFG_INI_VAR_ENUM var)
+{
+    switch (var)
+    {
+    case CFG_INI_VAR_MESSAGE_REPORT_AS_SUMMARY:
+        return "kexe_message_report_as_summary";
+    }
+    return std::string();
+}
+
+bool cfg_is_on(CFG_INI_VAR_ENUM var, bool default_value)
+{
+    const std::string name = cfg_ini_var_name(var);
+    return name.empty() ? default_value : cfg_is_on(name, default_value);
+}
+
 bool cfg_is_on(const std::string &name, bool default_value)
 {
     std::optional<std::string> v = switches().find(name);

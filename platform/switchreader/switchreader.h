@@ -9,6 +9,16 @@
 
 // Each reader takes the default to answer when the switch is not set.
 bool cfg_is_on(const std::string &name, bool default_value = false);
+
+// Switches the suite reads by number; each has a name in the INI files.
+enum CFG_INI_VAR_ENUM : int
+{
+    // A tool's message report file takes the summary extension.
+    CFG_INI_VAR_MESSAGE_REPORT_AS_SUMMARY = 18,
+};
+// The switch of that number by its name ("" for a number without one).
+std::string cfg_ini_var_name(CFG_INI_VAR_ENUM var);
+bool cfg_is_on(CFG_INI_VAR_ENUM var, bool default_value = false);
 int cfg_get_int_value(const std::string &name, int default_value);
 std::string cfg_get_value(const std::string &name, const std::string &default_value = std::string());
 

@@ -10,6 +10,7 @@
 #include "eventhooks/eventhooks.h"
 #include "eventqueue/eventqueue.h"
 #include "noticeboard/noticeboard.h"
+#include "releaseinfo/releaseinfo.h"
 #include "settingsbook/settingsbook.h"
 
 namespace fs = std::filesystem;
@@ -314,4 +315,49 @@ PJC_ERROR_STATUS PJC_PROJECT::create(const std::string &path, const std::string 
                             loc.folder);
     }
     return PJC_OK;
+}
+
+// ---------------------------------------------------------------- database build stamp
+namespace
+{
+std::optional<std::filesystem::path> build_stamp_path(const std::string &project_path, const std::string &revision)
+{
+    if (revision.empty() || revision == "." || revision == ".." || revision.find_first_of("/\\") != std::string::npos ||
+        revision.find('\0') != std::string::npos)
+        return std::nullopt;
+    const std::filesystem::path folder = std::filesystem::path(project_path).parent_path();
+    return folder / GEN_KDB_DIR_NAME / (revision + ".version");
+}
+} // namespace
+
+std::optional<std::string> pjc_has_databases_from_different_build(const std::string &project_path,
+                                                                  const std::string &revision)
+{
+    const std::optional<std::filesystem::path> stamp = build_stamp_path(project_path, revision);
+    if (!stamp)
+        return std::nullopt;
+    std::ifstream in(*stamp);
+    std::string version;
+    if (!in || !std::getline(in, version) || version.empty() || version == ver_get_full_version(true))
+        return std::nullopt;
+    return version;
+}
+
+bool pjc_record_database_build(const std::string &project_path, const std::string &revision,
+                               const std::string &version)
+{
+    const std::optional<std::filesystem::path> stamp = build_stamp_path(project_path, revision);
+    if (!stamp)
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(stamp->parent_path(), ec);
+    const std::filesystem::path temp = stamp->string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << (version.empty() ? ver_get_full_version(true) : version) << "\n";
+        if (!out.flush())
+            return false;
+    }
+    std::filesystem::rename(temp, *stamp, ec);
+    return !ec;
 }

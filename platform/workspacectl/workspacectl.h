@@ -16,6 +16,7 @@
 // platform package.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,19 @@ private:
 
 // The revisions that a project file lists, in order; empty when it cannot be read.
 std::vector<std::string> pjc_read_project_revisions(const std::string &kpf_path);
+
+// The build of the software that wrote a revision's databases, kept as one
+// line in "<project folder>/kdb/<revision>.version". project_path is the
+// project file's path or "<folder>/<project>". The version text when the
+// stamp names another build than ver_get_full_version(true); none when it
+// names this build, when there is no stamp, or for a revision that is not
+// one plain file name.
+std::optional<std::string> pjc_has_databases_from_different_build(const std::string &project_path,
+                                                                  const std::string &revision);
+// Writes the stamp of this build (version given: that text); false when the
+// file cannot be written or the revision is not one plain file name.
+bool pjc_record_database_build(const std::string &project_path, const std::string &revision,
+                               const std::string &version = std::string());
 
 // Registers the Tcl command pair in the interpreter; 0 on success.
 int workspacectl_tcl_setup(Tcl_Interp *interp);

@@ -23,7 +23,7 @@
 #include "khd_cli.h"
 #include "khd_design_sys.h"
 #include "khd_root_sys.h"
-#include "kvfitter_frame.h"
+#include "kvtool_frame.h"
 #include "kvproject.h"
 #include "kvstored_design.h"
 #include "kvtest.h"

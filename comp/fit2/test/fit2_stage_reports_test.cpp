@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "kvfitter_frame.h"
+#include "kvtool_frame.h"
 #include "fit2_env.h"
 #include "atomutils/cut_rpt_atom_locations.h"
 #include "fit2_stage_reports.h"

@@ -1,6 +1,8 @@
 // The fuzzing harnesses' seeds and past findings, replayed through their entries.
 #include "entries/fuzz_acf_assignment.h"
+#include "entries/fuzz_design_units_text.h"
 #include "entries/fuzz_implied_settings.h"
+#include "entries/fuzz_kcu_args.h"
 #include "entries/fuzz_parallel_elapsed.h"
 #include "entries/fuzz_replay.h"
 #include "entries/fuzz_tool_options.h"
@@ -24,4 +26,14 @@ TEST(FuzzReplay, ImpliedSettings)
 TEST(FuzzReplay, ParallelElapsed)
 {
     EXPECT_GT(kvfuzz::replay("parallel_elapsed", kvfuzz_parallel_elapsed), 0u);
+}
+
+TEST(FuzzReplay, KcuArgs)
+{
+    EXPECT_GT(kvfuzz::replay("kcu_args", kvfuzz_kcu_args), 0u);
+}
+
+TEST(FuzzReplay, DesignUnitsText)
+{
+    EXPECT_GT(kvfuzz::replay("design_units_text", kvfuzz_design_units_text), 0u);
 }

@@ -13,6 +13,7 @@
 #include "khd_partition_sys.h"
 #include "khd_root_fixture.h"
 #include "khd_state_sys.h"
+#include "kvtest.h"
 #include "partloader/partloader.h"
 
 struct KHD_CHECK_DESIGN_FIXTURE
@@ -66,4 +67,13 @@ inline std::vector<std::string> posted_lines_with_subs()
             lines.push_back("  " + msg_format_line(s.type, s.id, s.text));
     }
     return lines;
+}
+
+// The posted messages as their "Error (ID)" heads, without their texts.
+inline std::vector<std::string> posted_heads()
+{
+    std::vector<std::string> heads;
+    for (const std::string &line : kvtest::posted_lines())
+        heads.push_back(line.substr(0, line.find("):") + 1));
+    return heads;
 }

@@ -6,6 +6,7 @@
 #include "instancetree/instancetree.h"
 #include "khd_cli.h"
 #include "khd_database_load_fixture.h"
+#include "khd_database_periphery_fixture.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 
@@ -171,6 +172,42 @@ TEST(KhdSnapshotChoice, RulesInTheOrderApplied)
             EXPECT_EQ(again, chosen);
         }
         EXPECT_EQ(kvtest::posted_lines(), row.lines);
+    }
+}
+
+TEST(KhdSnapshotChoice, AtSourceOnlyAPartitionDatabaseFileAssignmentTakesTheImport)
+{
+    for (const ACF_VARIABLE_TYPE_ENUM variable :
+         {ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, ACF_VARIABLE_TYPE_SDC_INSTANCE_FILE})
+    {
+        SCOPED_TRACE(acf_variable_type_to_string(variable));
+        kvfixtures::STORED_DESIGN layout;
+        layout.partitions = 2;
+        layout.snapshots = {"synthesized"};
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        KDB_BASIC_STATE imported;
+        imported.set_imported(true);
+        imported.put_model(new HDB_MODEL(HDB_NAMESPACE::create("u_1", "")), "names");
+        ASSERT_TRUE(imported.save(&f.kdb(), f.state_path("part_1", "final")));
+        ASSERT_TRUE(ACF_MANAGER::get_acf_manager()->set_instance_assignment(variable, "top|u_1", "part.kdb"));
+        ASSERT_TRUE(f.design->open_flat_block("synthesized", false));
+        ASSERT_TRUE(f.design->discover_partitions(f.design->get_flat_state().get_hdb()));
+
+        KHD_SNAPSHOT chosen;
+        ASSERT_TRUE(f.db().get_snapshot_to_load(f.design->get_top_partition(), KHD_SNAPSHOT::SOURCE, chosen));
+        ASSERT_TRUE(f.db().get_snapshot_to_load(*f.design->get_partition(std::string("top|u_1")),
+                                                KHD_SNAPSHOT::SOURCE, chosen));
+        const auto &files = KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db()).m_kdb_file_by_partition;
+        if (variable == ACF_VARIABLE_TYPE_KDB_FILE_PARTITION)
+        {
+            EXPECT_EQ(chosen, KHD_SNAPSHOT::FINALIZED);
+            EXPECT_EQ(files.at("part_1"), "part.kdb");
+        }
+        else
+        {
+            EXPECT_EQ(chosen, KHD_SNAPSHOT::SOURCE);
+            EXPECT_EQ(files.count("part_1"), 0u);
+        }
     }
 }
 

@@ -357,7 +357,8 @@ TEST(KhdRoot, InitialisationWithNamesOpensTheProjectWithTheFamilyGiven)
     cfg_set_value("KHD_ERROR_ON_UNSUPPORTED_FAMILY", "on");
     msg_clear_recorded();
     EXPECT_TRUE(root().initialize(dir.str(), dir.project(), dir.revision(), "Merrow"));
-    EXPECT_TRUE(ACF_MANAGER::get_acf_manager()->is_project_open());
+    // The settings project is open for the time of the call only.
+    EXPECT_FALSE(ACF_MANAGER::get_acf_manager()->is_project_open());
     EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), dir.path() / "kdb");
     // The family named on the command line has no partitioned designs.
     EXPECT_EQ(kvtest::posted_lines(),

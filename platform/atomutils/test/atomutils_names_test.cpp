@@ -5,6 +5,7 @@
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
 #include "netlistcore/netlistcore.h"
+#include "partcatalog/partcatalog.h"
 
 TEST(CutUtil, FlagsReachTheAtomItsTerminalsAndTheirGroups)
 {
@@ -23,4 +24,45 @@ TEST(CutUtil, FlagsReachTheAtomItsTerminalsAndTheirGroups)
     CUT_RAM_UTIL::set_slice_logical_name(q, &tree.instance("top|g"));
     EXPECT_EQ(CUT_RAM_UTIL::get_slice_info(a, q).get_logical_name(nullptr), &tree.instance("top|g"));
     CUT_RAM_UTIL::clear_slice_info();
+}
+
+TEST(CutRamUtil, SlicesModesAndBlockTypes)
+{
+    kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("top|mem\n");
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *ram = netlist.add_node("ram", CDB_ATOM_TYPE_RAM);
+    CDB_ATOM_OTERM *a = ram->add_oterm(41);
+    CDB_ATOM_OTERM *b = ram->add_oterm(42);
+
+    // A whole slice keeps a logical instance name set before it.
+    CUT_RAM_UTIL::set_slice_logical_name(a, &tree.instance("top|mem"));
+    CUT_RAM_UTIL::set_slice_info(a, CDB_RAM_SLICE_INFO("mem", 512, 16, "mem.mif"));
+    const CDB_RAM_SLICE_INFO slice = CUT_RAM_UTIL::get_slice_info(ram, a);
+    EXPECT_EQ(slice.get_logical_name(nullptr), &tree.instance("top|mem"));
+    EXPECT_EQ(slice.get_logical_name_str(), "mem");
+    EXPECT_EQ(slice.get_logical_depth(), 512u);
+    EXPECT_EQ(slice.get_logical_width(), 16u);
+    EXPECT_EQ(slice.get_mif_filename(), "mem.mif");
+    // LUT RAM slices come from the same records; an unset one is empty.
+    EXPECT_EQ(CUT_LUTRAM_UTIL::get_slice_info(ram, a).get_logical_depth(), 512u);
+    EXPECT_EQ(CUT_RAM_UTIL::get_slice_info(ram, b).get_logical_name_str(), "");
+
+    EXPECT_FALSE(CUT_RAM_UTIL::ram_mode_is(ram, 0, CDB_RAM_FLAG_ROM));
+    CUT_RAM_UTIL::set_ram_mode(ram, 0, CDB_RAM_FLAG_ROM);
+    EXPECT_TRUE(CUT_RAM_UTIL::ram_mode_is(ram, 0, CDB_RAM_FLAG_ROM));
+    EXPECT_FALSE(CUT_RAM_UTIL::ram_mode_is(ram, 1, CDB_RAM_FLAG_ROM));
+    CUT_RAM_UTIL::set_ram_mode(ram, 0, CDB_RAM_FLAG_ROM, false);
+    EXPECT_FALSE(CUT_RAM_UTIL::ram_mode_is(ram, 0, CDB_RAM_FLAG_ROM));
+
+    EXPECT_EQ(CUT_RAM_UTIL::get_block_type(ram), CDB_RAM_BLOCK_TYPE_AUTO);
+    CUT_RAM_UTIL::set_block_type(ram, CDB_RAM_BLOCK_TYPE_LARGE);
+    EXPECT_EQ(CUT_RAM_UTIL::get_block_type(ram), CDB_RAM_BLOCK_TYPE_LARGE);
+
+    EXPECT_TRUE(CUT_RAM_UTIL::family_uses_cut_ram_util(DEV_FAMILY_DROVENAL));
+    EXPECT_FALSE(CUT_RAM_UTIL::family_uses_cut_ram_util(DEV_FAMILY_MERROW));
+    EXPECT_FALSE(CUT_RAM_UTIL::family_uses_cut_ram_util(DEV_FAMILY_GENERIC));
+
+    CUT_RAM_UTIL::clear_slice_info();
+    EXPECT_EQ(CUT_RAM_UTIL::get_block_type(ram), CDB_RAM_BLOCK_TYPE_AUTO);
+    EXPECT_EQ(CUT_RAM_UTIL::get_slice_info(ram, a).get_logical_depth(), 0u);
 }

@@ -35,3 +35,75 @@ TEST(DbcmPowerdownDb, LoadedFromTheDataFolder)
     DBCM_POWERDOWN_DB::destroy_db_singleton();
     EXPECT_EQ(DBCM_POWERDOWN_DB::obtain(), nullptr);
 }
+
+TEST(DbcmVsections, KeyedByNameInFirstAddedOrder)
+{
+    DBCM_CHIP chip(DEV_PART_SRN110F1517C2);
+    EXPECT_EQ(chip.get_vsections(), nullptr);
+    DBCM_VSECTIONS *store = chip.create_vsections();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(chip.create_vsections(), store);
+    EXPECT_EQ(store->get("OPTIONS"), nullptr);
+    store->add_or_overwrite("HANDOFF", 1, 10, "h1", true);
+    store->add_or_overwrite("OPTIONS", 1, 10, "o1", true);
+    store->add_or_overwrite("HANDOFF", 2, 10, "h2", false);
+    ASSERT_EQ(store->list().size(), 2u);
+    EXPECT_EQ(store->list()[0], (DBCM_VSECTION{"HANDOFF", 2, 10, "h2", false}));
+    EXPECT_EQ(store->list()[1], (DBCM_VSECTION{"OPTIONS", 1, 10, "o1", true}));
+    EXPECT_EQ(store->get("OPTIONS")->bytes, "o1");
+    EXPECT_TRUE(store->remove("HANDOFF"));
+    EXPECT_FALSE(store->remove("HANDOFF"));
+    EXPECT_EQ(store->list().size(), 1u);
+}
+
+TEST(DbcmDevice, BlockTableOfThePartsFamily)
+{
+    std::vector<std::string> names;
+    DBCM_DEVICE device(DEV_PART_DRV45F1152I5);
+    for (const DBCM_BLOCK_INFO &block : device.get_block_table())
+        names.push_back(block.name.full_name());
+    EXPECT_EQ(names, (std::vector<std::string>{"BCM::la_lab", "BCM::pm_iopll", "BCM::hssi_tile", "BCM::io48tilelvds_0"}));
+    ASSERT_NE(device.find_block("pm_iopll"), nullptr);
+    EXPECT_EQ(device.find_block("pm_iopll")->instances, 8);
+    EXPECT_EQ(device.find_block("iopll_top"), nullptr);
+    device.set_block({KSYM::use(KSYM::use_namespace("BCM"), "pm_iopll"), 2, {}});
+    device.set_block({KSYM::use(KSYM::use_namespace("BCM"), "extra"), 1, {{"a", ""}}});
+    EXPECT_EQ(device.find_block("pm_iopll")->instances, 2);
+    EXPECT_EQ(device.get_block_table()[1].name.name(), "pm_iopll");
+    EXPECT_EQ(device.get_block_table().back().name.name(), "extra");
+}
+
+// The stored form keeps every chip's part, block table and section store;
+// the older form without them still reads.
+TEST(DbcmModel, StoredFormKeepsBlocksAndSections)
+{
+    auto manager = std::make_shared<DBCM_DB_MANAGER>("lib 1");
+    DBCM_CHIP *first = manager->create_chip(DEV_PART_PLH040F1152C1);
+    first->get_device()->set_block({KSYM::use(KSYM::use_namespace("BCM"), "odd name\n"), 3, {{"k", "v 1"}, {"e", ""}}});
+    first->create_vsections()->add_or_overwrite("OPTIONS", 1, 10, std::string("\0\n\xff bytes", 9), true);
+    first->get_vsections()->add_or_overwrite("HANDOFF", 1, 10, "", false);
+    DBCM_CHIP *second = manager->create_chip(DEV_PART_DRV16F672C6);
+    second->get_device()->clear_blocks();
+    second->create_vsections();
+    manager->create_chip(DEV_PART_SRN110F1517C2);
+
+    std::string bytes;
+    ASSERT_TRUE(DBCM_MODEL(manager).write_bytes(bytes));
+    DBCM_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    EXPECT_TRUE(dbcm_managers_equal(*back.get_manager(), *manager));
+    EXPECT_EQ(back.get_manager()->get_chip(2)->get_vsections(), nullptr);
+
+    DBCM_MODEL old;
+    ASSERT_TRUE(old.read_bytes("dbcm 3:lib 1 11"));
+    EXPECT_EQ(old.get_manager()->get_chip(0)->get_device()->get_block_table(),
+              DBCM_DEVICE::default_block_table(DEV_PART_DRV45F1152I5));
+
+    for (const char *bad : {"dbcm2 3:lib 1\nchip 11 0 0 1\n", "dbcm2 3:lib 1\nchip 11 1 0 0\nblock 2:ab -1 0\n",
+                            "dbcm2 3:lib 1\nchip 11 0 1 2\nsection 1:a 1 10 1 0:\nsection 1:a 1 10 1 0:\n",
+                            "dbcm2 3:lib 1\nchip 11 0 1 1\nsection 1:a 1 10 2 0:\n",
+                            "dbcm2 3:lib 1\nchip 11 0 1 1\nsection 1:a 1 10 1 99:x\n",
+                            "dbcm2 3:lib 1\nchip 11 999999999 0 0\n"})
+        EXPECT_FALSE(back.read_bytes(bad)) << bad;
+    EXPECT_TRUE(dbcm_managers_equal(*back.get_manager(), *manager));
+}

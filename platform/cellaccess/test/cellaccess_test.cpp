@@ -22,3 +22,40 @@ TEST(CellAccess, EnumDataPerAtomAndDatum)
     EXPECT_EQ(dstr_get_user_string(DEV_IO_STANDARD_LVDS), "LVDS");
     EXPECT_EQ(dstr_get_user_string(static_cast<DEV_IO_STANDARD_ENUM>(999)), "");
 }
+
+TEST(CellAccess, FlagSetAndTextParameters)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *lut = netlist.add_node("lut", CDB_ATOM_TYPE_LUT);
+    CDB_ATOM_NODE *other = netlist.add_node("other", CDB_ATOM_TYPE_LUT);
+    CGA_INTERFACE *cga = cga_current_interface();
+
+    CGA_FLAG_SET flags;
+    flags.set(2);
+    flags.set(88);
+    flags.set(89); // past the last flag: ignored
+    EXPECT_EQ(flags.words[0], 4u);
+    EXPECT_TRUE(flags.test(88));
+    EXPECT_FALSE(flags.test(89));
+    cga->set_flag_set_param(lut, CGA_PARAM_LUTRAM_FLAGS, flags);
+    cga->set_text_param(lut, CGA_PARAM_LUTRAM_MIF, "init.mif");
+
+    CGA_FLAG_SET read;
+    ASSERT_TRUE(cga->get_flag_set_param(lut, CGA_PARAM_LUTRAM_FLAGS, read));
+    EXPECT_EQ(read.words[0], 4u);
+    EXPECT_EQ(read.words[2], 1u << 24);
+    std::string text = "untouched";
+    EXPECT_FALSE(cga->get_text_param(other, CGA_PARAM_LUTRAM_MIF, text));
+    EXPECT_EQ(text, "untouched");
+    ASSERT_TRUE(cga->get_text_param(lut, CGA_PARAM_LUTRAM_MIF, text));
+    EXPECT_EQ(text, "init.mif");
+
+    // Forgetting an atom drops its parameters only.
+    cga->set_text_param(other, CGA_PARAM_LUTRAM_MIF, "kept.mif");
+    cga->forget(lut);
+    EXPECT_FALSE(cga->get_flag_set_param(lut, CGA_PARAM_LUTRAM_FLAGS, read));
+    EXPECT_FALSE(cga->get_text_param(lut, CGA_PARAM_LUTRAM_MIF, text));
+    EXPECT_TRUE(cga->get_text_param(other, CGA_PARAM_LUTRAM_MIF, text));
+    cga->clear();
+    EXPECT_FALSE(cga->get_text_param(other, CGA_PARAM_LUTRAM_MIF, text));
+}

@@ -90,3 +90,42 @@ TEST(InstancetreeSections, TypedChipsCarryNameTypeAndANamelessDevice)
     EXPECT_EQ(plain->get_type(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST(InstancetreeSections, SynthesisSectionDerivesTheVariablesDefaults)
+{
+    auto ns = HDB_NAMESPACE::create("rev", "top");
+    HDB_SECTION *synthesis = ns->get_or_create_section(12, "");
+    const HDB_OPTION *limit = HDB_DERIVED_OPTION<>::get_single_option(synthesis, 569, true);
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->get_string_value(), "100");
+    EXPECT_EQ(synthesis->find_single_option(569), nullptr);
+    // An assignment wins; other sections derive nothing.
+    int type = 0;
+    EXPECT_TRUE(hdb_set_assignment(*ns, 569, "7", "", &type));
+    EXPECT_EQ(type, 12);
+    EXPECT_EQ(HDB_DERIVED_OPTION<>::get_single_option(synthesis, 569, true)->get_string_value(), "7");
+    EXPECT_EQ(HDB_DERIVED_OPTION<>::get_single_option(ns->get_or_create_section(6, ""), 569, true), nullptr);
+    EXPECT_EQ(HDB_DERIVED_OPTION<>::get_single_option(synthesis, 433, true), nullptr);
+}
+
+TEST(InstancetreeSections, DesignUnitsAndSourceFilePaths)
+{
+    auto ns = HDB_NAMESPACE::create("rev", "top");
+    const HDB_SOURCE_FILE *file = ns->create_source_file("src/../rtl/top.v", 47, "/proj", "", "", 0);
+    EXPECT_EQ(file->get_fullpath(), "/proj/rtl/top.v");
+    EXPECT_EQ(ns->create_source_file("/abs/x.v", 47, "/proj", "", "", 0)->get_fullpath(), "/abs/x.v");
+    EXPECT_EQ(ns->create_source_file("y.v", 47)->get_fullpath(), "y.v");
+
+    ns->create_design_unit("top", HDB_DESIGN_UNIT_TYPE_MODULE, "work", file);
+    ns->create_design_unit("pkg", HDB_DESIGN_UNIT_TYPE_PACKAGE_BODY, "lib");
+    ns->create_design_unit("odd", 42, "");
+    std::vector<std::string> seen;
+    for (auto it = ns->begin_entity(); it != ns->end_entity(); ++it)
+        seen.push_back((*it)->get_name() + ":" + (*it)->get_type_string() + ":" + (*it)->get_library() + ":" +
+                       ((*it)->get_file() != nullptr ? (*it)->get_file()->get_unmodified_filename() : "-"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"top:module:work:src/../rtl/top.v", "pkg:package body:lib:-",
+                                              "odd:unknown::-"}));
+}
+} // namespace

@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -160,4 +163,58 @@ TEST(Pathkit, SplitMakeAndWildcards)
     EXPECT_FALSE(fio_wildcard_match("a*b?d", "axxbd"));
     EXPECT_TRUE(fio_wildcard_match(".tmp.*", ".tmp.x"));
     EXPECT_FALSE(fio_wildcard_match("*.txt", "a.txt.bak"));
+}
+
+TEST(Pathkit, NewFilesAreMadeOnlyWhereNothingIs)
+{
+    kvtest::TEMP_DIR tmp;
+    FIO_PATH root(tmp.path());
+    int error = -1;
+    ASSERT_TRUE(FIO_FILE_SYSTEM::create_new_file(root / "probe", &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(FIO_FILE_SYSTEM::is_regular_file(root / "probe"));
+    EXPECT_TRUE(FIO_FILE_SYSTEM::can_write(root / "probe"));
+    // What exists already is left as it is.
+    kvtest::write_file(tmp.path() / "kept", "data");
+    EXPECT_FALSE(FIO_FILE_SYSTEM::create_new_file(root / "kept", &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "kept"), "data");
+    EXPECT_FALSE(FIO_FILE_SYSTEM::create_new_file(root / "no/such/folder/file", &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::can_write(root / "no/such/folder/file"));
+
+    // The hook runs before the create: a file made there wins.
+    std::vector<std::string> seen;
+    fio_set_before_create_hook([&](const FIO_PATH &p) {
+        seen.push_back(p.filename());
+        kvtest::write_file(p.std_path(), "theirs");
+    });
+    EXPECT_FALSE(FIO_FILE_SYSTEM::create_new_file(root / "raced", &error));
+    fio_set_before_create_hook({});
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(seen, std::vector<std::string>{"raced"});
+    EXPECT_EQ(kvtest::read_file(tmp.path() / "raced"), "theirs");
+    EXPECT_TRUE(FIO_FILE_SYSTEM::create_new_file(root / "after"));
+}
+
+TEST(Pathkit, PlainFileNamesAndReplacingWrites)
+{
+    for (const char *name : {"top", "a.b", "..x", "x.."})
+        EXPECT_TRUE(fio_is_plain_file_name(name)) << name;
+    for (const char *name : {"", ".", "..", "a/b", "../a", "a\\b"})
+        EXPECT_FALSE(fio_is_plain_file_name(name)) << name;
+
+    kvtest::TEMP_DIR dir;
+    const FIO_PATH file(dir.path() / "f.txt");
+    ASSERT_TRUE(fio_write_file_replacing(file, "one"));
+    ASSERT_TRUE(fio_write_file_replacing(file, std::string("t\0o", 3)));
+    EXPECT_EQ(kvtest::read_file(file.std_path()), std::string("t\0o", 3));
+    EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(dir.path() / "none" / "f.txt"), "x"));
+    // A folder in the way: nothing written, no temporary left behind.
+    std::filesystem::create_directories(dir.path() / "busy");
+    EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(dir.path() / "busy"), "x"));
+    size_t entries = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        entries += entry.path().filename() == "f.txt" || entry.path().filename() == "busy" ? 0 : 1;
+    EXPECT_EQ(entries, 0u);
 }

@@ -35,3 +35,24 @@ TEST(Poolalloc, PoolDebugLinesGoToTheModulesChannel)
     EXPECT_EQ(line.level, 2);
     EXPECT_EQ(line.text, "SEND_TO_GUI: abc");
 }
+
+TEST(Poolalloc, ManagerTotalsWhatRegisteredPoolsHold)
+{
+    const int64_t base = MEM_MANAGER::current_total_memory();
+    EXPECT_FALSE(mem_pool_take("NOPOOL", 10));
+    {
+        MEM_INITIALIZER pool("TESTPOOL");
+        ASSERT_TRUE(mem_pool_take("TESTPOOL", 1000));
+        ASSERT_TRUE(mem_pool_take("TESTPOOL", 24));
+        EXPECT_EQ(MEM_MANAGER::current_total_memory(), base + 1024);
+        EXPECT_GE(MEM_MANAGER::peak_total_memory(), base + 1024);
+        EXPECT_FALSE(mem_pool_give_back("TESTPOOL", 2000));
+        EXPECT_TRUE(mem_pool_give_back("TESTPOOL", 1000));
+        EXPECT_EQ(mem_pool_bytes_held("TESTPOOL"), 24u);
+        EXPECT_EQ(MEM_MANAGER::current_total_memory(), base + 24);
+    }
+    // An unregistered pool no longer counts.
+    EXPECT_EQ(mem_pool_bytes_held("TESTPOOL"), 0u);
+    EXPECT_EQ(MEM_MANAGER::current_total_memory(), base);
+    EXPECT_GE(MEM_MANAGER::peak_total_memory(), base + 1024);
+}

@@ -244,3 +244,32 @@ TEST(RdbTable, CellsMadeOnOneThreadAndFreedOnAnother)
         EXPECT_EQ(cells[static_cast<size_t>(i)]->get_string(), "cell " + std::to_string(i));
 }
 } // namespace
+
+TEST(RdbTable, ReorderAndUniqueTables)
+{
+    RDB_FOLDER_OBJECT folder("f");
+    for (const char *name : {"a", "b", "c", "d", "e", "c"})
+        folder.add_object_to_list(rdb_create_table(name));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const RDB_OBJECT *o : folder.get_objects())
+            out.push_back(o->get_name());
+        return out;
+    };
+    // Head in its order, tail last in its order, the rest kept between; a
+    // name without an object is passed over, a child is placed once.
+    rdb_reorder_objects(&folder, {"d", "missing", "b", "d"}, {"a", "c", "b"});
+    EXPECT_EQ(names(), (std::vector<std::string>{"d", "b", "e", "c", "a", "c"}));
+    rdb_reorder_objects(&folder, {}, {});
+    EXPECT_EQ(names(), (std::vector<std::string>{"d", "b", "e", "c", "a", "c"}));
+    rdb_reorder_objects(nullptr, {"a"}, {});
+
+    RDB_TABLE_OBJECT *made = rdb_create_unique_table(&folder, "new");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->get_parent(), &folder);
+    EXPECT_EQ(folder.get_objects().back(), made);
+    EXPECT_EQ(rdb_create_unique_table(&folder, "new"), nullptr);
+    EXPECT_EQ(rdb_create_unique_table(nullptr, "x"), nullptr);
+    EXPECT_TRUE(rdb_object_exists_in_folder(&folder, std::string("new")));
+    EXPECT_FALSE(rdb_object_exists_in_folder(&folder, std::string("old")));
+}

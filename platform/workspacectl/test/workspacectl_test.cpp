@@ -347,3 +347,28 @@ TEST(WorkspacectlRegtestWrite, ProjectsWriteAssignmentsOnCloseUntilTold)
     project.set_write_assignments_on_project_close_in_regtest_mode(false);
     EXPECT_FALSE(project.get_write_assignments_on_project_close_in_regtest_mode());
 }
+
+namespace
+{
+TEST(WorkspacectlBuildStamp, DatabasesOfAnotherBuild)
+{
+    PROJECT_DIR proj("chip");
+    const std::string kpf = (proj.path() / "chip.kpf").string();
+    EXPECT_EQ(pjc_has_databases_from_different_build(kpf, "chip"), std::nullopt);
+    ASSERT_TRUE(pjc_record_database_build(kpf, "chip", "25.1.0 Build 3"));
+    EXPECT_EQ(kvtest::read_file(proj.path() / "kdb" / "chip.version"), "25.1.0 Build 3\n");
+    EXPECT_EQ(pjc_has_databases_from_different_build(kpf, "chip"), std::optional<std::string>("25.1.0 Build 3"));
+    // The project may be named without its file's extension.
+    EXPECT_EQ(pjc_has_databases_from_different_build((proj.path() / "chip").string(), "chip"),
+              std::optional<std::string>("25.1.0 Build 3"));
+    EXPECT_EQ(pjc_has_databases_from_different_build(kpf, "other"), std::nullopt);
+    ASSERT_TRUE(pjc_record_database_build(kpf, "chip"));
+    EXPECT_EQ(pjc_has_databases_from_different_build(kpf, "chip"), std::nullopt);
+    // A revision that is not one plain file name writes and reads nothing.
+    for (const char *bad : {"../x", "a/b", "..", ""})
+    {
+        EXPECT_FALSE(pjc_record_database_build(kpf, bad)) << bad;
+        EXPECT_EQ(pjc_has_databases_from_different_build(kpf, bad), std::nullopt) << bad;
+    }
+}
+} // namespace

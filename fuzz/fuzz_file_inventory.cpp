@@ -1,0 +1,4 @@
+// libFuzzer harness; the entry is shared with the regression replay test.
+#include "entries/fuzz_file_inventory.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) { return kvfuzz_file_inventory(data, size); }

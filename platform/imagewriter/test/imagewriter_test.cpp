@@ -1,0 +1,110 @@
+// The SOF format: what is written reads back equal; a damaged file is
+// refused whole.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "imagewriter/imagewriter.h"
+#include "kvtest.h"
+
+namespace
+{
+struct READ
+{
+    bool ok = false;
+    std::unique_ptr<PGMIO_BITFIELD> bits;
+    std::unique_ptr<PGMIO_SENSITIVITY_MAP> map;
+    std::unique_ptr<PGMIO_PR_MASK> pr;
+    std::unique_ptr<PGMIO_REGION_MASK> region;
+    std::string part = "unchanged";
+};
+
+READ read_bytes(const std::string &bytes)
+{
+    READ r;
+    PGMIO_BITFIELD *bits = nullptr;
+    PGMIO_SENSITIVITY_MAP *map = nullptr;
+    PGMIO_PR_MASK *pr = nullptr;
+    PGMIO_REGION_MASK *region = nullptr;
+    r.ok = PGMIO_ASSEMBLER_SCRIBE::read_pof_bytes(bytes, bits, map, pr, region, r.part);
+    r.bits.reset(bits);
+    r.map.reset(map);
+    r.pr.reset(pr);
+    r.region.reset(region);
+    return r;
+}
+
+PGMIO_BITFIELD sample_bits()
+{
+    PGMIO_BITFIELD bits(3, 2, 0, 1);
+    bits.area(PGMIO_BITFIELD::CRAM) = {0x12, 0, 0xFF};
+    bits.set_option_reg(0x80000001u);
+    bits.set_jtag_user_code(0xABCD);
+    return bits;
+}
+} // namespace
+
+TEST(PgmioScribe, SofRoundTripsWithAndWithoutMasks)
+{
+    const PGMIO_BITFIELD bits = sample_bits();
+    PGMIO_PR_MASK pr{{1, 2}};
+    READ plain = read_bytes(PGMIO_ASSEMBLER_SCRIBE::sof_bytes(bits, "DRV45F1152I5", nullptr, nullptr, nullptr));
+    ASSERT_TRUE(plain.ok);
+    EXPECT_EQ(*plain.bits, bits);
+    EXPECT_EQ(plain.part, "DRV45F1152I5");
+    EXPECT_EQ(plain.map, nullptr);
+    EXPECT_EQ(plain.pr, nullptr);
+    READ masked = read_bytes(PGMIO_ASSEMBLER_SCRIBE::sof_bytes(bits, "", nullptr, &pr, nullptr));
+    ASSERT_TRUE(masked.ok);
+    ASSERT_NE(masked.pr, nullptr);
+    EXPECT_EQ(*masked.pr, pr);
+    EXPECT_EQ(masked.region, nullptr);
+}
+
+TEST(PgmioScribe, DamagedSofIsRefused)
+{
+    const std::string good = PGMIO_ASSEMBLER_SCRIBE::sof_bytes(sample_bits(), "P", nullptr, nullptr, nullptr);
+    std::string flipped = good;
+    flipped[20] = static_cast<char>(flipped[20] ^ 1);
+    std::string bad_magic = good;
+    bad_magic[0] = 'X';
+    // A part-name length beyond the file, with a checksum that matches.
+    std::string long_part = good.substr(0, good.size() - 4);
+    long_part[13] = '\x7f';
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef *>(long_part.data()), static_cast<uInt>(long_part.size()));
+    for (int i = 0; i < 4; ++i)
+        long_part.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+    for (const std::string &bytes :
+         {std::string(), good.substr(0, good.size() - 1), good + "x", flipped, bad_magic, long_part})
+    {
+        READ r = read_bytes(bytes);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.bits, nullptr);
+        EXPECT_EQ(r.part, "unchanged");
+    }
+}
+
+TEST(PgmioScribe, WritesTheSofAndItsRawBinaryThroughAFile)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string sof = (dir.path() / "top.sof").string();
+    PGMIO_FILE_OPTIONS options;
+    options.set_create_rbf_file(true);
+    std::vector<std::string> files;
+    const PGMIO_BITFIELD bits = sample_bits();
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof, &bits, "P", options, nullptr, nullptr, nullptr, files));
+    EXPECT_EQ(files, (std::vector<std::string>{sof, (dir.path() / "top.rbf").string()}));
+    EXPECT_EQ(kvtest::read_file(dir.path() / "top.rbf"), std::string("\x12\0\xff", 3));
+    PGMIO_BITFIELD *read = nullptr;
+    PGMIO_SENSITIVITY_MAP *map = nullptr;
+    PGMIO_PR_MASK *pr = nullptr;
+    PGMIO_REGION_MASK *region = nullptr;
+    std::string part;
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::read_pof(sof, read, map, pr, region, part));
+    EXPECT_EQ(*read, bits);
+    delete read;
+    EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::read_pof((dir.path() / "none.sof").string(), read, map, pr, region, part));
+    EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::write_all_files((dir.path() / "no/such/x.sof").string(), &bits, "P",
+                                                         options, nullptr, nullptr, nullptr, files));
+    EXPECT_EQ(files.size(), 2u);
+}
