@@ -1,9 +1,9 @@
-// Writing a tool's report files with a settings panel of 50,000 assignments:
-// the panel filed into the tool's folder, the settings panels built from a
-// revision of as many assignments (the tool's settings table and the flow's
-// non-default global settings), the flow skeleton, and the
-// application, flow and summary files written through the report writer;
-// against writing the same bytes with one buffered write each.
+// Writing a tool's report files for a generated revision of 50,000
+// assignments: the settings panels built from the revision (the tool's
+// settings table and the flow's non-default global settings), the flow
+// skeleton, and the application, flow and summary files written through the
+// report writer; against writing the same bytes with one buffered write each.
+// Both are the best of three runs after a warm-up.
 //
 //   kcu_report_files_bench [assignments] [folder]
 // Prints both times and their ratio (goal: at most 3).
@@ -65,45 +65,62 @@ int main(int argc, char **argv)
     static const uint8_t categories[] = {0, 3, 5, 2, 1, 13, 15, 24};
     static const int report_types[] = {0, 3};
 
-    const CLOCK::time_point start = CLOCK::now();
-    RDB_REPORT flow("bench");
-    RDB_FOLDER_OBJECT *flow_folder = flow.get_main_folder();
-    flow.add_main_folder(rdb_util_create_skeleton_main_folder());
-    flow_folder->add_object_to_list_top(new RDB_LEGAL_OBJECT());
-    RDB_FOLDER_OBJECT *app = rdb_get_folder_by_name(flow_folder, "Bench", true);
-    RDB_TABLE_OBJECT *settings = kcu_get_table_object(app, "Bench Settings", {"Option", "Setting", "Default Value"});
-    RDB_SUMMARY_TABLE_OBJECT *summary = kcu_get_summary_table_object(app, "Bench Summary");
-    for (int i = 0; i < assignments; ++i)
+    int settings_rows = 0;
+    int non_default_rows = 0;
+    const auto report_run = [&] {
+        const CLOCK::time_point start = CLOCK::now();
+        RDB_REPORT flow("bench");
+        RDB_FOLDER_OBJECT *flow_folder = flow.get_main_folder();
+        flow.add_main_folder(rdb_util_create_skeleton_main_folder());
+        flow_folder->add_object_to_list_top(new RDB_LEGAL_OBJECT());
+        RDB_FOLDER_OBJECT *app = rdb_get_folder_by_name(flow_folder, "Bench", true);
+        RDB_SUMMARY_TABLE_OBJECT *summary = kcu_get_summary_table_object(app, "Bench Summary");
+        RDB_TABLE_OBJECT *settings =
+            kcu_create_compiler_settings_panel(&facade, "Bench Compiler Settings", categories, report_types);
+        settings_rows = settings->get_number_of_rows();
+        app->add_object_to_list_top(settings);
+        auto *non_default =
+            static_cast<RDB_NEW_TABLE_OBJECT *>(flow_folder->find_object(RDB_FLOW_NON_DEFAULT_GLOBAL_SETTINGS));
+        kcu_create_non_default_global_settings_information(&facade, non_default);
+        non_default_rows = non_default->get_number_of_rows();
+        summary->set_data("Bench Status", "Successful");
+        summary->set_data("Revision", "bench");
+        summary->set_data("Assignments", std::to_string(assignments));
+        kcu_output_report_files(app, flow_folder, "Bench", "bch", "BCH", "bench", "bench --all", true, false, false);
+        return seconds_since(start);
+    };
+    double ours = 0;
+    for (int run = 0; run < 4; ++run)
     {
-        const std::string name = "SETTING_" + std::to_string(i);
-        kcu_add_data_row_to_report_table({name, i % 3 ? "On" : "Off", "Off"}, settings);
+        const double t = report_run();
+        if (run == 1 || (run > 1 && t < ours))
+            ours = t;
     }
-    app->add_object_to_list_top(
-        kcu_create_compiler_settings_panel(&facade, "Bench Compiler Settings", categories, report_types));
-    kcu_create_non_default_global_settings_information(
-        &facade, static_cast<RDB_NEW_TABLE_OBJECT *>(flow_folder->find_object(RDB_FLOW_NON_DEFAULT_GLOBAL_SETTINGS)));
-    summary->set_data("Bench Status", "Successful");
-    summary->set_data("Revision", "bench");
-    summary->set_data("Assignments", std::to_string(assignments));
-    kcu_output_report_files(app, flow_folder, "Bench", "bch", "BCH", "bench", "bench --all", true, false, false);
-    const double ours = seconds_since(start);
 
     std::vector<std::string> texts;
     for (const char *name : {"bench.bch.rpt", "bench.flow.rpt", "bench.bch.summary"})
         texts.push_back(read_all(folder / name));
-    const CLOCK::time_point base_start = CLOCK::now();
-    int n = 0;
-    for (const std::string &text : texts)
+    double baseline = 0;
+    for (int run = 0; run < 4; ++run)
     {
-        std::ofstream out(folder / ("baseline_" + std::to_string(n++)), std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        const CLOCK::time_point base_start = CLOCK::now();
+        int n = 0;
+        for (const std::string &text : texts)
+        {
+            std::ofstream out(folder / ("baseline_" + std::to_string(n++)), std::ios::binary | std::ios::trunc);
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+        const double t = seconds_since(base_start);
+        if (run == 1 || (run > 1 && t < baseline))
+            baseline = t;
     }
-    const double baseline = seconds_since(base_start);
     size_t bytes = 0;
     for (const std::string &text : texts)
         bytes += text.size();
-    std::printf("assignments %d, bytes %zu\nreport files %.3f s, plain write %.3f s, ratio %.1f\n", assignments,
-                bytes, ours, baseline, baseline > 0 ? ours / baseline : 0.0);
+    std::printf("assignments %d, settings rows %d, non-default rows %d, bytes %zu\n"
+                "report files %.3f s, plain write %.3f s, ratio %.1f\n",
+                assignments, settings_rows, non_default_rows, bytes, ours, baseline,
+                baseline > 0 ? ours / baseline : 0.0);
     acf->close_project();
     std::filesystem::remove_all(folder);
     return 0;

@@ -56,17 +56,21 @@ KCU_API bool kcu_is_empty_table(const RDB_OBJECT *object);
 // ---- skeleton and report files ---------------------------------------------
 KCU_API RDB_REPORT *kcu_create_report_skeleton(const CMP_FACADE *facade);
 KCU_API void kcu_create_report_skeleton(RDB_REPORT &report, const CMP_FACADE *facade);
-KCU_API void kcu_output_report_to_file(KCU_FRAMEWORK *framework, const char *command_line, bool summary,
+// The report writers answer false when a report file could not be written.
+KCU_API bool kcu_output_report_to_file(KCU_FRAMEWORK *framework, const char *command_line, bool summary,
                                        bool skip_flow);
-KCU_API void kcu_output_report_to_file(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
+KCU_API bool kcu_output_report_to_file(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
                                        const KCU_FRAMEWORK *framework, const char *command_line, bool summary,
                                        bool skip_flow, bool skip_app);
-KCU_API void kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
+KCU_API bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
                                      const std::string &app_name, const std::string &short_app_name,
                                      const std::string &dbg_name, const std::string &revision,
                                      const char *command_line, bool summary, bool skip_flow, bool skip_app);
+// The path of a revision's report file "<revision>.<extension>" in the
+// project's output folder, which is made when it does not exist yet.
+KCU_API std::string kcu_report_output_path(const std::string &revision, const std::string &extension);
 KCU_API void kcu_append_flow_log(RDB_FOLDER_OBJECT *flow_folder, const std::string &line);
-KCU_API void kcu_write_report_files_for_tcl(const KCU_FRAMEWORK *framework, RDB_REPORT *report);
+KCU_API bool kcu_write_report_files_for_tcl(const KCU_FRAMEWORK *framework, RDB_REPORT *report);
 // Forgets the remembered Tcl report when the report library frees it.
 KCU_API void kcu_forget_tcl_report(const RDB_REPORT *report);
 

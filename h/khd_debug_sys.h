@@ -23,8 +23,9 @@ KHD_API std::string khd_debug_file_name(const std::string &first, const std::str
 // name; the first field is the block's library.
 KHD_API std::string khd_debug_partition_file_name(const KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool load,
                                                   const std::string &kind, const std::string &pattern);
-// Opens a gzip dump under the name. A name holding a path separator
-// would leave the current folder: it is refused with a debug line and false.
+// Opens a gzip dump under the name, after khd_debug_file_name_is_safe.
 KHD_API bool khd_open_debug_gz(KTL_ZOFSTREAM &stream, const std::string &name);
-// The same test for writers that open the file themselves.
+// The one guard of every debug-file writer: a name that holds a path
+// separator, or is "." or "..", would leave the current folder; it is refused
+// with a debug line and false.
 KHD_API bool khd_debug_file_name_is_safe(const std::string &name);

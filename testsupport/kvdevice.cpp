@@ -33,6 +33,18 @@ void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids)
         prev = &g;
     }
 }
+void add_toy_pad(int32_t gid, const std::string &name, int x, int y, int z, int bank,
+                 const std::string &migration_pin_id)
+{
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    ASSERT_NE(device, nullptr);
+    device->get_die_info()->set_location(gid, name, DEV_ELEMENT_IO,
+                                         DEV_LOCATION({{DEV_LOCATION_X, x}, {DEV_LOCATION_Y, y}, {DEV_LOCATION_Z, z}}));
+    device->get_pad_info()->add_pad(name, gid, bank);
+    const int pin = device->get_pkg_info()->add_pin(name);
+    if (!migration_pin_id.empty())
+        device->get_pkg_info()->set_pin_string_data(pin, DEV_PKG_INFO::STRING_MIGRATION_PIN_ID, migration_pin_id);
+}
 
 void ensure_route_graph()
 {

@@ -3,6 +3,7 @@
 // its die's route graph with elements and edges.
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "partcatalog/dev_device.h"
 #include "routinggraph/routinggraph.h"
@@ -18,6 +19,14 @@ DYGR_ROUTE_INFO &toy_route_info();
 uint32_t add_re(DYGR_ROUTE_INFO &route_info, int type, int x, int y, int index = 0);
 // Edges along the list: each element drives the next.
 void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids);
+
+// A pad of the current device at die location gid: the location gets the
+// name, the I/O element and the coordinates X, Y, Z; the pad its bank; the
+// package a pin of the same name (with migration_pin_id as its string 3
+// unless empty).
+void add_toy_pad(int32_t gid, const std::string &name, int x, int y, int z, int bank,
+                 const std::string &migration_pin_id = std::string());
+
 // A loaded device always has a routing graph; the stand-in's starts empty
 // until the stage driver fills it. A commit that runs without the driver (the
 // split-route check needs the graph's nodes) calls this first: it adds one

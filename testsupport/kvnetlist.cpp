@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cellaccess/cellaccess.h"
+#include "netlistcore/netlistcore_io.h"
+#include "partnames/partnames_io.h"
+
 namespace kvfixtures
 {
 namespace
@@ -123,5 +127,45 @@ PR_PAIR add_pr_child_with_wireluts(CDB_ATOM_NETLIST &parent, HDB_NAMESPACE &chil
         wire(p.wl_out, p.load);
     }
     return p;
+}
+CDB_ATOM_OTERM *IO_PIN::core_in() const
+{
+    return ibuf != nullptr ? ibuf->get_output_term_by_type(CDB_PORT_IBUF_OUT) : nullptr;
+}
+
+CDB_ATOM_ITERM *IO_PIN::data_out() const
+{
+    return obuf != nullptr ? obuf->get_input_term_by_type(CDB_PORT_PAD_OUT) : nullptr;
+}
+
+CDB_ATOM_ITERM *IO_PIN::oe() const { return obuf != nullptr ? obuf->get_input_term_by_type(CDB_PORT_OE) : nullptr; }
+
+IO_PIN add_io_pin(CDB_ATOM_NETLIST &nl, const std::string &name, CDB_PORT_DIRECTION direction, int io_standard)
+{
+    IO_PIN pin;
+    pin.pad = nl.add_node(name, CDB_ATOM_TYPE_IO_PAD, child_name(nl, name));
+    CDB_ATOM_NETLIST::set_direction(*pin.pad, direction);
+    CDB_ATOM_OTERM *pad_out = pin.pad->add_oterm(CDB_PORT_PAD_OUT);
+    pad_out->set_instance_name(pin.pad->get_instance_name());
+    CGA_INTERFACE *cga = cga_current_interface();
+    cga->set_enum_data(pin.pad, CGA_ENUM_DATUM_IO_STANDARD, io_standard);
+    if (direction == CDB_PORT_DIRECTION_INPUT || direction == CDB_PORT_DIRECTION_BIDIR)
+    {
+        pin.ibuf = nl.add_node(name + "~ibuf", CDB_ATOM_TYPE_IO_IBUF, child_name(nl, name + "~ibuf"));
+        EXPECT_TRUE(nl.connect(pad_out, pin.ibuf->add_iterm(CDB_PORT_PAD_IN)));
+        pin.ibuf->add_oterm(CDB_PORT_IBUF_OUT)->set_instance_name(pin.ibuf->get_instance_name());
+        cga->set_enum_data(pin.ibuf, CGA_ENUM_DATUM_OCT, DEV_OCT_IMPEDANCE_MATCHING_OFF);
+    }
+    if (direction == CDB_PORT_DIRECTION_OUTPUT || direction == CDB_PORT_DIRECTION_BIDIR)
+    {
+        pin.obuf = nl.add_node(name + "~obuf", CDB_ATOM_TYPE_IO_OBUF, child_name(nl, name + "~obuf"));
+        pin.obuf->add_iterm(CDB_PORT_PAD_OUT);
+        pin.obuf->add_iterm(CDB_PORT_OE);
+        CDB_ATOM_OTERM *out = pin.obuf->add_oterm(CDB_PORT_BUFFER_OUT);
+        out->set_instance_name(pin.pad->get_instance_name());
+        EXPECT_TRUE(nl.connect(out, pin.pad->add_iterm(CDB_PORT_PAD_OUT)));
+        cga->set_enum_data(pin.obuf, CGA_ENUM_DATUM_OCT, DEV_OCT_IMPEDANCE_MATCHING_OFF);
+    }
+    return pin;
 }
 } // namespace kvfixtures

@@ -56,4 +56,23 @@ struct PR_PAIR
     CDB_ATOM_NODE *core = nullptr;
 };
 PR_PAIR add_pr_child_with_wireluts(CDB_ATOM_NETLIST &parent, HDB_NAMESPACE &child, bool wireluts_in_parent = false);
+
+// A pad pin of the direction with its buffers (platform/netlistcore/
+// netlistcore_io.h), each named below the netlist's instance:
+//   input:  name (pad) --> name~ibuf (output 114 free for loads)
+//   output: name~obuf (inputs 9 data, 22 output enable) --> name (pad)
+//   bidir:  both buffers
+// The pad's output terminal carries the pin's name; every buffer has
+// on-chip termination "Off"; the pad the I/O standard.
+struct IO_PIN
+{
+    CDB_ATOM_NODE *pad = nullptr;
+    CDB_ATOM_NODE *ibuf = nullptr;
+    CDB_ATOM_NODE *obuf = nullptr;
+    // The input buffer's output to the core, and the output buffer's inputs.
+    CDB_ATOM_OTERM *core_in() const;
+    CDB_ATOM_ITERM *data_out() const;
+    CDB_ATOM_ITERM *oe() const;
+};
+IO_PIN add_io_pin(CDB_ATOM_NETLIST &nl, const std::string &name, CDB_PORT_DIRECTION direction, int io_standard = 1);
 } // namespace kvfixtures

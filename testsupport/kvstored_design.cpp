@@ -166,6 +166,8 @@ bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &layout, const std::st
 {
     std::unique_ptr<HDB_NAMESPACE> ns = top_names(layout);
     ns->set_string_option(FAMILY_VARIABLE, layout.family, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+    for (const auto &[variable, value] : layout.flat_options)
+        ns->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
     ns->create_chip(layout.device);
     ns->set_completion(layout.names_complete);
     KDB_BASIC_STATE state;

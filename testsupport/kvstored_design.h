@@ -60,6 +60,9 @@ struct STORED_DESIGN
     // String options stored on child partitions' instances, as synthesis
     // keeps assignments: (partition index, variable id, value).
     std::vector<std::tuple<int, int, std::string>> child_options;
+    // String options of the flat name space, as synthesis keeps the design's
+    // generated settings: (variable id, value).
+    std::vector<std::pair<int, std::string>> flat_options;
 };
 
 // The block name of partition i: "root_partition" for 0, else "part_<i>"

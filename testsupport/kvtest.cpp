@@ -1,5 +1,7 @@
 #include "kvtest.h"
 
+#include "reportstore/rdb_table.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +51,22 @@ std::vector<std::string> posted_lines()
         lines.push_back(msg_format_line(r.type, r.id, r.text));
     }
     return lines;
+}
+
+std::vector<std::vector<std::string>> table_texts(const RDB_OBJECT *object)
+{
+    std::vector<std::vector<std::string>> rows;
+    const auto *table = dynamic_cast<const RDB_TABLE_OBJECT *>(object);
+    if (table == nullptr)
+        return rows;
+    for (const RDB_TABLE_ROW *row : *table)
+    {
+        std::vector<std::string> texts;
+        for (const RDB_TABLE_ELEMENT *e : *row)
+            texts.push_back(e->get_string());
+        rows.push_back(texts);
+    }
+    return rows;
 }
 
 std::vector<std::string> debug_lines(const std::string &channel)

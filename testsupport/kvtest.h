@@ -9,6 +9,8 @@
 
 #include "noticeboard/noticeboard.h"
 
+class RDB_OBJECT;
+
 namespace kvtest
 {
 // A fresh folder under the system temporary folder, removed at scope end.
@@ -37,6 +39,10 @@ std::vector<std::string> posted_lines();
 // msg_clear_recorded, in the order printed.
 std::vector<std::string> debug_lines(const std::string &channel);
 bool has_debug_line(const std::string &channel, const std::string &text);
+
+// The texts of a report table's rows, header first; empty for an object that
+// is no table (or null).
+std::vector<std::vector<std::string>> table_texts(const RDB_OBJECT *object);
 
 // Writes a text file, creating its folders.
 void write_file(const std::filesystem::path &file, const std::string &text);

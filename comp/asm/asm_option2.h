@@ -4,19 +4,26 @@
 // configuration, and keeps it as the "OPTIONS" section (number 10) of
 // block-configuration chip 0.
 //
-// Least form: the constructor's checks, the section load and store, and the
-// build's frame (load the section, store it, fail when option errors were
-// counted). The device fields and the sub-builders (pin mux, power
-// management, HPS, SEU and sectors, HSSI tiles, security), the final checks,
-// the typed option getters, the hash callbacks and the partial-
-// reconfiguration builder join here.
+// The build reads the project's assignments through the design's flat name
+// space (falling back on its settings section of type 21) and fills the
+// device fields, the SDM pin mux, power management, SEU and sector options,
+// the HPS options and the required features, then runs the final checks.
+// The HSSI-tile, security and partial-reconfiguration steps join later.
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "korvane_export.h"
 
 namespace PB
 {
 class OPTIONS;
+class OPTIONS_SDM;
+class OPTIONS_POWER_MANAGEMENT;
+class OPTIONS_SECTOR;
 } // namespace PB
 
 class CDB_CHIP_DB_ENTRY;
@@ -24,6 +31,8 @@ class CMP_FACADE;
 class DBCM_CHIP;
 class DEV_PART_MANAGER;
 class HDB_NAMESPACE;
+class HDB_OPTION;
+class MSG_POST;
 
 class ASM_API ASM_OPTION2
 {
@@ -37,8 +46,17 @@ public:
     ASM_OPTION2 &operator=(const ASM_OPTION2 &) = delete;
 
     // Builds the record and stores it in chip 0; false when the driver must
-    // not run (option errors were counted).
+    // not run (option errors were counted, or a final check failed). The
+    // error count starts again at 0 with each build.
     bool build_sdm_option_data();
+
+    // Assignments by settings id: the flat name space's option, else that of
+    // its settings section of type 21, else the default.
+    bool get_bool_option(int id, bool default_value) const;
+    uint16_t get_enum_option(int id, uint16_t default_value) const;
+    int get_int_option(int id, int default_value) const;
+    std::string get_string_option_or(int id, const std::string &default_value) const;
+    std::string get_string_option(int id) const;
 
     // Replaces the record by the chip's "OPTIONS" section; false when the
     // chip has no section store or no such section (the record is left empty
@@ -50,16 +68,77 @@ public:
     // output directory.
     void store_vsection();
 
+    // Callbacks of the bitstream engine: each reloads the stored section,
+    // sets one hash of the device options and stores it again.
+    bool add_cvp_hash_into_dbcm(const std::string &hash);
+    bool add_io_hash_into_dbcm(const std::string &hash);
+    bool add_hpio_hash_into_dbcm(const std::string &hash);
+    // Whether the required features hold the mailbox-abort feature (id 3).
+    bool has_mailbox_abort_feature() const;
+    // Whether the settings file of any revision of the project holds an
+    // assignment of that variable name (exact letter case).
+    bool is_assignment_in_settings_files(const std::string &name) const;
+
+    // The configuration scheme of the record; raw gets the scheme setting's
+    // value that the pin mux places pins for.
+    int get_configuration_scheme(int &raw) const;
+    uint32_t get_active_serial_clock_hz() const;
+    // The checks on the finished device options; false when an error was
+    // posted.
+    bool check_clock_tamper_and_dap() const;
+    void build_required_features();
+
+    // SDM IO pin mux.
+    void build_sdm_pin_mux(PB::OPTIONS_SDM &sdm, int raw_scheme);
+    bool reset_sdm_pinmux(PB::OPTIONS_SDM &sdm) const;
+    bool assign_sdm_pin_from_setting(int id, const std::string &function, PB::OPTIONS_SDM &sdm) const;
+    void assign_sdm_pin(int io, const std::string &function, PB::OPTIONS_SDM &sdm) const;
+
+    // HPS and power management.
+    void build_hps();
+    bool build_power_management(PB::OPTIONS_SDM &sdm);
+    // The HPS memory-interface pairs (code, value) for the bitstream engine.
+    std::vector<std::pair<int32_t, int32_t>> get_hps_emif_settings() const;
+    std::string get_generated_option_text(int id) const;
+    // (mode code, data rate) from the HPS memory-interface text.
+    std::pair<int, int> get_hps_emif_mode() const;
+    int get_slave_device_type() const;
+    void set_pmbus_slave_address(int id, PB::OPTIONS_POWER_MANAGEMENT &power) const;
+    // A decimal number with its leading blanks and sign; 0 for an empty text,
+    // a text that is no number or one out of range (the last two with a
+    // debug line).
+    static int to_int(const std::string &text);
+
+    // SEU and sectors.
+    void build_seu(PB::OPTIONS_SDM &sdm);
+    void build_blacklisted_sectors();
+    void build_sector_seu();
+    PB::OPTIONS_SECTOR *get_or_add_sector(int type, uint32_t x0, uint32_t x1);
+    void set_sector_seu_priority_by_region(const std::string &region);
+    // The position of the blank that ends the coordinate, or -1.
+    static int parse_region_coordinate(const std::string &text, char letter, int start, int &value);
+
+    // Steps that later issues fill.
+    void build_hssi_tiles() {}
+    void validate_security() {}
+
     PB::OPTIONS &get_options() { return *m_options; }
+    const PB::OPTIONS &get_options() const { return *m_options; }
 
     // The SDM option error count: errors of the option builders that fail
-    // the build. Process-wide, starts at 0, never reset by the library.
+    // the build. Process-wide; each build starts it at 0.
     static int &sdm_option_error_count();
 
     // The number of SDM IO pin-mux entries.
     static constexpr int M_SMD_PINMUX = 17;
 
 private:
+    const HDB_OPTION *find_option(int id, int kind) const;
+    bool add_hash(const char *field, const std::string &hash);
+
+    // Owned by the HSSI-tile step.
+    std::map<std::string, std::string> m_hssi_bcm_data;
+    std::map<std::string, std::string> m_hssi_option_data;
     CMP_FACADE *m_cmp;
     CDB_CHIP_DB_ENTRY *m_chip;
     unsigned long m_support_mask;
@@ -71,3 +150,11 @@ private:
     bool m_dump_option_data;
     bool m_force_all_vantel_na;
 };
+
+// Sets the message's report flag (off: filed in no report), posts it and
+// deletes it; answers what the post answered.
+ASM_API bool asm_post_message(MSG_POST *message, bool report);
+
+// The protobuf text form of an option record as the library prints it:
+// design_kky shows only as its length and digest.
+ASM_API std::string asm_sdm_option_text(const PB::OPTIONS &options);

@@ -1,36 +1,226 @@
 #pragma once
 // The assembler's settings object for one run: the assignments file of the
-// project with its includes, merged for the run's selectors.
+// project with its includes, merged for the run's selectors; the token files
+// and the address notations that the bit settings read.
 //
-// Least form: the object is made, registered and asked as a compile does, but
-// no assignments file is read yet: load_from_project finds none and every
-// answer is the default one (an uninitialised object). The file reader, the
-// bit settings and their engine join here.
-#include "korvane_export.h"
+// The XML parser's headers stay out of here: only its DOM classes are named,
+// by declaration.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
-class ASMCC_NETLIST_FAQ;
+#include <xercesc/util/XercesVersion.hpp>
+
+#include "bitfieldmodel/bitfieldmodel.h"
+#include "korvane_export.h"
+#include "pathkit/pathkit.h"
+
+namespace XERCES_CPP_NAMESPACE
+{
+class DOMAttr;
+class DOMDocument;
+class DOMElement;
+class DOMNode;
+class DOMNodeList;
+class DOMText;
+} // namespace XERCES_CPP_NAMESPACE
+
+class ASMDB_DIE;
+class ASMDB_DIRT;
 class CDB_CHIP_DB_ENTRY;
 class CMP_FACADE;
+class DEV_DEVICE;
 class HDB_OPTION_INTERFACE;
+
+// One named address range of a tokens file. A 1-d token has its first and
+// last address in the row fields and -1 in both column fields.
+struct ASM_TOKEN
+{
+    int32_t row_begin = 0;
+    int32_t row_end = 0;
+    int32_t column_begin = -1;
+    int32_t column_end = -1;
+
+    bool is_2d() const { return column_begin != -1 || column_end != -1; }
+    bool is_single_address() const { return row_begin == row_end && column_begin == column_end; }
+    bool operator==(const ASM_TOKEN &) const = default;
+};
+
+// Tokens by name, and array tokens (ordered members) by name; one record is
+// shared by its table and every array that lists it.
+using ASM_TOKEN_MAP = std::map<std::string, std::shared_ptr<ASM_TOKEN>>;
+using ASM_TOKEN_ARRAY_MAP = std::map<std::string, std::vector<std::shared_ptr<ASM_TOKEN>>>;
+
+// A forced, read or compared bit with the serial id that ties it to its
+// description. New entries take the next value of one process-wide counter;
+// copies keep their id.
+struct ASM_API ASM_BIT_SETTING_ENTRY
+{
+    DB_BIT_SETTING setting;
+    uint32_t serial_id = 0;
+
+    // A new entry: the next serial id.
+    ASM_BIT_SETTING_ENTRY(int32_t address, uint8_t value);
+    ASM_BIT_SETTING_ENTRY(const DB_BIT_SETTING &bits, uint32_t id) : setting(bits), serial_id(id) {}
+    bool operator==(const ASM_BIT_SETTING_ENTRY &) const = default;
+    // The id the next new entry takes.
+    static uint32_t peek_next_serial_id();
+};
+
+using ASM_BIT_SETTING_LIST = std::vector<ASM_BIT_SETTING_ENTRY>;
+// Serial id to description, in id order.
+using ASM_DESCRIPTION_MAP = std::map<uint32_t, std::string>;
+// Address packages by name, each with its entries in the order made.
+using ASM_ADDRESS_PACKAGE_MAP = std::map<std::string, ASM_BIT_SETTING_LIST>;
+
+// Type tags ORed into 1-d address words, per area.
+enum ASM_ADDRESS_TYPE_TAG : uint32_t
+{
+    ASM_TAG_CRAM = 0,
+    ASM_TAG_CFF = ASM_ADDRESS_TAG_CFF,
+    ASM_TAG_UNVM = ASM_ADDRESS_TAG_UNVM,
+    ASM_TAG_OPTION_BITS = ASM_ADDRESS_TAG_OPTION_BITS,
+    // Checks nothing in an address reference.
+    ASM_TAG_NO_CHECK = 1,
+};
+
+// What the bit settings of one options object work on. Not owned.
+class ASM_API ASM_BIT_SETTINGS_ENGINE
+{
+public:
+    // Internal errors for a missing device, die, bit field, basic information,
+    // a device without a CRAM column count, or a count below 1.
+    ASM_BIT_SETTINGS_ENGINE(ASM_BITFIELD *bitfield, DEV_DEVICE *device, ASMDB_DIE *asmdb_die, ASMDB_DIRT *asmdb_dirt,
+                            CDB_CHIP_DB_ENTRY *chip_db_entry);
+
+    ASM_BITFIELD *m_bitfield;
+    DEV_DEVICE *m_device;
+    ASMDB_DIE *m_asmdb_die;
+    ASMDB_DIRT *m_asmdb_dirt;
+    CDB_CHIP_DB_ENTRY *m_chip_db_entry;
+    int32_t m_num_cram_columns = 0;
+};
 
 class ASM_API ASM_OPTIONS
 {
 public:
-    ASM_OPTIONS() = default;
-    ~ASM_OPTIONS() = default;
+    using DOMNode = XERCES_CPP_NAMESPACE::DOMNode;
+    using DOMElement = XERCES_CPP_NAMESPACE::DOMElement;
+    using DOMElementList = std::vector<DOMElement *>;
+
+    ASM_OPTIONS();
+    ~ASM_OPTIONS();
     ASM_OPTIONS(const ASM_OPTIONS &) = delete;
     ASM_OPTIONS &operator=(const ASM_OPTIONS &) = delete;
 
-    // True when the project's assignments file was found and loaded (the
-    // load's outcome shows in is_initialized).
+    // True when the project names an assignments file that exists and load
+    // ran on it, whatever its outcome (is_initialized tells that).
     bool load_from_project(CMP_FACADE *cmp, HDB_OPTION_INTERFACE *options, CDB_CHIP_DB_ENTRY *chip);
+    // Reads the file and its includes and merges the sections that match the
+    // selectors; initialised when one matched and the parser reported nothing.
+    void load(const FIO_PATH &file, const std::string &cmp, const std::string &device, const std::string &keyword);
     bool is_initialized() const { return m_initialized; }
-    // A new netlist specification that the caller owns; never null. An
-    // uninitialised object answers the default one: the full place-and-route
-    // netlist, prewired periphery, block-processing and transform lists
-    // exclusive and empty, parameters-mapped-to-bits list inclusive and empty.
+    // Parser reports (warnings too) over every file read.
+    int32_t get_num_errors() const { return m_num_errors; }
+    // Every file taken for parsing, in the order taken.
+    const std::vector<FIO_PATH> &get_parsed_files() const { return m_parsed_files; }
+    // The merged section; null until one matched.
+    DOMElement *get_dom_element() const { return m_dom_element; }
+    // The document holding it, as a node (what the dump writes); null as well.
+    DOMNode *get_dom_document_node() const;
+
+    // A new netlist description that the caller owns; never null. An object
+    // that is not initialised, or whose sections have no netlist_spec,
+    // answers the default one: the full place-and-route netlist, prewired
+    // periphery, block-processing and transform lists exclusive and empty,
+    // parameters-mapped-to-bits list inclusive and empty.
     ASMCC_NETLIST_FAQ *get_netlist_faq() const;
 
+    // ---- DOM utilities (internal errors on a null or mistyped node) ----
+    static std::string get_attribute(const std::string &name, const DOMElement *element);
+    // Appends the direct child elements of that tag name, in document order.
+    static void get_child_elements(DOMElementList &list, const DOMElement *element, const std::string &tag_name);
+    // Every descendant element of that tag name, in document order.
+    static XERCES_CPP_NAMESPACE::DOMNodeList *get_elements_by_tag_name(const std::string &tag_name,
+                                                                       const DOMElement *element);
+    static XERCES_CPP_NAMESPACE::DOMAttr *to_attribute(DOMNode *node);
+    static DOMElement *to_element(DOMNode *node);
+    static XERCES_CPP_NAMESPACE::DOMText *to_text(DOMNode *node);
+    // Serialises the node, pretty-printed, into a new file.
+    static void write_dom_to_file(DOMNode *node, const std::string &file_name);
+
+    // ---- tokens files ----
+    // Adds the file's tokens and arrays to the tables; the name is used as
+    // given for the test, the open and every message.
+    static void read_token_file(const std::string &file_name, ASM_TOKEN_MAP &tokens, ASM_TOKEN_ARRAY_MAP &token_arrays);
+    // Copies the global tables into a bit_settings element's own tables; the
+    // copied arrays list the element's own token records.
+    static void clone_token_tables(ASM_TOKEN_MAP &element_tokens, const ASM_TOKEN_MAP &global_tokens,
+                                   ASM_TOKEN_ARRAY_MAP &element_token_arrays,
+                                   const ASM_TOKEN_ARRAY_MAP &global_token_arrays);
+
+    // ---- addresses ----
+    // Up to eight hexadecimal digits of either case, as a 32-bit pattern.
+    static uint32_t parse_hex_value(const std::string &text);
+    static void read_address_1d(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SETTING_LIST &target,
+                                ASM_DESCRIPTION_MAP &descriptions, const DOMElementList &elements, uint32_t type_tag,
+                                int64_t base);
+    static void read_token_1d(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SETTING_LIST &target,
+                              ASM_DESCRIPTION_MAP &descriptions, const DOMElementList &elements,
+                              const ASM_TOKEN_MAP &tokens, const ASM_TOKEN_ARRAY_MAP &token_arrays, uint32_t type_tag,
+                              int64_t base);
+    static void read_address_2d(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SETTING_LIST &target,
+                                ASM_DESCRIPTION_MAP &descriptions, const DOMElementList &elements, int64_t base);
+    static void read_token_2d(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SETTING_LIST &target,
+                              ASM_DESCRIPTION_MAP &descriptions, const DOMElementList &elements,
+                              const ASM_TOKEN_MAP &tokens, const ASM_TOKEN_ARRAY_MAP &token_arrays, int64_t base);
+    static void read_base_address_1d(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SETTING_LIST &target,
+                                     ASM_DESCRIPTION_MAP &descriptions, const DOMElementList &elements,
+                                     const ASM_TOKEN_MAP &tokens, const ASM_TOKEN_ARRAY_MAP &token_arrays,
+                                     uint32_t type_tag, const ASM_ADDRESS_PACKAGE_MAP &packages);
+    static void read_base_address_2d(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SETTING_LIST &target,
+                                     ASM_DESCRIPTION_MAP &descriptions, const DOMElementList &elements,
+                                     const ASM_TOKEN_MAP &tokens, const ASM_TOKEN_ARRAY_MAP &token_arrays,
+                                     const ASM_ADDRESS_PACKAGE_MAP &packages);
+    static void read_address_references(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SETTING_LIST &target,
+                                        ASM_DESCRIPTION_MAP &descriptions, const DOMElementList &elements,
+                                        const ASM_ADDRESS_PACKAGE_MAP &packages, uint32_t check_tag, int64_t base);
+    // Reads address_package elements into the table; their descriptions go
+    // to the table given.
+    static void read_address_packages(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_DESCRIPTION_MAP &descriptions,
+                                      const DOMElementList &elements, const ASM_TOKEN_MAP &tokens,
+                                      const ASM_TOKEN_ARRAY_MAP &token_arrays, ASM_ADDRESS_PACKAGE_MAP &packages);
+    static void copy_address_packages(ASM_ADDRESS_PACKAGE_MAP &destination, const ASM_ADDRESS_PACKAGE_MAP &source,
+                                      ASM_DESCRIPTION_MAP &destination_descriptions,
+                                      const ASM_DESCRIPTION_MAP &source_descriptions);
+    // One cram, cff or expanded_option_register element; packages are those of
+    // its bit_settings element.
+    static void read_section(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SETTING_LIST &target,
+                             ASM_DESCRIPTION_MAP &descriptions, const DOMElement *section, uint32_t type_tag,
+                             const ASM_TOKEN_MAP &tokens, const ASM_TOKEN_ARRAY_MAP &token_arrays,
+                             const ASM_ADDRESS_PACKAGE_MAP &packages);
+
 private:
+    void parse_file();
+    void select_matching_assignments(XERCES_CPP_NAMESPACE::DOMDocument *document);
+    void resolve_includes(XERCES_CPP_NAMESPACE::DOMDocument *document);
+    static void specify_default_attributes(DOMNode *node);
+    // Null when the merged section has no netlist_spec.
+    ASMCC_NETLIST_FAQ *create_netlist_faq() const;
+    void release_document();
+
+    DOMElement *m_dom_element = nullptr;
+    XERCES_CPP_NAMESPACE::DOMDocument *m_dom_document = nullptr;
+    std::vector<FIO_PATH> m_parsed_files;
+    std::vector<FIO_PATH> m_unparsed_files;
+    std::string m_cmp;
+    std::string m_device;
+    std::string m_keyword;
     bool m_initialized = false;
+    int32_t m_num_errors = 0;
+    std::unique_ptr<ASM_BIT_SETTINGS_ENGINE> m_bit_setting_engine;
+    // XML platform set-ups still to undo (one per load).
+    int m_xml_platform_uses = 0;
 };

@@ -69,7 +69,7 @@ SETTINGS_HOLDER &settings_holder()
     return s_holder;
 }
 
-// The netlist specification registered for one compile: withdrawn, then
+// The netlist description registered for one compile: withdrawn, then
 // deleted, when the compile ends.
 class NETLIST_FAQ_REGISTRATION
 {

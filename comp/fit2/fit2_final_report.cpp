@@ -175,13 +175,13 @@ void create_fitter_reports(RDB_REPORT *flow_report, CMP_FACADE *facade, KHD_SNAP
         kcu_add_equations_panel(KCU_FRAMEWORK::get_kcu_instance(), "FIT", FIO_PATH(equations));
 }
 
-void write_fitter_reports(RDB_FOLDER_OBJECT *fitter_main, RDB_FOLDER_OBJECT *flow_main, const char *command_line)
+bool write_fitter_reports(RDB_FOLDER_OBJECT *fitter_main, RDB_FOLDER_OBJECT *flow_main, const char *command_line)
 {
     static const bool s_may_raise = !cfg_is_on("kfit_disable_access_too_many_times_ini_ie", false);
     KCU_FRAMEWORK *framework = KCU_FRAMEWORK::get_kcu_instance();
-    kcu_output_report_to_file(fitter_main, flow_main, framework, command_line, true, false, false);
+    const bool written = kcu_output_report_to_file(fitter_main, flow_main, framework, command_line, true, false, false);
     if (tst_is_regtest_mode() || (framework != nullptr && framework->check_if_customer_release()))
-        return;
+        return written;
     std::string name;
     const uint64_t count = cfg_get_single_most_accessed_ini(name);
     if (count > k_max_switch_reads && s_may_raise)
@@ -190,25 +190,26 @@ void write_fitter_reports(RDB_FOLDER_OBJECT *fitter_main, RDB_FOLDER_OBJECT *flo
                                         "INI variable %s was accessed %" PRIu64 " times in the fitter.  Please fix this.",
                                         name.c_str(), count);
     }
+    return written;
 }
 
-void fit2_write_eco_change_report(const std::string &revision)
+bool fit2_write_eco_change_report(const std::string &revision)
 {
     RDB_REPORT *report = fitter_report(revision);
     RDB_FOLDER_OBJECT *folder = rdb_get_folder_by_name(report->get_main_folder(), RDB_ECO_CHANGE_FOLDER_NAME, false);
     if (folder == nullptr || is_empty_folder(folder))
-        return;
+        return true;
     KCU_FRAMEWORK *framework = KCU_FRAMEWORK::get_kcu_instance();
     if (framework == nullptr)
         MSG_INTERNAL_ERROR::report("framework != nullptr", k_module, __FILE__, __LINE__);
     if (!plain_file_name(revision))
-        return;
+        return true;
     RDB_REPORT_GEN gen(folder, std::string(framework->get_app_name()) + " ECO Change Report for " + revision);
     gen.add_toc_entry(folder);
     const std::string extension = std::string(framework->get_short_app_name()) + ".eco" +
                                   FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_REPORT);
-    FIO_PATH path(std::filesystem::path(gen_get_project_output_directory()) / (revision + "." + extension));
-    gen.write_report_files(path.fullpath(), false);
+    FIO_PATH path(kcu_report_output_path(revision, extension));
+    return gen.write_report_files(path.fullpath(), false);
 }
 
 bool fit2_write_fitter_report(CMP_FACADE *facade, KHD_SNAPSHOT snapshot, bool minimal)
@@ -223,16 +224,18 @@ bool fit2_write_fitter_report(CMP_FACADE *facade, KHD_SNAPSHOT snapshot, bool mi
     if (flow == nullptr)
         return false;
     create_fitter_reports(flow, facade, snapshot, minimal);
+    bool written = true;
     if (snapshot == KHD_SNAPSHOT(SNAP::FINALIZED) && s_recompile_eco_flow)
-        fit2_write_eco_change_report(rev);
+        written = fit2_write_eco_change_report(rev);
     RDB_FOLDER_OBJECT *main = fitter_report(rev)->get_main_folder();
-    const char *command_line = "";
+    const char *command_line = kexe_get_command_line();
     if (snapshot == KHD_SNAPSHOT(SNAP::FASTFORWARD))
-        kcu_output_report_to_file(main, flow->get_main_folder(), KCU_FRAMEWORK::get_kcu_instance(), command_line,
-                                  false, false, true);
+        written = kcu_output_report_to_file(main, flow->get_main_folder(), KCU_FRAMEWORK::get_kcu_instance(),
+                                            command_line, false, false, true) &&
+                  written;
     else
-        write_fitter_reports(main, flow->get_main_folder(), command_line);
-    if (!RDB_REPORT::write_report(rev, fit2_fitter_report_type()))
+        written = write_fitter_reports(main, flow->get_main_folder(), command_line) && written;
+    if (!RDB_REPORT::write_report(rev, fit2_fitter_report_type()) || !written)
         return false;
     (void)fit2_store_report_model(facade);
     return true;

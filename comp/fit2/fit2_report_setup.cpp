@@ -311,9 +311,13 @@ bool initialize_rdb(CMP_FACADE *facade, KHD_SNAPSHOT input_snapshot, KHD_SNAPSHO
     const std::string &rev = facade->get_revision_name();
     RDB_CONCURRENT_ACCESS::set_report_type_to_concurrent_access_only(rev, fit2_flow_report_type());
     RDB_CONCURRENT_ACCESS access;
-    // A revision that names no plain file has no lock file and no reports.
+    // A revision that names no plain file has no lock file and no reports:
+    // the load fails rather than the process.
     if (!access.lock(rev, fit2_flow_report_type()))
-        throw KORVANE_EXCEPTION("Cannot lock the flow report of revision " + rev);
+    {
+        fit2_debug_printf(2, "Cannot lock the flow report of revision %s", rev.c_str());
+        return false;
+    }
     auto [flow_main, fitter_main] = fit2_open_fitter_report_link(access, facade);
 
     if (!pdp_mode)

@@ -70,6 +70,10 @@ constexpr STAGE_INFO k_retime{FIT2_ENV::RETIME, "retime", FSTR_FLOW_APP_NAME_FIT
 constexpr STAGE_INFO k_fastforward{FIT2_ENV::FASTFORWARD, "fastforward", FSTR_FLOW_APP_NAME_FIT_FASTFORWARD, nullptr};
 constexpr STAGE_INFO k_finalize{FIT2_ENV::FINALIZE, "finalize", FSTR_FLOW_APP_NAME_FIT_FINALIZE, finalize_object};
 
+// The last route run of this stage failed: its commit stores the snapshot as
+// failed, since a routed snapshot must not hold unplaced atoms.
+bool s_route_run_failed = false;
+
 std::string facade_stage(const STAGE_INFO &info)
 {
     return fstr_get_app_name(info.facade_flow);
@@ -93,6 +97,8 @@ int stage_init(const STAGE_INFO &info, FIT2_COMMAND_INDEX command, Tcl_Interp *i
     if (parsed != TCL_OK || done)
         return parsed;
     frpt_create_split_fit_message_report(info.name);
+    if (info.stage == FIT2_ENV::ROUTE)
+        s_route_run_failed = false;
     int code = TCL_OK;
     if (!fit2_run_create_fitter_netlist(interp, info.name, args, code))
         return code;
@@ -287,6 +293,7 @@ int fit2_tcl_fit_route_auto(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const
     bool result = bsyn_flow ? fit2_run_bsyn_post_route_fixup(interp) : fdrgn_route();
     if (env_var_is_one("FIT2_RUN_FIXUP_IN_ROUTE") && !bsyn_flow)
         result = result && fit2_run_bsyn_post_route_fixup(interp);
+    s_route_run_failed = !result;
     frpt_reload_report(fit2_app_name());
     Tcl_SetObjResult(interp, Tcl_NewIntObj(result ? 1 : 0));
     return TCL_OK;
@@ -359,7 +366,7 @@ int fit2_tcl_fit_route_commit(void *, Tcl_Interp *interp, int objc, Tcl_Obj *con
         Tcl_SetObjResult(interp, Tcl_NewIntObj(1));
         return TCL_OK;
     }
-    const bool fail = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_FAIL);
+    const bool fail = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_FAIL) || s_route_run_failed;
     const bool force = args.get_no_arg_option(FIT2_AUTO_ARGUMENT_FORCE_COMMIT);
     const bool router_fixup = cfg_is_on("korvane_compile_with_router_fixup", false);
     int code = TCL_OK;

@@ -9,6 +9,7 @@
 #include "fit2_msg.h"
 #include "fit2_stage_reports.h"
 #include "kcu_framework.h"
+#include "kcu_reporting_sys.h"
 #include "kcu_utility_sys.h"
 #include "partcatalog/partcatalog.h"
 #include "pathkit/pathkit.h"
@@ -285,9 +286,8 @@ bool write_per_stage_fit_report(RDB_FOLDER_OBJECT *main, FIT2_ENV::STAGE stage, 
         fit2_debug_printf(2, "Stage report not written for revision %s", rev.c_str());
         return true;
     }
-    FIO_PATH path(std::filesystem::path(gen_get_project_output_directory()) / (rev + "." + extension));
-    gen.write_report_files(path.fullpath(), false);
-    return true;
+    FIO_PATH path(kcu_report_output_path(rev, extension));
+    return gen.write_report_files(path.fullpath(), false);
 }
 
 bool fit2_write_stage_report(CMP_FACADE *facade, FIT2_ENV::STAGE stage)

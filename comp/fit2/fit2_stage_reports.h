@@ -60,9 +60,9 @@ FIT2_API bool fit2_write_fitter_report(CMP_FACADE *facade, KHD_SNAPSHOT output_s
 using FIT2_SINK_FACTORY = std::function<std::unique_ptr<FIT2_PANEL_SINK>(RDB_FOLDER_OBJECT *, CUT_RPT_REPORT_MODE)>;
 FIT2_API void create_fitter_reports(RDB_REPORT *flow_report, CMP_FACADE *facade, KHD_SNAPSHOT output_snapshot,
                                     bool minimal, const FIT2_SINK_FACTORY &make_sink = {});
-FIT2_API void write_fitter_reports(RDB_FOLDER_OBJECT *fitter_main, RDB_FOLDER_OBJECT *flow_main,
+FIT2_API bool write_fitter_reports(RDB_FOLDER_OBJECT *fitter_main, RDB_FOLDER_OBJECT *flow_main,
                                    const char *command_line);
-FIT2_API void fit2_write_eco_change_report(const std::string &revision);
+FIT2_API bool fit2_write_eco_change_report(const std::string &revision);
 // The resource tables the final report rebuilds, in order.
 struct FIT2_REBUILT_TABLE
 {

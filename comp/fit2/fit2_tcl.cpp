@@ -4,12 +4,23 @@
 
 #include <tcl.h>
 
+#include "fit2_commands.h"
+#include "fit2_env.h"
 #include "fit2_msg.h"
 #include "noticeboard/noticeboard.h"
 
 namespace
 {
 using fit2::k_module;
+bool s_exit_handler = false;
+
+// A design still loaded when the shell exits is unloaded here, while the
+// statics that its unload needs still exist.
+void shut_down_at_exit(void *)
+{
+    if (FIT2_ENV::exists(nullptr))
+        fit2_shutdown_fitter_environment();
+}
 } // namespace
 
 const STCL_CALLBACK fit2_fitter_command_table[FIT2_COMMAND_COUNT + 1] = {
@@ -41,6 +52,11 @@ int fit2_fitter_register_tcl()
     }
     // The flow script and the stage commands call the commands by plain name.
     stcl_import_package_commands(interp, FIT2_PACKAGE_NAME, fit2_fitter_command_table);
+    if (!s_exit_handler)
+    {
+        Tcl_CreateExitHandler(shut_down_at_exit, nullptr);
+        s_exit_handler = true;
+    }
     return Tcl_PkgProvideEx(interp, FIT2_PACKAGE_NAME, FIT2_PACKAGE_VERSION, nullptr);
 }
 
@@ -51,6 +67,12 @@ void fit2_fitter_unregister_tcl()
     stcl_begin_package_setup(FIT2_PACKAGE_NAME, FIT2_PACKAGE_VERSION, "fitterenv", "fit2_fitter", true);
     stcl_unregister_package(interp);
     stcl_end_package_setup();
+    // The library may go with the package: its handler must not stay behind.
+    if (s_exit_handler)
+    {
+        Tcl_DeleteExitHandler(shut_down_at_exit, nullptr);
+        s_exit_handler = false;
+    }
 }
 
 // A package that cannot be provided fails the load with Tcl's message.

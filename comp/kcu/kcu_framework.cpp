@@ -13,6 +13,7 @@
 #include "kcu_msg.h"
 #include "kcu_msg_suppression_lookup.h"
 #include "kcu_thread_resource_manager.h"
+#include "kcu_utility_internal.h"
 #include "khd_cli.h"
 #include "lockkit/lockkit.h"
 #include "partloader/partloader.h"
@@ -360,7 +361,10 @@ bool KCU_FRAMEWORK::create_facade()
     }
     const std::string db_dir = kcu_get_project_db_path(m_state->project.c_str());
     const std::string project = kcu_get_design_name(m_state->project);
-    const std::string cap = kcu_get_design_name(m_state->cap);
+    // The database path has checked the revision already: its error is
+    // posted once.
+    const std::string cap =
+        project.empty() || db_dir.empty() ? std::string() : kcu_get_revision_name(m_state->cap);
     bool result = false;
     // An empty database directory means the project's folder could not be
     // entered: no facade is made for a place we cannot name.

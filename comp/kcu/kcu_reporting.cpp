@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "atomutils/cut_rpt_summary.h"
+#include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "kcu_framework.h"
 #include "kcu_msg.h"
@@ -66,7 +67,7 @@ bool is_plain_file_name(const std::string &name)
 
 std::string output_path(const std::string &revision, const std::string &extension)
 {
-    return (std::filesystem::path(gen_get_project_output_directory()) / (revision + "." + extension)).string();
+    return kcu_report_output_path(revision, extension);
 }
 
 // Written to a temporary name and renamed into place: the file is whole or
@@ -106,6 +107,19 @@ const KCU_FRAMEWORK &checked(const KCU_FRAMEWORK *framework)
     return *framework;
 }
 } // namespace
+
+std::string kcu_report_output_path(const std::string &revision, const std::string &extension)
+{
+    const std::filesystem::path folder(gen_get_project_output_directory());
+    // The output folder a setting names may not exist yet; a folder that
+    // cannot be made shows as the failed write of the file.
+    if (!folder.empty())
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    return (folder / (revision + "." + extension)).string();
+}
 
 // ---------------------------------------------------------------- skeleton
 RDB_REPORT *kcu_create_report_skeleton(const CMP_FACADE *facade)
@@ -157,7 +171,7 @@ void kcu_append_flow_log(RDB_FOLDER_OBJECT *flow_folder, const std::string &line
     log->set_text(*log->get_text() + line + "\n");
 }
 
-void kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
+bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
                              const std::string &app_name, const std::string &short_app_name,
                              const std::string &dbg_name, const std::string &revision, const char *command_line,
                              bool summary, bool skip_flow, bool skip_app)
@@ -167,8 +181,9 @@ void kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
         kcu_append_flow_log(flow_folder, command_line);
     rdb_add_messages(flow_folder, app_folder, app_name, revision, short_app_name, dbg_name, true);
     if (!is_plain_file_name(revision))
-        return;
+        return true;
     const std::string ext = report_extension();
+    bool written = true;
 
     RDB_REPORT_GEN app_gen(rdb_is_using_link_rpt() ? app_folder : flow_folder,
                            format2("%s report for %s", app_name, revision));
@@ -176,7 +191,7 @@ void kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
     app_gen.add_toc_entry(flow_folder ? flow_folder->find_object(RDB_LEGAL_STR) : nullptr);
     app_gen.add_toc_entry(app_folder);
     if (!skip_app)
-        app_gen.write_report_files(output_path(revision, format2("%s%s", short_app_name, ext)), true);
+        written = app_gen.write_report_files(output_path(revision, format2("%s%s", short_app_name, ext)), true);
 
     if (!skip_flow && flow_folder != nullptr)
     {
@@ -191,11 +206,11 @@ void kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
                 continue;
             flow_gen.add_toc_entry(child);
         }
-        flow_gen.write_report_files(output_path(revision, "flow" + ext), true);
+        written = flow_gen.write_report_files(output_path(revision, "flow" + ext), true) && written;
         if (cfg_user_ini_is_on(USER_INI_COMPILER_REPORT, false))
         {
             RDB_REPORT_GEN cmp_gen(flow_folder, format2("%s report for %s", RDB_COMPILER_VAL, revision));
-            cmp_gen.write_report_files(output_path(revision, "cmp" + ext), true);
+            written = cmp_gen.write_report_files(output_path(revision, "cmp" + ext), true) && written;
         }
     }
 
@@ -205,24 +220,27 @@ void kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
         {
             std::ostringstream text;
             table->output_data_strings(text, " : ", "\n");
-            write_file_whole(output_path(revision, format2("%s%s", short_app_name, ".summary")), text.str());
+            written = write_file_whole(output_path(revision, format2("%s%s", short_app_name, ".summary")),
+                                       text.str()) &&
+                      written;
         }
     }
+    return written;
 }
 
-void kcu_output_report_to_file(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
+bool kcu_output_report_to_file(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
                                const KCU_FRAMEWORK *framework, const char *command_line, bool summary, bool skip_flow,
                                bool skip_app)
 {
     KCU_REQUIRE(framework, "framework");
     CMP_FACADE *facade = framework->get_facade();
     KCU_REQUIRE(facade, "facade != 0");
-    kcu_output_report_files(app_folder, flow_folder, framework->get_app_name(), framework->get_short_app_name(),
+    return kcu_output_report_files(app_folder, flow_folder, framework->get_app_name(), framework->get_short_app_name(),
                             framework->get_dbg_name(), facade->get_revision_name(), command_line, summary, skip_flow,
                             skip_app);
 }
 
-void kcu_output_report_to_file(KCU_FRAMEWORK *framework, const char *command_line, bool summary, bool skip_flow)
+bool kcu_output_report_to_file(KCU_FRAMEWORK *framework, const char *command_line, bool summary, bool skip_flow)
 {
     GEN_PROFILER profile(MODULE, "kcu_output_report_to_file", "Reports");
     KCU_REQUIRE(framework, "framework != 0");
@@ -231,12 +249,13 @@ void kcu_output_report_to_file(KCU_FRAMEWORK *framework, const char *command_lin
     RDB_REPORT *flow_report = facade->get_current_rdb_flow_report();
     RDB_REPORT *exe_report = facade->get_current_rdb_report();
     KCU_REQUIRE(flow_report != nullptr && exe_report != nullptr, "(flow_report != 0) && (exe_report != 0)");
-    kcu_output_report_to_file(exe_report->get_current_folder(), flow_report->get_main_folder(), framework,
-                              command_line, summary, skip_flow, false);
+    return kcu_output_report_to_file(exe_report->get_current_folder(), flow_report->get_main_folder(), framework,
+                                     command_line, summary, skip_flow, false);
 }
 
-void kcu_write_report_files_for_tcl(const KCU_FRAMEWORK *framework, RDB_REPORT *report)
+bool kcu_write_report_files_for_tcl(const KCU_FRAMEWORK *framework, RDB_REPORT *report)
 {
+    bool written = true;
     const bool design_exists = KHD_ROOT::get().has_design("");
     // A remembered report the report library has freed since is forgotten.
     if (s_last_tcl_report != nullptr && !RDB_REPORT::is_registered(s_last_tcl_report))
@@ -248,12 +267,13 @@ void kcu_write_report_files_for_tcl(const KCU_FRAMEWORK *framework, RDB_REPORT *
         RDB_REPORT_GEN writer(s_last_tcl_report->get_current_folder(), title);
         writer.add_toc_entry(s_last_tcl_report->get_current_folder());
         if (is_plain_file_name(framework->get_cap()))
-            writer.write_report_files(
+            written = writer.write_report_files(
                 output_path(framework->get_cap(),
                             format2("%s%s", framework->get_short_app_name(), report_extension())),
                 true);
     }
     s_last_tcl_report = report;
+    return written;
 }
 
 void kcu_forget_tcl_report(const RDB_REPORT *report)
@@ -818,7 +838,19 @@ void prep_report_folder_worker(KCU_FRAMEWORK *framework, bool keep)
         const int family = static_cast<int>(facade->get_internal_family());
         if (family >= 1 && family <= 71)
             info.family = dstr_get_user_string(facade->get_internal_family());
-        CUT_RPT_UTILITY::update_summary(main_folder, 0, info, nullptr, 0, 0);
+        // The compiled chip's netlist, once a design load has attached the
+        // section's entries; before that there is none to show.
+        const CDB_ATOM_NETLIST *netlist = nullptr;
+        if (const HDB_NAMESPACE *section = facade->get_action_pt_instance())
+        {
+            if (const CDB_DB_ENTRIES *entries = CDB_CMP_ENTRY::get_db_entries(section))
+            {
+                KCU_REQUIRE(entries->get_chip_db_entry() != nullptr,
+                            "db_entries != NULL && db_entries->get_chip_db_entry() != NULL");
+                netlist = entries->get_chip_db_entry()->get_atom_netlist();
+            }
+        }
+        CUT_RPT_UTILITY::update_summary(main_folder, 0, info, netlist, 0, 0);
     }
     kcu_add_messages(kcu_get_flow_folder(framework), kcu_get_exe_folder(framework), framework, false);
 

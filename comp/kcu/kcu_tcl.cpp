@@ -114,8 +114,11 @@ int commit(Tcl_Interp *interp, ACF_MANAGER &acf, bool status)
         flow_report->set_current_folder(current);
     }
     kcu_add_common_summary(frame, status, nullptr);
-    kcu_output_report_to_file(frame, kexe_get_command_line(), false, true);
+    const bool written = kcu_output_report_to_file(frame, kexe_get_command_line(), false, true);
     flow_report->set_current_folder(current->get_parent());
+    if (!written)
+        return fail(interp, std::string("ERROR: The report files of ") + frame->get_app_name() +
+                                " could not be written.");
     return TCL_OK;
 }
 } // namespace

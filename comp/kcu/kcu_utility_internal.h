@@ -10,6 +10,10 @@
 
 class KCU_FRAMEWORK;
 
+// The revision that a revision text (a bare name or a settings-file path)
+// names; empty, with the error posted, when it names none or one that the
+// project database cannot hold.
+KCU_API std::string kcu_get_revision_name(const std::string &text);
 // The frame's project name as an absolute, simplified path.
 KCU_API FIO_PATH kcu_get_project_path(const KCU_FRAMEWORK &frame);
 // The revision to open: the design name when the frame has none (then also

@@ -1,4 +1,5 @@
 // Project, revision and facade utilities, and the project database path.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -49,7 +50,13 @@ std::string kcu_get_design_name(const std::string &path)
     std::string drive;
     std::string dir;
     std::string name;
-    FIO_FILE_SYSTEM::splitpath(path, &drive, &dir, &name, nullptr);
+    std::string extension;
+    FIO_FILE_SYSTEM::splitpath(path, &drive, &dir, &name, &extension);
+    // Only a project or settings file's extension is dropped: a bare name
+    // such as the revision "top.v2" is kept whole.
+    if (extension != FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_PROJECT) &&
+        extension != FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_SETTINGS))
+        name += extension;
     if (name.empty())
         return name;
     std::string illegal;
@@ -68,6 +75,28 @@ std::string kcu_get_design_name(const std::string &path)
     return name;
 }
 
+std::string kcu_get_revision_name(const std::string &text)
+{
+    // "." and ".." name a folder: made absolute they would name the folder
+    // above as the revision.
+    const std::string leaf = std::filesystem::path(text).filename().string();
+    if (leaf == "." || leaf == "..")
+    {
+        kcu_post_and_delete(new_EKCU_INVALID_CHARACTER("."));
+        return std::string();
+    }
+    const std::string name = kcu_get_design_name(absolute_or_simplified(text).fullpath());
+    // The revision names the project database's library and its files: a
+    // name the database cannot hold is refused before anything is written.
+    const std::string illegal = kdb_illegal_name_characters(name);
+    if (!illegal.empty())
+    {
+        kcu_post_and_delete(new_EKCU_INVALID_CHARACTER(illegal));
+        return std::string();
+    }
+    return name;
+}
+
 FIO_PATH kcu_get_project_path(const KCU_FRAMEWORK &frame)
 {
     return absolute_or_simplified(frame.get_project());
@@ -80,9 +109,8 @@ std::optional<std::string> kcu_choose_revision_name(const std::string &project_n
     {
         frame.set_cap(project_name.c_str());
         kcu_debug_print(2, "Revision defaulting to %s", project_name.c_str());
-        return project_name;
     }
-    const std::string name = kcu_get_design_name(absolute_or_simplified(frame.get_cap()).fullpath());
+    const std::string name = kcu_get_revision_name(frame.get_cap());
     if (name.empty())
         return std::nullopt;
     return name;
@@ -259,9 +287,8 @@ std::string kcu_get_legacy_project_db_path(const std::string &project_dir)
         MSG_ASSERT(MODULE, framework);
         if (!framework->get_cap().empty())
         {
-            const std::string revision_name =
-                kcu_get_design_name(absolute_or_simplified(framework->get_cap()).fullpath());
-            // kcu_get_design_name has posted why the revision names nothing.
+            const std::string revision_name = kcu_get_revision_name(framework->get_cap());
+            // kcu_get_revision_name has posted why the revision names nothing.
             if (revision_name.empty())
                 return std::string();
             kdb->set_default_library(revision_name);

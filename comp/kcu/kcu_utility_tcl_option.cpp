@@ -112,7 +112,7 @@ bool kcu_run_tcl_option_in_project(KCU_FRAMEWORK &frame, const FIO_PATH &project
     {
         frame.parallel_begin();
         result = kexe_run_tcl_option(&frame, tcl_option, arguments, flag);
-        kcu_write_report_files_for_tcl(&frame, nullptr);
+        result = kcu_write_report_files_for_tcl(&frame, nullptr) && result;
     }
     if (close_after)
     {

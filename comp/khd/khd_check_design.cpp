@@ -9,6 +9,7 @@
 #include "instancetree/instancetree.h"
 #include "khd_check_design_chain.h"
 #include "khd_check_design_sys.h"
+#include "khd_check_netlist.h"
 #include "khd_database.h"
 #include "khd_database_impl.h"
 #include "khd_design_sys.h"
@@ -41,6 +42,7 @@ constexpr int REVISION_TYPE_PR_IMPLEMENTATION = 6;
 // import in a PR base. A step is listed here once its check is built.
 const std::vector<KHD_CHECK_STEP> &load_chain_steps()
 {
+    using IMPL = KHD_DATABASE_UTILS::IMPL;
     using namespace KHD_CHECK_DESIGN;
     static const std::vector<KHD_CHECK_STEP> steps = {
         {1, "check_disabled_features_for_srn",
@@ -62,6 +64,10 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
          [](KHD_CHECK_CONTEXT &c) {
              return check_imported_final_not_recompiled(c.design, c.snapshot, c.errors_as_warnings);
          }},
+        {5, "check_for_wire_loopbacks",
+         [](KHD_CHECK_CONTEXT &c) {
+             return IMPL::check_for_wire_loopbacks(c.design.get_top_partition(), c.errors_as_warnings);
+         }},
         {6, "check_preserved_partition_not_postfit_tapped",
          [](KHD_CHECK_CONTEXT &c) {
              return check_preserved_partition_not_postfit_tapped(c.design, c.errors_as_warnings);
@@ -78,12 +84,26 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
          }},
         {9, "check_no_legacy_region_assignments",
          [](KHD_CHECK_CONTEXT &c) { return check_no_legacy_region_assignments(c.design, c.errors_as_warnings); }},
+        {10, "check_for_dangling_ports",
+         [](KHD_CHECK_CONTEXT &c) {
+             return IMPL::check_for_dangling_ports(c.design, c.chip, c.snapshot, c.errors_as_warnings);
+         }},
         {12, "check_reserved_core_and_pr_exclusive",
          [](KHD_CHECK_CONTEXT &c) { return check_reserved_core_and_pr_exclusive(c.design); }},
         {17, "check_partition_names",
          [](KHD_CHECK_CONTEXT &c) { return check_partition_names(c.design, c.errors_as_warnings); }},
+        {18, "check_for_atom_location_conflicts",
+         [](KHD_CHECK_CONTEXT &c) { return check_for_atom_location_conflicts(c.design, c.errors_as_warnings); }},
+        {19, "check_partitions_have_ports",
+         [](KHD_CHECK_CONTEXT &c) { return IMPL::check_partitions_have_ports(c.design, c.errors_as_warnings); }},
+        {20, "check_oct_things_are_in_same_partition",
+         [](KHD_CHECK_CONTEXT &c) {
+             return khd_check_oct_things_are_in_same_partition(c.design, c.errors_as_warnings);
+         }},
         {22, "check_cache_model_white_list",
          [](KHD_CHECK_CONTEXT &c) { return check_cache_model_white_list(c.design); }},
+        {23, "check_no_split_partition_bidirs",
+         [](KHD_CHECK_CONTEXT &c) { return check_no_split_partition_bidirs(c.design, c.errors_as_warnings); }},
     };
     return steps;
 }
@@ -138,9 +158,9 @@ const std::vector<SWITCHED_STEP> &syn_post_uniquify_switched_steps()
     return steps;
 }
 
-// Around a commit: steps whose results are dropped, once built (complete
-// routing and blacklisted ids before it; split routing, tile settings and
-// tied-off boundary inputs after it).
+// Around a commit: steps whose results are dropped (complete routing and
+// blacklisted ids before it; split routing, tile settings and tied-off
+// boundary inputs after it).
 const std::vector<KHD_CHECK_STEP> &fit_pre_commit_steps()
 {
     static const std::vector<KHD_CHECK_STEP> steps = {
@@ -165,14 +185,27 @@ const std::vector<KHD_CHECK_STEP> &fit_post_commit_ignored_steps()
              KHD_DATABASE_UTILS::IMPL::validate_split_route(c.design, c.snapshot);
              return true;
          }},
+        {2, "check_for_hslp_settings",
+         [](KHD_CHECK_CONTEXT &c) {
+             khd_check_for_hslp_settings(c.design, c.chip, c.snapshot);
+             return true;
+         }},
+        // A tied-off boundary input ends the process here.
+        {3, "check_boundary_iterms_not_tied_off",
+         [](KHD_CHECK_CONTEXT &c) { return check_boundary_iterms_not_tied_off(c.design, false); }},
     };
     return steps;
 }
 // The deciding post-commit check, behind "check_for_no_fxpi_reg_connections"
-// (default on), once built.
+// (default on).
 const std::vector<KHD_CHECK_STEP> &fit_post_commit_deciding_steps()
 {
-    static const std::vector<KHD_CHECK_STEP> steps = {};
+    static const std::vector<KHD_CHECK_STEP> steps = {
+        {4, "check_partitions_for_no_fxpi_reg_connections",
+         [](KHD_CHECK_CONTEXT &c) {
+             return check_partitions_for_no_fxpi_reg_connections(c.design, c.chip, c.snapshot, false);
+         }},
+    };
     return steps;
 }
 
@@ -339,7 +372,8 @@ bool KHD_DATABASE_UTILS::IMPL::check_design(KHD_SNAPSHOT &snapshot, bool errors_
     {
         MSG_HACK_WARNING_ONCE("Fix partition_test so that the blackbox/netlists are properly created then re-enable "
                               "the netlist check here");
-        // The netlist-link check joins here once built.
+        if (!check_netlists_linked(m_khd_design))
+            MSG_INTERNAL_ERROR::report("Netlists not linked properly!", "KHD", __FILE__, __LINE__);
     }
     KHD_CHECK_CONTEXT context{m_khd_design, snapshot, errors_as_warnings, flat_chip_or_null(m_khd_design),
                               static_cast<DEV_FAMILY_ENUM>(m_family)};

@@ -12,6 +12,7 @@
 #include "cmp_facade.h"
 #include "khd_database_impl.h"
 #include "khd_database_model_utils_sys.h"
+#include "khd_debug_sys.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
 #include "khd_root_sys.h"
@@ -26,22 +27,6 @@
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
 
-namespace
-{
-// Both switches are read once per process and remembered.
-bool debug_high_enabled()
-{
-    static const bool s_on = cfg_is_on("khd_debug_high", false);
-    return s_on;
-}
-
-bool debug_enabled()
-{
-    static const bool s_on = cfg_is_on("khd_debug", false) || debug_high_enabled();
-    return s_on;
-}
-} // namespace
-
 KHD_DATABASE_UTILS::IMPL::IMPL(KHD_DESIGN &design) : m_khd_design(design)
 {
     m_kdb_file_by_partition.reserve(61);
@@ -49,8 +34,13 @@ KHD_DATABASE_UTILS::IMPL::IMPL(KHD_DESIGN &design) : m_khd_design(design)
     m_kdb_service = KHD_ROOT::get().get_kdb_service();
     MSG_ASSERT("KHD", m_kdb_service != nullptr);
     m_model_linker = hdb_create_model_linker();
-    m_debug = debug_enabled();
-    m_debug_high = debug_high_enabled();
+    // The switches count only while the process reports debug messages;
+    // full mode implies minimal mode.
+    if (msg_debug_enabled())
+    {
+        m_debug_high = khd_debug_high_enabled();
+        m_debug = khd_debug_enabled() || m_debug_high;
+    }
     khd_print_debug(MSG_D_LEVEL_2, "KHD minimal debug mode is %s", m_debug ? "ON" : "OFF");
     khd_print_debug(MSG_D_LEVEL_2, "KHD full debug mode is %s", m_debug_high ? "ON" : "OFF");
 }

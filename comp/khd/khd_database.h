@@ -104,6 +104,16 @@ public:
                                                                  bool errors_as_warnings) const;
     // The load's chain of design checks, errors posted as errors.
     bool check_design(KHD_SNAPSHOT &snapshot);
+    // Single checks on the loaded design (khd_check_namespaces.cpp,
+    // khd_check_netlist_placement.cpp).
+    bool check_inames_back_pointer_to_namespace() const;
+    bool check_oct_things_are_in_same_partition(bool errors_as_warnings);
+    // The boundary ports of the partition feed no pass-through register
+    // (inside it behind an input, in the parent behind an output).
+    static bool check_each_partition_for_no_fxpi_reg_connections(const KHD_PARTITION *partition,
+                                                                 bool errors_as_warnings);
+    // After a final commit: every partition's routing carries its tile data.
+    void check_for_hslp_settings(KHD_SNAPSHOT snapshot);
     // Whether the partition may be imported from the partition database
     // file: true import it, false keep its preserved snapshot instead, empty
     // do not import (the reason was posted, or the file cannot be read).

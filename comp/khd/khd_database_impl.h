@@ -13,6 +13,7 @@
 #include "khd_database.h"
 
 class CDB_CHIP_DB_ENTRY;
+class HDB_NAMESPACE;
 class KDB_SERVICE;
 class KDB_BASIC_STATE;
 class KHD_STATE;
@@ -38,6 +39,35 @@ public:
     // (see KHD_DATABASE_UTILS::check_ip_before_import).
     std::optional<bool> check_ip_before_import(const std::string &partition_name, const std::string &hpath,
                                                const std::string &kdb_file);
+
+    // Name-space integrity (khd_check_namespaces.cpp): every instance name
+    // points back to its name space or to none; no option of a name of the
+    // name space has an assignment owned by another name space's section
+    // (each such option goes to the debug channel).
+    static bool check_inames_back_pointer_to_namespace(const KHD_DESIGN &design);
+    static bool check_no_dirty_hdb_option_pointers(HDB_NAMESPACE *name_space, const KHD_PARTITION *owner);
+    // The load's use of both: an internal error when either fails.
+    static void check_name_space_pointers_after_load(KHD_DESIGN &design);
+
+    // Netlist checks of the load (khd_check_netlist*.cpp). Each posts its
+    // own findings, as warnings when suppress is set.
+    // Every child netlist hangs under a black box of its parent's netlist and
+    // every black box holds a child netlist (the breaks go to the debug
+    // channel).
+    static bool check_netlists_linked(const KHD_DESIGN &design);
+    // The first partition below the top (pre-order) whose netlist is empty.
+    static bool check_partitions_have_ports(const KHD_DESIGN &design, bool suppress);
+    // The first output port fed straight by a boundary port whose wire comes
+    // back to itself through the boundaries.
+    static bool check_for_wire_loopbacks(const KHD_PARTITION &top, bool suppress);
+    // Every boundary terminal of the design has its partner on the other
+    // side; skipped without a chip or netlist, or while a partition holds
+    // several states.
+    static bool check_for_dangling_ports(const KHD_DESIGN &design, const CDB_CHIP_DB_ENTRY *chip,
+                                         KHD_SNAPSHOT snapshot, bool suppress);
+    // After placement: outputs that leave a child partition have a port map
+    // or routing to where they go.
+    static bool check_port_map_db_consistency(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
 
     // Snapshots on disk and the current snapshot.
     static void get_latest_snapshot(KHD_SNAPSHOT &out, bool successful_only, std::set<KHD_SNAPSHOT> *all);

@@ -159,7 +159,7 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
         khd_reread_global_asgns_from_ksf(flat.get_hdb());
         khd_print_debug(MSG_D_LEVEL_2, "Re-reading globals");
     }
-    if (khd_debug_enabled())
+    if (m_debug)
         KHD_DEBUG::dump_flat_hdb(m_khd_design, snapshot, true);
 
     HDB_CHIP *flat_chip = flat.get_hdb().get_chip();
@@ -234,6 +234,10 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
 
     if (normal)
         process_constraints_after_load(snapshot);
+
+    // A name or an option pointing into another name space ends the process.
+    if (normal && result)
+        check_name_space_pointers_after_load(m_khd_design);
 
     // Clones that reuse their master's database are moved into their own
     // regions before the checks look at where atoms lie, and before the
@@ -319,6 +323,9 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     }
 
     if (!result)
+        return false;
+    // Partition outputs that leave their partition must have their port map.
+    if (normal && !check_port_map_db_consistency(m_khd_design, snapshot))
         return false;
 
     m_loaded = true;

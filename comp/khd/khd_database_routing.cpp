@@ -54,20 +54,9 @@ unsigned routing_size(const CDB_RE_ROUTING *routing)
 
 std::string partition_name(const KHD_PARTITION &partition) { return partition.get_vlnv().get_name(); }
 
-// Debug files are written in the current folder under a bare name: a name
-// whose parts hold a path separator or ".." is refused with a debug line.
-bool safe_debug_name(const std::string &name)
-{
-    if (name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-        name.find("..") == std::string::npos)
-        return true;
-    khd_print_debug(s_level, "Debug file name \"%s\" is not a plain file name; nothing written", name.c_str());
-    return false;
-}
-
 void dump_routing_gz(const CDB_RE_ROUTING &routing, const std::string &name, bool skip)
 {
-    if (!safe_debug_name(name))
+    if (!khd_debug_file_name_is_safe(name))
         return;
     KTL_ZOFSTREAM os;
     if (!os.open(name, KTL_ZMODE_OUTPUT, true, nullptr, 16, -1, true))
@@ -80,7 +69,7 @@ void dump_routing_gz(const CDB_RE_ROUTING &routing, const std::string &name, boo
 
 void dump_routing_plain(const CDB_RE_ROUTING &routing, const std::string &name, bool skip)
 {
-    if (!safe_debug_name(name))
+    if (!khd_debug_file_name_is_safe(name))
         return;
     std::ofstream os(name);
     if (!os)

@@ -37,12 +37,9 @@ void dump_tiles(const KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool load
     if (!cfg_is_on("khd_debug", false))
         return;
     const std::string name = khd_debug_partition_file_name(partition, snapshot, load, "HSLP_Tiles", "%s") + ".gz";
-    KTL_ZOFSTREAM out;
     if (!khd_debug_file_name_is_safe(name))
-    {
-        khd_open_debug_gz(out, name); // prints the refusal
         return;
-    }
+    KTL_ZOFSTREAM out;
     if (!khd_open_debug_gz(out, name))
     {
         khd_print_debug(MSG_D_LEVEL_2, "KHD unable to write HSLP tile information to file");

@@ -30,15 +30,6 @@
 
 namespace
 {
-// For the dumps written by an outside writer under a bare name.
-bool name_is_writable(const std::string &name)
-{
-    if (khd_debug_file_name_is_safe(name))
-        return true;
-    khd_print_debug(MSG_D_LEVEL_2, "KHD refuses to write debug file \"%s\" outside the current folder", name.c_str());
-    return false;
-}
-
 void write_hdb_json(const HDB_NAMESPACE &name_space, const std::string &name)
 {
     KTL_ZOFSTREAM out;
@@ -144,7 +135,7 @@ void KHD_DEBUG::dump_netlist(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, CD
         MSG_INTERNAL_ERROR::report("loaded_place_and_route", "KHD", __FILE__, __LINE__);
 
     const std::string name = khd_debug_partition_file_name(partition, snapshot, load, "atm", "%s");
-    if (!name_is_writable(name))
+    if (!khd_debug_file_name_is_safe(name))
         return;
     const CDB_ATOM_NETLIST &netlist = state->get_netlist();
     if (cfg_is_on("khd_dump_netlists_simple", false))
@@ -160,7 +151,7 @@ void KHD_DEBUG::dump_preserved_slacks(const KHD_PARTITION &partition, KHD_SNAPSH
     if (state == nullptr || !state->has_routing())
         return;
     const std::string name = khd_debug_partition_file_name(partition, snapshot, load, "prs", "%s");
-    if (!name_is_writable(name))
+    if (!khd_debug_file_name_is_safe(name))
         return;
     CDB_RE_PRESSLACK_UTIL::debug_dump(name, state->get_routing().get_preserved_slacks());
 }

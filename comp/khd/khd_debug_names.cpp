@@ -45,16 +45,17 @@ std::string khd_debug_partition_file_name(const KHD_PARTITION &partition, KHD_SN
 
 bool khd_debug_file_name_is_safe(const std::string &name)
 {
-    return !name.empty() && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    // A bare name stays in the current folder; "." and ".." name folders.
+    if (!name.empty() && name != "." && name != ".." &&
+        name.find_first_of(std::string("/\\\0", 3)) == std::string::npos)
+        return true;
+    khd_print_debug(MSG_D_LEVEL_2, "KHD refuses to write debug file \"%s\" outside the current folder", name.c_str());
+    return false;
 }
 
 bool khd_open_debug_gz(KTL_ZOFSTREAM &stream, const std::string &name)
 {
     if (!khd_debug_file_name_is_safe(name))
-    {
-        khd_print_debug(MSG_D_LEVEL_2, "KHD refuses to write debug file \"%s\" outside the current folder",
-                        name.c_str());
         return false;
-    }
     return stream.open(name, KTL_ZMODE_OUTPUT, true, nullptr, 16, -1, true);
 }

@@ -87,8 +87,10 @@ std::string without_trailing_separator(std::string folder)
 
 KHD_ROOT &KHD_ROOT::get()
 {
-    static KHD_ROOT_IMPL s_root;
-    return s_root;
+    // Never destroyed: unloading a design needs other statics, which may be
+    // gone by then. The designs go at an explicit shutdown or Tcl exit.
+    static KHD_ROOT_IMPL *const s_root = new KHD_ROOT_IMPL;
+    return *s_root;
 }
 
 // ---------------------------------------------------------------------------

@@ -219,12 +219,8 @@ RDB_OBJECT *RPT_COLLECTOR::collect_region_constraints() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_placebound_region_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_pr_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_partition_summary(bool) { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_input_pins() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_output_pins() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_bidir_pins() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_io_bank_usage() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_all_package_pins() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_migration_devices() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_pll_summary() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_pll_usage() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_dll_summary() { return nullptr; }
@@ -252,9 +248,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_pll_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_pll_and_counter_summary() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_entity_utilization(bool) { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_delay_chain() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_pll_delay_chain() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_pad_to_core_fanout() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_control_signals() { return nullptr; }
 void RPT_COLLECTOR::rework_global_signal_table(RDB_OBJECT *) {}
 RDB_OBJECT *RPT_COLLECTOR::collect_global_and_other_fast_signals(RDB_OBJECT *) { return nullptr; }

@@ -4,7 +4,9 @@
 // current device, families, part, atom counter, I/O utility, the per-family
 // feature flags and the report mode) and keeps the state some panels share.
 #include <list>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "atomutils/atomutils_report.h"
@@ -183,7 +185,31 @@ public:
     void update_usage_counts();
     void update_usage_rows(RDB_OBJECT *resource_table);
 
+    // ---- pin tables (rpt_collector_pin_tables.cpp, rpt_collector_pin_cells.cpp)
+    // The output-enable source and group texts of an output or bidirectional
+    // pin ("-" when there is none).
+    void get_output_enable_source_and_group(const CDB_ATOM_NODE *pin, std::string &source, std::string &group) const;
+    // The delay chains the device offers, as unsigned data ids in report order.
+    void get_delay_chain_data_ids(std::vector<int> &ids) const;
+    void add_delay_chain_header(std::vector<std::string> &header, DEV_FAMILY_ENUM family) const;
+    void add_delay_chain_row(const CUT_ATOM_IO *cut_io, const CDB_ATOM_NODE *pin, std::vector<std::string> &row,
+                             DEV_FAMILY_ENUM family) const;
+
+    // ---- migration devices (rpt_collector_migration_table.cpp)
+    std::set<std::string> get_targeted_migration_devices() const;
+    bool is_migration_pin_id_reported() const;
+    bool migration_targets_share_pin_frame() const;
+    std::string get_migration_pin_id(const CDB_ATOM_NODE *atom) const;
+
 private:
+    // The input table's termination texts by pin name, and its termination
+    // cell (rpt_collector_pin_cells.cpp).
+    void build_termination_map(std::unordered_map<std::string, std::string> &map, const CUT_ATOM_IO *cut_io) const;
+    std::string input_termination_cell(const CDB_ATOM_NODE *pin, const std::unordered_map<std::string, std::string> &map,
+                                       const CUT_ATOM_IO *cut_io) const;
+    // One pin table (rpt_collector_pin_tables.cpp).
+    RDB_OBJECT *collect_pin_table(int direction_bit);
+
     CMP_FACADE *m_facade = nullptr;
     CDB_DB_ENTRIES *m_compile_entries = nullptr;
     CDB_CHIP_DB_ENTRY *m_cdb_chip = nullptr;

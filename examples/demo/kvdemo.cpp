@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "asm_option2.h"
 #include "asm_root.h"
 #include "bitfieldmodel/bitfieldmodel.h"
+#include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "khd_database.h"
 #include "khd_design_sys.h"
@@ -27,6 +29,7 @@
 #include "instancetree/instancetree.h"
 #include "khd_enum_sys.h"
 #include "khd_root_sys.h"
+#include "partcatalog/partcatalog.h"
 #include "pathkit/pathkit.h"
 #include "scriptbind/scriptbind.h"
 #include "settingsbook/settingsbook.h"
@@ -278,6 +281,9 @@ int fitter_routes_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// HPS_ISW_DATA: the HPS hand-off text.
+constexpr int k_hps_handoff_variable = 180;
+
 // The fitter executable's frame object while the demo runs a fitter flow.
 std::unique_ptr<KV_FITTER_FRAME> &fitter_frame()
 {
@@ -306,13 +312,21 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         return stcl_error_msg_impl(interp, ("ERROR: The netlist could not be read: " + error).c_str());
 
     kvfixtures::STORED_DESIGN layout = sample_layout(root.get_revision_name(), 0, "synthesized");
-    // Synthesis ran for the part the settings name.
+    // Synthesis ran for the family and part the settings name, and keeps the
+    // HPS hand-off text of an SoC design in the flat name space.
     {
         ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
         ACF_SCOPED_READ_LOCK lock(acf);
-        if (const ACF_ASSIGNMENT *device =
-                acf->get_global_assignment_ptr(ACF_MGR_INPUT_PARAMETERS(ACF_VARIABLE_TYPE_DEVICE)))
+        auto setting = [acf](int variable) {
+            return acf->get_global_assignment_ptr(
+                ACF_MGR_INPUT_PARAMETERS(static_cast<ACF_VARIABLE_TYPE_ENUM>(variable)));
+        };
+        if (const ACF_ASSIGNMENT *family = setting(ACF_VARIABLE_TYPE_FAMILY))
+            layout.family = family->get_value();
+        if (const ACF_ASSIGNMENT *device = setting(ACF_VARIABLE_TYPE_DEVICE))
             layout.device = device->get_value();
+        if (const ACF_ASSIGNMENT *handoff = setting(k_hps_handoff_variable))
+            layout.flat_options.emplace_back(k_hps_handoff_variable, handoff->get_value());
     }
     if (!kvfixtures::write_stored_design(*kdb, layout))
         return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
@@ -434,6 +448,16 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
         const MSG_RECORD &r = msg_recorded()[i];
         findings.push_back(msg_format_line(r.type, r.id, r.text));
     }
+    // The device option record the run stored in chip 0 ("OPTIONS"), decoded;
+    // empty when the family keeps none.
+    std::string options;
+    CDB_DB_ENTRIES *entries = CDB_CMP_ENTRY::get_db_entries_no_update(facade->get_revision_section());
+    if (entries != nullptr && entries->get_chip_db_entry() != nullptr)
+    {
+        ASM_OPTION2 record(facade, entries->get_chip_db_entry(), 0, &DEV_PART_MANAGER::get());
+        if (record.load_vsection())
+            options = asm_sdm_option_text(record.get_options());
+    }
     std::vector<std::string> tags;
     std::string unused, rba_version, bvp_version;
     asm_retrieve_rba_tag_data(tags, unused, rba_version, bvp_version);
@@ -450,6 +474,7 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("registry", -1), list_of(ASM_MODEL::get_registration_log()));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("findings", -1), list_of(findings));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("tags", -1), list_of(tags));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("options", -1), Tcl_NewStringObj(options.c_str(), -1));
     Tcl_SetObjResult(interp, answer);
     return TCL_OK;
 }

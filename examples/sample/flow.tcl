@@ -6,7 +6,9 @@
 # (fitter_flow.tcl) on another copy, its report prepared before the run and
 # committed after it through the tool framework's package, and shows its
 # placement, routes, stored snapshots and reports, runs the assembler on the
-# fitted design, and shows what was posted.
+# fitted design; then fits and assembles the SoC revision "sample_soc" in the
+# same folder and prints its decoded device option record; and shows what was
+# posted.
 if {![info exists env(KORVANE_LIB_DIR)]} {
     puts stderr "flow.tcl: set KORVANE_LIB_DIR to the folder of the built libraries"
     exit 2
@@ -77,7 +79,7 @@ file delete -force $work
 # fitter executable. The fitter works in the project folder.
 set fitwork [file join $tmp korvane_fit_[pid]]
 file mkdir $fitwork
-foreach f {sample.kpf sample.ksf sample.sdc core.sdc core_helpers.tcl} {
+foreach f {sample.kpf sample.ksf sample_soc.ksf korvane.ini sample.sdc core.sdc core_helpers.tcl} {
     file copy -force [file join $here $f] $fitwork
 }
 set home [pwd]
@@ -118,6 +120,20 @@ if {[catch {
     set first [lsearch -exact $lines "Table of Contents"]
     set last [lsearch -exact -start $first $lines ""]
     foreach line [lrange $lines $first [expr {$last - 1}]] { puts "  $line" }
+    # The route stage's report lists the pins' delay chains (the sample's
+    # part reports them): the rows of that table, header first.
+    set rpt [open [file join $fitwork sample.fit.route.rpt]]
+    set lines [split [read $rpt] \n]
+    close $rpt
+    puts "Delay chains in sample.fit.route.rpt:"
+    set title [lsearch -glob $lines "*/Delay Chain ;"]
+    if {$title >= 0} {
+        foreach line [lrange $lines [expr {$title + 2}] end] {
+            if {$line eq ""} break
+            if {[string match "+*" $line]} continue
+            puts "  $line"
+        }
+    }
     # The assembler runs on the fitted design, as the assembler tool would.
     puts "== assembler"
     set asm [::korvane::assemble]
@@ -127,6 +143,23 @@ if {[catch {
         foreach line [dict get $asm $key] { puts "    $line" }
     }
     puts "  Assembler result: [dict get $asm result]"
+    ::korvane::project_close
+
+    # The SoC revision of the same project, fitted after "sample" and
+    # assembled: its Pellish part stores the device option record.
+    puts "Opened project revision [::korvane::project_open $fitwork -revision sample_soc]"
+    kcu_report_framework -app_name fit_flow -prepare
+    ::korvane::fitter_setup [file join $here sample_netlist.txt]
+    puts "== fitter flow of sample_soc"
+    run_fitter_flow
+    kcu_report_framework -app_name fit_flow -commit -status
+    delete_fitter_netlist
+    ::korvane::fitter_teardown
+    puts "== assembler of sample_soc"
+    set asm [::korvane::assemble]
+    puts "  Assembler result: [dict get $asm result]"
+    puts "  Device option record (OPTIONS):"
+    foreach line [split [string trimright [dict get $asm options] \n] \n] { puts "    $line" }
     ::korvane::project_close
 } err]} {
     puts stderr "Error: $err"

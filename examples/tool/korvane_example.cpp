@@ -99,8 +99,7 @@ public:
         kcu_prep_report_folder(this);
         kcu_add_common_summary(this, true, nullptr);
         kcu_add_common_panels(this, categories, report_types, false);
-        kcu_output_report_to_file(this, nullptr, true, false);
-        return true;
+        return kcu_output_report_to_file(this, nullptr, true, false);
     }
 
     bool close_project() override

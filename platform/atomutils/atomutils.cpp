@@ -26,3 +26,16 @@ bool CUT_LCELL_UTIL::atom_is_wire_lut(const CDB_ATOM_NODE *atom)
     return atom != nullptr && atom->is_lut() && atom->bit_is_legal(CDB_ATOM_BIT_WIRE_LUT) &&
            atom->test_bit(CDB_ATOM_BIT_WIRE_LUT);
 }
+
+bool CUT_ATOM_UTIL::is_coplaced_reg(const CDB_ATOM_NODE *atom)
+{
+    if (atom == nullptr || atom->get_atom_type() != CDB_ATOM_TYPE_REGISTER)
+        return false;
+    const std::string *value = atom->find_trait_text("coplaced");
+    return value != nullptr && *value == "1";
+}
+
+void CUT_ATOM_UTIL::set_coplaced_reg(CDB_ATOM_NODE &atom, bool on)
+{
+    atom.set_trait_text("coplaced", on ? "1" : "0");
+}

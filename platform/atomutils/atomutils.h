@@ -13,4 +13,22 @@ public:
     static bool atom_is_wire_lut(const CDB_ATOM_NODE *atom);
     // A wire LUT that the router inserted (router-created bit set).
     static bool atom_is_router_created_wire(const CDB_ATOM_NODE *atom);
+    // The input terminal whose source lies before the router-created wires
+    // that feed this one (itself when its source is no such wire); stops at
+    // a wire without a single input and on a loop of wires.
+    static const CDB_ATOM_ITERM *get_iterm_from_non_router_created_wire(const CDB_ATOM_ITERM *iterm);
+};
+
+class CUT_ATOM_UTIL
+{
+public:
+    // A register packed with another atom on one site (a register sharing a
+    // logic cell with its LUT): a register atom whose "coplaced" trait is
+    // "1", which the packer sets and the stored netlist keeps.
+    static bool is_coplaced_reg(const CDB_ATOM_NODE *atom);
+    static void set_coplaced_reg(CDB_ATOM_NODE &atom, bool on);
+    // The first atom of the element code that the output terminal drives
+    // (flattened) through an input of that port type; null for none.
+    static CDB_ATOM_NODE *get_atom_via_driver_atom_iterm(const CDB_ATOM_OTERM *oterm, int element_code,
+                                                         int input_port_type);
 };

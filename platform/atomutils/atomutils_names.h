@@ -26,6 +26,8 @@ public:
     static bool check_duplicate_atom_names(const CDB_ATOM_NETLIST *netlist);
     // False when two output terminals of one atom share a port and index.
     static bool check_duplicate_oterm_names(const CDB_ATOM_NETLIST *netlist);
+    // A DQS strobe pin (its parameter, cut_atom_io.cpp).
+    static bool is_dqs(const CDB_ATOM_NODE *atom);
 };
 
 // The slice of a logical memory that an output terminal of a RAM atom (a

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "atomutils/atomutils.h"
+#include "netlistcore/netlistcore_io.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "instancetree/instancetree.h"
@@ -24,13 +25,14 @@ struct ELEMENT_OF_TYPE
 constexpr ELEMENT_OF_TYPE s_elements_of_types[] = {
     {CDB_ATOM_TYPE_LUT, DEV_ELEMENT_LE},
     {CDB_ATOM_TYPE_IO_PAD, DEV_ELEMENT_IO},
+    {CDB_ATOM_TYPE_PIN, DEV_ELEMENT_IO},
     {CDB_ATOM_TYPE_RAM, DEV_ELEMENT_RAM_BLOCK},
 };
 
 struct REPORT_STATE
 {
     std::mutex mutex;
-    std::set<int> io_families;
+    std::set<int> io_families{DEV_FAMILY_DROVENAL_E, DEV_FAMILY_PELLISH, DEV_FAMILY_DROVENAL};
     std::map<int, int> available;
     std::map<int, int> hssi_available;
 };

@@ -5,11 +5,14 @@
 // router-wire tests that the pin queries ask.
 #include <map>
 #include <string>
+#include <vector>
 
+#include "atomutils/atomutils.h"
 #include "netlistcore/netlistcore.h"
 #include "partcatalog/dev_device.h"
 
 class CMP_FACADE;
+class HDB_OPTION;
 class CDB_CHIP_DB_ENTRY;
 class RDB_FOLDER_OBJECT;
 class RDB_OBJECT;
@@ -45,7 +48,14 @@ private:
 };
 
 // The I/O utility of families whose I/O the report describes in detail;
-// available only for the families a test (or the suite) registered.
+// available for the families a test (or the suite) registered: Drovenal E,
+// Pellish and Drovenal at start.
+//
+// Its pin queries take a pin atom and answer from the pin's buffers
+// (netlistcore_io.h) and their parameters (cellaccess.h): a pad asks its
+// output buffer, else its input buffer; a pin that is its own buffer asks
+// itself. Registers are the I/O registers (or registers) that feed the output
+// buffer's data and output-enable inputs or that the input buffer feeds.
 class CUT_ATOM_IO
 {
 public:
@@ -60,6 +70,58 @@ public:
     static HDB_INSTANCE_NAME *get_user_pin_iname(const CDB_ATOM_NODE *atom);
     static void set_user_pin_iname(const CDB_ATOM_NODE *atom, HDB_INSTANCE_NAME *iname);
     static void clear_user_pin_inames();
+
+    // ---- buffers of a pad (cut_atom_io.cpp); null for none
+    // The input buffer the pad drives; flagged (may be null) is set when the
+    // pad is the negative leg of a differential input (it drives the
+    // buffer's second pad input), whose fan-out belongs to the positive pin.
+    static CDB_ATOM_NODE *get_input_buffer(const CDB_ATOM_NODE *pad, bool *flagged = nullptr);
+    // The output buffer that drives the pad; flagged is always cleared.
+    static CDB_ATOM_NODE *get_output_buffer(const CDB_ATOM_NODE *pad, bool *flagged = nullptr);
+    // The I/O register (or register) the input buffer's output feeds.
+    static CDB_ATOM_NODE *get_in_reg_from_ibuf(const CDB_ATOM_NODE *ibuf);
+    // The pseudo-differential output atom that drives the buffer's data input.
+    static CDB_ATOM_NODE *get_pseudo_diff_output_from_obuf(const CDB_ATOM_NODE *obuf);
+    // The open-drain setting of the atom (of a pad: of its output buffer).
+    static bool get_open_drain(const CDB_ATOM_NODE *atom);
+    // Series (2 to 19) and parallel (20 to 29) on-chip terminations.
+    static bool is_series_oct(int termination);
+    static bool is_parallel_oct(int termination);
+    // The most pad-to-core delay chains a pin of the family has: 2 for
+    // Drovenal E, Pellish and Drovenal, 1 for the others, unless set.
+    static int get_max_pad_to_core_delay_chains(DEV_FAMILY_ENUM family);
+    static void set_max_pad_to_core_delay_chains(DEV_FAMILY_ENUM family, int count);
+    // The instance names the pin's I/O assignments are read from: the pin's,
+    // its preferred output terminal's, its output buffer's and input
+    // buffer's, in that order (null ones left out).
+    static std::vector<HDB_INSTANCE_NAME *> collect_all_inames_for_io_assignments_reading(const CDB_ATOM_NODE *pin);
+
+    // ---- pin queries
+    // The pin tables leave the pin out (parameter "report excluded").
+    bool is_excluded_from_report(const CDB_ATOM_NODE *pin) const;
+    // The pin's kind parameter is the kind.
+    bool is_pin_kind(const CDB_ATOM_NODE *pin, int kind) const;
+    bool is_bus_hold_enabled(const CDB_ATOM_NODE *pin) const;
+    bool is_weak_pull_up_enabled(const CDB_ATOM_NODE *pin) const;
+    int get_current_strength(const CDB_ATOM_NODE *pin) const;        // DEV_CURRENT_STRENGTH_ENUM
+    int get_on_chip_termination(const CDB_ATOM_NODE *pin) const;     // DEV_OCT_IMPEDANCE_MATCHING_ENUM
+    int get_output_duty_cycle(const CDB_ATOM_NODE *pin) const;       // DEV_OUTPUT_DUTY_CYCLE_ENUM
+    int get_output_duty_cycle_delay(const CDB_ATOM_NODE *pin) const; // 0 when unset
+    bool is_output_register_used(const CDB_ATOM_NODE *pin) const;
+    bool is_oe_register_used(const CDB_ATOM_NODE *pin) const;
+    bool is_input_register_used(const CDB_ATOM_NODE *pin) const;
+    bool is_output_register_power_up_high(const CDB_ATOM_NODE *pin) const;
+    bool is_input_register_power_up_high(const CDB_ATOM_NODE *pin) const;
+    // The other pad of a differential input pin: the pad on the second pad
+    // input of its input buffer; null for none.
+    const CDB_ATOM_NODE *get_partner_pin(const CDB_ATOM_NODE *pin) const;
+    // Delay chains of the pin: its legacy settings by chain type (netlistcore
+    // delay-chain settings), its data settings by unsigned data id, and how
+    // many chains of a type it uses (its settings at index 0, 1, ...).
+    bool has_legacy_delay_chain_setting(const CDB_ATOM_NODE *pin, int chain_type) const;
+    bool has_delay_chain_data_setting(const CDB_ATOM_NODE *pin, int data_id) const;
+    std::string get_delay_chain_setting_text(const CDB_ATOM_NODE *pin, int data_id) const;
+    int get_number_of_delay_chains_in_use(const CDB_ATOM_NODE *pin, int chain_type) const;
 
 private:
     explicit CUT_ATOM_IO(DEV_FAMILY_ENUM family) : m_family(family) {}
@@ -118,6 +180,13 @@ public:
     // The atom netlist of the facade's compile entry, or null.
     static CDB_ATOM_NETLIST *current_netlist(const CMP_FACADE *facade);
 
+    // The atom's report name: its instance name's short path, else its name.
+    static std::string get_atom_name(const CDB_ATOM_NODE *atom);
+    // The name of the atom's location on the current device; RDB_UNASSIGNED
+    // for an unplaced atom or a location the device does not name. The two
+    // flags are the suite's and change nothing here.
+    static std::string get_atom_location_name(const CDB_ATOM_NODE *atom, bool flag1, bool flag2);
+
     // Sets the "Family" and "Device" rows of the folder's summary table
     // "Flow Summary" (summary type 0); nothing when the folder has none.
     // The netlist, status and report mode are accepted for the callers' form.
@@ -157,4 +226,17 @@ class CUT_CLKBUF_UTIL
 public:
     // The clock buffer selects among its clocks (the clock-select bit).
     static bool does_clkbuf_use_clkselect(const CDB_ATOM_NODE *atom);
+    // A clock buffer that only passes its clock on (no clock select).
+    static bool is_pure_clkbuf(const CDB_ATOM_NODE *atom);
+};
+
+// CUT_ATOM_UTIL (lookups along an atom's connections) is in atomutils.h.
+
+// Settings-file assignments read on instances: the option of the variable on
+// the instance (derived), and its value type: 2 a text, 1 on/off.
+class CUT_ACF_ASSIGNMENT_UTIL
+{
+public:
+    static const HDB_OPTION *get_option_from_acf(const HDB_INSTANCE_NAME *iname, int variable);
+    static int get_option_value_type(const HDB_OPTION *option);
 };

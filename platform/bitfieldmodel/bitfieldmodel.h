@@ -78,7 +78,7 @@ enum ASMCC_SOURCE_NETLIST_TYPE : int
     ASMCC_SOURCE_NETLIST_FULL_PLACE_AND_ROUTE = 2,
 };
 
-// The netlist specification of a compile: the netlist the bits are computed
+// The netlist description of a compile: the netlist the bits are computed
 // from, whether the periphery comes prewired, and three lists of block types
 // (block processing, block-configuration transform, parameters mapped to
 // bits), each either exclusive (the listed types are left out) or inclusive
@@ -103,7 +103,7 @@ public:
     bool does_bcm_transform(ASMDB_ARCH_GROUP_BLOCK_TYPE type) const { return m_transform.takes(type); }
     bool maps_parameters_to_bits(ASMDB_ARCH_GROUP_BLOCK_TYPE type) const { return m_parameters.takes(type); }
     // "source <n> prewired <0|1> processing <ex|in> [types] transform ...
-    // parameters ...": the whole specification in one line.
+    // parameters ...": the whole description in one line.
     std::string describe() const;
 
 private:

@@ -32,6 +32,12 @@ enum ASMDB_ARCH_GROUP_BLOCK_TYPE : int
 // list. The reverse: ASMDB_ARCH_GROUP_BLOCK_TYPE_INVALID for an unknown name.
 const char *asmdb_block_type_name(ASMDB_ARCH_GROUP_BLOCK_TYPE type);
 ASMDB_ARCH_GROUP_BLOCK_TYPE asmdb_block_type_by_name(const std::string &name);
+// The assembler settings' name of the lookup: the text as given (blanks
+// count), letter case counts.
+inline ASMDB_ARCH_GROUP_BLOCK_TYPE asmdb_get_asmdb_arch_group_block_type_by_string(const std::string &name)
+{
+    return asmdb_block_type_by_name(name);
+}
 
 // One block type of a die: the version of its configuration data (may be
 // empty) and its block name in the design tools (empty when the type has

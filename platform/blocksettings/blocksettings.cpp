@@ -63,6 +63,43 @@ void DBCM_DB_MANAGER::delete_instance()
     manager_instance().reset();
 }
 
+int DBCM_DEVICE::add_sector(const std::string &name)
+{
+    m_sectors.push_back(name);
+    return static_cast<int>(m_sectors.size()) - 1;
+}
+
+int DBCM_DEVICE::add_instance(const std::string &name, int x, int y, int z, int sector)
+{
+    if (sector < -1 || sector >= static_cast<int>(m_sectors.size()))
+        return -1;
+    const int id = static_cast<int>(m_instances.size());
+    m_instances.push_back({id, name, x, y, z, sector});
+    return id;
+}
+
+const DBCM_INTENT_INSTANCE *DBCM_DEVICE::get_intent_instance(int id) const
+{
+    return id >= 0 && id < static_cast<int>(m_instances.size()) ? &m_instances[static_cast<size_t>(id)] : nullptr;
+}
+
+const DBCM_INTENT_INSTANCE *DBCM_DEVICE::get_intent_instance(int x, int y, int z, int) const
+{
+    for (const DBCM_INTENT_INSTANCE &instance : m_instances)
+    {
+        if (instance.x == x && instance.y == y && instance.z == z)
+            return &instance;
+    }
+    return nullptr;
+}
+
+const std::string *DBCM_DEVICE::get_sector_of(const DBCM_INTENT_INSTANCE &instance) const
+{
+    return instance.sector >= 0 && instance.sector < static_cast<int>(m_sectors.size())
+               ? &m_sectors[static_cast<size_t>(instance.sector)]
+               : nullptr;
+}
+
 const DBCM_BLOCK_INFO *DBCM_DEVICE::find_block(const std::string &name) const
 {
     for (const DBCM_BLOCK_INFO &block : m_blocks)
@@ -141,6 +178,8 @@ bool dbcm_managers_equal(const DBCM_DB_MANAGER &a, const DBCM_DB_MANAGER &b)
         const DBCM_CHIP &y = *b.get_chip(i);
         if (x.get_device()->get_part() != y.get_device()->get_part() ||
             x.get_device()->get_block_table() != y.get_device()->get_block_table() ||
+            x.get_device()->get_sectors() != y.get_device()->get_sectors() ||
+            x.get_device()->get_instances() != y.get_device()->get_instances() ||
             (x.get_vsections() == nullptr) != (y.get_vsections() == nullptr) ||
             (x.get_vsections() != nullptr && !(*x.get_vsections() == *y.get_vsections())))
             return false;
@@ -200,15 +239,19 @@ bool read_section(std::istream &is, size_t limit, DBCM_VSECTIONS &store)
 
 // One chip of the current form: "chip <part> <blocks> <store> <sections>\n"
 // (store 1 when the chip has a section store), its blocks, its sections.
-bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager)
+bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager, bool with_layout)
 {
     std::string key;
     long part = 0;
     size_t blocks = 0;
     int has_store = 0;
     size_t sections = 0;
+    size_t sectors = 0;
+    size_t instances = 0;
     if (!(is >> key >> part >> blocks >> has_store >> sections) || key != "chip" || !valid_part(part) ||
         blocks > limit || sections > limit || (has_store != 0 && has_store != 1) || (has_store == 0 && sections != 0))
+        return false;
+    if (with_layout && (!(is >> sectors >> instances) || sectors > limit || instances > limit))
         return false;
     DBCM_CHIP *chip = manager.create_chip(static_cast<DEV_PART_ENUM>(part));
     chip->get_device()->clear_blocks();
@@ -226,6 +269,22 @@ bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager)
         if (!read_section(is, limit, *chip->get_vsections()))
             return false;
     }
+    DBCM_DEVICE *device = chip->get_device();
+    for (size_t i = 0; i < sectors; ++i)
+    {
+        std::string name;
+        if (!(is >> key) || key != "sector" || !read_counted(is, limit, name))
+            return false;
+        device->add_sector(name);
+    }
+    for (size_t i = 0; i < instances; ++i)
+    {
+        std::string name;
+        int x = 0, y = 0, z = 0, sector = 0;
+        if (!(is >> key) || key != "instance" || !read_counted(is, limit, name) || !(is >> x >> y >> z >> sector) ||
+            device->add_instance(name, x, y, z, sector) < 0)
+            return false;
+    }
     return true;
 }
 } // namespace
@@ -233,7 +292,7 @@ bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager)
 bool DBCM_MODEL::write_bytes(std::string &out) const
 {
     std::ostringstream os;
-    os << "dbcm2 ";
+    os << "dbcm3 ";
     write_counted(os, m_manager->get_library());
     os << ' ' << m_manager->get_chip_count() << '\n';
     for (size_t i = 0; i < m_manager->get_chip_count(); ++i)
@@ -241,8 +300,10 @@ bool DBCM_MODEL::write_bytes(std::string &out) const
         const DBCM_CHIP &chip = *m_manager->get_chip(i);
         const DBCM_VSECTIONS *store = chip.get_vsections();
         const std::vector<DBCM_BLOCK_INFO> &blocks = chip.get_device()->get_block_table();
-        os << "chip " << static_cast<int>(chip.get_device()->get_part()) << ' ' << blocks.size() << ' '
-           << (store != nullptr ? 1 : 0) << ' ' << (store != nullptr ? store->list().size() : 0) << '\n';
+        const DBCM_DEVICE &device = *chip.get_device();
+        os << "chip " << static_cast<int>(device.get_part()) << ' ' << blocks.size() << ' '
+           << (store != nullptr ? 1 : 0) << ' ' << (store != nullptr ? store->list().size() : 0) << ' '
+           << device.get_sectors().size() << ' ' << device.get_instances().size() << '\n';
         for (const DBCM_BLOCK_INFO &block : blocks)
         {
             os << "block ";
@@ -257,15 +318,28 @@ bool DBCM_MODEL::write_bytes(std::string &out) const
             }
             os << '\n';
         }
-        if (store == nullptr)
-            continue;
-        for (const DBCM_VSECTION &section : store->list())
+        if (store != nullptr)
         {
-            os << "section ";
-            write_counted(os, section.name);
-            os << ' ' << section.version << ' ' << section.number << ' ' << (section.flag ? 1 : 0) << ' ';
-            write_counted(os, section.bytes);
+            for (const DBCM_VSECTION &section : store->list())
+            {
+                os << "section ";
+                write_counted(os, section.name);
+                os << ' ' << section.version << ' ' << section.number << ' ' << (section.flag ? 1 : 0) << ' ';
+                write_counted(os, section.bytes);
+                os << '\n';
+            }
+        }
+        for (const std::string &sector : device.get_sectors())
+        {
+            os << "sector ";
+            write_counted(os, sector);
             os << '\n';
+        }
+        for (const DBCM_INTENT_INSTANCE &instance : device.get_instances())
+        {
+            os << "instance ";
+            write_counted(os, instance.name);
+            os << ' ' << instance.x << ' ' << instance.y << ' ' << instance.z << ' ' << instance.sector << '\n';
         }
     }
     out = os.str();
@@ -276,7 +350,7 @@ bool DBCM_MODEL::read_bytes(const std::string &in)
 {
     std::istringstream is(in);
     std::string key;
-    if (!(is >> key) || (key != "dbcm" && key != "dbcm2"))
+    if (!(is >> key) || (key != "dbcm" && key != "dbcm2" && key != "dbcm3"))
         return false;
     std::string library;
     if (!read_counted(is, in.size(), library))
@@ -287,9 +361,9 @@ bool DBCM_MODEL::read_bytes(const std::string &in)
     auto manager = std::make_shared<DBCM_DB_MANAGER>(library);
     for (size_t i = 0; i < chips; ++i)
     {
-        if (key == "dbcm2")
+        if (key == "dbcm2" || key == "dbcm3")
         {
-            if (!read_chip(is, in.size(), *manager))
+            if (!read_chip(is, in.size(), *manager, key == "dbcm3"))
                 return false;
             continue;
         }

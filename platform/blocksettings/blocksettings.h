@@ -28,6 +28,20 @@ struct DBCM_BLOCK_INFO
     bool operator==(const DBCM_BLOCK_INFO &) const = default;
 };
 
+// One placed instance of the configured device: its id (its index), name,
+// coordinate and the sector holding it (an index of the device's sectors,
+// -1 for none).
+struct DBCM_INTENT_INSTANCE
+{
+    int id = 0;
+    std::string name;
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    int sector = -1;
+    bool operator==(const DBCM_INTENT_INSTANCE &) const = default;
+};
+
 // The configured device of a chip: its part and its block table. A new
 // device takes the block table of its part's family (blocksettings_blocks.cpp);
 // tests and later stages change it through set_block.
@@ -36,6 +50,13 @@ class DBCM_DEVICE
 public:
     explicit DBCM_DEVICE(DEV_PART_ENUM part);
     DEV_PART_ENUM get_part() const { return m_part; }
+    // The top-level instance of the device that a port-map value names, and
+    // the value's offset in it. This device numbers its top-level ports in
+    // blocks of 1000 per instance: (value / 1000, value % 1000).
+    std::pair<int64_t, int> get_top_level_instance(int64_t value) const
+    {
+        return {value / 1000, static_cast<int>(value % 1000)};
+    }
 
     // In table order.
     const std::vector<DBCM_BLOCK_INFO> &get_block_table() const { return m_blocks; }
@@ -49,9 +70,29 @@ public:
     // The block table a new device of the part starts with.
     static std::vector<DBCM_BLOCK_INFO> default_block_table(DEV_PART_ENUM part);
 
+    // Sectors (named regions of the fabric, such as "CORE_3_4") and the
+    // placed instances of the device; a new device has none, later stages
+    // and tests add them. add_sector answers the sector's index,
+    // add_instance the instance's id (-1 for a sector index it does not
+    // have).
+    int add_sector(const std::string &name);
+    int add_instance(const std::string &name, int x, int y, int z, int sector);
+    const std::vector<std::string> &get_sectors() const { return m_sectors; }
+    const std::vector<DBCM_INTENT_INSTANCE> &get_instances() const { return m_instances; }
+    bool instance_exists(int x, int y, int z) const { return get_intent_instance(x, y, z, -1) != nullptr; }
+    // The instance of that id, or at the coordinate (the first added there;
+    // the sub-location is the suite's and selects nothing here); null when
+    // none is.
+    const DBCM_INTENT_INSTANCE *get_intent_instance(int id) const;
+    const DBCM_INTENT_INSTANCE *get_intent_instance(int x, int y, int z, int sub) const;
+    // The name of the sector holding the instance; null when none does.
+    const std::string *get_sector_of(const DBCM_INTENT_INSTANCE &instance) const;
+
 private:
     DEV_PART_ENUM m_part;
     std::vector<DBCM_BLOCK_INFO> m_blocks;
+    std::vector<std::string> m_sectors;
+    std::vector<DBCM_INTENT_INSTANCE> m_instances;
 };
 
 // One named section of a chip: a record of a later stage kept as bytes with
@@ -134,8 +175,9 @@ public:
     explicit DBCM_MODEL(std::shared_ptr<DBCM_DB_MANAGER> manager) : m_manager(std::move(manager)) {}
 
     std::string get_type() const override { return s_model_type_string; }
-    // "dbcm2 <len>:<library> <chips>\n", then per chip its part, block
-    // table and section store (blocksettings.cpp). The older form "dbcm
+    // "dbcm3 <len>:<library> <chips>\n", then per chip its part, block
+    // table, section store, sectors and instances (blocksettings.cpp);
+    // "dbcm2" is the same without sectors and instances. The older form "dbcm
     // <len>:<library> <chips> <part>..." still reads: its chips take their
     // parts' default block tables and have no section store.
     bool write_bytes(std::string &out) const override;
@@ -178,6 +220,8 @@ public:
     CDB_ATOM_NETLIST *get_atom_netlist() const { return m_netlist; }
     void set_atom_netlist(CDB_ATOM_NETLIST *netlist) { m_netlist = netlist; }
     U2B2_PORT_MAP_DB *get_port_map_db() const { return m_port_map; }
+    // The chip's device; null without a chip.
+    const DBCM_DEVICE *get_device() const { return m_chip != nullptr ? m_chip->get_device() : nullptr; }
     void set_port_map_db(U2B2_PORT_MAP_DB *port_map) { m_port_map = port_map; }
 
 private:

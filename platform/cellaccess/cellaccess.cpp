@@ -2,21 +2,69 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "netlistcore/netlistcore.h"
+
+namespace
+{
+std::string enum_key(int datum) { return "cga:enum:" + std::to_string(datum); }
+std::string uint_key(int datum) { return "cga:uint:" + std::to_string(datum); }
+
+// A whole decimal text of an int (a stored trait may be anything).
+bool parse_long(const std::string &text, long long &out)
+{
+    if (text.empty())
+        return false;
+    size_t used = 0;
+    try
+    {
+        out = std::stoll(text, &used);
+    }
+    catch (const std::exception &)
+    {
+        return false;
+    }
+    return used == text.size();
+}
+
+template <class MAP> void erase_atom(MAP &map, const CDB_ATOM_NODE *atom)
+{
+    for (auto it = map.lower_bound({atom, INT32_MIN}); it != map.end() && it->first.first == atom;)
+        it = map.erase(it);
+}
+} // namespace
 
 bool CGA_INTERFACE::get_enum_data(const CDB_ATOM_NODE *atom, int datum, int &value) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_enum_data.find({atom, datum});
-    if (it == m_enum_data.end())
+    const std::string *text = atom != nullptr ? atom->find_trait_text(enum_key(datum)) : nullptr;
+    long long parsed = 0;
+    if (text == nullptr || !parse_long(*text, parsed) || parsed < INT32_MIN || parsed > INT32_MAX)
         return false;
-    value = it->second;
+    value = static_cast<int>(parsed);
     return true;
 }
 
-void CGA_INTERFACE::set_enum_data(const CDB_ATOM_NODE *atom, int datum, int value)
+void CGA_INTERFACE::set_enum_data(CDB_ATOM_NODE *atom, int datum, int value)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_enum_data[{atom, datum}] = value;
+    if (atom != nullptr)
+        atom->set_trait_text(enum_key(datum), std::to_string(value));
+}
+
+uint32_t CGA_INTERFACE::get_uint_data(const CDB_ATOM_NODE *atom, int datum) const
+{
+    const std::string *text = atom != nullptr ? atom->find_trait_text(uint_key(datum)) : nullptr;
+    long long parsed = 0;
+    if (text == nullptr || !parse_long(*text, parsed) || parsed < 0 || parsed > CGA_UINT_NONE)
+        return CGA_UINT_NONE;
+    return static_cast<uint32_t>(parsed);
+}
+
+void CGA_INTERFACE::set_uint_data(CDB_ATOM_NODE *atom, int datum, uint32_t value)
+{
+    if (atom != nullptr)
+        atom->set_trait_text(uint_key(datum), std::to_string(value));
 }
 
 bool CGA_INTERFACE::get_flag_set_param(const CDB_ATOM_NODE *atom, int param, CGA_FLAG_SET &value) const
@@ -51,19 +99,19 @@ void CGA_INTERFACE::set_text_param(const CDB_ATOM_NODE *atom, int param, const s
     m_text_params[{atom, param}] = value;
 }
 
-namespace
+void CGA_INTERFACE::forget(CDB_ATOM_NODE *atom)
 {
-template <class MAP> void erase_atom(MAP &map, const CDB_ATOM_NODE *atom)
-{
-    for (auto it = map.lower_bound({atom, INT32_MIN}); it != map.end() && it->first.first == atom;)
-        it = map.erase(it);
-}
-} // namespace
-
-void CGA_INTERFACE::forget(const CDB_ATOM_NODE *atom)
-{
+    if (atom == nullptr)
+        return;
+    std::vector<std::string> keys;
+    for (const auto &[name, value] : atom->get_trait_texts())
+    {
+        if (name.rfind("cga:enum:", 0) == 0 || name.rfind("cga:uint:", 0) == 0)
+            keys.push_back(name);
+    }
+    for (const std::string &key : keys)
+        atom->remove_trait_text(key);
     std::lock_guard<std::mutex> lock(m_mutex);
-    erase_atom(m_enum_data, atom);
     erase_atom(m_flag_params, atom);
     erase_atom(m_text_params, atom);
 }
@@ -71,7 +119,6 @@ void CGA_INTERFACE::forget(const CDB_ATOM_NODE *atom)
 void CGA_INTERFACE::clear()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_enum_data.clear();
     m_flag_params.clear();
     m_text_params.clear();
 }
@@ -81,3 +128,5 @@ CGA_INTERFACE *cga_current_interface()
     static CGA_INTERFACE s_interface;
     return &s_interface;
 }
+
+void cga_init_for(int family) { cga_current_interface()->set_family(family); }

@@ -1,7 +1,9 @@
 #pragma once
 // Stand-in of the atom-parameter interface: typed data of atoms by datum
-// number. Enumeration data are kept per atom here (tests set what they
-// read); string data live on the atoms.
+// number. Enumeration and unsigned data are atom parameters: they live on the
+// atom as trait values ("cga:enum:<datum>", "cga:uint:<datum>"), so they
+// travel with the stored netlist; string data live on the atoms; flag-set and
+// text parameters are kept per atom here (tests set what they read).
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -67,7 +69,8 @@ public:
     // netlist may not be modified.
     bool set_string_data(CDB_ATOM_NODE *atom, CGA_STRING_DATA_TYPE which, const std::string &value) const;
 
-    // False (and the value untouched) when the atom has no such datum.
+    // False (and the value untouched) when the atom (or a null atom) has no
+    // such datum.
     bool get_enum_data(const CDB_ATOM_NODE *atom, int datum, int &value) const;
     template <class E> bool get_enum_data(const CDB_ATOM_NODE *atom, int datum, KTL_ENUM_TYPE<E> &value) const
     {
@@ -77,7 +80,10 @@ public:
         value.set(v);
         return true;
     }
-    void set_enum_data(const CDB_ATOM_NODE *atom, int datum, int value);
+    void set_enum_data(CDB_ATOM_NODE *atom, int datum, int value);
+    // An unsigned datum; all ones when the atom (or a null atom) has none.
+    uint32_t get_uint_data(const CDB_ATOM_NODE *atom, int datum) const;
+    void set_uint_data(CDB_ATOM_NODE *atom, int datum, uint32_t value);
 
     // Parameters: false (and the value untouched) when the atom has none of
     // that number.
@@ -86,21 +92,68 @@ public:
     bool get_text_param(const CDB_ATOM_NODE *atom, int param, std::string &value) const;
     void set_text_param(const CDB_ATOM_NODE *atom, int param, const std::string &value);
     // Forgets the atom's data (an atom that is deleted).
-    void forget(const CDB_ATOM_NODE *atom);
+    void forget(CDB_ATOM_NODE *atom);
+    // Forgets the flag-set and text parameters of every atom.
     void clear();
 
+    // The family whose parameter definitions are read; the data do not
+    // depend on it here.
+    int get_family() const { return m_family; }
+    void set_family(int family) { m_family = family; }
+
 private:
+    int m_family = 0;
     mutable std::mutex m_mutex;
-    std::map<std::pair<const CDB_ATOM_NODE *, int>, int> m_enum_data;
     std::map<std::pair<const CDB_ATOM_NODE *, int>, CGA_FLAG_SET> m_flag_params;
     std::map<std::pair<const CDB_ATOM_NODE *, int>, std::string> m_text_params;
 };
 
 // The process's current interface; never null.
 CGA_INTERFACE *cga_current_interface();
+// Selects the family of the current interface.
+void cga_init_for(int family);
 
-// Enumeration datum numbers that callers ask for.
+// All ones: the value of an unsigned datum that an atom does not have.
+constexpr uint32_t CGA_UINT_NONE = 0xFFFFFFFFu;
+
+// Enumeration datum numbers that callers ask for. The I/O buffer and pin
+// parameters below 1000 and the termination settings are the suite's; the
+// 9xxxx ones are this interface's own names for pin properties.
 enum : int
 {
     CGA_ENUM_DATUM_IO_STANDARD = 15,
+    CGA_ENUM_DATUM_OCT = 19,                       // DEV_OCT_IMPEDANCE_MATCHING_ENUM of a buffer
+    CGA_ENUM_DATUM_EXTERNAL_TERMINATION = 462,     // a transceiver PMA's external termination
+    CGA_ENUM_DATUM_VR2_LVPECL_TERM_TRISTATE = 4850,
+    CGA_ENUM_DATUM_VR3_PECL_ENABLE_TERMINATION = 4864,
+    CGA_ENUM_DATUM_VR2_RX_TERM_SEL = 4582,
+    CGA_ENUM_DATUM_VR_RX_TERM_SEL = 4980,
+    CGA_ENUM_DATUM_VR_LVPECL_TERM_TRISTATE = 5138,
+    CGA_ENUM_DATUM_RX_TERM_SEL = 54078,
+    CGA_ENUM_DATUM_LVPECL_TERM_TRISTATE = 54249,
+    CGA_ENUM_DATUM_BUS_HOLD = 90001,               // bool
+    CGA_ENUM_DATUM_WEAK_PULL_UP = 90002,           // bool
+    CGA_ENUM_DATUM_CURRENT_STRENGTH = 90003,       // DEV_CURRENT_STRENGTH_ENUM
+    CGA_ENUM_DATUM_OUTPUT_DUTY_CYCLE = 90004,      // DEV_OUTPUT_DUTY_CYCLE_ENUM
+    CGA_ENUM_DATUM_OPEN_DRAIN = 90005,             // bool
+    CGA_ENUM_DATUM_PCI_IO = 90006,                 // bool
+    CGA_ENUM_DATUM_TURBO = 90007,                  // bool
+    CGA_ENUM_DATUM_SLOW_SLEW = 90008,              // bool, of a pin that is its own buffer
+    CGA_ENUM_DATUM_REPORT_EXCLUDED = 90009,        // bool: a pin the pin tables leave out
+    CGA_ENUM_DATUM_PIN_KIND = 90010,               // the pin kind of CUT_ATOM_IO::is_pin_kind
+    CGA_ENUM_DATUM_DQS_PIN = 90011,                // bool: a DQS strobe pin
+};
+
+// Unsigned data ids: the delay-chain settings of a pin (ids 12 to 449, named
+// by the translator of celltext) and the buffer values below.
+enum CGA_UINT_DATA_ENUM : int
+{
+    CGA_UINT_DATA_INVALID = 0,
+    CGA_UINT_DATA_PAD_TO_CORE_0 = 12,
+    CGA_UINT_DATA_PAD_TO_CORE_1 = 13,
+    CGA_UINT_DATA_PRE_EMPHASIS = 98,
+    CGA_UINT_DATA_DIFFERENTIAL_VOLTAGE = 99,
+    CGA_UINT_DATA_SLEW_RATE = 284,
+    CGA_UINT_DATA_DUTY_CYCLE_DELAY = 90101,
+    CGA_UINT_DATA_OUTPUT_LOAD = 90102, // the board load in pF (I/O analysis)
 };

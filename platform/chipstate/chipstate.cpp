@@ -1,5 +1,6 @@
 // The chip database entry and its model.
 #include "chipstate/chipstate.h"
+#include "chipstate/chipstate_sdm.h"
 
 #include <sstream>
 
@@ -29,7 +30,9 @@ bool get_text(std::istream &is, std::string &s, size_t limit)
 // Stored form: the device, the setting count, then name and value pairs;
 // every text as "<length> <bytes>\n"; then one line "<part> <timing part>
 // <base family> <user family>". Bytes without that line (written before the
-// chosen device was kept) read as no device chosen.
+// chosen device was kept) read as no device chosen. When the entry targets
+// migration devices (or shares their pin frame) a last section follows:
+// "migration <same frame 0|1> <count>\n" and each device's name as a text.
 bool CDB_CHIP_DB_ENTRY::write_bytes(std::string &out) const
 {
     std::ostringstream os;
@@ -42,6 +45,12 @@ bool CDB_CHIP_DB_ENTRY::write_bytes(std::string &out) const
     }
     os << static_cast<int>(m_part) << ' ' << static_cast<int>(m_timing_part) << ' '
        << static_cast<int>(m_base_family) << ' ' << static_cast<int>(get_user_family()) << '\n';
+    if (!m_migration_devices.empty() || m_migration_same_frame)
+    {
+        os << "migration " << (m_migration_same_frame ? 1 : 0) << ' ' << m_migration_devices.size() << '\n';
+        for (const std::string &device : m_migration_devices)
+            put_text(os, device);
+    }
     out = os.str();
     return true;
 }
@@ -66,6 +75,8 @@ bool CDB_CHIP_DB_ENTRY::read_bytes(const std::string &in)
         settings[k] = v;
     }
     int chosen[4] = {DEV_PART_INVALID, DEV_PART_INVALID, DEV_FAMILY_INVALID, DEV_FAMILY_INVALID};
+    std::set<std::string> migration_devices;
+    int same_frame = 0;
     if (is.peek() != std::char_traits<char>::eof())
     {
         for (int &value : chosen)
@@ -75,13 +86,38 @@ bool CDB_CHIP_DB_ENTRY::read_bytes(const std::string &in)
                 return false;
             }
         }
-        if (is.get() != '\n' || is.peek() != std::char_traits<char>::eof())
+        if (is.get() != '\n')
         {
             return false;
+        }
+        if (is.peek() != std::char_traits<char>::eof())
+        {
+            std::string word;
+            size_t devices = 0;
+            if (!(is >> word) || word != "migration" || !(is >> same_frame) || (same_frame != 0 && same_frame != 1) ||
+                !(is >> devices) || devices > in.size() || is.get() != '\n')
+            {
+                return false;
+            }
+            for (size_t i = 0; i < devices; ++i)
+            {
+                std::string device;
+                if (!get_text(is, device, in.size()))
+                {
+                    return false;
+                }
+                migration_devices.insert(std::move(device));
+            }
+            if (is.peek() != std::char_traits<char>::eof())
+            {
+                return false;
+            }
         }
     }
     m_device = device;
     m_settings = std::move(settings);
+    m_migration_devices = std::move(migration_devices);
+    m_migration_same_frame = same_frame == 1;
     m_part = static_cast<DEV_PART_ENUM>(chosen[0]);
     m_timing_part = static_cast<DEV_PART_ENUM>(chosen[1]);
     m_base_family = static_cast<DEV_FAMILY_ENUM>(chosen[2]);
@@ -113,4 +149,10 @@ bool CDB_CHIP_KDB_MODEL::read_bytes(const std::string &in)
     }
     m_entry = std::move(e);
     return true;
+}
+
+int cdb_get_num_of_sdm_io(const CDB_CHIP_DB_ENTRY &chip)
+{
+    const DEV_FAMILY_ENUM family = chip.get_base_family_enum();
+    return family == DEV_FAMILY_SARNDEL || family == DEV_FAMILY_PELLISH ? 17 : 0;
 }

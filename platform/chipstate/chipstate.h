@@ -77,6 +77,14 @@ public:
     void set_setting(const std::string &name, const std::string &value) { m_settings[name] = value; }
     const std::map<std::string, std::string> &get_settings() const { return m_settings; }
 
+    // The migration devices the design targets besides its own (part names
+    // as the settings give them; ascending, each once), and whether their
+    // pins share the fitted part's pin frame (the compile decides it).
+    const std::set<std::string> &get_dev_mig_targeted_device() const { return m_migration_devices; }
+    void set_dev_mig_targeted_device(std::set<std::string> devices) { m_migration_devices = std::move(devices); }
+    bool get_dev_mig_base_pin_sameframe() const { return m_migration_same_frame; }
+    void set_dev_mig_base_pin_sameframe(bool on) { m_migration_same_frame = on; }
+
     bool write_bytes(std::string &out) const;
     bool read_bytes(const std::string &in);
 
@@ -142,6 +150,8 @@ private:
     CDB_RE_NETWORK m_blc;
     std::set<int32_t> m_hard_crf_nodes;
     std::string m_device;
+    std::set<std::string> m_migration_devices;
+    bool m_migration_same_frame = false;
     std::map<std::string, std::string> m_settings;
     DEV_PART_ENUM m_part = DEV_PART_INVALID;
     DEV_PART_ENUM m_timing_part = DEV_PART_INVALID;

@@ -2,6 +2,11 @@
 #include "instancetree/instancetree.h"
 #include "settingsbook/settingsbook_values.h"
 
+#include <climits>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
 HDB_OPTION *HDB_OPTION_INTERFACE::find_single_option_for_update(int id, const std::string &name)
 {
     auto it = m_options.find({id, name});
@@ -11,6 +16,36 @@ HDB_OPTION *HDB_OPTION_INTERFACE::find_single_option_for_update(int id, const st
 ACF_ENUM_VALUE_ENUM HDB_OPTION::get_enum_value() const
 {
     return acf_variable_ui_string_to_enum(static_cast<ACF_VARIABLE_TYPE_ENUM>(m_id), get_string_value(), true);
+}
+
+int HDB_OPTION::get_value() const
+{
+    const auto type = static_cast<ACF_VARIABLE_TYPE_ENUM>(m_id);
+    const int value_type = acf_get_value_type(type);
+    if (value_type == ACF_VALUE_TYPE_ENUM || value_type == ACF_VALUE_TYPE_EFFORT_ENUM)
+        return get_enum_value();
+    if (m_kind == BOOL_OPTION)
+        return get_bool_value() ? 1 : 0;
+    const std::string text = get_string_value();
+    size_t used = 0;
+    try
+    {
+        const long long value = std::stoll(text, &used);
+        if (used == text.size() && value >= INT32_MIN && value <= INT32_MAX)
+            return static_cast<int>(value);
+    }
+    catch (const std::exception &)
+    {
+    }
+    return 0;
+}
+
+const HDB_OPTION *HDB_LOCATION_OPTION::get_option(const HDB_OPTION_INTERFACE *target, bool derived)
+{
+    if (target == nullptr)
+        return nullptr;
+    return derived ? HDB_DERIVED_OPTION<>::get_single_option(*target, s_variable)
+                   : HDB_OPTION::get_option(*target, s_variable);
 }
 
 bool hdb_enum_text_is_legal(int variable, const std::string &value)

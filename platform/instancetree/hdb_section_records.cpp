@@ -32,7 +32,7 @@ HDB_SECTION *HDB_SECTION::create_section(int type, const std::string &name)
         if (child->get_type() == type && child->get_name() == name)
             return child.get();
     }
-    m_child_sections.push_back(std::make_unique<HDB_SECTION>(type, name));
+    m_child_sections.push_back(std::make_unique<HDB_SECTION>(type, name, this));
     return m_child_sections.back().get();
 }
 
@@ -73,7 +73,7 @@ std::vector<HDB_SECTION *> HDB_SOURCE_COMPONENT::get_sections() const
 HDB_SECTION *HDB_CHIP::get_or_create_section()
 {
     if (!m_section)
-        m_section = std::make_unique<HDB_SECTION>(CHIP_SECTION_TYPE, m_device ? m_device->get_name() : std::string());
+        m_section = std::make_unique<HDB_SECTION>(CHIP_SECTION_TYPE, m_device ? m_device->get_name() : std::string(), m_ring);
     return m_section.get();
 }
 

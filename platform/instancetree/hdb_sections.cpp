@@ -34,7 +34,7 @@ HDB_SECTION *HDB_NAMESPACE::get_or_create_section(int type, const std::string &n
 {
     if (HDB_SECTION *found = find_section(type, name))
         return found;
-    m_sections.push_back(std::make_unique<HDB_SECTION>(type, name));
+    m_sections.push_back(std::make_unique<HDB_SECTION>(type, name, this));
     return m_sections.back().get();
 }
 
@@ -49,6 +49,7 @@ HDB_CHIP *HDB_NAMESPACE::create_chip(const std::string &device_name)
     auto device = std::make_unique<HDB_DEVICE>();
     device->set_name(device_name);
     chip->set_device(std::move(device));
+    chip->set_section_ring(this);
     m_chips.push_back(std::move(chip));
     return m_chips.back().get();
 }

@@ -128,7 +128,7 @@ HDB_SECTION *HDB_SOURCE_COMPONENT::create_section(const HDB_CREATE_ASGN_INFO &in
 {
     if (HDB_SECTION *s = find_section(info.section_type, info.section_name))
         return s;
-    m_sections.push_back(std::make_unique<HDB_SECTION>(info.section_type, info.section_name));
+    m_sections.push_back(std::make_unique<HDB_SECTION>(info.section_type, info.section_name, m_ring));
     return m_sections.back().get();
 }
 
@@ -146,6 +146,7 @@ HDB_ASSIGNMENT *HDB_SECTION::create_assignment(const HDB_CREATE_ASGN_INFO &info)
     a->m_value = info.value;
     a->m_source = info.source;
     a->m_arguments = info.arguments;
+    a->m_owning_section = this;
     m_assignments.push_back(std::move(a));
     return m_assignments.back().get();
 }
@@ -172,6 +173,7 @@ HDB_SOURCE_COMPONENT *HDB_NAMESPACE::create_component(const std::string &name)
     if (HDB_SOURCE_COMPONENT *c = find_component(name))
         return c;
     m_components.push_back(std::make_unique<HDB_SOURCE_COMPONENT>(name));
+    m_components.back()->set_section_ring(this);
     return m_components.back().get();
 }
 
@@ -269,5 +271,8 @@ const HDB_OPTION *HDB_ASSIGNMENT::create_option(const HDB_INSTANCE_NAME *, HDB_I
 const HDB_OPTION *HDB_ASSIGNMENT::create_option(HDB_OPTION_INTERFACE &carrier) const
 {
     carrier.set_string_option(m_variable, m_value, m_origin);
-    return carrier.find_single_option(m_variable);
+    HDB_OPTION *option = carrier.find_single_option_for_update(m_variable);
+    if (option != nullptr)
+        option->get_assignment().set_owning_section(m_owning_section);
+    return option;
 }

@@ -55,7 +55,10 @@ std::string HDB_OPTION::get_string_value() const
 
 const HDB_OPTION *hdb_derived_option(const HDB_OPTION_INTERFACE &target, int id, int kind)
 {
-    auto fits = [&](const HDB_OPTION *o) { return o != nullptr && (kind == 0 || o->get_kind() == kind); };
+    // File-name (3), int (4) and enumerated (6) options are kept as their
+    // text: string options answer those kinds.
+    const int wanted = kind == 3 || kind == 4 || kind == 6 ? HDB_OPTION::STRING_OPTION : kind;
+    auto fits = [&](const HDB_OPTION *o) { return o != nullptr && (wanted == 0 || o->get_kind() == wanted); };
     const HDB_OPTION *o = target.find_single_option(id);
     if (o == nullptr)
     {
@@ -792,7 +795,10 @@ bool HDB_MODEL::read_bytes(const std::string &in)
                 return false;
             }
             if (raw == "~")
+            {
                 top->m_chips.push_back(std::make_unique<HDB_CHIP>());
+                top->m_chips.back()->set_section_ring(top.get());
+            }
             else
                 top->create_chip(name);
         }

@@ -43,6 +43,7 @@ enum ACF_ENUM_VALUE_ENUM : int;
 class HDB_MODEL_LINKER;
 class HDB_OPTION;
 class HDB_SOURCE_COMPONENT;
+class HDB_SECTION;
 class ACF_SMART_ACTION_DIGEST;
 
 enum HDB_HPATH_FORMAT_TYPE : int
@@ -149,9 +150,15 @@ public:
     // (the name space argument is the suite's); false unless set.
     bool is_owned_by_upper_partition(const HDB_NAMESPACE * = nullptr) const { return m_owned_by_upper; }
     void set_owned_by_upper_partition(bool on) { m_owned_by_upper = on; }
+    // The section that owns the assignment record: the section it was made
+    // in, and for an option made from such a record (create_option) that
+    // record's section. Null for an option's own record.
+    const HDB_SECTION *get_owning_section() const { return m_owning_section; }
+    void set_owning_section(const HDB_SECTION *section) { m_owning_section = section; }
 
 private:
     friend class HDB_SECTION;
+    const HDB_SECTION *m_owning_section = nullptr;
     std::string m_entity;
     bool m_owned_by_upper = false;
     bool m_parameter = false;
@@ -207,6 +214,10 @@ public:
     // An enumerated option's value: the value of the option's variable whose
     // user name is the option's text (any case); 0 when none is.
     ACF_ENUM_VALUE_ENUM get_enum_value() const;
+    // The option's value as a number: an enumerated variable's value, else
+    // the text read as a whole decimal integer (a bool option: 1 or 0); 0 for
+    // any other text.
+    int get_value() const;
 
 private:
     friend class HDB_OPTION_INTERFACE;
@@ -237,6 +248,15 @@ const HDB_OPTION *HDB_DERIVED_OPTION<KIND, FLAGS>::get_single_option(const HDB_O
 {
     return hdb_derived_option(target, id, KIND);
 }
+
+// The location assignment (variable 2101, "LOCATION") that holds for an
+// instance, derived as HDB_DERIVED_OPTION does; null when there is none.
+class HDB_LOCATION_OPTION
+{
+public:
+    static constexpr int s_variable = 2101;
+    static const HDB_OPTION *get_option(const HDB_OPTION_INTERFACE *target, bool derived = true);
+};
 
 // What carries options: instances and name spaces.
 class HDB_OPTION_INTERFACE
@@ -348,6 +368,9 @@ public:
     const std::vector<HDB_INSTANCE_NAME *> &get_children() const { return m_children; }
     HDB_NAMESPACE *get_namespace() { return m_namespace; }
     const HDB_NAMESPACE *get_namespace() const { return m_namespace; }
+    // Re-points the name's record of its owner (the name stays owned where
+    // it was made): a faulty copy, in tests.
+    void set_namespace(HDB_NAMESPACE *ns) { m_namespace = ns; }
     // Whether this instance is its name space's root.
     bool is_namespace_root() const;
 
@@ -485,6 +508,36 @@ private:
     std::map<int, std::string> m_arguments;
 };
 
+// A link of a name space's section ring: the name space, then every section
+// made in it (its own sections, their child sections and the sections of its
+// chips and design entities), the last pointing back to the name space.
+class HDB_SECTION_RING
+{
+public:
+    HDB_SECTION_RING() = default;
+    HDB_SECTION_RING(const HDB_SECTION_RING &) = delete;
+    HDB_SECTION_RING &operator=(const HDB_SECTION_RING &) = delete;
+    virtual ~HDB_SECTION_RING() = default;
+    // The next link; null for a section that joined no ring.
+    HDB_SECTION_RING *get_next_section() const { return m_next; }
+    // Re-points the link (a ring broken by a faulty copy, in tests).
+    void set_next_section(HDB_SECTION_RING *next) { m_next = next; }
+    // The name space this link is; null for a section.
+    virtual const HDB_NAMESPACE *as_namespace() const { return nullptr; }
+
+protected:
+    // Joins the ring of anchor right after it; nothing when anchor is null or
+    // in no ring.
+    void join_ring_after(HDB_SECTION_RING *anchor)
+    {
+        if (anchor == nullptr || anchor->m_next == nullptr)
+            return;
+        m_next = anchor->m_next;
+        anchor->m_next = this;
+    }
+    HDB_SECTION_RING *m_next = nullptr;
+};
+
 // A design unit (an entity, a module, a package...) of a revision's name
 // space: its name, its kind, its library and the source file it was read
 // from (null for none; the file record belongs to the same name space).
@@ -525,10 +578,15 @@ private:
 
 // A typed, named sub-section of a name space's settings (type 6 the
 // revision's global settings, 7 the EDA tool settings, 24 the device).
-class HDB_SECTION : public HDB_OPTION_INTERFACE
+class HDB_SECTION : public HDB_OPTION_INTERFACE, public HDB_SECTION_RING
 {
 public:
     HDB_SECTION(int type, std::string name) : m_type(type), m_name(std::move(name)) {}
+    // Joins the ring of anchor (the name space or section it is made in).
+    HDB_SECTION(int type, std::string name, HDB_SECTION_RING *anchor) : m_type(type), m_name(std::move(name))
+    {
+        join_ring_after(anchor);
+    }
     int get_type() const { return m_type; }
     const std::string &get_name() const { return m_name; }
 
@@ -582,6 +640,8 @@ public:
     HDB_ASSIGNMENT *create_assignment(const HDB_CREATE_ASGN_INFO &info);
     // The component's sections in the order made.
     std::vector<HDB_SECTION *> get_sections() const;
+    // The ring the component's sections join (its name space's).
+    void set_section_ring(HDB_SECTION_RING *ring) { m_ring = ring; }
     // A library primitive rather than a design entity of the user's.
     bool is_primitive() const { return m_primitive; }
     void set_primitive(bool on) { m_primitive = on; }
@@ -591,6 +651,7 @@ public:
     void set_is_case_sensitive(bool on) { m_case_sensitive = on; }
 
 private:
+    HDB_SECTION_RING *m_ring = nullptr;
     bool m_case_sensitive = true;
     std::string m_name;
     std::vector<std::unique_ptr<HDB_SECTION>> m_sections;
@@ -618,6 +679,8 @@ public:
     // made.
     HDB_SECTION *get_section() const { return m_section.get(); }
     HDB_SECTION *get_or_create_section();
+    // The ring the chip's section joins (its name space's).
+    void set_section_ring(HDB_SECTION_RING *ring) { m_ring = ring; }
 
     // The chip's own name and its type (a value of the names library's chip
     // types); empty and 0 for a chip made from a device name alone.
@@ -630,15 +693,17 @@ public:
     }
 
 private:
+    HDB_SECTION_RING *m_ring = nullptr;
     std::unique_ptr<HDB_DEVICE> m_device;
     std::unique_ptr<HDB_SECTION> m_section;
     std::string m_name;
     int m_type = 0;
 };
 
-class HDB_NAMESPACE : public HDB_OPTION_INTERFACE
+class HDB_NAMESPACE : public HDB_OPTION_INTERFACE, public HDB_SECTION_RING
 {
 public:
+    const HDB_NAMESPACE *as_namespace() const override { return this; }
     // Sub-sections: null when absent; the name space owns what it creates.
     HDB_SECTION *find_section(int type, const std::string &name) const;
     HDB_SECTION *get_or_create_section(int type, const std::string &name);
@@ -867,7 +932,8 @@ public:
 private:
     friend class HDB_INSTANCE_NAME;
     friend class HDB_MODEL;
-    HDB_NAMESPACE() = default;
+    // A ring of its own until sections join it.
+    HDB_NAMESPACE() { m_next = this; }
     HDB_INSTANCE_NAME *make_instance(const std::string &name, HDB_INSTANCE_NAME *parent);
 
     HDB_INSTANCE_NAME *m_root = nullptr;

@@ -40,6 +40,11 @@ constexpr int STATE_FORMAT_VERSION = 1;
 const char HEADER_FILE[] = "state.hdr";
 const char TEMP_MARK[] = ".kdbtmp";
 
+bool is_plain_character(unsigned char c)
+{
+    return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == '+' || c == '@';
+}
+
 // A path component usable as a file name.
 bool is_plain_name(const std::string &s)
 {
@@ -47,9 +52,7 @@ bool is_plain_name(const std::string &s)
     {
         return false;
     }
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == '+' || c == '@';
-    });
+    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return is_plain_character(c); });
 }
 
 // A stored size or checksum: decimal digits that fit 64 bits.
@@ -696,6 +699,19 @@ bool kdb_write_model_file(const KDB_SERVICE &service, KDB_MODEL &model, const st
 bool kdb_is_plain_name(const std::string &name)
 {
     return is_plain_name(name);
+}
+
+std::string kdb_illegal_name_characters(const std::string &name)
+{
+    std::string found;
+    for (const char c : name)
+    {
+        if (!is_plain_character(static_cast<unsigned char>(c)) && found.find(c) == std::string::npos)
+            found += c;
+    }
+    if (found.empty() && (name == "." || name == ".."))
+        found = ".";
+    return found;
 }
 
 bool kdb_sync_path(const std::string &path, bool folder)

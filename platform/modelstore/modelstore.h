@@ -525,6 +525,12 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const st
 void kdb_set_default_service(std::unique_ptr<KDB_SERVICE> service);
 KDB_SERVICE *kdb_get_default_service();
 
+// The characters of a name that the store cannot take in a path component
+// (a library, a revision), each once in order of appearance; "." for "." and
+// ".."; empty when the name is usable. An empty name answers empty:
+// the caller knows it names nothing.
+std::string kdb_illegal_name_characters(const std::string &name);
+
 // Removes the store's own stale temporary files below a database folder:
 // regular files (not symlinks) named "<model file>.kdbtmp<pid>" in an
 // iteration folder of the store's layout, where the model file is

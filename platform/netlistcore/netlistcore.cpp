@@ -1,5 +1,6 @@
 // The atom netlist and its model.
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_traits.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ bool valid_bit(int bit)
 {
     return bit >= 0 && bit < CDB_ATOM_BITS_COUNT;
 }
+
+// A pin's direction, as a digit, kept with the stored netlist.
+const std::string s_direction_trait = "direction";
 } // namespace
 
 std::string cdb_atom_type_debug_string(int type)
@@ -415,6 +419,40 @@ bool CDB_ATOM_BLACKBOX::bind_port(CDB_ATOM_BOUNDARY_PORT *port)
     return true;
 }
 
+CDB_ATOM_ITERM *CDB_ATOM_BLACKBOX::add_input_pin(const std::string &port)
+{
+    CDB_ATOM_ITERM *pin = add_iterm(DB_INPUT_PORT_TYPE_DATAIN);
+    m_pin_names[{true, pin->get_index()}] = port;
+    return pin;
+}
+
+CDB_ATOM_OTERM *CDB_ATOM_BLACKBOX::add_output_pin(const std::string &port)
+{
+    CDB_ATOM_OTERM *pin = add_oterm(DB_OUTPUT_PORT_TYPE_DATAOUT);
+    m_pin_names[{false, pin->get_index()}] = port;
+    return pin;
+}
+
+std::string CDB_ATOM_BLACKBOX::get_port_name(const CDB_ATOM_ITERM *pin) const
+{
+    if (pin == nullptr || pin->get_atom() != this)
+        return std::string();
+    if (const CDB_ATOM_OTERM *inner = cdb_hier_get_equivalent_oterm(pin))
+        return inner->get_atom()->get_name();
+    const auto it = m_pin_names.find({true, pin->get_index()});
+    return it == m_pin_names.end() ? std::string() : it->second;
+}
+
+std::string CDB_ATOM_BLACKBOX::get_port_name(const CDB_ATOM_OTERM *pin) const
+{
+    if (pin == nullptr || pin->get_atom() != this)
+        return std::string();
+    if (const CDB_ATOM_ITERM *inner = cdb_hier_get_equivalent_iterm(pin))
+        return inner->get_atom()->get_name();
+    const auto it = m_pin_names.find({false, pin->get_index()});
+    return it == m_pin_names.end() ? std::string() : it->second;
+}
+
 CDB_ATOM_ITERM *CDB_ATOM_BLACKBOX::get_input_pin(const CDB_ATOM_BOUNDARY_PORT *port) const
 {
     CDB_ATOM_OTERM *inner = port == nullptr ? nullptr : port->get_inner_oterm();
@@ -501,6 +539,12 @@ CDB_ATOM_BOUNDARY_PORT *CDB_ATOM_NETLIST::add_boundary_port(const std::string &n
 void CDB_ATOM_NETLIST::set_direction(CDB_ATOM_NODE &node, CDB_PORT_DIRECTION direction)
 {
     node.m_direction = direction;
+    if (!node.is_pin())
+        return;
+    node.set_bit(CDB_ATOM_BIT_INPUT_PIN, direction == CDB_PORT_DIRECTION_INPUT);
+    node.set_bit(CDB_ATOM_BIT_OUTPUT_PIN, direction == CDB_PORT_DIRECTION_OUTPUT);
+    node.set_bit(CDB_ATOM_BIT_BIDIR_PIN, direction == CDB_PORT_DIRECTION_BIDIR);
+    node.set_trait_text(s_direction_trait, std::to_string(static_cast<int>(direction)));
 }
 
 bool CDB_ATOM_NETLIST::connect(CDB_ATOM_OTERM *source, CDB_ATOM_ITERM *load)
@@ -517,9 +561,22 @@ bool CDB_ATOM_NETLIST::connect(CDB_ATOM_OTERM *source, CDB_ATOM_ITERM *load)
     return true;
 }
 
+void CDB_ATOM_NETLIST::tie_off(CDB_ATOM_ITERM *load)
+{
+    if (load == nullptr)
+        return;
+    disconnect(load);
+    load->m_tied_off = true;
+}
+
 void CDB_ATOM_NETLIST::disconnect(CDB_ATOM_ITERM *load)
 {
-    if (load == nullptr || load->m_source == nullptr)
+    if (load == nullptr)
+    {
+        return;
+    }
+    load->m_tied_off = false;
+    if (load->m_source == nullptr)
     {
         return;
     }
@@ -655,6 +712,8 @@ bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
     for (STORED_TRAIT &t : traits)
     {
         m_nodes[t.atom]->set_trait_text(t.name, t.value);
+        if (t.name == s_direction_trait && t.value.size() == 1 && t.value[0] >= '0' && t.value[0] <= '3')
+            set_direction(*m_nodes[t.atom], static_cast<CDB_PORT_DIRECTION>(t.value[0] - '0'));
     }
     return true;
 }

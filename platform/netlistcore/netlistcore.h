@@ -106,18 +106,33 @@ public:
     KSYM get_port_symbol() const;
     bool is_used_as(int port_type) const { return m_port_type == port_type; }
 
-    // The driver in this netlist, or null.
+    // The driver in this netlist, or null (also for a terminal tied to a
+    // constant).
     CDB_ATOM_OTERM *get_raw_source() const { return m_source; }
     // LOCAL: the raw source. FLATTEN: through every crossing with a
     // counterpart to the driver beyond; null for none or a wire loop.
     CDB_ATOM_OTERM *get_source(CDB_TRAVERSE traverse) const;
-    bool is_connected() const { return m_source != nullptr; }
+    // Driven by an atom, or tied to a constant (GND or VCC) with no driver.
+    bool is_connected() const { return m_source != nullptr || m_tied_off; }
+    bool is_tied_off() const { return m_tied_off; }
     // The next terminal in the raw fan-out of this terminal's source.
     CDB_ATOM_ITERM *get_next_fanout() const;
 
     // Fed by a global signal (a global clock or reset network).
     bool is_global() const { return m_global; }
     void set_global(bool global) { m_global = global; }
+
+    // Terminal facts kept with the atom (netlistcore_io.h): the inversion
+    // flag, a constant tie, and the delay chain of a kind the input uses
+    // (its chain index and setting).
+    bool is_inverted() const;
+    bool is_tied_to_vcc() const;
+    bool is_tied_to_gnd() const;
+    bool is_logical_vcc() const { return is_tied_to_vcc(); }
+    bool use_delay_chain(int chain_type) const;
+    int get_delay_chain_index(int chain_type) const;
+    int get_delay_chain(int chain_type) const;
+    void set_delay_chain(int chain_type, int chain_index, int setting);
 
     // The flag word. Bit 6 marks a connected terminal: connecting sets it,
     // disconnecting clears it.
@@ -142,6 +157,7 @@ private:
     CDB_ATOM_OTERM *m_source = nullptr;
     CDB_ATOM_OTERM *m_hier_equivalent = nullptr;
     bool m_global = false;
+    bool m_tied_off = false;
     uint32_t m_flags = 0;
 };
 
@@ -186,6 +202,11 @@ public:
     void set_registered(bool registered) { m_registered = registered; }
     // The LUT mask of the owning atom.
     uint64_t get_lutmask() const;
+    // Drives something (its flattened fan-out is not empty).
+    bool is_connected() const { return has_fanout(CDB_TRAVERSE::FLATTEN); }
+    // The distinct atoms of the flattened fan-out.
+    int get_number_of_fanout_nodes() const;
+
     // The hierarchical path of the signal: the instance name's short path,
     // else the atom's.
     std::string get_string_hpath() const;
@@ -313,8 +334,10 @@ public:
     bool is_ram_block() const { return m_type == CDB_ATOM_TYPE_RAM; }
     bool is_lutram() const { return m_lutram; }
     void set_lutram(bool lutram) { m_lutram = lutram; }
-    // A device pin (I/O pad) and a clock buffer (the global buffer).
-    bool is_pin() const { return m_type == CDB_ATOM_TYPE_IO_PAD; }
+    // A device pin: an I/O pad, or a pin that is its own buffer
+    // (netlistcore_io.h); and the I/O pad alone.
+    bool is_pin() const;
+    bool is_io_pad() const { return m_type == CDB_ATOM_TYPE_IO_PAD; }
     // Null unless the atom is of that kind.
     CDB_ATOM_BLACKBOX *as_blackbox();
     const CDB_ATOM_BLACKBOX *as_blackbox() const;
@@ -363,6 +386,24 @@ public:
     // -1 while unplaced.
     int32_t get_location_index() const { return m_location_index; }
     void set_location_index(int32_t location) { m_location_index = location; }
+    // The device element (a DEV_ELEMENT_ENUM value) of the atom's location;
+    // 0: none. Unless set, an unplaced atom has none and a placed one
+    // CDB_LOCATION_ELEMENT_SITE (a site of an element this netlist does not
+    // know).
+    int get_location_element() const
+    {
+        if (m_location_element >= 0)
+            return m_location_element;
+        return m_location_index == -1 ? 0 : CDB_LOCATION_ELEMENT_SITE;
+    }
+    void set_location_element(int element) { m_location_element = element < 0 ? 0 : element; }
+    static constexpr int CDB_LOCATION_ELEMENT_SITE = 1;
+    // On-chip termination atoms: the termination block and the logic that
+    // drives it (marked by whoever makes them; a termination-logic atom is
+    // also known by its type, see is_termination_logic below).
+    bool is_termination_block() const { return m_termination_block; }
+    void set_termination_block(bool on) { m_termination_block = on; }
+    void set_termination_logic(bool on) { m_termination_logic = on; }
     // A clock buffer drives a clock network; marked by whoever creates it.
     bool is_clkbuf() const { return m_is_clkbuf || m_type == CDB_ATOM_TYPE_GLOBAL_BUFFER; }
     void set_clkbuf(bool on) { m_is_clkbuf = on; }
@@ -379,6 +420,50 @@ public:
     // when the node has no value for the trait.
     const std::string *find_trait_text(const std::string &trait) const;
     void set_trait_text(const std::string &trait, const std::string &value) { m_traits[trait] = value; }
+    void remove_trait_text(const std::string &trait) { m_traits.erase(trait); }
+
+    // ---- periphery facts (netlistcore_io.h) -------------------------------
+    // Exactly the direction (a bidirectional pin is neither an input nor an
+    // output pin here).
+    bool is_input_pin() const;
+    bool is_output_pin() const;
+    bool is_bidir_pin() const;
+    bool is_input_buffer() const;
+    bool is_output_buffer() const;
+    bool is_io_register() const;
+    bool is_dqs_enable() const;
+    bool is_hssi_rx_pma() const;
+    bool is_hssi_tx_pma() const;
+    bool is_output_phase_alignment() const;
+    // Of the termination-logic type, or marked as such.
+    bool is_termination_logic() const;
+    // The second termination-logic kind, served through its own port.
+    bool is_pecl_termination_wrapper() const;
+    bool is_termination_control_block() const;
+    bool is_termination_intermediate() const;
+    // Pin settings: set_pin_setting with "pci_io", "turbo" or "slow_slew".
+    bool is_pci_io_enabled() const;
+    bool is_turbo() const;
+    bool is_slow_slew_rate() const;
+    void set_pin_setting(const std::string &setting, bool on);
+    // The device element the atom implements (0 until set).
+    int get_element_code() const;
+    bool is_element(int code) const { return code != 0 && get_element_code() == code; }
+    void set_element_code(int code);
+    // Ports of the atom's type (whether or not this atom has the terminal).
+    bool type_has_input_port(int port_type) const;
+    bool type_has_output_port(int port_type) const;
+    // The polarity of an input port: true (the default) when active high.
+    bool is_input_port_active_high(int port_type) const;
+    void set_input_port_active_high(int port_type, bool high);
+    // The output terminal that carries the atom's name: the first whose
+    // instance name is the atom's, else the first with an instance name.
+    CDB_ATOM_OTERM *get_preferred_oterm() const;
+    // Delay-chain settings of a pin by chain type and chain index; the
+    // terminal names where the chain sits and must be the atom's (or null).
+    bool has_delay_chain_setting(int chain_type, int chain_index) const;
+    int get_delay_chain_setting(int chain_type, const CDB_ATOM_OTERM *oterm, int chain_index) const;
+    void set_delay_chain_setting(int chain_type, int chain_index, int setting);
     const std::map<std::string, std::string> &get_trait_texts() const { return m_traits; }
 
 protected:
@@ -400,6 +485,9 @@ private:
     uint64_t m_lut_mask = 0;
     bool m_unresolved = false;
     int32_t m_location_index = -1;
+    int m_location_element = -1;
+    bool m_termination_block = false;
+    bool m_termination_logic = false;
     bool m_is_clkbuf = false;
     bool m_lutram = false;
     uint8_t m_flag_byte = 0;
@@ -431,9 +519,17 @@ public:
     // The pins made for the port, or null.
     CDB_ATOM_ITERM *get_input_pin(const CDB_ATOM_BOUNDARY_PORT *port) const;
     CDB_ATOM_OTERM *get_output_pin(const CDB_ATOM_BOUNDARY_PORT *port) const;
-    // The name of the boundary port behind the input pin at that index (the
-    // pin's CDB_ATOM_ITERM::get_index); "" when there is none.
+    // The name of the port of the input pin at that index (the pin's
+    // CDB_ATOM_ITERM::get_index); "" when there is none.
     std::string get_port_by_index(int index) const;
+    // Pins of a port of their own name that no boundary port of the child
+    // netlist pairs with (a port the child does not implement).
+    CDB_ATOM_ITERM *add_input_pin(const std::string &port);
+    CDB_ATOM_OTERM *add_output_pin(const std::string &port);
+    // The port name of a pin of this black box: the paired boundary port's
+    // name, else the name the pin was made with; "" for neither.
+    std::string get_port_name(const CDB_ATOM_ITERM *pin) const;
+    std::string get_port_name(const CDB_ATOM_OTERM *pin) const;
 
 private:
     friend class CDB_ATOM_NETLIST;
@@ -441,6 +537,9 @@ private:
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
     CDB_ATOM_NETLIST *m_linked_child = nullptr;
+    // Names of the pins made by add_input_pin and add_output_pin, by (input
+    // pin, terminal index).
+    std::map<std::pair<bool, int>, std::string> m_pin_names;
 };
 
 // A port of a partition's netlist. An input port has an inner output
@@ -482,13 +581,18 @@ public:
     // A boundary port with its inner terminals.
     CDB_ATOM_BOUNDARY_PORT *add_boundary_port(const std::string &name, CDB_PORT_DIRECTION direction,
                                               HDB_INSTANCE_NAME *iname = nullptr);
-    // Sets the direction of a port atom (pads and the like).
+    // Sets the direction of a port atom (pads and the like). A pin also gets
+    // the direction's atom bit (netlistcore_io.h) and keeps the direction as
+    // its trait "direction", which the stored form carries back.
     static void set_direction(CDB_ATOM_NODE &node, CDB_PORT_DIRECTION direction);
 
     // Connects a driver to a load of this netlist; the load's old source is
     // disconnected first. False when either is not of this netlist.
     bool connect(CDB_ATOM_OTERM *source, CDB_ATOM_ITERM *load);
+    // Leaves the load without a driver (nor a constant).
     void disconnect(CDB_ATOM_ITERM *load);
+    // Ties the load to a constant: connected, with no driver.
+    void tie_off(CDB_ATOM_ITERM *load);
 
     size_t size() const { return m_nodes.size(); }
     bool empty() const { return m_nodes.empty(); }

@@ -80,10 +80,8 @@ std::string CDB_ATOM_BLACKBOX::get_port_by_index(int index) const
 {
     for (CDB_ATOM_ITERM *pin : iterms())
     {
-        if (pin->get_index() != index)
-            continue;
-        const CDB_ATOM_OTERM *inner = cdb_hier_get_equivalent_oterm(pin);
-        return inner == nullptr ? std::string() : inner->get_atom()->get_name();
+        if (pin->get_index() == index)
+            return get_port_name(pin);
     }
     return std::string();
 }

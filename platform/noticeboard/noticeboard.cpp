@@ -21,6 +21,7 @@ struct STATE
     std::map<std::string, int> debug_levels;
     bool echo = true;
     bool ipc = false;
+    std::atomic<bool> debug_enabled{true};
 };
 
 STATE &state()
@@ -366,6 +367,16 @@ int msg_get_debug_level(const std::string &channel)
     std::lock_guard<std::mutex> lock(s.mutex);
     const auto it = s.debug_levels.find(channel);
     return it == s.debug_levels.end() ? 0 : it->second;
+}
+
+bool msg_debug_enabled()
+{
+    return state().debug_enabled.load();
+}
+
+void msg_set_debug_enabled(bool on)
+{
+    state().debug_enabled.store(on);
 }
 
 const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug()

@@ -271,6 +271,11 @@ int msg_local_debug(const char *channel, MSG_D_LEVEL level, const char *format, 
 void msg_set_debug_level(const std::string &channel, int level);
 // The channel's level; 0 for a channel never set.
 int msg_get_debug_level(const std::string &channel);
+// The general test whether debug messages are enabled in this process (on
+// unless turned off); libraries ask it before taking up their own debug
+// switches.
+bool msg_debug_enabled();
+void msg_set_debug_enabled(bool on);
 struct MSG_DEBUG_RECORD
 {
     std::string channel;

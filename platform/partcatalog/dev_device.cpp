@@ -2,6 +2,8 @@
 
 #include "bitgroups/bitgroups.h"
 
+#include <algorithm>
+
 namespace
 {
 // Every device of the catalogue has the same small grid; tests that need a
@@ -43,6 +45,31 @@ void DEV_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE_ENUM type, bool fail)
         m_fail[type] = fail;
 }
 
+std::string DEV_DIE_INFO::get_user_location_string(int32_t location) const
+{
+    if (!m_loaded[DEV_DIE_INFO_TYPE_PLACE] || !m_loaded[DEV_DIE_INFO_TYPE_ROUTE])
+        return std::string();
+    const DYGR_PLACE_INFO *place = m_dygr.get_place_info();
+    const int element = place->get_element_type(location);
+    if (element < 0)
+        return "LOCATION_" + std::to_string(location);
+    std::string kind;
+    switch (element)
+    {
+    case DEV_ELEMENT_LE: kind = "LE"; break;
+    case DEV_ELEMENT_IO: kind = "IO"; break;
+    case DEV_ELEMENT_RAM_BLOCK: kind = "RAM"; break;
+    case DEV_ELEMENT_DSP: kind = "DSP"; break;
+    default: kind = "E" + std::to_string(element); break;
+    }
+    const int x = place->get_x(location);
+    const int y = place->get_y(location);
+    const std::vector<int> here = place->get_locations_at(x, y);
+    const auto at = std::find(here.begin(), here.end(), location);
+    return kind + "_X" + std::to_string(x) + "_Y" + std::to_string(y) + "_N" +
+           std::to_string(at == here.end() ? 0 : at - here.begin());
+}
+
 DEV_ASM_INFO::DEV_ASM_INFO(DEV_PART_ENUM part) : m_part(part) {}
 
 DEV_ASM_INFO::~DEV_ASM_INFO() = default;
@@ -56,9 +83,13 @@ bool DEV_ASM_INFO::load_data_from_pdb()
     return true;
 }
 
+// The catalogue's pads and package pins of the device (dev_elements.cpp).
+void dev_fill_catalogue_pads(DEV_DEVICE_ENUM device, DEV_PAD_INFO &pads, DEV_PKG_INFO &pins);
+
 DEV_DEVICE::DEV_DEVICE(DEV_PART_ENUM part)
-    : m_basic(part), m_die(s_grid_columns, s_grid_rows), m_asm(std::make_unique<DEV_ASM_INFO>(part))
+    : m_basic(part), m_die(s_grid_columns, s_grid_rows), m_pads(&m_die), m_asm(std::make_unique<DEV_ASM_INFO>(part))
 {
+    dev_fill_catalogue_pads(m_basic.get_device_enum(), m_pads, m_pkg);
 }
 
 std::unique_ptr<DEV_DEVICE> DEV_DEVICE::create(DEV_PART_ENUM part)

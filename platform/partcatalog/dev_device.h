@@ -2,11 +2,13 @@
 // Stand-in of a loaded device: its basic information (part, device, family)
 // and its die information, whose placement and routing data are loaded and
 // unloaded on request and which holds the die's routing-graph information.
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "partcatalog/dev_pads.h"
 #include "partcatalog/partcatalog.h"
 #include "routinggraph/routinggraph.h"
 
@@ -70,18 +72,21 @@ private:
     std::vector<std::pair<int, bool>> m_bools;
 };
 
-// The description of one element of a device.
+// The description of one element of a device; its location enums name the
+// coordinates (DEV_LOCATION_ENUM values) of a location of the element.
 class DEV_ELEMENT_DESC : public DEV_DATA_ITEMS
 {
 public:
-    DEV_ELEMENT_DESC(DEV_ELEMENT_ENUM element, DEV_DATA_ITEMS items)
-        : DEV_DATA_ITEMS(std::move(items)), m_element(element)
+    DEV_ELEMENT_DESC(DEV_ELEMENT_ENUM element, DEV_DATA_ITEMS items, std::vector<int> location_enums = {})
+        : DEV_DATA_ITEMS(std::move(items)), m_element(element), m_location_enums(std::move(location_enums))
     {
     }
     DEV_ELEMENT_ENUM get_element_enum() const { return m_element; }
+    const std::vector<int> &get_location_enums() const { return m_location_enums; }
 
 private:
     DEV_ELEMENT_ENUM m_element;
+    std::vector<int> m_location_enums;
 };
 
 class DEV_BASIC_INFO
@@ -102,15 +107,36 @@ public:
     bool is_valid_string_enum(int item) const;
     std::string get_string_data(int item) const;
 
+    // The description of a location enum (string 2 its column title); null
+    // for an enum the catalogue does not describe.
+    const DEV_DATA_ITEMS *get_location_desc(int location_enum) const;
+
     explicit DEV_BASIC_INFO(DEV_PART_ENUM part);
     DEV_PART_ENUM get_part_enum() const { return m_part; }
     DEV_DEVICE_ENUM get_device_enum() const { return m_device; }
     DEV_FAMILY_ENUM get_family_enum() const { return m_family; }
 
+    // A loaded device's own values, which win over the catalogue's for the
+    // life of this device (tests describe a device with them).
+    void set_bool_data(int item, bool value) { m_bools[item] = value; }
+    void set_int_data(int item, int value) { m_ints[item] = value; }
+    // The item reads as not valid.
+    void remove_bool_data(int item)
+    {
+        m_bools.erase(item);
+        m_removed_bools.push_back(item);
+    }
+    // Replaces (or adds) the device's description of the element.
+    void set_element(const DEV_ELEMENT_DESC &desc);
+
 private:
     DEV_PART_ENUM m_part;
     DEV_DEVICE_ENUM m_device;
     DEV_FAMILY_ENUM m_family;
+    std::map<int, bool> m_bools;
+    std::map<int, int> m_ints;
+    std::vector<int> m_removed_bools;
+    std::vector<DEV_ELEMENT_DESC> m_elements;
 };
 
 class DEV_DIE_INFO
@@ -132,10 +158,38 @@ public:
     const DYGR_DIE_INFO *get_dygr_die_info() const { return &m_dygr; }
     DYGR_DIE_INFO *get_dygr_die_info() { return &m_dygr; }
 
+    // The text a user knows a placement location by: its element kind, grid
+    // position and place among the locations there ("LE_X2_Y3_N0"; "IO",
+    // "RAM", "DSP", else "E<element>"); "LOCATION_<index>" for an index the
+    // die does not list. Needs the placement and routing data loaded (else
+    // the empty text).
+    std::string get_user_location_string(int32_t location) const;
+    // Named locations: a global id (an atom's location index) has a name, an
+    // element and coordinates. Whoever lays out the sites records them (the
+    // stage driver does for its sites; tests for theirs).
+    void set_location(int32_t gid, const std::string &name, DEV_ELEMENT_ENUM element, const DEV_LOCATION &location);
+    // "" for an unknown id.
+    std::string get_location_name(int32_t gid) const;
+    // DEV_ELEMENT_INVALID for an unknown id.
+    DEV_ELEMENT_ENUM get_location_element(int32_t gid) const;
+    // The coordinates of the named location (with convert, the user's
+    // coordinates; without, the die's, which are the same here); empty for
+    // an unknown name.
+    DEV_LOCATION get_location(const std::string &name, bool convert) const;
+    // -1 for an unknown name.
+    int32_t get_gid_by_name(const std::string &name) const;
+
 private:
     static bool known(DEV_DIE_INFO_TYPE_ENUM type);
 
+    struct NAMED_LOCATION
+    {
+        std::string name;
+        DEV_ELEMENT_ENUM element;
+        DEV_LOCATION location;
+    };
     DYGR_DIE_INFO m_dygr;
+    std::map<int32_t, NAMED_LOCATION> m_named;
     // Indexed by the type's value.
     static constexpr int s_kinds = DEV_DIE_INFO_TYPE_PLACE + 1;
     bool m_loaded[s_kinds] = {};
@@ -173,14 +227,22 @@ public:
     static std::unique_ptr<DEV_DEVICE> create(DEV_PART_ENUM part);
 
     const DEV_BASIC_INFO *get_basic_info() const { return &m_basic; }
+    DEV_BASIC_INFO *get_basic_info() { return &m_basic; }
     const DEV_DIE_INFO *get_die_info() const { return &m_die; }
     DEV_DIE_INFO *get_die_info() { return &m_die; }
+    // The pads of the die and the pins of the part's package; never null.
+    const DEV_PAD_INFO *get_pad_info() const { return &m_pads; }
+    DEV_PAD_INFO *get_pad_info() { return &m_pads; }
+    const DEV_PKG_INFO *get_pkg_info() const { return &m_pkg; }
+    DEV_PKG_INFO *get_pkg_info() { return &m_pkg; }
     DEV_ASM_INFO *get_asm_info() const { return m_asm.get(); }
 
 private:
     explicit DEV_DEVICE(DEV_PART_ENUM part);
     DEV_BASIC_INFO m_basic;
     DEV_DIE_INFO m_die;
+    DEV_PAD_INFO m_pads;
+    DEV_PKG_INFO m_pkg;
     std::unique_ptr<DEV_ASM_INFO> m_asm;
 };
 

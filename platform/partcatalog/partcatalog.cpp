@@ -1,6 +1,9 @@
 #include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -12,7 +15,7 @@ const std::vector<DEV_FAMILY_INFO> &families()
         {DEV_FAMILY_MERROW, "Merrow", "MERROW", DEV_FAMILY_MERROW,
          {DEV_FAMILY_TRAIT_ARCHIVE_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED}},
         {DEV_FAMILY_DROVENAL_E, "Drovenal E", "DROVENAL_E", DEV_FAMILY_DROVENAL_E,
-         {DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED}},
+         {DEV_FAMILY_TRAIT_MIGRATION_PIN_IDS, DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED}},
         {DEV_FAMILY_QUENBY, "Quenby", "QUENBY", DEV_FAMILY_QUENBY,
          {DEV_FAMILY_TRAIT_UNIFIED_HD_FLOW, DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN,
           DEV_FAMILY_TRAIT_SUPPORTS_USER_PARTITIONS, DEV_FAMILY_TRAIT_EARLY_FEATURE_A,
@@ -23,11 +26,11 @@ const std::vector<DEV_FAMILY_INFO> &families()
           DEV_FAMILY_TRAIT_HAS_PELLISH_STYLE_CLOCKING, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED,
           DEV_FAMILY_TRAIT_ROUTING_USAGE_AT_FINALIZE, DEV_FAMILY_TRAIT_TCL_FITTER_SUPPORT}},
         {DEV_FAMILY_PELLISH, "Pellish", "PELLISH", DEV_FAMILY_PELLISH,
-         {DEV_FAMILY_TRAIT_SUPPORTS_PR, DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR, DEV_FAMILY_TRAIT_HAS_HSLP_TILES,
+         {DEV_FAMILY_TRAIT_MIGRATION_PIN_IDS, DEV_FAMILY_TRAIT_SUPPORTS_PR, DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR, DEV_FAMILY_TRAIT_HAS_HSLP_TILES,
           DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_SUPPORTS_USER_PARTITIONS,
           DEV_FAMILY_TRAIT_HAS_PELLISH_STYLE_CLOCKING, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED}},
         {DEV_FAMILY_DROVENAL, "Drovenal", "DROVENAL", DEV_FAMILY_DROVENAL,
-         {DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED,
+         {DEV_FAMILY_TRAIT_MIGRATION_PIN_IDS, DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_COMPILER_SUPPORT, DEV_FAMILY_TRAIT_INSTALLED,
           DEV_FAMILY_TRAIT_TCL_FITTER_SUPPORT}},
         {DEV_FAMILY_OSTREL, "Ostrel", "OSTREL", DEV_FAMILY_OSTREL,
          {DEV_FAMILY_TRAIT_SUPPORTS_PARTITIONED_DESIGN, DEV_FAMILY_TRAIT_SUPPORTS_USER_PARTITIONS,
@@ -48,9 +51,10 @@ const std::vector<DEV_DEVICE_INFO> &devices()
         {DEV_DEVICE_DRE25, "DRE25", DEV_FAMILY_DROVENAL_E, {DEV_DEVICE_TRAIT_SUPPORTS_PR}},
         {DEV_DEVICE_DRE50, "DRE50", DEV_FAMILY_DROVENAL_E, {}},
         {DEV_DEVICE_SRN110, "SRN110", DEV_FAMILY_SARNDEL, {DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST}},
-        {DEV_DEVICE_SRN270, "SRN270", DEV_FAMILY_SARNDEL, {}},
+        {DEV_DEVICE_SRN270, "SRN270", DEV_FAMILY_SARNDEL, {DEV_DEVICE_TRAIT_AS_CLOCK_166MHZ, DEV_DEVICE_TRAIT_AS_RESET_PIN}},
         {DEV_DEVICE_PLH040, "PLH040", DEV_FAMILY_PELLISH, {DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST}},
-        {DEV_DEVICE_PLH100, "PLH100", DEV_FAMILY_PELLISH, {}},
+        {DEV_DEVICE_PLH100, "PLH100", DEV_FAMILY_PELLISH,
+         {DEV_DEVICE_TRAIT_AS_CLOCK_166MHZ, DEV_DEVICE_TRAIT_AXST_X8_ONLY, DEV_DEVICE_TRAIT_AS_RESET_PIN}},
         {DEV_DEVICE_DRV16, "DRV16", DEV_FAMILY_DROVENAL,
          {DEV_DEVICE_TRAIT_SUPPORTS_PR, DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST}},
         {DEV_DEVICE_DRV45, "DRV45", DEV_FAMILY_DROVENAL, {DEV_DEVICE_TRAIT_SUPPORTS_PR}},
@@ -88,7 +92,17 @@ struct INSTALL_STATE
 {
     std::mutex mutex;
     std::set<DEV_DEVICE_ENUM> uninstalled;
+    // Trait changes beyond the tables: (device or part, trait) -> on.
+    std::map<std::pair<int, int>, bool> device_traits;
+    std::map<std::pair<int, int>, bool> part_traits;
 };
+
+// The table's answer unless a change was set.
+bool changed_or(const std::map<std::pair<int, int>, bool> &changes, int what, int trait, bool table)
+{
+    auto it = changes.find({what, trait});
+    return it == changes.end() ? table : it->second;
+}
 
 INSTALL_STATE &install_state()
 {
@@ -203,13 +217,43 @@ DEV_FAMILY_ENUM DEV_PART_MANAGER::get_family_of(DEV_PART_ENUM part) const
 bool DEV_PART_MANAGER::test_part_trait_of(DEV_PART_ENUM part, int trait) const
 {
     const DEV_PART_INFO *p = get_info(part);
-    return p && has(p->traits, trait);
+    if (p == nullptr)
+        return false;
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return changed_or(s.part_traits, part, trait, has(p->traits, trait));
 }
 
 bool DEV_PART_MANAGER::test_device_trait_of(DEV_DEVICE_ENUM device, int trait) const
 {
     const DEV_DEVICE_INFO *d = get_device_info(device);
-    return d && has(d->traits, trait);
+    if (d == nullptr)
+        return false;
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return changed_or(s.device_traits, device, trait, has(d->traits, trait));
+}
+
+void dev_set_device_trait(DEV_DEVICE_ENUM device, int trait, bool on)
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.device_traits[{device, trait}] = on;
+}
+
+void dev_set_part_trait(DEV_PART_ENUM part, int trait, bool on)
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.part_traits[{part, trait}] = on;
+}
+
+void dev_clear_trait_changes()
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.device_traits.clear();
+    s.part_traits.clear();
 }
 
 bool DEV_PART_MANAGER::test_device_trait_of(DEV_PART_ENUM part, int trait) const
@@ -291,4 +335,51 @@ std::vector<DEV_DEVICE_ENUM> DEV_PART_MANAGER::get_devices() const
 bool DEV_FAMILY_MANAGER::has_new_ddb_support(DEV_FAMILY_ENUM family) const
 {
     return family != DEV_FAMILY_GENERIC && is_known_family(family) && test_trait_of(family, DEV_FAMILY_TRAIT_INSTALLED);
+}
+
+bool DEV_PART_MANAGER::exists_part_enum_by_string(const std::string &name) const
+{
+    return get_part_enum_by_string(name) != DEV_PART_INVALID;
+}
+
+DEV_PART_ENUM DEV_PART_MANAGER::get_part_enum_by_string(const std::string &name) const
+{
+    for (const DEV_PART_INFO &p : parts())
+    {
+        const std::string own = p.name;
+        if (own.size() == name.size() &&
+            std::equal(own.begin(), own.end(), name.begin(), [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); }))
+            return p.part;
+    }
+    return DEV_PART_INVALID;
+}
+
+std::string DEV_PART_MANAGER::get_package_name(DEV_PART_ENUM part) const
+{
+    const DEV_PART_INFO *p = get_info(part);
+    const DEV_DEVICE_INFO *d = p ? get_device_info(p->device) : nullptr;
+    if (d == nullptr)
+        return std::string();
+    const std::string name = p->name;
+    const size_t device_length = std::string(d->name).size();
+    if (name.size() < device_length + 2)
+        return std::string();
+    return name.substr(device_length, name.size() - device_length - 2);
+}
+
+int DEV_PART_MANAGER::get_migration_status(DEV_PART_ENUM part, const std::vector<DEV_PART_ENUM> &targets) const
+{
+    if (!is_known_part(part) || targets.empty())
+        return 0;
+    int status = 1 | 2 | 4;
+    for (DEV_PART_ENUM target : targets)
+    {
+        if (!is_known_part(target))
+            return 0;
+        if (get_family_of(target) != get_family_of(part))
+            status &= ~2;
+        if (get_package_name(target) != get_package_name(part))
+            status &= ~4;
+    }
+    return status;
 }

@@ -29,6 +29,9 @@ enum DEV_FAMILY_TRAIT_ENUM : int
     // Projects of the family may still be restored from an archive.
     DEV_FAMILY_TRAIT_ARCHIVE_SUPPORT = 6,
     DEV_FAMILY_TRAIT_INSTALLED = 9,
+    // Designs of the family may target migration devices that share the
+    // fitted part's pin frame (their pins get migration pin ids).
+    DEV_FAMILY_TRAIT_MIGRATION_PIN_IDS = 36,
     DEV_FAMILY_TRAIT_SUPPORTS_PR = 40,
     DEV_FAMILY_TRAIT_SUPPORTS_HIERARCHICAL_PR = 41,
     // The unified hierarchical-design flow is on for the family.
@@ -186,6 +189,19 @@ public:
 
     const DEV_PART_INFO *get_info(DEV_PART_ENUM part) const;
     const DEV_DEVICE_INFO *get_device_info(DEV_DEVICE_ENUM device) const;
+
+    // A part by its name, without regard to letter case; DEV_PART_INVALID
+    // for an unknown name.
+    bool exists_part_enum_by_string(const std::string &name) const;
+    DEV_PART_ENUM get_part_enum_by_string(const std::string &name) const;
+    // The package of a part: its name without the device name in front and
+    // the two-letter speed grade behind ("F1152" of "DRV45F1152I5").
+    std::string get_package_name(DEV_PART_ENUM part) const;
+    // How the fitted part migrates to the targets: bit 0 every target is a
+    // known part, bit 1 every target's device is of the fitted part's family,
+    // bit 2 every target has the fitted part's package (so the targets share
+    // its pin frame). 0 for an unknown fitted part or no targets.
+    int get_migration_status(DEV_PART_ENUM part, const std::vector<DEV_PART_ENUM> &targets) const;
 
 private:
     DEV_PART_MANAGER() = default;

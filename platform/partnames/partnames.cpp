@@ -100,3 +100,16 @@ std::string dstr_get_user_string(DEV_DEVICE_ENUM device)
     const DEV_DEVICE_INFO *info = DEV_PART_MANAGER::get().get_device_info(device);
     return info ? info->name : "";
 }
+
+std::string dstr_get_debug_string(DEV_DEVICE_ENUM device)
+{
+    if (device == DEV_DEVICE_INVALID)
+        return "INVALID";
+    const DEV_DEVICE_INFO *info = DEV_PART_MANAGER::get().get_device_info(device);
+    if (info == nullptr)
+        return "UNKNOWN_" + std::to_string(static_cast<int>(device));
+    std::string name = info->name;
+    for (char &c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}

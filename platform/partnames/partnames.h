@@ -28,6 +28,9 @@ std::string dstr_get_user_string(DEV_PART_ENUM part);
 // A device by its name ("DRV16"); DEV_DEVICE_INVALID for an unknown name.
 DEV_DEVICE_ENUM dstr_get_dev_device_enum_by_string(const std::string &name);
 std::string dstr_get_user_string(DEV_DEVICE_ENUM device);
+// "SRN110": the device's name in capitals; "INVALID" for DEV_DEVICE_INVALID,
+// "UNKNOWN_<value>" for a value that is not a device.
+std::string dstr_get_debug_string(DEV_DEVICE_ENUM device);
 
 // Case-insensitive equality of two names.
 bool dstr_names_equal(const std::string &a, const std::string &b);

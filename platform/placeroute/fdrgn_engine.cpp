@@ -1,6 +1,7 @@
 #include "placeroute/fdrgn_engine.h"
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -67,6 +68,25 @@ bool enter(ENGINE &e, const char *step)
 {
     e.calls.emplace_back(step);
     return e.failing.count(step) == 0;
+}
+
+// The device names the driver's sites: a site's index is the location index
+// of the atoms placed on it, so reports find the site's name, element and
+// grid point (Z counts the sites at one point).
+void name_sites_on_device(const ENGINE &e)
+{
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        return;
+    std::map<std::pair<int, int>, int> at_point;
+    for (size_t i = 0; i < e.sites.size(); ++i)
+    {
+        const SITE &site = e.sites[i];
+        const int z = at_point[{site.x, site.y}]++;
+        device->get_die_info()->set_location(
+            static_cast<int32_t>(i), site.name, site.pin ? DEV_ELEMENT_IO : DEV_ELEMENT_LE,
+            DEV_LOCATION({{DEV_LOCATION_X, site.x}, {DEV_LOCATION_Y, site.y}, {DEV_LOCATION_Z, z}}));
+    }
 }
 
 void build_sites(ENGINE &e)
@@ -326,6 +346,7 @@ bool fdrgn_initialize_with_netlist(CDB_ATOM_NETLIST *netlist, CDB_CHIP_DB_ENTRY 
     e.chip = chip;
     e.constrained.clear();
     build_sites(e);
+    name_sites_on_device(e);
     ensure_routing_fabric(e);
     // The seed assignment chooses where the placer starts.
     ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
@@ -549,7 +570,10 @@ bool fdrgn_check_and_report(bool ok, bool placement_check)
 {
     ENGINE &e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
-    if (!enter(e, "check_and_report"))
+    const bool entered = enter(e, "check_and_report");
+    if (placement_check)
+        e.calls.back() += " placement";
+    if (!entered)
         return false;
     if (!placement_check)
         return ok;

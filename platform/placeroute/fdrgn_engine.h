@@ -57,6 +57,8 @@ bool fdrgn_retime();
 bool fdrgn_fastforward();
 // Every net is routed.
 bool fdrgn_finalize();
+// Recorded as "check_and_report", with " placement" when the placement is
+// checked too.
 bool fdrgn_check_and_report(bool ok, bool placement_check);
 // Writes the driver's intermediate snapshot (kept by name; the empty name is
 // the stage's own).

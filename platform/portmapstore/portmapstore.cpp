@@ -53,19 +53,50 @@ std::unique_ptr<U2B2_PORT_MAP_INTERFACE> &interface_instance()
 }
 } // namespace
 
+U2B2_LOGICAL_PORT U2B2_LOGICAL_PORT_FACTORY::create(const CDB_ATOM_OTERM &oterm)
+{
+    return {oterm.get_atom()->get_id(), true, oterm.get_port_type(), oterm.get_index()};
+}
+
+U2B2_LOGICAL_PORT U2B2_LOGICAL_PORT_FACTORY::create(const CDB_ATOM_ITERM &iterm)
+{
+    return {iterm.get_atom()->get_id(), false, iterm.get_port_type(), iterm.get_index()};
+}
+
+const U2B2_PORT_MAP_DB::VALUES &U2B2_PORT_MAP_DB::get(const U2B2_LOGICAL_PORT &port,
+                                                       U2B2_PORT_MAP_TYPE_ENUM type) const
+{
+    static const VALUES s_none;
+    const auto it = m_values.find({port, static_cast<int>(type)});
+    return it == m_values.end() ? s_none : it->second;
+}
+
+void U2B2_PORT_MAP_DB::add_value(const U2B2_LOGICAL_PORT &port, U2B2_PORT_MAP_TYPE_ENUM type, int64_t value)
+{
+    m_values[{port, static_cast<int>(type)}].push_back(value);
+}
+
 void U2B2_PORT_MAP_DB::merge(const U2B2_PORT_MAP_DB &other)
 {
     for (const auto &[id, entry] : other.m_entries)
         m_entries[id] = entry;
+    for (const auto &[key, values] : other.m_values)
+        m_values[key] = values;
 }
 
 void U2B2_PORT_MAP_DB::filter(const CDB_ATOM_NETLIST &netlist, U2B2_PORT_MAP_DB &out) const
 {
-    for (const auto &[id, atom] : atoms_of(netlist))
+    const auto atoms = atoms_of(netlist);
+    for (const auto &[id, atom] : atoms)
     {
         const auto it = m_entries.find(id);
         if (it != m_entries.end())
             out.m_entries[id] = it->second;
+    }
+    for (const auto &[key, values] : m_values)
+    {
+        if (atoms.count(key.first.atom_id) != 0)
+            out.m_values[key] = values;
     }
 }
 
@@ -81,6 +112,18 @@ void U2B2_PORT_MAP_DB::remap_atom_ids(const std::unordered_map<int32_t, int32_t>
             remapped.emplace(id, std::move(entry));
     }
     m_entries = std::move(remapped);
+    PORT_VALUES values;
+    for (auto &[key, list] : m_values)
+    {
+        const auto it = map.find(key.first.atom_id);
+        if (it == map.end() && drop_unmapped)
+            continue;
+        auto new_key = key;
+        if (it != map.end())
+            new_key.first.atom_id = it->second;
+        values[new_key] = std::move(list);
+    }
+    m_values = std::move(values);
 }
 
 void U2B2_PORT_MAP_DB::relocate_portmap(const CDB_ATOM_NETLIST &netlist)
@@ -114,6 +157,18 @@ void U2B2_PORT_MAP_DB::write(std::ostream &out) const
         write_text(out, entry.top_level_port);
         out << '\n';
     }
+    if (m_values.empty())
+        return;
+    out << "values " << m_values.size() << '\n';
+    for (const auto &[key, values] : m_values)
+    {
+        const U2B2_LOGICAL_PORT &port = key.first;
+        out << port.atom_id << ' ' << (port.output ? 1 : 0) << ' ' << port.port_type << ' ' << port.index << ' '
+            << key.second << ' ' << values.size();
+        for (int64_t v : values)
+            out << ' ' << v;
+        out << '\n';
+    }
 }
 
 bool U2B2_PORT_MAP_DB::read(std::istream &in, size_t limit)
@@ -131,7 +186,44 @@ bool U2B2_PORT_MAP_DB::read(std::istream &in, size_t limit)
             !read_text(in, limit, entry.top_level_port) || !entries.emplace(id, std::move(entry)).second)
             return false;
     }
+    PORT_VALUES values;
+    // The values section is optional: older forms go on with what follows.
+    const std::streampos before = in.tellg();
+    if (in >> key && key == "values")
+    {
+        if (!(in >> n) || n > limit)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+        {
+            U2B2_LOGICAL_PORT port;
+            int output = 0;
+            int type = 0;
+            size_t count = 0;
+            if (!(in >> port.atom_id >> output >> port.port_type >> port.index >> type >> count) ||
+                (output != 0 && output != 1) || (type != U2B2_PORT_MAP_TYPE_TIMING && type != U2B2_PORT_MAP_TYPE_TOP_LEVEL) ||
+                count > limit)
+                return false;
+            port.output = output == 1;
+            VALUES list;
+            for (size_t k = 0; k < count; ++k)
+            {
+                int64_t v = 0;
+                if (!(in >> v))
+                    return false;
+                list.push_back(v);
+            }
+            if (!values.emplace(std::make_pair(port, type), std::move(list)).second)
+                return false;
+        }
+    }
+    else
+    {
+        in.clear();
+        if (before != std::streampos(-1))
+            in.seekg(before);
+    }
     m_entries = std::move(entries);
+    m_values = std::move(values);
     return true;
 }
 

@@ -7,11 +7,15 @@
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "modelstore/modelstore.h"
 #include "portmapsetup/portmapsetup.h"
 
+class CDB_ATOM_ITERM;
 class CDB_ATOM_NETLIST;
+class CDB_ATOM_OTERM;
 class DBCM_DEVICE;
 
 enum U2B2_PORT_MAP_TYPE_ENUM : int
@@ -28,24 +32,57 @@ struct U2B2_PORT_ENTRY
     bool operator==(const U2B2_PORT_ENTRY &) const = default;
 };
 
+// A terminal as the port-map database knows it: its atom, its side and its
+// port type and position on the atom.
+struct U2B2_LOGICAL_PORT
+{
+    int32_t atom_id = -1;
+    bool output = false;
+    int port_type = 0;
+    int index = 0;
+    auto operator<=>(const U2B2_LOGICAL_PORT &) const = default;
+};
+
+class U2B2_LOGICAL_PORT_FACTORY
+{
+public:
+    static U2B2_LOGICAL_PORT create(const CDB_ATOM_OTERM &oterm);
+    static U2B2_LOGICAL_PORT create(const CDB_ATOM_ITERM &iterm);
+};
+
 class U2B2_PORT_MAP_DB
 {
 public:
     using ENTRIES = std::map<int32_t, U2B2_PORT_ENTRY>;
+    // Port-map values (top-level port numbers of the device) of a logical
+    // port, by type (0 timing, 1 top level), in the order added.
+    using VALUES = std::vector<int64_t>;
+    using PORT_VALUES = std::map<std::pair<U2B2_LOGICAL_PORT, int>, VALUES>;
+
+    // The values of that type of the port; empty when it has none.
+    const VALUES &get(const U2B2_LOGICAL_PORT &port, U2B2_PORT_MAP_TYPE_ENUM type) const;
+    void add_value(const U2B2_LOGICAL_PORT &port, U2B2_PORT_MAP_TYPE_ENUM type, int64_t value);
+    const PORT_VALUES &port_values() const { return m_values; }
 
     const ENTRIES &entries() const { return m_entries; }
     void set_entry(int32_t atom_id, U2B2_PORT_ENTRY entry) { m_entries[atom_id] = std::move(entry); }
     bool empty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }
-    void reset() { m_entries.clear(); }
+    void reset()
+    {
+        m_entries.clear();
+        m_values.clear();
+    }
     bool operator==(const U2B2_PORT_MAP_DB &) const = default;
 
-    // Adds the other map's entries; an atom in both takes the other's entry.
+    // Adds the other map's entries; an atom in both takes the other's entry
+    // (and a port in both the other's values).
     void merge(const U2B2_PORT_MAP_DB &other);
-    // Puts into out the entries of atoms of the netlist, at every level.
+    // Puts into out the entries (and port values) of atoms of the netlist, at
+    // every level.
     void filter(const CDB_ATOM_NETLIST &netlist, U2B2_PORT_MAP_DB &out) const;
-    // Re-keys the entries by the map; an id the map lacks is dropped when
-    // drop_unmapped, kept as it is otherwise.
+    // Re-keys the entries and port values by the map; an id the map lacks is
+    // dropped when drop_unmapped, kept as it is otherwise.
     void remap_atom_ids(const std::unordered_map<int32_t, int32_t> &map, bool drop_unmapped);
     // Each entry takes its atom's location index in the netlist; entries of
     // atoms the netlist lacks keep theirs.
@@ -57,13 +94,17 @@ public:
     // (portmapstore_stats.cpp).
     void dump_stats() const;
 
-    // Stored form: "ports <n>\n", then per entry "<id> <location> <len>:<timing> <len>:<top>\n".
+    // Stored form: "ports <n>\n", then per entry "<id> <location> <len>:<timing> <len>:<top>\n";
+    // when some port has values, "values <n>\n" and per port and type
+    // "<id> <output 0|1> <port type> <index> <type> <count> <value>...\n"
+    // (older forms have no values section).
     void write(std::ostream &out) const;
     // False on malformed text; the map is then unchanged.
     bool read(std::istream &in, size_t limit);
 
 private:
     ENTRIES m_entries;
+    PORT_VALUES m_values;
 };
 
 // A partition's port map and location map (atom id to coordinate).

@@ -38,6 +38,36 @@ BINDING &binding()
     return b;
 }
 
+// Every registered command runs through here: a C++ failure of a command
+// becomes its Tcl error with the failure's text, never the end of the
+// process. Internal errors trapped by a test stay the test's to see.
+int guarded_command(void *data, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    const STCL_CALLBACK &callback = *static_cast<const STCL_CALLBACK *>(data);
+    try
+    {
+        return callback.proc(callback.client_data, interp, objc, objv);
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
+    {
+        throw;
+    }
+    catch (const std::exception &e)
+    {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(e.what(), -1));
+    }
+    catch (...)
+    {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj("unknown C++ exception", -1));
+    }
+    return TCL_ERROR;
+}
+
+void delete_guarded_command(void *data)
+{
+    delete static_cast<STCL_CALLBACK *>(data);
+}
+
 std::string strip_leading_colons(const std::string &name)
 {
     size_t i = name.find_first_not_of(':');
@@ -203,7 +233,7 @@ bool stcl_register_callbacks(const STCL_CALLBACK *callbacks)
     for (const STCL_CALLBACK *c = callbacks; c->name != nullptr; ++c)
     {
         std::string full = ns + "::" + c->name;
-        Tcl_CreateObjCommand(b.current, full.c_str(), c->proc, c->client_data, nullptr);
+        Tcl_CreateObjCommand(b.current, full.c_str(), guarded_command, new STCL_CALLBACK(*c), delete_guarded_command);
         if (std::find(names.begin(), names.end(), full) == names.end())
         {
             names.push_back(full);

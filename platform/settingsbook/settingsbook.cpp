@@ -1,5 +1,6 @@
 #include "settingsbook/settingsbook.h"
 #include "settingsbook/settingsbook_values.h"
+#include "settingsbook/settingsbook_revision_files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "partnames/partnames.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
+#include "workspacectl/workspacectl.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +65,20 @@ const VARIABLE_INFO k_variables[] = {
     {ACF_VARIABLE_TYPE_PLACEBOUND_ROUTE_REGION, "PLACEBOUND_ROUTE_REGION", nullptr},
     {ACF_VARIABLE_TYPE_PLACEBOUND_RESERVED, "PLACEBOUND_RESERVED", nullptr},
     {ACF_VARIABLE_TYPE_PLACEBOUND_ENABLED, "PLACEBOUND_ENABLED", nullptr},
+    // Settings of the secure device manager's option record that are named
+    // here; the others are written by number.
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(180), "HPS_ISW_DATA", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(181), "HPS_EMIF_DATA", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(725), "ORVANTAV_CONFIGURATION_SCHEME", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1330), "PWRMGT_DEVICE_ADDRESS_IN_PMBUS_SLAVE_MODE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1331), "PWRMGT_PAGE_DEVICE0_ADDRESS", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1332), "PWRMGT_PAGE_DEVICE1_ADDRESS", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1333), "PWRMGT_PAGE_DEVICE2_ADDRESS", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1334), "PWRMGT_PAGE_DEVICE3_ADDRESS", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1335), "PWRMGT_PAGE_DEVICE4_ADDRESS", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1336), "PWRMGT_PAGE_DEVICE5_ADDRESS", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1337), "PWRMGT_PAGE_DEVICE6_ADDRESS", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1338), "PWRMGT_PAGE_DEVICE7_ADDRESS", nullptr},
 };
 
 const VARIABLE_INFO *find_variable(ACF_VARIABLE_TYPE_ENUM type)
@@ -118,6 +134,7 @@ struct PARSED
     std::map<ACF_ARGUMENT_TYPE_ENUM, std::string> arguments;
     std::string source;  // "-from"
     std::string command; // the line as the file has it
+    std::string name;    // the variable as the file writes it
 };
 
 bool known_argument(int id)
@@ -284,6 +301,7 @@ bool parse_line(const std::vector<TOKEN> &tokens, int line_no, PARSED &out, std:
         error = "missing -name";
         return false;
     }
+    out.name = name;
     out.type = acf_string_to_variable_type(name);
     if (out.type == ACF_VARIABLE_TYPE_INVALID)
     {
@@ -304,6 +322,42 @@ bool parse_line(const std::vector<TOKEN> &tokens, int line_no, PARSED &out, std:
     {
         error = "missing value";
         return false;
+    }
+    return true;
+}
+
+// Every assignment line of a settings file, in file order; false with the
+// line number and an error text at the first malformed line.
+bool parse_settings_file(std::istream &in, std::vector<PARSED> &parsed, int &line_no, std::string &error)
+{
+    std::string line;
+    line_no = 0;
+    while (std::getline(in, line))
+    {
+        ++line_no;
+        if (!line.empty() && line.back() == '\r')
+        {
+            line.pop_back();
+        }
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+        {
+            continue;
+        }
+        std::vector<TOKEN> tokens;
+        PARSED p;
+        if (!tokenize(line, tokens, error) || (!tokens.empty() && !parse_line(tokens, line_no, p, error)))
+        {
+            return false;
+        }
+        // A line of other white space (vertical tab, form feed) is blank too.
+        if (tokens.empty())
+        {
+            continue;
+        }
+        p.command = line.substr(first);
+        p.command.erase(p.command.find_last_not_of(" \t") + 1);
+        parsed.push_back(std::move(p));
     }
     return true;
 }
@@ -809,37 +863,13 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
     }
 
     std::vector<PARSED> parsed;
-    std::string line;
     int line_no = 0;
-    while (std::getline(in, line))
+    std::string error;
+    if (!parse_settings_file(in, parsed, line_no, error))
     {
-        ++line_no;
-        if (!line.empty() && line.back() == '\r')
-        {
-            line.pop_back();
-        }
-        size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#')
-        {
-            continue;
-        }
-        std::vector<TOKEN> tokens;
-        std::string error;
-        PARSED p;
-        if (!tokenize(line, tokens, error) || (!tokens.empty() && !parse_line(tokens, line_no, p, error)))
-        {
-            return fail(SETTINGS_FILE_MALFORMED, EACF_SETTINGS_FILE_SYNTAX_ERROR,
-                        "Syntax error in settings file \"%1!s!\" at line %2!d!: %3!s!./EACF_SETTINGS_FILE_SYNTAX_ERROR",
-                        ksf.string(), line_no, error);
-        }
-        // A line of other white space (vertical tab, form feed) is blank too.
-        if (tokens.empty())
-        {
-            continue;
-        }
-        p.command = line.substr(first);
-        p.command.erase(p.command.find_last_not_of(" \t") + 1);
-        parsed.push_back(std::move(p));
+        return fail(SETTINGS_FILE_MALFORMED, EACF_SETTINGS_FILE_SYNTAX_ERROR,
+                    "Syntax error in settings file \"%1!s!\" at line %2!d!: %3!s!./EACF_SETTINGS_FILE_SYNTAX_ERROR",
+                    ksf.string(), line_no, error);
     }
 
     d.globals.clear();
@@ -903,6 +933,65 @@ void ACF_MANAGER::close_project(bool)
     d.project.clear();
     d.revision.clear();
     cfg_set_project_folder("");
+}
+
+std::vector<std::string> acf_get_list_of_revisions_for_project(const ACF_MANAGER &manager)
+{
+    if (!manager.is_project_open())
+        return {};
+    std::vector<std::string> revisions = pjc_read_project_revisions(
+        (fs::path(manager.get_project_path()) / (manager.get_project_name() + ".kpf")).string());
+    if (revisions.empty())
+        revisions.push_back(manager.get_active_revision_name());
+    return revisions;
+}
+
+std::string acf_get_project_full_path(const ACF_MANAGER &manager) { return manager.get_project_path(); }
+
+namespace
+{
+std::atomic<int> g_counted_write_locks_taken{0};
+std::atomic<int> g_counted_write_locks_released{0};
+} // namespace
+
+bool acf_write_lock_counted(const ACF_MANAGER &manager)
+{
+    manager.write_lock();
+    ++g_counted_write_locks_taken;
+    return true;
+}
+
+void acf_write_unlock_counted(const ACF_MANAGER &manager)
+{
+    ++g_counted_write_locks_released;
+    manager.write_unlock();
+}
+
+int acf_counted_write_locks_taken() { return g_counted_write_locks_taken; }
+int acf_counted_write_locks_released() { return g_counted_write_locks_released; }
+
+bool acf_read_assignment_setting_file(const std::string &path, std::vector<ACF_FILE_ASSIGNMENT> *out, bool)
+{
+    std::vector<ACF_FILE_ASSIGNMENT> result;
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    std::vector<PARSED> parsed;
+    int line_no = 0;
+    std::string error;
+    const bool ok = fs::is_regular_file(path, ec) && in && parse_settings_file(in, parsed, line_no, error);
+    if (ok)
+    {
+        for (const PARSED &p : parsed)
+        {
+            const int category = !p.target.empty()  ? ACF_FILE_CATEGORY_INSTANCE
+                                 : !p.entity.empty() ? ACF_FILE_CATEGORY_ENTITY
+                                                     : ACF_FILE_CATEGORY_GLOBAL;
+            result.push_back({category, p.name, p.value, p.target});
+        }
+    }
+    if (out != nullptr)
+        *out = std::move(result);
+    return ok;
 }
 
 bool ACF_MANAGER::is_project_open() const
@@ -1116,5 +1205,10 @@ bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string &value)
         return dstr_names_equal(value, "AUTO") || dstr_exists_dev_part_enum_by_string(value);
     if (type == ACF_VARIABLE_TYPE_MESSAGE_DISABLE)
         return std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); });
+    // An enumerated variable takes only the names of its values, as the
+    // sections that store it do.
+    const int value_type = acf_get_value_type(type);
+    if (value_type == ACF_VALUE_TYPE_ENUM || value_type == ACF_VALUE_TYPE_EFFORT_ENUM)
+        return acf_variable_ui_string_to_enum(type, value, true) != ACF_ENUM_VALUE_INVALID;
     return true;
 }

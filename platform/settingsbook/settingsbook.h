@@ -371,7 +371,8 @@ std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type);
 // others keep the last value.
 bool acf_is_list_variable(ACF_VARIABLE_TYPE_ENUM type);
 // Whether a value is legal for the variable: a known family for FAMILY,
-// "AUTO" or a known part for DEVICE, a decimal id for MESSAGE_DISABLE, any
+// "AUTO" or a known part for DEVICE, a decimal id for MESSAGE_DISABLE, the
+// name of one of its values (any case) for an enumerated variable, any
 // non-empty text otherwise.
 bool acf_is_legal_value(ACF_VARIABLE_TYPE_ENUM type, const std::string &value);
 

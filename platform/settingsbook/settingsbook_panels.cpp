@@ -34,6 +34,7 @@ const PANEL_VARIABLE k_panel_variables[] = {
     {683, ACF_FILE_CATEGORY_FITTER, T10, "NORMAL", "Normal"},
     {685, ACF_FILE_CATEGORY_FITTER, T10, "1.0", nullptr},
     {ACF_VARIABLE_TYPE_DEVICE, ACF_FILE_CATEGORY_DEVICE, 0, nullptr, nullptr},
+    {1009, ACF_FILE_CATEGORY_FITTER, T10, "OFF", nullptr},
     {1010, ACF_FILE_CATEGORY_FITTER, T10, "OFF", nullptr},
     {ACF_VARIABLE_TYPE_DESIGN_HASH, ACF_FILE_CATEGORY_SIGNATURE, T63, nullptr, nullptr},
     {1178, ACF_FILE_CATEGORY_FITTER, T10, "Normal Effort", nullptr},

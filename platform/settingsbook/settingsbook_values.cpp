@@ -9,8 +9,22 @@ namespace
 constexpr int OPTIMIZATION_MODE = 324;
 constexpr int RAPID_DESIGN_EXPLORATION = 339;
 constexpr int PLACEMENT_EFFORT = 1178;
+constexpr int MIGRATION_PIN_ID_REPORTING = 374;
 // Assigned as the value's number, which the design checks read.
 constexpr int REVISION_TYPE = 178;
+// Device configuration settings of the secure device manager.
+constexpr int CONFIGURATION_SCHEME = 725;
+constexpr int PWRMGT_BUS_MODE = 726;
+constexpr int HPS_WARM_RESET_PIN = 736;
+constexpr int HPS_COLD_RESET_PIN = 737;
+constexpr int DEVICE_INIT_CLOCK = 769;
+constexpr int ACTIVE_SERIAL_CLOCK = 1101;
+constexpr int PWRMGT_BUS_SPEED = 1328;
+constexpr int PWRMGT_SLAVE_DEVICE_TYPE = 1329;
+constexpr int PWRMGT_VOUT_FORMAT = 1339;
+constexpr int PWRMGT_VOLTAGE_UNIT = 1344;
+constexpr int HPS_CONFIG_ORDER = 1401;
+constexpr int HPS_DAP_SPLIT_MODE = 1402;
 
 struct ENUM_VALUE_INFO
 {
@@ -48,6 +62,57 @@ const ENUM_VALUE_INFO k_enum_values[] = {
     {112, PLACEMENT_EFFORT, "MAXIMUM_EFFORT", "Maximum Effort", false},
     {113, PLACEMENT_EFFORT, "OPTIMIZED_EFFORT", "Optimized Effort", false},
     {114, PLACEMENT_EFFORT, "OPTIMIZE_FOR_HIGH_UTILIZATION", "Optimize for High Utilization", false},
+    {62, MIGRATION_PIN_ID_REPORTING, "MIGRATION_PIN_IDS_OFF", "Do Not Report", false},
+    {63, MIGRATION_PIN_ID_REPORTING, "MIGRATION_PIN_IDS_ON", "Report Migration Pin IDs", false},
+    {174, CONFIGURATION_SCHEME, "ACTIVE_SERIAL_X1", "Active Serial x1", false},
+    {175, CONFIGURATION_SCHEME, "ACTIVE_SERIAL_X4", "Active Serial x4", false},
+    {178, CONFIGURATION_SCHEME, "AXST_X8", "AXST x8", false},
+    {179, CONFIGURATION_SCHEME, "AXST_X16", "AXST x16", false},
+    {180, CONFIGURATION_SCHEME, "AXST_X32", "AXST x32", false},
+    {181, PWRMGT_BUS_MODE, "PMBUS_MASTER", "PMBus Master", false},
+    {182, PWRMGT_BUS_MODE, "PMBUS_SLAVE", "PMBus Slave", false},
+    // Both reset pins share the value that leaves the pin unused.
+    {183, HPS_WARM_RESET_PIN, "NONE", "None", false},
+    {183, HPS_COLD_RESET_PIN, "NONE", "None", false},
+    {184, HPS_WARM_RESET_PIN, "SDM_PIN", "SDM Pin", false},
+    {185, HPS_COLD_RESET_PIN, "SDM_PIN", "SDM Pin", false},
+    {191, DEVICE_INIT_CLOCK, "INTERNAL_OSCILLATOR", "Internal Oscillator", false},
+    {194, DEVICE_INIT_CLOCK, "OSC_25MHZ", "25 MHz", false},
+    {195, DEVICE_INIT_CLOCK, "OSC_100MHZ", "100 MHz", false},
+    {196, DEVICE_INIT_CLOCK, "OSC_125MHZ", "125 MHz", false},
+    {299, ACTIVE_SERIAL_CLOCK, "AS_FREQ_25MHZ", "25 MHz", false},
+    {300, ACTIVE_SERIAL_CLOCK, "AS_FREQ_50MHZ", "50 MHz", false},
+    {301, ACTIVE_SERIAL_CLOCK, "AS_FREQ_71_5MHZ", "71.5 MHz", false},
+    {302, ACTIVE_SERIAL_CLOCK, "AS_FREQ_80MHZ", "80 MHz", false},
+    {303, ACTIVE_SERIAL_CLOCK, "AS_FREQ_100MHZ", "100 MHz", false},
+    {304, ACTIVE_SERIAL_CLOCK, "AS_FREQ_108MHZ", "108 MHz", false},
+    {305, ACTIVE_SERIAL_CLOCK, "AS_FREQ_125MHZ", "125 MHz", false},
+    {306, ACTIVE_SERIAL_CLOCK, "AS_FREQ_133MHZ", "133 MHz", false},
+    {307, ACTIVE_SERIAL_CLOCK, "AS_FREQ_166MHZ", "166 MHz", false},
+    {308, ACTIVE_SERIAL_CLOCK, "AS_FREQ_166_6MHZ", "166.6 MHz", false},
+    {309, ACTIVE_SERIAL_CLOCK, "AS_FREQ_25MHZ_FIXED", "25 MHz Fixed", false},
+    {310, ACTIVE_SERIAL_CLOCK, "AS_FREQ_38MHZ", "38 MHz", false},
+    {311, ACTIVE_SERIAL_CLOCK, "AS_FREQ_58MHZ", "58 MHz", false},
+    {312, ACTIVE_SERIAL_CLOCK, "AS_FREQ_77MHZ", "77 MHz", false},
+    {313, ACTIVE_SERIAL_CLOCK, "AS_FREQ_115MHZ", "115 MHz", false},
+    {443, PWRMGT_BUS_SPEED, "BUS_100KHZ", "100 KHz", false},
+    {444, PWRMGT_BUS_SPEED, "BUS_400KHZ", "400 KHz", false},
+    {445, PWRMGT_SLAVE_DEVICE_TYPE, "REGULATOR_TYPE_3", "Regulator Type 3", false},
+    {446, PWRMGT_SLAVE_DEVICE_TYPE, "REGULATOR_TYPE_6", "Regulator Type 6", false},
+    {447, PWRMGT_SLAVE_DEVICE_TYPE, "REGULATOR_TYPE_7", "Regulator Type 7", false},
+    {448, PWRMGT_SLAVE_DEVICE_TYPE, "REGULATOR_TYPE_0", "Regulator Type 0", false},
+    {449, PWRMGT_SLAVE_DEVICE_TYPE, "REGULATOR_TYPE_1", "Regulator Type 1", false},
+    {450, PWRMGT_SLAVE_DEVICE_TYPE, "OTHER", "Other", false},
+    {451, PWRMGT_VOUT_FORMAT, "AUTO_DISCOVERY", "Auto Discovery", false},
+    {452, PWRMGT_VOUT_FORMAT, "DIRECT_FORMAT", "Direct Format", false},
+    {453, PWRMGT_VOUT_FORMAT, "LINEAR_FORMAT", "Linear Format", false},
+    {454, PWRMGT_VOLTAGE_UNIT, "VOLTS", "Volts", false},
+    {455, PWRMGT_VOLTAGE_UNIT, "MILLIVOLTS", "Millivolts", false},
+    {470, HPS_CONFIG_ORDER, "HPS_FIRST", "HPS First", false},
+    {471, HPS_CONFIG_ORDER, "FPGA_FIRST", "FPGA First", false},
+    {472, HPS_DAP_SPLIT_MODE, "DISABLED", "Disabled", false},
+    {473, HPS_DAP_SPLIT_MODE, "HPS_PINS", "HPS Pins", false},
+    {474, HPS_DAP_SPLIT_MODE, "SDM_PINS", "SDM Pins", false},
 };
 
 const ENUM_VALUE_INFO *find_value(int value)
@@ -66,6 +131,9 @@ struct VARIABLE_FAMILIES
 
 const VARIABLE_FAMILIES k_variable_families[] = {
     {327, {DEV_FAMILY_SARNDEL, DEV_FAMILY_TAVISH}},
+    // The output buffers' duty-cycle control and duty-cycle delay.
+    {988, {DEV_FAMILY_PELLISH}},
+    {1089, {DEV_FAMILY_PELLISH}},
 };
 
 struct UI_NAME
@@ -95,6 +163,7 @@ const UI_NAME k_ui_names[] = {
     {ACF_VARIABLE_TYPE_DEVICE, "Device"},
     {ACF_VARIABLE_TYPE_FAMILY, "Family"},
     {ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY, "Top-level entity name"},
+    {1009, "Final Placement Optimization"},
     {1010, "Fitter Seed Pass"},
 };
 } // namespace
@@ -145,6 +214,19 @@ int acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type)
     {
     case OPTIMIZATION_MODE:
     case RAPID_DESIGN_EXPLORATION:
+    case MIGRATION_PIN_ID_REPORTING:
+    case CONFIGURATION_SCHEME:
+    case PWRMGT_BUS_MODE:
+    case HPS_WARM_RESET_PIN:
+    case HPS_COLD_RESET_PIN:
+    case DEVICE_INIT_CLOCK:
+    case ACTIVE_SERIAL_CLOCK:
+    case PWRMGT_BUS_SPEED:
+    case PWRMGT_SLAVE_DEVICE_TYPE:
+    case PWRMGT_VOUT_FORMAT:
+    case PWRMGT_VOLTAGE_UNIT:
+    case HPS_CONFIG_ORDER:
+    case HPS_DAP_SPLIT_MODE:
         return ACF_VALUE_TYPE_ENUM;
     case PLACEMENT_EFFORT:
         return ACF_VALUE_TYPE_EFFORT_ENUM;

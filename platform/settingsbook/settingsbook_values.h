@@ -10,6 +10,8 @@
 //       values);
 //   339 the rapid-design-exploration option: 3 "Off", 47 "QOR", 48 "Hold Only";
 //   1178 the placement effort: 110 to 114;
+//   374 the migration pin ids of the reports: 62 "Do Not Report", 63 "Report
+//       Migration Pin IDs".
 //   178 the revision type: 4 "PR Base", 5 "PR Synthesis", 6 "PR
 //       Implementation" (assigned as the number; its values type stays text).
 #include <string>
@@ -49,7 +51,8 @@ enum : int
 int acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type);
 
 // Whether the variable applies to designs of the family. Most variables apply
-// to every family; 327 only to Sarndel (28) and Tavish (61).
+// to every family; 327 only to Sarndel (28) and Tavish (61); 988 and 1089 (the
+// output duty-cycle control and delay) only to Pellish (48).
 bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family);
 
 // The sub-section of a revision that holds the variable: 24 for the device,

@@ -68,3 +68,8 @@ bool CUT_DEV_CLOCK_REGION_LOOKUP::get_clock_region_size(int c, int &xmin, int &y
 {
     return m_route_info && m_route_info->get_clock_region_size(c, xmin, ymin, xmax, ymax);
 }
+
+std::string CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(int bank)
+{
+    return bank < 1 ? std::string() : std::to_string(bank) + "A";
+}

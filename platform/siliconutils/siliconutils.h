@@ -4,6 +4,7 @@
 // where a route element is driven from, and which clock region of a given
 // type holds it.
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "partcatalog/partcatalog.h"
@@ -56,4 +57,13 @@ public:
 
 private:
     const DYGR_ROUTE_INFO *m_route_info = nullptr;
+};
+
+// I/O bank names of the device's resources.
+class CUT_DEV_RESOURCE_UTIL
+{
+public:
+    // The name users see for a bank number: "<bank>A" ("3A"); "" for a bank
+    // below 1.
+    static std::string get_user_io_bank_name(int bank);
 };

@@ -155,11 +155,11 @@ TEST(AsmAssemble, AnUnsupportedBaseFamilyIsAnInternalError)
     CDB_CMP_ENTRY::get_db_entries(f.facade.get_revision_section())->get_chip_db_entry()->set_base_family_enum(
         DEV_FAMILY_TAVISH);
     EXPECT_INTERNAL_ERROR(f.assemble(), "Unsupported family");
-    // The compile's netlist specification was withdrawn all the same.
+    // The compile's netlist description was withdrawn all the same.
     EXPECT_EQ(ASM_MODEL::get_netlist_faq(), nullptr);
 }
 
-TEST(AsmAssemble, RegistersTheCompileInOrderAndWithdrawsOnlyTheNetlistSpecification)
+TEST(AsmAssemble, RegistersTheCompileInOrderAndWithdrawsOnlyTheNetlistDescription)
 {
     ASM_COMPILE_FIXTURE f("Drovenal");
     EXPECT_EQ(f.assemble(), -1);
@@ -179,6 +179,24 @@ TEST(AsmAssemble, RegistersTheCompileInOrderAndWithdrawsOnlyTheNetlistSpecificat
     EXPECT_FALSE(first->is_initialized());
     EXPECT_EQ(f.assemble(), -1);
     EXPECT_NE(ASM_MODEL::get_asm_options(), nullptr);
+}
+
+TEST(AsmAssemble, ProjectAssignmentsFileGivesTheRegisteredNetlistDescription)
+{
+    ASM_COMPILE_FIXTURE f("Sarndel");
+    kvtest::write_file(f.dir.path() / "opts.asm",
+                       "<assembler_assignments><asm_assignments cmp='top'>"
+                       "<netlist_spec source_netlist='post_map' prewired_periphery='off'>"
+                       "<assembler_block_processing_set list_type='inclusive'><block_name>io</block_name>"
+                       "</assembler_block_processing_set></netlist_spec></asm_assignments></assembler_assignments>");
+    f.facade.get_revision_section()->set_string_option(1372, "opts.asm");
+    EXPECT_EQ(f.assemble(), -1);
+    const NAMES log = ASM_MODEL::get_registration_log();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "register_netlist_faq source 0 prewired 0 processing in [io] transform ex [] parameters in []"),
+              log.end());
+    ASSERT_NE(ASM_MODEL::get_asm_options(), nullptr);
+    EXPECT_TRUE(ASM_MODEL::get_asm_options()->is_initialized());
 }
 
 TEST(AsmAssemble, SkipAsmRegistersNothingAndStillReportsBeginAndEnd)
@@ -217,8 +235,11 @@ TEST(AsmAssemble, CountedOptionErrorsSkipTheDriver)
         SCOPED_TRACE(family);
         ASM_COMPILE_FIXTURE f(family);
         const int saved = ASM_OPTION2::sdm_option_error_count();
-        ASM_OPTION2::sdm_option_error_count() = 1;
+        // One counted option error: a configuration pin beyond the SDM IOs.
+        f.design->get_flat_state().get_hdb().set_string_option(731, "SDM_IO17");
         EXPECT_EQ(f.assemble(), 0);
+        EXPECT_EQ(ASM_OPTION2::sdm_option_error_count(), 1);
+        f.design->get_flat_state().get_hdb().remove_option(731);
         ASM_OPTION2::sdm_option_error_count() = saved;
         EXPECT_TRUE(has_line("OSKEL_HPS: create the HPS hand-off object in ASM"));
         EXPECT_TRUE(has_line("SDM option processing failed"));

@@ -72,8 +72,8 @@ struct FIT2_EXPERT_FIXTURE
 {
     explicit FIT2_EXPERT_FIXTURE(const kvfixtures::STORED_DESIGN &layout = fit2_sample_design(),
                                  const std::vector<kvtest::KSF_ASSIGNMENT> &settings = {{"FAMILY", "Drovenal"}},
-                                 bool with_frame = true)
-        : cwd(std::filesystem::current_path()), dir("top", settings)
+                                 bool with_frame = true, const std::string &revision = std::string())
+        : cwd(std::filesystem::current_path()), dir("top", settings, revision)
     {
         fit2_reset_process_state();
         std::filesystem::current_path(dir.path());
@@ -105,6 +105,8 @@ struct FIT2_EXPERT_FIXTURE
             HDB_NAME_MGR::uninit();
         DMGR_UTILITY::destroy_device();
         std::filesystem::current_path(cwd);
+        for (const RDB_REPORT_TYPE &type : {fit2_flow_report_type(), fit2_fitter_report_type()})
+            RDB_REPORT::free_report(dir.revision(), type);
         fit2_reset_process_state();
     }
     FIT2_DATABASE_EXPERT_KDB &expert() { return *dynamic_cast<FIT2_DATABASE_EXPERT_KDB *>(env->get_db()); }

@@ -155,6 +155,19 @@ TEST(Fit2DatabaseExpertRules, FactoryMakesTheReportingVariantOnRequest)
     fit2_reset_process_state();
 }
 
+// The pin state list's file names are the revision's in lower case.
+TEST(Fit2DatabaseExpertLoad, PinStateListCopiedUnderTheLowerCaseRevisionName)
+{
+    kvfixtures::STORED_DESIGN layout = fit2_sample_design();
+    layout.revision = "Top_Rev";
+    FIT2_EXPERT_FIXTURE f(layout, {{"FAMILY", "Drovenal"}}, true, "Top_Rev");
+    std::filesystem::create_directories(f.db_file(""));
+    std::ofstream(f.db_file("top_rev.map.psl")) << "pin state list\n";
+    ASSERT_TRUE(f.load(S::PLAN)) << testing::PrintToString(kvtest::posted_lines());
+    EXPECT_EQ(read_file(f.db_file("top_rev.cmp.psl")), "pin state list\n");
+    EXPECT_FALSE(std::filesystem::exists(f.db_file("Top_Rev.cmp.psl")));
+}
+
 TEST(Fit2DatabaseExpertLoad, FirstLoadForPlanLoadsSynthesizedAndCommitsPlanned)
 {
     FIT2_EXPERT_FIXTURE f;
@@ -409,12 +422,21 @@ TEST(Fit2DatabaseExpertCommit, CommitCasesAsTable)
         bool result;
         bool written;
         bool good;
+        bool post_commit_check;
     };
     const ROW rows[] = {
-        {"good stage", true, false, false, true, true, true},
-        {"failed stage", false, false, false, true, true, false},
-        {"commit disabled", true, true, false, false, false, false},
-        {"global route", true, false, true, true, false, true},
+        {"good stage", true, false, false, true, true, true, true},
+        {"failed stage", false, false, false, true, true, false, false},
+        {"commit disabled", true, true, false, false, false, false, false},
+        {"global route", true, false, true, true, false, true, false},
+    };
+    // The post-commit check reads its switch: a count far above every other
+    // switch's shows each read.
+    const char *const post_check_switch = "check_for_no_fxpi_reg_connections";
+    auto post_check_reads = [post_check_switch] {
+        std::string name;
+        const uint64_t count = cfg_get_single_most_accessed_ini(name);
+        return name == post_check_switch ? count : 0;
     };
     for (const ROW &row : rows)
     {
@@ -436,7 +458,10 @@ TEST(Fit2DatabaseExpertCommit, CommitCasesAsTable)
         flat.set_compile_status(HDB_NAMESPACE::CMP_STATUS_COMPILED);
         flat.set_compile_status(HDB_NAMESPACE::CMP_STATUS_STARTED);
         const int saves = kdb_get_state_save_count();
+        cfg_set_access_count(post_check_switch, 1000000000);
         EXPECT_EQ(f.expert().commit(row.ok, false, false), row.result) << row.what;
+        EXPECT_EQ(post_check_reads() > 1000000000, row.post_commit_check) << row.what;
+        cfg_set_access_count(post_check_switch, 0);
         EXPECT_EQ(kdb_get_state_save_count() > saves, row.written) << row.what;
         if (!row.global_route)
         {

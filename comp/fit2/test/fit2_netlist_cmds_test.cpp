@@ -151,6 +151,15 @@ TEST_F(Fit2Flow, EngineStartFailureOnTheFirstCall)
     EXPECT_FALSE(FIT2_ENV::exists(nullptr));
 }
 
+// An error posted earlier says why: the general 11900 is not added to it.
+TEST_F(Fit2Flow, FailedCreateAfterAnEarlierErrorAddsNo11900)
+{
+    m_record.load_result = false;
+    msg_post_new(new MSG_POST(MSG_POST_TYPE_ERROR), 11788, "Earlier failure/ETEST_EARLIER");
+    EXPECT_EQ(eval("create_fitter_netlist"), TCL_ERROR);
+    EXPECT_FALSE(posted(11900));
+}
+
 TEST_F(Fit2Flow, CommitFitterNetlist)
 {
     ok("create_fitter_netlist");
@@ -181,11 +190,15 @@ TEST_F(Fit2Flow, FinalReportAndDelete)
     m_record.report_result = true;
     ok("write_fitter_report");
     EXPECT_EQ(m_record.final_reports, 2);
+    // The placement is checked from the place stage on.
+    EXPECT_EQ(fdrgn_calls().back(), "check_and_report");
 
     // import_fitter_constraints works only at plan.
     ok("import_fitter_constraints");
     ok("create_fitter_netlist -stage place");
     EXPECT_EQ(eval("import_fitter_constraints"), TCL_ERROR);
+    ok("write_fitter_report");
+    EXPECT_EQ(fdrgn_calls().back(), "check_and_report placement");
 
     ok("delete_fitter_netlist");
     EXPECT_FALSE(FIT2_ENV::exists(nullptr));

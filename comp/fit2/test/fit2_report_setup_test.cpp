@@ -159,6 +159,23 @@ TEST_F(Fit2ReportSetup, FlowFolderKeepsItsKeepList)
                                                           "Timing Analyzer (early_placed)", "Assembler Note",
                                                           "Timing Analyzer (placed) Notes"}));
 
+    // At final every earlier snapshot's timing-analysis folders stay.
+    RDB_FOLDER_OBJECT at_final("main");
+    std::vector<std::string> kept;
+    for (int snap : {SNAP::PLANNED, SNAP::EARLY_PLACED, SNAP::PLACED, SNAP::ROUTED, SNAP::RETIMED, SNAP::FASTFORWARD,
+                     SNAP::FINALIZED})
+    {
+        for (int label : {4, 3})
+        {
+            const std::string name = rdb_report_type_to_user_string(RDB_REPORT_TYPE{label, snap});
+            at_final.add_object_to_list(new RDB_FOLDER_OBJECT(name));
+            if (snap != SNAP::FINALIZED)
+                kept.push_back(name);
+        }
+    }
+    clean_up_flow_folder(&at_final, KHD_SNAPSHOT(SNAP::FINALIZED));
+    EXPECT_EQ(names_in(&at_final), kept);
+
     EXPECT_INTERNAL_ERROR(clean_up_sta_folder(&flow, KHD_SNAPSHOT(SNAP::SYNTHESIZED)),
                           "unhandled snapshot - please update this code");
     EXPECT_INTERNAL_ERROR(fit2_clean_up_fitter_folder(&flow, KHD_SNAPSHOT(SNAP::LIVE)),
@@ -224,5 +241,7 @@ TEST_F(Fit2ReportSetup, UnloadableFitterReportIsAnError)
     REV_FACADE facade("a/b");
     RDB_CONCURRENT_ACCESS access;
     EXPECT_THROW(fit2_open_fitter_report_link(access, &facade), KORVANE_EXCEPTION);
+    // Without the flow report's lock the set-up fails the load.
+    EXPECT_FALSE(initialize_rdb(&facade, KHD_SNAPSHOT(SNAP::SYNTHESIZED), KHD_SNAPSHOT(SNAP::PLANNED), false));
 }
 } // namespace

@@ -118,6 +118,20 @@ TEST_F(Fit2Stages, PlaceCommitWithoutIntermediateSnapshotCommitsNothing)
     EXPECT_EQ(m_facade.events.back(), "end Fitter (Place) 1");
 }
 
+// A commit after a failed route run stores the routed snapshot as failed.
+TEST_F(Fit2Stages, RouteCommitAfterAFailedRouteCommitsAsFailed)
+{
+    plan_and_place();
+    ok("fit_route_init");
+    fdrgn_set_step_failure("route", true);
+    EXPECT_EQ(ok("fit_route_auto"), "0");
+    fdrgn_set_step_failure("route", false);
+    EXPECT_EQ(ok("fit_route_commit"), "0");
+    ASSERT_FALSE(m_record.commits.empty());
+    EXPECT_FALSE(m_record.commits.back().ok);
+    EXPECT_EQ(m_facade.events.back(), "end Fitter (Route) 0");
+}
+
 TEST_F(Fit2Stages, ConditionalCommitRouteLeavesTheStageOpenUntilTheNextInit)
 {
     plan_and_place();

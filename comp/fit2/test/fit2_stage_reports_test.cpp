@@ -6,6 +6,7 @@
 #include "kvtool_frame.h"
 #include "fit2_env.h"
 #include "atomutils/cut_rpt_atom_locations.h"
+#include "atomutils/cut_rpt_summary.h"
 #include "fit2_stage_reports.h"
 #include "kcu_framework.h"
 #include "kvfacade.h"
@@ -312,6 +313,19 @@ TEST_F(Fit2StageReports, NoFlowReportNoStageReport)
     EXPECT_TRUE(files().empty());
 }
 
+// A stage report file that cannot be written fails the stage's report; an
+// output folder not yet made is made.
+TEST_F(Fit2StageReports, StageReportFileInTheOutputFolder)
+{
+    RECORDING_SINK sink;
+    std::ofstream(m_dir.path() / "blocked") << "a file";
+    gen_set_project_output_directory((m_dir.path() / "blocked" / "reports").string());
+    EXPECT_FALSE(write_per_stage_fit_report(&m_main, FIT2_ENV::PLAN, &m_facade, sink, nullptr));
+    gen_set_project_output_directory((m_dir.path() / "new" / "reports").string());
+    EXPECT_TRUE(write_per_stage_fit_report(&m_main, FIT2_ENV::PLAN, &m_facade, sink, nullptr));
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_dir.path() / "new" / "reports" / "top.fit.plan.rpt"));
+}
+
 // The final report's resource refresh by snapshot and stored locations, the
 // preserved-assignments folder kept only when filled.
 TEST_F(Fit2StageReports, FinalReportResourceRefresh)
@@ -438,34 +452,125 @@ TEST_F(Fit2StageReports, EcoChangeReport)
 }
 
 // The whole final report: without a stored flow report nothing; at
-// fastforward only the flow report's file, else the fitter's files too.
+// fastforward only the flow report's file, else the fitter's files too, the
+// ECO change report in an ECO flow at final, and the flow log gets the
+// command line. An output folder not yet made is made; one that cannot be
+// written fails the report.
 TEST_F(Fit2StageReports, FinalReportFiles)
 {
     RDB_REPORT::free_all_reports();
     EXPECT_FALSE(fit2_write_fitter_report(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::FINALIZED), false));
     EXPECT_TRUE(files().empty());
 
+    enum OUTPUT
+    {
+        MADE,
+        NOT_YET_MADE,
+        BLOCKED_BY_A_FILE,
+    };
+    struct CASE
+    {
+        const char *what;
+        int snapshot;
+        bool eco;
+        OUTPUT output;
+        bool result;
+        std::vector<std::string> files;
+    };
+    const CASE cases[] = {
+        {"fastforward", KHD_SNAPSHOT_BASE::FASTFORWARD, false, MADE, true, {"top.flow.rpt"}},
+        {"final", KHD_SNAPSHOT_BASE::FINALIZED, false, MADE, true, {"top.fit.rpt", "top.flow.rpt"}},
+        {"final, ECO flow", KHD_SNAPSHOT_BASE::FINALIZED, true, MADE, true,
+         {"top.fit.eco.rpt", "top.fit.rpt", "top.flow.rpt"}},
+        {"routed, ECO flow", KHD_SNAPSHOT_BASE::ROUTED, true, MADE, true,
+         {"top.fit.rpt", "top.flow.rpt"}},
+        {"output folder not yet made", KHD_SNAPSHOT_BASE::FINALIZED, false, NOT_YET_MADE, true,
+         {"top.fit.rpt", "top.flow.rpt"}},
+        {"output folder blocked", KHD_SNAPSHOT_BASE::FINALIZED, false, BLOCKED_BY_A_FILE, false, {}},
+        {"output folder blocked, fastforward", KHD_SNAPSHOT_BASE::FASTFORWARD, false, BLOCKED_BY_A_FILE, false, {}},
+    };
     m_frame.set_facade(new FAMILY_FACADE);
     cfg_clear_usage();
-    std::vector<std::vector<std::string>> written;
-    for (int snap : {KHD_SNAPSHOT_BASE::FASTFORWARD, KHD_SNAPSHOT_BASE::FINALIZED})
+    kexe_set_command_line("kfit top --rev=top");
+    for (const CASE &c : cases)
     {
-        for (const auto &entry : std::filesystem::directory_iterator(m_dir.path()))
-            std::filesystem::remove(entry.path());
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_dir.path() / "out");
+        const std::filesystem::path out = m_dir.path() / "out" / "reports";
+        if (c.output == MADE)
+            std::filesystem::create_directories(out);
+        if (c.output == BLOCKED_BY_A_FILE)
+            std::ofstream(m_dir.path() / "out") << "a file";
+        gen_set_project_output_directory(out.string());
+        fit2_set_recompile_eco_flow(c.eco);
         initialize_rdb(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::RETIMED),
-                       KHD_SNAPSHOT(static_cast<KHD_SNAPSHOT_BASE::ENUM>(snap)), true);
+                       KHD_SNAPSHOT(static_cast<KHD_SNAPSHOT_BASE::ENUM>(c.snapshot)), true);
+        RDB_FOLDER_OBJECT *main = RDB_REPORT::get_report("top", fit2_fitter_report_type())->get_main_folder();
+        rdb_get_folder_by_name(main, RDB_ECO_CHANGE_FOLDER_NAME, true)
+            ->add_object_to_list(rdb_create_table("ECO Changes"));
         const int stores = rdb_get_report_store_count("top", fit2_fitter_report_type());
-        EXPECT_TRUE(fit2_write_fitter_report(&m_facade, KHD_SNAPSHOT(static_cast<KHD_SNAPSHOT_BASE::ENUM>(snap)), false));
+        EXPECT_EQ(fit2_write_fitter_report(&m_facade, KHD_SNAPSHOT(static_cast<KHD_SNAPSHOT_BASE::ENUM>(c.snapshot)),
+                                           false),
+                  c.result);
         EXPECT_EQ(rdb_get_report_store_count("top", fit2_fitter_report_type()), stores + 1);
-        written.push_back(files());
+        std::vector<std::string> written;
+        if (std::filesystem::is_directory(out))
+        {
+            for (const auto &entry : std::filesystem::directory_iterator(out))
+                written.push_back(entry.path().filename().string());
+        }
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.files);
+        if (c.result)
+        {
+            const std::string flow = read_file(out / "top.flow.rpt");
+            EXPECT_NE(flow.find("kfit top --rev=top\n"), std::string::npos) << flow;
+        }
+        RDB_REPORT::free_all_reports();
     }
+    fit2_set_recompile_eco_flow(false);
+    kexe_set_command_line("");
     m_frame.set_facade(nullptr);
-    RDB_REPORT::free_all_reports();
-    EXPECT_EQ(written[0], std::vector<std::string>{"top.flow.rpt"});
-    auto has = [&written](const char *name) {
-        return std::find(written[1].begin(), written[1].end(), name) != written[1].end();
+}
+
+// The flow summary's processing status after a run: 1 when it went well, 2
+// after a failed stage; a fastforward report leaves it alone.
+TEST_F(Fit2StageReports, FlowSummaryStatusFollowsTheRun)
+{
+    struct CASE
+    {
+        const char *what;
+        int snapshot;
+        bool ok;
+        std::vector<int> statuses; // of the type-1 summary refreshes
     };
-    EXPECT_TRUE(has("top.fit.rpt"));
-    EXPECT_TRUE(has("top.flow.rpt"));
+    const CASE cases[] = {
+        {"successful run", KHD_SNAPSHOT_BASE::FINALIZED, true, {1}},
+        {"failed stage", KHD_SNAPSHOT_BASE::FINALIZED, false, {2}},
+        {"failed stage, fastforward", KHD_SNAPSHOT_BASE::FASTFORWARD, false, {}},
+    };
+    m_frame.set_facade(new FAMILY_FACADE);
+    const std::filesystem::path out = m_dir.path() / "out";
+    std::filesystem::create_directories(out);
+    gen_set_project_output_directory(out.string());
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const KHD_SNAPSHOT snapshot(static_cast<KHD_SNAPSHOT_BASE::ENUM>(c.snapshot));
+        m_env->set_ok(c.ok);
+        initialize_rdb(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::RETIMED), snapshot, true);
+        cut_rpt_clear_summary_updates();
+        fit2_write_fitter_report(&m_facade, snapshot, false);
+        std::vector<int> statuses;
+        for (const CUT_RPT_SUMMARY_UPDATE &u : cut_rpt_summary_updates())
+        {
+            if (u.summary_type == 1)
+                statuses.push_back(u.status);
+        }
+        EXPECT_EQ(statuses, c.statuses);
+        RDB_REPORT::free_all_reports();
+    }
+    m_env->set_ok(true);
+    m_frame.set_facade(nullptr);
 }
 } // namespace

@@ -30,7 +30,11 @@ TEST(KcuProjectUtility, DesignNames)
     };
     const ROW rows[] = {
         {(f.dir.path() / "here" / "top.ksf").string(), "top", {}},
+        {(f.dir.path() / "here" / "proj.kpf").string(), "proj", {}},
         {"bare", "bare", {}},
+        {"top.v2", "top.v2", {}},
+        {"here/top.v2.ksf", "top.v2", {}},
+        {"..x", "..x", {}},
         {"here/", "", {}},
         {"missing/top.kpf", "", {"Error (20003): Directory \"missing/\" does not exist"}},
         {"missing/t*p.kpf", "", {"Error (20002): Character * is illegal"}},
@@ -57,6 +61,33 @@ TEST(KcuProjectUtility, RevisionNames)
     EXPECT_EQ(f.frame.get_cap(), "revs/second.ksf");
     f.frame.set_cap("nowhere/second.ksf");
     EXPECT_EQ(kcu_choose_revision_name("top", f.frame), std::nullopt);
+
+    // A bare name is kept whole; one the project database cannot hold, or a
+    // folder's name, is refused with the characters that make it so.
+    struct ROW
+    {
+        const char *cap;
+        std::optional<std::string> revision;
+        std::vector<std::string> posted;
+    };
+    const ROW rows[] = {
+        {"top.v2", "top.v2", {}},
+        {"..x", "..x", {}},
+        {".", std::nullopt, {"Error (20002): Character . is illegal"}},
+        {"..", std::nullopt, {"Error (20002): Character . is illegal"}},
+        {"revs/..", std::nullopt, {"Error (20002): Character . is illegal"}},
+        {"my rev", std::nullopt, {"Error (20002): Character   is illegal"}},
+        {"r[1]$;'#", std::nullopt, {"Error (20002): Character []$;'# is illegal"}},
+        {"r\xc3\xa9v", std::nullopt, {"Error (20002): Character \xc3\xa9 is illegal"}},
+    };
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.cap);
+        msg_clear_recorded();
+        f.frame.set_cap(r.cap);
+        EXPECT_EQ(kcu_choose_revision_name("top", f.frame), r.revision);
+        EXPECT_EQ(kvtest::posted_lines(), r.posted);
+    }
     EXPECT_INTERNAL_ERROR(kcu_choose_revision_name("", f.frame), "!project_name.empty()");
 
     f.frame.set_project("sub/../top.kpf");

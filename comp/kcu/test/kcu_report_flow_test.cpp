@@ -9,7 +9,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "atomutils/cut_rpt_summary.h"
+#include "chipstate/chipstate.h"
+#include "netlistcore/netlistcore.h"
 #include "kcu_facade_impl.h"
+#include "kvtest.h"
 #include "kcu_framework_fixture.h"
 #include "kcu_reporting_sys.h"
 #include "lockkit/lockkit_ip.h"
@@ -135,6 +139,40 @@ TEST(KcuReportFlow, IncrementalKeepsPartitionPanels)
     kcu_prep_report_folder(run.fw());
     app = static_cast<RDB_FOLDER_OBJECT *>(kcu_get_flow_folder(run.fw())->find_object(run.fw()->get_app_name()));
     EXPECT_TRUE(app->get_objects().empty());
+}
+
+// The flow summary refresh gets the compiled chip's netlist once the
+// revision has entries; entries without a chip are an internal error.
+TEST(KcuReportFlow, SummaryRefreshPassesTheChipNetlist)
+{
+    REPORT_RUN run;
+    CDB_ATOM_NETLIST compiled;
+    CDB_ATOM_NETLIST *netlist = &compiled;
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_atom_netlist(netlist);
+    struct ROW
+    {
+        const char *name;
+        bool attach;
+        bool with_chip;
+        const void *expected;
+    };
+    for (const ROW &row : {ROW{"before any load", false, false, nullptr}, ROW{"chip entry", true, true, netlist}})
+    {
+        SCOPED_TRACE(row.name);
+        CDB_CMP_ENTRY::detach_db_entries(run.section.get());
+        if (row.attach)
+            CDB_CMP_ENTRY::attach_db_entries(run.section.get())->set_chip_db_entry(row.with_chip ? &chip : nullptr);
+        cut_rpt_clear_summary_updates();
+        kcu_prep_report_folder(run.fw());
+        ASSERT_EQ(cut_rpt_summary_updates().size(), 1u);
+        EXPECT_EQ(cut_rpt_summary_updates()[0].summary_type, 0);
+        EXPECT_EQ(cut_rpt_summary_updates()[0].atom_netlist, row.expected);
+    }
+    CDB_CMP_ENTRY::attach_db_entries(run.section.get());
+    EXPECT_EQ(kvtest::internal_error_of([&] { kcu_prep_report_folder(run.fw()); }).expression,
+              "db_entries != NULL && db_entries->get_chip_db_entry() != NULL");
+    CDB_CMP_ENTRY::detach_db_entries(run.section.get());
 }
 
 TEST(KcuReportFlow, UnkarModeBypassesSummaryAndIpcJsonRefreshes)

@@ -160,7 +160,8 @@ TEST(KcuReportFiles, SkeletonFilesAndSummary)
     summary->set_data("Example Status", "Successful - Sun Dec 13 12:00:00 2026");
     summary->set_data("Revision", "top");
     cfg_set_user_ini_value(15, "on");
-    kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "top", "kexm top", true, true, false);
+    EXPECT_TRUE(
+        kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "top", "kexm top", true, true, false));
     cfg_clear_user_ini_values();
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "top.exm.rpt"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "top.flow.rpt"));
@@ -179,6 +180,18 @@ TEST(KcuReportFiles, SkeletonFilesAndSummary)
     // A revision that is not one plain file name writes nothing.
     kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "../evil", nullptr, true, false, false);
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "evil.exm.rpt"));
+
+    // An output folder not yet made is made; one that cannot be made fails
+    // the write, whichever file it is.
+    gen_set_project_output_directory((dir.path() / "out" / "reports").string());
+    EXPECT_TRUE(kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "top", nullptr, true, false, false));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "reports" / "top.exm.summary"));
+    std::ofstream(dir.path() / "blocked") << "a file";
+    gen_set_project_output_directory((dir.path() / "blocked" / "reports").string());
+    for (const bool skip_app : {false, true})
+        EXPECT_FALSE(
+            kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "top", nullptr, false, false, skip_app));
+    EXPECT_FALSE(kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "top", nullptr, true, true, true));
     gen_set_project_output_directory(saved_out);
 }
 

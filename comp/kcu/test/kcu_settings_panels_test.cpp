@@ -68,6 +68,7 @@ TEST(KcuSettingsPanels, EntityFamilyThenKeyOrderAndCollidingKeysBothStay)
 {
     SETTINGS_RUN run;
     run.set(10, "ON");     // at its default: key 1012
+    run.set(1009, "ON");   // set otherwise: key 1011, before it
     run.set(1010, "ON");   // set otherwise: key 1012 too
     run.set(500, "Off");   // set otherwise: key 502
     run.set(ACF_VARIABLE_TYPE_FAMILY, "Drovenal");
@@ -78,6 +79,7 @@ TEST(KcuSettingsPanels, EntityFamilyThenKeyOrderAndCollidingKeysBothStay)
                                  {"Family", "Drovenal", ""},
                                  {"Auto Packed Registers", "Off", "AUTO"},
                                  {"Device", "AUTO"},
+                                 {"Final Placement Optimization", "On", "Off"},
                                  {"Auto Shift Register Replacement", "Auto", "Auto"},
                                  {"Fitter Seed Pass", "On", "Off"}}));
 }

@@ -34,7 +34,8 @@ std::vector<std::string> steps_run()
 
 TEST(KhdLoadChain, TheDirectiveStepFailsTheLoadAndEndsTheChain)
 {
-    EXPECT_EQ(step_numbers(khd_load_check_chain()), (std::vector<int>{1, 3, 4, 6, 7, 8, 9, 12, 17, 22}));
+    EXPECT_EQ(step_numbers(khd_load_check_chain()),
+              (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 12, 17, 18, 19, 20, 22, 23}));
     kvfixtures::STORED_DESIGN layout;
     layout.partitions = 2;
     KHD_STORED_DESIGN_FIXTURE f(layout);
@@ -44,7 +45,7 @@ TEST(KhdLoadChain, TheDirectiveStepFailsTheLoadAndEndsTheChain)
     EXPECT_EQ(posted_heads().back(), "Error (19824)");
     EXPECT_EQ(steps_run(),
               (std::vector<std::string>{"1: check_disabled_features_for_srn", "3: check_cross_device_partition",
-                                        "4: check_imported_final_not_recompiled",
+                                        "4: check_imported_final_not_recompiled", "5: check_for_wire_loopbacks",
                                         "6: check_preserved_partition_not_postfit_tapped",
                                         "7: check_root_preservation_and_export_options"}));
 }

@@ -6,6 +6,9 @@
 
 #include "khd_database_periphery_fixture.h"
 #include "khd_debug_sys.h"
+#include "khd_root_fixture.h"
+#include "kvtest.h"
+#include "switchreader/switchreader.h"
 #include "templatekit/templatekit.h"
 
 TEST(KhdDebugNames, NamesFollowTheFieldOrder)
@@ -42,7 +45,7 @@ TEST(KhdDebugNames, ANameWithAPathSeparatorWritesNoFile)
     std::filesystem::create_directories(dir.path() / "in");
     std::filesystem::current_path(dir.path() / "in");
     msg_clear_recorded();
-    for (const std::string name : {"khd_debug.../x.final-load.hdb.gz", "khd_debug.a\\b.final-load.hdb.gz"})
+    for (const std::string name : {"khd_debug.../x.final-load.hdb.gz", "khd_debug.a\\b.final-load.hdb.gz", ".."})
     {
         KTL_ZOFSTREAM out;
         EXPECT_FALSE(khd_open_debug_gz(out, name));
@@ -56,5 +59,45 @@ TEST(KhdDebugNames, ANameWithAPathSeparatorWritesNoFile)
     EXPECT_EQ(KHD_PERIPHERY_DESIGN::debug_lines(),
               (std::vector<std::string>{
                   "KHD refuses to write debug file \"khd_debug.../x.final-load.hdb.gz\" outside the current folder",
-                  "KHD refuses to write debug file \"khd_debug.a\\b.final-load.hdb.gz\" outside the current folder"}));
+                  "KHD refuses to write debug file \"khd_debug.a\\b.final-load.hdb.gz\" outside the current folder",
+                  "KHD refuses to write debug file \"..\" outside the current folder"}));
+}
+
+// The mode lines a newly constructed facade prints.
+std::vector<std::string> modes_of_a_new_facade()
+{
+    KHD_ROOT::get().destroy_design("");
+    msg_clear_recorded();
+    KHD_ROOT::get().create_design("");
+    std::vector<std::string> modes;
+    for (const std::string &line : kvtest::debug_lines("KHD"))
+        if (line.find("debug mode is") != std::string::npos)
+            modes.push_back(line);
+    return modes;
+}
+
+// Only the full switch on; debug messages off, on, then the switch turned
+// off: both modes off, both on, still both on.
+bool facade_modes_follow_the_switches()
+{
+    const std::vector<std::string> on = {"KHD minimal debug mode is ON", "KHD full debug mode is ON"};
+    const std::vector<std::string> off = {"KHD minimal debug mode is OFF", "KHD full debug mode is OFF"};
+    KHD_OPEN_PROJECT project;
+    project.notify_open();
+    cfg_set_value("khd_debug_high", "on");
+    msg_set_debug_enabled(false);
+    const bool disabled = modes_of_a_new_facade() == off;
+    msg_set_debug_enabled(true);
+    const bool enabled = modes_of_a_new_facade() == on;
+    cfg_set_value("khd_debug_high", "off");
+    const bool later = modes_of_a_new_facade() == on;
+    KHD_ROOT::get().destroy_design("");
+    return disabled && enabled && later;
+}
+
+// In a process of its own: the switches are read once per process.
+TEST(KhdDebugNamesDeathTest, FacadeModesFollowTheSwitchesOnlyWhileDebugMessagesAreEnabled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(facade_modes_follow_the_switches() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }

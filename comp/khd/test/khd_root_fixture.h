@@ -8,6 +8,7 @@
 #include "khd_cli.h"
 #include "khd_root_sys.h"
 #include "kvproject.h"
+#include "noticeboard/noticeboard.h"
 #include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
 
@@ -34,3 +35,13 @@ struct KHD_OPEN_PROJECT
 
     kvtest::PROJECT_DIR dir;
 };
+
+// Rendered lines of posted errors and warnings, as the recorder shows them.
+inline std::string error_line(uint32_t id, const std::string &text)
+{
+    return msg_format_line(MSG_POST_TYPE_ERROR, id, text);
+}
+inline std::string warning_line(uint32_t id, const std::string &text)
+{
+    return msg_format_line(MSG_POST_TYPE_WARNING, id, text);
+}

@@ -40,12 +40,3 @@ struct KHD_SETTINGS_DESIGN
     KHD_DESIGN *design = nullptr;
 };
 
-// The posted messages as (post type, id, text) lines.
-inline std::string error_line(uint32_t id, const std::string &text)
-{
-    return msg_format_line(MSG_POST_TYPE_ERROR, id, text);
-}
-inline std::string warning_line(uint32_t id, const std::string &text)
-{
-    return msg_format_line(MSG_POST_TYPE_WARNING, id, text);
-}

@@ -64,8 +64,9 @@ TEST(RptClockRegions, RegionalClockCountsPerRegionExceptOnFamiliesWithoutRegions
         int regional;
         int fast;
     };
-    // Family 15 counts one regional network however many regions it reaches.
-    const CASE cases[] = {{DEV_PART_DRE25F256C8, 1, 2}, {DEV_PART_SRN110F1517C2, 3, 2}};
+    // Families 15 and 50 count one regional network however many regions it
+    // reaches.
+    const CASE cases[] = {{DEV_PART_DRE25F256C8, 1, 2}, {DEV_PART_DRV16F672C6, 1, 2}, {DEV_PART_SRN110F1517C2, 3, 2}};
     for (const CASE &c : cases)
     {
         SCOPED_TRACE(c.part);

@@ -19,21 +19,7 @@
 
 namespace
 {
-std::vector<std::vector<std::string>> rows_of(const RDB_OBJECT *object)
-{
-    std::vector<std::vector<std::string>> rows;
-    const auto *table = dynamic_cast<const RDB_TABLE_OBJECT *>(object);
-    if (table == nullptr)
-        return rows;
-    for (const RDB_TABLE_ROW *row : *table)
-    {
-        std::vector<std::string> texts;
-        for (const RDB_TABLE_ELEMENT *e : *row)
-            texts.push_back(e->get_string());
-        rows.push_back(texts);
-    }
-    return rows;
-}
+std::vector<std::vector<std::string>> rows_of(const RDB_OBJECT *object) { return kvtest::table_texts(object); }
 
 // A design registered under the empty name over an instance tree.
 struct DESIGN_FIXTURE

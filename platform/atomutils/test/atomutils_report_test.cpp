@@ -58,7 +58,7 @@ TEST(AtomUtilsReport, ClockSelectRouterWiresAndIoUtility)
     EXPECT_TRUE(CUT_LCELL_UTIL::atom_is_router_created_wire(lut));
     EXPECT_FALSE(CUT_LCELL_UTIL::atom_is_router_created_wire(pad));
 
-    const auto family = static_cast<DEV_FAMILY_ENUM>(15);
+    const auto family = static_cast<DEV_FAMILY_ENUM>(6);
     EXPECT_FALSE(CUT_ATOM_IO::is_available(family));
     CUT_ATOM_IO::set_available(family, true);
     CUT_ATOM_IO *io = CUT_ATOM_IO::create_util(nullptr, family, 0);

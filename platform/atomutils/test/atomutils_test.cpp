@@ -4,6 +4,21 @@
 
 namespace
 {
+TEST(AtomUtils, CoplacedRegistersAreMarkedRegisters)
+{
+    CDB_ATOM_NETLIST nl;
+    CDB_ATOM_NODE *reg = nl.add_node("reg", CDB_ATOM_TYPE_REGISTER);
+    CDB_ATOM_NODE *lut = nl.add_node("lut", CDB_ATOM_TYPE_LUT);
+    EXPECT_FALSE(CUT_ATOM_UTIL::is_coplaced_reg(reg));
+    CUT_ATOM_UTIL::set_coplaced_reg(*reg, true);
+    CUT_ATOM_UTIL::set_coplaced_reg(*lut, true);
+    EXPECT_TRUE(CUT_ATOM_UTIL::is_coplaced_reg(reg));
+    EXPECT_FALSE(CUT_ATOM_UTIL::is_coplaced_reg(lut));
+    EXPECT_FALSE(CUT_ATOM_UTIL::is_coplaced_reg(nullptr));
+    CUT_ATOM_UTIL::set_coplaced_reg(*reg, false);
+    EXPECT_FALSE(CUT_ATOM_UTIL::is_coplaced_reg(reg));
+}
+
 TEST(AtomUtils, WireLutInputIsTheOneConnectedInput)
 {
     CDB_ATOM_NETLIST nl;

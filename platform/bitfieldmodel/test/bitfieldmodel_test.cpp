@@ -1,4 +1,4 @@
-// Address words over the bit field's areas, the netlist specification and
+// Address words over the bit field's areas, the netlist description and
 // the model registry's log.
 #include <gtest/gtest.h>
 

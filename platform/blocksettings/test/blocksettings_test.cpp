@@ -18,6 +18,11 @@ TEST(DbcmDbManager, ChipsInstanceAndBundle)
 
     DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(manager->get_chip(0), nullptr, nullptr));
     EXPECT_EQ(DBCM_BUNDLE_SINGLETON::get_bundle()->get_chip(), manager->get_chip(0));
+    const DBCM_DEVICE *device = DBCM_BUNDLE_SINGLETON::get_bundle()->get_device();
+    ASSERT_EQ(device, manager->get_chip(0)->get_device());
+    EXPECT_EQ(device->get_top_level_instance(3017), (std::pair<int64_t, int>{3, 17}));
+    DBCM_BUNDLE_SINGLETON::get_bundle()->set_chip(nullptr);
+    EXPECT_EQ(DBCM_BUNDLE_SINGLETON::get_bundle()->get_device(), nullptr);
     DBCM_BUNDLE_SINGLETON::destroy_instance();
     EXPECT_EQ(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
 }

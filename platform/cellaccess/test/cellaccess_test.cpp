@@ -23,6 +23,28 @@ TEST(CellAccess, EnumDataPerAtomAndDatum)
     EXPECT_EQ(dstr_get_user_string(static_cast<DEV_IO_STANDARD_ENUM>(999)), "");
 }
 
+TEST(CellAccess, UnsignedDataAllOnesWhenAbsentAndBadStoredTextsReadAsAbsent)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *buffer = netlist.add_node("obuf", 703);
+    CGA_INTERFACE *cga = cga_current_interface();
+    EXPECT_EQ(cga->get_uint_data(buffer, CGA_UINT_DATA_SLEW_RATE), CGA_UINT_NONE);
+    EXPECT_EQ(cga->get_uint_data(nullptr, CGA_UINT_DATA_SLEW_RATE), CGA_UINT_NONE);
+    cga->set_uint_data(buffer, CGA_UINT_DATA_SLEW_RATE, 2);
+    EXPECT_EQ(cga->get_uint_data(buffer, CGA_UINT_DATA_SLEW_RATE), 2u);
+    int value = 7;
+    for (const char *bad : {"", "x", "12x", "99999999999"})
+    {
+        buffer->set_trait_text("cga:enum:19", bad);
+        EXPECT_FALSE(cga->get_enum_data(buffer, 19, value)) << bad;
+        buffer->set_trait_text("cga:uint:284", bad);
+        EXPECT_EQ(cga->get_uint_data(buffer, 284), CGA_UINT_NONE) << bad;
+    }
+    EXPECT_EQ(value, 7);
+    cga_init_for(48);
+    EXPECT_EQ(cga->get_family(), 48);
+}
+
 TEST(CellAccess, FlagSetAndTextParameters)
 {
     CDB_ATOM_NETLIST netlist;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "chipstate/chipstate.h"
+#include "chipstate/chipstate_sdm.h"
+#include "entries/fuzz_chip_entry.h"
+#include "entries/fuzz_replay.h"
 #include "instancetree/instancetree.h"
 
 namespace
@@ -101,3 +104,50 @@ TEST(ChipstateTest, ChipLinkVccioAndCompileStatusStartUnsetAndStaySet)
     EXPECT_FALSE(entry.is_fit_finished());
 }
 } // namespace
+
+TEST(ChipstateTest, MigrationDevicesAreStoredInNameOrder)
+{
+    CDB_CHIP_DB_ENTRY entry;
+    entry.set_device_name("DRV45F1152I5");
+    entry.set_part_enum(DEV_PART_DRV45F1152I5);
+    entry.set_dev_mig_targeted_device({"PLH040F1152C1", "DRV16F672C6"});
+    entry.set_dev_mig_base_pin_sameframe(true);
+    std::string bytes;
+    ASSERT_TRUE(entry.write_bytes(bytes));
+    CDB_CHIP_DB_ENTRY back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    EXPECT_EQ(back.get_dev_mig_targeted_device(), (std::set<std::string>{"DRV16F672C6", "PLH040F1152C1"}));
+    EXPECT_TRUE(back.get_dev_mig_base_pin_sameframe());
+    EXPECT_EQ(back.get_part_enum(), DEV_PART_DRV45F1152I5);
+
+    // Without migration devices the bytes stay those of the older form.
+    CDB_CHIP_DB_ENTRY plain;
+    ASSERT_TRUE(plain.write_bytes(bytes));
+    EXPECT_EQ(bytes.find("migration"), std::string::npos);
+
+    for (const char *bad : {"4 AUTO\n0\n10 4 0 0\nmigration 2 0\n", "4 AUTO\n0\n10 4 0 0\nmigration 1 5\n1 A\n",
+                            "4 AUTO\n0\n10 4 0 0\nmigration 0 99999\n", "4 AUTO\n0\n10 4 0 0\nmigration 0 1\n1 A\nx"})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(back.read_bytes(bad));
+        EXPECT_EQ(back.get_dev_mig_targeted_device().size(), 2u);
+    }
+}
+
+TEST(FuzzReplay, ChipEntry)
+{
+    EXPECT_GT(kvfuzz::replay("chip_entry", kvfuzz_chip_entry), 0u);
+}
+
+TEST(ChipState, SdmIoCountFollowsTheBaseFamily)
+{
+    CDB_CHIP_DB_ENTRY entry;
+    EXPECT_EQ(cdb_get_num_of_sdm_io(entry), 0);
+    for (DEV_FAMILY_ENUM family : {DEV_FAMILY_SARNDEL, DEV_FAMILY_PELLISH})
+    {
+        entry.set_base_family_enum(family);
+        EXPECT_EQ(cdb_get_num_of_sdm_io(entry), 17);
+    }
+    entry.set_base_family_enum(DEV_FAMILY_DROVENAL);
+    EXPECT_EQ(cdb_get_num_of_sdm_io(entry), 0);
+}

@@ -56,3 +56,22 @@ TEST(HdbAssignmentFlags, SectionOfTheVariableAndEnumeratedTexts)
     EXPECT_EQ(HDB_OPTION::get_option(ns.get(), 324)->get_enum_value(), ACF_ENUM_VALUE_INVALID);
 }
 } // namespace
+
+TEST(HdbAssignmentFlags, DerivedOptionOfAKind)
+{
+    auto ns = HDB_NAMESPACE::create("rev", "rev");
+    ns->set_string_option(1372, "opts.asm");
+    ns->set_bool_option(1373, true);
+    using FILE_NAME = HDB_DERIVED_OPTION<3, 0>;
+    using STRING = HDB_DERIVED_OPTION<2, 0>;
+    using BOOL = HDB_DERIVED_OPTION<1, 0>;
+    auto file_name = [](const HDB_OPTION_INTERFACE *o, int id, bool b) { return FILE_NAME::get_single_option(o, id, b); };
+    auto string = [](const HDB_OPTION_INTERFACE *o, int id, bool b) { return STRING::get_single_option(o, id, b); };
+    auto boolean = [](const HDB_OPTION_INTERFACE *o, int id, bool b) { return BOOL::get_single_option(o, id, b); };
+    // Kind 3 (a file name) and kind 2 take string options, kind 1 bools.
+    ASSERT_NE(file_name(ns.get(), 1372, true), nullptr);
+    EXPECT_EQ(file_name(ns.get(), 1372, true)->get_string_value(), "opts.asm");
+    EXPECT_NE(string(ns.get(), 1372, true), nullptr);
+    EXPECT_EQ(boolean(ns.get(), 1372, true), nullptr);
+    EXPECT_EQ(file_name(ns.get(), 1373, true), nullptr);
+}

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "instancetree/hdb_name_mgr.h"
@@ -93,6 +95,54 @@ TEST(InstancetreeSections, TypedChipsCarryNameTypeAndANamelessDevice)
 
 namespace
 {
+// The links of the name space's ring, walked from the name space until it
+// comes back (at most limit steps).
+std::set<const HDB_SECTION_RING *> ring_of(const HDB_NAMESPACE &ns, size_t limit = 100)
+{
+    std::set<const HDB_SECTION_RING *> links;
+    const HDB_SECTION_RING *at = ns.get_next_section();
+    while (at != nullptr && at != &ns && links.size() < limit)
+    {
+        links.insert(at);
+        at = at->get_next_section();
+    }
+    EXPECT_EQ(at, &ns);
+    return links;
+}
+
+TEST(InstancetreeSections, EverySectionOfANameSpaceJoinsItsRing)
+{
+    auto ns = HDB_NAMESPACE::create("rev", "top");
+    EXPECT_EQ(ns->get_next_section(), ns.get());
+    EXPECT_EQ(ns->as_namespace(), ns.get());
+    HDB_SECTION *globals = ns->get_or_create_section(6, "");
+    HDB_SECTION *child = globals->create_section(7, "eda");
+    HDB_SECTION *chip = ns->create_chip("AUTO")->get_or_create_section();
+    HDB_CREATE_ASGN_INFO info;
+    info.section_type = 38;
+    info.variable = 1810;
+    info.value = "p";
+    HDB_ASSIGNMENT *made = ns->create_component("top")->create_assignment(info);
+    const std::set<const HDB_SECTION_RING *> ring = ring_of(*ns);
+    EXPECT_EQ(ring.size(), 4u);
+    for (const HDB_SECTION *s : {globals, child, chip})
+        EXPECT_EQ(ring.count(s), 1u);
+    EXPECT_EQ(globals->as_namespace(), nullptr);
+
+    // An option made from a section's record names that section as owner;
+    // one set directly has none.
+    ASSERT_NE(made->get_owning_section(), nullptr);
+    EXPECT_EQ(ring.count(made->get_owning_section()), 1u);
+    HDB_INSTANCE_NAME *root = ns->get_design_root();
+    EXPECT_EQ(made->create_option(*root)->get_assignment().get_owning_section(), made->get_owning_section());
+    root->set_string_option(1811, "x");
+    EXPECT_EQ(root->find_single_option(1811)->get_assignment().get_owning_section(), nullptr);
+
+    // A section made alone is in no ring.
+    HDB_SECTION alone(6, "");
+    EXPECT_EQ(alone.get_next_section(), nullptr);
+}
+
 TEST(InstancetreeSections, SynthesisSectionDerivesTheVariablesDefaults)
 {
     auto ns = HDB_NAMESPACE::create("rev", "top");

@@ -224,6 +224,21 @@ TEST(KdbService, InterruptedSaveKeepsThePreviousState)
     EXPECT_EQ(device_of(with_dotted), "NEW");
 }
 
+// What a caller is told before it names a library the store cannot hold.
+TEST(KdbService, IllegalNameCharacters)
+{
+    const std::pair<const char *, const char *> rows[] = {
+        {"top", ""},       {"top.v2", ""},     {"..x", ""},  {"a-b_c+d@e", ""}, {"", ""},
+        {".", "."},        {"..", "."},        {"my rev", " "}, {"a[1]$;'#b", "[]$;'#"},
+        {"caf\xc3\xa9", "\xc3\xa9"}, {"a b c", " "},
+    };
+    for (const auto &[name, illegal] : rows)
+    {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(kdb_illegal_name_characters(name), illegal);
+    }
+}
+
 TEST(KdbService, BadFilesAndPathsAnswerFalseWithACategory)
 {
     kvfixtures::TEMP_PROJECT_DB db("rev");

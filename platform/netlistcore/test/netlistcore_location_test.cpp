@@ -18,3 +18,17 @@ TEST(NetlistPlacement, AtomLocationsAndGlobalTypes)
     EXPECT_EQ(cdb_get_atom_location(atom), -1);
     EXPECT_EQ(cdb_get_iterm_global_type(clock), 0);
 }
+
+TEST(NetlistPlacement, LocationElementFollowsThePlacementUnlessSet)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *atom = netlist.add_node("r", CDB_ATOM_TYPE_REGISTER);
+    EXPECT_EQ(atom->get_location_element(), 0);
+    atom->set_location_index(12);
+    EXPECT_EQ(atom->get_location_element(), CDB_ATOM_NODE::CDB_LOCATION_ELEMENT_SITE);
+    atom->set_location_element(7);
+    EXPECT_EQ(atom->get_location_element(), 7);
+    // Placed, but on no element of the device.
+    atom->set_location_element(0);
+    EXPECT_EQ(atom->get_location_element(), 0);
+}

@@ -74,6 +74,36 @@ TEST(NetlistCore, CrossingsPairTerminalsBothWays)
     EXPECT_EQ(top->blackboxes().size(), 1u);
 }
 
+TEST(NetlistCore, BlackBoxPinsKnowTheirPortNamesAndTiedInputsHaveNoDriver)
+{
+    const auto tree = build_instance_tree("top|a ns\n");
+    auto top = make_partition_netlist(tree.top_ns());
+    const PR_PAIR p = add_pr_child_with_wireluts(*top, tree.ns("top|a"));
+    CDB_ATOM_ITERM *bb_in = p.bb->get_input_pin(p.in);
+    CDB_ATOM_ITERM *extra_in = p.bb->add_input_pin("spare_in");
+    CDB_ATOM_OTERM *extra_out = p.bb->add_output_pin("spare_out");
+    EXPECT_EQ(p.bb->get_port_name(bb_in), "in");
+    EXPECT_EQ(p.bb->get_port_name(p.bb->get_output_pin(p.out)), "out");
+    EXPECT_EQ(p.bb->get_port_name(extra_in), "spare_in");
+    EXPECT_EQ(p.bb->get_port_by_index(extra_in->get_index()), "spare_in");
+    EXPECT_EQ(p.bb->get_port_name(extra_out), "spare_out");
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(extra_in), nullptr);
+    EXPECT_EQ(p.bb->get_port_name(p.drv->get_first_valid_iterm()), "");
+
+    // A tied input is connected without a driver until connected or cut.
+    EXPECT_FALSE(extra_in->is_connected());
+    top->tie_off(bb_in);
+    EXPECT_TRUE(bb_in->is_connected());
+    EXPECT_TRUE(bb_in->is_tied_off());
+    EXPECT_EQ(bb_in->get_raw_source(), nullptr);
+    EXPECT_TRUE(p.drv->get_first_valid_oterm()->raw_fanout().empty());
+    ASSERT_TRUE(top->connect(p.drv->get_first_valid_oterm(), bb_in));
+    EXPECT_FALSE(bb_in->is_tied_off());
+    top->tie_off(bb_in);
+    top->disconnect(bb_in);
+    EXPECT_FALSE(bb_in->is_connected());
+}
+
 TEST(NetlistCore, EdgesOfTheHierarchyEndFlattenedWalks)
 {
     const auto tree = build_instance_tree("top|a ns\ntop|b ns\n");

@@ -135,6 +135,15 @@ TEST_F(NoticeboardTest, DebugLinesAreRecordedWithTheirLevel)
     EXPECT_EQ(msg_recorded_debug()[0].level, 3);
     EXPECT_EQ(msg_recorded_debug()[0].text, "value 4 of x");
 }
+
+TEST_F(NoticeboardTest, DebugMessagesAreEnabledUntilTurnedOff)
+{
+    EXPECT_TRUE(msg_debug_enabled());
+    msg_set_debug_enabled(false);
+    EXPECT_FALSE(msg_debug_enabled());
+    msg_set_debug_enabled(true);
+    EXPECT_TRUE(msg_debug_enabled());
+}
 TEST_F(NoticeboardTest, HackBannerPrintsOncePerSite)
 {
     for (int i = 0; i < 3; ++i)

@@ -131,3 +131,22 @@ TEST(PartcatalogTest, DieDataLoadsByKindAndIgnoresUnknownKinds)
     EXPECT_FALSE(die.load_data(DEV_DIE_INFO_TYPE_PLACE));
 }
 } // namespace
+
+TEST(PartcatalogTest, UserLocationTextsNeedTheDieDataLoaded)
+{
+    std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE::create(DEV_PART_DRV16F672C6);
+    ASSERT_NE(device, nullptr);
+    DEV_DIE_INFO &die = *device->get_die_info();
+    DYGR_PLACE_INFO &place = *die.get_dygr_die_info()->get_place_info();
+    const int le = place.add_location(DEV_ELEMENT_LE, 2, 3);
+    const int second = place.add_location(DEV_ELEMENT_LE, 2, 3);
+    const int other = place.add_location(99, 4, 0);
+    EXPECT_EQ(die.get_user_location_string(le), "");
+    ASSERT_TRUE(die.load_data(DEV_DIE_INFO_TYPE_PLACE, ""));
+    EXPECT_EQ(die.get_user_location_string(le), "");
+    ASSERT_TRUE(die.load_data(DEV_DIE_INFO_TYPE_ROUTE, ""));
+    EXPECT_EQ(die.get_user_location_string(le), "LE_X2_Y3_N0");
+    EXPECT_EQ(die.get_user_location_string(second), "LE_X2_Y3_N1");
+    EXPECT_EQ(die.get_user_location_string(other), "E99_X4_Y0_N0");
+    EXPECT_EQ(die.get_user_location_string(500), "LOCATION_500");
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
 #include "partnames/partnames.h"
 
 namespace
@@ -44,3 +45,23 @@ TEST(PartcatalogTraits, NewDeviceDatabaseSupport)
     EXPECT_FALSE(families.has_new_ddb_support(DEV_FAMILY_GENERIC));
     EXPECT_FALSE(families.has_new_ddb_support(DEV_FAMILY_INVALID));
 }
+
+TEST(PartCatalogTraitChanges, ChangesOverrideTheTableUntilCleared)
+{
+    const DEV_PART_MANAGER &parts = DEV_PART_MANAGER::get();
+    EXPECT_TRUE(parts.test_device_trait_of(DEV_DEVICE_SRN270, DEV_DEVICE_TRAIT_AS_RESET_PIN));
+    EXPECT_FALSE(parts.test_device_trait_of(DEV_DEVICE_SRN110, DEV_DEVICE_TRAIT_AXST_X8_ONLY));
+    EXPECT_FALSE(parts.test_part_trait_of(DEV_PART_SRN110F1517C2, DEV_PART_TRAIT_VID));
+    dev_set_device_trait(DEV_DEVICE_SRN110, DEV_DEVICE_TRAIT_AXST_X8_ONLY, true);
+    dev_set_device_trait(DEV_DEVICE_SRN270, DEV_DEVICE_TRAIT_AS_RESET_PIN, false);
+    dev_set_part_trait(DEV_PART_SRN110F1517C2, DEV_PART_TRAIT_VID, true);
+    EXPECT_TRUE(parts.test_device_trait_of(DEV_PART_SRN110F1517I3, DEV_DEVICE_TRAIT_AXST_X8_ONLY));
+    EXPECT_FALSE(parts.test_device_trait_of(DEV_DEVICE_SRN270, DEV_DEVICE_TRAIT_AS_RESET_PIN));
+    EXPECT_TRUE(parts.test_part_trait_of(DEV_PART_SRN110F1517C2, DEV_PART_TRAIT_VID));
+    EXPECT_FALSE(parts.test_part_trait_of(DEV_PART_SRN110F1517I3, DEV_PART_TRAIT_VID));
+    // Device trait 32 (PR support) and part trait 32 (VID) are apart.
+    EXPECT_FALSE(parts.test_device_trait_of(DEV_DEVICE_SRN110, DEV_DEVICE_TRAIT_SUPPORTS_PR));
+    dev_clear_trait_changes();
+    EXPECT_FALSE(parts.test_device_trait_of(DEV_DEVICE_SRN110, DEV_DEVICE_TRAIT_AXST_X8_ONLY));
+    EXPECT_TRUE(parts.test_device_trait_of(DEV_DEVICE_SRN270, DEV_DEVICE_TRAIT_AS_RESET_PIN));
+    }

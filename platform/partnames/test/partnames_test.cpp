@@ -58,3 +58,10 @@ TEST(PartnamesTest, PartAndDeviceNamesBothWays)
     EXPECT_EQ(dstr_get_user_string(DEV_DEVICE_PLH100), "PLH100");
 }
 } // namespace
+
+TEST(PartnamesTest, DeviceDebugStringIsTheNameInCapitals)
+{
+    EXPECT_EQ(dstr_get_debug_string(DEV_DEVICE_SRN110), "SRN110");
+    EXPECT_EQ(dstr_get_debug_string(DEV_DEVICE_INVALID), "INVALID");
+    EXPECT_EQ(dstr_get_debug_string(static_cast<DEV_DEVICE_ENUM>(999)), "UNKNOWN_999");
+}

@@ -107,6 +107,9 @@ TEST_F(FdrgnEngine, RouterNeedsPlacedEndsAndFinalizeNeedsEveryNetRouted)
     EXPECT_FALSE(m_chip.has_routing_information()) << "no device: no wires to lay";
     EXPECT_TRUE(fdrgn_finalize());
     EXPECT_TRUE(fdrgn_check_and_report(true, true));
+    EXPECT_EQ(fdrgn_calls().back(), "check_and_report placement");
+    EXPECT_FALSE(fdrgn_check_and_report(false, false));
+    EXPECT_EQ(fdrgn_calls().back(), "check_and_report");
 }
 
 TEST_F(FdrgnEngine, BlockSynthesisTextIsKeptAsDataAndStepsCanFail)
@@ -208,6 +211,35 @@ TEST(FdrgnFabric, TheRouterUsesTheWiresOfTheDevice)
     ASSERT_GE(at_a, 0);
     EXPECT_EQ(chip.get_routing()->get_used_wires(static_cast<int>(at_a)), 1);
     EXPECT_EQ(chip.get_routing()->get_used_wires(static_cast<int>(at_b)), 1);
+    fdrgn_reset_for_test();
+    DMGR_UTILITY::destroy_device();
+}
+
+// The device names the driver's sites, so reports find a placed atom's site.
+TEST(FdrgnFabric, TheDeviceNamesTheSites)
+{
+    fdrgn_reset_for_test();
+    DEV_DEVICE *device = kvfixtures::make_toy_device(DEV_PART_DRV45F1152I5);
+    ASSERT_NE(device, nullptr);
+    kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("top\n");
+    std::unique_ptr<CDB_ATOM_NETLIST> nl = kvfixtures::make_partition_netlist(tree.top_ns());
+    CDB_ATOM_NODE *a = kvfixtures::add_lut(*nl, "a");
+    CDB_CHIP_DB_ENTRY chip;
+    ASSERT_TRUE(fdrgn_initialize_with_netlist(nl.get(), &chip));
+    ASSERT_TRUE(fdrgn_place());
+    const DEV_DIE_INFO *die = device->get_die_info();
+    EXPECT_EQ(die->get_location_name(a->get_location_index()), fdrgn_location_name(a->get_location_index()));
+    EXPECT_EQ(die->get_location_element(a->get_location_index()), DEV_ELEMENT_LE);
+    // The grid's third pin, bonded to the package pin of that name.
+    const int32_t pin = fdrgn_find_site("PIN_3");
+    ASSERT_GE(pin, 0);
+    EXPECT_EQ(die->get_location_element(pin), DEV_ELEMENT_IO);
+    const DEV_LOCATION location = die->get_location("PIN_3", true);
+    EXPECT_EQ(location.get(DEV_LOCATION_X), 3);
+    EXPECT_EQ(location.get(DEV_LOCATION_Y), 0);
+    EXPECT_TRUE(location.has(DEV_LOCATION_Z));
+    const DEV_PAD_INFO *pads = device->get_pad_info();
+    EXPECT_EQ(pads->get_pad(pads->get_pad_id_by_global_id(pin))->get_name(), "PIN_3");
     fdrgn_reset_for_test();
     DMGR_UTILITY::destroy_device();
 }

@@ -60,6 +60,47 @@ TEST(U2b2MappingModel, StoredFormRoundTripsAndRefusesBrokenText)
     EXPECT_EQ(back.get_loc_map(), model.get_loc_map());
 }
 
+TEST(U2b2PortMapDb, LogicalPortValuesFollowMergeFilterRemapAndTheStoredForm)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *atom = netlist.add_node("n0", CDB_ATOM_TYPE_REGISTER);
+    const U2B2_LOGICAL_PORT out = U2B2_LOGICAL_PORT_FACTORY::create(*atom->add_oterm());
+    const U2B2_LOGICAL_PORT in = U2B2_LOGICAL_PORT_FACTORY::create(*atom->add_iterm());
+    EXPECT_EQ(out, (U2B2_LOGICAL_PORT{atom->get_id(), true, 0, 0}));
+    EXPECT_NE(out, in);
+
+    U2B2_MAPPING_MODEL model;
+    U2B2_PORT_MAP_DB &db = model.get_port_map();
+    db.add_value(out, U2B2_PORT_MAP_TYPE_TIMING, 3017);
+    db.add_value(out, U2B2_PORT_MAP_TYPE_TIMING, 12);
+    db.add_value(in, U2B2_PORT_MAP_TYPE_TOP_LEVEL, 5);
+    EXPECT_EQ(db.get(out, U2B2_PORT_MAP_TYPE_TIMING), (U2B2_PORT_MAP_DB::VALUES{3017, 12}));
+    EXPECT_TRUE(db.get(out, U2B2_PORT_MAP_TYPE_TOP_LEVEL).empty());
+
+    std::string bytes;
+    ASSERT_TRUE(model.write_bytes(bytes));
+    EXPECT_EQ(bytes, "ports 0\nvalues 2\n0 0 0 0 1 1 5\n0 1 0 0 0 2 3017 12\nlocs 0\n");
+    U2B2_MAPPING_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    EXPECT_EQ(back.get_port_map(), db);
+    for (const char *bad : {"ports 0\nvalues 1\n0 2 0 0 0 0\nlocs 0\n", "ports 0\nvalues 1\n0 0 0 0 7 0\nlocs 0\n",
+                            "ports 0\nvalues 1\n0 0 0 0 0 3 1\nlocs 0\n"})
+        EXPECT_FALSE(back.read_bytes(bad)) << bad;
+
+    U2B2_PORT_MAP_DB other;
+    other.add_value(out, U2B2_PORT_MAP_TYPE_TIMING, 7);
+    db.merge(other);
+    EXPECT_EQ(db.get(out, U2B2_PORT_MAP_TYPE_TIMING), (U2B2_PORT_MAP_DB::VALUES{7}));
+    U2B2_PORT_MAP_DB kept;
+    db.filter(netlist, kept);
+    EXPECT_EQ(kept.port_values().size(), 2u);
+    db.remap_atom_ids({{atom->get_id(), 40}}, true);
+    EXPECT_TRUE(db.get(out, U2B2_PORT_MAP_TYPE_TIMING).empty());
+    EXPECT_EQ(db.get({40, true, 0, 0}, U2B2_PORT_MAP_TYPE_TIMING), (U2B2_PORT_MAP_DB::VALUES{7}));
+    db.remap_atom_ids({}, true);
+    EXPECT_TRUE(db.port_values().empty());
+}
+
 TEST(U2b2PortMapDb, DumpStatsCountsEntries)
 {
     U2B2_PORT_MAP_DB db;

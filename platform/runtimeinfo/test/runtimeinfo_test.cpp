@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "kvtest.h"
+#include "runtimeinfo/gen_module_path.h"
 #include "runtimeinfo/runtimeinfo.h"
 
 TEST(Runtimeinfo, ElapsedTimeFormatting)
@@ -137,4 +139,16 @@ TEST(Runtimeinfo, ItoaWithRadix)
     };
     for (const auto &c : cases)
         EXPECT_EQ(gen_itoa(c.value, c.radix), c.text) << c.value << " radix " << c.radix;
+}
+
+TEST(Runtimeinfo, ModulePathIsTheLibraryFolderUnlessPinned)
+{
+    const std::string path = gen_get_module_path();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.back(), '/');
+    EXPECT_TRUE(std::filesystem::exists(path + "libkvplatform.so")) << path;
+    gen_set_module_path_for_test("/elsewhere/");
+    EXPECT_EQ(gen_get_module_path(), "/elsewhere/");
+    gen_set_module_path_for_test("");
+    EXPECT_EQ(gen_get_module_path(), path);
 }

@@ -2,6 +2,7 @@
 
 #include <tcl.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "kvtest.h"
@@ -19,6 +20,15 @@ int echo_cmd(void *client_data, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     }
     std::string r = std::string(static_cast<const char *>(client_data)) + Tcl_GetString(objv[1]);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(r.c_str(), -1));
+    return TCL_OK;
+}
+
+int throw_cmd(void *, Tcl_Interp *, int objc, Tcl_Obj *const objv[])
+{
+    if (objc == 2 && std::string(Tcl_GetString(objv[1])) == "range")
+        throw std::out_of_range("invalid vector<T> subscript");
+    if (objc == 2)
+        throw 42;
     return TCL_OK;
 }
 
@@ -81,6 +91,25 @@ TEST_F(Scriptbind, PackageCommandsRegisterAndUnregister)
     // A second set-up while one is open is our own fault.
     stcl_begin_package_setup("a", "1.0", nullptr, nullptr, false);
     EXPECT_INTERNAL_ERROR(stcl_begin_package_setup("b", "1.0", nullptr, nullptr, false), "!b.setup.has_value()");
+    stcl_end_package_setup();
+}
+
+// A C++ failure of a package command is that command's Tcl error, which a
+// script can catch; the interpreter goes on.
+TEST_F(Scriptbind, CommandFailuresBecomeTclErrors)
+{
+    const STCL_CALLBACK commands[] = {{nullptr, "fails", throw_cmd}, {nullptr, nullptr, nullptr}};
+    stcl_begin_package_setup("::korvane::demo", "1.0", nullptr, nullptr, false);
+    ASSERT_TRUE(stcl_register_callbacks(commands));
+    stcl_end_package_setup();
+    std::string result;
+    EXPECT_EQ(stcl_tcl_eval("list [catch {::korvane::demo::fails range} err] $err", &result), TCL_OK);
+    EXPECT_EQ(result, "1 {invalid vector<T> subscript}");
+    EXPECT_EQ(stcl_tcl_eval("::korvane::demo::fails other", &result), TCL_ERROR);
+    EXPECT_EQ(result, "unknown C++ exception");
+    EXPECT_EQ(stcl_tcl_eval("::korvane::demo::fails", &result), TCL_OK);
+    stcl_begin_package_setup("::korvane::demo", "1.0", "demo", "demo", true);
+    EXPECT_TRUE(stcl_unregister_package(stcl_get_interpreter()));
     stcl_end_package_setup();
 }
 

@@ -33,6 +33,10 @@ TEST(SettingsbookFacadeServices, LegalValuesAndListVariables)
         {ACF_VARIABLE_TYPE_DEVICE, "DRV99X", false},    {ACF_VARIABLE_TYPE_MESSAGE_DISABLE, "20031", true},
         {ACF_VARIABLE_TYPE_MESSAGE_DISABLE, "x", false}, {ACF_VARIABLE_TYPE_KDB_PATH, "", false},
         {ACF_VARIABLE_TYPE_INVALID, "x", false},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(324), "Fast compile", true},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(324), "fast COMPILE", true},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(324), "bogus", false},
+        {static_cast<ACF_VARIABLE_TYPE_ENUM>(1178), "bogus", false},
     };
     for (const ROW &r : rows)
     {

@@ -1,0 +1,15 @@
+// The fuzzing harnesses' seeds and past findings, replayed through their entries.
+#include "entries/fuzz_asm_assignments.h"
+#include "entries/fuzz_asm_tokens.h"
+#include "entries/fuzz_replay.h"
+#include "kvtest.h"
+
+TEST(FuzzReplay, AsmAssignments)
+{
+    EXPECT_GT(kvfuzz::replay("asm_assignments", kvfuzz_asm_assignments), 0u);
+}
+
+TEST(FuzzReplay, AsmTokens)
+{
+    EXPECT_GT(kvfuzz::replay("asm_tokens", kvfuzz_asm_tokens), 0u);
+}

@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "celltext/celltext.h"
+
+TEST(Celltext, EnumDataTextsAndTheUnsignedDataTranslator)
+{
+    const KTL_ENUM_TYPE<CDB_PM_LVPECL_TERM_TRISTATE_ENUM> ext(CDB_PM_LVPECL_TERM_TRISTATE_R_EXT0);
+    EXPECT_EQ(astr_get_enum_data_user_string(ext), "r_ext0");
+    EXPECT_EQ(astr_get_enum_data_debug_string(ext), "LVPECL_TERM_TRISTATE_R_EXT0");
+    EXPECT_EQ(astr_get_enum_data_user_string(KTL_ENUM_TYPE<CDB_PM_VR2_RX_TERM_SEL_ENUM>(CDB_PM_VR2_RX_TERM_SEL_R_R2)),
+              "r_r2");
+    EXPECT_EQ(astr_get_enum_data_user_string(KTL_ENUM_TYPE<CDB_PM_RX_TERM_SEL_ENUM>()), "");
+    EXPECT_EQ(astr_get_enum_data_user_string(KTL_ENUM_TYPE<CDB_VR3IOPADS_PECL_WRAPPER_ENABLE_TERMINATION_ENUM>(
+                  CDB_VR3IOPADS_PECL_WRAPPER_ENABLE_TERMINATION_TRUE)),
+              "true");
+    EXPECT_EQ(KTL_ENUM_TRANSLATOR<CGA_UINT_DATA_ENUM>::to_string(static_cast<CGA_UINT_DATA_ENUM>(446)),
+              "PAD_TO_CORE_DELAY_CHAIN_A");
+    EXPECT_EQ(KTL_ENUM_TRANSLATOR<CGA_UINT_DATA_ENUM>::to_string(static_cast<CGA_UINT_DATA_ENUM>(7)),
+              "CGA_UINT_DATA_7");
+}

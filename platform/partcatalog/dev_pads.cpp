@@ -1,0 +1,168 @@
+#include "partcatalog/dev_pads.h"
+
+#include "partcatalog/dev_device.h"
+
+int DEV_LOCATION::get(int location_enum) const
+{
+    const auto it = m_coordinates.find(location_enum);
+    return it == m_coordinates.end() ? 0 : it->second;
+}
+
+int DEV_ITEM_SET::get_int_data(int item) const
+{
+    const auto it = m_ints.find(item);
+    return it == m_ints.end() ? 0 : it->second;
+}
+
+bool DEV_ITEM_SET::get_bool_data(int item) const
+{
+    const auto it = m_bools.find(item);
+    return it != m_bools.end() && it->second;
+}
+
+std::string DEV_ITEM_SET::get_string_data(int item) const
+{
+    const auto it = m_strings.find(item);
+    return it == m_strings.end() ? std::string() : it->second;
+}
+
+int DEV_PAD_INFO::add_pad(const std::string &name, int32_t gid, int bank)
+{
+    DEV_PAD pad;
+    pad.m_name = name;
+    pad.m_gid = gid;
+    pad.set_int_data(DEV_PAD::INT_IO_BANK, bank);
+    m_pads.push_back(std::move(pad));
+    return static_cast<int>(m_pads.size()) - 1;
+}
+
+const DEV_PAD *DEV_PAD_INFO::get_pad(int pad_id) const
+{
+    return pad_id >= 0 && pad_id < get_number_of_pads() ? &m_pads[pad_id] : nullptr;
+}
+
+DEV_PAD *DEV_PAD_INFO::get_pad(int pad_id)
+{
+    return pad_id >= 0 && pad_id < get_number_of_pads() ? &m_pads[pad_id] : nullptr;
+}
+
+int DEV_PAD_INFO::get_pad_id_by_global_id(int32_t gid) const
+{
+    if (gid < 0)
+        return -1;
+    const std::string name = m_die != nullptr ? m_die->get_location_name(gid) : std::string();
+    for (size_t i = 0; i < m_pads.size(); ++i)
+    {
+        const DEV_PAD &pad = m_pads[i];
+        if (pad.m_gid == gid || (pad.m_gid < 0 && !name.empty() && pad.m_name == name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+DEV_IO_STANDARD_DESC &DEV_PAD_INFO::add_io_standard_desc(int standard)
+{
+    m_descs.emplace_back(standard);
+    return m_descs.back();
+}
+
+std::vector<int> DEV_PAD_INFO::get_io_standard_enums() const
+{
+    std::vector<int> out;
+    for (const DEV_IO_STANDARD_DESC &desc : m_descs)
+    {
+        bool seen = false;
+        for (int s : out)
+            seen = seen || s == desc.get_io_standard();
+        if (!seen)
+            out.push_back(desc.get_io_standard());
+    }
+    return out;
+}
+
+const DEV_IO_STANDARD_DESC *DEV_PAD_INFO::get_default_desc_for_io_standard(int standard) const
+{
+    for (const DEV_IO_STANDARD_DESC &desc : m_descs)
+    {
+        if (desc.get_io_standard() == standard)
+            return &desc;
+    }
+    return nullptr;
+}
+
+int DEV_PKG_INFO::add_pin(const std::string &name)
+{
+    const int existing = get_pin_id_by_string(name);
+    if (existing != DEV_ILLEGAL_PIN_ID)
+        return existing;
+    m_pins.push_back({name, {}});
+    return static_cast<int>(m_pins.size()) - 1;
+}
+
+int DEV_PKG_INFO::get_pin_id_by_string(const std::string &name) const
+{
+    for (size_t i = 0; i < m_pins.size(); ++i)
+    {
+        if (m_pins[i].name == name)
+            return static_cast<int>(i);
+    }
+    return DEV_ILLEGAL_PIN_ID;
+}
+
+const std::string &DEV_PKG_INFO::get_pin_name(int pin_id) const
+{
+    static const std::string s_none;
+    return pin_id >= 0 && pin_id < get_number_of_pins() ? m_pins[pin_id].name : s_none;
+}
+
+bool DEV_PKG_INFO::is_valid_pin_string_enum(int pin_id, int item) const
+{
+    return pin_id >= 0 && pin_id < get_number_of_pins() && m_pins[pin_id].items.is_valid_string_enum(item);
+}
+
+std::string DEV_PKG_INFO::get_pin_string_data(int pin_id, int item) const
+{
+    return pin_id >= 0 && pin_id < get_number_of_pins() ? m_pins[pin_id].items.get_string_data(item) : std::string();
+}
+
+void DEV_PKG_INFO::set_pin_string_data(int pin_id, int item, const std::string &value)
+{
+    if (pin_id >= 0 && pin_id < get_number_of_pins())
+        m_pins[pin_id].items.set_string_data(item, value);
+}
+
+void DEV_DIE_INFO::set_location(int32_t gid, const std::string &name, DEV_ELEMENT_ENUM element,
+                                const DEV_LOCATION &location)
+{
+    m_named[gid] = {name, element, location};
+}
+
+std::string DEV_DIE_INFO::get_location_name(int32_t gid) const
+{
+    const auto it = m_named.find(gid);
+    return it == m_named.end() ? std::string() : it->second.name;
+}
+
+DEV_ELEMENT_ENUM DEV_DIE_INFO::get_location_element(int32_t gid) const
+{
+    const auto it = m_named.find(gid);
+    return it == m_named.end() ? DEV_ELEMENT_INVALID : it->second.element;
+}
+
+DEV_LOCATION DEV_DIE_INFO::get_location(const std::string &name, bool) const
+{
+    const int32_t gid = get_gid_by_name(name);
+    return gid < 0 ? DEV_LOCATION() : m_named.at(gid).location;
+}
+
+int32_t DEV_DIE_INFO::get_gid_by_name(const std::string &name) const
+{
+    if (name.empty())
+        return -1;
+    for (const auto &[gid, named] : m_named)
+    {
+        if (named.name == name)
+            return gid;
+    }
+    return -1;
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The periphery of a loaded device: location coordinates, the die's pads with
+// their I/O-standard descriptions, and the package's pins.
+//
+// A pad is found by its global id (the atom location index of its site):
+// either the id it was given, or, for a pad known by name only (the
+// catalogue's), the id whose die location carries that name.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class DEV_DIE_INFO;
+
+// Coordinates of a location (device location enums); 0 is no enum.
+enum DEV_LOCATION_ENUM : int
+{
+    DEV_LOCATION_INVALID = 0,
+    DEV_LOCATION_X = 1,
+    DEV_LOCATION_Y = 2,
+    DEV_LOCATION_Z = 3, // the index among the sites at one grid point
+};
+
+// A location as coordinates by location enum.
+class DEV_LOCATION
+{
+public:
+    DEV_LOCATION() = default;
+    explicit DEV_LOCATION(std::map<int, int> coordinates) : m_coordinates(std::move(coordinates)) {}
+    bool has(int location_enum) const { return m_coordinates.count(location_enum) != 0; }
+    // 0 for an enum the location lacks.
+    int get(int location_enum) const;
+    bool empty() const { return m_coordinates.empty(); }
+
+private:
+    std::map<int, int> m_coordinates;
+};
+
+// Typed data items by number with a setter; an item never set is not valid.
+class DEV_ITEM_SET
+{
+public:
+    bool is_valid_int_enum(int item) const { return m_ints.count(item) != 0; }
+    bool is_valid_bool_enum(int item) const { return m_bools.count(item) != 0; }
+    bool is_valid_string_enum(int item) const { return m_strings.count(item) != 0; }
+    int get_int_data(int item) const;
+    bool get_bool_data(int item) const;
+    std::string get_string_data(int item) const;
+    void set_int_data(int item, int value) { m_ints[item] = value; }
+    void set_bool_data(int item, bool value) { m_bools[item] = value; }
+    void set_string_data(int item, const std::string &value) { m_strings[item] = value; }
+
+private:
+    std::map<int, int> m_ints;
+    std::map<int, bool> m_bools;
+    std::map<int, std::string> m_strings;
+};
+
+// The description of an I/O standard at the pads: integer items (23 the
+// default output load in pF) and two-dimensional integer items (a table per
+// item, such as the slew rates, 11, or the pre-emphasis settings, 17).
+class DEV_IO_STANDARD_DESC : public DEV_ITEM_SET
+{
+public:
+    explicit DEV_IO_STANDARD_DESC(int standard = 0) : m_standard(standard) {}
+    int get_io_standard() const { return m_standard; }
+    bool is_valid_2d_int_enum(int item) const { return m_2d.count(item) != 0; }
+    void set_2d_int_data(int item, std::vector<std::vector<int>> values) { m_2d[item] = std::move(values); }
+
+private:
+    int m_standard;
+    std::map<int, std::vector<std::vector<int>>> m_2d;
+};
+
+// One pad: integer item 2 is its I/O bank.
+class DEV_PAD : public DEV_ITEM_SET
+{
+public:
+    enum : int
+    {
+        INT_IO_BANK = 2,
+    };
+    const std::string &get_name() const { return m_name; }
+
+private:
+    friend class DEV_PAD_INFO;
+    std::string m_name;
+    int32_t m_gid = -1;
+};
+
+// The die's pads and the pad-level items of the device (bool 5: the slew
+// rate is programmable unless it is false; bools 15 and 16: the input and
+// output on-chip termination features; int 3: the default I/O standard).
+class DEV_PAD_INFO : public DEV_ITEM_SET
+{
+public:
+    explicit DEV_PAD_INFO(const DEV_DIE_INFO *die = nullptr) : m_die(die) {}
+
+    // Adds a pad; a negative gid makes a pad known by name only. Answers its
+    // pad id (from 0 in order).
+    int add_pad(const std::string &name, int32_t gid, int bank);
+    int get_number_of_pads() const { return static_cast<int>(m_pads.size()); }
+    // Null for an unknown pad id.
+    const DEV_PAD *get_pad(int pad_id) const;
+    DEV_PAD *get_pad(int pad_id);
+    // -1 when no pad sits at the global id.
+    int get_pad_id_by_global_id(int32_t gid) const;
+
+    // Adds the description of a standard (its default one when it is the
+    // first for that standard) and answers it.
+    DEV_IO_STANDARD_DESC &add_io_standard_desc(int standard);
+    const std::vector<DEV_IO_STANDARD_DESC> &get_io_standard_descs() const { return m_descs; }
+    // The standards described, in the order first added.
+    std::vector<int> get_io_standard_enums() const;
+    // Null when the standard is not described.
+    const DEV_IO_STANDARD_DESC *get_default_desc_for_io_standard(int standard) const;
+
+private:
+    const DEV_DIE_INFO *m_die;
+    std::vector<DEV_PAD> m_pads;
+    std::vector<DEV_IO_STANDARD_DESC> m_descs;
+};
+
+constexpr int DEV_ILLEGAL_PIN_ID = -1;
+
+// The package's pins by name; string item 3 of a pin is its pin id in the
+// migration devices' common pin frame.
+class DEV_PKG_INFO
+{
+public:
+    enum : int
+    {
+        STRING_MIGRATION_PIN_ID = 3,
+    };
+    // Answers the pin id (from 0 in order); a name given twice keeps its id.
+    int add_pin(const std::string &name);
+    int get_number_of_pins() const { return static_cast<int>(m_pins.size()); }
+    // DEV_ILLEGAL_PIN_ID for an unknown name.
+    int get_pin_id_by_string(const std::string &name) const;
+    const std::string &get_pin_name(int pin_id) const;
+    bool is_valid_pin_string_enum(int pin_id, int item) const;
+    std::string get_pin_string_data(int pin_id, int item) const;
+    void set_pin_string_data(int pin_id, int item, const std::string &value);
+
+private:
+    struct PIN
+    {
+        std::string name;
+        DEV_ITEM_SET items;
+    };
+    std::vector<PIN> m_pins;
+};

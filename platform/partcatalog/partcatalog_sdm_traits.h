@@ -1,0 +1,24 @@
+#pragma once
+// Traits of devices and parts that the assembler's option records ask about,
+// and changes of traits beyond the catalogue's tables (tests and device-data
+// overrides), kept for the rest of the process until cleared.
+#include "partcatalog/partcatalog.h"
+
+enum : int
+{
+    // The device's active-serial interface runs at 166 MHz.
+    DEV_DEVICE_TRAIT_AS_CLOCK_166MHZ = 58,
+    // The device configures only through the 8-bit AXST scheme.
+    DEV_DEVICE_TRAIT_AXST_X8_ONLY = 60,
+    // The device has an active-serial reset pin.
+    DEV_DEVICE_TRAIT_AS_RESET_PIN = 62,
+    // The part takes its core voltage from a regulator (voltage
+    // identification over the power-management bus). Not device trait 32,
+    // which is partial-reconfiguration support.
+    DEV_PART_TRAIT_VID = 32,
+};
+
+void dev_set_device_trait(DEV_DEVICE_ENUM device, int trait, bool on);
+void dev_set_part_trait(DEV_PART_ENUM part, int trait, bool on);
+// Restores the tables' traits.
+void dev_clear_trait_changes();

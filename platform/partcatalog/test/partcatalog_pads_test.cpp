@@ -1,0 +1,83 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "partcatalog/dev_device.h"
+
+TEST(PartcatalogPads, PadsByGlobalIdOrByTheDieLocationName)
+{
+    std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE::create(DEV_PART_DRV45F1152I5);
+    ASSERT_NE(device, nullptr);
+    DEV_PAD_INFO *pads = device->get_pad_info();
+    // The catalogue's pads are known by name: "PIN_1" to "PIN_48", 12 a bank.
+    ASSERT_EQ(pads->get_number_of_pads(), 48);
+    EXPECT_EQ(pads->get_pad_id_by_global_id(140), -1);
+    device->get_die_info()->set_location(140, "PIN_13", DEV_ELEMENT_IO, DEV_LOCATION({{DEV_LOCATION_X, 15}}));
+    const DEV_PAD *pad = pads->get_pad(pads->get_pad_id_by_global_id(140));
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->get_name(), "PIN_13");
+    EXPECT_EQ(pad->get_int_data(DEV_PAD::INT_IO_BANK), 2);
+    EXPECT_EQ(device->get_die_info()->get_location_element(140), DEV_ELEMENT_IO);
+    EXPECT_EQ(device->get_die_info()->get_location("PIN_13", true).get(DEV_LOCATION_X), 15);
+    EXPECT_FALSE(device->get_die_info()->get_location("PIN_13", true).has(DEV_LOCATION_Y));
+    EXPECT_TRUE(device->get_die_info()->get_location("PIN_99", true).empty());
+    EXPECT_EQ(device->get_pkg_info()->get_pin_id_by_string("PIN_13"), 12);
+    EXPECT_EQ(device->get_pkg_info()->get_pin_id_by_string("PIN_99"), DEV_ILLEGAL_PIN_ID);
+
+    // A pad with its own global id; standards and their items.
+    const int id = pads->add_pad("X", 7, 3);
+    EXPECT_EQ(pads->get_pad_id_by_global_id(7), id);
+    pads->add_io_standard_desc(20).set_2d_int_data(17, {{1, 2}});
+    EXPECT_EQ(pads->get_io_standard_enums(), (std::vector<int>{1, 20}));
+    EXPECT_EQ(pads->get_default_desc_for_io_standard(1)->get_int_data(23), 10);
+    EXPECT_TRUE(pads->get_default_desc_for_io_standard(20)->is_valid_2d_int_enum(17));
+    EXPECT_EQ(pads->get_default_desc_for_io_standard(5), nullptr);
+}
+
+TEST(PartcatalogPads, DeviceValuesWinOverTheCatalogueForOneDevice)
+{
+    std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE::create(DEV_PART_DRV45F1152I5);
+    DEV_BASIC_INFO *info = device->get_basic_info();
+    EXPECT_TRUE(info->get_bool_data(13));
+    info->set_bool_data(13, false);
+    info->set_bool_data(51, true);
+    EXPECT_FALSE(info->get_bool_data(13));
+    EXPECT_TRUE(info->is_valid_bool_enum(51));
+    info->remove_bool_data(28);
+    EXPECT_FALSE(info->is_valid_bool_enum(28));
+    EXPECT_FALSE(info->get_bool_data(28));
+    EXPECT_EQ(info->get_element_by_enum(DEV_ELEMENT_IO)->get_location_enums(), (std::vector<int>{1, 2, 3}));
+    info->set_element(DEV_ELEMENT_DESC(DEV_ELEMENT_IO, {{}, {}, {{5, true}}}, {2}));
+    EXPECT_EQ(info->get_element_by_enum(DEV_ELEMENT_IO)->get_location_enums(), (std::vector<int>{2}));
+    EXPECT_TRUE(info->get_element_by_enum(DEV_ELEMENT_IO)->get_bool_data(5));
+    EXPECT_EQ(info->get_location_desc(DEV_LOCATION_Y)->get_string_data(2), "Y Coordinate");
+    EXPECT_EQ(info->get_location_desc(9), nullptr);
+
+    // A fresh device of the part has the catalogue's values again.
+    std::unique_ptr<DEV_DEVICE> fresh = DEV_DEVICE::create(DEV_PART_DRV45F1152I5);
+    EXPECT_TRUE(fresh->get_basic_info()->get_bool_data(13));
+    EXPECT_TRUE(fresh->get_basic_info()->is_valid_bool_enum(28));
+}
+
+TEST(PartcatalogPads, PartsByNameAndMigrationStatus)
+{
+    const DEV_PART_MANAGER &parts = DEV_PART_MANAGER::get();
+    EXPECT_EQ(parts.get_part_enum_by_string("drv45f1152i5"), DEV_PART_DRV45F1152I5);
+    EXPECT_FALSE(parts.exists_part_enum_by_string("DRV45"));
+    EXPECT_EQ(parts.get_package_name(DEV_PART_DRV45F1152I5), "F1152");
+    struct CASE
+    {
+        DEV_PART_ENUM part;
+        std::vector<DEV_PART_ENUM> targets;
+        int status;
+    };
+    const CASE cases[] = {
+        {DEV_PART_DRE25F484I7, {DEV_PART_DRE50F484C8}, 7},
+        {DEV_PART_DRV45F1152I5, {DEV_PART_PLH040F1152C1}, 5},
+        {DEV_PART_DRV45F1152I5, {DEV_PART_DRV16F672C6}, 3},
+        {DEV_PART_DRV45F1152I5, {DEV_PART_DRV16F672C6, static_cast<DEV_PART_ENUM>(99)}, 0},
+        {DEV_PART_DRV45F1152I5, {}, 0},
+    };
+    for (const CASE &c : cases)
+        EXPECT_EQ(parts.get_migration_status(c.part, c.targets), c.status) << c.part;
+}
