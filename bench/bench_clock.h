@@ -21,3 +21,4 @@ inline double timed_folder_copy(const std::filesystem::path &from, const std::fi
     std::filesystem::remove_all(scratch);
     return seconds;
 }
+

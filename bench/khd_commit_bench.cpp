@@ -1,13 +1,14 @@
 // Committing a loaded design: a synthetic design of 8 partitions and 400,000
-// atoms written through the model store at placed, loaded, and committed at
-// routed (each partition's port map and routing cut out of the flat design
-// and every state saved), against two baselines measured in the same run: a
-// raw copy of the database folder before the commit, and writing the bytes
-// that the commit stored, file by file, with plain file streams.
+// atoms (pins, LUTs and registers chained by nets) written through the model
+// store at placed, loaded, and committed at routed (each partition's port map
+// and routing cut out of the flat design and every state saved), against
+// writing the bytes that the commit stored, folder by folder, with the same
+// file and folder syncs as a store save.
 //
 //   khd_commit_bench [atoms] [partitions]
-// Prints the times of the load and the commit and their ratios.
+// Prints the times and the ratio line "commit/write ratio: X".
 #include "bench_clock.h"
+#include "bench_files.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,33 +35,17 @@ double ratio(double part, double whole)
     return whole > 0 ? part / whole : 0.0;
 }
 
-// The contents of every file the store keeps for a snapshot (its folders are
-// <vendor>/<library>/<name>/<version>/<snapshot>/<iteration>).
-std::vector<std::string> snapshot_files(const std::filesystem::path &folder, const std::string &snapshot)
+// The folders of the snapshot's states (<vendor>/<library>/<name>/<version>/
+// <snapshot>/<iteration>) with their files.
+std::vector<BENCH_FOLDER> snapshot_folders(const std::filesystem::path &root, const std::string &snapshot)
 {
-    std::vector<std::string> contents;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+    std::vector<BENCH_FOLDER> out;
+    for (BENCH_FOLDER &folder : read_folders(root))
     {
-        if (!entry.is_regular_file() || entry.path().parent_path().parent_path().filename() != snapshot)
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (folder.path.parent_path().filename() == snapshot)
+            out.push_back(std::move(folder));
     }
-    return contents;
-}
-
-// Writes each text to a file of its own in the folder; answers the bytes.
-size_t write_files(const std::filesystem::path &folder, const std::vector<std::string> &contents)
-{
-    std::filesystem::create_directories(folder);
-    size_t bytes = 0;
-    for (size_t i = 0; i < contents.size(); ++i)
-    {
-        std::ofstream out(folder / std::to_string(i), std::ios::binary);
-        out << contents[i];
-        bytes += contents[i].size();
-    }
-    return bytes;
+    return out;
 }
 } // namespace
 
@@ -70,7 +55,8 @@ int main(int argc, char **argv)
     layout.atoms = argc > 1 ? std::atoi(argv[1]) : 400000;
     layout.partitions = argc > 2 ? std::atoi(argv[2]) : 8;
     layout.snapshots = {"placed"};
-    if (layout.atoms < layout.partitions || layout.partitions < 1)
+    layout.typed_atoms = true;
+    if (layout.atoms < 4 * layout.partitions || layout.partitions < 1)
     {
         std::fprintf(stderr, "usage: khd_commit_bench [atoms] [partitions]\n");
         return 2;
@@ -83,9 +69,6 @@ int main(int argc, char **argv)
     KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
     if (kdb == nullptr || !kvfixtures::write_stored_design(*kdb, layout))
         return 1;
-
-    // Baseline: copying the database folder as it lies on disk.
-    const double copy_time = timed_folder_copy(kdb->get_folder(), dir.path() / "kdb_copy");
 
     KHD_DESIGN *design = KHD_ROOT::get().create_design("");
     KHD_DATABASE_UTILS &db = design->get_db_utils();
@@ -110,20 +93,18 @@ int main(int argc, char **argv)
     KHD_ROOT::get().destroy_design("");
     msg_clear_recorded();
 
-    const std::vector<std::string> written = snapshot_files(kdb->get_folder(), "routed");
+    const std::vector<BENCH_FOLDER> written = snapshot_folders(kdb->get_folder(), "routed");
     const std::filesystem::path direct = dir.path() / "direct_writes";
-    const CLOCK::time_point write_start = CLOCK::now();
-    const size_t bytes = write_files(direct, written);
-    const double write_time = seconds_since(write_start);
+    size_t bytes = 0;
+    timed_synced_writes(written, direct / "warm");
+    const double write_time = timed_synced_writes(written, direct / "timed", &bytes);
     std::filesystem::remove_all(direct);
 
     std::printf("design of %d partitions, %d atoms\n", layout.partitions, layout.atoms);
-    std::printf("raw copy of the database folder: %.3f s\n", copy_time);
-    std::printf("normal load at placed:           %.3f s (ratio to the copy %.2f)\n", load_time,
-                ratio(load_time, copy_time));
-    std::printf("same %zu bytes in %zu files:   %.3f s\n", bytes, written.size(), write_time);
-    std::printf("commit at routed:                %.3f s (ratio to the copy %.2f, to the direct writes %.2f)\n",
-                commit_time, ratio(commit_time, copy_time), ratio(commit_time, write_time));
+    std::printf("normal load at placed:             %.3f s\n", load_time);
+    std::printf("same %zu bytes in %zu folders, synced: %.3f s\n", bytes, written.size(), write_time);
+    std::printf("commit at routed:                  %.3f s\n", commit_time);
+    std::printf("commit/write ratio: %.2f\n", ratio(commit_time, write_time));
     KHD_ROOT::get().reset();
     ACF_MANAGER::get_acf_manager()->close_project();
     return 0;

@@ -51,12 +51,24 @@ constexpr int k_assignments_file_setting = 1372;
 constexpr int k_keyword_setting = 1302;
 constexpr size_t k_max_selector_chars = 99;
 
+// Texts of the file are nearly always plain ASCII, which is copied as it
+// stands: a transcoder is made per call, and the bit settings read several
+// names and values per address.
 std::string narrow(const XMLCh *text)
 {
     if (text == nullptr)
         return std::string();
-    X::TranscodeToStr utf8(text, "UTF-8");
-    return std::string(reinterpret_cast<const char *>(utf8.str()), utf8.length());
+    std::string ascii;
+    for (const XMLCh *c = text; *c != 0; ++c)
+    {
+        if (*c >= 0x80)
+        {
+            X::TranscodeToStr utf8(text, "UTF-8");
+            return std::string(reinterpret_cast<const char *>(utf8.str()), utf8.length());
+        }
+        ascii.push_back(static_cast<char>(*c));
+    }
+    return ascii;
 }
 
 // A wide copy of a narrow text, released at scope end.
@@ -64,14 +76,40 @@ class WIDE
 {
 public:
     explicit WIDE(const std::string &text)
-        : m_from(reinterpret_cast<const XMLByte *>(text.c_str()), text.size(), "UTF-8")
     {
+        for (const char c : text)
+        {
+            if (static_cast<unsigned char>(c) >= 0x80 || c == 0)
+            {
+                m_from = std::make_unique<X::TranscodeFromStr>(reinterpret_cast<const XMLByte *>(text.c_str()),
+                                                               text.size(), "UTF-8");
+                return;
+            }
+            m_ascii.push_back(static_cast<XMLCh>(c));
+        }
     }
-    const XMLCh *get() const { return m_from.str(); }
+    const XMLCh *get() const { return m_from ? m_from->str() : m_ascii.c_str(); }
 
 private:
-    X::TranscodeFromStr m_from;
+    std::basic_string<XMLCh> m_ascii;
+    std::unique_ptr<X::TranscodeFromStr> m_from;
 };
+
+// Whether an element's tag is the ASCII name (compared as narrow texts
+// otherwise).
+bool tag_is(const X::DOMElement *element, const std::string &name)
+{
+    const XMLCh *tag = element->getTagName();
+    size_t i = 0;
+    for (; tag[i] != 0 && i < name.size(); ++i)
+    {
+        if (tag[i] >= 0x80 || static_cast<unsigned char>(name[i]) >= 0x80)
+            return gen_strcmp(narrow(tag).c_str(), name.c_str()) == 0;
+        if (tag[i] != static_cast<XMLCh>(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return tag[i] == 0 && i == name.size();
+}
 
 // Posts each parser report as the assignments-file error and counts it; a
 // warning counts as much as an error.
@@ -583,7 +621,7 @@ void ASM_OPTIONS::get_child_elements(DOMElementList &list, const DOMElement *ele
         if (child->getNodeType() != X::DOMNode::ELEMENT_NODE)
             continue;
         X::DOMElement *child_element = to_element(child);
-        if (gen_strcmp(narrow(child_element->getTagName()).c_str(), tag_name.c_str()) == 0)
+        if (tag_is(child_element, tag_name))
             list.push_back(child_element);
     }
 }

@@ -103,6 +103,26 @@ public:
     int32_t m_num_cram_columns = 0;
 };
 
+// One select of an archgroups element: which group, which of its elements
+// and what the group is to produce for them.
+struct ASM_ARCH_GROUP_SELECTION
+{
+    int32_t group_index = 0;
+    bool all_elements = false;
+    ASMDB_ARCH_GROUP_BLOCK_TYPE block_type = ASMDB_ARCH_GROUP_BLOCK_TYPE_NONE;
+    ASMDB_ARCH_GROUP_TYPE group_type = ASMDB_ARCH_GROUP_TYPE_INVALID;
+    int32_t arch_index = 0;
+    uint32_t arg = 0;
+    std::string arg_string;
+    bool value_given = false;
+    uint8_t value = 0;
+    // -1: every setting the group produces.
+    int32_t array_index = -1;
+    uint8_t array_index_value = 0;
+    std::string desc;
+    std::string bcm_block;
+};
+
 class ASM_API ASM_OPTIONS
 {
 public:
@@ -137,6 +157,38 @@ public:
     // periphery, block-processing and transform lists exclusive and empty,
     // parameters-mapped-to-bits list inclusive and empty.
     ASMCC_NETLIST_FAQ *get_netlist_faq() const;
+
+    // ---- bit settings ----
+    // Nothing unless initialised. Otherwise makes the engine on the first
+    // call (later calls reuse it, whatever they pass) and runs the merged
+    // section's bit settings: forced bits are appended to settings, a forced
+    // option register and JTAG user code are written to the bit field, read
+    // and compare requests are evaluated, debug texts are written.
+    void apply_bit_settings(std::vector<DB_BIT_SETTING> &settings, ASM_BITFIELD *bitfield, DEV_DEVICE *device,
+                            ASMDB_DIE *die, ASMDB_DIRT *dirt, CDB_CHIP_DB_ENTRY *chip);
+    static void read_bit_settings(const ASM_BIT_SETTINGS_ENGINE &engine, std::vector<DB_BIT_SETTING> &settings,
+                                  const DOMElement *main_element);
+    // The debug text of one bit_settings element (a file name without a
+    // folder is taken in the current folder).
+    static void write_debug_output(const ASM_BIT_SETTINGS_ENGINE &engine, const ASM_BIT_SETTING_LIST &entries,
+                                   const ASM_DESCRIPTION_MAP &descriptions, const FIO_PATH &path, bool cram_2d,
+                                   uint32_t option_reg_value, uint32_t option_reg_mask, uint32_t jtag_user_code,
+                                   bool jtag_present);
+
+    // ---- architecture-group selections ----
+    static void read_archgroups(const ASM_BIT_SETTINGS_ENGINE &engine, const DOMElement *archgroups,
+                                ASM_BIT_SETTING_LIST &target, ASM_DESCRIPTION_MAP &descriptions);
+    static void read_element_index(const ASM_BIT_SETTINGS_ENGINE &engine, const DOMElementList &elements,
+                                   ASM_DESCRIPTION_MAP &descriptions, ASM_BIT_SETTING_LIST &target);
+    static void read_all_elements(const ASM_BIT_SETTINGS_ENGINE &engine, const DOMElementList &elements,
+                                  ASM_DESCRIPTION_MAP &descriptions, ASM_BIT_SETTING_LIST &target);
+    static void read_archgroup_selects(const ASM_BIT_SETTINGS_ENGINE &engine, const DOMElementList &selects,
+                                       int32_t group_index, ASMDB_ARCH_GROUP_BLOCK_TYPE block_type,
+                                       bool all_elements, ASM_DESCRIPTION_MAP &descriptions,
+                                       ASM_BIT_SETTING_LIST &target);
+    static void add_arch_group_settings(const ASM_BIT_SETTINGS_ENGINE &engine,
+                                        const ASM_ARCH_GROUP_SELECTION &selection, ASM_BIT_SETTING_LIST &target,
+                                        ASM_DESCRIPTION_MAP &descriptions);
 
     // ---- DOM utilities (internal errors on a null or mistyped node) ----
     static std::string get_attribute(const std::string &name, const DOMElement *element);

@@ -22,7 +22,9 @@
 #include "instancetree/instancetree.h"
 #include "interner/interner.h"
 #include "partcatalog/dev_device.h"
+#include "imagewriter/imagewriter.h"
 #include "partloader/partloader.h"
+#include "partnames/partnames.h"
 #include "pathkit/pathkit.h"
 #include "poolalloc/poolalloc.h"
 #include "portmapstore/u2b2_attribute_coverage.h"
@@ -270,6 +272,31 @@ int run_compile(CMP_FACADE *cmp, unsigned long support_mask)
     }
 }
 
+// The current device with its basic information.
+DEV_DEVICE *current_device()
+{
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        internal_error("device != NULL", __LINE__);
+    if (device->get_basic_info() == nullptr)
+        internal_error("basic_info != NULL", __LINE__);
+    return device;
+}
+
+// The device's assembler data, loaded from the device database.
+ASMDB_DIE *loaded_asmdb_die(const DEV_DEVICE *device)
+{
+    DEV_ASM_INFO *asm_info = device->get_asm_info();
+    if (asm_info == nullptr)
+        internal_error("asm_info != NULL", __LINE__);
+    if (!asm_info->load_data_from_pdb())
+        internal_error("Missing Assembler data", __LINE__);
+    ASMDB_DIE *asmdb_die = asm_info->get_asmdb_die();
+    if (asmdb_die == nullptr)
+        internal_error("asmdb_die != NULL", __LINE__);
+    return asmdb_die;
+}
+
 void memory_line(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void memory_line(const char *format, ...)
 {
@@ -311,19 +338,7 @@ bool asm_drovenal_banner_printed()
 void asm_retrieve_rba_tag_data(std::vector<std::string> &tags, std::string &, std::string &rba_version,
                                std::string &bvp_version)
 {
-    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
-    if (device == nullptr)
-        internal_error("device != NULL", __LINE__);
-    if (device->get_basic_info() == nullptr)
-        internal_error("basic_info != NULL", __LINE__);
-    DEV_ASM_INFO *asm_info = device->get_asm_info();
-    if (asm_info == nullptr)
-        internal_error("asm_info != NULL", __LINE__);
-    if (!asm_info->load_data_from_pdb())
-        internal_error("Missing Assembler data", __LINE__);
-    const ASMDB_DIE *asmdb_die = asm_info->get_asmdb_die();
-    if (asmdb_die == nullptr)
-        internal_error("asmdb_die != NULL", __LINE__);
+    const ASMDB_DIE *asmdb_die = loaded_asmdb_die(current_device());
     for (const auto &[type, info] : asmdb_die->get_block_info_map())
     {
         const std::string &version = info.get_version_string();
@@ -346,6 +361,75 @@ KASM_ACCESSOR_PROXY *set_and_get_asm_kasm_accessor(KASM_ACCESSOR_PROXY *proxy, b
         s_proxy = proxy;
     }
     return s_proxy;
+}
+
+void asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write)
+{
+    asm_debug_print(2, "ASM Begin");
+    auto options = std::make_unique<ASM_OPTIONS>();
+    PGMIO_BITFIELD *bits_read = nullptr;
+    PGMIO_SENSITIVITY_MAP *sensitivity_read = nullptr;
+    PGMIO_PR_MASK *pr_mask_read = nullptr;
+    PGMIO_REGION_MASK *region_mask_read = nullptr;
+    std::string part_name;
+    const bool read = PGMIO_ASSEMBLER_SCRIBE::read_pof(sof_path.fullpath(), bits_read, sensitivity_read, pr_mask_read,
+                                                       region_mask_read, part_name);
+    std::unique_ptr<PGMIO_BITFIELD> bits(bits_read);
+    const std::unique_ptr<PGMIO_SENSITIVITY_MAP> sensitivity(sensitivity_read);
+    const std::unique_ptr<PGMIO_PR_MASK> pr_mask(pr_mask_read);
+    const std::unique_ptr<PGMIO_REGION_MASK> sp_mask(region_mask_read);
+    if (sensitivity != nullptr)
+        internal_error("Assembler XML script is not supported for a SOF with sensitivty data", __LINE__);
+    if (pr_mask != nullptr)
+        internal_error("pr_mask == NULL", __LINE__);
+    if (sp_mask != nullptr)
+        internal_error("sp_mask == NULL", __LINE__);
+    std::unique_ptr<ASM_BITFIELD> bitfield;
+    if (read)
+    {
+        bitfield = std::make_unique<ASM_BITFIELD>(std::move(bits));
+        options->load(xml_path, "", part_name, "");
+        // Settings that select nothing for this part change nothing and
+        // write nothing.
+        if (options->is_initialized())
+        {
+            const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(part_name);
+            DMGR_UTILITY::destroy_device();
+            if (!DMGR_UTILITY::create_device(part))
+                internal_error("created_device", __LINE__);
+            DEV_DEVICE *device = current_device();
+            ASMDB_DIE *asmdb_die = loaded_asmdb_die(device);
+            ASMDB_DIRT *asmdb_dirt = asmdb_die->get_dirt();
+            DEV_DIE_INFO *die_info = device->get_die_info();
+            if (die_info == nullptr)
+                internal_error("die_info != NULL", __LINE__);
+            if (!die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, ""))
+                internal_error("Unable to load device data", __LINE__);
+
+            std::vector<DB_BIT_SETTING> settings;
+            options->apply_bit_settings(settings, bitfield.get(), device, asmdb_die, asmdb_dirt, nullptr);
+            bitfield->silent_set_bits(settings);
+            settings.clear();
+            settings.shrink_to_fit();
+
+            if (write)
+            {
+                PGMIO_FILE_OPTIONS file_options;
+                // The raw binary beside the SOF is kept in step with it.
+                file_options.set_create_rbf_file(true);
+                std::vector<std::string> files;
+                if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_path.fullpath(), bitfield->get_pgmio_bitfield(),
+                                                             part_name, file_options, nullptr, nullptr, nullptr,
+                                                             files))
+                    MSG_INTERNAL_ERROR::report_varg(k_module, __FILE__, __LINE__,
+                                                    "Cannot write the programming files of %s",
+                                                    sof_path.fullpath().c_str());
+            }
+        }
+    }
+    options.reset();
+    bitfield.reset();
+    asm_debug_print(2, "ASM End");
 }
 
 void asm_elaborate(const FIO_PATH &, const FIO_PATH &)

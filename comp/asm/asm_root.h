@@ -34,6 +34,14 @@ ASM_API void asm_retrieve_rba_tag_data(std::vector<std::string> &tags, std::stri
 // proxy (null until one was set). The library owns the stored proxy.
 ASM_API KASM_ACCESSOR_PROXY *set_and_get_asm_kasm_accessor(KASM_ACCESSOR_PROXY *proxy, bool set);
 
+// Applies the bit settings of an assignments file to the bits of a SOF and,
+// with write set, writes the programming files again at the SOF's path. A
+// SOF with a sensitivity map, a PR mask or a region mask is refused (internal
+// error). A SOF that cannot be read, or an assignments file that leaves the
+// settings uninitialised, changes and writes nothing. The SOF's device stays
+// the current device afterwards.
+ASM_API void asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write);
+
 // Does nothing.
 ASM_API void asm_elaborate(const FIO_PATH &first, const FIO_PATH &second);
 

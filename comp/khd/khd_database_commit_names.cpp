@@ -60,8 +60,11 @@ void set_post_fitting_name_flags(const CDB_ATOM_NETLIST &netlist)
         for (const CDB_ATOM_OTERM *oterm : atom->oterms())
         {
             flag_ram_slice_logical_name(*oterm);
+            // A stored netlist may hold output terminals without a name of
+            // their own (a synthesized text netlist's): nothing to flag.
             HDB_INSTANCE_NAME *iname = oterm->get_instance_name();
-            MSG_ASSERT("KHD", iname);
+            if (iname == nullptr)
+                continue;
             HDB_INSTANCE_NAME_FLAG flag = iname->get_flag();
             MSG_ASSERT("KHD", flag.test_flag(HDB_INSTANCE_NAME_FLAG::POST_FITTING));
             flag.set_flag(memory ? k_memory_output : k_other_output);

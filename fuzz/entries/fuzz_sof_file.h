@@ -22,7 +22,8 @@ inline int kvfuzz_sof_file(const uint8_t *data, size_t size)
     std::unique_ptr<PGMIO_REGION_MASK> owned_region(region);
     if (!read)
     {
-        FUZZ_CHECK(!bits && !map && !pr && !region);
+        // Masks may come with a whole file that has no CRAM bits; bits never.
+        FUZZ_CHECK(!bits);
         return 0;
     }
     FUZZ_CHECK(bits != nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 // The text form of a partitioned atom netlist (the sample's synthesized
-// netlist): what reads builds netlists with every atom and net (the loads
-// named in a trait), whose stored form reads back the same.
-#include <algorithm>
+// netlist): what reads builds netlists with every atom and net (one output
+// terminal per driver, one input terminal per net), whose stored form reads
+// back equal.
 #include <string>
 #include <vector>
 
@@ -29,18 +29,20 @@ inline int kvfuzz_text_netlist(const uint8_t *data, size_t size)
         for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
             connections += atom->iterms().size();
         FUZZ_CHECK(connections == p.nets.size());
-        // Every net's load is named in its driver's trait.
-        size_t named = 0;
+        // Every net is a connection from its driver's one output terminal.
+        size_t loads = 0;
         for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
         {
-            if (const std::string *loads = atom->find_trait_text(CDB_TEXT_LOADS_TRAIT))
-                named += static_cast<size_t>(std::count(loads->begin(), loads->end(), ' ')) + 1;
+            FUZZ_CHECK(atom->oterms().size() <= 1);
+            for (const CDB_ATOM_OTERM *oterm : atom->oterms())
+                loads += oterm->raw_fanout().size();
         }
-        FUZZ_CHECK(named == p.nets.size());
+        FUZZ_CHECK(loads == p.nets.size());
         std::string first;
         FUZZ_CHECK(netlist.write_bytes(first));
         CDB_ATOM_NETLIST again;
         FUZZ_CHECK(again.read_bytes(first));
+        FUZZ_CHECK(cdb_atom_netlists_equal(netlist, again));
         std::string second;
         FUZZ_CHECK(again.write_bytes(second));
         FUZZ_CHECK(first == second);

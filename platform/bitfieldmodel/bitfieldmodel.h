@@ -16,20 +16,8 @@
 
 #include "bitgroups/bitgroups.h"
 #include "imagewriter/imagewriter.h"
+#include "partcatalog/db_bit_setting.h"
 #include "partcatalog/partcatalog.h"
-
-// One forced configuration bit: its address word and its value (0 or 1).
-//
-// Address words: a non-negative word is a CRAM bit number. Otherwise the top
-// bits carry the area: bits 31 and 30 set name no bit; bits 31 and 29 a CFF
-// bit at (word AND 0x5FFFFFFF); bits 31 and 28 a UNVM bit at (word AND
-// 0x6FFFFFFF); bits 31 and 27 an option-register bit at (word AND 0x77FFFFFF).
-struct DB_BIT_SETTING
-{
-    int32_t address = 0;
-    uint8_t value = 0;
-    bool operator==(const DB_BIT_SETTING &) const = default;
-};
 
 // Address-word tags of the areas, for building words.
 constexpr uint32_t ASM_ADDRESS_TAG_CFF = 0xA0000000u;
@@ -49,6 +37,8 @@ public:
     uint8_t *get_cff_base_address() const { return base(PGMIO_BITFIELD::CFF); }
     uint8_t *get_unvm_base_address() const { return base(PGMIO_BITFIELD::UNVM); }
     uint8_t *get_option_reg_base_address() const { return base(PGMIO_BITFIELD::OPTION_BITS); }
+    // The size of an area in bytes; 0 when the family has no such bits.
+    size_t get_area_bytes(PGMIO_BITFIELD::AREA area) const { return m_bits->area(area).size(); }
 
     uint32_t get_option_reg() const { return m_bits->get_option_reg(); }
     void set_option_reg(uint32_t value) { m_bits->set_option_reg(value); }

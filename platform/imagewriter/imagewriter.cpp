@@ -162,12 +162,16 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof_bytes(const std::string &bytes, PGMIO_BITF
     }
     if (!in.mask(map) || !in.mask(pr) || !in.mask(region) || in.pos() != content.size())
         return false;
-    read_bits->set_option_reg(option_reg);
-    read_bits->set_jtag_user_code(jtag);
-    bits = read_bits.release();
     sensitivity = map.release();
     pr_mask = pr.release();
     region_mask = region.release();
+    // A whole file without configuration bits: its masks are handed over
+    // (the caller may need to refuse them), but there are no bits to use.
+    if (read_bits->area(PGMIO_BITFIELD::CRAM).empty())
+        return false;
+    read_bits->set_option_reg(option_reg);
+    read_bits->set_jtag_user_code(jtag);
+    bits = read_bits.release();
     part_name = part;
     return true;
 }

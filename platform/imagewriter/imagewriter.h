@@ -102,7 +102,9 @@ class PGMIO_ASSEMBLER_SCRIBE
 public:
     // Reads a SOF. Out-arguments are replaced by new objects the caller owns
     // (null for a mask the file does not carry). False, with every
-    // out-argument null, when the file cannot be read or is damaged.
+    // out-argument null, when the file cannot be read or is damaged. A whole
+    // file without CRAM bits also answers false, with null bits, but hands
+    // over the masks it carries.
     static bool read_pof(const std::string &path, PGMIO_BITFIELD *&bits, PGMIO_SENSITIVITY_MAP *&sensitivity,
                          PGMIO_PR_MASK *&pr_mask, PGMIO_REGION_MASK *&region_mask, std::string &part_name);
     // The same over the bytes of a file.

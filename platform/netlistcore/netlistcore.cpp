@@ -108,8 +108,9 @@ std::vector<CDB_ATOM_ITERM *> CDB_ATOM_OTERM::fanout(CDB_TRAVERSE traverse) cons
         return m_fanout;
     }
     std::vector<CDB_ATOM_ITERM *> result;
+    // Each terminal is passed once, and a load sits in the fanout of its one
+    // source only, so no load is listed twice.
     std::unordered_set<const CDB_ATOM_OTERM *> passed{this};
-    std::unordered_set<const CDB_ATOM_ITERM *> listed;
     std::vector<std::pair<const CDB_ATOM_OTERM *, size_t>> stack{{this, 0}};
     while (!stack.empty())
     {
@@ -123,10 +124,7 @@ std::vector<CDB_ATOM_ITERM *> CDB_ATOM_OTERM::fanout(CDB_TRAVERSE traverse) cons
         const CDB_ATOM_OTERM *beyond = is_crossing(load->get_atom()) ? cdb_hier_get_equivalent_oterm(load) : nullptr;
         if (beyond == nullptr)
         {
-            if (listed.insert(load).second)
-            {
-                result.push_back(load);
-            }
+            result.push_back(load);
         }
         else if (passed.insert(beyond).second)
         {
@@ -476,10 +474,25 @@ CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST()
 
 void CDB_ATOM_NETLIST::clear()
 {
-    // Child netlists go first so that no pairing outlives its partner.
-    for (CDB_ATOM_NODE *bb : m_blackboxes)
+    // Child netlists go first so that no pairing outlives its partner; a
+    // child owned elsewhere loses its pairings with these pins.
+    for (CDB_ATOM_NODE *node : m_blackboxes)
     {
-        bb->as_blackbox()->set_child_netlist(nullptr);
+        CDB_ATOM_BLACKBOX *bb = node->as_blackbox();
+        bb->set_child_netlist(nullptr);
+        if (bb->m_linked_child != nullptr)
+        {
+            if (bb->m_linked_child->m_parent_blackbox == bb)
+                bb->m_linked_child->m_parent_blackbox = nullptr;
+            bb->unlink_child();
+        }
+    }
+    // A netlist that a parent's black box links to (not owns): the pins
+    // paired with its ports keep the pairings as stored ones.
+    if (m_parent_blackbox != nullptr && m_parent_blackbox->m_linked_child == this)
+    {
+        m_parent_blackbox->unlink_child();
+        m_parent_blackbox = nullptr;
     }
     m_blackboxes.clear();
     m_nodes.clear();
@@ -637,24 +650,14 @@ size_t CDB_ATOM_NETLIST::count_atoms_of_type(int type) const
         std::count_if(m_nodes.begin(), m_nodes.end(), [&](const CDB_ATOM_NODE *n) { return n->get_atom_type() == type; }));
 }
 
-bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
-{
-    std::ostringstream os;
-    // Atom ids run on from the netlist's first id in creation order, so the
-    // first id keeps every atom's id: maps keyed by atom id stay valid on reload.
-    os << "atoms " << m_nodes.size() << " first " << m_id_base << "\n";
-    for (const CDB_ATOM_NODE *n : m_nodes)
-    {
-        os << n->get_atom_type() << ' ' << n->get_name().size() << ' ' << n->get_name() << "\n";
-    }
-    write_trait_texts(os, m_nodes);
-    write_duplicate_names(os, m_duplicate_names);
-    out = os.str();
-    return true;
-}
+bool cdb_atom_netlist_is_binary(const std::string &in);
+bool cdb_atom_netlist_read_binary(CDB_ATOM_NETLIST &netlist, const std::string &in);
 
 bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
 {
+    if (cdb_atom_netlist_is_binary(in))
+        return cdb_atom_netlist_read_binary(*this, in);
+    // The older text form: atoms with their names, types and trait values.
     std::istringstream is(in);
     std::string key;
     size_t count = 0;

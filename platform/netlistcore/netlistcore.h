@@ -148,6 +148,7 @@ private:
     friend class CDB_ATOM_NODE;
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_BLACKBOX;
+    friend struct CDB_ATOM_STORED_FORM;
     friend CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm);
     CDB_ATOM_ITERM(CDB_ATOM_NODE *atom, int port_type, int index) : m_atom(atom), m_port_type(port_type), m_index(index) {}
 
@@ -228,6 +229,7 @@ private:
     friend class CDB_ATOM_NODE;
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_BLACKBOX;
+    friend struct CDB_ATOM_STORED_FORM;
     friend CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm);
     CDB_ATOM_OTERM(CDB_ATOM_NODE *atom, int port_type, int index) : m_atom(atom), m_port_type(port_type), m_index(index) {}
 
@@ -469,6 +471,7 @@ public:
 protected:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;
+    friend struct CDB_ATOM_STORED_FORM;
     CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type);
 
 private:
@@ -510,6 +513,9 @@ public:
     void set_child_netlist_ref(CDB_ATOM_NETLIST *child) { m_linked_child = child; }
     // Takes the netlist; it learns this black box as its parent.
     CDB_ATOM_NETLIST *set_child_netlist(std::unique_ptr<CDB_ATOM_NETLIST> child);
+    // Hands the owned child netlist to another owner (a child partition's
+    // model): the black box keeps it linked, its pins stay paired.
+    std::unique_ptr<CDB_ATOM_NETLIST> release_child_netlist();
     // Makes the pins of a boundary port of the child netlist on this black
     // box (an input pin for an input port, an output pin for an output port,
     // both for a bidirectional one) and pairs them with the port's inner
@@ -531,12 +537,34 @@ public:
     std::string get_port_name(const CDB_ATOM_ITERM *pin) const;
     std::string get_port_name(const CDB_ATOM_OTERM *pin) const;
 
+    // A pairing of a pin with a boundary port of the child netlist, as the
+    // stored form keeps it: the pin (input or output, its terminal index) and
+    // the port's position in the child netlist's atom list.
+    struct STORED_PAIRING
+    {
+        bool input = false;
+        int pin = 0;
+        uint32_t port = 0;
+        auto operator<=>(const STORED_PAIRING &) const = default;
+    };
+    // The pairings read with a netlist whose child netlist is another
+    // partition's; link_child_netlist makes them once the child is there.
+    const std::vector<STORED_PAIRING> &get_unlinked_pairings() const { return m_unlinked_pairings; }
+
 private:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;
+    friend struct CDB_ATOM_STORED_FORM;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
+    // Pairs a pin with the port at that position of the child netlist; false
+    // when the position is no free port of the right direction.
+    bool pair_pin(CDB_ATOM_NETLIST &child, const STORED_PAIRING &pairing);
+    // Turns the pairings with a linked child netlist back into stored ones
+    // (the child is going away) and forgets the child.
+    void unlink_child();
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
     CDB_ATOM_NETLIST *m_linked_child = nullptr;
+    std::vector<STORED_PAIRING> m_unlinked_pairings;
     // Names of the pins made by add_input_pin and add_output_pin, by (input
     // pin, terminal index).
     std::map<std::pair<bool, int>, std::string> m_pin_names;
@@ -631,6 +659,8 @@ public:
     {
         m_namespace = ns;
         m_iname = iname;
+        if (ns != nullptr && !m_unbound_names.empty())
+            bind_stored_names();
     }
     // The black box in the parent netlist; null for the top netlist.
     CDB_ATOM_BLACKBOX *get_parent_blackbox() const { return m_parent_blackbox; }
@@ -653,14 +683,13 @@ public:
     // none carries when resolved_only is set (else its second is null).
     std::vector<std::pair<CDB_ATOM_OTERM *, CDB_ATOM_OTERM *>> build_list_of_duplicate_oterms(bool resolved_only) const;
 
-    // Stored form (atoms of this netlist only, with names and types):
-    // "atoms <count> first <first atom id>\n" (older form: no first id, the
-    // atoms take ids as they are added), then per atom
-    // "<type> <name length> <name>\n";
-    // when some atom has trait values, "traits <count>\n" and per value
-    // "<atom position> <name length> <name> <value length> <value>\n";
-    // last, when the duplicate-name table is not empty, "dups <count>\n" and
-    // per entry "<length> <duplicate path> <length> <path>\n" in path order.
+    // Stored form: the binary layout of netlistcore_stored.cpp (every atom
+    // with its terminals, connections, bits, mask, marks, string data, trait
+    // values and instance names; black boxes with their owned child netlists
+    // and pin pairings; the duplicate-name table). The older text form,
+    // "atoms <count> [first <id>]\n", "<type> <name length> <name>\n" per
+    // atom and the optional "traits" and "dups" sections, still reads.
+    // read_bytes leaves the netlist unchanged when it answers false.
     bool write_bytes(std::string &out) const;
     bool read_bytes(const std::string &in);
 
@@ -679,10 +708,24 @@ public:
     // The netlist owns every atom it lists.
     bool get_own_all_nodes() const { return m_owned.size() >= m_nodes.size(); }
 
+    // Instance names read with the stored netlist before it has a name
+    // space: the atom (and output terminal index, -1 for the atom's own) and
+    // the hierarchy path; set_namespace binds the paths the name space has.
+    struct UNBOUND_NAME
+    {
+        CDB_ATOM_NODE *atom = nullptr;
+        int oterm = -1;
+        std::string path;
+    };
+    const std::vector<UNBOUND_NAME> &get_unbound_names() const { return m_unbound_names; }
+
 private:
     friend class CDB_ATOM_BLACKBOX;
+    friend struct CDB_ATOM_STORED_FORM;
     void clear();
+    void bind_stored_names();
     int32_t m_id_base = 0;
+    std::vector<UNBOUND_NAME> m_unbound_names;
 
     std::vector<std::unique_ptr<CDB_ATOM_NODE>> m_owned;
     std::vector<CDB_ATOM_NODE *> m_nodes;
@@ -693,6 +736,11 @@ private:
     bool m_modifiable = true;
     CDB_DUPLICATE_NAME_TABLE m_duplicate_names;
 };
+
+// Whether two netlists hold the same atoms, terminals, connections, pin
+// pairings, child netlists (owned ones compared in full) and every fact kept
+// with an atom; the first difference is described in why when given.
+bool cdb_atom_netlists_equal(const CDB_ATOM_NETLIST &a, const CDB_ATOM_NETLIST &b, std::string *why = nullptr);
 
 // The model of an atom netlist; owns it. Its default name is "netlist".
 class CDB_ATOM_KDB_MODEL : public KDB_MODEL

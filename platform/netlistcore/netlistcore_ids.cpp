@@ -60,10 +60,3 @@ bool CDB_ATOM_NETLIST::sanity_check() const
     }
     return true;
 }
-
-void CDB_ATOM_BLACKBOX::link_child_netlist(CDB_ATOM_NETLIST *child)
-{
-    m_linked_child = child;
-    if (child != nullptr)
-        child->m_parent_blackbox = this;
-}

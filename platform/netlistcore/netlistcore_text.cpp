@@ -97,14 +97,14 @@ void cdb_fill_netlist(const CDB_TEXT_PARTITION &partition, CDB_ATOM_NETLIST &net
     std::map<std::string, CDB_ATOM_NODE *> atoms;
     for (const auto &[name, type] : partition.atoms)
         atoms[name] = netlist.add_node(name, type);
-    std::map<std::string, std::string> loads;
+    // A driver's nets leave from one output terminal: the driver and its
+    // loads are one net, stored as connections.
+    std::map<std::string, CDB_ATOM_OTERM *> outputs;
     for (const auto &[driver, load] : partition.nets)
     {
-        netlist.connect(atoms.at(driver)->add_oterm(), atoms.at(load)->add_iterm());
-        std::string &names = loads[driver];
-        names += (names.empty() ? "" : " ") + load;
+        CDB_ATOM_OTERM *&out = outputs[driver];
+        if (out == nullptr)
+            out = atoms.at(driver)->add_oterm();
+        netlist.connect(out, atoms.at(load)->add_iterm());
     }
-    // The stored form keeps no connections: the loads travel as a trait.
-    for (const auto &[driver, names] : loads)
-        atoms.at(driver)->set_trait_text(CDB_TEXT_LOADS_TRAIT, names);
 }

@@ -224,8 +224,9 @@ struct NET
 };
 
 // Every net of the flattened netlist: each output terminal with loads, and,
-// for a driver without connected terminals (a netlist read back from its
-// stored form), the loads its "loads" trait names in its own netlist.
+// for a driver without connected terminals (a netlist read back from a store
+// of the older form, which kept no connections), the loads its "loads"
+// trait names in its own netlist.
 std::vector<NET> nets_of(const ENGINE &e)
 {
     std::vector<NET> nets;

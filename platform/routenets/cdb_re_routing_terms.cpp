@@ -19,7 +19,10 @@ void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TR
     m_atom_numbers.clear();
     if (netlist != nullptr)
     {
-        for (const CDB_ATOM_NODE *n : netlist->cnodes(traverse))
+        const std::vector<const CDB_ATOM_NODE *> atoms = netlist->cnodes(traverse);
+        m_bound_atoms.reserve(atoms.size());
+        m_atom_numbers.reserve(atoms.size());
+        for (const CDB_ATOM_NODE *n : atoms)
         {
             m_atom_numbers.emplace(n, static_cast<int>(m_bound_atoms.size()));
             m_bound_atoms.push_back(n);
@@ -81,6 +84,33 @@ int CDB_RE_ROUTING::get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_AT
     return nodes == nullptr || nodes->empty() ? -1 : nodes->front();
 }
 
+namespace
+{
+// Calls visit(n) on the live nodes below and including from in pre-order;
+// where it answers false, the node's subtree is passed over. One stack and
+// no list per node, so large nets are walked without an allocation each.
+template <class VISIT>
+void visit_preorder(const CDB_RE_ROUTING::TREE &tree, int from, VISIT &&visit)
+{
+    std::vector<int> stack{from};
+    while (!stack.empty())
+    {
+        const int n = stack.back();
+        stack.pop_back();
+        if (!tree.is_live(n) || !visit(n))
+            continue;
+        // Children pushed last to first, so the first is taken next.
+        const size_t mark = stack.size();
+        for (int c = tree.node(n).first_child; c != -1; c = tree.node(c).next_sibling)
+        {
+            if (!tree.node(c).deleted)
+                stack.push_back(c);
+        }
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    }
+}
+} // namespace
+
 void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target,
                                        const ID_SET &clock_path_ids, const SCLK_SET &others_sclks,
                                        const SCLK_SET &own_sclks) const
@@ -88,7 +118,8 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
     target.m_cut_clock_path_ids = clock_path_ids;
     target.m_cut_others_sclks = others_sclks;
     target.m_cut_own_sclks = own_sclks;
-    const std::vector<CDB_ATOM_NODE *> &own_atoms = netlist.raw_nodes();
+    // At most the whole port table is copied; untouched room costs no pages.
+    target.m_ports.reserve(target.m_ports.size() + m_ports.size());
     const auto sclk_of = [](uint32_t id) { return static_cast<int>(id & 0x7fffffffu); };
     const auto is_gid = [](uint32_t id) { return id != s_no_id && (id & 0x80000000u) != 0; };
     // Copies a value, renumbering a port for the target; false drops it.
@@ -107,25 +138,25 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
         out = target.add_term_port(atom, p.port_type, p.term_index);
         return true;
     };
-    // Copies the subtree of from under parent (-1: as a new net), leaving
-    // out subtrees at others' SCLKs when cut is set.
-    const auto copy_subtree = [&](int from, int parent, bool cut) {
-        std::vector<std::pair<int, int>> stack{{from, parent}};
-        while (!stack.empty())
-        {
-            auto [n, p] = stack.back();
-            stack.pop_back();
+    // Copies the subtree of from as a new net, leaving out subtrees at
+    // others' SCLKs when cut is set. copies[n] holds the copy of n while its
+    // children are made.
+    std::vector<int> copies;
+    const auto copy_subtree = [&](int from, bool cut) {
+        if (copies.size() != static_cast<size_t>(m_tree.size()))
+            copies.assign(static_cast<size_t>(m_tree.size()), -1);
+        visit_preorder(m_tree, from, [&](int n) {
             const uint32_t id = get_id(n);
             if (cut && is_gid(id) && others_sclks.count(sclk_of(id)) != 0)
-                continue;
+                return false;
             int value = 0;
             if (!copy_value(m_tree.value(n), value))
-                continue;
-            const int copy = p == -1 ? target.m_tree.add_root(value) : target.m_tree.add_child(p, value);
-            std::vector<int> kids = m_tree.children(n);
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-                stack.emplace_back(*it, copy);
-        }
+                return false;
+            const int parent = n == from ? -1 : copies[static_cast<size_t>(m_tree.node(n).parent)];
+            copies[static_cast<size_t>(n)] =
+                parent == -1 ? target.m_tree.add_root(value) : target.m_tree.add_child(parent, value);
+            return true;
+        });
     };
     for (int root : m_tree.roots())
     {
@@ -133,21 +164,22 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
         const bool port_root = !is_route_element_value(v) && v >= 0 && v < static_cast<int>(m_ports.size());
         const CDB_ATOM_NODE *driver =
             port_root ? get_atom_of_number(m_ports[static_cast<size_t>(v)].atom_id) : nullptr;
-        if (driver != nullptr && std::find(own_atoms.begin(), own_atoms.end(), driver) != own_atoms.end())
+        // The netlist's own node list holds exactly the atoms made in it.
+        if (driver != nullptr && driver->get_parent_netlist() == &netlist)
         {
-            copy_subtree(root, -1, true);
+            copy_subtree(root, true);
             continue;
         }
-        for (int n : m_tree.preorder(root))
-        {
+        visit_preorder(m_tree, root, [&](int n) {
             const uint32_t id = get_id(n);
             if (!is_gid(id))
-                continue;
+                return true;
             if (own_sclks.count(sclk_of(id)) != 0)
-                copy_subtree(n, -1, false);
+                copy_subtree(n, false);
             else if (clock_path_ids.count(id) != 0)
                 target.m_tree.add_root(static_cast<int>(id));
-        }
+            return true;
+        });
     }
 }
 

@@ -21,7 +21,7 @@ namespace MU = KHD_DATABASE_MODEL_UTILS;
 TEST(KhdCommitNames, FlagsByAtomKindTerminalKindAndGroup)
 {
     kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree(
-        "top|ram\ntop|ram_q\ntop|mem\ntop|lr\ntop|lr_q\ntop|reg\ntop|reg_q\ntop|bus\ntop|shared\ntop|shared_q\n");
+        "top|ram\ntop|ram_q\ntop|mem\ntop|lr\ntop|lr_q\ntop|reg\ntop|reg_q\ntop|bus\ntop|shared\ntop|shared_q\ntop|x\n");
     auto name = [&](const char *leaf) { return &tree.instance(std::string("top|") + leaf); };
     CDB_ATOM_NETLIST netlist;
 
@@ -59,10 +59,12 @@ TEST(KhdCommitNames, FlagsByAtomKindTerminalKindAndGroup)
         EXPECT_EQ(name(c.leaf)->get_flag().get_word(), c.flags) << c.leaf;
     CUT_RAM_UTIL::clear_slice_info();
 
-    // An output terminal without a name of its own is an internal error.
-    CDB_ATOM_NETLIST broken;
-    broken.add_node("x", CDB_ATOM_TYPE_LUT)->add_oterm();
-    EXPECT_INTERNAL_ERROR(MU::set_post_fitting_name_flags(broken), "iname");
+    // An output terminal without a name of its own (a stored netlist can hold
+    // one) is passed over; its atom's name is flagged still.
+    CDB_ATOM_NETLIST unnamed;
+    unnamed.add_node("x", CDB_ATOM_TYPE_LUT, name("x"))->add_oterm();
+    MU::set_post_fitting_name_flags(unnamed);
+    EXPECT_EQ(name("x")->get_flag().get_word(), 0x4002000u);
 }
 
 // In a process of its own: the banner is printed once per process, and any

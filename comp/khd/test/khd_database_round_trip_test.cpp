@@ -79,4 +79,48 @@ TEST(KhdDatabaseRoundTrip, ACommittedSnapshotLoadsBackWithTheModelsItWrote)
             << loaded.at("root_partition/u2b2_mapping");
     }
 }
+
+// Every net of each partition's netlist, "driver:terminal -> load:terminal"
+// in netlist order, by block.
+std::map<std::string, std::vector<std::string>> nets_of(KHD_DESIGN &design)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    for (KHD_PARTITION &partition : design.get_top_partition().tree())
+    {
+        KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
+        std::vector<std::string> &nets = out[partition.get_vlnv().get_name()];
+        if (!state.has_netlist())
+            continue;
+        for (const CDB_ATOM_NODE *atom : state.get_netlist().raw_nodes())
+            for (const CDB_ATOM_OTERM *oterm : atom->oterms())
+                for (const CDB_ATOM_ITERM *load : oterm->raw_fanout())
+                    nets.push_back(atom->get_name() + ":" + std::to_string(oterm->get_index()) + " -> " +
+                                   load->get_atom()->get_name() + ":" + std::to_string(load->get_index()));
+    }
+    return out;
+}
+
+// A design stored, loaded, committed at the next snapshot, unloaded and
+// loaded again keeps every net of every partition.
+TEST(KhdDatabaseRoundTrip, EveryNetSurvivesLoadCommitAndReload)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 3;
+    layout.atoms = 24;
+    layout.typed_atoms = true;
+    layout.snapshots = {"placed"};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+    const std::map<std::string, std::vector<std::string>> stored = nets_of(*f.design);
+    // Each partition's chain: input pin, LUTs and registers, output pin.
+    EXPECT_EQ(stored.at("part_1").front(), "p1_pin_in:0 -> p1_lut_0:0");
+    EXPECT_EQ(stored.at("part_1").size(), 7u);
+    EXPECT_EQ(stored.size(), 3u);
+    f.db().set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+    ASSERT_TRUE(f.db().commit_design(false));
+    f.db().unload_design();
+
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::ROUTED));
+    EXPECT_EQ(nets_of(*f.design), stored);
+}
 } // namespace

@@ -84,6 +84,22 @@ TEST(PgmioScribe, DamagedSofIsRefused)
     }
 }
 
+TEST(PgmioScribe, SofWithoutCramBitsHandsOverItsMasksOnly)
+{
+    PGMIO_BITFIELD bits(0, 2, 0, 1);
+    const PGMIO_SENSITIVITY_MAP map{{7}};
+    const PGMIO_REGION_MASK region{{1, 1}};
+    READ r = read_bytes(PGMIO_ASSEMBLER_SCRIBE::sof_bytes(bits, "P", &map, nullptr, &region));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.bits, nullptr);
+    EXPECT_EQ(r.part, "unchanged");
+    ASSERT_NE(r.map, nullptr);
+    EXPECT_EQ(*r.map, map);
+    EXPECT_EQ(r.pr, nullptr);
+    ASSERT_NE(r.region, nullptr);
+    EXPECT_EQ(*r.region, region);
+}
+
 TEST(PgmioScribe, WritesTheSofAndItsRawBinaryThroughAFile)
 {
     kvtest::TEMP_DIR dir;

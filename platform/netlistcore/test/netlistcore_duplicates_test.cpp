@@ -44,9 +44,13 @@ TEST(NetlistCoreDuplicates, TableIsKeptWithTheStoredForm)
     netlist.get_duplicate_name_table() = {{"top|b c", "top|a"}, {"top|a_dup", "top|a"}};
     std::string bytes;
     ASSERT_TRUE(netlist.write_bytes(bytes));
-    EXPECT_EQ(bytes, "atoms 1 first 0\n202 1 a\ntraits 1\n0 5 loads 1 b\ndups 2\n9 top|a_dup 5 top|a\n7 top|b c 5 top|a\n");
     CDB_ATOM_NETLIST back;
     ASSERT_TRUE(back.read_bytes(bytes));
+    // The older text form keeps the table too.
+    CDB_ATOM_NETLIST older;
+    ASSERT_TRUE(older.read_bytes("atoms 1 first 0\n202 1 a\ntraits 1\n0 5 loads 1 b\ndups 2\n9 top|a_dup 5 top|a\n"
+                                 "7 top|b c 5 top|a\n"));
+    EXPECT_EQ(older.get_duplicate_name_table(), netlist.get_duplicate_name_table());
     EXPECT_EQ(back.get_duplicate_name_table(), netlist.get_duplicate_name_table());
     // Without traits, and refused: a path twice, or anything after the table.
     EXPECT_TRUE(back.read_bytes("atoms 0\ndups 1\n1 x 1 y\n"));

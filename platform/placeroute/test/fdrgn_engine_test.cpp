@@ -157,11 +157,11 @@ TEST_F(FdrgnBadConstraint, ALocationThatNamesNoSiteIsRefused)
 }
 } // namespace
 
-// A netlist read back from its stored form keeps no connections: the router
-// takes the loads that the text form named in each driver's trait.
-TEST(FdrgnStoredNetlist, LoadsNamedInTheTraitAreRouted)
+// The router routes the connections a netlist read back from its stored
+// form keeps; a store of the older form, which kept none, names each
+// driver's loads in its trait "loads" instead.
+TEST(FdrgnStoredNetlist, StoredNetsAndOlderLoadsTraitsAreRouted)
 {
-    fdrgn_reset_for_test();
     std::vector<CDB_TEXT_PARTITION> parts;
     std::string error;
     ASSERT_TRUE(cdb_read_text_netlist("partition p\npin i\nlut l\nreg r\nnet i l\nnet l r\nnet l r\n", parts, error));
@@ -169,23 +169,28 @@ TEST(FdrgnStoredNetlist, LoadsNamedInTheTraitAreRouted)
     cdb_fill_netlist(parts[0], built);
     std::string bytes;
     ASSERT_TRUE(built.write_bytes(bytes));
-    CDB_ATOM_NETLIST stored;
-    ASSERT_TRUE(stored.read_bytes(bytes));
-    EXPECT_TRUE(stored.find_atom("l")->oterms().empty());
+    const std::string older = "atoms 3 first 0\n29 1 i\n202 1 l\n31 1 r\ntraits 2\n0 5 loads 1 l\n1 5 loads 3 r r\n";
+    for (const std::string &stored_bytes : {bytes, older})
+    {
+        fdrgn_reset_for_test();
+        CDB_ATOM_NETLIST stored;
+        ASSERT_TRUE(stored.read_bytes(stored_bytes));
+        EXPECT_EQ(stored.find_atom("l")->oterms().size(), stored_bytes == older ? 0u : 1u);
 
-    CDB_CHIP_DB_ENTRY chip;
-    ASSERT_TRUE(fdrgn_initialize_with_netlist(&stored, &chip));
-    ASSERT_TRUE(fdrgn_place());
-    bool planned = false;
-    bool placed = false;
-    PCC_PERIPH_FLOW::plan(planned, placed);
-    ASSERT_TRUE(fdrgn_route());
-    // i at PIN_1 (1, 0); l at X1_Y1, r at X2_Y1: the LUT's net reaches the
-    // register twice.
-    EXPECT_EQ(fdrgn_route_lengths(), (std::map<std::string, int>{{"i:0", 1}, {"l:0", 2}}));
-    EXPECT_TRUE(fdrgn_finalize());
-    fdrgn_reset_for_test();
-    PCC_PERIPH_FLOW::reset_for_test();
+        CDB_CHIP_DB_ENTRY chip;
+        ASSERT_TRUE(fdrgn_initialize_with_netlist(&stored, &chip));
+        ASSERT_TRUE(fdrgn_place());
+        bool planned = false;
+        bool placed = false;
+        PCC_PERIPH_FLOW::plan(planned, placed);
+        ASSERT_TRUE(fdrgn_route());
+        // i at PIN_1 (1, 0); l at X1_Y1, r at X2_Y1: the LUT's net reaches
+        // the register twice.
+        EXPECT_EQ(fdrgn_route_lengths(), (std::map<std::string, int>{{"i:0", 1}, {"l:0", 2}}));
+        EXPECT_TRUE(fdrgn_finalize());
+        fdrgn_reset_for_test();
+        PCC_PERIPH_FLOW::reset_for_test();
+    }
 }
 
 // On a device whose routing graph is empty the driver lays its own wires, and

@@ -89,6 +89,11 @@ TEST(CdbReRoutingTerms, ExtractKeepsOwnNetsCutsOthersSclksAndRecordsTheSets)
         values.push_back(top_part.tree().value(n));
     // drv's port, 10, 11, the sink's port (renumbered), then 21 with 22, then 23.
     EXPECT_EQ(values, (std::vector<int>{0, gid(10), gid(11), 1, gid(21), gid(22), gid(23)}));
+    // The copies keep their shape: 11 below 10, the sink below 11, 22 below 21.
+    std::vector<int> parents;
+    for (int n = 0; n < top_part.tree().size(); ++n)
+        parents.push_back(top_part.get_parent(n));
+    EXPECT_EQ(parents, (std::vector<int>{-1, 0, 1, 2, -1, 4, -1}));
     EXPECT_EQ(top_part.get_extracted_others_sclks(), CDB_RE_ROUTING::SCLK_SET{12});
     EXPECT_EQ(top_part.get_extracted_own_sclks(), CDB_RE_ROUTING::SCLK_SET{21});
     EXPECT_EQ(top_part.get_extracted_clock_path_ids(), CDB_RE_ROUTING::ID_SET{static_cast<uint32_t>(gid(23))});

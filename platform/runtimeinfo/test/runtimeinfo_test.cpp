@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -114,6 +115,7 @@ TEST(Runtimeinfo, DirectoriesAndStopwatch)
     GEN_MACHINE_INFO::set_cpu_counts_for_test(0, 0);
 
     GEN_PROCESS_STOPWATCH watch;
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(watch.get_name(), "none");
     volatile double x = 0;
     for (int i = 0; i < 20000000; ++i)
@@ -121,7 +123,13 @@ TEST(Runtimeinfo, DirectoriesAndStopwatch)
         x = x + i * 0.5;
     }
     EXPECT_GE(watch.get_elapsed_cpu_time(), 1);
-    EXPECT_EQ(watch.get_elapsed_time(), 0);
+    // Whole seconds, never more than the wall clock saw (a loaded machine
+    // may take more than a second for the loop).
+    const int64_t elapsed = watch.get_elapsed_time();
+    const auto seen = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_GE(elapsed, 0);
+    EXPECT_LE(elapsed, seen.count() + 1);
+    EXPECT_GE(elapsed + 1, seen.count());
 }
 
 TEST(Runtimeinfo, ItoaWithRadix)

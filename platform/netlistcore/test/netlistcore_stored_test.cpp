@@ -1,0 +1,391 @@
+// The stored form of an atom netlist: what is stored reads back equal, and
+// damaged bytes are refused without touching the netlist.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cellaccess/cellaccess.h"
+#include "kvfixtures.h"
+#include "kvnetlist.h"
+#include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_io.h"
+#include "netlistcore/netlistcore_regs.h"
+
+namespace
+{
+using namespace kvfixtures;
+
+// Every kind of fact an atom and its terminals carry, in one partition.
+void build_logic(CDB_ATOM_NETLIST &nl)
+{
+    CDB_ATOM_NODE *a = add_lut(nl, "a", 0x6996, 4);
+    CDB_ATOM_NODE *b = add_lut(nl, "b", 0xfffe0001ull << 20, 2);
+    CDB_ATOM_NODE *r = add_atom(nl, "r", CDB_ATOM_TYPE_REGISTER, 3, 2);
+    CDB_ATOM_NODE *ram = add_atom(nl, "ram", CDB_ATOM_TYPE_RAM, 2, 1);
+    wire(a, b, 0);
+    wire(a->get_first_valid_oterm(), r->get_input_term(0)); // two loads of one net
+    wire(b, r, 1);
+    wire(r->get_output_term(1), a->get_input_term(2)); // a loop back through the register
+    wire(r->get_output_term(1), ram->get_input_term(0));
+    nl.tie_off(a->get_input_term(3));
+    r->get_input_term(2)->set_global(true);
+    r->get_output_term(0)->set_registered(true);
+    r->get_output_term(0)->set_flag(CDB_ATOM_OTERM::FLAG_INVERTED);
+    r->get_output_term(1)->set_global(true);
+    r->get_output_term(1)->set_instance_name(r->get_instance_name());
+    cdb_set_iterm_flags(r->get_input_term(1), CDB_ITERM_FLAG_INVERTED | CDB_ITERM_FLAG_EXTERNAL);
+    cdb_set_power_up_high(r, true);
+    a->get_input_term(1)->set_delay_chain(3, 2, 7);
+    a->remove_iterm(1); // an empty slot keeps the others' indices
+    b->set_bit(12);
+    b->set_bit_legal(CDB_ATOM_BIT_WIRE_LUT, false);
+    b->set_location_index(417);
+    b->set_location_element(9);
+    b->set_flag_byte(0x83);
+    b->set_clkbuf(true);
+    b->set_termination_block(true);
+    b->set_termination_logic(true);
+    b->set_unresolved(true);
+    ram->set_lutram(true);
+    ram->set_string_datum(5, "init.mif");
+    ram->set_string_datum(-2, std::string("\0\xff", 2));
+    ram->set_trait_text("cga:enum:19", "4");
+    ram->set_trait_text("cga:uint:284", "65536");
+    ram->set_trait_text("slice", "");
+    nl.get_duplicate_name_table()["top|r~dup"] = "top|r";
+}
+
+void build_pins(CDB_ATOM_NETLIST &nl)
+{
+    const IO_PIN in = add_io_pin(nl, "din", CDB_PORT_DIRECTION_INPUT, 3);
+    const IO_PIN out = add_io_pin(nl, "dout", CDB_PORT_DIRECTION_OUTPUT);
+    const IO_PIN io = add_io_pin(nl, "dio", CDB_PORT_DIRECTION_BIDIR, 2);
+    wire(in.core_in(), out.data_out());
+    wire(io.core_in(), io.oe());
+    nl.find_atom("dout")->set_pin_setting("slow_slew", true);
+}
+
+// A black box owning a child partition that owns a grandchild, pins paired
+// with the children's ports, and a pin of a port the child lacks.
+void build_hierarchy(CDB_ATOM_NETLIST &nl, const INSTANCE_TREE &tree)
+{
+    const PR_PAIR p = add_pr_child_with_wireluts(nl, tree.ns("top|a"));
+    const PR_PAIR q = add_pr_child_with_wireluts(*p.child, tree.ns("top|a|b"), true);
+    p.bb->add_input_pin("spare");
+    p.bb->add_output_pin("spare_out");
+    CDB_ATOM_BLACKBOX *empty = nl.add_blackbox("empty");
+    empty->add_input_pin("x");
+    (void)q;
+}
+
+struct FIXTURE
+{
+    const char *name;
+    std::function<void(CDB_ATOM_NETLIST &, const INSTANCE_TREE &)> build;
+};
+
+const FIXTURE k_fixtures[] = {
+    {"logic", [](CDB_ATOM_NETLIST &nl, const INSTANCE_TREE &) { build_logic(nl); }},
+    {"pins", [](CDB_ATOM_NETLIST &nl, const INSTANCE_TREE &) { build_pins(nl); }},
+    {"hierarchy", build_hierarchy},
+    {"empty", [](CDB_ATOM_NETLIST &, const INSTANCE_TREE &) {}},
+};
+
+std::string stored(const CDB_ATOM_NETLIST &nl)
+{
+    std::string bytes;
+    EXPECT_TRUE(nl.write_bytes(bytes));
+    return bytes;
+}
+
+TEST(NetlistcoreStored, EveryFixtureReadsBackEqual)
+{
+    for (const FIXTURE &f : k_fixtures)
+    {
+        const auto tree = build_instance_tree("top|a ns\ntop|a|b ns\n");
+        auto nl = make_partition_netlist(tree.top_ns());
+        f.build(*nl, tree);
+        const std::string bytes = stored(*nl);
+
+        CDB_ATOM_NETLIST back;
+        ASSERT_TRUE(back.read_bytes(bytes)) << f.name;
+        // Instance names wait for the name space; the paths compare meanwhile.
+        std::string why;
+        EXPECT_TRUE(cdb_atom_netlists_equal(*nl, back, &why)) << f.name << ": " << why;
+        back.set_namespace(&tree.top_ns(), tree.top_ns().get_root());
+        EXPECT_TRUE(back.get_unbound_names().empty()) << f.name;
+        EXPECT_TRUE(cdb_atom_netlists_equal(*nl, back, &why)) << f.name << ": " << why;
+        EXPECT_EQ(stored(back), bytes) << f.name;
+    }
+}
+
+TEST(NetlistcoreStored, ReadBackNetsWalkAsTheStoredOnes)
+{
+    const auto tree = build_instance_tree("top|a ns\ntop|a|b ns\n");
+    auto nl = make_partition_netlist(tree.top_ns());
+    build_hierarchy(*nl, tree);
+    CDB_ATOM_NETLIST back;
+    ASSERT_TRUE(back.read_bytes(stored(*nl)));
+
+    // The parent's load is driven, through the black box, by the child's wire LUT.
+    const CDB_ATOM_NODE *load = back.find_atom("a_load");
+    ASSERT_NE(load, nullptr);
+    const CDB_ATOM_ITERM *in = load->get_first_valid_iterm();
+    EXPECT_EQ(in->get_source(CDB_TRAVERSE::LOCAL)->get_atom()->get_name(), "a");
+    const CDB_ATOM_OTERM *flat = in->get_source(CDB_TRAVERSE::FLATTEN);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->get_atom()->get_parent_netlist()->get_parent_blackbox()->get_name(), "a");
+    const CDB_ATOM_NODE *drv = back.find_atom("a_drv");
+    ASSERT_NE(drv, nullptr);
+    EXPECT_EQ(drv->get_first_valid_oterm()->fanout(CDB_TRAVERSE::FLATTEN).size(),
+              nl->find_atom("a_drv")->get_first_valid_oterm()->fanout(CDB_TRAVERSE::FLATTEN).size());
+    EXPECT_EQ(back.nodes(CDB_TRAVERSE::ALL_LEVELS).size(), nl->nodes(CDB_TRAVERSE::ALL_LEVELS).size());
+}
+
+// The equality sees each kind of change.
+TEST(NetlistcoreStored, EqualityNoticesEachKindOfChange)
+{
+    struct CHANGE
+    {
+        const char *what;
+        std::function<void(CDB_ATOM_NETLIST &)> apply;
+    } changes[] = {
+        {"mask", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("a")->set_lut_mask(1); }},
+        {"bit", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("a")->set_bit(3); }},
+        {"trait", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("ram")->set_trait_text("cga:enum:19", "5"); }},
+        {"connection", [](CDB_ATOM_NETLIST &nl) { nl.disconnect(nl.find_atom("b")->get_input_term(0)); }},
+        {"fan-out order",
+         [](CDB_ATOM_NETLIST &nl) {
+             CDB_ATOM_ITERM *t = nl.find_atom("b")->get_input_term(0);
+             nl.connect(t->get_raw_source(), t); // moves b to the end of the fan-out
+         }},
+        {"terminal flag", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("r")->get_output_term(0)->set_flag(2); }},
+        {"location", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("b")->set_location_index(1); }},
+        {"mark", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("ram")->set_lutram(false); }},
+        {"string datum", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("ram")->set_string_datum(5, "x"); }},
+        {"instance name", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("r")->get_output_term(1)->set_instance_name(nullptr); }},
+        {"duplicates", [](CDB_ATOM_NETLIST &nl) { nl.get_duplicate_name_table().clear(); }},
+        {"new terminal", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("ram")->add_oterm(); }},
+    };
+    const auto tree = build_instance_tree("top|a ns\n");
+    auto nl = make_partition_netlist(tree.top_ns());
+    build_logic(*nl);
+    const std::string bytes = stored(*nl);
+    for (const CHANGE &c : changes)
+    {
+        CDB_ATOM_NETLIST back;
+        ASSERT_TRUE(back.read_bytes(bytes));
+        back.set_namespace(&tree.top_ns(), tree.top_ns().get_root());
+        ASSERT_TRUE(cdb_atom_netlists_equal(*nl, back)) << c.what;
+        c.apply(back);
+        EXPECT_FALSE(cdb_atom_netlists_equal(*nl, back)) << c.what;
+    }
+}
+
+// A child partition's netlist is stored on its own: its parent keeps the
+// pairings and makes them when the loaded child is linked.
+TEST(NetlistcoreStored, PairingsWithAChildStoredApartAreMadeOnLink)
+{
+    const auto tree = build_instance_tree("top|a ns\n");
+    auto nl = make_partition_netlist(tree.top_ns());
+    const PR_PAIR p = add_pr_child_with_wireluts(*nl, tree.ns("top|a"));
+    std::unique_ptr<CDB_ATOM_NETLIST> child = p.bb->release_child_netlist();
+    ASSERT_EQ(p.bb->get_child_netlist(), child.get()) << "linked, no longer owned";
+    ASSERT_EQ(nl->find_atom("a_load")->get_first_valid_iterm()->get_source(CDB_TRAVERSE::FLATTEN)->get_atom(),
+              p.wl_out);
+
+    CDB_ATOM_NETLIST parent;
+    ASSERT_TRUE(parent.read_bytes(stored(*nl)));
+    CDB_ATOM_BLACKBOX *bb = parent.find_atom("a")->as_blackbox();
+    EXPECT_EQ(bb->get_child_netlist(), nullptr);
+    EXPECT_EQ(bb->get_unlinked_pairings().size(), 2u) << "kept until the child is linked";
+    const CDB_ATOM_ITERM *in = parent.find_atom("a_load")->get_first_valid_iterm();
+    EXPECT_EQ(in->get_source(CDB_TRAVERSE::FLATTEN), in->get_source(CDB_TRAVERSE::LOCAL));
+
+    auto loaded = std::make_unique<CDB_ATOM_NETLIST>();
+    ASSERT_TRUE(loaded->read_bytes(stored(*child)));
+    bb->link_child_netlist(loaded.get());
+    EXPECT_TRUE(bb->get_unlinked_pairings().empty());
+    ASSERT_NE(in->get_source(CDB_TRAVERSE::FLATTEN), nullptr);
+    EXPECT_EQ(in->get_source(CDB_TRAVERSE::FLATTEN)->get_atom(), loaded->find_atom(p.wl_out->get_name()));
+    std::string why;
+    EXPECT_TRUE(cdb_atom_netlists_equal(*nl, parent, &why)) << why;
+
+    // The child going away leaves the pins unpaired, the pairings kept for
+    // the next link.
+    loaded.reset();
+    EXPECT_EQ(bb->get_child_netlist(), nullptr);
+    EXPECT_EQ(bb->get_unlinked_pairings().size(), 2u);
+    EXPECT_EQ(in->get_source(CDB_TRAVERSE::FLATTEN), in->get_source(CDB_TRAVERSE::LOCAL));
+    EXPECT_TRUE(cdb_atom_netlists_equal(*nl, parent, &why)) << why;
+}
+
+// ---- damaged bytes
+
+// A tiny encoder of the stored layout for hand-made damaged inputs.
+struct BYTES
+{
+    std::string s;
+    BYTES &v(uint64_t x)
+    {
+        while (x >= 0x80)
+        {
+            s.push_back(static_cast<char>((x & 0x7f) | 0x80));
+            x >>= 7;
+        }
+        s.push_back(static_cast<char>(x));
+        return *this;
+    }
+    BYTES &z(int64_t x) { return v((static_cast<uint64_t>(x) << 1) ^ static_cast<uint64_t>(x >> 63)); }
+    BYTES &t(const std::string &text)
+    {
+        v(text.size());
+        s += text;
+        return *this;
+    }
+    BYTES &b(uint8_t x)
+    {
+        s.push_back(static_cast<char>(x));
+        return *this;
+    }
+    BYTES &header(uint64_t netlists, uint64_t version = 1)
+    {
+        s.append("\0KAN", 4);
+        return v(version).v(netlists);
+    }
+    // An atom's fixed part: type, name, marks, flag byte, id offset,
+    // direction, bits, illegal bits, mask, location, element, no string data
+    // nor traits.
+    BYTES &atom(int type, const std::string &name)
+    {
+        return z(type).t(name).b(0).b(0).z(0).z(0).v(0).v(0).v(0).z(-1).z(-1).v(0).v(0);
+    }
+    // One input terminal slot, then output slots (each one fan-out list).
+    BYTES &terms(uint64_t inputs) { v(inputs);
+        for (uint64_t i = 0; i < inputs; ++i)
+            b(1).z(0).v(0);
+        return *this;
+    }
+    BYTES &oterm(const std::vector<std::pair<uint64_t, uint64_t>> &loads)
+    {
+        b(1).z(0).v(0).v(loads.size());
+        for (const auto &[atom, iterm] : loads)
+            v(atom).v(iterm);
+        return *this;
+    }
+};
+
+// A netlist of two LUTs, a driving b.
+std::string two_luts(uint64_t load_atom, uint64_t load_iterm)
+{
+    BYTES w;
+    w.header(1).z(0).v(2);
+    w.atom(202, "a").terms(0).v(1).oterm({{load_atom, load_iterm}});
+    w.atom(202, "b").terms(1).v(0);
+    w.v(0);
+    return w.s;
+}
+
+// A top netlist whose black box names child netlist child.
+std::string boxes(uint64_t count, const std::vector<uint64_t> &child_of)
+{
+    BYTES w;
+    w.header(count);
+    for (uint64_t n = 0; n < count; ++n)
+    {
+        w.z(0).v(1).atom(2, "bb" + std::to_string(n)).terms(0).v(0).v(child_of[n]).v(0).v(0).v(0);
+    }
+    return w.s;
+}
+
+TEST(NetlistcoreStored, DamagedBytesAreRefusedAndChangeNothing)
+{
+    ASSERT_TRUE(CDB_ATOM_NETLIST().read_bytes(two_luts(1, 0))) << "the well-formed base reads";
+    ASSERT_TRUE(CDB_ATOM_NETLIST().read_bytes(boxes(3, {1, 2, 0}))) << "a chain of black boxes reads";
+    BYTES huge;
+    huge.header(1).z(0).v(uint64_t{1} << 40);
+    BYTES big_name;
+    big_name.header(1).z(0).v(1).z(202).v(uint64_t{1} << 60);
+    BYTES version;
+    version.header(1, 2).z(0).v(0).v(0);
+    struct CASE
+    {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"a connection to an atom it lacks", two_luts(2, 0)},
+        {"a connection to a terminal it lacks", two_luts(1, 1)},
+        {"a connection to an empty slot", [] {
+             BYTES w;
+             w.header(1).z(0).v(2);
+             w.atom(202, "a").terms(0).v(1).oterm({{1, 0}});
+             w.atom(202, "b").v(1).b(0).v(0);
+             w.v(0);
+             return w.s;
+         }()},
+        {"a load driven twice", [] {
+             BYTES w;
+             w.header(1).z(0).v(2);
+             w.atom(202, "a").terms(0).v(1).oterm({{1, 0}, {1, 0}});
+             w.atom(202, "b").terms(1).v(0);
+             w.v(0);
+             return w.s;
+         }()},
+        {"a black box owning its own netlist", boxes(1, {0 + 0}) + ""},
+        {"a loop of black boxes", boxes(3, {1, 2, 1})},
+        {"a child netlist owned twice", boxes(3, {2, 2, 0})},
+        {"a child netlist owned by none", boxes(2, {0, 0})},
+        {"a child netlist past the list", boxes(2, {5, 0})},
+        {"an atom count beyond the bytes", huge.s},
+        {"a name beyond the bytes", big_name.s},
+        {"another version", version.s},
+        {"a trailing byte", two_luts(1, 0) + "x"},
+        {"an atom id that finds no atom", [] {
+             BYTES w;
+             w.header(1).z(0).v(1);
+             w.z(202).t("a").b(0).b(0).z(5).z(0).v(0).v(0).v(0).z(-1).z(-1).v(0).v(0).v(0).v(0);
+             w.v(0);
+             return w.s;
+         }()},
+    };
+    // boxes(1, {0}) names no child: it is well-formed; the self loop is a child index of 0's own netlist.
+    cases[4].bytes = [] {
+        BYTES w;
+        w.header(2).z(0).v(1).atom(2, "bb").terms(0).v(0).v(0).v(0).v(0);
+        w.z(0).v(1).atom(2, "cc").terms(0).v(0).v(1).v(0).v(0).v(0);
+        return w.s;
+    }();
+    for (const CASE &c : cases)
+    {
+        CDB_ATOM_NETLIST nl;
+        nl.add_atom("kept", CDB_ATOM_TYPE_LUT);
+        EXPECT_FALSE(nl.read_bytes(c.bytes)) << c.what;
+        ASSERT_EQ(nl.size(), 1u) << c.what;
+        EXPECT_EQ(nl.raw_nodes()[0]->get_name(), "kept") << c.what;
+    }
+    // Every cut of a well-formed store is refused.
+    const auto tree = build_instance_tree("top|a ns\ntop|a|b ns\n");
+    auto full = make_partition_netlist(tree.top_ns());
+    build_hierarchy(*full, tree);
+    build_logic(*full->find_atom("a")->as_blackbox()->get_child_netlist());
+    const std::string bytes = stored(*full);
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_FALSE(CDB_ATOM_NETLIST().read_bytes(bytes.substr(0, cut))) << cut;
+}
+
+TEST(NetlistcoreStored, TheOlderTextFormStillReads)
+{
+    CDB_ATOM_NETLIST nl;
+    ASSERT_TRUE(nl.read_bytes("atoms 2 first 7\n202 1 a\n701 3 p q\ntraits 1\n1 9 direction 1 1\n"));
+    ASSERT_EQ(nl.size(), 2u);
+    EXPECT_EQ(nl.raw_nodes()[0]->get_id(), 7);
+    EXPECT_EQ(nl.raw_nodes()[1]->get_name(), "p q");
+    EXPECT_TRUE(nl.raw_nodes()[1]->is_input_pin());
+    // Written again in the binary form, it reads back equal.
+    CDB_ATOM_NETLIST back;
+    ASSERT_TRUE(back.read_bytes(stored(nl)));
+    EXPECT_TRUE(cdb_atom_netlists_equal(nl, back));
+}
+} // namespace
