@@ -8,6 +8,7 @@
 //   kcu_synthesis_tables_bench [atoms]
 // Prints the first run and a repeated one, each against the walk.
 #include "bench_clock.h"
+#include "bench_netlist.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,12 +51,7 @@ void fill(CDB_ATOM_NETLIST &top, int atoms)
     for (int i = 0; i < 10; ++i)
         leaves.push_back(top.add_blackbox("bb" + std::to_string(i))->set_child_netlist(
             std::make_unique<CDB_ATOM_NETLIST>()));
-    std::vector<std::vector<CDB_ATOM_OTERM *>> drivers(leaves.size());
-    for (size_t l = 0; l < leaves.size(); ++l)
-    {
-        for (int d = 0; d < 64; ++d)
-            drivers[l].push_back(leaves[l]->add_node("drv" + std::to_string(d), CDB_ATOM_TYPE_OTHER)->add_oterm());
-    }
+    const std::vector<std::vector<CDB_ATOM_OTERM *>> drivers = add_bench_drivers(leaves, 64);
     for (int i = 0; i < atoms; ++i)
     {
         const size_t l = static_cast<size_t>(i) % leaves.size();

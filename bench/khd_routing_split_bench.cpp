@@ -2,10 +2,12 @@
 // drives one clock into the reconfigurable child top|c, where it reaches
 // 100000 global sinks, each through a branch of its own below one stop SCLK.
 // Times the top's and the child's routing split against one pre-order walk
-// of the flat routing.
+// of the flat routing, and against the extraction of the same partition
+// alone (the flat routing cut with the sets the split found), which shows
+// what the split adds to the cut itself.
 //
 //   khd_routing_split_bench [sinks] [rounds]
-// Prints the times and their ratios to the walk.
+// Prints the times and their ratios to the walk and to the extraction.
 #include "bench_clock.h"
 #include "bench_design.h"
 #include <chrono>
@@ -113,9 +115,33 @@ int main(int argc, char **argv)
     }
     const double split_child = seconds_since(start);
 
+    // The extraction alone, with the sets each split cut with.
+    double extract[2] = {0, 0};
+    KHD_PARTITION *const partitions[2] = {&top_p, &c_p};
+    for (int i = 0; i < 2; ++i)
+    {
+        std::unique_ptr<CDB_RE_ROUTING> cut(KHD_ROUTING_SPLITTER::get_routing_for_partition(partitions[i]));
+        CDB_ATOM_NETLIST &netlist = partitions[i]->get_netlist();
+        start = CLOCK::now();
+        for (int r = 0; r < rounds; ++r)
+        {
+            CDB_RE_ROUTING part;
+            part.attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+            flat.extract_partition(netlist, part, cut->get_extracted_clock_path_ids(),
+                                   cut->get_extracted_others_sclks(), cut->get_extracted_own_sclks());
+            guard = guard + static_cast<long>(part.tree().size());
+        }
+        extract[i] = seconds_since(start);
+    }
+
     std::printf("rounds %d, %d child clock sinks, %zu clock path ids for the top\n", rounds, sinks, kept);
-    std::printf("walk        %.4f s\nsplit top   %.4f s (ratio %.2f)\nsplit child %.4f s (ratio %.2f)\n", walk,
-                split_top, split_top / walk, split_child, split_child / walk);
+    std::printf("walk          %.4f s\n", walk);
+    std::printf("extract top   %.4f s (ratio %.2f)\nextract child %.4f s (ratio %.2f)\n", extract[0],
+                extract[0] / walk, extract[1], extract[1] / walk);
+    std::printf("split top     %.4f s (ratio %.2f, %.2f to its extraction)\n", split_top, split_top / walk,
+                split_top / extract[0]);
+    std::printf("split child   %.4f s (ratio %.2f, %.2f to its extraction)\n", split_child, split_child / walk,
+                split_child / extract[1]);
     DMGR_UTILITY::destroy_device();
     close_bench_design();
     return 0;

@@ -1,8 +1,8 @@
 // Row-clock regions of reconfigurable siblings on a large device: a 1000 by
 // 1000 grid cut into 100 row-clock regions of 100 by 100, and 64 PR sibling
 // partitions each with a Placebound region over one such block. Times the
-// map build alone and the whole shared-region check, against filling an
-// int array of the same size.
+// map build alone and the whole shared-region check, against setting every
+// cell of an int array of the same size as the map build does.
 //
 //   khd_rowclk_bench [rounds]
 // Prints the times and the check's ratio to the fill.
@@ -66,11 +66,25 @@ int main(int argc, char **argv)
                   KTL::BBOX(bx * BLOCK, by * BLOCK, bx * BLOCK + BLOCK - 1, by * BLOCK + BLOCK - 1));
     }
 
+    // The baseline does the map's own work on a plain array: every cell set
+    // to -1, then read and written once with its block's number, column by
+    // column. The array escapes to the compiler, so no write can be dropped.
     volatile long sink = 0;
     auto start = CLOCK::now();
     for (int r = 0; r < rounds; ++r)
     {
         std::vector<int32_t> filled(static_cast<size_t>(N) * N, -1);
+        for (int x = 0; x < N; ++x)
+        {
+            int32_t *column = filled.data() + static_cast<size_t>(x) * N;
+            for (int y = 0; y < N; ++y)
+            {
+                if (column[y] >= 0)
+                    return 1;
+                column[y] = (x / BLOCK) * (N / BLOCK) + y / BLOCK;
+            }
+        }
+        asm volatile("" : : "g"(filled.data()) : "memory");
         sink = sink + filled[static_cast<size_t>(r)];
     }
     const double fill = seconds_since(start);

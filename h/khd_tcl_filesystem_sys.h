@@ -49,14 +49,29 @@ private:
     std::map<std::string, std::string> m_files;
 };
 
+// The constraint texts that the partition's SDC database model holds under
+// the model's own path rules. Each access reads the model afresh under its
+// mutex, since other users of the model may change it meanwhile; a partition
+// without a state or a model holds no file.
+class KHD_API KHD_TCL_PARTITION_FILE_SOURCE : public KHD_TCL_FILE_SOURCE
+{
+public:
+    explicit KHD_TCL_PARTITION_FILE_SOURCE(const KHD_PARTITION &partition);
+    std::optional<std::string> get_file_contents(const std::string &path) const override;
+
+private:
+    const KHD_PARTITION &m_partition;
+};
+
 class KHD_API KHD_TCL_FILESYSTEM_MOUNT_PROXY
 {
 public:
     // Mounts the files of partition for interp's thread and replaces `cd`,
     // `exec` and `glob` in interp by refusing commands. One mount at a time
-    // in the process.
+    // in the process. The files are the partition's constraint texts
+    // (KHD_TCL_PARTITION_FILE_SOURCE) unless another source is given.
     KHD_TCL_FILESYSTEM_MOUNT_PROXY(Tcl_Interp *interp, KHD_PARTITION *partition,
-                                   std::shared_ptr<const KHD_TCL_FILE_SOURCE> files);
+                                   std::shared_ptr<const KHD_TCL_FILE_SOURCE> files = nullptr);
     // Restores the commands, deletes the sandbox interpreter, unmounts.
     ~KHD_TCL_FILESYSTEM_MOUNT_PROXY();
     KHD_TCL_FILESYSTEM_MOUNT_PROXY(const KHD_TCL_FILESYSTEM_MOUNT_PROXY &) = delete;

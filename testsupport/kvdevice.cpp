@@ -40,8 +40,13 @@ void add_toy_pad(int32_t gid, const std::string &name, int x, int y, int z, int 
     ASSERT_NE(device, nullptr);
     device->get_die_info()->set_location(gid, name, DEV_ELEMENT_IO,
                                          DEV_LOCATION({{DEV_LOCATION_X, x}, {DEV_LOCATION_Y, y}, {DEV_LOCATION_Z, z}}));
-    device->get_pad_info()->add_pad(name, gid, bank);
+    const int pad = device->get_pad_info()->add_pad(name, gid, bank);
+    // A bonded user I/O pad on a bonded pin.
+    device->get_pad_info()->get_pad(pad)->set_bool_data(0, true);
+    device->get_pad_info()->get_pad(pad)->set_bool_data(7, true);
     const int pin = device->get_pkg_info()->add_pin(name);
+    device->get_pkg_info()->set_pin_bool_data(pin, 0, true);
+    device->get_pkg_info()->add_pin_pad(pin, pad);
     if (!migration_pin_id.empty())
         device->get_pkg_info()->set_pin_string_data(pin, DEV_PKG_INFO::STRING_MIGRATION_PIN_ID, migration_pin_id);
 }

@@ -21,9 +21,9 @@ uint32_t add_re(DYGR_ROUTE_INFO &route_info, int type, int x, int y, int index =
 void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids);
 
 // A pad of the current device at die location gid: the location gets the
-// name, the I/O element and the coordinates X, Y, Z; the pad its bank; the
-// package a pin of the same name (with migration_pin_id as its string 3
-// unless empty).
+// name, the I/O element and the coordinates X, Y, Z; the pad its bank (a
+// bonded user I/O pad); the package a bonded pin of the same name on the pad
+// (with migration_pin_id as its string 3 unless empty).
 void add_toy_pad(int32_t gid, const std::string &name, int x, int y, int z, int bank,
                  const std::string &migration_pin_id = std::string());
 

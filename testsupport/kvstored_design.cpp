@@ -182,6 +182,9 @@ bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &layout, const std::st
         entry->set_part_enum(fitted_part(layout, snapshot));
         entry->set_base_family_enum(family);
         entry->set_user_family(family);
+        for (const auto &[variable, value] : layout.chip_device_options)
+            entry->set_device_option(variable, value);
+        entry->set_operating_conditions(layout.core_mv, layout.min_tj, layout.max_tj);
         state.put_model(new CDB_CHIP_KDB_MODEL(std::move(entry)), CDB_CHIP_KDB_MODEL::s_model_type_string);
     }
     if (layout.with_config_model && after_synthesis(snapshot))

@@ -7,6 +7,7 @@
 // "root_partition" holds the first share of the atoms and one black box per
 // child partition "part_<i>" (instance "<design>|u_<i>"); every child holds
 // its share of the atoms.
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -63,6 +64,12 @@ struct STORED_DESIGN
     // String options of the flat name space, as synthesis keeps the design's
     // generated settings: (variable id, value).
     std::vector<std::pair<int, std::string>> flat_options;
+    // The chip model's device-wide configuration options (by settings
+    // variable) and operating conditions (core mV, junction temperatures).
+    std::map<int, int> chip_device_options;
+    int core_mv = 0;
+    int min_tj = 0;
+    int max_tj = 0;
 };
 
 // The block name of partition i: "root_partition" for 0, else "part_<i>"

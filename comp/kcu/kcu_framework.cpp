@@ -160,6 +160,14 @@ void KCU_FRAMEWORK::parallel_end()
 {
 }
 
+void kcu_collect_settings_for_tw2(const CMP_FACADE *, const HDB_SECTION *)
+{
+}
+
+void kcu_collect_source_file_info_for_tw2(const CMP_FACADE *)
+{
+}
+
 bool KCU_FRAMEWORK::parallel_begin()
 {
     return KCU_THREAD_RESOURCE_MANAGER::initialize(m_state->facade, parallel_publicly_supported());

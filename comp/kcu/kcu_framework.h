@@ -15,6 +15,7 @@
 #include "programshell/programshell.h"
 
 class CMP_FACADE;
+class HDB_SECTION;
 struct KCU_FRAMEWORK_STATE;
 
 class KCU_API KCU_FRAMEWORK : public KEXE_FRAMEWORK
@@ -108,6 +109,11 @@ public:
 private:
     KCU_TCL_FRAMEWORK();
 };
+
+// Usage-data collectors of the compile-statistics service: no such service
+// runs here, so they take their arguments and record nothing.
+KCU_API void kcu_collect_settings_for_tw2(const CMP_FACADE *facade, const HDB_SECTION *section);
+KCU_API void kcu_collect_source_file_info_for_tw2(const CMP_FACADE *facade);
 
 // The shared option tables; each ends with an all-zero row.
 KCU_API const KEXE_OPTION_DEFINITION *kcu_get_common_options();

@@ -110,7 +110,11 @@ bool same_ignoring_case(const std::string &a, const std::string &b)
 bool values_equal(int variable, const std::string &current, const std::string &base)
 {
     if (variable == FAMILY_VARIABLE)
-        return dstr_get_dev_family_enum_by_string(current) == dstr_get_dev_family_enum_by_string(base);
+    {
+        // An unknown family on either side proves nothing alike.
+        const DEV_FAMILY_ENUM family = dstr_get_dev_family_enum_by_string(current);
+        return family != DEV_FAMILY_INVALID && family == dstr_get_dev_family_enum_by_string(base);
+    }
     if (acf_test_variable_trait_of(static_cast<ACF_VARIABLE_TYPE_ENUM>(variable), 1))
         return current == base;
     if (same_ignoring_case(current, base))
@@ -174,7 +178,9 @@ bool compare_device(const HDB_NAMESPACE &current, const HDB_NAMESPACE &base)
         MSG_INTERNAL_ERROR::report("base_chip", "KHD", __FILE__, __LINE__);
     const std::string current_part = part_name(current_chip);
     const std::string base_part = part_name(base_chip);
-    if (dstr_get_dev_part_enum_by_string(current_part) == dstr_get_dev_part_enum_by_string(base_part))
+    // Two unknown part names are no match, even when both are unknown.
+    const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(current_part);
+    if (part != DEV_PART_INVALID && part == dstr_get_dev_part_enum_by_string(base_part))
         return true;
     khd_post_and_delete(new_EKHD_DEVICE_DOES_NOT_MATCH_BASE_DESIGN(base_part, current_part));
     return false;

@@ -3,6 +3,7 @@
 // design. Each chain is a table of steps read by one loop (khd_check_design_chain.h).
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chipstate/chipstate.h"
@@ -10,6 +11,8 @@
 #include "khd_check_design_chain.h"
 #include "khd_check_design_sys.h"
 #include "khd_check_netlist.h"
+#include "khd_check_pr_rules.h"
+#include "khd_check_pr_rules_sys.h"
 #include "khd_database.h"
 #include "khd_database_impl.h"
 #include "khd_design_sys.h"
@@ -25,7 +28,6 @@
 
 namespace
 {
-constexpr int OPT_REVISION_TYPE = 178;
 constexpr int REVISION_TYPE_PR_SYNTHESIS = 5;
 constexpr int REVISION_TYPE_PR_IMPLEMENTATION = 6;
 
@@ -88,8 +90,16 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
          [](KHD_CHECK_CONTEXT &c) {
              return IMPL::check_for_dangling_ports(c.design, c.chip, c.snapshot, c.errors_as_warnings);
          }},
+        {11, "check_pr_assignment_targets",
+         [](KHD_CHECK_CONTEXT &c) { return check_pr_assignment_targets(c.design, c.errors_as_warnings); }},
         {12, "check_reserved_core_and_pr_exclusive",
          [](KHD_CHECK_CONTEXT &c) { return check_reserved_core_and_pr_exclusive(c.design); }},
+        {14, "check_pr_device_support",
+         [](KHD_CHECK_CONTEXT &c) { return check_pr_device_support(c.design, c.chip, c.errors_as_warnings); }},
+        {15, "warn_on_multiple_pr_partitions",
+         [](KHD_CHECK_CONTEXT &c) { return warn_on_multiple_pr_partitions(c.snapshot, c.design); }},
+        {16, "warn_on_power_up_level_in_pr_partitions",
+         [](KHD_CHECK_CONTEXT &c) { return warn_on_power_up_level_in_pr_partitions(c.design); }},
         {17, "check_partition_names",
          [](KHD_CHECK_CONTEXT &c) { return check_partition_names(c.design, c.errors_as_warnings); }},
         {18, "check_for_atom_location_conflicts",
@@ -100,19 +110,37 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
          [](KHD_CHECK_CONTEXT &c) {
              return khd_check_oct_things_are_in_same_partition(c.design, c.errors_as_warnings);
          }},
+        {21, "check_for_exclusive_pr_or_cots_partitions",
+         [](KHD_CHECK_CONTEXT &c) { return check_for_exclusive_pr_or_cots_partitions(c.design); }},
         {22, "check_cache_model_white_list",
          [](KHD_CHECK_CONTEXT &c) { return check_cache_model_white_list(c.design); }},
         {23, "check_no_split_partition_bidirs",
          [](KHD_CHECK_CONTEXT &c) { return check_no_split_partition_bidirs(c.design, c.errors_as_warnings); }},
+        // Every PR partition is examined, even after one fails.
+        {24, "has_valid_partition_options_for_pr",
+         [](KHD_CHECK_CONTEXT &c) {
+             bool ok = true;
+             for (const KHD_PARTITION *p : KHD_DESIGN_UTILS::get_pr_partitions(std::as_const(c.design)))
+                 ok = has_valid_partition_options_for_pr(p, c.family, false) && ok;
+             return ok;
+         }},
+        {25, "check_preserve_or_import_in_pr_base",
+         [](KHD_CHECK_CONTEXT &c) { return check_preserve_or_import_in_pr_base(c.design); }},
     };
     return steps;
 }
 
 // Run only after the whole load chain passed: the dangling PR input-port
-// warning, once built.
+// warning.
 const std::vector<KHD_CHECK_STEP> &load_after_full_pass_steps()
 {
-    static const std::vector<KHD_CHECK_STEP> steps = {};
+    static const std::vector<KHD_CHECK_STEP> steps = {
+        {26, "warn_on_dangling_pr_input_ports",
+         [](KHD_CHECK_CONTEXT &c) {
+             KHD_CHECK_DESIGN::warn_on_dangling_pr_input_ports(c.design);
+             return true;
+         }},
+    };
     return steps;
 }
 
@@ -128,17 +156,39 @@ const std::vector<KHD_CHECK_STEP> &syn_post_uniquify_steps()
          [](KHD_CHECK_CONTEXT &c) { return KHD_CHECK_DESIGN::check_reserved_core_and_pr_exclusive(c.design); }},
         {3, "check_partitions_supported_for_family",
          [](KHD_CHECK_CONTEXT &c) { return KHD_UTILS::check_partitions_supported_for_family(c.design, c.family); }},
+        {4, "run_pr_revision_type_checks_after_synthesis",
+         [](KHD_CHECK_CONTEXT &c) {
+             return KHD_CHECK_DESIGN::run_pr_revision_type_checks_after_synthesis(c.design, c.family);
+         }},
+        {5, "check_entity_rebinding_assignments",
+         [](KHD_CHECK_CONTEXT &c) { return KHD_CHECK_DESIGN::check_entity_rebinding_assignments(c.design, c.family); }},
+        {6, "check_pr_support", [](KHD_CHECK_CONTEXT &c) { return KHD_CHECK_DESIGN::check_pr_support(c.design); }},
         {7, "check_root_kdb_file_has_user_partition",
          [](KHD_CHECK_CONTEXT &c) { return KHD_UTILS::check_root_kdb_file_has_user_partition(c.design); }},
+        {8, "check_pr_assignment_targets_after_synthesis",
+         [](KHD_CHECK_CONTEXT &c) { return KHD_CHECK_DESIGN::check_pr_assignment_targets_after_synthesis(c.design); }},
+        {9, "check_imported_partition_types",
+         [](KHD_CHECK_CONTEXT &c) { return KHD_CHECK_DESIGN::check_imported_partition_types(c.design, true); }},
     };
     return steps;
 }
 
 // Run after the post-uniquify chain whatever it answered: the imported
-// upper-partition assignments and the PR authentication count, once built.
+// upper-partition assignments and the PR authentication count.
 const std::vector<KHD_CHECK_STEP> &syn_post_uniquify_always_steps()
 {
-    static const std::vector<KHD_CHECK_STEP> steps = {};
+    static const std::vector<KHD_CHECK_STEP> steps = {
+        {1, "check_imported_upper_partition_assignments",
+         [](KHD_CHECK_CONTEXT &c) {
+             KHD_CHECK_DESIGN::check_imported_upper_partition_assignments(c.design);
+             return true;
+         }},
+        {2, "warn_on_pr_partition_count_for_authentication",
+         [](KHD_CHECK_CONTEXT &c) {
+             KHD_CHECK_DESIGN::warn_on_pr_partition_count_for_authentication(c.design, c.family);
+             return true;
+         }},
+    };
     return steps;
 }
 
@@ -150,11 +200,28 @@ struct SWITCHED_STEP
     KHD_CHECK_STEP step;
 };
 // "khd_enable_ips_in_same_partition_check" (default off) and
-// "khd_disable_ips_in_root_partition_check" (default on) guard the two IP
-// placement checks, once built.
+// "khd_disable_ips_in_root_partition_check" (default on: the root check runs
+// unless it is switched off) guard the two IP placement checks.
+const HDB_NAMESPACE &top_name_space(const KHD_CHECK_CONTEXT &c)
+{
+    // A top partition without a names model of its own has the flat one.
+    const KHD_PARTITION &top = c.design.get_top_partition();
+    return top.has_hdb() ? top.get_hdb() : c.design.get_flat_state().get_hdb();
+}
 const std::vector<SWITCHED_STEP> &syn_post_uniquify_switched_steps()
 {
-    static const std::vector<SWITCHED_STEP> steps = {};
+    static const std::vector<SWITCHED_STEP> steps = {
+        {"khd_enable_ips_in_same_partition_check", false,
+         {10, "check_ip_things_are_in_same_partition",
+          [](KHD_CHECK_CONTEXT &c) {
+              return KHD_CHECK_DESIGN::check_ip_things_are_in_same_partition(top_name_space(c));
+          }}},
+        {"khd_disable_ips_in_root_partition_check", true,
+         {11, "check_ip_things_are_in_root_partition",
+          [](KHD_CHECK_CONTEXT &c) {
+              return KHD_CHECK_DESIGN::check_ip_things_are_in_root_partition(top_name_space(c));
+          }}},
+    };
     return steps;
 }
 
@@ -209,11 +276,12 @@ const std::vector<KHD_CHECK_STEP> &fit_post_commit_deciding_steps()
     return steps;
 }
 
-// Checks run on each read-only partition below a writable one (the boundary
-// clock constraints), once built.
+// Checks run on each read-only partition below a writable one: the boundary
+// clock constraints.
 const std::vector<std::function<void(const KHD_PARTITION &)>> &preserved_partition_clock_checks()
 {
-    static const std::vector<std::function<void(const KHD_PARTITION &)>> checks = {};
+    static const std::vector<std::function<void(const KHD_PARTITION &)>> checks = {
+        KHD_CHECK_DESIGN::check_partition_boundary_clocks_constrained};
     return checks;
 }
 
@@ -223,41 +291,6 @@ const CDB_CHIP_DB_ENTRY *flat_chip_or_null(const KHD_DESIGN &design)
     return flat.has_chip_db() ? flat.get_chip_db() : nullptr;
 }
 
-// A partition below the top carries the PARTIAL_RECONFIGURATION option.
-bool has_partial_reconfiguration_below_top(const KHD_DESIGN &design)
-{
-    const KHD_PARTITION &top = design.get_top_partition();
-    if (top.has_hdb() && KPR::ASSIGNMENTS::is_mask_generation_required(top.get_hdb()))
-        return true;
-    // Partitions of one name space: the option sits on their instances.
-    for (const KHD_PARTITION &p : top.sub_tree())
-    {
-        const HDB_INSTANCE_NAME *iname = p.get_instance_name();
-        const HDB_OPTION *option =
-            iname != nullptr ? HDB_OPTION::get_option(*iname, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION)
-                             : nullptr;
-        if (option != nullptr && option->get_bool_value())
-            return true;
-    }
-    return false;
-}
-
-// The REVISION_TYPE value; empty when not set, 0 for a value that is no number.
-std::optional<int> revision_type(const KHD_DESIGN &design)
-{
-    const KHD_STATE &flat = design.get_flat_state();
-    if (!flat.has_hdb())
-        return std::nullopt;
-    const HDB_OPTION *option = HDB_DERIVED_OPTION<>::get_single_option(flat.get_hdb(), OPT_REVISION_TYPE, true);
-    if (option == nullptr)
-        return std::nullopt;
-    const std::string text = option->get_string_value();
-    char *end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != '\0')
-        return 0;
-    return static_cast<int>(value);
-}
 } // namespace
 
 bool khd_run_check_chain(const std::vector<KHD_CHECK_STEP> &steps, KHD_CHECK_CONTEXT &context)
@@ -424,18 +457,24 @@ bool syn_post_uniquify_design_check(KHD_DESIGN &design, DEV_FAMILY_ENUM family)
         if (cfg_is_on(s.ini, s.default_value))
             ok = ok && s.step.run(context);
     }
-    // The entity-rebind assertion and the PR-base preservation check follow
-    // here once built.
-    return ok;
+    if (!ok)
+        return false;
+    // A rebinding that synthesis did not apply is told to the user.
+    if (khd_post_entity_rebind_not_applied(design))
+        return false;
+    return check_preserve_or_import_in_pr_base(design);
 }
 
 bool run_pr_revision_type_checks_before_fit(KHD_DESIGN &design)
 {
-    if (!has_partial_reconfiguration_below_top(design))
-        return true; // the periphery-reuse warning joins here once built
+    if (!khd_has_partial_reconfiguration_below_top(design))
+    {
+        warn_on_revision_type_in_periphery_reuse(design);
+        return true;
+    }
     if (cfg_is_on("khd_skip_pr_revision_type_check", false))
         return true;
-    return khd_check_revision_type(revision_type(design), KHD_DESIGN_UTILS::has_pr_partition(design));
+    return khd_check_revision_type(khd_revision_type(design), KHD_DESIGN_UTILS::has_pr_partition(design));
 }
 
 void warn_on_unconstrained_clock_regions_for_preserved_partitions(KHD_DESIGN &design)

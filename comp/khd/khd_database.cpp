@@ -158,7 +158,11 @@ bool KHD_DATABASE_UTILS::is_successful_compiled_snapshot(KHD_SNAPSHOT snapshot)
         path = kdb->complete_path(path, 5);
         KDB_BASIC_STATE state;
         state.set_path(path);
-        if (!kdb->state_exists(path))
+        // The names model is saved with the state by the stage's commit; a
+        // state without it holds only what was carried over ahead of that.
+        KDB_PATH names = path;
+        names.set_model_name("names");
+        if (!kdb->state_exists(path) || !kdb->model_exists(names))
             reason = "KDB path does not contain a model";
         else if (!state.load(kdb, path, false, nullptr))
             reason = "Failed to load state from KDB path";

@@ -13,6 +13,7 @@
 
 class CMP_FACADE;
 class HDB_MODEL_LINKER;
+class HDB_NAMESPACE;
 class KDB_PATH;
 class KHD_DESIGN;
 class KHD_PARTITION;
@@ -108,6 +109,12 @@ public:
     // khd_check_netlist_placement.cpp).
     bool check_inames_back_pointer_to_namespace() const;
     bool check_oct_things_are_in_same_partition(bool errors_as_warnings);
+    // Reconfigurable and reserved-core partitions not mixed; periphery IP in
+    // the root partition, and each kind in one partition (khd_check_pr_rules.cpp,
+    // khd_check_ip_placement.cpp).
+    bool check_for_exclusive_pr_or_cots_partitions();
+    bool check_ip_things_are_in_root_partition(const HDB_NAMESPACE *name_space) const;
+    bool check_ip_things_are_in_same_partition(const HDB_NAMESPACE *name_space) const;
     // The boundary ports of the partition feed no pass-through register
     // (inside it behind an input, in the parent behind an output).
     static bool check_each_partition_for_no_fxpi_reg_connections(const KHD_PARTITION *partition,

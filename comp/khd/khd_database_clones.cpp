@@ -6,6 +6,7 @@
 // routing merge of the load.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "areamanager/areamanager.h"
@@ -19,6 +20,7 @@
 #include "netlistcore/netlistcore.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
+#include "routinggraph/dygr_sub_locations.h"
 #include "routinggraph/routinggraph.h"
 #include "runtimeinfo/runtimeinfo.h"
 
@@ -75,16 +77,18 @@ bool atom_position(const DYGR_PLACE_INFO &place, const CDB_ATOM_NODE &atom, int 
     return x >= 0 || y >= 0;
 }
 
-// The location at (x, y) that the atom may move to, or -1.
-int matching_location(const DYGR_PLACE_INFO &place, int element_type, int x, int y)
+// The location at (x, y) with the atom's sub-location that the atom may move
+// to, or -1: its element type must match, and no other atom may hold it.
+int matching_location(const DYGR_PLACE_INFO &place, int from, int x, int y, const std::set<int> &taken)
 {
-    for (int location : place.get_locations_at(x, y))
-    {
-        const int type = place.get_element_type(location);
-        if (type == element_type || (element_type == s_relaxed_atom_element && type == s_relaxed_location_element))
-            return location;
-    }
-    return -1;
+    const int location = dygr_find_location(place, x, y, dygr_get_sub_location(place, from));
+    if (location == -1 || taken.count(location) != 0)
+        return -1;
+    const int element_type = place.get_element_type(from);
+    const int type = place.get_element_type(location);
+    return type == element_type || (element_type == s_relaxed_atom_element && type == s_relaxed_location_element)
+               ? location
+               : -1;
 }
 
 std::vector<CDB_ATOM_NODE *> partition_atoms(KHD_PARTITION &partition)
@@ -222,6 +226,19 @@ bool KHD_DATABASE_UTILS::process_clone_partitions()
         }
         KHD_DATABASE_MODEL_UTILS::set_clone_relocation(partition, x_offset, dy, flip);
 
+        // Locations held by the atoms of the other partitions, and those this
+        // relocation hands out: two atoms never share one.
+        const std::set<const CDB_ATOM_NODE *> moving(atoms.begin(), atoms.end());
+        std::set<int> taken;
+        for (KHD_PARTITION &other : design.get_top_partition().tree())
+        {
+            const KHD_STATE *state = other.get_state(KHD_PARTITION::s_unspecified);
+            if (state == nullptr || !state->has_netlist())
+                continue;
+            for (const CDB_ATOM_NODE *atom : state->get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+                if (atom->get_location_index() >= 0 && moving.count(atom) == 0)
+                    taken.insert(atom->get_location_index());
+        }
         int moved = 0;
         int illegal = 0;
         for (CDB_ATOM_NODE *atom : atoms)
@@ -234,13 +251,14 @@ bool KHD_DATABASE_UTILS::process_clone_partitions()
             if (atom_position(*place, *atom, x, y))
             {
                 const int nx = flip ? x_offset - x : x_offset + x;
-                target = matching_location(*place, place->get_element_type(atom->get_location_index()), nx, y + dy);
+                target = matching_location(*place, atom->get_location_index(), nx, y + dy, taken);
             }
             if (target == -1)
             {
                 ++illegal;
                 continue;
             }
+            taken.insert(target);
             atom->set_location_index(target);
             ++moved;
         }

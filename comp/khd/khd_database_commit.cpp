@@ -87,6 +87,8 @@ bool KHD_DATABASE_UTILS::commit_design(bool tell_gui)
     }
     if (cfg_is_on("hdb_dump_stat", false))
         KHD_DEBUG::dump_design_hdb_stat(design, "after commit_design");
+    if (cfg_is_on("u2b2_dump_stat", false))
+        khd_dump_u2b2_stats(design);
 
     // Only snapshots that were written completely are announced as valid: a
     // failed commit may have left some partitions at the new snapshot and

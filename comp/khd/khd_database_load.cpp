@@ -19,6 +19,7 @@
 #include "instancetree/instancetree.h"
 #include "ioplacement/ioplacement.h"
 #include "khd_check_base_assignments_sys.h"
+#include "khd_check_pr_rules_sys.h"
 #include "khd_constraints_model.h"
 #include "khd_constraints_sys.h"
 #include "khd_database.h"
@@ -257,7 +258,8 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
 
     if (result)
     {
-        result = KHD_CHECK_DESIGN::check_pr_base_assignments(m_khd_design) && initialize_lregion();
+        result = KHD_CHECK_DESIGN::check_pr_base_assignments(m_khd_design) &&
+                 KHD_CHECK_DESIGN::check_pr_support(m_khd_design) && initialize_lregion();
         if (result)
         {
             const std::string flat_device = part_name;
@@ -313,6 +315,16 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
         if (result && snapshot >= KHD_SNAPSHOT::SYNTHESIZED)
             result = KHD_DATABASE_MODEL_UTILS::relocate_flat_u2b2_port_map(m_khd_design, snapshot);
         KHD_DATABASE_MODEL_UTILS::clear_clone_relocations();
+    }
+
+    if (result)
+    {
+        KHD_DEBUG::output_partition_tree_predecessors_for_debugging("khd_database_load", snapshot.c_str(),
+                                                                    KDB_PATH(m_khd_design.get_flat_block_vlnv()));
+        if (cfg_is_on("hdb_dump_stat", false))
+            KHD_DEBUG::dump_design_hdb_stat(m_khd_design, "after load_design");
+        if (cfg_is_on("u2b2_dump_stat", false))
+            khd_dump_u2b2_stats(m_khd_design);
     }
 
     if (result)

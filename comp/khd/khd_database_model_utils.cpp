@@ -14,6 +14,7 @@
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
+#include "khd_utils_clock_sys.h"
 #include "mappingreader/a2c_reader.h"
 #include "modelstore/kdb_bytes_model.h"
 #include "modelstore/modelstore.h"
@@ -29,18 +30,6 @@ bool skip_bak_a2c_read()
 {
     static const bool s_skip = cfg_is_on("khd_skip_bak_a2c_read", false);
     return s_skip;
-}
-
-// The INI text that an option of the settings variable carries, applied.
-void apply_ini_from_option(const HDB_OPTION_INTERFACE &options, ACF_VARIABLE_TYPE_ENUM variable)
-{
-    const HDB_OPTION *option = HDB_DERIVED_OPTION<2>::get_single_option(options, variable);
-    if (option == nullptr)
-        return;
-    const std::string value = option->get_string_value();
-    cfg_process_ini_string(value, false);
-    khd_print_debug(MSG_D_LEVEL_2, "Applied the following INIs from %s: %s",
-                    acf_variable_type_to_string(variable).c_str(), value.c_str());
 }
 } // namespace
 
@@ -85,8 +74,8 @@ void process_hdb_cap(HDB_NAMESPACE *cap, const HDB_OPTION_INTERFACE *options, bo
     {
         HDB_NAME_MGR::uninit();
         HDB_NAME_MGR::init(cap);
-        apply_ini_from_option(*options, static_cast<ACF_VARIABLE_TYPE_ENUM>(385));
-        apply_ini_from_option(*options, static_cast<ACF_VARIABLE_TYPE_ENUM>(845));
+        KHD_UTILS::apply_ini_vars_option(options, 385);
+        KHD_UTILS::apply_ini_vars_option(options, 845);
     }
     if (!KSYM::has_namespace("DESIGN"))
         KSYM::create_namespace("DESIGN");

@@ -16,6 +16,7 @@
 #include "cellbuilder/cellbuilder.h"
 #include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
+#include "khd_debug_dumps_sys.h"
 #include "khd_database.h"
 #include "khd_database_impl.h"
 #include "khd_design_sys.h"
@@ -128,6 +129,10 @@ bool KHD_DATABASE_UTILS::IMPL::process_models(KHD_PARTITION &partition, KHD_SNAP
     // here rather than leaving a partition without atoms behind.
     if (m_netlist_missing)
         return false;
+    // The process never runs as a graphical front end here.
+    if (m_debug)
+        KHD_DEBUG::dump_netlist(partition, snapshot, m_khd_design.get_flat_state().get_chip_db(),
+                                static_cast<DEV_FAMILY_ENUM>(m_family), &m_khd_design.get_flat_state().get_hdb(), true);
     if (!load_sdc_src_models(partition))
         return false;
     if (load_type != LOAD_TYPE::NORMAL)
@@ -147,7 +152,10 @@ bool KHD_DATABASE_UTILS::IMPL::process_models(KHD_PARTITION &partition, KHD_SNAP
             return true;
         });
     if (m_debug_high)
+    {
         khd_print_debug(MSG_D_LEVEL_3, "Preserved slacks of partition %s loaded", partition.get_short_hpath().c_str());
+        KHD_DEBUG::dump_preserved_slacks(partition, snapshot, true);
+    }
     return true;
 }
 
@@ -195,8 +203,11 @@ bool KHD_DATABASE_UTILS::IMPL::process_hdb(KHD_PARTITION &partition, KHD_SNAPSHO
         link_child_namespace(m_khd_design, *m_model_linker, partition);
     }
     if (m_debug_high)
+    {
         khd_print_debug(MSG_D_LEVEL_3, "Names of partition %s loaded at %s", partition.get_short_hpath().c_str(),
                         snapshot.c_str());
+        KHD_DEBUG::dump_hdb(partition, snapshot, true);
+    }
     return true;
 }
 

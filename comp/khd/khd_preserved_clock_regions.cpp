@@ -143,8 +143,9 @@ void process_preserved_clock_regions(KHD_DESIGN &design)
     if (!flat.has_chip_db())
         return;
     DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
-    const DYGR_ROUTE_INFO *rt_info =
-        device == nullptr ? nullptr : device->get_die_info()->get_dygr_die_info()->get_route_info();
+    DEV_DIE_INFO *die = device != nullptr ? device->get_die_info() : nullptr;
+    DYGR_DIE_INFO *dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    const DYGR_ROUTE_INFO *rt_info = dygr != nullptr ? dygr->get_route_info() : nullptr;
     if (rt_info == nullptr)
         MSG_INTERNAL_ERROR::report("rt_info", "KHD", __FILE__, __LINE__);
     process_preserved_clock_regions_of_design(design, *flat.get_chip_db()->get_routing(), *rt_info);

@@ -8,6 +8,10 @@
 
 #include "khd_debug_sys.h"
 #include "khd_msg.h"
+#include "khd_partition_sys.h"
+#include "khd_state_details_sys.h"
+#include "lockkit/lockkit.h"
+#include "sourcemodels/sourcemodels.h"
 #include "khd_tcl_filesystem_callbacks.h"
 #include "khd_tcl_filesystem_sandbox.h"
 #include "noticeboard/noticeboard.h"
@@ -49,6 +53,26 @@ std::optional<std::size_t> KHD_TCL_FILE_MAP_SOURCE::get_file_size(const std::str
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_files.find(path);
     return it == m_files.end() ? std::nullopt : std::optional<std::size_t>(it->second.size());
+}
+
+KHD_TCL_PARTITION_FILE_SOURCE::KHD_TCL_PARTITION_FILE_SOURCE(const KHD_PARTITION &partition) : m_partition(partition)
+{
+}
+
+std::optional<std::string> KHD_TCL_PARTITION_FILE_SOURCE::get_file_contents(const std::string &path) const
+{
+    const KHD_STATE *state = m_partition.get_state(KHD_PARTITION::s_unspecified);
+    if (state == nullptr || !state->has_model<KHD_SDC_DATABASE_MODEL>())
+    {
+        return std::nullopt;
+    }
+    const KHD_SDC_DATABASE_MODEL &model = *state->get_model<KHD_SDC_DATABASE_MODEL>();
+    std::lock_guard<THR_MUTEX> lock(model.get_mutex());
+    if (!model.file_exists(path))
+    {
+        return std::nullopt;
+    }
+    return model.get_file_contents(path);
 }
 
 // ---- replaced commands ---------------------------------------------------------
@@ -149,7 +173,10 @@ KHD_TCL_FILESYSTEM_MOUNT_PROXY::KHD_TCL_FILESYSTEM_MOUNT_PROXY(Tcl_Interp *inter
 {
     MSG_ASSERT("KHD", interp != nullptr);
     MSG_ASSERT("KHD", partition != nullptr);
-    MSG_ASSERT("KHD", files != nullptr);
+    if (files == nullptr)
+    {
+        files = std::make_shared<KHD_TCL_PARTITION_FILE_SOURCE>(*partition);
+    }
     const bool already_mounted = s_mounted.exchange(true);
     MSG_ASSERT("KHD", !already_mounted);
     KHD_TCL_FILESYSTEM_MGR::get_singleton_instance().mount(partition, std::move(files));

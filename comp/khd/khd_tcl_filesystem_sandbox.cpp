@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -458,6 +459,121 @@ int run_in_parent(Tcl_Interp *interp, const std::string &command, int objc, Tcl_
     return code == TCL_OK ? TCL_OK : TCL_ERROR;
 }
 
+// ---- path texts with a literal "~" ---------------------------------------------
+// Tcl's own path commands expand a leading "~" to a home folder of the
+// account database. Bound files see only the mount, where "~" is an
+// ordinary character, so names with such a component are taken apart here.
+bool has_tilde_component(const std::string &name)
+{
+    for (size_t start = 0; start <= name.size();)
+    {
+        const size_t end = std::min(name.find('/', start), name.size());
+        if (end > start && name[start] == '~')
+        {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// "/" first for an absolute name, then the components without empty ones.
+std::vector<std::string> literal_split(const std::string &name)
+{
+    std::vector<std::string> parts;
+    if (!name.empty() && name[0] == '/')
+    {
+        parts.emplace_back("/");
+    }
+    for (size_t start = 0; start < name.size();)
+    {
+        const size_t end = std::min(name.find('/', start), name.size());
+        if (end > start)
+        {
+            parts.push_back(name.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string literal_join(const std::vector<std::string> &parts)
+{
+    std::string out;
+    for (const std::string &part : parts)
+    {
+        if (part == "/")
+        {
+            out = "/";
+        }
+        else if (!out.empty() && out.back() != '/')
+        {
+            out += "/" + part;
+        }
+        else
+        {
+            out += part;
+        }
+    }
+    return out;
+}
+
+// `file dirname|join|pathtype|split|tail` of names holding a "~" component:
+// false when Tcl's own command may answer (no such component).
+bool literal_path_text(Tcl_Interp *interp, const std::string &sub, int objc, Tcl_Obj *const objv[])
+{
+    std::vector<std::string> names;
+    bool tilde = false;
+    for (int i = 0; i < objc; ++i)
+    {
+        names.emplace_back(Tcl_GetString(objv[i]));
+        tilde = tilde || has_tilde_component(names.back());
+    }
+    if (!tilde)
+    {
+        return false;
+    }
+    const std::vector<std::string> parts = literal_split(names.front());
+    if (sub == "split")
+    {
+        Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+        for (const std::string &part : parts)
+        {
+            Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(part.c_str(), -1));
+        }
+        Tcl_SetObjResult(interp, list);
+    }
+    else if (sub == "join")
+    {
+        std::vector<std::string> all;
+        for (const std::string &name : names)
+        {
+            const std::vector<std::string> more = literal_split(name);
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        set_result(interp, literal_join(all));
+    }
+    else if (sub == "dirname")
+    {
+        const bool absolute = !parts.empty() && parts.front() == "/";
+        set_result(interp, parts.size() <= 1 ? (absolute ? "/" : ".")
+                                             : literal_join(std::vector<std::string>(parts.begin(), parts.end() - 1)));
+    }
+    else if (sub == "tail")
+    {
+        set_result(interp, parts.empty() || parts.back() == "/" ? std::string() : parts.back());
+    }
+    else if (sub == "pathtype")
+    {
+        set_result(interp, !parts.empty() && parts.front() == "/" ? "absolute" : "relative");
+    }
+    else
+    {
+        return false;
+    }
+    return true;
+}
+
 int stat_or_error(Tcl_Interp *interp, Tcl_Obj *path, Tcl_StatBuf &buf)
 {
     if (khd_tcl_fs_stat(path, &buf) == 0)
@@ -528,6 +644,10 @@ int file_cmd(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     switch (sub.kind)
     {
     case FILE_PATH_TEXT:
+        if (args > 0 && literal_path_text(interp, sub.name, args, objv + 2))
+        {
+            return TCL_OK;
+        }
         return run_in_parent(interp, std::string("::tcl::file::") + sub.name, args, objv + 2);
     case FILE_CHANNELS:
     {

@@ -216,9 +216,8 @@ KHD_PARTITION *find_partition(KHD_DESIGN &design, const std::string &name)
     for (KHD_PARTITION &partition : design.get_partitions())
         if (partition.has_hdb() && &partition.get_hdb() == iname_namespace)
             return &partition;
-    // Partitions whose states hold no name space yet own the instances that
-    // lie at or below their own instance.
-    return design.get_partition(static_cast<const HDB_INSTANCE_NAME *>(iname));
+    // No partition holds that name space: no owner, not the enclosing one.
+    return nullptr;
 }
 
 DEV_FAMILY_ENUM get_family(const KHD_DESIGN &design)

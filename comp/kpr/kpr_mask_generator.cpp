@@ -311,8 +311,26 @@ int GENERATOR::routing_region(int start, std::set<int> &sinks, int mode)
         size_t next;
         int region;
     };
+    // An FXPI element without element children takes its region from the
+    // mask: nothing below it is walked, its sink ports included.
+    auto is_fxpi_leaf = [&](int n) {
+        const int v = tree.value(n);
+        if (!is_element(v))
+            return false;
+        const int t = get_re_type(rt, static_cast<uint32_t>(v));
+        if (!CDB_RE_PR_NODE_QUERIES::is_fxpi_type(t) && !is_family_fxpi_type(d.m_element_tables, t))
+            return false;
+        for (int c : tree.children(n))
+        {
+            if (is_element(tree.value(c)))
+                return false;
+        }
+        return true;
+    };
     auto usable_children = [&](int n) {
         std::vector<int> kids;
+        if (is_fxpi_leaf(n))
+            return kids;
         for (int c : tree.children(n))
         {
             if (tree.value(c) != -1)
@@ -326,12 +344,8 @@ int GENERATOR::routing_region(int start, std::set<int> &sinks, int mode)
         const bool element = is_element(v);
         const uint32_t gid = static_cast<uint32_t>(v);
         const int t = element ? get_re_type(rt, gid) : -1;
-        bool element_child = false;
-        for (int c : tree.children(n))
-            element_child = element_child || is_element(tree.value(c));
         int lregion_id = combined;
-        if (element && !element_child &&
-            (CDB_RE_PR_NODE_QUERIES::is_fxpi_type(t) || is_family_fxpi_type(d.m_element_tables, t)))
+        if (is_fxpi_leaf(n))
             lregion_id = d.mask(gid);
         else if (!element && tree.children(n).empty())
         {
@@ -666,8 +680,11 @@ MASK::DYGR_ROUTE_MASK INTERFACE::generate_pr_route_masks(CDB_CHIP_DB_ENTRY *chip
     const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
     if (!device)
         MSG_INTERNAL_ERROR::report("device", "KPR", __FILE__, __LINE__);
-    return MASK::generate_route_mask(chip->get_base_family_enum(), device, device->get_basic_info(),
-                                     *device->get_die_info()->get_dygr_die_info(), *chip, stitched_network,
-                                     get_splitter_data());
+    const DEV_DIE_INFO *die = device->get_die_info();
+    const DYGR_DIE_INFO *dygr = die != nullptr ? die->get_dygr_die_info() : nullptr;
+    if (dygr == nullptr || dygr->get_route_info() == nullptr)
+        MSG_INTERNAL_ERROR::report("rt_info", "KPR", __FILE__, __LINE__);
+    return MASK::generate_route_mask(chip->get_base_family_enum(), device, device->get_basic_info(), *dygr, *chip,
+                                     stitched_network, get_splitter_data());
 }
 } // namespace KPR

@@ -219,7 +219,6 @@ RDB_OBJECT *RPT_COLLECTOR::collect_region_constraints() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_placebound_region_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_pr_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_partition_summary(bool) { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_io_bank_usage() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_all_package_pins() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_pll_summary() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_pll_usage() { return nullptr; }
@@ -232,16 +231,6 @@ RDB_OBJECT *RPT_COLLECTOR::collect_lvds_transmitter_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_rx_package_skew_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_tx_package_skew_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_clk_delay_ctrl() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_io_standards() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_tco_load() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_io_vcc() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_io_gnd() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_io_vcc_groups() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_io_gnd_groups() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_dedicated_inputs_io() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_io_rules_summary() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_io_rules() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_io_rules_matrix() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_rx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
@@ -258,8 +247,6 @@ RDB_OBJECT *RPT_COLLECTOR::collect_physical_memories() { return nullptr; }
 void RPT_COLLECTOR::collect_memory_contents() {}
 std::list<RDB_OBJECT *> RPT_COLLECTOR::create_memory_content_objects() { return {}; }
 RDB_OBJECT *RPT_COLLECTOR::collect_routing_usage_summary() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_device_options() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_operating_settings_and_conditions() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_reconfig_summary() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_hslp_summary() { return nullptr; }
 void RPT_COLLECTOR::update_usage_counts() {}

@@ -209,6 +209,12 @@ private:
                                        const CUT_ATOM_IO *cut_io) const;
     // One pin table (rpt_collector_pin_tables.cpp).
     RDB_OBJECT *collect_pin_table(int direction_bit);
+    // A table of one row per pin: of a supply group's pins (the pad's group
+    // item, VCC or GND currents) or, for a negative item, of the pins on
+    // dedicated input pads (rpt_collector_io_standard.cpp).
+    RDB_OBJECT *collect_pin_group_table(const char *table_name, int group_item, bool vcc);
+    // The VCC or GND group usage table (rpt_collector_io_standard.cpp).
+    RDB_OBJECT *collect_group_usage_table(bool vcc);
 
     CMP_FACADE *m_facade = nullptr;
     CDB_DB_ENTRIES *m_compile_entries = nullptr;

@@ -88,6 +88,8 @@ const std::string &rpt_lutram_name_text() { return s_lutram_name_text; }
 const std::string &rpt_unassigned_text() { return s_unassigned_text; }
 std::map<std::string, std::string> &rpt_memory_name_map() { return s_memory_name_map; }
 std::map<std::string, std::string> &rpt_memory_type_map() { return s_memory_type_map; }
+RPT_IO_STANDARD_ROW::RPT_IO_STANDARD_ROW() : io_standard(RDB_NO_SLACK_VAL), vref(RDB_NO_SLACK_VAL) {}
+
 std::vector<RPT_IO_STANDARD_ROW *> &rpt_io_standard_row_vec() { return s_io_standard_row_vec; }
 std::vector<RPT_IO_GROUP_ROW> &rpt_iognd_row_vec() { return s_iognd_row_vec; }
 std::vector<RPT_IO_GROUP_ROW> &rpt_iovcc_row_vec() { return s_iovcc_row_vec; }

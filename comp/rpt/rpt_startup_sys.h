@@ -7,14 +7,27 @@
 
 #include "korvane_export.h"
 
-// A row of the I/O standards panel, made and owned by that panel.
-struct RPT_IO_STANDARD_ROW;
-// A row of the I/O supply (VCC and GND) panels, kept by value.
+// A row of the I/O standards panel, made and freed by that panel.
+struct RPT_IO_STANDARD_ROW
+{
+    int dedicated_input_pins = 0;
+    int bank1_pins = 0;
+    int bank2_pins = 0;
+    int total = 0;
+    bool named = false;
+    std::string io_standard;
+    std::string vref;
+    RPT_IO_STANDARD_ROW();
+};
+// A row of the I/O supply (VCC and GND) panels, kept by value; currents in
+// mA, bank -1 when the group's pads name none.
 struct RPT_IO_GROUP_ROW
 {
-    std::string name;
     int used = 0;
-    double current = 0.0;
+    int available = 0;
+    int current = 0;
+    int max_current = 0;
+    int bank = -1;
 };
 
 // The switch "pin_table_display_debug_location" as it was at load.

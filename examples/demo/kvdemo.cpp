@@ -51,6 +51,15 @@ kvfixtures::STORED_DESIGN sample_layout(const std::string &revision, int atoms, 
     layout.child_entities = {"core_unit"};
     layout.atoms = atoms;
     layout.snapshots = {snapshot};
+    // The compile's device-wide configuration: reset and output-enable pins
+    // off, INIT_DONE on, the CRC check on with the device's divisor, the
+    // nCEO pin unreserved and unused pins as inputs with weak pull-ups; a
+    // 0.90 V core from -40 to 100 degrees.
+    layout.chip_device_options = {{774, 0}, {775, 0}, {777, 1}, {757, 1}, {800, 1},
+                                  {1117, 1}, {801, -1}, {719, 5}, {776, 4}};
+    layout.core_mv = 900;
+    layout.min_tj = -40;
+    layout.max_tj = 100;
     return layout;
 }
 

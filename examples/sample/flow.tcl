@@ -5,8 +5,9 @@
 # loads it back, and closes the project; then runs the fitter flow
 # (fitter_flow.tcl) on another copy, its report prepared before the run and
 # committed after it through the tool framework's package, and shows its
-# placement, routes, stored snapshots and reports, runs the assembler on the
-# fitted design; then fits and assembles the SoC revision "sample_soc" in the
+# placement, routes, stored snapshots and reports (with the delay-chain,
+# I/O bank, device option and operating condition rows of the stage reports),
+# runs the assembler on the fitted design; then fits and assembles the SoC revision "sample_soc" in the
 # same folder and prints its decoded device option record; and shows what was
 # posted.
 if {![info exists env(KORVANE_LIB_DIR)]} {
@@ -120,20 +121,31 @@ if {[catch {
     set first [lsearch -exact $lines "Table of Contents"]
     set last [lsearch -exact -start $first $lines ""]
     foreach line [lrange $lines $first [expr {$last - 1}]] { puts "  $line" }
-    # The route stage's report lists the pins' delay chains (the sample's
-    # part reports them): the rows of that table, header first.
-    set rpt [open [file join $fitwork sample.fit.route.rpt]]
-    set lines [split [read $rpt] \n]
-    close $rpt
-    puts "Delay chains in sample.fit.route.rpt:"
-    set title [lsearch -glob $lines "*/Delay Chain ;"]
-    if {$title >= 0} {
-        foreach line [lrange $lines [expr {$title + 2}] end] {
-            if {$line eq ""} break
-            if {[string match "+*" $line]} continue
-            puts "  $line"
+    # The rows of a table of a stage report, header first.
+    proc print_table_rows {file title heading} {
+        set rpt [open $file]
+        set lines [split [read $rpt] \n]
+        close $rpt
+        puts $heading
+        set at [lsearch -glob $lines "*/$title ;"]
+        if {$at >= 0} {
+            foreach line [lrange $lines [expr {$at + 2}] end] {
+                if {$line eq ""} break
+                if {[string match "+*" $line]} continue
+                puts "  $line"
+            }
         }
     }
+    # The route stage's report lists the pins' delay chains (the sample's
+    # part reports them).
+    print_table_rows [file join $fitwork sample.fit.route.rpt] "Delay Chain" \
+        "Delay chains in sample.fit.route.rpt:"
+    # The plan stage's report: the I/O banks of the part, the device options
+    # and the operating conditions of the fitted chip.
+    set plan [file join $fitwork sample.fit.plan.rpt]
+    print_table_rows $plan "IO Bank Usage" "I/O bank usage in sample.fit.plan.rpt:"
+    print_table_rows $plan "Fitter Device Specific Info" "Device options in sample.fit.plan.rpt:"
+    print_table_rows $plan "Operating Settings And Conditions" "Operating conditions in sample.fit.plan.rpt:"
     # The assembler runs on the fitted design, as the assembler tool would.
     puts "== assembler"
     set asm [::korvane::assemble]

@@ -39,3 +39,19 @@ void CUT_ATOM_UTIL::set_coplaced_reg(CDB_ATOM_NODE &atom, bool on)
 {
     atom.set_trait_text("coplaced", on ? "1" : "0");
 }
+
+bool CUT_ATOM_UTIL::can_be_in_core(const CDB_ATOM_NODE *atom)
+{
+    if (atom == nullptr)
+        return false;
+    const bool periphery = atom->is_io_pad() || atom->is_pin() || atom->is_input_buffer() ||
+                           atom->is_output_buffer() || atom->is_io_register() || atom->is_dqs_enable() ||
+                           atom->is_hssi_rx_pma() || atom->is_hssi_tx_pma() || atom->is_output_phase_alignment() ||
+                           atom->is_termination_logic();
+    return !periphery;
+}
+
+bool CUT_ATOM_UTIL::is_hierarchical(const CDB_ATOM_NODE *atom)
+{
+    return atom != nullptr && (atom->is_blackbox() || atom->is_boundary_port());
+}

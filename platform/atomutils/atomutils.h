@@ -1,5 +1,6 @@
 #pragma once
 // Stand-in of the atom utilities: helpers over atoms of the atom netlist.
+#include "lutmaskkit/lutmaskkit.h"
 #include "netlistcore/netlistcore.h"
 
 class CUT_LCELL_UTIL
@@ -17,6 +18,9 @@ public:
     // that feed this one (itself when its source is no such wire); stops at
     // a wire without a single input and on a loop of wires.
     static const CDB_ATOM_ITERM *get_iterm_from_non_router_created_wire(const CDB_ATOM_ITERM *iterm);
+    // The LUT mask of a logic cell of type 9 or 45 (the LUT packed in it),
+    // over the widest LUT; the empty mask for other atoms.
+    static CDB_LUTMASK get_lutmask(const CDB_ATOM_NODE *atom, int atom_type);
 };
 
 class CUT_ATOM_UTIL
@@ -27,8 +31,18 @@ public:
     // "1", which the packer sets and the stored netlist keeps.
     static bool is_coplaced_reg(const CDB_ATOM_NODE *atom);
     static void set_coplaced_reg(CDB_ATOM_NODE &atom, bool on);
+    // A logic cell used only for its register: it has a registered output
+    // and none of its outputs with fan-out is combinational.
+    static bool is_simple_register(const CDB_ATOM_NODE *atom);
     // The first atom of the element code that the output terminal drives
     // (flattened) through an input of that port type; null for none.
     static CDB_ATOM_NODE *get_atom_via_driver_atom_iterm(const CDB_ATOM_OTERM *oterm, int element_code,
                                                          int input_port_type);
+    // Whether the atom may sit in the core fabric: every atom but the
+    // periphery kinds (pins and pads, I/O buffers and registers, strobe
+    // enables, transceiver and phase-alignment blocks, termination logic).
+    // False for null.
+    static bool can_be_in_core(const CDB_ATOM_NODE *atom);
+    // A hierarchy atom: a black box or a boundary port.
+    static bool is_hierarchical(const CDB_ATOM_NODE *atom);
 };

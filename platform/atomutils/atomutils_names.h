@@ -11,6 +11,7 @@ class CDB_ATOM_NODE;
 class CDB_ATOM_OTERM;
 class CMP_FACADE;
 class HDB_INSTANCE_NAME;
+enum CDB_MGR_PROGRAMMING_MODE_ENUM : int; // chipstate.h
 
 class CUT_UTIL
 {
@@ -28,6 +29,8 @@ public:
     static bool check_duplicate_oterm_names(const CDB_ATOM_NETLIST *netlist);
     // A DQS strobe pin (its parameter, cut_atom_io.cpp).
     static bool is_dqs(const CDB_ATOM_NODE *atom);
+    // The text users see of a programming mode; "" for an unknown mode.
+    static std::string get_user_string(CDB_MGR_PROGRAMMING_MODE_ENUM mode);
 };
 
 // The slice of a logical memory that an output terminal of a RAM atom (a

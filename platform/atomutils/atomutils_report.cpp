@@ -49,9 +49,14 @@ void CUT_ATOM_COUNTER::count_used_resources(const CDB_ATOM_NETLIST &netlist)
     m_counts.clear();
     for (const CDB_ATOM_NODE *atom : netlist.cnodes(CDB_TRAVERSE::FLATTEN))
     {
+        // An atom counts once for its element code and once for the element
+        // its type stands for (once when they are the same).
+        const int code = atom->get_element_code();
+        if (code != 0)
+            ++m_counts[code];
         for (const ELEMENT_OF_TYPE &e : s_elements_of_types)
         {
-            if (atom->get_atom_type() == e.atom_type)
+            if (atom->get_atom_type() == e.atom_type && e.element != code)
             {
                 ++m_counts[e.element];
             }

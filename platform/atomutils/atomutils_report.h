@@ -31,9 +31,10 @@ enum : int
     CUT_ATOM_BIT_CLKBUF_USES_CLKSELECT = 57,
 };
 
-// Counts of used device elements of a netlist: one per atom of a type that
-// stands for the element (LUTs for logic elements, pads for I/O, RAM atoms
-// for RAM blocks); tests may set any element's count.
+// Counts of used device elements of a netlist: one per atom with an
+// element code for that element, and one per atom of a type that stands
+// for the element (LUTs for logic elements, pads for I/O, RAM atoms for RAM
+// blocks); tests may set any element's count.
 class CUT_ATOM_COUNTER
 {
 public:
@@ -96,6 +97,10 @@ public:
     // buffer's, in that order (null ones left out).
     static std::vector<HDB_INSTANCE_NAME *> collect_all_inames_for_io_assignments_reading(const CDB_ATOM_NODE *pin);
 
+    // The distinct registers of the pin: on its output, its output enable
+    // and its input side.
+    static int get_number_of_io_registers(const CDB_ATOM_NODE *pin);
+
     // ---- pin queries
     // The pin tables leave the pin out (parameter "report excluded").
     bool is_excluded_from_report(const CDB_ATOM_NODE *pin) const;
@@ -122,6 +127,21 @@ public:
     bool has_delay_chain_data_setting(const CDB_ATOM_NODE *pin, int data_id) const;
     std::string get_delay_chain_setting_text(const CDB_ATOM_NODE *pin, int data_id) const;
     int get_number_of_delay_chains_in_use(const CDB_ATOM_NODE *pin, int chain_type) const;
+
+    // ---- banks of the current device (false and 0 without one)
+    // bonded[b] for b below num_banks: a bonded package pin (pin boolean 0)
+    // has a bonded user I/O pad (pad booleans 0 and 7) in bank b; resized to
+    // num_banks.
+    void find_io_banks_bonded(std::vector<bool> &bonded, int num_banks) const;
+    // A bank whose pads include a transceiver pad (pad boolean 41).
+    bool is_transceiver_bank(int bank) const;
+    // The bank's VCCIO voltage in the package (a DEV_VOLTAGE_ENUM value; 0
+    // when unknown or without a package).
+    int get_vccio_voltage_at_io_bank(int bank, const DEV_PKG_INFO *pkg) const;
+    // The I/O atom carries level-shifter data (its parameter), and its I/O
+    // standard as the atom parameters give it (0 when unset).
+    bool is_levelshifter_data(const CDB_ATOM_NODE *atom) const;
+    int get_atom_io_std_using_cga(const CDB_ATOM_NODE *atom) const;
 
 private:
     explicit CUT_ATOM_IO(DEV_FAMILY_ENUM family) : m_family(family) {}
@@ -180,6 +200,26 @@ public:
     // The atom netlist of the facade's compile entry, or null.
     static CDB_ATOM_NETLIST *current_netlist(const CMP_FACADE *facade);
 
+    // ---- resource counts of a netlist, black boxes looked through
+    // (cut_rpt_resources.cpp). A RAM or LUTRAM atom keeps its bits in the
+    // trait "bits" (CUT_RPT_TRAIT_BITS); elements are the atoms' element codes.
+    // Pins that are not virtual; for synthesis also the top netlist's ports.
+    static int get_user_pins_used(const CDB_ATOM_NETLIST &netlist);
+    static int get_user_pins_used_synth(const CDB_ATOM_NETLIST &netlist);
+    // Bits of the RAM blocks and of the LUTRAM cells. The device, the flag
+    // and the text are the callers' form; the text is left empty here.
+    static int get_ram_bits_used(const CDB_ATOM_NETLIST &netlist, const DEV_DEVICE *device, bool used_only,
+                                 std::string *text);
+    static int get_lutram_bits_used(const CDB_ATOM_NETLIST &netlist, const DEV_DEVICE *device, bool used_only,
+                                    std::string *text);
+    static int get_dlls_used(const CDB_ATOM_NETLIST &netlist);          // element 441
+    static int get_ufm_blocks_used(const CDB_ATOM_NETLIST &netlist);    // element 566
+    static int get_dsp_mac_elements_used(const CDB_ATOM_NETLIST &netlist); // DSP atoms
+    static int get_serdes_tx_fifos_used(const CDB_ATOM_NETLIST &netlist);  // element 66
+    static int get_serdes_rx_fifos_used(const CDB_ATOM_NETLIST &netlist);  // element 65
+    static int get_ovx_rx_pma_used(const CDB_ATOM_NETLIST &netlist);       // receiver PMA atoms
+    static int get_ovx_tx_pma_used(const CDB_ATOM_NETLIST &netlist);       // transmitter PMA atoms
+
     // The atom's report name: its instance name's short path, else its name.
     static std::string get_atom_name(const CDB_ATOM_NODE *atom);
     // The name of the atom's location on the current device; RDB_UNASSIGNED
@@ -195,6 +235,20 @@ public:
 
 private:
     CMP_FACADE *m_facade;
+};
+
+constexpr const char *CUT_RPT_TRAIT_BITS = "bits";
+// A LUTRAM cell's address width (its depth is 2 to that power).
+constexpr const char *CUT_RPT_TRAIT_ADDRESS_WIDTH = "address_width";
+
+// Whether a family's DSP blocks count in 18-bit elements (the default) or
+// in 9-bit ones; tests may set it per family.
+class CUT_MAC_UTIL
+{
+public:
+    static bool mac_block_uses_18_bit_elements(DEV_FAMILY_ENUM family);
+    static void set_mac_block_uses_18_bit_elements(DEV_FAMILY_ENUM family, bool on);
+    static void clear_settings();
 };
 
 // Atom bit of a DSP atom in floating-point mode.

@@ -1,13 +1,16 @@
 // The I/O utility's pin queries and the lookups along an atom's connections.
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include <iterator>
 #include "atomutils/atomutils.h"
 #include "atomutils/atomutils_checks.h"
 #include "atomutils/atomutils_report.h"
 #include "cellaccess/cellaccess.h"
+#include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_regs.h"
@@ -203,6 +206,62 @@ bool CUT_ATOM_IO::is_excluded_from_report(const CDB_ATOM_NODE *pin) const
     return enum_on(pin, CGA_ENUM_DATUM_REPORT_EXCLUDED);
 }
 
+void CUT_ATOM_IO::find_io_banks_bonded(std::vector<bool> &bonded, int num_banks) const
+{
+    bonded.assign(num_banks > 0 ? num_banks : 0, false);
+    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        return;
+    const DEV_PAD_INFO *pads = device->get_pad_info();
+    const DEV_PKG_INFO *pkg = device->get_pkg_info();
+    for (int pin = 0; pin < pkg->get_number_of_pins(); ++pin)
+    {
+        if (!pkg->get_pin_bool_data(pin, 0))
+            continue;
+        for (int pad_id : pkg->get_pin_pad_ids(pin))
+        {
+            const DEV_PAD *pad = pads->get_pad(pad_id);
+            if (pad == nullptr || !pad->get_bool_data(0) || !pad->get_bool_data(7) ||
+                !pad->is_valid_int_enum(DEV_PAD::INT_IO_BANK))
+                continue;
+            const int bank = pad->get_int_data(DEV_PAD::INT_IO_BANK);
+            if (bank >= 0 && bank < num_banks)
+                bonded[bank] = true;
+        }
+    }
+}
+
+bool CUT_ATOM_IO::is_transceiver_bank(int bank) const
+{
+    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr)
+        return false;
+    const DEV_PAD_INFO *pads = device->get_pad_info();
+    for (int id = 0; id < pads->get_number_of_pads(); ++id)
+    {
+        const DEV_PAD *pad = pads->get_pad(id);
+        if (pad->is_valid_int_enum(DEV_PAD::INT_IO_BANK) && pad->get_int_data(DEV_PAD::INT_IO_BANK) == bank &&
+            pad->get_bool_data(41))
+            return true;
+    }
+    return false;
+}
+
+int CUT_ATOM_IO::get_vccio_voltage_at_io_bank(int bank, const DEV_PKG_INFO *pkg) const
+{
+    return pkg != nullptr ? pkg->get_bank_vccio_voltage(bank) : 0;
+}
+
+bool CUT_ATOM_IO::is_levelshifter_data(const CDB_ATOM_NODE *atom) const
+{
+    return enum_on(atom, CGA_ENUM_DATUM_LEVEL_SHIFTER);
+}
+
+int CUT_ATOM_IO::get_atom_io_std_using_cga(const CDB_ATOM_NODE *atom) const
+{
+    return enum_value(atom, CGA_ENUM_DATUM_IO_STANDARD, 0);
+}
+
 bool CUT_ATOM_IO::is_pin_kind(const CDB_ATOM_NODE *pin, int kind) const
 {
     return enum_value(pin, CGA_ENUM_DATUM_PIN_KIND, 0) == kind;
@@ -237,6 +296,22 @@ int CUT_ATOM_IO::get_output_duty_cycle_delay(const CDB_ATOM_NODE *pin) const
 {
     const uint32_t delay = cga_current_interface()->get_uint_data(buffer_of(pin), CGA_UINT_DATA_DUTY_CYCLE_DELAY);
     return delay == CGA_UINT_NONE ? 0 : static_cast<int>(delay);
+}
+
+int CUT_ATOM_IO::get_number_of_io_registers(const CDB_ATOM_NODE *pin)
+{
+    const CDB_ATOM_NODE *registers[] = {output_side_register(pin, false), output_side_register(pin, true),
+                                        input_side_register(pin)};
+    int count = 0;
+    for (size_t i = 0; i < std::size(registers); ++i)
+    {
+        // One register may serve two sides; it counts once.
+        bool seen = registers[i] == nullptr;
+        for (size_t j = 0; j < i && !seen; ++j)
+            seen = registers[j] == registers[i];
+        count += seen ? 0 : 1;
+    }
+    return count;
 }
 
 bool CUT_ATOM_IO::is_output_register_used(const CDB_ATOM_NODE *pin) const
@@ -302,6 +377,14 @@ int CUT_ATOM_IO::get_number_of_delay_chains_in_use(const CDB_ATOM_NODE *pin, int
 }
 
 bool CUT_UTIL::is_dqs(const CDB_ATOM_NODE *atom) { return enum_on(atom, CGA_ENUM_DATUM_DQS_PIN); }
+
+std::string CUT_UTIL::get_user_string(CDB_MGR_PROGRAMMING_MODE_ENUM mode)
+{
+    static const char *const s_texts[] = {"Passive Serial",    "Active Serial",    "Fast Passive Parallel",
+                                          "JTAG",              "Active Serial x4", "Streaming"};
+    const int index = static_cast<int>(mode);
+    return index >= 0 && index < static_cast<int>(std::size(s_texts)) ? s_texts[index] : std::string();
+}
 
 bool CUT_CLKBUF_UTIL::is_pure_clkbuf(const CDB_ATOM_NODE *atom)
 {

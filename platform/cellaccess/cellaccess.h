@@ -142,6 +142,7 @@ enum : int
     CGA_ENUM_DATUM_REPORT_EXCLUDED = 90009,        // bool: a pin the pin tables leave out
     CGA_ENUM_DATUM_PIN_KIND = 90010,               // the pin kind of CUT_ATOM_IO::is_pin_kind
     CGA_ENUM_DATUM_DQS_PIN = 90011,                // bool: a DQS strobe pin
+    CGA_ENUM_DATUM_LEVEL_SHIFTER = 90012,          // bool: an I/O atom carrying level-shifter data
 };
 
 // Unsigned data ids: the delay-chain settings of a pin (ids 12 to 449, named

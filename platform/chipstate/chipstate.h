@@ -41,6 +41,17 @@ private:
     DEV_FAMILY_ENUM m_family;
 };
 
+// How the device is programmed.
+enum CDB_MGR_PROGRAMMING_MODE_ENUM : int
+{
+    CDB_MGR_PROGRAMMING_MODE_PASSIVE_SERIAL = 0,
+    CDB_MGR_PROGRAMMING_MODE_ACTIVE_SERIAL = 1,
+    CDB_MGR_PROGRAMMING_MODE_FAST_PASSIVE_PARALLEL = 2,
+    CDB_MGR_PROGRAMMING_MODE_JTAG = 3,
+    CDB_MGR_PROGRAMMING_MODE_ACTIVE_SERIAL_X4 = 4,
+    CDB_MGR_PROGRAMMING_MODE_STREAMING = 5,
+};
+
 class CDB_CHIP_DB_ENTRY
 {
 public:
@@ -135,7 +146,102 @@ public:
     bool is_fit_finished() const { return m_fit_finished; }
     void set_fit_finished(bool on) { m_fit_finished = on; }
 
+    // ---- device-wide configuration of the compiled chip. Each option is kept
+    // under the settings variable that sets it (an ACF_VARIABLE_TYPE_ENUM
+    // value): a boolean as 0 or 1, a mode or clock as its value below. An
+    // option never set reads its default: -1 for the CRC clock divisor (801,
+    // the device's default), 5 (unreserved) for the nCEO pin (719), else 0.
+    enum RESERVED_MODE : int
+    {
+        RESERVED_AS_INPUT_TRI_STATED = 0,
+        RESERVED_AS_OUTPUT_DRIVING_GROUND = 1,
+        RESERVED_AS_OUTPUT_UNSPECIFIED = 2,
+        RESERVED_AS_INPUT_BUS_HOLD = 3,
+        RESERVED_AS_INPUT_WEAK_PULL_UP = 4,
+        RESERVED_UNRESERVED = 5,
+        RESERVED_COMPILER_CONFIGURED = 6,
+        RESERVED_AS_OUTPUT_DRIVING_HIGH = 7,
+    };
+    // Clock and mode values: 0 to 18, 0 to 5 and 0 to 5.
+    using ACTIVE_SERIAL_CLOCK = int;
+    using INITIALIZATION_CLOCK = int;
+    using CVP_MODE = int;
+    int get_device_option(int variable) const;
+    void set_device_option(int variable, int value) { m_device_options[variable] = value; }
+    const std::map<int, int> &get_device_options() const { return m_device_options; }
+
+    bool is_dev_clr() const { return get_device_option(774) != 0; }
+    bool is_dev_oe() const { return get_device_option(775) != 0; }
+    bool is_init_done() const { return get_device_option(777) != 0; }
+    CDB_MGR_PROGRAMMING_MODE_ENUM get_programming_mode() const
+    {
+        return static_cast<CDB_MGR_PROGRAMMING_MODE_ENUM>(get_device_option(757));
+    }
+    bool is_crc_error() const { return get_device_option(800) != 0; }
+    int get_crc_clock_divisor() const { return get_device_option(801); }
+    bool is_cvp_confdone() const { return get_device_option(806) != 0; }
+    bool is_crc_error_open_drain() const { return get_device_option(1090) != 0; }
+    bool is_cvp_confdone_open_drain() const { return get_device_option(807) != 0; }
+    bool is_init_done_open_drain() const { return get_device_option(778) != 0; }
+    bool is_major_configuration_pins() const { return get_device_option(792) != 0; }
+    bool is_jtag_pin_sharing() const { return get_device_option(793) != 0; }
+    bool is_nce() const { return get_device_option(794) != 0; }
+    bool is_boot_sel() const { return get_device_option(795) != 0; }
+    bool is_pr_pins_open_drain() const { return get_device_option(1121) != 0; }
+    bool is_nceo_open_drain() const { return get_device_option(1116) != 0; }
+    bool is_pr_pins() const { return get_device_option(1118) != 0; }
+    bool is_tri_state_spi_pins() const { return get_device_option(1124) != 0; }
+    bool is_internal_scrubbing() const { return get_device_option(803) != 0; }
+    ACTIVE_SERIAL_CLOCK get_active_serial_clock() const { return get_device_option(1101); }
+    INITIALIZATION_CLOCK get_initialization_clock() const { return get_device_option(769); }
+    CVP_MODE get_cvp_mode() const { return get_device_option(724); }
+    bool get_enforce_configuration_vccio() const { return get_device_option(1083) != 0; }
+    RESERVED_MODE get_nceo_reserved_mode() const { return reserved(719); }
+    RESERVED_MODE get_nws_reserved_mode() const { return reserved(779); }
+    RESERVED_MODE get_rdynbusy_reserved_mode() const { return reserved(780); }
+    RESERVED_MODE get_data7to1_reserved_mode() const { return reserved(783); }
+    RESERVED_MODE get_data0_reserved_mode() const { return reserved(784); }
+    RESERVED_MODE get_data31to16_reserved_mode() const { return reserved(781); }
+    RESERVED_MODE get_sdo_reserved_mode() const { return reserved(785); }
+    RESERVED_MODE get_data1_reserved_mode() const { return reserved(786); }
+    RESERVED_MODE get_data7to2_reserved_mode() const { return reserved(787); }
+    RESERVED_MODE get_flash_nce_reserved_mode() const { return reserved(789); }
+    RESERVED_MODE get_other_apf_reserved_mode() const { return reserved(790); }
+    RESERVED_MODE get_dclk_reserved_mode() const { return reserved(791); }
+    RESERVED_MODE get_unused_pins_reserved_mode() const { return reserved(776); }
+    RESERVED_MODE get_data15to8_reserved_mode() const { return reserved(782); }
+    RESERVED_MODE get_data7to5_reserved_mode() const { return reserved(788); }
+    bool is_enable_vref_a() const { return get_device_option(770) != 0; }
+    bool is_enable_vref_b() const { return get_device_option(771) != 0; }
+
+    // ---- operating conditions and supplies: the nominal core voltage in mV,
+    // the junction-temperature range in degrees, the voltage (a
+    // DEV_VOLTAGE_ENUM value, 0 the invalid one) at a package pin and at an
+    // I/O bank.
+    int get_nominal_core_voltage() const { return m_core_mv; }
+    int get_min_junction_temperature() const { return m_min_tj; }
+    int get_max_junction_temperature() const { return m_max_tj; }
+    void set_operating_conditions(int core_mv, int min_tj, int max_tj)
+    {
+        m_core_mv = core_mv;
+        m_min_tj = min_tj;
+        m_max_tj = max_tj;
+    }
+    int get_voltage_at_pin(int pin_id) const;
+    void set_voltage_at_pin(int pin_id, int voltage) { m_pin_voltages[pin_id] = voltage; }
+    int get_dev_voltage_at_iobank(int bank) const;
+    void set_dev_voltage_at_iobank(int bank, int voltage) { m_bank_voltages[bank] = voltage; }
+
 private:
+    RESERVED_MODE reserved(int variable) const { return static_cast<RESERVED_MODE>(get_device_option(variable)); }
+    bool has_configuration() const;
+    std::map<int, int> m_device_options;
+    std::map<int, int> m_pin_voltages;
+    std::map<int, int> m_bank_voltages;
+    int m_core_mv = 0;
+    int m_min_tj = 0;
+    int m_max_tj = 0;
+
     HDB_CHIP *m_hdb_chip = nullptr;
     int m_config_vccio_level = 0;
     bool m_netlist_initialized_by_mpp = false;

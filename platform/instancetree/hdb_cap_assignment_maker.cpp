@@ -21,12 +21,19 @@ HDB_MODEL *HDB_CAP_ASSIGNMENT_MAKER::create_hdb_from_acf(const KDB_VLNV &vlnv, c
         // entity, not below the design root.
         if (!assignment->get_entity_name().empty())
             continue;
-        HDB_INSTANCE_NAME *iname =
-            ns->create_instance_name_from_path(assignment->get_target(), design_root, true);
+        // "|" names the root partition: the design root.
+        HDB_INSTANCE_NAME *iname = assignment->get_target() == "|"
+                                       ? design_root
+                                       : ns->create_instance_name_from_path(assignment->get_target(), design_root, true);
         if (iname == nullptr)
             return nullptr;
         iname->set_string_option(assignment->get_type(), assignment->get_value(false),
                                  HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+        // The option keeps the assignment's arguments (an IP component's
+        // name travels in one).
+        HDB_OPTION *option = iname->find_single_option_for_update(assignment->get_type());
+        for (const auto &[arg, text] : assignment->get_arguments())
+            option->get_assignment().set_argument(arg, text);
     }
     auto *model = new HDB_MODEL(std::move(ns));
     KDB_PATH path(vlnv);

@@ -54,6 +54,16 @@ HDB_CHIP *HDB_NAMESPACE::create_chip(const std::string &device_name)
     return m_chips.back().get();
 }
 
+HDB_CHIP *HDB_NAMESPACE::find_chip(const std::string &chip_name) const
+{
+    for (const std::unique_ptr<HDB_CHIP> &chip : m_chips)
+    {
+        if (chip->get_name() == chip_name)
+            return chip.get();
+    }
+    return nullptr;
+}
+
 HDB_CHIP *HDB_NAMESPACE::create_chip(const std::string &chip_name, int chip_type)
 {
     HDB_CHIP *chip = create_chip(std::string());

@@ -90,15 +90,19 @@ HDB_ASSIGNMENT make_assignment(const HDB_OPTION_INTERFACE &carrier, HDB_ASSIGNME
 
 void HDB_OPTION_INTERFACE::set_bool_option(int id, bool value, HDB_ASSIGNMENT_ORIGIN origin, const std::string &name)
 {
-    m_options[{id, name}] = std::make_unique<HDB_OPTION>(id, name, HDB_OPTION::BOOL_OPTION, value ? "1" : "0",
-                                                         make_assignment(*this, origin));
+    auto option = std::make_unique<HDB_OPTION>(id, name, HDB_OPTION::BOOL_OPTION, value ? "1" : "0",
+                                               make_assignment(*this, origin));
+    option->m_instance = dynamic_cast<const HDB_INSTANCE_NAME *>(this);
+    m_options[{id, name}] = std::move(option);
 }
 
 void HDB_OPTION_INTERFACE::set_string_option(int id, const std::string &value, HDB_ASSIGNMENT_ORIGIN origin,
                                              const std::string &name)
 {
-    m_options[{id, name}] =
+    auto option =
         std::make_unique<HDB_OPTION>(id, name, HDB_OPTION::STRING_OPTION, value, make_assignment(*this, origin));
+    option->m_instance = dynamic_cast<const HDB_INSTANCE_NAME *>(this);
+    m_options[{id, name}] = std::move(option);
 }
 
 bool HDB_OPTION_INTERFACE::set_option_value(int id, const std::string &value, const std::string &name)
@@ -531,6 +535,7 @@ HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 //   group <instance index> <group instance index>
 //   member <instance index> <member instance index> (in member order)
 //   opt <i|n><index> <id> <kind> <origin> <name> <value>
+//   oarg <argument id> <text>                      (arguments of the opt before)
 //   digest <ns index> <smart-action name> <digest>
 //   end
 namespace
@@ -666,6 +671,8 @@ bool HDB_MODEL::write_bytes(std::string &out) const
                << esc(o->get_kind() == HDB_OPTION::BOOL_OPTION ? (o->get_bool_value() ? "1" : "0")
                                                                 : o->get_string_value())
                << "\n";
+            for (const auto &[arg, text] : o->get_assignment().get_arguments())
+                os << "oarg " << arg << ' ' << esc(text) << "\n";
         }
     };
     for (const HDB_NAMESPACE *ns : order)
@@ -690,6 +697,7 @@ bool HDB_MODEL::read_bytes(const std::string &in)
     std::vector<HDB_INSTANCE_NAME *> insts;
     HDB_NAMESPACE *cur = nullptr;
     std::vector<HDB_SOURCE_COMPONENT *> comps;
+    HDB_OPTION *last_option = nullptr;
     bool ended = false;
     while (std::getline(is, line))
     {
@@ -925,6 +933,17 @@ bool HDB_MODEL::read_bytes(const std::string &in)
             {
                 t->set_string_option(id, value, o, name);
             }
+            last_option = t->find_single_option_for_update(id, name);
+        }
+        else if (key == "oarg")
+        {
+            int arg;
+            std::string raw, text;
+            if (last_option == nullptr || !(ls >> arg >> raw) || !unesc(raw, text))
+            {
+                return false;
+            }
+            last_option->get_assignment().set_argument(arg, text);
         }
         else if (key == "end")
         {

@@ -98,6 +98,14 @@ public:
     // An argument's text; null when the assignment does not carry it.
     const char *get_argument(int arg) const;
     bool has_argument(int arg) const { return get_argument(arg) != nullptr; }
+    // The same text, empty when the assignment does not carry it.
+    std::string get_argument_value(int arg) const
+    {
+        const char *text = get_argument(arg);
+        return text != nullptr ? std::string(text) : std::string();
+    }
+    void set_argument(int arg, std::string value) { m_arguments[arg] = std::move(value); }
+    const std::map<int, std::string> &get_arguments() const { return m_arguments; }
     // The option this assignment makes: on the destination instance (its
     // source recorded when given), or, without instances, on the carrier
     // given (a name space). Answers the option set.
@@ -211,6 +219,8 @@ public:
     std::string get_string_value() const;
     const HDB_ASSIGNMENT &get_assignment() const { return m_assignment; }
     HDB_ASSIGNMENT &get_assignment() { return m_assignment; }
+    // The instance the option was set on; null for an option of a name space.
+    const HDB_INSTANCE_NAME *cast_target_to_iname() const { return m_instance; }
     // An enumerated option's value: the value of the option's variable whose
     // user name is the option's text (any case); 0 when none is.
     ACF_ENUM_VALUE_ENUM get_enum_value() const;
@@ -226,6 +236,7 @@ private:
     KIND m_kind;
     std::string m_value;
     HDB_ASSIGNMENT m_assignment;
+    const HDB_INSTANCE_NAME *m_instance = nullptr;
 };
 
 // Options derived for a target: the target's own option, else, for the root
@@ -717,6 +728,8 @@ public:
     std::vector<HDB_SECTION *> get_sections() const;
     // A chip of that name and type, with a device of no name yet.
     HDB_CHIP *create_chip(const std::string &chip_name, int chip_type);
+    // The first chip of that name; null when none.
+    HDB_CHIP *find_chip(const std::string &chip_name) const;
     // The action-point tree that carries the revision's assignments: the
     // name space itself in this store.
     HDB_OPTION_INTERFACE *get_action_pt_tree() { return this; }

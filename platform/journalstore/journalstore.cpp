@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "runtimeinfo/runtimeinfo.h"
 
@@ -109,12 +110,143 @@ void LOGDB_DATABASE::unload_database()
     loaded().reset();
 }
 
-bool LOGDB_DATABASE::add_entry(const std::string &text)
+bool LOGDB_DATABASE::append_line(const std::string &line)
 {
     const std::string file = file_of(m_revision, m_type);
     if (file.empty())
         return false;
     std::ofstream out(file, std::ios::app | std::ios::binary);
-    out << text << '\n';
+    out << line << '\n';
+    out.flush();
     return static_cast<bool>(out);
+}
+
+bool LOGDB_DATABASE::add_entry(const std::string &text)
+{
+    if (!append_line(text))
+        return false;
+    m_entries.push_back(LOGDB_DATABASE_ENTRY::from_line(text));
+    return true;
+}
+
+bool LOGDB_DATABASE::add_entry(int type, const std::vector<std::string> &fields)
+{
+    LOGDB_DATABASE_ENTRY entry(type, fields);
+    if (!append_line(entry.to_line()))
+        return false;
+    m_entries.push_back(std::move(entry));
+    return true;
+}
+
+const LOGDB_DATABASE_ENTRY *LOGDB_DATABASE::get_entry(int index) const
+{
+    return index >= 0 && index < get_number_of_entries() ? &m_entries[index] : nullptr;
+}
+
+bool LOGDB_DATABASE::load_database()
+{
+    LOGDB_DATABASE *db = get_database();
+    if (db == nullptr)
+        return false;
+    const std::string file = file_of(db->m_revision, db->m_type);
+    std::ifstream in(file, std::ios::binary);
+    if (file.empty() || !in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    db->m_entries = parse_entries(bytes.str());
+    return true;
+}
+
+std::vector<LOGDB_DATABASE_ENTRY> LOGDB_DATABASE::parse_entries(const std::string &bytes)
+{
+    std::vector<LOGDB_DATABASE_ENTRY> entries;
+    size_t start = 0;
+    while (start < bytes.size())
+    {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        entries.push_back(LOGDB_DATABASE_ENTRY::from_line(bytes.substr(start, end - start)));
+        start = end + 1;
+    }
+    return entries;
+}
+
+// ---- entries ----------------------------------------------------------------
+namespace
+{
+std::string escaped(const std::string &field)
+{
+    std::string out;
+    for (char c : field)
+    {
+        switch (c)
+        {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// An unknown escape keeps the character after the backslash; a backslash at
+// the end stays as it is.
+std::string unescaped(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\\' || i + 1 == text.size())
+        {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+} // namespace
+
+const std::string &LOGDB_DATABASE_ENTRY::get_field(int position) const
+{
+    static const std::string s_empty;
+    return position >= 0 && position < get_number_of_fields() ? m_fields[position] : s_empty;
+}
+
+std::string LOGDB_DATABASE_ENTRY::to_line() const
+{
+    if (m_type == 0 && m_fields.size() == 1 && (m_fields[0].empty() || m_fields[0][0] != '@') &&
+        m_fields[0].find_first_of("\n\r") == std::string::npos)
+        return m_fields[0];
+    std::string line = "@" + std::to_string(m_type);
+    for (const std::string &field : m_fields)
+        line += "\t" + escaped(field);
+    return line;
+}
+
+LOGDB_DATABASE_ENTRY LOGDB_DATABASE_ENTRY::from_line(const std::string &line)
+{
+    // "@<type>" with a type of at most nine digits, then the fields.
+    size_t digits = 0;
+    while (1 + digits < line.size() && digits < 10 && line[1 + digits] >= '0' && line[1 + digits] <= '9')
+        ++digits;
+    const size_t head = 1 + digits;
+    if (line.empty() || line[0] != '@' || digits == 0 || digits > 9 || (head < line.size() && line[head] != '\t'))
+        return LOGDB_DATABASE_ENTRY(0, {line});
+    const int type = std::stoi(line.substr(1, digits));
+    std::vector<std::string> fields;
+    size_t start = head;
+    while (start < line.size())
+    {
+        const size_t next = line.find('\t', start + 1);
+        const size_t end = next == std::string::npos ? line.size() : next;
+        fields.push_back(unescaped(line.substr(start + 1, end - start - 1)));
+        start = end;
+    }
+    return LOGDB_DATABASE_ENTRY(type, std::move(fields));
 }

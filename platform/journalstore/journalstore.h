@@ -3,7 +3,36 @@
 // journal type in the project's "db" folder, "<revision>.<kind>.ldb" with the
 // revision in lower case (type 1 "map": synthesis, type 2 "cmp": fitter).
 // One journal is loaded at a time.
+//
+// A journal holds entries, one a line: a typed entry is "@<type>" followed by
+// its fields, each after a tab, with backslash, tab, line feed and carriage
+// return written as a backslash and "\\", "t", "n" or "r"; any other line is an
+// entry of type 0 whose one field is the line.
 #include <string>
+#include <vector>
+
+class LOGDB_DATABASE_ENTRY
+{
+public:
+    LOGDB_DATABASE_ENTRY(int type, std::vector<std::string> fields) : m_type(type), m_fields(std::move(fields)) {}
+    int get_type() const { return m_type; }
+    int get_number_of_fields() const { return static_cast<int>(m_fields.size()); }
+    // The field at the position; the empty text beyond the entry's fields.
+    const std::string &get_field(int position) const;
+    const std::vector<std::string> &get_fields() const { return m_fields; }
+    // The entry's line, without its line end.
+    std::string to_line() const;
+    // The entry of one line (without its line end); never fails.
+    static LOGDB_DATABASE_ENTRY from_line(const std::string &line);
+    bool operator==(const LOGDB_DATABASE_ENTRY &other) const
+    {
+        return m_type == other.m_type && m_fields == other.m_fields;
+    }
+
+private:
+    int m_type;
+    std::vector<std::string> m_fields;
+};
 
 class LOGDB_DATABASE
 {
@@ -25,14 +54,28 @@ public:
     // The loaded journal; null when none.
     static LOGDB_DATABASE *get_database();
     static void unload_database();
+    // Reads the loaded journal's entries back from its file; false when no
+    // journal is loaded or its file cannot be read.
+    static bool load_database();
+    // The entries of journal bytes, one a line (a last line without its line
+    // end included).
+    static std::vector<LOGDB_DATABASE_ENTRY> parse_entries(const std::string &bytes);
 
     const std::string &get_revision() const { return m_revision; }
     int get_type() const { return m_type; }
     // Appends one entry line to the journal's file.
     bool add_entry(const std::string &text);
+    // Appends a typed entry to the journal's file and to its entries.
+    bool add_entry(int type, const std::vector<std::string> &fields);
+    // The entries as last loaded or added, in the file's order.
+    int get_number_of_entries() const { return static_cast<int>(m_entries.size()); }
+    // Null outside 0 .. get_number_of_entries() - 1.
+    const LOGDB_DATABASE_ENTRY *get_entry(int index) const;
 
 private:
     LOGDB_DATABASE(std::string revision, int type) : m_revision(std::move(revision)), m_type(type) {}
+    bool append_line(const std::string &line);
     std::string m_revision;
     int m_type;
+    std::vector<LOGDB_DATABASE_ENTRY> m_entries;
 };

@@ -27,3 +27,23 @@ bool CDB_LUTMASK::is_wire_of(int input) const
     }
     return true;
 }
+
+CDB_LUTMASK CDB_LUTMASK::imask(int input)
+{
+    CDB_LUTMASK mask;
+    uint64_t bits = 0;
+    if (input >= 0 && input < max_num_inputs)
+    {
+        for (uint64_t v = 0; v < (uint64_t{1} << max_num_inputs); ++v)
+            bits |= ((v >> input) & 1) << v;
+    }
+    mask.set_value(max_num_inputs, bits);
+    return mask;
+}
+
+CDB_LUTMASK CDB_LUTMASK::operator~() const
+{
+    CDB_LUTMASK inverted;
+    inverted.set_value(m_inputs, ~m_mask);
+    return inverted;
+}

@@ -45,13 +45,20 @@ bool kdb_copy_models(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PATH 
     }
     if (mode != KDB_COPY_CACHED_MODELS)
         return false;
-    const std::vector<KDB_MODEL_HEADER> headers = service.list_model_headers(source);
-    if (headers.empty())
-        return false;
+    // Only the cached models go: a copied names model or netlist would make
+    // the new state look written before its stage saved it.
+    std::vector<KDB_MODEL_HEADER> cached;
+    for (const KDB_MODEL_HEADER &header : service.list_model_headers(source))
+    {
+        if (header.get_trait() == KDB_CACHED_MODEL_TRAIT)
+            cached.push_back(header);
+    }
+    if (cached.empty())
+        return true;
     if (!ensure_state(service, target))
         return false;
     bool ok = true;
-    for (const KDB_MODEL_HEADER &header : headers)
+    for (const KDB_MODEL_HEADER &header : cached)
     {
         KDB_PATH probe = target;
         probe.set_model_name(header.get_path().get_model_name());

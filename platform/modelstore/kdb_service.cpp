@@ -30,6 +30,7 @@
 #include <zlib.h>
 
 #include "modelstore/kdb_read_only.h"
+#include "modelstore/kdb_save_hooks.h"
 #include "modelstore/kdb_state_files.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +117,9 @@ int g_save_kill_step = 0;
 int g_fail_state_save = 0;
 int g_state_saves = 0;
 int g_last_save_steps = 0;
+// Steps of every save of the process, and the total at which it ends (0: none).
+long g_total_save_steps = 0;
+long g_kill_at_total_step = 0;
 
 // One file-system step of a save. When the hook names this step the process
 // ends here at once, without unwinding, as a kill would end it.
@@ -123,7 +127,9 @@ void save_step(int &step)
 {
     ++step;
     g_last_save_steps = step;
-    if (g_save_kill_step > 0 && step == g_save_kill_step)
+    ++g_total_save_steps;
+    if ((g_save_kill_step > 0 && step == g_save_kill_step) ||
+        (g_kill_at_total_step > 0 && g_total_save_steps == g_kill_at_total_step))
     {
         ::_exit(0);
     }
@@ -1043,6 +1049,8 @@ bool kdb_is_stale_temp_candidate(const std::string &file_name, const std::string
            is_plain_name(base);
 }
 
+// Only files six levels below the folder (vendor, library, name, version,
+// snapshot, iteration) with the state header "state.hdr" beside them count.
 int kdb_remove_stale_temp_files(const std::string &folder, int max_age_seconds)
 {
     // The folder is named by a setting or an option and may hold anything of
@@ -1057,17 +1065,25 @@ int kdb_remove_stale_temp_files(const std::string &folder, int max_age_seconds)
     }
     const auto now = fs::file_time_type::clock::now();
     std::vector<fs::path> stale;
+    // A store's file lies in <vendor>/<library>/<name>/<version>/<snapshot>/
+    // <iteration>: at that depth only, beside the state header of its state.
+    constexpr int file_depth = KDB_PATH::ITERATION + 1;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     {
         std::error_code eec;
         const fs::file_status status = it->symlink_status(eec);
-        if (eec || !fs::is_regular_file(status))
+        if (it.depth() >= file_depth)
+        {
+            it.disable_recursion_pending();
+        }
+        if (eec || !fs::is_regular_file(status) || it.depth() != file_depth)
         {
             continue;
         }
         const fs::path &p = it->path();
-        if (!kdb_is_stale_temp_candidate(p.filename().string(), p.parent_path().filename().string()))
+        if (!kdb_is_stale_temp_candidate(p.filename().string(), p.parent_path().filename().string()) ||
+            !fs::is_regular_file(fs::symlink_status(p.parent_path() / HEADER_FILE, eec)))
         {
             continue;
         }
@@ -1095,6 +1111,9 @@ void kdb_fail_state_save(int nth) { g_fail_state_save = nth; }
 int kdb_get_state_save_count() { return g_state_saves; }
 
 int kdb_get_last_save_step_count() { return g_last_save_steps; }
+
+void kdb_set_save_kill_after_steps(long n) { g_kill_at_total_step = n > 0 ? g_total_save_steps + n : 0; }
+long kdb_get_total_save_steps() { return g_total_save_steps; }
 
 // ---------------------------------------------------------------- start, slot
 std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const std::string &folder, bool owner,

@@ -50,6 +50,12 @@ enum CDB_ATOM_TYPE : int
     CDB_ATOM_TYPE_RAM = 215,
     CDB_ATOM_TYPE_DSP = 224,
     CDB_ATOM_TYPE_BOUNDARY_PORT = 221,
+    // Logic cells that pair a LUT with registers, and the register types
+    // that count as one register each.
+    CDB_ATOM_TYPE_LCELL = 9,
+    CDB_ATOM_TYPE_LCELL_EXT = 45,
+    CDB_ATOM_TYPE_FF = 392,
+    CDB_ATOM_TYPE_FF_EXT = 394,
 };
 
 // The basic-type text of debug lines: the name above without its prefix, or
@@ -81,6 +87,10 @@ enum DB_OUTPUT_PORT_TYPE : int
 // bit is legal on LUTs, every other bit on every atom; tests may change that.
 enum CDB_ATOM_BITS_ENUM : int
 {
+    CDB_ATOM_BIT_LUT_REGISTERED = 1,   // a logic cell's output goes through its register
+    CDB_ATOM_BIT_MULTIPLIER_MODE = 2,  // a logic cell in multiplier mode
+    CDB_ATOM_BIT_VIRTUAL_PIN = 41,     // a logic cell or register standing for a pin
+    CDB_ATOM_BIT_INVERTER_IS_WIRE = 50, // an inverting LUT counts as a routing wire
     CDB_ATOM_BIT_WIRE_LUT = 55,
     CDB_ATOM_BITS_COUNT = 64,
 };
@@ -327,6 +337,23 @@ public:
     // A combinational cell: a look-up table.
     bool is_comb_cell() const { return is_lut(); }
     bool is_register() const { return m_type == CDB_ATOM_TYPE_REGISTER; }
+    // Logic cells: one that pairs its LUT with registers (types 9, 45), and a
+    // combinational one (a LUT).
+    bool is_lcell() const { return m_type == CDB_ATOM_TYPE_LCELL || m_type == CDB_ATOM_TYPE_LCELL_EXT; }
+    bool is_lcell_comb() const { return is_lut(); }
+    // A register-capable cell: the register types 31, 392 and 394.
+    bool is_reg_cell() const
+    {
+        return is_register() || m_type == CDB_ATOM_TYPE_FF || m_type == CDB_ATOM_TYPE_FF_EXT;
+    }
+    // Marks kept as trait values (so they travel with the stored netlist):
+    // a cell the user inserted, and one the user asked to keep as it is.
+    bool is_user_inserted() const;
+    void set_user_inserted(bool on);
+    bool is_user_kept() const;
+    void set_user_kept(bool on);
+    // The distinct atoms that the atom's output terminals drive.
+    int get_number_of_fanout_nodes(CDB_TRAVERSE traverse) const;
     // The atom's flag byte; synthesis marks an atom it took over unchanged
     // from the input netlist (a WYSIWYG atom) in its two low bits.
     uint8_t get_flag_byte() const { return m_flag_byte; }
@@ -436,6 +463,11 @@ public:
     bool is_dqs_enable() const;
     bool is_hssi_rx_pma() const;
     bool is_hssi_tx_pma() const;
+    // Transceiver PCS blocks of either receive kind or either transmit kind,
+    // and the transceiver kind that the resource counts leave out.
+    bool is_hssi_rx_pcs() const;
+    bool is_hssi_tx_pcs() const;
+    bool is_hssi_excluded() const;
     bool is_output_phase_alignment() const;
     // Of the termination-logic type, or marked as such.
     bool is_termination_logic() const;
@@ -613,6 +645,8 @@ public:
     // the direction's atom bit (netlistcore_io.h) and keeps the direction as
     // its trait "direction", which the stored form carries back.
     static void set_direction(CDB_ATOM_NODE &node, CDB_PORT_DIRECTION direction);
+    // An I/O atom: a pin or an atom of the periphery (types 701 to 713).
+    static bool is_io_atom(const CDB_ATOM_NODE *node);
 
     // Connects a driver to a load of this netlist; the load's old source is
     // disconnected first. False when either is not of this netlist.

@@ -144,6 +144,12 @@ int CDB_ATOM_OTERM::get_number_of_fanout_nodes() const
 
 // ---- atoms
 
+bool CDB_ATOM_NETLIST::is_io_atom(const CDB_ATOM_NODE *node)
+{
+    return node != nullptr && (node->is_pin() || (node->get_atom_type() >= CDB_ATOM_TYPE_PIN &&
+                                                  node->get_atom_type() <= CDB_ATOM_TYPE_OUTPUT_PHASE_ALIGNMENT));
+}
+
 bool CDB_ATOM_NODE::is_pin() const { return m_type == CDB_ATOM_TYPE_IO_PAD || m_type == CDB_ATOM_TYPE_PIN; }
 bool CDB_ATOM_NODE::is_input_pin() const { return is_pin() && m_direction == CDB_PORT_DIRECTION_INPUT; }
 bool CDB_ATOM_NODE::is_output_pin() const { return is_pin() && m_direction == CDB_PORT_DIRECTION_OUTPUT; }
@@ -154,6 +160,58 @@ bool CDB_ATOM_NODE::is_io_register() const { return m_type == CDB_ATOM_TYPE_IO_R
 bool CDB_ATOM_NODE::is_dqs_enable() const { return m_type == CDB_ATOM_TYPE_DQS_ENABLE; }
 bool CDB_ATOM_NODE::is_hssi_rx_pma() const { return m_type == CDB_ATOM_TYPE_HSSI_RX_PMA; }
 bool CDB_ATOM_NODE::is_hssi_tx_pma() const { return m_type == CDB_ATOM_TYPE_HSSI_TX_PMA; }
+bool CDB_ATOM_NODE::is_hssi_rx_pcs() const
+{
+    return m_type == CDB_ATOM_TYPE_HSSI_RX_PCS || m_type == CDB_ATOM_TYPE_HSSI_RX_PCS_DIRECT;
+}
+bool CDB_ATOM_NODE::is_hssi_tx_pcs() const
+{
+    return m_type == CDB_ATOM_TYPE_HSSI_TX_PCS || m_type == CDB_ATOM_TYPE_HSSI_TX_PCS_DIRECT;
+}
+bool CDB_ATOM_NODE::is_hssi_excluded() const { return m_type == CDB_ATOM_TYPE_HSSI_RECONFIG; }
+
+int CDB_ATOM_NODE::get_number_of_fanout_nodes(CDB_TRAVERSE traverse) const
+{
+    std::set<const CDB_ATOM_NODE *> atoms;
+    for (const CDB_ATOM_OTERM *oterm : oterms())
+    {
+        for (const CDB_ATOM_ITERM *iterm : oterm->fanout(traverse))
+            atoms.insert(iterm->get_atom());
+    }
+    return static_cast<int>(atoms.size());
+}
+
+namespace
+{
+const char *const TRAIT_USER_INSERTED = "user_inserted";
+const char *const TRAIT_USER_KEPT = "user_kept";
+
+bool trait_is_on(const CDB_ATOM_NODE &atom, const char *trait)
+{
+    const std::string *text = atom.find_trait_text(trait);
+    return text != nullptr && *text == "1";
+}
+} // namespace
+
+bool CDB_ATOM_NODE::is_user_inserted() const { return trait_is_on(*this, TRAIT_USER_INSERTED); }
+bool CDB_ATOM_NODE::is_user_kept() const { return trait_is_on(*this, TRAIT_USER_KEPT); }
+
+void CDB_ATOM_NODE::set_user_inserted(bool on)
+{
+    if (on)
+        set_trait_text(TRAIT_USER_INSERTED, "1");
+    else
+        remove_trait_text(TRAIT_USER_INSERTED);
+}
+
+void CDB_ATOM_NODE::set_user_kept(bool on)
+{
+    if (on)
+        set_trait_text(TRAIT_USER_KEPT, "1");
+    else
+        remove_trait_text(TRAIT_USER_KEPT);
+}
+
 bool CDB_ATOM_NODE::is_output_phase_alignment() const { return m_type == CDB_ATOM_TYPE_OUTPUT_PHASE_ALIGNMENT; }
 bool CDB_ATOM_NODE::is_termination_logic() const
 {

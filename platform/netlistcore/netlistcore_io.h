@@ -33,6 +33,11 @@ enum : int
     CDB_ATOM_TYPE_HSSI_RX_PMA = 711,
     CDB_ATOM_TYPE_HSSI_TX_PMA = 712,
     CDB_ATOM_TYPE_OUTPUT_PHASE_ALIGNMENT = 713,
+    CDB_ATOM_TYPE_HSSI_RX_PCS = 714,
+    CDB_ATOM_TYPE_HSSI_RX_PCS_DIRECT = 715,
+    CDB_ATOM_TYPE_HSSI_TX_PCS = 716,
+    CDB_ATOM_TYPE_HSSI_TX_PCS_DIRECT = 717,
+    CDB_ATOM_TYPE_HSSI_RECONFIG = 718, // the reconfiguration block: no channel of its own
 };
 
 // Port types of the periphery.

@@ -236,6 +236,9 @@ public:
     const DEV_PKG_INFO *get_pkg_info() const { return &m_pkg; }
     DEV_PKG_INFO *get_pkg_info() { return &m_pkg; }
     DEV_ASM_INFO *get_asm_info() const { return m_asm.get(); }
+    // The parts a design may migrate to; null until set.
+    const DEV_MIGRATION_INFO *get_migration_info() const { return m_migration.get(); }
+    void set_migration_info(std::unique_ptr<DEV_MIGRATION_INFO> info) { m_migration = std::move(info); }
 
 private:
     explicit DEV_DEVICE(DEV_PART_ENUM part);
@@ -244,6 +247,7 @@ private:
     DEV_PAD_INFO m_pads;
     DEV_PKG_INFO m_pkg;
     std::unique_ptr<DEV_ASM_INFO> m_asm;
+    std::unique_ptr<DEV_MIGRATION_INFO> m_migration;
 };
 
 // The device-data accessor that the assembler tool registers with the

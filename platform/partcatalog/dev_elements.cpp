@@ -73,14 +73,19 @@ const std::vector<std::pair<int, DEV_DATA_ITEMS>> &location_desc_table()
 // The pads of a device, named like the package pins they are bonded to:
 // "PIN_1" to "PIN_<count>", a bank per pins_per_bank of them in order. Each
 // pad is known by name: its global id is the die location of that name.
+// Every pin is bonded to its pad, a bonded user I/O pad.
 struct PAD_ROW
 {
     DEV_DEVICE_ENUM device;
     int count;
     int pins_per_bank;
+    // VCCIO voltages (DEV_VOLTAGE_ENUM values) of the lower and the upper
+    // half of the banks.
+    int low_banks_vccio;
+    int high_banks_vccio;
 };
 constexpr PAD_ROW s_pad_table[] = {
-    {DEV_DEVICE_DRV45, 48, 12},
+    {DEV_DEVICE_DRV45, 48, 12, 10, 8},
 };
 
 const DEV_DATA_ITEMS &device_items(DEV_DEVICE_ENUM device)
@@ -119,12 +124,23 @@ void dev_fill_catalogue_pads(DEV_DEVICE_ENUM device, DEV_PAD_INFO &pads, DEV_PKG
     {
         if (row.device != device)
             continue;
+        // Banks are numbered from 1; bank 0 has no pads.
+        const int banks = (row.count + row.pins_per_bank - 1) / row.pins_per_bank;
+        pads.set_int_data(4, banks + 1);
         for (int n = 1; n <= row.count; ++n)
         {
             const std::string name = "PIN_" + std::to_string(n);
-            pads.add_pad(name, -1, (n - 1) / row.pins_per_bank + 1);
-            pins.add_pin(name);
+            const int bank = (n - 1) / row.pins_per_bank + 1;
+            const int pad = pads.add_pad(name, -1, bank);
+            // Bonded user I/O pads on bonded pins.
+            pads.get_pad(pad)->set_bool_data(0, true);
+            pads.get_pad(pad)->set_bool_data(7, true);
+            const int pin = pins.add_pin(name);
+            pins.set_pin_bool_data(pin, 0, true);
+            pins.add_pin_pad(pin, pad);
         }
+        for (int bank = 1; bank <= banks; ++bank)
+            pins.set_bank_vccio_voltage(bank, bank <= banks / 2 ? row.low_banks_vccio : row.high_banks_vccio);
         DEV_IO_STANDARD_DESC &lvttl = pads.add_io_standard_desc(1);
         lvttl.set_int_data(23, 10);
     }

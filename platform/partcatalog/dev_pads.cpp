@@ -26,6 +26,34 @@ std::string DEV_ITEM_SET::get_string_data(int item) const
     return it == m_strings.end() ? std::string() : it->second;
 }
 
+int DEV_IO_STANDARD_DESC::get_real_vcc_current(int strength) const
+{
+    const auto it = m_currents.find(strength);
+    return it == m_currents.end() ? 0 : it->second.first;
+}
+
+int DEV_IO_STANDARD_DESC::get_real_gnd_current(int strength) const
+{
+    const auto it = m_currents.find(strength);
+    return it == m_currents.end() ? 0 : it->second.second;
+}
+
+const DEV_IO_STANDARD_DESC *DEV_PAD::get_io_standard_desc_by_enum(int standard) const
+{
+    const auto it = m_descs.find(standard);
+    return it == m_descs.end() ? nullptr : &it->second;
+}
+
+DEV_IO_STANDARD_DESC &DEV_PAD::add_io_standard_desc(int standard)
+{
+    return m_descs.try_emplace(standard, standard).first->second;
+}
+
+DEV_IO_RULE &DEV_PAD_INFO::add_io_rule(int rule)
+{
+    return m_rules.emplace_back(rule);
+}
+
 int DEV_PAD_INFO::add_pad(const std::string &name, int32_t gid, int bank)
 {
     DEV_PAD pad;
@@ -95,7 +123,9 @@ int DEV_PKG_INFO::add_pin(const std::string &name)
     const int existing = get_pin_id_by_string(name);
     if (existing != DEV_ILLEGAL_PIN_ID)
         return existing;
-    m_pins.push_back({name, {}});
+    m_pins.push_back({name, {}, {}, {}});
+    // String 0 is the pin's name.
+    m_pins.back().items.set_string_data(0, name);
     return static_cast<int>(m_pins.size()) - 1;
 }
 
@@ -129,6 +159,92 @@ void DEV_PKG_INFO::set_pin_string_data(int pin_id, int item, const std::string &
 {
     if (pin_id >= 0 && pin_id < get_number_of_pins())
         m_pins[pin_id].items.set_string_data(item, value);
+}
+
+const DEV_PKG_INFO::PIN *DEV_PKG_INFO::pin(int pin_id) const
+{
+    return pin_id >= 0 && pin_id < get_number_of_pins() ? &m_pins[pin_id] : nullptr;
+}
+
+DEV_PKG_INFO::PIN *DEV_PKG_INFO::pin(int pin_id)
+{
+    return pin_id >= 0 && pin_id < get_number_of_pins() ? &m_pins[pin_id] : nullptr;
+}
+
+bool DEV_PKG_INFO::is_valid_pin_bool_enum(int pin_id, int item) const
+{
+    const PIN *p = pin(pin_id);
+    return p != nullptr && p->items.is_valid_bool_enum(item);
+}
+
+bool DEV_PKG_INFO::get_pin_bool_data(int pin_id, int item) const
+{
+    const PIN *p = pin(pin_id);
+    return p != nullptr && p->items.get_bool_data(item);
+}
+
+void DEV_PKG_INFO::set_pin_bool_data(int pin_id, int item, bool value)
+{
+    if (PIN *p = pin(pin_id))
+        p->items.set_bool_data(item, value);
+}
+
+bool DEV_PKG_INFO::is_valid_pin_int_enum(int pin_id, int item) const
+{
+    const PIN *p = pin(pin_id);
+    return p != nullptr && p->items.is_valid_int_enum(item);
+}
+
+int DEV_PKG_INFO::get_pin_int_data(int pin_id, int item) const
+{
+    const PIN *p = pin(pin_id);
+    return p != nullptr ? p->items.get_int_data(item) : 0;
+}
+
+void DEV_PKG_INFO::set_pin_int_data(int pin_id, int item, int value)
+{
+    if (PIN *p = pin(pin_id))
+        p->items.set_int_data(item, value);
+}
+
+bool DEV_PKG_INFO::is_valid_pin_int_list_enum(int pin_id, int item) const
+{
+    const PIN *p = pin(pin_id);
+    return p != nullptr && p->int_lists.count(item) != 0;
+}
+
+std::vector<int> DEV_PKG_INFO::get_pin_int_list_data(int pin_id, int item) const
+{
+    const PIN *p = pin(pin_id);
+    if (p == nullptr)
+        return {};
+    const auto it = p->int_lists.find(item);
+    return it == p->int_lists.end() ? std::vector<int>() : it->second;
+}
+
+void DEV_PKG_INFO::set_pin_int_list_data(int pin_id, int item, std::vector<int> values)
+{
+    if (PIN *p = pin(pin_id))
+        p->int_lists[item] = std::move(values);
+}
+
+const std::vector<int> &DEV_PKG_INFO::get_pin_pad_ids(int pin_id) const
+{
+    static const std::vector<int> s_none;
+    const PIN *p = pin(pin_id);
+    return p != nullptr ? p->pads : s_none;
+}
+
+void DEV_PKG_INFO::add_pin_pad(int pin_id, int pad_id)
+{
+    if (PIN *p = pin(pin_id))
+        p->pads.push_back(pad_id);
+}
+
+int DEV_PKG_INFO::get_bank_vccio_voltage(int bank) const
+{
+    const auto it = m_bank_vccio.find(bank);
+    return it == m_bank_vccio.end() ? 0 : it->second;
 }
 
 void DEV_DIE_INFO::set_location(int32_t gid, const std::string &name, DEV_ELEMENT_ENUM element,

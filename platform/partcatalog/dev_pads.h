@@ -6,6 +6,7 @@
 // either the id it was given, or, for a pad known by name only (the
 // catalogue's), the id whose die location carries that name.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <utility>
@@ -50,6 +51,7 @@ public:
     void set_int_data(int item, int value) { m_ints[item] = value; }
     void set_bool_data(int item, bool value) { m_bools[item] = value; }
     void set_string_data(int item, const std::string &value) { m_strings[item] = value; }
+    void remove_int_data(int item) { m_ints.erase(item); }
 
 private:
     std::map<int, int> m_ints;
@@ -57,9 +59,10 @@ private:
     std::map<int, std::string> m_strings;
 };
 
-// The description of an I/O standard at the pads: integer items (23 the
-// default output load in pF) and two-dimensional integer items (a table per
-// item, such as the slew rates, 11, or the pre-emphasis settings, 17).
+// The description of an I/O standard at the pads: integer items (0 the
+// VCCIO voltage, 23 the default output load in pF), two-dimensional integer
+// items (a table per item, such as the slew rates, 11, or the pre-emphasis
+// settings, 17), and the real VCC and GND currents in mA by current strength.
 class DEV_IO_STANDARD_DESC : public DEV_ITEM_SET
 {
 public:
@@ -67,13 +70,22 @@ public:
     int get_io_standard() const { return m_standard; }
     bool is_valid_2d_int_enum(int item) const { return m_2d.count(item) != 0; }
     void set_2d_int_data(int item, std::vector<std::vector<int>> values) { m_2d[item] = std::move(values); }
+    bool is_valid_current_enum(int strength) const { return m_currents.count(strength) != 0; }
+    // 0 for a strength without currents.
+    int get_real_vcc_current(int strength) const;
+    int get_real_gnd_current(int strength) const;
+    void set_real_currents(int strength, int vcc, int gnd) { m_currents[strength] = {vcc, gnd}; }
 
 private:
     int m_standard;
     std::map<int, std::vector<std::vector<int>>> m_2d;
+    std::map<int, std::pair<int, int>> m_currents;
 };
 
-// One pad: integer item 2 is its I/O bank.
+// One pad: integer item 2 is its I/O bank, 8 and 9 its VCCIO and GND group,
+// 10 and 11 those groups' maximum currents; boolean item 0 says it is bonded,
+// 7 a user I/O pad, 66 a dedicated input pad. A pad may describe the
+// standards it offers with descriptions of its own.
 class DEV_PAD : public DEV_ITEM_SET
 {
 public:
@@ -82,16 +94,34 @@ public:
         INT_IO_BANK = 2,
     };
     const std::string &get_name() const { return m_name; }
+    // Null when the pad does not describe the standard.
+    const DEV_IO_STANDARD_DESC *get_io_standard_desc_by_enum(int standard) const;
+    DEV_IO_STANDARD_DESC &add_io_standard_desc(int standard);
 
 private:
     friend class DEV_PAD_INFO;
     std::string m_name;
     int32_t m_gid = -1;
+    std::map<int, DEV_IO_STANDARD_DESC> m_descs;
+};
+
+// One I/O placement rule of the device: string item 0 its id; integer items
+// 1 its category, 2 its severity, 3 its area.
+class DEV_IO_RULE : public DEV_ITEM_SET
+{
+public:
+    explicit DEV_IO_RULE(int rule = 0) : m_rule(rule) {}
+    int get_io_rule_enum() const { return m_rule; }
+
+private:
+    int m_rule;
 };
 
 // The die's pads and the pad-level items of the device (bool 5: the slew
 // rate is programmable unless it is false; bools 15 and 16: the input and
-// output on-chip termination features; int 3: the default I/O standard).
+// output on-chip termination features; ints 1 and 2: the numbers of VCCIO
+// and GND groups; int 3: the default I/O standard; int 4: the number of I/O
+// banks), and the device's I/O placement rules in their order.
 class DEV_PAD_INFO : public DEV_ITEM_SET
 {
 public:
@@ -116,16 +146,23 @@ public:
     // Null when the standard is not described.
     const DEV_IO_STANDARD_DESC *get_default_desc_for_io_standard(int standard) const;
 
+    DEV_IO_RULE &add_io_rule(int rule);
+    const std::deque<DEV_IO_RULE> &get_io_rules() const { return m_rules; }
+
 private:
     const DEV_DIE_INFO *m_die;
     std::vector<DEV_PAD> m_pads;
     std::vector<DEV_IO_STANDARD_DESC> m_descs;
+    std::deque<DEV_IO_RULE> m_rules;
 };
 
 constexpr int DEV_ILLEGAL_PIN_ID = -1;
 
-// The package's pins by name; string item 3 of a pin is its pin id in the
-// migration devices' common pin frame.
+// The package's pins by name, each with the pads bonded to it and typed
+// items: string 0 its name, string 3 its pin id in the migration devices' common pin frame;
+// bool 0 bonded, 11 a VCCPD supply, 16 a VREF pin, 30 configuration only;
+// int 2 its bank, 11 its supply type; int list 3 the banks of a pin that
+// serves several. The package also knows each bank's VCCIO voltage.
 class DEV_PKG_INFO
 {
 public:
@@ -142,12 +179,44 @@ public:
     bool is_valid_pin_string_enum(int pin_id, int item) const;
     std::string get_pin_string_data(int pin_id, int item) const;
     void set_pin_string_data(int pin_id, int item, const std::string &value);
+    bool is_valid_pin_bool_enum(int pin_id, int item) const;
+    bool get_pin_bool_data(int pin_id, int item) const;
+    void set_pin_bool_data(int pin_id, int item, bool value);
+    bool is_valid_pin_int_enum(int pin_id, int item) const;
+    int get_pin_int_data(int pin_id, int item) const;
+    void set_pin_int_data(int pin_id, int item, int value);
+    bool is_valid_pin_int_list_enum(int pin_id, int item) const;
+    std::vector<int> get_pin_int_list_data(int pin_id, int item) const;
+    void set_pin_int_list_data(int pin_id, int item, std::vector<int> values);
+    // The pads bonded to the pin, in the order added.
+    const std::vector<int> &get_pin_pad_ids(int pin_id) const;
+    void add_pin_pad(int pin_id, int pad_id);
+    // The bank's VCCIO voltage (a DEV_VOLTAGE_ENUM value); 0 when unknown.
+    int get_bank_vccio_voltage(int bank) const;
+    void set_bank_vccio_voltage(int bank, int voltage) { m_bank_vccio[bank] = voltage; }
 
 private:
     struct PIN
     {
         std::string name;
         DEV_ITEM_SET items;
+        std::map<int, std::vector<int>> int_lists;
+        std::vector<int> pads;
     };
+    const PIN *pin(int pin_id) const;
+    PIN *pin(int pin_id);
     std::vector<PIN> m_pins;
+    std::map<int, int> m_bank_vccio;
+};
+
+// The parts a design on the device may migrate to.
+class DEV_MIGRATION_INFO
+{
+public:
+    explicit DEV_MIGRATION_INFO(std::vector<std::string> parts = {}) : m_parts(std::move(parts)) {}
+    int get_number_of_migratable_parts() const { return static_cast<int>(m_parts.size()); }
+    const std::vector<std::string> &get_migratable_parts() const { return m_parts; }
+
+private:
+    std::vector<std::string> m_parts;
 };

@@ -18,17 +18,84 @@ template <class E, size_t N> std::string lookup(const NAME<E> (&names)[N], E val
 
 constexpr NAME<DEV_IO_STANDARD_ENUM> s_io_standard_names[] = {
     {DEV_IO_STANDARD_LVTTL_3_3V, "3.3-V LVTTL"},
+    {DEV_IO_STANDARD_LVCMOS_3_3V, "3.3-V LVCMOS"},
     {DEV_IO_STANDARD_LVCMOS_1_8V, "1.8 V"},
+    {DEV_IO_STANDARD_LVCMOS_2_5V, "2.5 V"},
+    {DEV_IO_STANDARD_LVCMOS_1_5V, "1.5 V"},
     {DEV_IO_STANDARD_PCI_3_3V, "3.3-V PCI"},
     {DEV_IO_STANDARD_PCI_X_3_3V, "3.3-V PCI-X"},
     {DEV_IO_STANDARD_LVTTL_3_0V, "3.0-V LVTTL"},
     {DEV_IO_STANDARD_COMPACT_PCI, "Compact PCI"},
     {DEV_IO_STANDARD_PCI_1_8V, "1.8-V PCI"},
     {DEV_IO_STANDARD_PCI_X_1_8V, "1.8-V PCI-X"},
+    {DEV_IO_STANDARD_SSTL_2_CLASS_I, "SSTL-2 Class I"},
     {DEV_IO_STANDARD_DIFFERENTIAL_1_2V_HSTL, "Differential 1.2-V HSTL"},
+    {DEV_IO_STANDARD_HSTL_1_5V_CLASS_I, "1.5-V HSTL Class I"},
     {DEV_IO_STANDARD_LVDS, "LVDS"},
     {DEV_IO_STANDARD_LVPECL, "LVPECL"},
+    {DEV_IO_STANDARD_DIFFERENTIAL_HSTL_1_5V_CLASS_I, "Differential 1.5-V HSTL Class I"},
+    {DEV_IO_STANDARD_DIFFERENTIAL_SSTL_2, "Differential SSTL-2"},
 };
+
+constexpr NAME<DEV_VOLTAGE_ENUM> s_voltage_names[] = {
+    {DEV_VOLTAGE_0V, "0V"},     {DEV_VOLTAGE_1_0V, "1.0V"},   {DEV_VOLTAGE_1_2V, "1.2V"},
+    {DEV_VOLTAGE_1_25V, "1.25V"}, {DEV_VOLTAGE_1_35V, "1.35V"}, {DEV_VOLTAGE_1_5V, "1.5V"},
+    {DEV_VOLTAGE_1_8V, "1.8V"}, {DEV_VOLTAGE_2_5V, "2.5V"},   {DEV_VOLTAGE_3_0V, "3.0V"},
+    {DEV_VOLTAGE_3_3V, "3.3V"}, {DEV_VOLTAGE_0_75V, "0.75V"}, {DEV_VOLTAGE_0_9V, "0.9V"},
+};
+
+constexpr NAME<DEV_IO_RULE_ENUM> s_io_rule_debug_names[] = {
+    {DEV_IO_RULE_IO_STANDARD_BANK, "DEV_IO_RULE_IO_STANDARD_BANK"},
+    {DEV_IO_RULE_VCCIO_MATCH, "DEV_IO_RULE_VCCIO_MATCH"},
+    {DEV_IO_RULE_VREF_MATCH, "DEV_IO_RULE_VREF_MATCH"},
+    {DEV_IO_RULE_CURRENT_DENSITY, "DEV_IO_RULE_CURRENT_DENSITY"},
+    {DEV_IO_RULE_PIN_PLACEMENT, "DEV_IO_RULE_PIN_PLACEMENT"},
+};
+
+constexpr NAME<DEV_IO_RULE_STATUS_ENUM> s_io_rule_status_debug_names[] = {
+    {DEV_IO_RULE_STATUS_FAIL, "DEV_IO_RULE_STATUS_FAIL"},
+    {DEV_IO_RULE_STATUS_PASS, "DEV_IO_RULE_STATUS_PASS"},
+    {DEV_IO_RULE_STATUS_INAPPLICABLE, "DEV_IO_RULE_STATUS_INAPPLICABLE"},
+};
+
+constexpr NAME<DEV_IO_RULE_STATUS_ENUM> s_io_rule_status_names[] = {
+    {DEV_IO_RULE_STATUS_FAIL, "Fail"},
+    {DEV_IO_RULE_STATUS_PASS, "Pass"},
+    {DEV_IO_RULE_STATUS_INAPPLICABLE, "Inapplicable"},
+};
+
+constexpr NAME<DEV_IO_RULE_CATEGORY_ENUM> s_io_rule_category_names[] = {
+    {DEV_IO_RULE_CATEGORY_IO_STANDARD, "IO Standard"},
+    {DEV_IO_RULE_CATEGORY_VOLTAGE, "Voltage"},
+    {DEV_IO_RULE_CATEGORY_CURRENT, "Current"},
+    {DEV_IO_RULE_CATEGORY_PLACEMENT, "Placement"},
+};
+
+constexpr NAME<DEV_IO_RULE_SEVERITY_ENUM> s_io_rule_severity_names[] = {
+    {DEV_IO_RULE_SEVERITY_CRITICAL, "Critical"},
+    {DEV_IO_RULE_SEVERITY_HIGH, "High"},
+    {DEV_IO_RULE_SEVERITY_MEDIUM, "Medium"},
+    {DEV_IO_RULE_SEVERITY_LOW, "Low"},
+};
+
+constexpr NAME<DEV_IO_RULE_AREA_ENUM> s_io_rule_area_names[] = {
+    {DEV_IO_RULE_AREA_LVDS, "LVDS"},
+    {DEV_IO_RULE_AREA_MEMORY, "Memory Interface"},
+    {DEV_IO_RULE_AREA_OCT, "On Chip Termination"},
+    {DEV_IO_RULE_AREA_XCB, "Transceiver Block"},
+    {DEV_IO_RULE_AREA_IO, "I/O"},
+};
+
+// The value whose name is the text; the default value for none.
+template <class E, size_t N> E by_name(const NAME<E> (&names)[N], const std::string &text)
+{
+    for (const NAME<E> &n : names)
+    {
+        if (text == n.second)
+            return n.first;
+    }
+    return E{};
+}
 
 constexpr NAME<DEV_OCT_IMPEDANCE_MATCHING_ENUM> s_termination_names[] = {
     {DEV_OCT_IMPEDANCE_MATCHING_OFF, "Off"},
@@ -69,6 +136,27 @@ std::string dstr_get_user_string(DEV_OUTPUT_DUTY_CYCLE_ENUM duty_cycle)
 {
     return lookup(s_duty_cycle_names, duty_cycle);
 }
+
+std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage) { return lookup(s_voltage_names, voltage); }
+
+DEV_IO_RULE_ENUM dstr_get_dev_io_rule_enum_by_string(const std::string &text)
+{
+    return by_name(s_io_rule_debug_names, text);
+}
+DEV_IO_RULE_STATUS_ENUM dstr_get_dev_io_rule_status_enum_by_string(const std::string &text)
+{
+    return by_name(s_io_rule_status_debug_names, text);
+}
+std::string dstr_get_user_string(DEV_IO_RULE_STATUS_ENUM status) { return lookup(s_io_rule_status_names, status); }
+std::string dstr_get_user_string(DEV_IO_RULE_CATEGORY_ENUM category)
+{
+    return lookup(s_io_rule_category_names, category);
+}
+std::string dstr_get_user_string(DEV_IO_RULE_SEVERITY_ENUM severity)
+{
+    return lookup(s_io_rule_severity_names, severity);
+}
+std::string dstr_get_user_string(DEV_IO_RULE_AREA_ENUM area) { return lookup(s_io_rule_area_names, area); }
 
 std::string dstr_get_debug_string(DEV_LOCATION_ENUM location_enum)
 {

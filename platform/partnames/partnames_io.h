@@ -9,7 +9,10 @@ enum DEV_IO_STANDARD_ENUM : int
 {
     DEV_IO_STANDARD_INVALID = 0,
     DEV_IO_STANDARD_LVTTL_3_3V = 1,
+    DEV_IO_STANDARD_LVCMOS_3_3V = 4,
     DEV_IO_STANDARD_LVCMOS_1_8V = 5,
+    DEV_IO_STANDARD_LVCMOS_2_5V = 6,
+    DEV_IO_STANDARD_LVCMOS_1_5V = 7,
     // 16, 17 and 19 to 21 are the PCI-compliant standards.
     DEV_IO_STANDARD_PCI_3_3V = 16,
     DEV_IO_STANDARD_PCI_X_3_3V = 17,
@@ -17,9 +20,13 @@ enum DEV_IO_STANDARD_ENUM : int
     DEV_IO_STANDARD_COMPACT_PCI = 19,
     DEV_IO_STANDARD_PCI_1_8V = 20,
     DEV_IO_STANDARD_PCI_X_1_8V = 21,
+    DEV_IO_STANDARD_SSTL_2_CLASS_I = 26,
     DEV_IO_STANDARD_DIFFERENTIAL_1_2V_HSTL = 41,
+    DEV_IO_STANDARD_HSTL_1_5V_CLASS_I = 44,
     DEV_IO_STANDARD_LVDS = 55,
     DEV_IO_STANDARD_LVPECL = 58,
+    DEV_IO_STANDARD_DIFFERENTIAL_HSTL_1_5V_CLASS_I = 70,
+    DEV_IO_STANDARD_DIFFERENTIAL_SSTL_2 = 78,
 };
 
 // The display text; "" for a value without one.
@@ -64,6 +71,77 @@ enum DEV_OUTPUT_DUTY_CYCLE_ENUM : int
     DEV_OUTPUT_DUTY_CYCLE_MINUS = 4,
 };
 std::string dstr_get_user_string(DEV_OUTPUT_DUTY_CYCLE_ENUM duty_cycle);
+
+// Supply and reference voltages; 1 is 0 V, which stands for none.
+enum DEV_VOLTAGE_ENUM : int
+{
+    DEV_VOLTAGE_INVALID = 0,
+    DEV_VOLTAGE_0V = 1,
+    DEV_VOLTAGE_1_0V = 2,
+    DEV_VOLTAGE_1_2V = 3,
+    DEV_VOLTAGE_1_25V = 4,
+    DEV_VOLTAGE_1_35V = 5,
+    DEV_VOLTAGE_1_5V = 6,
+    DEV_VOLTAGE_1_8V = 7,
+    DEV_VOLTAGE_2_5V = 8,
+    DEV_VOLTAGE_3_0V = 9,
+    DEV_VOLTAGE_3_3V = 10,
+    DEV_VOLTAGE_0_75V = 11,
+    DEV_VOLTAGE_0_9V = 12,
+};
+std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage);
+
+// The device's I/O placement rules, their result statuses, and the
+// category, severity and area a rule is filed under.
+enum DEV_IO_RULE_ENUM : int
+{
+    DEV_IO_RULE_INVALID = 0,
+    DEV_IO_RULE_IO_STANDARD_BANK = 1,
+    DEV_IO_RULE_VCCIO_MATCH = 2,
+    DEV_IO_RULE_VREF_MATCH = 3,
+    DEV_IO_RULE_CURRENT_DENSITY = 4,
+    DEV_IO_RULE_PIN_PLACEMENT = 5,
+};
+enum DEV_IO_RULE_STATUS_ENUM : int
+{
+    DEV_IO_RULE_STATUS_INVALID = 0,
+    DEV_IO_RULE_STATUS_FAIL = 1,
+    DEV_IO_RULE_STATUS_PASS = 2,
+    DEV_IO_RULE_STATUS_INAPPLICABLE = 3,
+};
+enum DEV_IO_RULE_CATEGORY_ENUM : int
+{
+    DEV_IO_RULE_CATEGORY_INVALID = 0,
+    DEV_IO_RULE_CATEGORY_IO_STANDARD = 1,
+    DEV_IO_RULE_CATEGORY_VOLTAGE = 2,
+    DEV_IO_RULE_CATEGORY_CURRENT = 3,
+    DEV_IO_RULE_CATEGORY_PLACEMENT = 4,
+};
+enum DEV_IO_RULE_SEVERITY_ENUM : int
+{
+    DEV_IO_RULE_SEVERITY_INVALID = 0,
+    DEV_IO_RULE_SEVERITY_CRITICAL = 1,
+    DEV_IO_RULE_SEVERITY_HIGH = 2,
+    DEV_IO_RULE_SEVERITY_MEDIUM = 3,
+    DEV_IO_RULE_SEVERITY_LOW = 4,
+};
+enum DEV_IO_RULE_AREA_ENUM : int
+{
+    DEV_IO_RULE_AREA_INVALID = 0,
+    DEV_IO_RULE_AREA_LVDS = 1,
+    DEV_IO_RULE_AREA_MEMORY = 2,
+    DEV_IO_RULE_AREA_OCT = 3,
+    DEV_IO_RULE_AREA_XCB = 4,
+    DEV_IO_RULE_AREA_IO = 5,
+};
+// By the enumerator's name ("DEV_IO_RULE_VREF_MATCH"); the invalid value for
+// any other text.
+DEV_IO_RULE_ENUM dstr_get_dev_io_rule_enum_by_string(const std::string &text);
+DEV_IO_RULE_STATUS_ENUM dstr_get_dev_io_rule_status_enum_by_string(const std::string &text);
+std::string dstr_get_user_string(DEV_IO_RULE_STATUS_ENUM status);
+std::string dstr_get_user_string(DEV_IO_RULE_CATEGORY_ENUM category);
+std::string dstr_get_user_string(DEV_IO_RULE_SEVERITY_ENUM severity);
+std::string dstr_get_user_string(DEV_IO_RULE_AREA_ENUM area);
 
 // The debug name of a location enum: "X", "Y", "Z"; "LOCATION_<value>" for
 // another value.

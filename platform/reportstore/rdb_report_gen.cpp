@@ -90,6 +90,11 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
     out += "+\n; ";
     out += path;
     out += " ;\n";
+    if (!table.get_header().empty())
+    {
+        out += table.get_header();
+        out += '\n';
+    }
 
     // Hidden columns keep their cells in the table but are left out of the
     // file, as viewers leave them out.

@@ -26,6 +26,7 @@
 //
 //   +<"-" * (path length + 2)>+
 //   ; <path> ;
+//   <header text>                              only when the table has one
 //   +<"-" * (w1 + 2)>+<"-" * (w2 + 2)>+...     w: widest text of the column
 //   ; <header 1, padded to w1> ; <header 2> ;  (missing cells are blank)
 //   +--...--+--...--+                          rule under the header

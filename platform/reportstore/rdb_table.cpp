@@ -136,6 +136,15 @@ void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
         m_rows.push_back(row);
 }
 
+bool RDB_TABLE_OBJECT::remove_row(int index)
+{
+    if (index < 0 || index >= get_number_of_rows())
+        return false;
+    delete_row(m_rows[static_cast<size_t>(index)]);
+    m_rows.erase(m_rows.begin() + index);
+    return true;
+}
+
 void RDB_TABLE_OBJECT::clear_rows()
 {
     for (RDB_TABLE_ROW *row : m_rows)

@@ -49,6 +49,9 @@ public:
     void set_creator_module(const std::string &module) { m_creator_module = module; }
     const std::string &get_footer() const { return m_footer; }
     void set_footer(const std::string &footer) { m_footer = footer; }
+    // A note shown above the object's contents (empty: none).
+    const std::string &get_header() const { return m_header; }
+    void set_header(const std::string &header) { m_header = header; }
     // Whether text reports print the footer (off by default).
     bool get_to_output_ascii_footer() const { return m_output_ascii_footer; }
     void set_to_output_ascii_footer(bool on) { m_output_ascii_footer = on; }
@@ -63,6 +66,7 @@ private:
     std::string m_name;
     std::string m_creator_module;
     std::string m_footer;
+    std::string m_header;
     bool m_output_ascii_footer = false;
     RDB_FOLDER_OBJECT *m_parent = nullptr;
 };
@@ -165,6 +169,8 @@ public:
     int get_number_of_rows() const { return static_cast<int>(m_rows.size()); }
     // Deletes every row, the header too.
     void clear_rows();
+    // Deletes the row at index; false outside the rows.
+    bool remove_row(int index);
     // Null outside the rows.
     RDB_TABLE_ROW *get_row(int index) const;
     // The cells of the header row (0 without rows).

@@ -14,6 +14,11 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <sched.h>
 
 #include <sys/resource.h>
 #include <sys/utsname.h>
@@ -431,37 +436,75 @@ void gen_set_is_qt(bool on) { process_state().is_qt = on; }
 void gen_set_customer_build(bool on) { process_state().customer_build = on; }
 void gen_set_stcl_load(bool on) { process_state().stcl_load = on; }
 
+namespace
+{
+// The processors this process may run on: its affinity mask.
+std::vector<int> affinity_cpus()
+{
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    {
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
+int read_topology_value(int cpu, const char *item)
+{
+    std::ifstream in("/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/" + item);
+    int value = -1;
+    if (!(in >> value))
+        return -1;
+    return value;
+}
+
+// Cores of the allowed processors: distinct (package, core) pairs of the
+// kernel's topology; 0 when the topology cannot be read.
+int topology_core_count()
+{
+    std::set<std::pair<int, int>> cores;
+    for (int cpu : affinity_cpus())
+    {
+        const int package = read_topology_value(cpu, "physical_package_id");
+        const int core = read_topology_value(cpu, "core_id");
+        if (package < 0 || core < 0)
+            return 0;
+        cores.emplace(package, core);
+    }
+    return static_cast<int>(cores.size());
+}
+
+bool answer_count(int pinned, int detected, int &count)
+{
+    if (pinned == GEN_MACHINE_INFO::CPU_COUNT_NOT_FOUND)
+        return false;
+    count = pinned > 0 ? pinned : detected;
+    return count > 0;
+}
+} // namespace
+
 bool GEN_MACHINE_INFO::get_logical_cpu_count(int &count)
 {
-    PROCESS_STATE &s = process_state();
-    if (s.logical_cpus > 0)
-    {
-        count = s.logical_cpus;
-        return true;
-    }
-    unsigned n = std::thread::hardware_concurrency();
-    count = static_cast<int>(n);
-    return n > 0;
+    const PROCESS_STATE &s = process_state();
+    return answer_count(s.logical_cpus, s.logical_cpus == 0 ? static_cast<int>(affinity_cpus().size()) : 0, count);
 }
 
 bool GEN_MACHINE_INFO::get_core_cpu_count(int &count)
 {
-    PROCESS_STATE &s = process_state();
-    if (s.core_cpus > 0)
-    {
-        count = s.core_cpus;
-        return true;
-    }
-    // Physical cores are not cheap to find portably: count each logical
-    // processor as a core.
-    return get_logical_cpu_count(count);
+    const PROCESS_STATE &s = process_state();
+    return answer_count(s.core_cpus, s.core_cpus == 0 ? topology_core_count() : 0, count);
 }
 
 void GEN_MACHINE_INFO::set_cpu_counts_for_test(int logical, int cores)
 {
     PROCESS_STATE &s = process_state();
-    s.logical_cpus = logical > 0 ? logical : 0;
-    s.core_cpus = cores > 0 ? cores : 0;
+    s.logical_cpus = std::max(logical, CPU_COUNT_NOT_FOUND);
+    s.core_cpus = std::max(cores, CPU_COUNT_NOT_FOUND);
 }
 
 std::string GEN_MACHINE_INFO::get_os_name()

@@ -149,13 +149,17 @@ void gen_set_stcl_load(bool on);
 class GEN_MACHINE_INFO
 {
 public:
-    // Each fills the count and answers whether it could be found.
+    // Each fills the count and answers whether it could be found: hardware
+    // threads are the processors of the process's affinity mask, cores the
+    // distinct physical cores among them (the kernel's CPU topology).
     static bool get_logical_cpu_count(int &count);
     static bool get_core_cpu_count(int &count);
     static std::string get_os_name();
     static std::string get_os_version();
     static std::string get_hw_name();
-    // Tests may pin the counts; a value below 1 unpins.
+    // Tests may pin the counts: a count above 0 is answered as found,
+    // CPU_COUNT_NOT_FOUND (or below) makes the query fail, 0 unpins.
+    static constexpr int CPU_COUNT_NOT_FOUND = -1;
     static void set_cpu_counts_for_test(int logical, int cores);
 };
 

@@ -39,6 +39,7 @@ const VARIABLE_INFO k_variables[] = {
     {ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID, "ENABLE_PR_POF_ID", nullptr},
     {ACF_VARIABLE_TYPE_PARTITION, "PARTITION", nullptr},
     {ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, "KDB_FILE_PARTITION", nullptr},
+    {ACF_VARIABLE_TYPE_ENTITY_REBINDING, "ENTITY_REBINDING", nullptr},
     {ACF_VARIABLE_TYPE_EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED, "EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED", nullptr},
     {ACF_VARIABLE_TYPE_EXPORT_PARTITION_SNAPSHOT_FINAL, "EXPORT_PARTITION_SNAPSHOT_FINAL", nullptr},
     {ACF_VARIABLE_TYPE_SDC_FILE, "SDC_FILE", nullptr},
@@ -51,6 +52,7 @@ const VARIABLE_INFO k_variables[] = {
     {ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION, "PARTIAL_RECONFIGURATION_PARTITION", nullptr},
     {ACF_VARIABLE_TYPE_ROOT_PARTITION_REUSE, "ROOT_PARTITION_REUSE", nullptr},
     {ACF_VARIABLE_TYPE_PROJECT_OUTPUT_DIRECTORY, "PROJECT_OUTPUT_DIRECTORY", nullptr},
+    {ACF_VARIABLE_TYPE_NUM_PARALLEL_PROCESSORS, "NUM_PARALLEL_PROCESSORS", nullptr},
     {ACF_VARIABLE_TYPE_PR_CORE_REGION_MODE, "PR_CORE_REGION_MODE", "Off"},
     {ACF_VARIABLE_TYPE_DESIGN_FILE, "DESIGN_FILE", nullptr},
     {ACF_VARIABLE_TYPE_IP_FILE, "IP_FILE", nullptr},
@@ -385,6 +387,7 @@ struct ACF_SETTINGS_DATA
     // Also set by value queries that run under the read lock only.
     std::atomic<int> last_status{ACF_MANAGER::LEGAL};
     std::string last_error;
+    bool warnings_promoted = false;
 };
 
 std::string acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENUM type)
@@ -927,6 +930,7 @@ void ACF_MANAGER::close_project(bool)
         return;
     }
     d.open = false;
+    d.warnings_promoted = false;
     d.globals.clear();
     d.instances.clear();
     d.folder.clear();
@@ -992,6 +996,18 @@ bool acf_read_assignment_setting_file(const std::string &path, std::vector<ACF_F
     if (out != nullptr)
         *out = std::move(result);
     return ok;
+}
+
+void ACF_MANAGER::promote_selected_warnings_to_errors()
+{
+    ACF_SCOPED_WRITE_LOCK lock(this);
+    m_data->warnings_promoted = m_data->open;
+}
+
+bool ACF_MANAGER::are_selected_warnings_promoted() const
+{
+    ACF_SCOPED_READ_LOCK lock(this);
+    return m_data->warnings_promoted;
 }
 
 bool ACF_MANAGER::is_project_open() const

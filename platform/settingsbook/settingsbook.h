@@ -49,6 +49,8 @@ enum ACF_VARIABLE_TYPE_ENUM : int
     ACF_VARIABLE_TYPE_SDC_ENTITY_SCRIPT_FILE = 86, // a Tcl script of an entity's SDC files
     ACF_VARIABLE_TYPE_SDC_INSTANCE_FILE = 1812,    // an SDC file for one instance
     ACF_VARIABLE_TYPE_KDB_FILE_PARTITION = 1813,
+    // An instance's entity replaced by another (the value names it).
+    ACF_VARIABLE_TYPE_ENTITY_REBINDING = 1814,
     // Files a partition's synthesized or final snapshot is exported to.
     ACF_VARIABLE_TYPE_EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED = 182,
     ACF_VARIABLE_TYPE_EXPORT_PARTITION_SNAPSHOT_FINAL = 183,
@@ -57,6 +59,8 @@ enum ACF_VARIABLE_TYPE_ENUM : int
     ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION = 1821,
     ACF_VARIABLE_TYPE_ROOT_PARTITION_REUSE = 1822,
     ACF_VARIABLE_TYPE_PROJECT_OUTPUT_DIRECTORY = 146,
+    // Processors a tool run may use: a count, "ALL" or "DEFAULT".
+    ACF_VARIABLE_TYPE_NUM_PARALLEL_PROCESSORS = 148,
     ACF_VARIABLE_TYPE_PR_CORE_REGION_MODE = 1182, // default "Off"
     ACF_VARIABLE_TYPE_DESIGN_FILE = 2050,         // source files of file type 47
     ACF_VARIABLE_TYPE_IP_FILE = 2051,             // source files of file type 191
@@ -312,6 +316,10 @@ public:
     // open. The flag is the suite's close option (not distinguished).
     void close_project(bool flag = false);
     bool is_project_open() const;
+    // The settings warnings that a tool run treats as errors become errors
+    // for the open project, until it is closed (nothing without a project).
+    void promote_selected_warnings_to_errors();
+    bool are_selected_warnings_promoted() const;
     // The absolute project folder; empty while no project is open.
     std::string get_project_path() const;
     std::string get_project_name() const;
@@ -399,7 +407,13 @@ private:
 };
 
 // Variable traits: trait 1 marks a variable whose values compare with their
-// letter case (variable 726 has it here); variable 1194 has trait 66.
+// letter case (variable 726 has it here); variable 1194 has trait 66; the
+// two Placebound region texts (1632, 1633) belong to the partition above the
+// one they are set on.
+enum : int
+{
+    ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION = 84,
+};
 bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait);
 // The variable that lists source files of a file type (47 design files, 191
 // IP files); ACF_VARIABLE_TYPE_INVALID for other types. The flag is the

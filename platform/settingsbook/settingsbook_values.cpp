@@ -19,6 +19,7 @@ constexpr int HPS_WARM_RESET_PIN = 736;
 constexpr int HPS_COLD_RESET_PIN = 737;
 constexpr int DEVICE_INIT_CLOCK = 769;
 constexpr int ACTIVE_SERIAL_CLOCK = 1101;
+constexpr int CVP_MODE = 724;
 constexpr int PWRMGT_BUS_SPEED = 1328;
 constexpr int PWRMGT_SLAVE_DEVICE_TYPE = 1329;
 constexpr int PWRMGT_VOUT_FORMAT = 1339;
@@ -77,9 +78,18 @@ const ENUM_VALUE_INFO k_enum_values[] = {
     {184, HPS_WARM_RESET_PIN, "SDM_PIN", "SDM Pin", false},
     {185, HPS_COLD_RESET_PIN, "SDM_PIN", "SDM Pin", false},
     {191, DEVICE_INIT_CLOCK, "INTERNAL_OSCILLATOR", "Internal Oscillator", false},
+    {192, DEVICE_INIT_CLOCK, "CLKUSR", "CLKUSR pin", false},
+    {193, DEVICE_INIT_CLOCK, "OSC_10MHZ", "10 MHz", false},
     {194, DEVICE_INIT_CLOCK, "OSC_25MHZ", "25 MHz", false},
     {195, DEVICE_INIT_CLOCK, "OSC_100MHZ", "100 MHz", false},
     {196, DEVICE_INIT_CLOCK, "OSC_125MHZ", "125 MHz", false},
+    {292, ACTIVE_SERIAL_CLOCK, "AS_FREQ_INTERNAL_OSC", "Internal Oscillator", false},
+    {293, ACTIVE_SERIAL_CLOCK, "AS_FREQ_10MHZ", "10 MHz", false},
+    {294, ACTIVE_SERIAL_CLOCK, "AS_FREQ_12_5MHZ", "12.5 MHz", false},
+    {295, ACTIVE_SERIAL_CLOCK, "AS_FREQ_15MHZ", "15 MHz", false},
+    {296, ACTIVE_SERIAL_CLOCK, "AS_FREQ_20MHZ", "20 MHz", false},
+    {297, ACTIVE_SERIAL_CLOCK, "AS_FREQ_30MHZ", "30 MHz", false},
+    {298, ACTIVE_SERIAL_CLOCK, "AS_FREQ_40MHZ", "40 MHz", false},
     {299, ACTIVE_SERIAL_CLOCK, "AS_FREQ_25MHZ", "25 MHz", false},
     {300, ACTIVE_SERIAL_CLOCK, "AS_FREQ_50MHZ", "50 MHz", false},
     {301, ACTIVE_SERIAL_CLOCK, "AS_FREQ_71_5MHZ", "71.5 MHz", false},
@@ -95,6 +105,10 @@ const ENUM_VALUE_INFO k_enum_values[] = {
     {311, ACTIVE_SERIAL_CLOCK, "AS_FREQ_58MHZ", "58 MHz", false},
     {312, ACTIVE_SERIAL_CLOCK, "AS_FREQ_77MHZ", "77 MHz", false},
     {313, ACTIVE_SERIAL_CLOCK, "AS_FREQ_115MHZ", "115 MHz", false},
+    // Configuration via protocol (its off value is the shared 3, "Off").
+    {168, CVP_MODE, "CVP_CORE_INIT", "Core initialization", false},
+    {169, CVP_MODE, "CVP_CORE_UPDATE", "Core update", false},
+    {170, CVP_MODE, "CVP_CORE_INIT_AND_UPDATE", "Core initialization and update", false},
     {443, PWRMGT_BUS_SPEED, "BUS_100KHZ", "100 KHz", false},
     {444, PWRMGT_BUS_SPEED, "BUS_400KHZ", "400 KHz", false},
     {445, PWRMGT_SLAVE_DEVICE_TYPE, "REGULATOR_TYPE_3", "Regulator Type 3", false},
@@ -126,14 +140,32 @@ const ENUM_VALUE_INFO *find_value(int value)
 struct VARIABLE_FAMILIES
 {
     int variable;
-    DEV_FAMILY_ENUM families[2];
+    std::vector<DEV_FAMILY_ENUM> families;
 };
+
+// The device-wide configuration options of the families with configuration
+// pins of their own (Drovenal E, Pellish, Drovenal); the CRC error check is
+// 800 on Drovenal E and Drovenal, 1117 on Pellish and Drovenal.
+const std::vector<DEV_FAMILY_ENUM> k_config_families = {DEV_FAMILY_DROVENAL_E, DEV_FAMILY_PELLISH,
+                                                        DEV_FAMILY_DROVENAL};
 
 const VARIABLE_FAMILIES k_variable_families[] = {
     {327, {DEV_FAMILY_SARNDEL, DEV_FAMILY_TAVISH}},
     // The output buffers' duty-cycle control and duty-cycle delay.
     {988, {DEV_FAMILY_PELLISH}},
     {1089, {DEV_FAMILY_PELLISH}},
+    {800, {DEV_FAMILY_DROVENAL_E, DEV_FAMILY_DROVENAL}},
+    {1117, {DEV_FAMILY_PELLISH, DEV_FAMILY_DROVENAL}},
+    {774, k_config_families},  {775, k_config_families},  {777, k_config_families},  {801, k_config_families},
+    {806, k_config_families},  {1090, k_config_families}, {807, k_config_families},  {778, k_config_families},
+    {792, k_config_families},  {793, k_config_families},  {794, k_config_families},  {795, k_config_families},
+    {1121, k_config_families}, {1116, k_config_families}, {1118, k_config_families}, {1124, k_config_families},
+    {803, k_config_families},  {1101, k_config_families}, {769, k_config_families},  {724, k_config_families},
+    {1082, k_config_families}, {1083, k_config_families}, {719, k_config_families},  {720, k_config_families},
+    {718, k_config_families},  {779, k_config_families},  {780, k_config_families},  {783, k_config_families},
+    {784, k_config_families},  {781, k_config_families},  {785, k_config_families},  {786, k_config_families},
+    {787, k_config_families},  {789, k_config_families},  {790, k_config_families},  {791, k_config_families},
+    {776, k_config_families},  {782, k_config_families},  {788, k_config_families},
 };
 
 struct UI_NAME
@@ -165,6 +197,52 @@ const UI_NAME k_ui_names[] = {
     {ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY, "Top-level entity name"},
     {1009, "Final Placement Optimization"},
     {1010, "Fitter Seed Pass"},
+    // Device-wide configuration options.
+    {774, "Enable device-wide reset (DEV_CLRn)"},
+    {775, "Enable device-wide output enable (DEV_OE)"},
+    {777, "Enable INIT_DONE output"},
+    {757, "Configuration scheme"},
+    {800, "Error detection CRC"},
+    {1117, "Error detection CRC"},
+    {801, "Divide error check frequency by"},
+    {806, "Enable CvP_CONFDONE pin"},
+    {1090, "Enable open drain on CRC_ERROR pin"},
+    {807, "Enable open drain on CvP_CONFDONE pin"},
+    {778, "Enable open drain on INIT_DONE pin"},
+    {792, "Reserve all configuration pins after configuration"},
+    {793, "Enable JTAG pin sharing"},
+    {794, "Enable nCE pin"},
+    {795, "Enable BOOT_SEL pin"},
+    {1121, "Enable open drain on partial reconfiguration pins"},
+    {1116, "Enable open drain on nCEO pin"},
+    {1118, "Enable partial reconfiguration pins"},
+    {1124, "Tri-state the SPI pins after configuration"},
+    {803, "Enable internal scrubbing"},
+    {1101, "Active serial clock source"},
+    {769, "Configuration clock source"},
+    {724, "Configuration via protocol"},
+    {1082, "Configuration voltage"},
+    {1083, "Force VCCIO to be compatible with configuration I/O voltage"},
+    {719, "nCEO"},
+    {720, "nCEO pin reserved as"},
+    {718, "Enable nCEO output"},
+    {779, "nWS, nRS, nCS, CS"},
+    {780, "RDYnBUSY"},
+    {783, "Data[7..1]"},
+    {784, "Data[0]"},
+    {781, "Data[31..16]"},
+    {785, "SDO"},
+    {786, "Data[1]/ASDO"},
+    {787, "Data[7..2]"},
+    {789, "FLASH_nCE/nCSO"},
+    {790, "Other active parallel pins"},
+    {791, "DCLK"},
+    {776, "Unused pins"},
+    {782, "Data[15..8]"},
+    {788, "Data[7..5]"},
+    {1320, "Use configuration device"},
+    {770, "Enable VREFA pin"},
+    {771, "Enable VREFB pin"},
 };
 } // namespace
 
@@ -172,6 +250,12 @@ std::string acf_enum_type_to_string(ACF_ENUM_VALUE_ENUM value)
 {
     const ENUM_VALUE_INFO *v = find_value(value);
     return v != nullptr ? v->internal_name : std::to_string(static_cast<int>(value));
+}
+
+std::string acf_variable_enum_to_ui_string(ACF_VARIABLE_TYPE_ENUM, ACF_ENUM_VALUE_ENUM value)
+{
+    const ENUM_VALUE_INFO *v = find_value(value);
+    return v != nullptr ? v->user_name : std::string();
 }
 
 std::string acf_enum_type_to_user_string(ACF_ENUM_VALUE_ENUM value)

@@ -29,6 +29,10 @@ enum ACF_ENUM_VALUE_ENUM : int
 std::string acf_enum_type_to_string(ACF_ENUM_VALUE_ENUM value);
 // The name users see; its decimal number when unknown.
 std::string acf_enum_type_to_user_string(ACF_ENUM_VALUE_ENUM value);
+// The name users see of a value of the variable (value numbers are unique
+// across variables, so values shared between variables, such as 3 "Off",
+// read the same); empty for an unknown value.
+std::string acf_variable_enum_to_ui_string(ACF_VARIABLE_TYPE_ENUM type, ACF_ENUM_VALUE_ENUM value);
 // The values of an enumerated variable in their order; empty for any other
 // variable. The flag and the family are the suite's and select nothing here.
 std::vector<ACF_ENUM_VALUE_ENUM> acf_get_variable_enum_value_types(ACF_VARIABLE_TYPE_ENUM type, bool flag,
@@ -52,7 +56,11 @@ int acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type);
 
 // Whether the variable applies to designs of the family. Most variables apply
 // to every family; 327 only to Sarndel (28) and Tavish (61); 988 and 1089 (the
-// output duty-cycle control and delay) only to Pellish (48).
+// output duty-cycle control and delay) only to Pellish (48); the device-wide
+// configuration options (718 to 807, 1082, 1083, 1090, 1101, 1116, 1118,
+// 1121, 1124) to Drovenal E (15), Pellish and Drovenal (50), of which the CRC
+// error check 800 to Drovenal E and Drovenal and 1117 to Pellish and
+// Drovenal.
 bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family);
 
 // The sub-section of a revision that holds the variable: 24 for the device,

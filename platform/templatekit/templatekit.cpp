@@ -242,6 +242,61 @@ KTL_TOKENIZER::KTL_TOKENIZER(const std::string &text, const std::string &separat
 {
 }
 
+KTL_TOKENIZER::KTL_TOKENIZER(const std::string &separators, bool keep_empty, const std::string &open_quotes,
+                             const std::string &close_quotes, const std::string &escapes, bool trim)
+    : m_separators(separators), m_keep_empty(keep_empty), m_open_quotes(open_quotes), m_close_quotes(close_quotes),
+      m_escapes(escapes), m_trim(trim)
+{
+}
+
+size_t KTL_TOKENIZER::tokenize(const std::string &text, std::vector<std::string> &tokens) const
+{
+    tokens.clear();
+    std::string token;
+    auto finish = [&] {
+        if (m_trim)
+        {
+            const size_t first = token.find_first_not_of(" \t");
+            token = first == std::string::npos ? std::string() : token.substr(first, token.find_last_not_of(" \t") - first + 1);
+        }
+        if (m_keep_empty || !token.empty())
+            tokens.push_back(token);
+        token.clear();
+    };
+    char closing = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (m_escapes.find(c) != std::string::npos && i + 1 < text.size())
+        {
+            token += text[++i];
+            continue;
+        }
+        if (closing != 0)
+        {
+            if (c == closing)
+                closing = 0;
+            else
+                token += c;
+            continue;
+        }
+        const size_t quote = m_open_quotes.find(c);
+        if (quote != std::string::npos)
+        {
+            closing = quote < m_close_quotes.size() ? m_close_quotes[quote] : c;
+            continue;
+        }
+        if (m_separators.find(c) != std::string::npos)
+        {
+            finish();
+            continue;
+        }
+        token += c;
+    }
+    finish();
+    return tokens.size();
+}
+
 size_t KTL_TOKENIZER::tokenize()
 {
     m_tokens.clear();

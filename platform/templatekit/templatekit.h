@@ -94,12 +94,24 @@ private:
 // ---- tokenizer -------------------------------------------------------------
 // Splits a text at any of the separator characters; empty tokens are dropped
 // unless keep_empty is set.
+//
+// The reusable form takes the rules once and splits any number of texts:
+// the separator characters, whether empty tokens are kept, the opening and
+// closing quote characters (a quoted stretch keeps its separators, the quotes
+// dropped), the escape characters (the character after one is taken as it
+// is), and whether blanks around each token are trimmed. Empty rule texts
+// turn the rule off.
 class KTL_TOKENIZER
 {
 public:
     KTL_TOKENIZER(const std::string &text, const std::string &separators = " \t\r\n", bool keep_empty = false);
+    KTL_TOKENIZER(const std::string &separators, bool keep_empty, const std::string &open_quotes,
+                  const std::string &close_quotes, const std::string &escapes, bool trim);
     // Answers the number of tokens.
     size_t tokenize();
+    // Splits the text by the rules into tokens (replacing their contents);
+    // answers their number.
+    size_t tokenize(const std::string &text, std::vector<std::string> &tokens) const;
     const std::vector<std::string> &tokens() const { return m_tokens; }
     size_t size() const { return m_tokens.size(); }
     const std::string &operator[](size_t i) const { return m_tokens.at(i); }
@@ -108,6 +120,10 @@ private:
     std::string m_text;
     std::string m_separators;
     bool m_keep_empty;
+    std::string m_open_quotes;
+    std::string m_close_quotes;
+    std::string m_escapes;
+    bool m_trim = false;
     std::vector<std::string> m_tokens;
 };
 

@@ -10,6 +10,7 @@
 #include "chipstate/chipstate.h"
 #include "instancetree/hdb_name_mgr.h"
 #include "kcu_framework.h"
+#include "cpupool/cpupool.h"
 #include "kcu_thread_resource_manager.h"
 #include "khd_cli.h"
 #include "khd_root_sys.h"
@@ -56,6 +57,7 @@ struct KCU_FRAME_FIXTURE
         cfg_clear_all_values();
         KHD_CLI_IMPL::instance().clear();
         KCU_THREAD_RESOURCE_MANAGER::reset();
+        PUT_PROCESSOR_MANAGER::shutdown();
         msg_get_default_report()->set_file("");
         kexe_set_ipc_mode(false);
         kexe_set_ipc_json_mode(false);

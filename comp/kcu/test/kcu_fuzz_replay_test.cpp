@@ -4,6 +4,7 @@
 #include "entries/fuzz_implied_settings.h"
 #include "entries/fuzz_kcu_args.h"
 #include "entries/fuzz_parallel_elapsed.h"
+#include "entries/fuzz_processor_count.h"
 #include "entries/fuzz_replay.h"
 #include "entries/fuzz_tool_options.h"
 #include "kvtest.h"
@@ -36,4 +37,9 @@ TEST(FuzzReplay, KcuArgs)
 TEST(FuzzReplay, DesignUnitsText)
 {
     EXPECT_GT(kvfuzz::replay("design_units_text", kvfuzz_design_units_text), 0u);
+}
+
+TEST(FuzzReplay, ProcessorCount)
+{
+    EXPECT_GT(kvfuzz::replay("processor_count", kvfuzz_processor_count), 0u);
 }

@@ -52,6 +52,10 @@ TEST(KhdCheckBaseAssignments, EachImportantVariableComparesByItsRule)
     } rows[] = {
         {380, "Drovenal E", "DROVENAL_E", true, {}},
         {380, "Drovenal", "Drovenal E", false, {critical("FAMILY", "= \"Drovenal\"", "= \"Drovenal E\"")}},
+        // Unknown families are never the same family, not even by the same text.
+        {380, "Nofam A", "Nofam B", false, {critical("FAMILY", "= \"Nofam A\"", "= \"Nofam B\"")}},
+        {380, "Nofam", "Nofam", false, {critical("FAMILY", "= \"Nofam\"", "= \"Nofam\"")}},
+        {380, "Drovenal", "Nofam", false, {critical("FAMILY", "= \"Drovenal\"", "= \"Nofam\"")}},
         {386, "Top", "top", true, {}},
         {726, "abc", "ABC", false, {critical("726", "= \"abc\"", "= \"ABC\"")}}, // compared with its case
         {728, "off", "Auto", true, {}},
@@ -78,6 +82,33 @@ TEST(KhdCheckBaseAssignments, EachImportantVariableComparesByItsRule)
         msg_clear_recorded();
         EXPECT_EQ(KHD_CHECK_DESIGN::verify_important_global_assignments(*current, *base), r.passes);
         EXPECT_EQ(kvtest::posted_lines(), r.lines);
+    }
+}
+
+TEST(KhdCheckBaseAssignments, DevicesMatchOnlyAsTheSameKnownPart)
+{
+    const struct
+    {
+        const char *current, *base;
+        bool passes;
+    } rows[] = {
+        {"DRV45F1152I5", "drv45f1152i5", true},
+        {"NOPART1", "NOPART2", false},
+        {"NOPART1", "NOPART1", false},
+        {"DRV45F1152I5", "NOPART1", false},
+        {"", "", false},
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(std::string(r.current) + " / " + r.base);
+        msg_clear_recorded();
+        EXPECT_EQ(KHD_CHECK_DESIGN::verify_important_global_assignments(*names(r.current), *names(r.base)), r.passes);
+        const std::vector<std::string> expected =
+            r.passes ? std::vector<std::string>{}
+                     : std::vector<std::string>{error_line(18501, std::string("The current device (\"") + r.current +
+                                                                      "\") does not match the device used in the "
+                                                                      "base design (\"" + r.base + "\").")};
+        EXPECT_EQ(kvtest::posted_lines(), expected);
     }
 }
 

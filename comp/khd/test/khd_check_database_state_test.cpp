@@ -38,6 +38,7 @@ TEST(KhdPreserveSnapshot, NamesParseWithoutCaseAndOnlyAcceptedSnapshotsPass)
         {"p8", "invalid", false, KHD_SNAPSHOT::INVALID},
         {"p9", "wysiwyg", false, std::nullopt},
         {"p10", "wysiwyg", true, std::nullopt},
+        {"p11", "synthesized", false, KHD_SNAPSHOT::SYNTHESIZED},
     };
     for (const CASE &c : cases)
     {
@@ -134,7 +135,7 @@ TEST(KhdPreserveOption, DirectiveTargetsMustBePartitions)
     const ACF_ASSIGNMENT kdb_ok(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, "not a snapshot", "top|u2", false, 0);
     const ACF_ASSIGNMENT kdb_missing(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, "a.kdb", "top|nowhere", false, 0);
     const auto export_final = static_cast<ACF_VARIABLE_TYPE_ENUM>(183);
-    const ACF_ASSIGNMENT export_ok(export_final, "x.qdb", "top|u1", false, 0);
+    const ACF_ASSIGNMENT export_ok(export_final, "x.kdb", "top|u1", false, 0);
 
     EXPECT_TRUE(KHD_CHECK_DESIGN::check_assignment_targets_are_partitions(
         *f.design, ACF_VARIABLE_TYPE_PRESERVE, {&preserve_top}, false));

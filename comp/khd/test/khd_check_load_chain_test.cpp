@@ -35,7 +35,7 @@ std::vector<std::string> steps_run()
 TEST(KhdLoadChain, TheDirectiveStepFailsTheLoadAndEndsTheChain)
 {
     EXPECT_EQ(step_numbers(khd_load_check_chain()),
-              (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 12, 17, 18, 19, 20, 22, 23}));
+              (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
     kvfixtures::STORED_DESIGN layout;
     layout.partitions = 2;
     KHD_STORED_DESIGN_FIXTURE f(layout);
@@ -71,7 +71,7 @@ TEST(KhdLoadChain, WithoutAFlatChipTheDesignsFamilyDecidesTheFeatureStep)
 
 TEST(KhdLoadChain, PostUniquifyRefusesReservedCoreReconfigurablePartitionsFirst)
 {
-    EXPECT_EQ(step_numbers(khd_syn_post_uniquify_check_chain()), (std::vector<int>{1, 2, 3, 7}));
+    EXPECT_EQ(step_numbers(khd_syn_post_uniquify_check_chain()), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     KHD_CHECK_DESIGN_FIXTURE f("Sarndel", {{"PARTITION", "pa", "top|a"},
                                            {"1826", "ON", "top|a"},
                                            {"PARTIAL_RECONFIGURATION_PARTITION", "ON", "top|a"},

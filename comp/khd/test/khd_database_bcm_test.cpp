@@ -287,10 +287,13 @@ TEST(KhdDatabaseBcm, FirstPartitionIsCopiedSecondMergedAndSplitsGiveBackEachPart
                   "view top_level part 8\n0 a0_top @3\n1 a1_top @4\n");
 
         // Each partition gets back the entries of its own atoms, and the
-        // configuration manager's locations of them.
-        U2B2_CFG_DB_MANAGER::get_instance()->set_atom_netlist_size(2);
+        // configuration manager's locations of them; a boundary port holds
+        // no location of its own.
+        U2B2_CFG_DB_MANAGER::get_instance()->set_atom_netlist_size(3);
         U2B2_CFG_DB_MANAGER::get_instance()->set_location(1, {5, 6, 7, 1});
-        const CDB_ATOM_NETLIST &na = d.f.part("top|a").get_state(KHD_PARTITION::s_unspecified)->get_netlist();
+        U2B2_CFG_DB_MANAGER::get_instance()->set_location(2, {9, 9, 9, 1});
+        CDB_ATOM_NETLIST &na = d.f.part("top|a").get_state(KHD_PARTITION::s_unspecified)->get_netlist();
+        ASSERT_EQ(na.add_node("boundary", CDB_ATOM_TYPE_BOUNDARY_PORT)->get_id(), 2);
         KDB_PATH path("/user/top/a/1.0/final/1");
         std::unique_ptr<U2B2_MAPPING_MODEL> split(
             MU::split_u2b2_maps(d.f.part("top|a"), na, path, KHD_SNAPSHOT::FINALIZED, true));

@@ -14,6 +14,7 @@
 #include "netlistcore/netlistcore.h"
 #include "partloader/partloader.h"
 #include "noticeboard/noticeboard.h"
+#include "routinggraph/dygr_sub_locations.h"
 #include "routinggraph/routinggraph.h"
 
 namespace
@@ -52,15 +53,21 @@ struct CLONE_DESIGN
         r->add_member(f.part(hpath).get_instance_name());
         r->add_box(LREGION::POLYGON_TYPE_PLACE, box);
     }
-    // Atoms of the partition placed at those positions (a location each).
+    // Atoms of the partition placed at those positions: a position named
+    // again takes the site's next sub-location. A clone's atoms sit on the
+    // locations its master's atoms hold, so existing locations are reused.
     std::vector<CDB_ATOM_NODE *> atoms(const std::string &hpath, const std::vector<std::pair<int, int>> &at)
     {
         auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
         std::vector<CDB_ATOM_NODE *> result;
         for (const auto &[x, y] : at)
         {
+            const int z = static_cast<int>(std::count(at.begin(), at.begin() + result.size(), std::make_pair(x, y)));
+            int location = dygr_find_location(place(), x, y, z);
+            if (location == -1)
+                location = place().add_location(s_type, x, y);
             CDB_ATOM_NODE *atom = netlist->get_atom(netlist->add_atom(hpath + std::to_string(result.size())));
-            atom->set_location_index(place().add_location(s_type, x, y));
+            atom->set_location_index(location);
             result.push_back(atom);
         }
         KHD_PERIPHERY_DESIGN::basic(f.part(hpath)).put_model(new CDB_ATOM_KDB_MODEL(std::move(netlist)));
@@ -188,4 +195,56 @@ TEST(KhdDatabaseClones, ZipperInsideARegionLeavesTheCloneInPlace)
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Partition Check: Error: zipper column 5 lies inside the region of the master of top|b."),
               lines.end());
+}
+
+TEST(KhdDatabaseClones, AtomsKeepTheirSubLocationAndNeverShareOne)
+{
+    {
+        // Two atoms of one site go to the two sub-locations of the target.
+        CLONE_DESIGN d(std::vector<int>{});
+        d.region("top|a", {1, 0, 2, 1});
+        d.region("top|b", {6, 0, 7, 1});
+        d.atoms("top|a", {{1, 0}, {1, 0}});
+        std::vector<CDB_ATOM_NODE *> b = d.atoms("top|b", {{1, 0}, {1, 0}});
+        const int z0 = d.location(6, 0);
+        const int z1 = d.location(6, 0);
+        EXPECT_TRUE(d.f.db().process_clone_partitions());
+        EXPECT_EQ(b[0]->get_location_index(), z0);
+        EXPECT_EQ(b[1]->get_location_index(), z1);
+    }
+    struct CASE
+    {
+        const char *what;
+        bool target_held; // a third partition's atom holds the first target
+        int target_sub_locations;
+    };
+    for (const CASE &c : {CASE{"the target site lacks the second sub-location", false, 1},
+                          CASE{"another partition's atom holds a target", true, 2}})
+    {
+        SCOPED_TRACE(c.what);
+        CLONE_DESIGN d(std::vector<int>{});
+        d.region("top|a", {1, 0, 2, 1});
+        d.region("top|b", {6, 0, 7, 1});
+        d.atoms("top|a", {{1, 0}, {1, 0}});
+        std::vector<CDB_ATOM_NODE *> b = d.atoms("top|b", {{1, 0}, {1, 0}});
+        for (int z = 0; z < c.target_sub_locations; ++z)
+            d.location(6, 0);
+        if (c.target_held)
+        {
+            d.region("top|c", {6, 2, 7, 3});
+            d.atoms("top|c", {{6, 2}, {6, 0}});
+        }
+        const std::pair<int, int> master_site{1, 0};
+        EXPECT_FALSE(d.f.db().process_clone_partitions());
+        // The atom without a free location of its own stays where it was.
+        const int stuck = c.target_held ? 0 : 1;
+        EXPECT_EQ(d.at(b[stuck]), master_site);
+        EXPECT_EQ(d.at(b[1 - stuck]), std::make_pair(6, 0));
+        const LINES lines = KHD_PERIPHERY_DESIGN::debug_lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            "Partition Check: Error: 1 atoms in partition top|b have illegal placement."),
+                  lines.end());
+        EXPECT_EQ(lines.back(),
+                  "Partition Check: Summary: 1 atoms relocated in 1 clone partitions (1 clones not compatible).");
+    }
 }

@@ -25,6 +25,7 @@
 #include "khd_state_sys.h"
 #include "netlistcore/netlistcore.h"
 #include "portmapsetup/portmapsetup.h"
+#include "switchreader/switchreader.h"
 
 namespace
 {
@@ -75,6 +76,40 @@ TEST(KhdDatabaseLoad, NormalLoadPostsItsMessagesAndNumbersAtomsInTreeOrder)
 
 namespace
 {
+// A loaded design prints its predecessors and, on request, its statistics.
+TEST(KhdDatabaseLoad, ALoadedDesignPrintsItsPredecessorsAndRequestedStatistics)
+{
+    struct CASE
+    {
+        const char *hdb_stat;
+        const char *u2b2_stat;
+        size_t hdb_lines;
+        size_t u2b2_lines;
+    };
+    for (const CASE &c : {CASE{"off", "off", 0, 0}, CASE{"on", "off", 1, 0}, CASE{"off", "on", 0, 2}})
+    {
+        SCOPED_TRACE(std::string("hdb_dump_stat ") + c.hdb_stat + ", u2b2_dump_stat " + c.u2b2_stat);
+        kvfixtures::STORED_DESIGN layout;
+        layout.partitions = 2;
+        layout.snapshots = {"placed"};
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        cfg_set_value("hdb_dump_stat", c.hdb_stat);
+        cfg_set_value("u2b2_dump_stat", c.u2b2_stat);
+        const bool loaded = f.load(KHD_SNAPSHOT::PLACED);
+        cfg_clear_value("hdb_dump_stat");
+        cfg_clear_value("u2b2_dump_stat");
+        ASSERT_TRUE(loaded);
+        const std::vector<std::string> lines = kvtest::debug_lines("KHD");
+        KDB_PATH flat = f.state_path("top", "placed");
+        EXPECT_EQ(lines_with(lines, "Outputting predecessors"),
+                  std::vector<std::string>{"Outputting predecessors at stage khd_database_load using path " +
+                                           flat.to_string()});
+        EXPECT_EQ(lines_with(lines, "  khd_database_load placed predecessor is ").size(), 1u);
+        EXPECT_EQ(lines_with(lines, "HDB STATS ... (after load_design)").size(), c.hdb_lines);
+        EXPECT_EQ(lines_with(lines, "==== U2B2 Stats for partition").size(), c.u2b2_lines);
+    }
+}
+
 TEST(KhdDatabaseLoad, PartCheckTakesAutoInAnyCaseAndRefusesAnUnknownPart)
 {
     for (const char *device : {"AUTO", "auto", "Auto"})

@@ -1,12 +1,19 @@
+#include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "khd_database_load_fixture.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
+#include "modelstore/kdb_copy.h"
+#include "modelstore/kdb_save_hooks.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 
@@ -122,5 +129,154 @@ TEST(KhdDatabaseRoundTrip, EveryNetSurvivesLoadCommitAndReload)
 
     ASSERT_TRUE(f.load(KHD_SNAPSHOT::ROUTED));
     EXPECT_EQ(nets_of(*f.design), stored);
+}
+
+// Every stored state of the design at the snapshot gets a cached model, which
+// a new snapshot takes over when the stage starts.
+void add_cached_models(KHD_STORED_DESIGN_FIXTURE &f, const kvfixtures::STORED_DESIGN &layout,
+                       const std::string &snapshot)
+{
+    std::vector<std::string> blocks{layout.revision};
+    for (int i = 0; i < layout.partitions; ++i)
+        blocks.push_back(kvfixtures::stored_partition_block(layout, i));
+    for (const std::string &block : blocks)
+    {
+        // The cached model a partition may hold.
+        KDB_OPAQUE_MODEL cache("hsd");
+        cache.set_bytes("cache of " + block);
+        cache.get_header().set_trait(KDB_CACHED_MODEL_TRAIT);
+        KDB_PATH path = f.state_path(block, snapshot);
+        path.set_model_name("hsd");
+        ASSERT_TRUE(f.kdb().write_model(cache, path)) << block;
+    }
+}
+
+std::set<KHD_SNAPSHOT::ENUM> available(bool successful_only)
+{
+    std::set<KHD_SNAPSHOT::ENUM> out;
+    for (KHD_SNAPSHOT s : KHD_DATABASE_UTILS::get_available_snapshots(successful_only))
+        out.insert(s.value());
+    return out;
+}
+
+const std::string k_routed_refused =
+    "Error (16546): Cannot load routed database - ensure all earlier stages of the compiler have completed.";
+
+bool posted(const std::string &line)
+{
+    const std::vector<std::string> lines = kvtest::posted_lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+kvfixtures::STORED_DESIGN placed_design()
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 3;
+    layout.atoms = 9;
+    layout.snapshots = {"placed"};
+    return layout;
+}
+
+// A stage that set its output snapshot and ended before its commit: the
+// cached models went ahead, but nothing looks like a routed snapshot.
+TEST(KhdDatabaseRoundTrip, AStageEndedBeforeItsCommitLeavesNoSnapshotBehind)
+{
+    const kvfixtures::STORED_DESIGN layout = placed_design();
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    add_cached_models(f, layout, "placed");
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+    const std::map<std::string, std::string> placed = held_models(*f.design);
+    f.db().set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+    for (const std::string block : {"top", "root_partition", "part_2"})
+    {
+        KDB_PATH cache = f.state_path(block, "routed");
+        cache.set_model_name("hsd");
+        EXPECT_TRUE(f.kdb().model_exists(cache)) << block;
+        cache.set_model_name("names");
+        EXPECT_FALSE(f.kdb().model_exists(cache)) << block;
+    }
+    f.db().unload_design();
+
+    EXPECT_EQ(KHD_DATABASE_UTILS::get_latest_snapshot(), KHD_SNAPSHOT::PLACED);
+    EXPECT_EQ(KHD_DATABASE_UTILS::get_latest_successful_snapshot(), KHD_SNAPSHOT::PLACED);
+    EXPECT_EQ(available(true), (std::set<KHD_SNAPSHOT::ENUM>{KHD_SNAPSHOT::PLACED}));
+    EXPECT_EQ(available(false), (std::set<KHD_SNAPSHOT::ENUM>{KHD_SNAPSHOT::PLACED}));
+    EXPECT_FALSE(KHD_DATABASE_UTILS::is_successful_compiled_snapshot(KHD_SNAPSHOT::ROUTED));
+
+    msg_clear_recorded();
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::ROUTED));
+    EXPECT_TRUE(posted(k_routed_refused)) << testing::PrintToString(kvtest::posted_lines());
+    f.db().unload_design();
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+    EXPECT_EQ(held_models(*f.design), placed);
+}
+
+// A commit killed at any file-system step of any of its saves: the loaded
+// snapshot stays whole, and the one being written is either listed and loads
+// with every model the full commit writes, or is neither listed nor loaded
+// and its load answers the user error.
+TEST(KhdDatabaseRoundTrip, ACommitKilledAtAnySaveStepLeavesEachSnapshotWholeOrRefused)
+{
+    const kvfixtures::STORED_DESIGN layout = placed_design();
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    add_cached_models(f, layout, "placed");
+    MSG_INTERNAL_ERROR_TRAP trap;
+
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+    const std::map<std::string, std::string> placed = held_models(*f.design);
+    f.db().set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+    const long before = kdb_get_total_save_steps();
+    ASSERT_TRUE(f.db().commit_design(false));
+    const long steps = kdb_get_total_save_steps() - before;
+    const std::map<std::string, std::string> routed = held_models(*f.design);
+    f.db().unload_design();
+    // Four states of several models each.
+    ASSERT_GT(steps, 4 * 8);
+
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    int whole = 0;
+    int refused = 0;
+    for (long k = 1; k <= steps; ++k)
+    {
+        SCOPED_TRACE("killed at save step " + std::to_string(k));
+        // A commit that ran to its end would exit with 1, a refused load
+        // with 2, an internal error with 3.
+        EXPECT_EXIT(
+            {
+                // A child that hangs ends by the alarm, as a failure.
+                ::alarm(120);
+                if (!f.load(KHD_SNAPSHOT::PLACED))
+                    std::_Exit(2);
+                f.db().set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+                kdb_set_save_kill_after_steps(k);
+                f.db().commit_design(false);
+                std::_Exit(1);
+            },
+            testing::ExitedWithCode(0), "");
+
+        const bool listed = available(false).count(KHD_SNAPSHOT::ROUTED) != 0;
+        msg_clear_recorded();
+        const bool loaded = f.load(KHD_SNAPSHOT::ROUTED);
+        EXPECT_EQ(loaded, listed);
+        if (loaded)
+        {
+            EXPECT_EQ(held_models(*f.design), routed);
+            ++whole;
+        }
+        else
+        {
+            EXPECT_TRUE(posted(k_routed_refused)) << testing::PrintToString(kvtest::posted_lines());
+            ++refused;
+        }
+        f.db().unload_design();
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+        EXPECT_EQ(held_models(*f.design), placed);
+        f.db().unload_design();
+    }
+    GTEST_FLAG_SET(death_test_style, style);
+    // Up to the flat block's switch-over the snapshot is refused, after it whole.
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(refused, whole);
 }
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtimeinfo/runtimeinfo.h"
+
 #include "khd_database.h"
 #include "khd_database_routing_sys.h"
 #include "khd_root_sys.h"
@@ -204,11 +206,15 @@ TEST(KhdDatabaseRouting, ReadOnlyPartitionMustKeepItsRouting)
     // Not checked before routing.
     KHD_DATABASE_MODEL_UTILS::split_routing_into_models(c, d.path(c), KHD_SNAPSHOT::PLACED, d.chip, false);
     EXPECT_EQ(&d.model(c), stored);
-    // A read-only partition holding more than one state is left alone.
+    // A read-only partition holding more than one state is left alone: the
+    // flat routing is not even cut for it.
     ASSERT_NE(c.add_state(KHD_PARTITION::BBIC), nullptr);
     c.set_current_state(KHD_PARTITION::DEFAULT);
+    gen_profile_clear();
     KHD_DATABASE_MODEL_UTILS::split_routing_into_models(c, d.path(c), routed, d.chip, true);
     EXPECT_EQ(&d.model(c), stored);
+    for (const GEN_PROFILE_RECORD &record : gen_profile_records())
+        EXPECT_NE(record.name, "KHD_ROUTING_SPLITTER::get_routing_for_partition");
 }
 
 TEST(KhdDatabaseRouting, PreservedSlacksNeedANegativeNodeAndDriver)

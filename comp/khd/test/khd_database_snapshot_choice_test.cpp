@@ -181,14 +181,15 @@ TEST(KhdSnapshotChoice, AtSourceOnlyAPartitionDatabaseFileAssignmentTakesTheImpo
          {ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, ACF_VARIABLE_TYPE_SDC_INSTANCE_FILE})
     {
         SCOPED_TRACE(acf_variable_type_to_string(variable));
+        // The import is placed; the later final was compiled here.
         kvfixtures::STORED_DESIGN layout;
         layout.partitions = 2;
-        layout.snapshots = {"synthesized"};
+        layout.snapshots = {"synthesized", "final"};
         KHD_STORED_DESIGN_FIXTURE f(layout);
         KDB_BASIC_STATE imported;
         imported.set_imported(true);
         imported.put_model(new HDB_MODEL(HDB_NAMESPACE::create("u_1", "")), "names");
-        ASSERT_TRUE(imported.save(&f.kdb(), f.state_path("part_1", "final")));
+        ASSERT_TRUE(imported.save(&f.kdb(), f.state_path("part_1", "placed")));
         ASSERT_TRUE(ACF_MANAGER::get_acf_manager()->set_instance_assignment(variable, "top|u_1", "part.kdb"));
         ASSERT_TRUE(f.design->open_flat_block("synthesized", false));
         ASSERT_TRUE(f.design->discover_partitions(f.design->get_flat_state().get_hdb()));
@@ -198,15 +199,18 @@ TEST(KhdSnapshotChoice, AtSourceOnlyAPartitionDatabaseFileAssignmentTakesTheImpo
         ASSERT_TRUE(f.db().get_snapshot_to_load(*f.design->get_partition(std::string("top|u_1")),
                                                 KHD_SNAPSHOT::SOURCE, chosen));
         const auto &files = KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db()).m_kdb_file_by_partition;
+        const auto &preserved = KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db()).m_preservation_by_partition;
         if (variable == ACF_VARIABLE_TYPE_KDB_FILE_PARTITION)
         {
-            EXPECT_EQ(chosen, KHD_SNAPSHOT::FINALIZED);
+            EXPECT_EQ(chosen, KHD_SNAPSHOT::PLACED);
             EXPECT_EQ(files.at("part_1"), "part.kdb");
+            EXPECT_EQ(preserved.at("part_1"), "placed");
         }
         else
         {
             EXPECT_EQ(chosen, KHD_SNAPSHOT::SOURCE);
             EXPECT_EQ(files.count("part_1"), 0u);
+            EXPECT_EQ(preserved.count("part_1"), 0u);
         }
     }
 }

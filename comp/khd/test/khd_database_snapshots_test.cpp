@@ -6,7 +6,9 @@
 
 #include "fieldstore/fieldstore.h"
 #include "instancetree/instancetree.h"
+#include "khd_cli.h"
 #include "khd_database_load_fixture.h"
+#include "khd_database_model_utils_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
@@ -208,5 +210,33 @@ TEST(KhdDatabaseSnapshots, SameSnapshotKeepsPartitionsReadOnlyAndEcoMakesThemWri
     EXPECT_EQ(f.read_only_flags(), (std::vector<std::string>{"root_partition=rw", "part_1=rw"}));
     EXPECT_EQ(f.paths(), loaded);
     EXPECT_EQ(stored_snapshots(f.kdb(), "top"), (std::set<std::string>{"synthesized", "placed"}));
+}
+
+// Only the partitions the new snapshot rewrites turn writeable: one loaded at
+// a later snapshot (preserved there) stays read-only at its loaded path.
+TEST(KhdDatabaseSnapshots, APartitionPreservedAtALaterSnapshotStaysReadOnly)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 2;
+    layout.snapshots = {"synthesized", "final"};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    KHD_CLI::get().set("preserve", "part_1@final");
+    const bool loaded = f.load(KHD_SNAPSHOT::SYNTHESIZED);
+    KHD_CLI_IMPL::instance().clear();
+    ASSERT_TRUE(loaded);
+    KHD_PARTITION &child = *f.design->get_partition(std::string("top|u_1"));
+    const KDB_PATH child_path = basic(*child.get_state(KHD_PARTITION::s_unspecified)).get_path();
+    ASSERT_EQ(child_path.get_snapshot(), "final");
+
+    f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+    std::vector<std::string> flags;
+    for (const KHD_PARTITION &p : f.design->get_top_partition().tree())
+        flags.push_back(p.get_partition_name() + "=" +
+                        (KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(*p.get_state(KHD_PARTITION::s_unspecified))
+                             ? "ro"
+                             : "rw"));
+    EXPECT_EQ(flags, (std::vector<std::string>{"root_partition=rw", "part_1=ro"}));
+    EXPECT_EQ(basic(*child.get_state(KHD_PARTITION::s_unspecified)).get_path(), child_path);
+    EXPECT_EQ(stored_snapshots(f.kdb(), "part_1"), (std::set<std::string>{"synthesized", "final"}));
 }
 } // namespace

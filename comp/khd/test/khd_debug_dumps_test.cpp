@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -6,6 +7,9 @@
 #include "atomutils/atomutils_report.h"
 #include "blocksettings/blocksettings.h"
 #include "khd_check_base_assignments_sys.h"
+#include "khd_database_impl.h"
+#include "khd_database_load_fixture.h"
+#include "khd_database_periphery_fixture.h"
 #include "khd_debug_dumps_sys.h"
 #include "khd_routing_split_fixture.h"
 #include "kvtest.h"
@@ -249,4 +253,51 @@ TEST(KhdDebugDumps, PredecessorsOfTheFlatBlockPerStage)
     EXPECT_EQ(lines[1], "  khd_database_load none predecessor is ");
     EXPECT_EQ(lines[6], "  khd_database_load synthesized predecessor is " + flat.to_string());
     EXPECT_EQ(lines[17], "  khd_database_load invalid predecessor is ");
+}
+
+TEST(KhdDebugDumps, LoadAndCommitWriteWhatTheirModesAndSwitchesAsk)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 2;
+    layout.snapshots = {"synthesized"};
+    const struct
+    {
+        bool minimal, full, stats;
+    } rows[] = {{false, false, false}, {true, false, true}, {true, true, false}};
+    auto count = [](const LINES &lines, const std::string &start) {
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string &l) { return l.rfind(start, 0) == 0; }));
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.minimal) + std::to_string(row.full) + std::to_string(row.stats));
+        IN_TEMP_FOLDER cwd;
+        const std::string stat_switch = row.stats ? "on" : "off";
+        KHD_SCOPED_INI stats(std::vector<std::pair<std::string, std::string>>{{"hdb_dump_stat", stat_switch},
+                                                                              {"u2b2_dump_stat", stat_switch}});
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        KHD_DATABASE_UTILS::IMPL &impl = KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db());
+        impl.m_debug = row.minimal;
+        impl.m_debug_high = row.full;
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+        LINES lines = kvtest::debug_lines("KHD");
+        // The load prints its predecessors in every mode.
+        EXPECT_EQ(count(lines, "Outputting predecessors at stage khd_database_load using path "), 1);
+        EXPECT_EQ(count(lines, "HDB STATS ... (after load_design)"), row.stats ? 1 : 0);
+        EXPECT_EQ(count(lines, "==== U2B2 Stats for partition "), row.stats ? 2 : 0);
+        for (const KHD_PARTITION &p : f.design->get_partitions())
+        {
+            const std::string base = "khd_debug." + p.get_vlnv().get_library() + "." + p.get_vlnv().get_name() +
+                                     ".synthesized-load.";
+            EXPECT_EQ(std::filesystem::exists(base + "hdb.gz"), row.full) << base;
+            EXPECT_EQ(std::filesystem::exists(base + "atm"), row.minimal) << base;
+        }
+
+        f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+        msg_clear_recorded();
+        ASSERT_TRUE(f.db().commit_design(false));
+        lines = kvtest::debug_lines("KHD");
+        EXPECT_EQ(count(lines, "HDB STATS ... (after commit_design)"), row.stats ? 1 : 0);
+        EXPECT_EQ(count(lines, "==== U2B2 Stats for partition "), row.stats ? 2 : 0);
+    }
 }

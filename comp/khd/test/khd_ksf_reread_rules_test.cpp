@@ -2,8 +2,10 @@
 
 #include "flownames/flownames.h"
 #include "instancetree/instancetree.h"
+#include "khd_database_periphery_fixture.h"
 #include "khd_ksf_reread_sys.h"
 #include "settingsbook/settingsbook.h"
+#include "switchreader/switchreader.h"
 
 namespace
 {
@@ -93,6 +95,35 @@ TEST_F(KhdKsfRereadRules, RecreationAndWritableNamespacesDependOnTheExecutable)
     EXPECT_FALSE(khd_reread_namespace_is_writable({eco, placed}, ns.get()));
     EXPECT_TRUE(khd_reread_namespace_is_writable({cdb, placed}, ns.get()));
     EXPECT_TRUE(khd_reread_namespace_is_writable({imp, placed}, ns.get()));
+}
+
+// An imported partition keeps its assignments, unless the switch is off or
+// the database tool runs (rule R5).
+TEST(KhdKsfRereadPartitions, ImportedPartitionsAreKeptExceptForTheDatabaseTool)
+{
+    KHD_PERIPHERY_DESIGN f("top|a 1810=a from=ksf\n");
+    KHD_PARTITION &a = f.part("top|a");
+    const std::string cdb = fstr_get_exe_name(FSTR_EXECUTABLE_CDB);
+    struct CASE
+    {
+        bool imported;
+        const char *preserve;
+        std::string exe;
+        bool rereadable;
+    } const cases[] = {
+        {false, "on", "korvane_fit", true},
+        {true, "on", "korvane_fit", false},
+        {true, "off", "korvane_fit", true},
+        {true, "on", cdb, true},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.exe + (c.imported ? " imported" : "") + " preserve " + c.preserve);
+        KHD_PERIPHERY_DESIGN::basic(a).set_imported(c.imported);
+        cfg_set_value("preserve_imported_assignments", c.preserve);
+        EXPECT_EQ(khd_reread_partition_is_rereadable({c.exe, KHD_SNAPSHOT(SNAP::PLACED)}, a), c.rereadable);
+    }
+    cfg_clear_value("preserve_imported_assignments");
 }
 
 TEST(KhdKsfRereadStages, EverySnapshotHasItsStageName)

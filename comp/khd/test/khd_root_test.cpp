@@ -213,6 +213,7 @@ TEST(KhdRoot, ProjectOpenRemovesOnlyTheStoresOwnOldTemporaryFiles)
         if (old)
             fs::last_write_time(file, old_time);
     };
+    make(state / "state.hdr", false);
     make(state / "2.names.model.kdbtmp123", true);
     make(state / "state.hdr.kdbtmp77", true);
     make(state / "3.netlist.model.kdbtmp9", false);
@@ -224,6 +225,8 @@ TEST(KhdRoot, ProjectOpenRemovesOnlyTheStoresOwnOldTemporaryFiles)
     make(elsewhere.path() / "target.model", true);
     fs::create_symlink(elsewhere.path() / "target.model", state / "4.linked.model.kdbtmp6");
     make(elsewhere.path() / "outside/1/1.x.model.kdbtmp1", true);
+    // A user's numbered folder under the store's folder.
+    make(db / "photos/2023/1.holiday.jpg.kdbtmp42", true);
     fs::create_directory_symlink(elsewhere.path() / "outside", db / "linked");
 
     WORKSPACE_PROJECT project({{"FAMILY", "Drovenal", ""}, {"KDB_PATH", db.string(), ""}});
@@ -236,7 +239,8 @@ TEST(KhdRoot, ProjectOpenRemovesOnlyTheStoresOwnOldTemporaryFiles)
     for (const fs::path &kept :
          {state / "3.netlist.model.kdbtmp9", db / "notes.kdbtmp.txt", db / "sub/backup.kdbtmp",
           db / "sub/1/1.backup.model.kdbtmp", db / "sub/1/notes.kdbtmp12", state / "names.model.kdbtmp5",
-          elsewhere.path() / "target.model", elsewhere.path() / "outside/1/1.x.model.kdbtmp1"})
+          elsewhere.path() / "target.model", elsewhere.path() / "outside/1/1.x.model.kdbtmp1",
+          db / "photos/2023/1.holiday.jpg.kdbtmp42"})
         EXPECT_TRUE(fs::exists(kept)) << kept;
     EXPECT_TRUE(fs::is_symlink(state / "4.linked.model.kdbtmp6"));
 }

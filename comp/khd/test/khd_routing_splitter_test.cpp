@@ -124,6 +124,15 @@ TEST(KhdRoutingSplitter, ClockPathsIntoTheChildAndFromTheParent)
     // From the child: its own global inputs, each up to the first stop SCLK.
     KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.child_partition(), info, ids);
     EXPECT_EQ(ids, (CDB_RE_ROUTING::ID_SET{b, s, b2, q, p}));
+
+    // Gids that the splitter data assigns to a region stop those walks too.
+    d.f.design->get_pr_interface().set_splitter_data(
+        std::make_unique<TWO_GID_SPLITTER_DATA>(std::vector<uint32_t>{b, b2}));
+    CDB_RE_ROUTING::ID_SET own_inputs;
+    KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.child_partition(), info, own_inputs);
+    // s is not reached; in3's global sink has no stop on its way up.
+    EXPECT_EQ(own_inputs, (CDB_RE_ROUTING::ID_SET{b, b2, q, p}));
+    d.f.design->get_pr_interface().set_splitter_data(nullptr);
 }
 
 TEST(KhdRoutingSplitter, StopSclksBelowCandidatesSplitByOwnerWithBit31Cleared)

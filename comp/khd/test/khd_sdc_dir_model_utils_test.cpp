@@ -314,6 +314,36 @@ TEST(KhdSdcDesignFiles, WalkOrderReadOrderAndDuplicates)
     EXPECT_TRUE(KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(nullptr, false, false));
 }
 
+// Many files without a read order keep the order of the walk among
+// themselves: the sort by read order is stable at any length.
+TEST(KhdSdcDesignFiles, SortingByReadOrderKeepsTheWalkOrderOfEqualKeys)
+{
+    SDC_DESIGN d("set_global_assignment -name SDC_ENTITY_FILE top.sdc -entity et\n");
+    d.file("top.sdc");
+    d.top().get_hdb().create_source_file("top.sdc", FIO_FILE_TYPE_SDC, "", "", "et", 1);
+    for (int i = 0; i < 45; ++i)
+    {
+        const std::string name = "t" + std::to_string(i) + ".tcl";
+        d.file(name);
+        d.top().get_hdb().create_source_file(name, FIO_FILE_TYPE_TCL, "", "", "et", 1);
+    }
+    cfg_set_value("khd_sdc_database_model_reread", "on");
+    cfg_set_value("khd_sdc_order_ea", "off");
+    auto walk = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(nullptr, false, true);
+    ASSERT_TRUE(walk);
+    std::vector<std::string> expected;
+    for (const std::string &name : file_names(*walk))
+        if (name != "top.sdc")
+            expected.push_back(name);
+    ASSERT_EQ(expected.size(), 45u);
+    expected.push_back("top.sdc");
+
+    cfg_set_value("khd_sdc_order_ea", "on");
+    auto sorted = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(nullptr, false, true);
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(file_names(*sorted), expected);
+}
+
 TEST(KhdSdcDesignFiles, DuplicatesGoOnlyWithoutEntityOrWithBothArguments)
 {
     struct CASE

@@ -26,9 +26,13 @@
 #include "khd_tcl_filesystem_callbacks.h"
 #include "khd_tcl_filesystem_mgr.h"
 #include "khd_tcl_filesystem_sys.h"
+#include "khd_state_sys.h"
 #include "kvtest.h"
+#include "lockkit/lockkit.h"
+#include "modelstore/modelstore.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "scriptbind/scriptbind.h"
+#include "sourcemodels/sourcemodels.h"
 #include "switchreader/switchreader.h"
 
 extern char **environ;
@@ -177,6 +181,55 @@ TEST_F(TclFilesystem, FileQueriesSeeReadOnlyModelFiles)
               "10 {} {}");
 }
 
+// Without a source of its own the mount reads the partition's constraint
+// model, afresh at each access: never the disk, and a file the model gains
+// meanwhile is seen at once.
+TEST_F(TclFilesystem, TheDefaultSourceIsThePartitionsConstraintModel)
+{
+    const std::string bound = (m_dir.path() / "bound.sdc").string();
+    const std::string later = (m_dir.path() / "later.sdc").string();
+    kvtest::write_file(bound, "set where model\n");
+    kvtest::write_file(later, "set later 1\n");
+    auto *model = new KHD_SDC_DATABASE_MODEL();
+    ASSERT_TRUE(model->add_file(bound));
+    m_partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(model);
+    kvtest::write_file(bound, "set where disk\n");
+
+    m_proxy = std::make_unique<KHD_TCL_FILESYSTEM_MOUNT_PROXY>(m_interp, &m_partition);
+    EXPECT_EQ(value(sandbox(), "source " + bound + "; set where"), "model");
+    EXPECT_EQ(value(sandbox(), "list [file exists " + later + "] [file size " + bound + "]"), "0 16");
+    {
+        std::lock_guard<THR_MUTEX> lock(model->get_mutex());
+        ASSERT_TRUE(model->add_file(later));
+    }
+    EXPECT_EQ(value(sandbox(), "source " + later + "; set later"), "1");
+    EXPECT_EQ(value(sandbox(), "file exists top.sdc"), "0");
+}
+
+// A name starting with "~" names a file of the mount, never a home folder.
+TEST_F(TclFilesystem, TildeIsAnOrdinaryCharacterInTheSandbox)
+{
+    mount();
+    const std::pair<const char *, const char *> cases[] = {
+        {"file tail ~daemon", "~daemon"},
+        {"file dirname ~", "."},
+        {"file dirname ~/a.sdc", "~"},
+        {"file dirname /~x", "/"},
+        {"file split ~x/a", "~x a"},
+        {"file split /~x//b/", "/ ~x b"},
+        {"file join d ~x a.sdc", "d/~x/a.sdc"},
+        {"file join /r ~x", "/r/~x"},
+        {"file join ~x /abs", "/abs"},
+        {"file pathtype ~x", "relative"},
+        {"file tail d/helper.tcl", "helper.tcl"},
+    };
+    for (const auto &[script, expected] : cases)
+    {
+        SCOPED_TRACE(script);
+        EXPECT_EQ(value(sandbox(), script), expected);
+    }
+}
+
 TEST_F(TclFilesystem, RefusedCommandsPostTheirError)
 {
     mount();
@@ -190,6 +243,10 @@ TEST_F(TclFilesystem, RefusedCommandsPostTheirError)
             EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{disabled_line(command)});
         }
     }
+    // Setting a file's time is refused, not taken for a wrong call.
+    msg_clear_recorded();
+    EXPECT_EQ(eval(sandbox(), "file mtime ten.txt 0"), TCL_ERROR);
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{disabled_line("file mtime")});
     msg_clear_recorded();
     EXPECT_EQ(eval(m_interp, "open top.sdc w"), TCL_ERROR);
     EXPECT_EQ(kvtest::posted_lines(),
@@ -246,6 +303,7 @@ TEST_F(TclFilesystem, SandboxCannotBeLeft)
         "exit 3",
         "interp create c1; c1 eval {exec touch m}",
         "interp create c2; c2 eval {::tcl::encoding::system iso8859-1}",
+        "interp cr c3; c3 eval {::tcl::encoding::system iso8859-1}",
         "::tcl::encoding::system iso8859-1",
         "file mkdir d",
         "cd /",

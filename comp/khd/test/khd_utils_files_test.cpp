@@ -71,6 +71,7 @@ TEST(KhdArchiveTests, ImportUnderAPreservedAncestor)
         {"an ancestor", {{"PRESERVE", "final", "top|u1"}}, "top|u1|c", {refused("top|u1", "top|u1|c")}},
         {"the partition itself", {{"PRESERVE", "final", "top|u1"}}, "top|u1", {}},
         {"a sibling that starts alike", {{"PRESERVE", "final", "top|u10"}}, "top|u1|c", {}},
+        {"a target that is a raw prefix of the path", {{"PRESERVE", "final", "top|u1"}}, "top|u10|c", {}},
         {"entity prefixes drop",
          {{"PRESERVE", "final", "top|e:u1"}},
          "top|f:u1|c",

@@ -51,14 +51,17 @@ TEST(KhdUtilsQueries, PartitionClassesAndTreeLookups)
 
     EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(inner, inner), inner);
     EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(inner, both), both);
+    EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(both, inner), both);
+    EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(pr, inner), top);
     EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(inner, pr), top);
     EXPECT_EQ(KHD_UTILS::get_lowest_common_ancestor_partition(nullptr, pr), nullptr);
 
     EXPECT_EQ(KHD_UTILS::find_partition(d, "|"), top);
     EXPECT_EQ(KHD_UTILS::find_partition(d, "top|both|inner"), inner);
-    // An instance path inside a partition finds the partition that owns it.
+    // An instance path whose name space no partition holds has no owner:
+    // not the partition whose instance encloses it.
     f.flat().create_instance_name_from_path("top|both|inner|x|y", f.flat().get_root(), true);
-    EXPECT_EQ(KHD_UTILS::find_partition(d, "top|both|inner|x|y"), inner);
+    EXPECT_EQ(KHD_UTILS::find_partition(d, "top|both|inner|x|y"), nullptr);
     EXPECT_EQ(KHD_UTILS::find_partition(d, "top|nowhere"), nullptr);
 
     EXPECT_EQ(KHD_UTILS::get_family(d), DEV_FAMILY_DROVENAL);

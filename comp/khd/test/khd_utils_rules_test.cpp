@@ -7,6 +7,7 @@
 #include "khd_settings_design_fixture.h"
 #include "khd_utils_internal.h"
 #include "khd_utils_sys.h"
+#include "kvfixtures.h"
 #include "kvtest.h"
 #include "modelstore/modelstore.h"
 #include "switchreader/switchreader.h"
@@ -61,6 +62,10 @@ TEST(KhdPartitionAttributes, RulesInOrder)
          {{"PRESERVE", "final", "top|a|b"}, {"KDB_FILE_PARTITION", "x.kdb", "top|a|bc"}},
          "top|a|b",
          nullptr},
+        {"a preserved raw prefix is not strictly above",
+         {{"PRESERVE", "final", "top|a"}, {"KDB_FILE_PARTITION", "x.kdb", "top|ab"}},
+         "top|ab",
+         nullptr},
         {"a raw-prefix target is related", {{"1826", "ON", "top|a|b"}, {"KDB_FILE_PARTITION", "x.kdb", "top|a|bc"}},
          "top|a|b",
          RULE_5},
@@ -85,6 +90,10 @@ TEST(KhdPartitionAttributes, RulesInOrder)
          nullptr},
         {"a parent preserved earlier is fine", {{"PRESERVE", "synthesized", "top|a"}, {"PRESERVE", "final", "top|a|b"}},
          "top|c", nullptr},
+        {"a parent preserved at the same snapshot is fine",
+         {{"PRESERVE", "placed", "top|a"}, {"PRESERVE", "PLACED", "top|a|b"}},
+         "top|c",
+         nullptr},
         {"a PRESERVE value naming no snapshot is left out",
          {{"PRESERVE", "latest", "top|a"}, {"PRESERVE", "placed", "top|a|b"}},
          "top|c",
@@ -172,6 +181,25 @@ TEST(KhdPartitionSupport, RootPartitionFileNeedsAUserPartitionDirectlyBelowTheTo
         f.discover();
         EXPECT_EQ(KHD_UTILS::check_root_kdb_file_has_user_partition(*f.design), c.ok);
         EXPECT_EQ(kvtest::posted_lines(), c.ok ? std::vector<std::string>{} : std::vector<std::string>{refused});
+    }
+
+    // The tool-created debug partition is no user partition for this rule.
+    KHD_SETTINGS_DESIGN f({{"PARTITION", "dbg", "top|dbg"}});
+    f.flat().add_source_file(42, "root_partition.kdb");
+    f.discover();
+    KHD_PARTITION *dbg = f.design->get_partition(std::string("top|dbg"));
+    ASSERT_NE(dbg, nullptr);
+    auto names = kvfixtures::build_instance_tree("top|x ns\n");
+    HDB_INSTANCE_NAME *names_root = names.top->get_root();
+    static_cast<KDB_BASIC_STATE &>(*dbg->get_state(KHD_PARTITION::DEFAULT)->get_kdb_state())
+        .put_model(names.release_as_model().release());
+    for (const bool debug : {false, true})
+    {
+        SCOPED_TRACE(debug);
+        names_root->set_bool_option(1825, debug);
+        msg_clear_recorded();
+        EXPECT_EQ(KHD_UTILS::check_root_kdb_file_has_user_partition(*f.design), !debug);
+        EXPECT_EQ(kvtest::posted_lines(), debug ? std::vector<std::string>{refused} : std::vector<std::string>{});
     }
 }
 

@@ -53,9 +53,9 @@ c2 pr in=c both=3,7,4,8
     }
     int id(const std::string &name) const { return ids.at(name); }
     uint32_t re(int type, int x, int y) { return add_re(*rt, type, x, y, index++); }
-    // The mask data over the toy device with no design data; built after
-    // the route graph is complete.
-    DATA_TEMPLATE &make_data()
+    // The mask data over the toy device with no design data but the atom
+    // netlist given; built after the route graph is complete.
+    DATA_TEMPLATE &make_data(CDB_ATOM_NETLIST *netlist = nullptr)
     {
         map = std::make_unique<KPR::REGION_MAP_2D>(device->get_die_info()->get_dygr_die_info(),
                                                    LREGION::MANAGER::get(), rt->get_num_columns(), rt->get_num_rows());
@@ -64,7 +64,7 @@ c2 pr in=c both=3,7,4,8
                                                    device->get_basic_info()->get_family_enum());
         data = std::make_unique<DATA_TEMPLATE>(device->get_basic_info()->get_family_enum(), rt,
                                                device->get_basic_info(), map.get(), mask.get(), &locations, &clocks,
-                                               nullptr, nullptr, &stitched, &routing, &crf, &blc);
+                                               nullptr, netlist, &stitched, &routing, &crf, &blc);
         return *data;
     }
 

@@ -6,6 +6,7 @@
 #include "chipstate/chipstate.h"
 #include "kpr_interface.h"
 #include "kpr_mask_fixture.h"
+#include "kpr_mask_generator.h"
 #include "kvfixtures.h"
 #include "kvnetlist.h"
 #include "kvtest.h"
@@ -162,6 +163,90 @@ TEST_F(KprGeneration, PassOneSkipsNetworksIntoHopsAndAddsPartners)
     EXPECT_EQ(mask.get(hop), -1);
 }
 
+// Pass 2 of the generator over the fixture's own routing, with mask entries
+// and floors set beforehand.
+class KprPassTwo : public KprGeneration
+{
+protected:
+    // g (318) -> r (311) -> the element; answers the element's routing node.
+    int clock_tree(uint32_t element)
+    {
+        const int g = routing.tree().add_root(el(re(318, 13, 0)));
+        return routing.tree().add_child(routing.tree().add_child(g, el(re(311, 13, 1))), el(element));
+    }
+    int sink(int parent, const char *region)
+    {
+        return routing.tree().add_child(parent, routing.add_port(atom_in(region)->get_id(), 0));
+    }
+    void run()
+    {
+        GENERATOR generator(data.get(), nullptr);
+        generator.run_pass(2);
+    }
+};
+
+TEST_F(KprPassTwo, FxpiLeafTakesItsMaskEntryAndItsPortsAreNotVisited)
+{
+    const uint32_t w = re(500, 13, 2);
+    const uint32_t leaf = re(1929, 13, 3);
+    const int wn = clock_tree(w);
+    sink(routing.tree().add_child(wn, el(leaf)), "b"); // unrelated to the sibling's a1
+    sink(wn, "a1");
+    DATA_TEMPLATE &d = make_data(netlist.get());
+    d.set_mask(leaf, id("a1"));
+    run();
+    EXPECT_EQ(d.mask(w), id("a1"));
+    EXPECT_EQ(d.mask(leaf), id("a1"));
+}
+
+TEST_F(KprPassTwo, FloorRaisesOnlyARegionBelowIt)
+{
+    const struct
+    {
+        const char *floor, *sink, *expected;
+    } rows[] = {
+        {"a", "a1", "a"},  // below the floor: raised to it
+        {"a1", "a", "a"},  // above the floor: kept
+        {"a1", "a1", "a1"},
+        {"b", "a1", nullptr}, // neither
+    };
+    for (const auto &r : rows)
+    {
+        SCOPED_TRACE(std::string(r.floor) + " " + r.sink);
+        routing = CDB_RE_ROUTING();
+        const uint32_t w = re(500, 13, 2);
+        sink(clock_tree(w), r.sink);
+        DATA_TEMPLATE &d = make_data(netlist.get());
+        d.set_floor(w, id(r.floor));
+        if (r.expected == nullptr)
+        {
+            EXPECT_INTERNAL_ERROR(run(), "is_ancestor || is_descendant");
+            continue;
+        }
+        run();
+        EXPECT_EQ(d.mask(w), id(r.expected));
+    }
+}
+
+TEST_F(KprPassTwo, PartnerIsAddedInTheFirstRunOnly)
+{
+    // x's region comes from the leaf, which the second tree moves from a1 to
+    // a during the first run; the second run moves x, not x's partner.
+    const uint32_t x = re(1929, 13, 2);
+    const uint32_t partner = re(1929, 13, 3);
+    const uint32_t leaf = re(1929, 13, 4);
+    const uint32_t z = re(500, 13, 5);
+    rt->add_fxpi_pair(x, partner);
+    routing.tree().add_child(clock_tree(x), el(leaf));
+    sink(routing.tree().add_child(clock_tree(leaf), el(z)), "a");
+    DATA_TEMPLATE &d = make_data(netlist.get());
+    d.set_mask(leaf, id("a1"));
+    run();
+    EXPECT_EQ(d.mask(leaf), id("a"));
+    EXPECT_EQ(d.mask(x), id("a"));
+    EXPECT_EQ(d.mask(partner), id("a1"));
+}
+
 class KprGenerationDvl : public KprGeneration
 {
 protected:
@@ -209,6 +294,18 @@ TEST_F(KprGenerationDvl, HopsAreAttributedOnlyBehindFxpiFanins)
     const uint32_t wire = re(287, 8, 0);
     add_path(*rt, {fx, hop});
     add_path(*rt, {other, hop2});
+    // Regions whose placement and routing polygons differ: a clock's wire
+    // is placed by the placement polygon, any other wire by the routing one.
+    for (const auto &[name, region] : build_region_forest(LREGION::MANAGER::get(), R"(
+d pr place=12,9,12,9 route=13,9,13,9
+e pr place=13,10,13,10 route=12,9,12,9
+)"))
+        ids[name] = region;
+    const uint32_t clock_wire = re(287, 12, 9);
+    const uint32_t routed_wire = re(287, 13, 9);
+    const uint32_t clock = re(659, 14, 9);
+    add_path(*rt, {clock, clock_wire});
+    stitched.add_root({static_cast<int>(clock), -1});
     msg_clear_recorded();
     const DYGR_ROUTE_MASK mask = generate();
     std::vector<std::string> lines;
@@ -218,11 +315,13 @@ TEST_F(KprGenerationDvl, HopsAreAttributedOnlyBehindFxpiFanins)
             lines.push_back(r.text);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "Element CHAIN_RE is a routing element with 1 members because its category is inter-block wire",
+                         "Element CHAIN_RE is a routing element with 3 members because its category is inter-block wire",
                          "Element HOP_B_RE is a routing element with 2 members because its category is inter-block wire"}));
     EXPECT_EQ(mask.get(hop), id("a1"));
     EXPECT_EQ(mask.get(hop2), -1);
     EXPECT_EQ(mask.get(wire), id("b"));
+    EXPECT_EQ(mask.get(clock_wire), id("d"));
+    EXPECT_EQ(mask.get(routed_wire), id("d"));
 }
 
 TEST_F(KprGenerationDvl, ClockBufferNetworksBottomUpInPassTwoOnly)

@@ -295,6 +295,8 @@ TEST_F(KprAnalyzer, FxpiStepsAskTheSplitterDataOnlyWhenNotSkipped)
     const uint32_t up2 = re(1929, 13, 3);
     const uint32_t up3 = re(1929, 13, 4);
     const uint32_t other = re(500, 13, 5);
+    const uint32_t late = re(500, 13, 6); // partner of up3, which the step itself assigns
+    rt->add_fxpi_pair(up3, late);
     add_path(*rt, {up, root});
     add_path(*rt, {up3, up2});
     add_path(*rt, {other, up2});
@@ -318,5 +320,7 @@ TEST_F(KprAnalyzer, FxpiStepsAskTheSplitterDataOnlyWhenNotSkipped)
     EXPECT_EQ(d.floor_of(up2), id("a1"));
     EXPECT_EQ(d.mask(up3), id("a1"));
     EXPECT_EQ(d.mask(other), -1);
+    // Partners pending from the step's own assignments wait for the next run.
+    EXPECT_EQ(d.mask(late), -1);
 }
 } // namespace

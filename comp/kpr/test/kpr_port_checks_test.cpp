@@ -148,6 +148,8 @@ struct FITTED : DESIGN
         from_wirelut(vcc, output("out_vcc", reg(*top, "l_vcc")));
         from_wirelut(vcc, output("out_vcc_unused", add_lut(*top, "l_dead")));
         from_wirelut(core, output("out_lutload", add_lut(*top, "l_lut")));
+        // Fed straight from a port of the top: nothing registers it either.
+        through_wirelut(input("in_portdrv", add_port(*top, "top_in", CDB_PORT_DIRECTION_INPUT)), reg(a, "r_port"));
     }
 };
 
@@ -157,7 +159,8 @@ TEST(KprPortChecks, ListsOfAFittedPartition)
     EXPECT_EQ(names_of(KPR::UTILS::get_constant_driven_pr_output_ports(d.a)), std::vector<std::string>{"out_vcc"});
     EXPECT_EQ(names_of(KPR::UTILS::get_dangling_pr_input_ports_for_drc(d.a)), std::vector<std::string>{"in_dang"});
     EXPECT_EQ(names_of(KPR::UTILS::get_unregistered_pr_boundary_ports(d.a)),
-              (std::vector<std::string>{"in_lutdrv", "in_dang", "out_vcc", "out_vcc_unused", "out_lutload"}));
+              (std::vector<std::string>{"in_lutdrv", "in_dang", "out_vcc", "out_vcc_unused", "out_lutload",
+                                        "in_portdrv"}));
     EXPECT_EQ(names_of(KPR::CHECKS::get_dangling_pr_ports(d.a)), std::vector<std::string>{});
 
     for (const auto &list : {KPR::UTILS::get_constant_driven_pr_output_ports, KPR::UTILS::get_dangling_pr_input_ports_for_drc,

@@ -111,6 +111,49 @@ TEST_F(KprSplitterData, NestedPairsWithAndWithoutEasedRestrictions)
     EXPECT_EQ(pr.get_splitter_data()->get_shared_fxpi_region(f | DYGR_NODE_ID_BIT), id("a"));
 }
 
+TEST_F(KprSplitterData, RowClockUpstreamPassesTheFamilysPassThroughElements)
+{
+    // f <- one element of the type <- row clock owned by a: the walk reaches
+    // the row clock only through the pass-through types of the family.
+    const struct
+    {
+        DEV_FAMILY_ENUM family;
+        int type;
+        const char *expected; // null: not recorded
+    } rows[] = {
+        {DEV_FAMILY_PELLISH, 310, "a"},   {DEV_FAMILY_SARNDEL, 310, "a"},
+        {DEV_FAMILY_SARNDEL, 911, "a"},   {DEV_FAMILY_SARNDEL, 3246, "a"},
+        {DEV_FAMILY_SARNDEL, 3287, "a"},  {DEV_FAMILY_PELLISH, 911, nullptr},
+        {DEV_FAMILY_PELLISH, 3246, nullptr}, {DEV_FAMILY_PELLISH, 3287, nullptr},
+        {DEV_FAMILY_SARNDEL, 500, nullptr},
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.family) + " " + std::to_string(row.type));
+        TearDown();
+        part = row.family == DEV_FAMILY_SARNDEL ? DEV_PART_SRN110F1517C2 : DEV_PART_PLH040F1152C1;
+        SetUp();
+        cfg_set_value("kpr_ease_splitting_restrictions", "on");
+        // Family 28's FXPI type is 266: the same two pairs fed by one of those.
+        uint32_t fx = f;
+        if (row.family == DEV_FAMILY_SARNDEL)
+        {
+            fx = re(266, 13, 6);
+            const uint32_t s1 = re(500, 13, 7);
+            const uint32_t s2 = re(500, 13, 8);
+            add_path(*rt, {fx, s1});
+            add_path(*rt, {fx, s2});
+            rt->add_fxpi_pair(re(275, 0, 0), s1);
+            rt->add_fxpi_pair(re(275, 1, 1), s2);
+        }
+        const uint32_t rowclk = re(311, 13, 3);
+        add_path(*rt, {rowclk, re(row.type, 13, 4), fx});
+        rt->set_clock_region(rowclk, rt->add_clock_region(0, 3, 5, 3));
+        pr.initialize_splitter_data(row.family, *device, LREGION::MANAGER::get(), {});
+        EXPECT_EQ(pr.get_splitter_data()->get_shared_fxpi_region(fx), row.expected ? id(row.expected) : -1);
+    }
+}
+
 TEST_F(KprSplitterData, PassThroughAnswersAndASecondInitialisationReplacesTheFirst)
 {
     auto through = routing_through_f(true);

@@ -236,6 +236,12 @@ TEST(KprWireluts, PreExistingWireLutMustBeSynthesizedFromItsPort)
     CDB_ATOM_NODE *second = add_atom(*outside.child, "second", CDB_ATOM_TYPE_REGISTER);
     wire(outside.in->get_inner_oterm(), second->get_first_valid_iterm());
     EXPECT_TRUE(has_no_pre_existing_wirelut(outside.in, false));
+    // Even when the first of them is the port's own wire LUT.
+    inside.wl_in->get_instance_name()->set_flag(HDB_INSTANCE_NAME_FLAG::SYNTHESIZED);
+    ASSERT_FALSE(has_no_pre_existing_wirelut(inside.in, false));
+    CDB_ATOM_NODE *beside = add_atom(*inside.child, "beside", CDB_ATOM_TYPE_REGISTER);
+    wire(inside.in->get_inner_oterm(), beside->get_first_valid_iterm());
+    EXPECT_TRUE(has_no_pre_existing_wirelut(inside.in, false));
 }
 
 TEST(KprWireluts, WhereWireLutsBelong)

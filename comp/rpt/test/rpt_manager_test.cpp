@@ -365,6 +365,7 @@ TEST(RptManager, GlobalSignalPanelFilesVisualizationThenDetail)
 TEST(RptManager, PanelsWithoutAnObjectLeaveTheReportAlone)
 {
     MANAGER_FIXTURE f;
+    // The fixture has no current device: no output loads (27) either.
     for (int panel : {37, 38, 42, 54, 68, 27, 20, 61, 62})
         f.manager->collect_report_panel(static_cast<RPT_COLLECTOR_PANEL_ENUM>(panel), false, nullptr);
     EXPECT_TRUE(f.results.get_objects().empty());

@@ -1,6 +1,9 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "atomutils/atomutils.h"
+#include "netlistcore/netlistcore_io.h"
 
 namespace
 {
@@ -17,6 +20,32 @@ TEST(AtomUtils, CoplacedRegistersAreMarkedRegisters)
     EXPECT_FALSE(CUT_ATOM_UTIL::is_coplaced_reg(nullptr));
     CUT_ATOM_UTIL::set_coplaced_reg(*reg, false);
     EXPECT_FALSE(CUT_ATOM_UTIL::is_coplaced_reg(reg));
+}
+
+TEST(AtomUtils, PeripheryAndHierarchyAtoms)
+{
+    struct CASE
+    {
+        int type;
+        bool core;
+        bool hierarchical;
+    };
+    const CASE cases[] = {
+        {CDB_ATOM_TYPE_LUT, true, false},          {CDB_ATOM_TYPE_REGISTER, true, false},
+        {CDB_ATOM_TYPE_IO_PAD, false, false},      {CDB_ATOM_TYPE_IO_IBUF, false, false},
+        {CDB_ATOM_TYPE_IO_REGISTER, false, false}, {CDB_ATOM_TYPE_HSSI_RX_PMA, false, false},
+        {CDB_ATOM_TYPE_BLACKBOX, true, true},      {CDB_ATOM_TYPE_BOUNDARY_PORT, true, true},
+    };
+    CDB_ATOM_NETLIST nl;
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        const CDB_ATOM_NODE *atom = nl.add_node("a" + std::to_string(c.type), c.type);
+        EXPECT_EQ(CUT_ATOM_UTIL::can_be_in_core(atom), c.core);
+        EXPECT_EQ(CUT_ATOM_UTIL::is_hierarchical(atom), c.hierarchical);
+    }
+    EXPECT_FALSE(CUT_ATOM_UTIL::can_be_in_core(nullptr));
+    EXPECT_FALSE(CUT_ATOM_UTIL::is_hierarchical(nullptr));
 }
 
 TEST(AtomUtils, WireLutInputIsTheOneConnectedInput)

@@ -2,6 +2,8 @@
 
 #include "atomutils/atomutils.h"
 #include "atomutils/atomutils_checks.h"
+#include "atomutils/atomutils_names.h"
+#include "chipstate/chipstate.h"
 #include "atomutils/atomutils_report.h"
 #include "cellaccess/cellaccess.h"
 #include "kvdevice.h"
@@ -186,4 +188,40 @@ TEST(CutAtomIo, LookupsAlongConnectionsAndReportNames)
     const HDB_OPTION *option = CUT_ACF_ASSIGNMENT_UTIL::get_option_from_acf(in.pad->get_instance_name(), 2051);
     ASSERT_NE(option, nullptr);
     EXPECT_EQ(CUT_ACF_ASSIGNMENT_UTIL::get_option_value_type(option), 2);
+}
+
+TEST(CutAtomIo, BanksOfTheCurrentDeviceAndLevelShifters)
+{
+    IO_FIXTURE f;
+    std::vector<bool> bonded{true};
+    // Without a current device no bank is bonded.
+    f.util->find_io_banks_bonded(bonded, 3);
+    EXPECT_EQ(bonded, (std::vector<bool>{false, false, false}));
+    DEV_DEVICE *device = kvfixtures::make_toy_device(DEV_PART_DRV16F672C6);
+    kvfixtures::add_toy_pad(10, "PIN_10", 10, 0, 0, 1);
+    kvfixtures::add_toy_pad(11, "PIN_11", 11, 0, 0, 2);
+    kvfixtures::add_toy_pad(12, "PIN_12", 12, 0, 0, 5);
+    // Bank 2's only pad is no user I/O pad: not bonded; bank 5 is beyond.
+    device->get_pad_info()->get_pad(1)->set_bool_data(7, false);
+    device->get_pad_info()->get_pad(1)->set_bool_data(41, true);
+    f.util->find_io_banks_bonded(bonded, 3);
+    EXPECT_EQ(bonded, (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(f.util->is_transceiver_bank(2));
+    EXPECT_FALSE(f.util->is_transceiver_bank(1));
+    device->get_pkg_info()->set_bank_vccio_voltage(1, 10);
+    EXPECT_EQ(f.util->get_vccio_voltage_at_io_bank(1, device->get_pkg_info()), 10);
+    EXPECT_EQ(f.util->get_vccio_voltage_at_io_bank(1, nullptr), 0);
+    DMGR_UTILITY::destroy_device();
+
+    CDB_ATOM_NODE *atom = f.reg("shifter");
+    EXPECT_FALSE(f.util->is_levelshifter_data(atom));
+    EXPECT_EQ(f.util->get_atom_io_std_using_cga(atom), 0);
+    cga_current_interface()->set_enum_data(atom, CGA_ENUM_DATUM_LEVEL_SHIFTER, 1);
+    cga_current_interface()->set_enum_data(atom, CGA_ENUM_DATUM_IO_STANDARD, 6);
+    EXPECT_TRUE(f.util->is_levelshifter_data(atom));
+    EXPECT_EQ(f.util->get_atom_io_std_using_cga(atom), 6);
+    EXPECT_TRUE(CDB_ATOM_NETLIST::is_io_atom(atom));
+    EXPECT_FALSE(CDB_ATOM_NETLIST::is_io_atom(kvfixtures::add_atom(*f.nl, "lut", CDB_ATOM_TYPE_LUT, 0, 0)));
+    EXPECT_EQ(CUT_UTIL::get_user_string(CDB_MGR_PROGRAMMING_MODE_ACTIVE_SERIAL), "Active Serial");
+    EXPECT_EQ(CUT_UTIL::get_user_string(static_cast<CDB_MGR_PROGRAMMING_MODE_ENUM>(9)), "");
 }

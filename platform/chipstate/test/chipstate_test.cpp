@@ -134,6 +134,50 @@ TEST(ChipstateTest, MigrationDevicesAreStoredInNameOrder)
     }
 }
 
+TEST(ChipstateTest, ConfigurationOptionsConditionsAndVoltagesAreStored)
+{
+    CDB_CHIP_DB_ENTRY entry;
+    // Defaults of options never set.
+    EXPECT_EQ(entry.get_crc_clock_divisor(), -1);
+    EXPECT_EQ(entry.get_nceo_reserved_mode(), CDB_CHIP_DB_ENTRY::RESERVED_UNRESERVED);
+    EXPECT_FALSE(entry.is_dev_clr());
+    std::string bytes;
+    ASSERT_TRUE(entry.write_bytes(bytes));
+    EXPECT_EQ(bytes.find("config"), std::string::npos);
+
+    entry.set_device_option(774, 1);
+    entry.set_device_option(801, 4);
+    entry.set_device_option(779, 7);
+    entry.set_operating_conditions(900, -40, 125);
+    entry.set_voltage_at_pin(3, 10);
+    entry.set_dev_voltage_at_iobank(1, 8);
+    entry.set_dev_mig_targeted_device({"DRV16F672C6"});
+    ASSERT_TRUE(entry.write_bytes(bytes));
+    CDB_CHIP_DB_ENTRY back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    EXPECT_TRUE(back.is_dev_clr());
+    EXPECT_EQ(back.get_crc_clock_divisor(), 4);
+    EXPECT_EQ(back.get_nws_reserved_mode(), CDB_CHIP_DB_ENTRY::RESERVED_AS_OUTPUT_DRIVING_HIGH);
+    EXPECT_EQ(back.get_device_options(), entry.get_device_options());
+    EXPECT_EQ(back.get_nominal_core_voltage(), 900);
+    EXPECT_EQ(back.get_min_junction_temperature(), -40);
+    EXPECT_EQ(back.get_max_junction_temperature(), 125);
+    EXPECT_EQ(back.get_voltage_at_pin(3), 10);
+    EXPECT_EQ(back.get_voltage_at_pin(4), 0);
+    EXPECT_EQ(back.get_dev_voltage_at_iobank(1), 8);
+    EXPECT_EQ(back.get_dev_mig_targeted_device().size(), 1u);
+
+    for (const char *bad : {"4 AUTO\n0\n10 4 0 0\nconfig 900 0 0 1 0 0\n774 1\nx",
+                            "4 AUTO\n0\n10 4 0 0\nconfig 900 0 0 2 0 0\n774 1\n774 0\n",
+                            "4 AUTO\n0\n10 4 0 0\nconfig 900 0 0 99999 0 0\n",
+                            "4 AUTO\n0\n10 4 0 0\nconfig 900 0 0 0 0 0\nmigration 0 0\n"})
+    {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(back.read_bytes(bad));
+        EXPECT_EQ(back.get_nominal_core_voltage(), 900);
+    }
+}
+
 TEST(FuzzReplay, ChipEntry)
 {
     EXPECT_GT(kvfuzz::replay("chip_entry", kvfuzz_chip_entry), 0u);

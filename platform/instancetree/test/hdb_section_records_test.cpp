@@ -67,3 +67,15 @@ TEST(HdbSectionRecords, ChildSectionsChipsAndComponents)
     a->set_parameter(true);
     EXPECT_TRUE(a->is_parameter());
 }
+
+TEST(HdbSectionRecords, ChipsAreFoundByTheirName)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("top", "");
+    EXPECT_EQ(ns->find_chip("chip"), nullptr);
+    HDB_CHIP *plain = ns->create_chip("D1");
+    HDB_CHIP *named = ns->create_chip("chip", 3);
+    ns->create_chip("chip", 4);
+    EXPECT_EQ(ns->find_chip("chip"), named);
+    EXPECT_EQ(ns->find_chip(""), plain);
+    EXPECT_EQ(ns->find_chip("Chip"), nullptr);
+}

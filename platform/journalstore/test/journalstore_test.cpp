@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "entries/fuzz_journal_entries.h"
+#include "entries/fuzz_replay.h"
 #include "journalstore/journalstore.h"
 #include "kvtest.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -46,3 +48,66 @@ TEST(JournalStore, RevisionsThatNameNoPlainFileAreRefused)
     EXPECT_EQ(LOGDB_DATABASE::get_database(), nullptr);
 }
 } // namespace
+
+TEST(JournalStore, TypedEntriesReadBackFromTheFile)
+{
+    JOURNAL_DIR j;
+    EXPECT_FALSE(LOGDB_DATABASE::load_database());
+    ASSERT_TRUE(LOGDB_DATABASE::initialize("top", 2));
+    LOGDB_DATABASE *db = LOGDB_DATABASE::get_database();
+    ASSERT_TRUE(db->add_entry("a plain line"));
+    ASSERT_TRUE(db->add_entry(6, {"DEV_IO_RULE_VREF_MATCH", "tab\there", "", "back\\slash\nline"}));
+    ASSERT_TRUE(db->add_entry(5, {}));
+    EXPECT_EQ(kvtest::read_file(j.dir.path() / "db" / "top.cmp.ldb"),
+              "a plain line\n@6\tDEV_IO_RULE_VREF_MATCH\ttab\\there\t\tback\\\\slash\\nline\n@5\n");
+    LOGDB_DATABASE::unload_database();
+    ASSERT_TRUE(LOGDB_DATABASE::initialize("top", 2));
+    db = LOGDB_DATABASE::get_database();
+    EXPECT_EQ(db->get_number_of_entries(), 0);
+    ASSERT_TRUE(LOGDB_DATABASE::load_database());
+    ASSERT_EQ(db->get_number_of_entries(), 3);
+    EXPECT_EQ(db->get_entry(0)->get_type(), 0);
+    EXPECT_EQ(db->get_entry(0)->get_field(0), "a plain line");
+    const LOGDB_DATABASE_ENTRY *rule = db->get_entry(1);
+    EXPECT_EQ(rule->get_type(), 6);
+    EXPECT_EQ(rule->get_fields(),
+              (std::vector<std::string>{"DEV_IO_RULE_VREF_MATCH", "tab\there", "", "back\\slash\nline"}));
+    // Nothing reads past an entry's fields.
+    EXPECT_EQ(rule->get_field(9), "");
+    EXPECT_EQ(rule->get_field(-1), "");
+    EXPECT_EQ(db->get_entry(2)->get_number_of_fields(), 0);
+    EXPECT_EQ(db->get_entry(3), nullptr);
+}
+
+TEST(JournalStore, AnyLineIsAnEntry)
+{
+    struct CASE
+    {
+        const char *line;
+        int type;
+        std::vector<std::string> fields;
+    };
+    const CASE cases[] = {
+        {"@7\trow\ta;b", 7, {"row", "a;b"}},
+        {"@", 0, {"@"}},
+        {"@x\ty", 0, {"@x\ty"}},
+        {"@12345678901\tz", 0, {"@12345678901\tz"}},
+        {"@5x", 0, {"@5x"}},
+        {"@5\t\\q\\", 5, {"q\\"}},
+        {"", 0, {""}},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const LOGDB_DATABASE_ENTRY entry = LOGDB_DATABASE_ENTRY::from_line(c.line);
+        EXPECT_EQ(entry.get_type(), c.type);
+        EXPECT_EQ(entry.get_fields(), c.fields);
+        EXPECT_EQ(LOGDB_DATABASE_ENTRY::from_line(entry.to_line()), entry);
+    }
+    EXPECT_EQ(LOGDB_DATABASE::parse_entries("a\n@5\tb\nc").size(), 3u);
+}
+
+TEST(FuzzReplay, JournalEntries)
+{
+    EXPECT_GT(kvfuzz::replay("journal_entries", kvfuzz_journal_entries), 0u);
+}

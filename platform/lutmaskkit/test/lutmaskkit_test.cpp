@@ -38,3 +38,21 @@ TEST(LutMask, ConstantsAndWiresOverTheInputWidth)
     }
 }
 } // namespace
+
+TEST(Lutmaskkit, WireMasksOfEachInputAndTheirInverses)
+{
+    const std::pair<int, uint64_t> wires[] = {{0, 0xAAAAAAAAAAAAAAAAull}, {1, 0xCCCCCCCCCCCCCCCCull},
+                                              {5, 0xFFFFFFFF00000000ull}, {6, 0}, {-1, 0}};
+    for (const auto &[input, bits] : wires)
+    {
+        const CDB_LUTMASK mask = CDB_LUTMASK::imask(input);
+        EXPECT_EQ(mask.get_value(), bits) << input;
+        EXPECT_EQ(mask.get_num_inputs(), CDB_LUTMASK::max_num_inputs);
+        EXPECT_EQ((~mask).get_value(), ~bits) << input;
+        EXPECT_EQ(mask.is_wire_of(input), input >= 0 && input < 6) << input;
+    }
+    CDB_LUTMASK two;
+    two.set_value(2, 0xA);
+    EXPECT_EQ((~two).get_value(), 0x5u); // stays within its inputs
+    EXPECT_FALSE(two == CDB_LUTMASK::imask(0));
+}

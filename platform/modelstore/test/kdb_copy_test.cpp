@@ -7,6 +7,7 @@
 
 namespace
 {
+// Models named "cache_..." carry the cached trait.
 KDB_PATH save_state(KDB_SERVICE &service, const std::string &snapshot, const std::vector<std::string> &models)
 {
     KDB_BASIC_STATE state;
@@ -14,6 +15,8 @@ KDB_PATH save_state(KDB_SERVICE &service, const std::string &snapshot, const std
     {
         auto *model = new KDB_OPAQUE_MODEL("blob");
         model->set_bytes("bytes of " + name);
+        if (name.rfind("cache_", 0) == 0)
+            model->get_header().set_trait(KDB_CACHED_MODEL_TRAIT);
         state.put_model(model, name);
     }
     KDB_PATH path(service.get_vlnv("rev"));
@@ -47,7 +50,7 @@ TEST(KdbCopy, OneModelOrTheCachedOnesGoToANewState)
 {
     kvfixtures::TEMP_PROJECT_DB db("rev");
     KDB_SERVICE &service = db.service();
-    const KDB_PATH from = save_state(service, "placed", {"idb", "cache_a", "cache_b"});
+    const KDB_PATH from = save_state(service, "placed", {"idb", "names", "cache_a", "cache_b"});
     KDB_PATH to = from;
     to.set_snapshot("routed");
 
@@ -60,6 +63,20 @@ TEST(KdbCopy, OneModelOrTheCachedOnesGoToANewState)
     ASSERT_TRUE(kdb_copy_models(service, from, to, KDB_COPY_CACHED_MODELS));
     EXPECT_EQ(stored_bytes(service, to, "cache_a"), "bytes of cache_a");
     EXPECT_EQ(stored_bytes(service, to, "cache_b"), "bytes of cache_b");
+    // What marks a state as written by its stage stays behind.
+    EXPECT_EQ(stored_bytes(service, to, "names"), "<none>");
+    KDB_MODEL_HEADER copied_header;
+    for (const KDB_MODEL_HEADER &h : service.list_model_headers(to))
+        if (h.get_path().get_model_name() == "cache_a")
+            copied_header = h;
+    EXPECT_EQ(copied_header.get_trait(), KDB_CACHED_MODEL_TRAIT);
+
+    // A source without cached models leaves the destination unmade.
+    const KDB_PATH plain = save_state(service, "synthesized", {"names", "netlist"});
+    KDB_PATH fresh = plain;
+    fresh.set_snapshot("final");
+    EXPECT_TRUE(kdb_copy_models(service, plain, fresh, KDB_COPY_CACHED_MODELS));
+    EXPECT_FALSE(service.state_exists(fresh));
 
     KDB_PATH missing = from;
     missing.set_model_name("absent");

@@ -246,14 +246,35 @@ TEST(KdbDurableSave, StaleTemporaryFilesAreOnlyTheStoresOwn)
     for (const CASE &c : cases)
         EXPECT_EQ(kdb_is_stale_temp_candidate(c.file, c.folder), c.candidate) << c.folder << "/" << c.file;
 
-    // Only old ones go, and only at or below the folder.
+    // Only old ones go, only in a state folder of the store's layout below
+    // the folder, and only beside that state's header.
     kvtest::TEMP_DIR dir;
-    const fs::path state = dir.path() / "db/user/rev/blk/1.0/final/1";
+    const fs::path db = dir.path() / "db";
+    const fs::path state = db / "user/rev/blk/1.0/final/1";
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    kvtest::write_file(state / "3.names.model.kdbtmp1", "x");
-    fs::last_write_time(state / "3.names.model.kdbtmp1", old_time);
+    auto old_file = [&](const fs::path &file) {
+        kvtest::write_file(file, "x");
+        fs::last_write_time(file, old_time);
+    };
+    kvtest::write_file(state / "state.hdr", "h");
+    old_file(state / "3.names.model.kdbtmp1");
     kvtest::write_file(state / "3.names.model.kdbtmp2", "x");
-    EXPECT_EQ(kdb_remove_stale_temp_files((dir.path() / "db/user/rev/blk/1.0/final/1").string(), 300), 1);
-    EXPECT_EQ(files_in(state), std::vector<std::string>{"3.names.model.kdbtmp2"});
+    const fs::path headerless = db / "user/rev/blk/1.0/final/2";
+    old_file(headerless / "3.names.model.kdbtmp1");
+    const std::vector<fs::path> kept = {
+        db / "photos/2023/1.holiday.jpg.kdbtmp42",               // a user's folder, numbered by year
+        db / "a/photos/2023/1.holiday.jpg.kdbtmp42",             // deeper, still not a state
+        db / "user/rev/blk/1.0/final/1/7/1.x.model.kdbtmp3",      // below a state folder
+        dir.path() / "photos/b/c/d/e/2023/1.holiday.jpg.kdbtmp42", // at the depth, outside the folder
+    };
+    for (const fs::path &f : kept)
+        old_file(f);
+    kvtest::write_file(db / "photos/2023/state.hdr", "h");
+    kvtest::write_file(db / "user/rev/blk/1.0/final/1/7/state.hdr", "h");
+    EXPECT_EQ(kdb_remove_stale_temp_files(db.string(), 300), 1);
+    EXPECT_EQ(files_in(state), (std::vector<std::string>{"3.names.model.kdbtmp2", "7", "state.hdr"}));
+    EXPECT_TRUE(fs::exists(headerless / "3.names.model.kdbtmp1"));
+    for (const fs::path &f : kept)
+        EXPECT_TRUE(fs::exists(f)) << f;
     EXPECT_EQ(kdb_remove_stale_temp_files((dir.path() / "missing").string(), 300), 0);
 }

@@ -81,3 +81,56 @@ TEST(PartcatalogPads, PartsByNameAndMigrationStatus)
     for (const CASE &c : cases)
         EXPECT_EQ(parts.get_migration_status(c.part, c.targets), c.status) << c.part;
 }
+
+TEST(PartcatalogPads, PackagePinsPadsCurrentsRulesAndMigration)
+{
+    std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE::create(DEV_PART_DRV45F1152I5);
+    DEV_PKG_INFO *pkg = device->get_pkg_info();
+    DEV_PAD_INFO *pads = device->get_pad_info();
+    // The catalogue: four banks from 1, each pin bonded to its bonded user
+    // I/O pad, the banks' VCCIO voltages.
+    EXPECT_EQ(pads->get_int_data(4), 5);
+    const int pin = pkg->get_pin_id_by_string("PIN_13");
+    EXPECT_EQ(pkg->get_pin_string_data(pin, 0), "PIN_13");
+    EXPECT_TRUE(pkg->get_pin_bool_data(pin, 0));
+    ASSERT_EQ(pkg->get_pin_pad_ids(pin), std::vector<int>{12});
+    EXPECT_TRUE(pads->get_pad(12)->get_bool_data(0));
+    EXPECT_TRUE(pads->get_pad(12)->get_bool_data(7));
+    EXPECT_EQ(pkg->get_bank_vccio_voltage(1), 10);
+    EXPECT_EQ(pkg->get_bank_vccio_voltage(4), 8);
+    EXPECT_EQ(pkg->get_bank_vccio_voltage(9), 0);
+    // Typed pin items, absent until set; unknown pins answer nothing.
+    EXPECT_FALSE(pkg->is_valid_pin_int_enum(pin, 2));
+    pkg->set_pin_int_data(pin, 2, 3);
+    pkg->set_pin_int_list_data(pin, 3, {1, 2});
+    EXPECT_EQ(pkg->get_pin_int_data(pin, 2), 3);
+    EXPECT_EQ(pkg->get_pin_int_list_data(pin, 3), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(pkg->is_valid_pin_int_list_enum(pin, 4));
+    EXPECT_TRUE(pkg->get_pin_pad_ids(99).empty());
+    EXPECT_FALSE(pkg->get_pin_bool_data(-1, 0));
+
+    // A pad's own descriptions with their currents.
+    DEV_PAD *pad = pads->get_pad(0);
+    EXPECT_EQ(pad->get_io_standard_desc_by_enum(1), nullptr);
+    pad->add_io_standard_desc(1).set_real_currents(1, 8, 6);
+    const DEV_IO_STANDARD_DESC *desc = pad->get_io_standard_desc_by_enum(1);
+    ASSERT_NE(desc, nullptr);
+    EXPECT_TRUE(desc->is_valid_current_enum(1));
+    EXPECT_FALSE(desc->is_valid_current_enum(2));
+    EXPECT_EQ(desc->get_real_vcc_current(1), 8);
+    EXPECT_EQ(desc->get_real_gnd_current(1), 6);
+    EXPECT_EQ(desc->get_real_gnd_current(2), 0);
+    pad->remove_int_data(DEV_PAD::INT_IO_BANK);
+    EXPECT_FALSE(pad->is_valid_int_enum(DEV_PAD::INT_IO_BANK));
+
+    // I/O rules in their order; migration parts.
+    EXPECT_TRUE(pads->get_io_rules().empty());
+    pads->add_io_rule(3).set_string_data(0, "R3");
+    pads->add_io_rule(1);
+    ASSERT_EQ(pads->get_io_rules().size(), 2u);
+    EXPECT_EQ(pads->get_io_rules().front().get_io_rule_enum(), 3);
+    EXPECT_EQ(pads->get_io_rules().front().get_string_data(0), "R3");
+    EXPECT_EQ(device->get_migration_info(), nullptr);
+    device->set_migration_info(std::make_unique<DEV_MIGRATION_INFO>(std::vector<std::string>{"DRV16F672C6"}));
+    EXPECT_EQ(device->get_migration_info()->get_number_of_migratable_parts(), 1);
+}

@@ -65,3 +65,20 @@ TEST(PartnamesTest, DeviceDebugStringIsTheNameInCapitals)
     EXPECT_EQ(dstr_get_debug_string(DEV_DEVICE_INVALID), "INVALID");
     EXPECT_EQ(dstr_get_debug_string(static_cast<DEV_DEVICE_ENUM>(999)), "UNKNOWN_999");
 }
+
+#include "partnames/partnames_io.h"
+
+TEST(PartnamesTest, VoltagesAndIoRuleNames)
+{
+    EXPECT_EQ(dstr_get_user_string(DEV_VOLTAGE_3_3V), "3.3V");
+    EXPECT_EQ(dstr_get_user_string(DEV_VOLTAGE_0V), "0V");
+    EXPECT_EQ(dstr_get_user_string(DEV_VOLTAGE_INVALID), "");
+    EXPECT_EQ(dstr_get_dev_io_rule_enum_by_string("DEV_IO_RULE_VREF_MATCH"), DEV_IO_RULE_VREF_MATCH);
+    EXPECT_EQ(dstr_get_dev_io_rule_enum_by_string("DEV_IO_RULE_XCB_DISCLAIMER"), DEV_IO_RULE_INVALID);
+    EXPECT_EQ(dstr_get_dev_io_rule_status_enum_by_string("DEV_IO_RULE_STATUS_FAIL"), DEV_IO_RULE_STATUS_FAIL);
+    EXPECT_EQ(dstr_get_dev_io_rule_status_enum_by_string("Fail"), DEV_IO_RULE_STATUS_INVALID);
+    EXPECT_EQ(dstr_get_user_string(DEV_IO_RULE_STATUS_PASS), "Pass");
+    EXPECT_EQ(dstr_get_user_string(DEV_IO_RULE_CATEGORY_VOLTAGE), "Voltage");
+    EXPECT_EQ(dstr_get_user_string(DEV_IO_RULE_SEVERITY_HIGH), "High");
+    EXPECT_EQ(dstr_get_user_string(DEV_IO_RULE_AREA_XCB), "Transceiver Block");
+}

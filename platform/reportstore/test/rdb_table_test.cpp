@@ -204,6 +204,28 @@ TEST(RdbReportGen, HiddenColumnsAreLeftOutOfTheFile)
     EXPECT_NE(gen.render(false).find("; Name ; Class             ; Size ;\n"), std::string::npos);
 }
 
+TEST(RdbReportGen, HeaderNoteAndRemovedRows)
+{
+    RDB_FOLDER_OBJECT root("R");
+    RDB_TABLE_OBJECT *table = rdb_create_table("T");
+    table->add_row(rdb_create_row({"A"}));
+    table->add_row(rdb_create_row({"1"}));
+    table->add_row(rdb_create_row({"2"}));
+    root.add_object_to_list(table);
+    EXPECT_FALSE(table->remove_row(3));
+    EXPECT_FALSE(table->remove_row(-1));
+    EXPECT_TRUE(table->remove_row(1));
+    table->set_header("Note.");
+    RDB_REPORT_GEN gen(&root, "X");
+    EXPECT_EQ(gen.render(false), "X\n=\n\n== R ==\n\n"
+                                 "+-----+\n; R/T ;\nNote.\n"
+                                 "+---+\n"
+                                 "; A ;\n"
+                                 "+---+\n"
+                                 "; 2 ;\n"
+                                 "+---+\n\n");
+}
+
 namespace
 {
 // A cell type larger than the pooled blocks.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kvregions.h"
+#include "routinggraph/dygr_sub_locations.h"
 #include "routinggraph/routinggraph.h"
 #include "templatekit/kgl_forest.h"
 
@@ -23,6 +24,15 @@ TEST(RoutingGraph, PlaceInfoListsLocationsByTypeAndPosition)
     EXPECT_EQ(place.get_element_type(ram), 262);
     EXPECT_EQ(place.get_x(7), -1);
     EXPECT_EQ(place.get_num_columns(), 4);
+
+    // Sub-locations: the locations of a site in the order they were made.
+    EXPECT_EQ(dygr_get_sub_location(place, 1), 0);
+    EXPECT_EQ(dygr_get_sub_location(place, ram), 1);
+    EXPECT_EQ(dygr_find_location(place, 1, 0, 1), ram);
+    EXPECT_EQ(dygr_find_location(place, 1, 0, 2), -1);
+    EXPECT_EQ(dygr_find_location(place, 3, 2, 0), -1);
+    EXPECT_EQ(dygr_find_location(place, 1, 0, -1), -1);
+    EXPECT_EQ(dygr_get_sub_location(place, 99), -1);
 }
 
 TEST(Forest, PreOrderAcrossRoots)

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <sched.h>
+
 #include "kvtest.h"
 #include "runtimeinfo/gen_module_path.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -112,7 +114,25 @@ TEST(Runtimeinfo, DirectoriesAndStopwatch)
     EXPECT_TRUE(GEN_MACHINE_INFO::get_core_cpu_count(cores));
     EXPECT_EQ(logical, 8);
     EXPECT_EQ(cores, 4);
+    // A pinned "not found" fails the query and leaves the count alone.
+    GEN_MACHINE_INFO::set_cpu_counts_for_test(GEN_MACHINE_INFO::CPU_COUNT_NOT_FOUND, 2);
+    logical = 0;
+    EXPECT_FALSE(GEN_MACHINE_INFO::get_logical_cpu_count(logical));
+    EXPECT_EQ(logical, 0);
+    EXPECT_TRUE(GEN_MACHINE_INFO::get_core_cpu_count(cores));
+    EXPECT_EQ(cores, 2);
+    // Unpinned, the machine answers: threads from the affinity mask, never
+    // fewer than the cores among them.
     GEN_MACHINE_INFO::set_cpu_counts_for_test(0, 0);
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+    ASSERT_TRUE(GEN_MACHINE_INFO::get_logical_cpu_count(logical));
+    EXPECT_EQ(logical, CPU_COUNT(&set));
+    if (GEN_MACHINE_INFO::get_core_cpu_count(cores))
+    {
+        EXPECT_GE(cores, 1);
+        EXPECT_LE(cores, logical);
+    }
 
     GEN_PROCESS_STOPWATCH watch;
     const auto started = std::chrono::steady_clock::now();

@@ -40,3 +40,33 @@ TEST(SettingsbookLookup, SuiteFormOfTheLookupParameters)
     mgr->close_project();
 }
 } // namespace
+
+#include "settingsbook/settingsbook_values.h"
+
+TEST(SettingsbookLookup, DeviceConfigurationOptionsByFamilyAndTheirValues)
+{
+    struct CASE
+    {
+        int variable;
+        DEV_FAMILY_ENUM family;
+        bool applies;
+    };
+    const CASE cases[] = {
+        {774, DEV_FAMILY_DROVENAL, true},  {774, DEV_FAMILY_SARNDEL, false}, {800, DEV_FAMILY_DROVENAL, true},
+        {800, DEV_FAMILY_PELLISH, false},  {1117, DEV_FAMILY_PELLISH, true}, {1117, DEV_FAMILY_DROVENAL_E, false},
+        {757, DEV_FAMILY_SARNDEL, true},   {1101, DEV_FAMILY_MERROW, false},
+    };
+    for (const CASE &c : cases)
+        EXPECT_EQ(acf_variable_includes_family(static_cast<ACF_VARIABLE_TYPE_ENUM>(c.variable), c.family), c.applies)
+            << c.variable << " " << c.family;
+    EXPECT_EQ(acf_get_variable_ui_name_string(static_cast<ACF_VARIABLE_TYPE_ENUM>(776)), "Unused pins");
+    // Values are unique across variables: the shared "Off" reads the same.
+    EXPECT_EQ(acf_variable_enum_to_ui_string(static_cast<ACF_VARIABLE_TYPE_ENUM>(724), static_cast<ACF_ENUM_VALUE_ENUM>(3)),
+              "Off");
+    EXPECT_EQ(acf_variable_enum_to_ui_string(static_cast<ACF_VARIABLE_TYPE_ENUM>(1101),
+                                             static_cast<ACF_ENUM_VALUE_ENUM>(301)),
+              "71.5 MHz");
+    EXPECT_EQ(acf_variable_enum_to_ui_string(static_cast<ACF_VARIABLE_TYPE_ENUM>(1101),
+                                             static_cast<ACF_ENUM_VALUE_ENUM>(9999)),
+              "");
+}

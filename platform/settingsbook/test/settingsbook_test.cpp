@@ -365,3 +365,22 @@ TEST_F(SettingsbookTest, MalformedAssignmentArgumentsAreSyntaxErrors)
         EXPECT_FALSE(mgr->is_project_open());
     }
 }
+
+TEST_F(SettingsbookTest, ProcessorCountIsReadAndWarningsArePromotedWhileOpen)
+{
+    PROJECT_DIR proj("p", {{"NUM_PARALLEL_PROCESSORS", "4"}});
+    mgr->promote_selected_warnings_to_errors();
+    EXPECT_FALSE(mgr->are_selected_warnings_promoted());
+    ASSERT_EQ(mgr->open_project(proj.str(), "p", "p"), ACF_MANAGER::LEGAL);
+    ACF_MGR_INPUT_PARAMETERS params;
+    params.reset();
+    params.set_variable_type(ACF_VARIABLE_TYPE_NUM_PARALLEL_PROCESSORS);
+    const ACF_ASSIGNMENT *a = mgr->get_global_assignment_ptr(params);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->get_value(false), "4");
+    EXPECT_EQ(acf_string_to_variable_type("num_parallel_processors"), ACF_VARIABLE_TYPE_NUM_PARALLEL_PROCESSORS);
+    mgr->promote_selected_warnings_to_errors();
+    EXPECT_TRUE(mgr->are_selected_warnings_promoted());
+    mgr->close_project();
+    EXPECT_FALSE(mgr->are_selected_warnings_promoted());
+}

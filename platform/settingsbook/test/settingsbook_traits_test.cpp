@@ -19,3 +19,14 @@ TEST(SettingsBookTraits, TraitsFileTypesNamesAndDefaults)
     EXPECT_EQ(acf_get_variable_default_value(ACF_VARIABLE_TYPE_DEVICE, nullptr, false, 72), "AUTO");
     EXPECT_EQ(acf_get_variable_default_value(ACF_VARIABLE_TYPE_IP_FILE, nullptr, false, 72), "");
 }
+
+TEST(SettingsBookTraits, ThePlaceboundRegionTextsBelongToTheUpperPartition)
+{
+    const int upper = ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION;
+    EXPECT_TRUE(acf_test_variable_trait_of(ACF_VARIABLE_TYPE_PLACEBOUND_PLACE_REGION, upper));
+    EXPECT_TRUE(acf_test_variable_trait_of(ACF_VARIABLE_TYPE_PLACEBOUND_ROUTE_REGION, upper));
+    EXPECT_FALSE(acf_test_variable_trait_of(ACF_VARIABLE_TYPE_PLACEBOUND_RESERVED, upper));
+    EXPECT_FALSE(acf_test_variable_trait_of(ACF_VARIABLE_TYPE_PARTITION, upper));
+    EXPECT_EQ(acf_variable_type_to_string(ACF_VARIABLE_TYPE_ENTITY_REBINDING), "ENTITY_REBINDING");
+    EXPECT_EQ(acf_string_to_variable_type("entity_rebinding"), ACF_VARIABLE_TYPE_ENTITY_REBINDING);
+}

@@ -104,6 +104,30 @@ TEST(Templatekit, RegexpAndTokenizer)
     EXPECT_EQ(fields[1], "");
 }
 
+TEST(Templatekit, ReusableTokenizerRules)
+{
+    struct CASE
+    {
+        KTL_TOKENIZER tokenizer;
+        const char *text;
+        std::vector<std::string> tokens;
+    };
+    const CASE cases[] = {
+        {KTL_TOKENIZER(";", true, "", "", "", false), "a;;b; c", {"a", "", "b", " c"}},
+        {KTL_TOKENIZER(";", true, "", "", "", false), "", {""}},
+        {KTL_TOKENIZER(";", false, "", "", "", false), ";a;;", {"a"}},
+        {KTL_TOKENIZER(",", false, "\"", "\"", "", true), " x , \"y,z\" ", {"x", "y,z"}},
+        {KTL_TOKENIZER(",", false, "(", ")", "\\", false), "(a,b),c\\,d", {"a,b", "c,d"}},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> tokens{"stale"};
+        EXPECT_EQ(c.tokenizer.tokenize(c.text, tokens), c.tokens.size());
+        EXPECT_EQ(tokens, c.tokens);
+    }
+}
+
 TEST(Templatekit, Md5AndHashSizing)
 {
     EXPECT_EQ(ktl_md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");

@@ -1,0 +1,11 @@
+#pragma once
+// Test hooks that end the process in the middle of a run of saves, as a kill
+// would, to show what a later run finds on disk.
+
+// The file-system steps of every save from now on (those that
+// kdb_set_save_kill_step counts within one save), counted across all the
+// states and models written; the process ends at once, without unwinding,
+// as it reaches the nth (0: none).
+void kdb_set_save_kill_after_steps(long n);
+// The steps every save of this process went through, all together.
+long kdb_get_total_save_steps();
