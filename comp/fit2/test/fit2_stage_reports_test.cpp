@@ -523,7 +523,7 @@ TEST_F(Fit2StageReports, FinalReportFiles)
         EXPECT_EQ(written, c.files);
         if (c.result)
         {
-            const std::string flow = read_file(out / "top.flow.rpt");
+            const std::string flow = kvtest::read_file(out / "top.flow.rpt");
             EXPECT_NE(flow.find("kfit top --rev=top\n"), std::string::npos) << flow;
         }
         RDB_REPORT::free_all_reports();

@@ -101,12 +101,12 @@ TEST(KhdDatabaseLoad, ALoadedDesignPrintsItsPredecessorsAndRequestedStatistics)
         ASSERT_TRUE(loaded);
         const std::vector<std::string> lines = kvtest::debug_lines("KHD");
         KDB_PATH flat = f.state_path("top", "placed");
-        EXPECT_EQ(lines_with(lines, "Outputting predecessors"),
+        EXPECT_EQ(load_lines_with(lines, "Outputting predecessors"),
                   std::vector<std::string>{"Outputting predecessors at stage khd_database_load using path " +
                                            flat.to_string()});
-        EXPECT_EQ(lines_with(lines, "  khd_database_load placed predecessor is ").size(), 1u);
-        EXPECT_EQ(lines_with(lines, "HDB STATS ... (after load_design)").size(), c.hdb_lines);
-        EXPECT_EQ(lines_with(lines, "==== U2B2 Stats for partition").size(), c.u2b2_lines);
+        EXPECT_EQ(load_lines_with(lines, "  khd_database_load placed predecessor is ").size(), 1u);
+        EXPECT_EQ(load_lines_with(lines, "HDB STATS ... (after load_design)").size(), c.hdb_lines);
+        EXPECT_EQ(load_lines_with(lines, "==== U2B2 Stats for partition").size(), c.u2b2_lines);
     }
 }
 
