@@ -26,6 +26,8 @@ constexpr int PWRMGT_VOUT_FORMAT = 1339;
 constexpr int PWRMGT_VOLTAGE_UNIT = 1344;
 constexpr int HPS_CONFIG_ORDER = 1401;
 constexpr int HPS_DAP_SPLIT_MODE = 1402;
+// A PLL instance's loop bandwidth preset.
+constexpr int PLL_BANDWIDTH_PRESET = 669;
 
 struct ENUM_VALUE_INFO
 {
@@ -127,6 +129,12 @@ const ENUM_VALUE_INFO k_enum_values[] = {
     {472, HPS_DAP_SPLIT_MODE, "DISABLED", "Disabled", false},
     {473, HPS_DAP_SPLIT_MODE, "HPS_PINS", "HPS Pins", false},
     {474, HPS_DAP_SPLIT_MODE, "SDM_PINS", "SDM Pins", false},
+    // The shared values AUTO, HIGH, LOW and MEDIUM: their user names stay the
+    // internal ones, which other variables' texts already use.
+    {49, PLL_BANDWIDTH_PRESET, "AUTO", "AUTO", false},
+    {82, PLL_BANDWIDTH_PRESET, "HIGH", "HIGH", false},
+    {83, PLL_BANDWIDTH_PRESET, "LOW", "LOW", false},
+    {107, PLL_BANDWIDTH_PRESET, "MEDIUM", "MEDIUM", false},
 };
 
 const ENUM_VALUE_INFO *find_value(int value)
@@ -299,6 +307,7 @@ int acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type)
     case OPTIMIZATION_MODE:
     case RAPID_DESIGN_EXPLORATION:
     case MIGRATION_PIN_ID_REPORTING:
+    case PLL_BANDWIDTH_PRESET:
     case CONFIGURATION_SCHEME:
     case PWRMGT_BUS_MODE:
     case HPS_WARM_RESET_PIN:
