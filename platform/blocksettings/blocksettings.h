@@ -4,11 +4,13 @@
 // process-wide manager, bundle and power-down database that later stages
 // read, and the chip extension and device models kept as bytes.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "blockports/blockports.h"
 #include "interner/interner.h"
 #include "modelstore/kdb_bytes_model.h"
 #include "partcatalog/partcatalog.h"
@@ -40,6 +42,81 @@ struct DBCM_INTENT_INSTANCE
     int z = 0;
     int sector = -1;
     bool operator==(const DBCM_INTENT_INSTANCE &) const = default;
+};
+
+// The configuration model of a part as its device data describe it: the
+// block types with their port descriptions and the intent instances (name,
+// block type, placement coordinate). A chip created for the part takes it.
+struct DBCM_CONFIG_MODEL
+{
+    struct INSTANCE
+    {
+        std::string name;
+        std::string type;
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        bool operator==(const INSTANCE &) const = default;
+    };
+    std::vector<IHC_BLOCK> block_types;
+    std::vector<INSTANCE> instances;
+    // Null for a type name the model lacks.
+    const IHC_BLOCK *find_block_type(const std::string &name) const;
+    bool operator==(const DBCM_CONFIG_MODEL &) const = default;
+};
+// Registers the model of a part (null: none); chips created later for the
+// part take it. The device loader registers what a device file holds.
+void dbcm_set_config_model(DEV_PART_ENUM part, std::shared_ptr<const DBCM_CONFIG_MODEL> model);
+std::shared_ptr<const DBCM_CONFIG_MODEL> dbcm_get_config_model(DEV_PART_ENUM part);
+
+// The block-configuration tree of a configured device: node 0 is the root,
+// whose children are the intent instances of the configuration model
+// (node i + 1 for instance i); a node has a name and a block type, both
+// symbols of the BCM name space (the root's are null).
+class DBCM_TREE
+{
+public:
+    void add_child_of_root(KSYM name, KSYM type);
+    // Empty for an index the tree lacks.
+    std::vector<int> get_children(int index) const;
+    // The null symbol for an index the tree lacks.
+    KSYM get_type(int index) const;
+    KSYM get_name(int index) const;
+    // The names from below the root down to the node (with_root: the root's
+    // null name first); empty for an index the tree lacks.
+    std::vector<KSYM> get_path(int index, bool with_root) const;
+    int get_num_nodes() const { return static_cast<int>(m_nodes.size()); }
+
+private:
+    struct NODE
+    {
+        KSYM name;
+        KSYM type;
+        int parent;
+    };
+    std::vector<NODE> m_nodes{NODE{KSYM(), KSYM(), -1}};
+};
+
+// A block-configuration instance of a configured device: an intent
+// instance of the configuration model with its type and port descriptions.
+class DBCM_INSTANCE
+{
+public:
+    DBCM_INSTANCE(KSYM name, KSYM type, const IHC_BLOCK *ihc_block, int tree_index)
+        : m_name(name), m_type(type), m_ihc_block(ihc_block), m_tree_index(tree_index)
+    {
+    }
+    KSYM get_name() const { return m_name; }
+    KSYM get_type() const { return m_type; }
+    // Null when the model has no port descriptions for the type.
+    const IHC_BLOCK *get_ihc_block() const { return m_ihc_block; }
+    int get_tree_index() const { return m_tree_index; }
+
+private:
+    KSYM m_name;
+    KSYM m_type;
+    const IHC_BLOCK *m_ihc_block;
+    int m_tree_index;
 };
 
 // The configured device of a chip: its part and its block table. A new
@@ -87,12 +164,47 @@ public:
     const DBCM_INTENT_INSTANCE *get_intent_instance(int x, int y, int z, int sub) const;
     // The name of the sector holding the instance; null when none does.
     const std::string *get_sector_of(const DBCM_INTENT_INSTANCE &instance) const;
+    // Drops the sectors and placed instances (a stored layout replaces them).
+    void clear_layout()
+    {
+        m_sectors.clear();
+        m_instances.clear();
+    }
+
+    // ---- the configuration model (blocksettings_config.cpp)
+    // Takes the model: its instances become placed instances (no sector),
+    // tree nodes and block-configuration instances. A device takes one model.
+    void apply_config_model(std::shared_ptr<const DBCM_CONFIG_MODEL> model);
+    const DBCM_CONFIG_MODEL *get_config_model() const { return m_model.get(); }
+    const DBCM_TREE *get_tree() const { return &m_tree; }
+    // The block-configuration instance of a name (a symbol of the BCM name
+    // space, or its text); null when the model has none.
+    const DBCM_INSTANCE *get_instance(KSYM name) const;
+    const DBCM_INSTANCE *get_instance(const std::string &name) const;
+    bool instance_exists(KSYM name) const { return get_instance(name) != nullptr; }
+    // Exists and its type has port descriptions.
+    bool instance_is_valid(KSYM name) const;
+    // The placement coordinate of a named instance; false (outputs
+    // untouched) for a name the model lacks.
+    bool get_instance_coordinate(KSYM name, int &x, int &y, int &z) const;
+    // Port ids: the owning instance's tree index times 1000 plus the
+    // port's id in its block's port descriptions.
+    static int64_t make_port_id(int tree_index, int ihc_port_id) { return int64_t(tree_index) * 1000 + ihc_port_id; }
+    // The tree index of the port's instance; -1 when no instance owns it.
+    int get_port_owner_index(int64_t port_id) const;
+    // The port's name; "" when no instance owns it.
+    std::string get_port_text(int64_t port_id) const;
 
 private:
     DEV_PART_ENUM m_part;
     std::vector<DBCM_BLOCK_INFO> m_blocks;
     std::vector<std::string> m_sectors;
     std::vector<DBCM_INTENT_INSTANCE> m_instances;
+    std::shared_ptr<const DBCM_CONFIG_MODEL> m_model;
+    DBCM_TREE m_tree;
+    // Tree index - 1 -> instance; by name symbol -> position.
+    std::vector<DBCM_INSTANCE> m_model_instances;
+    std::map<KSYM, size_t> m_instance_by_name;
 };
 
 // One named section of a chip: a record of a later stage kept as bytes with
@@ -128,6 +240,20 @@ class DBCM_CHIP
 {
 public:
     explicit DBCM_CHIP(DEV_PART_ENUM part) : m_device(part) {}
+    virtual ~DBCM_CHIP() = default;
+    DEV_PART_ENUM get_part() const { return m_device.get_part(); }
+    // The block-configuration instance of a name; null when none.
+    const DBCM_INSTANCE *get_instance(KSYM name) const { return m_device.get_instance(name); }
+    const DBCM_INSTANCE *get_instance(const std::string &name) const { return m_device.get_instance(name); }
+    // Copies the borrowed configuration bits to the lent ones (the mode is
+    // the suite's; 2 copies all). Counted for tests.
+    virtual void copy_borrowed_bits_to_lent_bits(int mode)
+    {
+        ++m_borrowed_copies;
+        m_last_copy_mode = mode;
+    }
+    int get_borrowed_copies() const { return m_borrowed_copies; }
+    int get_last_copy_mode() const { return m_last_copy_mode; }
     const DBCM_DEVICE *get_device() const { return &m_device; }
     DBCM_DEVICE *get_device() { return &m_device; }
 
@@ -139,6 +265,8 @@ public:
 private:
     DBCM_DEVICE m_device;
     std::unique_ptr<DBCM_VSECTIONS> m_vsections;
+    int m_borrowed_copies = 0;
+    int m_last_copy_mode = 0;
 };
 
 class DBCM_MODEL;
@@ -148,8 +276,19 @@ class DBCM_DB_MANAGER
 public:
     explicit DBCM_DB_MANAGER(std::string library) : m_library(std::move(library)) {}
     const std::string &get_library() const { return m_library; }
-    // Adds a chip for the part; null for a part outside the catalogue's range.
+    // Adds a chip for the part (with the part's registered configuration
+    // model); null for a part outside the catalogue's range.
     DBCM_CHIP *create_chip(DEV_PART_ENUM part);
+    // The first chip of the part, created when there is none.
+    DBCM_CHIP *read_or_create_chip(DEV_PART_ENUM part);
+    // Loads the assembler data of the chips (the device data hold them
+    // here); answers true and is counted for tests.
+    bool load_asm_data()
+    {
+        ++m_asm_loads;
+        return true;
+    }
+    int get_asm_loads() const { return m_asm_loads; }
     // Null when there is no chip of that index.
     DBCM_CHIP *get_chip(size_t index) const;
     size_t get_chip_count() const { return m_chips.size(); }
@@ -160,8 +299,15 @@ public:
     static void set_instance_for_khd(DBCM_MODEL *model);
     // Drops the process's hold on its manager.
     static void delete_instance();
+    // The manager registered under the name, created on first use; kept
+    // for the process.
+    static DBCM_DB_MANAGER *create_instance(const std::string &name);
+    // The process's manager; when there is none, a new one (library
+    // "korvane") becomes it.
+    static DBCM_DB_MANAGER *get_or_create_instance();
 
 private:
+    int m_asm_loads = 0;
     std::string m_library;
     std::vector<std::unique_ptr<DBCM_CHIP>> m_chips;
 };
