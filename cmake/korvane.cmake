@@ -21,10 +21,10 @@
 # copy <build>/unity_files.cmake, which each configure writes with the files
 # of the tree at hand, over cmake/unity_files.cmake.
 #
-# -DKORVANE_UNITY=ON -DKORVANE_PCH=ON turn both on. Off (the default for now),
+# Both are on by default. -DKORVANE_UNITY=OFF -DKORVANE_PCH=OFF turn them off:
 # every file compiles alone with only its own includes: quicker rebuilds of one
 # changed file, and a check that each file includes what it uses.
-option(KORVANE_UNITY "Compile each target's listed sources in groups" OFF)
+option(KORVANE_UNITY "Compile each target's listed sources in groups" ON)
 option(KORVANE_UNITY_ALL "Group every source, listed or not" OFF)
 set(KORVANE_UNITY_FILES 8 CACHE STRING "Mean number of files per unity group")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_files.cmake)
@@ -38,7 +38,7 @@ file(WRITE ${CMAKE_BINARY_DIR}/unity_files.cmake
 # Precompiled headers: the standard headers that most files include, and
 # GoogleTest for the tests, parsed once per target instead of once per
 # compiled file. Only for targets that compile several files.
-option(KORVANE_PCH "Precompile the common standard and GoogleTest headers" OFF)
+option(KORVANE_PCH "Precompile the common standard and GoogleTest headers" ON)
 set(KORVANE_PCH_HEADERS <algorithm> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <mutex>
   <optional> <set> <sstream> <string> <unordered_map> <vector>)
 

@@ -15,18 +15,35 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/atomutils/atomutils_names.cpp
   platform/atomutils/atomutils_report.cpp
   platform/atomutils/cut_atom_dumper_netlist.cpp
+  platform/atomutils/cut_atom_io.cpp
   platform/atomutils/cut_equation_files.cpp
+  platform/atomutils/cut_ffpll_info.cpp
   platform/atomutils/cut_rpt_atom_locations.cpp
+  platform/atomutils/cut_rpt_entity_utilization.cpp
+  platform/atomutils/cut_rpt_resources.cpp
   platform/atomutils/cut_rpt_summary.cpp
+  platform/bitfieldmodel/bitfieldmodel.cpp
+  platform/bitgenerator/bitgenerator.cpp
+  platform/bitgroups/bitgroups.cpp
+  platform/bitsettings/bitsettings.cpp
+  platform/blockgraph/blockgraph.cpp
+  platform/blockports/blockports.cpp
   platform/blocksettings/blocksettings.cpp
+  platform/blocksettings/blocksettings_blocks.cpp
+  platform/blocksettings/blocksettings_config.cpp
   platform/cellaccess/cellaccess.cpp
+  platform/cellaccess/cellaccess_pll.cpp
   platform/cellaccess/cellaccess_strings.cpp
   platform/cellaccess/cga_atm_file.cpp
   platform/cellbuilder/cellbuilder.cpp
+  platform/celltext/celltext.cpp
+  platform/chipcheck/chipcheck.cpp
   platform/chipstate/cdb_cmp_entry.cpp
   platform/chipstate/chipstate.cpp
   platform/chipstate/chipstate_tiles.cpp
+  platform/cpupool/cpupool.cpp
   platform/delaymodels/delaymodels.cpp
+  platform/designdigest/designdigest.cpp
   platform/elementnames/elementnames.cpp
   platform/envmode/envmode.cpp
   platform/eventhooks/eventhooks.cpp
@@ -34,13 +51,18 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/fastrerun/fastrerun.cpp
   platform/fastrerun/fastrerun_args.cpp
   platform/fieldstore/fieldstore.cpp
+  platform/fileinventory/fileinventory.cpp
   platform/flownames/flownames.cpp
+  platform/flownames/flownames_tcl.cpp
   platform/graphemulator/graphemulator.cpp
   platform/graphexclusions/graphexclusions.cpp
+  platform/imagewriter/imagewriter.cpp
   platform/instancetree/hdb_assignment_flags.cpp
   platform/instancetree/hdb_cap_assignment_maker.cpp
   platform/instancetree/hdb_debug_dump.cpp
+  platform/instancetree/hdb_design_units.cpp
   platform/instancetree/hdb_fitter_state.cpp
+  platform/instancetree/hdb_if_json.cpp
   platform/instancetree/hdb_lower_equivalent.cpp
   platform/instancetree/hdb_name_mgr.cpp
   platform/instancetree/hdb_options_destroy.cpp
@@ -62,12 +84,18 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/lockkit/lockkit.cpp
   platform/lockkit/lockkit_ip.cpp
   platform/lockkit/lockkit_ipmode.cpp
+  platform/loopranges/loopranges.cpp
   platform/lutmaskkit/lutmaskkit.cpp
   platform/mappingreader/a2c_reader.cpp
   platform/mappingreader/mappingreader.cpp
+  platform/modelstore/kdb_container.cpp
   platform/modelstore/kdb_copy.cpp
+  platform/modelstore/kdb_directory_model.cpp
+  platform/modelstore/kdb_export.cpp
   platform/modelstore/kdb_file.cpp
   platform/modelstore/kdb_ip_xact_model.cpp
+  platform/modelstore/kdb_ip_xact_read.cpp
+  platform/modelstore/kdb_ip_xact_write.cpp
   platform/modelstore/kdb_listing.cpp
   platform/modelstore/kdb_predecessors.cpp
   platform/modelstore/kdb_read_only.cpp
@@ -75,11 +103,15 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/modelstore/modelstore.cpp
   platform/netlistcore/cdb_pwr_tile_setting.cpp
   platform/netlistcore/netlistcore.cpp
+  platform/netlistcore/netlistcore_duplicates.cpp
   platform/netlistcore/netlistcore_factory.cpp
   platform/netlistcore/netlistcore_ids.cpp
+  platform/netlistcore/netlistcore_io.cpp
   platform/netlistcore/netlistcore_location.cpp
+  platform/netlistcore/netlistcore_pll.cpp
   platform/netlistcore/netlistcore_ports.cpp
   platform/netlistcore/netlistcore_regs.cpp
+  platform/netlistcore/netlistcore_stored.cpp
   platform/netlistcore/netlistcore_text.cpp
   platform/netlistcore/netlistcore_traits.cpp
   platform/netlistedits/netlistedits.cpp
@@ -90,11 +122,16 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/panelnames/panelnames.cpp
   platform/partcatalog/dev_device.cpp
   platform/partcatalog/dev_elements.cpp
+  platform/partcatalog/dev_pads.cpp
+  platform/partcatalog/dev_power.cpp
   platform/partcatalog/partcatalog.cpp
   platform/partcatalog/partcatalog_auto.cpp
+  platform/partcatalog/partcatalog_resources.cpp
+  platform/partloader/dmgr_device_file.cpp
   platform/partloader/partloader.cpp
   platform/partnames/partnames.cpp
   platform/partnames/partnames_io.cpp
+  platform/pathkit/fio_file_types.cpp
   platform/pathkit/fio_stream.cpp
   platform/pathkit/pathkit.cpp
   platform/pipelinesites/pipelinesites.cpp
@@ -108,10 +145,13 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/portmapsetup/portmapsetup.cpp
   platform/portmapstore/portmapstore.cpp
   platform/portmapstore/portmapstore_stats.cpp
+  platform/portmapstore/u2b2_attribute_coverage.cpp
   platform/portmapstore/u2b2_re_network_checker.cpp
+  platform/primitiveports/primitiveports.cpp
   platform/programshell/programshell.cpp
   platform/programshell/programshell_errors.cpp
   platform/programshell/programshell_frame.cpp
+  platform/programshell/programshell_tcl.cpp
   platform/progressrecords/progressrecords.cpp
   platform/propertytables/propertytables.cpp
   platform/propertytables/propertytables_dump.cpp
@@ -123,6 +163,7 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/reportstore/rdb_report_kinds.cpp
   platform/reportstore/rdb_table.cpp
   platform/reportstore/rdb_table_columns.cpp
+  platform/reportstore/rdb_tcl_table.cpp
   platform/reportstore/reportstore.cpp
   platform/reportstore/reportstore_flow.cpp
   platform/reportstore/reportstore_reports.cpp
@@ -136,12 +177,15 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/routinggraph/dygr_blacklisting.cpp
   platform/routinggraph/dygr_clock_region_rects.cpp
   platform/routinggraph/dygr_clock_regions.cpp
+  platform/routinggraph/dygr_clock_sector_exclusions.cpp
   platform/routinggraph/dygr_route_graph.cpp
+  platform/routinggraph/dygr_sub_locations.cpp
   platform/routinggraph/dygr_tiles.cpp
   platform/routinggraph/routinggraph.cpp
   platform/routinggraph/routinggraph_place.cpp
   platform/runtimeinfo/gen_dep.cpp
   platform/runtimeinfo/runtimeinfo.cpp
+  platform/runtimeinfo/runtimeinfo_legal.cpp
   platform/runtimeinfo/runtimeinfo_paths.cpp
   platform/runtimeinfo/runtimeinfo_pins.cpp
   platform/sandboxhost/sandboxhost.cpp
@@ -155,11 +199,15 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/settingsbook/settingsbook_smart_actions.cpp
   platform/settingsbook/settingsbook_traits.cpp
   platform/settingsbook/settingsbook_values.cpp
+  platform/siliconutils/cut_dev_dygr_dbcm_util.cpp
   platform/siliconutils/siliconutils.cpp
+  platform/siliconutils/siliconutils_config_voltage.cpp
   platform/siliconutils/siliconutils_fxpi_flow.cpp
   platform/siliconutils/siliconutils_retimer.cpp
   platform/siteplaces/siteplaces.cpp
   platform/sitestore/sitestore.cpp
+  platform/socdata/socdata.cpp
+  platform/sourcemodels/khd_metadata_state.cpp
   platform/sourcemodels/sdc_database_model.cpp
   platform/sourcemodels/sourcemodels.cpp
   platform/stagecheck/stagecheck.cpp
@@ -169,7 +217,11 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/switchreader/switchreader.cpp
   platform/switchreader/switchreader_set.cpp
   platform/synthnetlist/synthnetlist.cpp
+  platform/templatekit/ktl_string_id_hash.cpp
+  platform/templatekit/ktl_translator.cpp
   platform/templatekit/templatekit.cpp
+  platform/timevalues/big_time.cpp
+  platform/timevalues/timevalues.cpp
   platform/timingblocks/timingblocks.cpp
   platform/timingnetlist/timingnetlist.cpp
   platform/timingprep/timingprep.cpp
@@ -188,31 +240,52 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/atomutils/test/atomutils_names_test.cpp
   platform/atomutils/test/atomutils_report_test.cpp
   platform/atomutils/test/atomutils_test.cpp
+  platform/atomutils/test/cut_atom_io_test.cpp
   platform/atomutils/test/cut_equation_files_test.cpp
   platform/atomutils/test/cut_rpt_atom_locations_test.cpp
+  platform/bitfieldmodel/test/bitfieldmodel_test.cpp
+  platform/bitgenerator/test/bitgenerator_test.cpp
+  platform/bitgroups/test/bitgroups_test.cpp
+  platform/bitsettings/test/bitsettings_test.cpp
+  platform/blockgraph/test/blockgraph_test.cpp
+  platform/blockports/test/blockports_test.cpp
   platform/blocksettings/test/blocksettings_test.cpp
+  platform/blocksettings/test/dbcm_sectors_test.cpp
   platform/cellaccess/test/cellaccess_strings_test.cpp
   platform/cellaccess/test/cellaccess_test.cpp
   platform/cellaccess/test/cga_atm_file_test.cpp
   platform/cellbuilder/test/cellbuilder_test.cpp
+  platform/celltext/test/celltext_test.cpp
+  platform/chipcheck/test/chipcheck_test.cpp
   platform/chipstate/test/cdb_cmp_entry_test.cpp
   platform/chipstate/test/cdb_free_all_entries_test.cpp
+  platform/chipstate/test/cdb_re_networks_test.cpp
   platform/chipstate/test/chipstate_test.cpp
+  platform/cpupool/test/cpupool_test.cpp
   platform/delaymodels/test/delaymodels_test.cpp
+  platform/designdigest/test/designdigest_test.cpp
   platform/eventhooks/test/eventhooks_test.cpp
   platform/eventqueue/test/eventqueue_concurrency_test.cpp
   platform/eventqueue/test/eventqueue_test.cpp
   platform/fastrerun/test/fastrerun_args_test.cpp
   platform/fastrerun/test/fastrerun_test.cpp
   platform/fieldstore/test/fieldstore_slots_test.cpp
+  platform/fileinventory/test/fileinventory_fuzz_replay_test.cpp
+  platform/fileinventory/test/fileinventory_test.cpp
   platform/flownames/test/flownames_test.cpp
   platform/graphemulator/test/graphemulator_test.cpp
+  platform/imagewriter/test/imagewriter_fuzz_replay_test.cpp
+  platform/imagewriter/test/imagewriter_test.cpp
   platform/instancetree/test/hdb_assignment_flags_test.cpp
   platform/instancetree/test/hdb_cap_assignment_maker_test.cpp
   platform/instancetree/test/hdb_debug_dump_test.cpp
+  platform/instancetree/test/hdb_derived_kinds_test.cpp
   platform/instancetree/test/hdb_fitter_state_test.cpp
+  platform/instancetree/test/hdb_if_json_test.cpp
   platform/instancetree/test/hdb_kdb_model_test.cpp
+  platform/instancetree/test/hdb_option_value_test.cpp
   platform/instancetree/test/hdb_options_destroy_test.cpp
+  platform/instancetree/test/hdb_report_names_test.cpp
   platform/instancetree/test/hdb_section_records_test.cpp
   platform/instancetree/test/hdb_sections_test.cpp
   platform/instancetree/test/hdb_source_and_maker_test.cpp
@@ -226,33 +299,42 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/instancetree/test/instancetree_test.cpp
   platform/interner/test/interner_concurrency_test.cpp
   platform/interner/test/interner_test.cpp
+  platform/ioloading/test/ioloading_load_test.cpp
   platform/ioloading/test/ioloading_test.cpp
   platform/ioplanner/test/ioplanner_test.cpp
   platform/journalstore/test/journalstore_test.cpp
   platform/lockkit/test/lockkit_ip_test.cpp
   platform/lockkit/test/lockkit_test.cpp
+  platform/loopranges/test/loopranges_test.cpp
   platform/lutmaskkit/test/lutmaskkit_test.cpp
   platform/mappingreader/test/mappingreader_fuzz_replay_test.cpp
   platform/mappingreader/test/mappingreader_test.cpp
   platform/modelstore/test/kdb_bytes_model_test.cpp
+  platform/modelstore/test/kdb_container_test.cpp
   platform/modelstore/test/kdb_copy_test.cpp
+  platform/modelstore/test/kdb_directory_model_test.cpp
   platform/modelstore/test/kdb_durable_save_test.cpp
   platform/modelstore/test/kdb_emptied_test.cpp
   platform/modelstore/test/kdb_file_test.cpp
   platform/modelstore/test/kdb_ip_xact_model_test.cpp
+  platform/modelstore/test/kdb_ip_xact_test.cpp
   platform/modelstore/test/kdb_listing_test.cpp
   platform/modelstore/test/kdb_predecessors_test.cpp
   platform/modelstore/test/kdb_read_only_test.cpp
   platform/modelstore/test/kdb_service_test.cpp
   platform/modelstore/test/modelstore_fuzz_replay_test.cpp
   platform/modelstore/test/modelstore_state_test.cpp
+  platform/netlistcore/test/netlistcore_duplicates_test.cpp
   platform/netlistcore/test/netlistcore_factory_test.cpp
   platform/netlistcore/test/netlistcore_fuzz_replay_test.cpp
   platform/netlistcore/test/netlistcore_ids_test.cpp
+  platform/netlistcore/test/netlistcore_io_test.cpp
   platform/netlistcore/test/netlistcore_location_test.cpp
+  platform/netlistcore/test/netlistcore_pll_test.cpp
   platform/netlistcore/test/netlistcore_ports_test.cpp
   platform/netlistcore/test/netlistcore_regs_test.cpp
   platform/netlistcore/test/netlistcore_stored_ids_test.cpp
+  platform/netlistcore/test/netlistcore_stored_test.cpp
   platform/netlistcore/test/netlistcore_test.cpp
   platform/netlistcore/test/netlistcore_text_test.cpp
   platform/netlistedits/test/netlistedits_test.cpp
@@ -263,10 +345,16 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/noticeboard/test/noticeboard_suppression_lookup_test.cpp
   platform/noticeboard/test/noticeboard_test.cpp
   platform/partcatalog/test/partcatalog_fitter_traits_test.cpp
+  platform/partcatalog/test/partcatalog_pads_test.cpp
+  platform/partcatalog/test/partcatalog_pinout_test.cpp
+  platform/partcatalog/test/partcatalog_resources_test.cpp
   platform/partcatalog/test/partcatalog_test.cpp
   platform/partcatalog/test/partcatalog_traits_test.cpp
+  platform/partloader/test/dmgr_device_file_test.cpp
   platform/partloader/test/partloader_test.cpp
   platform/partnames/test/partnames_test.cpp
+  platform/pathkit/test/fio_file_types_test.cpp
+  platform/pathkit/test/fio_replacing_stream_test.cpp
   platform/pathkit/test/fio_stream_test.cpp
   platform/pathkit/test/pathkit_test.cpp
   platform/pipelinesites/test/pipelinesites_test.cpp
@@ -279,8 +367,11 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/portmapsetup/test/portmapsetup_test.cpp
   platform/portmapstore/test/portmapstore_fuzz_replay_test.cpp
   platform/portmapstore/test/portmapstore_test.cpp
+  platform/portmapstore/test/u2b2_attribute_coverage_test.cpp
   platform/portmapstore/test/u2b2_re_network_checker_test.cpp
+  platform/primitiveports/test/primitiveports_test.cpp
   platform/programshell/test/programshell_frame_test.cpp
+  platform/programshell/test/programshell_tcl_test.cpp
   platform/programshell/test/programshell_test.cpp
   platform/progressrecords/test/progressrecords_test.cpp
   platform/propertytables/test/propertytables_dump_test.cpp
@@ -292,6 +383,7 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/reportstore/test/rdb_report_kinds_test.cpp
   platform/reportstore/test/rdb_table_columns_test.cpp
   platform/reportstore/test/rdb_table_test.cpp
+  platform/reportstore/test/rdb_tcl_table_test.cpp
   platform/reportstore/test/reportstore_free_report_test.cpp
   platform/reportstore/test/reportstore_reports_test.cpp
   platform/reportstore/test/reportstore_test.cpp
@@ -304,10 +396,12 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/routinggraph/test/dygr_blacklisting_test.cpp
   platform/routinggraph/test/dygr_clock_region_rects_test.cpp
   platform/routinggraph/test/dygr_clock_regions_test.cpp
+  platform/routinggraph/test/dygr_clock_sector_exclusions_test.cpp
   platform/routinggraph/test/dygr_route_graph_test.cpp
   platform/routinggraph/test/dygr_tiles_test.cpp
   platform/routinggraph/test/routinggraph_test.cpp
   platform/runtimeinfo/test/gen_dep_test.cpp
+  platform/runtimeinfo/test/runtimeinfo_legal_test.cpp
   platform/runtimeinfo/test/runtimeinfo_pins_test.cpp
   platform/runtimeinfo/test/runtimeinfo_test.cpp
   platform/runtimeinfo/test/runtimeinfo_utst_test.cpp
@@ -324,14 +418,18 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/settingsbook/test/settingsbook_panels_test.cpp
   platform/settingsbook/test/settingsbook_region_names_test.cpp
   platform/settingsbook/test/settingsbook_reread_test.cpp
+  platform/settingsbook/test/settingsbook_revision_files_test.cpp
   platform/settingsbook/test/settingsbook_smart_actions_test.cpp
   platform/settingsbook/test/settingsbook_test.cpp
   platform/settingsbook/test/settingsbook_traits_test.cpp
   platform/settingsbook/test/settingsbook_values_test.cpp
+  platform/siliconutils/test/siliconutils_bank_test.cpp
   platform/siliconutils/test/siliconutils_retimer_test.cpp
   platform/siliconutils/test/siliconutils_test.cpp
   platform/siteplaces/test/siteplaces_test.cpp
   platform/sitestore/test/sitestore_test.cpp
+  platform/socdata/test/socdata_test.cpp
+  platform/sourcemodels/test/khd_metadata_state_test.cpp
   platform/sourcemodels/test/sdc_database_model_test.cpp
   platform/sourcemodels/test/sourcemodels_fuzz_replay_test.cpp
   platform/sourcemodels/test/sourcemodels_test.cpp
@@ -348,8 +446,12 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/switchreader/test/switchreader_user_ini_test.cpp
   platform/synthnetlist/test/synthnetlist_test.cpp
   platform/templatekit/test/ktl_hash_lite_test.cpp
+  platform/templatekit/test/ktl_string_id_hash_test.cpp
+  platform/templatekit/test/ktl_translator_test.cpp
   platform/templatekit/test/templatekit_fuzz_replay_test.cpp
   platform/templatekit/test/templatekit_test.cpp
+  platform/timevalues/test/big_time_test.cpp
+  platform/timevalues/test/timevalues_test.cpp
   platform/timingnetlist/test/timingnetlist_test.cpp
   platform/timingprep/test/timingprep_test.cpp
   platform/trialharness/test/trialharness_test.cpp
@@ -383,8 +485,19 @@ set(KORVANE_UNITY_FILES_hierdesign
   comp/khd/khd_check_database_state.cpp
   comp/khd/khd_check_design.cpp
   comp/khd/khd_check_design_geometry.cpp
+  comp/khd/khd_check_directives.cpp
   comp/khd/khd_check_entity_names.cpp
+  comp/khd/khd_check_import.cpp
+  comp/khd/khd_check_imported_partitions.cpp
+  comp/khd/khd_check_ip_placement.cpp
+  comp/khd/khd_check_namespaces.cpp
+  comp/khd/khd_check_netlist.cpp
+  comp/khd/khd_check_netlist_placement.cpp
+  comp/khd/khd_check_partition_rules.cpp
+  comp/khd/khd_check_pr_contents.cpp
   comp/khd/khd_check_pr_design.cpp
+  comp/khd/khd_check_pr_revision.cpp
+  comp/khd/khd_check_pr_rules.cpp
   comp/khd/khd_cli.cpp
   comp/khd/khd_clock_ownership.cpp
   comp/khd/khd_concurrent_analysis.cpp
@@ -419,7 +532,11 @@ set(KORVANE_UNITY_FILES_hierdesign
   comp/khd/khd_ksf_reread.cpp
   comp/khd/khd_ksf_reread_instances.cpp
   comp/khd/khd_ksf_reread_rules.cpp
+  comp/khd/khd_metadata_writer.cpp
+  comp/khd/khd_metadata_writer_resources.cpp
+  comp/khd/khd_metadata_writer_user.cpp
   comp/khd/khd_msg.cpp
+  comp/khd/khd_obf_file.cpp
   comp/khd/khd_partition.cpp
   comp/khd/khd_partition_names.cpp
   comp/khd/khd_partition_stat.cpp
@@ -438,6 +555,7 @@ set(KORVANE_UNITY_FILES_hierdesign
   comp/khd/khd_test.cpp
   comp/khd/khd_test_helpers.cpp
   comp/khd/khd_utils.cpp
+  comp/khd/khd_utils_obfuscation.cpp
   comp/khd/khd_utils_rules.cpp)
 set(KORVANE_UNITY_FILES_hierdesign_tests
   comp/khd/test/khd_check_base_assignments_test.cpp
@@ -445,9 +563,22 @@ set(KORVANE_UNITY_FILES_hierdesign_tests
   comp/khd/test/khd_check_database_state_test.cpp
   comp/khd/test/khd_check_design_geometry_test.cpp
   comp/khd/test/khd_check_design_test.cpp
+  comp/khd/test/khd_check_directives_test.cpp
   comp/khd/test/khd_check_entity_names_test.cpp
+  comp/khd/test/khd_check_import_test.cpp
+  comp/khd/test/khd_check_imported_partitions_test.cpp
+  comp/khd/test/khd_check_ip_placement_test.cpp
+  comp/khd/test/khd_check_load_chain_test.cpp
+  comp/khd/test/khd_check_namespaces_test.cpp
+  comp/khd/test/khd_check_netlist_placement_test.cpp
+  comp/khd/test/khd_check_netlist_test.cpp
+  comp/khd/test/khd_check_partition_rules_test.cpp
+  comp/khd/test/khd_check_pr_contents_test.cpp
   comp/khd/test/khd_check_pr_design_test.cpp
   comp/khd/test/khd_check_pr_regions_test.cpp
+  comp/khd/test/khd_check_pr_revision_test.cpp
+  comp/khd/test/khd_check_pr_rules_test.cpp
+  comp/khd/test/khd_check_snapshot_states_test.cpp
   comp/khd/test/khd_cli_test.cpp
   comp/khd/test/khd_clock_ownership_test.cpp
   comp/khd/test/khd_concurrent_analysis_test.cpp
@@ -483,7 +614,9 @@ set(KORVANE_UNITY_FILES_hierdesign_tests
   comp/khd/test/khd_ksf_reread_instances_test.cpp
   comp/khd/test/khd_ksf_reread_rules_test.cpp
   comp/khd/test/khd_legal_device_test.cpp
+  comp/khd/test/khd_metadata_writer_test.cpp
   comp/khd/test/khd_msg_test.cpp
+  comp/khd/test/khd_name_obfuscation_test.cpp
   comp/khd/test/khd_partition_names_test.cpp
   comp/khd/test/khd_partition_stat_test.cpp
   comp/khd/test/khd_partition_test.cpp
@@ -517,48 +650,86 @@ set(KORVANE_UNITY_FILES_toolframe
   comp/kcu/kcu_implied_assignments.cpp
   comp/kcu/kcu_implied_settings.cpp
   comp/kcu/kcu_implied_switches.cpp
+  comp/kcu/kcu_kis_utility.cpp
+  comp/kcu/kcu_kis_utility_printers.cpp
   comp/kcu/kcu_msg.cpp
   comp/kcu/kcu_msg_suppression_lookup.cpp
+  comp/kcu/kcu_pjnq_design_units_view.cpp
+  comp/kcu/kcu_ram_utility.cpp
   comp/kcu/kcu_reporting.cpp
+  comp/kcu/kcu_reporting_order.cpp
+  comp/kcu/kcu_resource_usage_summary.cpp
   comp/kcu/kcu_settings_panels.cpp
   comp/kcu/kcu_startup.cpp
   comp/kcu/kcu_syn_stats_utility.cpp
+  comp/kcu/kcu_tcl.cpp
+  comp/kcu/kcu_tcl_args_auto.cpp
   comp/kcu/kcu_thread_resource_manager.cpp
   comp/kcu/kcu_utility.cpp
-  comp/kcu/kcu_utility_project.cpp)
+  comp/kcu/kcu_utility_project.cpp
+  comp/kcu/kcu_utility_tcl_option.cpp)
 set(KORVANE_UNITY_FILES_toolframe_tests
+  comp/kcu/test/kcu_design_units_test.cpp
   comp/kcu/test/kcu_facade_test.cpp
   comp/kcu/test/kcu_fake_fitter_env_test.cpp
   comp/kcu/test/kcu_framework_test.cpp
   comp/kcu/test/kcu_fuzz_replay_test.cpp
   comp/kcu/test/kcu_implied_settings_test.cpp
   comp/kcu/test/kcu_implied_switches_test.cpp
+  comp/kcu/test/kcu_kis_utility_test.cpp
   comp/kcu/test/kcu_legal_device_test.cpp
   comp/kcu/test/kcu_msg_test.cpp
   comp/kcu/test/kcu_project_utility_test.cpp
+  comp/kcu/test/kcu_ram_utility_test.cpp
   comp/kcu/test/kcu_report_flow_test.cpp
+  comp/kcu/test/kcu_reporting_order_test.cpp
   comp/kcu/test/kcu_reporting_test.cpp
+  comp/kcu/test/kcu_resource_usage_summary_test.cpp
   comp/kcu/test/kcu_settings_panels_test.cpp
+  comp/kcu/test/kcu_syn_stats_test.cpp
+  comp/kcu/test/kcu_tcl_option_test.cpp
+  comp/kcu/test/kcu_tcl_test.cpp
+  comp/kcu/test/kcu_thread_resource_manager_test.cpp
   comp/kcu/test/kcu_utility_test.cpp)
 set(KORVANE_UNITY_FILES_fitreport
   comp/rpt/rpt_collector.cpp
   comp/rpt/rpt_collector_assignments.cpp
+  comp/rpt/rpt_collector_clk_delay_ctrl_table.cpp
   comp/rpt/rpt_collector_clock_regions.cpp
+  comp/rpt/rpt_collector_dll.cpp
   comp/rpt/rpt_collector_embedded_objects.cpp
+  comp/rpt/rpt_collector_io_standard.cpp
+  comp/rpt/rpt_collector_iopll_util.cpp
+  comp/rpt/rpt_collector_migration_table.cpp
+  comp/rpt/rpt_collector_pin_cells.cpp
+  comp/rpt/rpt_collector_pin_tables.cpp
+  comp/rpt/rpt_collector_pinout_panels.cpp
+  comp/rpt/rpt_collector_pll_summary_tables.cpp
+  comp/rpt/rpt_collector_settings_tables.cpp
   comp/rpt/rpt_collector_signal_queries.cpp
+  comp/rpt/rpt_collector_util.cpp
   comp/rpt/rpt_hash_lite.cpp
   comp/rpt/rpt_manager.cpp
   comp/rpt/rpt_msg.cpp
+  comp/rpt/rpt_pinout_legend.cpp
+  comp/rpt/rpt_pinout_rows.cpp
+  comp/rpt/rpt_pinout_writer.cpp
   comp/rpt/rpt_startup.cpp
   comp/rpt/rpt_table_utility.cpp)
 set(KORVANE_UNITY_FILES_fitreport_tests
   comp/rpt/test/rpt_atom_iterator_test.cpp
+  comp/rpt/test/rpt_clock_panels_test.cpp
   comp/rpt/test/rpt_clock_regions_test.cpp
   comp/rpt/test/rpt_collector_queries_test.cpp
   comp/rpt/test/rpt_hash_lite_test.cpp
+  comp/rpt/test/rpt_io_standard_test.cpp
   comp/rpt/test/rpt_manager_test.cpp
   comp/rpt/test/rpt_partition_panels_test.cpp
+  comp/rpt/test/rpt_pin_cells_test.cpp
+  comp/rpt/test/rpt_pin_tables_test.cpp
+  comp/rpt/test/rpt_pinout_test.cpp
   comp/rpt/test/rpt_report_file_test.cpp
+  comp/rpt/test/rpt_settings_tables_test.cpp
   comp/rpt/test/rpt_startup_test.cpp
   comp/rpt/test/rpt_table_utility_test.cpp)
 set(KORVANE_UNITY_FILES_fitterenv
@@ -598,7 +769,7 @@ set(KORVANE_UNITY_FILES_fitterenv_tests
   comp/fit2/test/fit2_stage_reports_test.cpp
   comp/fit2/test/fit2_tcl_args_test.cpp
   comp/fit2/test/fit2_tcl_test.cpp)
-set(KORVANE_UNITY_FILES_assembler
-  comp/asm/asm_startup.cpp)
+set(KORVANE_UNITY_FILES_assembler)
+set(KORVANE_UNITY_FILES_assembler_tests)
 set(KORVANE_UNITY_FILES_blockimport
   comp/bsgi/bsgi_startup.cpp)
