@@ -84,7 +84,10 @@ void bsgi_init_project()
         // (the revision section), which holds the same compile.
         KHD_STATE &flat = KHD_ROOT::get().get_design(std::string()).get_flat_state();
         if (flat.has_hdb())
+        {
             db_entries = CDB_CMP_ENTRY::get_db_entries_no_update(&flat.get_hdb());
+            bsgi_debug_print(MSG_D_LEVEL_2, "%s", "The compiled entries are those of the design's flat state");
+        }
     }
     BSGI_ASSERT(db_entries != NULL);
     CDB_CHIP_DB_ENTRY *chip = db_entries->get_chip_db_entry();

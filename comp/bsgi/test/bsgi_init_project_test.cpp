@@ -67,6 +67,9 @@ TEST(BsgiInitProject, AttachesToTheCompiledDesignOnce)
     ASSERT_NE(proxy->get_chip_db_entry(), nullptr);
     EXPECT_EQ(proxy->get_atom_netlist(), proxy->get_chip_db_entry()->get_atom_netlist());
     ASSERT_NE(proxy->get_atom_netlist(), nullptr);
+    // The design load links the compiled chip to the flat names' chip.
+    EXPECT_EQ(proxy->get_chip_name(), f.design->get_flat_state().get_hdb().get_chip()->get_name());
+    EXPECT_EQ(proxy->get_base_family(), DEV_FAMILY_DROVENAL);
     {
         MSG_INTERNAL_ERROR_TRAP trap;
         EXPECT_INTERNAL_ERROR(bsgi_init_project(), "s_instance == NULL");
