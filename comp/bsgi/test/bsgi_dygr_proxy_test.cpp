@@ -36,6 +36,8 @@ TEST(BsgiDygrProxy, BlocksByUidAndGid)
     EXPECT_FALSE(placement().has_intent_instance(f.d.io));
     // A uid the device does not place answers -1 and adds nothing.
     EXPECT_EQ(placement().get_block_gid("nowhere"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_EQ(placement().get_block_gid("lab_ghost"), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_EQ(placement().get_block_gid("lab_ghost"), DEV_ILLEGAL_GLOBAL_ID);
     EXPECT_EQ(placement().get_num_blocks(), 3u);
 
     EXPECT_EQ(BSGI_ICD_BLOCK_INSTANCE(f.d.lab_a).get_uid(), "lab_a");
@@ -95,6 +97,8 @@ TEST(BsgiDygrProxy, PortMapsOfBlocks)
     // The block without intent instance has no port map.
     EXPECT_INTERNAL_ERROR(cache().get_port_map(DEV_ILLEGAL_GLOBAL_ID), "gid != DEV_ILLEGAL_GLOBAL_ID");
     EXPECT_INTERNAL_ERROR(cache().get_port_map_by_uid("nowhere"), "gid != DEV_ILLEGAL_GLOBAL_ID");
+    // Not block 0's ports for an instance whose coordinate holds no block.
+    EXPECT_INTERNAL_ERROR(cache().get_port_map_by_uid("lab_ghost"), "gid != DEV_ILLEGAL_GLOBAL_ID");
 }
 
 TEST(BsgiDygrProxy, RouteElementGidsOfPorts)

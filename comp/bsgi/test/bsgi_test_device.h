@@ -46,7 +46,7 @@ struct SMALL_DEVICE
     kvfixtures::DEVICE_FILE file;
 };
 
-// Two LABs of type "la_lab" (ports datain[0], datain[1], dataout, clk, m[4][7]
+// Two LABs of type "la_lab" (and an instance "lab_ghost" where no block is) (ports datain[0], datain[1], dataout, clk, m[4][7]
 // and "ghost", which no route element stands for), an I/O block the
 // configuration model does not place, two wires, and edges of every graph:
 // wire_a -> a_in0 (BLC), wire_b -> wire_a (CRF), a_out -> b_in0 (FCD),
@@ -90,6 +90,8 @@ inline SMALL_DEVICE make_small_device()
     f.block_type("a_io48tilelvds_2");
     f.instance("lab_a", "la_lab", 2, 1);
     f.instance("lab_b", "la_lab", 3, 1);
+    // Placed by the model where the device has no block.
+    f.instance("lab_ghost", "la_lab", 4, 3);
     return d;
 }
 
