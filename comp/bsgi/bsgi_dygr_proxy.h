@@ -33,7 +33,8 @@ struct DBCM_INTENT_INSTANCE;
 // form (a "(n)" not at its end, more than two "]") is an internal error.
 BSGI_API void bsgi_parse_port_name(const std::string &text, std::string &name, std::vector<int> &bus_indices);
 // The same for texts from files: false, with the reason, for a text the
-// form refuses (nothing is reported); the outputs are then unspecified.
+// form refuses (nothing is reported); the outputs then hold what was read
+// before the refusal.
 BSGI_API bool bsgi_try_parse_port_name(const std::string &text, std::string &name, std::vector<int> &bus_indices,
                                        std::string *why = nullptr);
 
