@@ -11,6 +11,7 @@
 #include "chipstate/chipstate.h"
 #include "fieldstore/fieldstore.h"
 #include "partcatalog/dev_device.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
 #include "partloader/partloader.h"
 #include "portmapstore/u2b2_timing_util.h"
 #include "reportstore/reportstore.h"
@@ -343,7 +344,7 @@ int rpt_count_wire_luts(const CDB_ATOM_NETLIST *netlist, DEV_FAMILY_ENUM family)
 void RPT_COLLECTOR::add_hps_rows(RDB_TABLE_OBJECT *table, const CUT_ATOM_COUNTER &counter)
 {
     if ((m_base_device_family == 48 || m_base_device_family == 50) &&
-        DEV_PART_MANAGER::get().get_family_variant_of(static_cast<DEV_PART_ENUM>(m_part)) != FAMILY_VARIANT_HPS)
+        dev_get_family_variant_of(static_cast<DEV_PART_ENUM>(m_part)) != FAMILY_VARIANT_HPS)
         return;
     int used[HPS_GROUPS] = {};
     int available[HPS_GROUPS] = {};

@@ -170,6 +170,10 @@ if {[catch {
     print_table_rows $plan "IO Bank Usage" "I/O bank usage in sample.fit.plan.rpt:"
     print_table_rows $plan "Fitter Device Specific Info" "Device options in sample.fit.plan.rpt:"
     print_table_rows $plan "Operating Settings And Conditions" "Operating conditions in sample.fit.plan.rpt:"
+    # The place stage files the resource usage summary (the final report
+    # rewrites its register rows in place).
+    print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Resource Usage Summary" \
+        "Resource usage summary in sample.fit.place.rpt:"
     # The plan stage writes the pin-out file beside the stage reports: its
     # chip line and the line of the pin d_in is placed on.
     set pin [open [file join $fitwork sample.pin]]

@@ -38,12 +38,12 @@ struct IDB_DATABASE::FIELDS
 
 namespace
 {
-std::mutex &instance_mutex()
+std::mutex &idb_instance_mutex()
 {
     static std::mutex m;
     return m;
 }
-std::unique_ptr<IDB_DATABASE> &instance_slot()
+std::unique_ptr<IDB_DATABASE> &idb_instance_slot()
 {
     static std::unique_ptr<IDB_DATABASE> instance;
     return instance;
@@ -55,22 +55,22 @@ IDB_DATABASE::~IDB_DATABASE() = default;
 
 IDB_DATABASE *IDB_DATABASE::get_instance()
 {
-    std::lock_guard<std::mutex> lock(instance_mutex());
-    return instance_slot().get();
+    std::lock_guard<std::mutex> lock(idb_instance_mutex());
+    return idb_instance_slot().get();
 }
 
 IDB_DATABASE *IDB_DATABASE::create_instance()
 {
-    std::lock_guard<std::mutex> lock(instance_mutex());
-    if (!instance_slot())
-        instance_slot().reset(new IDB_DATABASE());
-    return instance_slot().get();
+    std::lock_guard<std::mutex> lock(idb_instance_mutex());
+    if (!idb_instance_slot())
+        idb_instance_slot().reset(new IDB_DATABASE());
+    return idb_instance_slot().get();
 }
 
 void IDB_DATABASE::destroy_instance()
 {
-    std::lock_guard<std::mutex> lock(instance_mutex());
-    instance_slot().reset();
+    std::lock_guard<std::mutex> lock(idb_instance_mutex());
+    idb_instance_slot().reset();
 }
 
 bool IDB_DATABASE::get_int_global_field(int field, int &value) const

@@ -332,7 +332,7 @@ void dev_set_family_variant(DEV_PART_ENUM part, int variant)
     s.family_variants[part] = variant;
 }
 
-int DEV_PART_MANAGER::get_family_variant_of(DEV_PART_ENUM part) const
+int dev_get_family_variant_of(DEV_PART_ENUM part)
 {
     INSTALL_STATE &s = install_state();
     std::lock_guard<std::mutex> lock(s.mutex);

@@ -192,9 +192,6 @@ public:
     // How many of a resource kind the part has (partcatalog_resources.h);
     // -1 for an unknown part or a kind the catalogue does not count.
     int get_device_resource_count_of(DEV_PART_ENUM part, int resource) const;
-    // The part's family variant (a subfamily such as the parts with a hard
-    // processor system); 0 unless set with dev_set_family_variant.
-    int get_family_variant_of(DEV_PART_ENUM part) const;
 
     // Whether the device's data is installed; every device is at start.
     bool device_is_installed(DEV_DEVICE_ENUM device) const;

@@ -118,8 +118,8 @@ TEST(CutRptUsageSummary, FamilyTraitsAndVariantsSetByTests)
     dev_set_family_trait(static_cast<DEV_FAMILY_ENUM>(44), 147, true);
     dev_set_family_variant(static_cast<DEV_PART_ENUM>(3), 23);
     EXPECT_TRUE(DEV_FAMILY_MANAGER::get().test_trait_of(static_cast<DEV_FAMILY_ENUM>(44), 147));
-    EXPECT_EQ(DEV_PART_MANAGER::get().get_family_variant_of(static_cast<DEV_PART_ENUM>(3)), 23);
+    EXPECT_EQ(dev_get_family_variant_of(static_cast<DEV_PART_ENUM>(3)), 23);
     dev_clear_trait_changes();
     EXPECT_FALSE(DEV_FAMILY_MANAGER::get().test_trait_of(static_cast<DEV_FAMILY_ENUM>(44), 147));
-    EXPECT_EQ(DEV_PART_MANAGER::get().get_family_variant_of(static_cast<DEV_PART_ENUM>(3)), 0);
+    EXPECT_EQ(dev_get_family_variant_of(static_cast<DEV_PART_ENUM>(3)), 0);
 }
