@@ -41,8 +41,8 @@ void dygr_drop_clock_region_info(const DYGR_PLACE_INFO *place)
         for (auto it = m->begin(); it != m->end();)
             it = std::get<0>(it->first) == place ? m->erase(it) : std::next(it);
     }
-    for (auto it = state().place_types.begin(); it != state().place_types.end();)
-        it = it->first.first == place ? state().place_types.erase(it) : std::next(it);
+    for (auto it = clock_state().place_types.begin(); it != clock_state().place_types.end();)
+        it = it->first.first == place ? clock_state().place_types.erase(it) : std::next(it);
 }
 
 int dygr_get_location_coordinate(const DYGR_PLACE_INFO *place, int location, int coordinate)
@@ -83,13 +83,13 @@ void dygr_set_location_group(const DYGR_PLACE_INFO *place, int location, int lev
 
 int dygr_get_place_type(const DYGR_DIE_INFO &die, int location)
 {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    auto it = state().place_types.find({die.get_place_info(), location});
-    return it == state().place_types.end() ? -1 : it->second;
+    std::lock_guard<std::mutex> lock(clock_state().mutex);
+    auto it = clock_state().place_types.find({die.get_place_info(), location});
+    return it == clock_state().place_types.end() ? -1 : it->second;
 }
 
 void dygr_set_place_type(const DYGR_PLACE_INFO *place, int location, int type)
 {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().place_types[{place, location}] = type;
+    std::lock_guard<std::mutex> lock(clock_state().mutex);
+    clock_state().place_types[{place, location}] = type;
 }
