@@ -450,6 +450,37 @@ struct CDB_ATOM_STORED_FORM
         return true;
     }
 
+    // Reads one side's terminal slots; an empty slot keeps its place. fill
+    // sets up a live terminal from its state byte and reads what follows it.
+    template <class TERM, class FILL>
+    static bool read_slots(READER &r, CDB_ATOM_NODE &n, std::vector<std::unique_ptr<TERM>> &terms, FILL fill)
+    {
+        size_t slots = 0;
+        if (!r.count(slots, 1))
+            return false;
+        terms.reserve(slots);
+        for (size_t k = 0; k < slots; ++k)
+        {
+            uint8_t state = 0;
+            int port_type = 0;
+            uint32_t flags = 0;
+            if (!read_slot(r, state, port_type, flags))
+                return false;
+            if (state == 0)
+            {
+                terms.emplace_back();
+                continue;
+            }
+            auto *t = new TERM(&n, port_type, static_cast<int>(k));
+            terms.emplace_back(t);
+            t->m_flags = flags;
+            t->m_global = (state & TERM_GLOBAL) != 0;
+            if (!fill(*t, state, static_cast<int>(k)))
+                return false;
+        }
+        return true;
+    }
+
     static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, size_t index, std::vector<CHILD_REF> &children)
     {
         int first = 0;
@@ -515,66 +546,35 @@ struct CDB_ATOM_STORED_FORM
             }
             if (n.m_traits.size() != traits)
                 return false; // a trait named twice
-            size_t slots = 0;
-            if (!r.count(slots, 1))
-                return false;
-            n.m_iterms.reserve(slots);
-            for (size_t k = 0; k < slots; ++k)
-            {
-                uint8_t state = 0;
-                int port_type = 0;
-                uint32_t flags = 0;
-                if (!read_slot(r, state, port_type, flags))
-                    return false;
-                if (state == 0)
-                {
-                    n.m_iterms.emplace_back();
-                    continue;
-                }
-                auto *t = new CDB_ATOM_ITERM(&n, port_type, static_cast<int>(k));
-                n.m_iterms.emplace_back(t);
-                t->m_flags = flags;
-                t->m_global = (state & TERM_GLOBAL) != 0;
-                t->m_tied_off = (state & TERM_TIED_OFF) != 0;
-            }
-            if (!r.count(slots, 1))
-                return false;
-            n.m_oterms.reserve(slots);
-            for (size_t k = 0; k < slots; ++k)
-            {
-                uint8_t state = 0;
-                int port_type = 0;
-                uint32_t flags = 0;
-                if (!read_slot(r, state, port_type, flags))
-                    return false;
-                if (state == 0)
-                {
-                    n.m_oterms.emplace_back();
-                    continue;
-                }
-                auto *t = new CDB_ATOM_OTERM(&n, port_type, static_cast<int>(k));
-                n.m_oterms.emplace_back(t);
-                t->m_flags = flags;
-                t->m_global = (state & TERM_GLOBAL) != 0;
-                t->m_registered = (state & TERM_REGISTERED) != 0;
-                if ((state & TERM_INAME) != 0)
-                {
-                    nl.m_unbound_names.push_back({&n, static_cast<int>(k), {}});
-                    if (!r.text(nl.m_unbound_names.back().path))
+            const bool terms_read =
+                read_slots(r, n, n.m_iterms,
+                           [](CDB_ATOM_ITERM &t, uint8_t state, int) {
+                               t.m_tied_off = (state & TERM_TIED_OFF) != 0;
+                               return true;
+                           }) &&
+                read_slots(r, n, n.m_oterms, [&](CDB_ATOM_OTERM &t, uint8_t state, int k) {
+                    t.m_registered = (state & TERM_REGISTERED) != 0;
+                    if ((state & TERM_INAME) != 0)
+                    {
+                        nl.m_unbound_names.push_back({&n, k, {}});
+                        if (!r.text(nl.m_unbound_names.back().path))
+                            return false;
+                    }
+                    size_t fanout = 0;
+                    if (!r.count(fanout, 2))
                         return false;
-                }
-                size_t fanout = 0;
-                if (!r.count(fanout, 2))
-                    return false;
-                t->m_fanout.reserve(fanout);
-                for (size_t f = 0; f < fanout; ++f)
-                {
-                    LOAD_REF ref{t, 0, 0};
-                    if (!r.varint(ref.atom) || !r.varint(ref.iterm))
-                        return false;
-                    loads.push_back(ref);
-                }
-            }
+                    t.m_fanout.reserve(fanout);
+                    for (size_t f = 0; f < fanout; ++f)
+                    {
+                        LOAD_REF ref{&t, 0, 0};
+                        if (!r.varint(ref.atom) || !r.varint(ref.iterm))
+                            return false;
+                        loads.push_back(ref);
+                    }
+                    return true;
+                });
+            if (!terms_read)
+                return false;
             if (CDB_ATOM_BLACKBOX *bb = n.as_blackbox())
             {
                 CHILD_REF ref{bb, index, 0, {}};
