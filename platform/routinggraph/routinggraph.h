@@ -160,8 +160,11 @@ public:
 
     const DYGR_PLACE_INFO *get_place_info() const { return &m_place; }
     DYGR_PLACE_INFO *get_place_info() { return &m_place; }
-    const DYGR_ROUTE_INFO *get_route_info() const { return &m_route; }
-    DYGR_ROUTE_INFO *get_route_info() { return &m_route; }
+    // Null while the routing data is marked absent.
+    const DYGR_ROUTE_INFO *get_route_info() const { return m_route_absent ? nullptr : &m_route; }
+    DYGR_ROUTE_INFO *get_route_info() { return m_route_absent ? nullptr : &m_route; }
+    // Test hook: a die whose routing data is missing (true) or back (false).
+    void set_route_info_absent(bool absent) { m_route_absent = absent; }
 
     // A place block of the element kind at x, y, z (with the block it
     // belongs to, or DEV_ILLEGAL_GLOBAL_ID): a route element of that kind
@@ -207,6 +210,7 @@ private:
     DYGR_BLACKLISTING m_declared_blacklist;
     DYGR_PLACE_INFO m_place;
     DYGR_ROUTE_INFO m_route;
+    bool m_route_absent = false;
     int m_tile_columns = 0;
     int m_tile_rows = 0;
     std::map<int, std::string> m_values;
