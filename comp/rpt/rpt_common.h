@@ -2,6 +2,7 @@
 // Internal errors of the report library: the failed expression's text, the
 // module "RPT", the source file and line.
 #include "noticeboard/noticeboard.h"
+#include "noticeboard/noticeboard_nonfatal.h"
 
 #define RPT_ASSERT(expr) ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(#expr, "RPT", __FILE__, __LINE__))
 #define RPT_INTERNAL_ERROR(text) MSG_INTERNAL_ERROR::report(text, "RPT", __FILE__, __LINE__)
@@ -10,3 +11,5 @@
 #define RPT_REQUIRE(call) ((call) ? (void)0 : MSG_INTERNAL_ERROR::report(#call, "RPT", __FILE__, __LINE__))
 // A broken precondition reported with its own text.
 #define RPT_CHECK(expr, text) ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(text, "RPT", __FILE__, __LINE__))
+// A failed check after which the run goes on (the caller decides how).
+#define RPT_NONFATAL(text) MSG_INTERNAL_ERROR_NONFATAL::report(text, "RPT", __FILE__, __LINE__)

@@ -3,6 +3,7 @@
 // and its die information, whose placement and routing data are loaded and
 // unloaded on request and which holds the die's routing-graph information.
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -101,6 +102,9 @@ public:
     {
         return get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(element));
     }
+    // Every element the device describes: the catalogue's in table order,
+    // then those set on this device (dev_elements.cpp).
+    std::vector<DEV_ELEMENT_ENUM> get_element_enums() const;
     // The device's own data items (flags and counts of the whole device).
     bool is_valid_bool_enum(int item) const;
     bool get_bool_data(int item) const;
@@ -190,9 +194,28 @@ public:
     DEV_LOCATION get_location(const std::string &name, bool convert) const;
     // -1 for an unknown name.
     int32_t get_gid_by_name(const std::string &name) const;
+    // Whether the global id is usable on this part (all are until disabled).
+    bool is_global_id_enabled(int32_t gid) const { return m_disabled_gids.count(gid) == 0; }
+    void set_global_id_enabled(int32_t gid, bool enabled)
+    {
+        if (enabled)
+            m_disabled_gids.erase(gid);
+        else
+            m_disabled_gids.insert(gid);
+    }
+    // The kind a placement location of the die reports of itself (its place
+    // kind); 0 until set.
+    int get_place_kind(int location) const
+    {
+        const auto it = m_place_kinds.find(location);
+        return it == m_place_kinds.end() ? 0 : it->second;
+    }
+    void set_place_kind(int location, int kind) { m_place_kinds[location] = kind; }
 
 private:
     static bool known(DEV_DIE_INFO_TYPE_ENUM type);
+    std::set<int32_t> m_disabled_gids;
+    std::map<int, int> m_place_kinds;
 
     struct NAMED_LOCATION
     {
