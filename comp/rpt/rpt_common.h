@@ -1,6 +1,8 @@
 #pragma once
 // Internal errors of the report library: the failed expression's text, the
 // module "RPT", the source file and line.
+#include <string>
+
 #include "noticeboard/noticeboard.h"
 #include "noticeboard/noticeboard_nonfatal.h"
 
@@ -13,3 +15,15 @@
 #define RPT_CHECK(expr, text) ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(text, "RPT", __FILE__, __LINE__))
 // A failed check after which the run goes on (the caller decides how).
 #define RPT_NONFATAL(text) MSG_INTERNAL_ERROR_NONFATAL::report(text, "RPT", __FILE__, __LINE__)
+
+
+// A setting's "On"/"Off" text.
+inline const char *rpt_on_off(bool on)
+{
+    return on ? "On" : "Off";
+}
+
+inline bool rpt_contains(const std::string &text, const char *part)
+{
+    return text.find(part) != std::string::npos;
+}
