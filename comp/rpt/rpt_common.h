@@ -16,7 +16,6 @@
 // A failed check after which the run goes on (the caller decides how).
 #define RPT_NONFATAL(text) MSG_INTERNAL_ERROR_NONFATAL::report(text, "RPT", __FILE__, __LINE__)
 
-
 // A setting's "On"/"Off" text.
 inline const char *rpt_on_off(bool on)
 {
