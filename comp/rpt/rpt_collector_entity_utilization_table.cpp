@@ -87,6 +87,20 @@ KHD_PARTITION *partition_of_instance(KHD_DESIGN &design, const HDB_INSTANCE_NAME
 
 // ---- count and exclude lists -----------------------------------------------------
 
+namespace
+{
+// The partition's children onto a depth-first stack, first one on top.
+void push_children(KHD_PARTITION &partition, std::vector<KHD_PARTITION *> &stack)
+{
+    if (!partition.has_children())
+        return;
+    std::vector<KHD_PARTITION *> children;
+    for (KHD_PARTITION &child : partition.children())
+        children.push_back(&child);
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+}
+} // namespace
+
 void rpt_list_partitions_to_count(KHD_DESIGN &design, KHD_PARTITION &partition, std::vector<std::string> &names)
 {
     const bool has_pr = KHD_DESIGN_UTILS::has_pr_partition(design);
@@ -102,12 +116,7 @@ void rpt_list_partitions_to_count(KHD_DESIGN &design, KHD_PARTITION &partition, 
             if (!(p->is_top() && has_pr))
                 continue;
         }
-        if (!p->has_children())
-            continue;
-        std::vector<KHD_PARTITION *> children;
-        for (KHD_PARTITION &child : p->children())
-            children.push_back(&child);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
+        push_children(*p, stack);
     }
 }
 
@@ -124,12 +133,7 @@ void rpt_list_partitions_to_exclude(KHD_PARTITION &partition, std::vector<std::s
             names.push_back(p->get_partition_name());
             continue;
         }
-        if (!p->has_children())
-            continue;
-        std::vector<KHD_PARTITION *> children;
-        for (KHD_PARTITION &child : p->children())
-            children.push_back(&child);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
+        push_children(*p, stack);
     }
 }
 

@@ -51,6 +51,38 @@ FANOUT_LEVEL level_of(const CDB_ATOM_OTERM *oterm)
     return FANOUT_LEVEL{oterm->fanout(CDB_TRAVERSE::FLATTEN), 0};
 }
 
+// Walks the terminal's fan-out through router-created wires, each wire
+// entered once (it goes into the visited set), depth first in fan-out
+// order; on_load gets every input terminal of another atom.
+template <class ON_LOAD>
+void walk_through_wires(const CDB_ATOM_OTERM *oterm, RPT_VISITED_ATOMS &visited, ON_LOAD &&on_load)
+{
+    std::vector<FANOUT_LEVEL> stack;
+    stack.push_back(level_of(oterm));
+    while (!stack.empty())
+    {
+        FANOUT_LEVEL &level = stack.back();
+        if (level.next == level.fanout.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        CDB_ATOM_ITERM *iterm = level.fanout[level.next++];
+        const CDB_ATOM_NODE *atom = iterm->get_atom();
+        if (!CUT_LCELL_UTIL::atom_is_router_created_wire(atom))
+        {
+            on_load(iterm);
+            continue;
+        }
+        if (!visited.insert(atom).second)
+            continue;
+        // The wire's outputs, first one on top, so the walk keeps its order.
+        const std::vector<CDB_ATOM_OTERM *> outs = atom->oterms();
+        for (auto it = outs.rbegin(); it != outs.rend(); ++it)
+            stack.push_back(level_of(*it));
+    }
+}
+
 bool is_plain_clkbuf(const CDB_ATOM_NODE *atom)
 {
     return atom->is_clkbuf() && !CUT_CLKBUF_UTIL::does_clkbuf_use_clkselect(atom);
@@ -286,29 +318,10 @@ int rpt_count_distinct_fanout_atoms(const CDB_ATOM_OTERM *oterm, RPT_VISITED_ATO
 {
     RPT_ASSERT(oterm != NULL && visited_nodes != NULL);
     int count = 0;
-    std::vector<FANOUT_LEVEL> stack;
-    stack.push_back(level_of(oterm));
-    while (!stack.empty())
-    {
-        FANOUT_LEVEL &level = stack.back();
-        if (level.next == level.fanout.size())
-        {
-            stack.pop_back();
-            continue;
-        }
-        const CDB_ATOM_NODE *atom = level.fanout[level.next++]->get_atom();
-        if (!visited_nodes->insert(atom).second)
-            continue;
-        if (!CUT_LCELL_UTIL::atom_is_router_created_wire(atom))
-        {
+    walk_through_wires(oterm, *visited_nodes, [&](const CDB_ATOM_ITERM *iterm) {
+        if (visited_nodes->insert(iterm->get_atom()).second)
             ++count;
-            continue;
-        }
-        // The wire's outputs, first one on top, so the walk keeps its order.
-        const std::vector<CDB_ATOM_OTERM *> outs = atom->oterms();
-        for (auto it = outs.rbegin(); it != outs.rend(); ++it)
-            stack.push_back(level_of(*it));
-    }
+    });
     return count;
 }
 
@@ -316,29 +329,7 @@ void rpt_collect_fanout_iterms(std::vector<CDB_ATOM_ITERM *> *iterms, const CDB_
                                RPT_VISITED_ATOMS *visited_nodes)
 {
     RPT_ASSERT(iterms != NULL && oterm != NULL && visited_nodes != NULL);
-    std::vector<FANOUT_LEVEL> stack;
-    stack.push_back(level_of(oterm));
-    while (!stack.empty())
-    {
-        FANOUT_LEVEL &level = stack.back();
-        if (level.next == level.fanout.size())
-        {
-            stack.pop_back();
-            continue;
-        }
-        CDB_ATOM_ITERM *iterm = level.fanout[level.next++];
-        const CDB_ATOM_NODE *atom = iterm->get_atom();
-        if (!CUT_LCELL_UTIL::atom_is_router_created_wire(atom))
-        {
-            iterms->push_back(iterm);
-            continue;
-        }
-        if (!visited_nodes->insert(atom).second)
-            continue;
-        const std::vector<CDB_ATOM_OTERM *> outs = atom->oterms();
-        for (auto it = outs.rbegin(); it != outs.rend(); ++it)
-            stack.push_back(level_of(*it));
-    }
+    walk_through_wires(oterm, *visited_nodes, [&](CDB_ATOM_ITERM *iterm) { iterms->push_back(iterm); });
 }
 
 HDB_INSTANCE_NAME *rpt_get_signal_iname(const CDB_ATOM_OTERM *oterm)
