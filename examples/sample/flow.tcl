@@ -170,8 +170,11 @@ if {[catch {
     print_table_rows $plan "IO Bank Usage" "I/O bank usage in sample.fit.plan.rpt:"
     print_table_rows $plan "Fitter Device Specific Info" "Device options in sample.fit.plan.rpt:"
     print_table_rows $plan "Operating Settings And Conditions" "Operating conditions in sample.fit.plan.rpt:"
-    # The place stage's summaries of the partitions: the PR partition beside
-    # the top in the PR summary; the route stage's use of the router's wires.
+    # The place stage's summaries of the partitions (by hierarchy path, their
+    # atoms counted) and of the PR partitions beside the top; the route
+    # stage's use of the router's wires.
+    print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Partition Stats" \
+        "Partition summary in sample.fit.place.rpt:"
     print_table_rows [file join $fitwork sample.fit.place.rpt] \
         "Partial Reconfiguration and Periphery Reuse Statistics" "PR summary in sample.fit.place.rpt:"
     print_table_rows [file join $fitwork sample.fit.route.rpt] "Routing Usage Summary" \

@@ -1,5 +1,7 @@
 // Signal usages of inputs, the pad of an I/O buffer, and the utilization
 // tables by region, partition and entity.
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "atomutils/atomutils.h"
@@ -66,10 +68,10 @@ TEST(CutRegionUtilization, ARowPerArgumentWithItsAtomsCounted)
 {
     const auto tree = kvfixtures::build_instance_tree("top|a\ntop|a|x\ntop|b\n");
     auto nl = kvfixtures::make_partition_netlist(tree.top_ns());
-    kvfixtures::add_lut(*nl, "a|l1");
-    kvfixtures::add_lut(*nl, "a|x|l2");
-    kvfixtures::add_atom(*nl, "a|r", CDB_ATOM_TYPE_REGISTER);
-    kvfixtures::add_lut(*nl, "b|l3");
+    // Atoms named below the instances of the tree.
+    for (auto [parent, name, type] : {std::tuple{"top|a", "l1", CDB_ATOM_TYPE_LUT}, {"top|a|x", "l2", CDB_ATOM_TYPE_LUT},
+                                      {"top|a", "r", CDB_ATOM_TYPE_REGISTER}, {"top|b", "l3", CDB_ATOM_TYPE_LUT}})
+        nl->add_node(name, type, tree.instance(parent).create_child(name));
     auto section = HDB_NAMESPACE::create("top", "");
     CDB_CHIP_DB_ENTRY chip;
     chip.set_atom_netlist(nl.get());
