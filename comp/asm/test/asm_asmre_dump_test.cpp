@@ -3,7 +3,9 @@
 // the three coordinate modes, bits and annotations, and the terminal ids.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
+#include <set>
 #include <memory>
 #include <regex>
 #include <string>
@@ -187,16 +189,14 @@ struct ASMRE_SCENE
 
     std::string chip_name() const { return chip->get_chip()->get_name(); }
 
-    // The text after the header's device line (and its file lines).
+    // The text after the header's lines (and the empty line that may end it).
     static std::string body(const std::string &text)
     {
         size_t pos = 0;
-        for (;;)
-        {
-            if (text.compare(pos, 3, "-- ") != 0)
-                break;
+        while (text.compare(pos, 3, "-- ") == 0)
             pos = text.find('\n', pos) + 1;
-        }
+        if (pos < text.size() && text[pos] == '\n')
+            ++pos;
         return text.substr(pos);
     }
 
@@ -220,29 +220,140 @@ struct ASMRE_SCENE
     std::string stdout_text;
 };
 
-TEST(AsmAsmreDump, Probe)
+
+// The netlist most cases share: a drives b, c and d; the input terminals of
+// b, c and d are mapped to their LABs' "datain[0]" ports.
+struct FANOUT
+{
+    CDB_ATOM_NODE *a;
+    CDB_ATOM_NODE *b;
+    CDB_ATOM_NODE *c;
+    CDB_ATOM_NODE *d;
+};
+
+FANOUT make_fanout(ASMRE_SCENE &s)
+{
+    FANOUT n{s.atom("a", 0), s.atom("b", 1), s.atom("c", 2), s.atom("d", 3)};
+    for (CDB_ATOM_NODE *load : {n.b, n.c, n.d})
+        wire(n.a->get_first_valid_oterm(), load->get_first_valid_iterm());
+    ASMRE_SCENE::map_port(n.b->get_first_valid_iterm(), ASMRE_SCENE::port_value(1, 0));
+    ASMRE_SCENE::map_port(n.c->get_first_valid_iterm(), ASMRE_SCENE::port_value(2, 0));
+    ASMRE_SCENE::map_port(n.d->get_first_valid_iterm(), ASMRE_SCENE::port_value(3, 0));
+    return n;
+}
+
+using CHAIN = ASMRE_SCENE;
+
+TEST(AsmAsmreDump, TreesAreWrittenHopByHop)
+{
+    struct CASE
+    {
+        const char *name;
+        std::function<void(ASMRE_SCENE &)> networks;
+        std::string body;
+    };
+    const std::string src = "a --> DATAOUT : 2002:X1Y1I0";
+    const std::vector<CASE> cases = {
+        {"three children: the first continues the line, the others start branch lines",
+         [](ASMRE_SCENE &s) {
+             CDB_RE_NETWORK &crf = *s.chip->get_crf_re_network();
+             const std::vector<int> n = CHAIN::chain(crf, {s.out[0], s.w[0]});
+             CHAIN::chain(crf, {s.w[1]}, n[1]);
+             CHAIN::chain(crf, {s.in[3]}, n[1]);
+             CHAIN::chain(crf, {s.w[3]}, n[1]);
+         },
+         src + " -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF -> 2,1:X4Y1I0 DYGR_SUBGRAPH_CRF\n"
+               "             -> 2,2001:X7Y1I0 DYGR_SUBGRAPH_BLC d : DATAIN\n"
+               "             -> 2,1:X8Y1I0 DYGR_FULL_GRAPH\n"},
+        {"a CRF leaf that is an FCD root goes on in the line, hop numbers running on",
+         [](ASMRE_SCENE &s) {
+             CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0], s.w[1]});
+             CHAIN::chain(*s.chip->get_fcd_re_network(), {s.w[1], s.w[2], s.in[2]});
+         },
+         src + " -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF -> 2,1:X4Y1I0 DYGR_SUBGRAPH_CRF -> 3,1:X6Y1I0 DYGR_SUBGRAPH_FCD"
+               " -> 4,2001:X5Y1I0 DYGR_SUBGRAPH_FCD c : DATAIN\n"},
+        {"trees of two networks continue a leaf one after the other, by node index",
+         [](ASMRE_SCENE &s) {
+             CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0], s.w[1]});
+             CHAIN::chain(*s.chip->get_blc_re_network(), {s.w[3]});
+             CHAIN::chain(*s.chip->get_blc_re_network(), {s.w[1], s.in[1]});
+             CHAIN::chain(*s.chip->get_fcd_re_network(), {s.w[1], s.w[2], s.in[2]});
+         },
+         src + " -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF -> 2,1:X4Y1I0 DYGR_SUBGRAPH_CRF -> 3,1:X6Y1I0 DYGR_SUBGRAPH_FCD"
+               " -> 4,2001:X5Y1I0 DYGR_SUBGRAPH_FCD c : DATAIN -> 3,2001:X3Y1I0 DYGR_SUBGRAPH_BLC b : DATAIN\n"},
+        {"a root of the source id in two networks at one node index is written once, CRF first",
+         [](ASMRE_SCENE &s) {
+             CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0]});
+             CHAIN::chain(*s.chip->get_blc_re_network(), {s.out[0], s.in[3]});
+         },
+         src + " -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF\n"},
+        {"a second root of the source id starts a new line with a tab",
+         [](ASMRE_SCENE &s) {
+             CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0]});
+             CHAIN::chain(*s.chip->get_blc_re_network(), {s.w[3]});
+             CHAIN::chain(*s.chip->get_blc_re_network(), {s.out[0], s.in[3]});
+         },
+         src + " -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF\n\t -> 1,2001:X7Y1I0 DYGR_FULL_GRAPH d : DATAIN\n"},
+        {"a leaf leading back into a tree on the current path ends there",
+         [](ASMRE_SCENE &s) {
+             CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0], s.w[1]});
+             CHAIN::chain(*s.chip->get_fcd_re_network(), {s.w[1], s.out[0]});
+         },
+         src + " -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF -> 2,1:X4Y1I0 DYGR_SUBGRAPH_CRF -> 3,2002:X1Y1I0 DYGR_FULL_GRAPH\n"},
+        {"a source id without trees writes nothing", [](ASMRE_SCENE &) {}, ""},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASMRE_SCENE s;
+        s.load();
+        make_fanout(s);
+        c.networks(s);
+        EXPECT_EQ(s.dump({"pre_asm", "mcfs"}), c.body);
+    }
+}
+
+TEST(AsmAsmreDump, UnroutedAndPinRecords)
 {
     ASMRE_SCENE s;
     s.load();
-    CDB_ATOM_NODE *a = s.atom("a", 0);
+    // Atoms on a wire's location have no block port: their source is none.
+    const auto unplaced_pair = [&](const std::string &from, int out_type, const std::string &to, int in_type) {
+        CDB_ATOM_NODE *u = add_atom(*s.netlist, from, CDB_ATOM_TYPE_LUT, 0, 0);
+        CDB_ATOM_NODE *v = add_atom(*s.netlist, to, CDB_ATOM_TYPE_LUT, 0, 0);
+        u->set_location_index(static_cast<int32_t>(s.w[3]));
+        v->set_location_index(static_cast<int32_t>(s.w[2]));
+        wire(u->add_oterm(out_type), v->add_iterm(in_type));
+    };
+    unplaced_pair("u", DBS_OUTPUT_PORT_TYPE_COUT, "v", DBS_INPUT_PORT_TYPE_CIN);
+    unplaced_pair("x", DB_OUTPUT_PORT_TYPE_DATAOUT, "y", DBS_INPUT_PORT_TYPE_CIN);
+    // An input pin on the pad drives b; b drives an output pin on the same pad.
+    DEV_PAD_INFO *pads = s.device->get_pad_info();
+    DEV_PAD *pad = pads->get_pad(pads->get_pad_id_by_global_id(static_cast<int32_t>(s.io)));
+    ASSERT_NE(pad, nullptr);
+    pad->set_int_data(0, static_cast<int>(s.io));
+    pad->set_int_data(1, 7);
+    pad->set_string_data(14, "io_cell_0");
+    s.device->get_pkg_info()->set_pin_string_data(7, 0, "USER_PIN_7");
+    CDB_ATOM_NODE *p = add_atom(*s.netlist, "p", CDB_ATOM_TYPE_IO_PAD, 0, 1);
+    p->set_location_index(static_cast<int32_t>(s.io));
     CDB_ATOM_NODE *b = s.atom("b", 1);
-    CDB_ATOM_NODE *c = s.atom("c", 2);
-    CDB_ATOM_NODE *d = s.atom("d", 3);
-    wire(a, b);
-    wire(a->get_first_valid_oterm(), c->get_first_valid_iterm());
-    wire(a->get_first_valid_oterm(), d->get_first_valid_iterm());
+    CDB_ATOM_NODE *q = add_atom(*s.netlist, "q", CDB_ATOM_TYPE_IO_PAD, 1, 0);
+    q->set_location_index(static_cast<int32_t>(s.io));
+    wire(p, b);
+    wire(b, q);
     ASMRE_SCENE::map_port(b->get_first_valid_iterm(), ASMRE_SCENE::port_value(1, 0));
-    ASMRE_SCENE::map_port(c->get_first_valid_iterm(), ASMRE_SCENE::port_value(2, 0));
-    ASMRE_SCENE::map_port(d->get_first_valid_iterm(), ASMRE_SCENE::port_value(3, 0));
-    std::vector<int> crf = ASMRE_SCENE::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0], s.w[1]});
-    ASMRE_SCENE::chain(*s.chip->get_blc_re_network(), {s.in[3]}, -1);
-    ASMRE_SCENE::chain(*s.chip->get_blc_re_network(), {s.w[1], s.in[1]});
-    ASMRE_SCENE::chain(*s.chip->get_fcd_re_network(), {s.w[1], s.w[2], s.in[2]});
-    const std::string text = s.dump({"pre_asm", "mcfs"});
-    const DBCM_DEVICE *dbcm = DBCM_DB_MANAGER::get_instance()->get_chip(0)->get_device();
-    std::cout << "port text " << dbcm->get_port_text(ASMRE_SCENE::port_value(2, 0)) << " owner "
-              << dbcm->get_port_owner_index(ASMRE_SCENE::port_value(2, 0)) << " nodes " << dbcm->get_tree()->get_num_nodes()
-              << " model " << (dbcm->get_config_model() ? dbcm->get_config_model()->instances.size() : 99) << "\n";
-    std::cout << s.stdout_text << "----\n" << s.file_text({"pre_asm", "mcfs"}) << "----\n";
+    // A routed net from a into b shows b's pin tail.
+    CDB_ATOM_NODE *a = s.atom("a", 0);
+    wire(a->get_first_valid_oterm(), b->add_iterm(DB_INPUT_PORT_TYPE_DATAIN));
+    ASMRE_SCENE::map_port(b->get_input_term(1), ASMRE_SCENE::port_value(1, 0));
+    CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0], s.in[1]});
+
+    EXPECT_EQ(s.dump({"pre_asm", "mcfs"}),
+              "u --> COUT v : CIN\n"
+              "x --> DATAOUT y : CIN NO ROUTING BETWEEN TWO NODES<DEBUG>\n"
+              "io_cell_0 : USER_PIN_7 --> b : DATAIN\n"
+              "a --> DATAOUT : 2002:X1Y1I0 -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF -> 2,2001:X3Y1I0 DYGR_FULL_GRAPH b : DATAIN"
+              " --> io_cell_0 : USER_PIN_7\n");
 }
 } // namespace
