@@ -3,6 +3,7 @@
 // the three coordinate modes, bits and annotations, and the terminal ids.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <set>
@@ -16,6 +17,7 @@
 #include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
 #include "debugnames/debugnames.h"
+#include "elementnames/elementnames.h"
 #include "graphemulator/graphemulator.h"
 #include "instancetree/hdb_name_mgr.h"
 #include "kcu_facade_util.h"
@@ -175,7 +177,15 @@ struct ASMRE_SCENE
     std::string dump(std::list<const char *> words)
     {
         testing::internal::CaptureStdout();
-        asm_dump_re_network(&words);
+        try
+        {
+            asm_dump_re_network(&words);
+        }
+        catch (...)
+        {
+            stdout_text = testing::internal::GetCapturedStdout();
+            throw;
+        }
         stdout_text = testing::internal::GetCapturedStdout();
         return body(file_text(words));
     }
@@ -186,6 +196,11 @@ struct ASMRE_SCENE
         const std::string ext = mode == "sch" ? "sch.asmre" : mode == "mcfd" ? "mcfd.asmre" : "asmre";
         return kvtest::read_file(outdir.path() / (chip_name() + "." + ext));
     }
+
+    DYGR_ROUTE_INFO &route() { return *device->get_die_info()->get_dygr_die_info()->get_route_info(); }
+    DEV_DIE_INFO &die() { return *device->get_die_info(); }
+    // The source id's label: out[0] by the mode's names.
+    std::string label_of_source(const std::string &mode) { return mode == "mcfs" ? "2002:X1Y1I0" : die().get_gid_ic_name(out[0], 1); }
 
     std::string chip_name() const { return chip->get_chip()->get_name(); }
 
@@ -355,5 +370,350 @@ TEST(AsmAsmreDump, UnroutedAndPinRecords)
               "io_cell_0 : USER_PIN_7 --> b : DATAIN\n"
               "a --> DATAOUT : 2002:X1Y1I0 -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF -> 2,2001:X3Y1I0 DYGR_FULL_GRAPH b : DATAIN"
               " --> io_cell_0 : USER_PIN_7\n");
+}
+
+// One routed hop a.out -> w1 (CRF) -> in[3] (BLC) with d as its sink.
+void one_route(ASMRE_SCENE &s)
+{
+    make_fanout(s);
+    CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0], s.in[3]});
+}
+
+std::string header_lines(const std::string &text)
+{
+    std::string out;
+    size_t pos = 0;
+    while (pos < text.size() && text.compare(pos, 3, "-- ") == 0)
+    {
+        const size_t end = text.find('\n', pos) + 1;
+        std::string line = text.substr(pos, end - pos);
+        if (line.rfind("-- Generated on ", 0) == 0)
+            line = "-- Generated on <date>\n";
+        out += line;
+        pos = end;
+    }
+    if (pos < text.size() && text[pos] == '\n')
+        out += "\n";
+    return out;
+}
+
+TEST(AsmAsmreDump, ArgumentWordsChooseModesFileAndHeader)
+{
+    struct CASE
+    {
+        std::list<const char *> words;
+        bool mcfs_to_mcfd;
+        std::string handle_line;
+        std::string file;
+        std::string header;
+    };
+    const std::string fixed = "-- Korvane Assembler Routing Information\n";
+    const std::string tail = "-- 26.1.0 Build 100\n-- Generated on <date>\n";
+    const std::vector<CASE> cases = {
+        {{"pre_asm", "mcfs"}, false, "-1", "die0.asmre",
+         fixed + "-- Based on SOFTWARE Coordinates\n" + tail + "-- Design \"die0\"\n-- Device: DRV45F1152I5\n\n"},
+        {{"pre_asm_with_2d_bits", "sch", "3"}, true, "3", "die0.sch.asmre",
+         fixed + "-- Based on IC DESIGN *Schematic* Coordinates\n" + tail +
+             "-- Design \"die0.sch\"\n-- Device: DRV45F1152I5\n-- MCF File: m.mcf\n-- RBA File: r.rba\n"
+             "-- MCFS_TO_MCFD File: s2d.map\n"},
+        {{"pre_asm", "mcfd", " +12abc"}, true, "12", "die0.mcfd.asmre",
+         fixed + "-- Based on IC DESIGN Coordinates\n" + tail +
+             "-- Design \"die0.mcfd\"\n-- Device: DRV45F1152I5\n-- MCF File: m.mcf\n-- RBA File: r.rba\n"
+             "-- MCFS_TO_MCFD File: s2d.map\n"},
+        // Datum 8 in software coordinates: no file line and no empty line.
+        {{"pre_asm", "mcfs", "99999999999"}, true, "2147483647", "die0.asmre",
+         fixed + "-- Based on SOFTWARE Coordinates\n" + tail +
+             "-- Design \"die0\"\n-- Device: DRV45F1152I5\n-- MCF File: m.mcf\n-- RBA File: r.rba\n"},
+        // Without the datum IC design coordinates fall back to software ones.
+        {{"pre_asm", "mcfd", "x"}, false, "0", "die0.asmre",
+         fixed + "-- Based on SOFTWARE Coordinates\n" + tail + "-- Design \"die0\"\n-- Device: DRV45F1152I5\n\n"},
+        // Words compare exactly, case included.
+        {{"Pre_asm", "MCFS", "-7"}, true, "-7", "die0.asmre",
+         fixed + "-- Based on SOFTWARE Coordinates\n" + tail +
+             "-- Design \"die0\"\n-- Device: DRV45F1152I5\n-- MCF File: m.mcf\n-- RBA File: r.rba\n"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.file + " " + c.handle_line);
+        ASMRE_SCENE s;
+        s.load();
+        if (c.mcfs_to_mcfd)
+        {
+            DEV_BASIC_INFO *basic = s.device->get_basic_info();
+            basic->set_string_data(4, "m.mcf");
+            basic->set_string_data(6, "r.rba");
+            basic->set_string_data(8, "s2d.map");
+        }
+        one_route(s);
+        s.dump(c.words);
+        EXPECT_NE(s.stdout_text.find("_____DBG_____ Calling asm_dump_re_network()\n"
+                                     "outside dump bits and device_handle from tcl is " +
+                                     c.handle_line + "\nasmre dump directory is " + s.outdir.str() + "\n" +
+                                     (s.outdir.path() / "die0").string() + "\n"),
+                  std::string::npos)
+            << s.stdout_text;
+        const std::string text = kvtest::read_file(s.outdir.path() / c.file);
+        EXPECT_EQ(header_lines(text), c.header);
+        // Only the chosen file is written.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.outdir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+TEST(AsmAsmreDump, ExportRefusesMissingWordsAndWritesBesideTheDesignWithoutOutputFolder)
+{
+    ASMRE_SCENE s;
+    s.load();
+    one_route(s);
+    std::list<const char *> one{"pre_asm"};
+    EXPECT_INTERNAL_ERROR(s.dump(one), "str_list->size() >=2");
+
+    gen_set_project_output_directory(std::string());
+    std::list<const char *> words{"pre_asm", "mcfs"};
+    testing::internal::CaptureStdout();
+    asm_dump_re_network(&words);
+    testing::internal::GetCapturedStdout();
+    const std::filesystem::path beside = s.f.dir.path() / "die0.asmre";
+    EXPECT_NE(kvtest::read_file(beside).find("a --> DATAOUT : 2002:X1Y1I0"), std::string::npos);
+    std::filesystem::remove(beside);
+}
+
+TEST(AsmAsmreDump, EachCallWritesItsOwnFileWithItsOwnModes)
+{
+    ASMRE_SCENE s;
+    s.load();
+    s.device->get_basic_info()->set_string_data(8, "s2d.map");
+    one_route(s);
+    s.device->get_die_info()->set_gid_ic_name(s.w[0], 2, "sw1");
+    BITS_ACCESSOR *acc = new BITS_ACCESSOR;
+    set_and_get_asm_kasm_accessor(acc, true);
+    s.device->get_die_info()->get_dygr_die_info()->get_route_asm_info()->add_edge_bits(s.out[0], s.w[0], {77});
+
+    const std::string first = s.dump({"pre_asm_with_bits", "mcfs", "5"});
+    EXPECT_EQ(first, "a --> DATAOUT : 2002:X1Y1I0 -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF (b: 77:0)"
+                     " -> 2,2001:X7Y1I0 DYGR_SUBGRAPH_BLC d : DATAIN\n");
+    EXPECT_EQ(acc->last_handle, 5);
+    const std::string first_file = s.file_text({"pre_asm", "mcfs"});
+    // The second call: other modes, another file, no bits, its own handle.
+    const std::string second = s.dump({"pre_asm", "sch", "6"});
+    EXPECT_EQ(second, "a --> DATAOUT :  -> 1,SCH:sw1 DYGR_SUBGRAPH_CRF -> 2, DYGR_SUBGRAPH_BLC d : DATAIN\n");
+    const std::string second_file = s.file_text({"pre_asm", "sch"});
+    EXPECT_EQ(second_file.find("-- Korvane Assembler Routing Information"),
+              second_file.rfind("-- Korvane Assembler Routing Information"));
+    EXPECT_EQ(s.file_text({"pre_asm", "mcfs"}), first_file);
+    // A third call dumps the current compile's networks (here emptied).
+    s.chip->get_crf_re_network()->clear();
+    EXPECT_EQ(s.dump({"pre_asm", "mcfs"}), "");
+}
+
+TEST(AsmAsmreDump, LabelsInTheThreeCoordinateModes)
+{
+    struct CASE
+    {
+        const char *name;
+        const char *mode;
+        std::function<void(ASMRE_SCENE &)> names;
+        std::string w1_label;
+        std::string port_label;
+    };
+    const int generic = dsym_get_generic_dev_element_enum();
+    const std::vector<CASE> cases = {
+        {"software names without IC names", "mcfs", [](ASMRE_SCENE &) {}, "1:X2Y1I0", "2001:X7Y1I0"},
+        {"IC name with an index", "mcfs",
+         [](ASMRE_SCENE &s) { s.route().set_icname(KV_RE_WIRE, 2, 279, "w", "ab[12]"); }, "1:X2Y1I0 (LAB_LINE_RE:ab[12])",
+         "2001:X7Y1I0"},
+        {"IC name without an index", "mcfs", [](ASMRE_SCENE &s) { s.route().set_icname(KV_RE_WIRE, 2, 279, "w", "ab"); },
+         "1:X2Y1I0 (LAB_LINE_RE:ab)", "2001:X7Y1I0"},
+        {"the generic element", "mcfs",
+         [generic](ASMRE_SCENE &s) { s.route().set_icname(KV_RE_WIRE, 2, generic, "w", "g[3]"); },
+         "1:X2Y1I0 ( DEV_ELEMENT_GENERIC :g[3])", "2001:X7Y1I0"},
+        {"a BLC port names its block's instance", "mcfs",
+         [](ASMRE_SCENE &s) { s.route().set_icname(KV_RE_LAB_IN, 7, 279, "p", "din[0]"); }, "1:X2Y1I0",
+         "2001:X7Y1I0 (LAB_LINE_RE:lab_d:din[0])"},
+        {"IC design names", "mcfd",
+         [](ASMRE_SCENE &s) {
+             s.die().set_gid_ic_name(s.w[0], 1, "icw1");
+             s.die().set_gid_ic_name(s.in[3], 1, "icd");
+         },
+         "icw1", "icd"},
+        {"schematic names, and the IC design name without one", "sch",
+         [](ASMRE_SCENE &s) {
+             s.die().set_gid_ic_name(s.w[0], 2, "schw1");
+             s.die().set_gid_ic_name(s.in[3], 1, "icd");
+         },
+         "SCH:schw1", "icd"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASMRE_SCENE s;
+        s.load();
+        s.device->get_basic_info()->set_string_data(8, "s2d.map");
+        one_route(s);
+        c.names(s);
+        EXPECT_EQ(s.dump({"pre_asm", c.mode}), "a --> DATAOUT : " + s.label_of_source(c.mode) + " -> 1," + c.w1_label +
+                                                    " DYGR_SUBGRAPH_CRF -> 2," + c.port_label +
+                                                    " DYGR_SUBGRAPH_BLC d : DATAIN\n");
+    }
+}
+
+TEST(AsmAsmreDump, PadsAreLabelledByTheirIcDesignName)
+{
+    ASMRE_SCENE s;
+    s.load();
+    s.device->get_basic_info()->set_string_data(8, "s2d.map");
+    DEV_PAD_INFO *pads = s.device->get_pad_info();
+    DEV_PAD *pad = pads->get_pad(pads->get_pad_id_by_global_id(static_cast<int32_t>(s.io)));
+    pad->set_int_data(0, static_cast<int>(s.w[0]));
+    make_fanout(s);
+    CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0]});
+    EXPECT_INTERNAL_ERROR(s.dump({"pre_asm", "sch"}), "dev_pad->is_valid_string_enum(DEV_PAD_STRING_IC_DESIGN_NAME)");
+    pad->set_string_data(6, "PAD_IC_0");
+    EXPECT_EQ(s.dump({"pre_asm", "mcfd"}), "a --> DATAOUT :  -> 1,PAD_IC_0 DYGR_SUBGRAPH_CRF\n");
+}
+
+TEST(AsmAsmreDump, HopBits)
+{
+    struct CASE
+    {
+        const char *name;
+        const char *bits_word;
+        std::vector<int> crf_bits;
+        std::vector<int> blc_bits;
+        unsigned width;
+        std::string crf_text;
+    };
+    const std::vector<CASE> cases = {
+        {"flat address and value", "pre_asm_with_bits", {77, 1234}, {}, 100, " (b: 77:0) (b: 1234:1)"},
+        {"two-dimensional addresses", "pre_asm_with_2d_bits", {250, 1234}, {}, 100, "(b: (2,50):0)(b: (12,34):1)"},
+        {"addresses that name no bit are skipped", "pre_asm_with_bits", {-6, 268435450}, {}, 100, ""},
+        {"a BLC hop has no bits", "pre_asm_with_bits", {}, {77}, 100, ""},
+        {"no bits without a bits mode", "pre_asm", {77}, {77}, 100, ""},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASMRE_SCENE s;
+        s.load();
+        one_route(s);
+        BITS_ACCESSOR *acc = new BITS_ACCESSOR;
+        acc->ones = {1234};
+        acc->width = c.width;
+        set_and_get_asm_kasm_accessor(acc, true);
+        DYGR_ROUTE_ASM_INFO *asm_info = s.device->get_die_info()->get_dygr_die_info()->get_route_asm_info();
+        asm_info->add_edge_bits(s.out[0], s.w[0], c.crf_bits);
+        asm_info->add_edge_bits(s.w[0], s.in[3], c.blc_bits);
+        EXPECT_EQ(s.dump({c.bits_word, "mcfs"}), "a --> DATAOUT : 2002:X1Y1I0 -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF" +
+                                                     c.crf_text +
+                                                     " -> 2,2001:X7Y1I0 DYGR_SUBGRAPH_BLC d : DATAIN\n");
+    }
+}
+
+TEST(AsmAsmreDump, BitsFailuresAreInternalErrors)
+{
+    ASMRE_SCENE s;
+    s.load();
+    one_route(s);
+    BITS_ACCESSOR *acc = new BITS_ACCESSOR;
+    acc->width = 0;
+    set_and_get_asm_kasm_accessor(acc, true);
+    DYGR_ROUTE_ASM_INFO *asm_info = s.device->get_die_info()->get_dygr_die_info()->get_route_asm_info();
+    asm_info->add_edge_bits(s.out[0], s.w[0], {250});
+    EXPECT_INTERNAL_ERROR(s.dump({"pre_asm_with_2d_bits", "mcfs"}), "row_width != 0");
+    asm_info->set_load_failure(true);
+    EXPECT_INTERNAL_ERROR(s.dump({"pre_asm_with_bits", "mcfs"}), "Unable to load dygr_route_asm_info\n");
+    asm_info->set_load_failure(false);
+}
+
+TEST(AsmAsmreDump, HopAnnotationsFromTheEmulator)
+{
+    for (int family : {28, 15})
+    {
+        SCOPED_TRACE(family);
+        ASMRE_SCENE s;
+        s.load();
+        s.device->get_basic_info()->set_family_enum(static_cast<DEV_FAMILY_ENUM>(family));
+        one_route(s);
+        auto emulator = std::make_shared<DYGR_KDL::EMULATOR>();
+        const int in_port = emulator->add_port("mux_w1", "i3");
+        const int out_port = emulator->add_port("mux_w1", "o");
+        emulator->add_edge(s.out[0], s.w[0], "E17", in_port, out_port);
+        emulator->add_edge(s.w[0], s.in[3], "E18", -1, -1);
+        DYGR_KDL::EMULATOR::install(s.device, emulator);
+        const std::string annotated = family == 28 ? " : E17 : input = i3 : output = o" : "";
+        const std::string second = family == 28 ? " : E18" : "";
+        EXPECT_EQ(s.dump({"pre_asm", "mcfs"}), "a --> DATAOUT : 2002:X1Y1I0 -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF" + annotated +
+                                                   " -> 2,2001:X7Y1I0 DYGR_SUBGRAPH_BLC" + second + " d : DATAIN\n");
+    }
+}
+
+TEST(AsmAsmreDump, TerminalIds)
+{
+    struct CASE
+    {
+        const char *name;
+        int family;
+        std::function<void(ASMRE_SCENE &, FANOUT &)> setup;
+        std::string body;
+    };
+    const std::vector<CASE> cases = {
+        {"family 15: one entry, own id an FCD root only: the own id", 15,
+         [](ASMRE_SCENE &s, FANOUT &n) {
+             ASMRE_SCENE::map_port(n.a->get_first_valid_oterm(), ASMRE_SCENE::port_value(1, 1));
+             CHAIN::chain(*s.chip->get_fcd_re_network(), {s.out[0], s.in[2]});
+             CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[1], s.w[1]});
+         },
+         "a --> DATAOUT : 2002:X1Y1I0 -> 1,2001:X5Y1I0 DYGR_FULL_GRAPH c : DATAIN\n"},
+        {"family 28 with the same data: the entry's id", 28,
+         [](ASMRE_SCENE &s, FANOUT &n) {
+             ASMRE_SCENE::map_port(n.a->get_first_valid_oterm(), ASMRE_SCENE::port_value(1, 1));
+             CHAIN::chain(*s.chip->get_fcd_re_network(), {s.out[0], s.in[2]});
+             CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[1], s.w[1]});
+         },
+         "a --> DATAOUT : 2002:X3Y1I0 -> 1,1:X4Y1I0 DYGR_FULL_GRAPH\n"},
+        {"two entries: two source ids in entry order, a missing one unrouted", 15,
+         [](ASMRE_SCENE &s, FANOUT &n) {
+             ASMRE_SCENE::map_port(n.a->get_first_valid_oterm(), ASMRE_SCENE::port_value(1, 1));
+             // An input port asked for as an output: no block has it.
+             ASMRE_SCENE::map_port(n.a->get_first_valid_oterm(), ASMRE_SCENE::port_value(1, 0));
+             CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[1], s.w[1]});
+         },
+         "a --> DATAOUT : 2002:X3Y1I0 -> 1,1:X4Y1I0 DYGR_FULL_GRAPH\n"
+         "a --> DATAOUT b : DATAIN NO ROUTING BETWEEN TWO NODES<DEBUG>\n"},
+        {"equivalent values of an input terminal add sink ids", 15,
+         [](ASMRE_SCENE &s, FANOUT &n) {
+             const CDB_ATOM_ITERM *t = n.b->get_first_valid_iterm();
+             ASMRE_SCENE::map_port(t, ASMRE_SCENE::port_value(1, 0), U2B2_PORT_MAP_TYPE_TIMING);
+             ASMRE_SCENE::map_port(t, ASMRE_SCENE::port_value(3, 0), U2B2_PORT_MAP_TYPE_TIMING);
+             CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0], s.in[3]});
+         },
+         "a --> DATAOUT : 2002:X1Y1I0 -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF -> 2,2001:X7Y1I0 DYGR_SUBGRAPH_BLC b : DATAIN d : "
+         "DATAIN\n"},
+        {"without a port-map entry the own id is the source", 15,
+         [](ASMRE_SCENE &s, FANOUT &) { CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0]}); },
+         "a --> DATAOUT : 2002:X1Y1I0 -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF\n"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASMRE_SCENE s;
+        s.load();
+        s.device->get_basic_info()->set_family_enum(static_cast<DEV_FAMILY_ENUM>(c.family));
+        FANOUT n = make_fanout(s);
+        c.setup(s, n);
+        EXPECT_EQ(s.dump({"pre_asm", "mcfs"}), c.body);
+    }
+}
+
+TEST(AsmAsmreDump, TwoPortMapEntriesOnAnInputTerminalAreAnInternalError)
+{
+    ASMRE_SCENE s;
+    s.load();
+    FANOUT n = make_fanout(s);
+    ASMRE_SCENE::map_port(n.c->get_first_valid_iterm(), ASMRE_SCENE::port_value(3, 0));
+    CHAIN::chain(*s.chip->get_crf_re_network(), {s.out[0], s.w[0]});
+    EXPECT_INTERNAL_ERROR(s.dump({"pre_asm", "mcfs"}),
+                          "port_vector.empty() || std::next(port_vector.begin()) == port_vector.end()");
 }
 } // namespace
