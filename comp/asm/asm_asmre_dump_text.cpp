@@ -60,15 +60,15 @@ std::string indexed(const IC_NAME &ic)
 }
 
 // The display name of an atom: an output terminal's instance name, else
-// the atom's own.
-const HDB_INSTANCE_NAME *display_name(const CDB_ATOM_NODE *atom)
+// the atom's own, else (a netlist without instance names) the atom's name.
+std::string display_name(const CDB_ATOM_NODE *atom)
 {
     if (const CDB_ATOM_OTERM *preferred = atom->get_preferred_oterm())
     {
         if (preferred->get_instance_name() != nullptr)
-            return preferred->get_instance_name();
+            return short_path(preferred->get_instance_name());
     }
-    return atom->get_instance_name();
+    return atom->get_instance_name() != nullptr ? short_path(atom->get_instance_name()) : atom->get_hpath();
 }
 
 std::string output_port_name(const CDB_ATOM_OTERM *oterm)
@@ -209,16 +209,14 @@ std::string ASM_ASMRE_DUMPER::block_instance_name(uint32_t gid) const
 
 void ASM_ASMRE_DUMPER::write_source_head(const CDB_ATOM_OTERM *oterm)
 {
-    const HDB_INSTANCE_NAME *name = oterm->get_atom()->get_instance_name();
-    require(name != nullptr, "hdb_inst_name != NULL", __LINE__);
-    m_out << short_path(name) << " --> " << output_port_name(oterm);
+    const CDB_ATOM_NODE *atom = oterm->get_atom();
+    const std::string name = atom->get_instance_name() != nullptr ? short_path(atom->get_instance_name()) : atom->get_hpath();
+    m_out << name << " --> " << output_port_name(oterm);
 }
 
 void ASM_ASMRE_DUMPER::write_sink(const CDB_ATOM_ITERM *iterm)
 {
-    const HDB_INSTANCE_NAME *name = display_name(iterm->get_atom());
-    require(name != nullptr, "dest_hdb_inst_name != NULL", __LINE__);
-    m_out << " " << short_path(name) << " : " << input_port_name(iterm);
+    m_out << " " << display_name(iterm->get_atom()) << " : " << input_port_name(iterm);
 }
 
 std::pair<std::string, std::string> ASM_ASMRE_DUMPER::pin_names(uint32_t location) const

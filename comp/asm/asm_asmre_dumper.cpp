@@ -370,7 +370,6 @@ void ASM_ASMRE_DUMPER::write_atom_routes(const CDB_ATOM_NODE *atom)
     {
         if (!oterm->has_fanout(CDB_TRAVERSE::FLATTEN))
             continue;
-        require(atom->get_instance_name() != nullptr, "dest_hdb_inst_name != NULL", __LINE__);
         for (uint32_t source : get_source_gids(oterm))
         {
             if (source == DEV_ILLEGAL_GLOBAL_ID)
