@@ -11,7 +11,7 @@ std::set<const DEV_DEVICE *> &allowed()
     static std::set<const DEV_DEVICE *> s_allowed;
     return s_allowed;
 }
-std::map<const DEV_DEVICE *, std::shared_ptr<DYGR_KDL::EMULATOR>> &installed()
+std::map<const DEV_DEVICE *, std::shared_ptr<DYGR_KDL::EMULATOR>> &installed_emulators()
 {
     static std::map<const DEV_DEVICE *, std::shared_ptr<DYGR_KDL::EMULATOR>> s_installed;
     return s_installed;
@@ -38,23 +38,23 @@ void EMULATOR::reset()
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     allowed().clear();
-    installed().clear();
+    installed_emulators().clear();
 }
 
 std::shared_ptr<EMULATOR> EMULATOR::obtain(const DEV_DEVICE *device, bool)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
-    auto it = installed().find(device);
-    return it == installed().end() ? nullptr : it->second;
+    auto it = installed_emulators().find(device);
+    return it == installed_emulators().end() ? nullptr : it->second;
 }
 
 void EMULATOR::install(const DEV_DEVICE *device, std::shared_ptr<EMULATOR> emulator)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
     if (emulator == nullptr)
-        installed().erase(device);
+        installed_emulators().erase(device);
     else
-        installed()[device] = std::move(emulator);
+        installed_emulators()[device] = std::move(emulator);
 }
 
 EM_GID EMULATOR::get_emulator_gid(uint32_t gid, bool) const
