@@ -123,6 +123,11 @@ if {[catch {
     # (and with them the flow report).
     kcu_report_framework -app_name fit_flow -commit -status
     puts "Fitter flow report committed"
+    # A developer's routing-element dump of the routed design the fitter
+    # still holds: the file's name and its header and first records.
+    set dump [::korvane::dump_re_network 10]
+    puts "Routing-element dump [lindex $dump 0]:"
+    foreach line [lrange $dump 1 end] { puts "  $line" }
     delete_fitter_netlist
     ::korvane::fitter_teardown
     puts "Report files:"
