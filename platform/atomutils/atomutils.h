@@ -23,6 +23,9 @@ public:
     static CDB_LUTMASK get_lutmask(const CDB_ATOM_NODE *atom, int atom_type);
 };
 
+// Usage kind of an input that carries no control signal.
+constexpr int CUT_SIGNAL_USAGE_NONE = 13;
+
 class CUT_ATOM_UTIL
 {
 public:
@@ -45,4 +48,11 @@ public:
     static bool can_be_in_core(const CDB_ATOM_NODE *atom);
     // A hierarchy atom: a black box or a boundary port.
     static bool is_hierarchical(const CDB_ATOM_NODE *atom);
+
+    // What an input does with the signal that feeds it, by its port type
+    // (cut_signal_usage.cpp): a usage kind and its text ("Clock", "Async.
+    // clear", ...). Data inputs, other port types and null answer
+    // CUT_SIGNAL_USAGE_NONE and "".
+    static int get_signal_usage_enum(const CDB_ATOM_ITERM *iterm);
+    static std::string get_signal_usage(const CDB_ATOM_ITERM *iterm);
 };

@@ -1,6 +1,7 @@
 // The fuzzing harnesses' seeds and past findings, replayed through their entries.
 #include "entries/fuzz_asm_assignments.h"
 #include "entries/fuzz_asm_tokens.h"
+#include "entries/fuzz_asmre_args.h"
 #include "entries/fuzz_hps_handoff.h"
 #include "entries/fuzz_replay.h"
 #include "kvtest.h"
@@ -18,4 +19,9 @@ TEST(FuzzReplay, AsmTokens)
 TEST(FuzzReplay, HpsHandoff)
 {
     EXPECT_GT(kvfuzz::replay("hps_handoff", kvfuzz_hps_handoff), 0u);
+}
+
+TEST(FuzzReplay, AsmreArgs)
+{
+    EXPECT_GT(kvfuzz::replay("asmre_args", kvfuzz_asmre_args), 0u);
 }
