@@ -65,8 +65,7 @@ void DBCM_DB_MANAGER::delete_instance()
 
 int DBCM_DEVICE::add_sector(const std::string &name)
 {
-    m_sectors.push_back(name);
-    return static_cast<int>(m_sectors.size()) - 1;
+    return add_sector(name, std::string());
 }
 
 int DBCM_DEVICE::add_instance(const std::string &name, int x, int y, int z, int sector)

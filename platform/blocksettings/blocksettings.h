@@ -4,6 +4,7 @@
 // process-wide manager, bundle and power-down database that later stages
 // read, and the chip extension and device models kept as bytes.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,17 @@ struct DBCM_INTENT_INSTANCE
     int z = 0;
     int sector = -1;
     bool operator==(const DBCM_INTENT_INSTANCE &) const = default;
+};
+
+// A sector of the configured device as the BCM layout describes it: its type
+// and name as symbols of the BCM name space, and the symbols of the BCM
+// instances it holds, each once, in the order added.
+struct DBCM_SECTOR
+{
+    KSYM type;
+    KSYM name;
+    std::vector<KSYM> instances;
+    bool operator==(const DBCM_SECTOR &) const = default;
 };
 
 // The configured device of a chip: its part and its block table. A new
@@ -88,10 +100,20 @@ public:
     // The name of the sector holding the instance; null when none does.
     const std::string *get_sector_of(const DBCM_INTENT_INSTANCE &instance) const;
 
+    // The BCM layout of the sectors (blocksettings_bcm.cpp): a sector added
+    // with a type, the BCM instances it holds (false for a sector index the
+    // device lacks), and the sectors by index (null outside the range). A
+    // sector added by name alone has an empty type and no instances.
+    int add_sector(const std::string &name, const std::string &type);
+    bool add_sector_instance(int sector, const std::string &instance);
+    size_t get_sector_count() const { return m_sector_layout.size(); }
+    const DBCM_SECTOR *get_sector(size_t index) const;
+
 private:
     DEV_PART_ENUM m_part;
     std::vector<DBCM_BLOCK_INFO> m_blocks;
     std::vector<std::string> m_sectors;
+    std::vector<DBCM_SECTOR> m_sector_layout;
     std::vector<DBCM_INTENT_INSTANCE> m_instances;
 };
 
@@ -124,6 +146,59 @@ private:
     std::vector<DBCM_VSECTION> m_sections;
 };
 
+// What the configuration intent of a BCM instance knows: the attributes
+// that are valid for its block.
+class DBCM_INSTANCE_INTENT
+{
+public:
+    bool is_valid_attribute(KSYM attribute) const { return m_valid.count(attribute) != 0; }
+    void add_valid_attribute(KSYM attribute) { m_valid.insert({attribute, true}); }
+    bool operator==(const DBCM_INSTANCE_INTENT &) const = default;
+
+private:
+    std::map<KSYM, bool> m_valid;
+};
+
+// A configured BCM instance of a chip: its name, its attribute values (all
+// symbols of the BCM name space) and its named child instances, which it
+// owns. Setting an attribute also makes it valid for the intent.
+class DBCM_INSTANCE
+{
+public:
+    explicit DBCM_INSTANCE(KSYM name) : m_name(name) {}
+    KSYM get_name() const { return m_name; }
+    // The value of the attribute; the null symbol when it has none.
+    KSYM get_symbol(KSYM attribute) const;
+    void set_attribute(const std::string &attribute, const std::string &value);
+    const DBCM_INSTANCE_INTENT *get_intent() const { return &m_intent; }
+    DBCM_INSTANCE_INTENT *get_intent() { return &m_intent; }
+    bool has_child_instance(KSYM name) const { return m_children.count(name) != 0; }
+    // Null when there is no such child.
+    DBCM_INSTANCE *get_child_instance(KSYM name) const;
+    // The child of that name, made on first use.
+    DBCM_INSTANCE *add_child_instance(const std::string &name);
+    const std::map<KSYM, KSYM> &get_attributes() const { return m_attributes; }
+    const std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> &get_children() const { return m_children; }
+
+private:
+    KSYM m_name;
+    std::map<KSYM, KSYM> m_attributes;
+    DBCM_INSTANCE_INTENT m_intent;
+    std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_children;
+};
+
+// Whether two instances hold the same name, attributes, intent and children.
+bool dbcm_instances_equal(const DBCM_INSTANCE &a, const DBCM_INSTANCE &b);
+
+// A set of regions of a chip; kind 0 holds the partial-reconfiguration
+// regions.
+struct DBCM_REGIONS
+{
+    int kind = 0;
+    std::vector<std::string> regions;
+    bool operator==(const DBCM_REGIONS &) const = default;
+};
+
 class DBCM_CHIP
 {
 public:
@@ -136,9 +211,22 @@ public:
     DBCM_VSECTIONS *get_vsections() const { return m_vsections.get(); }
     DBCM_VSECTIONS *create_vsections();
 
+    // The chip's BCM instances by name symbol (blocksettings_bcm.cpp): null
+    // when there is none; add_instance makes one on first use.
+    DBCM_INSTANCE *get_instance(KSYM name) const;
+    DBCM_INSTANCE *add_instance(const std::string &name);
+    const std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> &get_instances() const { return m_instances; }
+    // The region set of a kind: null when the chip has none; add_regions
+    // makes it on first use.
+    const DBCM_REGIONS *get_regions(int kind) const;
+    DBCM_REGIONS *add_regions(int kind);
+    const std::vector<DBCM_REGIONS> &get_region_sets() const { return m_region_sets; }
+
 private:
     DBCM_DEVICE m_device;
     std::unique_ptr<DBCM_VSECTIONS> m_vsections;
+    std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_instances;
+    std::vector<DBCM_REGIONS> m_region_sets;
 };
 
 class DBCM_MODEL;
