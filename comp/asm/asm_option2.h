@@ -194,6 +194,16 @@ private:
     bool m_force_all_vantel_na;
 };
 
+// A sector name read as a word and two numbers, its underscores taken as
+// blanks ("HSSI_1_0_z1577a" gives HSSI, 1 and 0; what follows is ignored):
+// how many of the three fields were read, 0 to 3.
+ASM_API int asm_scan_sector_name(const std::string &name, std::string &word, int &x0, int &x1);
+// The tile positions (x0, x1) that an unpowered_hssi_list names, in its
+// order: pieces split at blanks, commas and double quotes, each "x0_x1" with
+// x0 in 0..2 and x1 in 0..1; other pieces are ignored.
+ASM_API std::vector<std::pair<int, int>> asm_unpowered_hssi_tiles(const std::string &list,
+                                                                  std::vector<std::string> *pieces = nullptr);
+
 // Sets the message's report flag (off: filed in no report), posts it and
 // deletes it; answers what the post answered.
 ASM_API bool asm_post_message(MSG_POST *message, bool report);

@@ -118,6 +118,45 @@ void post(MSG_POST *message)
 }
 } // namespace
 
+int asm_scan_sector_name(const std::string &name, std::string &word, int &x0, int &x1)
+{
+    const std::string spaced = underscores_to_blanks(name);
+    FIELD_SCANNER scanner(spaced);
+    if (!scanner.word(word))
+        return 0;
+    if (!scanner.number(x0))
+        return 1;
+    return scanner.number(x1) ? 3 : 2;
+}
+
+std::vector<std::pair<int, int>> asm_unpowered_hssi_tiles(const std::string &list, std::vector<std::string> *pieces)
+{
+    std::vector<std::pair<int, int>> tiles;
+    std::string piece;
+    auto take = [&]() {
+        if (piece.empty())
+            return;
+        if (pieces != nullptr)
+            pieces->push_back(piece);
+        const std::string spaced = underscores_to_blanks(piece);
+        FIELD_SCANNER scanner(spaced);
+        int x0 = -1;
+        int x1 = -1;
+        if (scanner.number(x0) && scanner.number(x1) && x0 >= 0 && x0 <= 2 && x1 >= 0 && x1 <= 1)
+            tiles.emplace_back(x0, x1);
+        piece.clear();
+    };
+    for (const char c : list)
+    {
+        if (c == ' ' || c == ',' || c == '"')
+            take();
+        else
+            piece += c;
+    }
+    take();
+    return tiles;
+}
+
 void ASM_OPTION2::check_hssi_preconditions() const
 {
     const DEV_PART_ENUM part = m_chip->get_part_enum();
@@ -172,13 +211,10 @@ void ASM_OPTION2::populate_hssi_bcm_data()
         if (m_dump_option_data)
             asm_debug_print(2, "SDM_OPTION: Sector_id=%d has type = %s and name = %s", static_cast<int>(index),
                             type.c_str(), name.c_str());
-        const std::string spaced = underscores_to_blanks(name);
-        FIELD_SCANNER scanner(spaced);
         std::string word;
         int x0 = -1;
         int x1 = -1;
-        const bool scanned = scanner.word(word) && scanner.number(x0) && scanner.number(x1);
-        require(scanned,
+        require(asm_scan_sector_name(name, word, x0, x1) == 3,
                 "Error: SDM_OPTION: incorrect format or data for sector:" + name +
                     ".  expect HSSI_n_n or HSSI_n_n_znnnnx.",
                 __LINE__);
@@ -359,29 +395,11 @@ void ASM_OPTION2::amend_hssi_option_data()
     {
         asm_debug_print(2, "SDM_OPTION:   INI file unpowered_hssi_list:%s", list.c_str());
         std::vector<std::string> pieces;
-        std::string piece;
-        for (const char c : list + " ")
-        {
-            if (c == ' ' || c == ',' || c == '"')
-            {
-                if (!piece.empty())
-                    pieces.push_back(piece);
-                piece.clear();
-            }
-            else
-            {
-                piece += c;
-            }
-        }
+        const std::vector<std::pair<int, int>> tiles = asm_unpowered_hssi_tiles(list, &pieces);
         for (const std::string &token : pieces)
-        {
             asm_debug_print(2, "SDM_OPTION:     INI token:%s", token.c_str());
-            const std::string spaced = underscores_to_blanks(token);
-            FIELD_SCANNER scanner(spaced);
-            int x0 = -1;
-            int x1 = -1;
-            if (!scanner.number(x0) || !scanner.number(x1) || x0 < 0 || x0 > 2 || x1 < 0 || x1 > 1)
-                continue;
+        for (const auto &[x0, x1] : tiles)
+        {
             asm_debug_print(2, "SDM_OPTION:     INI wants to unpower HSSI %d,%d", x0, x1);
             const std::string key = tile_key(x0, x1);
             auto it = m_hssi_option_data.find(key);

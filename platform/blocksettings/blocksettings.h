@@ -4,6 +4,7 @@
 // process-wide manager, bundle and power-down database that later stages
 // read, and the chip extension and device models kept as bytes.
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -153,6 +154,7 @@ class DBCM_INSTANCE_INTENT
 public:
     bool is_valid_attribute(KSYM attribute) const { return m_valid.count(attribute) != 0; }
     void add_valid_attribute(KSYM attribute) { m_valid.insert({attribute, true}); }
+    const std::map<KSYM, bool> &get_valid_attributes() const { return m_valid; }
     bool operator==(const DBCM_INSTANCE_INTENT &) const = default;
 
 private:
@@ -189,6 +191,12 @@ private:
 
 // Whether two instances hold the same name, attributes, intent and children.
 bool dbcm_instances_equal(const DBCM_INSTANCE &a, const DBCM_INSTANCE &b);
+class DBCM_CHIP;
+// The chips' BCM layouts in the stored form (blocksettings_bcm.cpp): sector
+// types and members, BCM instances, region sets.
+bool dbcm_bcm_layouts_equal(const DBCM_CHIP &a, const DBCM_CHIP &b);
+void dbcm_write_bcm_layout(std::ostream &os, const DBCM_CHIP &chip);
+bool dbcm_read_bcm_layout(std::istream &is, size_t limit, DBCM_CHIP &chip);
 
 // A set of regions of a chip; kind 0 holds the partial-reconfiguration
 // regions.
@@ -263,9 +271,11 @@ public:
     explicit DBCM_MODEL(std::shared_ptr<DBCM_DB_MANAGER> manager) : m_manager(std::move(manager)) {}
 
     std::string get_type() const override { return s_model_type_string; }
-    // "dbcm3 <len>:<library> <chips>\n", then per chip its part, block
-    // table, section store, sectors and instances (blocksettings.cpp);
-    // "dbcm2" is the same without sectors and instances. The older form "dbcm
+    // "dbcm4 <len>:<library> <chips>\n", then per chip its part, block
+    // table, section store, sectors with their types and members, instances
+    // and BCM layout (blocksettings.cpp, blocksettings_bcm.cpp); "dbcm3" has
+    // sectors by name only and no BCM layout, "dbcm2" no sectors and
+    // instances. The older form "dbcm
     // <len>:<library> <chips> <part>..." still reads: its chips take their
     // parts' default block tables and have no section store.
     bool write_bytes(std::string &out) const override;

@@ -2,8 +2,11 @@
 // instances, the chip's BCM instances with attributes and children, and its
 // region sets.
 #include <algorithm>
+#include <istream>
+#include <ostream>
 
 #include "blocksettings/blocksettings.h"
+#include "blocksettings/blocksettings_internal.h"
 
 namespace
 {
@@ -113,4 +116,150 @@ DBCM_REGIONS *DBCM_CHIP::add_regions(int kind)
     }
     m_region_sets.push_back({kind, {}});
     return &m_region_sets.back();
+}
+
+bool dbcm_bcm_layouts_equal(const DBCM_CHIP &a, const DBCM_CHIP &b)
+{
+    const DBCM_DEVICE &x = *a.get_device();
+    const DBCM_DEVICE &y = *b.get_device();
+    if (x.get_sector_count() != y.get_sector_count() || a.get_region_sets() != b.get_region_sets() ||
+        a.get_instances().size() != b.get_instances().size())
+        return false;
+    for (size_t i = 0; i < x.get_sector_count(); ++i)
+    {
+        if (!(*x.get_sector(i) == *y.get_sector(i)))
+            return false;
+    }
+    auto p = a.get_instances().begin();
+    auto q = b.get_instances().begin();
+    for (; p != a.get_instances().end(); ++p, ++q)
+    {
+        if (p->first != q->first || !dbcm_instances_equal(*p->second, *q->second))
+            return false;
+    }
+    return true;
+}
+
+// After a chip's instances: "bcm <count>\n" and one "node <depth> ..." line a
+// BCM instance in pre-order (depth 0 for the chip's own), then
+// "regions <count>\n" and a "region <kind> <n> <names>" line a set.
+void dbcm_write_bcm_layout(std::ostream &os, const DBCM_CHIP &chip)
+{
+    struct ITEM
+    {
+        const DBCM_INSTANCE *instance;
+        size_t depth;
+    };
+    std::vector<ITEM> order;
+    std::vector<ITEM> stack;
+    for (auto it = chip.get_instances().rbegin(); it != chip.get_instances().rend(); ++it)
+        stack.push_back({it->second.get(), 0});
+    while (!stack.empty())
+    {
+        const ITEM item = stack.back();
+        stack.pop_back();
+        order.push_back(item);
+        const auto &children = item.instance->get_children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back({it->second.get(), item.depth + 1});
+    }
+    os << "bcm " << order.size() << '\n';
+    for (const ITEM &item : order)
+    {
+        const DBCM_INSTANCE &instance = *item.instance;
+        os << "node " << item.depth << ' ';
+        write_counted(os, instance.get_name().name());
+        os << ' ' << instance.get_attributes().size();
+        for (const auto &[attribute, value] : instance.get_attributes())
+        {
+            os << ' ';
+            write_counted(os, attribute.name());
+            os << ' ';
+            write_counted(os, value.name());
+        }
+        // Attributes the intent knows without a value.
+        std::vector<std::string> bare;
+        for (const auto &[attribute, unused] : instance.get_intent()->get_valid_attributes())
+        {
+            if (instance.get_attributes().count(attribute) == 0)
+                bare.push_back(attribute.name());
+        }
+        os << ' ' << bare.size();
+        for (const std::string &attribute : bare)
+        {
+            os << ' ';
+            write_counted(os, attribute);
+        }
+        os << '\n';
+    }
+    os << "regions " << chip.get_region_sets().size() << '\n';
+    for (const DBCM_REGIONS &set : chip.get_region_sets())
+    {
+        os << "region " << set.kind << ' ' << set.regions.size();
+        for (const std::string &region : set.regions)
+        {
+            os << ' ';
+            write_counted(os, region);
+        }
+        os << '\n';
+    }
+}
+
+bool dbcm_read_bcm_layout(std::istream &is, size_t limit, DBCM_CHIP &chip)
+{
+    std::string key;
+    size_t nodes = 0;
+    if (!(is >> key >> nodes) || key != "bcm" || nodes > limit)
+        return false;
+    // The path of the last node read: a node of depth d hangs below path[d-1].
+    std::vector<DBCM_INSTANCE *> path;
+    for (size_t i = 0; i < nodes; ++i)
+    {
+        size_t depth = 0;
+        std::string name;
+        size_t attributes = 0;
+        if (!(is >> key >> depth) || key != "node" || depth > path.size() || !read_counted(is, limit, name) ||
+            !(is >> attributes) || attributes > limit)
+            return false;
+        path.resize(depth);
+        DBCM_INSTANCE *instance = depth == 0 ? chip.add_instance(name) : path.back()->add_child_instance(name);
+        for (size_t a = 0; a < attributes; ++a)
+        {
+            std::string attribute;
+            std::string value;
+            if (!read_counted(is, limit, attribute) || !read_counted(is, limit, value))
+                return false;
+            instance->set_attribute(attribute, value);
+        }
+        size_t bare = 0;
+        if (!(is >> bare) || bare > limit)
+            return false;
+        for (size_t a = 0; a < bare; ++a)
+        {
+            std::string attribute;
+            if (!read_counted(is, limit, attribute))
+                return false;
+            instance->get_intent()->add_valid_attribute(bcm_symbol(attribute));
+        }
+        path.push_back(instance);
+    }
+    size_t sets = 0;
+    if (!(is >> key >> sets) || key != "regions" || sets > limit)
+        return false;
+    for (size_t i = 0; i < sets; ++i)
+    {
+        int kind = 0;
+        size_t count = 0;
+        if (!(is >> key >> kind >> count) || key != "region" || count > limit || chip.get_regions(kind) != nullptr)
+            return false;
+        DBCM_REGIONS *set = chip.add_regions(kind);
+        for (size_t r = 0; r < count; ++r)
+        {
+            std::string region;
+            if (!read_counted(is, limit, region))
+                return false;
+            set->regions.push_back(region);
+        }
+    }
+    return true;
 }

@@ -2,6 +2,8 @@
 // with attributes and children, region sets.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "blocksettings/blocksettings.h"
 
 namespace
@@ -77,4 +79,48 @@ TEST(DbcmBcmLayout, RegionSetsByKind)
     ASSERT_NE(chip.get_regions(0), nullptr);
     EXPECT_EQ(chip.get_regions(0)->regions, (std::vector<std::string>{"region_a"}));
     EXPECT_EQ(chip.get_region_sets().size(), 2u);
+}
+
+TEST(DbcmBcmLayout, TheStoredFormKeepsTheLayout)
+{
+    auto manager = std::make_shared<DBCM_DB_MANAGER>("lib");
+    DBCM_CHIP *chip = manager->create_chip(DEV_PART_PLH040F1152C1);
+    DBCM_DEVICE *device = chip->get_device();
+    device->add_sector("CORE_1_1");
+    const int hssi = device->add_sector("HSSI_0_0", "z1577b");
+    device->add_sector_instance(hssi, "tile b");
+    device->add_sector_instance(hssi, "tile:a");
+    DBCM_INSTANCE *tile = chip->add_instance("tile b");
+    tile->set_attribute("is_active", "TRUE");
+    tile->get_intent()->add_valid_attribute(bcm("topology"));
+    DBCM_INSTANCE *top = tile->add_child_instance("u_wrpcie_top");
+    top->add_child_instance("u_core16")->set_attribute("func_mode", "ENABLE");
+    tile->add_child_instance("u_wrphy_top")->add_child_instance("pma_top_3")->set_attribute("topology", "PCIE_X8");
+    chip->add_instance("tile:a")->set_attribute("is_active", "FALSE");
+    chip->add_regions(0)->regions = {"r 1", "r\n2"};
+    chip->add_regions(3);
+
+    std::string bytes;
+    ASSERT_TRUE(DBCM_MODEL(manager).write_bytes(bytes));
+    DBCM_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes)) << bytes;
+    EXPECT_TRUE(dbcm_managers_equal(*back.get_manager(), *manager));
+    // The comparison sees every part of the layout.
+    back.get_manager()->get_chip(0)->get_instance(bcm("tile b"))->get_child_instance(bcm("u_wrpcie_top"))
+        ->add_child_instance("extra");
+    EXPECT_FALSE(dbcm_managers_equal(*back.get_manager(), *manager));
+    ASSERT_TRUE(back.read_bytes(bytes));
+    back.get_manager()->get_chip(0)->add_regions(0)->regions.pop_back();
+    EXPECT_FALSE(dbcm_managers_equal(*back.get_manager(), *manager));
+
+    for (const char *bad : {
+             "dbcm4 3:lib 1\nchip 8 0 0 0 0 0\nbcm 1\nnode 1 1:a 0 0\nregions 0\n",
+             "dbcm4 3:lib 1\nchip 8 0 0 0 0 0\nbcm 1\nnode 0 1:a 0 0\n",
+             "dbcm4 3:lib 1\nchip 8 0 0 0 0 0\nbcm 0\nregions 2\nregion 0 0\nregion 0 0\n",
+             "dbcm4 3:lib 1\nchip 8 0 0 0 1 0\nsector 1:x\nbcm 0\nregions 0\n",
+         })
+        EXPECT_FALSE(back.read_bytes(bad)) << bad;
+    // The form before the layout still reads.
+    EXPECT_TRUE(back.read_bytes("dbcm3 3:lib 1\nchip 8 0 0 0 1 0\nsector 8:CORE_3_4\n"));
+    EXPECT_EQ(back.get_manager()->get_chip(0)->get_device()->get_sector_count(), 1u);
 }
