@@ -149,8 +149,9 @@ void ASM_OPTION2::validate_security()
     {
         const std::string path =
             asm_key_file_path(key_file->get_string_value(), m_cmp->get_project_directory().fullpath());
+        // A folder (an empty value names the project folder) is no key file.
         std::error_code ec;
-        if (std::filesystem::exists(path, ec))
+        if (std::filesystem::is_regular_file(path, ec))
         {
             read_key_file_status(path);
             authenticated = true;

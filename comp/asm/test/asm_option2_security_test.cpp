@@ -25,13 +25,14 @@ TEST(AsmOption2Security, KeyFileAndEncryption)
     struct ROW
     {
         const char *name;
-        int key_size; // -1: assigned but missing; -2: not assigned
+        int key_size; // -1: assigned but missing; -2: not assigned; -3: assigned empty
         bool encryption;
         bool trait;
         std::vector<uint32_t> messages;
     };
     const std::vector<ROW> rows = {
         {"missing key file", -1, false, true, {20588}},
+        {"empty key file value", -3, false, true, {20588}},
         {"missing key file with encryption", -1, true, true, {20588, 20589}},
         {"no key file with encryption", -2, true, true, {20589}},
         {"48 bytes with encryption", 48, true, true, {}},
@@ -49,6 +50,8 @@ TEST(AsmOption2Security, KeyFileAndEncryption)
             path = f.dir.str() + "/absent.kky";
             f.set({{1399, "absent.kky"}});
         }
+        if (row.key_size == -3)
+            f.set({{1399, ""}});
         f.set_bool(1404, row.encryption);
         dev_set_part_trait(f.chip()->get_part_enum(), DEV_PART_TRAIT_ENCRYPTION, row.trait);
         EXPECT_EQ(f.build(), row.messages.empty());
