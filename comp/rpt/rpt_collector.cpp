@@ -220,24 +220,16 @@ RDB_OBJECT *RPT_COLLECTOR::collect_placebound_region_summary(bool) { return null
 RDB_OBJECT *RPT_COLLECTOR::collect_pr_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_partition_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_all_package_pins() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_pll_summary() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_pll_usage() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_dll_summary() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_dqs_summary() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_dq_summary() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_receiver_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_dpa_lvds_receiver_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_transmitter_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_rx_package_skew_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_tx_package_skew_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_clk_delay_ctrl() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_rx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_pll_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_pll_and_counter_summary() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_entity_utilization(bool) { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_pll_delay_chain() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_control_signals() { return nullptr; }
 void RPT_COLLECTOR::rework_global_signal_table(RDB_OBJECT *) {}
 RDB_OBJECT *RPT_COLLECTOR::collect_global_and_other_fast_signals(RDB_OBJECT *) { return nullptr; }

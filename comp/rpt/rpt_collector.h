@@ -201,6 +201,33 @@ public:
     bool migration_targets_share_pin_frame() const;
     std::string get_migration_pin_id(const CDB_ATOM_NODE *atom) const;
 
+    // ---- PLL panels (rpt_collector_pll_summary_tables.cpp)
+    // The parameters of one output counter of a PLL; -1 where the counter's
+    // kind has none.
+    struct PLL_COUNTER_IDS
+    {
+        int out, duty, phase, odd, bypass, high, low, phmux, prst;
+    };
+    void add_iopll_rows_with_type(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table);
+    void add_iopll_rows_with_enable(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table);
+    void add_pll_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table);
+    void add_pll_delay_chain_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table);
+    void add_iopll_output_counter_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table, const PLL_COUNTER_IDS &ids,
+                                       int k);
+    void add_pll_output_counter_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table, const PLL_COUNTER_IDS &ids,
+                                     int k);
+    void add_cmu_fpll_output_counter_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table,
+                                          const PLL_COUNTER_IDS &ids, int k);
+    void add_output_counter_delay_chain_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table,
+                                             const PLL_COUNTER_IDS &ids, int k);
+
+    // ---- DQS header (rpt_collector_dll.cpp): the DQS columns of the first
+    // DQS atom of the netlist; false when there is none.
+    bool find_dqs_header(const CDB_ATOM_NETLIST *atom_netlist, std::vector<std::string> &header) const;
+
+    // ---- clock delay controls (rpt_collector_clk_delay_ctrl_table.cpp)
+    void make_clk_delay_ctrl_header(std::vector<std::string> &header) const;
+
 private:
     // The input table's termination texts by pin name, and its termination
     // cell (rpt_collector_pin_cells.cpp).

@@ -5,3 +5,8 @@
 
 #define RPT_ASSERT(expr) ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(#expr, "RPT", __FILE__, __LINE__))
 #define RPT_INTERNAL_ERROR(text) MSG_INTERNAL_ERROR::report(text, "RPT", __FILE__, __LINE__)
+// A read that must succeed: its failure is the internal error of the call's
+// text.
+#define RPT_REQUIRE(call) ((call) ? (void)0 : MSG_INTERNAL_ERROR::report(#call, "RPT", __FILE__, __LINE__))
+// A broken precondition reported with its own text.
+#define RPT_CHECK(expr, text) ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(text, "RPT", __FILE__, __LINE__))

@@ -27,6 +27,7 @@
 #include "placeroute/fdrgn_engine.h"
 #include "khd_partition_sys.h"
 #include "instancetree/instancetree.h"
+#include "journalstore/journalstore.h"
 #include "khd_enum_sys.h"
 #include "khd_root_sys.h"
 #include "partcatalog/partcatalog.h"
@@ -300,6 +301,25 @@ std::unique_ptr<KV_FITTER_FRAME> &fitter_frame()
     return s_frame;
 }
 
+// The synthesis journal of the revision: a DLL record (16) and two DQ
+// records (18) in the report's column order.
+bool write_synthesis_journal(const std::string &revision)
+{
+    constexpr int k_synthesis_journal = 1;
+    if (!LOGDB_DATABASE::initialize(revision, k_synthesis_journal))
+        return false;
+    LOGDB_DATABASE *db = LOGDB_DATABASE::get_database();
+    const bool ok =
+        db->add_entry(16, {"u_mem|dll", "DLL_X0_Y1", "400 MHz", "Off", "1280", "Static", "12", "Low", "Off", "N/A",
+                           "Off", "0", "Off", "N/A", "Off", "0"}) &&
+        db->add_entry(18, {"mem_dq[0]", "DQ", "x8", "Bidir", "PIN_20", "20", "0", "0", "Bottom", "1A", "SSTL-15",
+                           "u_mem|dll", "Off"}) &&
+        db->add_entry(18, {"mem_dq[1]", "DQ", "x8", "Bidir", "PIN_21", "21", "0", "0", "Bottom", "1A", "SSTL-15",
+                           "u_mem|dll", "Off"});
+    LOGDB_DATABASE::unload_database();
+    return ok;
+}
+
 // ::korvane::fitter_setup netlist_file: stores the open project's design at
 // "synthesized", each partition holding the atoms and nets the text netlist
 // gives for its block (platform/netlistcore/netlistcore_text.h), and creates
@@ -355,6 +375,10 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         if (!kdb->write_model(*netlist_model, path))
             return stcl_error_msg_impl(interp, ("ERROR: The netlist of " + part.block + " was not stored.").c_str());
     }
+    // Synthesis leaves its records of the memory interface in its journal,
+    // which the fitter's first load copies: one DLL and two DQ entries.
+    if (!write_synthesis_journal(root.get_revision_name()))
+        return stcl_error_msg_impl(interp, "ERROR: The synthesis journal could not be written.");
     if (!fitter_frame())
         fitter_frame() = std::make_unique<KV_FITTER_FRAME>();
     Tcl_ResetResult(interp);

@@ -140,6 +140,16 @@ if {[catch {
     # part reports them).
     print_table_rows [file join $fitwork sample.fit.route.rpt] "Delay Chain" \
         "Delay chains in sample.fit.route.rpt:"
+    # The clocking: the IOPLL's block with its used counters, the DLL and DQ
+    # records of the synthesis journal and the clock delay control in the
+    # plan stage's report, the IOPLL's delay chain in the route stage's.
+    set plan [file join $fitwork sample.fit.plan.rpt]
+    print_table_rows $plan "PLL And Counter Summary" "PLL and counter summary in sample.fit.plan.rpt:"
+    print_table_rows $plan "DLL Summary" "DLL summary in sample.fit.plan.rpt:"
+    print_table_rows $plan "Dq Summary" "DQ summary in sample.fit.plan.rpt:"
+    print_table_rows $plan "Clk Delay Ctrl" "Clock delay controls in sample.fit.plan.rpt:"
+    print_table_rows [file join $fitwork sample.fit.route.rpt] "PLL Delay Chain" \
+        "PLL delay chain in sample.fit.route.rpt:"
     # The plan stage's report: the I/O banks of the part, the device options
     # and the operating conditions of the fitted chip.
     set plan [file join $fitwork sample.fit.plan.rpt]

@@ -1,8 +1,8 @@
 #pragma once
 // The text form of a partitioned atom netlist (the sample's synthesized
 // netlist): what reads builds netlists with every atom and net (one output
-// terminal per driver, one input terminal per net), whose stored form reads
-// back equal.
+// terminal per driver, one input terminal per net, a terminal of its own for
+// a net that names ports) and parameter, whose stored form reads back equal.
 #include <string>
 #include <vector>
 
@@ -28,16 +28,17 @@ inline int kvfuzz_text_netlist(const uint8_t *data, size_t size)
         size_t connections = 0;
         for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
             connections += atom->iterms().size();
-        FUZZ_CHECK(connections == p.nets.size());
+        const size_t nets = p.nets.size() + p.port_nets.size();
+        FUZZ_CHECK(connections == nets);
         // Every net is a connection from its driver's one output terminal.
         size_t loads = 0;
         for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
         {
-            FUZZ_CHECK(atom->oterms().size() <= 1);
+            FUZZ_CHECK(!p.port_nets.empty() || atom->oterms().size() <= 1);
             for (const CDB_ATOM_OTERM *oterm : atom->oterms())
                 loads += oterm->raw_fanout().size();
         }
-        FUZZ_CHECK(loads == p.nets.size());
+        FUZZ_CHECK(loads == nets);
         std::string first;
         FUZZ_CHECK(netlist.write_bytes(first));
         CDB_ATOM_NETLIST again;

@@ -5,12 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "interner/interner.h"
 #include "netlistcore/netlistcore.h"
 
 namespace
 {
 std::string enum_key(int datum) { return "cga:enum:" + std::to_string(datum); }
 std::string uint_key(int datum) { return "cga:uint:" + std::to_string(datum); }
+std::string key_of(const char *kind, int datum) { return std::string("cga:") + kind + ":" + std::to_string(datum); }
+std::string key_of(const char *kind, const std::string &symbol) { return std::string("cga:") + kind + ":@" + symbol; }
+const std::string *trait_of(const CDB_ATOM_NODE *atom, const std::string &key)
+{
+    return atom != nullptr ? atom->find_trait_text(key) : nullptr;
+}
 
 // A whole decimal text of an int (a stored trait may be anything).
 bool parse_long(const std::string &text, long long &out)
@@ -67,6 +74,106 @@ void CGA_INTERFACE::set_uint_data(CDB_ATOM_NODE *atom, int datum, uint32_t value
         atom->set_trait_text(uint_key(datum), std::to_string(value));
 }
 
+bool CGA_INTERFACE::get_int_data(const CDB_ATOM_NODE *atom, int datum, int &value) const
+{
+    const std::string *text = trait_of(atom, key_of("int", datum));
+    long long parsed = 0;
+    if (text == nullptr || !parse_long(*text, parsed) || parsed < INT32_MIN || parsed > INT32_MAX)
+        return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+void CGA_INTERFACE::set_int_data(CDB_ATOM_NODE *atom, int datum, int value)
+{
+    if (atom != nullptr)
+        atom->set_trait_text(key_of("int", datum), std::to_string(value));
+}
+
+namespace
+{
+bool read_bool(const std::string *text, bool &value)
+{
+    if (text == nullptr || (*text != "0" && *text != "1"))
+        return false;
+    value = *text == "1";
+    return true;
+}
+
+bool read_time(const std::string *text, BIG_TIME &value) { return text != nullptr && BIG_TIME::from_text(*text, value); }
+} // namespace
+
+bool CGA_INTERFACE::get_bool_data(const CDB_ATOM_NODE *atom, int datum, bool &value) const
+{
+    return read_bool(trait_of(atom, key_of("bool", datum)), value);
+}
+
+bool CGA_INTERFACE::get_bool_data(const CDB_ATOM_NODE *atom, const KSYM &symbol, bool &value) const
+{
+    return !symbol.is_null() && read_bool(trait_of(atom, key_of("bool", symbol.name())), value);
+}
+
+void CGA_INTERFACE::set_bool_data(CDB_ATOM_NODE *atom, int datum, bool value)
+{
+    if (atom != nullptr)
+        atom->set_trait_text(key_of("bool", datum), value ? "1" : "0");
+}
+
+void CGA_INTERFACE::set_bool_data(CDB_ATOM_NODE *atom, const std::string &symbol_name, bool value)
+{
+    if (atom != nullptr)
+        atom->set_trait_text(key_of("bool", symbol_name), value ? "1" : "0");
+}
+
+bool CGA_INTERFACE::get_time_data(const CDB_ATOM_NODE *atom, int datum, BIG_TIME &value) const
+{
+    return read_time(trait_of(atom, key_of("time", datum)), value);
+}
+
+bool CGA_INTERFACE::get_time_data(const CDB_ATOM_NODE *atom, const KSYM &symbol, BIG_TIME &value) const
+{
+    return !symbol.is_null() && read_time(trait_of(atom, key_of("time", symbol.name())), value);
+}
+
+void CGA_INTERFACE::set_time_data(CDB_ATOM_NODE *atom, int datum, const BIG_TIME &value)
+{
+    if (atom != nullptr)
+        atom->set_trait_text(key_of("time", datum), value.to_text());
+}
+
+void CGA_INTERFACE::set_time_data(CDB_ATOM_NODE *atom, const std::string &symbol_name, const BIG_TIME &value)
+{
+    if (atom != nullptr)
+        atom->set_trait_text(key_of("time", symbol_name), value.to_text());
+}
+
+bool CGA_INTERFACE::get_bitvec_data(const CDB_ATOM_NODE *atom, int datum, std::vector<bool> &value) const
+{
+    const std::string *text = trait_of(atom, key_of("bitvec", datum));
+    if (text == nullptr || text->find_first_not_of("01") != std::string::npos)
+        return false;
+    value.assign(text->size(), false);
+    for (size_t i = 0; i < text->size(); ++i)
+        value[i] = (*text)[i] == '1';
+    return true;
+}
+
+void CGA_INTERFACE::set_bitvec_data(CDB_ATOM_NODE *atom, int datum, const std::vector<bool> &value)
+{
+    if (atom == nullptr)
+        return;
+    std::string text;
+    for (bool bit : value)
+        text += bit ? '1' : '0';
+    atom->set_trait_text(key_of("bitvec", datum), text);
+}
+
+void CGA_INTERFACE::remove_data(CDB_ATOM_NODE *atom, const std::string &kind, int datum)
+{
+    if (atom != nullptr)
+        atom->remove_trait_text(key_of(kind.c_str(), datum));
+}
+
 bool CGA_INTERFACE::get_flag_set_param(const CDB_ATOM_NODE *atom, int param, CGA_FLAG_SET &value) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -106,7 +213,7 @@ void CGA_INTERFACE::forget(CDB_ATOM_NODE *atom)
     std::vector<std::string> keys;
     for (const auto &[name, value] : atom->get_trait_texts())
     {
-        if (name.rfind("cga:enum:", 0) == 0 || name.rfind("cga:uint:", 0) == 0)
+        if (name.rfind("cga:", 0) == 0)
             keys.push_back(name);
     }
     for (const std::string &key : keys)

@@ -10,8 +10,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "timevalues/big_time.h"
 
 class CDB_ATOM_NODE;
+class KSYM;
 
 // A value of an enumeration type as the interface hands it out.
 template <class E> class KTL_ENUM_TYPE
@@ -84,6 +88,29 @@ public:
     // An unsigned datum; all ones when the atom (or a null atom) has none.
     uint32_t get_uint_data(const CDB_ATOM_NODE *atom, int datum) const;
     void set_uint_data(CDB_ATOM_NODE *atom, int datum, uint32_t value);
+
+    // Integer, boolean, time and bit-vector data by datum number, and
+    // boolean and time data by the parameter's symbol (its name in the debug
+    // name space). Kept on the atom as trait values ("cga:int:<datum>",
+    // "cga:bool:@<name>" ...), so they travel with the stored netlist. A get
+    // answers false (the value untouched) when the atom (or a null atom) has
+    // no such datum or its stored text is malformed. A bit vector lists bit
+    // 0 first.
+    bool get_int_data(const CDB_ATOM_NODE *atom, int datum, int &value) const;
+    void set_int_data(CDB_ATOM_NODE *atom, int datum, int value);
+    bool get_bool_data(const CDB_ATOM_NODE *atom, int datum, bool &value) const;
+    bool get_bool_data(const CDB_ATOM_NODE *atom, const KSYM &symbol, bool &value) const;
+    void set_bool_data(CDB_ATOM_NODE *atom, int datum, bool value);
+    void set_bool_data(CDB_ATOM_NODE *atom, const std::string &symbol_name, bool value);
+    bool get_time_data(const CDB_ATOM_NODE *atom, int datum, BIG_TIME &value) const;
+    bool get_time_data(const CDB_ATOM_NODE *atom, const KSYM &symbol, BIG_TIME &value) const;
+    void set_time_data(CDB_ATOM_NODE *atom, int datum, const BIG_TIME &value);
+    void set_time_data(CDB_ATOM_NODE *atom, const std::string &symbol_name, const BIG_TIME &value);
+    bool get_bitvec_data(const CDB_ATOM_NODE *atom, int datum, std::vector<bool> &value) const;
+    void set_bitvec_data(CDB_ATOM_NODE *atom, int datum, const std::vector<bool> &value);
+    // Removes one datum of any kind ("int", "bool", "time", "bitvec", "enum",
+    // "uint") by number.
+    void remove_data(CDB_ATOM_NODE *atom, const std::string &kind, int datum);
 
     // Parameters: false (and the value untouched) when the atom has none of
     // that number.

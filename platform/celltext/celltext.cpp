@@ -1,5 +1,7 @@
 #include "celltext/celltext.h"
 
+#include "cellaccess/cellaccess_pll.h"
+
 namespace
 {
 struct ENUM_TEXT
@@ -24,6 +26,40 @@ constexpr ENUM_TEXT s_texts[] = {
     TERMINATION_TEXTS(VR2_RX_TERM_SEL),
     {CGA_ENUM_KIND::PECL_WRAPPER_ENABLE_TERMINATION, 0, "false", "ENABLE_TERMINATION_FALSE"},
     {CGA_ENUM_KIND::PECL_WRAPPER_ENABLE_TERMINATION, 1, "true", "ENABLE_TERMINATION_TRUE"},
+    // A PLL's loop bandwidth; the characterisation setting has no user text.
+    {CGA_ENUM_KIND::PLL_BANDWIDTH_SELECT, 0, "Low", "PLL_BW_LOW"},
+    {CGA_ENUM_KIND::PLL_BANDWIDTH_SELECT, 1, "Medium", "PLL_BW_MEDIUM"},
+    {CGA_ENUM_KIND::PLL_BANDWIDTH_SELECT, 2, "High", "PLL_BW_HIGH"},
+    {CGA_ENUM_KIND::PLL_BANDWIDTH_SELECT, 3, "Auto", "PLL_BW_AUTO"},
+    {CGA_ENUM_KIND::PLL_BANDWIDTH_SELECT, 4, "", "PLL_BW_CHARACTERISATION"},
+    {CGA_ENUM_KIND::PLL_BANDWIDTH_SELECT, 5, "Optimised", "PLL_BW_OPTIMISED"},
+    {CGA_ENUM_KIND::PLL_COMPENSATION_MODE, 0, "Direct", "PLL_COMP_DIRECT"},
+    {CGA_ENUM_KIND::PLL_COMPENSATION_MODE, 1, "Normal", "PLL_COMP_NORMAL"},
+    {CGA_ENUM_KIND::PLL_COMPENSATION_MODE, 2, "Source Synchronous", "PLL_COMP_SOURCE_SYNCHRONOUS"},
+    {CGA_ENUM_KIND::PLL_COMPENSATION_MODE, 3, "Zero Delay Buffer", "PLL_COMP_ZDB"},
+    {CGA_ENUM_KIND::PLL_COMPENSATION_MODE, 4, "External Feedback", "PLL_COMP_EXTERNAL_FEEDBACK"},
+    {CGA_ENUM_KIND::PLL_COMPENSATION_MODE, 5, "LVDS", "PLL_COMP_LVDS"},
+    {CGA_ENUM_KIND::CMU_FPLL_DSM_MODE, 0, "Integer", "DSM_INTEGER"},
+    {CGA_ENUM_KIND::CMU_FPLL_DSM_MODE, 1, "Fractional", "DSM_FRACTIONAL"},
+};
+
+struct DATUM_KIND
+{
+    int datum;
+    CGA_ENUM_KIND kind;
+};
+
+constexpr DATUM_KIND s_datum_kinds[] = {
+    {CGA_ENUM_PLL_BANDWIDTH_SELECT, CGA_ENUM_KIND::PLL_BANDWIDTH_SELECT},
+    {CGA_ENUM_PLL_COMPENSATION_MODE, CGA_ENUM_KIND::PLL_COMPENSATION_MODE},
+    {CGA_ENUM_CMU_FPLL_DSM_MODE, CGA_ENUM_KIND::CMU_FPLL_DSM_MODE},
+    {CGA_ENUM_DATUM_VR2_LVPECL_TERM_TRISTATE, CGA_ENUM_KIND::VR2_LVPECL_TERM_TRISTATE},
+    {CGA_ENUM_DATUM_VR3_PECL_ENABLE_TERMINATION, CGA_ENUM_KIND::PECL_WRAPPER_ENABLE_TERMINATION},
+    {CGA_ENUM_DATUM_VR2_RX_TERM_SEL, CGA_ENUM_KIND::VR2_RX_TERM_SEL},
+    {CGA_ENUM_DATUM_VR_RX_TERM_SEL, CGA_ENUM_KIND::VR_RX_TERM_SEL},
+    {CGA_ENUM_DATUM_VR_LVPECL_TERM_TRISTATE, CGA_ENUM_KIND::VR_LVPECL_TERM_TRISTATE},
+    {CGA_ENUM_DATUM_RX_TERM_SEL, CGA_ENUM_KIND::RX_TERM_SEL},
+    {CGA_ENUM_DATUM_LVPECL_TERM_TRISTATE, CGA_ENUM_KIND::LVPECL_TERM_TRISTATE},
 };
 #undef TERMINATION_TEXTS
 
@@ -56,6 +92,19 @@ constexpr UINT_NAME s_uint_names[] = {
     {448, "OUTPUT_DELAY_CHAIN_0"}, {449, "OUTPUT_DELAY_CHAIN_1"},
 };
 } // namespace
+
+bool astr_get_enum_kind_of_datum(int datum, CGA_ENUM_KIND &kind)
+{
+    for (const DATUM_KIND &d : s_datum_kinds)
+    {
+        if (d.datum == datum)
+        {
+            kind = d.kind;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string astr_get_enum_data_user_string(CGA_ENUM_KIND kind, int value)
 {

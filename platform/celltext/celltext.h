@@ -65,6 +65,9 @@ enum class CGA_ENUM_KIND : int
     VR_RX_TERM_SEL,
     VR2_RX_TERM_SEL,
     PECL_WRAPPER_ENABLE_TERMINATION,
+    PLL_BANDWIDTH_SELECT,
+    PLL_COMPENSATION_MODE,
+    CMU_FPLL_DSM_MODE,
 };
 template <class E> struct CGA_ENUM_KIND_OF;
 #define CELLTEXT_KIND(E, K)                                                                                            \
@@ -80,6 +83,10 @@ CELLTEXT_KIND(CDB_PM_VR_RX_TERM_SEL_ENUM, VR_RX_TERM_SEL)
 CELLTEXT_KIND(CDB_PM_VR2_RX_TERM_SEL_ENUM, VR2_RX_TERM_SEL)
 CELLTEXT_KIND(CDB_VR3IOPADS_PECL_WRAPPER_ENABLE_TERMINATION_ENUM, PECL_WRAPPER_ENABLE_TERMINATION)
 #undef CELLTEXT_KIND
+
+// The enumeration of an enumerated datum of the parameter interface; false
+// for a datum without texts here.
+bool astr_get_enum_kind_of_datum(int datum, CGA_ENUM_KIND &kind);
 
 // The texts of one value: "" for a value the enumeration does not have.
 std::string astr_get_enum_data_user_string(CGA_ENUM_KIND kind, int value);

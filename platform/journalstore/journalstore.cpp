@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "runtimeinfo/runtimeinfo.h"
 
@@ -15,6 +16,14 @@ std::unique_ptr<LOGDB_DATABASE> &loaded()
 {
     static std::unique_ptr<LOGDB_DATABASE> db;
     return db;
+}
+
+// The journal last initialized (revision, type), which load_database loads
+// again once it was unloaded.
+std::pair<std::string, int> &last_initialized()
+{
+    static std::pair<std::string, int> s_last{"", 0};
+    return s_last;
 }
 
 const char *kind_of(int type)
@@ -71,6 +80,7 @@ bool LOGDB_DATABASE::initialize(const std::string &revision, int type)
     if (!fs::exists(file, ec))
         std::ofstream(file, std::ios::binary);
     loaded().reset(new LOGDB_DATABASE(revision, type));
+    last_initialized() = {revision, type};
     return true;
 }
 
@@ -146,14 +156,19 @@ const LOGDB_DATABASE_ENTRY *LOGDB_DATABASE::get_entry(int index) const
 bool LOGDB_DATABASE::load_database()
 {
     LOGDB_DATABASE *db = get_database();
-    if (db == nullptr)
-        return false;
-    const std::string file = file_of(db->m_revision, db->m_type);
+    const std::string revision = db != nullptr ? db->m_revision : last_initialized().first;
+    const int type = db != nullptr ? db->m_type : last_initialized().second;
+    const std::string file = file_of(revision, type);
     std::ifstream in(file, std::ios::binary);
     if (file.empty() || !in)
         return false;
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    if (db == nullptr)
+    {
+        loaded().reset(new LOGDB_DATABASE(revision, type));
+        db = loaded().get();
+    }
     db->m_entries = parse_entries(bytes.str());
     return true;
 }

@@ -54,8 +54,9 @@ public:
     // The loaded journal; null when none.
     static LOGDB_DATABASE *get_database();
     static void unload_database();
-    // Reads the loaded journal's entries back from its file; false when no
-    // journal is loaded or its file cannot be read.
+    // Reads the loaded journal's entries back from its file; with none
+    // loaded, loads the journal last initialized when its file is there.
+    // False when there is no such journal or its file cannot be read.
     static bool load_database();
     // The entries of journal bytes, one a line (a last line without its line
     // end included).

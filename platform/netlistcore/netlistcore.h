@@ -500,6 +500,15 @@ public:
     void set_delay_chain_setting(int chain_type, int chain_index, int setting);
     const std::map<std::string, std::string> &get_trait_texts() const { return m_traits; }
 
+    // ---- clocking atoms (netlistcore_pll.h) -------------------------------
+    // An IOPLL (types 95, 248, 372), a CMU fractional PLL (289), a
+    // fractional PLL whose reference-clock sources are reported (289), a
+    // clock delay control.
+    bool is_iopll() const;
+    bool is_cmu_fpll() const;
+    bool is_fpll_source() const;
+    bool is_clk_delay_ctrl() const;
+
 protected:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;

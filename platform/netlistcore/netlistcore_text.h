@@ -4,24 +4,53 @@
 //
 //   # a comment (blank lines are ignored too)
 //   partition <block name>
-//   pin <atom> | lut <atom> | reg <atom>
-//   net <driver atom> <load atom>
+//   pin <atom> | lut <atom> | reg <atom> | iopll <atom> | cdc <atom>
+//   net <driver atom> <load atom> [<driver port> <driver index> [<load port>]]
+//   param <atom> int|enum <datum> <integer>
+//   param <atom> bool <datum>|@<symbol> 0|1
+//   param <atom> time <datum>|@<symbol> <count> <unit>
+//   param <atom> bitvec <datum> <bits, bit 0 first>
 //
 // Atoms and nets belong to the partition named last; a net connects the
 // driver's output terminal (one per driver, made by its first net) to a new
-// input terminal of the load, both of that partition. Names are one word
-// each and unique within a partition.
+// input terminal of the load, both of that partition. A net that names the
+// driver's port type and index leaves from that terminal instead (the
+// index-th of that port type, index at most 63) and enters a new input
+// terminal of the load port (port types 0 to 65535; port 0 by default). An
+// iopll is an IOPLL (its counters are port 4541), a cdc a clock delay
+// control (its input is port 7). A param line gives the atom a parameter of
+// the atom-parameter interface (platform/cellaccess), which the stored
+// netlist keeps. Names are one word each and unique within a partition.
 #include <string>
 #include <utility>
 #include <vector>
 
 class CDB_ATOM_NETLIST;
 
+struct CDB_TEXT_PORT_NET
+{
+    std::string driver;
+    std::string load;
+    int driver_port = 0;
+    int driver_index = 0;
+    int load_port = 0;
+};
+
+struct CDB_TEXT_PARAM
+{
+    std::string atom;
+    std::string kind;  // int, enum, bool, time, bitvec
+    std::string datum; // a number, or "@" and a symbol
+    std::string value;
+};
+
 struct CDB_TEXT_PARTITION
 {
     std::string block;
     std::vector<std::pair<std::string, int>> atoms; // name, atom type
     std::vector<std::pair<std::string, std::string>> nets;
+    std::vector<CDB_TEXT_PORT_NET> port_nets;
+    std::vector<CDB_TEXT_PARAM> params;
 };
 
 // False, with "line <n>: <reason>" in error, for anything else; out is then
@@ -32,5 +61,6 @@ bool cdb_read_text_netlist(const std::string &text, std::vector<CDB_TEXT_PARTITI
 // separated); the fitter routes it only for a driver without connections.
 constexpr const char *CDB_TEXT_LOADS_TRAIT = "loads";
 
-// Adds the partition's atoms (in order) and its nets as connections.
+// Adds the partition's atoms (in order), its nets as connections (the plain
+// nets first, then those naming ports) and its parameters.
 void cdb_fill_netlist(const CDB_TEXT_PARTITION &partition, CDB_ATOM_NETLIST &netlist);

@@ -11,6 +11,7 @@
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_pll.h"
 #include "netlistcore/netlistcore_text.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/dev_device.h"
@@ -30,6 +31,8 @@ struct SITE
     int y;
     bool pin;
     std::string name;
+    // A clocking site's element; 0 for core and pin sites.
+    int element = 0;
 };
 
 struct ENGINE
@@ -39,6 +42,8 @@ struct ENGINE
     CDB_ATOM_NETLIST *netlist = nullptr;
     CDB_CHIP_DB_ENTRY *chip = nullptr;
     std::vector<SITE> sites;
+    // The core and pin sites, which come first.
+    size_t core_and_pin_sites = 0;
     std::map<const CDB_ATOM_NODE *, int32_t> constrained;
     unsigned seed = 0;
     std::map<std::string, int> route_lengths;
@@ -84,12 +89,48 @@ void name_sites_on_device(const ENGINE &e)
         const SITE &site = e.sites[i];
         const int z = at_point[{site.x, site.y}]++;
         device->get_die_info()->set_location(
-            static_cast<int32_t>(i), site.name, site.pin ? DEV_ELEMENT_IO : DEV_ELEMENT_LE,
+            static_cast<int32_t>(i), site.name,
+            static_cast<DEV_ELEMENT_ENUM>(site.element != 0 ? site.element : site.pin ? DEV_ELEMENT_IO : DEV_ELEMENT_LE),
             DEV_LOCATION({{DEV_LOCATION_X, site.x}, {DEV_LOCATION_Y, site.y}, {DEV_LOCATION_Z, z}}));
     }
 }
 
+void build_core_and_pin_sites(ENGINE &e);
+
+// The element of the sites an atom goes to when it is no core atom of the
+// grid; 0 for the others.
+int clocking_element_of(const CDB_ATOM_NODE *atom)
+{
+    if (atom->is_iopll() || atom->is_cmu_fpll())
+        return FDRGN_ELEMENT_PLL;
+    return atom->is_clk_delay_ctrl() ? FDRGN_ELEMENT_CLK_DELAY_CTRL : 0;
+}
+
+// The clocking sites at the corners of the core and pin sites' grid.
 void build_sites(ENGINE &e)
+{
+    build_core_and_pin_sites(e);
+    e.core_and_pin_sites = e.sites.size();
+    if (e.sites.empty())
+        return;
+    int min_x = e.sites[0].x;
+    int max_x = min_x;
+    int min_y = e.sites[0].y;
+    int max_y = min_y;
+    for (const SITE &site : e.sites)
+    {
+        min_x = std::min(min_x, site.x);
+        max_x = std::max(max_x, site.x);
+        min_y = std::min(min_y, site.y);
+        max_y = std::max(max_y, site.y);
+    }
+    e.sites.push_back({min_x, min_y, false, "PLL_1", FDRGN_ELEMENT_PLL});
+    e.sites.push_back({max_x, max_y, false, "PLL_2", FDRGN_ELEMENT_PLL});
+    e.sites.push_back({min_x, max_y, false, "CLKCTRL_1", FDRGN_ELEMENT_CLK_DELAY_CTRL});
+    e.sites.push_back({max_x, min_y, false, "CLKCTRL_2", FDRGN_ELEMENT_CLK_DELAY_CTRL});
+}
+
+void build_core_and_pin_sites(ENGINE &e)
 {
     e.sites.clear();
     const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
@@ -465,11 +506,25 @@ bool fdrgn_place()
         if (valid_site(e, atom->get_location_index()))
             used[atom->get_location_index()] = true;
     }
-    const size_t count = e.sites.size();
+    const size_t count = e.core_and_pin_sites;
     for (CDB_ATOM_NODE *atom : atoms)
     {
         if (!fdrgn_is_core_atom(atom) || valid_site(e, atom->get_location_index()))
             continue;
+        if (const int element = clocking_element_of(atom))
+        {
+            size_t i = count;
+            while (i < e.sites.size() && (used[i] || e.sites[i].element != element))
+                ++i;
+            if (i == e.sites.size())
+            {
+                debug("No free site for %s", atom->get_hpath());
+                return false;
+            }
+            used[i] = true;
+            atom->set_location_index(static_cast<int32_t>(i));
+            continue;
+        }
         int region_id = -1;
         const std::vector<KTL::BBOX> boxes = region_boxes(*atom, &region_id);
         bool placed = false;

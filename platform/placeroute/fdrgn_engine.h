@@ -8,8 +8,11 @@
 // of element IO a package pin; without such locations the grid (the device's
 // columns and rows, else the region manager's, else 8 by 8) makes its own,
 // core sites at the inner positions and pins around the border. A site
-// is named "X<x>_Y<y>" (core) or "PIN_<n>" (pin, from 1). An atom's location
-// index is its site's index in the driver's site list.
+// is named "X<x>_Y<y>" (core) or "PIN_<n>" (pin, from 1). Behind them come
+// the clocking sites at the grid's corners: "PLL_1" and "PLL_2" for PLLs,
+// "CLKCTRL_1" and "CLKCTRL_2" for clock delay controls, of the stand-in's
+// own elements below. An atom's location index is its site's index in the
+// driver's site list.
 //
 // User constraints: instance assignments of LOCATION whose target names an
 // atom (its hierarchy path or a path ending in it) fix that atom to the named
@@ -26,6 +29,13 @@ class CMP_FACADE;
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
+
+// Device elements of the clocking sites (the stand-in device's own numbers).
+enum : int
+{
+    FDRGN_ELEMENT_PLL = 90001,
+    FDRGN_ELEMENT_CLK_DELAY_CTRL = 90002,
+};
 
 // ---- run
 // Binds the driver to the facade's chip entry and builds the sites; false
@@ -46,7 +56,8 @@ bool fdrgn_load_user_constraints(bool reset);
 bool fdrgn_process_design_without_device();
 bool fdrgn_post_plan_ops(bool force_commit);
 // Puts every unplaced core atom on a free core site of its partition's
-// region, in netlist order, starting from a place chosen by the seed.
+// region, in netlist order, starting from a place chosen by the seed; a
+// PLL or clock delay control goes to the first free site of its element.
 bool fdrgn_place();
 bool fdrgn_post_place_operation();
 // Demand per region: the nets whose driver sits in the region.

@@ -31,6 +31,8 @@ constexpr int HPS_DAP_SPLIT_MODE = 1402;
 constexpr int ENCRYPTION_KEY_SELECT = 1405;
 constexpr int FIRST_FUSE = 1410;
 constexpr int ANTI_TAMPER_RESPONSE = 1422;
+// A PLL instance's loop bandwidth preset.
+constexpr int PLL_BANDWIDTH_PRESET = 669;
 
 struct ENUM_VALUE_INFO
 {
@@ -176,6 +178,12 @@ const ENUM_VALUE_INFO k_enum_values[] = {
     {481, ANTI_TAMPER_RESPONSE, "NOTIFY_CLEAR", "Notify and Clear", false},
     {482, ANTI_TAMPER_RESPONSE, "NOTIFY_CLEAR_LOCK", "Notify, Clear and Lock", false},
     {483, ANTI_TAMPER_RESPONSE, "NOTIFY_CLEAR_KILL", "Notify, Clear and Kill", false},
+    // The shared values AUTO, HIGH, LOW and MEDIUM: their user names stay the
+    // internal ones, which other variables' texts already use.
+    {49, PLL_BANDWIDTH_PRESET, "AUTO", "AUTO", false},
+    {82, PLL_BANDWIDTH_PRESET, "HIGH", "HIGH", false},
+    {83, PLL_BANDWIDTH_PRESET, "LOW", "LOW", false},
+    {107, PLL_BANDWIDTH_PRESET, "MEDIUM", "MEDIUM", false},
 };
 
 const ENUM_VALUE_INFO *find_value(int value)
@@ -348,6 +356,7 @@ int acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type)
     case OPTIMIZATION_MODE:
     case RAPID_DESIGN_EXPLORATION:
     case MIGRATION_PIN_ID_REPORTING:
+    case PLL_BANDWIDTH_PRESET:
     case CONFIGURATION_SCHEME:
     case PWRMGT_BUS_MODE:
     case HPS_WARM_RESET_PIN:

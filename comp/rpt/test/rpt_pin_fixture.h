@@ -12,6 +12,7 @@
 #include "cellaccess/cellaccess.h"
 #include "chipstate/chipstate.h"
 #include "ioloading/ioloading.h"
+#include "journalstore/journalstore.h"
 #include "kvdevice.h"
 #include "kvfacade_settable.h"
 #include "kvfixtures.h"
@@ -21,14 +22,16 @@
 #include "partloader/partloader.h"
 #include "rpt_collector.h"
 #include "rpt_pin_tables.h"
+#include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
 
 using TABLE_TEXTS = std::vector<std::vector<std::string>>;
 
 struct PIN_TABLE_FIXTURE
 {
-    explicit PIN_TABLE_FIXTURE(int user_family = 50, int base_family = 50)
-        : tree(kvfixtures::build_instance_tree("")), nl(kvfixtures::make_partition_netlist(tree.top_ns())),
+    // The tree description names child partitions where a test needs them.
+    explicit PIN_TABLE_FIXTURE(int user_family = 50, int base_family = 50, const std::string &tree_description = "")
+        : tree(kvfixtures::build_instance_tree(tree_description)), nl(kvfixtures::make_partition_netlist(tree.top_ns())),
           section(HDB_NAMESPACE::create("top", ""))
     {
         msg_clear_recorded();
@@ -117,4 +120,24 @@ struct PIN_TABLE_FIXTURE
     CDB_CHIP_DB_ENTRY chip;
     TEST_CMP_FACADE_SETTABLE facade;
     RPT_DEVICE_INFO info;
+};
+
+// A fitter journal of the revision "top" in a temporary project folder.
+struct RPT_JOURNAL_FIXTURE
+{
+    RPT_JOURNAL_FIXTURE()
+    {
+        gen_set_project_dir_path(dir.str());
+        LOGDB_DATABASE::initialize("top", 2);
+    }
+    ~RPT_JOURNAL_FIXTURE()
+    {
+        LOGDB_DATABASE::unload_database();
+        gen_set_project_dir_path("");
+    }
+    void add(int type, const std::vector<std::string> &fields)
+    {
+        LOGDB_DATABASE::get_database()->add_entry(type, fields);
+    }
+    kvtest::TEMP_DIR dir;
 };

@@ -45,22 +45,7 @@ bool has(const STRINGS &names, const std::string &name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// A fitter journal of the revision "top" in a temporary project folder.
-struct JOURNAL
-{
-    JOURNAL()
-    {
-        gen_set_project_dir_path(dir.str());
-        LOGDB_DATABASE::initialize("top", 2);
-    }
-    ~JOURNAL()
-    {
-        LOGDB_DATABASE::unload_database();
-        gen_set_project_dir_path("");
-    }
-    void add(int type, const STRINGS &fields) { LOGDB_DATABASE::get_database()->add_entry(type, fields); }
-    kvtest::TEMP_DIR dir;
-};
+using JOURNAL = RPT_JOURNAL_FIXTURE;
 
 const STRINGS s_rule_header = {"IO Rule Status",   "IO Rule ID",          "IO Rule Category", "IO Rule Description",
                                "IO Rule Severity", "IO Rule Information", "IO Rule Area",     "IO Rule Extra Information"};

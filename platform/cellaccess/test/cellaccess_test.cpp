@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cellaccess/cellaccess.h"
+#include "interner/interner.h"
 #include "netlistcore/netlistcore.h"
 #include "partnames/partnames_io.h"
 
@@ -80,4 +81,56 @@ TEST(CellAccess, FlagSetAndTextParameters)
     EXPECT_TRUE(cga->get_text_param(other, CGA_PARAM_LUTRAM_MIF, text));
     cga->clear();
     EXPECT_FALSE(cga->get_text_param(other, CGA_PARAM_LUTRAM_MIF, text));
+}
+
+TEST(CellAccess, TypedDataByDatumAndSymbolTravelWithTheStoredNetlist)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *pll = netlist.add_node("pll", 372);
+    CGA_INTERFACE *cga = cga_current_interface();
+    cga->set_int_data(pll, 549, -3);
+    cga->set_bool_data(pll, 1043, true);
+    cga->set_time_data(pll, 78, BIG_TIME(800, BIG_TIME_UNIT_MHZ));
+    cga->set_bitvec_data(pll, 29012, {true, false, true});
+    cga->set_bool_data(pll, "BOOL_IOPLL_PLL_DLY_0_ENABLE", true);
+    cga->set_time_data(pll, "TIME_IOPLL_C_CNT_3_COARSE_DLY", BIG_TIME(150, BIG_TIME_UNIT_PS));
+
+    CDB_ATOM_NETLIST copy;
+    std::string bytes;
+    ASSERT_TRUE(netlist.write_bytes(bytes));
+    ASSERT_TRUE(copy.read_bytes(bytes));
+    const CDB_ATOM_NODE *read = copy.find_atom("pll");
+    ASSERT_NE(read, nullptr);
+    const KSYM ns = KSYM::use_namespace(ksym_get_debug_string(7));
+    int i = 0;
+    bool b = false;
+    BIG_TIME t;
+    std::vector<bool> v;
+    EXPECT_TRUE(cga->get_int_data(read, 549, i) && i == -3);
+    EXPECT_TRUE(cga->get_bool_data(read, 1043, b) && b);
+    EXPECT_TRUE(cga->get_time_data(read, 78, t) && t == BIG_TIME(800, BIG_TIME_UNIT_MHZ));
+    EXPECT_TRUE(cga->get_bitvec_data(read, 29012, v) && v == (std::vector<bool>{true, false, true}));
+    b = false;
+    EXPECT_TRUE(cga->get_bool_data(read, KSYM::use(ns, "BOOL_IOPLL_PLL_DLY_0_ENABLE"), b) && b);
+    EXPECT_TRUE(cga->get_time_data(read, KSYM::use(ns, "TIME_IOPLL_C_CNT_3_COARSE_DLY"), t) &&
+                t == BIG_TIME(150, BIG_TIME_UNIT_PS));
+
+    // Missing or malformed data answer false and leave the value alone.
+    i = 11;
+    EXPECT_FALSE(cga->get_int_data(read, 550, i));
+    EXPECT_FALSE(cga->get_bool_data(read, KSYM::use(ns, "BOOL_IOPLL_PLL_DLY_1_ENABLE"), b));
+    EXPECT_FALSE(cga->get_bool_data(nullptr, 1043, b));
+    pll->set_trait_text("cga:int:550", "12x");
+    pll->set_trait_text("cga:bool:7", "yes");
+    pll->set_trait_text("cga:time:8", "12");
+    pll->set_trait_text("cga:bitvec:9", "012");
+    EXPECT_FALSE(cga->get_int_data(pll, 550, i));
+    EXPECT_FALSE(cga->get_bool_data(pll, 7, b));
+    EXPECT_FALSE(cga->get_time_data(pll, 8, t));
+    EXPECT_FALSE(cga->get_bitvec_data(pll, 9, v));
+    EXPECT_EQ(i, 11);
+    cga->remove_data(pll, "int", 549);
+    EXPECT_FALSE(cga->get_int_data(pll, 549, i));
+    cga->forget(pll);
+    EXPECT_FALSE(cga->get_time_data(pll, 78, t));
 }

@@ -107,6 +107,26 @@ TEST(JournalStore, AnyLineIsAnEntry)
     EXPECT_EQ(LOGDB_DATABASE::parse_entries("a\n@5\tb\nc").size(), 3u);
 }
 
+TEST(JournalStore, LoadingAgainTheJournalLastInitialized)
+{
+    JOURNAL_DIR j;
+    ASSERT_TRUE(LOGDB_DATABASE::initialize("Top", 2));
+    ASSERT_TRUE(LOGDB_DATABASE::get_database()->add_entry(16, {"dll"}));
+    LOGDB_DATABASE::unload_database();
+    ASSERT_TRUE(LOGDB_DATABASE::load_database());
+    const LOGDB_DATABASE *db = LOGDB_DATABASE::get_database();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->get_revision(), "Top");
+    EXPECT_EQ(db->get_type(), 2);
+    ASSERT_EQ(db->get_number_of_entries(), 1);
+    EXPECT_EQ(db->get_entry(0)->get_fields(), std::vector<std::string>{"dll"});
+    // Its file gone, nothing is loaded.
+    LOGDB_DATABASE::unload_database();
+    ASSERT_TRUE(LOGDB_DATABASE::delete_database_file("Top", 2));
+    EXPECT_FALSE(LOGDB_DATABASE::load_database());
+    EXPECT_EQ(LOGDB_DATABASE::get_database(), nullptr);
+}
+
 TEST(FuzzReplay, JournalEntries)
 {
     EXPECT_GT(kvfuzz::replay("journal_entries", kvfuzz_journal_entries), 0u);

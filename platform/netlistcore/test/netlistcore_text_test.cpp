@@ -35,6 +35,19 @@ TEST(NetlistcoreText, MalformedLinesNameTheirLine)
         {"partition p\npartition p\n", "line 2: partition p is named twice"},
         {"partition p q\n", "line 1: partition takes one name"},
         {"partition p\nlut a b\n", "line 2: lut takes one name"},
+        {"partition p\nlut a\nnet a a 4541\n", "line 3: net takes a driver and a load, and may name the ports"},
+        {"partition p\nlut a\nnet a a 4541 64\n", "line 3: bad port of net a a"},
+        {"partition p\nlut a\nnet a a 65536 0\n", "line 3: bad port of net a a"},
+        {"partition p\nlut a\nnet a a 1 0 -7\n", "line 3: bad port of net a a"},
+        {"partition p\nlut a\nparam a int 5\n", "line 3: param takes an atom, a kind, a datum and a value"},
+        {"partition p\nlut a\nparam b int 5 1\n", "line 3: no atom b in partition p"},
+        {"partition p\nlut a\nparam a int -5 1\n", "line 3: bad datum -5"},
+        {"partition p\nlut a\nparam a int @x 1\n", "line 3: bad int value 1"},
+        {"partition p\nlut a\nparam a int 5 2147483648\n", "line 3: bad int value 2147483648"},
+        {"partition p\nlut a\nparam a bool 5 yes\n", "line 3: bad bool value yes"},
+        {"partition p\nlut a\nparam a time 5 12\n", "line 3: bad time value 12"},
+        {"partition p\nlut a\nparam a bitvec 5 012\n", "line 3: bad bitvec value 012"},
+        {"partition p\nlut a\nparam a text 5 x\n", "line 3: unknown parameter kind text"},
     };
     for (const CASE &c : cases)
     {
@@ -44,4 +57,34 @@ TEST(NetlistcoreText, MalformedLinesNameTheirLine)
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_TRUE(parts.empty());
     }
+}
+
+TEST(NetlistcoreText, ClockingAtomsPortsAndParameters)
+{
+    std::vector<CDB_TEXT_PARTITION> parts;
+    std::string error;
+    ASSERT_TRUE(cdb_read_text_netlist("partition p\npin clk\niopll pll\ncdc c\nreg r0\nreg r1\n"
+                                      "net clk c\nnet pll r1 4541 1\nnet pll r0 4541 0\nnet clk c 0 0 7\n"
+                                      "param pll time 78 800 MHz\nparam pll bool @BOOL_X 1\nparam c int 182 -1\n"
+                                      "param pll bitvec 9 01\n",
+                                      parts, error))
+        << error;
+    CDB_ATOM_NETLIST nl;
+    cdb_fill_netlist(parts[0], nl);
+    const CDB_ATOM_NODE *pll = nl.find_atom("pll");
+    const CDB_ATOM_NODE *c = nl.find_atom("c");
+    EXPECT_TRUE(pll->is_iopll());
+    EXPECT_TRUE(c->is_clk_delay_ctrl());
+    ASSERT_EQ(pll->oterms().size(), 2u);
+    EXPECT_EQ(pll->get_output_term_by_type(4541, 0)->raw_fanout()[0]->get_atom()->get_name(), "r0");
+    EXPECT_EQ(pll->get_output_term_by_type(4541, 1)->raw_fanout()[0]->get_atom()->get_name(), "r1");
+    // The plain net and the ported one leave the pin from its one output.
+    ASSERT_EQ(nl.find_atom("clk")->oterms().size(), 1u);
+    const CDB_ATOM_ITERM *in = c->get_input_term_by_type(7);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->get_raw_source()->get_atom()->get_name(), "clk");
+    EXPECT_EQ(*pll->find_trait_text("cga:time:78"), "800 MHz");
+    EXPECT_EQ(*pll->find_trait_text("cga:bool:@BOOL_X"), "1");
+    EXPECT_EQ(*pll->find_trait_text("cga:bitvec:9"), "01");
+    EXPECT_EQ(*c->find_trait_text("cga:int:182"), "-1");
 }

@@ -8,6 +8,7 @@
 #include "partloader/partloader.h"
 #include "kvnetlist.h"
 #include "kvproject.h"
+#include "netlistcore/netlistcore_pll.h"
 #include "netlistcore/netlistcore_text.h"
 #include "placeroute/fdrgn_engine.h"
 #include "workspacectl/workspacectl.h"
@@ -247,4 +248,39 @@ TEST(FdrgnFabric, TheDeviceNamesTheSites)
     EXPECT_EQ(pads->get_pad(pads->get_pad_id_by_global_id(pin))->get_name(), "PIN_3");
     fdrgn_reset_for_test();
     DMGR_UTILITY::destroy_device();
+}
+
+// PLLs and clock delay controls go to the sites of their elements, in
+// netlist order; the core atoms keep the core sites.
+TEST(FdrgnClockingSites, ClockingAtomsTakeTheSitesOfTheirElements)
+{
+    std::vector<CDB_TEXT_PARTITION> parts;
+    std::string error;
+    ASSERT_TRUE(cdb_read_text_netlist("partition p\npin i\niopll a\niopll b\ncdc c\nlut l\n"
+                                      "net i a 0 0 3156\nnet a l 4541 0\nnet i c 0 0 7\n",
+                                      parts, error));
+    fdrgn_reset_for_test();
+    CDB_ATOM_NETLIST nl;
+    cdb_fill_netlist(parts[0], nl);
+    CDB_CHIP_DB_ENTRY chip;
+    ASSERT_TRUE(fdrgn_initialize_with_netlist(&nl, &chip));
+    ASSERT_TRUE(fdrgn_place());
+    auto site = [&](const char *name) { return fdrgn_location_name(nl.find_atom(name)->get_location_index()); };
+    EXPECT_EQ(site("a"), "PLL_1");
+    EXPECT_EQ(site("b"), "PLL_2");
+    EXPECT_EQ(site("c"), "CLKCTRL_1");
+    EXPECT_EQ(site("l").substr(0, 1), "X");
+    bool planned = false;
+    bool placed = false;
+    PCC_PERIPH_FLOW::plan(planned, placed);
+    EXPECT_TRUE(fdrgn_route());
+    // A third PLL finds no site.
+    fdrgn_reset_for_test();
+    PCC_PERIPH_FLOW::reset_for_test();
+    nl.add_node("d", CDB_ATOM_TYPE_CMU_FPLL);
+    for (CDB_ATOM_NODE *atom : nl.raw_nodes())
+        atom->set_location_index(-1);
+    ASSERT_TRUE(fdrgn_initialize_with_netlist(&nl, &chip));
+    EXPECT_FALSE(fdrgn_place());
+    fdrgn_reset_for_test();
 }

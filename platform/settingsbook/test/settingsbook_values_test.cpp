@@ -104,3 +104,13 @@ TEST(SettingsValues, TypesFamiliesSectionsAndNames)
     EXPECT_FALSE(acf_test_variable_trait_of(static_cast<ACF_VARIABLE_TYPE_ENUM>(1193), 66));
 }
 } // namespace
+
+TEST(SettingsValues, PllBandwidthPresets)
+{
+    const auto preset = static_cast<ACF_VARIABLE_TYPE_ENUM>(669);
+    EXPECT_EQ(acf_get_value_type(preset), ACF_VALUE_TYPE_ENUM);
+    const std::pair<const char *, int> cases[] = {{"Auto", 49}, {"high", 82}, {"LOW", 83}, {"Medium", 107}};
+    for (const auto &[text, value] : cases)
+        EXPECT_EQ(acf_variable_ui_string_to_enum(preset, text, true), value) << text;
+    EXPECT_EQ(acf_variable_ui_string_to_enum(preset, "Balanced", true), ACF_ENUM_VALUE_INVALID);
+}
