@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kcu_msg.h"
+#include "kcu_order_entry.h"
 #include "kcu_reporting_sys.h"
 #include "noticeboard/noticeboard.h"
 #include "reportstore/reportstore.h"
@@ -16,26 +17,13 @@ namespace
 {
 const char *const MODULE = "KCU";
 
-// An entry of a list: a name of its own, or the folder's name, a blank and a
-// text.
-struct ORDER_ENTRY
-{
-    bool folder_prefix;
-    const char *const *name;
-};
-
-const char *const SUMMARY = "Summary";
-const char *const DESIGN_PARTITION_STATUS = "Design Partition Status";
-const char *const PARTITION_STATUS = "Partition Status";
 const char *const PARTITION_FOR_TOP_LEVEL = "Partition for Top-Level";
-const char *const MIGRATION_GUIDE = "XCB Migration Guide";
-const char *const DELAY_HISTOGRAM = "Estimated Delay Histogram";
 const char *const SYNTHESIS_FOLDER = "Analysis & Synthesis";
 
 // The front list around the partition panels of a synthesis folder, which
 // go after its first eighteen entries.
-const ORDER_ENTRY k_front[] = {
-    {true, &SUMMARY},
+const KCU_ORDER_ENTRY k_front[] = {
+    {true, &KCU_ORDER_SUMMARY},
     {false, &RDB_SETTINGS},
     {false, &RDB_PARALLEL_COMPILATION},
     {true, &RDB_SYNTH_FILES_READ},
@@ -49,36 +37,30 @@ const ORDER_ENTRY k_front[] = {
     {true, &RDB_SYNTH_FORMAL_VERIFICATION_SUB_FOLDER},
     {false, &RDB_SYNTH_SOURCE_ASSIGNMENTS},
     {false, &RDB_SYNTH_PARAMETERS_PER_ENTITY_INSTANCE},
-    {false, &DESIGN_PARTITION_STATUS},
-    {false, &PARTITION_STATUS},
+    {false, &KCU_ORDER_DESIGN_PARTITION_STATUS},
+    {false, &KCU_ORDER_PARTITION_STATUS},
     {false, &PARTITION_FOR_TOP_LEVEL},
     {false, &RDB_SYNTH_PARTITION_DEPENDENTS},
 };
-const ORDER_ENTRY k_front_after_partitions[] = {
-    {false, &MIGRATION_GUIDE},
+const KCU_ORDER_ENTRY k_front_after_partitions[] = {
+    {false, &KCU_ORDER_MIGRATION_GUIDE},
     {false, &RDB_SYNTH_LPM_PARAMETER_SETTINGS},
 };
-const ORDER_ENTRY k_back[] = {
-    {false, &DELAY_HISTOGRAM},
+const KCU_ORDER_ENTRY k_back[] = {
+    {false, &KCU_ORDER_DELAY_HISTOGRAM},
     {true, &RDB_EQUATIONS},
     {true, &RDB_INI_USAGE_TABLE_NAME},
     {true, &RDB_INI_STATS_TABLE_NAME},
     {true, &RDB_MESSAGE_OBJECT_NAME},
 };
 // The optimization-results sub-folder, with its parent's name as prefix.
-const ORDER_ENTRY k_optimization_front[] = {
+const KCU_ORDER_ENTRY k_optimization_front[] = {
     {false, &RDB_SYNTH_REGISTER_STATS},
     {true, &RDB_NETLIST_OPTIMIZATIONS},
 };
-const ORDER_ENTRY k_optimization_back[] = {
+const KCU_ORDER_ENTRY k_optimization_back[] = {
     {false, &RDB_SYNTH_MAST_MUX_STATS},
 };
-
-template <size_t N> void append(std::vector<std::string> &list, const ORDER_ENTRY (&entries)[N], const std::string &f)
-{
-    for (const ORDER_ENTRY &e : entries)
-        list.push_back(e.folder_prefix ? f + " " + *e.name : std::string(*e.name));
-}
 
 // The children of a synthesis folder that are partition panels other than
 // the top-level one, in byte order.
@@ -110,14 +92,14 @@ void reorder(RDB_FOLDER_OBJECT *folder)
     const std::string f = folder->get_name();
     std::vector<std::string> front;
     std::vector<std::string> back;
-    append(front, k_front, f);
+    kcu_append_order_entries(front, k_front, f);
     if (gen_stricmp(f, SYNTHESIS_FOLDER) == 0)
     {
         const std::vector<std::string> partitions = partition_panels(*folder);
         front.insert(front.end(), partitions.begin(), partitions.end());
     }
-    append(front, k_front_after_partitions, f);
-    append(back, k_back, f);
+    kcu_append_order_entries(front, k_front_after_partitions, f);
+    kcu_append_order_entries(back, k_back, f);
     kcu_debug_print(2, "Report folder to reorder: %s", f.c_str());
     rdb_reorder_objects(folder, front, back);
 
@@ -129,8 +111,8 @@ void reorder(RDB_FOLDER_OBJECT *folder)
         MSG_INTERNAL_ERROR::report("sub_folder != NULL", MODULE, __FILE__, __LINE__);
     std::vector<std::string> sub_front;
     std::vector<std::string> sub_back;
-    append(sub_front, k_optimization_front, f);
-    append(sub_back, k_optimization_back, f);
+    kcu_append_order_entries(sub_front, k_optimization_front, f);
+    kcu_append_order_entries(sub_back, k_optimization_back, f);
     kcu_debug_print(2, "Report folder to reorder: %s", sub_folder->get_name().c_str());
     rdb_reorder_objects(sub_folder, sub_front, sub_back);
 }

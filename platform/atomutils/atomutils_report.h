@@ -200,6 +200,21 @@ public:
     // The atom netlist of the facade's compile entry, or null.
     static CDB_ATOM_NETLIST *current_netlist(const CMP_FACADE *facade);
 
+    // Synthesis entity utilization (cut_rpt_entity_utilization.cpp): the
+    // table "<folder name> " RDB_ENTITY_RESOURCE_UTILIZATION, added at the
+    // folder's end, with one row per hierarchy that holds atoms of the
+    // facade's netlist ("|" for atoms at the top), sorted by hierarchy:
+    // RDB_COMPILATION_HIERARCHY_NODE, "LUTs", "Registers", "Pins". The
+    // preserved form names the table "... for Partition \"<name>\"". The
+    // partition, the flag and the option are
+    // the suite's and select nothing further here. Null (nothing added)
+    // without a folder or netlist, when no atom is counted, or when the
+    // folder holds an object of that name already.
+    RDB_TABLE_OBJECT *create_synthesis_entity_utilization_table(RDB_FOLDER_OBJECT *folder, const char *partition,
+                                                                bool flag, bool option);
+    RDB_TABLE_OBJECT *create_preserved_synthesis_entity_utilization_table(RDB_FOLDER_OBJECT *folder,
+                                                                          const std::string &partition, bool option);
+
     // ---- resource counts of a netlist, black boxes looked through
     // (cut_rpt_resources.cpp). A RAM or LUTRAM atom keeps its bits in the
     // trait "bits" (CUT_RPT_TRAIT_BITS); elements are the atoms' element codes.

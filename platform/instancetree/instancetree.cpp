@@ -657,6 +657,8 @@ bool HDB_MODEL::write_bytes(std::string &out) const
         {
             for (const auto &[kind, id] : i->get_links())
                 os << "link " << inst_index.at(i) << ' ' << kind << ' ' << id << "\n";
+            if (i->get_kind() != HDB_INSTANCE_KIND_ENTITY)
+                os << "kind " << inst_index.at(i) << ' ' << i->get_kind() << "\n";
             if (auto it = inst_index.find(i->get_group()); it != inst_index.end())
                 os << "group " << inst_index.at(i) << ' ' << it->second << "\n";
             for (const HDB_INSTANCE_NAME *m : i->get_members())
@@ -836,6 +838,16 @@ bool HDB_MODEL::read_bytes(const std::string &in)
                 return false;
             }
             insts[static_cast<size_t>(ii)]->set_source_component(comps[static_cast<size_t>(ci)]);
+        }
+        else if (key == "kind")
+        {
+            long long ii;
+            uint32_t kind;
+            if (!(ls >> ii >> kind) || ii < 0 || ii >= static_cast<long long>(insts.size()))
+            {
+                return false;
+            }
+            insts[static_cast<size_t>(ii)]->set_kind(kind);
         }
         else if (key == "link")
         {

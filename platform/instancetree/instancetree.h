@@ -133,6 +133,11 @@ public:
             m_flags |= 1U << flag;
     }
 
+    // The assignment's own name (a parameter's name in a default-parameter
+    // section); empty unless set. Not kept by the names model.
+    const std::string &get_name() const { return m_name; }
+    void set_name(std::string name) { m_name = std::move(name); }
+
     // The target text as the settings walk reads it (empty: none).
     const std::string &get_target_str() const { return m_target; }
     // An HDL parameter handed to an entity rather than a setting.
@@ -166,6 +171,7 @@ public:
 
 private:
     friend class HDB_SECTION;
+    std::string m_name;
     const HDB_SECTION *m_owning_section = nullptr;
     std::string m_entity;
     bool m_owned_by_upper = false;
@@ -339,6 +345,18 @@ private:
     uint32_t m_word;
 };
 
+// Kinds of instance name, one bit each, so that a walk can ask for several:
+// entity instances (4, the kind of every name until set), and the pins
+// (0x80 input, 0x100 output, 0x200 bidirectional).
+enum HDB_INSTANCE_KIND : uint32_t
+{
+    HDB_INSTANCE_KIND_ENTITY = 0x4,
+    HDB_INSTANCE_KIND_INPUT_PIN = 0x80,
+    HDB_INSTANCE_KIND_OUTPUT_PIN = 0x100,
+    HDB_INSTANCE_KIND_BIDIR_PIN = 0x200,
+    HDB_INSTANCE_KIND_PINS = 0x380,
+};
+
 class HDB_INSTANCE_NAME : public HDB_OPTION_INTERFACE
 {
 public:
@@ -445,7 +463,31 @@ public:
     const std::string &get_unit_name() const { return m_unit_name; }
     void set_unit_name(const std::string &unit) { m_unit_name = unit; }
 
+    // The instance's kind (HDB_INSTANCE_KIND); kept by the names model.
+    uint32_t get_kind() const { return m_kind; }
+    void set_kind(uint32_t kind) { m_kind = kind; }
+    // The direct children whose kind is one of the mask's bits, in child
+    // order; scope 1 also takes children that are roots of child name spaces.
+    std::vector<HDB_INSTANCE_NAME *> get_children_of_kind(uint32_t mask, int scope = HDB_SCOPE_ALL) const;
+    // Levels below the tree top, or below the design root when the tree has
+    // one (both are at 0). The scope is the suite's; every level counts here.
+    int get_hierarchy_depth(int scope = HDB_SCOPE_NAMESPACE) const;
+    // The name of the design entity the instance instantiates; null when
+    // it has no source component.
+    const char *get_component_name() const
+    {
+        return m_source_component != nullptr ? get_source_component_name() : nullptr;
+    }
+    // The instance's full hierarchy name: from below the tree top down, each
+    // level "<entity>:<instance>" (the instance's name alone when it has no
+    // entity), a design root as its entity's name, joined by "|"; "|" for the
+    // tree top. In simple name mode (hdb_set_simple_name_mode) the levels
+    // carry the instance names only.
+    std::string get_full_hierarchy_name() const;
+
 private:
+    const char *get_source_component_name() const;
+    uint32_t m_kind = HDB_INSTANCE_KIND_ENTITY;
     friend class HDB_NAMESPACE;
     HDB_INSTANCE_NAME(std::string name, HDB_INSTANCE_NAME *parent, HDB_NAMESPACE *ns);
     std::shared_ptr<const MSG_LOCATION_SCHEMA> m_location;
@@ -502,6 +544,15 @@ public:
     // that name below the project folder (when one was recorded), normalised.
     std::string get_fullpath() const;
     uint32_t get_flags() const { return m_flags; }
+    // The file-type value of pathkit (FIO_FILE_TYPE) recorded for the file;
+    // 0 until set (callers then derive it from the name).
+    uint16_t get_fio_type() const { return m_fio_type; }
+    void set_fio_type(uint16_t type) { m_fio_type = type; }
+    // The file name as the compiler opened it (the full path).
+    std::string get_filename() const { return get_fullpath(); }
+    // The MD5 digest recorded when the file was read; empty until set.
+    const std::string &get_md5_digest() const { return m_md5; }
+    void set_md5_digest(std::string digest) { m_md5 = std::move(digest); }
     void add_argument(int arg, const std::string &value) { m_arguments[arg] = value; }
     // Null when the record does not carry the argument.
     const char *get_argument(int arg) const;
@@ -515,6 +566,8 @@ private:
     std::string m_library;
     bool m_has_library = false;
     std::string m_project_path;
+    std::string m_md5;
+    uint16_t m_fio_type = 0;
     uint32_t m_flags = 0;
     std::map<int, std::string> m_arguments;
 };
@@ -579,8 +632,12 @@ public:
     std::string get_type_string() const;
     const std::string &get_library() const { return m_library; }
     const HDB_SOURCE_FILE *get_file() const { return m_file; }
+    // Where the unit is declared in its source; null when not known.
+    const MSG_LOCATION_SCHEMA *get_location() const { return m_location.get(); }
+    void set_location(std::shared_ptr<const MSG_LOCATION_SCHEMA> location) { m_location = std::move(location); }
 
 private:
+    std::shared_ptr<const MSG_LOCATION_SCHEMA> m_location;
     std::string m_name;
     int m_type;
     std::string m_library;
@@ -889,6 +946,16 @@ public:
                                         const HDB_SOURCE_FILE *file = nullptr);
     DESIGN_UNIT_ITERATOR begin_entity() const { return m_design_units.begin(); }
     DESIGN_UNIT_ITERATOR end_entity() const { return m_design_units.end(); }
+    // The first design unit of that name (and library, for the second form);
+    // names compare exactly. Null when none.
+    const HDB_DESIGN_UNIT *find_entity(const std::string &name) const;
+    const HDB_DESIGN_UNIT *find_entity(const std::string &name, const std::string &library) const;
+    // The instance the revision's tree is rooted at: the design root, else
+    // the root instance.
+    HDB_INSTANCE_NAME *get_rooted_at() const { return m_design_root != nullptr ? m_design_root : m_root; }
+    // The library of the instance's entity (its source component's second
+    // name); empty when it has none.
+    std::string get_iname_library(const HDB_INSTANCE_NAME *iname) const;
 
     // Design entities, in the order made.
     HDB_SOURCE_COMPONENT *create_component(const std::string &name);
@@ -997,6 +1064,22 @@ bool hdb_namespace_is_readonly(const HDB_NAMESPACE &ns);
 void hdb_set_simple_name_mode();
 void hdb_reset_simple_name_mode();
 bool hdb_is_simple_name_mode();
+
+// For its scope, instance names in report cells carry entity names: it
+// leaves simple name mode when that is on and records that it did. It does
+// not switch back itself; its user calls hdb_set_simple_name_mode when
+// get_switched_mode is true.
+class HDB_USE_ENTITY_NAME_IN_REPORT
+{
+public:
+    HDB_USE_ENTITY_NAME_IN_REPORT();
+    HDB_USE_ENTITY_NAME_IN_REPORT(const HDB_USE_ENTITY_NAME_IN_REPORT &) = delete;
+    HDB_USE_ENTITY_NAME_IN_REPORT &operator=(const HDB_USE_ENTITY_NAME_IN_REPORT &) = delete;
+    bool get_switched_mode() const { return m_switched; }
+
+private:
+    bool m_switched = false;
+};
 
 // Brackets the creation of an instance in one name space on behalf of
 // another; counts the brackets for inspection.

@@ -120,6 +120,7 @@ public:
     // life of this device (tests describe a device with them).
     void set_bool_data(int item, bool value) { m_bools[item] = value; }
     void set_int_data(int item, int value) { m_ints[item] = value; }
+    void set_string_data(int item, const std::string &value) { m_strings[item] = value; }
     // The item reads as not valid.
     void remove_bool_data(int item)
     {
@@ -135,6 +136,7 @@ private:
     DEV_FAMILY_ENUM m_family;
     std::map<int, bool> m_bools;
     std::map<int, int> m_ints;
+    std::map<int, std::string> m_strings;
     std::vector<int> m_removed_bools;
     std::vector<DEV_ELEMENT_DESC> m_elements;
 };

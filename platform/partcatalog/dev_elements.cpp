@@ -208,6 +208,10 @@ int DEV_BASIC_INFO::get_int_data(int item) const
 }
 bool DEV_BASIC_INFO::is_valid_string_enum(int item) const
 {
-    return device_items(m_device).is_valid_string_enum(item);
+    return m_strings.count(item) != 0 || device_items(m_device).is_valid_string_enum(item);
 }
-std::string DEV_BASIC_INFO::get_string_data(int item) const { return device_items(m_device).get_string_data(item); }
+std::string DEV_BASIC_INFO::get_string_data(int item) const
+{
+    const auto it = m_strings.find(item);
+    return it != m_strings.end() ? it->second : device_items(m_device).get_string_data(item);
+}

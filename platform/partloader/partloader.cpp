@@ -1,5 +1,7 @@
 #include "partloader/partloader.h"
 
+#include "partcatalog/partcatalog.h"
+
 #include <mutex>
 
 namespace
@@ -42,4 +44,21 @@ void DMGR_UTILITY::destroy_device()
         std::lock_guard<std::mutex> lock(c.mutex);
         gone = std::move(c.device);
     }
+}
+
+DEV_DEVICE *DMGR_UTILITY::create_typical_device(DEV_FAMILY_ENUM family)
+{
+    for (DEV_PART_ENUM part : DEV_PART_MANAGER::get().get_parts_of_family(family))
+    {
+        CURRENT &c = current();
+        std::lock_guard<std::mutex> lock(c.mutex);
+        if (c.device)
+            return nullptr;
+        c.device = DEV_DEVICE::create(part);
+        if (!c.device)
+            continue;
+        c.device->get_basic_info()->set_string_data(0, "Typical");
+        return c.device.get();
+    }
+    return nullptr;
 }

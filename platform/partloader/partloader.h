@@ -15,4 +15,8 @@ public:
     static DEV_DEVICE *get_current_device();
     // Destroys the current device, if any.
     static void destroy_device();
+    // Makes a typical device of the family current: the family's first part,
+    // whose basic information reads "Typical" as string datum 0. Null for a
+    // family without installed parts or when a device is already current.
+    static DEV_DEVICE *create_typical_device(DEV_FAMILY_ENUM family);
 };

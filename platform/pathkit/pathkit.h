@@ -97,6 +97,13 @@ enum FIO_FILE_TYPE : uint16_t
     FIO_FILE_TYPE_SDC = 47,
 };
 
+// The file type a file name's extension gives (letters compared without
+// regard to case); FIO_FILE_TYPE_UNKNOWN for a name without a known one.
+uint16_t fio_get_file_type(const std::string &filename);
+// The user's name of a file type ("Verilog HDL File"); empty for a type
+// the table does not describe.
+std::string fio_get_file_description(uint16_t type);
+
 // Results of status().
 enum FIO_FILE_STATUS : int
 {

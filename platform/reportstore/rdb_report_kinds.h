@@ -49,10 +49,15 @@ public:
         m_text = text;
         m_has_text = true;
     }
+    // Whether viewers show the text as JSON (false until set); the text
+    // report writes it as it stands either way.
+    bool get_is_json() const { return m_is_json; }
+    void set_is_json(bool on) { m_is_json = on; }
 
 private:
     std::string m_text;
     bool m_has_text = false;
+    bool m_is_json = false;
 };
 
 // The suite's legal notice, named RDB_LEGAL_STR.

@@ -295,11 +295,24 @@ RDB_TABLE_OBJECT *rdb_create_unique_table(RDB_FOLDER_OBJECT *folder, const std::
     return table;
 }
 
+namespace
+{
+RDB_REORDER_OBSERVER &reorder_observer()
+{
+    static RDB_REORDER_OBSERVER observer;
+    return observer;
+}
+} // namespace
+
+void rdb_set_reorder_observer(RDB_REORDER_OBSERVER observer) { reorder_observer() = std::move(observer); }
+
 void rdb_reorder_objects(RDB_FOLDER_OBJECT *folder, const std::vector<std::string> &head,
                          const std::vector<std::string> &tail)
 {
     if (folder == nullptr)
         return;
+    if (reorder_observer())
+        reorder_observer()(*folder, head, tail);
     const std::vector<RDB_OBJECT *> children = folder->get_objects();
     std::vector<bool> placed(children.size(), false);
     auto pick = [&](const std::vector<std::string> &names) {

@@ -7,12 +7,15 @@
 // their elements; deleting an object deletes what it owns.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class HDB_INSTANCE_NAME;
+class MSG_LOCATION_SCHEMA;
 class RDB_FOLDER_OBJECT;
 
 enum RDB_OBJECT_TYPE : int
@@ -55,6 +58,10 @@ public:
     // Whether text reports print the footer (off by default).
     bool get_to_output_ascii_footer() const { return m_output_ascii_footer; }
     void set_to_output_ascii_footer(bool on) { m_output_ascii_footer = on; }
+    // Whether viewers show the object (true until set); text reports write
+    // every object.
+    bool get_visible() const { return m_visible; }
+    void set_visible(bool visible) { m_visible = visible; }
     // The folder that holds the object; null while it is in none.
     RDB_FOLDER_OBJECT *get_parent() const { return m_parent; }
     // "Outer/Inner/Name": the names of the enclosing folders and this one.
@@ -68,6 +75,7 @@ private:
     std::string m_footer;
     std::string m_header;
     bool m_output_ascii_footer = false;
+    bool m_visible = true;
     RDB_FOLDER_OBJECT *m_parent = nullptr;
 };
 
@@ -133,18 +141,37 @@ private:
 };
 
 // A cell naming a design instance by its hierarchical path; the path is taken
-// when the element is made, so the cell outlives the instance tree.
+// when the element is made, so the cell outlives the instance tree. The cell
+// may show a text of its own (set_string) and point at a source location
+// instead (an entity cell: its name and where it is declared).
 class RDB_TABLE_LOCATION_SCHEMA_ELEMENT : public RDB_TABLE_ELEMENT
 {
 public:
     explicit RDB_TABLE_LOCATION_SCHEMA_ELEMENT(std::string hpath) : m_hpath(std::move(hpath)) {}
-    std::string get_string() const override { return m_hpath; }
-    void append_string(std::string &out) const override { out += m_hpath; }
-    size_t get_string_length() const override { return m_hpath.size(); }
-    std::string_view get_string_view(std::string &) const override { return m_hpath; }
+    RDB_TABLE_LOCATION_SCHEMA_ELEMENT(std::string text, std::shared_ptr<const MSG_LOCATION_SCHEMA> location)
+        : m_text(std::move(text)), m_own_text(true), m_location(std::move(location))
+    {
+    }
+    std::string get_string() const override { return shown(); }
+    void append_string(std::string &out) const override { out += shown(); }
+    size_t get_string_length() const override { return shown().size(); }
+    std::string_view get_string_view(std::string &) const override { return shown(); }
+    // The text shown in place of the path (the path stays the link).
+    void set_string(std::string text)
+    {
+        m_text = std::move(text);
+        m_own_text = true;
+    }
+    const std::string &get_hpath() const { return m_hpath; }
+    // Null for a cell without a source location.
+    const MSG_LOCATION_SCHEMA *get_location() const { return m_location.get(); }
 
 private:
+    const std::string &shown() const { return m_own_text ? m_text : m_hpath; }
     std::string m_hpath;
+    std::string m_text;
+    bool m_own_text = false;
+    std::shared_ptr<const MSG_LOCATION_SCHEMA> m_location;
 };
 
 using RDB_TABLE_ROW = std::vector<RDB_TABLE_ELEMENT *>;
@@ -252,6 +279,11 @@ RDB_TABLE_OBJECT *rdb_create_unique_table(RDB_FOLDER_OBJECT *folder, const std::
 // placed once, where its name is first given (head before tail).
 void rdb_reorder_objects(RDB_FOLDER_OBJECT *folder, const std::vector<std::string> &head,
                          const std::vector<std::string> &tail);
+// Tests watch the reorders: the observer sees each call's folder and lists
+// before the folder is reordered. An empty function removes it.
+using RDB_REORDER_OBSERVER =
+    std::function<void(const RDB_FOLDER_OBJECT &, const std::vector<std::string> &, const std::vector<std::string> &)>;
+void rdb_set_reorder_observer(RDB_REORDER_OBSERVER observer);
 // Takes the object out of the folder; the caller owns it afterwards. False
 // when it was not there.
 bool rdb_remove_object_from_list_without_delete(RDB_FOLDER_OBJECT *folder, RDB_OBJECT *object);

@@ -1140,7 +1140,14 @@ const ACF_ASSIGNMENT *ACF_REVISION_MANAGER::get_global_assignment_ptr(const ACF_
 ACF_ASSIGNMENT_COLL ACF_REVISION_MANAGER::get_global_assignment_coll(const ACF_MGR_INPUT_PARAMETERS &params,
                                                                      bool) const
 {
-    return get_assignment_coll(&params, false);
+    ACF_ASSIGNMENT_COLL all = get_assignment_coll(&params, false);
+    if (m_trait_filter == 0)
+        return all;
+    ACF_ASSIGNMENT_COLL kept;
+    for (const ACF_ASSIGNMENT *a : all)
+        if (acf_test_variable_trait_of(a->get_type(), m_trait_filter))
+            kept.push_back(a);
+    return kept;
 }
 
 namespace

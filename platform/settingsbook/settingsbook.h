@@ -232,9 +232,18 @@ public:
     // The global assignment of the parameters' first variable (the suite's
     // lookup form); null when unassigned or when no variable is named.
     const ACF_ASSIGNMENT *get_global_assignment_ptr(const ACF_MGR_INPUT_PARAMETERS &params) const;
-    // Global assignments of the parameters, in settings-file order; the flag
+    // Global assignments of the parameters, in settings-file order, of the
+    // variables that have the trait filter's trait when one is set; the flag
     // is the suite's and changes nothing here.
     ACF_ASSIGNMENT_COLL get_global_assignment_coll(const ACF_MGR_INPUT_PARAMETERS &params, bool flag) const;
+    // The variable-trait filter of get_global_assignment_coll (0: none, as
+    // after reset_filters).
+    void set_variable_trait_filter(int trait) { m_trait_filter = trait; }
+    int get_variable_trait_filter() const { return m_trait_filter; }
+    void reset_filters() { m_trait_filter = 0; }
+    // The suite's names of holds_lock and holds_write_lock.
+    bool is_read_locked() const { return holds_lock(); }
+    bool is_write_locked() const { return holds_write_lock(); }
     // Null when unassigned.
     const ACF_ASSIGNMENT *get_global_assignment(ACF_VARIABLE_TYPE_ENUM type) const;
     const ACF_ASSIGNMENT *get_instance_assignment_ptr(ACF_VARIABLE_TYPE_ENUM type, const std::string &target) const;
@@ -283,6 +292,7 @@ protected:
     ACF_REVISION_MANAGER();
     ~ACF_REVISION_MANAGER();
     std::unique_ptr<ACF_SETTINGS_DATA> m_data;
+    int m_trait_filter = 0;
 };
 
 class ACF_MANAGER : public ACF_REVISION_MANAGER
@@ -413,6 +423,8 @@ private:
 enum : int
 {
     ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION = 84,
+    // The variable names a constraint file (the SDC file variables 83, 84).
+    ACF_VARIABLE_TRAIT_TYPE_CONSTRAINT_FILE = 3,
 };
 bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait);
 // The variable that lists source files of a file type (47 design files, 191

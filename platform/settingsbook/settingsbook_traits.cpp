@@ -14,6 +14,8 @@ bool acf_test_variable_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait)
     } k_traits[] = {{726, 1},
                     // Trait 66: a setting that modes do not report as one of their defaults.
                     {1194, 66},
+                    {ACF_VARIABLE_TYPE_SDC_FILE, ACF_VARIABLE_TRAIT_TYPE_CONSTRAINT_FILE},
+                    {ACF_VARIABLE_TYPE_SDC_ENTITY_FILE, ACF_VARIABLE_TRAIT_TYPE_CONSTRAINT_FILE},
                     {ACF_VARIABLE_TYPE_PLACEBOUND_PLACE_REGION, ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION},
                     {ACF_VARIABLE_TYPE_PLACEBOUND_ROUTE_REGION, ACF_VARIABLE_TRAIT_TYPE_OWNED_BY_UPPER_PARTITION}};
     for (const auto &t : k_traits)

@@ -7,6 +7,11 @@
 #include <regex>
 #include <streambuf>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 // ---- gzip streams ----------------------------------------------------------
@@ -444,17 +449,41 @@ std::string ktl_md5_hex(const std::string &data)
 
 std::string ktl_md5_file_hex(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Regular files only: opened without blocking and checked on the open
+    // descriptor, so a pipe, device or folder (also one swapped in after a
+    // look at the name) gives the empty digest at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
     {
+        return std::string();
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
         return std::string();
     }
     MD5 md5;
     char buf[8192];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+    for (;;)
     {
-        md5.update(reinterpret_cast<const unsigned char *>(buf), static_cast<size_t>(in.gcount()));
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (got < 0)
+        {
+            ::close(fd);
+            return std::string();
+        }
+        if (got == 0)
+        {
+            break;
+        }
+        md5.update(reinterpret_cast<const unsigned char *>(buf), static_cast<size_t>(got));
     }
+    ::close(fd);
     return md5.hex();
 }
 

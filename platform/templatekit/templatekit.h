@@ -130,7 +130,8 @@ private:
 // ---- MD5 -------------------------------------------------------------------
 // Digest as 32 lower-case hex digits.
 std::string ktl_md5_hex(const std::string &data);
-// Digest of a file's bytes; empty when it cannot be read.
+// Digest of a regular file's bytes; empty when it cannot be read or is no
+// regular file (a pipe, device or folder is never read, so this never blocks).
 std::string ktl_md5_file_hex(const std::string &path);
 
 // ---- hash-table sizing -----------------------------------------------------

@@ -17,6 +17,7 @@
 #include "kvtest.h"
 #include "partloader/partloader.h"
 #include "programshell/programshell.h"
+#include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
 #include "workspacectl/workspacectl.h"
 
@@ -71,6 +72,18 @@ struct KCU_FRAME_FIXTURE
         frame.add_option_table(kcu_get_multithread_options());
         args.insert(args.begin(), "tool");
         return frame.parse_command_line(static_cast<int>(args.size()), args.data());
+    }
+    // The machine's answers that reports show (date, host, operating
+    // system, memory), pinned; gen_unpin_all_for_test releases them.
+    static void pin_report_machine()
+    {
+        gen_pin_for_test(GEN_PIN_CURRENT_TIME_SECONDS, "1000000");
+        gen_pin_for_test(GEN_PIN_DATE_AND_TIME, "Sun Dec 13 12:00:00 2026");
+        gen_pin_for_test(GEN_PIN_HOST_NAME, "buildhost");
+        gen_pin_for_test(GEN_PIN_OS_NAME, "Linux");
+        gen_pin_for_test(GEN_PIN_OS_VERSION, "6.1");
+        gen_pin_for_test(GEN_PIN_HW_NAME, "x86_64");
+        gen_pin_for_test(GEN_PIN_PEAK_VIRTUAL_MEMORY, "104857600");
     }
     // The "KCU" debug lines printed since the fixture began.
     static std::vector<std::string> debug_lines() { return kvtest::debug_lines("KCU"); }

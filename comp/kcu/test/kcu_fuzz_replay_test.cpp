@@ -3,6 +3,7 @@
 #include "entries/fuzz_design_units_text.h"
 #include "entries/fuzz_implied_settings.h"
 #include "entries/fuzz_kcu_args.h"
+#include "entries/fuzz_open_source_command.h"
 #include "entries/fuzz_parallel_elapsed.h"
 #include "entries/fuzz_processor_count.h"
 #include "entries/fuzz_replay.h"
@@ -42,4 +43,9 @@ TEST(FuzzReplay, DesignUnitsText)
 TEST(FuzzReplay, ProcessorCount)
 {
     EXPECT_GT(kvfuzz::replay("processor_count", kvfuzz_processor_count), 0u);
+}
+
+TEST(FuzzReplay, OpenSourceCommand)
+{
+    EXPECT_GT(kvfuzz::replay("open_source_command", kvfuzz_open_source_command), 0u);
 }

@@ -43,13 +43,7 @@ struct REPORT_RUN
 {
     REPORT_RUN()
     {
-        gen_pin_for_test(GEN_PIN_CURRENT_TIME_SECONDS, "1000000");
-        gen_pin_for_test(GEN_PIN_DATE_AND_TIME, "Sun Dec 13 12:00:00 2026");
-        gen_pin_for_test(GEN_PIN_HOST_NAME, "buildhost");
-        gen_pin_for_test(GEN_PIN_OS_NAME, "Linux");
-        gen_pin_for_test(GEN_PIN_OS_VERSION, "6.1");
-        gen_pin_for_test(GEN_PIN_HW_NAME, "x86_64");
-        gen_pin_for_test(GEN_PIN_PEAK_VIRTUAL_MEMORY, "104857600");
+        KCU_FRAME_FIXTURE::pin_report_machine();
         RDB_REPORT::free_all_reports();
         cfg_clear_usage();
         frame = std::make_unique<KCU_FRAME_FIXTURE>();

@@ -133,3 +133,37 @@ TEST(AtomUtilsReport, AssignmentTableListsTheNameSpacesOptions)
     EXPECT_EQ(row_texts(table, 1), (std::vector<std::string>{"PARTITION", "part_u1", "top|u1"}));
     EXPECT_EQ(row_texts(table, 2), (std::vector<std::string>{"1821", "on", "top|u1"}));
 }
+
+TEST(AtomUtilsReport, SynthesisEntityUtilizationTables)
+{
+    auto section = HDB_NAMESPACE::create("top", "");
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("u1|lut_a", CDB_ATOM_TYPE_LUT);
+    netlist.add_node("u1|lut_b", CDB_ATOM_TYPE_LUT);
+    netlist.add_node("u1|reg", CDB_ATOM_TYPE_REGISTER);
+    netlist.add_node("reg_top", CDB_ATOM_TYPE_FF);
+    netlist.add_node("other", CDB_ATOM_TYPE_DSP);
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_atom_netlist(&netlist);
+    CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
+    TEST_CMP_FACADE_BASE facade;
+    facade.set_action_pt_instance(section.get());
+    CUT_RPT_UTILITY utility(&facade);
+    RDB_FOLDER_OBJECT folder("Syn");
+    RDB_TABLE_OBJECT *table = utility.create_synthesis_entity_utilization_table(&folder, nullptr, true, false);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->get_name(), "Syn Entity Resource Utilization");
+    EXPECT_EQ(folder.get_objects().back(), table);
+    EXPECT_EQ(row_texts(*table, 0), (std::vector<std::string>{"Compilation Hierarchy Node", "LUTs", "Registers", "Pins"}));
+    EXPECT_EQ(row_texts(*table, 1), (std::vector<std::string>{"u1", "2", "1", "0"}));
+    EXPECT_EQ(row_texts(*table, 2), (std::vector<std::string>{"|", "0", "1", "0"}));
+    // One table of a name per folder.
+    EXPECT_EQ(utility.create_synthesis_entity_utilization_table(&folder, nullptr, true, false), nullptr);
+    RDB_TABLE_OBJECT *preserved = utility.create_preserved_synthesis_entity_utilization_table(&folder, "p", true);
+    ASSERT_NE(preserved, nullptr);
+    EXPECT_EQ(preserved->get_name(), "Syn Entity Resource Utilization for Partition \"p\"");
+    CDB_CMP_ENTRY::detach_db_entries(section.get());
+    RDB_FOLDER_OBJECT empty("E");
+    EXPECT_EQ(utility.create_synthesis_entity_utilization_table(&empty, nullptr, true, false), nullptr);
+    EXPECT_TRUE(empty.get_objects().empty());
+}

@@ -67,3 +67,21 @@ TEST(PartLoader, CurrentDeviceDescribesItsElementsAndFlags)
     EXPECT_EQ(DMGR_UTILITY::get_current_device()->get_basic_info()->get_element_by_enum(DEV_ELEMENT_LE), nullptr);
     DMGR_UTILITY::destroy_device();
 }
+
+TEST(PartLoader, TypicalDeviceOfAFamily)
+{
+    DMGR_UTILITY::destroy_device();
+    EXPECT_EQ(DMGR_UTILITY::create_typical_device(DEV_FAMILY_INVALID), nullptr);
+    DEV_DEVICE *typical = DMGR_UTILITY::create_typical_device(DEV_FAMILY_DROVENAL);
+    ASSERT_NE(typical, nullptr);
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), typical);
+    EXPECT_EQ(typical->get_basic_info()->get_family_enum(), DEV_FAMILY_DROVENAL);
+    ASSERT_TRUE(typical->get_basic_info()->is_valid_string_enum(0));
+    EXPECT_EQ(typical->get_basic_info()->get_string_data(0), "Typical");
+    // A device is current already.
+    EXPECT_EQ(DMGR_UTILITY::create_typical_device(DEV_FAMILY_DROVENAL), nullptr);
+    DMGR_UTILITY::destroy_device();
+    ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_DRV16F672C6));
+    EXPECT_NE(DMGR_UTILITY::get_current_device()->get_basic_info()->get_string_data(0), "Typical");
+    DMGR_UTILITY::destroy_device();
+}

@@ -70,3 +70,26 @@ TEST(SettingsbookLookup, DeviceConfigurationOptionsByFamilyAndTheirValues)
                                              static_cast<ACF_ENUM_VALUE_ENUM>(9999)),
               "");
 }
+
+TEST(SettingsbookLookup, TraitFilterOfTheGlobalAssignments)
+{
+    ACF_MANAGER *mgr = ACF_MANAGER::get_acf_manager();
+    kvtest::PROJECT_DIR proj("p", {{"FAMILY", "Drovenal"}, {"SDC_FILE", "a.sdc"}, {"84", "b.sdc"}});
+    ASSERT_EQ(mgr->open_project(proj.str(), "p", "p"), ACF_MANAGER::LEGAL);
+    const ACF_MGR_INPUT_PARAMETERS all;
+    const size_t unfiltered = mgr->get_global_assignment_coll(all, true).size();
+    mgr->set_variable_trait_filter(ACF_VARIABLE_TRAIT_TYPE_CONSTRAINT_FILE);
+    const ACF_ASSIGNMENT_COLL constraints = mgr->get_global_assignment_coll(all, true);
+    ASSERT_EQ(constraints.size(), 2u);
+    EXPECT_EQ(constraints[0]->get_unmodified_value(), "a.sdc");
+    EXPECT_EQ(constraints[1]->get_unmodified_value(), "b.sdc");
+    mgr->reset_filters();
+    EXPECT_EQ(mgr->get_global_assignment_coll(all, true).size(), unfiltered);
+    EXPECT_GT(unfiltered, 2u);
+    EXPECT_FALSE(mgr->is_read_locked());
+    mgr->read_lock();
+    EXPECT_TRUE(mgr->is_read_locked());
+    EXPECT_FALSE(mgr->is_write_locked());
+    mgr->read_unlock();
+    mgr->close_project();
+}

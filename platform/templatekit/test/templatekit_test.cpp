@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -138,6 +140,13 @@ TEST(Templatekit, Md5AndHashSizing)
     kvtest::write_file(tmp.path() / "f.txt", long_text);
     EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/f.txt"), "cabe45dcc9ae5b66ba86600cca6b8ba8");
     EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/missing"), "");
+    // Only regular files are read: a folder, a pipe with no writer (which
+    // would block a plain open) and a device give the empty digest.
+    EXPECT_EQ(ktl_md5_file_hex(tmp.str()), "");
+    const std::string fifo = tmp.str() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ktl_md5_file_hex(fifo), "");
+    EXPECT_EQ(ktl_md5_file_hex("/dev/zero"), "");
 
     EXPECT_EQ(ktl_hash_lite_get_next_prime(60), 61u);
     EXPECT_EQ(ktl_hash_lite_get_next_prime(0), 2u);
