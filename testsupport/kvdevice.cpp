@@ -23,15 +23,20 @@ uint32_t add_re(DYGR_ROUTE_INFO &route_info, int type, int x, int y, int index)
     return route_info.get_global_id(route_info.add_element(type, x, y, index));
 }
 
-void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids)
+void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids, DYGR_GRAPH_TYPE graph)
 {
     const uint32_t *prev = nullptr;
     for (const uint32_t &g : gids)
     {
         if (prev)
-            route_info.add_edge(*prev, g);
+            route_info.add_edge(*prev, g, graph);
         prev = &g;
     }
+}
+
+uint32_t add_block(int element, int x, int y, int z)
+{
+    return DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->add_place_block(element, x, y, z);
 }
 void add_toy_pad(int32_t gid, const std::string &name, int x, int y, int z, int bank,
                  const std::string &migration_pin_id)

@@ -17,8 +17,14 @@ DEV_DEVICE *make_toy_device(DEV_PART_ENUM part);
 DYGR_ROUTE_INFO &toy_route_info();
 // A new element of the type at (x, y); answers its global id.
 uint32_t add_re(DYGR_ROUTE_INFO &route_info, int type, int x, int y, int index = 0);
-// Edges along the list: each element drives the next.
-void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids);
+// Edges along the list: each element drives the next (in the top-level
+// graph given: none by default).
+void add_path(DYGR_ROUTE_INFO &route_info, std::initializer_list<uint32_t> gids,
+              DYGR_GRAPH_TYPE graph = DYGR_GRAPH_TYPE_NONE);
+// A place block of the current device; answers its gid. Device files of any
+// size, with BLC ports, pads and the configuration model, come from
+// kvdevice_file.h.
+uint32_t add_block(int element, int x, int y, int z = 0);
 
 // A pad of the current device at die location gid: the location gets the
 // name, the I/O element and the coordinates X, Y, Z; the pad its bank (a

@@ -22,10 +22,13 @@ public:
     }
     void set_part(int part) override { m_part = part; }
     void set_revision(const std::string &revision) { m_revision = revision; }
+    int get_suppress_pin_file() const override { return m_suppress_pin_file; }
+    void set_suppress_pin_file(int suppress) override { m_suppress_pin_file = suppress; }
 
 private:
     DEV_FAMILY_ENUM m_base_family = DEV_FAMILY_GENERIC;
     DEV_FAMILY_ENUM m_user_family = DEV_FAMILY_GENERIC;
     int m_part = DEV_PART_GENERIC;
     bool m_prefit = false;
+    int m_suppress_pin_file = 0;
 };

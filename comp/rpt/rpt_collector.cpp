@@ -212,14 +212,11 @@ void RPT_COLLECTOR::fill_element_channel_usage_record(RPT_USAGE_RECORD &record, 
 }
 
 // Panels of the later report libraries' builders: nothing is built yet.
-RDB_OBJECT *RPT_COLLECTOR::collect_pinout_file_object() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_nonsocket_pin_mapping() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_resource_usage_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_region_constraints() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_placebound_region_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_pr_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_partition_summary(bool) { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_all_package_pins() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_receiver_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_dpa_lvds_receiver_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_transmitter_table() { return nullptr; }

@@ -4,6 +4,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "asm_option2.h"
 #include "asm_root.h"
 #include "bitfieldmodel/bitfieldmodel.h"
+#include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "khd_database.h"
@@ -32,6 +34,8 @@
 #include "khd_root_sys.h"
 #include "partcatalog/partcatalog.h"
 #include "pathkit/pathkit.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "socdata/socdata.pb.h"
 #include "scriptbind/scriptbind.h"
 #include "settingsbook/settingsbook.h"
 #include "workspacectl/workspacectl.h"
@@ -291,6 +295,22 @@ int fitter_routes_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// ::korvane::fitter_networks: "<graph> <nodes>" for the BLC, CRF and FCD
+// route-element networks of the last routing.
+int fitter_networks_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
+{
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    const char *const names[] = {"BLC", "CRF", "FCD"};
+    const std::vector<int> sizes = fdrgn_re_network_sizes();
+    for (size_t i = 0; i < sizes.size() && i < 3; ++i)
+    {
+        const std::string line = std::string(names[i]) + " " + std::to_string(sizes[i]);
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
+    }
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
 // HPS_ISW_DATA: the HPS hand-off text.
 constexpr int k_hps_handoff_variable = 180;
 
@@ -428,14 +448,45 @@ Tcl_Obj *list_of(const std::vector<std::string> &lines)
     return list;
 }
 
+// The HPS hand-off record that the run stored in chip 0 ("HANDOFF"), in
+// short: the size of the boot-loader file, then the record's clocks,
+// registers and peripherals; empty when the run stored none.
+std::string handoff_summary()
+{
+    const DBCM_DB_MANAGER *manager = DBCM_DB_MANAGER::get_instance();
+    const DBCM_CHIP *chip0 = manager != nullptr ? manager->get_chip(0) : nullptr;
+    const DBCM_VSECTIONS *store = chip0 != nullptr ? chip0->get_vsections() : nullptr;
+    const DBCM_VSECTION *section = store != nullptr ? store->get("HANDOFF") : nullptr;
+    if (section == nullptr)
+        return std::string();
+    PB::HANDOFF_HPS record;
+    if (!record.ParseFromString(section->bytes))
+        return "(the stored record does not parse)\n";
+    std::ostringstream out;
+    std::error_code ec;
+    const std::filesystem::path file =
+        std::filesystem::path(gen_get_project_output_directory()) / "hps_bootloader_handoff.bin";
+    const uintmax_t size = std::filesystem::file_size(file, ec);
+    out << "hps_bootloader_handoff.bin: " << (ec ? std::string("not written") : std::to_string(size) + " bytes")
+        << "\n";
+    for (const PB::HANDOFF_HPS_CLOCKS &clock : record.clocks())
+        out << "clock " << clock.clcok_name() << " " << clock.clock_hz() << " Hz\n";
+    for (const PB::HANDOFF_HPS_REG &reg : record.reg())
+        out << "register " << reg.reg_name() << " = " << reg.reg_value() << "\n";
+    for (const PB::HANDOFF_HPS_PERIPHERALS &peripheral : record.peripherals())
+        out << "peripheral " << peripheral.peri_name() << (peripheral.used() ? " used" : " unused") << "\n";
+    return out.str();
+}
+
 // ::korvane::assemble: the assembler stage of the open project, as the
 // assembler tool runs it on a fitted design: the assembler's frame object
 // makes the facade, the design is loaded at "final" as the current design,
 // asm_assemble runs, the design is unloaded and the frame ends. Answers a
 // dict: "result" (asm_assemble's), "debug" (the "ASM" debug lines of the
 // run), "registry" (the model registry's log of the run), "findings" (the
-// messages posted during the run) and "tags" (the version tags of the
-// device's assembler data).
+// messages posted during the run), "tags" (the version tags of the
+// device's assembler data), "options" (the stored device option record) and
+// "handoff" (the stored HPS hand-off record, in short).
 int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
 {
     if (objc != 1)
@@ -491,6 +542,7 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
         if (record.load_vsection())
             options = asm_sdm_option_text(record.get_options());
     }
+    const std::string handoff = handoff_summary();
     std::vector<std::string> tags;
     std::string unused, rba_version, bvp_version;
     asm_retrieve_rba_tag_data(tags, unused, rba_version, bvp_version);
@@ -508,6 +560,7 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("findings", -1), list_of(findings));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("tags", -1), list_of(tags));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("options", -1), Tcl_NewStringObj(options.c_str(), -1));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("handoff", -1), Tcl_NewStringObj(handoff.c_str(), -1));
     Tcl_SetObjResult(interp, answer);
     return TCL_OK;
 }
@@ -520,6 +573,7 @@ const STCL_CALLBACK k_commands[] = {
     {nullptr, "fitter_teardown", fitter_teardown_cmd},
     {nullptr, "fitter_placement", fitter_placement_cmd},
     {nullptr, "fitter_routes", fitter_routes_cmd},
+    {nullptr, "fitter_networks", fitter_networks_cmd},
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},
     {nullptr, "stored_design_load", stored_design_load_cmd},

@@ -8,7 +8,7 @@
 # placement, routes, stored snapshots and reports (with the delay-chain,
 # I/O bank, device option and operating condition rows of the stage reports),
 # runs the assembler on the fitted design; then fits and assembles the SoC revision "sample_soc" in the
-# same folder and prints its decoded device option record; and shows what was
+# same folder and prints its decoded device option and HPS hand-off records; and shows what was
 # posted.
 if {![info exists env(KORVANE_LIB_DIR)]} {
     puts stderr "flow.tcl: set KORVANE_LIB_DIR to the folder of the built libraries"
@@ -29,6 +29,8 @@ foreach lib {partreconf hierdesign toolfacade toolframe fitreport assembler bloc
 puts "Fitter package version [package require ::korvane::fitter]"
 puts "Fitter commands: [llength [info commands ::korvane::fitter::*]]"
 set here [file dirname [file normalize [info script]]]
+# The sample part's device comes from its device-data file.
+set env(KORVANE_DDB_ROOT) [file join $here ddb]
 set ksf [open [file join $here sample.ksf]]
 regexp -line {^set_global_assignment -name FAMILY (\S+)} [read $ksf] -> family
 close $ksf
@@ -103,6 +105,8 @@ if {[catch {
     foreach line [::korvane::fitter_placement] { puts "  $line" }
     puts "Route lengths:"
     foreach line [::korvane::fitter_routes] { puts "  $line" }
+    puts "Route-element networks (nodes):"
+    foreach line [::korvane::fitter_networks] { puts "  $line" }
     puts "Stored snapshots per partition:"
     foreach line [::korvane::stored_snapshots] { puts "  $line" }
     # The run's own report, written before the fitter releases its databases
@@ -112,7 +116,7 @@ if {[catch {
     delete_fitter_netlist
     ::korvane::fitter_teardown
     puts "Report files:"
-    foreach f [lsort [glob -nocomplain -tails -directory $fitwork *.rpt]] { puts "  $f" }
+    foreach f [lsort [glob -nocomplain -tails -directory $fitwork *.rpt *.pin]] { puts "  $f" }
     set rpt [open [file join $fitwork sample.fit.rpt]]
     set lines [split [read $rpt] \n]
     close $rpt
@@ -156,6 +160,14 @@ if {[catch {
     print_table_rows $plan "IO Bank Usage" "I/O bank usage in sample.fit.plan.rpt:"
     print_table_rows $plan "Fitter Device Specific Info" "Device options in sample.fit.plan.rpt:"
     print_table_rows $plan "Operating Settings And Conditions" "Operating conditions in sample.fit.plan.rpt:"
+    # The plan stage writes the pin-out file beside the stage reports: its
+    # chip line and the line of the pin d_in is placed on.
+    set pin [open [file join $fitwork sample.pin]]
+    set lines [split [read $pin] \n]
+    close $pin
+    puts "Pin-out file sample.pin:"
+    puts "  [lindex $lines [lsearch -glob $lines {CHIP  *}]]"
+    puts "  [lindex $lines [lsearch -regexp $lines {^\S+ +: PIN_3 }]]"
     # The assembler runs on the fitted design, as the assembler tool would.
     puts "== assembler"
     set asm [::korvane::assemble]
@@ -182,6 +194,8 @@ if {[catch {
     puts "  Assembler result: [dict get $asm result]"
     puts "  Device option record (OPTIONS):"
     foreach line [split [string trimright [dict get $asm options] \n] \n] { puts "    $line" }
+    puts "  HPS hand-off record (HANDOFF):"
+    foreach line [split [string trimright [dict get $asm handoff] \n] \n] { puts "    $line" }
     ::korvane::project_close
 } err]} {
     puts stderr "Error: $err"

@@ -143,6 +143,24 @@ public:
     bool is_levelshifter_data(const CDB_ATOM_NODE *atom) const;
     int get_atom_io_std_using_cga(const CDB_ATOM_NODE *atom) const;
 
+    // ---- pin-out file queries (parameters of the pin atom)
+    // The pin is reserved in the way the kind names.
+    bool is_reserved_pin(const CDB_ATOM_NODE *pin, int kind) const;
+    // The pin's name gets a prefix mark in the pin-out file.
+    bool has_pin_name_prefix(const CDB_ATOM_NODE *pin) const;
+    // The pin's I/O standard is withheld from the pin-out file.
+    static bool is_io_standard_withheld(const CDB_ATOM_NODE *pin);
+    // ---- pins of the block import
+    // An I/O pad atom that serves device programming (its parameter).
+    bool is_programming_io_atom(const CDB_ATOM_NODE *atom) const;
+    // An I/O pad atom the user sees as a pin: one the pin tables do not
+    // leave out.
+    bool is_user_io_pin(const CDB_ATOM_NODE *atom) const;
+    // The pin name the user gave: the short path of the recorded user pin
+    // instance, else of the atom's instance name, else the atom's name; ""
+    // for no atom.
+    std::string get_user_pin_name(const CDB_ATOM_NODE *atom) const;
+
 private:
     explicit CUT_ATOM_IO(DEV_FAMILY_ENUM family) : m_family(family) {}
     DEV_FAMILY_ENUM m_family;

@@ -267,6 +267,27 @@ bool CUT_ATOM_IO::is_pin_kind(const CDB_ATOM_NODE *pin, int kind) const
     return enum_value(pin, CGA_ENUM_DATUM_PIN_KIND, 0) == kind;
 }
 
+bool CUT_ATOM_IO::is_programming_io_atom(const CDB_ATOM_NODE *atom) const
+{
+    return atom != nullptr && atom->is_io_pad() && enum_on(atom, CGA_ENUM_DATUM_PROGRAMMING_IO);
+}
+
+bool CUT_ATOM_IO::is_user_io_pin(const CDB_ATOM_NODE *atom) const
+{
+    return atom != nullptr && atom->is_io_pad() && !is_excluded_from_report(atom);
+}
+
+std::string CUT_ATOM_IO::get_user_pin_name(const CDB_ATOM_NODE *atom) const
+{
+    if (atom == nullptr)
+        return std::string();
+    if (const HDB_INSTANCE_NAME *user = get_user_pin_iname(atom))
+        return user->get_short_hpath();
+    if (const HDB_INSTANCE_NAME *iname = atom->get_instance_name())
+        return iname->get_short_hpath();
+    return atom->get_name();
+}
+
 bool CUT_ATOM_IO::is_bus_hold_enabled(const CDB_ATOM_NODE *pin) const
 {
     return enum_on(buffer_of(pin), CGA_ENUM_DATUM_BUS_HOLD);
@@ -442,4 +463,19 @@ std::string CUT_RPT_UTILITY::get_atom_location_name(const CDB_ATOM_NODE *atom, b
         return RDB_UNASSIGNED;
     const std::string name = device->get_die_info()->get_location_name(atom->get_location_index());
     return name.empty() ? std::string(RDB_UNASSIGNED) : name;
+}
+
+bool CUT_ATOM_IO::is_reserved_pin(const CDB_ATOM_NODE *pin, int kind) const
+{
+    return enum_value(pin, CGA_ENUM_DATUM_RESERVED_PIN_KIND, 0) == kind;
+}
+
+bool CUT_ATOM_IO::has_pin_name_prefix(const CDB_ATOM_NODE *pin) const
+{
+    return enum_on(pin, CGA_ENUM_DATUM_NAME_PREFIX);
+}
+
+bool CUT_ATOM_IO::is_io_standard_withheld(const CDB_ATOM_NODE *pin)
+{
+    return enum_on(pin, CGA_ENUM_DATUM_IO_STANDARD_WITHHELD);
 }

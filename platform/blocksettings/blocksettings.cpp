@@ -41,7 +41,19 @@ DBCM_CHIP *DBCM_DB_MANAGER::create_chip(DEV_PART_ENUM part)
     if (!valid_part(part))
         return nullptr;
     m_chips.push_back(std::make_unique<DBCM_CHIP>(part));
+    if (std::shared_ptr<const DBCM_CONFIG_MODEL> model = dbcm_get_config_model(part))
+        m_chips.back()->get_device()->apply_config_model(std::move(model));
     return m_chips.back().get();
+}
+
+DBCM_CHIP *DBCM_DB_MANAGER::read_or_create_chip(DEV_PART_ENUM part)
+{
+    for (const std::unique_ptr<DBCM_CHIP> &chip : m_chips)
+    {
+        if (chip->get_part() == part)
+            return chip.get();
+    }
+    return create_chip(part);
 }
 
 DBCM_CHIP *DBCM_DB_MANAGER::get_chip(size_t index) const
@@ -256,6 +268,9 @@ bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager, int ver
             return false;
     }
     DBCM_DEVICE *device = chip->get_device();
+    // The stored layout replaces the one the configuration model gave.
+    if (with_layout)
+        device->clear_layout();
     for (size_t i = 0; i < sectors; ++i)
     {
         std::string name;

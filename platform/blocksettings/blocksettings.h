@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "blockports/blockports.h"
 #include "interner/interner.h"
 #include "modelstore/kdb_bytes_model.h"
 #include "partcatalog/partcatalog.h"
@@ -54,6 +55,126 @@ struct DBCM_SECTOR
     std::vector<KSYM> instances;
     bool operator==(const DBCM_SECTOR &) const = default;
 };
+
+// The configuration model of a part as its device data describe it: the
+// block types with their port descriptions and the intent instances (name,
+// block type, placement coordinate). A chip created for the part takes it.
+struct DBCM_CONFIG_MODEL
+{
+    struct INSTANCE
+    {
+        std::string name;
+        std::string type;
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        bool operator==(const INSTANCE &) const = default;
+    };
+    std::vector<IHC_BLOCK> block_types;
+    std::vector<INSTANCE> instances;
+    // Null for a type name the model lacks.
+    const IHC_BLOCK *find_block_type(const std::string &name) const;
+    bool operator==(const DBCM_CONFIG_MODEL &) const = default;
+};
+// Registers the model of a part (null: none); chips created later for the
+// part take it. The device loader registers what a device file holds.
+void dbcm_set_config_model(DEV_PART_ENUM part, std::shared_ptr<const DBCM_CONFIG_MODEL> model);
+std::shared_ptr<const DBCM_CONFIG_MODEL> dbcm_get_config_model(DEV_PART_ENUM part);
+
+// The block-configuration tree of a configured device: node 0 is the root,
+// whose children are the intent instances of the configuration model
+// (node i + 1 for instance i); a node has a name and a block type, both
+// symbols of the BCM name space (the root's are null).
+class DBCM_TREE
+{
+public:
+    void add_child_of_root(KSYM name, KSYM type);
+    // Empty for an index the tree lacks.
+    std::vector<int> get_children(int index) const;
+    // The null symbol for an index the tree lacks.
+    KSYM get_type(int index) const;
+    KSYM get_name(int index) const;
+    // The names from below the root down to the node (with_root: the root's
+    // null name first); empty for an index the tree lacks.
+    std::vector<KSYM> get_path(int index, bool with_root) const;
+    int get_num_nodes() const { return static_cast<int>(m_nodes.size()); }
+
+private:
+    struct NODE
+    {
+        KSYM name;
+        KSYM type;
+        int parent;
+    };
+    std::vector<NODE> m_nodes{NODE{KSYM(), KSYM(), -1}};
+};
+
+// What the configuration intent of a BCM instance knows: the attributes
+// that are valid for its block.
+class DBCM_INSTANCE_INTENT
+{
+public:
+    bool is_valid_attribute(KSYM attribute) const { return m_valid.count(attribute) != 0; }
+    void add_valid_attribute(KSYM attribute) { m_valid.insert({attribute, true}); }
+    const std::map<KSYM, bool> &get_valid_attributes() const { return m_valid; }
+    bool operator==(const DBCM_INSTANCE_INTENT &) const = default;
+
+private:
+    std::map<KSYM, bool> m_valid;
+};
+
+// A block-configuration instance of a configured device. An intent instance
+// of the configuration model has its type, port descriptions and tree node;
+// one that a later stage adds by name (or a child instance) has none of
+// them (null type and block, tree index -1). Either kind carries attribute
+// values (symbols of the BCM name space) and named child instances, which
+// it owns; setting an attribute also makes it valid for the intent.
+class DBCM_INSTANCE
+{
+public:
+    DBCM_INSTANCE(KSYM name, KSYM type, const IHC_BLOCK *ihc_block, int tree_index)
+        : m_name(name), m_type(type), m_ihc_block(ihc_block), m_tree_index(tree_index)
+    {
+    }
+    explicit DBCM_INSTANCE(KSYM name) : DBCM_INSTANCE(name, KSYM(), nullptr, -1) {}
+    KSYM get_name() const { return m_name; }
+    KSYM get_type() const { return m_type; }
+    // Null when the model has no port descriptions for the type.
+    const IHC_BLOCK *get_ihc_block() const { return m_ihc_block; }
+    int get_tree_index() const { return m_tree_index; }
+
+    // ---- attributes and children (blocksettings_bcm.cpp)
+    // The value of the attribute; the null symbol when it has none.
+    KSYM get_symbol(KSYM attribute) const;
+    void set_attribute(const std::string &attribute, const std::string &value);
+    const DBCM_INSTANCE_INTENT *get_intent() const { return &m_intent; }
+    DBCM_INSTANCE_INTENT *get_intent() { return &m_intent; }
+    bool has_child_instance(KSYM name) const { return m_children.count(name) != 0; }
+    // Null when there is no such child.
+    DBCM_INSTANCE *get_child_instance(KSYM name) const;
+    // The child of that name, made on first use.
+    DBCM_INSTANCE *add_child_instance(const std::string &name);
+    const std::map<KSYM, KSYM> &get_attributes() const { return m_attributes; }
+    const std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> &get_children() const { return m_children; }
+    // Whether it holds anything beyond what the configuration model gives.
+    bool has_settings() const
+    {
+        return !m_attributes.empty() || !m_intent.get_valid_attributes().empty() || !m_children.empty();
+    }
+
+private:
+    KSYM m_name;
+    KSYM m_type;
+    const IHC_BLOCK *m_ihc_block;
+    int m_tree_index;
+    std::map<KSYM, KSYM> m_attributes;
+    DBCM_INSTANCE_INTENT m_intent;
+    std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_children;
+};
+
+// Whether two instances hold the same name, type, tree index, attributes,
+// intent and children.
+bool dbcm_instances_equal(const DBCM_INSTANCE &a, const DBCM_INSTANCE &b);
 
 // The configured device of a chip: its part and its block table. A new
 // device takes the block table of its part's family (blocksettings_blocks.cpp);
@@ -100,6 +221,43 @@ public:
     const DBCM_INTENT_INSTANCE *get_intent_instance(int x, int y, int z, int sub) const;
     // The name of the sector holding the instance; null when none does.
     const std::string *get_sector_of(const DBCM_INTENT_INSTANCE &instance) const;
+    // Drops the sectors and placed instances (a stored layout replaces them).
+    void clear_layout()
+    {
+        m_sectors.clear();
+        m_sector_layout.clear();
+        m_instances.clear();
+    }
+
+    // ---- the configuration model (blocksettings_config.cpp)
+    // Takes the model: its instances become placed instances (no sector),
+    // tree nodes and block-configuration instances. A device takes one model.
+    void apply_config_model(std::shared_ptr<const DBCM_CONFIG_MODEL> model);
+    const DBCM_CONFIG_MODEL *get_config_model() const { return m_model.get(); }
+    const DBCM_TREE *get_tree() const { return &m_tree; }
+    // The block-configuration instance of a name (a symbol of the BCM name
+    // space, or its text); null when the device has none.
+    const DBCM_INSTANCE *get_instance(KSYM name) const;
+    const DBCM_INSTANCE *get_instance(const std::string &name) const;
+    // The instance of that name for adding attributes and children: the
+    // model's one, or one made by name on first use (blocksettings_bcm.cpp).
+    DBCM_INSTANCE *add_bcm_instance(const std::string &name);
+    // The model's instances in model order, then the ones added by name in
+    // the order added.
+    const std::vector<std::unique_ptr<DBCM_INSTANCE>> &get_bcm_instances() const { return m_bcm_instances; }
+    bool instance_exists(KSYM name) const { return get_instance(name) != nullptr; }
+    // Exists and its type has port descriptions.
+    bool instance_is_valid(KSYM name) const;
+    // The placement coordinate of a named instance; false (outputs
+    // untouched) for a name the model lacks.
+    bool get_instance_coordinate(KSYM name, int &x, int &y, int &z) const;
+    // Port ids: the owning instance's tree index times 1000 plus the
+    // port's id in its block's port descriptions.
+    static int64_t make_port_id(int tree_index, int ihc_port_id) { return int64_t(tree_index) * 1000 + ihc_port_id; }
+    // The tree index of the port's instance; -1 when no instance owns it.
+    int get_port_owner_index(int64_t port_id) const;
+    // The port's name; "" when no instance owns it.
+    std::string get_port_text(int64_t port_id) const;
 
     // The BCM layout of the sectors (blocksettings_bcm.cpp): a sector added
     // with a type, the BCM instances it holds (false for a sector index the
@@ -116,6 +274,12 @@ private:
     std::vector<std::string> m_sectors;
     std::vector<DBCM_SECTOR> m_sector_layout;
     std::vector<DBCM_INTENT_INSTANCE> m_instances;
+    std::shared_ptr<const DBCM_CONFIG_MODEL> m_model;
+    DBCM_TREE m_tree;
+    // The model's instances, then those added by name; by name symbol ->
+    // position. Held by pointer: callers keep them across additions.
+    std::vector<std::unique_ptr<DBCM_INSTANCE>> m_bcm_instances;
+    std::map<KSYM, size_t> m_instance_by_name;
 };
 
 // One named section of a chip: a record of a later stage kept as bytes with
@@ -147,50 +311,6 @@ private:
     std::vector<DBCM_VSECTION> m_sections;
 };
 
-// What the configuration intent of a BCM instance knows: the attributes
-// that are valid for its block.
-class DBCM_INSTANCE_INTENT
-{
-public:
-    bool is_valid_attribute(KSYM attribute) const { return m_valid.count(attribute) != 0; }
-    void add_valid_attribute(KSYM attribute) { m_valid.insert({attribute, true}); }
-    const std::map<KSYM, bool> &get_valid_attributes() const { return m_valid; }
-    bool operator==(const DBCM_INSTANCE_INTENT &) const = default;
-
-private:
-    std::map<KSYM, bool> m_valid;
-};
-
-// A configured BCM instance of a chip: its name, its attribute values (all
-// symbols of the BCM name space) and its named child instances, which it
-// owns. Setting an attribute also makes it valid for the intent.
-class DBCM_INSTANCE
-{
-public:
-    explicit DBCM_INSTANCE(KSYM name) : m_name(name) {}
-    KSYM get_name() const { return m_name; }
-    // The value of the attribute; the null symbol when it has none.
-    KSYM get_symbol(KSYM attribute) const;
-    void set_attribute(const std::string &attribute, const std::string &value);
-    const DBCM_INSTANCE_INTENT *get_intent() const { return &m_intent; }
-    DBCM_INSTANCE_INTENT *get_intent() { return &m_intent; }
-    bool has_child_instance(KSYM name) const { return m_children.count(name) != 0; }
-    // Null when there is no such child.
-    DBCM_INSTANCE *get_child_instance(KSYM name) const;
-    // The child of that name, made on first use.
-    DBCM_INSTANCE *add_child_instance(const std::string &name);
-    const std::map<KSYM, KSYM> &get_attributes() const { return m_attributes; }
-    const std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> &get_children() const { return m_children; }
-
-private:
-    KSYM m_name;
-    std::map<KSYM, KSYM> m_attributes;
-    DBCM_INSTANCE_INTENT m_intent;
-    std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_children;
-};
-
-// Whether two instances hold the same name, attributes, intent and children.
-bool dbcm_instances_equal(const DBCM_INSTANCE &a, const DBCM_INSTANCE &b);
 class DBCM_CHIP;
 // The chips' BCM layouts in the stored form (blocksettings_bcm.cpp): sector
 // types and members, BCM instances, region sets.
@@ -211,6 +331,20 @@ class DBCM_CHIP
 {
 public:
     explicit DBCM_CHIP(DEV_PART_ENUM part) : m_device(part) {}
+    virtual ~DBCM_CHIP() = default;
+    DEV_PART_ENUM get_part() const { return m_device.get_part(); }
+    // The block-configuration instance of a name; null when none.
+    const DBCM_INSTANCE *get_instance(KSYM name) const { return m_device.get_instance(name); }
+    const DBCM_INSTANCE *get_instance(const std::string &name) const { return m_device.get_instance(name); }
+    // Copies the borrowed configuration bits to the lent ones (the mode is
+    // the suite's; 2 copies all). Counted for tests.
+    virtual void copy_borrowed_bits_to_lent_bits(int mode)
+    {
+        ++m_borrowed_copies;
+        m_last_copy_mode = mode;
+    }
+    int get_borrowed_copies() const { return m_borrowed_copies; }
+    int get_last_copy_mode() const { return m_last_copy_mode; }
     const DBCM_DEVICE *get_device() const { return &m_device; }
     DBCM_DEVICE *get_device() { return &m_device; }
 
@@ -219,11 +353,9 @@ public:
     DBCM_VSECTIONS *get_vsections() const { return m_vsections.get(); }
     DBCM_VSECTIONS *create_vsections();
 
-    // The chip's BCM instances by name symbol (blocksettings_bcm.cpp): null
-    // when there is none; add_instance makes one on first use.
-    DBCM_INSTANCE *get_instance(KSYM name) const;
-    DBCM_INSTANCE *add_instance(const std::string &name);
-    const std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> &get_instances() const { return m_instances; }
+    // The device's instance of that name for adding attributes and children,
+    // made on first use (see DBCM_DEVICE::add_bcm_instance).
+    DBCM_INSTANCE *add_instance(const std::string &name) { return m_device.add_bcm_instance(name); }
     // The region set of a kind: null when the chip has none; add_regions
     // makes it on first use.
     const DBCM_REGIONS *get_regions(int kind) const;
@@ -233,8 +365,9 @@ public:
 private:
     DBCM_DEVICE m_device;
     std::unique_ptr<DBCM_VSECTIONS> m_vsections;
-    std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_instances;
     std::vector<DBCM_REGIONS> m_region_sets;
+    int m_borrowed_copies = 0;
+    int m_last_copy_mode = 0;
 };
 
 class DBCM_MODEL;
@@ -244,8 +377,19 @@ class DBCM_DB_MANAGER
 public:
     explicit DBCM_DB_MANAGER(std::string library) : m_library(std::move(library)) {}
     const std::string &get_library() const { return m_library; }
-    // Adds a chip for the part; null for a part outside the catalogue's range.
+    // Adds a chip for the part (with the part's registered configuration
+    // model); null for a part outside the catalogue's range.
     DBCM_CHIP *create_chip(DEV_PART_ENUM part);
+    // The first chip of the part, created when there is none.
+    DBCM_CHIP *read_or_create_chip(DEV_PART_ENUM part);
+    // Loads the assembler data of the chips (the device data hold them
+    // here); answers true and is counted for tests.
+    bool load_asm_data()
+    {
+        ++m_asm_loads;
+        return true;
+    }
+    int get_asm_loads() const { return m_asm_loads; }
     // Null when there is no chip of that index.
     DBCM_CHIP *get_chip(size_t index) const;
     size_t get_chip_count() const { return m_chips.size(); }
@@ -256,8 +400,15 @@ public:
     static void set_instance_for_khd(DBCM_MODEL *model);
     // Drops the process's hold on its manager.
     static void delete_instance();
+    // The manager registered under the name, created on first use; kept
+    // for the process.
+    static DBCM_DB_MANAGER *create_instance(const std::string &name);
+    // The process's manager; when there is none, a new one (library
+    // "korvane") becomes it.
+    static DBCM_DB_MANAGER *get_or_create_instance();
 
 private:
+    int m_asm_loads = 0;
     std::string m_library;
     std::vector<std::unique_ptr<DBCM_CHIP>> m_chips;
 };

@@ -69,7 +69,8 @@ DBCM_INSTANCE *DBCM_INSTANCE::add_child_instance(const std::string &name)
 
 bool dbcm_instances_equal(const DBCM_INSTANCE &a, const DBCM_INSTANCE &b)
 {
-    if (a.get_name() != b.get_name() || a.get_attributes() != b.get_attributes() ||
+    if (a.get_name() != b.get_name() || a.get_type() != b.get_type() || a.get_tree_index() != b.get_tree_index() ||
+        a.get_attributes() != b.get_attributes() ||
         !(*a.get_intent() == *b.get_intent()) || a.get_children().size() != b.get_children().size())
         return false;
     auto x = a.get_children().begin();
@@ -82,19 +83,13 @@ bool dbcm_instances_equal(const DBCM_INSTANCE &a, const DBCM_INSTANCE &b)
     return true;
 }
 
-DBCM_INSTANCE *DBCM_CHIP::get_instance(KSYM name) const
-{
-    auto it = m_instances.find(name);
-    return it != m_instances.end() ? it->second.get() : nullptr;
-}
-
-DBCM_INSTANCE *DBCM_CHIP::add_instance(const std::string &name)
+DBCM_INSTANCE *DBCM_DEVICE::add_bcm_instance(const std::string &name)
 {
     const KSYM key = bcm_symbol(name);
-    std::unique_ptr<DBCM_INSTANCE> &instance = m_instances[key];
-    if (!instance)
-        instance = std::make_unique<DBCM_INSTANCE>(key);
-    return instance.get();
+    auto [it, added] = m_instance_by_name.emplace(key, m_bcm_instances.size());
+    if (added)
+        m_bcm_instances.push_back(std::make_unique<DBCM_INSTANCE>(key));
+    return m_bcm_instances[it->second].get();
 }
 
 const DBCM_REGIONS *DBCM_CHIP::get_regions(int kind) const
@@ -123,26 +118,27 @@ bool dbcm_bcm_layouts_equal(const DBCM_CHIP &a, const DBCM_CHIP &b)
     const DBCM_DEVICE &x = *a.get_device();
     const DBCM_DEVICE &y = *b.get_device();
     if (x.get_sector_count() != y.get_sector_count() || a.get_region_sets() != b.get_region_sets() ||
-        a.get_instances().size() != b.get_instances().size())
+        x.get_bcm_instances().size() != y.get_bcm_instances().size())
         return false;
     for (size_t i = 0; i < x.get_sector_count(); ++i)
     {
         if (!(*x.get_sector(i) == *y.get_sector(i)))
             return false;
     }
-    auto p = a.get_instances().begin();
-    auto q = b.get_instances().begin();
-    for (; p != a.get_instances().end(); ++p, ++q)
+    for (size_t i = 0; i < x.get_bcm_instances().size(); ++i)
     {
-        if (p->first != q->first || !dbcm_instances_equal(*p->second, *q->second))
+        if (!dbcm_instances_equal(*x.get_bcm_instances()[i], *y.get_bcm_instances()[i]))
             return false;
     }
     return true;
 }
 
 // After a chip's instances: "bcm <count>\n" and one "node <depth> ..." line a
-// BCM instance in pre-order (depth 0 for the chip's own), then
-// "regions <count>\n" and a "region <kind> <n> <names>" line a set.
+// BCM instance in pre-order (depth 0 for the device's own), then
+// "regions <count>\n" and a "region <kind> <n> <names>" line a set. The
+// configuration model's instances come back from the part's registered
+// model: only those carrying settings are written (read back, their name
+// finds them again).
 void dbcm_write_bcm_layout(std::ostream &os, const DBCM_CHIP &chip)
 {
     struct ITEM
@@ -152,8 +148,12 @@ void dbcm_write_bcm_layout(std::ostream &os, const DBCM_CHIP &chip)
     };
     std::vector<ITEM> order;
     std::vector<ITEM> stack;
-    for (auto it = chip.get_instances().rbegin(); it != chip.get_instances().rend(); ++it)
-        stack.push_back({it->second.get(), 0});
+    const auto &instances = chip.get_device()->get_bcm_instances();
+    for (auto it = instances.rbegin(); it != instances.rend(); ++it)
+    {
+        if ((*it)->get_tree_index() < 0 || (*it)->has_settings())
+            stack.push_back({it->get(), 0});
+    }
     while (!stack.empty())
     {
         const ITEM item = stack.back();

@@ -170,6 +170,10 @@ enum : int
     CGA_ENUM_DATUM_PIN_KIND = 90010,               // the pin kind of CUT_ATOM_IO::is_pin_kind
     CGA_ENUM_DATUM_DQS_PIN = 90011,                // bool: a DQS strobe pin
     CGA_ENUM_DATUM_LEVEL_SHIFTER = 90012,          // bool: an I/O atom carrying level-shifter data
+    CGA_ENUM_DATUM_PROGRAMMING_IO = 90013,         // bool: a pin that serves device programming
+    CGA_ENUM_DATUM_RESERVED_PIN_KIND = 90041,      // the reserved-pin kind of CUT_ATOM_IO::is_reserved_pin
+    CGA_ENUM_DATUM_NAME_PREFIX = 90042,            // bool: the pin-out file marks the pin's name
+    CGA_ENUM_DATUM_IO_STANDARD_WITHHELD = 90043,   // bool: the pin's I/O standard is not reported
 };
 
 // Unsigned data ids: the delay-chain settings of a pin (ids 12 to 449, named

@@ -5,6 +5,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "modelstore/modelstore.h"
 #include "partcatalog/partcatalog.h"
@@ -106,6 +107,13 @@ public:
     const CDB_RE_ROUTING *get_routing() const { return &m_routing; }
     CDB_RE_NETWORK *get_crf_re_network() { return &m_crf; }
     CDB_RE_NETWORK *get_blc_re_network() { return &m_blc; }
+    // The networks of the three top-level graphs: BLC (1), CRF (2) and FCD
+    // (3). Each is a forest of route-element node ids; a deleted node is a
+    // free slot (size() counts node ids, is_live tells a valid one).
+    CDB_RE_NETWORK *get_fcd_re_network() { return &m_fcd; }
+    const CDB_RE_NETWORK *get_crf_re_network() const { return &m_crf; }
+    const CDB_RE_NETWORK *get_blc_re_network() const { return &m_blc; }
+    const CDB_RE_NETWORK *get_fcd_re_network() const { return &m_fcd; }
 
     // Route-element ids of routing-constraint nodes that the router must
     // keep as they are (preserved routing marked hard). Kept in memory only.
@@ -231,6 +239,17 @@ public:
     void set_voltage_at_pin(int pin_id, int voltage) { m_pin_voltages[pin_id] = voltage; }
     int get_dev_voltage_at_iobank(int bank) const;
     void set_dev_voltage_at_iobank(int bank, int voltage) { m_bank_voltages[bank] = voltage; }
+    // The voltage in mV of a supply type in a power region (at an index of
+    // the region); -1 when none was set. In memory only.
+    int get_power_region_voltage(int supply, int region, int index) const
+    {
+        const auto it = m_region_voltages.find({supply, region, index});
+        return it == m_region_voltages.end() ? -1 : it->second;
+    }
+    void set_power_region_voltage(int supply, int region, int index, int millivolts)
+    {
+        m_region_voltages[{supply, region, index}] = millivolts;
+    }
 
 private:
     RESERVED_MODE reserved(int variable) const { return static_cast<RESERVED_MODE>(get_device_option(variable)); }
@@ -238,6 +257,7 @@ private:
     std::map<int, int> m_device_options;
     std::map<int, int> m_pin_voltages;
     std::map<int, int> m_bank_voltages;
+    std::map<std::tuple<int, int, int>, int> m_region_voltages;
     int m_core_mv = 0;
     int m_min_tj = 0;
     int m_max_tj = 0;
@@ -254,6 +274,7 @@ private:
     CDB_POWER_SUPPLY_VOLTAGES m_power_supply_voltages;
     CDB_RE_NETWORK m_crf;
     CDB_RE_NETWORK m_blc;
+    CDB_RE_NETWORK m_fcd;
     std::set<int32_t> m_hard_crf_nodes;
     std::string m_device;
     std::set<std::string> m_migration_devices;

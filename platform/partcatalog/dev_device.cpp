@@ -45,23 +45,51 @@ void DEV_DIE_INFO::set_load_failure(DEV_DIE_INFO_TYPE_ENUM type, bool fail)
         m_fail[type] = fail;
 }
 
+namespace
+{
+std::string element_kind_text(int element)
+{
+    switch (element)
+    {
+    case DEV_ELEMENT_LE: return "LE";
+    case DEV_ELEMENT_LAB: return "LAB";
+    case DEV_ELEMENT_IO: return "IO";
+    case DEV_ELEMENT_RAM_BLOCK: return "RAM";
+    case DEV_ELEMENT_DSP: return "DSP";
+    default: return "E" + std::to_string(element);
+    }
+}
+
+std::string block_text(const DYGR_PLACE_BLOCK &block)
+{
+    return element_kind_text(block.get_element_enum()) + "_X" + std::to_string(block.get_x()) + "_Y" +
+           std::to_string(block.get_y()) + "_N" + std::to_string(block.get_z());
+}
+} // namespace
+
+std::string DEV_DIE_INFO::get_gid_name(uint32_t gid) const
+{
+    if (const DYGR_PLACE_BLOCK *block = m_dygr.get_place_info()->get_place_block(gid))
+        return block_text(*block);
+    if (m_dygr.get_route_info()->get_route_element(gid) != nullptr)
+        return m_dygr.get_route_info()->get_name(gid);
+    return std::string();
+}
+
 std::string DEV_DIE_INFO::get_user_location_string(int32_t location) const
 {
     if (!m_loaded[DEV_DIE_INFO_TYPE_PLACE] || !m_loaded[DEV_DIE_INFO_TYPE_ROUTE])
         return std::string();
     const DYGR_PLACE_INFO *place = m_dygr.get_place_info();
+    if (place->get_num_place_blocks() > 0)
+    {
+        const DYGR_PLACE_BLOCK *block = location >= 0 ? place->get_place_block(static_cast<uint32_t>(location)) : nullptr;
+        return block != nullptr ? block_text(*block) : "LOCATION_" + std::to_string(location);
+    }
     const int element = place->get_element_type(location);
     if (element < 0)
         return "LOCATION_" + std::to_string(location);
-    std::string kind;
-    switch (element)
-    {
-    case DEV_ELEMENT_LE: kind = "LE"; break;
-    case DEV_ELEMENT_IO: kind = "IO"; break;
-    case DEV_ELEMENT_RAM_BLOCK: kind = "RAM"; break;
-    case DEV_ELEMENT_DSP: kind = "DSP"; break;
-    default: kind = "E" + std::to_string(element); break;
-    }
+    const std::string kind = element_kind_text(element);
     const int x = place->get_x(location);
     const int y = place->get_y(location);
     const std::vector<int> here = place->get_locations_at(x, y);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "partcatalog/dev_pads.h"
+#include "partcatalog/dev_power.h"
 #include "partcatalog/partcatalog.h"
 #include "routinggraph/routinggraph.h"
 
@@ -24,6 +25,7 @@ enum DEV_ELEMENT_ENUM : int
 {
     DEV_ELEMENT_INVALID = 0,
     DEV_ELEMENT_LE = 7,
+    DEV_ELEMENT_LAB = 12,
     DEV_ELEMENT_IO = 162,
     DEV_ELEMENT_RAM_BLOCK = 226,
     DEV_ELEMENT_LAB_LINE = 279,
@@ -129,6 +131,8 @@ public:
     }
     // Replaces (or adds) the device's description of the element.
     void set_element(const DEV_ELEMENT_DESC &desc);
+    // The family the loaded device reports instead of its part's.
+    void set_family_enum(DEV_FAMILY_ENUM family) { m_family = family; }
 
 private:
     DEV_PART_ENUM m_part;
@@ -165,7 +169,13 @@ public:
     // "RAM", "DSP", else "E<element>"); "LOCATION_<index>" for an index the
     // die does not list. Needs the placement and routing data loaded (else
     // the empty text).
+    // On a die with place blocks, an atom's location index is the gid of
+    // its block: the text is the block's ("LAB_X1_Y2_N0", N its z).
     std::string get_user_location_string(int32_t location) const;
+    // The die's text name of a gid: a place block's location text, a route
+    // element's name (DYGR_ROUTE_GRAPH::get_name); "" for a gid the die
+    // lacks. Needs no data loaded.
+    std::string get_gid_name(uint32_t gid) const;
     // Named locations: a global id (an atom's location index) has a name, an
     // element and coordinates. Whoever lays out the sites records them (the
     // stage driver does for its sites; tests for theirs).
@@ -241,6 +251,10 @@ public:
     // The parts a design may migrate to; null until set.
     const DEV_MIGRATION_INFO *get_migration_info() const { return m_migration.get(); }
     void set_migration_info(std::unique_ptr<DEV_MIGRATION_INFO> info) { m_migration = std::move(info); }
+    DEV_MIGRATION_INFO *get_migration_info() { return m_migration.get(); }
+    // The device's power supplies; never null.
+    const DEV_POWER_SUPPLY_INFO *get_power_supply_info() const { return &m_power; }
+    DEV_POWER_SUPPLY_INFO *get_power_supply_info() { return &m_power; }
 
 private:
     explicit DEV_DEVICE(DEV_PART_ENUM part);
@@ -250,6 +264,7 @@ private:
     DEV_PKG_INFO m_pkg;
     std::unique_ptr<DEV_ASM_INFO> m_asm;
     std::unique_ptr<DEV_MIGRATION_INFO> m_migration;
+    DEV_POWER_SUPPLY_INFO m_power;
 };
 
 // The device-data accessor that the assembler tool registers with the

@@ -58,7 +58,9 @@ int DEV_PAD_INFO::add_pad(const std::string &name, int32_t gid, int bank)
 {
     DEV_PAD pad;
     pad.m_name = name;
+    pad.m_id = static_cast<int>(m_pads.size());
     pad.m_gid = gid;
+    pad.set_string_data(0, name);
     pad.set_int_data(DEV_PAD::INT_IO_BANK, bank);
     m_pads.push_back(std::move(pad));
     return static_cast<int>(m_pads.size()) - 1;
@@ -86,6 +88,29 @@ int DEV_PAD_INFO::get_pad_id_by_global_id(int32_t gid) const
             return static_cast<int>(i);
     }
     return -1;
+}
+
+int32_t DEV_PAD_INFO::get_pad_global_id(int pad_id) const
+{
+    return pad_id >= 0 && static_cast<size_t>(pad_id) < m_pads.size() ? m_pads[static_cast<size_t>(pad_id)].m_gid : -1;
+}
+
+int DEV_PAD_INFO::find_unplaced_pad(const std::string &name) const
+{
+    for (size_t i = 0; i < m_pads.size(); ++i)
+    {
+        if (m_pads[i].m_gid < 0 && m_pads[i].m_name == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool DEV_PAD_INFO::set_pad_global_id(int pad_id, int32_t gid)
+{
+    if (pad_id < 0 || pad_id >= get_number_of_pads() || m_pads[static_cast<size_t>(pad_id)].m_gid >= 0 || gid < 0)
+        return false;
+    m_pads[static_cast<size_t>(pad_id)].m_gid = gid;
+    return true;
 }
 
 DEV_IO_STANDARD_DESC &DEV_PAD_INFO::add_io_standard_desc(int standard)
@@ -123,6 +148,7 @@ int DEV_PKG_INFO::add_pin(const std::string &name)
     const int existing = get_pin_id_by_string(name);
     if (existing != DEV_ILLEGAL_PIN_ID)
         return existing;
+    m_pin_ids.emplace(name, static_cast<int>(m_pins.size()));
     m_pins.push_back({name, {}, {}, {}});
     // String 0 is the pin's name.
     m_pins.back().items.set_string_data(0, name);
@@ -131,12 +157,8 @@ int DEV_PKG_INFO::add_pin(const std::string &name)
 
 int DEV_PKG_INFO::get_pin_id_by_string(const std::string &name) const
 {
-    for (size_t i = 0; i < m_pins.size(); ++i)
-    {
-        if (m_pins[i].name == name)
-            return static_cast<int>(i);
-    }
-    return DEV_ILLEGAL_PIN_ID;
+    const auto it = m_pin_ids.find(name);
+    return it == m_pin_ids.end() ? DEV_ILLEGAL_PIN_ID : it->second;
 }
 
 const std::string &DEV_PKG_INFO::get_pin_name(int pin_id) const
@@ -281,4 +303,95 @@ int32_t DEV_DIE_INFO::get_gid_by_name(const std::string &name) const
             return gid;
     }
     return -1;
+}
+
+std::vector<std::string> DEV_PKG_INFO::get_list_of_pkg_net_names() const
+{
+    std::vector<std::string> names;
+    for (const auto &net : m_nets)
+        names.push_back(net.first);
+    return names;
+}
+
+std::vector<std::string> DEV_PKG_INFO::get_pkg_net_vec_string_data(const std::string &net, int index) const
+{
+    for (const auto &entry : m_nets)
+    {
+        if (entry.first == net && index == 0)
+            return entry.second;
+    }
+    return {};
+}
+
+void DEV_PKG_INFO::add_pkg_net_pin(const std::string &net, const std::string &pin_name)
+{
+    for (auto &entry : m_nets)
+    {
+        if (entry.first == net)
+        {
+            entry.second.push_back(pin_name);
+            return;
+        }
+    }
+    m_nets.push_back({net, {pin_name}});
+}
+
+bool DEV_PKG_INFO::get_parasitic_value(const std::string &kind, const std::string &pad_name, double &value) const
+{
+    const auto it = m_parasitics.find({kind, pad_name});
+    if (it == m_parasitics.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+void DEV_PKG_INFO::set_parasitic_value(const std::string &kind, const std::string &pad_name, double value)
+{
+    m_parasitics[{kind, pad_name}] = value;
+}
+
+bool DEV_PAD_INFO::get_configuration_voltages(int programming_mode, std::vector<int> &voltages) const
+{
+    const auto it = m_config_voltages.find(programming_mode);
+    if (it == m_config_voltages.end())
+        return false;
+    voltages = it->second;
+    return true;
+}
+
+DEV_MIGRATION_INFO::DEV_MIGRATION_INFO(std::vector<std::string> parts) : m_parts(std::move(parts)) {}
+
+int DEV_MIGRATION_INFO::get_part_enum_of(int j) const
+{
+    if (j < 0 || j >= get_number_of_migratable_parts())
+        return DEV_PART_INVALID;
+    return DEV_PART_MANAGER::get().get_part_enum_by_string(m_parts[j]);
+}
+
+std::vector<int> DEV_MIGRATION_INFO::get_part_enum_list_in_migration_chain() const
+{
+    std::vector<int> parts;
+    for (int j = 0; j < get_number_of_migratable_parts(); ++j)
+        parts.push_back(get_part_enum_of(j));
+    return parts;
+}
+
+const DEV_PKG_INFO *DEV_MIGRATION_INFO::get_pkg_info_of(int j) const
+{
+    const auto it = m_pkgs.find(j);
+    return it == m_pkgs.end() ? nullptr : it->second.get();
+}
+
+DEV_PKG_INFO *DEV_MIGRATION_INFO::make_pkg_info_of(int j)
+{
+    std::unique_ptr<DEV_PKG_INFO> &pkg = m_pkgs[j];
+    if (!pkg)
+        pkg = std::make_unique<DEV_PKG_INFO>();
+    return pkg.get();
+}
+
+int DEV_MIGRATION_INFO::get_pin_mapping(int j, int pin_id) const
+{
+    const auto it = m_mapping.find({j, pin_id});
+    return it == m_mapping.end() ? -1 : it->second;
 }

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -94,6 +96,8 @@ public:
         INT_IO_BANK = 2,
     };
     const std::string &get_name() const { return m_name; }
+    // The pad id the pad info gave it (string 0 is its name too).
+    int get_id() const { return m_id; }
     // Null when the pad does not describe the standard.
     const DEV_IO_STANDARD_DESC *get_io_standard_desc_by_enum(int standard) const;
     DEV_IO_STANDARD_DESC &add_io_standard_desc(int standard);
@@ -101,6 +105,7 @@ public:
 private:
     friend class DEV_PAD_INFO;
     std::string m_name;
+    int m_id = -1;
     int32_t m_gid = -1;
     std::map<int, DEV_IO_STANDARD_DESC> m_descs;
 };
@@ -136,6 +141,18 @@ public:
     DEV_PAD *get_pad(int pad_id);
     // -1 when no pad sits at the global id.
     int get_pad_id_by_global_id(int32_t gid) const;
+    // The pad at the global id; null when none sits there.
+    const DEV_PAD *get_pad_by_global_id(uint32_t gid) const
+    {
+        return get_pad(get_pad_id_by_global_id(static_cast<int32_t>(gid)));
+    }
+    // The global id a pad was given (-1 for a pad known by name only).
+    int32_t get_pad_global_id(int pad_id) const;
+    // The pad of that name known by name only; -1 when none.
+    int find_unplaced_pad(const std::string &name) const;
+    // Places a pad known by name only at the global id (device data that
+    // give the catalogue's pads their sites); false for another pad.
+    bool set_pad_global_id(int pad_id, int32_t gid);
 
     // Adds the description of a standard (its default one when it is the
     // first for that standard) and answers it.
@@ -149,21 +166,34 @@ public:
     DEV_IO_RULE &add_io_rule(int rule);
     const std::deque<DEV_IO_RULE> &get_io_rules() const { return m_rules; }
 
+    // The voltages (DEV_VOLTAGE_ENUM values) a configuration device may use
+    // in a programming mode; false when the device lists none for the mode.
+    bool get_configuration_voltages(int programming_mode, std::vector<int> &voltages) const;
+    void set_configuration_voltages(int programming_mode, std::vector<int> voltages)
+    {
+        m_config_voltages[programming_mode] = std::move(voltages);
+    }
+
 private:
     const DEV_DIE_INFO *m_die;
     std::vector<DEV_PAD> m_pads;
     std::vector<DEV_IO_STANDARD_DESC> m_descs;
     std::deque<DEV_IO_RULE> m_rules;
+    std::map<int, std::vector<int>> m_config_voltages;
 };
 
 constexpr int DEV_ILLEGAL_PIN_ID = -1;
+constexpr int DEV_ILLEGAL_MIG_PART_ID = -1;
 
 // The package's pins by name, each with the pads bonded to it and typed
 // items: string 0 its name, string 3 its pin id in the migration devices' common pin frame;
 // bool 0 bonded, 11 a VCCPD supply, 16 a VREF pin, 30 configuration only;
 // int 2 its bank, 11 its supply type; int list 3 the banks of a pin that
-// serves several. The package also knows each bank's VCCIO voltage.
-class DEV_PKG_INFO
+// serves several. The package also knows each bank's VCCIO voltage, its
+// nets (the pins on each package net by name), its parasitic values by kind
+// and pad name, and items of its own (bool 4: an exposed pad; int 14: the
+// core supply's type).
+class DEV_PKG_INFO : public DEV_ITEM_SET
 {
 public:
     enum : int
@@ -190,7 +220,18 @@ public:
     void set_pin_int_list_data(int pin_id, int item, std::vector<int> values);
     // The pads bonded to the pin, in the order added.
     const std::vector<int> &get_pin_pad_ids(int pin_id) const;
+    const std::vector<int> &get_list_of_pad_ids(int pin_id) const { return get_pin_pad_ids(pin_id); }
     void add_pin_pad(int pin_id, int pad_id);
+    // Package nets in the order first added; the pin names on a net (index 0
+    // is the only list a net has).
+    std::vector<std::string> get_list_of_pkg_net_names() const;
+    std::vector<std::string> get_pkg_net_vec_string_data(const std::string &net, int index) const;
+    void add_pkg_net_pin(const std::string &net, const std::string &pin_name);
+    // Whether the package carries parasitic data; a value by kind ("TRACE_D",
+    // in ps) and pad name, false when the package has none for the pad.
+    bool get_parasitic() const { return !m_parasitics.empty(); }
+    bool get_parasitic_value(const std::string &kind, const std::string &pad_name, double &value) const;
+    void set_parasitic_value(const std::string &kind, const std::string &pad_name, double value);
     // The bank's VCCIO voltage (a DEV_VOLTAGE_ENUM value); 0 when unknown.
     int get_bank_vccio_voltage(int bank) const;
     void set_bank_vccio_voltage(int bank, int voltage) { m_bank_vccio[bank] = voltage; }
@@ -206,17 +247,39 @@ private:
     const PIN *pin(int pin_id) const;
     PIN *pin(int pin_id);
     std::vector<PIN> m_pins;
+    std::unordered_map<std::string, int> m_pin_ids;
     std::map<int, int> m_bank_vccio;
+    std::vector<std::pair<std::string, std::vector<std::string>>> m_nets;
+    std::map<std::pair<std::string, std::string>, double> m_parasitics;
 };
 
-// The parts a design on the device may migrate to.
+// The parts a design on the device may migrate to (part names; the fitted
+// part is one of them), each with its package and the mapping of the fitted
+// package's pins onto it.
 class DEV_MIGRATION_INFO
 {
 public:
-    explicit DEV_MIGRATION_INFO(std::vector<std::string> parts = {}) : m_parts(std::move(parts)) {}
+    explicit DEV_MIGRATION_INFO(std::vector<std::string> parts = {});
     int get_number_of_migratable_parts() const { return static_cast<int>(m_parts.size()); }
     const std::vector<std::string> &get_migratable_parts() const { return m_parts; }
+    // The part of index j (an int DEV_PART_ENUM value; 0 for an unknown
+    // name) and the parts of the chain in index order.
+    int get_part_enum_of(int j) const;
+    std::vector<int> get_part_enum_list_in_migration_chain() const;
+    // The package of part j; null until set.
+    const DEV_PKG_INFO *get_pkg_info_of(int j) const;
+    DEV_PKG_INFO *make_pkg_info_of(int j);
+    // The pin of part j's package that pin pin_id of the fitted package maps
+    // to; -1 for none.
+    int get_pin_mapping(int j, int pin_id) const;
+    void set_pin_mapping(int j, int pin_id, int other_pin_id) { m_mapping[{j, pin_id}] = other_pin_id; }
+    // Whether some target sits in another socket (pins move between them).
+    bool has_nonsocket_migration() const { return m_nonsocket; }
+    void set_nonsocket_migration(bool on) { m_nonsocket = on; }
 
 private:
     std::vector<std::string> m_parts;
+    std::map<int, std::unique_ptr<DEV_PKG_INFO>> m_pkgs;
+    std::map<std::pair<int, int>, int> m_mapping;
+    bool m_nonsocket = false;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -202,6 +203,60 @@ DEV_DEVICE_ENUM DEV_PART_MANAGER::get_base_device_of(DEV_PART_ENUM part) const
 {
     const DEV_PART_INFO *p = get_info(part);
     return p ? p->device : DEV_DEVICE_INVALID;
+}
+
+DEV_DEVICE_ENUM DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_ENUM device) const
+{
+    return get_device_info(device) != nullptr ? device : DEV_DEVICE_INVALID;
+}
+
+namespace
+{
+struct DDB_ROOT
+{
+    std::mutex mutex;
+    std::string root;
+};
+
+DDB_ROOT &ddb_root()
+{
+    static DDB_ROOT s_root;
+    return s_root;
+}
+} // namespace
+
+void dev_set_ddb_root(const std::string &root)
+{
+    DDB_ROOT &r = ddb_root();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.root = root;
+}
+
+void DEV_FAMILY_MANAGER::get_ddb_fullpath_of(DEV_FAMILY_ENUM family, std::string &path) const
+{
+    path.clear();
+    const DEV_FAMILY_INFO *info = get_info(family);
+    if (info == nullptr)
+        return;
+    std::string root;
+    {
+        DDB_ROOT &r = ddb_root();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        root = r.root;
+    }
+    if (root.empty())
+    {
+        const char *env = std::getenv("KORVANE_DDB_ROOT");
+        root = env != nullptr ? env : "";
+    }
+    if (root.empty())
+        return;
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    std::string name = info->debug_string;
+    for (char &c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    path = root + "/devinfo/" + name + "/";
 }
 
 DEV_FAMILY_ENUM DEV_PART_MANAGER::get_family_of_device(DEV_DEVICE_ENUM device) const

@@ -69,6 +69,11 @@ enum DEV_DEVICE_ENUM : int
 
 enum DEV_DEVICE_TRAIT_ENUM : int
 {
+    // The device may be compiled without a pin table: an I/O atom without a
+    // device pad is tolerated.
+    DEV_DEVICE_TRAIT_PIN_TABLE_OPTIONAL = 41,
+    // The device is described by the unified device model.
+    DEV_DEVICE_TRAIT_UDM_BASED = 44,
     // The device supports partial reconfiguration (asked for families whose
     // PR support is per device).
     DEV_DEVICE_TRAIT_SUPPORTS_PR = 32,
@@ -153,6 +158,11 @@ public:
     // Whether the device loader builds devices of the family (its new device
     // database): every installed family of the table but the generic one.
     bool has_new_ddb_support(DEV_FAMILY_ENUM family) const;
+    // The device-data folder of the family: "<root>/devinfo/<family debug
+    // string in lower case>/" under the data root (dev_set_ddb_root, else
+    // the environment's KORVANE_DDB_ROOT); empty when there is no root or
+    // the family is unknown. Part files lie there (the device loader's).
+    void get_ddb_fullpath_of(DEV_FAMILY_ENUM family, std::string &path) const;
 
 private:
     DEV_FAMILY_MANAGER() = default;
@@ -167,6 +177,9 @@ public:
     // DEV_FAMILY_INVALID / DEV_DEVICE_INVALID for an unknown part.
     DEV_FAMILY_ENUM get_family_of(DEV_PART_ENUM part) const;
     DEV_DEVICE_ENUM get_base_device_of(DEV_PART_ENUM part) const;
+    // A device value is its own base device (DEV_DEVICE_INVALID for a value
+    // that is not a device).
+    DEV_DEVICE_ENUM get_base_device_of(DEV_DEVICE_ENUM device) const;
     DEV_FAMILY_ENUM get_family_of_device(DEV_DEVICE_ENUM device) const;
     // The family the part is sold as, and the one it is compiled as; both
     // are the part's family in this catalogue.
@@ -176,6 +189,9 @@ public:
     bool test_device_trait_of(DEV_DEVICE_ENUM device, int trait) const;
     // The trait of the part's device.
     bool test_device_trait_of(DEV_PART_ENUM part, int trait) const;
+    // How many of a resource kind the part has (partcatalog_resources.h);
+    // -1 for an unknown part or a kind the catalogue does not count.
+    int get_device_resource_count_of(DEV_PART_ENUM part, int resource) const;
 
     // Whether the device's data is installed; every device is at start.
     bool device_is_installed(DEV_DEVICE_ENUM device) const;
@@ -208,6 +224,15 @@ public:
     // has none there (partcatalog_vantel.cpp).
     std::string get_vantel_type(DEV_PART_ENUM part, const std::string &uid) const;
 
+    // Whether the trait tests as value for every part of the list (true for
+    // an empty list); the device of a part (dev_power.cpp).
+    bool trait_matches_test_value_for_all_parts_in_list(const std::vector<int> &parts, int trait, bool value) const;
+    DEV_DEVICE_ENUM get_device_of(DEV_PART_ENUM part) const { return get_base_device_of(part); }
+
 private:
     DEV_PART_MANAGER() = default;
 };
+
+// Sets the device-data root (empty: back to the environment's
+// KORVANE_DDB_ROOT). See DEV_FAMILY_MANAGER::get_ddb_fullpath_of.
+void dev_set_ddb_root(const std::string &root);

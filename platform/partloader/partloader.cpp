@@ -1,8 +1,14 @@
 #include "partloader/partloader.h"
 
-#include "partcatalog/partcatalog.h"
-
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+
+#include "noticeboard/noticeboard.h"
+#include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_sdm_traits.h"
+#include "partloader/dmgr_device_file.h"
 
 namespace
 {
@@ -17,6 +23,31 @@ CURRENT &current()
     static CURRENT c;
     return c;
 }
+
+// The size is checked before anything is read.
+bool read_device_file(const std::string &path, DEV_DEVICE &device, DMGR_DEVICE_FILE_EXTRAS &extras, std::string &why)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec)
+    {
+        why = "its size cannot be read";
+        return false;
+    }
+    if (size > DMGR_DEVICE_FILE_MAX_BYTES)
+    {
+        why = "the file is larger than " + std::to_string(DMGR_DEVICE_FILE_MAX_BYTES) + " bytes";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string text(static_cast<size_t>(size), '\0');
+    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
+    {
+        why = "it cannot be read";
+        return false;
+    }
+    return dmgr_read_device_file(text, device, extras, &why);
+}
 } // namespace
 
 bool DMGR_UTILITY::create_device(DEV_PART_ENUM part)
@@ -25,8 +56,31 @@ bool DMGR_UTILITY::create_device(DEV_PART_ENUM part)
     std::lock_guard<std::mutex> lock(c.mutex);
     if (c.device)
         return false;
-    c.device = DEV_DEVICE::create(part);
-    return c.device != nullptr;
+    std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE::create(part);
+    if (!device)
+        return false;
+    const std::string path = dmgr_device_file_path(part);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_regular_file(path, ec))
+    {
+        DMGR_DEVICE_FILE_EXTRAS extras;
+        std::string why;
+        if (!read_device_file(path, *device, extras, why))
+        {
+            msg_local_debug("DMGR", MSG_D_LEVEL_2, "Cannot read the device file %s: %s", path.c_str(), why.c_str());
+            return false;
+        }
+        for (const auto &[trait, on] : extras.traits)
+            dev_set_device_trait(device->get_basic_info()->get_device_enum(), trait, on);
+        dbcm_set_config_model(part, std::make_shared<const DBCM_CONFIG_MODEL>(std::move(extras.config_model)));
+    }
+    // The loaded device of a catalogue part with a package knows its
+    // migration chain: the part alone.
+    const DEV_PART_INFO *info = DEV_PART_MANAGER::get().get_info(part);
+    if (info != nullptr && device->get_pkg_info()->get_number_of_pins() > 0)
+        device->set_migration_info(std::make_unique<DEV_MIGRATION_INFO>(std::vector<std::string>{info->name}));
+    c.device = std::move(device);
+    return true;
 }
 
 DEV_DEVICE *DMGR_UTILITY::get_current_device()

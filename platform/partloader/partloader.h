@@ -10,6 +10,12 @@ class DMGR_UTILITY
 public:
     // Makes the part's device current; false for an unknown part, for a device
     // whose data is not installed, or when a device is already current.
+    // When the family's data folder holds the part's device file
+    // (dmgr_device_file.h), the device is read from it: its blocks, routing
+    // graph, pads and traits, and its configuration model (registered for
+    // the part's block-configuration chips). A file that cannot be read or
+    // is malformed makes the call answer false, with a debug line on the
+    // "DMGR" channel, and leaves no device current.
     static bool create_device(DEV_PART_ENUM part);
     // Null when no device is current.
     static DEV_DEVICE *get_current_device();

@@ -76,6 +76,11 @@ bool dstr_exists_dev_part_enum_by_string(const std::string &name)
     return dstr_get_dev_part_enum_by_string(name) != DEV_PART_INVALID;
 }
 
+bool dstr_is_valid_dev_part_enum(DEV_PART_ENUM part)
+{
+    return DEV_PART_MANAGER::get().is_known_part(part);
+}
+
 std::string dstr_get_user_string(DEV_PART_ENUM part)
 {
     const DEV_PART_INFO *info = DEV_PART_MANAGER::get().get_info(part);

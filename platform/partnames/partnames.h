@@ -22,6 +22,9 @@ std::string dstr_get_debug_string(DEV_FAMILY_ENUM family);
 // ("AUTO" included: it is no part).
 DEV_PART_ENUM dstr_get_dev_part_enum_by_string(const std::string &name);
 bool dstr_exists_dev_part_enum_by_string(const std::string &name);
+// Whether the value names a part of the catalogue (the invalid and generic
+// values do not).
+bool dstr_is_valid_dev_part_enum(DEV_PART_ENUM part);
 // The part's name; empty for a value that is not a part.
 std::string dstr_get_user_string(DEV_PART_ENUM part);
 

@@ -42,6 +42,14 @@ constexpr NAME<DEV_VOLTAGE_ENUM> s_voltage_names[] = {
     {DEV_VOLTAGE_1_25V, "1.25V"}, {DEV_VOLTAGE_1_35V, "1.35V"}, {DEV_VOLTAGE_1_5V, "1.5V"},
     {DEV_VOLTAGE_1_8V, "1.8V"}, {DEV_VOLTAGE_2_5V, "2.5V"},   {DEV_VOLTAGE_3_0V, "3.0V"},
     {DEV_VOLTAGE_3_3V, "3.3V"}, {DEV_VOLTAGE_0_75V, "0.75V"}, {DEV_VOLTAGE_0_9V, "0.9V"},
+    {DEV_VOLTAGE_1_1V, "1.1V"}, {DEV_VOLTAGE_0_95V, "0.95V"}, {DEV_VOLTAGE_1_03V, "1.03V"},
+    {DEV_VOLTAGE_1_12V, "1.12V"}, {DEV_VOLTAGE_1_32V, "1.32V"}, {DEV_VOLTAGE_1_55V, "1.55V"},
+    {DEV_VOLTAGE_AUTO, "AUTO"},
+};
+
+constexpr NAME<int> s_supply_names[] = {
+    {0, "VCCINT"},   {10, "VCCPT"},  {15, "VCCBAT"},  {16, "VCCPGM"},  {19, "VCCA"},
+    {20, "VCCAUX"},  {21, "VCCPD"},  {22, "VCCIO"},   {23, "VCCR_GXB"}, {24, "VCCT_GXB"},
 };
 
 constexpr NAME<DEV_IO_RULE_ENUM> s_io_rule_debug_names[] = {
@@ -162,4 +170,19 @@ std::string dstr_get_debug_string(DEV_LOCATION_ENUM location_enum)
 {
     const std::string name = lookup(s_location_names, static_cast<int>(location_enum));
     return name.empty() ? "LOCATION_" + std::to_string(location_enum) : name;
+}
+
+bool dstr_exists_dev_io_standard_enum_by_string(const std::string &text)
+{
+    return by_name(s_io_standard_names, text) != DEV_IO_STANDARD_INVALID;
+}
+DEV_IO_STANDARD_ENUM dstr_get_dev_io_standard_enum_by_string(const std::string &text)
+{
+    return by_name(s_io_standard_names, text);
+}
+
+std::string dstr_get_user_string(DEV_POWER_SUPPLY_ENUM supply)
+{
+    const std::string name = lookup(s_supply_names, static_cast<int>(supply));
+    return name.empty() ? "SUPPLY_" + std::to_string(static_cast<int>(supply)) : name;
 }

@@ -88,6 +88,14 @@ enum DEV_VOLTAGE_ENUM : int
     DEV_VOLTAGE_3_3V = 10,
     DEV_VOLTAGE_0_75V = 11,
     DEV_VOLTAGE_0_9V = 12,
+    // Transceiver and supply rails; 120 a supply the device sets itself.
+    DEV_VOLTAGE_1_1V = 30,
+    DEV_VOLTAGE_0_95V = 34,
+    DEV_VOLTAGE_1_03V = 35,
+    DEV_VOLTAGE_1_12V = 40,
+    DEV_VOLTAGE_1_32V = 41,
+    DEV_VOLTAGE_1_55V = 42,
+    DEV_VOLTAGE_AUTO = 120,
 };
 std::string dstr_get_user_string(DEV_VOLTAGE_ENUM voltage);
 
@@ -146,3 +154,15 @@ std::string dstr_get_user_string(DEV_IO_RULE_AREA_ENUM area);
 // The debug name of a location enum: "X", "Y", "Z"; "LOCATION_<value>" for
 // another value.
 std::string dstr_get_debug_string(DEV_LOCATION_ENUM location_enum);
+
+// An I/O standard by its display text; whether the text names one.
+bool dstr_exists_dev_io_standard_enum_by_string(const std::string &text);
+DEV_IO_STANDARD_ENUM dstr_get_dev_io_standard_enum_by_string(const std::string &text);
+
+// The device's power supplies by type (the suite's numbers; 0 the core
+// supply). The name of a type without one is "SUPPLY_<n>".
+enum DEV_POWER_SUPPLY_ENUM : int
+{
+    DEV_POWER_SUPPLY_VCCINT = 0,
+};
+std::string dstr_get_user_string(DEV_POWER_SUPPLY_ENUM supply);

@@ -38,3 +38,60 @@ void FIO_IFSTREAM::open(const std::string &path, std::ios_base::openmode mode)
 {
     open_stream(*this, path, mode | std::ios_base::in);
 }
+
+FIO_REPLACING_OFSTREAM::~FIO_REPLACING_OFSTREAM() { discard(); }
+
+void FIO_REPLACING_OFSTREAM::open_replacing(const std::string &path)
+{
+    const fs::path full = absolute_file(path);
+    if (rdbuf()->is_open() || full.empty() || !full.has_filename())
+    {
+        setstate(std::ios_base::failbit);
+        return;
+    }
+    m_path = full.string();
+    m_temp = m_path + ".tmp";
+    if (rdbuf()->open(m_temp, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary))
+        clear();
+    else
+    {
+        setstate(std::ios_base::failbit);
+        m_temp.clear();
+    }
+}
+
+bool FIO_REPLACING_OFSTREAM::commit()
+{
+    if (m_temp.empty())
+        return false;
+    flush();
+    const bool written = good();
+    if (rdbuf()->close() == nullptr || !written)
+    {
+        setstate(std::ios_base::failbit);
+        discard();
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(m_temp, m_path, ec);
+    if (ec)
+    {
+        setstate(std::ios_base::failbit);
+        discard();
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+void FIO_REPLACING_OFSTREAM::discard()
+{
+    if (rdbuf()->is_open())
+        rdbuf()->close();
+    if (!m_temp.empty())
+    {
+        std::error_code ec;
+        fs::remove(m_temp, ec);
+        m_temp.clear();
+    }
+}

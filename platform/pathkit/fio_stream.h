@@ -47,3 +47,30 @@ public:
         open(path.string(), mode);
     }
 };
+
+// An output file stream that writes the whole file under a temporary name
+// beside the path ("<path>.tmp") and renames it into place on commit, so
+// that readers see the old file or the complete new one. A stream destroyed
+// without a commit removes the temporary file and leaves the old file alone.
+class FIO_REPLACING_OFSTREAM : public std::ofstream
+{
+public:
+    FIO_REPLACING_OFSTREAM() = default;
+    ~FIO_REPLACING_OFSTREAM() override;
+    FIO_REPLACING_OFSTREAM(const FIO_REPLACING_OFSTREAM &) = delete;
+    FIO_REPLACING_OFSTREAM &operator=(const FIO_REPLACING_OFSTREAM &) = delete;
+
+    // Opens the temporary file (truncating one left behind); a failed open
+    // sets the fail bit.
+    void open_replacing(const std::string &path);
+    // Closes the temporary file and renames it over the path; false (and the
+    // temporary file removed) when any write, the close or the rename
+    // failed, or when nothing was opened.
+    bool commit();
+    // Drops what was written: closes and removes the temporary file.
+    void discard();
+
+private:
+    std::string m_path;
+    std::string m_temp;
+};

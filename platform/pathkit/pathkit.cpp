@@ -157,6 +157,8 @@ std::string FIO_EXTENSION_TYPE_INFO::get_extension_string(int type)
         return ".rpt";
     case FIO_EXTENSION_TYPE_TOOL_SUMMARY:
         return ".summary";
+    case FIO_EXTENSION_TYPE_PIN_OUT:
+        return ".pin";
     default:
         return std::string();
     }

@@ -33,6 +33,13 @@ struct SITE
     std::string name;
     // A clocking site's element; 0 for core and pin sites.
     int element = 0;
+    // The location index of the atoms on the site: its index in the site
+    // list, or on a device with place blocks the gid of its block or pad.
+    int32_t location = -1;
+    // The route elements a net leaves the site by and enters it by (a port
+    // of its block); DEV_ILLEGAL_GLOBAL_ID when the device has none.
+    uint32_t source = DEV_ILLEGAL_GLOBAL_ID;
+    uint32_t sink = DEV_ILLEGAL_GLOBAL_ID;
 };
 
 struct ENGINE
@@ -42,11 +49,13 @@ struct ENGINE
     CDB_ATOM_NETLIST *netlist = nullptr;
     CDB_CHIP_DB_ENTRY *chip = nullptr;
     std::vector<SITE> sites;
+    std::map<int32_t, size_t> site_of_location;
     // The core and pin sites, which come first.
     size_t core_and_pin_sites = 0;
     std::map<const CDB_ATOM_NODE *, int32_t> constrained;
     unsigned seed = 0;
     std::map<std::string, int> route_lengths;
+    std::vector<int> network_sizes{0, 0, 0};
     std::map<int, int> region_demand;
     int retime_moves = 0;
     int fastforward_moves = 0;
@@ -89,9 +98,92 @@ void name_sites_on_device(const ENGINE &e)
         const SITE &site = e.sites[i];
         const int z = at_point[{site.x, site.y}]++;
         device->get_die_info()->set_location(
-            static_cast<int32_t>(i), site.name,
+            site.location, site.name,
             static_cast<DEV_ELEMENT_ENUM>(site.element != 0 ? site.element : site.pin ? DEV_ELEMENT_IO : DEV_ELEMENT_LE),
             DEV_LOCATION({{DEV_LOCATION_X, site.x}, {DEV_LOCATION_Y, site.y}, {DEV_LOCATION_Z, z}}));
+    }
+}
+
+// The port of the block at (x, y, z) of that BLC port type joined by an
+// edge to the wire of the point (from the port for outputs, to it for
+// inputs); DEV_ILLEGAL_GLOBAL_ID when there is none.
+uint32_t block_port(const DYGR_ROUTE_INFO &route, int block_element, int x, int y, int z, BLC_PORT_TYPE type)
+{
+    const int64_t wire = route.find_element(k_router_wire_type, x, y);
+    if (wire < 0)
+        return DEV_ILLEGAL_GLOBAL_ID;
+    const std::vector<int> &near =
+        type == BLC_PORT_TYPE_OUTPUT ? route.get_fanins(static_cast<uint32_t>(wire)) : route.get_fanouts(static_cast<uint32_t>(wire));
+    for (int node : near)
+    {
+        const uint32_t gid = route.get_global_id(node);
+        const DYGR_ROUTE_ELEMENT *e = route.get_route_element(gid);
+        int owner = 0;
+        BLC_PORT_TYPE port_type = BLC_PORT_TYPE_INVALID;
+        std::string name;
+        if (route.get_blc_port_info(e->get_element_enum(), e->get_index(), owner, port_type, name) &&
+            owner == block_element && port_type == type && e->get_x() == x && e->get_y() == y && e->get_z() == z)
+            return gid;
+    }
+    return DEV_ILLEGAL_GLOBAL_ID;
+}
+
+// On a device with place blocks the core sites are its LAB blocks (in block
+// order) and the pins its placed pads (in pad order, named by the pad).
+bool build_block_sites(ENGINE &e, const DEV_DEVICE &device)
+{
+    const DYGR_DIE_INFO *dygr = device.get_die_info()->get_dygr_die_info();
+    const DYGR_PLACE_INFO *place = dygr->get_place_info();
+    if (place->get_num_place_blocks() == 0)
+        return false;
+    const DYGR_ROUTE_INFO &route = *dygr->get_route_info();
+    for (const DYGR_PLACE_BLOCK &block : place->get_place_blocks())
+    {
+        if (block.get_element_enum() != DEV_ELEMENT_LAB)
+            continue;
+        SITE site{block.get_x(), block.get_y(), false,
+                  "X" + std::to_string(block.get_x()) + "_Y" + std::to_string(block.get_y())};
+        site.location = static_cast<int32_t>(block.get_gid());
+        site.source = block_port(route, DEV_ELEMENT_LAB, site.x, site.y, block.get_z(), BLC_PORT_TYPE_OUTPUT);
+        site.sink = block_port(route, DEV_ELEMENT_LAB, site.x, site.y, block.get_z(), BLC_PORT_TYPE_INPUT);
+        e.sites.push_back(std::move(site));
+    }
+    const DEV_PAD_INFO *pads = device.get_pad_info();
+    for (int pad = 0; pad < pads->get_number_of_pads(); ++pad)
+    {
+        const int32_t gid = pads->get_pad_global_id(pad);
+        const DYGR_ROUTE_ELEMENT *element = gid >= 0 ? route.get_route_element(static_cast<uint32_t>(gid)) : nullptr;
+        if (element == nullptr)
+            continue;
+        SITE site{element->get_x(), element->get_y(), true, pads->get_pad(pad)->get_name()};
+        site.location = gid;
+        if (const DYGR_PLACE_BLOCK *block = place->get_place_block(static_cast<uint32_t>(gid)))
+        {
+            site.source = block_port(route, block->get_element_enum(), site.x, site.y, block->get_z(), BLC_PORT_TYPE_OUTPUT);
+            site.sink = block_port(route, block->get_element_enum(), site.x, site.y, block->get_z(), BLC_PORT_TYPE_INPUT);
+        }
+        e.sites.push_back(std::move(site));
+    }
+    return true;
+}
+
+// Sites without a location of the device's take their index in the list;
+// on a device with place blocks (whose gids are locations) they take ids
+// past the device's route elements instead.
+void index_sites(ENGINE &e)
+{
+    e.site_of_location.clear();
+    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    const int32_t first_free =
+        device != nullptr &&
+                device->get_die_info()->get_dygr_die_info()->get_place_info()->get_num_place_blocks() > 0
+            ? device->get_die_info()->get_dygr_die_info()->get_route_info()->get_num_route_nodes()
+            : 0;
+    for (size_t i = 0; i < e.sites.size(); ++i)
+    {
+        if (e.sites[i].location < 0)
+            e.sites[i].location = first_free + static_cast<int32_t>(i);
+        e.site_of_location.emplace(e.sites[i].location, i);
     }
 }
 
@@ -109,31 +201,35 @@ int clocking_element_of(const CDB_ATOM_NODE *atom)
 // The clocking sites at the corners of the core and pin sites' grid.
 void build_sites(ENGINE &e)
 {
+    e.sites.clear();
     build_core_and_pin_sites(e);
     e.core_and_pin_sites = e.sites.size();
-    if (e.sites.empty())
-        return;
-    int min_x = e.sites[0].x;
-    int max_x = min_x;
-    int min_y = e.sites[0].y;
-    int max_y = min_y;
-    for (const SITE &site : e.sites)
+    if (!e.sites.empty())
     {
-        min_x = std::min(min_x, site.x);
-        max_x = std::max(max_x, site.x);
-        min_y = std::min(min_y, site.y);
-        max_y = std::max(max_y, site.y);
+        int min_x = e.sites[0].x;
+        int max_x = min_x;
+        int min_y = e.sites[0].y;
+        int max_y = min_y;
+        for (const SITE &site : e.sites)
+        {
+            min_x = std::min(min_x, site.x);
+            max_x = std::max(max_x, site.x);
+            min_y = std::min(min_y, site.y);
+            max_y = std::max(max_y, site.y);
+        }
+        e.sites.push_back({min_x, min_y, false, "PLL_1", FDRGN_ELEMENT_PLL});
+        e.sites.push_back({max_x, max_y, false, "PLL_2", FDRGN_ELEMENT_PLL});
+        e.sites.push_back({min_x, max_y, false, "CLKCTRL_1", FDRGN_ELEMENT_CLK_DELAY_CTRL});
+        e.sites.push_back({max_x, min_y, false, "CLKCTRL_2", FDRGN_ELEMENT_CLK_DELAY_CTRL});
     }
-    e.sites.push_back({min_x, min_y, false, "PLL_1", FDRGN_ELEMENT_PLL});
-    e.sites.push_back({max_x, max_y, false, "PLL_2", FDRGN_ELEMENT_PLL});
-    e.sites.push_back({min_x, max_y, false, "CLKCTRL_1", FDRGN_ELEMENT_CLK_DELAY_CTRL});
-    e.sites.push_back({max_x, min_y, false, "CLKCTRL_2", FDRGN_ELEMENT_CLK_DELAY_CTRL});
+    index_sites(e);
 }
 
 void build_core_and_pin_sites(ENGINE &e)
 {
-    e.sites.clear();
     const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    if (device != nullptr && build_block_sites(e, *device))
+        return;
     if (device != nullptr)
     {
         const DYGR_PLACE_INFO *place = device->get_die_info()->get_dygr_die_info()->get_place_info();
@@ -205,17 +301,24 @@ std::vector<CDB_ATOM_NODE *> all_atoms(const ENGINE &e)
     return e.netlist != nullptr ? e.netlist->nodes(CDB_TRAVERSE::FLATTEN) : std::vector<CDB_ATOM_NODE *>{};
 }
 
+// The site of a location index; null for none.
+const SITE *site_at(const ENGINE &e, int32_t location)
+{
+    auto it = e.site_of_location.find(location);
+    return it == e.site_of_location.end() ? nullptr : &e.sites[it->second];
+}
+
 bool valid_site(const ENGINE &e, int32_t location)
 {
-    return location >= 0 && static_cast<size_t>(location) < e.sites.size();
+    return site_at(e, location) != nullptr;
 }
 
 int32_t find_site_locked(const ENGINE &e, const std::string &name)
 {
-    for (size_t i = 0; i < e.sites.size(); ++i)
+    for (const SITE &site : e.sites)
     {
-        if (e.sites[i].name == name)
-            return static_cast<int32_t>(i);
+        if (site.name == name)
+            return site.location;
     }
     return -1;
 }
@@ -321,6 +424,48 @@ std::vector<std::pair<int, int>> path_points(const SITE &from, const SITE &to)
     return points;
 }
 
+// The nodes of one net in the chip entry's three networks, by gid.
+struct NET_TREES
+{
+    std::map<uint32_t, int> node[4];
+};
+
+CDB_RE_NETWORK *network_of(CDB_CHIP_DB_ENTRY &chip, DYGR_GRAPH_TYPE graph)
+{
+    switch (graph)
+    {
+    case DYGR_GRAPH_TYPE_BLC: return chip.get_blc_re_network();
+    case DYGR_GRAPH_TYPE_FCD: return chip.get_fcd_re_network();
+    default: return chip.get_crf_re_network();
+    }
+}
+
+// Adds one path of a net (its hops from the source to a load) to the
+// networks: each hop goes into the network of its edge's graph (a hop on
+// no typed edge, such as a wire the router laid, into the CRF one), under
+// the net's node of the hop's start there, which starts a tree when the net
+// has none. The node values are the elements' node ids.
+void add_route(CDB_CHIP_DB_ENTRY &chip, const DYGR_ROUTE_INFO &graph, const std::vector<uint32_t> &hops, NET_TREES &trees)
+{
+    for (size_t k = 1; k < hops.size(); ++k)
+    {
+        if (hops[k] == hops[k - 1])
+            continue;
+        DYGR_GRAPH_TYPE type = graph.get_top_level_graph_from_edge(hops[k - 1], hops[k]);
+        if (type == DYGR_GRAPH_TYPE_NONE)
+            type = DYGR_GRAPH_TYPE_CRF;
+        CDB_RE_NETWORK *network = network_of(chip, type);
+        std::map<uint32_t, int> &nodes = trees.node[type];
+        if (nodes.count(hops[k]) != 0)
+            continue;
+        auto parent = nodes.find(hops[k - 1]);
+        const int parent_index =
+            parent != nodes.end() ? parent->second : network->add_root(graph.get_node_id(hops[k - 1]));
+        nodes[hops[k - 1]] = parent_index;
+        nodes[hops[k]] = network->add_child(parent_index, graph.get_node_id(hops[k]));
+    }
+}
+
 // Lays every routed net's paths on the current device's routing graph, one
 // wire per grid point (made where the graph has none there), and records the
 // wires used in the chip entry's routing.
@@ -332,10 +477,15 @@ void lay_wires(ENGINE &e)
     {
         if (e.route_lengths.count(net.name) == 0)
             continue;
-        const SITE &from = e.sites[net.driver->get_location_index()];
+        const SITE &from = *site_at(e, net.driver->get_location_index());
+        NET_TREES trees;
         for (const CDB_ATOM_NODE *load : net.loads)
         {
-            for (const auto &[x, y] : path_points(from, e.sites[load->get_location_index()]))
+            const SITE &to = *site_at(e, load->get_location_index());
+            std::vector<uint32_t> hops;
+            if (from.source != DEV_ILLEGAL_GLOBAL_ID)
+                hops.push_back(from.source);
+            for (const auto &[x, y] : path_points(from, to))
             {
                 if (graph == nullptr)
                     continue;
@@ -344,7 +494,16 @@ void lay_wires(ENGINE &e)
                     gid = graph->get_global_id(graph->add_element(k_router_wire_type, x, y));
                 if (e.chip != nullptr)
                     e.chip->get_routing()->add_used_wires(static_cast<int>(gid), 1);
+                hops.push_back(static_cast<uint32_t>(gid));
             }
+            if (to.sink != DEV_ILLEGAL_GLOBAL_ID)
+                hops.push_back(to.sink);
+            // A direct FCD edge from the source to the sink is taken instead.
+            if (graph != nullptr && from.source != DEV_ILLEGAL_GLOBAL_ID && to.sink != DEV_ILLEGAL_GLOBAL_ID &&
+                graph->get_top_level_graph_from_edge(from.source, to.sink) == DYGR_GRAPH_TYPE_FCD)
+                hops = {from.source, to.sink};
+            if (graph != nullptr && e.chip != nullptr)
+                add_route(*e.chip, *graph, hops, trees);
         }
     }
 }
@@ -352,6 +511,12 @@ void lay_wires(ENGINE &e)
 bool route_locked(ENGINE &e)
 {
     e.route_lengths.clear();
+    if (e.chip != nullptr)
+    {
+        e.chip->get_blc_re_network()->clear();
+        e.chip->get_crf_re_network()->clear();
+        e.chip->get_fcd_re_network()->clear();
+    }
     bool ok = true;
     for (const NET &net : nets_of(e))
     {
@@ -362,7 +527,7 @@ bool route_locked(ENGINE &e)
         {
             placed = placed && valid_site(e, load->get_location_index());
             if (placed)
-                length += distance(e.sites[from], e.sites[load->get_location_index()]);
+                length += distance(*site_at(e, from), *site_at(e, load->get_location_index()));
         }
         if (!placed)
         {
@@ -373,6 +538,12 @@ bool route_locked(ENGINE &e)
         e.route_lengths[net.name] = length;
     }
     lay_wires(e);
+    if (e.chip != nullptr)
+    {
+        auto live = [](const CDB_RE_NETWORK *n) { return static_cast<int>(n->size() - n->deleted_count()); };
+        e.network_sizes = {live(e.chip->get_blc_re_network()), live(e.chip->get_crf_re_network()),
+                           live(e.chip->get_fcd_re_network())};
+    }
     return ok;
 }
 } // namespace
@@ -504,7 +675,7 @@ bool fdrgn_place()
     for (const CDB_ATOM_NODE *atom : atoms)
     {
         if (valid_site(e, atom->get_location_index()))
-            used[atom->get_location_index()] = true;
+            used[e.site_of_location.at(atom->get_location_index())] = true;
     }
     const size_t count = e.core_and_pin_sites;
     for (CDB_ATOM_NODE *atom : atoms)
@@ -522,7 +693,7 @@ bool fdrgn_place()
                 return false;
             }
             used[i] = true;
-            atom->set_location_index(static_cast<int32_t>(i));
+            atom->set_location_index(e.sites[i].location);
             continue;
         }
         int region_id = -1;
@@ -534,7 +705,7 @@ bool fdrgn_place()
             if (used[i] || e.sites[i].pin || !inside(boxes, e.sites[i]))
                 continue;
             used[i] = true;
-            atom->set_location_index(static_cast<int32_t>(i));
+            atom->set_location_index(e.sites[i].location);
             placed = true;
         }
         if (!placed)
@@ -694,7 +865,7 @@ std::string fdrgn_location_name(int32_t location)
 {
     ENGINE &e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
-    return valid_site(e, location) ? e.sites[location].name : std::string();
+    return valid_site(e, location) ? site_at(e, location)->name : std::string();
 }
 
 std::map<std::string, std::string> fdrgn_atom_locations()
@@ -705,7 +876,7 @@ std::map<std::string, std::string> fdrgn_atom_locations()
     for (const CDB_ATOM_NODE *atom : all_atoms(e))
     {
         if (valid_site(e, atom->get_location_index()))
-            out[atom->get_hpath()] = e.sites[atom->get_location_index()].name;
+            out[atom->get_hpath()] = site_at(e, atom->get_location_index())->name;
     }
     return out;
 }
@@ -715,6 +886,13 @@ std::map<std::string, int> fdrgn_route_lengths()
     ENGINE &e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
     return e.route_lengths;
+}
+
+std::vector<int> fdrgn_re_network_sizes()
+{
+    ENGINE &e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.network_sizes;
 }
 
 std::map<int, int> fdrgn_region_demand()
@@ -777,6 +955,7 @@ void fdrgn_reset_for_test()
     e.failing.clear();
     e.calls.clear();
     e.route_lengths.clear();
+    e.network_sizes = {0, 0, 0};
     e.region_demand.clear();
     e.retime_moves = 0;
     e.fastforward_moves = 0;
@@ -798,13 +977,13 @@ std::vector<int32_t> fdrgn_free_pin_sites()
     for (const CDB_ATOM_NODE *atom : all_atoms(e))
     {
         if (valid_site(e, atom->get_location_index()))
-            used[atom->get_location_index()] = true;
+            used[e.site_of_location.at(atom->get_location_index())] = true;
     }
     std::vector<int32_t> out;
     for (size_t i = 0; i < e.sites.size(); ++i)
     {
         if (e.sites[i].pin && !used[i])
-            out.push_back(static_cast<int32_t>(i));
+            out.push_back(e.sites[i].location);
     }
     return out;
 }
@@ -820,7 +999,7 @@ bool fdrgn_is_pin_site(int32_t location)
 {
     ENGINE &e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
-    return valid_site(e, location) && e.sites[location].pin;
+    return valid_site(e, location) && site_at(e, location)->pin;
 }
 
 CDB_ATOM_NETLIST *fdrgn_get_netlist()

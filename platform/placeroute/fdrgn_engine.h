@@ -4,8 +4,10 @@
 // the device grid (the current device's placement locations, or a synthetic
 // grid when the device lists none).
 //
-// Sites: every placement location of element LE is a core site and every one
-// of element IO a package pin; without such locations the grid (the device's
+// Sites: on a device with place blocks, every LAB block is a core site and
+// every placed pad a pin (named by the pad), an atom's location index being
+// the gid of its block or pad; else every placement location of element LE
+// is a core site and every one of element IO a package pin; without such locations the grid (the device's
 // columns and rows, else the region manager's, else 8 by 8) makes its own,
 // core sites at the inner positions and pins around the border. A site
 // is named "X<x>_Y<y>" (core) or "PIN_<n>" (pin, from 1). Behind them come
@@ -63,6 +65,10 @@ bool fdrgn_post_place_operation();
 // Demand per region: the nets whose driver sits in the region.
 bool fdrgn_global_route();
 // A path for every net (driver to each load); fails on an unplaced end.
+// The paths go into the chip entry's route-element networks: from the
+// driver site's output port (when its block has one) over the wires of the
+// path to the load site's input port; a direct FCD edge between the two
+// ports is taken instead.
 bool fdrgn_route();
 bool fdrgn_retime();
 bool fdrgn_fastforward();
@@ -90,6 +96,9 @@ std::map<std::string, std::string> fdrgn_atom_locations();
 // Route length (grid steps) by net (the driver's hierarchy path and output
 // terminal index "path:n"), for every routed net.
 std::map<std::string, int> fdrgn_route_lengths();
+// Nodes of the chip entry's BLC, CRF and FCD route-element networks after
+// the last routing (each routed net's hops, by the graph of their edges).
+std::vector<int> fdrgn_re_network_sizes();
 // Nets per region id after global routing.
 std::map<int, int> fdrgn_region_demand();
 // Registers the last retime and fast-forward would move.

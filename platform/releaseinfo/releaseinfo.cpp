@@ -25,3 +25,5 @@ std::string ver_get_full_version_for_reports(bool with_build)
 {
     return ver_get_full_version(with_build) + " " + EDITION;
 }
+
+std::string ver_get_lumeta_product_name() { return "Korvane"; }

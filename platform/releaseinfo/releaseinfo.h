@@ -14,3 +14,5 @@ std::string ver_get_full_version(bool with_build);
 // The same as reports show it: the edition follows the version
 // ("26.1.0 Build 100 Korvane Edition").
 std::string ver_get_full_version_for_reports(bool with_build);
+// The product's name as generated files open with it ("Korvane").
+std::string ver_get_lumeta_product_name();

@@ -36,11 +36,7 @@ std::string RDB_SUMMARY_TABLE_OBJECT::get_data(const std::string &name) const
 
 const std::string &RDB_LEGAL_OBJECT::get_legal_text()
 {
-    static const std::string text =
-        "Copyright (C) 2026  Tavrin Corporation. All rights reserved.\n"
-        "Your use of Tavrin tools, their output files and any associated\n"
-        "documentation is subject to the terms and conditions of the\n"
-        "applicable license agreement.\n";
+    static const std::string text = gen_get_legal_text(std::string());
     return text;
 }
 

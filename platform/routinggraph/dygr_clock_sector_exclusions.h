@@ -8,8 +8,7 @@
 
 #include "routinggraph/routinggraph.h"
 
-// A global id that names no element.
-constexpr uint32_t DEV_ILLEGAL_GLOBAL_ID = 0xFFFFFFFFu;
+// DEV_ILLEGAL_GLOBAL_ID: routinggraph/dygr_route_graph.h.
 
 void dygr_declare_fully_blacklisted_clock_sector(const DYGR_DIE_INFO *die, const DYGR_CLOCK_REGION &region);
 void dygr_clear_fully_blacklisted_clock_sectors(const DYGR_DIE_INFO *die);

@@ -2,13 +2,45 @@
 // Stand-in of the device routing graph: per die, the placement information
 // (a grid of columns and rows) and the routing information, plus a small
 // table of integer values by index that tools query and set.
+#include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "routinggraph/dygr_blacklisting.h"
 #include "routinggraph/dygr_clock_regions.h"
 #include "routinggraph/dygr_route_graph.h"
+
+// A placement block of a die: a block of an element kind at x, y, z, which
+// is also a route element (its gid) and a placement location (its location
+// id). A sub-block names the block it belongs to; top-level blocks have none.
+class DYGR_PLACE_BLOCK
+{
+public:
+    DYGR_PLACE_BLOCK(int element, int x, int y, int z, uint32_t gid, int location, uint32_t parent_gid)
+        : m_element(element), m_x(x), m_y(y), m_z(z), m_gid(gid), m_location(location), m_parent_gid(parent_gid)
+    {
+    }
+    int get_element_enum() const { return m_element; }
+    int get_x() const { return m_x; }
+    int get_y() const { return m_y; }
+    int get_z() const { return m_z; }
+    uint32_t get_gid() const { return m_gid; }
+    int get_location() const { return m_location; }
+    // The gid of the block this one belongs to; DEV_ILLEGAL_GLOBAL_ID for a
+    // top-level block.
+    uint32_t get_parent_gid() const { return m_parent_gid; }
+
+private:
+    int m_element;
+    int m_x;
+    int m_y;
+    int m_z;
+    uint32_t m_gid;
+    int m_location;
+    uint32_t m_parent_gid;
+};
 
 // Placement information of a die: a grid of columns by rows.
 class DYGR_PLACE_INFO
@@ -38,6 +70,29 @@ public:
     int get_y(int location) const;
     int get_element_type(int location) const;
 
+    // The placement data are those the device loader read: loading marks
+    // them loaded and succeeds.
+    bool load_data(const std::string & = std::string())
+    {
+        m_data_loaded = true;
+        return true;
+    }
+    bool is_data_loaded() const { return m_data_loaded; }
+
+    // ---- place blocks (DYGR_DIE_INFO::add_place_block makes them)
+    using PLACE_BLOCK_RANGE = DYGR_FORWARD_ITERATOR_RANGE<std::vector<DYGR_PLACE_BLOCK>::const_iterator>;
+    // Every place block in creation order.
+    PLACE_BLOCK_RANGE get_place_blocks() const { return PLACE_BLOCK_RANGE(m_blocks.begin(), m_blocks.end()); }
+    int get_num_place_blocks() const { return static_cast<int>(m_blocks.size()); }
+    // The gid of the block of the element kind at x, y, z; DEV_ILLEGAL_GLOBAL_ID
+    // when none.
+    uint32_t get_block_gid(int element, int x, int y, int z) const;
+    // Null when no place block has the gid.
+    const DYGR_PLACE_BLOCK *get_place_block(uint32_t gid) const;
+    // Records a block whose route element is gid; answers false (and records
+    // nothing) when the gid or the element kind at x, y, z is taken.
+    bool record_place_block(int element, int x, int y, int z, uint32_t gid, uint32_t parent_gid);
+
     // The die's clock regions.
     const DYGR_CLOCK_REGION_INFO *get_clock_region_info() const { return &m_clock_regions; }
     DYGR_CLOCK_REGION_INFO *get_clock_region_info() { return &m_clock_regions; }
@@ -53,6 +108,10 @@ private:
     int m_rows;
     std::vector<LOCATION> m_locations;
     std::map<int, std::vector<int>> m_by_type;
+    bool m_data_loaded = false;
+    std::vector<DYGR_PLACE_BLOCK> m_blocks;
+    std::map<uint32_t, size_t> m_block_of_gid;
+    std::map<std::tuple<int, int, int, int>, uint32_t> m_block_at;
     DYGR_CLOCK_REGION_INFO m_clock_regions;
 };
 
@@ -65,6 +124,20 @@ public:
     DYGR_ROUTE_INFO(int columns, int rows) : m_columns(columns), m_rows(rows) {}
     int get_num_columns() const { return m_columns; }
     int get_num_rows() const { return m_rows; }
+    void set_grid_size(int columns, int rows)
+    {
+        m_columns = columns;
+        m_rows = rows;
+    }
+
+    // The routing data are those the device loader read: loading marks them
+    // loaded and succeeds.
+    bool load_data(const std::string & = std::string())
+    {
+        m_data_loaded = true;
+        return true;
+    }
+    bool is_data_loaded() const { return m_data_loaded; }
 
     // Per-element values by (element enumeration, element index); 0 when
     // never set.
@@ -74,6 +147,7 @@ public:
 private:
     int m_columns = 0;
     int m_rows = 0;
+    bool m_data_loaded = false;
     std::map<std::pair<int, int>, int> m_element_values;
 };
 
@@ -88,6 +162,22 @@ public:
     DYGR_PLACE_INFO *get_place_info() { return &m_place; }
     const DYGR_ROUTE_INFO *get_route_info() const { return &m_route; }
     DYGR_ROUTE_INFO *get_route_info() { return &m_route; }
+
+    // A place block of the element kind at x, y, z (with the block it
+    // belongs to, or DEV_ILLEGAL_GLOBAL_ID): a route element of that kind
+    // (index 0) and a placement location. Answers its gid;
+    // DEV_ILLEGAL_GLOBAL_ID when a block of that kind sits there already.
+    uint32_t add_place_block(int element, int x, int y, int z, uint32_t parent_gid = DEV_ILLEGAL_GLOBAL_ID);
+    // A routing element: a route element that is no place block. False for
+    // a gid that names no element.
+    bool is_router_id(uint32_t gid) const;
+
+    // Loads the die's routing-graph data of a kind (1 to 4; 4 placement, 2
+    // routing) from the path (empty: the installed data). The data are
+    // those the device loader read; the call marks the kind loaded and
+    // answers false for a kind outside 1 to 4.
+    bool load_data(int kind, const std::string &path);
+    bool is_data_loaded(int kind) const { return kind >= 1 && kind <= 4 && m_loaded_kinds[kind]; }
 
     // Values by small integer index; an index never set reads as "".
     std::string query(int index) const;
@@ -120,4 +210,5 @@ private:
     int m_tile_columns = 0;
     int m_tile_rows = 0;
     std::map<int, std::string> m_values;
+    bool m_loaded_kinds[5] = {};
 };

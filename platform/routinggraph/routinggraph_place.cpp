@@ -44,3 +44,55 @@ int DYGR_PLACE_INFO::get_element_type(int location) const
                ? m_locations[static_cast<size_t>(location)].element_type
                : -1;
 }
+
+uint32_t DYGR_PLACE_INFO::get_block_gid(int element, int x, int y, int z) const
+{
+    auto it = m_block_at.find(std::make_tuple(element, x, y, z));
+    return it == m_block_at.end() ? DEV_ILLEGAL_GLOBAL_ID : it->second;
+}
+
+const DYGR_PLACE_BLOCK *DYGR_PLACE_INFO::get_place_block(uint32_t gid) const
+{
+    auto it = m_block_of_gid.find(gid);
+    return it == m_block_of_gid.end() ? nullptr : &m_blocks[it->second];
+}
+
+bool DYGR_PLACE_INFO::record_place_block(int element, int x, int y, int z, uint32_t gid, uint32_t parent_gid)
+{
+    if (m_block_of_gid.count(gid) != 0 || m_block_at.count(std::make_tuple(element, x, y, z)) != 0)
+        return false;
+    // A block's placement location has the block's gid as its id (an atom's
+    // location index names both), when the locations so far allow it: the
+    // ids below it that name no block are empty locations (no element, off
+    // the grid, of no type).
+    while (m_locations.size() < gid)
+        m_locations.push_back({0, -1, -1});
+    const int location = add_location(element, x, y);
+    const uint32_t parent = get_place_block(parent_gid) != nullptr ? parent_gid : DEV_ILLEGAL_GLOBAL_ID;
+    m_block_of_gid.emplace(gid, m_blocks.size());
+    m_block_at.emplace(std::make_tuple(element, x, y, z), gid);
+    m_blocks.emplace_back(element, x, y, z, gid, location, parent);
+    return true;
+}
+
+uint32_t DYGR_DIE_INFO::add_place_block(int element, int x, int y, int z, uint32_t parent_gid)
+{
+    if (m_place.get_block_gid(element, x, y, z) != DEV_ILLEGAL_GLOBAL_ID)
+        return DEV_ILLEGAL_GLOBAL_ID;
+    const uint32_t gid = m_route.get_global_id(m_route.add_element(element, x, y, 0, 1, DEV_DIRECTION_INVALID, z));
+    m_place.record_place_block(element, x, y, z, gid, parent_gid);
+    return gid;
+}
+
+bool DYGR_DIE_INFO::is_router_id(uint32_t gid) const
+{
+    return m_route.get_route_element(gid) != nullptr && m_place.get_place_block(gid) == nullptr;
+}
+
+bool DYGR_DIE_INFO::load_data(int kind, const std::string &)
+{
+    if (kind < 1 || kind > 4)
+        return false;
+    m_loaded_kinds[kind] = true;
+    return true;
+}

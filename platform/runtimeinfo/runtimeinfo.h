@@ -240,3 +240,7 @@ std::optional<std::string> gen_detail_pin(GEN_PIN_KIND kind);
 
 // The process's peak virtual memory in bytes (0 when it cannot be read).
 int64_t mem_info_get_process_peak_virtual_used();
+
+// The suite's legal notice, every line opening with the prefix (the report
+// files' notice is the same text without one).
+std::string gen_get_legal_text(const std::string &prefix);

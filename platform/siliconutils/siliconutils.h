@@ -5,6 +5,7 @@
 // type holds it.
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "partcatalog/partcatalog.h"
@@ -60,10 +61,16 @@ private:
 };
 
 // I/O bank names of the device's resources.
+class DEV_PAD_INFO;
+
 class CUT_DEV_RESOURCE_UTIL
 {
 public:
     // The name users see for a bank number: "<bank>A" ("3A"); "" for a bank
     // below 1.
     static std::string get_user_io_bank_name(int bank);
+    // The voltages a configuration device may use in the programming mode,
+    // as the pad information lists them; false when it lists none.
+    static bool find_configuration_device_support_voltage(const DEV_PAD_INFO *pad_info, int programming_mode,
+                                                          std::vector<int> &voltages);
 };

@@ -33,6 +33,10 @@ public:
 
     INDEX size() const { return static_cast<INDEX>(m_nodes.size()); }
     bool is_live(INDEX i) const { return i >= 0 && i < size() && !m_nodes[static_cast<size_t>(i)].deleted; }
+    // The suite's names of the two: node ids run from 0 below the count; a
+    // deleted node is a free slot, no valid node id.
+    INDEX get_num_node_ids() const { return size(); }
+    bool is_valid_node_id(INDEX i) const { return is_live(i); }
     const NODE &node(INDEX i) const { return m_nodes[static_cast<size_t>(i)]; }
     const T &value(INDEX i) const { return node(i).value; }
     INDEX get_first_root() const { return m_first_root; }

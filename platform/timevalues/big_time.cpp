@@ -49,14 +49,11 @@ int64_t saturate(WIDE value)
     return static_cast<int64_t>(value);
 }
 
+// Exponents stay within 15, so a scaled 64-bit value fits the wide type.
 WIDE scale(WIDE value, int exponent)
 {
     for (int i = 0; i < exponent; ++i)
-    {
         value *= 10;
-        if (value > std::numeric_limits<int64_t>::max() || value < std::numeric_limits<int64_t>::min())
-            return value;
-    }
     return value;
 }
 

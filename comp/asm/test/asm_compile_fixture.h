@@ -42,8 +42,9 @@ public:
 
 struct ASM_COMPILE_FIXTURE
 {
-    // The design is fitted to a part of the family.
-    explicit ASM_COMPILE_FIXTURE(const std::string &family) : dir("top", {{"FAMILY", family}})
+    // The design is fitted to a part of the family; partitions counts the
+    // top partition.
+    explicit ASM_COMPILE_FIXTURE(const std::string &family, int partitions = 1) : dir("top", {{"FAMILY", family}})
     {
         cfg_set_on("asm_report_memory");
         EXPECT_EQ(ACF_MANAGER::get_acf_manager()->open_project(dir.str(), dir.project(), dir.revision()),
@@ -51,6 +52,7 @@ struct ASM_COMPILE_FIXTURE
         ntf_notify("PJC_NOTIFY_PROJECT_OPEN");
         kvfixtures::STORED_DESIGN layout;
         layout.family = family;
+        layout.partitions = partitions;
         layout.device = family == "Pellish" ? "PLH040F1152C1" : family == "Sarndel" ? "SRN110F1517C2" : "DRV45F1152I5";
         EXPECT_TRUE(kvfixtures::write_stored_design(*KHD_ROOT::get().get_kdb_service(), layout));
         design = KHD_ROOT::get().create_design("");

@@ -2,6 +2,7 @@
 #include "entries/fuzz_asm_assignments.h"
 #include "entries/fuzz_asm_hssi_text.h"
 #include "entries/fuzz_asm_tokens.h"
+#include "entries/fuzz_hps_handoff.h"
 #include "entries/fuzz_replay.h"
 #include "kvtest.h"
 
@@ -18,4 +19,9 @@ TEST(FuzzReplay, AsmTokens)
 TEST(FuzzReplay, AsmHssiText)
 {
     EXPECT_GT(kvfuzz::replay("asm_hssi_text", kvfuzz_asm_hssi_text), 0u);
+}
+
+TEST(FuzzReplay, HpsHandoff)
+{
+    EXPECT_GT(kvfuzz::replay("hps_handoff", kvfuzz_hps_handoff), 0u);
 }

@@ -196,8 +196,7 @@ TEST(AsmOption2Hssi, MalformedDeviceDataIsAnInternalError)
     {
         OPTION2_FIXTURE f("Pellish");
         add_tile("HSSI_0_0", "z1577b", "top|hssi_0_0_x")->set_attribute("is_active", "TRUE");
-        DBCM_INSTANCE *tile = DBCM_DB_MANAGER::get_instance()->get_chip(0)->get_instance(
-            KSYM::use(KSYM::use_namespace("BCM"), "top|hssi_0_0_x"));
+        DBCM_INSTANCE *tile = DBCM_DB_MANAGER::get_instance()->get_chip(0)->add_instance("top|hssi_0_0_x");
         tile->set_attribute("is_cvp_capable", "TRUE");
         EXPECT_INTERNAL_ERROR(f.build(), "hssi_inst.get_intent()->is_valid_attribute(BCM_SYMBOL(\"is_cvp_enable\"))");
     }

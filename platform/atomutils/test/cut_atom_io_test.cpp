@@ -225,3 +225,48 @@ TEST(CutAtomIo, BanksOfTheCurrentDeviceAndLevelShifters)
     EXPECT_EQ(CUT_UTIL::get_user_string(CDB_MGR_PROGRAMMING_MODE_ACTIVE_SERIAL), "Active Serial");
     EXPECT_EQ(CUT_UTIL::get_user_string(static_cast<CDB_MGR_PROGRAMMING_MODE_ENUM>(9)), "");
 }
+
+TEST(CutAtomIo, PinOutFileQueriesReadThePinsParameters)
+{
+    IO_FIXTURE f;
+    kvfixtures::IO_PIN pin = kvfixtures::add_io_pin(*f.nl, "p", CDB_PORT_DIRECTION_INPUT);
+    EXPECT_FALSE(f.util->is_reserved_pin(pin.pad, 2));
+    EXPECT_FALSE(f.util->has_pin_name_prefix(pin.pad));
+    EXPECT_FALSE(CUT_ATOM_IO::is_io_standard_withheld(pin.pad));
+    CGA_INTERFACE *cga = cga_current_interface();
+    cga->set_enum_data(pin.pad, CGA_ENUM_DATUM_RESERVED_PIN_KIND, 2);
+    cga->set_enum_data(pin.pad, CGA_ENUM_DATUM_NAME_PREFIX, 1);
+    cga->set_enum_data(pin.pad, CGA_ENUM_DATUM_IO_STANDARD_WITHHELD, 1);
+    EXPECT_TRUE(f.util->is_reserved_pin(pin.pad, 2));
+    EXPECT_FALSE(f.util->is_reserved_pin(pin.pad, 3));
+    EXPECT_TRUE(f.util->has_pin_name_prefix(pin.pad));
+    EXPECT_TRUE(CUT_ATOM_IO::is_io_standard_withheld(pin.pad));
+}
+
+// The pin queries of the block import: programming pins by their parameter,
+// user pins unless the pin tables leave them out, user pin names by the
+// recorded user pin before the atom's own name.
+TEST(CutAtomIo, ProgrammingAndUserPins)
+{
+    IO_FIXTURE f;
+    const kvfixtures::IO_PIN in = kvfixtures::add_io_pin(*f.nl, "in", CDB_PORT_DIRECTION_INPUT);
+    const kvfixtures::IO_PIN other = kvfixtures::add_io_pin(*f.nl, "other", CDB_PORT_DIRECTION_INPUT);
+    EXPECT_FALSE(f.util->is_programming_io_atom(in.pad));
+    EXPECT_TRUE(f.util->is_user_io_pin(in.pad));
+    cga_current_interface()->set_enum_data(in.pad, CGA_ENUM_DATUM_PROGRAMMING_IO, 1);
+    cga_current_interface()->set_enum_data(in.ibuf, CGA_ENUM_DATUM_PROGRAMMING_IO, 1);
+    EXPECT_TRUE(f.util->is_programming_io_atom(in.pad));
+    EXPECT_FALSE(f.util->is_programming_io_atom(in.ibuf)) << "only pads are pins";
+    EXPECT_FALSE(f.util->is_user_io_pin(in.ibuf));
+    cga_current_interface()->set_enum_data(in.pad, CGA_ENUM_DATUM_REPORT_EXCLUDED, 1);
+    EXPECT_FALSE(f.util->is_user_io_pin(in.pad));
+
+    EXPECT_EQ(f.util->get_user_pin_name(nullptr), "");
+    const std::string own = f.util->get_user_pin_name(in.pad);
+    EXPECT_NE(own.find("in"), std::string::npos) << own;
+    ASSERT_NE(other.pad->get_instance_name(), nullptr);
+    CUT_ATOM_IO::set_user_pin_iname(in.pad, other.pad->get_instance_name());
+    EXPECT_EQ(f.util->get_user_pin_name(in.pad), other.pad->get_instance_name()->get_short_hpath());
+    CUT_ATOM_IO::set_user_pin_iname(in.pad, nullptr);
+    EXPECT_EQ(f.util->get_user_pin_name(in.pad), own);
+}

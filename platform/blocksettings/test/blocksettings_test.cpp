@@ -112,3 +112,55 @@ TEST(DbcmModel, StoredFormKeepsBlocksAndSections)
         EXPECT_FALSE(back.read_bytes(bad)) << bad;
     EXPECT_TRUE(dbcm_managers_equal(*back.get_manager(), *manager));
 }
+
+// Named managers live for the process; the process's manager is made when
+// missing; a chip copies its borrowed bits on request.
+TEST(DbcmManagers, NamedAndProcessManagersAndChipOperations)
+{
+    DBCM_DB_MANAGER *named = DBCM_DB_MANAGER::create_instance("korvane_test_instance");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(DBCM_DB_MANAGER::create_instance("korvane_test_instance"), named);
+    EXPECT_NE(DBCM_DB_MANAGER::create_instance("korvane_other_instance"), named);
+    EXPECT_EQ(named->get_library(), "korvane_test_instance");
+
+    DBCM_DB_MANAGER::delete_instance();
+    DBCM_DB_MANAGER *process = DBCM_DB_MANAGER::get_or_create_instance();
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(DBCM_DB_MANAGER::get_instance(), process);
+    EXPECT_EQ(DBCM_DB_MANAGER::get_or_create_instance(), process);
+    EXPECT_TRUE(process->load_asm_data());
+    EXPECT_EQ(process->get_asm_loads(), 1);
+    DBCM_CHIP *chip = process->read_or_create_chip(DEV_PART_DRV16F672C6);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(process->get_chip(0), chip);
+    EXPECT_EQ(process->read_or_create_chip(DEV_PART_DRV16F672C6), chip);
+    EXPECT_EQ(process->read_or_create_chip(DEV_PART_INVALID), nullptr);
+    chip->copy_borrowed_bits_to_lent_bits(2);
+    EXPECT_EQ(chip->get_borrowed_copies(), 1);
+    EXPECT_EQ(chip->get_last_copy_mode(), 2);
+    // Without a configuration model a chip has no instances.
+    EXPECT_EQ(chip->get_instance("lab_a"), nullptr);
+    EXPECT_TRUE(chip->get_device()->get_tree()->get_children(0).empty());
+    DBCM_DB_MANAGER::delete_instance();
+}
+
+// A stored layout replaces the one a configuration model gave the chip.
+TEST(DbcmManagers, StoredLayoutReplacesTheModelsInstances)
+{
+    auto model = std::make_shared<DBCM_CONFIG_MODEL>();
+    model->block_types.emplace_back("la_lab");
+    model->block_types.back().add_port(IHC_PORT_TYPE_INPUT, "d");
+    model->instances.push_back({"lab_a", "la_lab", 1, 2, 0});
+    dbcm_set_config_model(DEV_PART_DRV16F672C6, model);
+    DBCM_MODEL stored;
+    DBCM_CHIP *chip = stored.get_manager()->create_chip(DEV_PART_DRV16F672C6);
+    ASSERT_EQ(chip->get_device()->get_instances().size(), 1u);
+    EXPECT_TRUE(chip->get_device()->instance_is_valid(chip->get_instance("lab_a")->get_name()));
+    std::string bytes;
+    ASSERT_TRUE(stored.write_bytes(bytes));
+    DBCM_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    EXPECT_TRUE(dbcm_managers_equal(*stored.get_manager(), *back.get_manager()));
+    EXPECT_EQ(back.get_manager()->get_chip(0)->get_device()->get_instances().size(), 1u);
+    dbcm_set_config_model(DEV_PART_DRV16F672C6, nullptr);
+}

@@ -124,3 +124,54 @@ TEST(DbcmBcmLayout, TheStoredFormKeepsTheLayout)
     EXPECT_TRUE(back.read_bytes("dbcm3 3:lib 1\nchip 8 0 0 0 1 0\nsector 8:CORE_3_4\n"));
     EXPECT_EQ(back.get_manager()->get_chip(0)->get_device()->get_sector_count(), 1u);
 }
+
+// The configuration model's instances and the ones added by name are one
+// set: settings given to a model instance land on it, are stored with it and
+// find it again when read back under the same model.
+TEST(DbcmBcmLayout, ModelInstancesTakeSettingsThroughTheStore)
+{
+    auto model = std::make_shared<DBCM_CONFIG_MODEL>();
+    model->block_types.emplace_back("hssi_tile");
+    model->block_types.back().add_port(IHC_PORT_TYPE_INPUT, "d");
+    model->instances.push_back({"tile_m", "hssi_tile", 4, 5, 0});
+    model->instances.push_back({"plain_m", "hssi_tile", 6, 7, 0});
+    dbcm_set_config_model(DEV_PART_PLH040F1152C1, model);
+    auto manager = std::make_shared<DBCM_DB_MANAGER>("lib");
+    DBCM_CHIP *chip = manager->create_chip(DEV_PART_PLH040F1152C1);
+    dbcm_set_config_model(DEV_PART_PLH040F1152C1, nullptr);
+    const DBCM_INSTANCE *from_model = chip->get_instance("tile_m");
+    ASSERT_NE(from_model, nullptr);
+    DBCM_INSTANCE *tile = chip->add_instance("tile_m");
+    EXPECT_EQ(tile, from_model);
+    EXPECT_EQ(tile->get_tree_index(), 1);
+    tile->set_attribute("is_active", "TRUE");
+    DBCM_INSTANCE *added = chip->add_instance("loose");
+    added->add_child_instance("u_core16")->set_attribute("func_mode", "ENABLE");
+    // The earlier pointer survives the addition; the added one has no type,
+    // port descriptions, tree node or place.
+    EXPECT_EQ(chip->get_instance("tile_m"), tile);
+    EXPECT_TRUE(added->get_type().is_null());
+    EXPECT_EQ(added->get_tree_index(), -1);
+    EXPECT_TRUE(chip->get_device()->instance_exists(added->get_name()));
+    EXPECT_FALSE(chip->get_device()->instance_is_valid(added->get_name()));
+    int x = -1, y = -1, z = -1;
+    EXPECT_FALSE(chip->get_device()->get_instance_coordinate(added->get_name(), x, y, z));
+    EXPECT_TRUE(chip->get_device()->get_instance_coordinate(tile->get_name(), x, y, z));
+    EXPECT_EQ(std::vector<int>({x, y, z}), std::vector<int>({4, 5, 0}));
+
+    std::string bytes;
+    ASSERT_TRUE(DBCM_MODEL(manager).write_bytes(bytes));
+    // Of the model's instances only the one with settings is written.
+    EXPECT_NE(bytes.find("node 0 6:tile_m"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("node 0 7:plain_m"), std::string::npos) << bytes;
+    dbcm_set_config_model(DEV_PART_PLH040F1152C1, model);
+    DBCM_MODEL back;
+    const bool read = back.read_bytes(bytes);
+    dbcm_set_config_model(DEV_PART_PLH040F1152C1, nullptr);
+    ASSERT_TRUE(read) << bytes;
+    EXPECT_TRUE(dbcm_managers_equal(*back.get_manager(), *manager));
+    const DBCM_CHIP *chip_back = back.get_manager()->get_chip(0);
+    ASSERT_EQ(chip_back->get_device()->get_bcm_instances().size(), 3u);
+    EXPECT_EQ(chip_back->get_instance("tile_m")->get_symbol(bcm("is_active")), bcm("TRUE"));
+    EXPECT_NE(chip_back->get_instance("tile_m")->get_ihc_block(), nullptr);
+}

@@ -195,3 +195,13 @@ TEST(ChipState, SdmIoCountFollowsTheBaseFamily)
     entry.set_base_family_enum(DEV_FAMILY_DROVENAL);
     EXPECT_EQ(cdb_get_num_of_sdm_io(entry), 0);
 }
+
+TEST(ChipState, PowerRegionVoltagesByRegionAndIndex)
+{
+    CDB_CHIP_DB_ENTRY chip;
+    EXPECT_EQ(chip.get_power_region_voltage(23, 25, 0), -1);
+    chip.set_power_region_voltage(23, 25, 0, 1030);
+    EXPECT_EQ(chip.get_power_region_voltage(23, 25, 0), 1030);
+    EXPECT_EQ(chip.get_power_region_voltage(23, 89, 0), -1);
+    EXPECT_EQ(chip.get_power_region_voltage(23, 25, 1), -1);
+}

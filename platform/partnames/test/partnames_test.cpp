@@ -82,3 +82,14 @@ TEST(PartnamesTest, VoltagesAndIoRuleNames)
     EXPECT_EQ(dstr_get_user_string(DEV_IO_RULE_SEVERITY_HIGH), "High");
     EXPECT_EQ(dstr_get_user_string(DEV_IO_RULE_AREA_XCB), "Transceiver Block");
 }
+
+TEST(PartnamesPower, StandardsByTextSuppliesAndRailVoltages)
+{
+    EXPECT_TRUE(dstr_exists_dev_io_standard_enum_by_string("LVDS"));
+    EXPECT_EQ(dstr_get_dev_io_standard_enum_by_string("LVDS"), DEV_IO_STANDARD_LVDS);
+    EXPECT_FALSE(dstr_exists_dev_io_standard_enum_by_string("lvds"));
+    EXPECT_EQ(dstr_get_user_string(DEV_POWER_SUPPLY_VCCINT), "VCCINT");
+    EXPECT_EQ(dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(77)), "SUPPLY_77");
+    EXPECT_EQ(dstr_get_user_string(DEV_VOLTAGE_1_03V), "1.03V");
+    EXPECT_EQ(dstr_get_user_string(DEV_VOLTAGE_AUTO), "AUTO");
+}

@@ -1,9 +1,14 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "areamanager/areamanager.h"
 #include "chipstate/chipstate.h"
 #include "ioplanner/ioplanner.h"
+#include "blocksettings/blocksettings.h"
 #include "kvdevice.h"
+#include "kvdevice_file.h"
+#include "kvtest.h"
 #include "kvfixtures.h"
 #include "partloader/partloader.h"
 #include "kvnetlist.h"
@@ -248,6 +253,106 @@ TEST(FdrgnFabric, TheDeviceNamesTheSites)
     EXPECT_EQ(pads->get_pad(pads->get_pad_id_by_global_id(pin))->get_name(), "PIN_3");
     fdrgn_reset_for_test();
     DMGR_UTILITY::destroy_device();
+}
+
+// On a device with place blocks (the sample part's device file) the core
+// sites are its LAB blocks and the pins its pads; the placement and route
+// lengths are those of the same floorplan without blocks, and each routed
+// net goes into the chip entry's networks by the graphs of its hops.
+TEST(FdrgnBlocks, TheSampleDevicePlacesOnBlocksAndRecordsNetworks)
+{
+    std::vector<CDB_TEXT_PARTITION> parts;
+    std::string error;
+    ASSERT_TRUE(cdb_read_text_netlist("partition p\npin i\nlut l\nreg r\nnet i l\nnet l r\n", parts, error));
+    kvtest::TEMP_DIR root;
+    std::map<std::string, std::string> sites[2];
+    std::map<std::string, int> lengths[2];
+    for (int with_file = 0; with_file < 2; ++with_file)
+    {
+        fdrgn_reset_for_test();
+        PCC_PERIPH_FLOW::reset_for_test();
+        DMGR_UTILITY::destroy_device();
+        if (with_file == 1)
+        {
+            ASSERT_FALSE(kvfixtures::make_sample_device().install(root.str(), DEV_PART_DRV45F1152I5).empty());
+        }
+        ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_DRV45F1152I5));
+        CDB_ATOM_NETLIST netlist;
+        cdb_fill_netlist(parts[0], netlist);
+        CDB_CHIP_DB_ENTRY chip;
+        ASSERT_TRUE(fdrgn_initialize_with_netlist(&netlist, &chip));
+        ASSERT_TRUE(fdrgn_place());
+        bool planned = false;
+        bool placed = false;
+        PCC_PERIPH_FLOW::plan(planned, placed);
+        ASSERT_TRUE(fdrgn_route());
+        sites[with_file] = fdrgn_atom_locations();
+        lengths[with_file] = fdrgn_route_lengths();
+        if (with_file == 0)
+        {
+            EXPECT_EQ(fdrgn_re_network_sizes(), (std::vector<int>{0, 4, 0})) << "laid wires only";
+            continue;
+        }
+        const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+        const DYGR_DIE_INFO *dygr = device->get_die_info()->get_dygr_die_info();
+        const DYGR_ROUTE_INFO &route = *dygr->get_route_info();
+        for (const char *name : {"l", "r"})
+        {
+            const DYGR_PLACE_BLOCK *block =
+                dygr->get_place_info()->get_place_block(static_cast<uint32_t>(netlist.find_atom(name)->get_location_index()));
+            ASSERT_NE(block, nullptr) << name;
+            EXPECT_EQ(block->get_element_enum(), DEV_ELEMENT_LAB) << name;
+        }
+        const int32_t pin = netlist.find_atom("i")->get_location_index();
+        ASSERT_NE(device->get_pad_info()->get_pad_by_global_id(static_cast<uint32_t>(pin)), nullptr);
+        EXPECT_EQ(device->get_pad_info()->get_pad_by_global_id(static_cast<uint32_t>(pin))->get_name(), "PIN_1");
+
+        // i -> l: the I/O block's port, two wires over CRF, l's input port;
+        // l -> r: the FCD carry edge between the neighbouring LABs.
+        EXPECT_EQ(fdrgn_re_network_sizes(), (std::vector<int>{4, 2, 2}));
+        // Each tree ends, after its continuations into the other networks,
+        // at a load's input port.
+        std::set<uint32_t> leaves;
+        std::set<uint32_t> roots;
+        for (const CDB_RE_NETWORK *network :
+             {chip.get_blc_re_network(), chip.get_crf_re_network(), chip.get_fcd_re_network()})
+        {
+            for (int node = 0; node < network->get_num_node_ids(); ++node)
+            {
+                if (!network->is_valid_node_id(node))
+                    continue;
+                const uint32_t gid = route.get_global_id(network->value(node));
+                if (network->node(node).parent == -1)
+                    roots.insert(gid);
+                if (network->children(node).empty())
+                    leaves.insert(gid);
+            }
+        }
+        std::set<uint32_t> ends;
+        for (uint32_t gid : leaves)
+        {
+            if (roots.count(gid) == 0)
+                ends.insert(gid);
+        }
+        std::set<std::string> end_ports;
+        for (uint32_t gid : ends)
+        {
+            const DYGR_ROUTE_ELEMENT *e = route.get_route_element(gid);
+            int block = 0;
+            std::string port;
+            ASSERT_TRUE(route.get_blc_port_info(e->get_element_enum(), e->get_index(), block, port));
+            end_ports.insert(std::to_string(e->get_x()) + "," + std::to_string(e->get_y()) + " " + port);
+        }
+        EXPECT_EQ(end_ports, (std::set<std::string>{"1,1 datain[0]", "2,1 datain[0]"}));
+    }
+    EXPECT_EQ(sites[1], sites[0]);
+    EXPECT_EQ(lengths[1], lengths[0]);
+    EXPECT_EQ(lengths[1], (std::map<std::string, int>{{"i:0", 1}, {"l:0", 1}}));
+    fdrgn_reset_for_test();
+    PCC_PERIPH_FLOW::reset_for_test();
+    DMGR_UTILITY::destroy_device();
+    dbcm_set_config_model(DEV_PART_DRV45F1152I5, nullptr);
+    dev_set_ddb_root("");
 }
 
 // PLLs and clock delay controls go to the sites of their elements, in

@@ -18,6 +18,7 @@ TEST(BigTime, TextsInTheirUnitAndOthers)
         {BIG_TIME(-1500, BIG_TIME_UNIT_PS), BIG_TIME_UNIT_NS, 3, true, "-1.5 ns"},
         {BIG_TIME(-4, BIG_TIME_UNIT_PS), BIG_TIME_UNIT_NS, 2, true, "0 ns"},
         {BIG_TIME(2, BIG_TIME_UNIT_NS), BIG_TIME_UNIT_PS, 0, true, "2000 ps"},
+        {BIG_TIME(INT64_MAX, BIG_TIME_UNIT_S), BIG_TIME_UNIT_FS, 0, false, "9223372036854775807000000000000000"},
         // A unit of the other kind writes the value in its own unit.
         {BIG_TIME(7, BIG_TIME_UNIT_GHZ), BIG_TIME_UNIT_PS, 0, true, "7 GHz"},
     };
@@ -33,6 +34,11 @@ TEST(BigTime, SumsKeepTheFinerUnitAndTheStoredTextReadsBack)
     EXPECT_EQ(sum, BIG_TIME(2030, BIG_TIME_UNIT_PS));
     EXPECT_EQ(BIG_TIME(30, BIG_TIME_UNIT_PS) - BIG_TIME(1, BIG_TIME_UNIT_NS), BIG_TIME(-970, BIG_TIME_UNIT_PS));
     EXPECT_EQ((BIG_TIME(INT64_MAX, BIG_TIME_UNIT_S) + BIG_TIME(1, BIG_TIME_UNIT_PS)).get_time_value(), INT64_MAX);
+    // A sum back in range after scaling is exact.
+    EXPECT_EQ(BIG_TIME(INT64_MAX / 100, BIG_TIME_UNIT_NS) - BIG_TIME(INT64_MAX / 100, BIG_TIME_UNIT_NS),
+              BIG_TIME(0, BIG_TIME_UNIT_NS));
+    EXPECT_EQ(BIG_TIME(10, BIG_TIME_UNIT_S) + BIG_TIME(-10000000000000000, BIG_TIME_UNIT_FS),
+              BIG_TIME(0, BIG_TIME_UNIT_FS));
 
     BIG_TIME read;
     ASSERT_TRUE(BIG_TIME::from_text(sum.to_text(), read));

@@ -1,0 +1,483 @@
+// The pin-out file writer: construction, the file's layout and lines, the
+// table's columns, the pin order and the migration voltage fix-up.
+#include "rpt_pinout_writer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <unordered_set>
+
+#include "atomutils/atomutils_report.h"
+#include "chipstate/chipstate.h"
+#include "cmp_facade.h"
+#include "instancetree/instancetree.h"
+#include "netlistcore/netlistcore.h"
+#include "partloader/partloader.h"
+#include "pathkit/pathkit.h"
+#include "releaseinfo/releaseinfo.h"
+#include "reportstore/rdb_table.h"
+#include "rpt_atom_iterator_sys.h"
+#include "rpt_common.h"
+#include "rpt_msg.h"
+#include "rpt_table_utility.h"
+#include "runtimeinfo/runtimeinfo.h"
+#include "switchreader/switchreader.h"
+
+namespace
+{
+// Device-database items the writer asks.
+constexpr int s_pin_bool_bonded = 0;
+constexpr int s_pin_bool_power = 4;
+constexpr int s_pin_bool_vref = 16;
+constexpr int s_pin_bool_package_only = 26;
+constexpr int s_pin_string_name = 0;
+constexpr int s_pin_string_type_name = 1;
+constexpr int s_pin_int_fixup_supply = 12;
+constexpr int s_pad_info_bool_vref_as_power = 2;
+constexpr int s_pkg_bool_exposed_pad = 4;
+constexpr int s_basic_bool_bus_hold = 15;
+constexpr int s_basic_bool_weak_pull_up = 16;
+// The boolean assignment that asks for a pin's package delay.
+constexpr int s_package_delay_option = 317;
+// Power regions of the left and right transceiver sides.
+constexpr int s_left_side_region = 25;
+constexpr int s_right_side_region = 89;
+
+// Widths of the file's fields: name, location, migration location,
+// direction, I/O standard, voltage, I/O bank, user assignment, package delay.
+constexpr int s_width_name = 28;
+constexpr int s_width_location = 9;
+constexpr int s_width_migration = 8;
+constexpr int s_width_direction = 6;
+constexpr int s_width_io_standard = 17;
+constexpr int s_width_voltage = 7;
+constexpr int s_width_io_bank = 9;
+constexpr int s_width_assignment = 15;
+constexpr int s_width_package_delay = 13;
+
+const char *const s_reserved_mode_texts[] = {
+    "RESERVED_INPUT", "GND*", "RESERVED", "RESERVED_INPUT_WITH_BUS_HOLD", "RESERVED_INPUT_WITH_WEAK_PULLUP", "RESERVED",
+};
+
+// The field left-justified and padded with blanks to its width, never cut.
+void append_field(std::string &line, const std::string &value, int width)
+{
+    line += value;
+    if (static_cast<int>(value.size()) < width)
+        line.append(static_cast<size_t>(width) - value.size(), ' ');
+}
+
+// Only names holding one of these can match the SDM/HPS expression; the
+// check spares the expression for every other pin.
+bool may_be_sdm_or_hps_name(const std::string &name)
+{
+    return name.find("SDM_IO") != std::string::npos || name.find("HPS_IO") != std::string::npos;
+}
+
+std::string file_name_field(const std::string &name)
+{
+    if (!may_be_sdm_or_hps_name(name))
+        return name;
+    static const std::regex s_sdm_hps("(SDM|HPS)_IO[A|B]?_?\\d+");
+    std::smatch match;
+    return std::regex_search(name, match, s_sdm_hps) ? match.str(0) : name;
+}
+
+bool contains(const std::string &text, const char *part) { return text.find(part) != std::string::npos; }
+
+// "XCB<digits>L" is the left side, "XCB<digits>R" the right one.
+char xcb_side(const std::string &name)
+{
+    size_t at = name.find("XCB");
+    if (at == std::string::npos)
+        return 0;
+    at += 3;
+    while (at < name.size() && name[at] >= '0' && name[at] <= '9')
+        ++at;
+    return at < name.size() ? name[at] : 0;
+}
+} // namespace
+
+bool rpt_pinout_is_left_side(const std::string &type_name)
+{
+    return contains(type_name, "_L") || contains(type_name, "_BL") || contains(type_name, "_TL") ||
+           xcb_side(type_name) == 'L';
+}
+
+bool rpt_pinout_is_right_side(const std::string &type_name)
+{
+    return contains(type_name, "_R") || contains(type_name, "_BR") || contains(type_name, "_TR") ||
+           xcb_side(type_name) == 'R';
+}
+
+bool rpt_iterm_is_connected(const CDB_ATOM_ITERM *iterm) { return iterm != nullptr && iterm->is_connected(); }
+
+std::string RPT_PINOUT_WRITER::pinout_file_path(const CMP_FACADE *facade)
+{
+    FIO_PATH folder(gen_get_project_output_directory());
+    folder.become_absolute();
+    return (folder / (facade->get_revision_name() +
+                      FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_PIN_OUT)))
+        .become_simplified()
+        .fullpath();
+}
+
+RPT_PINOUT_WRITER::RPT_PINOUT_WRITER(RPT_COLLECTOR *collector, RPT_DEVICE_INFO *device_info, CMP_FACADE *facade)
+    : m_collector(collector), m_facade(facade)
+{
+    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    RPT_ASSERT(device != NULL);
+    m_device = device;
+    m_basic_info = device->get_basic_info();
+    m_pad_info = device->get_pad_info();
+    m_pkg_info = device->get_pkg_info();
+    RPT_ASSERT(m_pkg_info != NULL && m_pad_info != NULL && m_basic_info != NULL);
+
+    m_base_device_family = m_facade->get_base_family_enum();
+    m_user_device_family = m_basic_info->get_family_enum();
+    RPT_ASSERT(m_base_device_family != DEV_FAMILY_INVALID && m_user_device_family != DEV_FAMILY_INVALID);
+
+    m_device_info = device_info;
+    m_cut_io = CUT_ATOM_IO::create_util(nullptr, m_base_device_family, 0);
+    RPT_ASSERT(m_cut_io != NULL);
+
+    RPT_ASSERT(m_facade->get_action_pt_instance() != NULL);
+    m_action_pt_instance = m_facade->get_action_pt_instance();
+    CDB_DB_ENTRIES *db_entries = CDB_CMP_ENTRY::get_db_entries(m_action_pt_instance);
+    RPT_ASSERT(db_entries != NULL);
+    m_cdb_chip = db_entries->get_chip_db_entry();
+    m_atom_netlist = m_cdb_chip != nullptr ? m_cdb_chip->get_atom_netlist() : nullptr;
+    RPT_ASSERT(m_cdb_chip != NULL && m_atom_netlist != NULL);
+
+    m_has_migration = m_collector->is_migration_pin_id_reported() && m_collector->migration_targets_share_pin_frame();
+    for (int pin = 0; pin < m_pkg_info->get_number_of_pins() && !m_has_location_type; ++pin)
+    {
+        if (!m_pkg_info->get_pin_bool_data(pin, s_pin_bool_bonded))
+            continue;
+        for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin))
+        {
+            const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
+            for (int item = 1; pad != nullptr && item <= 4; ++item)
+                m_has_location_type = m_has_location_type || pad->is_valid_bool_enum(item);
+        }
+    }
+    m_has_termination = m_user_device_family == 70 || m_user_device_family == 11;
+    m_has_bus_hold =
+        m_basic_info->is_valid_bool_enum(s_basic_bool_bus_hold) && m_basic_info->get_bool_data(s_basic_bool_bus_hold);
+    m_has_weak_pull_up = m_basic_info->is_valid_bool_enum(s_basic_bool_weak_pull_up) &&
+                         m_basic_info->get_bool_data(s_basic_bool_weak_pull_up);
+    const int mode = reserve_mode();
+    if (mode < 0 || mode > 5)
+        RPT_INTERNAL_ERROR("Unknown programming mode");
+    m_reserved_pin_text = s_reserved_mode_texts[mode];
+
+    m_table = rdb_create_table(RDB_ALL_PACKAGE_PIN_TABLE_NAME);
+    m_path = pinout_file_path(m_facade);
+    if (m_device_info != nullptr)
+        m_pinout_flags = m_device_info->pinout_column_switches;
+}
+
+RPT_PINOUT_WRITER::~RPT_PINOUT_WRITER()
+{
+    CUT_ATOM_IO::destroy_util(m_cut_io);
+    m_voltage_fixed_pins.clear();
+    // A file that write did not complete never replaces the old one.
+    m_stream.discard();
+    m_atom_by_pad.clear();
+}
+
+int RPT_PINOUT_WRITER::reserve_mode() const { return static_cast<int>(m_cdb_chip->get_unused_pins_reserved_mode()); }
+
+const CDB_ATOM_NODE *RPT_PINOUT_WRITER::atom_on_pad(int pad_id) const
+{
+    if (pad_id < 0)
+        return nullptr;
+    const auto it = m_atom_by_pad.find(static_cast<unsigned>(pad_id));
+    return it == m_atom_by_pad.end() ? nullptr : it->second;
+}
+
+// The file is written under a temporary name and renamed into place when
+// complete; a revision name that is no plain file name writes nothing.
+void RPT_PINOUT_WRITER::open_file()
+{
+    if (!fio_is_plain_file_name(m_facade->get_revision_name()))
+    {
+        rpt_debug_printf(2, "***** %s *****", ("Can't open pinout file " + m_path + " for writing.").c_str());
+        rpt_debug_printf(2, "***** File name is not a plain file name...");
+        return;
+    }
+    m_stream.open_replacing(m_path);
+    if (!m_stream)
+    {
+        rpt_debug_printf(2, "***** %s *****", ("Can't open pinout file " + m_path + " for writing.").c_str());
+        rpt_debug_printf(2, "***** File might already exist & be write-protected...");
+    }
+}
+
+void RPT_PINOUT_WRITER::report_unwritten_file()
+{
+    std::unique_ptr<MSG_W> warning(new_WRPT_PINOUT_FILE_NOT_WRITTEN(m_path));
+    warning->post();
+}
+
+RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
+{
+    for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
+              end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN);
+         it != end; ++it)
+    {
+        const CDB_ATOM_NODE *atom = *it;
+        RPT_ASSERT(atom != NULL);
+        if (!atom->is_pin())
+            continue;
+        const int pad_id = m_pad_info->get_pad_id_by_global_id(atom->get_location_index());
+        if (pad_id >= 0)
+            m_atom_by_pad.emplace(static_cast<unsigned>(pad_id), atom);
+        // A pin of a text netlist may have no instance name, and so no
+        // assignment.
+        const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
+        if (iname != nullptr && !m_has_package_delay)
+        {
+            const HDB_OPTION *option = HDB_DERIVED_OPTION<1, 0>::get_single_option(iname, s_package_delay_option, true);
+            if (option != nullptr)
+                m_has_package_delay = option->get_bool_value();
+        }
+    }
+
+    const bool migration_targets = m_collector->is_migration_pin_id_reported();
+    std::string migration_list;
+    if (migration_targets)
+    {
+        for (const std::string &device : m_collector->get_targeted_migration_devices())
+            migration_list += (migration_list.empty() ? "" : ", ") + device;
+    }
+
+    m_to_file = m_facade->get_suppress_pin_file() == 0;
+    std::string rule;
+    if (m_to_file)
+    {
+        open_file();
+        const std::string version_line = ver_get_lumeta_product_name() + " " + ver_get_full_version(true) + "\n";
+        write_legend();
+        const std::string chip_line = "CHIP  \"" + m_action_pt_instance->get_name() + "\"  ASSIGNED TO AN: " +
+                                      m_cdb_chip->get_device_name() + "\n\n";
+        m_stream << version_line << chip_line;
+        if (migration_targets)
+            m_stream << "Device Migration List: \"" << migration_list << "\"\n";
+        const int dashes = m_has_migration ? (m_has_package_delay ? 157 : 141) : (m_has_package_delay ? 125 : 109);
+        rule.assign(static_cast<size_t>(dashes), '-');
+        rule += '\n';
+    }
+    else if (FIO_FILE_SYSTEM::exists(FIO_PATH(m_path)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(m_path)))
+    {
+        rpt_debug_printf(2, "***** %s *****", ("Can't remove pinout file " + m_path).c_str());
+        rpt_debug_printf(2, "***** File might be write-protected...");
+    }
+
+    write_pin_row(RDB_PIN_PAD_ID, RDB_PIN_NAME_USAGE, RDB_PIN_LOCATION, RDB_PIN_MIGRATION_LOCATION, RDB_PIN_DIRECTION,
+                  RDB_PIN_IO_STANDARD, RDB_PIN_VOLTAGE, RDB_PIN_IO_BANK, RDB_PIN_USER_ASSIGNMENT,
+                  RDB_PIN_LOCATION_TYPE, RDB_TERMINATION, RDB_PIN_BUS_HOLD, RDB_PIN_WEAK_PULL_UP,
+                  RDB_PIN_PACKAGE_DELAY, "", m_to_file);
+    if (m_to_file)
+        m_stream << rule;
+
+    const bool vref_as_power = m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
+                               m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
+
+    // Pins in name order; equal names keep their index order, so every run
+    // writes the same file.
+    std::vector<std::pair<std::string, int>> pins;
+    pins.reserve(static_cast<size_t>(m_pkg_info->get_number_of_pins()));
+    for (int pin = 0; pin < m_pkg_info->get_number_of_pins(); ++pin)
+    {
+        pins.emplace_back(m_pkg_info->is_valid_pin_string_enum(pin, s_pin_string_name)
+                              ? m_pkg_info->get_pin_string_data(pin, s_pin_string_name)
+                              : std::string("Unable to get pin name from dev"),
+                          pin);
+    }
+    std::stable_sort(pins.begin(), pins.end(), [](const auto &a, const auto &b) {
+        return gen_ilexcmp(a.first.c_str(), b.first.c_str()) < 0;
+    });
+
+    if (m_pinout_flags.rref_usage)
+        scan_powered_sides(pins);
+    fix_migration_voltages();
+
+    auto pin_bool = [this](int pin, int item) { return m_pkg_info->get_pin_bool_data(pin, item); };
+    for (const auto &entry : pins)
+    {
+        const int pin = entry.second;
+        if (pin_bool(pin, s_pin_bool_bonded))
+            collect_used_pins(pin, m_to_file);
+        else if (pin_bool(pin, s_pin_bool_power) || (vref_as_power && pin_bool(pin, s_pin_bool_vref)) ||
+                 pin_bool(pin, s_pin_bool_package_only))
+            collect_package_only_pins(pin, m_to_file);
+        else
+            collect_unused_pins(pin, m_to_file);
+    }
+
+    if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
+        write_pin_row("", "GND", "EPAD", "", "", "", "", "", "", "--", "", "--", "--", "--", "", m_to_file);
+
+    if (m_to_file && !m_stream.commit())
+    {
+        rpt_debug_printf(2, "***** %s *****", ("Can't write pinout file " + m_path).c_str());
+        report_unwritten_file();
+    }
+    return m_table;
+}
+
+void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::string &name, const std::string &location,
+                                      const std::string &migration_location, const std::string &direction,
+                                      const std::string &io_standard, const std::string &voltage,
+                                      const std::string &io_bank, const std::string &user_assignment,
+                                      const std::string &location_type, const std::string &termination,
+                                      const std::string &bus_hold, const std::string &weak_pull_up,
+                                      const std::string &package_delay, const std::string &prefix, bool to_file)
+{
+    if (name == "NC" && user_assignment.empty() && !cfg_is_on("rpt_disable_nc_pin_checking", false) &&
+        (!direction.empty() || !io_standard.empty() || !voltage.empty() || !io_bank.empty()))
+    {
+        rpt_debug_printf(2, "Pin:%s is %s and has direction:%s iostd:%s voltage:%s iobank:%s", location.c_str(),
+                         name.c_str(), direction.c_str(), io_standard.c_str(), voltage.c_str(), io_bank.c_str());
+        rpt_debug_printf(2, "NC pins are to be left unconnected on the board so we should not report any power "
+                            "information for them.");
+        RPT_INTERNAL_ERROR("NC pin reporting problem found.");
+    }
+    if (to_file)
+    {
+        std::string &line = m_line;
+        line.clear();
+        append_field(line, file_name_field(name), s_width_name);
+        line += " : ";
+        append_field(line, location, s_width_location);
+        if (m_has_migration)
+        {
+            line += " (      ";
+            append_field(line, migration_location, s_width_migration);
+            line += "      )";
+        }
+        line += " : ";
+        append_field(line, direction, s_width_direction);
+        line += " : ";
+        append_field(line, io_standard, s_width_io_standard);
+        line += " : ";
+        append_field(line, voltage, s_width_voltage);
+        line += " : ";
+        append_field(line, io_bank == RDB_NONE ? std::string() : io_bank, s_width_io_bank);
+        line += " : ";
+        append_field(line, user_assignment, s_width_assignment);
+        if (m_has_package_delay)
+        {
+            line += " : ";
+            append_field(line, package_delay, s_width_package_delay);
+        }
+        line += '\n';
+        m_stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+
+    std::vector<std::string> cells;
+    cells.reserve(14);
+    cells.push_back(location);
+    cells.push_back(pad_id);
+    if (m_has_migration)
+        cells.push_back(migration_location);
+    cells.push_back(io_bank);
+    cells.push_back(prefix + name);
+    cells.push_back(direction);
+    cells.push_back(io_standard);
+    cells.push_back(voltage);
+    if (m_has_location_type)
+        cells.push_back(location_type);
+    if (m_has_termination)
+        cells.push_back(termination);
+    cells.push_back(user_assignment);
+    if (m_has_bus_hold)
+        cells.push_back(bus_hold);
+    if (m_has_weak_pull_up)
+        cells.push_back(weak_pull_up);
+    if (m_has_package_delay)
+        cells.push_back(package_delay);
+    m_table->add_row(rdb_create_row(cells));
+}
+
+void RPT_PINOUT_WRITER::write_row(const ROW &r, bool to_file)
+{
+    write_pin_row(r.pad_id, r.name, r.location, r.migration_location, r.direction, r.io_standard, r.voltage, r.io_bank,
+                  r.user_assignment, r.location_type, r.termination, r.bus_hold, r.weak_pull_up, r.package_delay,
+                  r.prefix, to_file);
+}
+
+int RPT_PINOUT_WRITER::current_migration_part_index() const
+{
+    const DEV_MIGRATION_INFO *migration = m_device->get_migration_info();
+    for (int j = 0; migration != nullptr && j < migration->get_number_of_migratable_parts(); ++j)
+    {
+        if (is_current_part_index(j))
+            return j;
+    }
+    return -1;
+}
+
+bool RPT_PINOUT_WRITER::is_current_part_index(int j) const
+{
+    const DEV_MIGRATION_INFO *migration = m_device->get_migration_info();
+    return migration != nullptr && migration->get_part_enum_of(j) == m_basic_info->get_part_enum();
+}
+
+// Pins of another part's transceiver supply nets that this package lacks
+// read 0 V unless their side's power region gives a voltage.
+void RPT_PINOUT_WRITER::fix_migration_voltages()
+{
+    const DEV_MIGRATION_INFO *migration = m_device->get_migration_info();
+    if (migration == nullptr || migration->get_number_of_migratable_parts() < 1)
+        return;
+    std::unordered_set<std::string> own_nets;
+    for (const std::string &net : m_pkg_info->get_list_of_pkg_net_names())
+        own_nets.insert(net);
+    static const std::regex s_supply_net("(VCCEHT|VCCER|VCCET)\\w+");
+    int original_mig_part_id = -1;
+    for (int i = 0; i < migration->get_number_of_migratable_parts(); ++i)
+    {
+        if (is_current_part_index(i))
+        {
+            original_mig_part_id = i;
+            continue;
+        }
+        const DEV_PKG_INFO *other = migration->get_pkg_info_of(i);
+        if (other == nullptr)
+            continue;
+        for (const std::string &net : other->get_list_of_pkg_net_names())
+        {
+            if (own_nets.count(net) != 0 || !std::regex_search(net, s_supply_net))
+                continue;
+            for (const std::string &pin_name : other->get_pkg_net_vec_string_data(net, 0))
+            {
+                const int own_pin = m_pkg_info->get_pin_id_by_string(pin_name);
+                if (own_pin == DEV_ILLEGAL_PIN_ID)
+                    continue; // no pin of this package to give a voltage
+                int voltage = 1;
+                const int supply = other->get_pin_int_data(other->get_pin_id_by_string(pin_name), s_pin_int_fixup_supply);
+                const std::string type_name = m_pkg_info->is_valid_pin_string_enum(own_pin, s_pin_string_type_name)
+                                                  ? m_pkg_info->get_pin_string_data(own_pin, s_pin_string_type_name)
+                                                  : std::string();
+                if (!m_side_powered[0] && rpt_pinout_is_left_side(type_name))
+                {
+                    const int mv = m_cdb_chip->get_power_region_voltage(supply, s_left_side_region, 0);
+                    if (mv != -1)
+                        voltage = DEV_VOLTAGE_INFO::voltage_mv_to_enum(mv);
+                }
+                if (!m_side_powered[1] && rpt_pinout_is_right_side(type_name))
+                {
+                    const int mv = m_cdb_chip->get_power_region_voltage(supply, s_right_side_region, 0);
+                    if (mv != -1)
+                        voltage = DEV_VOLTAGE_INFO::voltage_mv_to_enum(mv);
+                }
+                m_voltage_fixed_pins.insert(own_pin);
+                m_cdb_chip->set_voltage_at_pin(own_pin, voltage);
+            }
+        }
+    }
+    RPT_ASSERT(original_mig_part_id != DEV_ILLEGAL_MIG_PART_ID);
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The pin-out file writer: one object per panel call that writes the
+// pin-out file (legend, version and chip lines, one line per package pin)
+// and, row for row, the All Package Pins table of the report.
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "korvane_export.h"
+#include "partcatalog/dev_device.h"
+#include "pathkit/fio_stream.h"
+#include "rpt_collector.h"
+
+class CDB_ATOM_ITERM;
+class CDB_ATOM_NETLIST;
+class CDB_ATOM_NODE;
+class CDB_CHIP_DB_ENTRY;
+class CMP_FACADE;
+class CUT_ATOM_IO;
+class HDB_NAMESPACE;
+class RDB_TABLE_OBJECT;
+
+// True for a terminal that exists and is connected.
+RPT_API bool rpt_iterm_is_connected(const CDB_ATOM_ITERM *iterm);
+// The transceiver side a pin's type name denotes ("_L", "_BL", "_TL" or
+// "XCB<digits>L" the left one; "_R", "_BR", "_TR" or "XCB<digits>R" the right).
+RPT_API bool rpt_pinout_is_left_side(const std::string &type_name);
+RPT_API bool rpt_pinout_is_right_side(const std::string &type_name);
+
+class RPT_API RPT_PINOUT_WRITER
+{
+public:
+    RPT_PINOUT_WRITER(RPT_COLLECTOR *collector, RPT_DEVICE_INFO *device_info, CMP_FACADE *facade);
+    ~RPT_PINOUT_WRITER();
+    RPT_PINOUT_WRITER(const RPT_PINOUT_WRITER &) = delete;
+    RPT_PINOUT_WRITER &operator=(const RPT_PINOUT_WRITER &) = delete;
+
+    // Writes the file (unless the facade suppresses it) and fills the table;
+    // the caller owns the table. Called at most once.
+    RDB_TABLE_OBJECT *write();
+    void write_legend();
+    void write_pin_row(const std::string &pad_id, const std::string &name, const std::string &location,
+                       const std::string &migration_location, const std::string &direction,
+                       const std::string &io_standard, const std::string &voltage, const std::string &io_bank,
+                       const std::string &user_assignment, const std::string &location_type,
+                       const std::string &termination, const std::string &bus_hold, const std::string &weak_pull_up,
+                       const std::string &package_delay, const std::string &prefix, bool to_file);
+
+    // The row builders (rpt_pinout_rows.cpp).
+    void collect_used_pins(int pin_id, bool to_file);
+    void collect_unused_pins(int pin_id, bool to_file);
+    void collect_package_only_pins(int pin_id, bool to_file);
+    // The usage text of a pad without a design atom.
+    std::string get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const;
+    // The transceiver side scan over the sorted (name, pin id) list.
+    void scan_powered_sides(const std::vector<std::pair<std::string, int>> &pins);
+
+    // The path of the pin-out file: "<project output folder>/<revision>.pin";
+    // empty when the revision name cannot name a file there.
+    static std::string pinout_file_path(const CMP_FACADE *facade);
+
+private:
+    // Fields of one row, in write_pin_row's order.
+    struct ROW
+    {
+        std::string pad_id, name, location, migration_location, direction, io_standard, voltage, io_bank,
+            user_assignment, location_type, termination, bus_hold, weak_pull_up, package_delay, prefix;
+    };
+    void write_row(const ROW &row, bool to_file);
+    void set_shared_pin_strings(int pin_id, ROW &row) const;
+    ROW unbonded_row(int pin_id) const;
+    std::string bank_name(int bank) const;
+    std::string get_pin_prefix(const DEV_PAD *pad) const;
+    std::string direction_text(const CDB_ATOM_NODE *atom) const;
+    std::string io_standard_text(const CDB_ATOM_NODE *atom, int pad_id) const;
+    std::string io_standard_default_voltage(const std::string &d) const;
+    int trace_delay(const DEV_PAD *pad) const;
+    std::string transceiver_name(const DEV_PAD *pad) const;
+    std::string reserved_suffix(const CDB_ATOM_NODE *atom, ROW &row) const;
+    void apply_rref_rule(int pin_id, std::string &name) const;
+    bool is_current_part_index(int j) const;
+    int current_migration_part_index() const;
+    void fix_migration_voltages();
+    void open_file();
+    void report_unwritten_file();
+    const CDB_ATOM_NODE *atom_on_pad(int pad_id) const;
+    int reserve_mode() const;
+
+    bool m_has_location_type = false;
+    bool m_has_termination = false;
+    bool m_has_migration = false;
+    bool m_has_bus_hold = false;
+    bool m_has_weak_pull_up = false;
+    std::string m_reserved_pin_text;
+    RPT_DEVICE_INFO::PINOUT_COLUMN_SWITCHES m_pinout_flags;
+    DEV_FAMILY_ENUM m_base_device_family = DEV_FAMILY_INVALID;
+    DEV_FAMILY_ENUM m_user_device_family = DEV_FAMILY_INVALID;
+    const DEV_BASIC_INFO *m_basic_info = nullptr;
+    const DEV_PAD_INFO *m_pad_info = nullptr;
+    const DEV_PKG_INFO *m_pkg_info = nullptr;
+    std::map<unsigned, const CDB_ATOM_NODE *> m_atom_by_pad;
+    CUT_ATOM_IO *m_cut_io = nullptr;
+    CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
+    HDB_NAMESPACE *m_action_pt_instance = nullptr;
+    CDB_CHIP_DB_ENTRY *m_cdb_chip = nullptr;
+    RPT_COLLECTOR *m_collector = nullptr;
+    CMP_FACADE *m_facade = nullptr;
+    RDB_TABLE_OBJECT *m_table = nullptr;
+    FIO_REPLACING_OFSTREAM m_stream;
+    bool m_side_powered[2] = {false, false};
+    bool m_has_package_delay = false;
+    RPT_DEVICE_INFO *m_device_info = nullptr;
+    std::unordered_set<int> m_voltage_fixed_pins;
+    const DEV_DEVICE *m_device = nullptr;
+    std::string m_path;
+    bool m_to_file = false;
+    std::string m_line;
+};

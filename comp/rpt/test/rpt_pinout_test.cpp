@@ -1,0 +1,493 @@
+// The pin-out file, its legend and rows, and the three pin-out panels.
+#include <filesystem>
+#include <memory>
+
+#include "netlistcore/netlistcore_io.h"
+#include "netlistcore/netlistcore_regs.h"
+#include "partnames/partnames_io.h"
+#include "reportstore/rdb_table.h"
+#include "rpt_pin_fixture.h"
+#include "rpt_pinout_writer.h"
+#include "runtimeinfo/runtimeinfo.h"
+
+void dev_set_part_trait(DEV_PART_ENUM part, int trait, bool on);
+void dev_clear_trait_changes();
+
+namespace
+{
+using STRINGS = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// A fitted design on a small package: pins and pads are added one by one;
+// the pin-out file goes to a folder of its own.
+struct PINOUT_FIXTURE : PIN_TABLE_FIXTURE
+{
+    explicit PINOUT_FIXTURE(int user_family = 51, int base_family = 50) : PIN_TABLE_FIXTURE(user_family, base_family)
+    {
+        basic().set_family_enum(static_cast<DEV_FAMILY_ENUM>(user_family));
+        gen_set_project_output_directory(dir.str());
+        pads()->set_int_data(4, 4);
+        pkg()->set_bank_vccio_voltage(1, DEV_VOLTAGE_3_3V);
+        pkg()->set_bank_vccio_voltage(2, DEV_VOLTAGE_2_5V);
+        device->set_migration_info(std::make_unique<DEV_MIGRATION_INFO>(STRINGS{"DRV16F672C6"}));
+    }
+    ~PINOUT_FIXTURE()
+    {
+        gen_set_project_output_directory(std::string());
+        dev_clear_trait_changes();
+    }
+    DEV_PKG_INFO *pkg() { return device->get_pkg_info(); }
+    DEV_PAD_INFO *pads() { return device->get_pad_info(); }
+    DEV_PAD *pad(int id) { return pads()->get_pad(id); }
+
+    // A bonded pad in the bank with the boolean items set.
+    int add_pad(const std::string &name, int bank, std::initializer_list<int> bools = {})
+    {
+        const int id = pads()->add_pad(name, 1000 + pads()->get_number_of_pads(), bank);
+        pad(id)->set_bool_data(0, true);
+        for (int item : bools)
+            pad(id)->set_bool_data(item, true);
+        return id;
+    }
+    // A package pin with its type name (none when empty), bonded or not, on
+    // the pads.
+    int add_pin(const std::string &name, const std::string &type_name, bool bonded, std::initializer_list<int> pad_ids = {})
+    {
+        const int id = pkg()->add_pin(name);
+        if (!type_name.empty())
+            pkg()->set_pin_string_data(id, 1, type_name);
+        pkg()->set_pin_bool_data(id, 0, bonded);
+        for (int pad_id : pad_ids)
+        {
+            pkg()->add_pin_pad(id, pad_id);
+            pad(pad_id)->set_int_data(1, id);
+        }
+        return id;
+    }
+    // A user pin placed on the pad.
+    kvfixtures::IO_PIN place(const std::string &name, CDB_PORT_DIRECTION direction, int pad_id)
+    {
+        kvfixtures::IO_PIN p = kvfixtures::add_io_pin(*nl, name, direction);
+        p.pad->set_location_index(1000 + pad_id);
+        return p;
+    }
+    std::string path() const { return (dir.path() / "top.pin").string(); }
+    std::string file() const { return kvtest::read_file(path()); }
+    TABLE_TEXTS all_package_pins() { return collect(&RPT_COLLECTOR::collect_all_package_pins); }
+    // The table row (without the header) of a pin location.
+    STRINGS row_of(const TABLE_TEXTS &rows, const std::string &location) const
+    {
+        for (size_t r = 1; r < rows.size(); ++r)
+        {
+            if (rows[r][0] == location)
+                return rows[r];
+        }
+        return {};
+    }
+
+    kvtest::TEMP_DIR dir;
+};
+
+std::string golden(const std::string &name)
+{
+    const char *data = std::getenv("KORVANE_TEST_DATA");
+    EXPECT_NE(data, nullptr);
+    return data != nullptr ? kvtest::read_file(fs::path(data) / name) : std::string();
+}
+
+// The lines of a text that hold the part.
+STRINGS lines_with(const std::string &text, const std::string &part)
+{
+    STRINGS out;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.find(part) != std::string::npos)
+            out.push_back(line);
+        start = end + 1;
+    }
+    return out;
+}
+
+// Pins of the first golden file: a bonded pin of two pads, a VREF pad with a
+// voltage, a grounded supply, an unplaced user pad, an unbonded pin, a pin in
+// a DIB location and the exposed pad.
+void add_plain_pins(PINOUT_FIXTURE &f)
+{
+    const int a1_0 = f.add_pad("A1_0", 1, {7});
+    const int a1_1 = f.add_pad("A1_1", 2, {7, 1});
+    f.add_pin("A1", "", true, {a1_0, a1_1});
+    f.place("d_in", CDB_PORT_DIRECTION_INPUT, a1_0);
+    const int vref = f.add_pad("A2_0", 1, {7, 18});
+    f.pad(vref)->set_string_data(4, "vref_b1");
+    f.chip.set_voltage_at_pin(f.add_pin("A2", "", true, {vref}), DEV_VOLTAGE_1_25V);
+    const int supply = f.add_pin("A3", "VCCPT", false);
+    f.pkg()->set_pin_bool_data(supply, 4, true);
+    f.pkg()->set_pin_int_data(supply, 11, 10);
+    f.chip.set_voltage_at_pin(supply, DEV_VOLTAGE_0V);
+    f.add_pin("a4", "", true, {f.add_pad("A4_0", 1, {7})});
+    f.add_pin("B1", "NC", false);
+    f.add_pin("DIB_1", "", true, {f.add_pad("DIB_0", 2, {7})});
+    f.pkg()->set_bool_data(4, true);
+}
+
+TEST(RptPinout, GoldenFileWithoutMigration)
+{
+    PINOUT_FIXTURE f;
+    add_plain_pins(f);
+    const TABLE_TEXTS rows = f.all_package_pins();
+    EXPECT_EQ(f.file(), golden("pinout_plain.pin"));
+    // The bonded pin of two pads: one line, two rows; a field the second pad
+    // leaves unset keeps the first pad's value.
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[0], (STRINGS{"Pin Location", "Pin Pad ID", "Pin IO Bank", "Pin Name Usage", "Pin Direction",
+                                "Pin IO Standard", "Pin Voltage", "Pin Location Type", "Pin User Assignment"}));
+    EXPECT_EQ(rows[1], (STRINGS{"A1", "0", "1A", "d_in", "input", "3.3-V LVTTL", "3.3V", "None", "N"}));
+    EXPECT_EQ(rows[2], (STRINGS{"A1", "1", "2A", "GND+", "", "", "2.5V", "Column IO", ""}));
+    EXPECT_EQ(rows[3], (STRINGS{"A2", "2", "1A", "VREF_B1", "", "", "1.25V", "None", ""}));
+    EXPECT_EQ(rows[4], (STRINGS{"A3", "", "", "GND", "gnd", "", "", "None", ""}));
+    EXPECT_EQ(rows[7], (STRINGS{"EPAD", "", "", "GND", "", "", "", "--", ""}));
+    std::unique_ptr<RPT_COLLECTOR> c = f.collector();
+    std::unique_ptr<RDB_OBJECT> table(c->collect_all_package_pins());
+    EXPECT_EQ(table->get_footer(), "Note: Pin directions are given for user mode.");
+}
+
+TEST(RptPinout, GoldenFileWithMigrationAndPackageDelay)
+{
+    PINOUT_FIXTURE f(50, 50);
+    f.chip.set_dev_mig_targeted_device({"DRV45F1152I5", "PLH040F1152C1"});
+    f.chip.set_dev_mig_base_pin_sameframe(true);
+    f.section->set_string_option(374, "Report Migration Pin IDs");
+    const int p0 = f.add_pad("C1_0", 1, {7});
+    const int c1 = f.add_pin("C1", "", true, {p0});
+    f.pkg()->set_pin_string_data(c1, 3, "M7");
+    f.pkg()->set_pin_int_data(c1, 9, 85);
+    f.place("d_out", CDB_PORT_DIRECTION_OUTPUT, p0).pad->get_instance_name()->set_bool_option(317, true);
+    const int p1 = f.add_pad("C2_0", 2, {7});
+    f.pkg()->set_pin_string_data(f.add_pin("C2", "", true, {p1}), 3, "M8");
+    f.place("d_in", CDB_PORT_DIRECTION_INPUT, p1);
+    const TABLE_TEXTS rows = f.all_package_pins();
+    EXPECT_EQ(f.file(), golden("pinout_migration.pin"));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], (STRINGS{"C1", "0", "M7", "1A", "d_out", "output", "3.3-V LVTTL", "3.3V", "N", "85ps"}));
+    EXPECT_EQ(rows[2], (STRINGS{"C2", "1", "M8", "2A", "d_in", "input", "3.3-V LVTTL", "2.5V", "N", "--"}));
+}
+
+// One case of the row texts: a setup of one pin, the cell under a column
+// title of the pin's row, and its expected text.
+struct ROW_CASE
+{
+    const char *what;
+    int user_family;
+    std::function<void(PINOUT_FIXTURE &)> setup;
+    const char *column;
+    const char *expected;
+};
+
+TEST(RptPinout, RowTexts)
+{
+    const ROW_CASE cases[] = {
+        {"pad boolean 8 in reserve mode 3", 51,
+         [](PINOUT_FIXTURE &f) {
+             f.chip.set_device_option(776, 3);
+             f.add_pin("P", "", true, {f.add_pad("P_0", 1, {7, 8})});
+         },
+         "Pin Name Usage", "RESERVED_INPUT_WITH_BUS_HOLD"},
+        {"reserved output tied to VCC", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pad = f.add_pad("P_0", 1, {7});
+             f.add_pin("P", "", true, {pad});
+             kvfixtures::IO_PIN p = f.place("q", CDB_PORT_DIRECTION_OUTPUT, pad);
+             cga_current_interface()->set_enum_data(p.pad, CGA_ENUM_DATUM_RESERVED_PIN_KIND, 2);
+             f.nl->tie_off(p.data_out());
+             cdb_set_iterm_flags(p.data_out(), CDB_ITERM_FLAG_TIED_VCC);
+         },
+         "Pin Name Usage", "q / RESERVED_OUTPUT_DRIVEN_HIGH"},
+        {"reserved output driven by logic", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pad = f.add_pad("P_0", 1, {7});
+             f.add_pin("P", "", true, {pad});
+             kvfixtures::IO_PIN p = f.place("q", CDB_PORT_DIRECTION_OUTPUT, pad);
+             cga_current_interface()->set_enum_data(p.pad, CGA_ENUM_DATUM_RESERVED_PIN_KIND, 2);
+         },
+         "Pin Name Usage", "q / RESERVED"},
+        {"automatic supply of type 24", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pin = f.add_pin("P", "VCCT", false);
+             f.pkg()->set_pin_bool_data(pin, 4, true);
+             f.pkg()->set_pin_int_data(pin, 11, 24);
+             f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_AUTO);
+         },
+         "Pin Voltage", "0.95V/1.03V"},
+        {"VREFB suffix", 51,
+         [](PINOUT_FIXTURE &f) {
+             f.pads()->set_bool_data(2, true);
+             const int pin = f.add_pin("P", "VREFB1N0", false);
+             f.pkg()->set_pin_bool_data(pin, 16, true);
+             f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_1_25V);
+         },
+         "Pin Name Usage", "VREFB1"},
+        {"non-migratable pad", 51,
+         [](PINOUT_FIXTURE &f) { f.add_pin("P", "", false, {f.add_pad("P_0", 1, {115})}); },
+         "Pin Name Usage", "NON-MIGRATABLE"},
+        {"unused pad in reserve mode 4", 51,
+         [](PINOUT_FIXTURE &f) {
+             f.chip.set_device_option(776, 4);
+             f.add_pin("P", "", true, {f.add_pad("P_0", 1, {7})});
+         },
+         "Pin Name Usage", "GND+"},
+        {"supply of type 19 at 0 V in family 50", 50,
+         [](PINOUT_FIXTURE &f) {
+             const int pin = f.add_pin("P", "VCCA", false);
+             f.pkg()->set_pin_bool_data(pin, 4, true);
+             f.pkg()->set_pin_int_data(pin, 11, 19);
+             f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_0V);
+         },
+         "Pin Name Usage", "VCCA"},
+        {"its direction", 50,
+         [](PINOUT_FIXTURE &f) {
+             const int pin = f.add_pin("P", "VCCA", false);
+             f.pkg()->set_pin_bool_data(pin, 4, true);
+             f.pkg()->set_pin_int_data(pin, 11, 19);
+             f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_0V);
+         },
+         "Pin Direction", "gnd"},
+        {"pin of a text netlist: no direction, names or terminals", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pad = f.add_pad("P_0", 1, {7});
+             f.add_pin("P", "", true, {pad});
+             f.nl->add_node("bare", CDB_ATOM_TYPE_IO_PAD)->set_location_index(1000 + pad);
+         },
+         "Pin User Assignment", "N"},
+        {"unplaced pad with the '#' prefix", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pad = f.add_pad("P_0", 1, {54});
+             f.pad(pad)->set_string_data(4, "DCLK");
+             f.add_pin("P", "", true, {pad});
+         },
+         "Pin Name Usage", "#DCLK"},
+    };
+    for (const ROW_CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PINOUT_FIXTURE f(c.user_family, 50);
+        c.setup(f);
+        f.facade.set_suppress_pin_file(1);
+        const TABLE_TEXTS rows = f.all_package_pins();
+        EXPECT_EQ(f.cell(rows, "P", c.column), c.expected);
+    }
+}
+
+TEST(RptPinout, PinsOfEqualNamesKeepTheirIndexOrder)
+{
+    PINOUT_FIXTURE f;
+    STRINGS expected;
+    for (int i = 0; i < 40; ++i)
+    {
+        // "n" and "N" compare equal; "m" sorts before both.
+        const std::string name = i % 5 == 4 ? "m" : i % 2 ? "n" : "N";
+        const int pin = f.pkg()->add_pin("pin" + std::to_string(i));
+        f.pkg()->set_pin_string_data(pin, 0, name);
+        f.pkg()->set_pin_string_data(pin, 1, "T" + std::to_string(i));
+        if (name != "m")
+            expected.push_back("T" + std::to_string(i));
+    }
+    f.facade.set_suppress_pin_file(1);
+    const TABLE_TEXTS rows = f.all_package_pins();
+    ASSERT_EQ(rows.size(), 41u);
+    STRINGS order;
+    for (size_t r = 9; r < rows.size(); ++r)
+        order.push_back(rows[r][3]);
+    EXPECT_EQ(order, expected);
+}
+
+TEST(RptPinout, NcPinWithAVoltageIsAnInternalError)
+{
+    PINOUT_FIXTURE f;
+    const int pin = f.add_pin("P", "NC", false);
+    f.pkg()->set_pin_bool_data(pin, 4, true);
+    f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_3_3V);
+    EXPECT_INTERNAL_ERROR(f.all_package_pins(), "NC pin reporting problem found.");
+    EXPECT_EQ(kvtest::debug_lines("RPT"),
+              (STRINGS{"Pin:P is NC and has direction:power iostd: voltage:3.3V iobank:",
+                       "NC pins are to be left unconnected on the board so we should not report any power "
+                       "information for them."}));
+}
+
+TEST(RptPinout, LegendBankLinesAndFamiliesWithoutVccio)
+{
+    PINOUT_FIXTURE f;
+    f.pads()->set_int_data(4, 12);
+    for (int bank : {3, 9, 11})
+    {
+        f.pkg()->set_bank_vccio_voltage(bank, DEV_VOLTAGE_1_8V);
+        f.add_pin("B" + std::to_string(bank), "", true, {f.add_pad("B_" + std::to_string(bank), bank, {7})});
+    }
+    f.all_package_pins();
+    EXPECT_EQ(lines_with(f.file(), " --                  Bank "), (STRINGS{" --                  Bank 3A:       1.8V",
+                                                         " --                  Bank 9A:  1.8V",
+                                                         " --                  Bank 11A:  1.8V"}));
+    EXPECT_EQ(lines_with(f.file(), "VCCIO").size(), 1u);
+
+    PINOUT_FIXTURE g(45, 50);
+    g.all_package_pins();
+    EXPECT_TRUE(lines_with(g.file(), "VCCIO").empty());
+    EXPECT_EQ(lines_with(g.file(), " -- VCC ").size(), 1u);
+}
+
+TEST(RptPinout, PartTraitNineKeepsTheFileAndObjectUnlessForced)
+{
+    PINOUT_FIXTURE f;
+    f.facade.set_part(DEV_PART_DRV16F672C6);
+    add_plain_pins(f);
+    dev_set_part_trait(DEV_PART_DRV16F672C6, DEV_PART_TRAIT_NO_PIN_OUT, true);
+    EXPECT_TRUE(f.all_package_pins().empty());
+    std::unique_ptr<RDB_OBJECT> object(f.collector()->collect_pinout_file_object());
+    EXPECT_EQ(object, nullptr);
+    EXPECT_FALSE(fs::exists(f.path()));
+
+    cfg_set_on("rpt_dump_pin_file");
+    f.facade.set_prefit_flow(true); // the object needs a chip that is routed or still to be fitted
+    EXPECT_EQ(f.all_package_pins().size(), 8u);
+    EXPECT_TRUE(fs::exists(f.path()));
+    object.reset(f.collector()->collect_pinout_file_object());
+    ASSERT_NE(object, nullptr);
+}
+
+TEST(RptPinout, BaseFamilyFifteenWithoutMigrationGivesTheObjectButNoTable)
+{
+    PINOUT_FIXTURE f(15, 15);
+    f.facade.set_prefit_flow(true);
+    f.device->set_migration_info(nullptr);
+    add_plain_pins(f);
+    EXPECT_TRUE(f.all_package_pins().empty());
+    std::unique_ptr<RDB_OBJECT> object(f.collector()->collect_pinout_file_object());
+    auto *embedded = dynamic_cast<RDB_EMBEDDED_OBJECT *>(object.get());
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_EQ(embedded->get_name(), "Pinfile");
+    EXPECT_EQ(embedded->get_embedded_type(), 7);
+    EXPECT_EQ(embedded->get_info_str(), f.path());
+    // Another base family without migration information: no table either,
+    // and a debug line.
+    PINOUT_FIXTURE g(51, 51);
+    g.device->set_migration_info(nullptr);
+    msg_clear_recorded();
+    EXPECT_TRUE(g.all_package_pins().empty());
+    EXPECT_EQ(kvtest::debug_lines("RPT"), STRINGS{"No pin-out file: the device has no migration information"});
+}
+
+TEST(RptPinout, NonSocketMappingGivesARowPerOtherMappedPart)
+{
+    PINOUT_FIXTURE f;
+    const int placed = f.add_pad("N1_0", 1, {7});
+    const int n1 = f.add_pin("N1", "", true, {placed});
+    f.place("d_in", CDB_PORT_DIRECTION_INPUT, placed);
+    const int n2 = f.add_pin("N2", "", true, {f.add_pad("N2_0", 1, {7})});
+    const int n3 = f.add_pin("N3", "VCCIO", false);
+    auto migration = std::make_unique<DEV_MIGRATION_INFO>(STRINGS{"DRV45F1152I5", "DRV16F672C6", "PLH040F1152C1"});
+    migration->set_nonsocket_migration(true);
+    for (int j : {0, 2})
+    {
+        DEV_PKG_INFO *other = migration->make_pkg_info_of(j);
+        for (const char *name : {"X1", "X2", "X3"})
+            other->add_pin(std::string(name) + "_" + std::to_string(j));
+    }
+    migration->set_pin_mapping(0, n1, 0);
+    migration->set_pin_mapping(2, n1, 1);
+    migration->set_pin_mapping(1, n2, 2); // the fitted part's own mapping gives no row
+    migration->set_pin_mapping(2, n2, 2);
+    migration->set_pin_mapping(0, n3, 1);
+    f.device->set_migration_info(std::move(migration));
+    EXPECT_EQ(f.collect(&RPT_COLLECTOR::collect_nonsocket_pin_mapping),
+              (TABLE_TEXTS{{"Pin Name", "Pin ID", "Migration Pin ID"},
+                           {"d_in", "N1", "X1_0"},
+                           {"d_in", "N1", "X2_2"},
+                           {"GND+", "N2", "X3_2"},
+                           {"VCCIO", "N3", "X2_0"}}));
+    // Without non-socket migration the table stays empty.
+    const_cast<DEV_MIGRATION_INFO *>(f.device->get_migration_info())->set_nonsocket_migration(false);
+    EXPECT_TRUE(f.collect(&RPT_COLLECTOR::collect_nonsocket_pin_mapping).empty());
+}
+
+TEST(RptPinout, MigrationFixUpGroundsMissingSupplyPinsUnlessTheirSideHasAVoltage)
+{
+    PINOUT_FIXTURE f;
+    const int left = f.add_pin("R1", "RREF_L", false);
+    const int right = f.add_pin("R2", "RREF_R", false);
+    const int other_net = f.add_pin("R3", "RREF_L", false);
+    f.pkg()->add_pkg_net_pin("VCCER_SHARED", "R3");
+    auto migration = std::make_unique<DEV_MIGRATION_INFO>(STRINGS{"DRV16F672C6", "DRV45F1152I5"});
+    DEV_PKG_INFO *other = migration->make_pkg_info_of(1);
+    for (const char *name : {"R1", "R2", "R3"})
+        other->set_pin_int_data(other->add_pin(name), 12, 23);
+    other->add_pkg_net_pin("VCCER_GXB_L", "R1");
+    other->add_pkg_net_pin("VCCER_GXB_R", "R2");
+    other->add_pkg_net_pin("VCCER_GXB_R", "R4"); // a pin this package lacks
+    other->add_pkg_net_pin("VCCIO_3A", "R3");
+    other->add_pkg_net_pin("VCCER_SHARED", "R3"); // a net this package has
+    f.device->set_migration_info(std::move(migration));
+    f.chip.set_power_region_voltage(23, 89, 0, 1030);
+    f.chip.set_voltage_at_pin(other_net, DEV_VOLTAGE_1_2V);
+    f.facade.set_suppress_pin_file(1);
+    f.all_package_pins();
+    EXPECT_EQ(f.chip.get_voltage_at_pin(left), DEV_VOLTAGE_0V);
+    EXPECT_EQ(f.chip.get_voltage_at_pin(right), DEV_VOLTAGE_1_03V);
+    EXPECT_EQ(f.chip.get_voltage_at_pin(other_net), DEV_VOLTAGE_1_2V);
+}
+
+TEST(RptPinout, NonSocketPanelAloneLeavesAnExistingFileAlone)
+{
+    PINOUT_FIXTURE f;
+    add_plain_pins(f);
+    const_cast<DEV_MIGRATION_INFO *>(f.device->get_migration_info())->set_nonsocket_migration(true);
+    f.all_package_pins();
+    const std::string written = f.file();
+    kvtest::write_file(f.path(), "kept\n");
+    f.collect(&RPT_COLLECTOR::collect_nonsocket_pin_mapping);
+    EXPECT_EQ(f.file(), "kept\n");
+    // Panels 3 then 13 write the file panel 13 writes alone.
+    f.all_package_pins();
+    EXPECT_EQ(f.file(), written);
+    EXPECT_FALSE(fs::exists(f.path() + ".tmp"));
+}
+
+TEST(RptPinout, SuppressedFileIsRemovedAndTheTableStaysComplete)
+{
+    PINOUT_FIXTURE f;
+    add_plain_pins(f);
+    const TABLE_TEXTS full = f.all_package_pins();
+    ASSERT_TRUE(fs::exists(f.path()));
+    f.facade.set_suppress_pin_file(1);
+    EXPECT_EQ(f.all_package_pins(), full);
+    EXPECT_FALSE(fs::exists(f.path()));
+}
+
+TEST(RptPinout, UnwritableFileGivesAWarningAndAFullTable)
+{
+    PINOUT_FIXTURE f;
+    add_plain_pins(f);
+    const TABLE_TEXTS full = f.all_package_pins();
+    // A folder below a plain file cannot hold the file (also for root).
+    kvtest::write_file(f.dir.path() / "plain", "x");
+    gen_set_project_output_directory((f.dir.path() / "plain" / "out").string());
+    msg_clear_recorded();
+    EXPECT_EQ(f.all_package_pins(), full);
+    const std::string path = (f.dir.path() / "plain" / "out" / "top.pin").string();
+    EXPECT_EQ(kvtest::posted_lines(),
+              STRINGS{"Warning (21640): The pin-out file \"" + path +
+                      "\" could not be written; the report's pin table is complete."});
+    EXPECT_TRUE(kvtest::has_debug_line("RPT", "***** Can't open pinout file " + path + " for writing. *****"));
+
+    // A revision name that is no plain file name writes nothing either.
+    gen_set_project_output_directory(f.dir.str());
+    f.facade.set_revision("../escape");
+    msg_clear_recorded();
+    EXPECT_EQ(f.all_package_pins(), full);
+    EXPECT_EQ(kvtest::posted_lines().size(), 1u);
+    EXPECT_FALSE(fs::exists(f.dir.path().parent_path() / "escape.pin"));
+}
+} // namespace
