@@ -28,7 +28,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 constexpr ACF_VARIABLE_TYPE_ENUM k_device_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(698);
 constexpr ACF_VARIABLE_TYPE_ENUM k_seed_variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(843);
 // Assignment-variable trait types whose targets may hold wildcards.

@@ -29,7 +29,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 using SNAP = KHD_SNAPSHOT_BASE;
 
 void mark_namespace(HDB_NAMESPACE &names, bool good)

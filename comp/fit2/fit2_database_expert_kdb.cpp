@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 using SNAP = KHD_SNAPSHOT_BASE;
 
 bool minimal_reports_switch()

@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 constexpr int k_no_category_level = 2147483647;
 using SNAP = KHD_SNAPSHOT_BASE;
 

@@ -15,7 +15,7 @@ bool FIT2_ENV::s_full_fit = false;
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 constexpr const char *k_not_exists =
     "ERROR: The fitter netlist does not exist. Run \"create_fitter_netlist\" to create the fitter netlist.";
 

@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 constexpr uint64_t k_max_switch_reads = 2000000;
 
 using SNAP = KHD_SNAPSHOT_BASE;

@@ -17,6 +17,14 @@
 // the message was posted.
 FIT2_API bool fit2_post_message(MSG_POST *msg, MSG_REPORT *report = nullptr);
 
+// The module name of the library's internal-error reports. Each source file
+// takes it with "using fit2::k_module;" rather than a copy of its own, since
+// the build may compile several source files as one.
+namespace fit2
+{
+inline constexpr const char *k_module = "FIT2";
+}
+
 // One debug line on the "FIT2" channel of the message library.
 FIT2_API int fit2_debug_printf(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // One debug line on the "FIT2" channel of the memory-pool library.

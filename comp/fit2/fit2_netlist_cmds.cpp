@@ -23,7 +23,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 constexpr const char *k_no_project = "ERROR: You must open a project before you can use this command.";
 constexpr const char *k_no_revision = "ERROR: Unable to find active revision. Specify an active revision name using "
                                       "\"set_current_revision <revision name>\".";

@@ -27,7 +27,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 
 std::string plan_stage_name()
 {

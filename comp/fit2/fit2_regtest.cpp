@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 constexpr const char *k_section = "General Section";
 constexpr unsigned k_processing_flags = 4;
 

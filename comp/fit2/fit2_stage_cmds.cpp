@@ -36,7 +36,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 
 using STAGE_OBJECT = FITTER::FFV::STAGE_BASE;
 

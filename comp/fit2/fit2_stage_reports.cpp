@@ -22,7 +22,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 constexpr int k_trait_routing_usage_at_finalize = DEV_FAMILY_TRAIT_ROUTING_USAGE_AT_FINALIZE;
 
 using P = RPT_COLLECTOR_PANEL_ENUM;

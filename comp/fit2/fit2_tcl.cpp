@@ -6,11 +6,12 @@
 
 #include "fit2_commands.h"
 #include "fit2_env.h"
+#include "fit2_msg.h"
 #include "noticeboard/noticeboard.h"
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 bool s_exit_handler = false;
 
 // A design still loaded when the shell exits is unloaded here, while the

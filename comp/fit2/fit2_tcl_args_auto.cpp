@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "fit2_msg.h"
 #include "noticeboard/noticeboard.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "scriptbind/scriptbind.h"
@@ -18,7 +19,7 @@
 
 namespace
 {
-constexpr const char *k_module = "FIT2";
+using fit2::k_module;
 
 // Name texts indexed by id; index 0 is the empty text.
 constexpr const char *k_argument_names[] = {

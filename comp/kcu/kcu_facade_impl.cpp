@@ -33,7 +33,7 @@ constexpr int OPTION_EXTRA_LIBRARY_PATHS = 357;
 constexpr int OPTION_OUTPUT_DIRECTORY = 146;
 constexpr int USER_INI_LIBRARY_PATHS = 54;
 constexpr int USER_INI_LIBRARY_PATHS_OVERRIDE = 103;
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 #define KCU_FACADE_ASSERT(expr) MSG_ASSERT(MODULE, expr)
 

@@ -30,7 +30,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 const char *const LIGHT_NAMESPACE = "hdb_test_dummy_cap";
 const char *const LIGHT_NETLIST = "netlist";
 const char *const LIGHT_CHIP = "fdi_build_chip";

@@ -25,7 +25,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 constexpr int PRINT_DEBUG_MSG_AND_EXIT_OPTION = 1160;
 constexpr int TOOL_REPORT_EXTENSION_TYPE = 131;
 

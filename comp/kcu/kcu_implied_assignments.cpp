@@ -15,15 +15,15 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
-constexpr uint8_t REVISION = 25;
-constexpr uint8_t SYNTHESIS = 12;
+using kcu::MODULE;
+using kcu::REVISION;
+using kcu::SYNTHESIS;
 constexpr int OPTION_1221 = 1221;
 constexpr int RAPID_DESIGN_EXPLORATION = 339;
 constexpr int RDE_OFF = 3;
 constexpr int EMULATION_SWITCHES[] = {332, 333, 337, 334};
-constexpr KCU_IMPLIED_SETTING_STATE DEFAULT = KCU_IMPLIED_SETTING_DEFAULT_STATE;
-constexpr KCU_IMPLIED_SETTING_STATE FORCED = KCU_IMPLIED_SETTING_FORCED_STATE;
+using kcu::DEFAULT;
+using kcu::FORCED;
 
 KCU_IMPLIED_SETTING row(int variable, const char *value, KCU_IMPLIED_SETTING_STATE status,
                         uint8_t section_type = REVISION)

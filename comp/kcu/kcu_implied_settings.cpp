@@ -19,17 +19,17 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
-constexpr uint8_t REVISION = 25;
-constexpr uint8_t SYNTHESIS = 12;
+using kcu::MODULE;
+using kcu::REVISION;
+using kcu::SYNTHESIS;
 constexpr int OPTIMIZATION_MODE = 324;
 constexpr int FIRST_MODE = 31;
 constexpr int LAST_MODE = 44;
 constexpr int PROCESSING_FLAGS = 4;
 constexpr int NO_FAMILY_YET = 72;
 constexpr int TRAIT_NOT_A_MODE_DEFAULT = 66;
-constexpr KCU_IMPLIED_SETTING_STATE DEFAULT = KCU_IMPLIED_SETTING_DEFAULT_STATE;
-constexpr KCU_IMPLIED_SETTING_STATE FORCED = KCU_IMPLIED_SETTING_FORCED_STATE;
+using kcu::DEFAULT;
+using kcu::FORCED;
 
 struct ROW
 {

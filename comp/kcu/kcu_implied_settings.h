@@ -9,6 +9,15 @@ class MSG_I;
 
 using KCU_IMPLIED_SETTING_LIST = std::vector<KCU_IMPLIED_SETTING>;
 
+// The section types and states of the implied-setting tables.
+namespace kcu
+{
+inline constexpr uint8_t REVISION = 25;
+inline constexpr uint8_t SYNTHESIS = 12;
+inline constexpr KCU_IMPLIED_SETTING_STATE DEFAULT = KCU_IMPLIED_SETTING_DEFAULT_STATE;
+inline constexpr KCU_IMPLIED_SETTING_STATE FORCED = KCU_IMPLIED_SETTING_FORCED_STATE;
+} // namespace kcu
+
 // ---------------------------------------------------------------- modes
 // The settings that an optimization mode (31 to 44) implies; another value
 // is an internal error.

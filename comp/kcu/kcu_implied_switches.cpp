@@ -19,8 +19,8 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
-constexpr int PROCESSING_FLAGS = 4;
+using kcu::MODULE;
+constexpr int SWITCH_PROCESSING_FLAGS = 4;
 
 struct KCU_IMPLIED_INI_SWITCH
 {
@@ -343,7 +343,7 @@ void apply_rows(const HDB_NAMESPACE *section, const std::vector<ROW_TYPE> &rows,
     for (const ROW_TYPE &row : rows)
     {
         if (previous == nullptr || previous->variable != row.variable)
-            option = HDB_OPTION::get_option(section, row.variable, lookup_flag, PROCESSING_FLAGS);
+            option = HDB_OPTION::get_option(section, row.variable, lookup_flag, SWITCH_PROCESSING_FLAGS);
         previous = &row;
         if (option == nullptr || gen_stricmp(option->get_string_value(), row.trigger) != 0)
             continue;

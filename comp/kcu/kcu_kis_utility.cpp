@@ -29,7 +29,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 // ---- panel order ----------------------------------------------------------------
 const char *const ROOT_PARTITION = "Partition \"root_partition\"";

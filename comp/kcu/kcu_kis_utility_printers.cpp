@@ -33,7 +33,7 @@ const int kcu_compiler_settings_report_types[3] = {0, 2, 3};
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 const char *const FRAMEWORK_CHECK = "framework != NULL && framework->get_facade() != NULL";
 const char *const TYPICAL = "Typical";
 constexpr int TYPICAL_STRING_DATUM = 0;

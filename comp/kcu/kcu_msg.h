@@ -26,6 +26,14 @@
 // the post answered.
 KCU_API bool kcu_post_and_delete(MSG_POST *msg, MSG_REPORT *report = nullptr);
 
+// The module name of the library's internal-error reports. Each source file
+// takes it with "using kcu::MODULE;" rather than a copy of its own, since the
+// build may compile several source files as one.
+namespace kcu
+{
+inline constexpr const char *MODULE = "KCU";
+}
+
 // One printf-style debug line on the "KCU" channel at the level.
 KCU_API int kcu_debug_print(unsigned level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 KCU_API int kcu_print_debug(unsigned level, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -24,7 +24,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 const char *const DUMP_FILE = "entity_units.json";
 // Source files of this type are partition database files.
 constexpr int PARTITION_DATABASE_FILE_TYPE = 42;

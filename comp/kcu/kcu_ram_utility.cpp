@@ -21,7 +21,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 
 // Output terminals of RAM atoms by port type.

@@ -38,7 +38,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 
 constexpr int REPORT_EXTENSION_TYPE = 122;

@@ -15,7 +15,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 const char *const PARTITION_FOR_TOP_LEVEL = "Partition for Top-Level";
 const char *const SYNTHESIS_FOLDER = "Analysis & Synthesis";

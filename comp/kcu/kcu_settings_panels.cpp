@@ -23,7 +23,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 
 constexpr int CATEGORY_END = 24;

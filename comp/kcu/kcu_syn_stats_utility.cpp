@@ -22,7 +22,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 
 bool debug_panels_on()

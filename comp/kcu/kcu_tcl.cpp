@@ -21,7 +21,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 
 bool s_tcl_frame_built = false;

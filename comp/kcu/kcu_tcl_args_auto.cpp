@@ -4,12 +4,13 @@
 
 #include <iterator>
 
+#include "kcu_msg.h"
 #include "noticeboard/noticeboard.h"
 #include "scriptbind/scriptbind.h"
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 // Name texts indexed by id; index 0 is the empty text.
 constexpr const char *k_names[] = {"", "h", "help", "long_help", "app_name", "commit", "prepare", "status"};

@@ -21,7 +21,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 // The user preference entry that holds the processor count.
 constexpr int USER_INI_NUM_PROCS = 77;
 const char *const ENV_NUM_PROCS = "KORVANE_NUM_PARALLEL_PROCESSORS";

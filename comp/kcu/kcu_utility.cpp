@@ -20,8 +20,8 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
-constexpr int DEVICE_VARIABLE = 698;
+using kcu::MODULE;
+constexpr int ACF_DEVICE_VARIABLE = 698;
 constexpr int DEVICE_SECTION_TYPE = 24;
 constexpr int EDA_TOOL_SECTION_TYPE = 7;
 constexpr size_t PARTITION_NAME_LENGTH = 40;
@@ -47,7 +47,7 @@ bool kcu_check_set_assignment(CMP_FACADE *facade, int section_type, ACF_VARIABLE
 {
     if (variable == ACF_VARIABLE_TYPE_FAMILY && !kcu_check_family_support(value))
         return false;
-    if (section_type != DEVICE_SECTION_TYPE || variable != DEVICE_VARIABLE)
+    if (section_type != DEVICE_SECTION_TYPE || variable != ACF_DEVICE_VARIABLE)
         return true;
     CDB_DB_ENTRIES *entries = CDB_CMP_ENTRY::get_db_entries(facade->get_revision_section());
     CDB_CHIP_DB_ENTRY *chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
@@ -56,7 +56,7 @@ bool kcu_check_set_assignment(CMP_FACADE *facade, int section_type, ACF_VARIABLE
     if (kcu_set_chip_part_from_text(facade, chip, value))
         return true;
     kcu_post_and_delete(new_EKCU_COULD_NOT_SET_PART(
-        acf_get_variable_user_name(static_cast<ACF_VARIABLE_TYPE_ENUM>(DEVICE_VARIABLE)), value));
+        acf_get_variable_user_name(static_cast<ACF_VARIABLE_TYPE_ENUM>(ACF_DEVICE_VARIABLE)), value));
     return false;
 }
 } // namespace

@@ -24,8 +24,8 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
-constexpr int DIE_INFO_INDEXES[] = {4, 2};
+using kcu::MODULE;
+constexpr int CARRIED_DIE_INFO_INDEXES[] = {4, 2};
 
 FIO_PATH absolute_or_simplified(const std::string &text)
 {
@@ -209,7 +209,7 @@ bool kcu_require_ddb(CMP_FACADE *facade, bool for_timing)
             const DYGR_DIE_INFO *die_info = device->get_die_info() != nullptr ? device->get_die_info()->get_dygr_die_info() : nullptr;
             MSG_ASSERT(MODULE, die_info != nullptr);
             for (int i = 0; i < 2; ++i)
-                carried[i] = die_info->is_set(DIE_INFO_INDEXES[i]);
+                carried[i] = die_info->is_set(CARRIED_DIE_INFO_INDEXES[i]);
             DMGR_UTILITY::destroy_device();
         }
     }
@@ -232,7 +232,7 @@ bool kcu_require_ddb(CMP_FACADE *facade, bool for_timing)
     for (int i = 0; i < 2; ++i)
     {
         if (carried[i])
-            die_info->set(DIE_INFO_INDEXES[i], "");
+            die_info->set(CARRIED_DIE_INFO_INDEXES[i], "");
     }
     return true;
 }

@@ -19,7 +19,7 @@
 
 namespace
 {
-const char *const MODULE = "KCU";
+using kcu::MODULE;
 
 // The tools that refuse databases written by another build, in the order
 // they are asked.

@@ -22,11 +22,6 @@
 
 namespace
 {
-KDB_BASIC_STATE &basic_state(KHD_STATE &state)
-{
-    return static_cast<KDB_BASIC_STATE &>(*state.get_kdb_state());
-}
-
 const char *on_off(bool on)
 {
     return on ? "on" : "off";

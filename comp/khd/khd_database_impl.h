@@ -15,6 +15,12 @@
 class CDB_CHIP_DB_ENTRY;
 class HDB_NAMESPACE;
 class KDB_SERVICE;
+class KDB_BASIC_STATE;
+class KHD_STATE;
+
+// The model-store state behind a design or partition state
+// (khd_database_load.cpp).
+KDB_BASIC_STATE &basic_state(KHD_STATE &state);
 
 class KHD_DATABASE_UTILS::IMPL
 {

@@ -50,11 +50,6 @@ constexpr int LOCATION_COLUMNS = 13;
 constexpr int LOCATION_ROWS = 14;
 constexpr int LOCATION_EXTENT_DATUM = 1;
 
-KDB_BASIC_STATE &basic_state(KHD_STATE &state)
-{
-    return static_cast<KDB_BASIC_STATE &>(*state.get_kdb_state());
-}
-
 const std::string &load_type_text(KHD_DATABASE_UTILS::LOAD_TYPE type)
 {
     static const std::array<std::string, 3> s_texts{"Normal mode load", "Light load (Typically GUI)",
@@ -105,6 +100,11 @@ std::string write_constraints_dump(const std::string &text)
     }
 }
 } // namespace
+
+KDB_BASIC_STATE &basic_state(KHD_STATE &state)
+{
+    return static_cast<KDB_BASIC_STATE &>(*state.get_kdb_state());
+}
 
 bool KHD_DATABASE_UTILS::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type, const LOAD_SETTING &setting)
 {

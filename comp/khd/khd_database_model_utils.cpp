@@ -85,6 +85,9 @@ void set_chip_entry_for_cap(CDB_ATOM_NETLIST &netlist, CDB_CHIP_DB_ENTRY &chip, 
                             bool register_entry)
 {
     chip.set_atom_netlist(&netlist);
+    // The compiled chip belongs to the chip record of the flat names.
+    if (chip.get_chip() == nullptr)
+        chip.set_chip(cap.get_chip());
     if (!register_entry)
         return;
     CDB_DB_ENTRIES *entries = CDB_CMP_ENTRY::attach_db_entries(&cap);

@@ -37,11 +37,6 @@
 
 namespace
 {
-KDB_BASIC_STATE &basic_state(KHD_STATE &state)
-{
-    return static_cast<KDB_BASIC_STATE &>(*state.get_kdb_state());
-}
-
 bool lock_fxpi_to_re_flow()
 {
     static const bool s_on = cfg_is_on("plh_lock_fxpi_to_re_flow", false);

@@ -29,11 +29,6 @@ namespace
 {
 constexpr int PRESERVE_VARIABLE = 1817;
 
-KDB_BASIC_STATE &basic_state(KHD_STATE &state)
-{
-    return static_cast<KDB_BASIC_STATE &>(*state.get_kdb_state());
-}
-
 bool stored(const KDB_SERVICE &kdb, KDB_PATH path, KHD_SNAPSHOT snapshot)
 {
     path.set_snapshot(snapshot.c_str());

@@ -33,7 +33,7 @@ namespace
 constexpr int PARTITION_OPTION = 1810;
 constexpr int FAMILY_OPTION = 380;
 constexpr int INI_VARS_OPTION = 385;
-constexpr int KDB_FILE_PARTITION_OPTION = ACF_VARIABLE_TYPE_KDB_FILE_PARTITION;
+constexpr int FILE_PARTITION_OPTION = ACF_VARIABLE_TYPE_KDB_FILE_PARTITION;
 const char *const TOP_MARKER = "|";
 
 std::string hpath0(const HDB_INSTANCE_NAME *iname)
@@ -462,7 +462,7 @@ KHD_PARTITION_CREATOR_POST_COND_CHECKER::~KHD_PARTITION_CREATOR_POST_COND_CHECKE
 
 namespace
 {
-KDB_BASIC_STATE &basic_state(KHD_STATE &state)
+KDB_BASIC_STATE &checked_basic_state(KHD_STATE &state)
 {
     auto *kdb_state = dynamic_cast<KDB_BASIC_STATE *>(state.get_kdb_state());
     MSG_ASSERT("KHD", kdb_state);
@@ -515,7 +515,7 @@ bool KHD_DESIGN_IMPL::load_flat_block(const std::string &snapshot_name, KDB_PATH
     GEN_PROFILER profile("KHD", "KHD_DESIGN_IMPL::load_flat_block", "Databases");
     if (!find_flat_snapshot_to_load(snapshot_name, path))
         return false;
-    const bool loaded = basic_state(m_flat_state).load(&get_kdb_service(), path, true, nullptr);
+    const bool loaded = checked_basic_state(m_flat_state).load(&get_kdb_service(), path, true, nullptr);
     if (loaded)
         m_flat_block_vlnv = path.get_vlnv();
     return loaded;
@@ -527,7 +527,7 @@ void KHD_DESIGN_IMPL::adopt_flat_names_model(HDB_MODEL *model)
     m_flat_block_vlnv = model->get_path().get_vlnv();
     MSG_HACK_WARNING_ONCE(
         "Why do we need to put flat model after creating it?  We should put_model during commit instead.");
-    basic_state(m_flat_state).put_model(model);
+    checked_basic_state(m_flat_state).put_model(model);
 }
 
 bool KHD_DESIGN_IMPL::check_family()
@@ -617,7 +617,7 @@ bool KHD_DESIGN_IMPL::open_flat_block(const std::string &snapshot_name, bool cre
         drop_partition_tree();
         create_root_partition();
         process_ini_vars();
-        basic_state(m_flat_state).set_path(path);
+        checked_basic_state(m_flat_state).set_path(path);
         // Entity-bound constraint files take their numbers from this order.
         KHD_SDC_DIR_MODEL_UTILS::read_sdc_read_order(m_flat_state.get_hdb());
     }
@@ -635,7 +635,7 @@ bool KHD_DESIGN_IMPL::save_flat_block(const std::string &snapshot_name)
     path = get_kdb_service().complete_path(path, 5);
     KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_no_longer_valid(path, snapshot);
 
-    KDB_BASIC_STATE &flat_state = basic_state(m_flat_state);
+    KDB_BASIC_STATE &flat_state = checked_basic_state(m_flat_state);
     flat_state.set_imported(false);
     MSG_ASSERT("KHD", !flat_state.models_are_owned_by_snapshot());
     std::unique_ptr<KDB_MODEL> dbcm_config;
@@ -725,7 +725,7 @@ const HDB_OPTION *KHD_DESIGN::get_kdb_file_partition_opt(const KHD_PARTITION &pa
     for (const KHD_PARTITION *p = &partition; p != nullptr; p = p->get_parent())
     {
         if (const HDB_OPTION *option =
-                HDB_DERIVED_OPTION<>::get_single_option(p->get_instance_name(), KDB_FILE_PARTITION_OPTION, true))
+                HDB_DERIVED_OPTION<>::get_single_option(p->get_instance_name(), FILE_PARTITION_OPTION, true))
             return option;
         if (p->is_root_recompilable_partition())
             return nullptr;

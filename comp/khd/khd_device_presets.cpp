@@ -21,7 +21,7 @@
 
 namespace
 {
-constexpr MSG_D_LEVEL s_level = static_cast<MSG_D_LEVEL>(2);
+constexpr MSG_D_LEVEL s_preset_level = static_cast<MSG_D_LEVEL>(2);
 constexpr int s_floorplan_variable = 1632;
 constexpr int s_floorplan_switch_variable = 1636;
 constexpr int s_mif_file_type = 12;
@@ -73,10 +73,10 @@ void apply_pgd_floorplan()
     if (preset == nullptr)
         return;
     const std::string user_name = part_user_name(part);
-    khd_print_debug(s_level, "Found PGD floorplan for current device: %s", user_name.c_str());
+    khd_print_debug(s_preset_level, "Found PGD floorplan for current device: %s", user_name.c_str());
     if (HDB_OPTION::get_option(top.get_instance_name(), s_floorplan_variable, true, 4) != nullptr)
     {
-        khd_print_debug(s_level, "Skipping PGD floorplan. Found existing floorplan.");
+        khd_print_debug(s_preset_level, "Skipping PGD floorplan. Found existing floorplan.");
         return;
     }
     HDB_CAP_ASSIGNMENT_MAKER maker(top.get_hdb(), true);
@@ -94,7 +94,7 @@ void apply_ini_vars_option(const HDB_OPTION_INTERFACE *target, int variable)
         return;
     const std::string text = option->get_string_value();
     cfg_process_ini_string(text, false);
-    khd_print_debug(s_level, "Applied the following INIs from %s: %s", name.c_str(), text.c_str());
+    khd_print_debug(s_preset_level, "Applied the following INIs from %s: %s", name.c_str(), text.c_str());
 }
 
 bool allowed_to_use_fxpi_gid(const KHD_DESIGN &design, unsigned gid)
@@ -125,7 +125,7 @@ void copy_mif_hex_file_asgns_to_flat(HDB_NAMESPACE &flat, const HDB_NAMESPACE &p
         const std::string &name = file.get_unmodified_filename();
         if (flat.find_source_file(name, nullptr, nullptr) != nullptr)
             continue;
-        khd_print_debug(s_level, "Copying the MIF/HEX assignment for %s to the flat block", name.c_str());
+        khd_print_debug(s_preset_level, "Copying the MIF/HEX assignment for %s to the flat block", name.c_str());
         flat.create_source_file(name, file.get_type())->set_flag(s_copied_to_flat_flag);
     }
 }

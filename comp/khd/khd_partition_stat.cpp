@@ -18,7 +18,7 @@ namespace
 using CATEGORIES = std::map<std::string, int>;
 using TABLE = std::map<std::string, CATEGORIES>;
 
-const char *const RULE = "========================================";
+const char *const PARTITION_RULE = "========================================";
 constexpr int HIGH_FANOUT_LIMIT = 100;
 
 int count_of(const CATEGORIES &c, const char *category)
@@ -216,12 +216,12 @@ void KHD_DEBUG::dump_design_partition_stat(KHD_DESIGN &design)
 
     const int total = all["all"];
     khd_print_debug(MSG_D_LEVEL_2, "FIT Dumping design stats..");
-    khd_print_debug(MSG_D_LEVEL_2, "%s", RULE);
+    khd_print_debug(MSG_D_LEVEL_2, "%s", PARTITION_RULE);
     khd_print_debug(MSG_D_LEVEL_2, "    Design:                    %d nodes %s", total, summary(all).c_str());
     khd_print_debug(MSG_D_LEVEL_2, "    Preserved:                 %d nodes (%.1f%% of design) %s", preserved["all"],
                     percent_of(preserved["all"], total), summary(preserved).c_str());
     khd_print_debug(MSG_D_LEVEL_2, "FIT Dumping partition stats...");
-    khd_print_debug(MSG_D_LEVEL_2, "%s", RULE);
+    khd_print_debug(MSG_D_LEVEL_2, "%s", PARTITION_RULE);
     for (const KHD_PARTITION &partition : design.get_partitions())
     {
         const CATEGORIES &c = table[partition.get_vlnv().get_name()];
@@ -229,7 +229,7 @@ void KHD_DEBUG::dump_design_partition_stat(KHD_DESIGN &design)
                         partition.get_vlnv().get_name().c_str(), is_preserved(partition) ? "(preserved)" : "",
                         count_of(c, "all"), percent_of(count_of(c, "all"), total), summary(c).c_str());
     }
-    khd_print_debug(MSG_D_LEVEL_2, "%s", RULE);
+    khd_print_debug(MSG_D_LEVEL_2, "%s", PARTITION_RULE);
     if (cfg_is_on("fit2_dump_dangling_port_info", false))
         dump_dangling_ports(design);
 }

@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr MSG_D_LEVEL s_level = static_cast<MSG_D_LEVEL>(2);
+constexpr MSG_D_LEVEL s_split_level = static_cast<MSG_D_LEVEL>(2);
 
 bool is_gid(uint32_t id) { return id != CDB_RE_ROUTING::s_no_id && (id & 0x80000000u) != 0; }
 int sclk_value(uint32_t id) { return static_cast<int>(id & 0x7fffffffu); }
@@ -75,11 +75,11 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
                     break;
                 }
                 if (debug)
-                    khd_print_debug(s_level, "Cross partition path from parent gid: %u", id);
+                    khd_print_debug(s_split_level, "Cross partition path from parent gid: %u", id);
                 stopped = is_stop_sclk(route_info, splitter, id);
             }
             if (!stopped && debug)
-                khd_print_debug(s_level, "No SCLK found for iterm %d (%s) from oterm %s", atom.get_id(),
+                khd_print_debug(s_split_level, "No SCLK found for iterm %d (%s) from oterm %s", atom.get_id(),
                                 atom.get_hpath().c_str(), source->get_atom()->get_hpath().c_str());
         }
     }
@@ -128,13 +128,13 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
                         continue;
                     ids.insert(id);
                     if (debug)
-                        khd_print_debug(s_level,
+                        khd_print_debug(s_split_level,
                                         global ? "Cross partition path to child gid: %u"
                                                : "Local cross partition path to child gid: %u",
                                         id);
                 }
                 if (!found && !met_collected && debug)
-                    khd_print_debug(s_level, "No SCLK found for path into child iterm %d (%s) from oterm %s",
+                    khd_print_debug(s_split_level, "No SCLK found for path into child iterm %d (%s) from oterm %s",
                                     sink->get_atom()->get_id(), sink->get_atom()->get_hpath().c_str(),
                                     oterm->get_atom()->get_hpath().c_str());
             }
@@ -147,7 +147,7 @@ bool KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(const DYGR_ROUTE_INFO *rout
 {
     if (route_info == nullptr)
     {
-        khd_print_debug(s_level, "Using unit test mode for KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk");
+        khd_print_debug(s_split_level, "Using unit test mode for KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk");
         return (id & 0x7fffffffu) % 1000 == 999;
     }
     const DYGR_ROUTE_ELEMENT *re = route_info->get_route_element(id);
@@ -174,7 +174,7 @@ void KHD_ROUTING_SPLITTER::collect_clock_path_gids(const CDB_RE_ROUTING *flat, c
             any_pr = any_pr || p.is_root_recompilable_partition();
         if (!any_pr)
         {
-            khd_print_debug(s_level, "No PR partitions in design!");
+            khd_print_debug(s_split_level, "No PR partitions in design!");
             return;
         }
     }
@@ -186,7 +186,7 @@ void KHD_ROUTING_SPLITTER::collect_clock_path_gids(const CDB_RE_ROUTING *flat, c
         if (!atom->is_boundary_port())
             collect_paths_into_children(*flat, *atom, route_info, splitter, debug, ids);
     }
-    khd_print_debug(s_level, "Assigned %u routing gids for clock paths to partition %s",
+    khd_print_debug(s_split_level, "Assigned %u routing gids for clock paths to partition %s",
                     static_cast<unsigned>(ids.size()), partition->get_partition_name().c_str());
 }
 

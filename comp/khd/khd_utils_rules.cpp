@@ -18,8 +18,8 @@
 
 namespace
 {
-constexpr int OPT_PARTITION = 1810;
-constexpr int OPTION_PROCESSING_FLAGS = 4;
+constexpr int OPT_RULE_PARTITION = 1810;
+constexpr int RULE_PROCESSING_FLAGS = 4;
 constexpr int VAR_EMPTY = 1826;
 constexpr int FAMILY_TRAIT_USER_PARTITIONS = 214;
 constexpr int SOURCE_FILE_TYPE_PARTITION_DB = 42;
@@ -332,8 +332,8 @@ void KHD_DATABASE_UTILS::update_vlnv_in_partition_hierarchy_assignment(KHD_PARTI
                     path.c_str(), new_vlnv.c_str());
     // A partition made without a PARTITION option (the tools' own) has no
     // assignment to rewrite.
-    if (HDB_OPTION::get_option(iname, OPT_PARTITION, true, OPTION_PROCESSING_FLAGS) == nullptr ||
-        !iname->set_option_value(OPT_PARTITION, new_vlnv))
+    if (HDB_OPTION::get_option(iname, OPT_RULE_PARTITION, true, RULE_PROCESSING_FLAGS) == nullptr ||
+        !iname->set_option_value(OPT_RULE_PARTITION, new_vlnv))
     {
         khd_print_debug(MSG_D_LEVEL_2, "Partition %s has no PARTITION option; its block path is not written.",
                         path.c_str());

@@ -21,11 +21,11 @@ namespace KPR::MASK
 {
 namespace
 {
-[[noreturn]] void fail(const char *expression, int line)
+[[noreturn]] void gen_fail(const char *expression, int line)
 {
     MSG_INTERNAL_ERROR::report(expression, "KPR", __FILE__, line);
 }
-#define KPR_GEN_CHECK(expr) ((expr) ? (void)0 : fail(#expr, __LINE__))
+#define KPR_GEN_CHECK(expr) ((expr) ? (void)0 : gen_fail(#expr, __LINE__))
 
 constexpr ADD_POLICY s_claim{0, 0, 2};
 constexpr ADD_POLICY s_outer{2, 0, 2};
@@ -35,7 +35,7 @@ bool is_clock_tree_end(int type) { return type == 704 || type == 910 || type == 
 void require_fxpi_partner(const DATA_TEMPLATE &data, uint32_t fxpi_gid)
 {
     if (!CDB_RE_PR_NODE_QUERIES::is_fxpi_type(get_re_type(data.m_rt_info, fxpi_gid)))
-        fail("CDB_RE_PR_NODE_QUERIES::is_fxpi_type(get_re_type(m_data.m_rt_info, fxpi_gid))", __LINE__);
+        gen_fail("CDB_RE_PR_NODE_QUERIES::is_fxpi_type(get_re_type(m_data.m_rt_info, fxpi_gid))", __LINE__);
 }
 
 bool is_element(int value) { return CDB_RE_ROUTING::is_route_element_value(value); }
@@ -94,7 +94,7 @@ void GENERATOR::add_gid_to_region(uint32_t gid, int region, const ADD_POLICY &po
     const uint32_t p = m_data->m_rt_info->get_fxpi_partner(gid);
     require_fxpi_partner(*m_data, p);
     if (policy.m_on_fxpi_partner == 0)
-        fail("not implemented", __LINE__);
+        gen_fail("not implemented", __LINE__);
     if (policy.m_on_fxpi_partner == 1)
         KPR::add_node_gid_to_region(*m_data, p, region, s_outer);
 }
@@ -137,7 +137,7 @@ void GENERATOR::assign_device_clocks()
                 const uint32_t srn6_revb_rowclk_gid = as_gid(ho);
                 const int rowclk_type = r;
                 if (get_re_type(m_data->m_rt_info, srn6_revb_rowclk_gid) != rowclk_type)
-                    fail("get_re_type(m_data.m_rt_info, srn6_revb_rowclk_gid) == rowclk_type", __LINE__);
+                    gen_fail("get_re_type(m_data.m_rt_info, srn6_revb_rowclk_gid) == rowclk_type", __LINE__);
                 assign_rowclk(srn6_revb_rowclk_gid);
             }
         }
@@ -223,7 +223,7 @@ int GENERATOR::get_single_pr(uint32_t gid) const
         kpr_print_debug(MSG_D_LEVEL(2), "KPR::get_single_pr gid(%lld) region(%d %s)", static_cast<long long>(gid),
                         lregion, LREGION::UTIL::get_region_name(lregion).c_str());
     if (lregion == m_data->m_root_region_id)
-        fail("lregion != m_data.m_root_region_id", __LINE__);
+        gen_fail("lregion != m_data.m_root_region_id", __LINE__);
     return lregion;
 }
 
@@ -242,7 +242,7 @@ void GENERATOR::run_pass(int pass)
     if (pass == 1)
     {
         if (!d.m_crf)
-            fail("m_data.m_crf", __LINE__);
+            gen_fail("m_data.m_crf", __LINE__);
         for (int root : d.m_crf->roots())
         {
             bool skip = false;
@@ -258,7 +258,7 @@ void GENERATOR::run_pass(int pass)
         return;
     }
     if (pass != 2)
-        fail("Unhandled", __LINE__);
+        gen_fail("Unhandled", __LINE__);
     if (!d.m_routing)
         return;
     const CDB_RE_ROUTING::TREE &tree = d.m_routing->tree();
@@ -362,14 +362,14 @@ int GENERATOR::routing_region(int start, std::set<int> &sinks, int mode)
                 {
                     const int lca_lregion = LREGION::UTIL::get_lowest_common_ancestor_pr_region(iport_region, lregion);
                     if (!(lca_lregion == iport_region || lca_lregion == lregion))
-                        fail("lca_lregion == iport_region || lca_lregion == lregion_id", __LINE__);
+                        gen_fail("lca_lregion == iport_region || lca_lregion == lregion_id", __LINE__);
                 }
                 sinks.insert(iport_region);
             }
             return iport_region;
         }
         else if (element && tree.children(n).empty())
-            fail("is_fxpi_re_leaf", __LINE__);
+            gen_fail("is_fxpi_re_leaf", __LINE__);
         KPR_GEN_CHECK(lregion_id != LREGION::INVALID_ID);
         if (!element)
             return lregion_id;
@@ -614,7 +614,7 @@ int GENERATOR_DVL::bottom_up(int crf_node)
 void GENERATOR_DVL::run_pass(int pass)
 {
     if (!m_data->m_crf)
-        fail("m_data.m_crf", __LINE__);
+        gen_fail("m_data.m_crf", __LINE__);
     for (int i : m_data->m_crf->roots())
     {
         const CDB_ATOM_NODE *atom = get_network_driver_atom(*m_data, i);
@@ -640,7 +640,7 @@ DYGR_ROUTE_MASK generate_route_mask(DEV_FAMILY_ENUM base_family, const DEV_DEVIC
     REGION_MAP_2D region_map(&die, LREGION::MANAGER::get(), rt->get_num_columns(), rt->get_num_rows());
     DYGR_ROUTE_MASK mask(rt);
     if (!CDB_RE_ROUTING_INI::use_cdb_re_routing())
-        fail("Must use CDB_RE_ROUTING for FITCC_PR_BITS_UTILITY::work()", __LINE__);
+        gen_fail("Must use CDB_RE_ROUTING for FITCC_PR_BITS_UTILITY::work()", __LINE__);
     CUT_DEV_CLOCK_REGION_LOOKUP clock_regions;
     clock_regions.load_clock_region_mapping_from_dygr(die.get_place_info(), rt,
                                                       DYGR_CLOCK_REGION_INFO::REGION_TYPE_ROW, base_family);

@@ -19,11 +19,11 @@ namespace KPR
 {
 namespace
 {
-[[noreturn]] void fail(const char *expression, int line)
+[[noreturn]] void split_fail(const char *expression, int line)
 {
     MSG_INTERNAL_ERROR::report(expression, "KPR", __FILE__, line);
 }
-#define KPR_SPLIT_CHECK(expr) ((expr) ? (void)0 : fail(#expr, __LINE__))
+#define KPR_SPLIT_CHECK(expr) ((expr) ? (void)0 : split_fail(#expr, __LINE__))
 
 uint32_t key_of(uint32_t gid) { return gid & ~DYGR_NODE_ID_BIT; }
 

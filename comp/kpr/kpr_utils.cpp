@@ -24,7 +24,7 @@ constexpr int32_t MAX_SIBLINGS_UNDER_PARTITION = 15;
 constexpr int32_t MAX_SIBLINGS_UNDER_TOP = 32;
 constexpr int32_t MAX_PR_LEVELS = 7;
 
-bool is_crossing(const CDB_ATOM_NODE *atom)
+bool crosses_partition(const CDB_ATOM_NODE *atom)
 {
     return atom != nullptr && (atom->is_blackbox() || atom->is_boundary_port());
 }
@@ -249,7 +249,7 @@ bool has_global_source(const CDB_ATOM_BOUNDARY_PORT *bp)
     while (!iterm->is_global())
     {
         const CDB_ATOM_OTERM *source = iterm->get_source(CDB_TRAVERSE::LOCAL);
-        if (source == nullptr || !is_crossing(source->get_atom()))
+        if (source == nullptr || !crosses_partition(source->get_atom()))
         {
             break;
         }

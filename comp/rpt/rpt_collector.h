@@ -4,6 +4,7 @@
 // current device, families, part, atom counter, I/O utility, the per-family
 // feature flags and the report mode) and keeps the state some panels share.
 #include <list>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -21,6 +22,13 @@ class CDB_DB_ENTRIES;
 class CDB_RE_ROUTING;
 class HDB_NAMESPACE;
 class RUTIL_RAM_ESTIMATOR;
+
+// Owns an I/O helper made by CUT_ATOM_IO::create_util.
+struct RPT_IO_UTIL_DELETER
+{
+    void operator()(CUT_ATOM_IO *util) const { CUT_ATOM_IO::destroy_util(util); }
+};
+using RPT_IO_UTIL = std::unique_ptr<CUT_ATOM_IO, RPT_IO_UTIL_DELETER>;
 
 // Per-family feature flags, filled by the manager from the user (U) and base
 // (B) families.

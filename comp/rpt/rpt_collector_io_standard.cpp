@@ -43,15 +43,10 @@ constexpr int s_pad_dedicated_input = 66;
 constexpr int s_desc_vccio = 0;
 constexpr int s_desc_strength = 1;
 
-struct IO_UTIL_DELETER
-{
-    void operator()(CUT_ATOM_IO *util) const { CUT_ATOM_IO::destroy_util(util); }
-};
-using IO_UTIL = std::unique_ptr<CUT_ATOM_IO, IO_UTIL_DELETER>;
 
-IO_UTIL make_io_util(DEV_FAMILY_ENUM base_family)
+RPT_IO_UTIL make_io_util(DEV_FAMILY_ENUM base_family)
 {
-    return IO_UTIL(CUT_ATOM_IO::create_util(nullptr, base_family, 0));
+    return RPT_IO_UTIL(CUT_ATOM_IO::create_util(nullptr, base_family, 0));
 }
 
 std::string text_of_voltage(int voltage)
@@ -385,7 +380,7 @@ void rpt_count_io_standard_pin(const CDB_ATOM_NODE *atom, RPT_IO_STANDARD_ROW *r
 
 RDB_OBJECT *RPT_COLLECTOR::collect_io_standards()
 {
-    IO_UTIL cut_io = make_io_util(m_base_device_family);
+    RPT_IO_UTIL cut_io = make_io_util(m_base_device_family);
     IO_STANDARD_ROWS_GUARD rows_guard;
     for (RPT_IO_STANDARD_ROW *row : rpt_io_standard_row_vec())
         delete row;
@@ -445,7 +440,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_io_gnd()
 RDB_OBJECT *RPT_COLLECTOR::collect_group_usage_table(bool vcc)
 {
     const GROUP_KIND &kind = vcc ? s_vcc_kind : s_gnd_kind;
-    IO_UTIL cut_io = make_io_util(m_base_device_family);
+    RPT_IO_UTIL cut_io = make_io_util(m_base_device_family);
     std::vector<RPT_IO_GROUP_ROW> &rows = vcc ? rpt_iovcc_row_vec() : rpt_iognd_row_vec();
     rows.clear();
     // The rows matter only during this call: the list is empty again after.
@@ -525,7 +520,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_group_usage_table(bool vcc)
 // migration tests hold), kind, VCCIO, standard, VREF and current.
 RDB_OBJECT *RPT_COLLECTOR::collect_pin_group_table(const char *table_name, int group_item, bool vcc)
 {
-    IO_UTIL cut_io = make_io_util(m_base_device_family);
+    RPT_IO_UTIL cut_io = make_io_util(m_base_device_family);
     const bool dedicated = group_item < 0;
     const bool migration = is_migration_pin_id_reported() && migration_targets_share_pin_frame();
     std::vector<std::string> header;
@@ -702,7 +697,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_io_bank_usage()
     const bool vref_pins = is_on(*pad_info, s_info_vref_pins);
     RDB_TABLE_OBJECT *table_object = rpt_new_table_object(RDB_IO_BANK_USAGE_TABLE_NAME);
     RPT_ASSERT(table_object != NULL);
-    IO_UTIL cut_io = make_io_util(m_base_device_family);
+    RPT_IO_UTIL cut_io = make_io_util(m_base_device_family);
     BANK_STATE s(num_banks);
 
     if (m_atom_netlist != nullptr)

@@ -452,16 +452,12 @@ void apply_pin_group_or_driver(const CDB_ATOM_NODE *pin, const OE_DRIVER &d, std
         source = full_name(d.driver) + (d.inverted ? " (inverted)" : "");
 }
 
-struct IO_UTIL_DELETER
-{
-    void operator()(CUT_ATOM_IO *util) const { CUT_ATOM_IO::destroy_util(util); }
-};
 } // namespace
 
 void RPT_COLLECTOR::get_output_enable_source_and_group(const CDB_ATOM_NODE *pin, std::string &source,
                                                        std::string &group) const
 {
-    std::unique_ptr<CUT_ATOM_IO, IO_UTIL_DELETER> util(CUT_ATOM_IO::create_util(nullptr, m_base_device_family, 0));
+    RPT_IO_UTIL util(CUT_ATOM_IO::create_util(nullptr, m_base_device_family, 0));
     source = "-";
     group = "-";
     auto in_table = [&](int bit) {

@@ -25,11 +25,6 @@
 
 namespace
 {
-struct IO_UTIL_DELETER
-{
-    void operator()(CUT_ATOM_IO *util) const { CUT_ATOM_IO::destroy_util(util); }
-};
-using IO_UTIL = std::unique_ptr<CUT_ATOM_IO, IO_UTIL_DELETER>;
 
 // Each reportable atom of the netlist, walked across partition boundaries.
 template <class F> void for_each_reportable_atom(const CDB_ATOM_NETLIST *netlist, F &&fn)
@@ -405,7 +400,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_pin_table(int direction_bit)
     const DEV_PAD_INFO *pad_info = m_dev_device != nullptr ? m_dev_device->get_pad_info() : nullptr;
     if (!input_table)
         RPT_ASSERT(pad_info!=0);
-    IO_UTIL util(CUT_ATOM_IO::create_util(nullptr, m_base_device_family, 0));
+    RPT_IO_UTIL util(CUT_ATOM_IO::create_util(nullptr, m_base_device_family, 0));
     std::unordered_map<std::string, std::string> terminations;
     if (input_table)
         build_termination_map(terminations, util.get());
@@ -800,7 +795,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_delay_chain()
 {
     const DEV_FAMILY_ENUM family = m_user_device_family;
     const bool new_ddb = DEV_FAMILY_MANAGER::get().has_new_ddb_support(family);
-    IO_UTIL util(CUT_ATOM_IO::is_available(m_base_device_family)
+    RPT_IO_UTIL util(CUT_ATOM_IO::is_available(m_base_device_family)
                      ? CUT_ATOM_IO::create_util(nullptr, m_base_device_family, 1)
                      : nullptr);
     std::unique_ptr<RDB_TABLE_OBJECT> table_object(rpt_new_table_object(RDB_DELAY_CHAIN_TABLE_NAME));
@@ -836,7 +831,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_pad_to_core_fanout()
     const DEV_BASIC_INFO *basic_info = m_dev_device->get_basic_info();
     if (!item_on(basic_info, 53) || CUT_ATOM_IO::get_max_pad_to_core_delay_chains(family) <= 1)
         return nullptr;
-    IO_UTIL util(CUT_ATOM_IO::create_util(nullptr, m_base_device_family, 0));
+    RPT_IO_UTIL util(CUT_ATOM_IO::create_util(nullptr, m_base_device_family, 0));
     const CUT_ATOM_IO *cut_io = util.get();
     RPT_ASSERT(cut_io != 0);
     std::unique_ptr<RDB_TABLE_OBJECT> table_object(rpt_new_table_object(RDB_PAD_TO_CORE_FANOUT_TABLE_NAME));

@@ -151,10 +151,6 @@ template <size_t N> int mapped_value(const int (&values)[N], int choice, const c
     return values[choice];
 }
 
-const char *on_off(bool on)
-{
-    return on ? "On" : "Off";
-}
 
 bool applies(int variable, DEV_FAMILY_ENUM family)
 {
@@ -199,7 +195,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_device_options()
         std::string text;
         switch (row.show)
         {
-        case SHOW::ON_OFF: text = on_off(value != 0); break;
+        case SHOW::ON_OFF: text = rpt_on_off(value != 0); break;
         case SHOW::PROGRAMMING_MODE:
             text = CUT_UTIL::get_user_string(static_cast<CDB_MGR_PROGRAMMING_MODE_ENUM>(value));
             break;
@@ -247,7 +243,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_device_options()
         case SHOW::CHIP_OPTION:
         {
             const HDB_OPTION *option = rpt_find_chip_bool_option(name_space, chip_record, variable);
-            text = on_off(option != nullptr && option->get_value() != 0);
+            text = rpt_on_off(option != nullptr && option->get_value() != 0);
             break;
         }
         }

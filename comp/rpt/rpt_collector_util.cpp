@@ -39,7 +39,6 @@ constexpr int LOOP_RANGE_GRADE = 3;
 
 bool is_generic_pll(const CDB_ATOM_NODE *atom) { return atom->is_iopll() || atom->is_cmu_fpll(); }
 
-const char *on_off(bool on) { return on ? "On" : "Off"; }
 
 // The six delays of a loop's delay-chain sum: added, added, added,
 // subtracted, subtracted, subtracted.
@@ -273,7 +272,7 @@ void rpt_pll_enable_text(const CDB_ATOM_NODE *atom, std::string &out)
         RPT_REQUIRE(cga_current_interface()->get_bool_data(atom, CGA_BOOL_IOPLL_ENABLE, enabled));
     else
         RPT_REQUIRE(cga_current_interface()->get_bool_data(atom, CGA_BOOL_CMU_FPLL_ENABLE, enabled));
-    out = on_off(enabled);
+    out = rpt_on_off(enabled);
 }
 
 void rpt_pll_bool_param_text(const CDB_ATOM_NODE *atom, int bool_id, std::string &out)
@@ -284,7 +283,7 @@ void rpt_pll_bool_param_text(const CDB_ATOM_NODE *atom, int bool_id, std::string
         return;
     bool value = false;
     RPT_REQUIRE(cga_current_interface()->get_bool_data(atom, bool_id, value));
-    out = on_off(value);
+    out = rpt_on_off(value);
 }
 
 void rpt_pll_counter_text(const CDB_ATOM_NODE *atom, int bypass_id, int high_id, int low_id, std::string &out)

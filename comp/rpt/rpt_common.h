@@ -1,6 +1,8 @@
 #pragma once
 // Internal errors of the report library: the failed expression's text, the
 // module "RPT", the source file and line.
+#include <string>
+
 #include "noticeboard/noticeboard.h"
 
 #define RPT_ASSERT(expr) ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(#expr, "RPT", __FILE__, __LINE__))
@@ -10,3 +12,14 @@
 #define RPT_REQUIRE(call) ((call) ? (void)0 : MSG_INTERNAL_ERROR::report(#call, "RPT", __FILE__, __LINE__))
 // A broken precondition reported with its own text.
 #define RPT_CHECK(expr, text) ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(text, "RPT", __FILE__, __LINE__))
+
+// A setting's "On"/"Off" text.
+inline const char *rpt_on_off(bool on)
+{
+    return on ? "On" : "Off";
+}
+
+inline bool rpt_contains(const std::string &text, const char *part)
+{
+    return text.find(part) != std::string::npos;
+}

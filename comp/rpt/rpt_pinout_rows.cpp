@@ -35,7 +35,6 @@ constexpr int s_tempdiode_ground_option = 1138;
 // Assignments 710 and 715: the I/O standard of the supply pads.
 constexpr int s_power_pad_io_standard_option_44 = 710;
 constexpr int s_power_pad_io_standard_option_70 = 715;
-constexpr int s_package_delay_option = 317;
 // Reserved-pin kind of the pin-out file.
 constexpr int s_reserved_pin_kind = 2;
 // Output-buffer ports that a reserved output's driver is read from.
@@ -48,7 +47,6 @@ bool one_of(int value, std::initializer_list<int> values)
 }
 
 bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
-bool contains(const std::string &text, const char *part) { return text.find(part) != std::string::npos; }
 
 std::string voltage_text(int voltage) { return dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage)); }
 
@@ -340,7 +338,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
     row.weak_pull_up = "Off";
     row.package_delay = "--";
     set_shared_pin_strings(pin_id, row);
-    if (contains(row.location, "DIB"))
+    if (rpt_contains(row.location, "DIB"))
         return;
 
     const int mode = reserve_mode();
@@ -424,9 +422,9 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
             if (row.voltage.empty() && atom != nullptr && CDB_ATOM_NETLIST::is_io_atom(atom) &&
                 m_cut_io->is_levelshifter_data(atom))
             {
-                if (contains(row.io_standard, "3.0"))
+                if (rpt_contains(row.io_standard, "3.0"))
                     row.voltage = "3.0V";
-                else if (contains(row.io_standard, "3.3"))
+                else if (rpt_contains(row.io_standard, "3.3"))
                     row.voltage = "3.3V";
             }
             if (atom != nullptr)
@@ -504,7 +502,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         if (atom != nullptr && m_has_package_delay)
         {
             const HDB_INSTANCE_NAME *atom_iname = atom->get_instance_name();
-            if (atom_iname != nullptr && bool_option_on(atom_iname, s_package_delay_option))
+            if (atom_iname != nullptr && bool_option_on(atom_iname, RPT_PACKAGE_DELAY_OPTION))
                 row.package_delay = gen_itoa(trace_delay(pad)) + "ps";
         }
         if (m_pkg_info->get_pin_bool_data(pin_id, 30) && row.name == "NC")
@@ -671,14 +669,14 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
     auto names_one_rail = [&row]() {
         for (const char *n : s_vcc_one_names)
         {
-            if (contains(row.name, n))
+            if (rpt_contains(row.name, n))
                 return true;
         }
         return false;
     };
     if (v == 0 || v == 1)
         row.voltage = one_of(user, {15, 48, 50}) ? "GND" : "";
-    else if (contains(row.name, "VCCH_B"))
+    else if (rpt_contains(row.name, "VCCH_B"))
     {
         row.voltage = "1.2V/1.5V";
         if (m_pkg_info->is_valid_pin_int_enum(pin_id, 2))

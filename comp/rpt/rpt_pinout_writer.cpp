@@ -38,8 +38,6 @@ constexpr int s_pad_info_bool_vref_as_power = 2;
 constexpr int s_pkg_bool_exposed_pad = 4;
 constexpr int s_basic_bool_bus_hold = 15;
 constexpr int s_basic_bool_weak_pull_up = 16;
-// The boolean assignment that asks for a pin's package delay.
-constexpr int s_package_delay_option = 317;
 // Power regions of the left and right transceiver sides.
 constexpr int s_left_side_region = 25;
 constexpr int s_right_side_region = 89;
@@ -84,8 +82,6 @@ std::string file_name_field(const std::string &name)
     return std::regex_search(name, match, s_sdm_hps) ? match.str(0) : name;
 }
 
-bool contains(const std::string &text, const char *part) { return text.find(part) != std::string::npos; }
-
 // "XCB<digits>L" is the left side, "XCB<digits>R" the right one.
 char xcb_side(const std::string &name)
 {
@@ -101,13 +97,13 @@ char xcb_side(const std::string &name)
 
 bool rpt_pinout_is_left_side(const std::string &type_name)
 {
-    return contains(type_name, "_L") || contains(type_name, "_BL") || contains(type_name, "_TL") ||
+    return rpt_contains(type_name, "_L") || rpt_contains(type_name, "_BL") || rpt_contains(type_name, "_TL") ||
            xcb_side(type_name) == 'L';
 }
 
 bool rpt_pinout_is_right_side(const std::string &type_name)
 {
-    return contains(type_name, "_R") || contains(type_name, "_BR") || contains(type_name, "_TR") ||
+    return rpt_contains(type_name, "_R") || rpt_contains(type_name, "_BR") || rpt_contains(type_name, "_TR") ||
            xcb_side(type_name) == 'R';
 }
 
@@ -239,7 +235,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
         if (iname != nullptr && !m_has_package_delay)
         {
-            const HDB_OPTION *option = HDB_DERIVED_OPTION<1, 0>::get_single_option(iname, s_package_delay_option, true);
+            const HDB_OPTION *option = HDB_DERIVED_OPTION<1, 0>::get_single_option(iname, RPT_PACKAGE_DELAY_OPTION, true);
             if (option != nullptr)
                 m_has_package_delay = option->get_bool_value();
         }

@@ -21,6 +21,9 @@ class CUT_ATOM_IO;
 class HDB_NAMESPACE;
 class RDB_TABLE_OBJECT;
 
+// The per-pin option that asks for the package delay in the pin-out rows.
+inline constexpr int RPT_PACKAGE_DELAY_OPTION = 317;
+
 // True for a terminal that exists and is connected.
 RPT_API bool rpt_iterm_is_connected(const CDB_ATOM_ITERM *iterm);
 // The transceiver side a pin's type name denotes ("_L", "_BL", "_TL" or

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "asm_root.h"
 #include "bitfieldmodel/bitfieldmodel.h"
 #include "blocksettings/blocksettings.h"
+#include "bsgi_compiler_proxy.h"
+#include "bsgi_dygr_proxy.h"
+#include "bsgi_flow_tracker.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "khd_database.h"
@@ -33,6 +37,7 @@
 #include "khd_enum_sys.h"
 #include "khd_root_sys.h"
 #include "partcatalog/partcatalog.h"
+#include "partloader/partloader.h"
 #include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "socdata/socdata.pb.h"
@@ -311,6 +316,84 @@ int fitter_networks_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// ::korvane::block_import_summary <part>: the calling tool of the block
+// import on the design the fitter holds: makes the part current (nothing is
+// created when it is current already), attaches to the project's compiled
+// design, tracks the default flows and answers the device and chip names,
+// the flows with their types and each block (by uid) with its type, gid and
+// port gids; then releases the design.
+void block_import_summary(const char *part, std::vector<std::string> &lines);
+
+int block_import_summary_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2)
+    {
+        Tcl_WrongNumArgs(interp, 1, objv, "part");
+        return TCL_ERROR;
+    }
+    // The import's failures are internal errors; here they become the
+    // command's error instead of ending the shell.
+    MSG_INTERNAL_ERROR_TRAP trap;
+    std::vector<std::string> lines;
+    try
+    {
+        block_import_summary(Tcl_GetString(objv[1]), lines);
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
+    {
+        if (BSGI_COMPILER_PROXY::has_instance())
+            delete BSGI_COMPILER_PROXY::get_instance();
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(("Internal Error: " + e.expression).c_str(), -1));
+        return TCL_ERROR;
+    }
+    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+    for (const std::string &line : lines)
+        Tcl_ListObjAppendElement(interp, list, Tcl_NewStringObj(line.c_str(), -1));
+    Tcl_SetObjResult(interp, list);
+    return TCL_OK;
+}
+
+void block_import_summary(const char *part, std::vector<std::string> &lines)
+{
+    const DEV_DEVICE *before = DMGR_UTILITY::get_current_device();
+    bsgi_load_device(part);
+    lines.push_back(std::string("device created: ") +
+                    (DMGR_UTILITY::get_current_device() == before ? "no" : "yes"));
+    bsgi_init_project();
+    BSGI_COMPILER_PROXY *proxy = BSGI_COMPILER_PROXY::get_instance();
+    BSGI_DEV_PROXY &device = BSGI_DEV_PROXY::get_instance();
+    lines.push_back("device " + device.get_device_name());
+    const std::string chip = proxy->get_chip_name();
+    lines.push_back("chip " + (chip.empty() ? std::string("(made from the device name)") : chip));
+    BSGI_FLOW_TRACKER &tracker = BSGI_FLOW_TRACKER::get_instance();
+    tracker.reset();
+    tracker.add_all_default_flows();
+    const std::unique_ptr<std::set<std::string>> flows = tracker.get_all_flows();
+    for (const std::string &flow : *flows)
+        lines.push_back("flow " + flow + " " + tracker.get_flow_type(flow));
+    std::set<std::string> uids;
+    const DBCM_TREE *tree = BSGI_DBCM_PROXY::get_instance().m_dbcm_chip->get_device()->get_tree();
+    for (int child : tree->get_children(0))
+        uids.insert(tree->get_name(child).name());
+    for (const std::string &uid : uids)
+    {
+        const BSGI_ICD_BLOCK_INSTANCE block(uid);
+        const uint32_t gid = device.get_placement_proxy()->get_block_gid(uid);
+        std::string line = "block " + uid + " " + block.get_block_type() + " gid " + bsgi_gid_to_text(gid);
+        if (gid != DEV_ILLEGAL_GLOBAL_ID)
+        {
+            std::vector<uint32_t> ports;
+            device.get_re_portmap_cache()->get_port_map(gid).get_port_gids(ports);
+            line += " ports";
+            for (uint32_t port : ports)
+                line += " " + bsgi_gid_to_text(port);
+        }
+        lines.push_back(line);
+    }
+    tracker.reset();
+    bsgi_unload_project();
+}
+
 // HPS_ISW_DATA: the HPS hand-off text.
 constexpr int k_hps_handoff_variable = 180;
 
@@ -574,6 +657,7 @@ const STCL_CALLBACK k_commands[] = {
     {nullptr, "fitter_placement", fitter_placement_cmd},
     {nullptr, "fitter_routes", fitter_routes_cmd},
     {nullptr, "fitter_networks", fitter_networks_cmd},
+    {nullptr, "block_import_summary", block_import_summary_cmd},
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},
     {nullptr, "stored_design_load", stored_design_load_cmd},

@@ -107,6 +107,16 @@ if {[catch {
     foreach line [::korvane::fitter_routes] { puts "  $line" }
     puts "Route-element networks (nodes):"
     foreach line [::korvane::fitter_networks] { puts "  $line" }
+    # The block import on the design the fitter holds: the sample part is
+    # current already, so nothing is created.
+    set block_import [::korvane::block_import_summary DRV45F1152I5]
+    puts "Block import:"
+    foreach line $block_import { puts "  $line" }
+    if {[info exists env(KORVANE_DEMO_BLOCK_IMPORT_FILE)]} {
+        set out [open $env(KORVANE_DEMO_BLOCK_IMPORT_FILE) w]
+        puts $out [join $block_import \n]
+        close $out
+    }
     puts "Stored snapshots per partition:"
     foreach line [::korvane::stored_snapshots] { puts "  $line" }
     # The run's own report, written before the fitter releases its databases

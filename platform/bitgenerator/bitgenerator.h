@@ -13,7 +13,12 @@
 #include <utility>
 #include <vector>
 
-class CDB_RE_NETWORK;
+namespace KGL
+{
+template <class INDEX, class T>
+class INDEX_FOREST;
+}
+using CDB_RE_NETWORK = KGL::INDEX_FOREST<int, int>;
 class DBCM_CHIP;
 class DBCM_DEVICE;
 class DBCM_REGIONS;

@@ -62,7 +62,7 @@ struct LINK_STATE
     std::map<const RDB_FOLDER_OBJECT *, unsigned char> folder_flags;
 };
 
-LINK_STATE &state()
+LINK_STATE &link_state()
 {
     static LINK_STATE s;
     return s;
@@ -160,7 +160,7 @@ void rdb_use_link_rpt(bool on)
 
 void rdb_set_executable_report(RDB_FOLDER_OBJECT *folder, bool on)
 {
-    LINK_STATE &s = state();
+    LINK_STATE &s = link_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (on)
         s.executable.insert(folder);
@@ -170,21 +170,21 @@ void rdb_set_executable_report(RDB_FOLDER_OBJECT *folder, bool on)
 
 bool rdb_is_executable_report(const RDB_FOLDER_OBJECT *folder)
 {
-    LINK_STATE &s = state();
+    LINK_STATE &s = link_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.executable.count(folder) != 0;
 }
 
 void rdb_set_folder_flag(RDB_FOLDER_OBJECT *folder, unsigned char flag)
 {
-    LINK_STATE &s = state();
+    LINK_STATE &s = link_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.folder_flags[folder] = flag;
 }
 
 unsigned char rdb_get_folder_flag(const RDB_FOLDER_OBJECT *folder)
 {
-    LINK_STATE &s = state();
+    LINK_STATE &s = link_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto it = s.folder_flags.find(folder);
     return it == s.folder_flags.end() ? 0 : it->second;
@@ -216,7 +216,7 @@ bool RDB_REPORT::write_report(const std::string &name, const RDB_REPORT_TYPE &ty
 {
     if (!has_report(name, type))
         return false;
-    LINK_STATE &s = state();
+    LINK_STATE &s = link_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     ++s.stores[key_of(name, type)];
     return true;
@@ -224,7 +224,7 @@ bool RDB_REPORT::write_report(const std::string &name, const RDB_REPORT_TYPE &ty
 
 int rdb_get_report_store_count(const std::string &rev, const RDB_REPORT_TYPE &type)
 {
-    LINK_STATE &s = state();
+    LINK_STATE &s = link_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto it = s.stores.find(key_of(rev, type));
     return it == s.stores.end() ? 0 : it->second;
@@ -233,14 +233,14 @@ int rdb_get_report_store_count(const std::string &rev, const RDB_REPORT_TYPE &ty
 void RDB_CONCURRENT_ACCESS::set_report_type_to_concurrent_access_only(const std::string &rev,
                                                                        const RDB_REPORT_TYPE &type)
 {
-    LINK_STATE &s = state();
+    LINK_STATE &s = link_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.concurrent_only.insert(key_of(rev, type));
 }
 
 bool RDB_CONCURRENT_ACCESS::is_concurrent_access_only(const std::string &rev, const RDB_REPORT_TYPE &type)
 {
-    LINK_STATE &s = state();
+    LINK_STATE &s = link_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.concurrent_only.count(key_of(rev, type)) != 0;
 }

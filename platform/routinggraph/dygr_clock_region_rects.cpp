@@ -14,7 +14,7 @@ struct CLOCK_STATE
     std::map<std::tuple<const DYGR_PLACE_INFO *, int, int>, int> groups;
 };
 
-CLOCK_STATE &state()
+CLOCK_STATE &clock_state()
 {
     static CLOCK_STATE s;
     return s;
@@ -34,8 +34,8 @@ DYGR_CLOCK_REGION_INFO &dygr_make_clock_region_info(const DYGR_PLACE_INFO *place
 void dygr_drop_clock_region_info(const DYGR_PLACE_INFO *place)
 {
     const_cast<DYGR_PLACE_INFO *>(place)->get_clock_region_info()->clear();
-    std::lock_guard<std::mutex> lock(state().mutex);
-    for (auto *m : {&state().coordinates, &state().groups})
+    std::lock_guard<std::mutex> lock(clock_state().mutex);
+    for (auto *m : {&clock_state().coordinates, &clock_state().groups})
     {
         for (auto it = m->begin(); it != m->end();)
             it = std::get<0>(it->first) == place ? m->erase(it) : std::next(it);
@@ -47,9 +47,9 @@ int dygr_get_location_coordinate(const DYGR_PLACE_INFO *place, int location, int
     if (place == nullptr || location < 0 || location >= place->get_num_locations())
         return -1;
     {
-        std::lock_guard<std::mutex> lock(state().mutex);
-        auto it = state().coordinates.find({place, location, coordinate});
-        if (it != state().coordinates.end())
+        std::lock_guard<std::mutex> lock(clock_state().mutex);
+        auto it = clock_state().coordinates.find({place, location, coordinate});
+        if (it != clock_state().coordinates.end())
             return it->second;
     }
     if (coordinate == DYGR_COORDINATE_X)
@@ -61,19 +61,19 @@ int dygr_get_location_coordinate(const DYGR_PLACE_INFO *place, int location, int
 
 void dygr_set_location_coordinate(const DYGR_PLACE_INFO *place, int location, int coordinate, int value)
 {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().coordinates[{place, location, coordinate}] = value;
+    std::lock_guard<std::mutex> lock(clock_state().mutex);
+    clock_state().coordinates[{place, location, coordinate}] = value;
 }
 
 int dygr_get_location_group(const DYGR_PLACE_INFO *place, int location, int level)
 {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    auto it = state().groups.find({place, location, level});
-    return it == state().groups.end() ? -1 : it->second;
+    std::lock_guard<std::mutex> lock(clock_state().mutex);
+    auto it = clock_state().groups.find({place, location, level});
+    return it == clock_state().groups.end() ? -1 : it->second;
 }
 
 void dygr_set_location_group(const DYGR_PLACE_INFO *place, int location, int level, int group)
 {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    state().groups[{place, location, level}] = group;
+    std::lock_guard<std::mutex> lock(clock_state().mutex);
+    clock_state().groups[{place, location, level}] = group;
 }

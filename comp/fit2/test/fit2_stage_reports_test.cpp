@@ -71,20 +71,12 @@ public:
     void update_resource_usage_tables(RDB_FOLDER_OBJECT *folder) override { updated.push_back(folder->get_name()); }
 };
 
-std::vector<std::string> names_in(const RDB_FOLDER_OBJECT *folder)
+std::vector<std::string> stage_object_names(const RDB_FOLDER_OBJECT *folder)
 {
     std::vector<std::string> names;
     for (const RDB_OBJECT *object : folder->get_objects())
         names.push_back(object->get_name());
     return names;
-}
-
-std::string read_file(const std::filesystem::path &path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class Fit2StageReports : public ::testing::Test
@@ -215,7 +207,7 @@ TEST_F(Fit2StageReports, StageFoldersPanelsAndFiles)
         EXPECT_EQ(last->get_name(), c.folder);
         EXPECT_EQ(rdb_get_folder_flag(static_cast<const RDB_FOLDER_OBJECT *>(last)), 1);
         EXPECT_EQ(files(), std::vector<std::string>{c.file});
-        EXPECT_NE(read_file(m_dir.path() / c.file).find(c.title), std::string::npos);
+        EXPECT_NE(kvtest::read_file(m_dir.path() / c.file).find(c.title), std::string::npos);
         while (!m_main.get_objects().empty())
             m_main.remove_object_from_list(m_main.get_objects().front());
     }
@@ -250,9 +242,9 @@ TEST_F(Fit2StageReports, RouteMovesResultsAndClearsBbicTables)
         RECORDING_SINK sink;
         sink.mode = mode;
         EXPECT_TRUE(write_per_stage_fit_report(&main, FIT2_ENV::ROUTE, &m_facade, sink, nullptr));
-        EXPECT_EQ(names_in(&main), std::vector<std::string>{"Route Stage"});
+        EXPECT_EQ(stage_object_names(&main), std::vector<std::string>{"Route Stage"});
         const auto *stage = static_cast<const RDB_FOLDER_OBJECT *>(main.find_object("Route Stage"));
-        EXPECT_EQ(names_in(stage), (std::vector<std::string>{"panel 45", "panel 44", "panel 60", "panel 69",
+        EXPECT_EQ(stage_object_names(stage), (std::vector<std::string>{"panel 45", "panel 44", "panel 60", "panel 69",
                                                              RDB_REC_DELAY_ADDED_FOR_HOLD_TIMING_SUMMARY_FOLDER,
                                                              RDB_GR_RPT_NAME}));
         const bool bbic = mode == CUT_RPT_REPORT_MODE::BBIC;
@@ -272,7 +264,7 @@ TEST_F(Fit2StageReports, FinalizeRetimeAndFastforwardFolders)
     m_main.add_object_to_list(rdb_create_table(RDB_GR_RPT_NAME));
     RECORDING_SINK sink;
     write_per_stage_fit_report(&m_main, FIT2_ENV::FINALIZE, &m_facade, sink, nullptr);
-    EXPECT_EQ(names_in(&m_main), std::vector<std::string>{"Finalize Stage"});
+    EXPECT_EQ(stage_object_names(&m_main), std::vector<std::string>{"Finalize Stage"});
     EXPECT_NE(static_cast<RDB_FOLDER_OBJECT *>(m_main.find_object("Finalize Stage"))->find_object(RDB_GR_RPT_NAME),
               nullptr);
 
@@ -290,9 +282,9 @@ TEST_F(Fit2StageReports, FinalizeRetimeAndFastforwardFolders)
     ASSERT_EQ(sink.collected.size(), 2u);
     EXPECT_EQ(sink.collected[0].folder, "Fastforward Stage");
     EXPECT_EQ(sink.collected[1].folder, "Retime Stage");
-    EXPECT_EQ(names_in(&m_main),
+    EXPECT_EQ(stage_object_names(&m_main),
               (std::vector<std::string>{"Finalize Stage", RDB_RTM_FAST_FORWARD_FOLDER_NAME, "Retime Stage"}));
-    EXPECT_NE(read_file(m_dir.path() / "top.fit.fastforward.rpt").find("Fitter Fastforward Stage Report for top"),
+    EXPECT_NE(kvtest::read_file(m_dir.path() / "top.fit.fastforward.rpt").find("Fitter Fastforward Stage Report for top"),
               std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(m_dir.path() / "top.fit.retime.rpt"));
 
@@ -307,9 +299,9 @@ TEST_F(Fit2StageReports, RepeatedStageReplacesItsFolder)
     write_per_stage_fit_report(&m_main, FIT2_ENV::PLAN, &m_facade, sink, nullptr);
     m_main.add_object_to_list(rdb_create_table("After Plan"));
     write_per_stage_fit_report(&m_main, FIT2_ENV::PLAN, &m_facade, sink, nullptr);
-    EXPECT_EQ(names_in(&m_main), (std::vector<std::string>{"After Plan", "Plan Stage"}));
+    EXPECT_EQ(stage_object_names(&m_main), (std::vector<std::string>{"After Plan", "Plan Stage"}));
     EXPECT_EQ(sink.collected.size(), 92u);
-    EXPECT_EQ(names_in(static_cast<RDB_FOLDER_OBJECT *>(m_main.find_object("Plan Stage"))).size(), 46u);
+    EXPECT_EQ(stage_object_names(static_cast<RDB_FOLDER_OBJECT *>(m_main.find_object("Plan Stage"))).size(), 46u);
 }
 
 // Without a stored flow report nothing is written.
@@ -398,7 +390,7 @@ TEST_F(Fit2StageReports, FinalReportResourceRefresh)
             EXPECT_EQ(sink.collected[i].panel, expected[i]) << i;
         EXPECT_EQ(sink.updated, c.updated ? std::vector<std::string>{"Place Stage"} : std::vector<std::string>{});
         EXPECT_EQ(CUT_RPT_ATOM_LOCATIONS::did_placer_store_block_locations(), c.placer_mark);
-        EXPECT_EQ(names_in(place).size(), c.clustering && !c.panels.empty() ? 1u : 2u);
+        EXPECT_EQ(stage_object_names(place).size(), c.clustering && !c.panels.empty() ? 1u : 2u);
         EXPECT_EQ(main->find_object(RDB_PRESERVED_ASSIGNMENTS_TABLE_NAME), nullptr) << "empty folder removed";
     }
     CUT_RPT_ATOM_LOCATIONS::reset();
@@ -454,7 +446,7 @@ TEST_F(Fit2StageReports, EcoChangeReport)
     eco->add_object_to_list(rdb_create_table("ECO Changes"));
     fit2_write_eco_change_report("top");
     EXPECT_EQ(files(), std::vector<std::string>{"top.fit.eco.rpt"});
-    EXPECT_NE(read_file(m_dir.path() / "top.fit.eco.rpt").find("Fitter ECO Change Report for top"),
+    EXPECT_NE(kvtest::read_file(m_dir.path() / "top.fit.eco.rpt").find("Fitter ECO Change Report for top"),
               std::string::npos);
     RDB_REPORT::free_all_reports();
 }
@@ -531,7 +523,7 @@ TEST_F(Fit2StageReports, FinalReportFiles)
         EXPECT_EQ(written, c.files);
         if (c.result)
         {
-            const std::string flow = read_file(out / "top.flow.rpt");
+            const std::string flow = kvtest::read_file(out / "top.flow.rpt");
             EXPECT_NE(flow.find("kfit top --rev=top\n"), std::string::npos) << flow;
         }
         RDB_REPORT::free_all_reports();

@@ -52,12 +52,6 @@ NAMES names_of(const RDB_FOLDER_OBJECT *folder)
     return names;
 }
 
-std::string read_all(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // Records every reorder call: the folder's name and both lists.
 struct REORDER_RECORDER
 {
@@ -788,11 +782,11 @@ TEST(KcuKisPrinters, FinalReportGolden)
     run.ns->get_or_create_section(11, "")->create_assignment(info)->set_name("WIDTH");
     kcu_kis_print_korvane_syn_final_report(true);
     const std::string file = "syn." + std::string(run.fw->get_short_app_name()) + ".rpt";
-    const std::string written = read_all(run.dir.path() / file);
+    const std::string written = kvtest::read_file(run.dir.path() / file);
     const char *data = std::getenv("KORVANE_TEST_DATA");
     ASSERT_NE(data, nullptr);
     const std::filesystem::path golden = std::filesystem::path(data) / "syn_final.rpt";
     if (std::getenv("KORVANE_UPDATE_GOLDEN"))
         std::ofstream(golden, std::ios::binary) << written;
-    EXPECT_EQ(written, read_all(golden));
+    EXPECT_EQ(written, kvtest::read_file(golden));
 }

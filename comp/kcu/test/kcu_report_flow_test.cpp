@@ -23,12 +23,6 @@
 
 namespace
 {
-std::string read_all(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> names_of(const RDB_FOLDER_OBJECT &folder)
 {
     std::vector<std::string> names;
@@ -90,11 +84,11 @@ TEST(KcuReportFlow, PinnedRunWritesGoldenFiles)
     for (const std::string file : {"top." + short_name + ".rpt", std::string("top.flow.rpt"),
                                    "top." + short_name + ".summary"})
     {
-        const std::string written = read_all(run.frame->dir.path() / file);
+        const std::string written = kvtest::read_file(run.frame->dir.path() / file);
         const std::filesystem::path golden = std::filesystem::path(data) / ("report_" + file);
         if (std::getenv("KORVANE_UPDATE_GOLDEN"))
             std::ofstream(golden, std::ios::binary) << written;
-        EXPECT_EQ(written, read_all(golden)) << file;
+        EXPECT_EQ(written, kvtest::read_file(golden)) << file;
     }
 }
 

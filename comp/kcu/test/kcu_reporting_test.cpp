@@ -21,13 +21,7 @@
 
 namespace
 {
-std::string read_all(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> names_of(const RDB_FOLDER_OBJECT &folder)
+std::vector<std::string> report_object_names(const RDB_FOLDER_OBJECT &folder)
 {
     std::vector<std::string> names;
     for (const RDB_OBJECT *o : folder.get_objects())
@@ -76,7 +70,7 @@ TEST(KcuReportHelpers, RowsAndEmptyRemoval)
     kcu_add_data_row_to_report_table({"1"}, full);
     kcu_check_and_remove_empty_folder(&outer);
     EXPECT_EQ(outer, nullptr);
-    EXPECT_EQ(names_of(root), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(report_object_names(root), (std::vector<std::string>{"kept"}));
     // The main folder itself stays, even when empty.
     RDB_FOLDER_OBJECT lonely("lonely");
     RDB_FOLDER_OBJECT *p = &lonely;
@@ -153,7 +147,7 @@ TEST(KcuReportFiles, SkeletonFilesAndSummary)
     RDB_REPORT flow("top");
     kcu_create_report_skeleton(flow, &facade);
     RDB_FOLDER_OBJECT *flow_folder = flow.get_main_folder();
-    EXPECT_EQ(names_of(*flow_folder),
+    EXPECT_EQ(report_object_names(*flow_folder),
               (std::vector<std::string>{RDB_LEGAL_STR, "Flow Summary", RDB_FLOW_SETTINGS,
                                         RDB_FLOW_NON_DEFAULT_GLOBAL_SETTINGS, "Flow Time Elapsed",
                                         RSTR_PANEL_USER_NAME_FLOW_OS_SUMMARY, "Flow Log"}));
@@ -172,11 +166,11 @@ TEST(KcuReportFiles, SkeletonFilesAndSummary)
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "top.exm.rpt"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "top.flow.rpt"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "top.cmp.rpt"));
-    EXPECT_EQ(read_all(dir.path() / "top.exm.summary"),
+    EXPECT_EQ(kvtest::read_file(dir.path() / "top.exm.summary"),
               "Example Status : Successful - Sun Dec 13 12:00:00 2026\nRevision : top\n");
 
     kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "top", nullptr, false, false, true);
-    const std::string flow_text = read_all(dir.path() / "top.flow.rpt");
+    const std::string flow_text = kvtest::read_file(dir.path() / "top.flow.rpt");
     EXPECT_NE(flow_text.find("Flow report for top"), std::string::npos);
     // The table of contents lists no sub-folder and no message panel.
     const std::string toc = flow_text.substr(0, flow_text.find("\n\n", flow_text.find("Table of Contents")));

@@ -61,7 +61,7 @@ struct SETTINGS_RUN
     TEST_CMP_FACADE_SETTABLE facade;
 };
 
-const std::vector<std::string> HEADER{"Option", "Setting", "Default Value"};
+const std::vector<std::string> SETTINGS_HEADER{"Option", "Setting", "Default Value"};
 } // namespace
 
 TEST(KcuSettingsPanels, EntityFamilyThenKeyOrderAndCollidingKeysBothStay)
@@ -74,7 +74,7 @@ TEST(KcuSettingsPanels, EntityFamilyThenKeyOrderAndCollidingKeysBothStay)
     run.set(ACF_VARIABLE_TYPE_FAMILY, "Drovenal");
     run.set(ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY, "top");
     run.set(1194, "ON");   // trait 66: never a tool setting
-    EXPECT_EQ(run.table(), (ROWS{HEADER,
+    EXPECT_EQ(run.table(), (ROWS{SETTINGS_HEADER,
                                  {"Top-level entity name", "top", ""},
                                  {"Family", "Drovenal", ""},
                                  {"Auto Packed Registers", "Off", "AUTO"},
@@ -90,12 +90,12 @@ TEST(KcuSettingsPanels, ChipValueWinsAndReportTypesSelect)
     run.set(500, "Off");
     run.set(433, "Balanced"); // a synthesis setting: trait 11 only
     run.chip->get_or_create_section()->record_assignment(500, "On");
-    EXPECT_EQ(run.table(), (ROWS{HEADER, {"Auto Packed Registers", "On", "AUTO"}, {"Device", "D1"}}));
+    EXPECT_EQ(run.table(), (ROWS{SETTINGS_HEADER, {"Auto Packed Registers", "On", "AUTO"}, {"Device", "D1"}}));
     const int synthesis[] = {1, 3};
     EXPECT_EQ(run.table(FITTER_CATEGORIES, synthesis),
-              (ROWS{HEADER, {"Device", "D1"}, {"Synthesis Optimization Goal", "Balanced", "Balanced"}}));
+              (ROWS{SETTINGS_HEADER, {"Device", "D1"}, {"Synthesis Optimization Goal", "Balanced", "Balanced"}}));
     const int none[] = {3, 0};
-    EXPECT_EQ(run.table(FITTER_CATEGORIES, none), (ROWS{HEADER, {"Device", "D1"}}));
+    EXPECT_EQ(run.table(FITTER_CATEGORIES, none), (ROWS{SETTINGS_HEADER, {"Device", "D1"}}));
 }
 
 TEST(KcuSettingsPanels, DeviceRowByCategories)

@@ -62,20 +62,27 @@ TEST(KhdCheckDrivers, ChainStopsAtTheFirstFailureAndWarnsOnlyAfterAFullPass)
     }
 }
 
-TEST(KhdCheckDrivers, LoadCheckPassesAndPrintsTheBannerOnceOutsideUnitTestMode)
+// Each in its own process: the banner is printed once per process, and the
+// switch and the unit-test mode stay for the life of a process once read or
+// set.
+TEST(KhdCheckDriversDeathTest, LoadCheckPassesAndPrintsTheBannerOnceOutsideUnitTestMode)
 {
-    KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {});
-    KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::SYNTHESIZED;
-    const int before = count_debug_lines(k_banner);
-    EXPECT_TRUE(f.design->get_db_utils().check_design(snapshot));
-    EXPECT_TRUE(f.design->get_db_utils().check_design(snapshot));
-    EXPECT_LE(count_debug_lines(k_banner), 1);
-    EXPECT_GE(count_debug_lines(k_banner) + before, 1);
-    EXPECT_TRUE(msg_recorded().empty());
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool ok = false;
+            {
+                KHD_CHECK_DESIGN_FIXTURE f("Drovenal", {});
+                KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::SYNTHESIZED;
+                const bool first = f.design->get_db_utils().check_design(snapshot);
+                const bool second = f.design->get_db_utils().check_design(snapshot);
+                ok = first && second && count_debug_lines(k_banner) == 1 && msg_recorded().empty();
+            }
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
-// Each in its own process: the switch and the unit-test mode stay for the
-// life of a process once read or set.
 TEST(KhdCheckDriversDeathTest, SkipSwitchIsReadOncePerProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

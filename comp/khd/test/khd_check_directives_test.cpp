@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr auto FINAL = ACF_VARIABLE_TYPE_EXPORT_PARTITION_SNAPSHOT_FINAL;
 constexpr auto SYNTHESIZED = ACF_VARIABLE_TYPE_EXPORT_PARTITION_SNAPSHOT_SYNTHESIZED;
-constexpr auto KDB_FILE = ACF_VARIABLE_TYPE_KDB_FILE_PARTITION;
+constexpr auto KDB_FILE_OPTION = ACF_VARIABLE_TYPE_KDB_FILE_PARTITION;
 
 std::string error(uint32_t id, const std::string &text) { return msg_format_line(MSG_POST_TYPE_ERROR, id, text); }
 
@@ -117,7 +117,7 @@ TEST(KhdDirectives, ImportsWithALibraryArePostedOnce)
     KHD_CHECK_DESIGN_FIXTURE f("Drovenal", partitions_and({}));
     for (const char *target : {"top|a", "top|b"})
     {
-        ACF_MGR_INPUT_PARAMETERS params(KDB_FILE);
+        ACF_MGR_INPUT_PARAMETERS params(KDB_FILE_OPTION);
         params.set_to(target);
         params.set_value(std::string(target).substr(4) + ".kdb");
         params.add_argument(ACF_ARGUMENT_TYPE_LIBRARY, "work");
@@ -153,9 +153,9 @@ TEST(KhdExportFiles, FileKeysAreAbsoluteAndCompareByBytes)
     const ACF_ASSIGNMENT final_upper(FINAL, "X.kdb", "top|b", false, 0);
     const ACF_ASSIGNMENT synthesized_x(SYNTHESIZED, "x.kdb", "top|c", false, 0);
     const ACF_ASSIGNMENT synthesized_y(SYNTHESIZED, "y.kdb", "top|a", false, 0);
-    const ACF_ASSIGNMENT import_x(KDB_FILE, "x.kdb", "top|c", false, 0);
-    const ACF_ASSIGNMENT import_y(KDB_FILE, "y.kdb", "top|c", false, 0);
-    const ACF_ASSIGNMENT import_z(KDB_FILE, "z.kdb", "top|b", false, 0);
+    const ACF_ASSIGNMENT import_x(KDB_FILE_OPTION, "x.kdb", "top|c", false, 0);
+    const ACF_ASSIGNMENT import_y(KDB_FILE_OPTION, "y.kdb", "top|c", false, 0);
+    const ACF_ASSIGNMENT import_z(KDB_FILE_OPTION, "z.kdb", "top|b", false, 0);
     struct CASE
     {
         const char *what;
@@ -356,9 +356,9 @@ TEST(KhdExportFiles, APartitionExportedAtFinalIsNotTiedToItsOwnLine)
 TEST(KhdDirectives, AssignmentsArePartitionsOnlyUnderTheSettingsLock)
 {
     KHD_CHECK_DESIGN_FIXTURE f("Drovenal", partitions_and({}));
-    const ACF_ASSIGNMENT on_a(KDB_FILE, "a.kdb", "top|a", false, 0);
-    const ACF_ASSIGNMENT on_top(KDB_FILE, "a.kdb", "|", false, 0);
-    const ACF_ASSIGNMENT on_plain(KDB_FILE, "a.kdb", "top|a|plain", false, 0);
+    const ACF_ASSIGNMENT on_a(KDB_FILE_OPTION, "a.kdb", "top|a", false, 0);
+    const ACF_ASSIGNMENT on_top(KDB_FILE_OPTION, "a.kdb", "|", false, 0);
+    const ACF_ASSIGNMENT on_plain(KDB_FILE_OPTION, "a.kdb", "top|a|plain", false, 0);
     EXPECT_INTERNAL_ERROR(get_partition_given_acf_instance_assignment(*f.design, &on_a),
                           "ACF must be locked before calling get_partition_given_acf_instance_assignment");
     ACF_SCOPED_READ_LOCK lock;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "instancetree/instancetree.h"
+#include "khd_pr_type_names.h"
 #include "khd_check_pr_rules_sys.h"
 #include "khd_database_periphery_fixture.h"
 #include "khd_netlist_design_fixture.h"
@@ -18,8 +19,6 @@ namespace
 using A = kvtest::KSF_ASSIGNMENT;
 using LINES = std::vector<std::string>;
 
-const char *const PR = "PARTIAL_RECONFIGURATION_PARTITION";
-const char *const COTS = "ROOT_PARTITION_REUSE";
 
 TEST(KhdPrContents, PeripheryAtomsInReconfigurableAndReservedCorePartitions)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "instancetree/instancetree.h"
+#include "khd_pr_type_names.h"
 #include "khd_check_design_fixture.h"
 #include "khd_check_design_sys.h"
 #include "settingsbook/settingsbook.h"
@@ -39,8 +40,6 @@ std::string missing(const std::string &kind, const std::string &partition, const
            " assigned to it, or the assignment is turned off.";
 }
 
-const char *const PR = "PARTIAL_RECONFIGURATION_PARTITION";
-const char *const COTS = "ROOT_PARTITION_REUSE";
 const std::string PR_KIND = "Partial Reconfiguration";
 
 TEST(KhdCheckPrRegions, EveryReconfigurablePartitionNeedsItsFourRegionAssignments)

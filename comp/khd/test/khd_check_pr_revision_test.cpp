@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "instancetree/instancetree.h"
+#include "khd_pr_type_names.h"
 #include "khd_check_design_fixture.h"
 #include "khd_netlist_design_fixture.h"
 #include "khd_check_design_sys.h"
@@ -17,8 +18,6 @@ namespace
 using A = kvtest::KSF_ASSIGNMENT;
 using LINES = std::vector<std::string>;
 
-const char *const PR = "PARTIAL_RECONFIGURATION_PARTITION";
-const char *const COTS = "ROOT_PARTITION_REUSE";
 
 std::vector<A> with(std::vector<A> a, const std::vector<A> &b)
 {

@@ -5,6 +5,7 @@
 
 #include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
+#include "khd_pr_type_names.h"
 #include "khd_check_design_fixture.h"
 #include "khd_check_pr_rules_sys.h"
 #include "khd_database.h"
@@ -16,8 +17,6 @@ namespace
 using A = kvtest::KSF_ASSIGNMENT;
 using LINES = std::vector<std::string>;
 
-const char *const PR = "PARTIAL_RECONFIGURATION_PARTITION";
-const char *const COTS = "ROOT_PARTITION_REUSE";
 
 std::string line(MSG_POST_TYPE type, uint32_t id, const std::string &text) { return msg_format_line(type, id, text); }
 std::string not_a_partition(const std::string &target, MSG_POST_TYPE type = MSG_POST_TYPE_ERROR)

@@ -1,4 +1,6 @@
 // Post-fitting name flags written before a partition's models are committed.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,19 +67,30 @@ TEST(KhdCommitNames, FlagsByAtomKindTerminalKindAndGroup)
     EXPECT_EQ(name("x")->get_flag().get_word(), 0x4002000u);
 }
 
-TEST(KhdCommitNames, CommitFlagsTheNetlistAndPrintsTheBannerOnce)
+// In a process of its own: the banner is printed once per process, and any
+// earlier test of this program may have printed it already.
+TEST(KhdCommitNamesDeathTest, CommitFlagsTheNetlistAndPrintsTheBannerOnce)
 {
-    kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("top|a\n");
-    CDB_ATOM_NETLIST netlist;
-    netlist.add_node("a", CDB_ATOM_TYPE_LUT, &tree.instance("top|a"));
-    msg_clear_recorded();
-    MU::commit_models(tree.top_ns(), netlist);
-    MU::commit_models(tree.top_ns(), netlist);
-    EXPECT_EQ(tree.instance("top|a").get_flag().get_word(), 0x4002000u);
-    std::vector<std::string> hack;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-        if (r.channel == "HACK")
-            hack.push_back(r.text);
-    EXPECT_EQ(hack, (std::vector<std::string>{"****** HACK WARNING ******", "Ensure it's ok to update HDB during a failure",
-                                              "**** END HACK WARNING ****"}));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::string> banner = {"****** HACK WARNING ******",
+                                             "Ensure it's ok to update HDB during a failure",
+                                             "**** END HACK WARNING ****"};
+    EXPECT_EXIT(
+        {
+            kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("top|a\n");
+            CDB_ATOM_NETLIST netlist;
+            netlist.add_node("a", CDB_ATOM_TYPE_LUT, &tree.instance("top|a"));
+            msg_clear_recorded();
+            MU::commit_models(tree.top_ns(), netlist);
+            MU::commit_models(tree.top_ns(), netlist);
+            std::vector<std::string> hack;
+            for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+                if (r.channel == "HACK")
+                    hack.push_back(r.text);
+            const bool ok = tree.instance("top|a").get_flag().get_word() == 0x4002000u && hack == banner;
+            for (const std::string &line : hack)
+                std::fprintf(stderr, "%s\n", line.c_str());
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -31,7 +31,7 @@ namespace
 {
 using LOAD_TYPE = KHD_DATABASE_UTILS::LOAD_TYPE;
 
-std::vector<std::string> lines_with(const std::vector<std::string> &lines, const std::string &needle)
+std::vector<std::string> load_lines_with(const std::vector<std::string> &lines, const std::string &needle)
 {
     std::vector<std::string> out;
     for (const std::string &l : lines)
@@ -52,7 +52,7 @@ TEST(KhdDatabaseLoad, NormalLoadPostsItsMessagesAndNumbersAtomsInTreeOrder)
     const std::vector<std::string> posted = kvtest::posted_lines();
     ASSERT_GE(posted.size(), 5u);
     EXPECT_EQ(posted.front(), "Info (16677): Loading final database.");
-    EXPECT_EQ(lines_with(posted, "(16734)"),
+    EXPECT_EQ(load_lines_with(posted, "(16734)"),
               (std::vector<std::string>{"Info (16734): Loading \"final\" snapshot for partition \"root_partition\".",
                                         "Info (16734): Loading \"final\" snapshot for partition \"part_1\".",
                                         "Info (16734): Loading \"final\" snapshot for partition \"part_2\"."}));
@@ -101,12 +101,12 @@ TEST(KhdDatabaseLoad, ALoadedDesignPrintsItsPredecessorsAndRequestedStatistics)
         ASSERT_TRUE(loaded);
         const std::vector<std::string> lines = kvtest::debug_lines("KHD");
         KDB_PATH flat = f.state_path("top", "placed");
-        EXPECT_EQ(lines_with(lines, "Outputting predecessors"),
+        EXPECT_EQ(load_lines_with(lines, "Outputting predecessors"),
                   std::vector<std::string>{"Outputting predecessors at stage khd_database_load using path " +
                                            flat.to_string()});
-        EXPECT_EQ(lines_with(lines, "  khd_database_load placed predecessor is ").size(), 1u);
-        EXPECT_EQ(lines_with(lines, "HDB STATS ... (after load_design)").size(), c.hdb_lines);
-        EXPECT_EQ(lines_with(lines, "==== U2B2 Stats for partition").size(), c.u2b2_lines);
+        EXPECT_EQ(load_lines_with(lines, "  khd_database_load placed predecessor is ").size(), 1u);
+        EXPECT_EQ(load_lines_with(lines, "HDB STATS ... (after load_design)").size(), c.hdb_lines);
+        EXPECT_EQ(load_lines_with(lines, "==== U2B2 Stats for partition").size(), c.u2b2_lines);
     }
 }
 
@@ -184,11 +184,11 @@ TEST(KhdDatabaseLoad, PartitionWithoutItsNetlistFailsItsLoad)
     EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
     EXPECT_FALSE(f.db().is_loaded());
     const std::vector<std::string> posted = kvtest::posted_lines();
-    EXPECT_EQ(lines_with(posted, "(16546)"),
+    EXPECT_EQ(load_lines_with(posted, "(16546)"),
               (std::vector<std::string>{"Error (16546): Cannot load final database - ensure all earlier stages of "
                                         "the compiler have completed."}));
     // Its sibling still loaded.
-    EXPECT_EQ(lines_with(posted, "part_2").size(), 1u);
+    EXPECT_EQ(load_lines_with(posted, "part_2").size(), 1u);
 }
 
 TEST(KhdDatabaseLoad, MissingBlockConfigurationFailsAndItsUnloadReleasesTheSharedObjects)
@@ -221,7 +221,7 @@ TEST(KhdDatabaseLoad, IncompleteNamesFailUnlessTheLoadKeepsFailures)
     {
         KHD_STORED_DESIGN_FIXTURE f(layout);
         EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
-        EXPECT_EQ(lines_with(kvtest::posted_lines(), "(16688)"),
+        EXPECT_EQ(load_lines_with(kvtest::posted_lines(), "(16688)"),
                   (std::vector<std::string>{"Error (16688): The \"final\" snapshot of partition \"|\" was not generated "
                                             "successfully because an earlier stage of the compiler failed.  Resolve "
                                             "the error and re-run the earlier stages of the compiler before "

@@ -22,7 +22,7 @@ namespace
 {
 using LINES = std::vector<std::string>;
 
-std::string read_gz(const std::string &name)
+std::string read_dump_gz(const std::string &name)
 {
     KTL_ZIFSTREAM in(name);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -59,7 +59,7 @@ TEST(KhdDebugDumps, NameDatabasesAndSlacksWhereTheModelsAre)
     const std::string flat_name = "khd_debug." + flat_lib + ".__flat__.final-load.hdb.gz";
     std::ostringstream expected;
     khd_debug_dump_model_as_json(design.get_flat_state().get_hdb(), expected);
-    EXPECT_EQ(read_gz(flat_name), expected.str());
+    EXPECT_EQ(read_dump_gz(flat_name), expected.str());
     EXPECT_NE(expected.str().find("\n\t"), std::string::npos);
 
     // Only the child has a routing model, with two slacks.
@@ -87,7 +87,7 @@ TEST(KhdDebugDumps, NameDatabasesAndSlacksWhereTheModelsAre)
             expected_files.push_back(name);
             std::ostringstream json;
             khd_debug_dump_model_as_json(state->get_hdb(), json);
-            EXPECT_EQ(read_gz(name), json.str());
+            EXPECT_EQ(read_dump_gz(name), json.str());
         }
     }
     std::sort(expected_files.begin(), expected_files.end());
@@ -193,9 +193,9 @@ TEST(KhdDebugDumps, MergedNetworksEndEarlyWithoutBundleOrPortMapAndReleaseRoutin
             files.push_back(prefix + "stitched-routing.gz");
         EXPECT_EQ(cwd.files(), files) << c.line;
         if (c.per_network)
-            EXPECT_EQ(read_gz(prefix + "crf-routing.gz"), "1\n  2\n");
+            EXPECT_EQ(read_dump_gz(prefix + "crf-routing.gz"), "1\n  2\n");
         if (c.line.empty())
-            EXPECT_EQ(read_gz(prefix + "stitched-routing.gz"), "re 1\n  re 2\nre 3\nre 4\n");
+            EXPECT_EQ(read_dump_gz(prefix + "stitched-routing.gz"), "re 1\n  re 2\nre 3\nre 4\n");
         DBCM_BUNDLE_SINGLETON::destroy_instance();
     }
 

@@ -10,7 +10,7 @@
 
 namespace
 {
-KDB_BASIC_STATE &basic(KHD_STATE &state)
+KDB_BASIC_STATE &basic_of_state(KHD_STATE &state)
 {
     return static_cast<KDB_BASIC_STATE &>(*state.get_kdb_state());
 }
@@ -45,13 +45,13 @@ TEST(KHD_STATE, NativeStateServesItsModels)
     KHD_NATIVE_STATE state;
     auto tree = kvfixtures::build_instance_tree("top|a ns\n");
     HDB_NAMESPACE *ns = tree.top.get();
-    basic(state).put_model(tree.release_as_model().release());
+    basic_of_state(state).put_model(tree.release_as_model().release());
     auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
     netlist->add_atom("lut0");
     CDB_ATOM_NETLIST *netlist_ptr = netlist.get();
-    basic(state).put_model(new CDB_ATOM_KDB_MODEL(std::move(netlist)));
+    basic_of_state(state).put_model(new CDB_ATOM_KDB_MODEL(std::move(netlist)));
     auto *routing = new CDB_ROUTING_MODEL();
-    basic(state).put_model(routing);
+    basic_of_state(state).put_model(routing);
 
     const KHD_STATE &cstate = state;
     EXPECT_TRUE(state.has_hdb());
@@ -69,7 +69,7 @@ TEST(KHD_STATE, NativeStateServesItsModels)
     EXPECT_FALSE(state.has_model<CDB_ROUTING_MODEL>("routing_alt"));
     EXPECT_INTERNAL_ERROR(state.get_model<CDB_ROUTING_MODEL>("routing_alt"), "Model 'routing_alt' does not exist");
     auto *alt = new CDB_ROUTING_MODEL();
-    basic(state).put_model(alt, "routing_alt");
+    basic_of_state(state).put_model(alt, "routing_alt");
     EXPECT_EQ(state.get_model<CDB_ROUTING_MODEL>("routing_alt"), alt);
     EXPECT_EQ(state.get_model<CDB_ROUTING_MODEL>(""), routing);
 }
@@ -77,20 +77,20 @@ TEST(KHD_STATE, NativeStateServesItsModels)
 TEST(KHD_STATE, ModelsOfTheWrongTypeOrWithoutTheirObject)
 {
     KHD_NATIVE_STATE state;
-    basic(state).put_model(new CDB_ROUTING_MODEL(), "netlist");
+    basic_of_state(state).put_model(new CDB_ROUTING_MODEL(), "netlist");
     EXPECT_FALSE(state.has_netlist());
     EXPECT_INTERNAL_ERROR(state.get_netlist(), "Model 'netlist' does not have type 'atom_netlist'");
 
     KHD_NATIVE_STATE empty_models;
-    basic(empty_models).put_model(new HDB_MODEL());
-    basic(empty_models).put_model(new CDB_ATOM_KDB_MODEL());
+    basic_of_state(empty_models).put_model(new HDB_MODEL());
+    basic_of_state(empty_models).put_model(new CDB_ATOM_KDB_MODEL());
     EXPECT_TRUE(empty_models.has_hdb());
     EXPECT_TRUE(empty_models.has_netlist());
     EXPECT_INTERNAL_ERROR(empty_models.get_hdb(), "name_space");
     EXPECT_INTERNAL_ERROR(empty_models.get_netlist(), "netlist");
 
     KHD_FLAT_STATE flat;
-    basic(flat).put_model(new CDB_CHIP_KDB_MODEL());
+    basic_of_state(flat).put_model(new CDB_CHIP_KDB_MODEL());
     EXPECT_TRUE(flat.has_chip_db());
     EXPECT_INTERNAL_ERROR(flat.get_chip_db(), "chip_db");
 }
@@ -101,9 +101,9 @@ TEST(KHD_STATE, FlatStateServesNameSpaceAndChipOnly)
     auto entry = std::make_unique<CDB_CHIP_DB_ENTRY>();
     entry->set_device_name("DEV1");
     CDB_CHIP_DB_ENTRY *entry_ptr = entry.get();
-    basic(flat).put_model(new CDB_CHIP_KDB_MODEL(std::move(entry)));
-    basic(flat).put_model(new CDB_ATOM_KDB_MODEL(std::make_unique<CDB_ATOM_NETLIST>()));
-    basic(flat).put_model(new CDB_ROUTING_MODEL());
+    basic_of_state(flat).put_model(new CDB_CHIP_KDB_MODEL(std::move(entry)));
+    basic_of_state(flat).put_model(new CDB_ATOM_KDB_MODEL(std::make_unique<CDB_ATOM_NETLIST>()));
+    basic_of_state(flat).put_model(new CDB_ROUTING_MODEL());
     EXPECT_EQ(flat.get_chip_db(), entry_ptr);
     EXPECT_EQ(static_cast<const KHD_STATE &>(flat).get_chip_db(), entry_ptr);
 
@@ -114,7 +114,7 @@ TEST(KHD_STATE, FlatStateServesNameSpaceAndChipOnly)
     EXPECT_INTERNAL_ERROR(flat.has_routing(), "not implemented for flat block");
 
     KHD_NATIVE_STATE native;
-    basic(native).put_model(new CDB_CHIP_KDB_MODEL(std::make_unique<CDB_CHIP_DB_ENTRY>()));
+    basic_of_state(native).put_model(new CDB_CHIP_KDB_MODEL(std::make_unique<CDB_CHIP_DB_ENTRY>()));
     EXPECT_INTERNAL_ERROR(native.get_chip_db(), "not implemented yet");
     EXPECT_INTERNAL_ERROR(native.has_chip_db(), "not implemented yet");
 }

@@ -22,7 +22,7 @@ std::vector<std::string> names_of(const std::vector<const HDB_NAMESPACE *> &list
 
 // a (PR) holds d (PR) and e (plain); b (plain) holds c (PR); f is root
 // partition reuse by 1822 with 1821 present but false, and holds g (PR).
-const char *const DESIGN = R"(
+const char *const DESIGN_TEXT = R"(
 top|a ns 1821
 top|a|d ns 1821
 top|a|e ns
@@ -35,7 +35,7 @@ top|h ns 1821=0
 
 TEST(KPR_ASSIGNMENTS, RecompilableRootsAndTheirKind)
 {
-    const auto tree = kvfixtures::build_instance_tree(DESIGN);
+    const auto tree = kvfixtures::build_instance_tree(DESIGN_TEXT);
     struct CASE
     {
         const char *path;
@@ -69,7 +69,7 @@ TEST(KPR_ASSIGNMENTS, RecompilableRootsAndTheirKind)
 
 TEST(KPR_ASSIGNMENTS, EnclosingRecompilablePartitionIncludesItself)
 {
-    const auto tree = kvfixtures::build_instance_tree(DESIGN);
+    const auto tree = kvfixtures::build_instance_tree(DESIGN_TEXT);
     struct CASE
     {
         const char *path;
@@ -91,7 +91,7 @@ TEST(KPR_ASSIGNMENTS, EnclosingRecompilablePartitionIncludesItself)
 
 TEST(KPR_ASSIGNMENTS, DescendantWalksLeaveTheStartOut)
 {
-    const auto tree = kvfixtures::build_instance_tree(DESIGN);
+    const auto tree = kvfixtures::build_instance_tree(DESIGN_TEXT);
     struct CASE
     {
         const char *path;

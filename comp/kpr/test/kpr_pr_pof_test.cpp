@@ -23,7 +23,7 @@ std::string many(const std::string &parent, int count, const std::string &option
     return text;
 }
 
-std::vector<std::string> kpr_debug_lines()
+std::vector<std::string> pof_debug_lines()
 {
     std::vector<std::string> lines;
     for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
@@ -218,7 +218,7 @@ TEST(KprPrPof, ValueDataAsTextOrBytes)
     EXPECT_EQ(get_pr_pof_value_data(tree.ns("top|a|b"), true), bytes64);
     EXPECT_EQ(get_pr_pof_value_data(tree.ns("top|c"), true), "");
     EXPECT_EQ(get_pr_pof_value_data(tree.ns("top|d|e"), false), "0x0000ABCD"); // no prefix removed
-    EXPECT_EQ(kpr_debug_lines(), (std::vector<std::string>{
+    EXPECT_EQ(pof_debug_lines(), (std::vector<std::string>{
                                      "2 Retrieving PR POF ID value '" + hex64 + "' from partition 'top|a'",
                                      "2 Retrieving PR POF ID value '" + hex64 + "' from partition 'top|a'",
                                      "2 Retrieving PR POF ID value '' from partition '|'",
@@ -240,7 +240,7 @@ TEST(KprPrPof, DesignHashOfAPartitionOrItsRegion)
     EXPECT_EQ(get_design_hash(tree.ns("top|a|n")), std::string(32, '\xff'));
     EXPECT_EQ(get_design_hash(tree.ns("top|a|n|b")), "");
     EXPECT_EQ(get_design_hash(tree.ns("top|c")), "");
-    EXPECT_EQ(kpr_debug_lines(),
+    EXPECT_EQ(pof_debug_lines(),
               (std::vector<std::string>{
                   "2 A DESIGN_HASH of: " + hex64 + " was recovered from HDB at top|a",
                   "2 A DESIGN_HASH of: " + hex64 + " was recovered from HDB at top|a",

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int gid(int n) { return static_cast<int>(0x80000000u | static_cast<uint32_t>(n)); }
+constexpr int merge_gid(int n) { return static_cast<int>(0x80000000u | static_cast<uint32_t>(n)); }
 
 std::string dump(const CDB_RE_ROUTING &r, bool skip = false)
 {
@@ -34,8 +34,8 @@ struct MERGE_DESIGN
         top.connect(drv->oterms()[0], bb->get_input_pin(in));
         flat.attach_atom_netlist(&top, CDB_TRAVERSE::FLATTEN);
         part.attach_atom_netlist(child, CDB_TRAVERSE::LOCAL);
-        const int root = part.tree().add_root(gid(5));
-        part.tree().add_child(root, gid(6));
+        const int root = part.tree().add_root(merge_gid(5));
+        part.tree().add_child(root, merge_gid(6));
         part.tree().add_child(root, part.add_term_port(part.get_atom_number(sink), 0, 0));
     }
     CDB_ATOM_NETLIST top;
@@ -61,7 +61,7 @@ TEST(CdbReRoutingMerge, MapsElementsAndRenumbersPortsOrLeavesTheTargetAlone)
     EXPECT_EQ(dump(d.flat, true), "CDB_RE_ROUTING nodes=3 ports=1\nre 6\n  re 7\n  port\n");
 
     // An element that maps to nothing fails the merge and adds nothing.
-    EXPECT_FALSE(d.flat.merge_partition(d.part, [](int v) { return v == gid(6) ? -1 : v; }));
+    EXPECT_FALSE(d.flat.merge_partition(d.part, [](int v) { return v == merge_gid(6) ? -1 : v; }));
     EXPECT_EQ(dump(d.flat), merged);
     // So does a port whose atom the target's netlist does not hold.
     CDB_ATOM_NETLIST other;
@@ -87,10 +87,10 @@ TEST(CdbReRoutingMerge, RemapCompressClearAndComparisons)
     // but the canonical networks agree.
     CDB_RE_ROUTING other;
     other.attach_atom_netlist(d.child, CDB_TRAVERSE::LOCAL);
-    const int root = other.tree().add_root(gid(5));
+    const int root = other.tree().add_root(merge_gid(5));
     other.tree().add_child(root, other.add_term_port(other.get_atom_number(d.sink), 0, 0));
-    const int gone = other.tree().add_child(root, gid(9));
-    other.tree().add_child(root, gid(6));
+    const int gone = other.tree().add_child(root, merge_gid(9));
+    other.tree().add_child(root, merge_gid(6));
     other.tree().mark_deleted(gone);
     EXPECT_EQ(other.get_size(), 3);
     EXPECT_FALSE(other == d.part);
@@ -98,8 +98,8 @@ TEST(CdbReRoutingMerge, RemapCompressClearAndComparisons)
     const CDB_RE_NETWORK b = d.part.get_canonical_unified_network();
     ASSERT_EQ(a.roots().size(), 1u);
     ASSERT_EQ(a.size(), 2);
-    EXPECT_EQ(a.value(a.roots()[0]), gid(5));
-    EXPECT_EQ(a.value(a.children(a.roots()[0])[0]), gid(6));
+    EXPECT_EQ(a.value(a.roots()[0]), merge_gid(5));
+    EXPECT_EQ(a.value(a.children(a.roots()[0])[0]), merge_gid(6));
     EXPECT_EQ(b.size(), 2);
 
     std::vector<int> moved;
@@ -138,7 +138,7 @@ TEST(CdbReRoutingMerge, FullRoutingModelRoundTripsAndRejectsMalformedText)
     ASSERT_TRUE(model.write_bytes(bytes));
     const std::string port = std::to_string(model.get_re_routing()->get_port_info()[0].atom_id);
     EXPECT_EQ(bytes, "wires 0\ntiles 10-\nrenet 0 0\nrenet 1 2\n7 -1\n8 0\nrouting 1 3 1\n" + port +
-                         " 0 0\n" + std::to_string(gid(5)) + " -1\n" + std::to_string(gid(6)) +
+                         " 0 0\n" + std::to_string(merge_gid(5)) + " -1\n" + std::to_string(merge_gid(6)) +
                          " 0\n0 0\n287 3\nsettings 2 0 1\nvolts 2\n1\n2 900 950\n0\nslacks 1\n-5 120\n");
     CDB_ROUTING_MODEL back;
     ASSERT_TRUE(back.read_bytes(bytes));
