@@ -1,5 +1,6 @@
 // The fuzzing harnesses' seeds and past findings, replayed through their entries.
 #include "entries/fuzz_asm_assignments.h"
+#include "entries/fuzz_asm_hssi_text.h"
 #include "entries/fuzz_asm_tokens.h"
 #include "entries/fuzz_asmre_args.h"
 #include "entries/fuzz_hps_handoff.h"
@@ -14,6 +15,11 @@ TEST(FuzzReplay, AsmAssignments)
 TEST(FuzzReplay, AsmTokens)
 {
     EXPECT_GT(kvfuzz::replay("asm_tokens", kvfuzz_asm_tokens), 0u);
+}
+
+TEST(FuzzReplay, AsmHssiText)
+{
+    EXPECT_GT(kvfuzz::replay("asm_hssi_text", kvfuzz_asm_hssi_text), 0u);
 }
 
 TEST(FuzzReplay, HpsHandoff)
