@@ -67,7 +67,7 @@ TEST_F(KprGeneration, DieWithoutRoutingDataIsAnInternalError)
     dygr->set_route_info_absent(true);
     EXPECT_INTERNAL_ERROR(generate(), "rt_info");
     dygr->set_route_info_absent(false);
-    EXPECT_EQ(generate().regions(), std::vector<int>{-1});
+    EXPECT_TRUE(generate().regions().empty());
 }
 
 TEST_F(KprGeneration, DeviceClocksAndRowClocks)
