@@ -121,10 +121,10 @@ int rpt_routing_entry_driver(const CDB_RE_ROUTING *routing, int index)
 }
 
 void rpt_count_used_route_elements(std::map<int, int> &element_counts, std::vector<int> &tracked_conn_counts,
-                                   const std::vector<RPT_TRACKED_CONNECTION> &tracked_conn_specifications,
+                                   const std::vector<RPT_TRACKED_CONNECTION> &tracked_connections,
                                    const CDB_RE_ROUTING *routing, const DYGR_ROUTE_INFO *dygr_route_info)
 {
-    RPT_ASSERT(tracked_conn_counts.size() == tracked_conn_specifications.size());
+    RPT_ASSERT(tracked_conn_counts.size() == tracked_connections.size());
     RPT_ASSERT(dygr_route_info != 0);
     // The wires a router records by count stand for as many entries without
     // a driver.
@@ -144,7 +144,7 @@ void rpt_count_used_route_elements(std::map<int, int> &element_counts, std::vect
             continue;
         const int target = element->get_element_enum();
         ++element_counts[target];
-        if (tracked_conn_specifications.empty() || routing->get_parent(c.index) == -1)
+        if (tracked_connections.empty() || routing->get_parent(c.index) == -1)
             continue;
         const int driver = rpt_routing_entry_driver(routing, c.index);
         if (driver == -1 || !names_route_element(routing->get_id(driver)))
@@ -153,9 +153,9 @@ void rpt_count_used_route_elements(std::map<int, int> &element_counts, std::vect
         if (driver_element == nullptr)
             continue;
         const RPT_TRACKED_CONNECTION found{driver_element->get_element_enum(), target};
-        for (size_t k = 0; k < tracked_conn_specifications.size(); ++k)
+        for (size_t k = 0; k < tracked_connections.size(); ++k)
         {
-            if (tracked_conn_specifications[k] == found)
+            if (tracked_connections[k] == found)
             {
                 ++tracked_conn_counts[k];
                 break;
@@ -210,7 +210,7 @@ void rpt_recount_element_usage_from_atoms(RDB_TABLE_OBJECT *table, const DEV_DEV
 
 RDB_TABLE_OBJECT *rpt_build_routing_usage_table(RPT_COLLECTOR *collector,
                                                 const std::map<int, int> &element_counts,
-                                                const std::vector<int> &tracked_conn_counts, bool has_specification)
+                                                const std::vector<int> &tracked_conn_counts, bool has_tracked_connections)
 {
     std::unique_ptr<RDB_TABLE_OBJECT> table(rpt_new_table_object(RDB_ROUTING_USAGE_SUMMARY_TABLE_NAME));
     if (collector->get_report_mode() == CUT_RPT_REPORT_MODE::BBIC)
@@ -221,7 +221,7 @@ RDB_TABLE_OBJECT *rpt_build_routing_usage_table(RPT_COLLECTOR *collector,
     const DEV_BASIC_INFO *info = collector->get_device()->get_basic_info();
     std::string direct_link_label;
     int lab_line_total = 0;
-    if (has_specification)
+    if (has_tracked_connections)
     {
         direct_link_label = std::string(RDB_DIRECT_LINK) + "s";
         const DEV_ELEMENT_DESC *lab_line_desc = info->get_element_by_enum(s_element_lab_line);
@@ -254,7 +254,7 @@ RDB_TABLE_OBJECT *rpt_build_routing_usage_table(RPT_COLLECTOR *collector,
     }
     for (const RESOURCE_ROW &row : rows)
         table->add_row(rpt_make_string_row({row.name, rpt_format_usage_with_percent(row.used, row.total)}));
-    if (has_specification)
+    if (has_tracked_connections)
         table->add_row(rpt_make_string_row(
             {direct_link_label, rpt_format_usage_with_percent(tracked_conn_counts.front(), lab_line_total)}));
     rpt_recount_element_usage_from_atoms(table.get(), collector->get_device(), collector->get_atom_netlist());
@@ -270,22 +270,22 @@ RDB_OBJECT *RPT_COLLECTOR::collect_routing_usage_summary()
         return nullptr;
     RPT_ASSERT(m_dev_device != NULL);
     const DEV_BASIC_INFO *info = m_dev_device->get_basic_info();
-    std::vector<RPT_TRACKED_CONNECTION> specifications;
+    std::vector<RPT_TRACKED_CONNECTION> connections;
     const bool has_leb = total_count(info, s_element_leb) > 0;
     const bool has_lab_re = total_count(info, s_element_lab_re) > 0;
     RPT_CHECK(!(has_leb && has_lab_re), "Not expecting LEB & LAB_RE to exist simultaneously");
     if (has_leb)
-        specifications.push_back({s_element_leb, s_element_lab_line});
+        connections.push_back({s_element_leb, s_element_lab_line});
     else if (has_lab_re)
-        specifications.push_back({s_element_lab_re, s_element_lab_line});
-    std::vector<int> tracked(specifications.size(), 0);
+        connections.push_back({s_element_lab_re, s_element_lab_line});
+    std::vector<int> tracked(connections.size(), 0);
 
     const DYGR_DIE_INFO *dygr_die_info = m_dev_device->get_die_info()->get_dygr_die_info();
     RPT_ASSERT(dygr_die_info != 0);
     std::map<int, int> element_counts;
-    rpt_count_used_route_elements(element_counts, tracked, specifications, m_cdb_chip->get_routing(),
+    rpt_count_used_route_elements(element_counts, tracked, connections, m_cdb_chip->get_routing(),
                                   dygr_die_info->get_route_info());
-    return rpt_build_routing_usage_table(this, element_counts, tracked, !specifications.empty());
+    return rpt_build_routing_usage_table(this, element_counts, tracked, !connections.empty());
 }
 
 // The crosstalk statistics are filled by the transceiver and soft-error

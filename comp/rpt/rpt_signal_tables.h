@@ -72,12 +72,12 @@ RPT_API void rpt_interconnect_step(RPT_INTERCONNECT_CURSOR &cursor);
 RPT_API int rpt_routing_entry_driver(const CDB_RE_ROUTING *routing, int index);
 // Counts the visible entries' device elements and the tracked connections.
 RPT_API void rpt_count_used_route_elements(std::map<int, int> &element_counts, std::vector<int> &tracked_conn_counts,
-                                           const std::vector<RPT_TRACKED_CONNECTION> &tracked_conn_specifications,
+                                           const std::vector<RPT_TRACKED_CONNECTION> &tracked_connections,
                                            const CDB_RE_ROUTING *routing, const DYGR_ROUTE_INFO *dygr_route_info);
 RPT_API RDB_TABLE_OBJECT *rpt_build_routing_usage_table(RPT_COLLECTOR *collector,
                                                         const std::map<int, int> &element_counts,
                                                         const std::vector<int> &tracked_conn_counts,
-                                                        bool has_specification);
+                                                        bool has_tracked_connections);
 // Rewrites the usage of the row of element 347 from the atoms.
 RPT_API void rpt_recount_element_usage_from_atoms(RDB_TABLE_OBJECT *table, const DEV_DEVICE *dev_device,
                                                   const CDB_ATOM_NETLIST *atom_netlist);
