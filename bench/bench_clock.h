@@ -1,7 +1,9 @@
 #pragma once
 // Timing shared by the benchmarks: a steady clock and the folder-copy
 // baseline several of them measure against.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 using CLOCK = std::chrono::steady_clock;
@@ -22,3 +24,29 @@ inline double timed_folder_copy(const std::filesystem::path &from, const std::fi
     return seconds;
 }
 
+
+// Runs the work and its baseline in turn four times and prints the first run
+// in the process and the best of the three repeated ones, each with its
+// ratio, labelled "<work_label> X s, <base_label> Y s".
+template <class WORK, class BASE>
+void time_first_and_repeated(const char *work_label, const char *base_label, WORK work, BASE base)
+{
+    double work_seconds[2] = {0, 1e9};
+    double base_seconds[2] = {0, 1e9};
+    for (int round = 0; round < 4; ++round)
+    {
+        const int slot = round == 0 ? 0 : 1;
+        CLOCK::time_point start = CLOCK::now();
+        work();
+        const double w = seconds_since(start);
+        start = CLOCK::now();
+        base();
+        const double b = seconds_since(start);
+        work_seconds[slot] = slot == 0 ? w : std::min(work_seconds[slot], w);
+        base_seconds[slot] = slot == 0 ? b : std::min(base_seconds[slot], b);
+    }
+    for (int slot = 0; slot < 2; ++slot)
+        std::printf("%s: %s %.4f s, %s %.4f s, ratio %.2f\n", slot == 0 ? "first run" : "repeated (best of 3)",
+                    work_label, work_seconds[slot], base_label, base_seconds[slot],
+                    work_seconds[slot] / base_seconds[slot]);
+}

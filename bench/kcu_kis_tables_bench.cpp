@@ -150,27 +150,12 @@ int main(int argc, char **argv)
     RDB_FOLDER_OBJECT *folder = rdb_get_folder_by_name(report->get_main_folder(), "Bench", true);
     report->set_current_folder(folder);
 
-    double report_seconds[2] = {0, 1e9};
-    double plain_seconds[2] = {0, 1e9};
     size_t rows = 0;
     size_t plain = 0;
-    for (int round = 0; round < 4; ++round)
-    {
-        const int slot = round == 0 ? 0 : 1;
-        CLOCK::time_point start = CLOCK::now();
-        rows = report_tables(frame, folder);
-        const double made = seconds_since(start);
-        start = CLOCK::now();
-        plain = plain_tables(*ns);
-        const double written = seconds_since(start);
-        report_seconds[slot] = slot == 0 ? made : std::min(report_seconds[slot], made);
-        plain_seconds[slot] = slot == 0 ? written : std::min(plain_seconds[slot], written);
-    }
+    time_first_and_repeated(
+        "report tables", "plain pre-order writer", [&] { rows = report_tables(frame, folder); },
+        [&] { plain = plain_tables(*ns); });
     std::printf("instances %d, files %d, report rows %zu, plain rows %zu\n", instances, files, rows, plain);
-    for (int slot = 0; slot < 2; ++slot)
-        std::printf("%s: report tables %.4f s, plain pre-order writer %.4f s, ratio %.2f\n",
-                    slot == 0 ? "first run" : "repeated (best of 3)", report_seconds[slot], plain_seconds[slot],
-                    report_seconds[slot] / plain_seconds[slot]);
     report->set_current_folder(nullptr);
     kcu_destroy_fake_fitter_environment();
     frame.set_facade(nullptr);

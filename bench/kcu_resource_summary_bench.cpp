@@ -114,29 +114,11 @@ int main(int argc, char **argv)
     fill(*netlist, atoms);
 
     // The first run in the process, then the best of three repeated ones.
-    double summary_seconds[2] = {0, 1e9};
-    double walk_seconds[2] = {0, 1e9};
     size_t rows = 0;
     size_t walked = 0;
-    for (int round = 0; round < 4; ++round)
-    {
-        const int slot = round == 0 ? 0 : 1;
-        CLOCK::time_point start = CLOCK::now();
-        rows = summary(facade);
-        const double built = seconds_since(start);
-        start = CLOCK::now();
-        walked = plain_walk(*netlist);
-        const double walk = seconds_since(start);
-        summary_seconds[slot] = slot == 0 ? built : std::min(summary_seconds[slot], built);
-        walk_seconds[slot] = slot == 0 ? walk : std::min(walk_seconds[slot], walk);
-    }
+    time_first_and_repeated(
+        "summary", "one plain walk", [&] { rows = summary(facade); }, [&] { walked = plain_walk(*netlist); });
     std::printf("atoms %d, summary rows %zu, walk sum %zu\n", atoms, rows, walked);
-    for (int slot = 0; slot < 2; ++slot)
-    {
-        std::printf("%s: summary %.4f s, one plain walk %.4f s, ratio %.2f\n",
-                    slot == 0 ? "first run" : "repeated (best of 3)", summary_seconds[slot], walk_seconds[slot],
-                    summary_seconds[slot] / walk_seconds[slot]);
-    }
     kcu_destroy_fake_fitter_environment();
     kcu_get_fake_fitter_env_framework().set_facade(nullptr);
     DMGR_UTILITY::destroy_device();

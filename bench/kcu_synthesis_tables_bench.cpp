@@ -135,29 +135,11 @@ int main(int argc, char **argv)
     KCU_FRAMEWORK &frame = kcu_get_fake_fitter_env_framework();
 
     // The first run in the process, then the best of three repeated ones.
-    double table_seconds[2] = {0, 1e9};
-    double walk_seconds[2] = {0, 1e9};
     size_t rows = 0;
     size_t walked = 0;
-    for (int round = 0; round < 4; ++round)
-    {
-        const int slot = round == 0 ? 0 : 1;
-        CLOCK::time_point start = CLOCK::now();
-        rows = tables(facade, frame);
-        const double table = seconds_since(start);
-        start = CLOCK::now();
-        walked = plain_walk(*netlist);
-        const double walk = seconds_since(start);
-        table_seconds[slot] = slot == 0 ? table : std::min(table_seconds[slot], table);
-        walk_seconds[slot] = slot == 0 ? walk : std::min(walk_seconds[slot], walk);
-    }
+    time_first_and_repeated(
+        "tables", "one plain walk", [&] { rows = tables(facade, frame); }, [&] { walked = plain_walk(*netlist); });
     std::printf("atoms %d, table rows %zu, walk sum %zu\n", atoms, rows, walked);
-    for (int slot = 0; slot < 2; ++slot)
-    {
-        std::printf("%s: tables %.4f s, one plain walk %.4f s, ratio %.2f\n",
-                    slot == 0 ? "first run" : "repeated (best of 3)", table_seconds[slot], walk_seconds[slot],
-                    table_seconds[slot] / walk_seconds[slot]);
-    }
     CUT_RAM_UTIL::clear_slice_info();
     kcu_destroy_fake_fitter_environment();
     frame.set_facade(nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asm_msg.h"
+#include "asm_option2_pr.h"
 #include "bitsettings/bitsettings.h"
 #include "bitsettings/bitsettings.pb.h"
 #include "blocksettings/blocksettings.h"
@@ -154,6 +155,9 @@ ASM_OPTION2::ASM_OPTION2(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long
     require(dbcm_db_manager != nullptr, "dbcm_db_manager != NULL", __LINE__);
     m_dbcm_chip = dbcm_db_manager->get_chip(0);
     require(m_dbcm_chip != nullptr, "m_dbcm_chip != NULL", __LINE__);
+    // Region set 0 holds the partial-reconfiguration regions.
+    if (m_dbcm_chip->get_regions(0) != nullptr)
+        m_pr = std::make_unique<ASM_OPTION2_PR>();
 }
 
 ASM_OPTION2::~ASM_OPTION2() = default;
@@ -241,32 +245,39 @@ int ASM_OPTION2::to_int(const std::string &text)
     return static_cast<int>(value);
 }
 
-bool ASM_OPTION2::is_assignment_in_settings_files(const std::string &name) const
+bool ASM_OPTION2::read_revision_assignments(const std::string &revision,
+                                            std::vector<ACF_FILE_ASSIGNMENT> &assignments) const
 {
     ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    FIO_PATH path(std::filesystem::path(acf_get_project_full_path(*acf)) / revision);
+    path.extension(FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_SETTINGS).substr(1));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path.fullpath(), ec))
+        return false;
+    if (!acf_write_lock_counted(*acf))
+        return false;
+    assignments.clear();
+    const bool read = acf_read_assignment_setting_file(path.fullpath(), &assignments, true);
+    acf_write_unlock_counted(*acf);
+    return read;
+}
+
+bool ASM_OPTION2::is_assignment_in_settings_files(const std::string &name) const
+{
     bool found = false;
-    for (const std::string &revision : acf_get_list_of_revisions_for_project(*acf))
+    for (const std::string &revision : acf_get_list_of_revisions_for_project(*ACF_MANAGER::get_acf_manager()))
     {
-        FIO_PATH path(std::filesystem::path(acf_get_project_full_path(*acf)) / revision);
-        path.extension(FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_SETTINGS).substr(1));
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path.fullpath(), ec))
-            continue;
-        if (!acf_write_lock_counted(*acf))
-            continue;
         std::vector<ACF_FILE_ASSIGNMENT> assignments;
-        if (acf_read_assignment_setting_file(path.fullpath(), &assignments, true))
+        if (!read_revision_assignments(revision, assignments))
+            continue;
+        for (const ACF_FILE_ASSIGNMENT &assignment : assignments)
         {
-            for (const ACF_FILE_ASSIGNMENT &assignment : assignments)
-            {
-                const bool category = assignment.category == ACF_FILE_CATEGORY_GLOBAL ||
-                                      assignment.category == ACF_FILE_CATEGORY_INSTANCE ||
-                                      assignment.category == ACF_FILE_CATEGORY_ENTITY;
-                if (category && assignment.variable == name)
-                    found = true;
-            }
+            const bool category = assignment.category == ACF_FILE_CATEGORY_GLOBAL ||
+                                  assignment.category == ACF_FILE_CATEGORY_INSTANCE ||
+                                  assignment.category == ACF_FILE_CATEGORY_ENTITY;
+            if (category && assignment.variable == name)
+                found = true;
         }
-        acf_write_unlock_counted(*acf);
     }
     return found;
 }
@@ -308,7 +319,9 @@ bool ASM_OPTION2::build_sdm_option_data()
     build_required_features();
 
     store_vsection();
-    bool result = check_clock_tamper_and_dap();
+    bool result = false;
+    if (m_pr == nullptr || m_pr->store_pr_options(*m_dbcm_chip))
+        result = check_clock_tamper_and_dap();
     if (sdm_option_error_count() > 0)
     {
         asm_debug_print(2, "SDM option processing failed");

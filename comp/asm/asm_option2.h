@@ -7,8 +7,8 @@
 // The build reads the project's assignments through the design's flat name
 // space (falling back on its settings section of type 21) and fills the
 // device fields, the SDM pin mux, power management, SEU and sector options,
-// the HPS options and the required features, then runs the final checks.
-// The HSSI-tile, security and partial-reconfiguration steps join later.
+// the HSSI tiles, the HPS and security options and the required features,
+// then runs the final checks and stores the partial-reconfiguration record.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +26,8 @@ class OPTIONS_POWER_MANAGEMENT;
 class OPTIONS_SECTOR;
 } // namespace PB
 
+class ASM_OPTION2_PR;
+struct ACF_FILE_ASSIGNMENT;
 class CDB_CHIP_DB_ENTRY;
 class CMP_FACADE;
 class DBCM_CHIP;
@@ -33,6 +35,18 @@ class DEV_PART_MANAGER;
 class HDB_NAMESPACE;
 class HDB_OPTION;
 class MSG_POST;
+
+// One transceiver (HSSI) tile: its position, its tile type (empty where the
+// device has none), whether the design uses it and whether its PCIe hard IP
+// is the one enabled for configuration via protocol.
+struct ASM_HSSI_OPTION_DATA
+{
+    int m_x0 = -1;
+    int m_x1 = -1;
+    std::string m_vantel_type;
+    bool m_is_active = false;
+    bool m_hip_enabled = false;
+};
 
 class ASM_API ASM_OPTION2
 {
@@ -118,9 +132,27 @@ public:
     // The position of the blank that ends the coordinate, or -1.
     static int parse_region_coordinate(const std::string &text, char letter, int start, int &value);
 
-    // Steps that later issues fill.
-    void build_hssi_tiles() {}
-    void validate_security() {}
+    // HSSI tiles (asm_option2_vantel.cpp): six type-1 sector entries, one per
+    // tile position, and the device's cvp_capable.
+    void build_hssi_tiles();
+    // Whether the design is ready for configuration via protocol.
+    bool decide_cvp();
+    void add_hssi_sector(const std::string &type, bool is_active, int x0, int x1, bool cvp);
+    const std::map<std::string, ASM_HSSI_OPTION_DATA> &get_hssi_option_data() const { return m_hssi_option_data; }
+
+    // Security options (asm_option2_secu.cpp): the key file, encryption and
+    // its key storage, fuses, anti-tamper and attestation with their
+    // cross-checks.
+    void validate_security();
+    // Copies the key file into design_kky; a missing, short or unreadable
+    // file is an internal error.
+    void read_key_file_status(const std::string &path);
+    void validate_anti_tamper();
+    void build_attestation();
+
+    // The partial-reconfiguration builder; null unless chip 0 has a region
+    // set of kind 0.
+    ASM_OPTION2_PR *get_pr_options() const { return m_pr.get(); }
 
     PB::OPTIONS &get_options() { return *m_options; }
     const PB::OPTIONS &get_options() const { return *m_options; }
@@ -136,13 +168,24 @@ private:
     const HDB_OPTION *find_option(int id, int kind) const;
     bool add_hash(const char *field, const std::string &hash);
 
-    // Owned by the HSSI-tile step.
-    std::map<std::string, std::string> m_hssi_bcm_data;
-    std::map<std::string, std::string> m_hssi_option_data;
+    // The assignments of a revision's settings file, read under the settings
+    // write lock; false when the file is missing, the lock is not had or the
+    // file gives no assignment list.
+    bool read_revision_assignments(const std::string &revision, std::vector<ACF_FILE_ASSIGNMENT> &assignments) const;
+    void populate_hssi_bcm_data();
+    void populate_hssi_option_data();
+    void amend_hssi_option_data();
+    void check_hssi_preconditions() const;
+
+    // Owned by the HSSI-tile step: by BCM instance name, and by tile key
+    // ("hssi_<x0>_<x1>").
+    std::map<std::string, ASM_HSSI_OPTION_DATA> m_hssi_bcm_data;
+    std::map<std::string, ASM_HSSI_OPTION_DATA> m_hssi_option_data;
     CMP_FACADE *m_cmp;
     CDB_CHIP_DB_ENTRY *m_chip;
     unsigned long m_support_mask;
     DEV_PART_MANAGER *m_part_manager;
+    std::unique_ptr<ASM_OPTION2_PR> m_pr;
     // The design's flat-block name space, through which assignments are read.
     const HDB_NAMESPACE *m_flat_cap = nullptr;
     DBCM_CHIP *m_dbcm_chip = nullptr;
@@ -150,6 +193,16 @@ private:
     bool m_dump_option_data;
     bool m_force_all_vantel_na;
 };
+
+// A sector name read as a word and two numbers, its underscores taken as
+// blanks ("HSSI_1_0_z1577a" gives HSSI, 1 and 0; what follows is ignored):
+// how many of the three fields were read, 0 to 3.
+ASM_API int asm_scan_sector_name(const std::string &name, std::string &word, int &x0, int &x1);
+// The tile positions (x0, x1) that an unpowered_hssi_list names, in its
+// order: pieces split at blanks, commas and double quotes, each "x0_x1" with
+// x0 in 0..2 and x1 in 0..1; other pieces are ignored.
+ASM_API std::vector<std::pair<int, int>> asm_unpowered_hssi_tiles(const std::string &list,
+                                                                  std::vector<std::string> *pieces = nullptr);
 
 // Sets the message's report flag (off: filed in no report), posts it and
 // deletes it; answers what the post answered.

@@ -85,6 +85,9 @@ public:
     static bool partition_has_any_empty_descendant(KHD_PARTITION *partition);
     KHD_PARTITION *get_partition_for_kdb_file(const std::string &file);
     std::string get_partition_preservation_level(const KHD_PARTITION &partition) const;
+    // What a load records for the partition's name (the snapshot it was
+    // preserved at); tests and tools that build designs in memory set it.
+    void set_partition_preservation_level(const std::string &partition_name, const std::string &level);
     static void set_flat_successfully_compiled(KHD_STATE &state, bool value);
     // Folds every partition's tile power settings into the flat chip's, after
     // the routing merge of a load (khd_database_tiles.cpp).

@@ -199,6 +199,11 @@ std::string KHD_DATABASE_UTILS::get_partition_preservation_level(const KHD_PARTI
     return it == m_impl->m_preservation_by_partition.end() ? std::string() : it->second;
 }
 
+void KHD_DATABASE_UTILS::set_partition_preservation_level(const std::string &partition_name, const std::string &level)
+{
+    m_impl->m_preservation_by_partition[partition_name] = level;
+}
+
 void KHD_DATABASE_UTILS::set_flat_successfully_compiled(KHD_STATE &state, bool value)
 {
     state.get_hdb().set_completion(value);

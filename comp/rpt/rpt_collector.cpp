@@ -214,10 +214,6 @@ void RPT_COLLECTOR::fill_element_channel_usage_record(RPT_USAGE_RECORD &record, 
 }
 
 // Panels of the later report libraries' builders: nothing is built yet.
-RDB_OBJECT *RPT_COLLECTOR::collect_region_constraints() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_placebound_region_summary(bool) { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_pr_summary(bool) { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_partition_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_receiver_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_dpa_lvds_receiver_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_transmitter_table() { return nullptr; }
@@ -228,15 +224,10 @@ RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_pll_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_entity_utilization(bool) { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_control_signals() { return nullptr; }
-void RPT_COLLECTOR::rework_global_signal_table(RDB_OBJECT *) {}
-RDB_OBJECT *RPT_COLLECTOR::collect_global_and_other_fast_signals(RDB_OBJECT *) { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_non_global_high_fanout_signals() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_physical_memories() { return nullptr; }
 void RPT_COLLECTOR::collect_memory_contents() {}
 std::list<RDB_OBJECT *> RPT_COLLECTOR::create_memory_content_objects() { return {}; }
-RDB_OBJECT *RPT_COLLECTOR::collect_routing_usage_summary() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_reconfig_summary() { return nullptr; }
 
 RDB_OBJECT *CUT_RPT_SEU_PANEL_UDM::create_panel_seu_input(HDB_NAMESPACE &, int, bool) { return nullptr; }

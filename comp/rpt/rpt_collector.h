@@ -191,6 +191,9 @@ public:
     void collect_memory_contents();
     std::list<RDB_OBJECT *> create_memory_content_objects();
     RDB_OBJECT *collect_routing_usage_summary();
+    // Partial-reconfiguration crosstalk statistics: a file of their own, no
+    // table (rpt_collector_interconnect_tables.cpp).
+    void rpt_collect_pr_xtalk_stats();
     RDB_OBJECT *collect_device_options();
     RDB_OBJECT *collect_operating_settings_and_conditions();
     RDB_OBJECT *collect_reconfig_summary();

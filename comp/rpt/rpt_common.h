@@ -4,6 +4,7 @@
 #include <string>
 
 #include "noticeboard/noticeboard.h"
+#include "noticeboard/noticeboard_nonfatal.h"
 
 #define RPT_ASSERT(expr) ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(#expr, "RPT", __FILE__, __LINE__))
 #define RPT_INTERNAL_ERROR(text) MSG_INTERNAL_ERROR::report(text, "RPT", __FILE__, __LINE__)
@@ -12,6 +13,8 @@
 #define RPT_REQUIRE(call) ((call) ? (void)0 : MSG_INTERNAL_ERROR::report(#call, "RPT", __FILE__, __LINE__))
 // A broken precondition reported with its own text.
 #define RPT_CHECK(expr, text) ((expr) ? (void)0 : MSG_INTERNAL_ERROR::report(text, "RPT", __FILE__, __LINE__))
+// A failed check after which the run goes on (the caller decides how).
+#define RPT_NONFATAL(text) MSG_INTERNAL_ERROR_NONFATAL::report(text, "RPT", __FILE__, __LINE__)
 
 // A setting's "On"/"Off" text.
 inline const char *rpt_on_off(bool on)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "asm_asmre_dumper.h"
 #include "asm_option2.h"
 #include "asm_root.h"
 #include "bitfieldmodel/bitfieldmodel.h"
@@ -32,7 +34,9 @@
 #include "netlistcore/netlistcore_text.h"
 #include "placeroute/fdrgn_engine.h"
 #include "khd_partition_sys.h"
+#include "instancetree/hdb_name_mgr.h"
 #include "instancetree/instancetree.h"
+#include "kcu_facade_util.h"
 #include "journalstore/journalstore.h"
 #include "khd_enum_sys.h"
 #include "khd_root_sys.h"
@@ -313,6 +317,57 @@ int fitter_networks_cmd(void *, Tcl_Interp *interp, int, Tcl_Obj *const[])
         Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(line.c_str(), -1));
     }
     Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
+// ::korvane::dump_re_network: the routing-element dump of the design the
+// fitter holds, in software coordinates without bits ({pre_asm mcfs}), as a
+// developer would ask for it; answers the dump file's first lines (header
+// and first records, at most the count given, 12 by default).
+int dump_re_network_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    int count = 12;
+    if (objc > 2 || (objc == 2 && (Tcl_GetIntFromObj(interp, objv[1], &count) != TCL_OK || count < 0)))
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::dump_re_network ?lines?\"");
+    // The fitter's compile (its facade's revision section) is the current
+    // one of the name manager while the dump runs.
+    HDB_NAME_MGR *names = HDB_NAME_MGR::get_current_manager();
+    CMP_FACADE *facade = KCU_FACADE_UTIL::get_instance()->get_facade();
+    HDB_NAMESPACE *section = facade != nullptr ? facade->get_revision_section() : nullptr;
+    CDB_DB_ENTRIES *entries = section != nullptr ? CDB_CMP_ENTRY::get_db_entries_no_update(section) : nullptr;
+    CDB_CHIP_DB_ENTRY *chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
+    // A chip entry whose chip has no name is dumped under the revision's
+    // name, as the suite names a compile's chip.
+    HDB_CHIP *const own_chip = chip != nullptr ? chip->get_chip() : nullptr;
+    HDB_CHIP revision_chip;
+    if (facade != nullptr)
+        revision_chip.set_name_and_type(facade->get_revision_name(), 1);
+    HDB_CHIP *hdb_chip = own_chip != nullptr && !own_chip->get_name().empty() ? own_chip
+                         : facade != nullptr                                ? &revision_chip
+                                                                            : nullptr;
+    const char *missing = names == nullptr ? "name manager" : chip == nullptr ? "chip entry" : hdb_chip == nullptr ? "chip" : nullptr;
+    if (missing != nullptr)
+        return stcl_error_msg_impl(interp, (std::string("ERROR: No compiled design is held (no ") + missing + ").").c_str());
+    chip->set_chip(hdb_chip);
+    names->open_cap_inst(section);
+    std::list<const char *> words{"pre_asm", "mcfs"};
+    asm_dump_re_network(&words);
+    names->close_cap_inst();
+    chip->set_chip(own_chip);
+    const std::string outdir = gen_get_project_output_directory();
+    const FIO_PATH folder = outdir.empty() ? facade->get_project_directory() : FIO_PATH(outdir);
+    const FIO_PATH file = folder / (hdb_chip->get_name() + ".asmre");
+    std::ifstream in(file.fullpath());
+    if (!in)
+        return stcl_error_msg_impl(interp, "ERROR: The dump file was not written.");
+    std::vector<std::string> lines{file.filename()};
+    std::string line;
+    while (static_cast<int>(lines.size()) <= count && std::getline(in, line))
+        lines.push_back(line);
+    Tcl_Obj *answer = Tcl_NewListObj(0, nullptr);
+    for (const std::string &l : lines)
+        Tcl_ListObjAppendElement(interp, answer, Tcl_NewStringObj(l.c_str(), -1));
+    Tcl_SetObjResult(interp, answer);
     return TCL_OK;
 }
 
@@ -657,6 +712,7 @@ const STCL_CALLBACK k_commands[] = {
     {nullptr, "fitter_placement", fitter_placement_cmd},
     {nullptr, "fitter_routes", fitter_routes_cmd},
     {nullptr, "fitter_networks", fitter_networks_cmd},
+    {nullptr, "dump_re_network", dump_re_network_cmd},
     {nullptr, "block_import_summary", block_import_summary_cmd},
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},

@@ -123,6 +123,11 @@ if {[catch {
     # (and with them the flow report).
     kcu_report_framework -app_name fit_flow -commit -status
     puts "Fitter flow report committed"
+    # A developer's routing-element dump of the routed design the fitter
+    # still holds: the file's name and its header and first records.
+    set dump [::korvane::dump_re_network 10]
+    puts "Routing-element dump [lindex $dump 0]:"
+    foreach line [lrange $dump 1 end] { puts "  $line" }
     delete_fitter_netlist
     ::korvane::fitter_teardown
     puts "Report files:"
@@ -174,6 +179,15 @@ if {[catch {
     # rewrites its register rows in place).
     print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Resource Usage Summary" \
         "Resource usage summary in sample.fit.place.rpt:"
+    # The place stage's summaries of the partitions (by hierarchy path, their
+    # atoms counted) and of the PR partitions beside the top; the route
+    # stage's use of the router's wires.
+    print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Partition Stats" \
+        "Partition summary in sample.fit.place.rpt:"
+    print_table_rows [file join $fitwork sample.fit.place.rpt] \
+        "Partial Reconfiguration and Periphery Reuse Statistics" "PR summary in sample.fit.place.rpt:"
+    print_table_rows [file join $fitwork sample.fit.route.rpt] "Routing Usage Summary" \
+        "Routing usage in sample.fit.route.rpt:"
     # The plan stage writes the pin-out file beside the stage reports: its
     # chip line and the line of the pin d_in is placed on.
     set pin [open [file join $fitwork sample.pin]]

@@ -16,6 +16,7 @@ class CDB_ATOM_NODE;
 class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
 class CDB_ATOM_NETLIST;
+class RDB_OBJECT;
 
 namespace LREGION
 {
@@ -101,6 +102,9 @@ public:
     int get_parent_id(int id) const;
     // Every region in pre-order, the root first.
     std::vector<const REGION *> regions() const;
+    // The regions the user made: every region but the root
+    // (lregion_report.cpp).
+    int num_regions() const;
     // The region that the instance is assigned to (the first in pre-order);
     // null when none is.
     const REGION *get_region_iter(const HDB_INSTANCE_NAME *iname) const;
@@ -119,6 +123,12 @@ private:
     FOREST m_hierarchy;
     std::vector<FOREST::NODE *> m_by_id;
 };
+
+// The table of the process manager's regions (all but the root, in
+// pre-order), named table_name: RDB_NAME, "Parent", "Reserved", "Soft",
+// "PR", "Members", "Place Region", "Route Region"; null when there are none
+// (lregion_report.cpp).
+RDB_OBJECT *report_regions(const std::string &table_name);
 
 namespace UTIL
 {

@@ -29,6 +29,9 @@ public:
     static void clear_max_lut_inputs();
 };
 
+// Usage kind of an input that carries no control signal.
+constexpr int CUT_SIGNAL_USAGE_NONE = 13;
+
 class CUT_ATOM_UTIL
 {
 public:
@@ -54,4 +57,11 @@ public:
     // A CDR PLL atom (element 3492) in the mode given (its trait "bti_mode"
     // holds that number).
     static bool is_cdr_pll_atom_in_BTI_mode(const CDB_ATOM_NODE *atom, int mode);
+
+    // What an input does with the signal that feeds it, by its port type
+    // (cut_signal_usage.cpp): a usage kind and its text ("Clock", "Async.
+    // clear", ...). Data inputs, other port types and null answer
+    // CUT_SIGNAL_USAGE_NONE and "".
+    static int get_signal_usage_enum(const CDB_ATOM_ITERM *iterm);
+    static std::string get_signal_usage(const CDB_ATOM_ITERM *iterm);
 };

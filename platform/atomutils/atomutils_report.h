@@ -10,6 +10,7 @@
 #include "atomutils/atomutils.h"
 #include "netlistcore/netlistcore.h"
 #include "partcatalog/dev_device.h"
+#include "templatekit/ktl_bbox.h"
 
 class CMP_FACADE;
 class HDB_OPTION;
@@ -29,6 +30,7 @@ enum : int
 {
     CUT_ATOM_BIT_ROUTER_CREATED_WIRE = 56, // a wire LUT the router inserted
     CUT_ATOM_BIT_CLKBUF_USES_CLKSELECT = 57,
+    CUT_ATOM_BIT_CLKBUF_PLL_FEEDBACK = 59,
 };
 
 // Counts of used device elements of a netlist: one per atom with an
@@ -79,6 +81,9 @@ public:
     static CDB_ATOM_NODE *get_input_buffer(const CDB_ATOM_NODE *pad, bool *flagged = nullptr);
     // The output buffer that drives the pad; flagged is always cleared.
     static CDB_ATOM_NODE *get_output_buffer(const CDB_ATOM_NODE *pad, bool *flagged = nullptr);
+    // The atom on the buffer's first pad input (port type 10), flattened;
+    // strict: only an I/O pad there counts. Null for none.
+    static CDB_ATOM_NODE *get_pad_from_buffer(const CDB_ATOM_NODE *buffer, bool strict);
     // The I/O register (or register) the input buffer's output feeds.
     static CDB_ATOM_NODE *get_in_reg_from_ibuf(const CDB_ATOM_NODE *ibuf);
     // The pseudo-differential output atom that drives the buffer's data input.
@@ -192,6 +197,36 @@ struct CUT_RPT_SUMMARY_INFO
     std::string device; // empty: no row
 };
 
+// One region, partition or hierarchy whose use of the device a utilization
+// table shows (cut_rpt_region_utilization.cpp).
+struct REGION_UTILIZATION_ARGS
+{
+    std::string name;
+    bool count = false;   // a partition counted in the totals
+    bool exclude = false; // a partition left out of the totals
+    std::vector<std::string> hpaths;
+    std::vector<const HDB_INSTANCE_NAME *> inames;
+    std::vector<KTL::BBOX> rectangles;
+    const CDB_ATOM_NETLIST *atom_netlist = nullptr;
+    // Takes the instances (null ones left out) and their short paths.
+    void populate_from_hdb_instance_names(const std::vector<const HDB_INSTANCE_NAME *> &names);
+    bool operator==(const REGION_UTILIZATION_ARGS &) const = default;
+};
+
+// One call of a region-table operation as the utility saw it.
+struct CUT_RPT_REGION_TABLE_CALL
+{
+    std::string table_name;
+    std::vector<REGION_UTILIZATION_ARGS> args;
+    bool routing = false;
+    bool second_flag = false;
+    CUT_RPT_REPORT_MODE mode = CUT_RPT_REPORT_MODE::DEFAULT;
+    bool pr = false; // the partial-reconfiguration form
+};
+// The calls since the last clear, oldest first.
+const std::vector<CUT_RPT_REGION_TABLE_CALL> &cut_rpt_region_table_calls();
+void cut_rpt_clear_region_table_calls();
+
 // The report utility over the facade's current design, and the flow summary
 // rows it keeps current (cut_rpt_summary.cpp).
 class CUT_RPT_UTILITY
@@ -217,6 +252,28 @@ public:
 
     // The atom netlist of the facade's compile entry, or null.
     static CDB_ATOM_NETLIST *current_netlist(const CMP_FACADE *facade);
+
+    // ---- utilization by region, partition and entity
+    // (cut_rpt_region_utilization.cpp). A table of the name with the header
+    // RDB_NAME, "Atoms", "LUTs", "Registers", "Pins", "Area" and one row per
+    // argument in order: the atoms of its netlist when it has one (its own
+    // level: black boxes and ports left out), else the atoms of the facade's
+    // netlist at or below its hierarchy paths; the area lists its rectangles
+    // ("--" for none). A partition counted or excluded is marked after its
+    // name (" (counted)", " (excluded)"). Every call is recorded.
+    RDB_OBJECT *collect_region_utilization_table_fractional(const std::string &table_name,
+                                                            const std::vector<REGION_UTILIZATION_ARGS> &args,
+                                                            bool routing, bool second_flag, CUT_RPT_REPORT_MODE mode);
+    RDB_OBJECT *collect_partial_reconfiguration_utilization_table_fractional(
+        const std::string &table_name, const std::vector<REGION_UTILIZATION_ARGS> &args, bool routing,
+        bool second_flag, CUT_RPT_REPORT_MODE mode);
+    // "Resource Utilization by Entity": per hierarchy of the netlist (child
+    // partitions looked through), RDB_COMPILATION_HIERARCHY_NODE, "LUTs",
+    // "Registers", "Pins", sorted by hierarchy. Null without a netlist.
+    static RDB_OBJECT *collect_entity_utilization_table_fractional(const CDB_ATOM_NETLIST *netlist,
+                                                                   const HDB_NAMESPACE *section,
+                                                                   DEV_FAMILY_ENUM family, bool routing,
+                                                                   CUT_RPT_REPORT_MODE mode);
 
     // Synthesis entity utilization (cut_rpt_entity_utilization.cpp): the
     // table "<folder name> " RDB_ENTITY_RESOURCE_UTILIZATION, added at the
@@ -344,7 +401,8 @@ public:
     static bool does_clkbuf_use_clkselect(const CDB_ATOM_NODE *atom);
     // A clock buffer that only passes its clock on (no clock select).
     static bool is_pure_clkbuf(const CDB_ATOM_NODE *atom);
-    // A clock buffer in a PLL's feedback path (trait "pll_feedback" "1").
+    // A clock buffer in a PLL's feedback path (its atom bit, set by whoever
+    // makes it).
     static bool is_pll_clock_feedback_clkbuf(const CDB_ATOM_NODE *atom);
 };
 

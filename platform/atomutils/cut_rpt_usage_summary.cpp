@@ -189,11 +189,6 @@ int CUT_RPT_UTILITY::get_fxpi_registers_used(const CDB_ATOM_NETLIST &netlist)
     return count_flat(netlist, [](const CDB_ATOM_NODE *a) { return a->is_reg_cell() && trait_is(a, "fxpi", "1"); });
 }
 
-bool CUT_CLKBUF_UTIL::is_pll_clock_feedback_clkbuf(const CDB_ATOM_NODE *atom)
-{
-    return atom != nullptr && atom->is_clkbuf() && trait_is(atom, "pll_feedback", "1");
-}
-
 int CUT_LCELL_UTIL::max_lut_inputs(DEV_FAMILY_ENUM family)
 {
     SUMMARY_STATE &s = summary_state();

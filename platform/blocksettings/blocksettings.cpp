@@ -1,5 +1,6 @@
 // The block configuration library's manager, model and process-wide objects.
 #include "blocksettings/blocksettings.h"
+#include "blocksettings/blocksettings_internal.h"
 
 #include <fstream>
 #include <iterator>
@@ -77,8 +78,7 @@ void DBCM_DB_MANAGER::delete_instance()
 
 int DBCM_DEVICE::add_sector(const std::string &name)
 {
-    m_sectors.push_back(name);
-    return static_cast<int>(m_sectors.size()) - 1;
+    return add_sector(name, std::string());
 }
 
 int DBCM_DEVICE::add_instance(const std::string &name, int x, int y, int z, int sector)
@@ -192,6 +192,7 @@ bool dbcm_managers_equal(const DBCM_DB_MANAGER &a, const DBCM_DB_MANAGER &b)
             x.get_device()->get_block_table() != y.get_device()->get_block_table() ||
             x.get_device()->get_sectors() != y.get_device()->get_sectors() ||
             x.get_device()->get_instances() != y.get_device()->get_instances() ||
+            !dbcm_bcm_layouts_equal(x, y) ||
             (x.get_vsections() == nullptr) != (y.get_vsections() == nullptr) ||
             (x.get_vsections() != nullptr && !(*x.get_vsections() == *y.get_vsections())))
             return false;
@@ -201,22 +202,6 @@ bool dbcm_managers_equal(const DBCM_DB_MANAGER &a, const DBCM_DB_MANAGER &b)
 
 namespace
 {
-void write_counted(std::ostream &os, const std::string &text)
-{
-    os << text.size() << ':' << text;
-}
-
-// "<len>:<bytes>"; the length is checked against the whole input first.
-bool read_counted(std::istream &is, size_t limit, std::string &out)
-{
-    size_t len = 0;
-    char colon = 0;
-    if (!(is >> len) || len > limit || !is.get(colon) || colon != ':')
-        return false;
-    out.assign(len, '\0');
-    return len == 0 || is.read(out.data(), static_cast<std::streamsize>(len));
-}
-
 bool read_block(std::istream &is, size_t limit, DBCM_BLOCK_INFO &block)
 {
     std::string key;
@@ -251,7 +236,7 @@ bool read_section(std::istream &is, size_t limit, DBCM_VSECTIONS &store)
 
 // One chip of the current form: "chip <part> <blocks> <store> <sections>\n"
 // (store 1 when the chip has a section store), its blocks, its sections.
-bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager, bool with_layout)
+bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager, int version)
 {
     std::string key;
     long part = 0;
@@ -263,6 +248,7 @@ bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager, bool wi
     if (!(is >> key >> part >> blocks >> has_store >> sections) || key != "chip" || !valid_part(part) ||
         blocks > limit || sections > limit || (has_store != 0 && has_store != 1) || (has_store == 0 && sections != 0))
         return false;
+    const bool with_layout = version >= 3;
     if (with_layout && (!(is >> sectors >> instances) || sectors > limit || instances > limit))
         return false;
     DBCM_CHIP *chip = manager.create_chip(static_cast<DEV_PART_ENUM>(part));
@@ -290,7 +276,23 @@ bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager, bool wi
         std::string name;
         if (!(is >> key) || key != "sector" || !read_counted(is, limit, name))
             return false;
-        device->add_sector(name);
+        if (version < 4)
+        {
+            device->add_sector(name);
+            continue;
+        }
+        std::string type;
+        size_t members = 0;
+        if (!read_counted(is, limit, type) || !(is >> members) || members > limit)
+            return false;
+        const int index = device->add_sector(name, type);
+        for (size_t m = 0; m < members; ++m)
+        {
+            std::string member;
+            if (!read_counted(is, limit, member))
+                return false;
+            device->add_sector_instance(index, member);
+        }
     }
     for (size_t i = 0; i < instances; ++i)
     {
@@ -300,14 +302,14 @@ bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager, bool wi
             device->add_instance(name, x, y, z, sector) < 0)
             return false;
     }
-    return true;
+    return version < 4 || dbcm_read_bcm_layout(is, limit, *chip);
 }
 } // namespace
 
 bool DBCM_MODEL::write_bytes(std::string &out) const
 {
     std::ostringstream os;
-    os << "dbcm3 ";
+    os << "dbcm4 ";
     write_counted(os, m_manager->get_library());
     os << ' ' << m_manager->get_chip_count() << '\n';
     for (size_t i = 0; i < m_manager->get_chip_count(); ++i)
@@ -344,10 +346,19 @@ bool DBCM_MODEL::write_bytes(std::string &out) const
                 os << '\n';
             }
         }
-        for (const std::string &sector : device.get_sectors())
+        for (size_t s = 0; s < device.get_sector_count(); ++s)
         {
+            const DBCM_SECTOR &sector = *device.get_sector(s);
             os << "sector ";
-            write_counted(os, sector);
+            write_counted(os, device.get_sectors()[s]);
+            os << ' ';
+            write_counted(os, sector.type.name());
+            os << ' ' << sector.instances.size();
+            for (const KSYM &member : sector.instances)
+            {
+                os << ' ';
+                write_counted(os, member.name());
+            }
             os << '\n';
         }
         for (const DBCM_INTENT_INSTANCE &instance : device.get_instances())
@@ -356,6 +367,7 @@ bool DBCM_MODEL::write_bytes(std::string &out) const
             write_counted(os, instance.name);
             os << ' ' << instance.x << ' ' << instance.y << ' ' << instance.z << ' ' << instance.sector << '\n';
         }
+        dbcm_write_bcm_layout(os, chip);
     }
     out = os.str();
     return true;
@@ -365,8 +377,9 @@ bool DBCM_MODEL::read_bytes(const std::string &in)
 {
     std::istringstream is(in);
     std::string key;
-    if (!(is >> key) || (key != "dbcm" && key != "dbcm2" && key != "dbcm3"))
+    if (!(is >> key) || (key != "dbcm" && key != "dbcm2" && key != "dbcm3" && key != "dbcm4"))
         return false;
+    const int version = key == "dbcm" ? 1 : key[4] - '0';
     std::string library;
     if (!read_counted(is, in.size(), library))
         return false;
@@ -376,9 +389,9 @@ bool DBCM_MODEL::read_bytes(const std::string &in)
     auto manager = std::make_shared<DBCM_DB_MANAGER>(library);
     for (size_t i = 0; i < chips; ++i)
     {
-        if (key == "dbcm2" || key == "dbcm3")
+        if (version >= 2)
         {
-            if (!read_chip(is, in.size(), *manager, key == "dbcm3"))
+            if (!read_chip(is, in.size(), *manager, version))
                 return false;
             continue;
         }

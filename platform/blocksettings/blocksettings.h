@@ -4,6 +4,7 @@
 // process-wide manager, bundle and power-down database that later stages
 // read, and the chip extension and device models kept as bytes.
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,6 +43,17 @@ struct DBCM_INTENT_INSTANCE
     int z = 0;
     int sector = -1;
     bool operator==(const DBCM_INTENT_INSTANCE &) const = default;
+};
+
+// A sector of the configured device as the BCM layout describes it: its type
+// and name as symbols of the BCM name space, and the symbols of the BCM
+// instances it holds, each once, in the order added.
+struct DBCM_SECTOR
+{
+    KSYM type;
+    KSYM name;
+    std::vector<KSYM> instances;
+    bool operator==(const DBCM_SECTOR &) const = default;
 };
 
 // The configuration model of a part as its device data describe it: the
@@ -97,8 +109,26 @@ private:
     std::vector<NODE> m_nodes{NODE{KSYM(), KSYM(), -1}};
 };
 
-// A block-configuration instance of a configured device: an intent
-// instance of the configuration model with its type and port descriptions.
+// What the configuration intent of a BCM instance knows: the attributes
+// that are valid for its block.
+class DBCM_INSTANCE_INTENT
+{
+public:
+    bool is_valid_attribute(KSYM attribute) const { return m_valid.count(attribute) != 0; }
+    void add_valid_attribute(KSYM attribute) { m_valid.insert({attribute, true}); }
+    const std::map<KSYM, bool> &get_valid_attributes() const { return m_valid; }
+    bool operator==(const DBCM_INSTANCE_INTENT &) const = default;
+
+private:
+    std::map<KSYM, bool> m_valid;
+};
+
+// A block-configuration instance of a configured device. An intent instance
+// of the configuration model has its type, port descriptions and tree node;
+// one that a later stage adds by name (or a child instance) has none of
+// them (null type and block, tree index -1). Either kind carries attribute
+// values (symbols of the BCM name space) and named child instances, which
+// it owns; setting an attribute also makes it valid for the intent.
 class DBCM_INSTANCE
 {
 public:
@@ -106,18 +136,45 @@ public:
         : m_name(name), m_type(type), m_ihc_block(ihc_block), m_tree_index(tree_index)
     {
     }
+    explicit DBCM_INSTANCE(KSYM name) : DBCM_INSTANCE(name, KSYM(), nullptr, -1) {}
     KSYM get_name() const { return m_name; }
     KSYM get_type() const { return m_type; }
     // Null when the model has no port descriptions for the type.
     const IHC_BLOCK *get_ihc_block() const { return m_ihc_block; }
     int get_tree_index() const { return m_tree_index; }
 
+    // ---- attributes and children (blocksettings_bcm.cpp)
+    // The value of the attribute; the null symbol when it has none.
+    KSYM get_symbol(KSYM attribute) const;
+    void set_attribute(const std::string &attribute, const std::string &value);
+    const DBCM_INSTANCE_INTENT *get_intent() const { return &m_intent; }
+    DBCM_INSTANCE_INTENT *get_intent() { return &m_intent; }
+    bool has_child_instance(KSYM name) const { return m_children.count(name) != 0; }
+    // Null when there is no such child.
+    DBCM_INSTANCE *get_child_instance(KSYM name) const;
+    // The child of that name, made on first use.
+    DBCM_INSTANCE *add_child_instance(const std::string &name);
+    const std::map<KSYM, KSYM> &get_attributes() const { return m_attributes; }
+    const std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> &get_children() const { return m_children; }
+    // Whether it holds anything beyond what the configuration model gives.
+    bool has_settings() const
+    {
+        return !m_attributes.empty() || !m_intent.get_valid_attributes().empty() || !m_children.empty();
+    }
+
 private:
     KSYM m_name;
     KSYM m_type;
     const IHC_BLOCK *m_ihc_block;
     int m_tree_index;
+    std::map<KSYM, KSYM> m_attributes;
+    DBCM_INSTANCE_INTENT m_intent;
+    std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_children;
 };
+
+// Whether two instances hold the same name, type, tree index, attributes,
+// intent and children.
+bool dbcm_instances_equal(const DBCM_INSTANCE &a, const DBCM_INSTANCE &b);
 
 // The configured device of a chip: its part and its block table. A new
 // device takes the block table of its part's family (blocksettings_blocks.cpp);
@@ -168,6 +225,7 @@ public:
     void clear_layout()
     {
         m_sectors.clear();
+        m_sector_layout.clear();
         m_instances.clear();
     }
 
@@ -178,9 +236,15 @@ public:
     const DBCM_CONFIG_MODEL *get_config_model() const { return m_model.get(); }
     const DBCM_TREE *get_tree() const { return &m_tree; }
     // The block-configuration instance of a name (a symbol of the BCM name
-    // space, or its text); null when the model has none.
+    // space, or its text); null when the device has none.
     const DBCM_INSTANCE *get_instance(KSYM name) const;
     const DBCM_INSTANCE *get_instance(const std::string &name) const;
+    // The instance of that name for adding attributes and children: the
+    // model's one, or one made by name on first use (blocksettings_bcm.cpp).
+    DBCM_INSTANCE *add_bcm_instance(const std::string &name);
+    // The model's instances in model order, then the ones added by name in
+    // the order added.
+    const std::vector<std::unique_ptr<DBCM_INSTANCE>> &get_bcm_instances() const { return m_bcm_instances; }
     bool instance_exists(KSYM name) const { return get_instance(name) != nullptr; }
     // Exists and its type has port descriptions.
     bool instance_is_valid(KSYM name) const;
@@ -195,15 +259,26 @@ public:
     // The port's name; "" when no instance owns it.
     std::string get_port_text(int64_t port_id) const;
 
+    // The BCM layout of the sectors (blocksettings_bcm.cpp): a sector added
+    // with a type, the BCM instances it holds (false for a sector index the
+    // device lacks), and the sectors by index (null outside the range). A
+    // sector added by name alone has an empty type and no instances.
+    int add_sector(const std::string &name, const std::string &type);
+    bool add_sector_instance(int sector, const std::string &instance);
+    size_t get_sector_count() const { return m_sector_layout.size(); }
+    const DBCM_SECTOR *get_sector(size_t index) const;
+
 private:
     DEV_PART_ENUM m_part;
     std::vector<DBCM_BLOCK_INFO> m_blocks;
     std::vector<std::string> m_sectors;
+    std::vector<DBCM_SECTOR> m_sector_layout;
     std::vector<DBCM_INTENT_INSTANCE> m_instances;
     std::shared_ptr<const DBCM_CONFIG_MODEL> m_model;
     DBCM_TREE m_tree;
-    // Tree index - 1 -> instance; by name symbol -> position.
-    std::vector<DBCM_INSTANCE> m_model_instances;
+    // The model's instances, then those added by name; by name symbol ->
+    // position. Held by pointer: callers keep them across additions.
+    std::vector<std::unique_ptr<DBCM_INSTANCE>> m_bcm_instances;
     std::map<KSYM, size_t> m_instance_by_name;
 };
 
@@ -236,6 +311,22 @@ private:
     std::vector<DBCM_VSECTION> m_sections;
 };
 
+class DBCM_CHIP;
+// The chips' BCM layouts in the stored form (blocksettings_bcm.cpp): sector
+// types and members, BCM instances, region sets.
+bool dbcm_bcm_layouts_equal(const DBCM_CHIP &a, const DBCM_CHIP &b);
+void dbcm_write_bcm_layout(std::ostream &os, const DBCM_CHIP &chip);
+bool dbcm_read_bcm_layout(std::istream &is, size_t limit, DBCM_CHIP &chip);
+
+// A set of regions of a chip; kind 0 holds the partial-reconfiguration
+// regions.
+struct DBCM_REGIONS
+{
+    int kind = 0;
+    std::vector<std::string> regions;
+    bool operator==(const DBCM_REGIONS &) const = default;
+};
+
 class DBCM_CHIP
 {
 public:
@@ -262,9 +353,19 @@ public:
     DBCM_VSECTIONS *get_vsections() const { return m_vsections.get(); }
     DBCM_VSECTIONS *create_vsections();
 
+    // The device's instance of that name for adding attributes and children,
+    // made on first use (see DBCM_DEVICE::add_bcm_instance).
+    DBCM_INSTANCE *add_instance(const std::string &name) { return m_device.add_bcm_instance(name); }
+    // The region set of a kind: null when the chip has none; add_regions
+    // makes it on first use.
+    const DBCM_REGIONS *get_regions(int kind) const;
+    DBCM_REGIONS *add_regions(int kind);
+    const std::vector<DBCM_REGIONS> &get_region_sets() const { return m_region_sets; }
+
 private:
     DBCM_DEVICE m_device;
     std::unique_ptr<DBCM_VSECTIONS> m_vsections;
+    std::vector<DBCM_REGIONS> m_region_sets;
     int m_borrowed_copies = 0;
     int m_last_copy_mode = 0;
 };
@@ -321,9 +422,11 @@ public:
     explicit DBCM_MODEL(std::shared_ptr<DBCM_DB_MANAGER> manager) : m_manager(std::move(manager)) {}
 
     std::string get_type() const override { return s_model_type_string; }
-    // "dbcm3 <len>:<library> <chips>\n", then per chip its part, block
-    // table, section store, sectors and instances (blocksettings.cpp);
-    // "dbcm2" is the same without sectors and instances. The older form "dbcm
+    // "dbcm4 <len>:<library> <chips>\n", then per chip its part, block
+    // table, section store, sectors with their types and members, instances
+    // and BCM layout (blocksettings.cpp, blocksettings_bcm.cpp); "dbcm3" has
+    // sectors by name only and no BCM layout, "dbcm2" no sectors and
+    // instances. The older form "dbcm
     // <len>:<library> <chips> <part>..." still reads: its chips take their
     // parts' default block tables and have no section store.
     bool write_bytes(std::string &out) const override;

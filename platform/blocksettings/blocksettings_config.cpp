@@ -127,15 +127,16 @@ void DBCM_DEVICE::apply_config_model(std::shared_ptr<const DBCM_CONFIG_MODEL> mo
         m_tree.add_child_of_root(name, type);
         const int tree_index = m_tree.get_num_nodes() - 1;
         // A name given twice keeps its first instance.
-        if (m_instance_by_name.emplace(name, m_model_instances.size()).second)
-            m_model_instances.emplace_back(name, type, m_model->find_block_type(instance.type), tree_index);
+        if (m_instance_by_name.emplace(name, m_bcm_instances.size()).second)
+            m_bcm_instances.push_back(
+                std::make_unique<DBCM_INSTANCE>(name, type, m_model->find_block_type(instance.type), tree_index));
     }
 }
 
 const DBCM_INSTANCE *DBCM_DEVICE::get_instance(KSYM name) const
 {
     auto it = m_instance_by_name.find(name);
-    return it == m_instance_by_name.end() ? nullptr : &m_model_instances[it->second];
+    return it == m_instance_by_name.end() ? nullptr : m_bcm_instances[it->second].get();
 }
 
 const DBCM_INSTANCE *DBCM_DEVICE::get_instance(const std::string &name) const
@@ -153,7 +154,8 @@ bool DBCM_DEVICE::instance_is_valid(KSYM name) const
 bool DBCM_DEVICE::get_instance_coordinate(KSYM name, int &x, int &y, int &z) const
 {
     const DBCM_INSTANCE *instance = get_instance(name);
-    if (instance == nullptr)
+    // An instance added by name has no place in the model.
+    if (instance == nullptr || instance->get_tree_index() < 1)
         return false;
     const DBCM_CONFIG_MODEL::INSTANCE &placed = m_model->instances[static_cast<size_t>(instance->get_tree_index() - 1)];
     x = placed.x;

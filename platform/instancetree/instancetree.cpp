@@ -348,10 +348,17 @@ std::unique_ptr<HDB_NAMESPACE> HDB_NAMESPACE::create(const std::string &root_nam
     return ns;
 }
 
+void hdb_forget_region_numbers(const std::vector<const HDB_INSTANCE_NAME *> &instances);
+
 HDB_NAMESPACE::~HDB_NAMESPACE()
 {
     // Child name spaces first: their roots hang below our instances.
     m_owned_children.clear();
+    std::vector<const HDB_INSTANCE_NAME *> instances;
+    instances.reserve(m_instances.size());
+    for (const auto &instance : m_instances)
+        instances.push_back(instance.get());
+    hdb_forget_region_numbers(instances);
 }
 
 HDB_INSTANCE_NAME *HDB_NAMESPACE::make_instance(const std::string &name, HDB_INSTANCE_NAME *parent)

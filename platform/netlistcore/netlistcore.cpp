@@ -1,5 +1,6 @@
 // The atom netlist and its model.
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_report.h"
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_traits.h"
 
@@ -469,6 +470,7 @@ CDB_ATOM_OTERM *CDB_ATOM_BLACKBOX::get_output_pin(const CDB_ATOM_BOUNDARY_PORT *
 
 CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST()
 {
+    cdb_clear_compiler_placed_regions(*this);
     clear();
 }
 

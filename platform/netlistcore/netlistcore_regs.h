@@ -10,6 +10,10 @@ class CDB_ATOM_ITERM;
 // Port types of a register's asynchronous clear and preset.
 enum : int
 {
+    CDB_REGISTER_PORT_CLK = 1,
+    CDB_REGISTER_PORT_ENA = 2,
+    CDB_REGISTER_PORT_SCLR = 4,
+    CDB_REGISTER_PORT_SLOAD = 5,
     CDB_REGISTER_PORT_CLEAR = 6,
     CDB_REGISTER_PORT_PRESET = 27,
 };

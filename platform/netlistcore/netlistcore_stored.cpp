@@ -1,11 +1,12 @@
 // The stored form of an atom netlist: a compact, versioned binary layout.
 //
-//   magic "\0KAN", varint version (1), varint netlist count, then the
+//   magic "\0KAN", varint version (2; 1 still reads), varint netlist count, then the
 //   netlists: the stored one first, each owned child netlist after the
 //   netlist whose black box owns it (a black box names its child by index).
 //
 // Per netlist: zigzag first atom id, the atom count, the atoms, the
-// duplicate-name table. Per atom: zigzag type, name, a mark byte
+// duplicate-name table and (version 2) the compiler-placed regions (count,
+// then zigzag type, id and the rectangle's four corners each). Per atom: zigzag type, name, a mark byte
 // (MARK_* below), the flag byte, zigzag id offset from its position,
 // zigzag direction, varint bits, illegal bits and LUT mask, zigzag location
 // index and element, the instance-name path (when marked), the string data,
@@ -27,11 +28,13 @@
 
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_report.h"
 
 namespace
 {
 constexpr char k_magic[4] = {'\0', 'K', 'A', 'N'};
-constexpr uint64_t k_version = 1;
+constexpr uint64_t k_version = 2;
+constexpr uint64_t k_oldest_version = 1;
 
 enum : uint8_t
 {
@@ -399,6 +402,17 @@ struct CDB_ATOM_STORED_FORM
             w.text(dup);
             w.text(path_of);
         }
+        const std::vector<CDB_COMPILER_PLACED_REGION> placed = cdb_get_compiler_placed_regions(nl);
+        w.varint(placed.size());
+        for (const CDB_COMPILER_PLACED_REGION &region : placed)
+        {
+            w.zigzag(region.type);
+            w.zigzag(region.id);
+            w.zigzag(region.rectangle.get_min_x());
+            w.zigzag(region.rectangle.get_min_y());
+            w.zigzag(region.rectangle.get_max_x());
+            w.zigzag(region.rectangle.get_max_y());
+        }
     }
 
     static void write(const CDB_ATOM_NETLIST &top, std::string &out)
@@ -450,7 +464,39 @@ struct CDB_ATOM_STORED_FORM
         return true;
     }
 
-    static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, size_t index, std::vector<CHILD_REF> &children)
+    // Reads one side's terminal slots; an empty slot keeps its place. fill
+    // sets up a live terminal from its state byte and reads what follows it.
+    template <class TERM, class FILL>
+    static bool read_slots(READER &r, CDB_ATOM_NODE &n, std::vector<std::unique_ptr<TERM>> &terms, FILL fill)
+    {
+        size_t slots = 0;
+        if (!r.count(slots, 1))
+            return false;
+        terms.reserve(slots);
+        for (size_t k = 0; k < slots; ++k)
+        {
+            uint8_t state = 0;
+            int port_type = 0;
+            uint32_t flags = 0;
+            if (!read_slot(r, state, port_type, flags))
+                return false;
+            if (state == 0)
+            {
+                terms.emplace_back();
+                continue;
+            }
+            auto *t = new TERM(&n, port_type, static_cast<int>(k));
+            terms.emplace_back(t);
+            t->m_flags = flags;
+            t->m_global = (state & TERM_GLOBAL) != 0;
+            if (!fill(*t, state, static_cast<int>(k)))
+                return false;
+        }
+        return true;
+    }
+
+    static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, size_t index, std::vector<CHILD_REF> &children,
+                             uint64_t version)
     {
         int first = 0;
         size_t count = 0;
@@ -515,66 +561,35 @@ struct CDB_ATOM_STORED_FORM
             }
             if (n.m_traits.size() != traits)
                 return false; // a trait named twice
-            size_t slots = 0;
-            if (!r.count(slots, 1))
-                return false;
-            n.m_iterms.reserve(slots);
-            for (size_t k = 0; k < slots; ++k)
-            {
-                uint8_t state = 0;
-                int port_type = 0;
-                uint32_t flags = 0;
-                if (!read_slot(r, state, port_type, flags))
-                    return false;
-                if (state == 0)
-                {
-                    n.m_iterms.emplace_back();
-                    continue;
-                }
-                auto *t = new CDB_ATOM_ITERM(&n, port_type, static_cast<int>(k));
-                n.m_iterms.emplace_back(t);
-                t->m_flags = flags;
-                t->m_global = (state & TERM_GLOBAL) != 0;
-                t->m_tied_off = (state & TERM_TIED_OFF) != 0;
-            }
-            if (!r.count(slots, 1))
-                return false;
-            n.m_oterms.reserve(slots);
-            for (size_t k = 0; k < slots; ++k)
-            {
-                uint8_t state = 0;
-                int port_type = 0;
-                uint32_t flags = 0;
-                if (!read_slot(r, state, port_type, flags))
-                    return false;
-                if (state == 0)
-                {
-                    n.m_oterms.emplace_back();
-                    continue;
-                }
-                auto *t = new CDB_ATOM_OTERM(&n, port_type, static_cast<int>(k));
-                n.m_oterms.emplace_back(t);
-                t->m_flags = flags;
-                t->m_global = (state & TERM_GLOBAL) != 0;
-                t->m_registered = (state & TERM_REGISTERED) != 0;
-                if ((state & TERM_INAME) != 0)
-                {
-                    nl.m_unbound_names.push_back({&n, static_cast<int>(k), {}});
-                    if (!r.text(nl.m_unbound_names.back().path))
+            const bool terms_read =
+                read_slots(r, n, n.m_iterms,
+                           [](CDB_ATOM_ITERM &t, uint8_t state, int) {
+                               t.m_tied_off = (state & TERM_TIED_OFF) != 0;
+                               return true;
+                           }) &&
+                read_slots(r, n, n.m_oterms, [&](CDB_ATOM_OTERM &t, uint8_t state, int k) {
+                    t.m_registered = (state & TERM_REGISTERED) != 0;
+                    if ((state & TERM_INAME) != 0)
+                    {
+                        nl.m_unbound_names.push_back({&n, k, {}});
+                        if (!r.text(nl.m_unbound_names.back().path))
+                            return false;
+                    }
+                    size_t fanout = 0;
+                    if (!r.count(fanout, 2))
                         return false;
-                }
-                size_t fanout = 0;
-                if (!r.count(fanout, 2))
-                    return false;
-                t->m_fanout.reserve(fanout);
-                for (size_t f = 0; f < fanout; ++f)
-                {
-                    LOAD_REF ref{t, 0, 0};
-                    if (!r.varint(ref.atom) || !r.varint(ref.iterm))
-                        return false;
-                    loads.push_back(ref);
-                }
-            }
+                    t.m_fanout.reserve(fanout);
+                    for (size_t f = 0; f < fanout; ++f)
+                    {
+                        LOAD_REF ref{&t, 0, 0};
+                        if (!r.varint(ref.atom) || !r.varint(ref.iterm))
+                            return false;
+                        loads.push_back(ref);
+                    }
+                    return true;
+                });
+            if (!terms_read)
+                return false;
             if (CDB_ATOM_BLACKBOX *bb = n.as_blackbox())
             {
                 CHILD_REF ref{bb, index, 0, {}};
@@ -637,6 +652,25 @@ struct CDB_ATOM_STORED_FORM
             if (!r.text(dup) || !r.text(path) || !nl.m_duplicate_names.emplace(std::move(dup), std::move(path)).second)
                 return false;
         }
+        if (version < 2)
+            return true;
+        size_t regions = 0;
+        if (!r.count(regions, 6))
+            return false;
+        std::vector<CDB_COMPILER_PLACED_REGION> placed;
+        for (size_t k = 0; k < regions; ++k)
+        {
+            int64_t v[6];
+            for (int64_t &x : v)
+            {
+                if (!r.zigzag(x) || x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
+                    return false;
+            }
+            placed.push_back({static_cast<int>(v[0]), static_cast<int>(v[1]),
+                              KTL::BBOX(static_cast<int>(v[2]), static_cast<int>(v[3]), static_cast<int>(v[4]),
+                                        static_cast<int>(v[5]))});
+        }
+        cdb_set_compiler_placed_regions(nl, std::move(placed));
         return true;
     }
 
@@ -650,6 +684,8 @@ struct CDB_ATOM_STORED_FORM
         to.m_nodes = std::move(from.m_nodes);
         to.m_blackboxes = std::move(from.m_blackboxes);
         to.m_duplicate_names = std::move(from.m_duplicate_names);
+        cdb_set_compiler_placed_regions(to, cdb_get_compiler_placed_regions(from));
+        cdb_clear_compiler_placed_regions(from);
         to.m_unbound_names = std::move(from.m_unbound_names);
         from.m_owned.clear();
         from.m_nodes.clear();
@@ -665,7 +701,7 @@ struct CDB_ATOM_STORED_FORM
         READER r(in.data(), in.size());
         uint64_t version = 0;
         size_t count = 0;
-        if (!r.skip(k_magic, sizeof k_magic) || !r.varint(version) || version != k_version || !r.count(count, 3) ||
+        if (!r.skip(k_magic, sizeof k_magic) || !r.varint(version) || version < k_oldest_version || version > k_version || !r.count(count, 3) ||
             count == 0)
             return false;
         std::vector<std::unique_ptr<CDB_ATOM_NETLIST>> netlists;
@@ -673,7 +709,7 @@ struct CDB_ATOM_STORED_FORM
         for (size_t i = 0; i < count; ++i)
         {
             netlists.push_back(std::make_unique<CDB_ATOM_NETLIST>());
-            if (!read_netlist(r, *netlists.back(), i, children))
+            if (!read_netlist(r, *netlists.back(), i, children, version))
                 return false;
         }
         if (r.left() != 0)
@@ -731,6 +767,8 @@ struct CDB_ATOM_STORED_FORM
                           std::to_string(b.m_nodes.size()));
         if (a.m_duplicate_names != b.m_duplicate_names)
             return c.fail("duplicate-name tables differ");
+        if (cdb_get_compiler_placed_regions(a) != cdb_get_compiler_placed_regions(b))
+            return c.fail("compiler-placed regions differ");
         const POSITIONS pa(a), pb(b);
         const UNBOUND_INDEX ua(a), ub(b);
         std::string path_a, path_b;

@@ -76,6 +76,26 @@ std::string DEV_DIE_INFO::get_gid_name(uint32_t gid) const
     return std::string();
 }
 
+int DEV_DIE_INFO::get_gid_element(uint32_t gid) const
+{
+    const DYGR_ROUTE_ELEMENT *e = m_dygr.get_route_info()->get_route_element(gid);
+    return e != nullptr ? e->get_element_enum() : DEV_ELEMENT_INVALID;
+}
+
+DEV_LOCATION DEV_DIE_INFO::get_gid_location(uint32_t gid) const
+{
+    const DYGR_ROUTE_ELEMENT *e = m_dygr.get_route_info()->get_route_element(gid);
+    if (e == nullptr)
+        return DEV_LOCATION();
+    return DEV_LOCATION({{DEV_LOCATION_X, e->get_x()}, {DEV_LOCATION_Y, e->get_y()}, {DEV_LOCATION_Z, e->get_z()}});
+}
+
+std::string DEV_DIE_INFO::get_gid_ic_name(uint32_t gid, int kind) const
+{
+    auto it = m_ic_names.find({gid, kind});
+    return it == m_ic_names.end() ? std::string() : it->second;
+}
+
 std::string DEV_DIE_INFO::get_user_location_string(int32_t location) const
 {
     if (!m_loaded[DEV_DIE_INFO_TYPE_PLACE] || !m_loaded[DEV_DIE_INFO_TYPE_ROUTE])

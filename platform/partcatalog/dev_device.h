@@ -3,6 +3,7 @@
 // and its die information, whose placement and routing data are loaded and
 // unloaded on request and which holds the die's routing-graph information.
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 enum DEV_DIE_INFO_TYPE_ENUM : int
 {
     DEV_DIE_INFO_TYPE_ROUTE = 2,
+    DEV_DIE_INFO_TYPE_ICNAME = 3,
     DEV_DIE_INFO_TYPE_PLACE = 4,
 };
 
@@ -101,6 +103,9 @@ public:
     {
         return get_element_by_enum(static_cast<DEV_ELEMENT_ENUM>(element));
     }
+    // Every element the device describes: the catalogue's in table order,
+    // then those set on this device (dev_elements.cpp).
+    std::vector<DEV_ELEMENT_ENUM> get_element_enums() const;
     // The device's own data items (flags and counts of the whole device).
     bool is_valid_bool_enum(int item) const;
     bool get_bool_data(int item) const;
@@ -176,6 +181,16 @@ public:
     // element's name (DYGR_ROUTE_GRAPH::get_name); "" for a gid the die
     // lacks. Needs no data loaded.
     std::string get_gid_name(uint32_t gid) const;
+    // The software name of a route element's gid (get_gid_name), into name.
+    void get_element_name(uint32_t gid, std::string &name) const { name = get_gid_name(gid); }
+    // The element kind of a gid's route element (DEV_ELEMENT_INVALID for a
+    // gid the die lacks) and its coordinates (x, y, z; empty for none).
+    int get_gid_element(uint32_t gid) const;
+    DEV_LOCATION get_gid_location(uint32_t gid) const;
+    // IC design names of gids by kind (1 the design name, 2 the schematic
+    // name); "" when none is known.
+    std::string get_gid_ic_name(uint32_t gid, int kind) const;
+    void set_gid_ic_name(uint32_t gid, int kind, const std::string &name) { m_ic_names[{gid, kind}] = name; }
     // Named locations: a global id (an atom's location index) has a name, an
     // element and coordinates. Whoever lays out the sites records them (the
     // stage driver does for its sites; tests for theirs).
@@ -190,9 +205,28 @@ public:
     DEV_LOCATION get_location(const std::string &name, bool convert) const;
     // -1 for an unknown name.
     int32_t get_gid_by_name(const std::string &name) const;
+    // Whether the global id is usable on this part (all are until disabled).
+    bool is_global_id_enabled(int32_t gid) const { return m_disabled_gids.count(gid) == 0; }
+    void set_global_id_enabled(int32_t gid, bool enabled)
+    {
+        if (enabled)
+            m_disabled_gids.erase(gid);
+        else
+            m_disabled_gids.insert(gid);
+    }
+    // The kind a placement location of the die reports of itself (its place
+    // kind); 0 until set.
+    int get_place_kind(int location) const
+    {
+        const auto it = m_place_kinds.find(location);
+        return it == m_place_kinds.end() ? 0 : it->second;
+    }
+    void set_place_kind(int location, int kind) { m_place_kinds[location] = kind; }
 
 private:
     static bool known(DEV_DIE_INFO_TYPE_ENUM type);
+    std::set<int32_t> m_disabled_gids;
+    std::map<int, int> m_place_kinds;
 
     struct NAMED_LOCATION
     {
@@ -202,6 +236,7 @@ private:
     };
     DYGR_DIE_INFO m_dygr;
     std::map<int32_t, NAMED_LOCATION> m_named;
+    std::map<std::pair<uint32_t, int>, std::string> m_ic_names;
     // Indexed by the type's value.
     static constexpr int s_kinds = DEV_DIE_INFO_TYPE_PLACE + 1;
     bool m_loaded[s_kinds] = {};
@@ -276,4 +311,21 @@ class KASM_ACCESSOR_PROXY
 public:
     virtual ~KASM_ACCESSOR_PROXY() = default;
     virtual void select_device(DEV_DEVICE_ENUM device, DEV_PART_ENUM part) = 0;
+    // The value of a configuration bit (flat address) of the device the
+    // handle names; an accessor without bit data answers false.
+    virtual bool get_bit_value(unsigned flat_address, int device_handle)
+    {
+        (void)flat_address;
+        (void)device_handle;
+        return false;
+    }
+    // The number of bits of one row of the handle's device data of that kind
+    // and plane, by which two-dimensional addresses are formed; 0 unknown.
+    virtual unsigned get_row_width(int device_handle, int kind, int plane)
+    {
+        (void)device_handle;
+        (void)kind;
+        (void)plane;
+        return 0;
+    }
 };

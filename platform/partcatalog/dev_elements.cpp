@@ -33,6 +33,9 @@ const std::vector<ELEMENT_ROW> &element_table()
         {DEV_DEVICE_DRE25, {static_cast<DEV_ELEMENT_ENUM>(262), {{{0, "RAM_M"}}, {{1, 32}}, {}}}},
         {DEV_DEVICE_DRV45, {DEV_ELEMENT_LE, {{{0, "LE"}, {2, "Logic cell"}}, {{1, 45000}}, {}}}},
         {DEV_DEVICE_DRV45, {DEV_ELEMENT_IO, {{{0, "I/O pin"}}, {{1, 480}}, {{5, false}}}, {1, 2, 3}}},
+        // The router's wires (route-element type 1 of the die's graph), a
+        // routing resource the routing usage lists (bool 1).
+        {DEV_DEVICE_DRV45, {static_cast<DEV_ELEMENT_ENUM>(1), {{{0, "WIRE"}, {2, "Routing wire"}}, {{1, 192}}, {{1, true}}}}},
         {DEV_DEVICE_SRN110, {DEV_ELEMENT_LE, {{{0, "LE"}, {2, "Adaptive logic cell"}}, {{1, 110000}}, {}}}},
         // 259: the device's memory blocks come in one kind only.
         {DEV_DEVICE_SRN110, {static_cast<DEV_ELEMENT_ENUM>(259), {{{0, "Unified memory"}}, {{1, 1}}, {}}}},
@@ -167,6 +170,23 @@ const DEV_DATA_ITEMS *DEV_BASIC_INFO::get_location_desc(int location_enum) const
             return &items;
     }
     return nullptr;
+}
+
+std::vector<DEV_ELEMENT_ENUM> DEV_BASIC_INFO::get_element_enums() const
+{
+    std::vector<DEV_ELEMENT_ENUM> out;
+    auto add = [&](DEV_ELEMENT_ENUM e) {
+        if (std::find(out.begin(), out.end(), e) == out.end())
+            out.push_back(e);
+    };
+    for (const ELEMENT_ROW &row : element_table())
+    {
+        if (row.device == m_device)
+            add(row.desc.get_element_enum());
+    }
+    for (const DEV_ELEMENT_DESC &own : m_elements)
+        add(own.get_element_enum());
+    return out;
 }
 
 const DEV_ELEMENT_DESC *DEV_BASIC_INFO::get_element_by_enum(DEV_ELEMENT_ENUM element) const

@@ -219,6 +219,11 @@ public:
     // its pin frame). 0 for an unknown fitted part or no targets.
     int get_migration_status(DEV_PART_ENUM part, const std::vector<DEV_PART_ENUM> &targets) const;
 
+    // The transceiver tile type ("z" and digits and letters) that the part has
+    // at a tile uid ("HSSI_<x0>_<x1>", letter case ignored); empty when it
+    // has none there (partcatalog_vantel.cpp).
+    std::string get_vantel_type(DEV_PART_ENUM part, const std::string &uid) const;
+
     // Whether the trait tests as value for every part of the list (true for
     // an empty list); the device of a part (dev_power.cpp).
     bool trait_matches_test_value_for_all_parts_in_list(const std::vector<int> &parts, int trait, bool value) const;

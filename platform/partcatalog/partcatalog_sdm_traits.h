@@ -16,6 +16,8 @@ enum : int
     // identification over the power-management bus). Not device trait 32,
     // which is partial-reconfiguration support.
     DEV_PART_TRAIT_VID = 32,
+    // The part supports bitstream encryption (the AS trait).
+    DEV_PART_TRAIT_ENCRYPTION = 48,
 };
 
 void dev_set_device_trait(DEV_DEVICE_ENUM device, int trait, bool on);

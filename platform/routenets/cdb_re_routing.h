@@ -96,6 +96,8 @@ public:
         auto it = m_used.find(element);
         return it == m_used.end() ? 0 : it->second;
     }
+    // Every element's wire count, by element.
+    const std::map<int, int> &get_used_wire_counts() const { return m_used; }
     bool empty() const { return m_tree.size() == 0 && m_used.empty(); }
     // ---- elements and terminals
     // The value of an element that carries no id.
@@ -196,7 +198,26 @@ public:
     // (their subtrees are kept).
     void debug_dump(std::ostream &os, const CDB_RE_ROUTING_FXPI_SKIP &skip) const;
 
+    // ---- hidden entries (cdb_re_routing_hidden.cpp): entries that stand in
+    // for others, which walks over the routing's entries step over. An index
+    // beyond the hidden set is not hidden. A hidden entry names the entry it
+    // stands for by an offset kept for its id, else by the index map.
+    static constexpr int16_t s_no_hidden_offset = -32768;
+    void set_hidden(int element, bool hidden);
+    bool is_hidden(int element) const;
+    int get_hidden_set_size() const { return static_cast<int>(m_hidden.size()); }
+    void set_hidden_offset(uint32_t id, int16_t offset);
+    // s_no_hidden_offset for an id without one.
+    int16_t get_hidden_offset(uint32_t id) const;
+    void set_index_map_entry(int hidden, int entry);
+    // -1 for an index the map lacks.
+    int get_index_map_entry(int hidden) const;
+
 private:
+    std::vector<bool> m_hidden;
+    std::unordered_map<uint32_t, int16_t> m_hidden_offsets;
+    std::unordered_map<int, int> m_index_map;
+
     struct TERM_KEY
     {
         int atom;

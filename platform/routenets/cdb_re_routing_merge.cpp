@@ -137,6 +137,9 @@ void CDB_RE_ROUTING::clear()
     m_port_nodes.clear();
     m_indexed_size = -1;
     m_indexed_ports = 0;
+    m_hidden.clear();
+    m_hidden_offsets.clear();
+    m_index_map.clear();
 }
 
 bool CDB_RE_ROUTING::operator==(const CDB_RE_ROUTING &other) const

@@ -4,6 +4,7 @@
 // table of integer values by index that tools query and set.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -92,6 +93,9 @@ public:
     // Records a block whose route element is gid; answers false (and records
     // nothing) when the gid or the element kind at x, y, z is taken.
     bool record_place_block(int element, int x, int y, int z, uint32_t gid, uint32_t parent_gid);
+    // The gids of the place blocks at grid point (x, y), every z and
+    // element kind, in creation order; empty when none.
+    std::vector<uint32_t> get_block_gids_at(int x, int y) const;
 
     // The die's clock regions.
     const DYGR_CLOCK_REGION_INFO *get_clock_region_info() const { return &m_clock_regions; }
@@ -112,6 +116,7 @@ private:
     std::vector<DYGR_PLACE_BLOCK> m_blocks;
     std::map<uint32_t, size_t> m_block_of_gid;
     std::map<std::tuple<int, int, int, int>, uint32_t> m_block_at;
+    std::map<std::pair<int, int>, std::vector<uint32_t>> m_blocks_at_point;
     DYGR_CLOCK_REGION_INFO m_clock_regions;
 };
 
@@ -144,12 +149,40 @@ public:
     int query_element_value(int element_enum, int index) const;
     void set_element_value(int element_enum, int index, int value) { m_element_values[{element_enum, index}] = value; }
 
+    // IC design names of route elements, by (element kind, location entry):
+    // the element kind the name belongs to, a description and the IC name
+    // ("name" or "name[index]"). False (outputs untouched) when none is known.
+    bool get_icname(int element, int location_entry, int &kind, std::string &description, std::string &icname) const;
+    void set_icname(int element, int location_entry, int kind, const std::string &description,
+                    const std::string &icname);
+
+    // The route element through which an atom's output terminal of that port
+    // type and literal index leaves a block: one set by the device data,
+    // else the index-th output BLC port (ascending gid) at the block's x, y,
+    // z whose block element is the block's. DEV_ILLEGAL_GLOBAL_ID when none.
+    uint32_t get_output_port_id(uint32_t block_gid, int port_type, int literal_index,
+                                const DYGR_PLACE_INFO &place) const;
+    void set_output_port_id(uint32_t block_gid, int port_type, int literal_index, uint32_t gid)
+    {
+        m_output_port_ids[{block_gid, port_type, literal_index}] = gid;
+    }
+
 private:
+    struct ICNAME
+    {
+        int kind;
+        std::string description;
+        std::string icname;
+    };
     int m_columns = 0;
     int m_rows = 0;
     bool m_data_loaded = false;
     std::map<std::pair<int, int>, int> m_element_values;
+    std::map<std::pair<int, int>, ICNAME> m_icnames;
+    std::map<std::tuple<uint32_t, int, int>, uint32_t> m_output_port_ids;
 };
+
+class DYGR_ROUTE_ASM_INFO;
 
 // The routing-graph information of one die. Owns its place and route
 // information.
@@ -160,8 +193,11 @@ public:
 
     const DYGR_PLACE_INFO *get_place_info() const { return &m_place; }
     DYGR_PLACE_INFO *get_place_info() { return &m_place; }
-    const DYGR_ROUTE_INFO *get_route_info() const { return &m_route; }
-    DYGR_ROUTE_INFO *get_route_info() { return &m_route; }
+    // Null while the routing data is marked absent.
+    const DYGR_ROUTE_INFO *get_route_info() const { return m_route_absent ? nullptr : &m_route; }
+    DYGR_ROUTE_INFO *get_route_info() { return m_route_absent ? nullptr : &m_route; }
+    // Test hook: a die whose routing data is missing (true) or back (false).
+    void set_route_info_absent(bool absent) { m_route_absent = absent; }
 
     // A place block of the element kind at x, y, z (with the block it
     // belongs to, or DEV_ILLEGAL_GLOBAL_ID): a route element of that kind
@@ -202,13 +238,21 @@ public:
     int get_tile_columns() const { return m_tile_columns; }
     int get_tile_rows() const { return m_tile_rows; }
 
+    // The die's route assembly information: the programming bits of each
+    // routing edge (dygr_route_asm.h). Never null.
+    DYGR_ROUTE_ASM_INFO *get_route_asm_info();
+    const DYGR_ROUTE_ASM_INFO *get_route_asm_info() const;
+
 private:
     DYGR_BLACKLISTING m_blacklisting;
     DYGR_BLACKLISTING m_declared_blacklist;
     DYGR_PLACE_INFO m_place;
     DYGR_ROUTE_INFO m_route;
+    bool m_route_absent = false;
     int m_tile_columns = 0;
     int m_tile_rows = 0;
     std::map<int, std::string> m_values;
     bool m_loaded_kinds[5] = {};
+    // Made on first use (shared: the type stays incomplete here).
+    mutable std::shared_ptr<DYGR_ROUTE_ASM_INFO> m_route_asm;
 };

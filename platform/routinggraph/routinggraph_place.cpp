@@ -1,5 +1,7 @@
 #include "routinggraph/routinggraph.h"
 
+#include <algorithm>
+
 int DYGR_PLACE_INFO::add_location(int element_type, int x, int y)
 {
     const auto id = static_cast<int>(m_locations.size());
@@ -71,8 +73,59 @@ bool DYGR_PLACE_INFO::record_place_block(int element, int x, int y, int z, uint3
     const uint32_t parent = get_place_block(parent_gid) != nullptr ? parent_gid : DEV_ILLEGAL_GLOBAL_ID;
     m_block_of_gid.emplace(gid, m_blocks.size());
     m_block_at.emplace(std::make_tuple(element, x, y, z), gid);
+    m_blocks_at_point[{x, y}].push_back(gid);
     m_blocks.emplace_back(element, x, y, z, gid, location, parent);
     return true;
+}
+
+std::vector<uint32_t> DYGR_PLACE_INFO::get_block_gids_at(int x, int y) const
+{
+    auto it = m_blocks_at_point.find({x, y});
+    return it == m_blocks_at_point.end() ? std::vector<uint32_t>() : it->second;
+}
+
+bool DYGR_ROUTE_INFO::get_icname(int element, int location_entry, int &kind, std::string &description,
+                                 std::string &icname) const
+{
+    auto it = m_icnames.find({element, location_entry});
+    if (it == m_icnames.end())
+        return false;
+    kind = it->second.kind;
+    description = it->second.description;
+    icname = it->second.icname;
+    return true;
+}
+
+void DYGR_ROUTE_INFO::set_icname(int element, int location_entry, int kind, const std::string &description,
+                                 const std::string &icname)
+{
+    m_icnames[{element, location_entry}] = ICNAME{kind, description, icname};
+}
+
+uint32_t DYGR_ROUTE_INFO::get_output_port_id(uint32_t block_gid, int port_type, int literal_index,
+                                             const DYGR_PLACE_INFO &place) const
+{
+    auto set = m_output_port_ids.find({block_gid, port_type, literal_index});
+    if (set != m_output_port_ids.end())
+        return set->second;
+    const DYGR_PLACE_BLOCK *block = place.get_place_block(block_gid);
+    if (block == nullptr || literal_index < 0)
+        return DEV_ILLEGAL_GLOBAL_ID;
+    // The block's output ports are the BLC output port elements at its
+    // position (find_element_at keys them by kind, position and index).
+    std::vector<uint32_t> ports;
+    for (const auto &[kind_index, port] : get_blc_port_kinds())
+    {
+        if (port.block_element != block->get_element_enum() || port.port_type != BLC_PORT_TYPE_OUTPUT)
+            continue;
+        const uint32_t gid =
+            find_element_at(kind_index.first, block->get_x(), block->get_y(), block->get_z(), kind_index.second);
+        if (gid != DEV_ILLEGAL_GLOBAL_ID)
+            ports.push_back(gid);
+    }
+    std::sort(ports.begin(), ports.end());
+    return static_cast<size_t>(literal_index) < ports.size() ? ports[static_cast<size_t>(literal_index)]
+                                                             : DEV_ILLEGAL_GLOBAL_ID;
 }
 
 uint32_t DYGR_DIE_INFO::add_place_block(int element, int x, int y, int z, uint32_t parent_gid)

@@ -26,6 +26,11 @@ constexpr int PWRMGT_VOUT_FORMAT = 1339;
 constexpr int PWRMGT_VOLTAGE_UNIT = 1344;
 constexpr int HPS_CONFIG_ORDER = 1401;
 constexpr int HPS_DAP_SPLIT_MODE = 1402;
+// Security settings: where the encryption key is kept, the nine fuse
+// settings (1410 to 1418) and the anti-tamper response.
+constexpr int ENCRYPTION_KEY_SELECT = 1405;
+constexpr int FIRST_FUSE = 1410;
+constexpr int ANTI_TAMPER_RESPONSE = 1422;
 // A PLL instance's loop bandwidth preset.
 constexpr int PLL_BANDWIDTH_PRESET = 669;
 
@@ -129,6 +134,50 @@ const ENUM_VALUE_INFO k_enum_values[] = {
     {472, HPS_DAP_SPLIT_MODE, "DISABLED", "Disabled", false},
     {473, HPS_DAP_SPLIT_MODE, "HPS_PINS", "HPS Pins", false},
     {474, HPS_DAP_SPLIT_MODE, "SDM_PINS", "SDM Pins", false},
+    {475, ENCRYPTION_KEY_SELECT, "BBRAM", "Battery Backup RAM", false},
+    {476, ENCRYPTION_KEY_SELECT, "EFUSES", "eFuses", false},
+    {477, ENCRYPTION_KEY_SELECT, "PUF", "PUF", false},
+    {2, FIRST_FUSE + 0, "ON", "On", false},
+    {3, FIRST_FUSE + 0, "OFF", "Off", false},
+    {478, FIRST_FUSE + 0, "ON_CHECKED", "On (checked)", false},
+    {479, FIRST_FUSE + 0, "ON_STICKY", "On (sticky)", false},
+    {2, FIRST_FUSE + 1, "ON", "On", false},
+    {3, FIRST_FUSE + 1, "OFF", "Off", false},
+    {478, FIRST_FUSE + 1, "ON_CHECKED", "On (checked)", false},
+    {479, FIRST_FUSE + 1, "ON_STICKY", "On (sticky)", false},
+    {2, FIRST_FUSE + 2, "ON", "On", false},
+    {3, FIRST_FUSE + 2, "OFF", "Off", false},
+    {478, FIRST_FUSE + 2, "ON_CHECKED", "On (checked)", false},
+    {479, FIRST_FUSE + 2, "ON_STICKY", "On (sticky)", false},
+    {2, FIRST_FUSE + 3, "ON", "On", false},
+    {3, FIRST_FUSE + 3, "OFF", "Off", false},
+    {478, FIRST_FUSE + 3, "ON_CHECKED", "On (checked)", false},
+    {479, FIRST_FUSE + 3, "ON_STICKY", "On (sticky)", false},
+    {2, FIRST_FUSE + 4, "ON", "On", false},
+    {3, FIRST_FUSE + 4, "OFF", "Off", false},
+    {478, FIRST_FUSE + 4, "ON_CHECKED", "On (checked)", false},
+    {479, FIRST_FUSE + 4, "ON_STICKY", "On (sticky)", false},
+    {2, FIRST_FUSE + 5, "ON", "On", false},
+    {3, FIRST_FUSE + 5, "OFF", "Off", false},
+    {478, FIRST_FUSE + 5, "ON_CHECKED", "On (checked)", false},
+    {479, FIRST_FUSE + 5, "ON_STICKY", "On (sticky)", false},
+    {2, FIRST_FUSE + 6, "ON", "On", false},
+    {3, FIRST_FUSE + 6, "OFF", "Off", false},
+    {478, FIRST_FUSE + 6, "ON_CHECKED", "On (checked)", false},
+    {479, FIRST_FUSE + 6, "ON_STICKY", "On (sticky)", false},
+    {2, FIRST_FUSE + 7, "ON", "On", false},
+    {3, FIRST_FUSE + 7, "OFF", "Off", false},
+    {478, FIRST_FUSE + 7, "ON_CHECKED", "On (checked)", false},
+    {479, FIRST_FUSE + 7, "ON_STICKY", "On (sticky)", false},
+    {2, FIRST_FUSE + 8, "ON", "On", false},
+    {3, FIRST_FUSE + 8, "OFF", "Off", false},
+    {478, FIRST_FUSE + 8, "ON_CHECKED", "On (checked)", false},
+    {479, FIRST_FUSE + 8, "ON_STICKY", "On (sticky)", false},
+    {52, ANTI_TAMPER_RESPONSE, "NO_RESPONSE", "No Response", false},
+    {480, ANTI_TAMPER_RESPONSE, "NOTIFY", "Notify", false},
+    {481, ANTI_TAMPER_RESPONSE, "NOTIFY_CLEAR", "Notify and Clear", false},
+    {482, ANTI_TAMPER_RESPONSE, "NOTIFY_CLEAR_LOCK", "Notify, Clear and Lock", false},
+    {483, ANTI_TAMPER_RESPONSE, "NOTIFY_CLEAR_KILL", "Notify, Clear and Kill", false},
     // The shared values AUTO, HIGH, LOW and MEDIUM: their user names stay the
     // internal ones, which other variables' texts already use.
     {49, PLL_BANDWIDTH_PRESET, "AUTO", "AUTO", false},

@@ -1,4 +1,5 @@
 #include "siliconutils/siliconutils.h"
+#include "partcatalog/dev_device.h"
 
 #include <map>
 #include <mutex>
@@ -24,6 +25,11 @@ bool CUT_DEV_FXPI_UTIL::is_fxpi_gid(const DEV_DIE_INFO *die_info, uint32_t gid)
     std::lock_guard<std::mutex> lock(m.mutex);
     auto it = m.by_die.find(die_info);
     return it != m.by_die.end() && it->second.count(gid) != 0;
+}
+
+bool CUT_DEV_FXPI_UTIL::is_fxpi_lab_gid(const DEV_DIE_INFO *die_info, uint32_t gid)
+{
+    return die_info != nullptr && is_fxpi_gid(die_info, gid) && die_info->get_gid_element(gid) == DEV_ELEMENT_LAB;
 }
 
 void CUT_DEV_FXPI_UTIL::set_fxpi_gid(const DEV_DIE_INFO *die_info, uint32_t gid, bool fxpi)

@@ -19,6 +19,9 @@ class CUT_DEV_FXPI_UTIL
 public:
     static bool is_fxpi_gid(const DEV_DIE_INFO *die_info, uint32_t gid);
     static void set_fxpi_gid(const DEV_DIE_INFO *die_info, uint32_t gid, bool fxpi = true);
+    // An FXPI location that is a LAB's: marked FXPI and its route element is
+    // of the LAB element kind.
+    static bool is_fxpi_lab_gid(const DEV_DIE_INFO *die_info, uint32_t gid);
     // Forgets every mark of the die (a die that is destroyed must be cleared).
     static void clear(const DEV_DIE_INFO *die_info);
     // The retimer debugging flow (a tool setting; off until set).

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "asm_compile_fixture.h"
+#include "asm_option2_fixture.h"
 #include "asm_option2.h"
 #include "bitsettings/bitsettings.h"
 #include "bitsettings/bitsettings.pb.h"
@@ -22,88 +22,6 @@
 
 namespace
 {
-struct SETTING
-{
-    int id;
-    std::string value;
-};
-
-struct OPTION2_FIXTURE : ASM_COMPILE_FIXTURE
-{
-    explicit OPTION2_FIXTURE(const std::string &family) : ASM_COMPILE_FIXTURE(family) {}
-    ~OPTION2_FIXTURE() { dev_clear_trait_changes(); }
-
-    CDB_CHIP_DB_ENTRY *chip() { return CDB_CMP_ENTRY::get_db_entries(facade.get_revision_section())->get_chip_db_entry(); }
-    HDB_NAMESPACE &flat() { return design->get_flat_state().get_hdb(); }
-    DEV_DEVICE_ENUM device() { return DEV_PART_MANAGER::get().get_base_device_of(chip()->get_part_enum()); }
-
-    // Text settings as the settings file gives them; bool ones as bools.
-    void set(const std::vector<SETTING> &settings)
-    {
-        for (const SETTING &s : settings)
-            flat().set_string_option(s.id, s.value);
-    }
-    void set_bool(int id, bool on) { flat().set_bool_option(id, on); }
-
-    // Chip 0's "OPTIONS" section holds the record before the build.
-    static void preload(const PB::OPTIONS &options)
-    {
-        DBCM_CHIP *chip0 = DBCM_DB_MANAGER::get_instance()->get_chip(0);
-        DBCM_VSECTIONS *store = chip0->get_vsections() ? chip0->get_vsections() : chip0->create_vsections();
-        store->add_or_overwrite("OPTIONS", 1, 10, options.SerializeAsString(), true);
-    }
-    static PB::OPTIONS stored()
-    {
-        PB::OPTIONS options;
-        const DBCM_VSECTIONS *store = DBCM_DB_MANAGER::get_instance()->get_chip(0)->get_vsections();
-        if (store != nullptr && store->get("OPTIONS") != nullptr)
-        {
-            EXPECT_TRUE(options.ParseFromString(store->get("OPTIONS")->bytes));
-        }
-        return options;
-    }
-
-    bool build()
-    {
-        ASM_OPTION2 option2(&facade, chip(), 0x5u, &DEV_PART_MANAGER::get());
-        const bool result = option2.build_sdm_option_data();
-        options = option2.get_options();
-        return result;
-    }
-
-    static std::vector<uint32_t> posted()
-    {
-        std::vector<uint32_t> ids;
-        for (const MSG_RECORD &record : msg_recorded())
-            ids.push_back(record.id);
-        return ids;
-    }
-    static const MSG_RECORD *find_posted(uint32_t id)
-    {
-        for (const MSG_RECORD &record : msg_recorded())
-            if (record.id == id)
-                return &record;
-        return nullptr;
-    }
-
-    std::vector<std::string> pins() const
-    {
-        std::vector<std::string> usages;
-        for (const PB::OPTIONS_PINMUX &pin : options.device().sdm().pinmux())
-            usages.push_back(pin.usage());
-        return usages;
-    }
-    std::vector<std::pair<uint32_t, std::string>> features() const
-    {
-        std::vector<std::pair<uint32_t, std::string>> list;
-        for (const PB::OPTIONS_REQUIRED_FEATURE &feature : options.features())
-            list.emplace_back(feature.id(), feature.name());
-        return list;
-    }
-
-    PB::OPTIONS options;
-};
-
 // The 17 pins, "NA" except those given.
 std::vector<std::string> pins_with(const std::vector<std::pair<int, std::string>> &used)
 {
@@ -128,12 +46,21 @@ const char *const k_default_record = R"(device {
   asic_prototyping: false
   enable_no_fxpi_initialization_flow: false
   run_config_cpu_from_int_osc: false
+  cvp_capable: false
+  enable_pr_pof_id: true
+  use_alias_level_one: false
+  enable_orv10_attestation_commands: false
   sdm {
     ed_crc_divisor: 0
     seu_min_interval: 10000
+    rsu_max_retry_count: 1
+    encryption_update_ratio: 0
     seu_enable: false
     seu_auto_correction_enable: false
     seu_fault_injection: false
+    encryption: false
+    cnoc_scrambling: false
+    encryption_key_select: 0
     mailbox_feature: ""
     power_management {
       version: 1
@@ -245,22 +172,82 @@ const char *const k_default_record = R"(device {
     hps_cold_reset_pin_mode: 0
     hps_wachdog_expiration: 1
   }
+  fuse {
+    disable_jtag: 0
+    disable_hps_debug: 0
+    disable_virtual_efuses: 0
+    lock_security_efuses: 0
+    disable_encryption_key_in_efuses: 0
+    disable_encryption_key_in_bbram: 0
+    disable_puf_wrapped_encryption_key: 0
+    force_encryption_key_update: 0
+    force_sdm_clock_to_int_osc: 0
+  }
+  anti_tamper {
+    response: 0
+    enable_fpga_tamper_detection: false
+    enable_frequency_detection: false
+    enable_temperature_detection: false
+    enable_vccl_voltage_detection: false
+    enable_vccl_sdm_voltage_detection: false
+    enable_self_kill_fpga_tamper: false
+    enable_self_kill_frequency_tamper: false
+    enable_self_kill_temperature_tamper: false
+    enable_self_kill_voltage_tamper: false
+    frequency_range_detection_in_percentage: 35
+    voltage_range_detection_in_percentage: 15
+    temperature_detection_lower_value: -128
+    temperature_detection_upper_value: 127
+  }
+  attestation {
+    tcb_info_vendor: ""
+    tcb_info_model: ""
+    crl_distribution_point: ""
+    rim_uri_prefix: ""
+    rim_uri_suffix: ""
+    sub_alt_name_manufacturer: ""
+    sub_alt_name_product: ""
+  }
 }
-features {
+)";
+const char *const k_default_features = R"(features {
   id: 0
   name: "SOF FEATURE TRACKING"
 }
 )";
+
+// The six unpowered tile entries of a design that uses no tile, with the
+// device's tile types by position.
+std::string unused_tiles(const std::vector<std::string> &types)
+{
+    std::string text;
+    size_t i = 0;
+    for (int x0 = 0; x0 <= 2; ++x0)
+    {
+        for (int x1 = 0; x1 <= 1; ++x1, ++i)
+        {
+            const std::string &type = types[i];
+            text += "sectors {\n  type: 1\n  vantel_state: 1\n  vantel_compatibility: 0\n  x0: " + std::to_string(x0) +
+                    "\n  x1: " + std::to_string(x1) + "\n  cvp_enable: false\n  vantel_presence: " +
+                    (type.empty() ? "false" : "true") + "\n  vantel_type: \"" + type + "\"\n}\n";
+        }
+    }
+    return text;
+}
 } // namespace
 
 TEST(AsmOption2, WithoutAssignmentsTheRecordHoldsEveryDefault)
 {
-    for (const char *family : {"Sarndel", "Pellish"})
+    const std::vector<std::pair<const char *, std::vector<std::string>>> families = {
+        {"Sarndel", {"z1429a", "z1429a", "z1429a", "z1429a", "", ""}},
+        {"Pellish", {"z1577b", "z1577a", "z1577a", "", "z1577bx", ""}},
+    };
+    for (const auto &[family, tiles] : families)
     {
         SCOPED_TRACE(family);
         OPTION2_FIXTURE f(family);
         EXPECT_TRUE(f.build());
-        EXPECT_EQ(asm_sdm_option_text(f.options), k_default_record);
+        EXPECT_EQ(asm_sdm_option_text(f.options), k_default_record + unused_tiles(tiles) + k_default_features);
         EXPECT_TRUE(f.posted().empty());
         // What was built is what chip 0 keeps.
         EXPECT_TRUE(pb_options_equal(f.stored(), f.options));
@@ -332,9 +319,10 @@ TEST(AsmOption2, FixedSchemeAssignedInASettingsFile)
     EXPECT_EQ(f.options.device().configuration_scheme(), 2);
     ASSERT_EQ(f.posted(), (std::vector<uint32_t>{22258}));
     EXPECT_EQ(f.find_posted(22258)->text, "The configuration scheme Active Serial x4 is not supported for this device .");
-    // Both revisions' files were read, each under the write lock.
-    EXPECT_EQ(acf_counted_write_locks_taken() - taken, 2);
-    EXPECT_EQ(acf_counted_write_locks_released() - released, 2);
+    // Both revisions' files were read, each under the write lock, once for
+    // the scheme and once for the key storage.
+    EXPECT_EQ(acf_counted_write_locks_taken() - taken, 4);
+    EXPECT_EQ(acf_counted_write_locks_released() - released, 4);
     EXPECT_FALSE(ACF_MANAGER::get_acf_manager()->holds_write_lock());
 
     // The same value as the fixed scheme: nothing to say.
@@ -445,7 +433,7 @@ TEST(AsmOption2, SecurityFeaturesAreAppendedBehindTheLoadedOnes)
     {
         SCOPED_TRACE(row.family);
         OPTION2_FIXTURE f(row.family);
-        // What the security steps leave in the record before this one runs.
+        // An earlier stage's record with features of its own.
         PB::OPTIONS loaded;
         PB::OPTIONS_REQUIRED_FEATURE *earlier = loaded.add_features();
         earlier->set_id(99);
@@ -453,15 +441,16 @@ TEST(AsmOption2, SecurityFeaturesAreAppendedBehindTheLoadedOnes)
         PB::OPTIONS_REQUIRED_FEATURE *tracking = loaded.add_features();
         tracking->set_id(0);
         tracking->set_name("SOF FEATURE TRACKING");
-        PB::OPTIONS_DEVICE *device = loaded.mutable_device();
-        device->mutable_sdm()->set_encryption(true);
-        device->mutable_sdm()->set_encryption_update_ratio(3);
-        device->set_use_alias_level_one(true);
-        device->set_enable_multi_authority(true);
-        device->mutable_attestation()->set_rim_uri_suffix("x");
-        device->mutable_anti_tamper()->set_response(2);
-        device->set_enable_orv10_attestation_commands(true);
+        loaded.mutable_device()->set_enable_multi_authority(true);
         f.preload(loaded);
+        // Encryption, anti tamper and attestation need the key file and an
+        // encryption-capable part.
+        f.key_file(48);
+        dev_set_part_trait(f.chip()->get_part_enum(), DEV_PART_TRAIT_ENCRYPTION, true);
+        f.set_bool(1404, true);
+        f.set({{1406, "3"}, {1443, "x"}, {1422, "Notify and Clear"}});
+        f.set_bool(1436, true);
+        f.set_bool(1437, true);
         // Anti tamper needs the configuration CPU on the internal oscillator.
         f.set_bool(1431, true);
         EXPECT_TRUE(f.build());
@@ -478,19 +467,19 @@ TEST(AsmOption2, FinalChecksOnClockTamperAndDebugAccess)
     {
         const char *name;
         bool int_osc;
-        int response;
+        bool response;
         bool frequency_detection;
-        bool fpga_detection_off_self_kill_on;
+        bool self_kill_fpga;
         int dap;
         bool result;
         std::vector<uint32_t> messages;
     };
     const std::vector<ROW> rows = {
-        {"frequency detection on the external clock", false, 0, true, false, 0, false, {21654}},
-        {"anti tamper on the external clock", false, 1, false, false, 0, false, {22432}},
-        {"both on the internal oscillator", true, 1, true, false, 0, true, {}},
-        {"self kill without detection", true, 0, false, true, 0, false, {22433}},
-        {"signed with the HPS debug port open", true, 0, false, false, 473, true, {20444}},
+        {"frequency detection on the external clock", false, true, true, false, 0, false, {21654, 22432}},
+        {"anti tamper on the external clock", false, true, false, false, 0, false, {22432}},
+        {"both on the internal oscillator", true, true, true, false, 0, true, {}},
+        {"self kill without detection", true, true, false, true, 0, false, {22433}},
+        {"signed with the HPS debug port open", true, false, false, false, 473, true, {20444}},
     };
     for (const ROW &row : rows)
     {
@@ -499,15 +488,12 @@ TEST(AsmOption2, FinalChecksOnClockTamperAndDebugAccess)
         f.set_bool(1431, row.int_osc);
         if (row.dap != 0)
             f.set({{1402, "HPS Pins"}});
-        PB::OPTIONS loaded;
-        PB::OPTIONS_DEVICE *device = loaded.mutable_device();
-        device->set_design_kky("secret-key-bytes");
-        PB::OPTIONS_ANTI_TAMPER *tamper = device->mutable_anti_tamper();
-        tamper->set_response(row.response);
-        tamper->set_enable_frequency_detection(row.frequency_detection);
-        tamper->set_enable_fpga_tamper_detection(!row.fpga_detection_off_self_kill_on);
-        tamper->set_enable_self_kill_fpga_tamper(row.fpga_detection_off_self_kill_on);
-        f.preload(loaded);
+        // Signed: the key file is there.
+        f.key_file(48);
+        if (row.response)
+            f.set({{1422, "Notify"}});
+        f.set_bool(1419, row.frequency_detection);
+        f.set_bool(1449, row.self_kill_fpga);
         EXPECT_EQ(f.build(), row.result);
         EXPECT_EQ(f.posted(), row.messages);
     }
@@ -860,11 +846,13 @@ struct SECTOR
     bool operator==(const SECTOR &) const = default;
 };
 
+// The core sectors (not the HSSI tiles).
 std::vector<SECTOR> sectors_of(const PB::OPTIONS &options)
 {
     std::vector<SECTOR> list;
     for (const PB::OPTIONS_SECTOR &s : options.sectors())
-        list.push_back({s.type(), s.x0(), s.x1(), s.blacklisted(), s.seu_priority()});
+        if (s.type() == 0)
+            list.push_back({s.type(), s.x0(), s.x1(), s.blacklisted(), s.seu_priority()});
     return list;
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "khd_routing_split_fixture.h"
 #include "khd_state_sys.h"
 #include "khd_utils_clock_sys.h"
+#include "kvtest.h"
 #include "modelstore/modelstore.h"
 
 namespace
@@ -83,6 +84,18 @@ TEST(KhdPreservedClockRegions, RecordsTheRegionOnceRoutedAndWarnsWhenItMoves)
     d.creg->iterms()[0]->set_global(false);
     KHD_UTILS::process_preserved_clock_regions(design);
     EXPECT_EQ(posted_lines_with_subs(), std::vector<std::string>{region_warning("X10 Y4 X12 Y7", "N/A")});
+}
+
+TEST(KhdPreservedClockRegions, DieWithoutRoutingDataIsAnInternalError)
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    d.bind();
+    DYGR_DIE_INFO *dygr = DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info();
+    dygr->set_route_info_absent(true);
+    EXPECT_INTERNAL_ERROR(KHD_UTILS::process_preserved_clock_regions(*d.f.design), "rt_info");
+    dygr->set_route_info_absent(false);
+    KHD_UTILS::process_preserved_clock_regions(*d.f.design);
 }
 
 TEST(KhdPreservedClockRegions, RegionNameOfANetworkWithoutDeepestSclksIsEmpty)

@@ -60,6 +60,16 @@ TEST_F(KprGeneration, GeneratorByBaseFamily)
     EXPECT_INTERNAL_ERROR(generate(), "Must use CDB_RE_ROUTING for FITCC_PR_BITS_UTILITY::work()");
 }
 
+TEST_F(KprGeneration, DieWithoutRoutingDataIsAnInternalError)
+{
+    DYGR_DIE_INFO *dygr = device->get_die_info()->get_dygr_die_info();
+    chip.set_base_family(DEV_FAMILY_DROVENAL);
+    dygr->set_route_info_absent(true);
+    EXPECT_INTERNAL_ERROR(generate(), "rt_info");
+    dygr->set_route_info_absent(false);
+    EXPECT_TRUE(generate().regions().empty());
+}
+
 TEST_F(KprGeneration, DeviceClocksAndRowClocks)
 {
     const uint32_t g = re(318, 13, 0);

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -5,6 +6,8 @@
 
 #include "areamanager/areamanager.h"
 #include "kvregions.h"
+#include "kvtest.h"
+#include "reportstore/rdb_table.h"
 
 namespace
 {
@@ -87,5 +90,29 @@ TEST(AreaManager, RegionsById)
     EXPECT_EQ(manager.get_region_by_id(0), &manager.get_root_region());
     EXPECT_EQ(manager.get_region_by_id(made->get_id() + 1), nullptr);
     EXPECT_EQ(manager.get_region_by_id(-1), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST(AreaManager, RegionReportListsTheUsersRegions)
+{
+    LREGION::MANAGER &manager = LREGION::MANAGER::get();
+    manager.reset();
+    EXPECT_EQ(manager.num_regions(), 0);
+    EXPECT_EQ(LREGION::report_regions("Regions"), nullptr);
+    const auto ids = kvfixtures::build_region_forest(manager, "a pr place=0,0,3,3\nb in=a route=5,5,6,6;7,7,7,7\n");
+    manager.get_region(ids.at("b"))->set_reserved(true);
+    manager.get_region(ids.at("b"))->set_soft(true);
+    EXPECT_EQ(manager.num_regions(), 2);
+    std::unique_ptr<RDB_OBJECT> table(LREGION::report_regions("Regions"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->get_name(), "Regions");
+    EXPECT_EQ(kvtest::table_texts(table.get()),
+              (std::vector<std::vector<std::string>>{
+                  {"Name", "Parent", "Reserved", "Soft", "PR", "Members", "Place Region", "Route Region"},
+                  {"a", "root", "No", "No", "Yes", "--", "X0_Y0 X3_Y3", "--"},
+                  {"b", "a", "Yes", "Yes", "No", "--", "--", "X5_Y5 X6_Y6; X7_Y7 X7_Y7"}}));
+    manager.reset();
 }
 } // namespace

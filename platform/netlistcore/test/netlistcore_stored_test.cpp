@@ -9,6 +9,7 @@
 #include "cellaccess/cellaccess.h"
 #include "kvfixtures.h"
 #include "kvnetlist.h"
+#include "netlistcore/netlistcore_report.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_regs.h"
@@ -55,6 +56,8 @@ void build_logic(CDB_ATOM_NETLIST &nl)
     ram->set_trait_text("cga:uint:284", "65536");
     ram->set_trait_text("slice", "");
     nl.get_duplicate_name_table()["top|r~dup"] = "top|r";
+    cdb_add_compiler_placed_region(nl, {0, 4, KTL::BBOX(1, 2, 3, 4)});
+    cdb_add_compiler_placed_region(nl, {1, -2, KTL::BBOX(-1, 0, 9, 7)});
 }
 
 void build_pins(CDB_ATOM_NETLIST &nl)
@@ -167,6 +170,7 @@ TEST(NetlistcoreStored, EqualityNoticesEachKindOfChange)
         {"string datum", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("ram")->set_string_datum(5, "x"); }},
         {"instance name", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("r")->get_output_term(1)->set_instance_name(nullptr); }},
         {"duplicates", [](CDB_ATOM_NETLIST &nl) { nl.get_duplicate_name_table().clear(); }},
+        {"placed regions", [](CDB_ATOM_NETLIST &nl) { cdb_clear_compiler_placed_regions(nl); }},
         {"new terminal", [](CDB_ATOM_NETLIST &nl) { nl.find_atom("ram")->add_oterm(); }},
     };
     const auto tree = build_instance_tree("top|a ns\n");
@@ -309,7 +313,7 @@ TEST(NetlistcoreStored, DamagedBytesAreRefusedAndChangeNothing)
     BYTES big_name;
     big_name.header(1).z(0).v(1).z(202).v(uint64_t{1} << 60);
     BYTES version;
-    version.header(1, 2).z(0).v(0).v(0);
+    version.header(1, 3).z(0).v(0).v(0).v(0);
     struct CASE
     {
         const char *what;

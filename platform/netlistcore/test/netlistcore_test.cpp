@@ -5,6 +5,7 @@
 
 #include "kvfixtures.h"
 #include "kvnetlist.h"
+#include "netlistcore/netlistcore_report.h"
 #include "netlistcore/netlistcore.h"
 
 namespace
@@ -187,5 +188,30 @@ TEST(NetlistCore, ReplacingAChildNetlistDropsThePinPairing)
     bb->set_child_netlist(nullptr);
     EXPECT_EQ(cdb_hier_get_equivalent_oterm(pin), nullptr);
     EXPECT_FALSE(bb->bind_port(nullptr));
+}
+} // namespace
+
+namespace
+{
+TEST(NetlistcoreReportQueries, FlagsClearedAtEveryLevelAndAtomsFoundByInstance)
+{
+    const auto tree = kvfixtures::build_instance_tree("top|a ns\n");
+    auto nl = kvfixtures::make_partition_netlist(tree.top_ns());
+    const kvfixtures::PR_PAIR p = kvfixtures::add_pr_child_with_wireluts(*nl, tree.ns("top|a"));
+    for (CDB_ATOM_NODE *atom : nl->nodes(CDB_TRAVERSE::ALL_LEVELS))
+        atom->set_bit(16);
+    cdb_clear_all_flags(*nl, 16);
+    for (const CDB_ATOM_NODE *atom : nl->nodes(CDB_TRAVERSE::ALL_LEVELS))
+        EXPECT_FALSE(atom->test_bit(16)) << atom->get_name();
+
+    EXPECT_EQ(cdb_get_atom_by_instance(*nl, p.core->get_instance_name(), CDB_TRAVERSE::FLATTEN), p.core);
+    EXPECT_EQ(cdb_get_atom_by_instance(*nl, p.core->get_instance_name(), CDB_TRAVERSE::LOCAL), nullptr);
+    EXPECT_EQ(cdb_get_atom_by_instance(*nl, nullptr, CDB_TRAVERSE::FLATTEN), nullptr);
+
+    cdb_add_compiler_placed_region(*nl, {1, 3, KTL::BBOX(0, 0, 1, 1)});
+    cdb_add_compiler_placed_region(*nl, {0, 4, KTL::BBOX(2, 2, 3, 3)});
+    ASSERT_EQ(cdb_get_compiler_placed_regions(*nl, 0).size(), 1u);
+    EXPECT_EQ(cdb_get_compiler_placed_regions(*nl, 0)[0].id, 4);
+    EXPECT_EQ(cdb_get_compiler_placed_regions(*nl).size(), 2u);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "kvtest.h"
 #include "noticeboard/noticeboard.h"
+#include "noticeboard/noticeboard_nonfatal.h"
 
 namespace
 {
@@ -125,6 +126,21 @@ TEST_F(NoticeboardTest, InternalErrorEndsTheProcessWithoutTrap)
 {
     EXPECT_EXIT(MSG_INTERNAL_ERROR::report("a == b", "KPR", "kpr_utils.cpp", 7), ::testing::ExitedWithCode(3),
                 "Internal Error: Sub-system: KPR, File: kpr_utils.cpp, Line: 7: a == b");
+}
+
+TEST_F(NoticeboardTest, NonFatalInternalErrorGoesOnEvenUnderATrap)
+{
+    MSG_INTERNAL_ERROR_NONFATAL::clear_reports();
+    MSG_INTERNAL_ERROR_TRAP trap;
+    testing::internal::CaptureStderr();
+    MSG_INTERNAL_ERROR_NONFATAL::report("label != ROW_UNKNOWN", "RPT", "rpt.cpp", 9);
+    MSG_INTERNAL_ERROR_NONFATAL::report("second", "RPT", "rpt.cpp", 10);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Internal Error: Sub-system: RPT, File: rpt.cpp, Line: 9: label != ROW_UNKNOWN\n"
+              "Internal Error: Sub-system: RPT, File: rpt.cpp, Line: 10: second\n");
+    EXPECT_EQ(MSG_INTERNAL_ERROR_NONFATAL::get_reports(), (std::vector<std::string>{"label != ROW_UNKNOWN", "second"}));
+    MSG_INTERNAL_ERROR_NONFATAL::clear_reports();
+    EXPECT_TRUE(MSG_INTERNAL_ERROR_NONFATAL::get_reports().empty());
 }
 
 TEST_F(NoticeboardTest, DebugLinesAreRecordedWithTheirLevel)

@@ -2,6 +2,7 @@
 // changes that hold until cleared.
 #include <gtest/gtest.h>
 
+#include "partcatalog/dev_device.h"
 #include "partcatalog/partcatalog_resources.h"
 
 TEST(PartcatalogResources, CpuCoresFromTheTableAndTheirChanges)
@@ -31,4 +32,29 @@ TEST(PartcatalogResources, CpuCoresFromTheTableAndTheirChanges)
     dev_clear_resource_count_changes();
     EXPECT_EQ(parts.get_device_resource_count_of(DEV_PART_PLH040F1152C1, DEV_RESOURCE_CPU_CORE), 1);
     EXPECT_EQ(parts.get_device_resource_count_of(DEV_PART_SRN270F1932E2, DEV_RESOURCE_CPU_CORE), 0);
+}
+
+TEST(PartcatalogResources, ElementListGlobalIdsAndPlaceKinds)
+{
+    DEV_BASIC_INFO info(DEV_PART_DRV16F672C6);
+    EXPECT_EQ(info.get_element_enums(), (std::vector<DEV_ELEMENT_ENUM>{DEV_ELEMENT_LE, DEV_ELEMENT_IO,
+                                                                       DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_LAB_LINE}));
+    info.set_element(DEV_ELEMENT_DESC(static_cast<DEV_ELEMENT_ENUM>(500), DEV_DATA_ITEMS({{2, "Mux"}}, {}, {})));
+    info.set_element(DEV_ELEMENT_DESC(DEV_ELEMENT_LE, DEV_DATA_ITEMS({{2, "Cell"}}, {}, {})));
+    EXPECT_EQ(info.get_element_enums(),
+              (std::vector<DEV_ELEMENT_ENUM>{DEV_ELEMENT_LE, DEV_ELEMENT_IO, DEV_ELEMENT_RAM_BLOCK, DEV_ELEMENT_LAB_LINE,
+                                             static_cast<DEV_ELEMENT_ENUM>(500)}));
+
+    DEV_DIE_INFO die(4, 4);
+    EXPECT_TRUE(die.is_global_id_enabled(3));
+    die.set_global_id_enabled(3, false);
+    EXPECT_FALSE(die.is_global_id_enabled(3));
+    EXPECT_TRUE(die.is_global_id_enabled(4));
+    die.set_global_id_enabled(3, true);
+    EXPECT_TRUE(die.is_global_id_enabled(3));
+
+    const int location = die.get_dygr_die_info()->get_place_info()->add_location(49, 1, 1);
+    EXPECT_EQ(die.get_place_kind(location), 0);
+    die.set_place_kind(location, 31);
+    EXPECT_EQ(die.get_place_kind(location), 31);
 }

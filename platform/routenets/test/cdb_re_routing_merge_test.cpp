@@ -168,3 +168,30 @@ TEST(CdbReRoutingMerge, FullRoutingModelRoundTripsAndRejectsMalformedText)
         EXPECT_EQ(kept, bytes) << text;
     }
 }
+
+namespace
+{
+TEST(CdbReRoutingHidden, HiddenEntriesOffsetsAndTheIndexMap)
+{
+    CDB_RE_ROUTING r;
+    const int a = r.tree().add_root(gid(1));
+    const int b = r.tree().add_child(a, gid(2));
+    EXPECT_FALSE(r.is_hidden(b));
+    EXPECT_EQ(r.get_hidden_set_size(), 0);
+    r.set_hidden(b, true);
+    EXPECT_TRUE(r.is_hidden(b));
+    EXPECT_FALSE(r.is_hidden(a));
+    EXPECT_FALSE(r.is_hidden(7)) << "beyond the set";
+    EXPECT_EQ(r.get_hidden_set_size(), 2);
+    EXPECT_EQ(r.get_hidden_offset(r.get_id(b)), CDB_RE_ROUTING::s_no_hidden_offset);
+    r.set_hidden_offset(r.get_id(b), -1);
+    EXPECT_EQ(r.get_hidden_offset(r.get_id(b)), -1);
+    EXPECT_EQ(r.get_index_map_entry(b), -1);
+    r.set_index_map_entry(b, a);
+    EXPECT_EQ(r.get_index_map_entry(b), a);
+    r.clear();
+    EXPECT_FALSE(r.is_hidden(b));
+    EXPECT_EQ(r.get_index_map_entry(b), -1);
+    EXPECT_EQ(r.get_hidden_offset(static_cast<uint32_t>(gid(2))), CDB_RE_ROUTING::s_no_hidden_offset);
+}
+} // namespace
