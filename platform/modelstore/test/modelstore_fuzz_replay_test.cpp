@@ -20,3 +20,10 @@ TEST(FuzzReplay, IpXactDocument)
 {
     EXPECT_GT(kvfuzz::replay("ip_xact_document", kvfuzz_ip_xact_document), 0u);
 }
+
+#include "entries/fuzz_kdb_restore.h"
+
+TEST(FuzzReplay, KdbRestore)
+{
+    EXPECT_GT(kvfuzz::replay("kdb_restore", kvfuzz_kdb_restore), 0u);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Moving blocks between projects through partition database files: the
+// staging folders an export and an import work in, the restore of an archive
+// into one, and the names imported child blocks get.
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "korvane_export.h"
+#include "modelstore/modelstore.h"
+
+class KDB_PATH;
+class KDB_SERVICE;
+
+class KHD_API KHD_EXPORT_IMPORT
+{
+public:
+    // ".tmp." and the file-name part of the given name, as a folder of the
+    // current directory, emptied when it existed.
+    static std::string create_temp_export_folder(const std::string &file_name);
+    // Removes the folder and what it holds, when it exists.
+    static void remove_temp_folder(const std::string &folder);
+    // Restores the archive's members that the restoration filter accepts
+    // into a database below the staging folder and starts a service on it.
+    // *success tells whether the restore worked (its error was posted when it
+    // did not); the service is returned in both cases.
+    static std::unique_ptr<KDB_SERVICE> restore_kdb_archive_to_temp(const std::string &archive_file,
+                                                                    const std::string &staging_folder, bool *success);
+    // Whether every state below the paths may be imported by this release;
+    // the first refused state posts its errors and ends the check. No state
+    // at all answers false.
+    static bool check_version_compatibility(const std::string &archive_name, KDB_SERVICE &service,
+                                            const std::vector<KDB_PATH> &paths, bool &compatible);
+    // Brings the block exported to the archive into the project database of
+    // the service at the target path, its child blocks under unique names;
+    // the target path of every block imported is appended, parents first.
+    // With keep, the target's snapshots that the archive lacks stay.
+    // Untrusted archive content (unsafe members, a full design, a child name
+    // that is no partition name, unreadable states) is refused with an error
+    // posted; the staging folder is gone when it returns.
+    static bool import_ip(KDB_SERVICE *kdb, const std::string &archive_file, const std::string &target_path,
+                          std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment);
+};
+
+// A version-compatible state of that version may be imported: up to three
+// major releases back, or any with the "khd_force_bak_import" switch on.
+KHD_API bool is_version_index_compatible(const std::string &version, int version_index);
+
+// Copies the snapshots of the source block to the target block (a new
+// iteration beside each stored one, which goes only once every copy is in);
+// the target path at the last snapshot copied, none when there was nothing
+// to copy or a copy failed.
+KHD_API std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &source_path,
+                                                    const KDB_PATH &target_path, bool keep);
+
+// The import's staging folder: ".tmp." and the name, made empty; none (the
+// reason posted) when what is there cannot be removed or the folder made.
+KHD_API std::optional<std::string> create_import_staging_folder(const std::string &name);
+
+// The block name an imported child block gets: the imported block's name,
+// "_" and a CRC-32 of the child's full block path (the block path name, "_"
+// and its name in the archive), in lower-case hexadecimal. Only the names of
+// the blocks already imported by the running import are avoided.
+KHD_API std::string uniquify_imported_block_name(const std::string &root_block_name,
+                                                 const std::string &block_path_name, const std::string &block_name,
+                                                 const std::list<KDB_PATH> &imported_paths);

@@ -1,0 +1,368 @@
+// Import of an exported block from a partition database file into the open
+// project's database, with its child blocks under unique names.
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "instancetree/instancetree.h"
+#include "khd_database.h"
+#include "khd_enum_sys.h"
+#include "khd_export_import.h"
+#include "khd_msg.h"
+#include "khd_utils_sys.h"
+#include "modelstore/kdb_listing.h"
+#include "modelstore/kdb_state_copy.h"
+#include "modelstore/modelstore.h"
+#include "noticeboard/noticeboard.h"
+#include "settingsbook/settingsbook.h"
+#include "synthnetlist/synthnetlist.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int KHD_IMPORT_PARTITION_VARIABLE = 1810;
+
+std::string make_import_root_path(const std::string &library)
+{
+    return "/_null/" + library + "/_kdb_root/1.0";
+}
+
+// What one import call carries down its block tree.
+struct KHD_IMPORT_RUN
+{
+    KDB_SERVICE &kdb;
+    const std::string &archive_file;
+    std::list<KDB_PATH> &imported_paths;
+    bool keep;
+};
+
+// Every block of the archive: a full design's flat block bears its library's
+// (the revision's) name.
+bool khd_archive_holds_full_design(const KDB_SERVICE &restored)
+{
+    for (const KDB_PATH &block : kdb_list_paths(restored, KDB_PATH(), 2))
+    {
+        if (!block.get(KDB_PATH::NAME).empty() && block.get(KDB_PATH::NAME) == block.get(KDB_PATH::LIBRARY))
+            return true;
+    }
+    return false;
+}
+
+bool check_models_are_not_sdc_preserved(const std::vector<KDB_PATH> &paths, KDB_SERVICE &service)
+{
+    for (const KDB_PATH &below : paths)
+    {
+        for (const KDB_PATH &state_path : service.list_states(below))
+        {
+            const std::optional<KHD_SNAPSHOT> snapshot = khd_snapshot_from_string(state_path.get_snapshot());
+            if (!snapshot)
+                return false;
+            if (*snapshot < KHD_SNAPSHOT::SYNTHESIZED)
+            {
+                khd_print_debug(MSG_D_LEVEL_2, "check_models_are_not_sdc_preserved : skipped %s",
+                                state_path.to_string().c_str());
+                continue;
+            }
+            KDB_BASIC_STATE state;
+            if (!service.read_state_header(state, state_path))
+                return false;
+            khd_print_debug(MSG_D_LEVEL_2, "check_models_are_not_sdc_preserved : %s has_preserved_flag : %s",
+                            state_path.to_string().c_str(), state.get_sdc_preserved() ? "true" : "false");
+            if (state.get_sdc_preserved())
+                return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<KDB_SERVICE> open_import_archive(const std::string &staging_folder, const std::string &archive_file,
+                                                 const std::string &root_path, bool from_assignment)
+{
+    ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
+    const bool project_was_open = acf != nullptr && acf->is_project_open();
+    bool restored_ok = false;
+    std::unique_ptr<KDB_SERVICE> restored =
+        KHD_EXPORT_IMPORT::restore_kdb_archive_to_temp(archive_file, staging_folder, &restored_ok);
+    if (!restored_ok)
+    {
+        if (project_was_open && !acf->is_project_open())
+            MSG_INTERNAL_ERROR::report(("Project rendered inaccessible due to encountering bad database file " +
+                                        archive_file + ".")
+                                           .c_str(),
+                                       "KHD", __FILE__, __LINE__);
+        return nullptr;
+    }
+    if (khd_archive_holds_full_design(*restored))
+    {
+        khd_post_and_delete(new_EKHD_IMPORT_BLOCK_CANNOT_IMPORT_DESIGN(fs::path(archive_file).filename().string()));
+        return nullptr;
+    }
+    const KDB_PATH root(root_path);
+    if (restored->list_states(root).empty())
+    {
+        khd_post_and_delete(new_EKHD_IMPORT_BLOCK_NOT_FOUND(archive_file));
+        return nullptr;
+    }
+    // Unreadable meta or an unknown snapshot in untrusted content is the
+    // archive's fault, not ours.
+    for (const KDB_PATH &state_path : restored->list_states(KDB_PATH()))
+    {
+        KDB_BASIC_STATE probe;
+        if (!khd_snapshot_from_string(state_path.get_snapshot()) ||
+            !restored->read_state_header(probe, state_path))
+        {
+            khd_post_and_delete(new_EKHD_IMPORT_BLOCK_NOT_FOUND(archive_file));
+            return nullptr;
+        }
+    }
+    if (!from_assignment && !check_models_are_not_sdc_preserved({KDB_PATH()}, *restored))
+    {
+        khd_post_and_delete(new_EKHD_IMPORT_BLOCK_WITH_SDC_PRESERVED_MUST_USE_KDB_FILE_ASGN());
+        return nullptr;
+    }
+    bool compatible = false;
+    if (!KHD_EXPORT_IMPORT::check_version_compatibility(archive_file, *restored, {root}, compatible))
+        return nullptr;
+    return restored;
+}
+
+std::optional<std::string> move_restored_block_into_project(const KDB_SERVICE &restored, const KDB_SERVICE &project,
+                                                            const std::string &import_name)
+{
+    std::error_code ec;
+    const fs::path from = fs::path(restored.get_folder()) / "_null" / "_null";
+    const fs::path parked_in_archive = fs::path(restored.get_folder()) / "_null" / import_name;
+    fs::rename(from, parked_in_archive, ec);
+    if (ec)
+    {
+        khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(from.string(), parked_in_archive.string()));
+        return std::nullopt;
+    }
+    const fs::path folder = fs::path(project.get_folder()) / "_null";
+    fs::create_directories(folder, ec);
+    if (ec)
+    {
+        khd_post_and_delete(new_EKHD_FAILED_TO_CREATE_DIRECTORY(folder.string()));
+        return std::nullopt;
+    }
+    const fs::path target = folder / import_name;
+    const fs::file_status st = fs::symlink_status(target, ec);
+    if (fs::exists(st) && !fs::is_directory(st) && !fs::remove(target, ec))
+    {
+        khd_post_and_delete(new_EKHD_FAILED_TO_REMOVE_FILE(target.string()));
+        return std::nullopt;
+    }
+    if (fs::is_directory(st) && (fs::remove_all(target, ec), ec))
+    {
+        khd_post_and_delete(new_EKHD_FAILED_TO_REMOVE_DIRECTORY(target.string()));
+        return std::nullopt;
+    }
+    fs::rename(parked_in_archive, target, ec);
+    if (ec)
+    {
+        khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(parked_in_archive.string(), target.string()));
+        return std::nullopt;
+    }
+    return target.string();
+}
+
+// Removes every stored iteration of the path's snapshot but the one kept.
+bool khd_import_drop_iterations(KDB_SERVICE &kdb, const KDB_PATH &snapshot_path, const KDB_PATH &kept)
+{
+    bool ok = true;
+    for (const KDB_PATH &stored : kdb.list_states(snapshot_path))
+    {
+        if (stored.get_snapshot() == snapshot_path.get_snapshot() && stored != kept)
+            ok = kdb.delete_state(stored) && ok;
+    }
+    return ok;
+}
+
+bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH &target,
+                     const std::string &root_block_name, const std::string &block_path_name);
+} // namespace
+
+std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &source_path,
+                                            const KDB_PATH &target_path, bool keep)
+{
+    // Every copy is made beside what the target holds before anything of the
+    // target goes: a failed copy leaves the earlier import as it was.
+    std::vector<KDB_PATH> written;
+    std::vector<std::string> copied_snapshots;
+    KDB_PATH last;
+    bool ok = true;
+    for (const char *name : KHD_SNAPSHOT_BASE::s_names)
+    {
+        KDB_PATH source = source_path;
+        source.set_snapshot(name);
+        source.set_iteration("");
+        KDB_PATH target = target_path;
+        target.set_snapshot(name);
+        target.set_iteration("");
+        if (kdb.list_states(source).empty())
+            continue;
+        const KDB_PATH from = kdb.complete_path(source, 5);
+        khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP Importing snapshot (%s) from:", name);
+        khd_print_debug(MSG_D_LEVEL_2, "  %s  to", from.to_string().c_str());
+        khd_print_debug(MSG_D_LEVEL_2, "  %s", target.to_string().c_str());
+        std::error_code ec;
+        const KDB_PATH copy = kdb_copy_state(kdb, from, target, true, ec);
+        if (copy.empty())
+        {
+            khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP copy failed: %s", ec.message().c_str());
+            ok = false;
+            break;
+        }
+        written.push_back(copy);
+        copied_snapshots.push_back(name);
+        last = copy;
+    }
+    if (!ok)
+    {
+        for (const KDB_PATH &copy : written)
+            kdb.delete_state(copy);
+        return std::nullopt;
+    }
+    // Every copy is in: the earlier iterations of the copied snapshots go,
+    // and without the keep flag the snapshots the archive lacks too.
+    for (const char *name : KHD_SNAPSHOT_BASE::s_names)
+    {
+        KDB_PATH target = target_path;
+        target.set_snapshot(name);
+        target.set_iteration("");
+        KDB_PATH kept;
+        for (const KDB_PATH &copy : written)
+            if (copy.get_snapshot() == name)
+                kept = copy;
+        if (!kept.empty() || !keep)
+            ok = khd_import_drop_iterations(kdb, target, kept) && ok;
+        KDB_PATH source = source_path;
+        source.set_snapshot(name);
+        source.set_iteration("");
+        if (!kept.empty())
+            ok = kdb.delete_state(source) && ok;
+    }
+    if (!ok)
+        return std::nullopt;
+    if (written.empty())
+    {
+        khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP: KDB file contains no valid snapshot to import?");
+        return std::nullopt;
+    }
+    return last;
+}
+
+namespace
+{
+bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH &target,
+                     const std::string &root_block_name, const std::string &block_path_name)
+{
+    khd_print_debug(MSG_D_LEVEL_2, "KHD::IMPORT_IP: tries to import block from %s", source.to_string().c_str());
+    const std::optional<KDB_PATH> imported = khd_import_snapshot(run.kdb, source, target, run.keep);
+    if (!imported)
+        return false;
+    const KDB_PATH &imported_path = *imported;
+    MSG_ASSERT("KHD", !imported_path.empty());
+    run.imported_paths.push_back(imported_path);
+
+    KDB_PATH names_path = imported_path;
+    names_path.set_model_name("names");
+    std::unique_ptr<KDB_MODEL> stored(run.kdb.read_model(names_path));
+    auto *model = dynamic_cast<HDB_MODEL *>(stored.get());
+    if (model == nullptr || model->get_namespace() == nullptr)
+    {
+        // Archive content: a block without its names is a broken archive.
+        khd_post_and_delete(new_EKHD_IMPORT_BLOCK_NOT_FOUND(run.archive_file));
+        return false;
+    }
+    bool changed = false;
+    for (const HDB_ASSIGNMENT *assignment : KHD_UTILS::get_partition_option_assignments(*model))
+    {
+        const std::string child_name = assignment->get_value_str();
+        // The child's name becomes a path component: check it before use.
+        if (!KHD_DATABASE_UTILS::valid_partition_name(child_name, false))
+        {
+            khd_post_and_delete(new_EKHD_IMPORT_BLOCK_NOT_FOUND(run.archive_file));
+            return false;
+        }
+        KDB_PATH child_source = source;
+        child_source.set(KDB_PATH::NAME, child_name);
+        child_source.set_snapshot("");
+        child_source.set_iteration("");
+        if (run.kdb.list_states(child_source).empty())
+        {
+            khd_print_debug(MSG_D_LEVEL_2, " ... skip because no model for child block is found.");
+            continue;
+        }
+        khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP Importing child block %s.", child_name.c_str());
+        const std::string unique =
+            uniquify_imported_block_name(root_block_name, block_path_name, child_name, run.imported_paths);
+        KDB_PATH child_target = target;
+        child_target.set(KDB_PATH::NAME, unique);
+        if (!import_ip_block(run, child_source, child_target, root_block_name, block_path_name + "_" + child_name))
+            return false;
+        HDB_INSTANCE_NAME *instance = model->get_namespace()->find_instance(assignment->get_target());
+        if (instance == nullptr)
+            instance = model->get_namespace()->get_design_root()->find_in_descendants(assignment->get_target());
+        MSG_ASSERT("KHD", instance != nullptr);
+        instance->set_option_value(KHD_IMPORT_PARTITION_VARIABLE, unique);
+        changed = true;
+        khd_print_debug(MSG_D_LEVEL_2, " ... changing PARTITION assignment's block name from %s to %s",
+                        child_name.c_str(), unique.c_str());
+    }
+    if (!changed)
+        return true;
+    return run.kdb.write_model(*model, names_path);
+}
+} // namespace
+
+bool KHD_EXPORT_IMPORT::import_ip(KDB_SERVICE *kdb, const std::string &archive_file, const std::string &target_path,
+                                  std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment)
+{
+    MSG_ASSERT("KHD", kdb != nullptr);
+    const std::string import_name = kdb->get_name();
+    const KDB_PATH target = kdb->complete_path(KDB_PATH(target_path), 3);
+    // The target's name becomes a folder and the prefix of every child's.
+    if (!KHD_DATABASE_UTILS::valid_partition_name(target.get(KDB_PATH::NAME), false))
+        return false;
+    const std::optional<std::string> staging = create_import_staging_folder(import_name);
+    if (!staging)
+        return false;
+    std::unique_ptr<KDB_SERVICE> restored =
+        open_import_archive(*staging, archive_file, make_import_root_path("_null"), from_assignment);
+    if (restored == nullptr)
+    {
+        remove_temp_folder(*staging);
+        return false;
+    }
+    if (!kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string))
+        MSG_INTERNAL_ERROR::report(
+            "kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string)",
+            "KHD", __FILE__, __LINE__);
+    if (!kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string))
+        MSG_INTERNAL_ERROR::report(
+            "kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string)",
+            "KHD", __FILE__, __LINE__);
+    const std::optional<std::string> parked = move_restored_block_into_project(*restored, *kdb, import_name);
+    if (!parked)
+    {
+        restored.reset();
+        remove_temp_folder(*staging);
+        return false;
+    }
+    const KDB_PATH source(make_import_root_path(import_name));
+    khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP importing models from %s to %s", source.to_string().c_str(),
+                    target.to_string().c_str());
+    KHD_IMPORT_RUN run{*kdb, archive_file, imported_paths, keep};
+    const bool result = import_ip_block(run, source, target, target.get(KDB_PATH::NAME), target.get(KDB_PATH::NAME));
+    std::error_code ec;
+    fs::remove_all(*parked, ec);
+    restored.reset();
+    remove_temp_folder(*staging);
+    return result;
+}

@@ -1,0 +1,436 @@
+// Import of exported blocks from partition database files.
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "instancetree/instancetree.h"
+#include "khd_export_import.h"
+#include "kvtest.h"
+#include "modelstore/kdb_container.h"
+#include "modelstore/kdb_restore.h"
+#include "modelstore/modelstore.h"
+#include "noticeboard/noticeboard.h"
+#include "releaseinfo/releaseinfo.h"
+#include "releaseinfo/releaseinfo_db.h"
+#include "switchreader/switchreader.h"
+#include "synthnetlist/synthnetlist.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+constexpr int PARTITION_VARIABLE = 1810;
+
+// Runs in a folder of its own: staging folders are made in the current one.
+struct IN_TEMP_FOLDER
+{
+    kvtest::TEMP_DIR dir;
+    fs::path before = fs::current_path();
+    IN_TEMP_FOLDER() { fs::current_path(dir.path()); }
+    ~IN_TEMP_FOLDER() { fs::current_path(before); }
+};
+
+void register_handlers(KDB_SERVICE &service)
+{
+    service.register_model_handler(std::make_unique<HDB_MODEL_HANDLER>());
+    service.register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER>());
+    service.register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER>());
+}
+
+// A block's names: children by (instance, block name).
+bool save_block(KDB_SERVICE &service, const KDB_PATH &block, const std::string &snapshot,
+                const std::vector<std::pair<std::string, std::string>> &children, const std::string &marker = "")
+{
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("root", block.get(KDB_PATH::NAME) + marker);
+    for (const auto &[instance, child] : children)
+        ns->get_design_root()->create_child(instance)->set_string_option(PARTITION_VARIABLE, child,
+                                                                        HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+    KDB_BASIC_STATE state;
+    state.put_model(new HDB_MODEL(std::move(ns)), "names");
+    KDB_PATH path = block;
+    path.set_snapshot(snapshot);
+    path.set_iteration(service.get_next_iteration(path));
+    return state.save(&service, path);
+}
+
+KDB_PATH archive_block(const std::string &name)
+{
+    return KDB_PATH("/_null/_null/" + name + "/1.0");
+}
+
+// Every file of a database folder as the members of one archive.
+void write_archive(const fs::path &folder, const std::string &file, std::vector<KDB_CONTAINER_MEMBER> extra = {})
+{
+    std::vector<KDB_CONTAINER_MEMBER> members;
+    for (const auto &e : fs::recursive_directory_iterator(folder))
+    {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        members.push_back({fs::relative(e.path(), folder).generic_string(), data});
+    }
+    for (KDB_CONTAINER_MEMBER &m : extra)
+        members.push_back(std::move(m));
+    std::error_code ec;
+    ASSERT_TRUE(kdb_write_container(file, members, ec)) << ec.message();
+}
+
+// An exported block "_kdb_root" with child "u_fifo" (instance "u_f") that
+// holds "u_ram" (instance "u_r"), each at synthesized and final.
+std::string make_archive(const fs::path &where, const std::string &file_name = "blk.kdb",
+                         const std::string &child_block = "u_fifo")
+{
+    const fs::path folder = where / ("src_" + file_name);
+    KDB_SERVICE source("src", folder.string(), true);
+    register_handlers(source);
+    for (const char *snapshot : {"synthesized", "final"})
+    {
+        EXPECT_TRUE(save_block(source, archive_block("_kdb_root"), snapshot, {{"u_f", child_block}}));
+        EXPECT_TRUE(save_block(source, archive_block("u_fifo"), snapshot, {{"u_r", "u_ram"}}));
+        EXPECT_TRUE(save_block(source, archive_block("u_ram"), snapshot, {}));
+    }
+    const std::string file = (where / file_name).string();
+    write_archive(folder, file);
+    return file;
+}
+
+std::string partition_value(KDB_SERVICE &service, const KDB_PATH &state, const std::string &instance)
+{
+    KDB_PATH names = state;
+    names.set_model_name("names");
+    std::unique_ptr<KDB_MODEL> model(service.read_model(names));
+    auto *hdb = dynamic_cast<HDB_MODEL *>(model.get());
+    if (hdb == nullptr)
+        return "<no names>";
+    const HDB_INSTANCE_NAME *iname = hdb->get_namespace()->find_instance(instance);
+    if (iname == nullptr)
+        return "<no instance>";
+    const HDB_OPTION *option = iname->find_single_option(PARTITION_VARIABLE);
+    return option != nullptr ? option->get_string_value() : "<no option>";
+}
+
+struct PROJECT
+{
+    IN_TEMP_FOLDER here;
+    std::unique_ptr<KDB_SERVICE> kdb;
+    PROJECT()
+    {
+        kdb = kdb_start_service("top", (here.dir.path() / "db").string(), true);
+        kdb->set_default_library("top");
+        register_handlers(*kdb);
+        msg_clear_recorded();
+    }
+    std::vector<std::string> snapshots_of(const std::string &block) const
+    {
+        std::vector<std::string> out;
+        for (const KDB_PATH &p : kdb->list_states(kdb->get_path(block)))
+            out.push_back(p.get_snapshot() + "/" + p.get_iteration());
+        return out;
+    }
+    bool no_staging_left() const
+    {
+        for (const auto &e : fs::directory_iterator(fs::current_path()))
+            if (e.path().filename().string().rfind(".tmp.", 0) == 0)
+                return false;
+        return !fs::exists(fs::path(kdb->get_folder()) / "_null" / "top");
+    }
+};
+
+std::string target_of(const std::string &block)
+{
+    return "/user/top/" + block + "/1.0";
+}
+
+std::string line(MSG_POST_TYPE type, uint32_t id, const std::string &text)
+{
+    return msg_format_line(type, id, text);
+}
+} // namespace
+
+TEST(KhdImportNames, UniqueChildBlockNames)
+{
+    auto at = [](const std::string &name) { return std::list<KDB_PATH>{KDB_PATH("/_null/top/" + name + "/1.0")}; };
+    struct CASE
+    {
+        std::string block_path;
+        std::string block;
+        std::list<KDB_PATH> taken;
+        std::string expected;
+        std::string debug;
+    };
+    const std::vector<CASE> cases = {
+        {"core", "u_fifo", {}, "core_47d3ee0a",
+         "uniquify_imported_block_name renamed u_fifo with full path core_u_fifo to core_47d3ee0a (1 attempts)"},
+        {"core_u_fifo", "u_ram", {}, "core_819d471d",
+         "uniquify_imported_block_name renamed u_ram with full path core_u_fifo_u_ram to core_819d471d (1 attempts)"},
+        // The second candidate continues the first's computation.
+        {"core", "u_fifo", at("core_47d3ee0a"), "core_85e8df95",
+         "uniquify_imported_block_name renamed u_fifo with full path core_u_fifo to core_85e8df95 (2 attempts)"},
+        // Names outside the running import do not count.
+        {"core", "u_fifo", at("core_85e8df95"), "core_47d3ee0a",
+         "uniquify_imported_block_name renamed u_fifo with full path core_u_fifo to core_47d3ee0a (1 attempts)"},
+    };
+    for (const CASE &c : cases)
+    {
+        msg_clear_recorded();
+        EXPECT_EQ(uniquify_imported_block_name("core", c.block_path, c.block, c.taken), c.expected) << c.block_path;
+        EXPECT_TRUE(kvtest::has_debug_line("KHD", c.debug)) << c.debug;
+    }
+    EXPECT_INTERNAL_ERROR(uniquify_imported_block_name("", "core", "u_fifo", {}), "!root_imported_block_name.empty()");
+    EXPECT_INTERNAL_ERROR(uniquify_imported_block_name("core", "core", "", {}), "!block_name.empty()");
+    // A root name that is no partition name makes no valid child name.
+    EXPECT_INTERNAL_ERROR(uniquify_imported_block_name("9core", "core", "u_fifo", {}),
+                          "KHD_DATABASE_UTILS::valid_partition_name(unique_block_name)");
+}
+
+TEST(KhdImportNames, VersionRule)
+{
+    const int current = ver_get_current_version_index_number();
+    const std::string old_text = "20.1.0";
+    struct CASE
+    {
+        std::string version;
+        int index;
+        bool ok;
+        std::vector<uint32_t> posted;
+    };
+    const std::vector<CASE> cases = {
+        {old_text, current, false, {}},
+        {old_text, current - 100, true, {}},
+        {old_text, current - 200, true, {}},
+        {old_text, current - 300, true, {}},
+        {old_text, current - 400, false, {18641}},
+        {old_text, current + 10, false, {18642}},
+        {"", current, false, {}},
+        {old_text, -1, false, {}},
+        {ver_get_full_version(false), current, true, {}},
+    };
+    for (const CASE &c : cases)
+    {
+        msg_clear_recorded();
+        EXPECT_EQ(is_version_index_compatible(c.version, c.index), c.ok) << c.version << " " << c.index;
+        std::vector<uint32_t> ids;
+        for (const MSG_RECORD &r : msg_recorded())
+            ids.push_back(r.id);
+        EXPECT_EQ(ids, c.posted) << c.version << " " << c.index;
+    }
+    // The switch takes every state, the notice once.
+    cfg_set_value("khd_force_bak_import", "on");
+    msg_clear_recorded();
+    EXPECT_TRUE(is_version_index_compatible("", -1));
+    EXPECT_TRUE(is_version_index_compatible(old_text, current - 400));
+    EXPECT_EQ(msg_recorded().size(), 1u);
+    cfg_set_value("khd_force_bak_import", "off");
+}
+
+TEST(KhdImportIp, ChildBlocksGetUniqueNamesAndTheParentIsRewritten)
+{
+    PROJECT project;
+    const std::string archive = make_archive(project.here.dir.path());
+    std::list<KDB_PATH> imported;
+    ASSERT_TRUE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false))
+        << testing::PrintToString(kvtest::posted_lines());
+    std::vector<std::string> names;
+    for (const KDB_PATH &p : imported)
+        names.push_back(p.get(KDB_PATH::NAME) + "@" + p.get_snapshot());
+    EXPECT_EQ(names, (std::vector<std::string>{"core@final", "core_47d3ee0a@final", "core_819d471d@final"}));
+    KDB_PATH core = project.kdb->complete_path(project.kdb->get_path("core"), 3);
+    core.set_snapshot("final");
+    EXPECT_EQ(partition_value(*project.kdb, project.kdb->complete_path(core, 5), "u_f"), "core_47d3ee0a");
+    KDB_PATH fifo = core;
+    fifo.set(KDB_PATH::NAME, "core_47d3ee0a");
+    EXPECT_EQ(partition_value(*project.kdb, project.kdb->complete_path(fifo, 5), "u_r"), "core_819d471d");
+    EXPECT_EQ(project.snapshots_of("core_819d471d"), (std::vector<std::string>{"final/1", "synthesized/1"}));
+    EXPECT_TRUE(project.no_staging_left());
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{});
+}
+
+TEST(KhdImportIp, KeepFlagAndSnapshotsTheArchiveLacks)
+{
+    for (bool keep : {false, true})
+    {
+        PROJECT project;
+        const std::string archive = make_archive(project.here.dir.path());
+        // An earlier import left a "placed" snapshot the archive lacks.
+        ASSERT_TRUE(save_block(*project.kdb, project.kdb->complete_path(project.kdb->get_path("core"), 3), "placed",
+                               {}));
+        std::list<KDB_PATH> imported;
+        ASSERT_TRUE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, keep, false));
+        EXPECT_EQ(project.snapshots_of("core"),
+                  keep ? (std::vector<std::string>{"final/1", "placed/1", "synthesized/1"})
+                       : (std::vector<std::string>{"final/1", "synthesized/1"}))
+            << keep;
+    }
+}
+
+TEST(KhdImportIp, AFailedCopyLeavesTheEarlierImportLoadable)
+{
+    PROJECT project;
+    const std::string archive = make_archive(project.here.dir.path());
+    std::list<KDB_PATH> imported;
+    ASSERT_TRUE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
+    const std::vector<std::string> before = project.snapshots_of("core_819d471d");
+    // The grandchild's second copy fails (a full disk): saves 1-4 copy the
+    // parent and the child, 5 the grandchild's first snapshot.
+    kdb_fail_state_save(6);
+    imported.clear();
+    EXPECT_FALSE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
+    kdb_fail_state_save(0);
+    EXPECT_EQ(project.snapshots_of("core_819d471d"), before);
+    KDB_PATH ram = project.kdb->complete_path(project.kdb->get_path("core_819d471d"), 3);
+    ram.set_snapshot("final");
+    KDB_BASIC_STATE state;
+    EXPECT_TRUE(state.load(project.kdb.get(), project.kdb->complete_path(ram, 5)));
+    EXPECT_TRUE(project.no_staging_left());
+}
+
+TEST(KhdImportIp, UntrustedArchiveContentIsRefused)
+{
+    const std::string not_found = "does not contain a valid block for import.";
+    struct CASE
+    {
+        std::string label;
+        std::string target;
+        std::function<std::string(const fs::path &)> make;
+        std::vector<std::string> posted;
+    };
+    auto restore_failed = [](const std::string &file) {
+        return line(MSG_POST_TYPE_ERROR, 18634, "Failed to restore Partition Database File '" + file + "'.");
+    };
+    auto block_not_found = [](const std::string &file) {
+        return line(MSG_POST_TYPE_ERROR, 18625, "The archive \"" + file + "\" does not contain a valid block for import.");
+    };
+    const std::vector<CASE> cases = {
+        {"full design", "core",
+         [](const fs::path &dir) {
+             KDB_SERVICE source("src", (dir / "full").string(), true);
+             register_handlers(source);
+             EXPECT_TRUE(save_block(source, KDB_PATH("/user/top/top/1.0"), "final", {}));
+             write_archive(dir / "full", (dir / "full.kdb").string());
+             return (dir / "full.kdb").string();
+         },
+         {line(MSG_POST_TYPE_ERROR, 18633,
+               "The Korvane Database File \"full.kdb\" contains a full design and cannot be imported with the "
+               "import_block command, or as a KDB File Partition assignment.")}},
+        {"child name with a separator", "core",
+         [](const fs::path &dir) { return make_archive(dir, "sep.kdb", "a/b"); },
+         {line(MSG_POST_TYPE_ERROR, 18820, "Illegal partition name \"a/b\".")}},
+        {"child name ..", "core", [](const fs::path &dir) { return make_archive(dir, "dots.kdb", ".."); },
+         {line(MSG_POST_TYPE_ERROR, 18820, "Illegal partition name \"..\".")}},
+        {"no block", "core",
+         [](const fs::path &dir) {
+             KDB_SERVICE source("src", (dir / "none").string(), true);
+             register_handlers(source);
+             EXPECT_TRUE(save_block(source, KDB_PATH("/_null/_null/other/1.0"), "final", {}));
+             write_archive(dir / "none", (dir / "none.kdb").string());
+             return (dir / "none.kdb").string();
+         },
+         {}},
+        {"unknown snapshot", "core",
+         [](const fs::path &dir) {
+             const std::string file = make_archive(dir, "snap.kdb");
+             std::vector<KDB_CONTAINER_MEMBER> members;
+             std::error_code ec;
+             EXPECT_TRUE(kdb_read_container(file, members, ec));
+             members.push_back({"_null/_null/_kdb_root/1.0/bogus/1/state.hdr", "KDBSTATE 1\n"});
+             EXPECT_TRUE(kdb_write_container(file, members, ec));
+             return file;
+         },
+         {}},
+        {"bad target", "a-b", [](const fs::path &dir) { return make_archive(dir, "t.kdb"); },
+         {line(MSG_POST_TYPE_ERROR, 18820, "Illegal partition name \"a-b\".")}},
+        {"not an archive", "core",
+         [](const fs::path &dir) {
+             std::ofstream((dir / "junk.kdb").string()) << "junk";
+             return (dir / "junk.kdb").string();
+         },
+         {}},
+    };
+    for (const CASE &c : cases)
+    {
+        PROJECT project;
+        const std::string archive = c.make(project.here.dir.path());
+        msg_clear_recorded();
+        std::list<KDB_PATH> imported;
+        EXPECT_FALSE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of(c.target), imported, false, false))
+            << c.label;
+        std::vector<std::string> expected = c.posted;
+        if (c.label == "no block" || c.label == "unknown snapshot" || c.label.rfind("child name", 0) == 0)
+            expected.push_back(block_not_found(archive));
+        if (c.label == "not an archive")
+            expected.push_back(restore_failed(archive));
+        EXPECT_EQ(kvtest::posted_lines(), expected) << c.label;
+        EXPECT_TRUE(project.no_staging_left()) << c.label;
+        // Nothing of a refused archive reaches the project.
+        if (c.label.rfind("child name", 0) != 0)
+        {
+            EXPECT_TRUE(project.kdb->list_states(KDB_PATH()).empty()) << c.label;
+        }
+        (void)not_found;
+    }
+}
+
+TEST(KhdImportIp, TheRestoreWritesOnlyInsideItsStagingFolder)
+{
+    IN_TEMP_FOLDER here;
+    const fs::path outside = here.dir.path() / "outside";
+    fs::create_directories(outside);
+    // A member through a link that a first member cannot make (the container
+    // refuses such paths), so the link is planted in the staging folder.
+    struct CASE
+    {
+        std::string label;
+        std::vector<KDB_CONTAINER_MEMBER> members;
+        bool link;
+    };
+    const std::vector<CASE> cases = {
+        {"plain", {{"_null/_null/_kdb_root/1.0/final/1/state.hdr", "x"}}, false},
+        {"through a link", {{"lnk/state.hdr", "x"}}, true},
+        {"onto a link", {{"lnk", "x"}}, true},
+    };
+    for (const CASE &c : cases)
+    {
+        const std::string file = (here.dir.path() / "a.kdb").string();
+        std::error_code ec;
+        ASSERT_TRUE(kdb_write_container(file, c.members, ec));
+        const std::optional<std::string> staging = create_import_staging_folder("x");
+        ASSERT_TRUE(staging);
+        if (c.link)
+            fs::create_directory_symlink(outside, fs::path(*staging) / "lnk");
+        msg_clear_recorded();
+        bool ok = false;
+        {
+            std::unique_ptr<KDB_SERVICE> restored = KHD_EXPORT_IMPORT::restore_kdb_archive_to_temp(file, *staging, &ok);
+            EXPECT_NE(restored, nullptr);
+        }
+        EXPECT_EQ(ok, !c.link) << c.label;
+        EXPECT_TRUE(fs::is_empty(outside)) << c.label;
+        EXPECT_EQ(kvtest::posted_lines(),
+                  c.link ? std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 18634,
+                                                         "Failed to restore Partition Database File '" + file + "'.")}
+                         : std::vector<std::string>{})
+            << c.label;
+        KHD_EXPORT_IMPORT::remove_temp_folder(*staging);
+        EXPECT_FALSE(fs::exists(*staging));
+        EXPECT_TRUE(fs::exists(outside));
+    }
+    // The metadata model never comes back from an archive.
+    const std::string file = (here.dir.path() / "m.kdb").string();
+    std::error_code ec;
+    ASSERT_TRUE(kdb_write_container(file,
+                                    {{"_null/_null/_kdb_root/1.0/final/1/kept.model", "x"},
+                                     {"_null/_null/_kdb_root/1.0/final/1/metadata.model", "x"}},
+                                    ec));
+    const std::optional<std::string> staging = create_import_staging_folder("m");
+    bool ok = false;
+    (void)KHD_EXPORT_IMPORT::restore_kdb_archive_to_temp(file, *staging, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(fs::exists(fs::path(*staging) / "_null/_null/_kdb_root/1.0/final/1/kept.model"));
+}

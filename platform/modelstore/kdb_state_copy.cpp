@@ -1,0 +1,31 @@
+// Whole-state copies inside one project database.
+#include "modelstore/kdb_state_copy.h"
+
+KDB_PATH kdb_copy_state(KDB_SERVICE &service, const KDB_PATH &from, const KDB_PATH &to, bool mark_imported,
+                        std::error_code &ec)
+{
+    KDB_PATH source = service.complete_path(from, 5);
+    source.set_model_name("");
+    KDB_BASIC_STATE state;
+    if (!state.load(&service, source, true))
+    {
+        ec = state.get_last_error() ? state.get_last_error() : std::error_code(KDB_ERRC::NOT_FOUND);
+        return KDB_PATH();
+    }
+    // Every model in memory before the save: a lazily read model would be
+    // fetched from the destination once the state is bound there.
+    for (const std::string &name : state.get_model_names())
+        (void)state.get_model(name);
+    KDB_PATH target = service.complete_path(to, 3);
+    target.set_model_name("");
+    target.set_iteration(service.get_next_iteration(target));
+    if (mark_imported)
+        state.set_imported(true);
+    if (!state.save(&service, target))
+    {
+        ec = state.get_last_error() ? state.get_last_error() : std::error_code(KDB_ERRC::IO_ERROR);
+        return KDB_PATH();
+    }
+    ec.clear();
+    return target;
+}

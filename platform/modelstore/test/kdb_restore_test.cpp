@@ -1,0 +1,157 @@
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kvtest.h"
+#include "modelstore/kdb_container.h"
+#include "modelstore/kdb_restore.h"
+#include "modelstore/kdb_state_copy.h"
+#include "modelstore/kdb_state_meta.h"
+#include "releaseinfo/releaseinfo.h"
+#include "releaseinfo/releaseinfo_db.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+KDB_PATH state_at(const std::string &block, const std::string &snapshot, const std::string &iteration)
+{
+    KDB_PATH path("/user/rev/" + block + "/1.0");
+    path.set_snapshot(snapshot);
+    path.set_iteration(iteration);
+    return path;
+}
+
+KDB_PATH save_blob(KDB_SERVICE &service, const KDB_PATH &path, const std::string &bytes, bool compatible = false)
+{
+    KDB_BASIC_STATE state;
+    auto *model = new KDB_OPAQUE_MODEL("blob");
+    model->set_bytes(bytes);
+    state.put_model(model, "data");
+    state.set_compatible(compatible);
+    EXPECT_TRUE(state.save(&service, path));
+    return path;
+}
+} // namespace
+
+TEST(KdbRestore, MembersLandInsideTheFolderOnly)
+{
+    kvtest::TEMP_DIR dir;
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    struct CASE
+    {
+        std::string label;
+        std::vector<KDB_CONTAINER_MEMBER> members;
+        std::function<bool(const std::string &)> keep;
+        bool plant_link;
+        bool ok;
+        std::vector<std::string> files; // below the folder afterwards
+    };
+    const std::vector<CASE> cases = {
+        {"all", {{"a/b/f", "1"}, {"a/g", "2"}}, {}, false, true, {"a/b/f", "a/g"}},
+        {"filtered", {{"a/b/f", "1"}, {"a/g", "2"}}, [](const std::string &p) { return p != "a/g"; }, false, true,
+         {"a/b/f"}},
+        {"through a link", {{"lnk/f", "1"}}, {}, true, false, {}},
+        {"onto a link", {{"lnk", "1"}}, {}, true, false, {}},
+        {"file, then a folder of that name", {{"a", "1"}, {"a/b", "2"}}, {}, false, false, {"a"}},
+    };
+    int n = 0;
+    for (const CASE &c : cases)
+    {
+        const fs::path db = dir.path() / ("db" + std::to_string(n++));
+        fs::create_directories(db);
+        if (c.plant_link)
+            fs::create_directory_symlink(outside, db / "lnk");
+        const std::string file = (dir.path() / "a.kdb").string();
+        std::error_code ec;
+        ASSERT_TRUE(kdb_write_container(file, c.members, ec));
+        KDB_SERVICE service("s", db.string(), true);
+        EXPECT_EQ(kdb_restore_archive(service, file, c.keep, ec), c.ok) << c.label;
+        EXPECT_EQ(static_cast<bool>(ec), !c.ok) << c.label;
+        std::vector<std::string> files;
+        for (const auto &e : fs::recursive_directory_iterator(db))
+            if (e.is_regular_file(ec) && !e.is_symlink())
+                files.push_back(fs::relative(e.path(), db).generic_string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files) << c.label;
+        EXPECT_TRUE(fs::is_empty(outside)) << c.label;
+    }
+    // Not an archive.
+    KDB_SERVICE service("s", (dir.path() / "db0").string(), true);
+    std::error_code ec;
+    EXPECT_FALSE(kdb_restore_archive(service, (dir.path() / "missing.kdb").string(), {}, ec));
+    EXPECT_EQ(ec, KDB_ERRC::NOT_FOUND);
+}
+
+TEST(KdbRestore, AnExportedStateRestoresAndLoads)
+{
+    kvtest::TEMP_DIR dir;
+    KDB_SERVICE source("src", (dir.path() / "src").string(), true);
+    const KDB_PATH path = save_blob(source, state_at("blk", "final", "1"), "contents", true);
+    KDB_BASIC_STATE state;
+    ASSERT_TRUE(state.load(&source, path));
+    ASSERT_TRUE(state.export_models(&source, path, (dir.path() / "out").string(), false));
+    KDB_SERVICE restored("r", (dir.path() / "r").string(), true);
+    std::error_code ec;
+    ASSERT_TRUE(kdb_restore_archive(restored, kdb_export_file_path((dir.path() / "out").string(), path), {}, ec));
+    KDB_BASIC_STATE back;
+    ASSERT_TRUE(back.load(&restored, path));
+    EXPECT_EQ(dynamic_cast<KDB_OPAQUE_MODEL *>(back.get_model("data"))->get_bytes(), "contents");
+    KDB_STATE_META meta;
+    ASSERT_TRUE(kdb_load_state_meta(restored, path, meta));
+    EXPECT_EQ(meta.version, ver_get_full_version(false));
+    EXPECT_EQ(meta.version_index, ver_get_current_version_index_number());
+    EXPECT_TRUE(meta.compatible);
+    EXPECT_FALSE(kdb_load_state_meta(restored, state_at("blk", "placed", "1"), meta));
+}
+
+TEST(KdbStateCopy, ANewIterationBesideTheStoredOnes)
+{
+    kvtest::TEMP_DIR dir;
+    KDB_SERVICE service("s", dir.str(), true);
+    const KDB_PATH from = save_blob(service, state_at("src", "final", "1"), "new", true);
+    save_blob(service, state_at("dst", "final", "1"), "old");
+    std::error_code ec;
+    KDB_PATH to = state_at("dst", "final", "");
+    const KDB_PATH written = kdb_copy_state(service, from, to, true, ec);
+    EXPECT_EQ(written, state_at("dst", "final", "2"));
+    KDB_BASIC_STATE copy;
+    ASSERT_TRUE(copy.load(&service, written));
+    EXPECT_EQ(dynamic_cast<KDB_OPAQUE_MODEL *>(copy.get_model("data"))->get_bytes(), "new");
+    EXPECT_TRUE(copy.get_imported());
+    EXPECT_TRUE(copy.get_compatible());
+    EXPECT_TRUE(service.state_exists(state_at("dst", "final", "1")));
+    // A failed save writes nothing; a missing source copies nothing.
+    kdb_fail_state_save(1);
+    EXPECT_TRUE(kdb_copy_state(service, from, to, false, ec).empty());
+    kdb_fail_state_save(0);
+    EXPECT_TRUE(ec);
+    EXPECT_FALSE(service.state_exists(state_at("dst", "final", "3")));
+    EXPECT_TRUE(kdb_copy_state(service, state_at("none", "final", ""), to, false, ec).empty());
+    EXPECT_EQ(ec, KDB_ERRC::NOT_FOUND);
+}
+
+TEST(ReleaseDatabases, VersionIndexesAndCompatibility)
+{
+    EXPECT_EQ(ver_get_current_version_index_number(), ver_get_version_index_from_string(ver_get_full_version(false)));
+    struct CASE
+    {
+        std::string text;
+        int index;
+    };
+    for (const CASE &c : std::vector<CASE>{{"26.1.0", 2610}, {"23.4", 2340}, {"26.1.2 Build 7", 2612}, {"", -1},
+                                           {"26", -1}, {"x.1", -1}, {"26.12.0", -1}})
+        EXPECT_EQ(ver_get_version_index_from_string(c.text), c.index) << c.text;
+    EXPECT_EQ(ver_get_version_offset_from_version_index(2610), 26);
+    const std::string mine = ver_get_version_with_minor();
+    EXPECT_TRUE(ver_is_db_compatible(mine));
+    EXPECT_TRUE(ver_is_db_compatible(ver_get_full_version(true)));
+    EXPECT_FALSE(ver_is_db_compatible(mine + "1"));
+    EXPECT_FALSE(ver_is_db_compatible("20.1.0"));
+    EXPECT_FALSE(ver_is_db_compatible(""));
+}
