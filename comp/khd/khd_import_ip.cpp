@@ -283,7 +283,11 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
     bool changed = false;
     for (const HDB_ASSIGNMENT *assignment : KHD_UTILS::get_partition_option_assignments(*model))
     {
-        const std::string child_name = assignment->get_value_str();
+        // The option carries the value; its assignment names the instance.
+        HDB_INSTANCE_NAME *instance = model->get_namespace()->find_instance(assignment->get_target());
+        const HDB_OPTION *option =
+            instance != nullptr ? instance->find_single_option(KHD_IMPORT_PARTITION_VARIABLE) : nullptr;
+        const std::string child_name = option != nullptr ? option->get_string_value() : assignment->get_value_str();
         // The child's name becomes a path component: check it before use.
         if (!KHD_DATABASE_UTILS::valid_partition_name(child_name, false))
         {
@@ -306,9 +310,6 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
         child_target.set(KDB_PATH::NAME, unique);
         if (!import_ip_block(run, child_source, child_target, root_block_name, block_path_name + "_" + child_name))
             return false;
-        HDB_INSTANCE_NAME *instance = model->get_namespace()->find_instance(assignment->get_target());
-        if (instance == nullptr)
-            instance = model->get_namespace()->get_design_root()->find_in_descendants(assignment->get_target());
         MSG_ASSERT("KHD", instance != nullptr);
         instance->set_option_value(KHD_IMPORT_PARTITION_VARIABLE, unique);
         changed = true;

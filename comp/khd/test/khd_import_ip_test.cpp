@@ -109,7 +109,7 @@ std::string partition_value(KDB_SERVICE &service, const KDB_PATH &state, const s
     auto *hdb = dynamic_cast<HDB_MODEL *>(model.get());
     if (hdb == nullptr)
         return "<no names>";
-    const HDB_INSTANCE_NAME *iname = hdb->get_namespace()->find_instance(instance);
+    const HDB_INSTANCE_NAME *iname = hdb->get_namespace()->get_design_root()->find_child(instance);
     if (iname == nullptr)
         return "<no instance>";
     const HDB_OPTION *option = iname->find_single_option(PARTITION_VARIABLE);

@@ -43,6 +43,13 @@ TEST(KdbRestore, MembersLandInsideTheFolderOnly)
     kvtest::TEMP_DIR dir;
     const fs::path outside = dir.path() / "outside";
     fs::create_directories(outside);
+    kvtest::write_file(outside / "file", "orig");
+    auto outside_untouched = [&] {
+        int n = 0;
+        for (const auto &e : fs::directory_iterator(outside))
+            n += e.path().filename() == "file" ? 1 : 100;
+        return n == 1 && kvtest::read_file(outside / "file") == "orig";
+    };
     struct CASE
     {
         std::string label;
@@ -58,6 +65,7 @@ TEST(KdbRestore, MembersLandInsideTheFolderOnly)
          {"a/b/f"}},
         {"through a link", {{"lnk/f", "1"}}, {}, true, false, {}},
         {"onto a link", {{"lnk", "1"}}, {}, true, false, {}},
+        {"onto a link to a file", {{"lnkf", "1"}}, {}, true, false, {}},
         {"file, then a folder of that name", {{"a", "1"}, {"a/b", "2"}}, {}, false, false, {"a"}},
     };
     int n = 0;
@@ -66,7 +74,10 @@ TEST(KdbRestore, MembersLandInsideTheFolderOnly)
         const fs::path db = dir.path() / ("db" + std::to_string(n++));
         fs::create_directories(db);
         if (c.plant_link)
+        {
             fs::create_directory_symlink(outside, db / "lnk");
+            fs::create_symlink(outside / "file", db / "lnkf");
+        }
         const std::string file = (dir.path() / "a.kdb").string();
         std::error_code ec;
         ASSERT_TRUE(kdb_write_container(file, c.members, ec));
@@ -79,7 +90,7 @@ TEST(KdbRestore, MembersLandInsideTheFolderOnly)
                 files.push_back(fs::relative(e.path(), db).generic_string());
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files, c.files) << c.label;
-        EXPECT_TRUE(fs::is_empty(outside)) << c.label;
+        EXPECT_TRUE(outside_untouched()) << c.label;
     }
     // Not an archive.
     KDB_SERVICE service("s", (dir.path() / "db0").string(), true);
@@ -96,6 +107,7 @@ TEST(KdbRestore, AnExportedStateRestoresAndLoads)
     KDB_BASIC_STATE state;
     ASSERT_TRUE(state.load(&source, path));
     ASSERT_TRUE(state.export_models(&source, path, (dir.path() / "out").string(), false));
+    fs::create_directories(dir.path() / "r");
     KDB_SERVICE restored("r", (dir.path() / "r").string(), true);
     std::error_code ec;
     ASSERT_TRUE(kdb_restore_archive(restored, kdb_export_file_path((dir.path() / "out").string(), path), {}, ec));
