@@ -79,6 +79,11 @@ void DEVICE_FILE::pad_int(int pad, int item, int value)
     m_text += "padint" + words({pad, item, value}) + "\n";
 }
 
+void DEVICE_FILE::pin_int(int pad, int item, int value)
+{
+    m_text += "pinint" + words({pad, item, value}) + "\n";
+}
+
 void DEVICE_FILE::pad_bool(int pad, int item, bool value)
 {
     m_text += "padbool" + words({pad, item, value ? 1 : 0}) + "\n";
@@ -261,9 +266,11 @@ DEVICE_FILE make_sample_device()
     for (int y = 1; y < rows - 1; ++y)
         add_dsp(f, at(7, y), 7, y, 1);
     int pin = 0;
+    // Unequal package trace delays: 50 to 90 ps by fives of pins.
     auto pad = [&](int x, int y) {
         ++pin;
         add_io(f, at(x, y), x, y, (pin - 1) / 12 + 1, "PIN_" + std::to_string(pin));
+        f.pin_int(pin - 1, 9, 50 + 10 * (pin % 5));
     };
     for (int x = 1; x < columns - 1; ++x)
         pad(x, 0);
