@@ -8,6 +8,7 @@
 // Prints the first run and the best of three repeated ones with their
 // ratios.
 #include "bench_clock.h"
+#include "bench_report.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -99,16 +100,8 @@ int main(int argc, char **argv)
     kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("");
     std::unique_ptr<CDB_ATOM_NETLIST> netlist = kvfixtures::make_partition_netlist(tree.top_ns());
     build_channels(*netlist, channels, pins);
-    std::unique_ptr<HDB_NAMESPACE> section(HDB_NAMESPACE::create("bench", ""));
-    CDB_CHIP_DB_ENTRY chip;
-    chip.set_atom_netlist(netlist.get());
-    CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
-    TEST_CMP_FACADE_SETTABLE facade;
-    facade.set_action_pt_instance(section.get());
-    facade.set_families(50, 50);
-    RPT_DEVICE_INFO info;
-    info.fill(DEV_FAMILY_DROVENAL, DEV_FAMILY_DROVENAL);
-    RPT_COLLECTOR collector(&facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+    BENCH_REPORT_COLLECTOR report(*netlist);
+    RPT_COLLECTOR &collector = *report.collector;
 
     size_t rows = 0;
     auto panels = [&] {
@@ -135,7 +128,6 @@ int main(int argc, char **argv)
     };
     time_first_and_repeated("panels 23 and 24", "one pass over the pins", panels, one_pass);
     std::printf("channels %d, pins %d, table rows %zu\n", channels, pins, rows);
-    CDB_CMP_ENTRY::detach_db_entries(section.get());
     DMGR_UTILITY::destroy_device();
     return 0;
 }
