@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "chipstate/chipstate.h"
+#include "instancetree/instancetree.h"
 #include "kvfacade_settable.h"
 #include "rpt_collector.h"
 
