@@ -124,6 +124,7 @@ constexpr int k_family_dffers_b = 50;
 constexpr int k_basic_type_register = 31;
 constexpr int k_phys_impl_reg_401 = 401;
 constexpr int k_pin_skipped_input_type = 3649;
+constexpr int k_lutram_write_data_type = 32;
 constexpr int k_pin_skipped_output_type = 4821;
 constexpr int k_pad_name_datum = 6;
 constexpr uint32_t k_iname_flag_input = 4;
@@ -139,13 +140,6 @@ bool skip_input_port_for_io_ibuf()
 {
     static const bool s_skip = cfg_is_on("bsgi_skip_import_atom_input_port_for_io_ibuf_in_routing_flow", true);
     return s_skip;
-}
-
-std::string lower_text(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 BSG_PORT::CONNECTION_TYPE inverted(BSG_PORT::CONNECTION_TYPE type)
@@ -339,7 +333,7 @@ void BSGI_CDB_ATOM_IMPORTER::create_input_ports(BSG_NODE *node, const CDB_ATOM_N
         return;
     if (atom->is_register() && cdb_get_phys_impl(atom) == k_phys_impl_reg_401 && port_type != 7 && port_type != 20)
         return;
-    const std::string name = lower_text(cdb_get_port_type_name(atom, true, port_type));
+    const std::string name = bsgi_to_lower(cdb_get_port_type_name(atom, true, port_type));
     for (int i = 0; i < bit_count; ++i)
     {
         if (node->lookup_port(name, {i}) != nullptr)
@@ -367,7 +361,10 @@ void BSGI_CDB_ATOM_IMPORTER::create_input_ports(BSG_NODE *node, const CDB_ATOM_N
             if (connect && source != nullptr)
                 port->connect_net(atom_names()->get_net_name(source));
         }
-        port->get_properties().set_int("db_input_port_type", port_type);
+        // A LUT-RAM's write data (port type 32) stand under the data input's
+        // type, as the netlist adapter looks them up.
+        port->get_properties().set_int("db_input_port_type",
+                                       port_type == k_lutram_write_data_type && atom->is_lutram() ? 0 : port_type);
     }
 }
 
@@ -376,7 +373,7 @@ void BSGI_CDB_ATOM_IMPORTER::create_output_ports(BSG_NODE *node, const CDB_ATOM_
 {
     if (cdb_output_port_is_excluded(atom, port_type))
         return;
-    const std::string name = lower_text(cdb_get_port_type_name(atom, false, port_type));
+    const std::string name = bsgi_to_lower(cdb_get_port_type_name(atom, false, port_type));
     for (int i = 0; i < bit_count; ++i)
     {
         const CDB_ATOM_OTERM *oterm = atom->get_output_term_by_type(port_type, i);
@@ -427,8 +424,8 @@ void BSGI_CDB_ATOM_IMPORTER::import_pin(const CDB_ATOM_NODE *atom)
 {
     BSGI_ASSERT(atom->is_pin());
     BSGI_COMPILER_PROXY *proxy = BSGI_COMPILER_PROXY::get_instance();
-    const bool input = atom->is_input();
-    const bool output = atom->is_output();
+    const bool input = cdb_pin_is_input(atom);
+    const bool output = cdb_pin_is_output(atom);
     BSG_END_POINT::DIRECTION port_direction = BSG_END_POINT::INPUT;
     if (input && output)
         port_direction = BSG_PORT::INOUT;

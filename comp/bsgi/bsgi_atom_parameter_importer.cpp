@@ -14,13 +14,6 @@
 
 namespace
 {
-std::string lower_cased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string in_quotes(const std::string &text) { return "\"" + text + "\""; }
 } // namespace
 
@@ -81,7 +74,7 @@ void BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_integer(std::string &out, const CU
 void BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_string(std::string &out, const CUT_ATOM_PARAMETER &param) const
 {
     BSGI_ASSERT(param.get_type() == CUT_ATOM_PARAMETER::STRING);
-    out = lower_cased(in_quotes(param.get_string_value()));
+    out = bsgi_to_lower(in_quotes(param.get_string_value()));
 }
 
 void BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_bit_vector(std::string &out, const CUT_ATOM_PARAMETER &param) const
@@ -94,7 +87,7 @@ void BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_bit_vector(std::string &out, const
 void BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_enum(std::string &out, const CUT_ATOM_PARAMETER &param) const
 {
     BSGI_ASSERT(param.get_type() == CUT_ATOM_PARAMETER::ENUM);
-    out = lower_cased(in_quotes(param.get_string_value()));
+    out = bsgi_to_lower(in_quotes(param.get_string_value()));
 }
 
 void BSGI_CDB_ATOM_PARAMETER_IMPORTER::format_hex_string(std::string &out, const CUT_ATOM_PARAMETER &param) const

@@ -56,6 +56,13 @@ BSGI_UID_ATOM_MAP::BSGI_UID_ATOM_MAP()
             continue;
         if (dygr_die_info->is_router_id(loc))
             continue;
+        // A location that is no block of the device, or a block without a
+        // configuration instance, has no uid: the atom has no block (the
+        // stand-in fitter puts clocking atoms on such sites).
+        if (loc != DEV_ILLEGAL_GLOBAL_ID &&
+            (dygr_die_info->get_place_info()->get_place_block(loc) == nullptr ||
+             !BSGI_DEV_PROXY::get_instance().get_placement_proxy()->has_intent_instance(loc)))
+            continue;
         const BSGI_ICD_BLOCK_INSTANCE block(atom);
         if (!block.get_uid().empty())
             m_atom_id_uid_map[atom->get_id()] = block;

@@ -11,13 +11,6 @@
 
 namespace
 {
-std::string lower_cased_name(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool contains(const std::string &text, const char *part) { return text.find(part) != std::string::npos; }
 } // namespace
 
@@ -197,7 +190,7 @@ void bsgi_rename_pins_to_icd_names(BSG_NETLIST *netlist)
         }
         else
         {
-            const std::string new_name = lower_cased_name(properties.get_string("icd_name"));
+            const std::string new_name = bsgi_to_lower(properties.get_string("icd_name"));
             const BSG_PIN *holder = netlist->lookup_pin(new_name, {0});
             if (holder != nullptr && holder != pin)
             {

@@ -389,39 +389,32 @@ int dump_re_network_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 void block_import_summary(const char *part, std::vector<std::string> &lines);
 
 // The lines a call prints on standard output (the import's dumps print
-// there); a failure is rethrown once the output is back.
+// there), also when it fails; the failure's expression goes to error.
 template <class F>
-std::vector<std::string> printed_lines(F &&call)
+std::vector<std::string> printed_lines(F &&call, std::string &error)
 {
     std::fflush(stdout);
     std::FILE *capture = std::tmpfile();
-    const int saved = dup(1);
-    if (capture == nullptr || saved < 0)
+    const int saved = capture != nullptr ? dup(1) : -1;
+    if (saved < 0)
     {
         if (capture != nullptr)
             std::fclose(capture);
-        if (saved >= 0)
-            close(saved);
-        call();
+        error = "standard output could not be captured";
         return {};
     }
     dup2(fileno(capture), 1);
-    auto restore = [&] {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    };
     try
     {
         call();
     }
-    catch (...)
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
     {
-        restore();
-        std::fclose(capture);
-        throw;
+        error = e.expression;
     }
-    restore();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
     std::vector<std::string> out;
     std::rewind(capture);
     std::string line;
@@ -458,16 +451,13 @@ void block_import_netlist_lines(std::vector<std::string> &lines)
                         (node->get_properties().has_string_key("location")
                              ? node->get_properties().get_string("location")
                              : std::string("-")));
-    // The dump stops at the first atom without a block (a pin on a pad).
-    try
-    {
-        for (const std::string &line : printed_lines([] { bsgi_dump_atom_block_mappings(); }))
-            lines.push_back(line);
-    }
-    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
-    {
-        lines.push_back("dump stopped: " + e.expression);
-    }
+    // The dump stops at the first atom without a block: the sample's first
+    // atoms are a partition's boundary ports.
+    std::string error;
+    for (const std::string &line : printed_lines([] { bsgi_dump_atom_block_mappings(); }, error))
+        lines.push_back(line);
+    if (!error.empty())
+        lines.push_back("dump stopped: " + error);
     bsgi_optimize_bsg_netlist(&netlist);
     bsgi_rename_pins_to_icd_names(&netlist);
     lines.push_back("after simplifying: " + std::to_string(netlist.get_nodes().size()) + " nodes, " +

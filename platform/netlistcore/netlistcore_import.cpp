@@ -163,3 +163,36 @@ void cdb_set_output_port_excluded(CDB_ATOM_NODE &atom, int port_type, bool exclu
     else
         atom.remove_trait_text(trait);
 }
+
+namespace
+{
+bool pin_has_direction(const CDB_ATOM_NODE *atom) { return atom->is_input() || atom->is_output(); }
+} // namespace
+
+bool cdb_pin_is_input(const CDB_ATOM_NODE *atom)
+{
+    if (atom == nullptr || !atom->is_pin())
+        return false;
+    if (pin_has_direction(atom))
+        return atom->is_input();
+    for (const CDB_ATOM_OTERM *oterm : atom->oterms())
+    {
+        if (oterm->has_fanout(CDB_TRAVERSE::FLATTEN))
+            return true;
+    }
+    return false;
+}
+
+bool cdb_pin_is_output(const CDB_ATOM_NODE *atom)
+{
+    if (atom == nullptr || !atom->is_pin())
+        return false;
+    if (pin_has_direction(atom))
+        return atom->is_output();
+    for (const CDB_ATOM_ITERM *iterm : atom->iterms())
+    {
+        if (iterm->test_flag(CDB_TERM_FLAG_BIT_USED))
+            return true;
+    }
+    return false;
+}

@@ -41,3 +41,10 @@ void cdb_clear_port_type_names();
 // Output port types that the atom leaves out of its block-level ports.
 bool cdb_output_port_is_excluded(const CDB_ATOM_NODE *atom, int port_type);
 void cdb_set_output_port_excluded(CDB_ATOM_NODE &atom, int port_type, bool excluded = true);
+
+// The input-pin and output-pin tests of a pin (a bidirectional pin passes
+// both): its direction when it has one. A pin of a text netlist may come
+// without one; it is then an input pin when it drives something and an
+// output pin when something drives it (a used input terminal).
+bool cdb_pin_is_input(const CDB_ATOM_NODE *atom);
+bool cdb_pin_is_output(const CDB_ATOM_NODE *atom);

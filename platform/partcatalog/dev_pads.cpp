@@ -61,9 +61,6 @@ int DEV_PAD_INFO::add_pad(const std::string &name, int32_t gid, int bank)
     pad.m_id = static_cast<int>(m_pads.size());
     pad.m_gid = gid;
     pad.set_string_data(0, name);
-    // String 6 is the pad's name in the design tools' (ICD) naming, which is
-    // the catalogue's name here.
-    pad.set_string_data(6, name);
     pad.set_int_data(DEV_PAD::INT_IO_BANK, bank);
     m_pads.push_back(std::move(pad));
     return static_cast<int>(m_pads.size()) - 1;

@@ -215,6 +215,23 @@ TEST(BsgiAtomImport, PortTypesThatAreNeverMadeAndExcludedOutputs)
                                         "output_port_4[0]"}));
     EXPECT_EQ(names(netlist.lookup_node(reg->get_hpath())),
               (std::vector<std::string>{"input_port_7[0]", "boundary_port[0]", "q[0]"}));
+
+    // A LUT-RAM's write data stand under the data input's type, where the
+    // netlist adapter finds them.
+    WYS_PORT_MAPS::set_port_map(CDB_ATOM_TYPE_LUT, WYS_PORT_MAPS::ANY_IMPLEMENTATION, {{32, 0, 2}});
+    CDB_ATOM_NODE *lutram = design.atom("u|lutram", CDB_ATOM_TYPE_LUT);
+    lutram->set_lutram(true);
+    lutram->add_iterm(32);
+    CDB_ATOM_ITERM *wdata1 = lutram->add_iterm(32);
+    CDB_ATOM_NODE *plain = design.atom("u|plain", CDB_ATOM_TYPE_LUT);
+    BSGI_CDB_ATOM_IMPORTER importer(&netlist);
+    importer.create_node(lutram, true, true);
+    importer.create_node(plain, true, true);
+    BSGI_ATOM_NETLIST_ADAPTER adapter(&netlist);
+    EXPECT_EQ(adapter.find_port_of_iterm(wdata1)->get_full_name(), "input_port_32[1]");
+    EXPECT_EQ(netlist.lookup_node(plain->get_hpath())->lookup_port("input_port_32", {0})->get_properties().get_int(
+                  "db_input_port_type"),
+              32);
 }
 
 TEST(BsgiAtomImport, PortAtomsAndVirtualPins)
@@ -313,7 +330,7 @@ TEST(BsgiAtomImport, PinDirectionsAndNets)
 TEST(BsgiAtomImport, IcdNamesOfPins)
 {
     SMALL_DEVICE d = make_small_device();
-    d.file.pad(d.io, 1, "PIN_C3");
+    d.file.pad_str(d.file.pad(d.io, 1, "PIN_C3"), 6, "PIN_C3");
     DEVICE_SCOPE scope;
     scope.install(d.file);
     bsgi_load_device(k_part_name);

@@ -127,9 +127,26 @@ TEST(BsgiBlockMapper, PlacedAtomsByBlock)
     design.atom("u|loose", CDB_ATOM_TYPE_LUT);
     EXPECT_INTERNAL_ERROR(BSGI_UID_ATOM_MAP loose, "gid != DEV_ILLEGAL_GLOBAL_ID");
     CUT_DEV_FXPI_UTIL::clear(die);
-    // Without the mark the I/O block's atom reaches a block that has no
-    // configuration instance.
-    EXPECT_INTERNAL_ERROR(BSGI_UID_ATOM_MAP unmarked, "intent_instance != NULL");
+}
+
+TEST(BsgiBlockMapper, AtomsOnSitesWithoutAConfiguredBlockHaveNone)
+{
+    MAPPER_FIXTURE f;
+    IMPORT_DESIGN &design = f.design;
+    // The I/O block has no configuration instance; a gid past the device's
+    // elements is no block at all (a clocking site of the stand-in fitter).
+    CDB_ATOM_NODE *io = design.atom("u|io", CDB_ATOM_TYPE_LUT);
+    io->set_location_index(static_cast<int32_t>(f.device.d.io));
+    CDB_ATOM_NODE *site = design.atom("u|pll", CDB_ATOM_TYPE_LUT);
+    site->set_location_index(static_cast<int32_t>(f.device.d.file.get_num_gids() + 5));
+    CDB_ATOM_NODE *lab = design.atom("u|lab", CDB_ATOM_TYPE_LUT);
+    lab->set_location_index(static_cast<int32_t>(f.device.d.lab_a));
+    const BSGI_UID_ATOM_MAP map;
+    EXPECT_EQ(map.m_atom_id_uid_map.size(), 1u);
+    EXPECT_EQ(map.get_uid(lab->get_id()), "lab_a");
+    MSG_INTERNAL_ERROR_TRAP trap;
+    EXPECT_INTERNAL_ERROR(map.get_uid(io->get_id()), "m_atom_id_uid_map.find(atom_id) != m_atom_id_uid_map.end()");
+    EXPECT_INTERNAL_ERROR(map.get_uid(site->get_id()), "m_atom_id_uid_map.find(atom_id) != m_atom_id_uid_map.end()");
 }
 
 TEST(BsgiBlockMapper, ChainTracesThroughKind266)

@@ -82,3 +82,41 @@ TEST(NetlistcoreImport, SourcesAndFamilyAtomTypes)
     cdb_clear_family_atom_types();
     EXPECT_EQ(cdb_get_atom_type(50, CDB_ATOM_TYPE_REGISTER, false), CDB_ATOM_TYPE_REGISTER);
 }
+
+TEST(NetlistcoreImport, PinDirectionsGivenOrShownByTheNets)
+{
+    CDB_ATOM_NETLIST nl;
+    CDB_ATOM_NODE *core = nl.add_node("core", CDB_ATOM_TYPE_LUT);
+    auto pin = [&](const std::string &name, CDB_PORT_DIRECTION direction, bool drives, bool driven) {
+        CDB_ATOM_NODE *atom = nl.add_node(name, CDB_ATOM_TYPE_IO_PAD);
+        if (direction != CDB_PORT_DIRECTION_NONE)
+            CDB_ATOM_NETLIST::set_direction(*atom, direction);
+        CDB_ATOM_OTERM *out = atom->add_oterm();
+        if (drives)
+            nl.connect(out, core->add_iterm());
+        CDB_ATOM_ITERM *in = atom->add_iterm();
+        if (driven)
+            nl.connect(core->get_first_valid_oterm() ? core->get_first_valid_oterm() : core->add_oterm(), in);
+        return atom;
+    };
+    const struct
+    {
+        const CDB_ATOM_NODE *atom;
+        bool input;
+        bool output;
+    } cases[] = {
+        {pin("in", CDB_PORT_DIRECTION_INPUT, false, true), true, false},
+        {pin("out", CDB_PORT_DIRECTION_OUTPUT, true, false), false, true},
+        {pin("bidir", CDB_PORT_DIRECTION_BIDIR, false, false), true, true},
+        {pin("text_in", CDB_PORT_DIRECTION_NONE, true, false), true, false},
+        {pin("text_out", CDB_PORT_DIRECTION_NONE, false, true), false, true},
+        {pin("text_both", CDB_PORT_DIRECTION_NONE, true, true), true, true},
+        {pin("text_none", CDB_PORT_DIRECTION_NONE, false, false), false, false},
+        {core, false, false},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_EQ(cdb_pin_is_input(c.atom), c.input) << c.atom->get_name();
+        EXPECT_EQ(cdb_pin_is_output(c.atom), c.output) << c.atom->get_name();
+    }
+}

@@ -27,8 +27,6 @@ TEST(PartcatalogPads, PadsByGlobalIdOrByTheDieLocationName)
     // A pad with its own global id; standards and their items.
     const int id = pads->add_pad("X", 7, 3);
     EXPECT_EQ(pads->get_pad_id_by_global_id(7), id);
-    // String 6, the pad's design-tool name, is its name.
-    EXPECT_EQ(pads->get_pad(id)->get_string_data(6), "X");
     pads->add_io_standard_desc(20).set_2d_int_data(17, {{1, 2}});
     EXPECT_EQ(pads->get_io_standard_enums(), (std::vector<int>{1, 20}));
     EXPECT_EQ(pads->get_default_desc_for_io_standard(1)->get_int_data(23), 10);
