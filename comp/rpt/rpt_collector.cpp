@@ -218,7 +218,6 @@ RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_rx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_pll_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_entity_utilization(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_physical_memories() { return nullptr; }
 void RPT_COLLECTOR::collect_memory_contents() {}
