@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "blockgraph/blockgraph.h"
@@ -43,6 +44,7 @@ BSGI_ATOM_ID_ATOM_NODE_MAP::~BSGI_ATOM_ID_ATOM_NODE_MAP() = default;
 BSGI_UID_ATOM_MAP::BSGI_UID_ATOM_MAP()
 {
     BSGI_COMPILER_PROXY *proxy = BSGI_COMPILER_PROXY::get_instance();
+    std::unordered_map<uint32_t, BSGI_ICD_BLOCK_INSTANCE> blocks_by_gid;
     for (const CDB_ATOM_NODE *atom : mapper_atom_netlist()->nodes(CDB_TRAVERSE::FLATTEN))
     {
         if (cdb_atom_is_port(atom) || proxy->is_virtual_pin(atom))
@@ -56,16 +58,23 @@ BSGI_UID_ATOM_MAP::BSGI_UID_ATOM_MAP()
             continue;
         if (dygr_die_info->is_router_id(loc))
             continue;
-        // A location that is no block of the device, or a block without a
-        // configuration instance, has no uid: the atom has no block (the
-        // stand-in fitter puts clocking atoms on such sites).
-        if (loc != DEV_ILLEGAL_GLOBAL_ID &&
-            (dygr_die_info->get_place_info()->get_place_block(loc) == nullptr ||
-             !BSGI_DEV_PROXY::get_instance().get_placement_proxy()->has_intent_instance(loc)))
-            continue;
-        const BSGI_ICD_BLOCK_INSTANCE block(atom);
-        if (!block.get_uid().empty())
-            m_atom_id_uid_map[atom->get_id()] = block;
+        if (loc == DEV_ILLEGAL_GLOBAL_ID)
+            BSGI_ICD_BLOCK_INSTANCE unplaced(atom); // its internal error
+        // The atoms of a block share its instance: each block is asked once.
+        auto cached = blocks_by_gid.find(loc);
+        if (cached == blocks_by_gid.end())
+        {
+            // A location that is no block of the device, or a block without
+            // a configuration instance, has no uid: the atom has no block
+            // (the stand-in fitter puts clocking atoms on such sites).
+            const bool configured =
+                dygr_die_info->get_place_info()->get_place_block(loc) != nullptr &&
+                BSGI_DEV_PROXY::get_instance().get_placement_proxy()->has_intent_instance(loc);
+            cached = blocks_by_gid.emplace(loc, configured ? BSGI_ICD_BLOCK_INSTANCE(atom) : BSGI_ICD_BLOCK_INSTANCE(""))
+                         .first;
+        }
+        if (!cached->second.get_uid().empty())
+            m_atom_id_uid_map[atom->get_id()] = cached->second;
     }
 }
 
