@@ -14,6 +14,7 @@
 #include "blocksettings/blocksettings.h"
 #include "fieldstore/fieldstore.h"
 #include "khd_design_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "netlistcore/cdb_pwr_tile_setting.h"
 #include "partcatalog/partcatalog_sdm_traits.h"
@@ -569,6 +570,12 @@ TEST(RptLogicUtilization, WireLutRowOnlyWithADesign)
     EXPECT_FALSE(SUMMARY_FIXTURE::has_row(f.summary(), label));
     f.make_design();
     EXPECT_EQ(SUMMARY_FIXTURE::value(f.summary(), label), "1");
+    // A design with a BBIC partition state: no wire-LUT row.
+    KHD_PARTITION *top = KHD_ROOT::get().get_design("").create_partition(
+        f.tree.top->get_root(), KDB_VLNV("user", "top", "root_partition", "1.0"));
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(top->add_state(KHD_PARTITION::BBIC), nullptr);
+    EXPECT_FALSE(SUMMARY_FIXTURE::has_row(f.summary(), label));
 }
 
 TEST(RptLogicUtilization, RapidRecompileShowsTheStoredValues)
