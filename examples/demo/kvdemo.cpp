@@ -40,6 +40,7 @@
 #include "journalstore/journalstore.h"
 #include "khd_enum_sys.h"
 #include "khd_root_sys.h"
+#include "partcatalog/dev_device.h"
 #include "partcatalog/partcatalog.h"
 #include "partloader/partloader.h"
 #include "pathkit/pathkit.h"
@@ -616,6 +617,13 @@ std::string handoff_summary()
     return out.str();
 }
 
+// The device-data accessor the assembler tool registers before a compile.
+class DEMO_ACCESSOR final : public KASM_ACCESSOR_PROXY
+{
+public:
+    void select_device(DEV_DEVICE_ENUM, DEV_PART_ENUM) override {}
+};
+
 // ::korvane::assemble: the assembler stage of the open project, as the
 // assembler tool runs it on a fitted design: the assembler's frame object
 // makes the facade, the design is loaded at "final" as the current design,
@@ -657,6 +665,7 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     const size_t posted_before = msg_recorded().size();
     ASM_MODEL::clear_registration_log();
     bool out_flag = false;
+    set_and_get_asm_kasm_accessor(new DEMO_ACCESSOR(), true);
     const int result = asm_assemble(facade, 0, out_flag, FIO_PATH());
     std::vector<std::string> debug;
     for (size_t i = debug_before; i < msg_recorded_debug().size(); ++i)
