@@ -355,6 +355,40 @@ std::string ASM_DBH_TAG_CREATOR::get_partition_debug_directory(KHD_PARTITION &pa
     return std::string();
 }
 
+bool asm_dbh_read_packets(const std::string &bytes, std::vector<ASM_DBH_PACKET_INFO> &packets)
+{
+    packets.clear();
+    auto le32 = [&](size_t at) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<size_t>(i)]);
+        return value;
+    };
+    size_t at = 0;
+    while (at < bytes.size())
+    {
+        if (bytes.size() - at < 16)
+            return false;
+        ASM_DBH_PACKET_INFO packet;
+        packet.ctime = le32(at) | static_cast<uint64_t>(static_cast<unsigned char>(bytes[at + 4])) << 32;
+        packet.compressed = bytes[at + 5] != 0;
+        const size_t name_length =
+            static_cast<unsigned char>(bytes[at + 6]) | static_cast<size_t>(static_cast<unsigned char>(bytes[at + 7])) << 8;
+        const size_t stored = le32(at + 12);
+        at += 16;
+        if (name_length == 0 || bytes.size() - at < name_length || bytes[at + name_length - 1] != '\0')
+            return false;
+        packet.name = bytes.substr(at, name_length - 1);
+        at += name_length;
+        if (bytes.size() - at < stored)
+            return false;
+        packet.content = bytes.substr(at, stored);
+        at += stored;
+        packets.push_back(std::move(packet));
+    }
+    return true;
+}
+
 // --------------------------------------------------------------- processor
 
 const char *asm_dbh_debug_node_extension() { return "dnf"; }

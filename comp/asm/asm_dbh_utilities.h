@@ -207,5 +207,17 @@ private:
     std::string m_design_hash;
 };
 
+// One packet of tag data as it is stored.
+struct ASM_DBH_PACKET_INFO
+{
+    uint64_t ctime = 0;
+    bool compressed = false;
+    std::string name;
+    std::string content; // as stored (a zlib stream when compressed)
+};
+// Splits tag data into its packets; false, with the packets read so far,
+// when the bytes end inside a packet or a name lacks its terminating zero.
+ASM_API bool asm_dbh_read_packets(const std::string &bytes, std::vector<ASM_DBH_PACKET_INFO> &packets);
+
 // The extension of the debug-node file.
 ASM_API const char *asm_dbh_debug_node_extension();

@@ -2,7 +2,7 @@
 // Receipt lines of the programming files and the hash texts of the
 // debug-node packer: each line of the bytes is split as the report tables
 // split it, searched for a .pmsf name as the driver does, and decoded as a
-// hash text. No text ends in an exception or an internal error.
+// hash text; the whole bytes are read as tag data. No text ends in an exception or an internal error.
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +44,13 @@ inline int kvfuzz_asm_receipt_text(const uint8_t *data, size_t size)
         const std::string hash = asm_dbh_decode_hash_text(line);
         FUZZ_CHECK(hash.size() == line.size() / 2);
     }
+    // The bytes as tag data: what reads back is the bytes' own packets.
+    std::vector<ASM_DBH_PACKET_INFO> packets;
+    const bool whole = asm_dbh_read_packets(all, packets);
+    size_t total = 0;
+    for (const ASM_DBH_PACKET_INFO &p : packets)
+        total += 16 + p.name.size() + 1 + p.content.size();
+    FUZZ_CHECK(total <= all.size() && (!whole || total == all.size()));
     for (const std::string &name : asm_pmsf_files_of_receipts(lines))
         FUZZ_CHECK(name.size() >= 5 && name.compare(name.size() - 5, 5, ".pmsf") == 0);
     return 0;

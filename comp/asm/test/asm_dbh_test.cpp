@@ -352,3 +352,25 @@ TEST(AsmDbh, DebugFolderComesFromThePartitionsStoredDirectoryModel)
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(kvtest::read_file(fs::path(folder) / "x.txt"), "x");
 }
+
+TEST(AsmDbh, PacketsReadBackAndACutBlockIsRefused)
+{
+    DBH_SWITCHES switches("");
+    ASM_DBH_FILESYS_JTAG_ID jtag("A,B");
+    const std::string jtag_name = "jtag_id.txt";
+    const std::string hash_name = "design_hash.bin";
+    ASM_DBH_FILESYS_DESIGN_HASH hash(nullptr, 0);
+    std::ostringstream out;
+    ASSERT_TRUE(ASM_DBH_FILE_PACKET(&jtag, jtag_name).pack(out));
+    const size_t first = out.str().size();
+    ASSERT_TRUE(ASM_DBH_FILE_PACKET(&hash, hash_name).pack(out));
+    const std::string bytes = out.str();
+    std::vector<ASM_DBH_PACKET_INFO> packets;
+    ASSERT_TRUE(asm_dbh_read_packets(bytes, packets));
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0].name, "jtag_id.txt");
+    EXPECT_EQ(packets[0].content, "A,B");
+    EXPECT_EQ(packets[1].content, std::string(6, '\0'));
+    for (size_t cut = 1; cut < bytes.size(); ++cut)
+        EXPECT_EQ(asm_dbh_read_packets(bytes.substr(0, cut), packets), cut == first) << cut;
+}
