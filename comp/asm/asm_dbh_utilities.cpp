@@ -329,25 +329,18 @@ bool ASM_DBH_TAG_CREATOR::add_partition_debug_files(KHD_PARTITION *partition)
 
 std::string ASM_DBH_TAG_CREATOR::get_partition_debug_directory(KHD_PARTITION &partition)
 {
-    if (KDB_SERVICE *service = KHD_ROOT::get().get_kdb_service())
+    if (KHD_ROOT::get().get_kdb_service() != nullptr)
     {
         const KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
-        const KDB_STATE *kdb_state = state != nullptr ? state->get_kdb_state() : nullptr;
-        if (kdb_state != nullptr)
+        KDB_STATE *kdb_state = state != nullptr ? state->get_kdb_state() : nullptr;
+        // The state's model of that name: the one it holds, else the one
+        // stored at its path in the service.
+        const KDB_MODEL *model = kdb_state != nullptr ? kdb_state->get_model(k_dbh_model) : nullptr;
+        if (model != nullptr && model->get_type() == KDB_DIRECTORY_MODEL::s_model_type_string)
         {
-            KDB_PATH path = kdb_state->get_path();
-            path.set_model_name(k_dbh_model);
-            std::unique_ptr<KDB_MODEL> model;
-            if (path.is_path_complete() && service->model_exists(path))
-                model.reset(service->read_model(path));
-            if (model != nullptr && model->get_type() == KDB_DIRECTORY_MODEL::s_model_type_string)
-            {
-                const std::string folder =
-                    static_cast<const KDB_DIRECTORY_MODEL &>(*model).get_fio_path().fullpath();
-                m_models.push_back(std::move(model));
-                if (!folder.empty())
-                    return folder;
-            }
+            const std::string folder = static_cast<const KDB_DIRECTORY_MODEL &>(*model).get_fio_path().fullpath();
+            if (!folder.empty())
+                return folder;
         }
     }
     asm_debug_print(2, "Something has gone awry, unable to locate debug files.  InspectorShell support will be "

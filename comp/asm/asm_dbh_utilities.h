@@ -152,9 +152,6 @@ private:
     CMP_FACADE *m_cmp;
     const std::string &m_debug_node_file;
     std::string m_design_hash;
-    // The directory models read for the walk: their folders live as long as
-    // the models.
-    std::vector<std::unique_ptr<KDB_MODEL>> m_models;
 };
 
 // Receives the packed tag data of a compile or of one PR revision.

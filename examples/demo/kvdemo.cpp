@@ -639,21 +639,22 @@ public:
 // messages posted during the run), "tags" (the version tags of the
 // device's assembler data), "options" (the stored device option record) and
 // "handoff" (the stored HPS hand-off record, in short).
-// Stores two debug files in the "dbh_sysconfiles" directory model of the
-// design's first child partition, as the debug tools' compile step leaves
-// them; answers the partition's block name (empty when it has none).
+// Puts two debug files in the "dbh_sysconfiles" directory model of the
+// loaded state of the design's first child partition, as the debug tools'
+// compile step leaves them; answers the partition's block name (empty when
+// it has none).
 std::string store_demo_debug_files(KHD_DESIGN &design)
 {
     KHD_PARTITION *child = design.get_top_partition().get_first_child();
-    KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
-    if (child == nullptr || kdb == nullptr)
+    KHD_STATE *state = child != nullptr ? child->get_state(KHD_PARTITION::s_unspecified) : nullptr;
+    auto *kdb_state = state != nullptr ? dynamic_cast<KDB_BASIC_STATE *>(state->get_kdb_state()) : nullptr;
+    if (kdb_state == nullptr)
         return std::string();
-    KDB_DIRECTORY_MODEL model;
-    model.add_entry({"hub_nodes.xml", false, "<nodes><node id=\"1\" kind=\"probe\"/></nodes>\n"});
-    model.add_entry({"probe_signals.txt", false, std::string(2048, 'p') + "\n"});
-    KDB_PATH path = child->get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->get_path();
-    path.set_model_name("dbh_sysconfiles");
-    return kdb->write_model(model, path) ? child->get_vlnv().get_name() : std::string();
+    auto *model = new KDB_DIRECTORY_MODEL();
+    model->add_entry({"hub_nodes.xml", false, "<nodes><node id=\"1\" kind=\"probe\"/></nodes>\n"});
+    model->add_entry({"probe_signals.txt", false, std::string(2048, 'p') + "\n"});
+    kdb_state->put_model(model, "dbh_sysconfiles");
+    return child->get_vlnv().get_name();
 }
 
 // The texts of a report table's rows, header first.
