@@ -412,3 +412,48 @@ TEST(AsmPrRevisions, RegionRecordsOfAPrCompile)
         EXPECT_EQ(posted, row.posted);
     }
 }
+
+TEST(AsmDriver, LvdsOutputTurnsPofIdFourIntoEight)
+{
+    for (const bool lvds : {false, true})
+    {
+        SCOPED_TRACE(lvds);
+        PR_COMPILE f("Pellish");
+        ASSERT_EQ(dev_part_get_pof_id_of(DEV_PART_MANAGER::get(), f.chip()->get_part_enum()), 4);
+        if (lvds)
+        {
+            DBCM_INSTANCE *wrapper = DBCM_DB_MANAGER::get_instance()->get_chip(0)->add_instance("io_48_lvds_tile")->add_child_instance(
+                "xio_lane_lvds_wrapper_0");
+            DBCM_INSTANCE *buf = wrapper->add_child_instance("xio_lvdsio_buf_x2_0")->add_child_instance("xio_lvds_buf");
+            buf->set_attribute("a_iob_lvdsout_source", "A_IOB_LVDSOUT_SOURCE_IOREG");
+            buf->add_child_instance("xlvdsout")->set_attribute("a_iob_lvdsout", "A_IOB_LVDSOUT_ON");
+            wrapper->add_child_instance("xio_12_lane")
+                ->add_child_instance("ioereg_top_0_")
+                ->add_child_instance("gpio_wrapper_0")
+                ->add_child_instance("gpio_reg")
+                ->set_attribute("a_rb_gpio_or_ddr_sel", "GPIO_SEL");
+        }
+        const int index = asm_bcm_device(&f.facade, f.chip(), nullptr, 0, &DEV_PART_MANAGER::get());
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(asm2_recorded_sofs().at(static_cast<size_t>(index)).pof_id, lvds ? 8 : 4);
+    }
+}
+
+TEST(AsmDriver, PrBitstreamVerificationLeavesTheRawBinariesToTheProgrammer)
+{
+    PR_COMPILE f("Pellish");
+    f.partition(nullptr, "a", true)->get_instance_name()->set_string_option(1174, "0x12345678");
+    f.regions({f.top_block(), "a"});
+    f.set_bool(1397, true);
+    f.set_bool(1182, true);
+    f.facade.get_revision_section()->set_bool_option(1367, true);
+    ASM_OPTION2 option2(&f.facade, f.chip(), 0, &DEV_PART_MANAGER::get());
+    ASSERT_NE(option2.get_pr_options(), nullptr);
+    ASSERT_TRUE(option2.get_pr_options()->get_pr_security());
+    msg_clear_recorded();
+    ASSERT_GE(asm_bcm_device(&f.facade, f.chip(), &option2, 0, &DEV_PART_MANAGER::get()), 0);
+    const std::vector<uint32_t> posted = OPTION2_FIXTURE::posted();
+    EXPECT_NE(std::find(posted.begin(), posted.end(), 20376u), posted.end());
+    EXPECT_TRUE(fs::exists(f.dir.str() + "/" + f.dir.revision() + ".a.pmsf"));
+    EXPECT_FALSE(fs::exists(f.dir.str() + "/" + f.dir.revision() + ".a.rbf"));
+}
