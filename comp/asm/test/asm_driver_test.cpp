@@ -15,6 +15,7 @@
 #include "instancetree/hdb_enable_pof.h"
 #include "instancetree/instancetree.h"
 #include "khd_partition_sys.h"
+#include "kpr_utils.h"
 #include "kvtest.h"
 #include "partcatalog/partcatalog_jtag.h"
 #include "reportstore/rdb_table.h"
@@ -61,13 +62,15 @@ struct PR_COMPILE : OPTION2_FIXTURE
         asm_forget_global_pr_base_sof();
     }
 
-    KHD_PARTITION *partition(KHD_PARTITION *parent, const std::string &block, bool pr)
+    KHD_PARTITION *partition(KHD_PARTITION *parent, const std::string &block, bool pr, const std::string &pof = {})
     {
         KHD_PARTITION &owner = parent != nullptr ? *parent : design->get_top_partition();
         HDB_INSTANCE_NAME *owner_instance = owner.get_instance_name();
         HDB_NAMESPACE *ns = owner_instance->get_namespace()->create_child_namespace(owner_instance, block);
         if (pr)
             ns->get_root()->set_bool_option(1821, true);
+        if (!pof.empty())
+            ns->get_root()->set_string_option(1174, pof);
         return design->create_partition(ns->get_root(), KDB_VLNV("", "", block, ""));
     }
     DBCM_REGIONS &regions(const std::vector<std::string> &blocks)
@@ -442,7 +445,7 @@ TEST(AsmDriver, LvdsOutputTurnsPofIdFourIntoEight)
 TEST(AsmDriver, PrBitstreamVerificationLeavesTheRawBinariesToTheProgrammer)
 {
     PR_COMPILE f("Pellish");
-    f.partition(nullptr, "a", true)->get_instance_name()->set_string_option(1174, "0x12345678");
+    f.partition(nullptr, "a", true, "0x12345678");
     f.regions({f.top_block(), "a"});
     f.set_bool(1397, true);
     f.set_bool(1182, true);
@@ -456,4 +459,24 @@ TEST(AsmDriver, PrBitstreamVerificationLeavesTheRawBinariesToTheProgrammer)
     EXPECT_NE(std::find(posted.begin(), posted.end(), 20376u), posted.end());
     EXPECT_TRUE(fs::exists(f.dir.str() + "/" + f.dir.revision() + ".a.pmsf"));
     EXPECT_FALSE(fs::exists(f.dir.str() + "/" + f.dir.revision() + ".a.rbf"));
+}
+
+TEST(AsmPrRevisions, HierarchicalPrGivesEachRegionItsIndexAndValue)
+{
+    PR_COMPILE f;
+    // The value comes from the region enclosing a, the top.
+    KHD_PARTITION *a = f.partition(nullptr, "a", true);
+    f.design->get_top_partition().get_instance_name()->get_namespace()->get_root()->set_string_option(1174,
+                                                                                                   "0x000000AA");
+    f.regions({f.top_block(), "a"});
+    f.design->get_top_partition().get_hdb().get_root()->set_bool_option(603, true);
+    ASSERT_TRUE(asm_is_hierarchical_pr());
+    ASSERT_GE(asm_bcm_device(&f.facade, f.chip(), nullptr, 0, &DEV_PART_MANAGER::get()), 0);
+    const std::string text = kvtest::read_file(fs::path(f.dir.str()) / (f.dir.revision() + ".a.msf"));
+    const size_t at = text.find("pof_ids 0x");
+    ASSERT_NE(at, std::string::npos);
+    const uint64_t id = std::stoull(text.substr(at + 10, 16), nullptr, 16);
+    EXPECT_EQ(id & 0xFFFFFFFFull, 0xAAu);
+    EXPECT_EQ(id >> 32, KPR::UTILS::get_pr_pof_index(*a->get_instance_name()->get_namespace()));
+    EXPECT_NE(id >> 32, 0xFFFFFFFFull);
 }
