@@ -696,29 +696,21 @@ bool BSGI_FCL_PROCESSOR::check_connection(const BSGI_FCL_NODE &source, const BSG
                         << " Both ports of this FCL connection are not in Korvane (blocks exist)\n";
         return true;
     }
-    if (gs == -1)
+    if (gs == -1 || gt == -1)
     {
-        if (is_gid_connected(static_cast<uint32_t>(gt)))
-        {
-            m_output_stream << "WARNING: Ports " << s << " -> " << t
-                            << " Src port missing from KORVANE, dest in Korvane and connected to something else\n";
-            return true;
-        }
-        m_output_stream << "MISTAKE: Ports " << s << " -> " << t
-                        << " Src port missing from KORVANE, dest in Korvane, but is unconnected\n";
-        return false;
-    }
-    if (gt == -1)
-    {
-        if (is_gid_connected(static_cast<uint32_t>(gs)))
-        {
-            m_output_stream << "WARNING: Ports " << s << " -> " << t
-                            << " Src port is connected in KORVANE, dest port missing from Korvane\n";
-            return true;
-        }
-        m_output_stream << "MISTAKE: Ports " << s << " -> " << t
-                        << " Src in KORVANE but unconnected, dest missing from Korvane\n";
-        return false;
+        // One end missing: a warning while the other end is connected to
+        // something, else a disagreement. [source missing][other connected]
+        static const char *const k_one_end_missing[2][2] = {
+            {" Src in KORVANE but unconnected, dest missing from Korvane\n",
+             " Src port is connected in KORVANE, dest port missing from Korvane\n"},
+            {" Src port missing from KORVANE, dest in Korvane, but is unconnected\n",
+             " Src port missing from KORVANE, dest in Korvane and connected to something else\n"},
+        };
+        const bool source_missing = gs == -1;
+        const bool connected = is_gid_connected(static_cast<uint32_t>(source_missing ? gt : gs));
+        m_output_stream << (connected ? "WARNING: Ports " : "MISTAKE: Ports ") << s << " -> " << t
+                        << k_one_end_missing[source_missing][connected];
+        return connected;
     }
     const std::unique_ptr<BSGI_ICD_INSTANCE_PORT> dest_port = make_icd_port(static_cast<uint32_t>(gt));
     bool is_source = false;
@@ -821,6 +813,35 @@ bool BSGI_FCL_PROCESSOR::passes_feedthrough(const BSGI_FCL_NODE &record, const B
            subset_crf_gid_list.end();
 }
 
+namespace
+{
+// Marks the first listed record named so; false when none is.
+bool fcl_mark_first(const BSGI_FCL_NODE_LIST &list, std::vector<bool> &marked, const std::string &name)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get_full_name_with_bus() == name)
+        {
+            marked[i] = true;
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+bool BSGI_FCL_PROCESSOR::check_listed(const BSGI_FCL_NODE_LIST &list, const std::vector<bool> &marked,
+                                      const BSGI_FCL_NODE &port, bool fanout_side, bool try_feedthrough)
+{
+    bool verdict = true;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (marked[i] || (try_feedthrough && passes_feedthrough(list[i], port, fanout_side)))
+            continue;
+        if (!(fanout_side ? check_connection(port, list[i]) : check_connection(list[i], port)))
+            verdict = false;
+    }
+    return verdict;
+}
+
 bool BSGI_FCL_PROCESSOR::compare_fanouts(BSGI_FCL_NODE_LIST *fanouts, const BSGI_FCL_GRAPH_TYPE_MAP &ports,
                                          const BSGI_FCL_NODE &port)
 {
@@ -840,14 +861,9 @@ bool BSGI_FCL_PROCESSOR::compare_fanouts(BSGI_FCL_NODE_LIST *fanouts, const BSGI
         }
         return verdict;
     }
-    if (ports.empty())
-    {
-        for (const BSGI_FCL_NODE &record : *fanouts)
-            if (!passes_feedthrough(record, port, true) && !check_connection(port, record))
-                verdict = false;
-        return verdict;
-    }
     std::vector<bool> marked(fanouts->size(), false);
+    if (ports.empty())
+        return check_listed(*fanouts, marked, port, true, true);
     for (const auto &[device_port, graph] : ports)
     {
         bool is_source = false;
@@ -859,23 +875,14 @@ bool BSGI_FCL_PROCESSOR::compare_fanouts(BSGI_FCL_NODE_LIST *fanouts, const BSGI
             continue;
         }
         const std::string name = device_port.get_full_name();
-        size_t i = 0;
-        while (i < fanouts->size() && (*fanouts)[i].get_full_name_with_bus() != name)
-            ++i;
-        if (i < fanouts->size())
-        {
-            marked[i] = true;
+        if (fcl_mark_first(*fanouts, marked, name))
             continue;
-        }
         verdict = false;
         if (!bidir)
             m_output_stream << "Mistake: FCL FCD mismatch file missing " << p << " -> " << name << " with edge type "
                             << get_graph_type_name(graph) << "\n";
     }
-    for (size_t i = 0; i < fanouts->size(); ++i)
-        if (!marked[i] && !check_connection(port, (*fanouts)[i]))
-            verdict = false;
-    return verdict;
+    return check_listed(*fanouts, marked, port, true, false) && verdict;
 }
 
 bool BSGI_FCL_PROCESSOR::compare_fanins(BSGI_FCL_NODE_LIST *fanins, const BSGI_FCL_GRAPH_TYPE_MAP &ports,
@@ -893,14 +900,9 @@ bool BSGI_FCL_PROCESSOR::compare_fanins(BSGI_FCL_NODE_LIST *fanins, const BSGI_F
         }
         return verdict;
     }
-    if (ports.empty())
-    {
-        for (const BSGI_FCL_NODE &record : *fanins)
-            if (!passes_feedthrough(record, port, false) && !check_connection(record, port))
-                verdict = false;
-        return verdict;
-    }
     std::vector<bool> marked(fanins->size(), false);
+    if (ports.empty())
+        return check_listed(*fanins, marked, port, false, true);
     for (const auto &[device_port, graph] : ports)
     {
         const std::string name = device_port.get_full_name();
@@ -931,23 +933,14 @@ bool BSGI_FCL_PROCESSOR::compare_fanins(BSGI_FCL_NODE_LIST *fanins, const BSGI_F
                 }
             }
         }
-        size_t i = 0;
-        while (i < fanins->size() && (*fanins)[i].get_full_name_with_bus() != name)
-            ++i;
-        if (i < fanins->size())
-        {
-            marked[i] = true;
+        if (fcl_mark_first(*fanins, marked, name))
             continue;
-        }
         verdict = false;
         if (!bidir)
             m_output_stream << "Mistake: FCL file missing " << record->get_full_name() << " -> " << p
                             << " with edge type " << get_graph_type_name(graph) << "\n";
     }
-    for (size_t i = 0; i < fanins->size(); ++i)
-        if (!marked[i] && !check_connection((*fanins)[i], port))
-            verdict = false;
-    return verdict;
+    return check_listed(*fanins, marked, port, false, false) && verdict;
 }
 
 bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE &port)

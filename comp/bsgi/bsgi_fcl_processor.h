@@ -142,6 +142,11 @@ private:
     // Whether the record passes through a feedthrough block to a hio port
     // that the port reaches over a CRF edge (fan-out side, or fan-in side).
     bool passes_feedthrough(const BSGI_FCL_NODE &record, const BSGI_FCL_NODE &port, bool fanout_side);
+    // check_connection of every unmarked record of the list with the port
+    // (the port drives them on the fan-out side); with try_feedthrough a
+    // record that passes through a feedthrough block needs no check.
+    bool check_listed(const BSGI_FCL_NODE_LIST &list, const std::vector<bool> &marked, const BSGI_FCL_NODE &port,
+                      bool fanout_side, bool try_feedthrough);
 
     std::unordered_map<std::string, std::unique_ptr<BSGI_FCL_BLOCK>, BSGI_FCL_NAME_HASH> m_blocks;
     std::vector<BSGI_FCL_BLOCK *> m_block_order;
