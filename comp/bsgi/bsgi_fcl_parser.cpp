@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 
 // ---- tokenizer
@@ -51,11 +53,84 @@ bool BSGI_FCL_TOKENIZER::get_token(BSGI_FCL_TOKENIZER_STATE &state, std::string 
 
 // ---- records
 
-BSGI_FCL_NODE::BSGI_FCL_NODE(std::string block_name, std::string port_name, std::vector<int32_t> bus_indices,
+BSGI_FCL_NODE::BSGI_FCL_NODE(std::string block_name, std::string port_name, const std::vector<int32_t> &bus_indices,
                              int32_t tie_off_value, int32_t port_type, bool is_inout, bool has_bus_index)
-    : m_block_name(std::move(block_name)), m_port_name(std::move(port_name)), m_bus_indices(std::move(bus_indices)),
+    : m_block_name(std::move(block_name)), m_port_name(std::move(port_name)), m_bus_indices(bus_indices),
       m_tie_off_value(tie_off_value), m_port_type(port_type), m_is_inout(is_inout), m_has_bus_index(has_bus_index)
 {
+}
+
+
+namespace
+{
+// Slots of one size, carved from large blocks and reused through a free
+// list. The blocks stay for the process (the pool is never destroyed, so no
+// record can outlive it).
+class FCL_NODE_POOL
+{
+public:
+    void *take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_free == nullptr)
+            grow();
+        SLOT *slot = m_free;
+        m_free = slot->next;
+        return slot;
+    }
+    void give(void *block)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        SLOT *slot = static_cast<SLOT *>(block);
+        slot->next = m_free;
+        m_free = slot;
+    }
+
+private:
+    union SLOT
+    {
+        SLOT *next;
+        alignas(BSGI_FCL_NODE) unsigned char bytes[sizeof(BSGI_FCL_NODE)];
+    };
+    void grow()
+    {
+        constexpr size_t k_slots = 4096;
+        SLOT *block = static_cast<SLOT *>(::operator new(k_slots * sizeof(SLOT)));
+        m_blocks.push_back(block);
+        for (size_t i = k_slots; i-- > 0;)
+        {
+            block[i].next = m_free;
+            m_free = &block[i];
+        }
+    }
+    std::mutex m_mutex;
+    SLOT *m_free = nullptr;
+    std::vector<SLOT *> m_blocks;
+};
+
+FCL_NODE_POOL &fcl_node_pool()
+{
+    static FCL_NODE_POOL *const s_pool = new FCL_NODE_POOL;
+    return *s_pool;
+}
+} // namespace
+
+void *BSGI_FCL_NODE::operator new(size_t size)
+{
+    // A derived class of another size takes the general heap.
+    if (size != sizeof(BSGI_FCL_NODE))
+        return ::operator new(size);
+    return fcl_node_pool().take();
+}
+
+void BSGI_FCL_NODE::operator delete(void *block, size_t size)
+{
+    if (block == nullptr)
+        return;
+    if (size != sizeof(BSGI_FCL_NODE))
+        ::operator delete(block);
+    else
+        fcl_node_pool().give(block);
 }
 
 BSGI_FCL_NODE::~BSGI_FCL_NODE() = default;
@@ -218,9 +293,15 @@ bool BSGI_FCL_PARSER::parse_line(std::string_view line, BSGI_FCL_LINE &records, 
         }
         // Only the first endpoint of a tieoff line carries its value and type.
         const int32_t port_type = tieoff_statement ? BSGI_FCL_PORT_TYPE_TIEOFF : get_port_type(block_name);
-        records.push_back(std::make_unique<BSGI_FCL_NODE>(std::string(block_name), std::string(port_name),
-                                                          std::vector<int32_t>{bus_index}, tie_off_value, port_type,
-                                                          is_inout, has_bus_index));
+        auto record = std::make_unique<BSGI_FCL_NODE>();
+        record->m_block_name.assign(block_name);
+        record->m_port_name.assign(port_name);
+        record->m_bus_indices.push_back(bus_index);
+        record->m_tie_off_value = tie_off_value;
+        record->m_port_type = port_type;
+        record->m_is_inout = is_inout;
+        record->m_has_bus_index = has_bus_index;
+        records.push_back(std::move(record));
         tieoff_statement = false;
         tie_off_value = -1;
     }
@@ -248,8 +329,9 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
                 *error = "FCL line " + std::to_string(line_number) + ": " + why;
             return false;
         }
+        // An exactly sized list; records keeps its room for the next line.
         if (!records.empty())
-            lines.push_back(std::move(records));
+            lines.emplace_back(std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
         records.clear();
         return true;
     };

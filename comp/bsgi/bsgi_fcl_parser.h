@@ -4,7 +4,9 @@
 // block:port[index]{attribute}. The parser turns a stream into one record
 // per endpoint, grouped by line; the character-set tokenizer also splits
 // block and port names for the FCL commands.
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <istream>
 #include <memory>
 #include <string>
@@ -47,12 +49,62 @@ private:
     bool m_delimiters[256];
 };
 
+// The bus indices of a record: the parser stores exactly one; two fit
+// without a heap block of their own (a large file holds millions of records).
+class BSGI_API BSGI_FCL_BUS_INDICES
+{
+public:
+    BSGI_FCL_BUS_INDICES() = default;
+    BSGI_FCL_BUS_INDICES(std::initializer_list<int32_t> indices)
+    {
+        for (const int32_t i : indices)
+            push_back(i);
+    }
+    explicit BSGI_FCL_BUS_INDICES(const std::vector<int32_t> &indices)
+    {
+        for (const int32_t i : indices)
+            push_back(i);
+    }
+    void push_back(int32_t index)
+    {
+        if (m_size < 2)
+            m_inline[m_size] = index;
+        else
+            m_more.push_back(index);
+        ++m_size;
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    int32_t operator[](size_t i) const { return i < 2 ? m_inline[i] : m_more[i - 2]; }
+    std::vector<int32_t> to_vector() const
+    {
+        std::vector<int32_t> indices;
+        for (size_t i = 0; i < m_size; ++i)
+            indices.push_back((*this)[i]);
+        return indices;
+    }
+    bool operator==(const BSGI_FCL_BUS_INDICES &o) const
+    {
+        if (m_size != o.m_size)
+            return false;
+        for (size_t i = 0; i < m_size; ++i)
+            if ((*this)[i] != o[i])
+                return false;
+        return true;
+    }
+
+private:
+    int32_t m_inline[2] = {0, 0};
+    uint32_t m_size = 0;
+    std::vector<int32_t> m_more;
+};
+
 // One endpoint of one FCL line.
 class BSGI_API BSGI_FCL_NODE
 {
 public:
     BSGI_FCL_NODE() = default;
-    BSGI_FCL_NODE(std::string block_name, std::string port_name, std::vector<int32_t> bus_indices,
+    BSGI_FCL_NODE(std::string block_name, std::string port_name, const std::vector<int32_t> &bus_indices,
                   int32_t tie_off_value, int32_t port_type, bool is_inout, bool has_bus_index);
     virtual ~BSGI_FCL_NODE();
     BSGI_FCL_NODE(const BSGI_FCL_NODE &) = default;
@@ -60,7 +112,7 @@ public:
 
     std::string get_block_name() const { return m_block_name; }
     std::string get_port_name() const { return m_port_name; }
-    std::vector<int32_t> get_bus_indices() const { return m_bus_indices; }
+    std::vector<int32_t> get_bus_indices() const { return m_bus_indices.to_vector(); }
     int32_t get_tie_off_value() const { return m_tie_off_value; }
     int32_t get_port_type() const { return m_port_type; }
     bool is_inout() const { return m_is_inout; }
@@ -78,9 +130,14 @@ public:
     // Every field but the bus-index flag.
     bool operator==(const BSGI_FCL_NODE &o) const;
 
+    // Records come from a pool of equal-sized slots: a file of millions of
+    // records costs no general heap block each.
+    static void *operator new(size_t size);
+    static void operator delete(void *block, size_t size);
+
     std::string m_block_name;
     std::string m_port_name;
-    std::vector<int32_t> m_bus_indices;
+    BSGI_FCL_BUS_INDICES m_bus_indices;
     int32_t m_tie_off_value = -1;
     int32_t m_port_type = BSGI_FCL_PORT_TYPE_NORMAL;
     bool m_is_inout = false;
