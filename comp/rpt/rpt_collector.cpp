@@ -3,6 +3,7 @@
 #include "rpt_collector.h"
 
 #include "chipstate/chipstate.h"
+#include "ramestimator/ramestimator.h"
 #include "cmp_facade.h"
 #include "partloader/partloader.h"
 #include "rpt_common.h"
@@ -103,8 +104,9 @@ RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE *facade, RPT_DEVICE_INFO *device_info, C
 
 RPT_COLLECTOR::~RPT_COLLECTOR()
 {
-    // The RAM estimator belongs to the panels that estimate RAM blocks; none
-    // of them is part of this library yet, so it is never made here.
+    // The RAM estimator is made by the first panel that estimates RAM blocks
+    // and kept for the later ones.
+    delete m_ram_estimator;
     m_ram_estimator = nullptr;
     m_device_info = nullptr;
     for (RPT_LOGICAL_MEMORY *memory : m_memory_list)
@@ -212,7 +214,6 @@ void RPT_COLLECTOR::fill_element_channel_usage_record(RPT_USAGE_RECORD &record, 
 }
 
 // Panels of the later report libraries' builders: nothing is built yet.
-RDB_OBJECT *RPT_COLLECTOR::collect_resource_usage_summary(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_receiver_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_dpa_lvds_receiver_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_lvds_transmitter_table() { return nullptr; }
@@ -222,15 +223,11 @@ RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_rx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_pll_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_entity_utilization(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_physical_memories() { return nullptr; }
 void RPT_COLLECTOR::collect_memory_contents() {}
 std::list<RDB_OBJECT *> RPT_COLLECTOR::create_memory_content_objects() { return {}; }
 RDB_OBJECT *RPT_COLLECTOR::collect_reconfig_summary() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_hslp_summary() { return nullptr; }
-void RPT_COLLECTOR::update_usage_counts() {}
-void RPT_COLLECTOR::update_usage_rows(RDB_OBJECT *) {}
 
 RDB_OBJECT *CUT_RPT_SEU_PANEL_UDM::create_panel_seu_input(HDB_NAMESPACE &, int, bool) { return nullptr; }
 RDB_OBJECT *CUT_RPT_SEU_PANEL_UDM::create_panel(const CDB_ATOM_NETLIST &, const CDB_RE_ROUTING &,

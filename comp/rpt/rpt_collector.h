@@ -22,6 +22,11 @@ class CDB_DB_ENTRIES;
 class CDB_RE_ROUTING;
 class HDB_NAMESPACE;
 class RUTIL_RAM_ESTIMATOR;
+class CUT_RPT_LOGIC_UTILIZATION;
+class CUT_RPT_ALE_COUNT;
+class CUT_RPT_ATOM_STATS;
+class CUT_RPT_ATOM_LOCATIONS;
+struct RPT_USAGE_WALK;
 
 // Owns an I/O helper made by CUT_ATOM_IO::create_util.
 struct RPT_IO_UTIL_DELETER
@@ -193,8 +198,31 @@ public:
     RDB_OBJECT *collect_operating_settings_and_conditions();
     RDB_OBJECT *collect_reconfig_summary();
     RDB_OBJECT *collect_hslp_summary();
-    void update_usage_counts();
+    // Rewrite the register rows and the wire-LUT row of the resource usage
+    // summary in place after the final placement.
+    void update_usage_counts(RDB_OBJECT *resource_table);
     void update_usage_rows(RDB_OBJECT *resource_table);
+
+    // ---- resource usage summary (rpt_collector_summary_sections.cpp,
+    // rpt_collector_logic_utilization.cpp, rpt_collector_usage_counts.cpp)
+    void add_hslp_rows(RDB_TABLE_OBJECT *table);
+    // The logic utilization block; answers the I/O registers of the atom
+    // statistics, -1 (nothing added) without a current device.
+    int add_logic_utilization_section(RDB_TABLE_OBJECT *table);
+    void add_lgm_rows(RDB_TABLE_OBJECT *table, const CUT_RPT_LOGIC_UTILIZATION &utilization, int lgm_capacity);
+    void add_packing_difficulty_row(RDB_TABLE_OBJECT *table, int difficulty);
+    void make_total_lab_label(const CUT_RPT_ALE_COUNT &ale_count, std::string &label, int &count) const;
+    void add_lab_rows(RDB_TABLE_OBJECT *table, const CUT_RPT_ALE_COUNT &ale_count, const RPT_USAGE_RECORD &total_labs,
+                      bool allow_over_use);
+    void add_lut_rows(RDB_TABLE_OBJECT *table, const CUT_RPT_ATOM_STATS &stats);
+    void add_lutram_rows(RDB_TABLE_OBJECT *table, const CUT_RPT_ATOM_STATS &stats);
+    void add_register_rows(RDB_TABLE_OBJECT *table, const CUT_RPT_ALE_COUNT &ale_count, const CUT_RPT_ATOM_STATS &stats,
+                           RPT_USAGE_RECORD &record, int register_capacity);
+    void add_hps_rows(RDB_TABLE_OBJECT *table, const CUT_ATOM_COUNTER &counter);
+    void add_interconnect_usage_rows(RDB_TABLE_OBJECT *table);
+    void count_rx_clock_workaround_cdr_plls(RPT_USAGE_RECORD &record) const;
+    // The transceiver rows of the summary.
+    void add_transceiver_rows(RDB_TABLE_OBJECT *table);
 
     // ---- pin tables (rpt_collector_pin_tables.cpp, rpt_collector_pin_cells.cpp)
     // The output-enable source and group texts of an output or bidirectional
@@ -240,6 +268,17 @@ public:
     void make_clk_delay_ctrl_header(std::vector<std::string> &header) const;
 
 private:
+    // Where the logic atoms are taken to be: real placement, clustering or
+    // an estimate, with the debug line of the choice. Answers the source.
+    enum class PLACEMENT_SOURCE
+    {
+        PLACED,
+        CLUSTERED,
+        ESTIMATED,
+    };
+    PLACEMENT_SOURCE choose_placement_source(CUT_RPT_ATOM_LOCATIONS &locations) const;
+    // The rows of the summary after its walk (rpt_collector_summary_sections.cpp).
+    void add_summary_rows(RDB_TABLE_OBJECT *table, const RPT_USAGE_WALK &walk, const CUT_ATOM_COUNTER &counter);
     // The input table's termination texts by pin name, and its termination
     // cell (rpt_collector_pin_cells.cpp).
     void build_termination_map(std::unordered_map<std::string, std::string> &map, const CUT_ATOM_IO *cut_io) const;

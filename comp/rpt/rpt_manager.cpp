@@ -484,6 +484,6 @@ void RPT_MANAGER::update_resource_usage_tables(RDB_FOLDER_OBJECT *folder)
     RDB_OBJECT *obj = folder != nullptr ? folder->find_object_by_path(path) : nullptr;
     RPT_ASSERT(obj != nullptr);
     RPT_ASSERT(m_collector != nullptr);
-    m_collector->update_usage_counts();
+    m_collector->update_usage_counts(obj);
     m_collector->update_usage_rows(obj);
 }

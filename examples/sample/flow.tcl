@@ -179,6 +179,10 @@ if {[catch {
     print_table_rows $plan "IO Bank Usage" "I/O bank usage in sample.fit.plan.rpt:"
     print_table_rows $plan "Fitter Device Specific Info" "Device options in sample.fit.plan.rpt:"
     print_table_rows $plan "Operating Settings And Conditions" "Operating conditions in sample.fit.plan.rpt:"
+    # The place stage files the resource usage summary (the final report
+    # rewrites its register rows in place).
+    print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Resource Usage Summary" \
+        "Resource usage summary in sample.fit.place.rpt:"
     # The place stage's summaries of the partitions (by hierarchy path, their
     # atoms counted) and of the PR partitions beside the top; the route
     # stage's use of the router's wires.
@@ -186,6 +190,8 @@ if {[catch {
         "Partition summary in sample.fit.place.rpt:"
     print_table_rows [file join $fitwork sample.fit.place.rpt] \
         "Partial Reconfiguration and Periphery Reuse Statistics" "PR summary in sample.fit.place.rpt:"
+    print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Resource Utilization by Entity" \
+        "Entity utilization in sample.fit.place.rpt:"
     print_table_rows [file join $fitwork sample.fit.route.rpt] "Routing Usage Summary" \
         "Routing usage in sample.fit.route.rpt:"
     # The plan stage writes the pin-out file beside the stage reports: its

@@ -2,6 +2,7 @@
 // Stand-in of the atom utilities: helpers over atoms of the atom netlist.
 #include "lutmaskkit/lutmaskkit.h"
 #include "netlistcore/netlistcore.h"
+#include "partcatalog/partcatalog.h"
 
 class CUT_LCELL_UTIL
 {
@@ -21,6 +22,11 @@ public:
     // The LUT mask of a logic cell of type 9 or 45 (the LUT packed in it),
     // over the widest LUT; the empty mask for other atoms.
     static CDB_LUTMASK get_lutmask(const CDB_ATOM_NODE *atom, int atom_type);
+    // The widest LUT of the family's logic cells: 8 inputs, 7 for families
+    // set to 7 (tests and device data).
+    static int max_lut_inputs(DEV_FAMILY_ENUM family);
+    static void set_max_lut_inputs(DEV_FAMILY_ENUM family, int inputs);
+    static void clear_max_lut_inputs();
 };
 
 // Usage kind of an input that carries no control signal.
@@ -48,6 +54,9 @@ public:
     static bool can_be_in_core(const CDB_ATOM_NODE *atom);
     // A hierarchy atom: a black box or a boundary port.
     static bool is_hierarchical(const CDB_ATOM_NODE *atom);
+    // A CDR PLL atom (element 3492) in the mode given (its trait "bti_mode"
+    // holds that number).
+    static bool is_cdr_pll_atom_in_BTI_mode(const CDB_ATOM_NODE *atom, int mode);
 
     // What an input does with the signal that feeds it, by its port type
     // (cut_signal_usage.cpp): a usage kind and its text ("Clock", "Async.

@@ -323,6 +323,35 @@ public:
     static void update_summary(RDB_FOLDER_OBJECT *folder, int summary_type, const CUT_RPT_SUMMARY_INFO &info,
                                const void *atom_netlist, int status, int report_mode);
 
+    // ---- the fitter's resource usage summary (cut_rpt_usage_summary.cpp);
+    // counts of the netlist with black boxes looked through, availabilities
+    // of the current device (a count set with set_dev_elements_available
+    // wins, as above).
+    // Logic elements used: LUTs and logic cells that are not LUTRAM.
+    static int get_logic_elements_used(const CDB_ATOM_NETLIST &netlist);
+    static int get_logic_elements_available();         // avail(7)
+    static int get_user_pins_available();               // avail(162)
+    // Bits the device's RAM blocks hold: avail(E) times the element's int
+    // data 6 (its bits), over the block kinds 261, 262, 263 and 259.
+    static int get_ram_bits_available();
+    // Placed RAM atoms by their location element: 261, 262 and 263.
+    static void get_memory_block_counts(const CDB_ATOM_NETLIST &netlist, const DEV_DEVICE *device, int &a, int &b,
+                                        int &c);
+    // DSP atoms (element 264) that dense merging folds into a neighbour:
+    // those whose trait "dense_merge" is "1".
+    static int get_recoverable_dsp_count_by_dense_merging(const CDB_ATOM_NETLIST &netlist);
+    // IOPLL atoms; fabric-feeding ones have the trait "fabric_feeding" "1",
+    // the others are I/O bank IOPLLs.
+    static bool atom_is_iopll(const CDB_ATOM_NODE *atom);
+    static bool atom_is_fabric_iopll(const CDB_ATOM_NODE *atom);
+    static bool atom_is_io_bank_iopll(const CDB_ATOM_NODE *atom);
+    // Distinct I/O banks of the current device with a bonded user I/O pad on
+    // a bonded package pin.
+    static int count_num_bonded_banks();
+    // Registers of the FXPI (pipeline) sites: register-capable cells whose
+    // trait "fxpi" is "1".
+    static int get_fxpi_registers_used(const CDB_ATOM_NETLIST &netlist);
+
 private:
     CMP_FACADE *m_facade;
 };

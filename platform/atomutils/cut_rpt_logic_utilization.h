@@ -27,5 +27,11 @@ public:
 
     int get_unavailable_ales_virtual_ios() const { return unavailable_virtual_io_ales; }
 
+    // Final LGMs are the LGMs of each kind (LUTs and registers, LUTs only,
+    // registers only, memory); unavailable LGMs are those of each reason
+    // plus one per two ALEs of virtual pins (rounded up); needed LGMs are
+    // final + unavailable - recoverable.
+    void collect_counts(const CUT_RPT_ALE_COUNT &count, const CUT_ALE_UTILIZATION_STATISTICS &stats);
+
     bool operator==(const CUT_RPT_LOGIC_UTILIZATION &) const = default;
 };

@@ -198,10 +198,17 @@ CUT_RPT_ATOM_STATS::CUT_RPT_ATOM_STATS(const CDB_ATOM_NETLIST &netlist, DEV_FAMI
         {
             ++m_luts[static_cast<size_t>(used_lut_inputs(atom))];
         }
+        if (CUT_LCELL_UTIL::atom_is_wire_lut(atom))
+            ++m_wire_luts;
         if (atom->is_io_register())
             ++m_io_dffs;
         else if (atom->is_reg_cell())
+        {
             ++m_lab_dffs;
+            const std::string *duplicated = atom->find_trait_text("router_duplicated");
+            if (duplicated != nullptr && *duplicated == "1")
+                ++m_router_dffs;
+        }
     }
 }
 

@@ -18,3 +18,15 @@ void CDB_PWR_TILE_SETTING_INFO::set_setting(int tile, int32_t setting)
         MSG_INTERNAL_ERROR::report("Can't change the setting of a constrained tile", "CDB", __FILE__, __LINE__);
     current = setting;
 }
+
+bool CDB_PWR_TILE_SETTING_INFO::are_all_tiles_valid() const
+{
+    if (m_forced != -1)
+        return true;
+    for (int32_t setting : m_tile_settings)
+    {
+        if (setting == -1)
+            return false;
+    }
+    return true;
+}

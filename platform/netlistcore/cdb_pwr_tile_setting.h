@@ -17,6 +17,9 @@ public:
     explicit CDB_PWR_TILE_SETTING_INFO(int num_tiles = 0);
 
     int get_num_tiles() const { return static_cast<int>(m_tile_settings.size()); }
+    int get_num_pwr_setting_tiles() const { return get_num_tiles(); }
+    // Every tile has a setting: a forced one, or no tile's own is -1.
+    bool are_all_tiles_valid() const;
     static bool is_valid_setting(int32_t setting) { return setting == 0 || setting == 1; }
 
     // The tile's own setting (the forced one does not show here).

@@ -98,6 +98,8 @@ struct INSTALL_STATE
     // Trait changes beyond the tables: (device or part, trait) -> on.
     std::map<std::pair<int, int>, bool> device_traits;
     std::map<std::pair<int, int>, bool> part_traits;
+    std::map<std::pair<int, int>, bool> family_traits;
+    std::map<int, int> family_variants;
 };
 
 // The table's answer unless a change was set.
@@ -145,7 +147,9 @@ bool DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_ENUM family, DEV_FAMILY_TRAIT_
 bool DEV_FAMILY_MANAGER::test_trait_of(DEV_FAMILY_ENUM family, int trait) const
 {
     const DEV_FAMILY_INFO *f = get_info(family);
-    return f && has(f->traits, trait);
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return changed_or(s.family_traits, family, trait, f && has(f->traits, trait));
 }
 
 DEV_FAMILY_ENUM DEV_FAMILY_MANAGER::get_base_family_enum(DEV_FAMILY_ENUM family) const
@@ -305,12 +309,36 @@ void dev_set_part_trait(DEV_PART_ENUM part, int trait, bool on)
     s.part_traits[{part, trait}] = on;
 }
 
+void dev_set_family_trait(DEV_FAMILY_ENUM family, int trait, bool on)
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.family_traits[{family, trait}] = on;
+}
+
 void dev_clear_trait_changes()
 {
     INSTALL_STATE &s = install_state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.device_traits.clear();
     s.part_traits.clear();
+    s.family_traits.clear();
+    s.family_variants.clear();
+}
+
+void dev_set_family_variant(DEV_PART_ENUM part, int variant)
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.family_variants[part] = variant;
+}
+
+int dev_get_family_variant_of(DEV_PART_ENUM part)
+{
+    INSTALL_STATE &s = install_state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.family_variants.find(part);
+    return it == s.family_variants.end() ? 0 : it->second;
 }
 
 bool DEV_PART_MANAGER::test_device_trait_of(DEV_PART_ENUM part, int trait) const

@@ -22,5 +22,11 @@ enum : int
 
 void dev_set_device_trait(DEV_DEVICE_ENUM device, int trait, bool on);
 void dev_set_part_trait(DEV_PART_ENUM part, int trait, bool on);
+// A family trait, for any family value (one the table lacks included).
+void dev_set_family_trait(DEV_FAMILY_ENUM family, int trait, bool on);
+// A part's family variant (a subfamily such as the parts with a hard
+// processor system): 0 unless set; cleared with the trait changes.
+int dev_get_family_variant_of(DEV_PART_ENUM part);
+void dev_set_family_variant(DEV_PART_ENUM part, int variant);
 // Restores the tables' traits.
 void dev_clear_trait_changes();

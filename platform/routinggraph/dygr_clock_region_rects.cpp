@@ -12,6 +12,7 @@ struct CLOCK_STATE
     std::mutex mutex;
     std::map<std::tuple<const DYGR_PLACE_INFO *, int, int>, int> coordinates;
     std::map<std::tuple<const DYGR_PLACE_INFO *, int, int>, int> groups;
+    std::map<std::pair<const DYGR_PLACE_INFO *, int>, int> place_types;
 };
 
 CLOCK_STATE &clock_state()
@@ -40,6 +41,8 @@ void dygr_drop_clock_region_info(const DYGR_PLACE_INFO *place)
         for (auto it = m->begin(); it != m->end();)
             it = std::get<0>(it->first) == place ? m->erase(it) : std::next(it);
     }
+    for (auto it = clock_state().place_types.begin(); it != clock_state().place_types.end();)
+        it = it->first.first == place ? clock_state().place_types.erase(it) : std::next(it);
 }
 
 int dygr_get_location_coordinate(const DYGR_PLACE_INFO *place, int location, int coordinate)
@@ -76,4 +79,17 @@ void dygr_set_location_group(const DYGR_PLACE_INFO *place, int location, int lev
 {
     std::lock_guard<std::mutex> lock(clock_state().mutex);
     clock_state().groups[{place, location, level}] = group;
+}
+
+int dygr_get_place_type(const DYGR_DIE_INFO &die, int location)
+{
+    std::lock_guard<std::mutex> lock(clock_state().mutex);
+    auto it = clock_state().place_types.find({die.get_place_info(), location});
+    return it == clock_state().place_types.end() ? -1 : it->second;
+}
+
+void dygr_set_place_type(const DYGR_PLACE_INFO *place, int location, int type)
+{
+    std::lock_guard<std::mutex> lock(clock_state().mutex);
+    clock_state().place_types[{place, location}] = type;
 }

@@ -26,3 +26,8 @@ void dygr_set_location_coordinate(const DYGR_PLACE_INFO *place, int location, in
 // level 1, say); -1 until set.
 int dygr_get_location_group(const DYGR_PLACE_INFO *place, int location, int level);
 void dygr_set_location_group(const DYGR_PLACE_INFO *place, int location, int level, int group);
+
+// The location's place type (the kind of site among the locations of one
+// element, such as a transceiver PLL site's PLL kind); -1 until set.
+int dygr_get_place_type(const DYGR_DIE_INFO &die, int location);
+void dygr_set_place_type(const DYGR_PLACE_INFO *place, int location, int type);

@@ -86,3 +86,33 @@ std::vector<int> dygr_get_tile_ids(const DYGR_DIE_INFO &die, uint32_t from_gid, 
     }
     return tiles;
 }
+
+int DYGR_BLOCK_REGION_INFO::get_first_coordinate(int location) const
+{
+    return m_place != nullptr ? m_place->get_x(location) : -1;
+}
+
+int DYGR_BLOCK_REGION_INFO::get_second_coordinate(int location) const
+{
+    return m_place != nullptr ? m_place->get_y(location) : -1;
+}
+
+DYGR_BLOCK_REGION_INFO dygr_get_block_region_info(const DYGR_DIE_INFO &die)
+{
+    DYGR_BLOCK_REGION_INFO info;
+    const DYGR_PLACE_INFO *place = die.get_place_info();
+    info.m_place = place;
+    info.m_max_tile_id = dygr_get_num_tiles(die) - 1;
+    if (info.m_max_tile_id < 0)
+        return info;
+    const int columns = place->get_num_columns();
+    const int rows = place->get_num_rows();
+    info.m_width = rows;
+    info.m_map.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), -1);
+    for (int x = 0; x < columns; ++x)
+    {
+        for (int y = 0; y < rows; ++y)
+            info.m_map[static_cast<size_t>(y) + static_cast<size_t>(x) * static_cast<size_t>(rows)] = tile_at(die, x, y);
+    }
+    return info;
+}
