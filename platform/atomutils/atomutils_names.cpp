@@ -2,6 +2,7 @@
 #include "atomutils/atomutils_names.h"
 
 #include <mutex>
+#include <vector>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,8 @@ struct RAM_ATOM
 {
     std::set<std::pair<int, int>> modes; // (port, flag)
     int block_type = CDB_RAM_BLOCK_TYPE_AUTO;
+    std::vector<bool> content;
+    CUT_RAM_UTIL::RAM_PORT view;
 };
 
 struct RAM_RECORDS
@@ -120,6 +123,31 @@ void CUT_RAM_UTIL::set_block_type(const CDB_ATOM_NODE *atom, int type)
     RAM_RECORDS &r = records();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.atoms[atom].block_type = type;
+}
+
+std::vector<bool> CUT_RAM_UTIL::get_content(const CDB_ATOM_NODE *atom)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.atoms.find(atom);
+    return it == r.atoms.end() ? std::vector<bool>() : it->second.content;
+}
+
+CUT_RAM_UTIL::RAM_PORT CUT_RAM_UTIL::get_content_view(const CDB_ATOM_NODE *atom)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.atoms.find(atom);
+    return it == r.atoms.end() ? RAM_PORT() : it->second.view;
+}
+
+void CUT_RAM_UTIL::set_content(const CDB_ATOM_NODE *atom, std::vector<bool> bits, const RAM_PORT &view)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    RAM_ATOM &slot = r.atoms[atom];
+    slot.content = std::move(bits);
+    slot.view = view;
 }
 
 CDB_RAM_SLICE_INFO CUT_LUTRAM_UTIL::get_slice_info(const CDB_ATOM_NODE *atom, const CDB_ATOM_OTERM *oterm)

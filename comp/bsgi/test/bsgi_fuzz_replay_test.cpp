@@ -3,6 +3,7 @@
 
 #include "entries/fuzz_fcl_file.h"
 #include "entries/fuzz_port_text.h"
+#include "entries/fuzz_port_use.h"
 #include "entries/fuzz_replay.h"
 
 TEST(FuzzReplay, PortText)
@@ -12,5 +13,18 @@ TEST(FuzzReplay, PortText)
 
 TEST(FuzzReplay, FclFile)
 {
-    EXPECT_GT(kvfuzz::replay("fcl_file", kvfuzz_fcl_file), 0u);
+    // The ports dump prints a line of its own on standard output.
+    testing::internal::CaptureStdout();
+    const size_t replayed = kvfuzz::replay("fcl_file", kvfuzz_fcl_file);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(replayed, 0u);
+}
+
+TEST(FuzzReplay, PortUse)
+{
+    // The query prints its arguments; the replay keeps them off the log.
+    testing::internal::CaptureStdout();
+    const size_t replayed = kvfuzz::replay("port_use", kvfuzz_port_use);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(replayed, 0u);
 }
