@@ -4,7 +4,6 @@
 // and the developer check and dump commands built on them.
 #include <cstdint>
 #include <iosfwd>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -160,7 +159,7 @@ BSGI_API std::string bsgi_fcl_to_string(int value);
 // The developer commands: argument lists of C strings, read in order; the
 // findings go to standard output. A file that cannot be read or holds a
 // malformed line prints one line and ends the command.
-using BSGI_VALUE_LIST = std::list<const char *>;
+using BSGI_VALUE_LIST = std::vector<const char *>;
 BSGI_API void bsgi_check_block_type_connectivity(const BSGI_VALUE_LIST *value_list);
 BSGI_API void bsgi_check_connectivities(const char *fcl_file_path);
 BSGI_API void bsgi_check_ports_on_single_block(const BSGI_VALUE_LIST *value_list);
