@@ -646,6 +646,20 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
             layout.device = device->get_value();
         if (const ACF_ASSIGNMENT *handoff = setting(k_hps_handoff_variable))
             layout.flat_options.emplace_back(k_hps_handoff_variable, handoff->get_value());
+        // Synthesis keeps a partition's reconfigurable mark and its
+        // Placebound region on its instance.
+        for (size_t i = 0; i < layout.children.size(); ++i)
+        {
+            const std::string target = layout.top_entity + "|" + layout.children[i].first;
+            for (ACF_VARIABLE_TYPE_ENUM variable :
+                 {ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION, ACF_VARIABLE_TYPE_PLACEBOUND_PLACE_REGION,
+                  ACF_VARIABLE_TYPE_PLACEBOUND_ROUTE_REGION, ACF_VARIABLE_TYPE_PLACEBOUND_RESERVED,
+                  ACF_VARIABLE_TYPE_PLACEBOUND_ENABLED})
+            {
+                if (const ACF_ASSIGNMENT *kept = acf->get_instance_assignment_ptr(variable, target))
+                    layout.child_options.emplace_back(static_cast<int>(i) + 1, variable, kept->get_value());
+            }
+        }
     }
     if (!kvfixtures::write_stored_design(*kdb, layout))
         return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
