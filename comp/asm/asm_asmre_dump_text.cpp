@@ -10,6 +10,7 @@
 #include "debugnames/debugnames.h"
 #include "elementnames/elementnames.h"
 #include "graphemulator/graphemulator.h"
+#include "graphlanguage/graphlanguage.h"
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
 #include "noticeboard/noticeboard.h"
@@ -319,8 +320,41 @@ void ASM_ASMRE_DUMPER::write_hop_bits(uint32_t parent_gid, uint32_t gid)
     }
 }
 
+void ASM_ASMRE_DUMPER::write_graph_language_annotation(uint32_t parent_gid, uint32_t gid)
+{
+    const UTIL::GID64 from = m_translator->convert_dev_global_id_to_kdl_gid(parent_gid);
+    const UTIL::GID64 to = m_translator->convert_dev_global_id_to_kdl_gid(gid);
+    if (!from.valid() || !to.valid())
+        return;
+    const KDL::EDGE *edge = m_kdl->get_edge_query().find_edge(from, to);
+    if (edge == nullptr)
+        return;
+    m_out << " : " << edge->symbol.get_name();
+    const KDL::SYMBOL_TABLES &symbols = m_kdl->get_symbol_tables();
+    const int module = m_kdl->get_current_module();
+    // Only a single named input or output is shown: several would not say
+    // which one the hop takes.
+    std::vector<std::string> names;
+    for (int index : edge->inputs)
+        if (const NS_SYMBOL::SYM *sym = symbols.input_symbol(module, index))
+            names.push_back(sym->get_name());
+    if (names.size() == 1)
+        m_out << " : input = " << names.front();
+    names.clear();
+    for (int index : edge->outputs)
+        if (const NS_SYMBOL::SYM *sym = symbols.output_symbol(module, index))
+            names.push_back(sym->get_name());
+    if (names.size() == 1)
+        m_out << " : output = " << names.front();
+}
+
 void ASM_ASMRE_DUMPER::write_annotation(uint32_t parent_gid, uint32_t gid)
 {
+    if (m_kdl != nullptr)
+    {
+        write_graph_language_annotation(parent_gid, gid);
+        return;
+    }
     if (m_emulator == nullptr)
         return;
     const DYGR_KDL::EM_GID from = m_emulator->get_emulator_gid(parent_gid, true);

@@ -14,6 +14,7 @@
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "graphemulator/graphemulator.h"
+#include "graphlanguage/graphlanguage.h"
 #include "instancetree/hdb_name_mgr.h"
 #include "kcu_facade_util.h"
 #include "netlistcore/netlistcore.h"
@@ -335,10 +336,20 @@ void ASM_ASMRE_DUMPER::prepare_annotations()
 {
     m_annotate = false;
     m_emulator.reset();
+    m_translator.reset();
+    m_kdl = nullptr;
     const int family = m_basic_info->get_family_enum();
     if (family == 15 || family == 50)
         return;
-    m_emulator = DYGR_KDL::EMULATOR::obtain(DMGR_UTILITY::get_current_device(), false);
+    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    m_emulator = DYGR_KDL::EMULATOR::obtain(device, false);
+    // An emulator in mode 0 works on the graph language: hops are named by
+    // the translator's edges when the device has one.
+    if (m_emulator != nullptr && m_emulator->get_mode() == 0)
+    {
+        m_translator = DYGR_KDL_TRANSLATOR::obtain_translator(device);
+        m_kdl = m_translator != nullptr ? m_translator->get_kdl_translator() : nullptr;
+    }
     m_annotate = m_emulator != nullptr;
 }
 

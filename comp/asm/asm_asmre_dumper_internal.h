@@ -31,9 +31,14 @@ class DYGR_ROUTE_ASM_INFO;
 class DYGR_ROUTE_INFO;
 class U2B2_PORT_MAP_DB;
 class U2B2_TIMING_UTIL;
+class DYGR_KDL_TRANSLATOR;
 namespace DYGR_KDL
 {
 class EMULATOR;
+}
+namespace KDL
+{
+class ITRANSLATE;
 }
 
 namespace asm_asmre_detail
@@ -112,6 +117,7 @@ private:
     void write_hop(int hop, uint32_t parent_gid, uint32_t gid);
     void write_hop_bits(uint32_t parent_gid, uint32_t gid);
     void write_annotation(uint32_t parent_gid, uint32_t gid);
+    void write_graph_language_annotation(uint32_t parent_gid, uint32_t gid);
     void write_sinks(const CDB_ATOM_OTERM *oterm, uint32_t gid);
     void write_source_head(const CDB_ATOM_OTERM *oterm);
     void write_sink(const CDB_ATOM_ITERM *iterm);
@@ -152,6 +158,9 @@ private:
     // Without the extension (set_mode adds the mode's).
     FIO_PATH m_file_stem;
     std::shared_ptr<DYGR_KDL::EMULATOR> m_emulator;
+    // Graph-language mode: the translator and its interface (null otherwise).
+    std::shared_ptr<DYGR_KDL_TRANSLATOR> m_translator;
+    const KDL::ITRANSLATE *m_kdl = nullptr;
     bool m_annotate = false;
     int m_coordinate_mode = 0;
     int m_bits_mode = 0;

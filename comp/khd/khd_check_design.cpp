@@ -55,6 +55,8 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
              return check_disabled_features_for_srn(c.design,
                                                     c.chip != nullptr ? c.chip->get_base_family_enum() : c.family);
          }},
+        {2, "check_pr_pof_id_enabled",
+         [](KHD_CHECK_CONTEXT &c) { return check_pr_pof_id_enabled(c.design, false); }},
         {3, "check_cross_device_partition",
          [](KHD_CHECK_CONTEXT &c) {
              for (const KHD_PARTITION &partition : c.design.get_partitions())
@@ -94,6 +96,8 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
          [](KHD_CHECK_CONTEXT &c) { return check_pr_assignment_targets(c.design, c.errors_as_warnings); }},
         {12, "check_reserved_core_and_pr_exclusive",
          [](KHD_CHECK_CONTEXT &c) { return check_reserved_core_and_pr_exclusive(c.design); }},
+        {13, "check_periphery_in_pr_partitions",
+         [](KHD_CHECK_CONTEXT &c) { return check_periphery_in_pr_partitions(c.design, c.errors_as_warnings); }},
         {14, "check_pr_device_support",
          [](KHD_CHECK_CONTEXT &c) { return check_pr_device_support(c.design, c.chip, c.errors_as_warnings); }},
         {15, "warn_on_multiple_pr_partitions",

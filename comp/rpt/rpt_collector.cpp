@@ -216,7 +216,6 @@ RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_rx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_pll_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_entity_utilization(bool) { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_reconfig_summary() { return nullptr; }
 
 RDB_OBJECT *CUT_RPT_SEU_PANEL_UDM::create_panel_seu_input(HDB_NAMESPACE &, int, bool) { return nullptr; }

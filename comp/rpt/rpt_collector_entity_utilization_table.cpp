@@ -8,6 +8,7 @@
 #include "areamanager/areamanager.h"
 #include "atomutils/atomutils_report.h"
 #include "chipstate/chipstate.h"
+#include "cmp_facade.h"
 #include "instancetree/hdb_region_numbers.h"
 #include "instancetree/instancetree.h"
 #include "khd_database.h"
@@ -16,6 +17,7 @@
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "netlistcore/netlistcore_report.h"
+#include "recompilestate/recompilestate.h"
 #include "reportstore/rdb_table.h"
 #include "rpt_collector.h"
 #include "rpt_common.h"
@@ -238,6 +240,27 @@ RDB_OBJECT *rpt_build_partition_summary(CMP_FACADE *facade, bool routing, CUT_RP
 }
 
 // ---- the collector's members -----------------------------------------------------
+
+// A rapid recompile keeps the earlier compile's placement: its entity table
+// stands, no new one is made.
+RDB_OBJECT *RPT_COLLECTOR::collect_entity_utilization(bool ok)
+{
+    if (KTK_RR_STATE_MANAGER::is_rapid_recompile_enabled())
+        return nullptr;
+    HDB_NAMESPACE *section = m_facade->get_action_pt_instance();
+    const CDB_ATOM_NETLIST *netlist = nullptr;
+    if (section != nullptr)
+    {
+        CDB_DB_ENTRIES *db_entries = CDB_CMP_ENTRY::get_db_entries(section);
+        RPT_ASSERT(db_entries != NULL && db_entries->get_chip_db_entry() != NULL);
+        netlist = db_entries->get_chip_db_entry()->get_atom_netlist();
+    }
+    RDB_OBJECT *table = CUT_RPT_UTILITY::collect_entity_utilization_table_fractional(
+        netlist, section, m_facade->get_internal_family(), routing_flag(*this, ok), get_report_mode());
+    if (table != nullptr)
+        table->set_name(std::string(RDB_FITTER) + " " + table->get_name());
+    return table;
+}
 
 RDB_OBJECT *RPT_COLLECTOR::collect_region_constraints()
 {

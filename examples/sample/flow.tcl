@@ -186,6 +186,8 @@ if {[catch {
         "Partition summary in sample.fit.place.rpt:"
     print_table_rows [file join $fitwork sample.fit.place.rpt] \
         "Partial Reconfiguration and Periphery Reuse Statistics" "PR summary in sample.fit.place.rpt:"
+    print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Resource Utilization by Entity" \
+        "Entity utilization in sample.fit.place.rpt:"
     print_table_rows [file join $fitwork sample.fit.route.rpt] "Routing Usage Summary" \
         "Routing usage in sample.fit.route.rpt:"
     # The plan stage writes the pin-out file beside the stage reports: its

@@ -19,6 +19,7 @@
 #include "debugnames/debugnames.h"
 #include "elementnames/elementnames.h"
 #include "graphemulator/graphemulator.h"
+#include "graphlanguage/graphlanguage.h"
 #include "instancetree/hdb_name_mgr.h"
 #include "kcu_facade_util.h"
 #include "kvdevice_file.h"
@@ -129,6 +130,7 @@ struct ASMRE_SCENE
         }
         set_and_get_asm_kasm_accessor(nullptr, true);
         DYGR_KDL::EMULATOR::reset();
+        DYGR_KDL_TRANSLATOR::reset();
         u2b2_set_pdb_port_map(nullptr);
         gen_set_project_output_directory(std::string());
         KCU_FACADE_UTIL::get_instance()->set_facade(nullptr);
@@ -645,6 +647,58 @@ TEST(AsmAsmreDump, HopAnnotationsFromTheEmulator)
         const std::string second = family == 28 ? " : E18" : "";
         EXPECT_EQ(s.dump({"pre_asm", "mcfs"}), "a --> DATAOUT : 2002:X1Y1I0 -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF" + annotated +
                                                    " -> 2,2001:X7Y1I0 DYGR_SUBGRAPH_BLC" + second + " d : DATAIN\n");
+    }
+}
+
+TEST(AsmAsmreDump, HopAnnotationsInTheGraphLanguage)
+{
+    struct CASE
+    {
+        const char *name;
+        int emulator_mode;
+        bool translator;
+        std::string first;
+        std::string second;
+    };
+    const std::vector<CASE> cases = {
+        {"mode 0 with a translator: its edges and single names", 0, true, " : mux_a : input = in0", " : wire_b : output = o2"},
+        {"mode 0 without a translator: the emulator's edges", 0, false, " : E17 : input = i3 : output = o", ""},
+        {"mode 1: the emulator's edges even with a translator", 1, true, " : E17 : input = i3 : output = o", ""},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASMRE_SCENE s;
+        s.load();
+        s.device->get_basic_info()->set_family_enum(static_cast<DEV_FAMILY_ENUM>(28));
+        one_route(s);
+        auto emulator = std::make_shared<DYGR_KDL::EMULATOR>();
+        emulator->set_mode(c.emulator_mode);
+        emulator->add_edge(s.out[0], s.w[0], "E17", emulator->add_port("mux_w1", "i3"), emulator->add_port("mux_w1", "o"));
+        DYGR_KDL::EMULATOR::install(s.device, emulator);
+        if (c.translator)
+        {
+            auto translator = std::make_shared<DYGR_KDL_TRANSLATOR>();
+            translator->map_gid(s.out[0], 100);
+            translator->map_gid(s.w[0], 101);
+            translator->map_gid(s.in[3], 102);
+            KDL::ITRANSLATE &kdl = *translator->get_kdl_translator();
+            kdl.set_current_module(3);
+            for (int index : {0, 1})
+            {
+                kdl.symbol_tables().add_input(3, index, "in" + std::to_string(index));
+                kdl.symbol_tables().add_output(3, index, "o" + std::to_string(index));
+            }
+            kdl.symbol_tables().add_output(3, 2, "o2");
+            // Names of another module are not the current module's.
+            kdl.symbol_tables().add_input(4, 0, "m4_in0");
+            // Two outputs: no output piece; two inputs: no input piece.
+            kdl.edge_query().add_edge(100, 101, {NS_SYMBOL::SYM("mux_a"), {0}, {0, 1}});
+            kdl.edge_query().add_edge(101, 102, {NS_SYMBOL::SYM("wire_b"), {0, 1}, {2}});
+            DYGR_KDL_TRANSLATOR::install(s.device, translator);
+        }
+        EXPECT_EQ(s.dump({"pre_asm", "mcfs"}), "a --> DATAOUT : 2002:X1Y1I0 -> 1,1:X2Y1I0 DYGR_SUBGRAPH_CRF" + c.first +
+                                                   " -> 2,2001:X7Y1I0 DYGR_SUBGRAPH_BLC" + c.second + " d : DATAIN\n");
     }
 }
 

@@ -27,6 +27,9 @@ std::string missing(const std::string &variable)
 TEST(Fit2DatabaseExpertLoad, ReconfigurablePartitionWithoutRegionsFailsTheFirstLoad)
 {
     kvfixtures::STORED_DESIGN layout = fit2_sample_design();
+    // Three atoms a partition: core logic only, no pins (a reconfigurable
+    // partition may hold no periphery).
+    layout.atoms = 9;
     layout.child_options = {{1, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION, "ON"}};
     {
         FIT2_EXPERT_FIXTURE f(layout);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,9 @@ std::vector<std::string> steps_run()
 
 TEST(KhdLoadChain, TheDirectiveStepFailsTheLoadAndEndsTheChain)
 {
-    EXPECT_EQ(step_numbers(khd_load_check_chain()),
-              (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+    std::vector<int> every_step(25);
+    std::iota(every_step.begin(), every_step.end(), 1);
+    EXPECT_EQ(step_numbers(khd_load_check_chain()), every_step);
     kvfixtures::STORED_DESIGN layout;
     layout.partitions = 2;
     KHD_STORED_DESIGN_FIXTURE f(layout);
@@ -44,7 +46,8 @@ TEST(KhdLoadChain, TheDirectiveStepFailsTheLoadAndEndsTheChain)
     EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
     EXPECT_EQ(posted_heads().back(), "Error (19824)");
     EXPECT_EQ(steps_run(),
-              (std::vector<std::string>{"1: check_disabled_features_for_srn", "3: check_cross_device_partition",
+              (std::vector<std::string>{"1: check_disabled_features_for_srn", "2: check_pr_pof_id_enabled",
+                                        "3: check_cross_device_partition",
                                         "4: check_imported_final_not_recompiled", "5: check_for_wire_loopbacks",
                                         "6: check_preserved_partition_not_postfit_tapped",
                                         "7: check_root_preservation_and_export_options"}));
@@ -84,3 +87,18 @@ TEST(KhdLoadChain, PostUniquifyRefusesReservedCoreReconfigurablePartitionsFirst)
     EXPECT_EQ(posted_heads(), std::vector<std::string>{"Error (20519)"});
 }
 } // namespace
+
+TEST(KhdLoadChain, AReconfigurablePartitionHoldingPinsFailsTheLoad)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 2;
+    layout.atoms = 12;
+    layout.typed_atoms = true;
+    layout.child_options = {{1, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION, "ON"}};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+    const std::vector<std::string> heads = posted_heads();
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), "Error (18549)"), 1);
+    ASSERT_FALSE(steps_run().empty());
+    EXPECT_EQ(steps_run().back(), "13: check_periphery_in_pr_partitions");
+}
