@@ -12,6 +12,7 @@
 #include "atomutils/atomutils_report.h"
 #include "cmp_facade.h"
 #include "fieldstore/fieldstore.h"
+#include "fieldstore/idb_instance_data.h"
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_ram.h"
@@ -617,8 +618,8 @@ void rpt_add_block_ram_rows(RPT_RAM_ROW_MAP &rows, const CDB_ATOM_NODE *atom, co
             s.ecc_pipeline_reg = "Yes";
         int reason = 0;
         if (const IDB_DATABASE *idb = IDB_DATABASE::get_instance();
-            idb != nullptr && idb->get_int_data(IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, atom->get_instance_name(),
-                                                reason))
+            idb != nullptr &&
+            idb_get_int_data(idb, IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, atom->get_instance_name(), reason))
             s.lutram_conversion = "No - " + rpt_lutram_failure_reason_text(reason);
     }
 

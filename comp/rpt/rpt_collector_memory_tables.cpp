@@ -13,7 +13,7 @@
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_ram.h"
-#include "poolalloc/poolalloc.h"
+#include "poolalloc/mem_segment.h"
 #include "reportstore/rdb_table.h"
 #include "reportstore/rdb_memory.h"
 #include "rpt_atom_iterator_sys.h"
@@ -176,7 +176,7 @@ std::vector<RDB_MEMORY_OBJECT *> RPT_COLLECTOR::create_memory_content_objects()
         const uint32_t depth = memory->get_depth();
         const uint32_t width = memory->get_width();
         auto *logical_memory_object = new RDB_MEMORY_OBJECT(name, name, depth, width, memory->get_address_width(),
-                                                            MEM_MANAGER::get_default_segment());
+                                                            mem_get_default_segment());
         RPT_ASSERT(logical_memory_object != 0);
         copy_memory_content(memory, logical_memory_object, depth, width);
         objects.push_back(logical_memory_object);

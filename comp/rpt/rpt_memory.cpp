@@ -1,12 +1,12 @@
 // The logical memory content model of the memory-content panel.
 #include "rpt_memory.h"
 
-#include "instancetree/hdb_name_mgr.h"
+#include "instancetree/hdb_name_marks.h"
 #include "instancetree/instancetree.h"
 #include "rpt_common.h"
 
 RPT_LOGICAL_MEMORY::RPT_LOGICAL_MEMORY(HDB_INSTANCE_NAME *name)
-    : m_logical_iname(name), m_logical_iname_id(HDB_NAME_MGR::get_iname_id(name))
+    : m_logical_iname(name), m_logical_iname_id(hdb_get_iname_id(name))
 {
 }
 
@@ -44,7 +44,7 @@ void RPT_LOGICAL_MEMORY::allocate_memory_content(uint32_t width, uint32_t depth)
 HDB_INSTANCE_NAME *RPT_LOGICAL_MEMORY::get_logical_iname()
 {
     if (m_logical_iname == nullptr)
-        m_logical_iname = HDB_NAME_MGR::get_iname(m_logical_iname_id);
+        m_logical_iname = hdb_get_iname(m_logical_iname_id);
     return m_logical_iname;
 }
 

@@ -34,7 +34,6 @@ struct IDB_DATABASE::FIELDS
     mutable std::mutex mutex;
     std::map<int, int> ints;
     std::map<int, float> floats;
-    std::map<std::pair<int, const HDB_INSTANCE_NAME *>, int> instance_ints;
 };
 
 namespace
@@ -106,20 +105,4 @@ void IDB_DATABASE::set_float_global_field(int field, float value)
     std::lock_guard<std::mutex> lock(m_fields->mutex);
     m_fields->ints.erase(field);
     m_fields->floats[field] = value;
-}
-
-bool IDB_DATABASE::get_int_data(int field, const HDB_INSTANCE_NAME *name, int &value) const
-{
-    std::lock_guard<std::mutex> lock(m_fields->mutex);
-    const auto it = m_fields->instance_ints.find({field, name});
-    if (it == m_fields->instance_ints.end())
-        return false;
-    value = it->second;
-    return true;
-}
-
-void IDB_DATABASE::set_int_data(int field, const HDB_INSTANCE_NAME *name, int value)
-{
-    std::lock_guard<std::mutex> lock(m_fields->mutex);
-    m_fields->instance_ints[{field, name}] = value;
 }

@@ -6,11 +6,6 @@
 #include "modelstore/kdb_bytes_model.h"
 
 using IDB_MODEL = KDB_BYTES_MODEL<"idb">;
-class HDB_INSTANCE_NAME;
-
-// Per-instance fields: why synthesis could not turn a RAM into a LUTRAM (a
-// reason code).
-constexpr int IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON = 1;
 class IDB_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"idb">
 {
 };
@@ -37,10 +32,6 @@ public:
     bool get_float_global_field(int field, float &value) const;
     void set_int_global_field(int field, int value);
     void set_float_global_field(int field, float value);
-    // Integer data kept per instance name and field; false, value untouched,
-    // when none was set.
-    bool get_int_data(int field, const HDB_INSTANCE_NAME *name, int &value) const;
-    void set_int_data(int field, const HDB_INSTANCE_NAME *name, int value);
 
 private:
     struct FIELDS;

@@ -1,6 +1,10 @@
 // Origin marks of instance names.
 #include "instancetree/hdb_name_marks.h"
 
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
 #include "instancetree/instancetree.h"
 
 namespace
@@ -34,4 +38,38 @@ void hdb_set_from_encrypted_file(HDB_INSTANCE_NAME *name, bool on)
 void hdb_set_from_encrypted_lumeta_ip(HDB_INSTANCE_NAME *name, bool on)
 {
     hdb_set_name_mark(name, HDB_INSTANCE_NAME_FROM_ENCRYPTED_IP, on);
+}
+
+namespace
+{
+struct HDB_INAME_IDS
+{
+    std::mutex mutex;
+    std::unordered_map<const HDB_INSTANCE_NAME *, uint32_t> ids;
+    std::vector<HDB_INSTANCE_NAME *> names{nullptr}; // id 0 is never given
+};
+HDB_INAME_IDS &hdb_iname_ids()
+{
+    static HDB_INAME_IDS s;
+    return s;
+}
+} // namespace
+
+uint32_t hdb_get_iname_id(const HDB_INSTANCE_NAME *name)
+{
+    if (name == nullptr)
+        return HDB_NAME_NO_ID;
+    HDB_INAME_IDS &r = hdb_iname_ids();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto [it, added] = r.ids.emplace(name, static_cast<uint32_t>(r.names.size()));
+    if (added)
+        r.names.push_back(const_cast<HDB_INSTANCE_NAME *>(name));
+    return it->second;
+}
+
+HDB_INSTANCE_NAME *hdb_get_iname(uint32_t id)
+{
+    HDB_INAME_IDS &r = hdb_iname_ids();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return id < r.names.size() ? r.names[id] : nullptr;
 }

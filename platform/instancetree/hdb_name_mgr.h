@@ -3,8 +3,6 @@
 // revision section) through which names and assignments are resolved.
 #include "instancetree/instancetree.h"
 
-constexpr uint32_t HDB_NAME_MGR_NO_ID = 0xffffffffu;
-
 class HDB_NAME_MGR
 {
 public:
@@ -14,12 +12,6 @@ public:
     static void uninit();
     // Null while not initialised.
     static HDB_NAME_MGR *get_current_manager();
-
-    // Process-wide ids of instance names: a name keeps the id it was first
-    // given, ids count from 1, and a null name has HDB_NAME_MGR_NO_ID, which
-    // never resolves. get_iname answers null for an id never given.
-    static uint32_t get_iname_id(const HDB_INSTANCE_NAME *name);
-    static HDB_INSTANCE_NAME *get_iname(uint32_t id);
 
     HDB_NAMESPACE *get_current_cap_inst() const { return m_cap_inst; }
     // Makes the section current until close_cap_inst restores the previous one.

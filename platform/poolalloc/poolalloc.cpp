@@ -139,9 +139,3 @@ int mem_msg_local_vdebug(const char *module, int level, const char *format, va_l
 {
     return msg_local_vdebug(module, static_cast<MSG_D_LEVEL>(level), format, args);
 }
-
-MEM_SEGMENT *MEM_MANAGER::get_default_segment()
-{
-    static MEM_SEGMENT s_default("default");
-    return &s_default;
-}

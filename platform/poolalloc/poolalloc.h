@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 class MEM_INITIALIZER
@@ -28,29 +27,10 @@ bool mem_pool_give_back(const std::string &module, size_t bytes);
 // What the pool holds now; 0 for a pool that is not registered.
 size_t mem_pool_bytes_held(const std::string &module);
 
-// A segment of memory that large report objects take their storage from:
-// what its users hold is counted under its name.
-class MEM_SEGMENT
-{
-public:
-    explicit MEM_SEGMENT(std::string name) : m_name(std::move(name)) {}
-    const std::string &get_name() const { return m_name; }
-    void take(size_t bytes) { m_bytes_held += bytes; }
-    void give_back(size_t bytes) { m_bytes_held -= bytes < m_bytes_held ? bytes : m_bytes_held; }
-    size_t bytes_held() const { return m_bytes_held; }
-
-private:
-    std::string m_name;
-    size_t m_bytes_held = 0;
-};
-
 // The suite's memory manager: totals over the registered pools, in bytes.
 class MEM_MANAGER
 {
 public:
-    // The segment of the process that memory objects use unless told
-    // otherwise; never null.
-    static MEM_SEGMENT *get_default_segment();
     static int64_t current_total_memory();
     // The highest current total seen since the process started.
     static int64_t peak_total_memory();

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "poolalloc/poolalloc.h"
+#include "poolalloc/mem_segment.h"
 
 RDB_MEMORY_OBJECT::RDB_MEMORY_OBJECT(const std::string &name, const std::string &title, uint32_t depth,
                                      uint32_t width, uint32_t address_width, MEM_SEGMENT *segment)

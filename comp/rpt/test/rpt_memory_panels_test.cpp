@@ -8,10 +8,11 @@
 
 #include "atomutils/atomutils_names.h"
 #include "fieldstore/fieldstore.h"
+#include "fieldstore/idb_instance_data.h"
 #include "instancetree/hdb_name_marks.h"
 #include "netlistcore/netlistcore_ram.h"
 #include "noticeboard/noticeboard.h"
-#include "poolalloc/poolalloc.h"
+#include "poolalloc/mem_segment.h"
 #include "ramestimator/ramestimator.h"
 #include "reportstore/rdb_memory.h"
 #include "reportstore/rdb_report_gen.h"
@@ -184,7 +185,7 @@ TEST(RptMemoryContents, SplitByAddressGivesOneObjectOfTheWholeRam)
     EXPECT_EQ(m.get_width(), 4u);
     EXPECT_EQ(m.get_address_width(), 4u);
     EXPECT_EQ(m.get_creator_module(), "FIT");
-    EXPECT_EQ(m.get_segment(), MEM_MANAGER::get_default_segment());
+    EXPECT_EQ(m.get_segment(), mem_get_default_segment());
     EXPECT_EQ(cells_off_pattern(m, pattern), std::vector<std::string>{});
 }
 
@@ -552,8 +553,8 @@ TEST(RptLogicalMemories, BlockCountsUnplacedRamsFailureReasonsAndTheConversionCo
     CDB_ATOM_NODE *u = block_ram(f, "u", "unplaced", 8, 64, 0, 8, 0, 63);
     CDB_ATOM_NODE *w = block_ram(f, "w", "width", 8, 64, 0, 8, 0, 63);
     IDB_DATABASE::create_instance();
-    IDB_DATABASE::get_instance()->set_int_data(IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, u->get_instance_name(), 8);
-    IDB_DATABASE::get_instance()->set_int_data(IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, w->get_instance_name(), 40);
+    idb_set_int_data(IDB_DATABASE::get_instance(), IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, u->get_instance_name(), 8);
+    idb_set_int_data(IDB_DATABASE::get_instance(), IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, w->get_instance_name(), 40);
     TABLE_TEXTS rows = logical_table(f);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(column(rows, 0, RDB_TBLE_HDR_TYPE), "<no column>"); // the device has element 259
@@ -577,6 +578,7 @@ TEST(RptLogicalMemories, BlockCountsUnplacedRamsFailureReasonsAndTheConversionCo
     rows = logical_table(f);
     EXPECT_EQ(rows[0].size(), rows[1].size());
     EXPECT_EQ(column(rows, 0, RDB_TBLE_HDR_LUTRAM_CONVERSION_FAILURE_REASON), "<no column>");
+    idb_clear_int_data(IDB_DATABASE::get_instance());
     IDB_DATABASE::destroy_instance();
 }
 

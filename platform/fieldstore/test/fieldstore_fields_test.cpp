@@ -29,20 +29,3 @@ TEST(FieldStore, GlobalFieldsOfTheInstance)
     IDB_DATABASE::destroy_instance();
     EXPECT_EQ(IDB_DATABASE::get_instance(), nullptr);
 }
-
-TEST(FieldStore, IntegerDataPerInstanceName)
-{
-    IDB_DATABASE::destroy_instance();
-    IDB_DATABASE *db = IDB_DATABASE::create_instance();
-    const auto *a = reinterpret_cast<const HDB_INSTANCE_NAME *>(0x10);
-    const auto *b = reinterpret_cast<const HDB_INSTANCE_NAME *>(0x20);
-    int value = -1;
-    EXPECT_FALSE(db->get_int_data(IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, a, value));
-    EXPECT_EQ(value, -1);
-    db->set_int_data(IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, a, 8);
-    EXPECT_TRUE(db->get_int_data(IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, a, value));
-    EXPECT_EQ(value, 8);
-    EXPECT_FALSE(db->get_int_data(IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON, b, value));
-    EXPECT_FALSE(db->get_int_data(IDB_FIELD_LUTRAM_CONVERSION_FAILURE_REASON + 1, a, value));
-    IDB_DATABASE::destroy_instance();
-}

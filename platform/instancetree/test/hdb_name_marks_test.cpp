@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "instancetree/hdb_name_marks.h"
-#include "instancetree/hdb_name_mgr.h"
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
 
@@ -22,15 +21,15 @@ TEST(HdbNameMarks, EncryptedOriginsAreSeparateMarks)
     EXPECT_FALSE(hdb_is_from_encrypted_file(nullptr));
 }
 
-TEST(HdbNameMgr, NameIdsResolveAndNeverResolveForNoName)
+TEST(HdbNameIds, NameIdsResolveAndNeverResolveForNoName)
 {
     kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("");
     HDB_INSTANCE_NAME *a = tree.top_ns().get_root()->create_child("a");
     HDB_INSTANCE_NAME *b = tree.top_ns().get_root()->create_child("b");
-    const uint32_t id = HDB_NAME_MGR::get_iname_id(a);
-    EXPECT_EQ(HDB_NAME_MGR::get_iname_id(a), id);
-    EXPECT_NE(HDB_NAME_MGR::get_iname_id(b), id);
-    EXPECT_EQ(HDB_NAME_MGR::get_iname(id), a);
-    EXPECT_EQ(HDB_NAME_MGR::get_iname(HDB_NAME_MGR::get_iname_id(nullptr)), nullptr);
-    EXPECT_EQ(HDB_NAME_MGR::get_iname(0), nullptr);
+    const uint32_t id = hdb_get_iname_id(a);
+    EXPECT_EQ(hdb_get_iname_id(a), id);
+    EXPECT_NE(hdb_get_iname_id(b), id);
+    EXPECT_EQ(hdb_get_iname(id), a);
+    EXPECT_EQ(hdb_get_iname(hdb_get_iname_id(nullptr)), nullptr);
+    EXPECT_EQ(hdb_get_iname(0), nullptr);
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "netlistcore/netlistcore_ram.h"
-#include "poolalloc/poolalloc.h"
+#include "poolalloc/mem_segment.h"
 #include "reportstore/rdb_memory.h"
 #include "reportstore/rdb_report_gen.h"
 
@@ -28,6 +28,6 @@ TEST(RdbMemoryObject, CellsSegmentAndOneLinePerWord)
         EXPECT_NE(RDB_REPORT_GEN(&m, "r").render(false).find("; ram ;\n"), std::string::npos);
     }
     EXPECT_EQ(segment.bytes_held(), 0u);
-    EXPECT_EQ(MEM_MANAGER::get_default_segment(), MEM_MANAGER::get_default_segment());
-    EXPECT_EQ(MEM_MANAGER::get_default_segment()->get_name(), "default");
+    EXPECT_EQ(mem_get_default_segment(), mem_get_default_segment());
+    EXPECT_EQ(mem_get_default_segment()->get_name(), "default");
 }
