@@ -74,6 +74,11 @@ int DEVICE_FILE::pad(uint32_t gid, int bank, const std::string &name)
     return m_pads++;
 }
 
+void DEVICE_FILE::pad_str(int pad, int item, const std::string &value)
+{
+    m_text += "padstr" + words({pad, item}) + " " + value + "\n";
+}
+
 void DEVICE_FILE::pad_int(int pad, int item, int value)
 {
     m_text += "padint" + words({pad, item, value}) + "\n";
@@ -167,15 +172,17 @@ std::vector<uint32_t> add_wires(DEVICE_FILE &f, int columns, int rows)
     return wire;
 }
 
-void add_io(DEVICE_FILE &f, uint32_t wire, int x, int y, int bank, const std::string &pad)
+// Answers the pad's index.
+int add_io(DEVICE_FILE &f, uint32_t wire, int x, int y, int bank, const std::string &pad)
 {
     const uint32_t io = f.block(DEV_ELEMENT_IO, x, y);
     const uint32_t in = f.re(KV_RE_IO_IN, x, y);
     const uint32_t out = f.re(KV_RE_IO_OUT, x, y);
     f.edge(in, wire, DYGR_GRAPH_TYPE_BLC);
     f.edge(wire, out, DYGR_GRAPH_TYPE_BLC);
-    f.pad(io, bank, pad);
+    const int pad_index = f.pad(io, bank, pad);
     f.instance("io_x" + std::to_string(x) + "_y" + std::to_string(y), "io_block", x, y);
+    return pad_index;
 }
 
 void add_dsp(DEVICE_FILE &f, uint32_t wire, int x, int y, int z)
@@ -263,7 +270,9 @@ DEVICE_FILE make_sample_device()
     int pin = 0;
     auto pad = [&](int x, int y) {
         ++pin;
-        add_io(f, at(x, y), x, y, (pin - 1) / 12 + 1, "PIN_" + std::to_string(pin));
+        const std::string name = "PIN_" + std::to_string(pin);
+        // The sample's pads carry their IC design name (item 6): their name.
+        f.pad_str(add_io(f, at(x, y), x, y, (pin - 1) / 12 + 1, name), 6, name);
     };
     for (int x = 1; x < columns - 1; ++x)
         pad(x, 0);

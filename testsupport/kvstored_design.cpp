@@ -130,7 +130,16 @@ bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int inde
     std::unique_ptr<HDB_NAMESPACE> ns =
         index == 0 ? top_names(layout) : HDB_NAMESPACE::create(child_instance(layout, index), "");
     if (index > 0)
+    {
         link_entity(*ns, *ns->get_root(), entity_of(layout, index));
+        // The partition's own names keep its options on their root, as on
+        // its instance in the parent's names.
+        for (const auto &[child, variable, value] : layout.child_options)
+        {
+            if (child == index)
+                ns->get_root()->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+        }
+    }
     ns->set_completion(layout.names_complete);
     KDB_BASIC_STATE state;
     state.put_model(new HDB_MODEL(std::move(ns)), "names");

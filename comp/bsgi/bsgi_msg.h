@@ -13,6 +13,10 @@
 // An internal error with a text of its own.
 #define BSGI_INTERNAL_ERROR(text) MSG_INTERNAL_ERROR::report((text), "BSGI", __FILE__, __LINE__)
 
+// The text with its ASCII letters in lower case (names and values the
+// import writes lower-cased).
+BSGI_API std::string bsgi_to_lower(std::string text);
+
 // One line on the "BSGI" debug channel (printf-style).
 BSGI_API int bsgi_debug_print(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 

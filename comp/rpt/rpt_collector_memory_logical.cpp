@@ -23,6 +23,7 @@
 #include "rpt_collector.h"
 #include "rpt_common.h"
 #include "switchreader/switchreader.h"
+#include "templatekit/ktl_bool_vector.h"
 #include "trialharness/trialharness.h"
 
 namespace

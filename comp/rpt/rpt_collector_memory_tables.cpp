@@ -16,6 +16,7 @@
 #include "poolalloc/mem_segment.h"
 #include "reportstore/rdb_table.h"
 #include "reportstore/rdb_memory.h"
+#include "templatekit/ktl_bool_vector.h"
 #include "rpt_atom_iterator_sys.h"
 #include "rpt_collector.h"
 #include "rpt_common.h"
@@ -42,9 +43,9 @@ bool rpt_content_bit(const KTL_BOOL_VECTOR &bits, uint64_t k)
 
 // The content of one RAM atom row-major (bit j of word i at i * W + j) for
 // its content-view port; the port-A stride reads it afterwards.
-KTL_BOOL_VECTOR rpt_row_major_content(const CDB_ATOM_NODE *atom, const KTL_BOOL_VECTOR &content)
+KTL_BOOL_VECTOR rpt_row_major_content(const CDB_ATOM_NODE *atom, const std::vector<bool> &content)
 {
-    const int port = CUT_RAM_UTIL::get_content_view(atom) == CDB_RAM_PORT_B ? CDB_RAM_PORT_B : CDB_RAM_PORT_A;
+    const int port = CUT_RAM_UTIL::get_content_view(atom).port == CDB_RAM_PORT_B ? CDB_RAM_PORT_B : CDB_RAM_PORT_A;
     const int64_t depth = int64_t{CUT_RAM_UTIL::get_last_address(atom, port)} -
                           CUT_RAM_UTIL::get_first_address(atom, port) + 1;
     const uint64_t width = CUT_RAM_UTIL::get_data_width(atom, port);
@@ -54,9 +55,9 @@ KTL_BOOL_VECTOR rpt_row_major_content(const CDB_ATOM_NODE *atom, const KTL_BOOL_
         for (uint64_t j = 0; j < width; ++j)
         {
             const uint64_t to = static_cast<uint64_t>(i) * width + j;
+            const uint64_t from = j * static_cast<uint64_t>(depth) + static_cast<uint64_t>(i);
             if (to < copy.size())
-                copy.assign_bit(static_cast<size_t>(to),
-                                rpt_content_bit(content, j * static_cast<uint64_t>(depth) + static_cast<uint64_t>(i)));
+                copy.assign_bit(static_cast<size_t>(to), from < content.size() && content[from]);
         }
     }
     return copy;
@@ -104,8 +105,8 @@ void RPT_COLLECTOR::collect_memory_contents()
         if (!CUT_RAM_UTIL::ram_mode_is(cur_atom, CDB_RAM_PORT_A, CDB_RAM_FLAG_INITIALIZED) &&
             !CUT_RAM_UTIL::ram_mode_is(cur_atom, CDB_RAM_PORT_A, CDB_RAM_FLAG_ROM))
             continue;
-        const KTL_BOOL_VECTOR content = CUT_RAM_UTIL::get_content(cur_atom);
-        if (content.size() == 0)
+        const std::vector<bool> content = CUT_RAM_UTIL::get_content(cur_atom);
+        if (content.empty())
             continue;
         const KTL_BOOL_VECTOR working = rpt_row_major_content(cur_atom, content);
         const uint64_t stride = CUT_RAM_UTIL::get_data_width(cur_atom, CDB_RAM_PORT_A);

@@ -3,7 +3,10 @@
 // package's interpreters.
 #include <tcl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -19,9 +22,13 @@
 #include "asm_root.h"
 #include "bitfieldmodel/bitfieldmodel.h"
 #include "blocksettings/blocksettings.h"
+#include "blockgraph/blockgraph.h"
+#include "bsgi_atom_importer.h"
+#include "bsgi_cdb_block_mapper.h"
 #include "bsgi_compiler_proxy.h"
 #include "bsgi_dygr_proxy.h"
 #include "bsgi_flow_tracker.h"
+#include "bsgi_netlist_optimization.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "khd_database.h"
@@ -376,8 +383,90 @@ int dump_re_network_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 // created when it is current already), attaches to the project's compiled
 // design, tracks the default flows and answers the device and chip names,
 // the flows with their types and each block (by uid) with its type, gid and
-// port gids; then releases the design.
+// port gids; then imports the atoms into a block netlist, answers its nodes
+// and the atom-to-block dump, simplifies it, gives the pins their pad names
+// and answers the pins; then releases the design.
 void block_import_summary(const char *part, std::vector<std::string> &lines);
+
+// The lines a call prints on standard output (the import's dumps print
+// there), also when it fails; the failure's expression goes to error.
+template <class F>
+std::vector<std::string> printed_lines(F &&call, std::string &error)
+{
+    std::fflush(stdout);
+    std::FILE *capture = std::tmpfile();
+    const int saved = capture != nullptr ? dup(1) : -1;
+    if (saved < 0)
+    {
+        if (capture != nullptr)
+            std::fclose(capture);
+        error = "standard output could not be captured";
+        return {};
+    }
+    dup2(fileno(capture), 1);
+    try
+    {
+        call();
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
+    {
+        error = e.expression;
+    }
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::vector<std::string> out;
+    std::rewind(capture);
+    std::string line;
+    for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture))
+    {
+        if (c == '\n')
+        {
+            out.push_back(line);
+            line.clear();
+        }
+        else
+            line += static_cast<char>(c);
+    }
+    if (!line.empty())
+        out.push_back(line);
+    std::fclose(capture);
+    return out;
+}
+
+std::string net_name_of(const BSG_NET *net) { return net != nullptr ? net->get_name() : std::string("-"); }
+
+// The atom import's part of the summary.
+void block_import_netlist_lines(std::vector<std::string> &lines)
+{
+    BSG_NETLIST netlist;
+    bsgi_import_atom_netlist(&netlist);
+    lines.push_back("netlist " + netlist.get_design_name() + ": " + std::to_string(netlist.get_nodes().size()) +
+                    " nodes, " + std::to_string(netlist.get_pins().size()) + " pins, " +
+                    std::to_string(netlist.get_net_names().size()) + " nets");
+    for (const BSG_NODE *node : netlist.get_nodes())
+        lines.push_back("node " + node->get_name() + " " + node->get_node_type() + " ports " +
+                        std::to_string(node->get_ports().size()) + " connected " +
+                        std::to_string(node->get_num_connected_ports()) + " location " +
+                        (node->get_properties().has_string_key("location")
+                             ? node->get_properties().get_string("location")
+                             : std::string("-")));
+    // The dump stops at the first atom without a block: the sample's first
+    // atoms are a partition's boundary ports.
+    std::string error;
+    for (const std::string &line : printed_lines([] { bsgi_dump_atom_block_mappings(); }, error))
+        lines.push_back(line);
+    if (!error.empty())
+        lines.push_back("dump stopped: " + error);
+    bsgi_optimize_bsg_netlist(&netlist);
+    bsgi_rename_pins_to_icd_names(&netlist);
+    lines.push_back("after simplifying: " + std::to_string(netlist.get_nodes().size()) + " nodes, " +
+                    std::to_string(netlist.get_pins().size()) + " pins");
+    for (const BSG_PIN *pin : netlist.get_pins())
+        lines.push_back("pin " + pin->get_full_name() + " " + BSG_END_POINT::direction_to_str(pin->get_direction()) +
+                        " rtl_name " + pin->get_properties().get_string("rtl_name") + " net " +
+                        net_name_of(pin->get_net()) + " bidir " + net_name_of(pin->get_bidir_net()));
+}
 
 int block_import_summary_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
@@ -445,6 +534,7 @@ void block_import_summary(const char *part, std::vector<std::string> &lines)
         }
         lines.push_back(line);
     }
+    block_import_netlist_lines(lines);
     tracker.reset();
     bsgi_unload_project();
 }
@@ -514,6 +604,20 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
             layout.device = device->get_value();
         if (const ACF_ASSIGNMENT *handoff = setting(k_hps_handoff_variable))
             layout.flat_options.emplace_back(k_hps_handoff_variable, handoff->get_value());
+        // Synthesis keeps a partition's reconfigurable mark and its
+        // Placebound region on its instance.
+        for (size_t i = 0; i < layout.children.size(); ++i)
+        {
+            const std::string target = layout.top_entity + "|" + layout.children[i].first;
+            for (ACF_VARIABLE_TYPE_ENUM variable :
+                 {ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION, ACF_VARIABLE_TYPE_PLACEBOUND_PLACE_REGION,
+                  ACF_VARIABLE_TYPE_PLACEBOUND_ROUTE_REGION, ACF_VARIABLE_TYPE_PLACEBOUND_RESERVED,
+                  ACF_VARIABLE_TYPE_PLACEBOUND_ENABLED})
+            {
+                if (const ACF_ASSIGNMENT *kept = acf->get_instance_assignment_ptr(variable, target))
+                    layout.child_options.emplace_back(static_cast<int>(i) + 1, variable, kept->get_value());
+            }
+        }
     }
     if (!kvfixtures::write_stored_design(*kdb, layout))
         return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");

@@ -2,6 +2,7 @@
 #include "atomutils/atomutils_names.h"
 
 #include <mutex>
+#include <vector>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +15,7 @@ namespace
 {
 struct RAM_PORT_SHAPE
 {
+    bool set = false;
     uint32_t logical_width = 0;
     uint32_t data_width = 0;
     int32_t first_address = 0;
@@ -24,8 +26,8 @@ struct RAM_ATOM
 {
     std::set<std::pair<int, int>> modes; // (port, flag)
     int block_type = CDB_RAM_BLOCK_TYPE_AUTO;
-    KTL_BOOL_VECTOR content;
-    int content_view = 0;
+    std::vector<bool> content;
+    CUT_RAM_UTIL::RAM_PORT view;
     RAM_PORT_SHAPE ports[2];
     int ecc_pipeline_stage = 1;
     int mixed_port_feed_through = 2;
@@ -141,39 +143,34 @@ void CUT_RAM_UTIL::set_block_type(const CDB_ATOM_NODE *atom, int type)
     r.atoms[atom].block_type = type;
 }
 
+std::vector<bool> CUT_RAM_UTIL::get_content(const CDB_ATOM_NODE *atom)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.atoms.find(atom);
+    return it == r.atoms.end() ? std::vector<bool>() : it->second.content;
+}
+
+CUT_RAM_UTIL::RAM_PORT CUT_RAM_UTIL::get_content_view(const CDB_ATOM_NODE *atom)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.atoms.find(atom);
+    return it == r.atoms.end() ? RAM_PORT() : it->second.view;
+}
+
+void CUT_RAM_UTIL::set_content(const CDB_ATOM_NODE *atom, std::vector<bool> bits, const RAM_PORT &view)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    RAM_ATOM &slot = r.atoms[atom];
+    slot.content = std::move(bits);
+    slot.view = view;
+}
+
 CDB_RAM_SLICE_INFO CUT_LUTRAM_UTIL::get_slice_info(const CDB_ATOM_NODE *atom, const CDB_ATOM_OTERM *oterm)
 {
     return CUT_RAM_UTIL::get_slice_info(atom, oterm);
-}
-
-KTL_BOOL_VECTOR CUT_RAM_UTIL::get_content(const CDB_ATOM_NODE *atom)
-{
-    RAM_RECORDS &r = records();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    const auto it = r.atoms.find(atom);
-    return it == r.atoms.end() ? KTL_BOOL_VECTOR() : it->second.content;
-}
-
-void CUT_RAM_UTIL::set_content(const CDB_ATOM_NODE *atom, const KTL_BOOL_VECTOR &content)
-{
-    RAM_RECORDS &r = records();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.atoms[atom].content = content;
-}
-
-int CUT_RAM_UTIL::get_content_view(const CDB_ATOM_NODE *atom)
-{
-    RAM_RECORDS &r = records();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    const auto it = r.atoms.find(atom);
-    return it == r.atoms.end() ? 0 : it->second.content_view;
-}
-
-void CUT_RAM_UTIL::set_content_view(const CDB_ATOM_NODE *atom, int port)
-{
-    RAM_RECORDS &r = records();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.atoms[atom].content_view = port;
 }
 
 namespace
@@ -183,7 +180,17 @@ RAM_PORT_SHAPE ram_port_shape(const CDB_ATOM_NODE *atom, int port)
     RAM_RECORDS &r = records();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.atoms.find(atom);
-    return it == r.atoms.end() ? RAM_PORT_SHAPE() : it->second.ports[ram_port_slot(port)];
+    if (it == r.atoms.end())
+        return RAM_PORT_SHAPE();
+    RAM_PORT_SHAPE shape = it->second.ports[ram_port_slot(port)];
+    const CUT_RAM_UTIL::RAM_PORT &view = it->second.view;
+    if (!shape.set && view.port >= 0 && ram_port_slot(view.port) == ram_port_slot(port))
+    {
+        shape.data_width = static_cast<uint32_t>(view.data_width < 0 ? 0 : view.data_width);
+        shape.first_address = view.first_address;
+        shape.last_address = view.last_address;
+    }
+    return shape;
 }
 } // namespace
 
@@ -208,6 +215,7 @@ void CUT_RAM_UTIL::set_port_shape(const CDB_ATOM_NODE *atom, int port, uint32_t 
     RAM_RECORDS &r = records();
     std::lock_guard<std::mutex> lock(r.mutex);
     RAM_PORT_SHAPE &shape = r.atoms[atom].ports[ram_port_slot(port)];
+    shape.set = true;
     shape.data_width = data_width;
     shape.first_address = first_address;
     shape.last_address = last_address;

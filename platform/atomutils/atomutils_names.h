@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-
-#include "templatekit/ktl_bool_vector.h"
+#include <vector>
 
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
@@ -18,6 +17,10 @@ enum CDB_MGR_PROGRAMMING_MODE_ENUM : int; // chipstate.h
 class CUT_UTIL
 {
 public:
+    CUT_UTIL() = default;
+    // The utilities of a family's atoms.
+    explicit CUT_UTIL(int family) : m_family(family) {}
+    int get_family() const { return m_family; }
     // Sets the flag on the atom's instance name, on the instance name of each
     // of its output terminals and on the group names of all of them.
     static void add_flag_to_all_atom_names(const CDB_ATOM_NODE *atom, uint32_t flag);
@@ -33,6 +36,9 @@ public:
     static bool is_dqs(const CDB_ATOM_NODE *atom);
     // The text users see of a programming mode; "" for an unknown mode.
     static std::string get_user_string(CDB_MGR_PROGRAMMING_MODE_ENUM mode);
+
+private:
+    int m_family = 0;
 };
 
 // The slice of a logical memory that an output terminal of a RAM atom (a
@@ -126,17 +132,26 @@ public:
     static CDB_RAM_BLOCK_TYPE_ENUM get_block_type(const CDB_ATOM_NODE *atom);
     static void set_block_type(const CDB_ATOM_NODE *atom, int type);
 
-    // The initial content of a RAM atom, column-major: with D words and W
-    // bits in the content-view port, bit j of word i is bit j * D + i. Empty
-    // until set.
-    static KTL_BOOL_VECTOR get_content(const CDB_ATOM_NODE *atom);
-    static void set_content(const CDB_ATOM_NODE *atom, const KTL_BOOL_VECTOR &content);
-    // The port (CDB_RAM_PORT_ENUM) the content is laid out for; port A until
-    // set.
-    static int get_content_view(const CDB_ATOM_NODE *atom);
-    static void set_content_view(const CDB_ATOM_NODE *atom, int port);
-    // A port's data width and address range (inclusive); 0, 0 and -1 until
-    // set.
+    // The initial content of a RAM atom: the bits, bit b of the word at
+    // address a (counted from the view's first address) at index
+    // b * depth + a, and the port the content is seen through. An atom with
+    // none answers no bits and a view of port -1.
+    struct RAM_PORT
+    {
+        int port = -1;
+        int first_address = 0;
+        int last_address = -1;
+        int data_width = 0;
+    };
+    static std::vector<bool> get_content(const CDB_ATOM_NODE *atom);
+    static RAM_PORT get_content_view(const CDB_ATOM_NODE *atom);
+    static int get_first_address(const RAM_PORT &view) { return view.first_address; }
+    static int get_last_address(const RAM_PORT &view) { return view.last_address; }
+    static int get_data_width(const RAM_PORT &view) { return view.data_width; }
+    // Records the content (cleared with clear_slice_info, as the modes are).
+    static void set_content(const CDB_ATOM_NODE *atom, std::vector<bool> bits, const RAM_PORT &view);
+    // A port's data width and address range (inclusive): as set, else those
+    // of the content view when it is that port, else 0, 0 and -1.
     static uint32_t get_data_width(const CDB_ATOM_NODE *atom, int port);
     static int32_t get_first_address(const CDB_ATOM_NODE *atom, int port);
     static int32_t get_last_address(const CDB_ATOM_NODE *atom, int port);

@@ -16,6 +16,12 @@ std::string BSG_PROPERTY_SET::get_string(const std::string &key) const
     return it == m_strings.end() ? std::string() : it->second;
 }
 
+std::vector<int> BSG_PROPERTY_SET::get_int_vector(const std::string &key) const
+{
+    auto it = m_int_vectors.find(key);
+    return it == m_int_vectors.end() ? std::vector<int>() : it->second;
+}
+
 std::string BSG_PROPERTY_SET::to_string() const
 {
     std::string out = "{";
@@ -23,6 +29,18 @@ std::string BSG_PROPERTY_SET::to_string() const
     for (const auto &[key, value] : m_ints)
     {
         out += sep + key + "=" + std::to_string(value);
+        sep = ", ";
+    }
+    for (const auto &[key, values] : m_int_vectors)
+    {
+        out += sep + key + "=[";
+        const char *inner = "";
+        for (int value : values)
+        {
+            out += inner + std::to_string(value);
+            inner = ", ";
+        }
+        out += "]";
         sep = ", ";
     }
     for (const auto &[key, value] : m_strings)
@@ -103,6 +121,18 @@ std::string BSG_PORT::debug_str() const
 {
     return get_path() + " " + direction_to_str(get_direction()) + " " + connection_to_str(m_connection) +
            " net=" + (get_net() != nullptr ? get_net()->get_name() : std::string("-"));
+}
+
+void BSG_PIN::set_bidir_net(const std::string &net_name)
+{
+    m_bidir_net = net_name;
+    if (m_netlist != nullptr && !net_name.empty())
+        m_netlist->get_or_create_net(net_name);
+}
+
+BSG_NET *BSG_PIN::get_bidir_net() const
+{
+    return m_netlist != nullptr && !m_bidir_net.empty() ? m_netlist->lookup_net(m_bidir_net) : nullptr;
 }
 
 // ---- nets
@@ -406,6 +436,17 @@ bool BSG_NETLIST::rename_pin(const std::string &old_name, const std::string &new
         }
     }
     return renamed;
+}
+
+std::vector<BSG_PIN *> BSG_NETLIST::lookup_pins(const std::string &name) const
+{
+    std::vector<BSG_PIN *> out;
+    for (const std::unique_ptr<BSG_PIN> &pin : m_pins)
+    {
+        if (pin->get_name() == name)
+            out.push_back(pin.get());
+    }
+    return out;
 }
 
 BSG_NET *BSG_NETLIST::get_or_create_net(const std::string &name)

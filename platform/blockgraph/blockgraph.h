@@ -14,6 +14,7 @@
 class BSG_NETLIST;
 class BSG_NODE;
 class BSG_NET;
+class BSG_PIN;
 class BSG_PORT;
 
 // Integer and text properties by key.
@@ -24,17 +25,25 @@ public:
     // The pins' form of set_int.
     void set_int_pin(const std::string &key, int value) { set_int(key, value); }
     void set_string(const std::string &key, const std::string &value) { m_strings[key] = value; }
+    // A list of integers (bus indices, say).
+    void set_int_vector(const std::string &key, const std::vector<int> &values) { m_int_vectors[key] = values; }
+    bool has_int_vector_key(const std::string &key) const { return m_int_vectors.count(key) != 0; }
+    // Empty for a key the set lacks.
+    std::vector<int> get_int_vector(const std::string &key) const;
     bool has_int_key(const std::string &key) const { return m_ints.count(key) != 0; }
     bool has_string_key(const std::string &key) const { return m_strings.count(key) != 0; }
     // 0 and "" for a key the set lacks.
     int get_int(const std::string &key) const;
     std::string get_string(const std::string &key) const;
     bool empty() const { return m_ints.empty() && m_strings.empty(); }
-    // "{key=value, ...}", ints then texts, each by key.
+    // "{key=value, ...}", ints, int lists ("key=[1, 2]") then texts, each by
+    // key.
     std::string to_string() const;
+    std::string convert_to_string() const { return to_string(); }
 
 private:
     std::map<std::string, int> m_ints;
+    std::map<std::string, std::vector<int>> m_int_vectors;
     std::map<std::string, std::string> m_strings;
 };
 
@@ -61,6 +70,8 @@ public:
     void set_name(const std::string &name) { m_name = name; }
     DIRECTION get_direction() const { return m_direction; }
     const std::vector<int> &get_bus_index() const { return m_bus_index; }
+    void set_bus_index(const std::vector<int> &bus_index) { m_bus_index = bus_index; }
+    void set_direction(DIRECTION direction) { m_direction = direction; }
     // The name with its bus indices: "data[3]", "a[1][2]".
     std::string get_full_name() const;
     BSG_PROPERTY_SET &get_properties() { return m_properties; }
@@ -72,6 +83,7 @@ public:
     // belongs to no netlist.
     bool connect_net(const std::string &net_name);
     void disconnect();
+    void disconnect_net() { disconnect(); }
 
     // "input", "output", "inout"; "?" for another value.
     static std::string direction_to_str(DIRECTION direction);
@@ -79,6 +91,7 @@ public:
     static DIRECTION str_to_direction(const std::string &text);
 
     virtual BSG_PORT *cast_to_port() { return nullptr; }
+    virtual BSG_PIN *cast_to_pin() { return nullptr; }
     // The netlist the end point is part of; null while it is loose.
     virtual BSG_NETLIST *get_netlist() const = 0;
 
@@ -135,13 +148,23 @@ public:
     {
     }
     BSG_NETLIST *get_netlist() const override { return m_netlist; }
-    // The net of the pin's other side (a bidirectional pin has two).
-    void set_bidir_net(const std::string &net_name) { m_bidir_net = net_name; }
-    const std::string &get_bidir_net() const { return m_bidir_net; }
+    BSG_PIN *cast_to_pin() override { return this; }
+    // The net of the pin's other side (a bidirectional pin has two), by
+    // name: the netlist's net of that name, made on first use; "" for none.
+    void set_bidir_net(const std::string &net_name);
+    const std::string &get_bidir_net_name() const { return m_bidir_net; }
+    // Null when the pin has none.
+    BSG_NET *get_bidir_net() const;
+    void disconnect_bidir_net() { m_bidir_net.clear(); }
+    // The pin's name is a device pad's; its design name is kept as the
+    // property "rtl_name".
+    void set_has_rtl_names(bool on = true) { m_has_rtl_names = on; }
+    bool has_rtl_names() const { return m_has_rtl_names; }
 
 private:
     BSG_NETLIST *m_netlist;
     std::string m_bidir_net;
+    bool m_has_rtl_names = false;
 };
 
 // A named net and the end points on it, in the order they joined.
@@ -336,6 +359,9 @@ public:
     bool delete_pin(BSG_PIN *pin);
     // Renames every pin of the old name; false when there is none.
     bool rename_pin(const std::string &old_name, const std::string &new_name);
+    // Every pin of the name, in the order added (a bus keeps one pin per
+    // index).
+    std::vector<BSG_PIN *> lookup_pins(const std::string &name) const;
 
     // The net of that name, made on first use.
     BSG_NET *get_or_create_net(const std::string &name);

@@ -56,6 +56,7 @@ const VARIABLE_INFO k_variables[] = {
     {ACF_VARIABLE_TYPE_PR_CORE_REGION_MODE, "PR_CORE_REGION_MODE", "Off"},
     {ACF_VARIABLE_TYPE_DESIGN_FILE, "DESIGN_FILE", nullptr},
     {ACF_VARIABLE_TYPE_IP_FILE, "IP_FILE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(178), "REVISION_TYPE", nullptr},
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(324), "OPTIMIZATION_MODE", nullptr},
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(339), "RAPID_DESIGN_EXPLORATION", nullptr},
     // An atom's or pin's placement site (instance assignment).

@@ -2,9 +2,19 @@
 #include <gtest/gtest.h>
 
 #include "entries/fuzz_port_text.h"
+#include "entries/fuzz_port_use.h"
 #include "entries/fuzz_replay.h"
 
 TEST(FuzzReplay, PortText)
 {
     EXPECT_GT(kvfuzz::replay("port_text", kvfuzz_port_text), 0u);
+}
+
+TEST(FuzzReplay, PortUse)
+{
+    // The query prints its arguments; the replay keeps them off the log.
+    testing::internal::CaptureStdout();
+    const size_t replayed = kvfuzz::replay("port_use", kvfuzz_port_use);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(replayed, 0u);
 }

@@ -67,7 +67,7 @@ struct MEMORY_FIXTURE : PIN_TABLE_FIXTURE
         const int32_t first = spec.outputs.empty() ? 0 : spec.outputs[0].first;
         const int32_t last = spec.outputs.empty() ? -1 : spec.outputs[0].last;
         const uint32_t depth = static_cast<uint32_t>(last - first + 1);
-        KTL_BOOL_VECTOR content(static_cast<size_t>(depth) * width);
+        std::vector<bool> content(static_cast<size_t>(depth) * width);
         for (uint32_t j = 0; j < width; ++j)
         {
             CDB_ATOM_OTERM *oterm = atom->add_oterm(CDB_RAM_PORT_A_DATAOUT);
@@ -77,11 +77,12 @@ struct MEMORY_FIXTURE : PIN_TABLE_FIXTURE
             slice.set_address_range(spec.outputs[j].first, spec.outputs[j].last);
             CUT_RAM_UTIL::set_slice_info(oterm, slice);
             for (uint32_t i = 0; i < depth; ++i)
-                content.assign_bit(static_cast<size_t>(j) * depth + i,
-                                   pattern(static_cast<uint32_t>(spec.outputs[j].first) + i, spec.outputs[j].bit));
+                content[static_cast<size_t>(j) * depth + i] =
+                    pattern(static_cast<uint32_t>(spec.outputs[j].first) + i, spec.outputs[j].bit);
         }
         CUT_RAM_UTIL::set_port_shape(atom, CDB_RAM_PORT_A, width, 0, static_cast<int32_t>(depth) - 1);
-        CUT_RAM_UTIL::set_content(atom, content);
+        CUT_RAM_UTIL::set_content(atom, content,
+                                  {CDB_RAM_PORT_A, 0, static_cast<int>(depth) - 1, static_cast<int>(width)});
         CUT_RAM_UTIL::set_ram_mode(atom, CDB_RAM_PORT_A, spec.mode);
         return atom;
     }
@@ -257,7 +258,10 @@ TEST(RptMemoryContents, RamsThatAreNotReportedGiveNoObject)
          [](MEMORY_FIXTURE &f) { f.ram({"r", f.logical("m"), 2, 4, data_outputs(0, 2, 0, 3)})->set_lutram(true); }},
         {"no content",
          [](MEMORY_FIXTURE &f)
-         { CUT_RAM_UTIL::set_content(f.ram({"r", f.logical("m"), 2, 4, data_outputs(0, 2, 0, 3)}), KTL_BOOL_VECTOR()); }},
+         {
+             CUT_RAM_UTIL::set_content(f.ram({"r", f.logical("m"), 2, 4, data_outputs(0, 2, 0, 3)}),
+                                       std::vector<bool>(), {CDB_RAM_PORT_A, 0, 3, 2});
+         }},
     };
     for (const auto &c : cases)
     {
@@ -287,18 +291,16 @@ TEST(RptMemoryContents, PortBViewReadsAtThePortAStrideAndPastTheEndAsClear)
     CDB_ATOM_NODE *atom = f.ram({"r", mem, 2, 4, data_outputs(0, 2, 0, 3)});
     // Port B: 8 words of one bit. Column-major over the 8 bits is the bits
     // in order, and so is the row-major copy.
-    CUT_RAM_UTIL::set_content_view(atom, CDB_RAM_PORT_B);
-    CUT_RAM_UTIL::set_port_shape(atom, CDB_RAM_PORT_B, 1, 0, 7);
-    KTL_BOOL_VECTOR content(8);
+    std::vector<bool> content(8);
     for (size_t k : {0u, 3u, 5u, 6u})
-        content.set_bit(k);
-    CUT_RAM_UTIL::set_content(atom, content);
+        content[k] = true;
+    CUT_RAM_UTIL::set_content(atom, content, {CDB_RAM_PORT_B, 0, 7, 1});
     // The slices: bit 0 reads k = 0, 2, 4, 6 and bit 1 reads k = 1, 3, 5, 7.
     auto objects = f.contents();
     ASSERT_EQ(objects.size(), 1u);
     const auto k_of = [](uint32_t a, uint32_t b) { return a * 2 + b; };
     EXPECT_EQ(cells_off_pattern(*objects[0], [&](uint32_t a, uint32_t b)
-                                { return content.get_bit(k_of(a, b)); }),
+                                { return bool(content[k_of(a, b)]); }),
               std::vector<std::string>{});
 
     // Port A now twice as wide as the atom's content allows: the reads of
@@ -307,7 +309,7 @@ TEST(RptMemoryContents, PortBViewReadsAtThePortAStrideAndPastTheEndAsClear)
     objects = f.contents();
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(cells_off_pattern(*objects[0], [&](uint32_t a, uint32_t b)
-                                { return a * 4 + b < 8 && content.get_bit(a * 4 + b); }),
+                                { return a * 4 + b < 8 && content[a * 4 + b]; }),
               std::vector<std::string>{});
 }
 

@@ -1,6 +1,8 @@
 // The resource usage summary, its logic utilization block, the HSLP summary,
 // the counting helpers and the update after the final placement.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "blocksettings/blocksettings.h"
 #include "fieldstore/fieldstore.h"
 #include "khd_design_sys.h"
+#include "khd_partition_sys.h"
 #include "khd_root_sys.h"
 #include "netlistcore/cdb_pwr_tile_setting.h"
 #include "partcatalog/partcatalog_sdm_traits.h"
@@ -567,6 +570,12 @@ TEST(RptLogicUtilization, WireLutRowOnlyWithADesign)
     EXPECT_FALSE(SUMMARY_FIXTURE::has_row(f.summary(), label));
     f.make_design();
     EXPECT_EQ(SUMMARY_FIXTURE::value(f.summary(), label), "1");
+    // A design with a BBIC partition state: no wire-LUT row.
+    KHD_PARTITION *top = KHD_ROOT::get().get_design("").create_partition(
+        f.tree.top->get_root(), KDB_VLNV("user", "top", "root_partition", "1.0"));
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(top->add_state(KHD_PARTITION::BBIC), nullptr);
+    EXPECT_FALSE(SUMMARY_FIXTURE::has_row(f.summary(), label));
 }
 
 TEST(RptLogicUtilization, RapidRecompileShowsTheStoredValues)
@@ -628,4 +637,36 @@ TEST(RptResourceSummary, UpdateRewritesOnlyRegisterAndWireLutCells)
     const std::string p2 = std::string(RDB_TAB) + RDB_TAB + RDB_INDENT;
     EXPECT_EQ(changed, (std::vector<std::string>{std::string(RDB_LU_COMB_ALUT) + " " + RDB_LU_LUTS_WIRELUT + " = 1",
                                                  p2 + RDB_LU_FF_BY_TYPE_PRIM + " = 4 / 200"}));
+}
+
+// The summary of a placed design on a device of 6-input LUT blocks, as the
+// manager files it and the report generator writes it.
+TEST(RptResourceSummary, ARichDeviceMatchesTheGoldenFile)
+{
+    SUMMARY_FIXTURE f(50, 50);
+    f.info.is_6ble = true;
+    f.make_design();
+    CUT_RPT_ATOM_LOCATIONS::set_placer_stored_block_locations();
+    f.pin("d_in", CDB_PORT_DIRECTION_INPUT, 3);
+    f.pin("q_out", CDB_PORT_DIRECTION_OUTPUT, 4);
+    for (int i = 0; i < 12; ++i)
+    {
+        CDB_ATOM_NODE *l = f.lut("l" + std::to_string(i), 2 + i % 5);
+        l->set_location_index(1000 + i / 6);
+        CDB_ATOM_NODE *r = f.reg("r" + std::to_string(i));
+        wire(*f.nl, l, r);
+        r->set_location_index(i % 3 == 0 ? -1 : 1000 + i / 6);
+    }
+    RDB_FOLDER_OBJECT results("Fitter");
+    {
+        RPT_MANAGER manager(&f.facade, &results, CUT_RPT_REPORT_MODE::DEFAULT);
+        manager.collect_report_panel(RPT_PANEL_RESOURCE_USAGE_SUMMARY_LGM_BASED, true, nullptr);
+    }
+    RDB_REPORT_GEN gen(&results, "Fitter Report for top");
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path path = dir.path() / "top.fit.rpt";
+    ASSERT_TRUE(gen.write_report_files(path.string(), false));
+    const char *golden = std::getenv("KORVANE_TEST_DATA");
+    ASSERT_NE(golden, nullptr);
+    EXPECT_EQ(kvtest::read_file(path), kvtest::read_file(std::filesystem::path(golden) / "resource_usage.rpt"));
 }

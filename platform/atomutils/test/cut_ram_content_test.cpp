@@ -1,5 +1,5 @@
-// What the RAM utility keeps of a RAM atom: content, content view, port
-// shapes, and the slice's bit and address range.
+// What the RAM utility keeps of a RAM atom: port shapes (falling back to the
+// content view), and the slice's bit and address range.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -19,21 +19,18 @@ TEST(CutRamUtil, ContentViewPortsAndSlices)
     CDB_ATOM_OTERM *q0 = ram->add_oterm(CDB_RAM_PORT_A_DATAOUT);
     CDB_ATOM_OTERM *other = ram->add_oterm(CDB_RAM_PORT_B_DATAOUT);
     CDB_ATOM_OTERM *q1 = ram->add_oterm(CDB_RAM_PORT_A_DATAOUT);
-    EXPECT_EQ(CUT_RAM_UTIL::get_content(ram).size(), 0u);
-    EXPECT_EQ(CUT_RAM_UTIL::get_content_view(ram), CDB_RAM_PORT_A);
     EXPECT_EQ(CUT_RAM_UTIL::get_last_address(ram, CDB_RAM_PORT_B), -1);
-
-    KTL_BOOL_VECTOR content(12);
-    content.set_bit(11);
-    CUT_RAM_UTIL::set_content(ram, content);
-    CUT_RAM_UTIL::set_content_view(ram, CDB_RAM_PORT_B);
-    CUT_RAM_UTIL::set_port_shape(ram, CDB_RAM_PORT_A, 2, 0, 5);
-    CUT_RAM_UTIL::set_port_shape(ram, CDB_RAM_PORT_B, 1, 4, 15);
-    EXPECT_EQ(CUT_RAM_UTIL::get_content(ram), content);
-    EXPECT_EQ(CUT_RAM_UTIL::get_content_view(ram), CDB_RAM_PORT_B);
-    EXPECT_EQ(CUT_RAM_UTIL::get_data_width(ram, CDB_RAM_PORT_A), 2u);
+    // A port's shape: that of the content view until set.
+    CUT_RAM_UTIL::set_content(ram, std::vector<bool>(12), {CDB_RAM_PORT_B, 4, 15, 1});
     EXPECT_EQ(CUT_RAM_UTIL::get_first_address(ram, CDB_RAM_PORT_B), 4);
     EXPECT_EQ(CUT_RAM_UTIL::get_last_address(ram, CDB_RAM_PORT_B), 15);
+    EXPECT_EQ(CUT_RAM_UTIL::get_data_width(ram, CDB_RAM_PORT_B), 1u);
+    EXPECT_EQ(CUT_RAM_UTIL::get_data_width(ram, CDB_RAM_PORT_A), 0u);
+    CUT_RAM_UTIL::set_port_shape(ram, CDB_RAM_PORT_A, 2, 0, 5);
+    CUT_RAM_UTIL::set_port_shape(ram, CDB_RAM_PORT_B, 3, 0, 3);
+    EXPECT_EQ(CUT_RAM_UTIL::get_data_width(ram, CDB_RAM_PORT_A), 2u);
+    EXPECT_EQ(CUT_RAM_UTIL::get_data_width(ram, CDB_RAM_PORT_B), 3u);
+    EXPECT_EQ(CUT_RAM_UTIL::get_last_address(ram, CDB_RAM_PORT_B), 3);
 
     CDB_RAM_SLICE_INFO slice("m", 16, 4);
     EXPECT_GT(slice.get_first_address(), slice.get_last_address()); // covers nothing yet
@@ -78,8 +75,8 @@ TEST(CutRamUtil, ContentViewPortsAndSlices)
     EXPECT_EQ(CUT_RAM_UTIL::get_ecc_pipeline_stage_enabled(ram), 0);
     EXPECT_EQ(CUT_RAM_UTIL::get_mixed_port_feed_through_mode(ram), 1);
     EXPECT_EQ(CUT_RAM_UTIL::get_logical_width(ram, CDB_RAM_PORT_B), 16u);
-    EXPECT_EQ(CUT_RAM_UTIL::get_data_width(ram, CDB_RAM_PORT_B), 1u); // the shape stays
+    EXPECT_EQ(CUT_RAM_UTIL::get_data_width(ram, CDB_RAM_PORT_B), 3u); // the shape stays
 
     CUT_RAM_UTIL::clear_slice_info();
-    EXPECT_EQ(CUT_RAM_UTIL::get_content(ram).size(), 0u);
+    EXPECT_EQ(CUT_RAM_UTIL::get_data_width(ram, CDB_RAM_PORT_A), 0u);
 }

@@ -123,3 +123,42 @@ TEST(Blockgraph, PropertiesPrintByKey)
     EXPECT_EQ(set.get_int("missing"), 0);
     EXPECT_EQ(set.to_string(), "{b=2, db_output_port_type=3, zeta=\"z\"}");
 }
+
+TEST(Blockgraph, PinsOfOneNameBidirectionalNetsAndIntLists)
+{
+    BSG_NETLIST netlist;
+    BSG_PIN *d0 = netlist.add_pin(new BSG_PIN(&netlist, "d", BSG_END_POINT::INPUT, {0}));
+    BSG_PIN *d1 = netlist.add_pin(new BSG_PIN(&netlist, "d", BSG_END_POINT::INPUT, {1}));
+    ASSERT_NE(d1, nullptr) << "other indices of a name stay distinct pins";
+    EXPECT_EQ(netlist.add_pin(new BSG_PIN(&netlist, "d", BSG_END_POINT::OUTPUT, {1})), nullptr);
+    EXPECT_EQ(netlist.lookup_pins("d"), (std::vector<BSG_PIN *>{d0, d1}));
+    EXPECT_EQ(d0->cast_to_pin(), d0);
+    EXPECT_EQ(d0->cast_to_port(), nullptr);
+
+    // A pin's second net, by name; dropped by the link or with the net.
+    EXPECT_EQ(d0->get_bidir_net(), nullptr);
+    d0->set_bidir_net("back");
+    ASSERT_NE(d0->get_bidir_net(), nullptr);
+    EXPECT_EQ(d0->get_bidir_net()->get_name(), "back");
+    d0->disconnect_bidir_net();
+    EXPECT_EQ(d0->get_bidir_net(), nullptr);
+    d0->set_bidir_net("back");
+    netlist.delete_net("back");
+    EXPECT_EQ(d0->get_bidir_net(), nullptr);
+
+    d1->set_bus_index({0});
+    d1->set_direction(BSG_END_POINT::INOUT);
+    d1->set_name("pad");
+    EXPECT_EQ(netlist.lookup_pin("pad", {0}), d1);
+    d1->set_has_rtl_names();
+    EXPECT_TRUE(d1->has_rtl_names());
+    EXPECT_FALSE(d0->has_rtl_names());
+
+    BSG_PROPERTY_SET properties;
+    EXPECT_TRUE(properties.get_int_vector("virtual_index").empty());
+    properties.set_int_vector("virtual_index", {3, -1});
+    properties.set_string("virtual_pin", "bus");
+    EXPECT_TRUE(properties.has_int_vector_key("virtual_index"));
+    EXPECT_EQ(properties.get_int_vector("virtual_index"), (std::vector<int>{3, -1}));
+    EXPECT_EQ(properties.convert_to_string(), "{virtual_index=[3, -1], virtual_pin=\"bus\"}");
+}
