@@ -6,6 +6,7 @@
 //   rpt_signal_tables_bench [atoms] [fanout]
 // Prints both times and their ratio.
 #include "bench_clock.h"
+#include "bench_report.h"
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -73,16 +74,8 @@ int main(int argc, char **argv)
     kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("");
     std::unique_ptr<CDB_ATOM_NETLIST> netlist = kvfixtures::make_partition_netlist(tree.top_ns());
     const std::vector<CDB_ATOM_NODE *> drivers = build(*netlist, atoms, fanout);
-    std::unique_ptr<HDB_NAMESPACE> section(HDB_NAMESPACE::create("bench", ""));
-    CDB_CHIP_DB_ENTRY chip;
-    chip.set_atom_netlist(netlist.get());
-    CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
-    TEST_CMP_FACADE_SETTABLE facade;
-    facade.set_action_pt_instance(section.get());
-    facade.set_families(50, 50);
-    RPT_DEVICE_INFO info;
-    info.fill(DEV_FAMILY_DROVENAL, DEV_FAMILY_DROVENAL);
-    RPT_COLLECTOR collector(&facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+    BENCH_REPORT_COLLECTOR report(*netlist);
+    RPT_COLLECTOR &collector = *report.collector;
 
     size_t rows = 0;
     auto panels = [&]() {
@@ -107,7 +100,6 @@ int main(int argc, char **argv)
         checksum += walk(drivers);
         plain_best = std::min(plain_best, seconds_since(start));
     }
-    CDB_CMP_ENTRY::detach_db_entries(section.get());
     DMGR_UTILITY::destroy_device();
     std::printf("atoms %zu, nets %zu of fan-out %d, rows %zu (checksum %ld)\n", netlist->size(), drivers.size(), fanout,
                 rows, checksum);

@@ -52,6 +52,7 @@ void add_toy_pad(int32_t gid, const std::string &name, int x, int y, int z, int 
     const int pin = device->get_pkg_info()->add_pin(name);
     device->get_pkg_info()->set_pin_bool_data(pin, 0, true);
     device->get_pkg_info()->add_pin_pad(pin, pad);
+    device->get_pad_info()->get_pad(pad)->set_int_data(1, pin);
     if (!migration_pin_id.empty())
         device->get_pkg_info()->set_pin_string_data(pin, DEV_PKG_INFO::STRING_MIGRATION_PIN_ID, migration_pin_id);
 }

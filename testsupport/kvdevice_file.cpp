@@ -84,6 +84,11 @@ void DEVICE_FILE::pad_int(int pad, int item, int value)
     m_text += "padint" + words({pad, item, value}) + "\n";
 }
 
+void DEVICE_FILE::pin_int(int pad, int item, int value)
+{
+    m_text += "pinint" + words({pad, item, value}) + "\n";
+}
+
 void DEVICE_FILE::pad_bool(int pad, int item, bool value)
 {
     m_text += "padbool" + words({pad, item, value ? 1 : 0}) + "\n";
@@ -268,11 +273,14 @@ DEVICE_FILE make_sample_device()
     for (int y = 1; y < rows - 1; ++y)
         add_dsp(f, at(7, y), 7, y, 1);
     int pin = 0;
+    // Unequal package trace delays: 50 to 90 ps by fives of pins.
     auto pad = [&](int x, int y) {
         ++pin;
         const std::string name = "PIN_" + std::to_string(pin);
         // The sample's pads carry their IC design name (item 6): their name.
-        f.pad_str(add_io(f, at(x, y), x, y, (pin - 1) / 12 + 1, name), 6, name);
+        const int pad_index = add_io(f, at(x, y), x, y, (pin - 1) / 12 + 1, name);
+        f.pad_str(pad_index, 6, name);
+        f.pin_int(pad_index, 9, 50 + 10 * (pin % 5));
     };
     for (int x = 1; x < columns - 1; ++x)
         pad(x, 0);

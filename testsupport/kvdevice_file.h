@@ -30,6 +30,8 @@ public:
     int pad(uint32_t gid, int bank, const std::string &name);
     void pad_int(int pad, int item, int value);
     void pad_bool(int pad, int item, bool value);
+    // An integer item of the package pin on the pad.
+    void pin_int(int pad, int item, int value);
     // A text item of a pad (item 6: its IC design name); one word.
     void pad_str(int pad, int item, const std::string &value);
     void block_type(const std::string &name);

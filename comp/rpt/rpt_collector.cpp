@@ -207,11 +207,6 @@ void RPT_COLLECTOR::fill_element_channel_usage_record(RPT_USAGE_RECORD &record, 
 }
 
 // Panels of the later report libraries' builders: nothing is built yet.
-RDB_OBJECT *RPT_COLLECTOR::collect_lvds_receiver_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_dpa_lvds_receiver_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_lvds_transmitter_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_lvds_rx_package_skew_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_lvds_tx_package_skew_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_rx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }

@@ -4,6 +4,7 @@
 // current device, families, part, atom counter, I/O utility, the per-family
 // feature flags and the report mode) and keeps the state some panels share.
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@ class HDB_NAMESPACE;
 class RUTIL_RAM_ESTIMATOR;
 class RDB_MEMORY_OBJECT;
 class HDB_INSTANCE_NAME;
+struct RPT_LVDS_SKEW_EXTREMES;
 class CUT_RPT_LOGIC_UTILIZATION;
 class CUT_RPT_ALE_COUNT;
 class CUT_RPT_ATOM_STATS;
@@ -261,6 +263,18 @@ public:
     // DQS atom of the netlist; false when there is none.
     bool find_dqs_header(const CDB_ATOM_NETLIST *atom_netlist, std::vector<std::string> &header) const;
 
+    // ---- LVDS panels (rpt_collector_lvds_pll_tables.cpp)
+    // Append the column names; false (with a debug line) when the device
+    // does not show the panel.
+    bool make_lvds_header(std::vector<std::string> &header) const;
+    bool make_dpa_lvds_header(std::vector<std::string> &header) const;
+    // Adds the channel's package-skew row to the table and answers it.
+    RDB_TABLE_OBJECT *add_package_skew_row(const CDB_ATOM_NODE *channel, const CDB_ATOM_NODE *reference,
+                                           RDB_TABLE_OBJECT *table, bool receiver, bool transmitter,
+                                           RPT_LVDS_SKEW_EXTREMES &extremes);
+    // Whether two valid pin trace delays of the current package differ.
+    bool package_pin_delays_differ();
+
     // ---- clock delay controls (rpt_collector_clk_delay_ctrl_table.cpp)
     void make_clk_delay_ctrl_header(std::vector<std::string> &header) const;
 
@@ -289,6 +303,15 @@ private:
     RDB_OBJECT *collect_pin_group_table(const char *table_name, int group_item, bool vcc);
     // The VCC or GND group usage table (rpt_collector_io_standard.cpp).
     RDB_OBJECT *collect_group_usage_table(bool vcc);
+    // The LVDS channel table of one panel, and the passes of the package-skew
+    // panels (rpt_collector_lvds_pll_tables.cpp).
+    RDB_OBJECT *collect_lvds_channel_table(int panel);
+    RDB_OBJECT *collect_package_skew_table(bool receiver);
+    void add_iopll_skew_rows(RDB_TABLE_OBJECT *table, bool receiver);
+    void add_legacy_pll_skew_rows(RDB_TABLE_OBJECT *table, bool receiver);
+    void replace_uniform_skew_rows(RDB_TABLE_OBJECT *table);
+    // The largest trace delay of each package, once per panel.
+    std::map<const DEV_PKG_INFO *, int> m_lvds_max_trace_delays;
 
     CMP_FACADE *m_facade = nullptr;
     CDB_DB_ENTRIES *m_compile_entries = nullptr;

@@ -169,6 +169,15 @@ if {[catch {
     print_table_rows $plan "Clk Delay Ctrl" "Clock delay controls in sample.fit.plan.rpt:"
     print_table_rows [file join $fitwork sample.fit.route.rpt] "PLL Delay Chain" \
         "PLL delay chain in sample.fit.route.rpt:"
+    # The LVDS channels of the plan stage's report, and the trace delays to
+    # add to their pins against the package's skew.
+    print_table_rows $plan "LVDS RX" "LVDS receivers in sample.fit.plan.rpt:"
+    print_table_rows $plan "LVDS RX Dpa" "LVDS DPA receivers in sample.fit.plan.rpt:"
+    print_table_rows $plan "LVDS TX" "LVDS transmitters in sample.fit.plan.rpt:"
+    print_table_rows $plan "LVDS RX Pkg Skew Compensation" \
+        "LVDS receiver package skew in sample.fit.plan.rpt:"
+    print_table_rows $plan "LVDS TX Pkg Skew Compensation" \
+        "LVDS transmitter package skew in sample.fit.plan.rpt:"
     # The plan stage's report: the I/O banks of the part, the device options
     # and the operating conditions of the fitted chip.
     set plan [file join $fitwork sample.fit.plan.rpt]

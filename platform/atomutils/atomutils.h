@@ -64,4 +64,26 @@ public:
     // CUT_SIGNAL_USAGE_NONE and "".
     static int get_signal_usage_enum(const CDB_ATOM_ITERM *iterm);
     static std::string get_signal_usage(const CDB_ATOM_ITERM *iterm);
+
+    // ---- walks from one atom across one connection (cut_atom_walks.cpp).
+    // A filter, when given, must accept an atom for it to count.
+    using ATOM_FILTER = bool (*)(const CDB_ATOM_NODE *);
+    // The atom that drives the atom's index-th input of iterm_type from an
+    // output of oterm_type; null for none. strict: a driver behind a tied
+    // or unconnected input never counts (the same here).
+    static CDB_ATOM_NODE *get_atom_via_atom_iterm_oterm(const CDB_ATOM_NODE *atom, int iterm_type, int oterm_type,
+                                                        int index, bool strict, ATOM_FILTER filter,
+                                                        CDB_TRAVERSE traverse);
+    // Appends to atoms each atom that the atom's index-th output of
+    // oterm_type drives, in fan-out order, once each.
+    static void get_atoms_via_atom_oterm(const CDB_ATOM_NODE *atom, int oterm_type, int index, ATOM_FILTER filter,
+                                         CDB_TRAVERSE traverse, std::vector<CDB_ATOM_NODE *> &atoms);
+    // The first atom that the atom's first output of oterm_type drives
+    // through an input of iterm_type; null for none.
+    static CDB_ATOM_NODE *get_atom_via_oterm_iterm(const CDB_ATOM_NODE *atom, int oterm_type, int iterm_type,
+                                                   CDB_TRAVERSE traverse);
+    // The atom that drives the atom's first input of iterm_type from an
+    // output of oterm_type; null for none.
+    static CDB_ATOM_NODE *get_atom_via_iterm_oterm(const CDB_ATOM_NODE *atom, int iterm_type, int oterm_type,
+                                                   CDB_TRAVERSE traverse);
 };

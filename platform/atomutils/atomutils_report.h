@@ -81,9 +81,14 @@ public:
     static CDB_ATOM_NODE *get_input_buffer(const CDB_ATOM_NODE *pad, bool *flagged = nullptr);
     // The output buffer that drives the pad; flagged is always cleared.
     static CDB_ATOM_NODE *get_output_buffer(const CDB_ATOM_NODE *pad, bool *flagged = nullptr);
-    // The atom on the buffer's first pad input (port type 10), flattened;
-    // strict: only an I/O pad there counts. Null for none.
+    // The pad of an input buffer: the atom on its first pad input (port
+    // type 10), flattened; of an output buffer: the first atom its output 3
+    // drives, flattened. strict: only an I/O pad there counts. Null for none.
     static CDB_ATOM_NODE *get_pad_from_buffer(const CDB_ATOM_NODE *buffer, bool strict);
+    // The serial data width of an LVDS channel as its report shows it: the
+    // decimal of its width parameter (cellaccess_lvds.h), "N/A" without one
+    // (cut_atom_walks.cpp).
+    static std::string get_lvds_data_width_as_str(const CDB_ATOM_NODE *atom, DEV_FAMILY_ENUM family);
     // The I/O register (or register) the input buffer's output feeds.
     static CDB_ATOM_NODE *get_in_reg_from_ibuf(const CDB_ATOM_NODE *ibuf);
     // The pseudo-differential output atom that drives the buffer's data input.

@@ -60,6 +60,13 @@ bool CUT_CLKBUF_UTIL::is_pll_clock_feedback_clkbuf(const CDB_ATOM_NODE *atom)
 
 CDB_ATOM_NODE *CUT_ATOM_IO::get_pad_from_buffer(const CDB_ATOM_NODE *buffer, bool strict)
 {
+    if (buffer != nullptr && buffer->is_output_buffer())
+    {
+        const CDB_ATOM_OTERM *out = buffer->get_output_term_by_type(CDB_PORT_BUFFER_OUT, 0);
+        const CDB_ATOM_ITERM *load = out != nullptr ? out->get_first_fanout(CDB_TRAVERSE::FLATTEN) : nullptr;
+        CDB_ATOM_NODE *pad = load != nullptr ? load->get_atom() : nullptr;
+        return pad != nullptr && strict && !pad->is_io_pad() ? nullptr : pad;
+    }
     const CDB_ATOM_ITERM *iterm = buffer != nullptr ? buffer->get_input_term_by_type(CDB_PORT_PAD_IN, 0) : nullptr;
     const CDB_ATOM_OTERM *source = iterm != nullptr ? iterm->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
     CDB_ATOM_NODE *pad = source != nullptr ? source->get_atom() : nullptr;

@@ -7,6 +7,7 @@
 
 #include "cellaccess/cellaccess.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_lvds.h"
 #include "netlistcore/netlistcore_pll.h"
 #include "timevalues/big_time.h"
 
@@ -23,6 +24,8 @@ constexpr KIND k_kinds[] = {
     {"reg", CDB_ATOM_TYPE_REGISTER},
     {"iopll", CDB_ATOM_TYPE_IOPLL},
     {"cdc", CDB_ATOM_TYPE_CLK_DELAY_CTRL},
+    {"lvds", CDB_ATOM_TYPE_IO_SERDES_DPA},
+    {"lvdsclk", CDB_ATOM_DROVENAL_LVDS_CLOCK_TREE_ENUM},
 };
 
 constexpr int k_max_port = 65535;

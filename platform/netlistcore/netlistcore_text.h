@@ -5,6 +5,7 @@
 //   # a comment (blank lines are ignored too)
 //   partition <block name>
 //   pin <atom> | lut <atom> | reg <atom> | iopll <atom> | cdc <atom>
+//   lvds <atom> | lvdsclk <atom>
 //   net <driver atom> <load atom> [<driver port> <driver index> [<load port>]]
 //   param <atom> int|enum <datum> <integer>
 //   param <atom> bool <datum>|@<symbol> 0|1
@@ -17,9 +18,11 @@
 // driver's port type and index leaves from that terminal instead (the
 // index-th of that port type, index at most 63) and enters a new input
 // terminal of the load port (port types 0 to 65535; port 0 by default). An
-// iopll is an IOPLL (its counters are port 4541), a cdc a clock delay
-// control (its input is port 7). A param line gives the atom a parameter of
-// the atom-parameter interface (platform/cellaccess), which the stored
+// iopll is an IOPLL (its counters are port 4541, its LVDS clocks 11343), a
+// cdc a clock delay control (its input is port 7), an lvds an LVDS channel
+// and an lvdsclk an LVDS clock tree (netlistcore_lvds.h). A param line
+// gives the atom a parameter of the atom-parameter interface
+// (platform/cellaccess), which the stored
 // netlist keeps. Names are one word each and unique within a partition.
 #include <string>
 #include <utility>

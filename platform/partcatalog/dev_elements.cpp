@@ -141,6 +141,7 @@ void dev_fill_catalogue_pads(DEV_DEVICE_ENUM device, DEV_PAD_INFO &pads, DEV_PKG
             const int pin = pins.add_pin(name);
             pins.set_pin_bool_data(pin, 0, true);
             pins.add_pin_pad(pin, pad);
+            pads.get_pad(pad)->set_int_data(1, pin);
         }
         for (int bank = 1; bank <= banks; ++bank)
             pins.set_bank_vccio_voltage(bank, bank <= banks / 2 ? row.low_banks_vccio : row.high_banks_vccio);

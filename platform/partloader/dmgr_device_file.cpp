@@ -202,7 +202,23 @@ bool read_line(READER &r, const std::vector<std::string_view> &w)
         const int pin = pkg->add_pin(name);
         pkg->set_pin_bool_data(pin, 0, true);
         pkg->add_pin_pad(pin, pad);
+        pads->get_pad(pad)->set_int_data(1, pin);
         r.pads.push_back(pad);
+        return true;
+    }
+    if (key == "pinint")
+    {
+        const BOUND pad_bound{0, static_cast<long long>(r.pads.size()) - 1};
+        long long value = 0;
+        if (r.pads.empty() || w.size() != 4 || !ints(w, 1, {pad_bound, k_enum}, v) ||
+            !to_int(w[3], INT32_MIN, INT32_MAX, value))
+            return r.fail("bad pin data");
+        const DEV_PAD *pad = r.device.get_pad_info()->get_pad(r.pads[static_cast<size_t>(v[0])]);
+        DEV_PKG_INFO *pkg = r.device.get_pkg_info();
+        const int pin = pad->is_valid_int_enum(1) ? pad->get_int_data(1) : DEV_ILLEGAL_PIN_ID;
+        if (pin < 0 || pin >= pkg->get_number_of_pins())
+            return r.fail("bad pin data");
+        pkg->set_pin_int_data(pin, static_cast<int>(v[1]), static_cast<int>(value));
         return true;
     }
     if (key == "padint" || key == "padbool" || key == "padstr")

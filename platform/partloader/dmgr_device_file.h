@@ -13,6 +13,8 @@
 //   edge <from gid> <to gid> <graph 0-3>        0 none, 1 BLC, 2 CRF, 3 FCD
 //   pad <gid> <bank> <name>                     a pad at the gid (see below)
 //   padint|padbool|padstr <pad> <item> <value>  <pad>: the pad lines from 0
+//   pinint <pad> <item> <value>                 of the package pin on that pad
+//                                               (item 9: its trace delay in ps)
 //   blocktype <type name>                       the configuration model
 //   ihcport <type name> <port type 1-3> <name>
 //   instance <name> <type name> <x> <y> <z>

@@ -75,10 +75,14 @@ bool DMGR_UTILITY::create_device(DEV_PART_ENUM part)
         dbcm_set_config_model(part, std::make_shared<const DBCM_CONFIG_MODEL>(std::move(extras.config_model)));
     }
     // The loaded device of a catalogue part with a package knows its
-    // migration chain: the part alone.
+    // migration chain: the part alone, with its own package.
     const DEV_PART_INFO *info = DEV_PART_MANAGER::get().get_info(part);
     if (info != nullptr && device->get_pkg_info()->get_number_of_pins() > 0)
-        device->set_migration_info(std::make_unique<DEV_MIGRATION_INFO>(std::vector<std::string>{info->name}));
+    {
+        auto chain = std::make_unique<DEV_MIGRATION_INFO>(std::vector<std::string>{info->name});
+        *chain->make_pkg_info_of(0) = *device->get_pkg_info();
+        device->set_migration_info(std::move(chain));
+    }
     c.device = std::move(device);
     return true;
 }

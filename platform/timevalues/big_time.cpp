@@ -140,6 +140,55 @@ std::string BIG_TIME::to_string(BIG_TIME_UNIT unit, int precision, bool with_uni
     return text;
 }
 
+std::string BIG_TIME::to_string_without_unit(BIG_TIME_UNIT unit, int precision, bool period_as_rate) const
+{
+    if (unit != BIG_TIME_UNIT_GHZ)
+        return to_string(unit, precision, false);
+    if (is_frequency())
+        return to_string(BIG_TIME_UNIT_MHZ, precision, false);
+    if (!period_as_rate)
+        return to_string(m_unit, precision, false);
+    if (precision < 0)
+        precision = 0;
+    // Rate in MHz = 10^9 / period in fs; as a count of 10^-precision MHz.
+    const WIDE femtoseconds = scale(m_value, exponent_of(m_unit));
+    if (femtoseconds <= 0)
+        return "0";
+    const int decimals = std::min(precision, 9);
+    const WIDE count = scale(1000000000, decimals) / femtoseconds;
+    const WIDE divisor = scale(1, decimals);
+    std::string text = decimal(count / divisor);
+    if (decimals > 0)
+    {
+        std::string fraction = decimal(count % divisor);
+        fraction.insert(fraction.begin(), static_cast<size_t>(decimals) - fraction.size(), '0');
+        while (!fraction.empty() && fraction.back() == '0')
+            fraction.pop_back();
+        if (!fraction.empty())
+            text += "." + fraction;
+    }
+    return text;
+}
+
+int32_t BIG_TIME::convert_to_tsm_delay() const
+{
+    WIDE picoseconds = 0;
+    if (is_frequency())
+    {
+        // Period in ps = 10^12 / Hz.
+        const WIDE hertz = scale(m_value, exponent_of(m_unit));
+        picoseconds = hertz == 0 ? 0 : WIDE(1000000000000LL) / hertz;
+    }
+    else
+    {
+        const int e = exponent_of(m_unit) - exponent_of(BIG_TIME_UNIT_PS);
+        picoseconds = e >= 0 ? scale(m_value, e) : WIDE(m_value) / scale(1, -e);
+    }
+    const WIDE lo = std::numeric_limits<int32_t>::min();
+    const WIDE hi = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::clamp(picoseconds, lo, hi));
+}
+
 BIG_TIME BIG_TIME::operator+(const BIG_TIME &other) const { return combine(*this, other, 1); }
 BIG_TIME BIG_TIME::operator-(const BIG_TIME &other) const { return combine(*this, other, -1); }
 

@@ -23,6 +23,8 @@ class BIG_TIME
 public:
     BIG_TIME() = default;
     BIG_TIME(int64_t value, BIG_TIME_UNIT unit) : m_value(value), m_unit(unit) {}
+    // A delay of that many picoseconds.
+    explicit BIG_TIME(int64_t picoseconds) : m_value(picoseconds), m_unit(BIG_TIME_UNIT_PS) {}
 
     int64_t get_time_value() const { return m_value; }
     BIG_TIME_UNIT get_time_unit() const { return m_unit; }
@@ -39,6 +41,15 @@ public:
     // word when with_unit is set. A unit of the other kind writes the value
     // in its own unit.
     std::string to_string(BIG_TIME_UNIT unit, int precision, bool with_unit) const;
+    // The number alone. Asked in unit 9 it is a serial data rate in megabits
+    // per second (one bit per cycle): a frequency in megahertz, and, when
+    // period_as_rate is set, a period as the rate it gives (a period of zero
+    // or less as 0). Cut to precision decimals, trailing zeros dropped. Any
+    // other unit prints as to_string does.
+    std::string to_string_without_unit(BIG_TIME_UNIT unit, int precision, bool period_as_rate) const;
+    // The value as a timing delay in whole picoseconds (a frequency as its
+    // period), cut toward zero and kept within the 32-bit range.
+    int32_t convert_to_tsm_delay() const;
 
     // Sums and differences in the finer unit of the two (of one kind; a value
     // of the other kind counts in this value's unit). Saturate at the 64-bit

@@ -89,32 +89,11 @@ CDB_ATOM_NODE *add_pll(CDB_ATOM_NETLIST &nl, const std::string &name, int type)
     return atom;
 }
 
-const RDB_OBJECT *find_named(const RDB_OBJECT *object, const std::string &name)
-{
-    if (object->get_name() == name && dynamic_cast<const RDB_FOLDER_OBJECT *>(object) == nullptr)
-        return object;
-    if (const auto *folder = dynamic_cast<const RDB_FOLDER_OBJECT *>(object))
-    {
-        for (const RDB_OBJECT *child : folder->get_objects())
-        {
-            if (const RDB_OBJECT *found = find_named(child, name))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
 // The texts of the table the manager files for the panel (empty when it
 // files none).
 TABLE_TEXTS filed(PIN_TABLE_FIXTURE &f, RPT_COLLECTOR_PANEL_ENUM panel, const std::string &table_name)
 {
-    RDB_FOLDER_OBJECT results("Fitter");
-    {
-        RPT_MANAGER manager(&f.facade, &results, CUT_RPT_REPORT_MODE::DEFAULT);
-        manager.collect_report_panel(panel, true, nullptr);
-    }
-    const RDB_OBJECT *table = find_named(&results, table_name);
-    return table != nullptr ? kvtest::table_texts(table) : TABLE_TEXTS{};
+    return rpt_filed_table_texts(f, panel, table_name);
 }
 
 std::vector<std::string> column(const TABLE_TEXTS &rows, size_t c)

@@ -366,7 +366,7 @@ TEST(RptManager, PanelsWithoutAnObjectLeaveTheReportAlone)
 {
     MANAGER_FIXTURE f;
     // The fixture has no current device: no output loads (27) either.
-    for (int panel : {37, 38, 42, 54, 68, 27, 20, 61, 62})
+    for (int panel : {37, 38, 42, 54, 68, 27, 20, 21, 22, 23, 24, 61, 62})
         f.manager->collect_report_panel(static_cast<RPT_COLLECTOR_PANEL_ENUM>(panel), false, nullptr);
     EXPECT_TRUE(f.results.get_objects().empty());
     EXPECT_INTERNAL_ERROR(f.manager->update_resource_usage_tables(&f.results), "obj != nullptr");

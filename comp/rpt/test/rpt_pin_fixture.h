@@ -20,7 +20,9 @@
 #include "kvtest.h"
 #include "netlistcore/netlistcore_io.h"
 #include "partloader/partloader.h"
+#include "reportstore/rdb_table.h"
 #include "rpt_collector.h"
+#include "rpt_manager.h"
 #include "rpt_pin_tables.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
@@ -141,3 +143,33 @@ struct RPT_JOURNAL_FIXTURE
     }
     kvtest::TEMP_DIR dir;
 };
+
+// The first object of that name below the folder that is no folder, or null.
+inline const RDB_OBJECT *rpt_find_filed_object(const RDB_OBJECT *object, const std::string &name)
+{
+    if (object->get_name() == name && dynamic_cast<const RDB_FOLDER_OBJECT *>(object) == nullptr)
+        return object;
+    if (const auto *folder = dynamic_cast<const RDB_FOLDER_OBJECT *>(object))
+    {
+        for (const RDB_OBJECT *child : folder->get_objects())
+        {
+            if (const RDB_OBJECT *found = rpt_find_filed_object(child, name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// The texts of the table that a manager of the fixture's facade files for
+// the panel (empty when it files none).
+inline TABLE_TEXTS rpt_filed_table_texts(PIN_TABLE_FIXTURE &f, RPT_COLLECTOR_PANEL_ENUM panel,
+                                         const std::string &table_name)
+{
+    RDB_FOLDER_OBJECT results("Fitter");
+    {
+        RPT_MANAGER manager(&f.facade, &results, CUT_RPT_REPORT_MODE::DEFAULT);
+        manager.collect_report_panel(panel, true, nullptr);
+    }
+    const RDB_OBJECT *table = rpt_find_filed_object(&results, table_name);
+    return table != nullptr ? kvtest::table_texts(table) : TABLE_TEXTS{};
+}

@@ -104,6 +104,17 @@ TEST(PartcatalogPinout, ALoadedCatalogueDeviceWithAPackageIsItsOwnMigrationChain
     const DEV_MIGRATION_INFO *migration = DMGR_UTILITY::get_current_device()->get_migration_info();
     ASSERT_NE(migration, nullptr);
     EXPECT_EQ(migration->get_migratable_parts(), STRINGS{"DRV45F1152I5"});
+    // Its one part has the device's package; each bonded pad names its pin.
+    const DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    const DEV_PKG_INFO *own = device->get_pkg_info();
+    ASSERT_NE(migration->get_pkg_info_of(0), nullptr);
+    ASSERT_GT(own->get_number_of_pins(), 0);
+    EXPECT_EQ(migration->get_pkg_info_of(0)->get_number_of_pins(), own->get_number_of_pins());
+    for (int pin = 0; pin < own->get_number_of_pins(); ++pin)
+    {
+        for (int pad : own->get_list_of_pad_ids(pin))
+            EXPECT_EQ(device->get_pad_info()->get_pad(pad)->get_int_data(1), pin) << own->get_pin_name(pin);
+    }
     DMGR_UTILITY::destroy_device();
     ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_DRV16F672C6));
     EXPECT_EQ(DMGR_UTILITY::get_current_device()->get_migration_info(), nullptr);

@@ -229,6 +229,8 @@ TEST(DmgrDeviceFile, MalformedFilesAreRefusedWithTheirLine)
         {"kvdevice 1\nre 1 0 0 0 0\npad 1 0 P\n", "line 3: bad pad"},
         {"kvdevice 1\nre 1 0 0 0 0\npad 0 0 P\npad 0 0 Q\n", "line 4: two pads at one gid"},
         {"kvdevice 1\npadint 0 1 1\n", "line 2: bad pad data"},
+        {"kvdevice 1\npinint 0 9 1\n", "line 2: bad pin data"},
+        {"kvdevice 1\nre 1 0 0 0 0\npad 0 1 P\npinint 0 9 x\n", "line 4: bad pin data"},
         {"kvdevice 1\nport 1 0 12 4 name\n", "line 2: bad port"},
         {"kvdevice 1\nihcport la_lab 1 d\n", "line 2: block port of an unknown block type"},
         {"kvdevice 1\nblocktype t\nblocktype t\n", "line 3: block type given twice"},

@@ -47,3 +47,36 @@ TEST(BigTime, SumsKeepTheFinerUnitAndTheStoredTextReadsBack)
         EXPECT_FALSE(BIG_TIME::from_text(bad, read)) << bad;
     EXPECT_EQ(read, sum);
 }
+
+TEST(BigTime, RatesWithoutUnitAndTimingDelays)
+{
+    const struct
+    {
+        BIG_TIME time;
+        BIG_TIME_UNIT unit;
+        bool period_as_rate;
+        const char *text;
+    } cases[] = {
+        // Unit 9 is the data rate in Mbps: a frequency in MHz, a period as
+        // its rate.
+        {BIG_TIME(800, BIG_TIME_UNIT_MHZ), BIG_TIME_UNIT_GHZ, true, "800"},
+        {BIG_TIME(2, BIG_TIME_UNIT_GHZ), BIG_TIME_UNIT_GHZ, true, "2000"},
+        {BIG_TIME(1250), BIG_TIME_UNIT_GHZ, true, "800"},
+        {BIG_TIME(3000), BIG_TIME_UNIT_GHZ, true, "333.3"},
+        {BIG_TIME(3, BIG_TIME_UNIT_NS), BIG_TIME_UNIT_GHZ, true, "333.3"},
+        {BIG_TIME(0), BIG_TIME_UNIT_GHZ, true, "0"},
+        {BIG_TIME(-5), BIG_TIME_UNIT_GHZ, true, "0"},
+        {BIG_TIME(1250), BIG_TIME_UNIT_GHZ, false, "1250"},
+        {BIG_TIME(1250), BIG_TIME_UNIT_NS, true, "1.2"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.time.to_string_without_unit(c.unit, 1, c.period_as_rate), c.text) << c.text;
+
+    EXPECT_EQ(BIG_TIME(420).convert_to_tsm_delay(), 420);
+    EXPECT_EQ(BIG_TIME(2, BIG_TIME_UNIT_NS).convert_to_tsm_delay(), 2000);
+    EXPECT_EQ(BIG_TIME(1999, BIG_TIME_UNIT_FS).convert_to_tsm_delay(), 1);
+    EXPECT_EQ(BIG_TIME(500, BIG_TIME_UNIT_MHZ).convert_to_tsm_delay(), 2000);
+    EXPECT_EQ(BIG_TIME(0, BIG_TIME_UNIT_MHZ).convert_to_tsm_delay(), 0);
+    EXPECT_EQ(BIG_TIME(-2147483647).convert_to_tsm_delay(), -2147483647);
+    EXPECT_EQ(BIG_TIME(INT64_MAX, BIG_TIME_UNIT_S).convert_to_tsm_delay(), INT32_MAX);
+}
