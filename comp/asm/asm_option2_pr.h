@@ -38,6 +38,9 @@ public:
     // Copies the key file into the device entry's design_kky.
     void read_key_file_status(const std::string &path, PB::OPTIONS_DEVICE &device);
 
+    // Bitstream verification of the PR regions (setting 1182).
+    bool get_pr_security() const { return m_pr_security; }
+
     using PR_POF_ID = std::pair<unsigned long, std::string>;
     const std::unordered_map<std::string, PR_POF_ID> &get_pr_pof_ids() const { return m_pr_pof_ids; }
 

@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "asm_asmre_dumper.h"
+#include "asm_dbh_utilities.h"
 #include "asm_option2.h"
 #include "asm_root.h"
 #include "bitfieldmodel/bitfieldmodel.h"
+#include "bitgenerator/bitgenerator.h"
 #include "blocksettings/blocksettings.h"
 #include "blockgraph/blockgraph.h"
 #include "bsgi_atom_importer.h"
@@ -36,6 +38,7 @@
 #include "khd_state_sys.h"
 #include "kvtool_frame.h"
 #include "kvstored_design.h"
+#include "modelstore/kdb_directory_model.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_text.h"
@@ -47,9 +50,13 @@
 #include "journalstore/journalstore.h"
 #include "khd_enum_sys.h"
 #include "khd_root_sys.h"
+#include "partcatalog/dev_device.h"
 #include "partcatalog/partcatalog.h"
 #include "partloader/partloader.h"
 #include "pathkit/pathkit.h"
+#include "reportstore/rdb_report_gen.h"
+#include "reportstore/rdb_table.h"
+#include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "socdata/socdata.pb.h"
 #include "scriptbind/scriptbind.h"
@@ -720,6 +727,13 @@ std::string handoff_summary()
     return out.str();
 }
 
+// The device-data accessor the assembler tool registers before a compile.
+class DEMO_ACCESSOR final : public KASM_ACCESSOR_PROXY
+{
+public:
+    void select_device(DEV_DEVICE_ENUM, DEV_PART_ENUM) override {}
+};
+
 // ::korvane::assemble: the assembler stage of the open project, as the
 // assembler tool runs it on a fitted design: the assembler's frame object
 // makes the facade, the design is loaded at "final" as the current design,
@@ -729,10 +743,66 @@ std::string handoff_summary()
 // messages posted during the run), "tags" (the version tags of the
 // device's assembler data), "options" (the stored device option record) and
 // "handoff" (the stored HPS hand-off record, in short).
-int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
+// Puts two debug files in the "dbh_sysconfiles" directory model of the
+// loaded state of the design's first child partition, as the debug tools'
+// compile step leaves them; answers the partition's block name (empty when
+// it has none).
+std::string store_demo_debug_files(KHD_DESIGN &design)
 {
-    if (objc != 1)
-        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::assemble\"");
+    KHD_PARTITION *child = design.get_top_partition().get_first_child();
+    KHD_STATE *state = child != nullptr ? child->get_state(KHD_PARTITION::s_unspecified) : nullptr;
+    auto *kdb_state = state != nullptr ? dynamic_cast<KDB_BASIC_STATE *>(state->get_kdb_state()) : nullptr;
+    if (kdb_state == nullptr)
+        return std::string();
+    auto *model = new KDB_DIRECTORY_MODEL();
+    model->add_entry({"hub_nodes.xml", false, "<nodes><node id=\"1\" kind=\"probe\"/></nodes>\n"});
+    model->add_entry({"probe_signals.txt", false, std::string(2048, 'p') + "\n"});
+    kdb_state->put_model(model, "dbh_sysconfiles");
+    return child->get_vlnv().get_name();
+}
+
+// The texts of a report table's rows, header first.
+std::vector<std::vector<std::string>> demo_table_rows(const RDB_OBJECT *object)
+{
+    std::vector<std::vector<std::string>> rows;
+    if (const auto *table = dynamic_cast<const RDB_TABLE_OBJECT *>(object))
+    {
+        for (const RDB_TABLE_ROW *row : *table)
+        {
+            std::vector<std::string> texts;
+            for (const RDB_TABLE_ELEMENT *e : *row)
+                texts.push_back(e->get_string());
+            rows.push_back(texts);
+        }
+    }
+    return rows;
+}
+
+// The packets of a SOF's debug tag data, one line each: the stored name (a
+// file of a partition's model by its own name), the stored size and whether
+// it is compressed.
+std::vector<std::string> packet_lines(const std::string &tag_data)
+{
+    std::vector<ASM_DBH_PACKET_INFO> packets;
+    const bool whole = asm_dbh_read_packets(tag_data, packets);
+    std::vector<std::string> lines;
+    for (const ASM_DBH_PACKET_INFO &packet : packets)
+    {
+        const bool model_file = packet.name.find("/kvdirmodel-") != std::string::npos;
+        const std::string name = model_file ? "<partition debug files>/" + FIO_PATH(packet.name).filename() : packet.name;
+        lines.push_back(name + ": " + std::to_string(packet.content.size()) + " bytes" +
+                        (packet.compressed ? ", compressed" : ""));
+    }
+    if (!whole)
+        lines.push_back("(the tag data ends inside a packet)");
+    return lines;
+}
+
+int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    const bool debug_files = objc == 2 && std::string(Tcl_GetString(objv[1])) == "-debug_files";
+    if (objc != 1 && !debug_files)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::assemble ?-debug_files?\"");
     KHD_ROOT &root = KHD_ROOT::get();
     std::shared_ptr<PJC_PROJECT> project = PJC_PROJECT::get_current_project();
     if (root.get_kdb_service() == nullptr || !project || !project->get_active_revision())
@@ -760,8 +830,36 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     const size_t debug_before = msg_recorded_debug().size();
     const size_t posted_before = msg_recorded().size();
     ASM_MODEL::clear_registration_log();
+    const std::string debug_block = debug_files ? store_demo_debug_files(*design) : std::string();
     bool out_flag = false;
+    set_and_get_asm_kasm_accessor(new DEMO_ACCESSOR(), true);
     const int result = asm_assemble(facade, 0, out_flag, FIO_PATH());
+    // What the engine wrote, the receipts of the report and the report file.
+    std::vector<std::string> packets;
+    std::vector<std::string> receipts;
+    std::string report_file;
+    if (result >= 0 && static_cast<size_t>(result) < asm2_recorded_sofs().size())
+        packets = packet_lines(asm2_recorded_sofs()[static_cast<size_t>(result)].tag_data);
+    if (RDB_REPORT *report = facade->get_report())
+    {
+        RDB_FOLDER_OBJECT *folder =
+            report->get_current_folder() != nullptr ? report->get_current_folder() : report->get_main_folder();
+        for (const RDB_OBJECT *object : folder->get_objects())
+        {
+            if (object->get_name() != RDB_ASSEMBLER_FILES_TABLE_NAME)
+                continue;
+            const std::vector<std::vector<std::string>> rows = demo_table_rows(object);
+            for (size_t i = 1; i < rows.size(); ++i)
+                receipts.push_back(rows[i].empty() ? std::string() : rows[i][0]);
+        }
+        const std::string revision = facade->get_revision_name();
+        if (result >= 0 && fio_is_plain_file_name(revision))
+        {
+            const std::string path = (FIO_PATH(gen_get_project_output_directory()) / (revision + ".asm.rpt")).fullpath();
+            if (RDB_REPORT_GEN(folder, "Assembler report for " + revision).write_report_files(path, false))
+                report_file = revision + ".asm.rpt";
+        }
+    }
     std::vector<std::string> debug;
     for (size_t i = debug_before; i < msg_recorded_debug().size(); ++i)
     {
@@ -803,6 +901,13 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("tags", -1), list_of(tags));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("options", -1), Tcl_NewStringObj(options.c_str(), -1));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("handoff", -1), Tcl_NewStringObj(handoff.c_str(), -1));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("packets", -1), list_of(packets));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("receipts", -1), list_of(receipts));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("debug_partition", -1),
+                   Tcl_NewStringObj(debug_block.c_str(), -1));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("output_folder", -1),
+                   Tcl_NewStringObj(gen_get_project_output_directory().c_str(), -1));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("report_file", -1), Tcl_NewStringObj(report_file.c_str(), -1));
     Tcl_SetObjResult(interp, answer);
     return TCL_OK;
 }

@@ -229,8 +229,14 @@ if {[catch {
     delete_fitter_netlist
     ::korvane::fitter_teardown
     puts "== assembler of sample_soc"
-    set asm [::korvane::assemble]
-    puts "  Assembler result: [dict get $asm result]"
+    set asm [::korvane::assemble -debug_files]
+    puts "  SOF index: [dict get $asm result]"
+    puts "  Debug files of partition [dict get $asm debug_partition] embedded; packets of the SOF's tag data:"
+    foreach line [dict get $asm packets] { puts "    $line" }
+    puts "  Receipts (Assembler Files):"
+    foreach line [dict get $asm receipts] { puts "    [file tail $line]" }
+    puts "  Output folder: [file tail [dict get $asm output_folder]]"
+    puts "  Report file: [dict get $asm report_file]"
     puts "  Device option record (OPTIONS):"
     foreach line [split [string trimright [dict get $asm options] \n] \n] { puts "    $line" }
     puts "  HPS hand-off record (HANDOFF):"

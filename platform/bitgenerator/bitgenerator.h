@@ -5,9 +5,13 @@
 // information and partition objects with their factories, and the scripting
 // interface that runs it (ASM2_ISCRIPTING0).
 //
-// The engine here is least: it numbers the SOFs it is asked to create, keeps
-// each one's project and path, and at assemble gathers from the project what
-// the programming file will carry. It computes no configuration bits yet.
+// The engine here is small: create_sof numbers the SOF and gathers the
+// project's answers (part, JTAG user code, POF id, design hash, DBH tag
+// data); assemble adds the sections of the project's chip and writes the
+// image as a SOF through the programming-file writer at the project's SOF
+// path; the checksum is the CRC-32 of the SOF's bytes. The partitions of a
+// PR region set write one masked settings file per region and a receipt line
+// for each. It computes no configuration bits.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -145,7 +149,18 @@ struct ASM2_SOF_RECORD
     std::string part_name;
     bool assembled = false;
     uint32_t checksum = 0;
+    // What create_sof gathered.
+    uint32_t jtag_user_code = 0xFFFFFFFFu;
+    int pof_id = 0;
+    std::string design_hash;
+    std::string tag_data;
+    // Where assemble wrote the SOF (empty until written).
+    std::string written_path;
 };
+// The image bytes (the SOF's CRAM area) of a record and the sections of a
+// chip: "KVIMG 1", the part, JTAG user code, POF id, design hash and tag
+// data, then each section (name, version, number, bytes).
+std::string asm2_image_bytes(const ASM2_SOF_RECORD &record, const DBCM_CHIP *chip);
 const std::vector<ASM2_SOF_RECORD> &asm2_recorded_sofs();
 
 // New route information over a die, for a family (its lower-case debug
@@ -154,7 +169,12 @@ ASM2_IROUTE_INFO *bitgenerator_create_iroute_info(const DYGR_DIE_INFO *die, cons
                                                   const DEV_DEVICE *device);
 // New partitions of a region set (type 0 PR regions, 1 error-detection
 // regions); the engine copies the revision information, which the caller
-// destroys after the call. The caller owns the result.
+// destroys after the call. The caller owns the result. For PR regions each
+// region from 1 on whose record is not skipped gets its masked settings file
+// "<folder>/<file base>.<block>.<extension>" (the block: the mask name after
+// its last "."; a block that is no plain file name gets none) and a receipt
+// line "Region = <block>,PR POF IDs = <ids> ; <path>"; error-detection
+// regions get one file of the set's file name and one line.
 ASM2_IPARTITIONS *bitgenerator_create_ipartitions(const DBCM_REGIONS *regions, int type,
                                                   ASM2_IPROJECT_REVISION_INFO *revision);
 // The shared empty partitions; never deleted.

@@ -209,3 +209,39 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(const std::string &path, const PGMI
     }
     return true;
 }
+
+bool PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(const std::string &pmsf_path, const std::string &rbf_name,
+                                                       const PGMIO_FILE_OPTIONS &options, bool, bool compress)
+{
+    std::ifstream in(pmsf_path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    if (compress)
+    {
+        uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+        std::string packed(size, '\0');
+        if (compress2(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()),
+                      static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
+            return false;
+        packed.resize(size);
+        bytes.swap(packed);
+    }
+    if (!options.get_create_rbf_file())
+        return true;
+    if (!fio_write_file_replacing(FIO_PATH(rbf_name), bytes))
+        return false;
+    if (!options.get_create_ttf_file())
+        return true;
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        text += std::to_string(static_cast<unsigned char>(bytes[i]));
+        if (i + 1 < bytes.size())
+            text += (i % 16 == 15) ? ",\n" : ", ";
+    }
+    text += '\n';
+    return fio_write_file_replacing(FIO_PATH(rbf_name).no_extension().extension("ttf"), text);
+}

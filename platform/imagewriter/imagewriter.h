@@ -123,4 +123,12 @@ public:
                                 const PGMIO_FILE_OPTIONS &options, const PGMIO_SENSITIVITY_MAP *sensitivity,
                                 const PGMIO_PR_DATA *pr_data, const PGMIO_PRESERVATION_DATA *preservation,
                                 std::vector<std::string> &files);
+    // Writes the raw binary file of a masked settings file (.pmsf): its
+    // bytes, as a zlib stream when compress is set, at rbf_name; and, when
+    // the options ask for it, the same bytes as text ("<rbf_name without
+    // extension>.ttf": decimal bytes, ", " between them, 16 a line). The
+    // flag is the writer's and changes nothing here. False, writing nothing
+    // further, when the .pmsf cannot be read or a file cannot be written.
+    static bool write_pmsf_secondary_file(const std::string &pmsf_path, const std::string &rbf_name,
+                                          const PGMIO_FILE_OPTIONS &options, bool flag, bool compress);
 };

@@ -245,3 +245,33 @@ bool kdb_directory_models_equal(const KDB_DIRECTORY_MODEL &a, const KDB_DIRECTOR
 {
     return a.get_entries() == b.get_entries() && a.get_older_form() == b.get_older_form();
 }
+
+KDB_DIRECTORY_MODEL::~KDB_DIRECTORY_MODEL()
+{
+    if (!m_own_folder.empty())
+    {
+        std::error_code ec;
+        fs::remove_all(m_own_folder, ec);
+    }
+}
+
+FIO_PATH KDB_DIRECTORY_MODEL::get_fio_path() const
+{
+    if (!m_folder.empty())
+        return FIO_PATH(m_folder);
+    if (m_own_folder.empty())
+    {
+        std::error_code ec;
+        std::string pattern = (fs::temp_directory_path(ec) / "kvdirmodel-XXXXXX").string();
+        if (ec || ::mkdtemp(pattern.data()) == nullptr)
+            return FIO_PATH();
+        m_own_folder = pattern;
+        if (!write_to_folder(FIO_PATH(m_own_folder)))
+        {
+            fs::remove_all(m_own_folder, ec);
+            m_own_folder.clear();
+            return FIO_PATH();
+        }
+    }
+    return FIO_PATH(m_own_folder);
+}

@@ -24,6 +24,11 @@ class KDB_DIRECTORY_MODEL : public KDB_MODEL
 public:
     static constexpr const char *s_model_type_string = "directory";
 
+    KDB_DIRECTORY_MODEL() = default;
+    ~KDB_DIRECTORY_MODEL() override;
+    KDB_DIRECTORY_MODEL(const KDB_DIRECTORY_MODEL &) = delete;
+    KDB_DIRECTORY_MODEL &operator=(const KDB_DIRECTORY_MODEL &) = delete;
+
     struct ENTRY
     {
         std::string path; // relative, "/" between names
@@ -44,6 +49,11 @@ public:
     void set_fio_path(const FIO_PATH &folder);
     // The folder the model is over; empty when it is over none.
     const std::string &get_folder() const { return m_folder; }
+    // The folder that holds the model's files: the folder it is over, else
+    // a folder of its own under the system temporary folder into which its
+    // entries are written at the first call (removed with the model). Empty
+    // when the entries cannot be written.
+    FIO_PATH get_fio_path() const;
 
     // The entries: what the folder holds now for a model over a folder,
     // otherwise those read or added. Empty for a folder that cannot be read.
@@ -65,6 +75,7 @@ private:
     std::string m_folder;
     std::vector<ENTRY> m_entries;
     std::string m_older_form;
+    mutable std::string m_own_folder;
 };
 
 // Same entries and the same older form (the folder a model is over is where

@@ -85,6 +85,22 @@ const VARIABLE_INFO k_variables[] = {
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(1336), "PWRMGT_PAGE_DEVICE5_ADDRESS", nullptr},
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(1337), "PWRMGT_PAGE_DEVICE6_ADDRESS", nullptr},
     {static_cast<ACF_VARIABLE_TYPE_ENUM>(1338), "PWRMGT_PAGE_DEVICE7_ADDRESS", nullptr},
+    // The assembler's legacy programming-file settings and its PR output
+    // settings.
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1321), "WRITE_PLAYER_SCRIPT_FILE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1365), "WRITE_TABULAR_TEXT_FILE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1366), "WRITE_RAW_BINARY_FILE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1367), "WRITE_PR_RAW_BINARY_FILES", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1368), "WRITE_HEXADECIMAL_OUTPUT_FILE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1533), "WRITE_IN_SYSTEM_PROGRAMMING_FILE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1534), "WRITE_BOUNDARY_SCAN_FILE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1535), "WRITE_SERIAL_VECTOR_FILE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1536), "WRITE_BYTE_CODE_FILE", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1394), "PR_BASE_REVISION_SOF", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1395), "PR_BASE_REVISION_MSF", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1396), "PR_SKIP_BASE_REVISION_CHECK", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1397), "PR_MASKED_SETTINGS_EXTENSION_PMSF", nullptr},
+    {static_cast<ACF_VARIABLE_TYPE_ENUM>(1398), "PR_GENERATE_OUTPUT_FILES", nullptr},
 };
 
 const VARIABLE_INFO *find_variable(ACF_VARIABLE_TYPE_ENUM type)

@@ -25,10 +25,25 @@
 #include "kvproject.h"
 #include "kvstored_design.h"
 #include "kvtest.h"
+#include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
+#include "reportstore/reportstore.h"
+#include "runtimeinfo/runtimeinfo.h"
 #include "portmapstore/u2b2_attribute_coverage.h"
 #include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
+
+// The accessor the assembler tool registers before a compile; it records
+// the device selected.
+class ASM_TEST_ACCESSOR final : public KASM_ACCESSOR_PROXY
+{
+public:
+    void select_device(DEV_DEVICE_ENUM device, DEV_PART_ENUM part) override
+    {
+        selected.emplace_back(device, part);
+    }
+    std::vector<std::pair<DEV_DEVICE_ENUM, DEV_PART_ENUM>> selected;
+};
 
 class ASM_TEST_FACADE final : public TEST_CMP_FACADE_BASE
 {
@@ -38,6 +53,18 @@ public:
         m_project_dir = project_dir;
         m_revision = revision;
     }
+    // The revision section, as option interface.
+    HDB_OPTION_INTERFACE *get_revision_option_interface() const override { return get_revision_section(); }
+    // The part of the compile's chip entry, generic before one is chosen.
+    int get_part() const override
+    {
+        CDB_DB_ENTRIES *entries =
+            get_revision_section() != nullptr ? CDB_CMP_ENTRY::get_db_entries_no_update(get_revision_section()) : nullptr;
+        return entries != nullptr && entries->get_chip_db_entry() != nullptr ? entries->get_chip_db_entry()->get_part_enum()
+                                                                            : DEV_PART_GENERIC;
+    }
+    // The assembler's report of the revision, made on first use.
+    RDB_REPORT *get_report() override { return RDB_REPORT::get_report(m_revision, "asm"); }
 };
 
 struct ASM_COMPILE_FIXTURE
@@ -60,10 +87,16 @@ struct ASM_COMPILE_FIXTURE
                                                        KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {}));
         facade.set_names(dir.str(), dir.revision());
         facade.open_revision_section(&design->get_flat_state().get_hdb(), 0);
+        gen_set_project_output_directory(dir.str());
+        accessor = new ASM_TEST_ACCESSOR();
+        set_and_get_asm_kasm_accessor(accessor, true);
         clear_records();
     }
     ~ASM_COMPILE_FIXTURE()
     {
+        set_and_get_asm_kasm_accessor(nullptr, true);
+        gen_set_project_output_directory(std::string());
+        RDB_REPORT::free_all_reports();
         KHD_ROOT::get().destroy_design("");
         DMGR_UTILITY::destroy_device();
         KHD_ROOT::get().reset();
@@ -100,6 +133,8 @@ struct ASM_COMPILE_FIXTURE
 
     kvtest::PROJECT_DIR dir;
     KHD_DESIGN *design = nullptr;
+    // Owned by the library once registered.
+    ASM_TEST_ACCESSOR *accessor = nullptr;
     ASM_TEST_FACADE facade;
     bool out_flag = true;
 };

@@ -1,6 +1,7 @@
 // The fuzzing harnesses' seeds and past findings, replayed through their entries.
 #include "entries/fuzz_asm_assignments.h"
 #include "entries/fuzz_asm_hssi_text.h"
+#include "entries/fuzz_asm_receipt_text.h"
 #include "entries/fuzz_asm_tokens.h"
 #include "entries/fuzz_asmre_args.h"
 #include "entries/fuzz_hps_handoff.h"
@@ -30,4 +31,9 @@ TEST(FuzzReplay, HpsHandoff)
 TEST(FuzzReplay, AsmreArgs)
 {
     EXPECT_GT(kvfuzz::replay("asmre_args", kvfuzz_asmre_args), 0u);
+}
+
+TEST(FuzzReplay, AsmReceiptText)
+{
+    EXPECT_GT(kvfuzz::replay("asm_receipt_text", kvfuzz_asm_receipt_text), 0u);
 }

@@ -521,7 +521,7 @@ TEST(AsmHpsHandoff, TheCompileRunsTheStepUnlessBypassed)
         if (bypass)
             cfg_set_on("hps_bypass_handoff");
         f.set_text("clk mpu 1");
-        EXPECT_EQ(f.assemble(), -1);
+        EXPECT_GE(f.assemble(), 0);
         EXPECT_EQ(f.stored_section() != nullptr, !bypass);
         EXPECT_EQ(std::filesystem::exists(f.output("hps_bootloader_handoff.bin")), !bypass);
     }

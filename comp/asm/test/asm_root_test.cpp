@@ -127,7 +127,7 @@ TEST(AsmAssemble, EachFamilyRunsItsChecksAndReachesTheDriver)
         if (row.checker_all_blocks)
             expected.front().blocks = device_blocks_and(expected.front().blocks);
 
-        EXPECT_EQ(f.assemble(), -1);
+        EXPECT_GE(f.assemble(), 0);
         EXPECT_FALSE(f.out_flag);
         // A list made from the device's block table is compared in name order.
         std::vector<CHECKER_CALL> calls = checker_calls();
@@ -145,7 +145,7 @@ TEST(AsmAssemble, EachFamilyRunsItsChecksAndReachesTheDriver)
         // The option records were built: chip 0 holds its "OPTIONS" section.
         const DBCM_VSECTIONS *sections = DBCM_DB_MANAGER::get_instance()->get_chip(0)->get_vsections();
         EXPECT_EQ(sections != nullptr && sections->get("OPTIONS") != nullptr, row.option_records);
-        EXPECT_EQ(f.memory_labels(), (NAMES{"ASM Begin", "beginning asm_bcm_device", "ASM End"}));
+        EXPECT_EQ(f.memory_labels(), (NAMES{"ASM Begin", "beginning asm_bcm_device", "before assemble_dev_device clean up", "ASM End"}));
     }
 }
 
@@ -162,7 +162,7 @@ TEST(AsmAssemble, AnUnsupportedBaseFamilyIsAnInternalError)
 TEST(AsmAssemble, RegistersTheCompileInOrderAndWithdrawsOnlyTheNetlistDescription)
 {
     ASM_COMPILE_FIXTURE f("Drovenal");
-    EXPECT_EQ(f.assemble(), -1);
+    EXPECT_GE(f.assemble(), 0);
     const NAMES log = ASM_MODEL::get_registration_log();
     EXPECT_EQ(log, (NAMES{"register_cmp", "register_project_path " + f.dir.str(), "register_cap", "register_chip",
                           "register_base_family 50", "register_user_family 50", "register_dev_family_manager",
@@ -177,7 +177,7 @@ TEST(AsmAssemble, RegistersTheCompileInOrderAndWithdrawsOnlyTheNetlistDescriptio
     ASM_OPTIONS *first = ASM_MODEL::get_asm_options();
     ASSERT_NE(first, nullptr);
     EXPECT_FALSE(first->is_initialized());
-    EXPECT_EQ(f.assemble(), -1);
+    EXPECT_GE(f.assemble(), 0);
     EXPECT_NE(ASM_MODEL::get_asm_options(), nullptr);
 }
 
@@ -190,7 +190,7 @@ TEST(AsmAssemble, ProjectAssignmentsFileGivesTheRegisteredNetlistDescription)
                        "<assembler_block_processing_set list_type='inclusive'><block_name>io</block_name>"
                        "</assembler_block_processing_set></netlist_spec></asm_assignments></assembler_assignments>");
     f.facade.get_revision_section()->set_string_option(1372, "opts.asm");
-    EXPECT_EQ(f.assemble(), -1);
+    EXPECT_GE(f.assemble(), 0);
     const NAMES log = ASM_MODEL::get_registration_log();
     EXPECT_NE(std::find(log.begin(), log.end(),
                         "register_netlist_faq source 0 prewired 0 processing in [io] transform ex [] parameters in []"),
@@ -250,11 +250,11 @@ TEST(AsmAssemble, CountedOptionErrorsSkipTheDriver)
         cfg_set_on("sdm_option_data_bypass");
         cfg_set_on("hps_bypass_handoff");
         ASM_OPTION2::sdm_option_error_count() = 1;
-        EXPECT_EQ(f.assemble(), -1);
+        EXPECT_GE(f.assemble(), 0);
         ASM_OPTION2::sdm_option_error_count() = saved;
         EXPECT_FALSE(has_line("SDM option processing failed"));
         EXPECT_FALSE(has_line("OSKEL_HPS: create the HPS hand-off object in ASM"));
-        EXPECT_EQ(f.memory_labels(), (NAMES{"ASM Begin", "beginning asm_bcm_device", "ASM End"}));
+        EXPECT_EQ(f.memory_labels(), (NAMES{"ASM Begin", "beginning asm_bcm_device", "before assemble_dev_device clean up", "ASM End"}));
     }
 }
 
@@ -262,8 +262,8 @@ TEST(AsmAssemble, DrovenalBannerOncePerProcess)
 {
     ASM_COMPILE_FIXTURE f("Drovenal");
     const bool printed_before = asm_drovenal_banner_printed();
-    EXPECT_EQ(f.assemble(), -1);
-    EXPECT_EQ(f.assemble(), -1);
+    EXPECT_GE(f.assemble(), 0);
+    EXPECT_GE(f.assemble(), 0);
     const NAMES hack = kvtest::debug_lines("HACK");
     EXPECT_EQ(std::count(hack.begin(), hack.end(), "Temporarily putting RBC checker inside Assember."),
               printed_before ? 0 : 1);
@@ -297,7 +297,7 @@ TEST(AsmAssemble, PreAssemblyNetlistDumpStaysInItsFolder)
     const FIO_PATH home = FIO_FILE_SYSTEM::get_current_directory();
     ASSERT_TRUE(FIO_FILE_SYSTEM::change_current_directory(FIO_PATH(f.dir.str())));
     cfg_set_on("asm_dump_pre_asm_netlist");
-    EXPECT_EQ(f.assemble(), -1);
+    EXPECT_GE(f.assemble(), 0);
     EXPECT_TRUE(std::filesystem::exists(f.dir.path() / (f.dir.revision() + ".pre_asm_netlist")));
     for (const char *revision : {"../escape", "a/b", "..", "."})
     {

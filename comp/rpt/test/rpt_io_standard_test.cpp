@@ -357,22 +357,10 @@ TEST(RptIoStandard, PanelsFiledByOneManagerMatchTheGoldenFile)
     f.chip.set_device_option(800, 1);
     f.chip.set_operating_conditions(900, -40, 125);
 
-    RDB_FOLDER_OBJECT results("Fitter");
-    {
-        RPT_MANAGER manager(&f.facade, &results, CUT_RPT_REPORT_MODE::DEFAULT);
-        for (RPT_COLLECTOR_PANEL_ENUM panel :
-             {RPT_PANEL_IO_BANK_USAGE, RPT_PANEL_IO_STANDARDS, RPT_PANEL_TCO_LOAD, RPT_PANEL_IO_VCC, RPT_PANEL_IO_GND,
-              RPT_PANEL_IO_VCC_GROUP, RPT_PANEL_IO_GND_GROUP, RPT_PANEL_DEDICATED_INPUTS_IO, RPT_PANEL_DEVICE_OPTIONS,
-              RPT_PANEL_OPERATING_SETTINGS_AND_CONDITIONS})
-            manager.collect_report_panel(panel, true, nullptr);
-    }
-    RDB_REPORT_GEN gen(&results, "Fitter Report for top");
-    kvtest::TEMP_DIR dir;
-    const std::filesystem::path path = dir.path() / "top.fit.rpt";
-    ASSERT_TRUE(gen.write_report_files(path.string(), false));
-    const std::string text = kvtest::read_file(path);
+    const std::string text = rpt_report_text_of_panels(
+        f, {RPT_PANEL_IO_BANK_USAGE, RPT_PANEL_IO_STANDARDS, RPT_PANEL_TCO_LOAD, RPT_PANEL_IO_VCC, RPT_PANEL_IO_GND,
+            RPT_PANEL_IO_VCC_GROUP, RPT_PANEL_IO_GND_GROUP, RPT_PANEL_DEDICATED_INPUTS_IO, RPT_PANEL_DEVICE_OPTIONS,
+            RPT_PANEL_OPERATING_SETTINGS_AND_CONDITIONS});
     EXPECT_NE(text.find(std::string("-40 ") + s_degree + "C"), std::string::npos);
-    const char *golden = std::getenv("KORVANE_TEST_DATA");
-    ASSERT_NE(golden, nullptr);
-    EXPECT_EQ(text, kvtest::read_file(std::filesystem::path(golden) / "io_standards.rpt"));
+    EXPECT_EQ(text, rpt_golden_text("io_standards.rpt"));
 }

@@ -18,27 +18,6 @@
 
 namespace
 {
-std::vector<std::string> rpt_debug_lines()
-{
-    std::vector<std::string> lines;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-    {
-        if (r.channel == "RPT")
-            lines.push_back(r.text);
-    }
-    return lines;
-}
-
-bool has_debug_line(const std::string &text)
-{
-    for (const std::string &line : rpt_debug_lines())
-    {
-        if (line == text)
-            return true;
-    }
-    return false;
-}
-
 RDB_TABLE_OBJECT *table_with_rows(const std::string &name, int data_rows)
 {
     RDB_TABLE_OBJECT *table = rdb_create_table(name);
@@ -167,7 +146,7 @@ TEST(RptManager, FilingDropsEmptyTablesKeepsBbicNotesAndReplacesDeviceOptions)
         const auto *io = static_cast<const RDB_FOLDER_OBJECT *>(f.at(s_section + "/" + RDB_IO_STANDARDS_FOLDER_NAME));
         EXPECT_EQ(names_in(io), (std::vector<std::string>{"Standards", "Device Options"}));
         EXPECT_EQ(io->find_object("Device Options"), second);
-        EXPECT_EQ(rpt_debug_lines(), std::vector<std::string>{"Device Options panel was almost added twice!"});
+        EXPECT_EQ(kvtest::debug_lines("RPT"), std::vector<std::string>{"Device Options panel was almost added twice!"});
     }
     {
         // The default mode drops the annotated table too.
@@ -210,9 +189,9 @@ TEST(RptManager, DetachedPanelsMoveOutOfTheResults)
         f.manager->collect_report_panel(RPT_PANEL_INT_DSP_REGPACK_SUMMARY, true, nullptr);
         f.manager->collect_report_panel(RPT_PANEL_INT_DSP_REGPACK_DETAILS, true, nullptr);
         EXPECT_NE(f.at(s_section + "/" + RDB_TBLE_INT_DSP_REGPACK_SUMMARY), nullptr);
-        EXPECT_TRUE(has_debug_line("RPT_MANAGER::collect_report_panel() unable to find fixed point DSP register "
+        EXPECT_TRUE(kvtest::has_debug_line("RPT", "RPT_MANAGER::collect_report_panel() unable to find fixed point DSP register "
                                    "packing details in results folder"));
-        EXPECT_FALSE(has_debug_line("RPT_MANAGER::collect_report_panel() unable to find fixed point DSP register "
+        EXPECT_FALSE(kvtest::has_debug_line("RPT", "RPT_MANAGER::collect_report_panel() unable to find fixed point DSP register "
                                     "packing summary in results folder"));
         // Missing objects of the other detaching panels are silent.
         msg_clear_recorded();
@@ -220,7 +199,7 @@ TEST(RptManager, DetachedPanelsMoveOutOfTheResults)
         f.manager->collect_report_panel(RPT_PANEL_INVALID, true, nullptr);
         f.manager->collect_report_panel(RPT_PANEL_RESERVED, true, nullptr);
         f.manager->collect_report_panel(static_cast<RPT_COLLECTOR_PANEL_ENUM>(72), true, nullptr);
-        EXPECT_TRUE(rpt_debug_lines().empty());
+        EXPECT_TRUE(kvtest::debug_lines("RPT").empty());
     }
     {
         // With the register-packing report off, 55 and 56 stay where they are
@@ -231,7 +210,7 @@ TEST(RptManager, DetachedPanelsMoveOutOfTheResults)
         f.manager->collect_report_panel(RPT_PANEL_INT_DSP_REGPACK_SUMMARY, true, nullptr);
         f.manager->collect_report_panel(RPT_PANEL_INT_DSP_REGPACK_DETAILS, true, nullptr);
         EXPECT_NE(f.results.find_object(RDB_TBLE_INT_DSP_REGPACK_SUMMARY), nullptr);
-        EXPECT_FALSE(has_debug_line("RPT_MANAGER::collect_report_panel() unable to find fixed point DSP register "
+        EXPECT_FALSE(kvtest::has_debug_line("RPT", "RPT_MANAGER::collect_report_panel() unable to find fixed point DSP register "
                                     "packing details in results folder"));
     }
 }
@@ -350,8 +329,8 @@ TEST(RptManager, GlobalSignalPanelFilesVisualizationThenDetail)
 {
     MANAGER_FIXTURE f;
     f.manager->collect_report_panel(RPT_PANEL_GLOBAL_AND_OTHER_FAST_SIGNALS, true, nullptr);
-    EXPECT_TRUE(has_debug_line("RPT_MANAGER::collect_report_panel() unable to find early clock report in results folder"));
-    EXPECT_TRUE(has_debug_line("RPT_MANAGER::collect_report_panel() unable to find json dump in results folder"));
+    EXPECT_TRUE(kvtest::has_debug_line("RPT", "RPT_MANAGER::collect_report_panel() unable to find early clock report in results folder"));
+    EXPECT_TRUE(kvtest::has_debug_line("RPT", "RPT_MANAGER::collect_report_panel() unable to find json dump in results folder"));
     EXPECT_EQ(f.at(s_section), nullptr);
 
     f.results.add_object_to_list(table_with_rows(RDB_GLOBAL_SIGNAL_DETAIL_TABLE_NAME, 2));
@@ -418,7 +397,7 @@ TEST(RptCollector, InitialNetlistDumpGoesToTheRevisionsFile)
         RPT_COLLECTOR collector(&facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "outside.rpt_dump"));
-    EXPECT_TRUE(has_debug_line("Atom netlist dump refused for revision name '../outside'"));
+    EXPECT_TRUE(kvtest::has_debug_line("RPT", "Atom netlist dump refused for revision name '../outside'"));
     cfg_clear_all_values();
     CDB_CMP_ENTRY::detach_db_entries(section.get());
     std::filesystem::current_path(old);

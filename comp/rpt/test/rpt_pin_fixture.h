@@ -3,6 +3,9 @@
 // entry of the revision section, a toy device with pads, and a collector
 // made on request.
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "kvtest.h"
 #include "netlistcore/netlistcore_io.h"
 #include "partloader/partloader.h"
+#include "reportstore/rdb_report_gen.h"
 #include "reportstore/rdb_table.h"
 #include "rpt_collector.h"
 #include "rpt_manager.h"
@@ -143,6 +147,32 @@ struct RPT_JOURNAL_FIXTURE
     }
     kvtest::TEMP_DIR dir;
 };
+
+// The panels one manager files for the fixture's design, written as a
+// report by the report generator: the report's text.
+inline std::string rpt_report_text_of_panels(PIN_TABLE_FIXTURE &f, std::initializer_list<RPT_COLLECTOR_PANEL_ENUM> panels)
+{
+    RDB_FOLDER_OBJECT results("Fitter");
+    {
+        RPT_MANAGER manager(&f.facade, &results, CUT_RPT_REPORT_MODE::DEFAULT);
+        for (RPT_COLLECTOR_PANEL_ENUM panel : panels)
+            manager.collect_report_panel(panel, true, nullptr);
+    }
+    RDB_REPORT_GEN gen(&results, "Fitter Report for top");
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path path = dir.path() / "top.fit.rpt";
+    EXPECT_TRUE(gen.write_report_files(path.string(), false));
+    return kvtest::read_file(path);
+}
+
+// A golden file of the library's test data; empty (and a failure) without
+// the test data folder.
+inline std::string rpt_golden_text(const std::string &name)
+{
+    const char *golden = std::getenv("KORVANE_TEST_DATA");
+    EXPECT_NE(golden, nullptr);
+    return golden != nullptr ? kvtest::read_file(std::filesystem::path(golden) / name) : std::string();
+}
 
 // The first object of that name below the folder that is no folder, or null.
 inline const RDB_OBJECT *rpt_find_filed_object(const RDB_OBJECT *object, const std::string &name)

@@ -341,19 +341,8 @@ TEST(RptPinTables, PanelsFiledByOneManagerMatchTheGoldenFile)
     led.obuf->get_instance_name()->set_string_option(870, "2");
     clk.pad->get_instance_name()->set_string_option(HDB_LOCATION_OPTION::s_variable, "PIN_1");
 
-    RDB_FOLDER_OBJECT results("Fitter");
-    {
-        RPT_MANAGER manager(&f.facade, &results, CUT_RPT_REPORT_MODE::DEFAULT);
-        for (RPT_COLLECTOR_PANEL_ENUM panel : {RPT_PANEL_INPUT_PINS, RPT_PANEL_OUTPUT_PINS, RPT_PANEL_BIDIR_PINS,
-                                               RPT_PANEL_MIGRATION_DEVICES, RPT_PANEL_DELAY_CHAIN,
-                                               RPT_PANEL_PAD_TO_CORE_FANOUT})
-            manager.collect_report_panel(panel, true, nullptr);
-    }
-    RDB_REPORT_GEN gen(&results, "Fitter Report for top");
-    kvtest::TEMP_DIR dir;
-    const std::filesystem::path path = dir.path() / "top.fit.rpt";
-    ASSERT_TRUE(gen.write_report_files(path.string(), false));
-    const char *golden = std::getenv("KORVANE_TEST_DATA");
-    ASSERT_NE(golden, nullptr);
-    EXPECT_EQ(kvtest::read_file(path), kvtest::read_file(std::filesystem::path(golden) / "pin_tables.rpt"));
+    const std::string text =
+        rpt_report_text_of_panels(f, {RPT_PANEL_INPUT_PINS, RPT_PANEL_OUTPUT_PINS, RPT_PANEL_BIDIR_PINS,
+                                      RPT_PANEL_MIGRATION_DEVICES, RPT_PANEL_DELAY_CHAIN, RPT_PANEL_PAD_TO_CORE_FANOUT});
+    EXPECT_EQ(text, rpt_golden_text("pin_tables.rpt"));
 }

@@ -29,23 +29,6 @@
 
 namespace
 {
-std::vector<std::string> rpt_debug_lines()
-{
-    std::vector<std::string> lines;
-    for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
-    {
-        if (r.channel == "RPT")
-            lines.push_back(r.text);
-    }
-    return lines;
-}
-
-bool has_debug_line(const std::string &text)
-{
-    const std::vector<std::string> lines = rpt_debug_lines();
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
 // A fitted design for the summary: the pin fixture with element
 // descriptions of the current device, its counts cleared after the test.
 struct SUMMARY_FIXTURE : PIN_TABLE_FIXTURE
@@ -504,7 +487,7 @@ TEST(RptLogicUtilization, LocationSourcesAndCapacity)
         CUT_RPT_ATOM_LOCATIONS::set_clustering_stored_block_locations(c.clustering);
         msg_clear_recorded();
         const TABLE_TEXTS rows = f.summary();
-        EXPECT_TRUE(has_debug_line(c.line)) << c.line;
+        EXPECT_TRUE(kvtest::has_debug_line("RPT", c.line)) << c.line;
         EXPECT_EQ(SUMMARY_FIXTURE::value(rows, RDB_LOGIC_UTILIZATION_LGM), c.lgm_usage) << c.line;
         const std::string labs = std::string(RDB_TOTAL) + " LABs" + RDB_LU_PARTIAL_OR_COMPLETE;
         EXPECT_EQ(SUMMARY_FIXTURE::value(rows, labs), c.labs) << c.line;
@@ -657,16 +640,6 @@ TEST(RptResourceSummary, ARichDeviceMatchesTheGoldenFile)
         wire(*f.nl, l, r);
         r->set_location_index(i % 3 == 0 ? -1 : 1000 + i / 6);
     }
-    RDB_FOLDER_OBJECT results("Fitter");
-    {
-        RPT_MANAGER manager(&f.facade, &results, CUT_RPT_REPORT_MODE::DEFAULT);
-        manager.collect_report_panel(RPT_PANEL_RESOURCE_USAGE_SUMMARY_LGM_BASED, true, nullptr);
-    }
-    RDB_REPORT_GEN gen(&results, "Fitter Report for top");
-    kvtest::TEMP_DIR dir;
-    const std::filesystem::path path = dir.path() / "top.fit.rpt";
-    ASSERT_TRUE(gen.write_report_files(path.string(), false));
-    const char *golden = std::getenv("KORVANE_TEST_DATA");
-    ASSERT_NE(golden, nullptr);
-    EXPECT_EQ(kvtest::read_file(path), kvtest::read_file(std::filesystem::path(golden) / "resource_usage.rpt"));
+    EXPECT_EQ(rpt_report_text_of_panels(f, {RPT_PANEL_RESOURCE_USAGE_SUMMARY_LGM_BASED}),
+              rpt_golden_text("resource_usage.rpt"));
 }

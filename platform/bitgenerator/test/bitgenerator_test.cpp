@@ -5,15 +5,19 @@
 #include <memory>
 #include <stdexcept>
 
+#include <zlib.h>
+
 #include "bitgenerator/bitgenerator.h"
 #include "blocksettings/blocksettings.h"
+#include "imagewriter/imagewriter.h"
+#include "kvtest.h"
 
 namespace
 {
 class PROJECT final : public ASM2_IPROJECT
 {
 public:
-    explicit PROJECT(DBCM_CHIP *chip) : m_chip(chip) {}
+    PROJECT(DBCM_CHIP *chip, std::string sof_path) : m_chip(chip), m_sof_path(std::move(sof_path)) {}
     const std::string &get_part_name() const override { return m_part; }
     DBCM_CHIP *get_dbcm_chip() const override { return m_chip; }
     DBCM_DEVICE *get_dbcm_device() const override { return m_chip->get_device(); }
@@ -24,7 +28,7 @@ public:
     ASM2_IROUTE_INFO *get_route_info() const override { return nullptr; }
     int get_route_info_item_a() const override { return 0; }
     int get_route_info_item_b() const override { return 0; }
-    const char *get_sof_path() const override { return "top.sof"; }
+    const char *get_sof_path() const override { return m_sof_path.c_str(); }
     uint32_t get_jtag_user_code() const override { return 0xFFFFFFFFu; }
     bool is_setting_1319_on() const override { return false; }
     void set_cvp_hash(const char *) override {}
@@ -43,6 +47,7 @@ public:
 private:
     std::string m_part = "drv45f1152i5";
     DBCM_CHIP *m_chip;
+    std::string m_sof_path;
     ASM2_DBH_TAG_DATA m_tags;
 };
 
@@ -61,8 +66,9 @@ private:
 
 TEST(Bitgenerator, NumbersSofsKeepsTheirPathsAndChecksumsTheChipSections)
 {
+    kvtest::TEMP_DIR dir;
     DBCM_CHIP chip(DEV_PART_DRV45F1152I5);
-    PROJECT project(&chip);
+    PROJECT project(&chip, dir.str() + "/top.sof");
     ASM2_ISCRIPTING0 *engine = asm2_get_iscripting0();
     const size_t before = asm2_recorded_sofs().size();
     const int first = engine->create_sof(&project);
@@ -94,4 +100,81 @@ TEST(Bitgenerator, PartitionsKeepACopyOfTheRevision)
     EXPECT_STREQ(copy->get_output_directory(), "out");
     EXPECT_EQ(copy->get_receipt_lines(), std::vector<std::string>{"a; out/top.pmsf"});
     EXPECT_THROW(copy->get_region_revision(0), std::out_of_range);
+}
+
+TEST(Bitgenerator, AssembleWritesTheSofWhoseCrcIsTheChecksum)
+{
+    kvtest::TEMP_DIR dir;
+    DBCM_CHIP chip(DEV_PART_DRV45F1152I5);
+    chip.create_vsections()->add_or_overwrite("OPTIONS", 1, 10, "opts", true);
+    PROJECT project(&chip, dir.str() + "/top.sof");
+    ASM2_ISCRIPTING0 *engine = asm2_get_iscripting0();
+    const int index = engine->create_sof(&project);
+    ASSERT_TRUE(engine->assemble(index));
+    const std::string bytes = kvtest::read_file(dir.path() / "top.sof");
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(engine->get_checksum(index),
+              static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef *>(bytes.data()),
+                                          static_cast<uInt>(bytes.size() - 4))));
+    PGMIO_BITFIELD *bits = nullptr;
+    PGMIO_SENSITIVITY_MAP *map = nullptr;
+    PGMIO_PR_MASK *pr = nullptr;
+    PGMIO_REGION_MASK *region = nullptr;
+    std::string part;
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::read_pof_bytes(bytes, bits, map, pr, region, part));
+    std::unique_ptr<PGMIO_BITFIELD> owned(bits);
+    EXPECT_EQ(part, "drv45f1152i5");
+    const std::string image(bits->area(PGMIO_BITFIELD::CRAM).begin(), bits->area(PGMIO_BITFIELD::CRAM).end());
+    EXPECT_EQ(image, asm2_image_bytes(asm2_recorded_sofs()[static_cast<size_t>(index)], &chip));
+    EXPECT_NE(image.find("section OPTIONS 1 10 4\nopts\n"), std::string::npos);
+
+    // A folder that cannot take the file: assemble fails.
+    PROJECT lost(&chip, dir.str() + "/missing/top.sof");
+    EXPECT_FALSE(engine->assemble(engine->create_sof(&lost)));
+}
+
+namespace
+{
+class RECORDS final : public ASM2_IPROJECT_REVISION_INFO
+{
+public:
+    RECORDS(std::string dir, std::vector<REGION_REVISION> regions) : m_dir(std::move(dir)), m_regions(std::move(regions))
+    {
+    }
+    const char *get_output_directory() const override { return m_dir.c_str(); }
+    const char *get_file_name() const override { return "rev.pmsf"; }
+    const REGION_REVISION &get_region_revision(int index) const override { return m_regions.at(index); }
+    std::vector<std::string> &get_receipt_lines() override { return m_lines; }
+
+private:
+    std::string m_dir;
+    std::vector<REGION_REVISION> m_regions;
+    std::vector<std::string> m_lines;
+};
+} // namespace
+
+TEST(Bitgenerator, PrRegionsWriteAMaskedFileAndAReceiptLineEach)
+{
+    kvtest::TEMP_DIR dir;
+    std::vector<ASM2_IPROJECT_REVISION_INFO::REGION_REVISION> regions(4);
+    regions[1].pof_ids = {0xFFFFFFFF12AB34CDull};
+    regions[2].skip = true;
+    const DBCM_REGIONS set{0, {"rev.top", "rev.a", "rev.b", "rev.c/../x"}};
+    auto revision = std::make_unique<RECORDS>(dir.str(), regions);
+    std::unique_ptr<ASM2_IPARTITIONS> partitions(bitgenerator_create_ipartitions(&set, 0, revision.get()));
+    revision.reset();
+    EXPECT_EQ(partitions->size(), 4);
+    const std::string a = dir.str() + "/rev.a.pmsf";
+    EXPECT_EQ(partitions->get_revision_info()->get_receipt_lines(),
+              std::vector<std::string>{"Region = a,PR POF IDs = 0xFFFFFFFF12AB34CD ; " + a});
+    EXPECT_NE(kvtest::read_file(a).find("region a\npof_ids 0xFFFFFFFF12AB34CD\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "rev.b.pmsf")) << "skipped";
+    EXPECT_EQ(partitions->get_revision_info()->get_region_revision(1).pof_ids, regions[1].pof_ids);
+
+    // Error-detection regions: one file for the set.
+    RECORDS smh(dir.str(), {});
+    const DBCM_REGIONS detection{1, {"e0", "e1"}};
+    std::unique_ptr<ASM2_IPARTITIONS> set_partitions(bitgenerator_create_ipartitions(&detection, 1, &smh));
+    EXPECT_EQ(set_partitions->get_revision_info()->get_receipt_lines(),
+              std::vector<std::string>{"Regions = 2 ; " + dir.str() + "/rev.pmsf"});
 }

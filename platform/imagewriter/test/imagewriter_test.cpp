@@ -124,3 +124,36 @@ TEST(PgmioScribe, WritesTheSofAndItsRawBinaryThroughAFile)
                                                          options, nullptr, nullptr, nullptr, files));
     EXPECT_EQ(files.size(), 2u);
 }
+
+TEST(ImagewriterPmsf, WritesTheRawBinaryAndItsTextWhenAsked)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string pmsf = dir.str() + "/a.pmsf";
+    const std::string bytes = std::string("\x01\x02", 2) + std::string(20, 'x');
+    kvtest::write_file(pmsf, bytes);
+    PGMIO_FILE_OPTIONS options;
+    options.set_create_rbf_file(true);
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, dir.str() + "/a.rbf", options, false, false));
+    EXPECT_EQ(kvtest::read_file(dir.path() / "a.rbf"), bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.ttf"));
+
+    options.set_create_ttf_file(true);
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, dir.str() + "/b.rbf", options, true, false));
+    const std::string ttf = kvtest::read_file(dir.path() / "b.ttf");
+    EXPECT_EQ(ttf.substr(0, 15), "1, 2, 120, 120,");
+    EXPECT_NE(ttf.find(",\n"), std::string::npos) << "16 bytes a line";
+
+    // Compressed: a zlib stream that inflates back.
+    ASSERT_TRUE(PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, dir.str() + "/c.rbf", options, false, true));
+    const std::string packed = kvtest::read_file(dir.path() / "c.rbf");
+    std::string back(bytes.size(), '\0');
+    uLongf size = static_cast<uLongf>(back.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(back.data()), &size, reinterpret_cast<const Bytef *>(packed.data()),
+                         static_cast<uLong>(packed.size())),
+              Z_OK);
+    EXPECT_EQ(back, bytes);
+
+    EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(dir.str() + "/missing.pmsf", dir.str() + "/d.rbf",
+                                                                  options, false, false));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "d.rbf"));
+}

@@ -98,3 +98,24 @@ TEST(KdbDirectoryModel, StoredFormRefusesPathsOutsideItsFolderAndKeepsOlderForms
     EXPECT_FALSE(over.write_bytes(bytes));
 }
 } // namespace
+
+TEST(KdbDirectoryModel, GivesItsFolderOrOneOfItsOwnThatGoesWithIt)
+{
+    kvtest::TEMP_DIR tmp;
+    KDB_DIRECTORY_MODEL over;
+    over.set_fio_path(FIO_PATH(tmp.path()));
+    EXPECT_EQ(over.get_fio_path().fullpath(), tmp.str());
+
+    fs::path own;
+    {
+        KDB_DIRECTORY_MODEL held;
+        ASSERT_TRUE(held.add_entry({"a.txt", false, "one"}));
+        ASSERT_TRUE(held.add_entry({"sub", true, ""}));
+        own = held.get_fio_path().std_path();
+        ASSERT_FALSE(own.empty());
+        EXPECT_EQ(held.get_fio_path().std_path(), own) << "written once";
+        EXPECT_EQ(kvtest::read_file(own / "a.txt"), "one");
+        EXPECT_TRUE(fs::is_directory(own / "sub"));
+    }
+    EXPECT_FALSE(fs::exists(own));
+}

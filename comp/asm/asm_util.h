@@ -1,0 +1,40 @@
+#pragma once
+// The assembler's report tables: the programming files a compile wrote and
+// the settings recorded for each.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "korvane_export.h"
+
+class CDB_CHIP_DB_ENTRY;
+class CMP_FACADE;
+
+// What the driver keeps of the compile for its report (the chip entry it
+// was made on).
+class ASM_API ASM_RPT_DATA_CACHE
+{
+public:
+    explicit ASM_RPT_DATA_CACHE(CDB_CHIP_DB_ENTRY *chip) : m_chip(chip) {}
+    CDB_CHIP_DB_ENTRY *get_chip() const { return m_chip; }
+
+private:
+    CDB_CHIP_DB_ENTRY *m_chip;
+};
+
+// Splits a receipt line: file gets the text two characters after its first
+// ";", rows one (name, value) pair per "," item of the text before it (name
+// and value of "name = value" items, (item, " ") for the others; a line
+// without "," has no rows). False for a line without ";". A cell cut short
+// by the line's end is empty.
+ASM_API bool asm_split_receipt_line(const std::string &line, std::string &file,
+                                    std::vector<std::pair<std::string, std::string>> &rows);
+
+// Adds to the current folder of the facade's report the file-list table
+// (one row per receipt line: the path after "; ") and, for each line with
+// settings, a settings table named after the file (the path's text after
+// its last "\" or "/"), one row per "," item: name and value of "name = value"
+// items, (item, " ") for the others. A line without ";" is an internal
+// error.
+ASM_API void asm_create_report_tables(CMP_FACADE *cmp, std::vector<std::string> lines, ASM_RPT_DATA_CACHE *cache,
+                                      CDB_CHIP_DB_ENTRY *chip);

@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "debughub/debughub.h"
+#include "kvtest.h"
+
+TEST(Debughub, HashesTheRegisteredFilesAndTheirContents)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string path = dir.str() + "/a.dbg";
+    std::ofstream(path) << "node 1";
+    SCI_INSTANCE_BUILDER::clear_debug_filenames();
+    std::set<std::string> names;
+    SCI_INSTANCE_BUILDER::get_debug_filenames(names);
+    EXPECT_TRUE(names.empty());
+    const uint8_t *bytes = nullptr;
+    size_t count = 99;
+    EXPECT_EQ(SCI_INSTANCE_BUILDER::get_design_hash(&bytes, &count, names), "");
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(bytes, nullptr);
+
+    SCI_INSTANCE_BUILDER::add_debug_filename(path);
+    SCI_INSTANCE_BUILDER::get_debug_filenames(names);
+    EXPECT_EQ(names, std::set<std::string>{path});
+    const std::string first = SCI_INSTANCE_BUILDER::get_design_hash(&bytes, &count, names);
+    EXPECT_EQ(count, 16u);
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(SCI_INSTANCE_BUILDER::get_design_hash(&bytes, &count, names), first);
+    std::ofstream(path) << "node 2";
+    EXPECT_NE(SCI_INSTANCE_BUILDER::get_design_hash(&bytes, &count, names), first);
+    SCI_INSTANCE_BUILDER::clear_debug_filenames();
+}
