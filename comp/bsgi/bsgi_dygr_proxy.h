@@ -79,6 +79,7 @@ public:
     BSGI_ICD_INSTANCE_PORT(const BSGI_ICD_INSTANCE_PORT &) = default;
     BSGI_ICD_INSTANCE_PORT &operator=(const BSGI_ICD_INSTANCE_PORT &) = default;
 
+    std::vector<int32_t> get_bus_indices() const { return m_bus_indices; }
     // "dataout[3]", "a[1][2]".
     std::string get_port_name_with_index() const;
     // "B:dataout[3]".

@@ -49,13 +49,6 @@ void RPT_DEVICE_INFO::fill(DEV_FAMILY_ENUM u, DEV_FAMILY_ENUM b)
     is_6ble = b_15_28_48_50;
 }
 
-RPT_LOGICAL_MEMORY::~RPT_LOGICAL_MEMORY()
-{
-    for (std::vector<std::string> *row : rows)
-        delete row;
-    rows.clear();
-}
-
 RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE *facade, RPT_DEVICE_INFO *device_info, CUT_RPT_REPORT_MODE mode)
     : m_facade(facade), m_report_mode(mode)
 {
@@ -218,10 +211,6 @@ RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_rx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
 RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_pll_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_physical_memories() { return nullptr; }
-void RPT_COLLECTOR::collect_memory_contents() {}
-std::list<RDB_OBJECT *> RPT_COLLECTOR::create_memory_content_objects() { return {}; }
 RDB_OBJECT *RPT_COLLECTOR::collect_reconfig_summary() { return nullptr; }
 
 RDB_OBJECT *CUT_RPT_SEU_PANEL_UDM::create_panel_seu_input(HDB_NAMESPACE &, int, bool) { return nullptr; }

@@ -15,6 +15,7 @@
 #include "korvane_export.h"
 #include "partcatalog/dev_device.h"
 #include "reportstore/rdb_embedded.h"
+#include "rpt_memory.h"
 #include "rpt_table_utility.h"
 
 class CMP_FACADE;
@@ -23,6 +24,8 @@ class CDB_DB_ENTRIES;
 class CDB_RE_ROUTING;
 class HDB_NAMESPACE;
 class RUTIL_RAM_ESTIMATOR;
+class RDB_MEMORY_OBJECT;
+class HDB_INSTANCE_NAME;
 struct RPT_LVDS_SKEW_EXTREMES;
 class CUT_RPT_LOGIC_UTILIZATION;
 class CUT_RPT_ALE_COUNT;
@@ -65,19 +68,6 @@ struct RPT_API RPT_DEVICE_INFO
     // Sets every field from the two families (reads the INI switches of the
     // memory-content and package-skew flags).
     void fill(DEV_FAMILY_ENUM user_family, DEV_FAMILY_ENUM base_family);
-};
-
-// One logical memory's initial content (filled by the memory-content panel).
-class RPT_API RPT_LOGICAL_MEMORY
-{
-public:
-    RPT_LOGICAL_MEMORY() = default;
-    ~RPT_LOGICAL_MEMORY();
-    RPT_LOGICAL_MEMORY(const RPT_LOGICAL_MEMORY &) = delete;
-    RPT_LOGICAL_MEMORY &operator=(const RPT_LOGICAL_MEMORY &) = delete;
-
-    std::string name;
-    std::vector<std::vector<std::string> *> rows;
 };
 
 // SEU panels of devices with their own soft-error model.
@@ -190,8 +180,15 @@ public:
     RDB_OBJECT *collect_non_global_high_fanout_signals();
     RDB_OBJECT *collect_logical_memories();
     RDB_OBJECT *collect_physical_memories();
+    // The memory-content panel (rpt_collector_memory_tables.cpp): the
+    // initial content of every initialised RAM gathered per logical RAM into
+    // m_memory_list, then one report memory object per logical RAM (the
+    // caller owns them).
     void collect_memory_contents();
-    std::list<RDB_OBJECT *> create_memory_content_objects();
+    std::vector<RDB_MEMORY_OBJECT *> create_memory_content_objects();
+    RPT_LOGICAL_MEMORY *find_or_create_logical_memory(HDB_INSTANCE_NAME *logical_name, bool create);
+    void copy_memory_content(RPT_LOGICAL_MEMORY *logical_memory, RDB_MEMORY_OBJECT *memory_object, uint32_t depth,
+                             uint32_t width);
     RDB_OBJECT *collect_routing_usage_summary();
     // Partial-reconfiguration crosstalk statistics: a file of their own, no
     // table (rpt_collector_interconnect_tables.cpp).

@@ -12,6 +12,7 @@
 #include "ioloading/ioloading.h"
 #include "lockkit/lockkit.h"
 #include "partcatalog/partcatalog.h"
+#include "reportstore/rdb_memory.h"
 #include "rpt_collector.h"
 #include "rpt_common.h"
 #include "runtimeinfo/runtimeinfo.h"

@@ -29,6 +29,7 @@
 #include "bsgi_cdb_block_mapper.h"
 #include "bsgi_compiler_proxy.h"
 #include "bsgi_dygr_proxy.h"
+#include "bsgi_fcl_processor.h"
 #include "bsgi_flow_tracker.h"
 #include "bsgi_netlist_optimization.h"
 #include "chipstate/chipstate.h"
@@ -385,6 +386,15 @@ int dump_re_network_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     return TCL_OK;
 }
 
+// A Tcl list of the lines.
+Tcl_Obj *string_list(Tcl_Interp *interp, const std::vector<std::string> &lines)
+{
+    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+    for (const std::string &line : lines)
+        Tcl_ListObjAppendElement(interp, list, Tcl_NewStringObj(line.c_str(), -1));
+    return list;
+}
+
 // ::korvane::block_import_summary <part>: the calling tool of the block
 // import on the design the fitter holds: makes the part current (nothing is
 // created when it is current already), attaches to the project's compiled
@@ -497,10 +507,7 @@ int block_import_summary_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *cons
         Tcl_SetObjResult(interp, Tcl_NewStringObj(("Internal Error: " + e.expression).c_str(), -1));
         return TCL_ERROR;
     }
-    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    for (const std::string &line : lines)
-        Tcl_ListObjAppendElement(interp, list, Tcl_NewStringObj(line.c_str(), -1));
-    Tcl_SetObjResult(interp, list);
+    Tcl_SetObjResult(interp, string_list(interp, lines));
     return TCL_OK;
 }
 
@@ -544,6 +551,41 @@ void block_import_summary(const char *part, std::vector<std::string> &lines)
     block_import_netlist_lines(lines);
     tracker.reset();
     bsgi_unload_project();
+}
+
+// ::korvane::block_import_fcl <part> <fcl file> <uid>...: the FCL checks of
+// a developer on the part's device: the whole file, then the listed blocks,
+// then the FCL ports of the first listed block; answers the printed lines.
+int block_import_fcl_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc < 4)
+    {
+        Tcl_WrongNumArgs(interp, 1, objv, "part fcl_file uid ?uid ...?");
+        return TCL_ERROR;
+    }
+    MSG_INTERNAL_ERROR_TRAP trap;
+    const std::string part = Tcl_GetString(objv[1]);
+    const std::string path = Tcl_GetString(objv[2]);
+    BSGI_VALUE_LIST uids{path.c_str()};
+    for (int i = 3; i < objc; ++i)
+        uids.push_back(Tcl_GetString(objv[i]));
+    const BSGI_VALUE_LIST first_block{path.c_str(), Tcl_GetString(objv[3])};
+    std::string error;
+    const std::vector<std::string> lines = printed_lines(
+        [&] {
+            bsgi_load_device(part.c_str());
+            bsgi_check_connectivities(path.c_str());
+            bsgi_check_block_type_connectivity(&uids);
+            bsgi_dump_fcl_ports_on_single_block(&first_block);
+        },
+        error);
+    if (!error.empty())
+    {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(("Internal Error: " + error).c_str(), -1));
+        return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, string_list(interp, lines));
+    return TCL_OK;
 }
 
 // HPS_ISW_DATA: the HPS hand-off text.
@@ -923,6 +965,7 @@ const STCL_CALLBACK k_commands[] = {
     {nullptr, "fitter_networks", fitter_networks_cmd},
     {nullptr, "dump_re_network", dump_re_network_cmd},
     {nullptr, "block_import_summary", block_import_summary_cmd},
+    {nullptr, "block_import_fcl", block_import_fcl_cmd},
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},
     {nullptr, "stored_design_load", stored_design_load_cmd},

@@ -110,6 +110,10 @@ if {[catch {
     # The block import on the design the fitter holds: the sample part is
     # current already, so nothing is created.
     set block_import [::korvane::block_import_summary DRV45F1152I5]
+    # A developer's FCL checks of the sample device's connectivity file (one
+    # connection disagrees on purpose) and its first block's FCL ports.
+    lappend block_import {*}[::korvane::block_import_fcl DRV45F1152I5 \
+        [file join $here sample.fcl] lab_x1_y1 lab_x3_y1]
     puts "Block import:"
     foreach line $block_import { puts "  $line" }
     if {[info exists env(KORVANE_DEMO_BLOCK_IMPORT_FILE)]} {

@@ -13,13 +13,31 @@
 
 namespace
 {
+struct RAM_PORT_SHAPE
+{
+    bool set = false;
+    uint32_t logical_width = 0;
+    uint32_t data_width = 0;
+    int32_t first_address = 0;
+    int32_t last_address = -1;
+};
+
 struct RAM_ATOM
 {
     std::set<std::pair<int, int>> modes; // (port, flag)
     int block_type = CDB_RAM_BLOCK_TYPE_AUTO;
     std::vector<bool> content;
     CUT_RAM_UTIL::RAM_PORT view;
+    RAM_PORT_SHAPE ports[2];
+    int ecc_pipeline_stage = 1;
+    int mixed_port_feed_through = 2;
 };
+
+// Ports other than A and B read as port A.
+int ram_port_slot(int port)
+{
+    return port == 1 ? 1 : 0;
+}
 
 struct RAM_RECORDS
 {
@@ -153,4 +171,129 @@ void CUT_RAM_UTIL::set_content(const CDB_ATOM_NODE *atom, std::vector<bool> bits
 CDB_RAM_SLICE_INFO CUT_LUTRAM_UTIL::get_slice_info(const CDB_ATOM_NODE *atom, const CDB_ATOM_OTERM *oterm)
 {
     return CUT_RAM_UTIL::get_slice_info(atom, oterm);
+}
+
+namespace
+{
+RAM_PORT_SHAPE ram_port_shape(const CDB_ATOM_NODE *atom, int port)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.atoms.find(atom);
+    if (it == r.atoms.end())
+        return RAM_PORT_SHAPE();
+    RAM_PORT_SHAPE shape = it->second.ports[ram_port_slot(port)];
+    const CUT_RAM_UTIL::RAM_PORT &view = it->second.view;
+    if (!shape.set && view.port >= 0 && ram_port_slot(view.port) == ram_port_slot(port))
+    {
+        shape.data_width = static_cast<uint32_t>(view.data_width < 0 ? 0 : view.data_width);
+        shape.first_address = view.first_address;
+        shape.last_address = view.last_address;
+    }
+    return shape;
+}
+} // namespace
+
+uint32_t CUT_RAM_UTIL::get_data_width(const CDB_ATOM_NODE *atom, int port)
+{
+    return ram_port_shape(atom, port).data_width;
+}
+
+int32_t CUT_RAM_UTIL::get_first_address(const CDB_ATOM_NODE *atom, int port)
+{
+    return ram_port_shape(atom, port).first_address;
+}
+
+int32_t CUT_RAM_UTIL::get_last_address(const CDB_ATOM_NODE *atom, int port)
+{
+    return ram_port_shape(atom, port).last_address;
+}
+
+void CUT_RAM_UTIL::set_port_shape(const CDB_ATOM_NODE *atom, int port, uint32_t data_width, int32_t first_address,
+                                  int32_t last_address)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    RAM_PORT_SHAPE &shape = r.atoms[atom].ports[ram_port_slot(port)];
+    shape.set = true;
+    shape.data_width = data_width;
+    shape.first_address = first_address;
+    shape.last_address = last_address;
+}
+
+HDB_INSTANCE_NAME *CUT_RAM_UTIL::get_logical_name(const CDB_ATOM_NODE *atom)
+{
+    if (atom == nullptr)
+        return nullptr;
+    for (const CDB_ATOM_OTERM *oterm : atom->oterms())
+    {
+        if (HDB_INSTANCE_NAME *logical = get_slice_info(atom, oterm).get_logical_name(atom->get_instance_name()))
+            return logical;
+    }
+    return nullptr;
+}
+
+uint32_t CUT_RAM_UTIL::get_logical_width(const CDB_ATOM_NODE *atom, int port)
+{
+    return ram_port_shape(atom, port).logical_width;
+}
+
+void CUT_RAM_UTIL::set_logical_width(const CDB_ATOM_NODE *atom, int port, uint32_t width)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.atoms[atom].ports[ram_port_slot(port)].logical_width = width;
+}
+
+int CUT_RAM_UTIL::get_target_block_type(const CDB_ATOM_NODE *atom)
+{
+    switch (atom != nullptr ? atom->get_location_element() : 0)
+    {
+    case 261:
+        return CDB_RAM_BLOCK_TYPE_SMALL;
+    case 262:
+    case 25:
+        return CDB_RAM_BLOCK_TYPE_MEDIUM;
+    case 263:
+        return CDB_RAM_BLOCK_TYPE_LARGE;
+    default:
+        return get_block_type(atom);
+    }
+}
+
+int CUT_RAM_UTIL::get_ecc_pipeline_stage_enabled(const CDB_ATOM_NODE *atom)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.atoms.find(atom);
+    return it == r.atoms.end() ? 1 : it->second.ecc_pipeline_stage;
+}
+
+void CUT_RAM_UTIL::set_ecc_pipeline_stage_enabled(const CDB_ATOM_NODE *atom, int value)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.atoms[atom].ecc_pipeline_stage = value;
+}
+
+int CUT_RAM_UTIL::get_mixed_port_feed_through_mode(const CDB_ATOM_NODE *atom)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.atoms.find(atom);
+    return it == r.atoms.end() ? 2 : it->second.mixed_port_feed_through;
+}
+
+void CUT_RAM_UTIL::set_mixed_port_feed_through_mode(const CDB_ATOM_NODE *atom, int mode)
+{
+    RAM_RECORDS &r = records();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.atoms[atom].mixed_port_feed_through = mode;
+}
+
+int CUT_RAM_UTIL::get_ram_bits_used_in_atom(const CDB_ATOM_NODE *atom, const CDB_ATOM_OTERM *oterm)
+{
+    const CDB_RAM_SLICE_INFO slice = get_slice_info(atom, oterm);
+    const int64_t bits = int64_t{slice.get_last_address()} - slice.get_first_address() + 1;
+    return bits > 0 ? static_cast<int>(bits) : 0;
 }

@@ -61,6 +61,17 @@ public:
     uint32_t get_logical_depth() const { return m_depth; }
     uint32_t get_logical_width() const { return m_width; }
     const std::string &get_mif_filename() const { return m_mif; }
+    // The bit of the logical word the terminal carries, and the logical
+    // addresses the slice covers (both inclusive; none when first > last).
+    uint32_t get_bit_number() const { return m_bit_number; }
+    int32_t get_first_address() const { return m_first_address; }
+    int32_t get_last_address() const { return m_last_address; }
+    void set_bit_number(uint32_t bit) { m_bit_number = bit; }
+    void set_address_range(int32_t first, int32_t last)
+    {
+        m_first_address = first;
+        m_last_address = last;
+    }
 
 private:
     HDB_INSTANCE_NAME *m_logical = nullptr;
@@ -68,6 +79,9 @@ private:
     uint32_t m_depth = 0;
     uint32_t m_width = 0;
     std::string m_mif;
+    uint32_t m_bit_number = 0;
+    int32_t m_first_address = 0;
+    int32_t m_last_address = -1;
 };
 
 // RAM modes of a port of a RAM block, by the suite's flag numbers.
@@ -136,6 +150,33 @@ public:
     static int get_data_width(const RAM_PORT &view) { return view.data_width; }
     // Records the content (cleared with clear_slice_info, as the modes are).
     static void set_content(const CDB_ATOM_NODE *atom, std::vector<bool> bits, const RAM_PORT &view);
+    // A port's data width and address range (inclusive): as set, else those
+    // of the content view when it is that port, else 0, 0 and -1.
+    static uint32_t get_data_width(const CDB_ATOM_NODE *atom, int port);
+    static int32_t get_first_address(const CDB_ATOM_NODE *atom, int port);
+    static int32_t get_last_address(const CDB_ATOM_NODE *atom, int port);
+    static void set_port_shape(const CDB_ATOM_NODE *atom, int port, uint32_t data_width, int32_t first_address,
+                               int32_t last_address);
+    // The logical RAM the atom implements: the logical name of the first of
+    // its terminals' slices that has one; null when none has.
+    static HDB_INSTANCE_NAME *get_logical_name(const CDB_ATOM_NODE *atom);
+    // The logical word width seen on a port; 0 until set.
+    static uint32_t get_logical_width(const CDB_ATOM_NODE *atom, int port);
+    static void set_logical_width(const CDB_ATOM_NODE *atom, int port, uint32_t width);
+    // The block type placement chose: the kind of the atom's location
+    // element (261 type 0, 262 or 25 type 1, 263 type 2), else its block
+    // type.
+    static int get_target_block_type(const CDB_ATOM_NODE *atom);
+    // 0 when the atom's ECC pipeline stage is enabled, 1 (disabled) until
+    // set.
+    static int get_ecc_pipeline_stage_enabled(const CDB_ATOM_NODE *atom);
+    static void set_ecc_pipeline_stage_enabled(const CDB_ATOM_NODE *atom, int value);
+    // Read-during-write between the ports: 0 old data, 1 new data, 2 or 3
+    // don't care; 2 until set.
+    static int get_mixed_port_feed_through_mode(const CDB_ATOM_NODE *atom);
+    static void set_mixed_port_feed_through_mode(const CDB_ATOM_NODE *atom, int mode);
+    // The RAM bits a data output uses: one per address its slice covers.
+    static int get_ram_bits_used_in_atom(const CDB_ATOM_NODE *atom, const CDB_ATOM_OTERM *oterm);
 };
 
 // The slices of LUT RAMs (logic cells used as memory): read from the same

@@ -1,5 +1,6 @@
 #include "reportstore/rdb_report_gen.h"
 #include "reportstore/rdb_embedded.h"
+#include "reportstore/rdb_memory.h"
 #include "reportstore/rdb_report_kinds.h"
 
 #include <algorithm>
@@ -159,6 +160,8 @@ void append_other(SINK &sink, const RDB_OBJECT &object)
         body = RDB_LEGAL_OBJECT::get_legal_text();
     else if (const auto *embedded = dynamic_cast<const RDB_EMBEDDED_OBJECT *>(&object))
         body = embedded->get_info_str();
+    else if (const auto *memory = dynamic_cast<const RDB_MEMORY_OBJECT *>(&object))
+        memory->append_text(body);
     else
         return;
     std::string &out = sink.text;

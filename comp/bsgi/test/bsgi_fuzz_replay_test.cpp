@@ -1,6 +1,7 @@
 // The fuzz harnesses' seeds and regressions, replayed through their entries.
 #include <gtest/gtest.h>
 
+#include "entries/fuzz_fcl_file.h"
 #include "entries/fuzz_port_text.h"
 #include "entries/fuzz_port_use.h"
 #include "entries/fuzz_replay.h"
@@ -8,6 +9,15 @@
 TEST(FuzzReplay, PortText)
 {
     EXPECT_GT(kvfuzz::replay("port_text", kvfuzz_port_text), 0u);
+}
+
+TEST(FuzzReplay, FclFile)
+{
+    // The ports dump prints a line of its own on standard output.
+    testing::internal::CaptureStdout();
+    const size_t replayed = kvfuzz::replay("fcl_file", kvfuzz_fcl_file);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(replayed, 0u);
 }
 
 TEST(FuzzReplay, PortUse)

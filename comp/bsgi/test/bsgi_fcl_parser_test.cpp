@@ -1,0 +1,202 @@
+// FCL files read into records: the tokenizer, the line forms and the
+// refusals with their line numbers.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "bsgi_fcl_parser.h"
+
+namespace
+{
+// "B:p[i] t<tie> k<type>[ bi]" per record ("[i]" only for an endpoint that
+// gave an index), records joined by ", ", lines by " / ".
+std::string render(const BSGI_FCL_LINES &lines)
+{
+    std::string text;
+    for (const BSGI_FCL_LINE &line : lines)
+    {
+        text += text.empty() ? "" : " / ";
+        for (size_t i = 0; i < line.size(); ++i)
+        {
+            const BSGI_FCL_NODE &r = *line[i];
+            text += (i == 0 ? "" : ", ") + r.get_block_name() + ":" + r.get_port_name();
+            if (r.has_bus_index())
+                text += "[" + std::to_string(r.get_bus_indices().at(0)) + "]";
+            text += " t" + std::to_string(r.get_tie_off_value()) + " k" + std::to_string(r.get_port_type());
+            if (r.is_inout())
+                text += " bi";
+        }
+    }
+    return text;
+}
+
+std::string parse(const std::string &file, std::string *error = nullptr)
+{
+    std::istringstream in(file);
+    BSGI_FCL_PARSER parser(in);
+    BSGI_FCL_LINES lines;
+    std::string why;
+    const bool ok = parser.parse_stream(lines, &why);
+    if (error != nullptr)
+        *error = ok ? "" : why;
+    return render(lines);
+}
+} // namespace
+
+TEST(BsgiFclTokenizer, TakesRunsBetweenDelimiters)
+{
+    const BSGI_FCL_TOKENIZER ws(" \t\n");
+    const std::string text = "  ab\t\tc \xE9x";
+    BSGI_FCL_TOKENIZER_STATE state(text);
+    std::string token;
+    ASSERT_TRUE(ws.get_token(state, token));
+    EXPECT_EQ(token, "ab");
+    ASSERT_TRUE(ws.get_token(state, token));
+    EXPECT_EQ(token, "c");
+    ASSERT_TRUE(ws.get_token(state, token));
+    EXPECT_EQ(token, "\xE9x") << "bytes from 0x80 up are never delimiters";
+    const size_t end = state.m_position;
+    EXPECT_FALSE(ws.get_token(state, token));
+    EXPECT_EQ(state.m_position, end);
+    EXPECT_EQ(token, "\xE9x") << "a failed take leaves the token";
+
+    // NUL always delimits.
+    const std::string with_nul("a\0b", 3);
+    BSGI_FCL_TOKENIZER_STATE nul_state(with_nul);
+    const BSGI_FCL_TOKENIZER colon(":");
+    ASSERT_TRUE(colon.get_token(nul_state, token));
+    EXPECT_EQ(token, "a");
+    ASSERT_TRUE(colon.get_token(nul_state, token));
+    EXPECT_EQ(token, "b");
+}
+
+TEST(BsgiFclParser, LineForms)
+{
+    struct CASE
+    {
+        const char *what;
+        std::string file;
+        const char *records;
+    };
+    const CASE cases[] = {
+        {"tieoff line", "tieoff 7 K:v[2] L:w M:x\n", "K:v[2] t7 k3, L:w t-1 k1, M:x t-1 k1"},
+        {"tieoff alone", "tieoff -3 K:v\n", "K:v t-3 k3"},
+        {"tieoff value read like atoi", "tieoff 12ab K:v\n", "K:v t12 k3"},
+        {"pin", "route n PIN:clk_in A:d\n", "PIN:clk_in t-1 k2, A:d t-1 k1"},
+        {"tieoff as a block on a route line", "route n tieoff:v A:d\n", "tieoff:v t-1 k3, A:d t-1 k1"},
+        {"bidirectional", "route n A:p{dir=bi} B:q{x=1}\n", "A:p t-1 k1 bi, B:q t-1 k1"},
+        {"bracket with nothing after", "route n A:p[\n", "A:p t-1 k1"},
+        {"unclosed bracket", "route n A:p[3\n", "A:p[3] t-1 k1"},
+        {"brace before bracket", "route n A:p{dir=bi}[3]\n", "A:p t-1 k1 bi"},
+        {"bus then attribute", "route n A:p[3]{dir=bi}\n", "A:p[3] t-1 k1 bi"},
+        {"leading delimiters", "route n :A:p[[4]] A:q{{dir=bi}\n", "A:p[4] t-1 k1, A:q t-1 k1 bi"},
+        {"brace at the port's start", "route n A:{x} A:[1]\n", "A:x} t-1 k1, A:1] t-1 k1"},
+        {"third colon part ignored", "route n A:p:z\n", "A:p t-1 k1"},
+        {"no final newline", "route n A:p B:q\nroute m C:r D:s", "A:p t-1 k1, B:q t-1 k1 / C:r t-1 k1, D:s t-1 k1"},
+        {"bytes above 0x7F", "route n \xC3\xA9:p\xFF[1]\n", "\xC3\xA9:p\xFF[1] t-1 k1"},
+        {"comment after blanks", "  \t#x A:p\n#\nroute n A:p\n", "A:p t-1 k1"},
+        {"hash later on the line", "route n A:#p\n", "A:#p t-1 k1"},
+        {"other first word", "net A:p B:q\n", "A:p t-1 k1, B:q t-1 k1"},
+        {"route without endpoints", "route n\n", ""},
+        {"blank lines skipped", "route n A:p\n\n  \t\nroute n B:q\n", "A:p t-1 k1 / B:q t-1 k1"},
+        {"CR LF ends a line", "route n A:p[1]\r\nroute n B:q\r\n", "A:p[1] t-1 k1 / B:q t-1 k1"},
+        {"lone CR stays in the name", "route n A:p\rq\n", "A:p\rq t-1 k1"},
+        {"empty file", "", ""},
+    };
+    for (const CASE &c : cases)
+    {
+        std::string error;
+        EXPECT_EQ(parse(c.file, &error), c.records) << c.what;
+        EXPECT_EQ(error, "") << c.what;
+    }
+}
+
+TEST(BsgiFclParser, MalformedLinesStopTheReadWithTheirLineNumber)
+{
+    struct CASE
+    {
+        std::string file;
+        const char *error;
+        const char *records_before;
+    };
+    const CASE cases[] = {
+        {"route n A:p\nroute n Bq\n", "FCL line 2: m_colon_tokenizer.get_token(block_state, port_name_str)", "A:p t-1 k1"},
+        {"route n ::\n", "FCL line 1: m_colon_tokenizer.get_token(block_state, block_name)", ""},
+        {"route n A:{\n", "FCL line 1: m_left_brace_tokenizer.get_token(port_state, port_name_with_bus)", ""},
+        {"route n A:[\n", "FCL line 1: m_open_bracket_tokenizer.get_token(port_name_state, port_name)", ""},
+        {"route n A:p[]\n", "FCL line 1: m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)", ""},
+        {"\nroute n A:p{}\n",
+         "FCL line 2: m_right_brace_tokenizer.get_token(is_src_state, is_src_complete_str)", ""},
+        {"route\n", "FCL line 1: m_whitespace_tokenizer.get_token(source_state, token2)", ""},
+        {"route n A:p\r\ntieoff\r\n", "FCL line 2: m_whitespace_tokenizer.get_token(source_state, token2)",
+         "A:p t-1 k1"},
+    };
+    for (const CASE &c : cases)
+    {
+        std::string error;
+        EXPECT_EQ(parse(c.file, &error), c.records_before) << c.file;
+        EXPECT_EQ(error, c.error) << c.file;
+    }
+    // A line handed over directly: blank is refused too.
+    std::istringstream in;
+    BSGI_FCL_PARSER parser(in);
+    BSGI_FCL_LINE records;
+    std::string why;
+    EXPECT_FALSE(parser.parse_line(" \t", records, &why));
+    EXPECT_EQ(why, "m_whitespace_tokenizer.get_token(source_state, token1)");
+}
+
+TEST(BsgiFclParser, LinesLongerThanAReadBlock)
+{
+    std::string file = "route n";
+    for (int i = 0; i < 200000; ++i)
+        file += " B" + std::to_string(i) + ":p[" + std::to_string(i) + "]";
+    file += "\nroute n Z:z";
+    std::istringstream in(file);
+    BSGI_FCL_PARSER parser(in);
+    BSGI_FCL_LINES lines;
+    ASSERT_TRUE(parser.parse_stream(lines));
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[0].size(), 200000u);
+    EXPECT_EQ(lines[0][199999]->get_full_name(), "B199999:p[199999]");
+    EXPECT_EQ(lines[1][0]->get_full_name(), "Z:z");
+}
+
+TEST(BsgiFclNode, NamesAndEquality)
+{
+    const BSGI_FCL_NODE bare("B", "p", {0}, -1, BSGI_FCL_PORT_TYPE_NORMAL, false, false);
+    const BSGI_FCL_NODE indexed("B", "p", {0}, -1, BSGI_FCL_PORT_TYPE_NORMAL, false, true);
+    const BSGI_FCL_NODE two("B", "m", {4, 7}, -1, BSGI_FCL_PORT_TYPE_NORMAL, false, true);
+    EXPECT_EQ(bare.get_full_name(), "B:p");
+    EXPECT_EQ(bare.get_full_name_with_bus(), "B:p[0]");
+    EXPECT_EQ(indexed.get_full_name(), "B:p[0]");
+    EXPECT_EQ(two.get_port_name_with_bus(), "m[4][7]");
+    EXPECT_TRUE(bare == indexed) << "the bus-index flag is not compared";
+    BSGI_FCL_NODE other = bare;
+    other.m_is_inout = true;
+    EXPECT_FALSE(bare == other);
+    other = bare;
+    other.m_tie_off_value = 1;
+    EXPECT_FALSE(bare == other);
+    other = bare;
+    other.m_bus_indices = {0, 0};
+    EXPECT_FALSE(bare == other);
+    other = bare;
+    other.m_port_type = BSGI_FCL_PORT_TYPE_PIN;
+    EXPECT_FALSE(bare == other);
+
+    const BSGI_FCL_NODE empty("B", "p", {}, -1, BSGI_FCL_PORT_TYPE_NORMAL, false, false);
+    try
+    {
+        (void)empty.get_full_name_with_bus();
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const std::out_of_range &e)
+    {
+        EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
+    }
+    EXPECT_EQ(bsgi_fcl_atoi(" -12x"), -12);
+    EXPECT_EQ(bsgi_fcl_atoi("99999999999"), 2147483647);
+    EXPECT_EQ(bsgi_fcl_atoi("-99999999999"), -2147483647 - 1);
+    EXPECT_EQ(bsgi_fcl_atoi("x"), 0);
+}
