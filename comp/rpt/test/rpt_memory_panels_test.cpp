@@ -39,7 +39,7 @@ struct RAM_OUTPUT
 
 // A RAM atom of depth words by as many bits as outputs, holding the part of
 // the logical RAM the outputs cover; its content is laid out column-major.
-struct RAM_ATOM_SPEC
+struct RAM_ATOM_DESC
 {
     std::string name;
     HDB_INSTANCE_NAME *logical = nullptr;
@@ -60,30 +60,30 @@ struct MEMORY_FIXTURE : PIN_TABLE_FIXTURE
 
     HDB_INSTANCE_NAME *logical(const std::string &name) { return tree.top_ns().get_root()->create_child(name); }
 
-    CDB_ATOM_NODE *ram(const RAM_ATOM_SPEC &spec)
+    CDB_ATOM_NODE *ram(const RAM_ATOM_DESC &desc)
     {
-        CDB_ATOM_NODE *atom = this->atom(spec.name, CDB_ATOM_TYPE_RAM);
-        const uint32_t width = static_cast<uint32_t>(spec.outputs.size());
-        const int32_t first = spec.outputs.empty() ? 0 : spec.outputs[0].first;
-        const int32_t last = spec.outputs.empty() ? -1 : spec.outputs[0].last;
+        CDB_ATOM_NODE *atom = this->atom(desc.name, CDB_ATOM_TYPE_RAM);
+        const uint32_t width = static_cast<uint32_t>(desc.outputs.size());
+        const int32_t first = desc.outputs.empty() ? 0 : desc.outputs[0].first;
+        const int32_t last = desc.outputs.empty() ? -1 : desc.outputs[0].last;
         const uint32_t depth = static_cast<uint32_t>(last - first + 1);
         std::vector<bool> content(static_cast<size_t>(depth) * width);
         for (uint32_t j = 0; j < width; ++j)
         {
             CDB_ATOM_OTERM *oterm = atom->add_oterm(CDB_RAM_PORT_A_DATAOUT);
-            CDB_RAM_SLICE_INFO slice("", spec.logical_depth, spec.logical_width);
-            slice.set_logical_name(spec.logical);
-            slice.set_bit_number(spec.outputs[j].bit);
-            slice.set_address_range(spec.outputs[j].first, spec.outputs[j].last);
+            CDB_RAM_SLICE_INFO slice("", desc.logical_depth, desc.logical_width);
+            slice.set_logical_name(desc.logical);
+            slice.set_bit_number(desc.outputs[j].bit);
+            slice.set_address_range(desc.outputs[j].first, desc.outputs[j].last);
             CUT_RAM_UTIL::set_slice_info(oterm, slice);
             for (uint32_t i = 0; i < depth; ++i)
                 content[static_cast<size_t>(j) * depth + i] =
-                    pattern(static_cast<uint32_t>(spec.outputs[j].first) + i, spec.outputs[j].bit);
+                    pattern(static_cast<uint32_t>(desc.outputs[j].first) + i, desc.outputs[j].bit);
         }
         CUT_RAM_UTIL::set_port_shape(atom, CDB_RAM_PORT_A, width, 0, static_cast<int32_t>(depth) - 1);
         CUT_RAM_UTIL::set_content(atom, content,
                                   {CDB_RAM_PORT_A, 0, static_cast<int>(depth) - 1, static_cast<int>(width)});
-        CUT_RAM_UTIL::set_ram_mode(atom, CDB_RAM_PORT_A, spec.mode);
+        CUT_RAM_UTIL::set_ram_mode(atom, CDB_RAM_PORT_A, desc.mode);
         return atom;
     }
 
