@@ -89,18 +89,20 @@ int response_of(int value)
     return value >= 480 && value <= 483 ? value - 479 : 0;
 }
 
-using FUSE_SETTER = void (PB::OPTIONS_FUSE::*)(int32_t);
+// Plain function pointers: some bounds instrumentation misreads arrays of
+// member pointers.
+using FUSE_SETTER = void (*)(PB::OPTIONS_FUSE *, int32_t);
 // In the order of the settings 1410 to 1418.
 const FUSE_SETTER k_fuse_setters[] = {
-    &PB::OPTIONS_FUSE::set_disable_jtag,
-    &PB::OPTIONS_FUSE::set_force_sdm_clock_to_int_osc,
-    &PB::OPTIONS_FUSE::set_force_encryption_key_update,
-    &PB::OPTIONS_FUSE::set_disable_virtual_efuses,
-    &PB::OPTIONS_FUSE::set_lock_security_efuses,
-    &PB::OPTIONS_FUSE::set_disable_hps_debug,
-    &PB::OPTIONS_FUSE::set_disable_encryption_key_in_efuses,
-    &PB::OPTIONS_FUSE::set_disable_encryption_key_in_bbram,
-    &PB::OPTIONS_FUSE::set_disable_puf_wrapped_encryption_key,
+    [](PB::OPTIONS_FUSE *f, int32_t v) { f->set_disable_jtag(v); },
+    [](PB::OPTIONS_FUSE *f, int32_t v) { f->set_force_sdm_clock_to_int_osc(v); },
+    [](PB::OPTIONS_FUSE *f, int32_t v) { f->set_force_encryption_key_update(v); },
+    [](PB::OPTIONS_FUSE *f, int32_t v) { f->set_disable_virtual_efuses(v); },
+    [](PB::OPTIONS_FUSE *f, int32_t v) { f->set_lock_security_efuses(v); },
+    [](PB::OPTIONS_FUSE *f, int32_t v) { f->set_disable_hps_debug(v); },
+    [](PB::OPTIONS_FUSE *f, int32_t v) { f->set_disable_encryption_key_in_efuses(v); },
+    [](PB::OPTIONS_FUSE *f, int32_t v) { f->set_disable_encryption_key_in_bbram(v); },
+    [](PB::OPTIONS_FUSE *f, int32_t v) { f->set_disable_puf_wrapped_encryption_key(v); },
 };
 } // namespace
 
@@ -237,7 +239,7 @@ void ASM_OPTION2::validate_security()
     // 7. The fuses.
     PB::OPTIONS_FUSE *fuse = device->mutable_fuse();
     for (int i = 0; i < 9; ++i)
-        (fuse->*k_fuse_setters[i])(fuse_value(get_enum_option(k_first_fuse + i, 3)));
+        k_fuse_setters[i](fuse, fuse_value(get_enum_option(k_first_fuse + i, 3)));
 
     // 8.
     validate_anti_tamper();
