@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include <zlib.h>
 
 #include "asm_assemble_asmm.h"
+#include "asm_msg.h"
 #include "asm_option2_fixture.h"
 #include "asm_option2_pr.h"
 #include "asm_util.h"
@@ -131,10 +133,9 @@ TEST(AsmDriver, SupportCheckDecidesWhetherASofIsWritten)
         bool sof_expected;
         std::vector<std::string> posted;
     };
-    const std::string advance_text =
-        "Warning (18636): Compilation Report contains advance information. Specifications for device "
-        "DRV45F1152I5 are subject to change. Contact Tavrin for information on availability. No programming "
-        "file will be generated.";
+    // The advance-part warning as the catalogue words it for the sample part.
+    const std::unique_ptr<MSG_POST> advance(asm_msg_WASM_ASM_ADVANCE_INFO("DRV45F1152I5"));
+    const std::string advance_text = msg_format_line(MSG_POST_TYPE_WARNING, 18636, advance->get_text());
     const std::string benchmark_text =
         "Error (115018): Design was synthesized in a benchmarking mode. No programming file will be generated.";
     const std::vector<ROW> rows = {
