@@ -1,6 +1,7 @@
 // The logical-memories panel: one row per logical RAM, merged from the RAM
 // atoms that implement it, in byte order of the logical RAM names.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -8,20 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "atomutils/atomutils.h"
 #include "atomutils/atomutils_names.h"
 #include "atomutils/atomutils_report.h"
+#include "cellaccess/cellaccess.h"
 #include "cmp_facade.h"
 #include "fieldstore/fieldstore.h"
 #include "fieldstore/idb_instance_data.h"
+#include "instancetree/hdb_name_mgr.h"
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_ram.h"
+#include "netlistcore/netlistcore_regs.h"
 #include "partcatalog/dev_device.h"
 #include "ramestimator/ramestimator.h"
 #include "reportstore/rdb_table.h"
+#include "routinggraph/dygr_clock_region_rects.h"
 #include "rpt_atom_iterator_sys.h"
 #include "rpt_collector.h"
 #include "rpt_common.h"
+#include "siteplaces/siteplaces.h"
 #include "switchreader/switchreader.h"
 #include "templatekit/ktl_bool_vector.h"
 #include "trialharness/trialharness.h"
@@ -716,6 +723,387 @@ void rpt_add_block_ram_rows(RPT_RAM_ROW_MAP &rows, const CDB_ATOM_NODE *atom, co
         }
     }
 }
+
+// ---- LUTRAM and HRAM rows
+
+enum : int
+{
+    RPT_LUTRAM_DATA_OUT = 3,
+    RPT_WIRE_LUT_DATA_OUT = 9,
+    RPT_REGISTER_OUT = 10,
+    RPT_LUTRAM_FLAG_ROM = 1,
+    RPT_LUTRAM_FLAG_INITIALIZED = 2,
+    RPT_LUTRAM_FLAG_SIMPLE_DUAL_PORT = 3,
+    RPT_LUTRAM_FLAG_SINGLE_PORT = 4,
+    RPT_LUTRAM_FLAG_PORTB_OUTPUT_REGISTERED = 9,
+    RPT_LUTRAM_FLAG_PORTB_INPUT_REGISTERED = 11,
+    RPT_LUTRAM_SITE_LEVEL = 5,
+};
+constexpr int s_lutram_site_element = 645;
+constexpr int s_lutram_site_element_alt = 226;
+constexpr int s_lutram_place_block_type = 393;
+constexpr int s_lutram_place_block_type_alt = 54;
+// Synthesis marks the instance name of a RAM left to the fitter's choice of
+// block type.
+constexpr uint32_t s_iname_flag_auto_block_type = 0x4000;
+
+// The LUTRAM names one collection has seen.
+using RPT_LUTRAM_NAMES = std::set<std::string>;
+
+uint32_t rpt_lutram_flags(const CDB_ATOM_NODE *atom)
+{
+    CGA_FLAG_SET flags;
+    cga_current_interface()->get_flag_set_param(atom, CGA_PARAM_LUTRAM_FLAGS, flags);
+    return flags.words[0];
+}
+
+bool rpt_flag_bit(uint32_t flags, int bit)
+{
+    return (flags >> bit & 1u) != 0;
+}
+
+std::string rpt_lutram_mode_text(uint32_t flags)
+{
+    if (rpt_flag_bit(flags, RPT_LUTRAM_FLAG_SIMPLE_DUAL_PORT))
+        return RDB_RAM_MODE_SIMPLE_DUAL_PORT;
+    if (rpt_flag_bit(flags, RPT_LUTRAM_FLAG_ROM))
+        return RDB_RAM_MODE_ROM;
+    if (rpt_flag_bit(flags, RPT_LUTRAM_FLAG_SINGLE_PORT))
+        return RDB_RAM_MODE_SINGLE_PORT;
+    return RDB_RAM_MODE_SIMPLE_DUAL_PORT;
+}
+
+std::string rpt_lutram_type_text(const CDB_ATOM_NODE *atom)
+{
+    const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
+    return iname != nullptr && iname->test_flag(s_iname_flag_auto_block_type) ? RDB_RAM_BLKTYPE_AUTO
+                                                                              : RDB_RAM_LUTRAM_NAME;
+}
+
+std::string rpt_atom_hpath_to_root(const CDB_ATOM_NODE *atom)
+{
+    const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
+    return iname != nullptr ? iname->get_short_hpath() : atom->get_name();
+}
+
+int32_t rpt_uint_param(const CDB_ATOM_NODE *atom, int datum)
+{
+    return static_cast<int32_t>(cut_cga_get_uint_data(atom, datum, false));
+}
+
+bool rpt_contains(const std::vector<std::string> &list, const std::string &text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+// Whether the path from one fan-out of a LUTRAM output reaches a consumer.
+// Registers end it (consumed when their output drives something), wire LUTs
+// pass it on through their first fan-out, anything else consumes it. A loop
+// of wire LUTs reaches nothing: the walk keeps the wires it passed.
+bool rpt_lutram_path_is_consumed(const CDB_ATOM_ITERM *fanout)
+{
+    std::set<const CDB_ATOM_NODE *> passed;
+    const CDB_ATOM_NODE *atom = fanout != nullptr ? fanout->get_atom() : nullptr;
+    while (atom != nullptr)
+    {
+        if (cdb_is_register(atom))
+        {
+            const CDB_ATOM_OTERM *q = atom->get_output_term_by_type(RPT_REGISTER_OUT);
+            return q != nullptr && q->has_fanout(CDB_TRAVERSE::FLATTEN);
+        }
+        if (!CUT_LCELL_UTIL::atom_is_wire_lut(atom))
+            return true;
+        if (!passed.insert(atom).second)
+            return false;
+        const CDB_ATOM_OTERM *out = atom->get_output_term_by_type(RPT_WIRE_LUT_DATA_OUT);
+        const CDB_ATOM_ITERM *next = out != nullptr ? out->get_first_fanout(CDB_TRAVERSE::FLATTEN) : nullptr;
+        atom = next != nullptr ? next->get_atom() : nullptr;
+    }
+    return false;
+}
+
+std::string rpt_lutram_location_name(const CDB_ATOM_NODE *atom, const std::string &location,
+                                     const DEV_DEVICE *dev_device)
+{
+    RPT_ASSERT(atom!= 0 && atom->is_lutram());
+    RPT_ASSERT(dev_device != 0);
+    const DEV_DIE_INFO *die_info = dev_device->get_die_info();
+    RPT_ASSERT(die_info != 0);
+    const DEV_BASIC_INFO *basic_info = dev_device->get_basic_info();
+    RPT_ASSERT(basic_info != 0);
+    const DYGR_PLACE_INFO *place_info = die_info->get_dygr_die_info()->get_place_info();
+    RPT_ASSERT(place_info != 0);
+    const DLOC_TRANSLATOR *translator = dloc_get_translator(basic_info->get_part_enum());
+
+    std::string result = RDB_UNASSIGNED;
+    const int32_t index = atom->get_location_index();
+    if (index == -1)
+        return result;
+    const int site = dygr_get_location_group(place_info, index, RPT_LUTRAM_SITE_LEVEL);
+    if (site != -1)
+    {
+        if (translator != nullptr)
+            result = translator->get_location_name(static_cast<uint32_t>(site));
+        return result;
+    }
+    const DYGR_PLACE_BLOCK *place_block = place_info->get_place_block(static_cast<uint32_t>(index));
+    RPT_ASSERT(place_block != 0);
+    if (place_block->get_element_enum() == s_lutram_place_block_type ||
+        place_block->get_element_enum() == s_lutram_place_block_type_alt)
+        result = location;
+    return result;
+}
+
+void rpt_add_lutram_location(RPT_RAM_ROW &row, const std::string &lutram_location)
+{
+    row.lutram_locations.push_back(lutram_location);
+    row.n_lutram_locations = static_cast<int32_t>(row.lutram_locations.size());
+    row.locations.push_back(lutram_location);
+}
+
+void rpt_lower_and_raise(int32_t &first, int32_t &last, int32_t new_first, int32_t new_last)
+{
+    if (new_first < first)
+        first = new_first;
+    if (new_last > last)
+        last = new_last;
+}
+
+bool rpt_merge_into_lutram_row(RPT_RAM_ROW_MAP &rows, const CDB_ATOM_NODE *atom, const std::string &name,
+                               const std::string &location, const std::string &lutram_location, int kind,
+                               int32_t depth, int32_t width)
+{
+    const auto it = rows.find(name);
+    if (it == rows.end())
+        return false;
+    RPT_RAM_ROW &row = it->second;
+    if (!rpt_contains(row.locations, location))
+    {
+        const int element = atom->get_location_element();
+        if ((element == s_lutram_site_element || element == s_lutram_site_element_alt) &&
+            atom->get_element_code() == s_ram_element_lutram)
+        {
+            if (!rpt_contains(row.lutram_locations, lutram_location))
+                rpt_add_lutram_location(row, lutram_location);
+        }
+        else
+        {
+            row.locations.push_back(location);
+        }
+    }
+    if (kind == RPT_LUTRAM_DATA_OUT && atom->is_lutram())
+    {
+        if (row.n_porta_depth == 0 && row.n_porta_width == 0)
+        {
+            row.n_porta_depth = depth;
+            row.n_porta_width = width;
+        }
+        if (row.n_portb_depth == 0 && row.n_portb_width == 0)
+        {
+            row.n_portb_depth = depth;
+            row.n_portb_width = width;
+        }
+        const int32_t first = rpt_uint_param(atom, CUT_LUTRAM_PARAM_FIRST_ADDRESS);
+        const int32_t last = rpt_uint_param(atom, CUT_LUTRAM_PARAM_LAST_ADDRESS);
+        const uint32_t bit = cut_cga_get_uint_data(atom, CUT_LUTRAM_PARAM_BIT_NUMBER, false);
+        rpt_lower_and_raise(row.n_implementation_porta_first, row.n_implementation_porta_last, first, last);
+        rpt_lower_and_raise(row.n_implementation_portb_first, row.n_implementation_portb_last, first, last);
+        const uint32_t w = static_cast<uint32_t>(width > 0 ? width : 0);
+        rpt_grow_and_set(row.n_implementation_porta_width, w, bit);
+        rpt_grow_and_set(row.n_implementation_portb_width, w, bit);
+    }
+    return true;
+}
+
+void rpt_add_lutram_rows(RPT_RAM_ROW_MAP &rows, RPT_LUTRAM_NAMES &seen, const CDB_ATOM_NODE *atom,
+                         const std::string &location, const DEV_DEVICE *device)
+{
+    RPT_ASSERT(atom != 0 && atom->is_lutram());
+    std::string name;
+    std::string mif = RDB_NONE;
+    const std::string lutram_location = rpt_lutram_location_name(atom, location, device);
+    for (const CDB_ATOM_OTERM *oterm : atom->oterms())
+    {
+        const CDB_ATOM_ITERM *fanout =
+            oterm->is_used_as(RPT_LUTRAM_DATA_OUT) ? oterm->get_first_fanout(CDB_TRAVERSE::FLATTEN) : nullptr;
+        if (fanout != nullptr && !rpt_lutram_path_is_consumed(fanout))
+        {
+            rpt_debug_printf(2, "Lutram %s not counted due to dangling output.", rpt_atom_hpath_to_root(atom).c_str());
+        }
+        else if (fanout != nullptr)
+        {
+            const uint32_t flags = rpt_lutram_flags(atom);
+            if (rpt_flag_bit(flags, RPT_LUTRAM_FLAG_INITIALIZED))
+                cga_current_interface()->get_text_param(atom, CGA_PARAM_LUTRAM_MIF, mif);
+            if (const HDB_INSTANCE_NAME *logical =
+                    HDB_NAME_MGR::get_iname(cut_cga_get_uint_data(atom, CUT_LUTRAM_PARAM_NAME_ID, false)))
+                name = logical->get_short_hpath();
+            const bool lutram_slice_seen = !seen.insert(name).second;
+            const int32_t depth = rpt_uint_param(atom, CUT_LUTRAM_PARAM_DEPTH);
+            const int32_t width = rpt_uint_param(atom, CUT_LUTRAM_PARAM_WIDTH);
+            if (!rpt_merge_into_lutram_row(rows, atom, name, location, lutram_location, RPT_LUTRAM_DATA_OUT, depth,
+                                           width))
+            {
+                RPT_ASSERT(lutram_slice_seen == false);
+                RPT_RAM_ROW row;
+                row.name = name;
+                row.mif = mif;
+                row.mode = rpt_lutram_mode_text(flags);
+                row.clock_mode = RDB_NONE;
+                row.type = rpt_lutram_type_text(atom);
+                row.n_porta_depth = depth;
+                row.n_porta_width = width;
+                row.n_portb_depth = depth;
+                row.n_portb_width = width;
+                row.n_size = depth * width;
+                row.mixed_port_rdw = rpt_mixed_port_rdw_text(atom);
+                row.locations.push_back(lutram_location);
+                row.lutram_locations.push_back(lutram_location);
+                row.n_lutram_locations = 1;
+                row.registered = 1u | 4u; // port A and port B inputs
+                row.n_implementation_porta_first = row.n_implementation_portb_first =
+                    rpt_uint_param(atom, CUT_LUTRAM_PARAM_FIRST_ADDRESS);
+                row.n_implementation_porta_last = row.n_implementation_portb_last =
+                    rpt_uint_param(atom, CUT_LUTRAM_PARAM_LAST_ADDRESS);
+                if (width > 0)
+                {
+                    const uint32_t bit = cut_cga_get_uint_data(atom, CUT_LUTRAM_PARAM_BIT_NUMBER, false);
+                    rpt_grow_and_set(row.n_implementation_porta_width, static_cast<uint32_t>(width), bit);
+                    rpt_grow_and_set(row.n_implementation_portb_width, static_cast<uint32_t>(width), bit);
+                }
+                rows[name] = std::move(row);
+            }
+        }
+        if (const auto it = rows.find(name); it != rows.end())
+            it->second.n_implementation_bits += rpt_ram_bits_used(atom, oterm);
+    }
+}
+
+bool rpt_equals_ignoring_case(const std::string &a, const char *b)
+{
+    const size_t n = std::char_traits<char>::length(b);
+    if (a.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+void rpt_add_hram_rows(RPT_RAM_ROW_MAP &rows, const CDB_ATOM_NODE *atom, const std::string &location,
+                       const DEV_DEVICE *device)
+{
+    RPT_ASSERT(atom != 0 && atom->is_lutram());
+    const uint32_t flags = rpt_lutram_flags(atom);
+    const std::string type = rpt_lutram_type_text(atom);
+    const std::string mode = rpt_lutram_mode_text(flags);
+    const std::string lutram_location = rpt_lutram_location_name(atom, location, device);
+    const std::string clock_mode = rpt_ram_clock_mode_text(atom);
+    RPT_RAM_ROW *curr_ram_row = nullptr;
+    for (const CDB_ATOM_OTERM *oterm : atom->oterms())
+    {
+        if (!oterm->is_used_as(CDB_RAM_PORT_B_DATAOUT) || !oterm->has_fanout(CDB_TRAVERSE::FLATTEN))
+            continue;
+        bool counted = rpt_flag_bit(flags, RPT_LUTRAM_FLAG_PORTB_OUTPUT_REGISTERED);
+        if (!counted)
+        {
+            for (const CDB_ATOM_ITERM *fanout : oterm->fanout(CDB_TRAVERSE::FLATTEN))
+            {
+                if (rpt_lutram_path_is_consumed(fanout))
+                {
+                    counted = true;
+                    break;
+                }
+                rpt_debug_printf(2, "HRAM %s oterm not counted due to dangling output.",
+                                 rpt_atom_hpath_to_root(atom).c_str());
+            }
+        }
+        if (!counted)
+            continue;
+
+        const CDB_RAM_SLICE_INFO slice = CUT_LUTRAM_UTIL::get_slice_info(atom, oterm);
+        const std::string &name = slice.get_logical_name_str();
+        bool is_new = false;
+        if (curr_ram_row == nullptr || curr_ram_row->name != name)
+        {
+            const auto it = rows.find(name);
+            if (it != rows.end())
+            {
+                curr_ram_row = &it->second;
+            }
+            else
+            {
+                RPT_RAM_ROW row;
+                row.name = name;
+                row.mode = mode;
+                row.clock_mode = clock_mode;
+                row.type = type;
+                row.locations.push_back(lutram_location);
+                row.lutram_locations.push_back(lutram_location);
+                row.registered = 1u | (rpt_flag_bit(flags, RPT_LUTRAM_FLAG_PORTB_INPUT_REGISTERED) ? 4u : 0u) |
+                                 (rpt_flag_bit(flags, RPT_LUTRAM_FLAG_PORTB_OUTPUT_REGISTERED) ? 8u : 0u);
+                row.mif = RDB_NONE;
+                row.n_lutram_locations = 1;
+                row.mixed_port_rdw = rpt_mixed_port_rdw_text(atom);
+                curr_ram_row = &(rows[name] = std::move(row));
+                is_new = true;
+            }
+        }
+        RPT_ASSERT(curr_ram_row!=NULL);
+        const int32_t depth = static_cast<int32_t>(slice.get_logical_depth());
+        const int32_t width = static_cast<int32_t>(slice.get_logical_width());
+        const int32_t first = slice.get_first_address();
+        const int32_t last = slice.get_last_address();
+        if (is_new || curr_ram_row->lutram_locations.empty())
+        {
+            const auto take = [](int32_t &member, int32_t value)
+            {
+                if (member == 0)
+                    member = value;
+            };
+            take(curr_ram_row->n_porta_depth, depth);
+            take(curr_ram_row->n_porta_width, width);
+            take(curr_ram_row->n_portb_depth, depth);
+            take(curr_ram_row->n_portb_width, width);
+            take(curr_ram_row->n_size, depth * width);
+            if (curr_ram_row->n_implementation_porta_last == 0)
+            {
+                curr_ram_row->n_implementation_porta_first = first;
+                curr_ram_row->n_implementation_porta_last = last;
+            }
+            if (curr_ram_row->n_implementation_portb_last == 0)
+            {
+                curr_ram_row->n_implementation_portb_first = first;
+                curr_ram_row->n_implementation_portb_last = last;
+            }
+            const std::string &slice_mif = slice.get_mif_filename();
+            if (is_new && !slice_mif.empty() && !rpt_equals_ignoring_case(slice_mif, "unused") &&
+                !rpt_equals_ignoring_case(slice_mif, "none"))
+                curr_ram_row->mif = slice_mif;
+        }
+        if (!rpt_contains(curr_ram_row->locations, location) &&
+            !rpt_contains(curr_ram_row->lutram_locations, lutram_location))
+            rpt_add_lutram_location(*curr_ram_row, lutram_location);
+        rpt_lower_and_raise(curr_ram_row->n_implementation_porta_first, curr_ram_row->n_implementation_porta_last,
+                            first, last);
+        rpt_lower_and_raise(curr_ram_row->n_implementation_portb_first, curr_ram_row->n_implementation_portb_last,
+                            first, last);
+        const uint32_t w = static_cast<uint32_t>(width > 0 ? width : 0);
+        if (curr_ram_row->n_implementation_porta_width.size() < w)
+            curr_ram_row->n_implementation_porta_width.resize(w);
+        if (curr_ram_row->n_implementation_portb_width.size() < w)
+            curr_ram_row->n_implementation_portb_width.resize(w);
+        const uint32_t bit_number = slice.get_bit_number();
+        RPT_ASSERT(bit_number < curr_ram_row->n_implementation_porta_width.size());
+        RPT_ASSERT(bit_number < curr_ram_row->n_implementation_portb_width.size());
+        curr_ram_row->n_implementation_porta_width.set_bit(bit_number);
+        curr_ram_row->n_implementation_portb_width.set_bit(bit_number);
+        curr_ram_row->n_implementation_bits += last - first + 1;
+    }
+}
+
 } // namespace
 
 RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories()
@@ -756,6 +1144,8 @@ RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories()
 
     const time_t start = time(nullptr);
     RPT_RAM_ROW_MAP rows;
+    RPT_LUTRAM_NAMES lutram_names;
+    static const bool skip_hram = cfg_is_on("rpt_skip_hram_report", false);
     for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
               end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN);
          it != end; ++it)
@@ -764,6 +1154,11 @@ RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories()
         if (cdb_is_ram_atom(atom))
             rpt_add_block_ram_rows(rows, atom, CUT_RPT_UTILITY::get_atom_location_name(atom, false, true),
                                    m_user_device_family, m_ram_estimator);
+        else if (atom->is_lutram() && !m_device_info->hram_rows)
+            rpt_add_lutram_rows(rows, lutram_names, atom, CUT_RPT_UTILITY::get_atom_location_name(atom, false, false),
+                                m_dev_device);
+        else if (atom->is_lutram() && !skip_hram)
+            rpt_add_hram_rows(rows, atom, CUT_RPT_UTILITY::get_atom_location_name(atom, false, false), m_dev_device);
     }
     rpt_debug_printf(2, "collect_logical_memories checkpoint #2 = %d", static_cast<int>(time(nullptr) - start));
 

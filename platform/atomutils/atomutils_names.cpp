@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "cellaccess/cellaccess.h"
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
 #include "partcatalog/partcatalog.h"
@@ -296,4 +297,9 @@ int CUT_RAM_UTIL::get_ram_bits_used_in_atom(const CDB_ATOM_NODE *atom, const CDB
     const CDB_RAM_SLICE_INFO slice = get_slice_info(atom, oterm);
     const int64_t bits = int64_t{slice.get_last_address()} - slice.get_first_address() + 1;
     return bits > 0 ? static_cast<int>(bits) : 0;
+}
+
+uint32_t cut_cga_get_uint_data(const CDB_ATOM_NODE *atom, int datum, bool)
+{
+    return cga_current_interface()->get_uint_data(atom, datum);
 }

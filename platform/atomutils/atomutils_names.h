@@ -186,3 +186,19 @@ class CUT_LUTRAM_UTIL
 public:
     static CDB_RAM_SLICE_INFO get_slice_info(const CDB_ATOM_NODE *atom, const CDB_ATOM_OTERM *oterm);
 };
+
+// An unsigned atom parameter through the current atom-parameter interface
+// (cellaccess); all ones when the atom has none. The flag is the callers'
+// form. LUT RAMs carry their logical shape in them: 5 the id of their
+// logical RAM's instance name (hdb_name_marks.h), 126 depth, 127 width,
+// 129 bit number, 130 and 131 first and last address.
+uint32_t cut_cga_get_uint_data(const CDB_ATOM_NODE *atom, int datum, bool flag);
+enum : int
+{
+    CUT_LUTRAM_PARAM_NAME_ID = 5,
+    CUT_LUTRAM_PARAM_DEPTH = 126,
+    CUT_LUTRAM_PARAM_WIDTH = 127,
+    CUT_LUTRAM_PARAM_BIT_NUMBER = 129,
+    CUT_LUTRAM_PARAM_FIRST_ADDRESS = 130,
+    CUT_LUTRAM_PARAM_LAST_ADDRESS = 131,
+};

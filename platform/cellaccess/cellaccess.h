@@ -58,8 +58,10 @@ struct CGA_FLAG_SET
 // Atom parameters by the suite's numbers.
 enum CGA_PARAM_ENUM : int
 {
-    // A LUT RAM's mode and initialisation flags (flag set).
-    CGA_PARAM_LUTRAM_FLAGS = 0,
+    // A LUT RAM's mode and initialisation flags (flag set; word 0 holds the
+    // RAM flags: bit 1 ROM, 2 initialised, 3 simple dual port, 4 single
+    // port, 9 port-B output registered, 11 port-B input registered).
+    CGA_PARAM_LUTRAM_FLAGS = 89,
     // A LUT RAM's initialisation file (text).
     CGA_PARAM_LUTRAM_MIF = 1,
 };

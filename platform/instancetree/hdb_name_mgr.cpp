@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "instancetree/hdb_name_marks.h"
+
 namespace
 {
 std::unique_ptr<HDB_NAME_MGR> &current()
@@ -44,4 +46,9 @@ void HDB_NAME_MGR::close_cap_inst()
         return;
     m_cap_inst = m_previous.back();
     m_previous.pop_back();
+}
+
+HDB_INSTANCE_NAME *HDB_NAME_MGR::get_iname(uint32_t id)
+{
+    return hdb_get_iname(id);
 }

@@ -12,6 +12,9 @@ public:
     static void uninit();
     // Null while not initialised.
     static HDB_NAME_MGR *get_current_manager();
+    // The instance name of a process-wide name id (hdb_name_marks.h); null
+    // for an id never given.
+    static HDB_INSTANCE_NAME *get_iname(uint32_t id);
 
     HDB_NAMESPACE *get_current_cap_inst() const { return m_cap_inst; }
     // Makes the section current until close_cap_inst restores the previous one.

@@ -1,10 +1,13 @@
 #include "ramestimator/ramestimator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
 
+#include "atomutils/atomutils_names.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_ram.h"
 #include "partcatalog/dev_device.h"
 
 namespace
@@ -38,6 +41,23 @@ long long trait_bits(const CDB_ATOM_NODE *atom)
         v = v * 10 + (c - '0');
     }
     return v;
+}
+// The bits the atom's slices hold: per port, the addresses each of its data
+// outputs covers, summed; the wider port counts.
+long long slice_bits(const CDB_ATOM_NODE *atom)
+{
+    long long port_bits[2] = {0, 0};
+    for (const CDB_ATOM_OTERM *oterm : atom->oterms())
+    {
+        const bool port_a = oterm->is_used_as(CDB_RAM_PORT_A_DATAOUT);
+        if (!port_a && !oterm->is_used_as(CDB_RAM_PORT_B_DATAOUT))
+            continue;
+        const CDB_RAM_SLICE_INFO slice = CUT_RAM_UTIL::get_slice_info(atom, oterm);
+        const long long covered = static_cast<long long>(slice.get_last_address()) - slice.get_first_address() + 1;
+        if (covered > 0)
+            port_bits[port_a ? 0 : 1] += covered;
+    }
+    return std::max(port_bits[0], port_bits[1]);
 }
 } // namespace
 
@@ -97,7 +117,8 @@ bool RUTIL_RAM_ESTIMATOR::get_eab_count(const CDB_ATOM_NODE *slice, int &c0, int
     const DEV_ELEMENT_DESC *desc = m_basic_info != nullptr ? m_basic_info->get_element_by_enum(BLOCK_KINDS[0]) : nullptr;
     const long long per_block =
         desc != nullptr && desc->is_valid_int_enum(ELEMENT_DATA_BITS) ? desc->get_int_data(ELEMENT_DATA_BITS) : 0;
-    const long long bits = trait_bits(slice);
+    const long long sliced = slice_bits(slice);
+    const long long bits = sliced > 0 ? sliced : trait_bits(slice);
     const long long blocks = per_block > 0 && bits > 0 ? (bits + per_block - 1) / per_block : 1;
     c0 = static_cast<int>(blocks > 0x7fffffff ? 0x7fffffff : blocks);
     return true;

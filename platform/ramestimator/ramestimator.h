@@ -2,8 +2,10 @@
 // Stand-in of the suite's RAM block estimator: before placement, how many
 // RAM blocks of each kind (elements 261, 262 and 263) the design's RAM atoms
 // will take. A RAM atom placed on a block counts as that block's kind; an
-// unplaced one takes ceil(bits / bits of kind 261) blocks of kind 261 (its
-// trait "bits"; one block without bits or a kind without bits).
+// unplaced one takes ceil(bits / bits of kind 261) blocks of kind 261: its
+// bits are those its slices cover (per port, the addresses of each data
+// output summed, the wider port counting), else its trait "bits"; one block
+// without bits or a kind without bits.
 #include <string>
 
 #include "partcatalog/partcatalog.h"

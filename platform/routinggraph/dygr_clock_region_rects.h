@@ -23,7 +23,8 @@ enum : int
 int dygr_get_location_coordinate(const DYGR_PLACE_INFO *place, int location, int coordinate);
 void dygr_set_location_coordinate(const DYGR_PLACE_INFO *place, int location, int coordinate, int value);
 // The location's group at a level (the clock region kind it belongs to at
-// level 1, say); -1 until set.
+// level 1; at level 5 the enclosing site, such as the logic-array block of a
+// logic element); -1 until set.
 int dygr_get_location_group(const DYGR_PLACE_INFO *place, int location, int level);
 void dygr_set_location_group(const DYGR_PLACE_INFO *place, int location, int level, int group);
 

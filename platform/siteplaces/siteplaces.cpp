@@ -26,6 +26,16 @@ bool DLOC_TRANSLATOR::translate(const std::string &name, uint32_t &index) const
     return true;
 }
 
+std::string DLOC_TRANSLATOR::get_location_name(uint32_t index) const
+{
+    for (const auto &[name, value] : m_names)
+    {
+        if (value == index)
+            return name;
+    }
+    return "LOC_" + std::to_string(index);
+}
+
 DLOC_TRANSLATOR *dloc_get_translator(DEV_PART_ENUM part)
 {
     static std::mutex mutex;

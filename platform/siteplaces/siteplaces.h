@@ -14,6 +14,9 @@ public:
     // False (index unchanged) for a name that is not a location of the part.
     bool translate(const std::string &name, uint32_t &index) const;
     void add_name(const std::string &name, uint32_t index) { m_names[name] = index; }
+    // The name of a location index: the first registered name of it in byte
+    // order, else "LOC_<index>" (every index has one).
+    std::string get_location_name(uint32_t index) const;
 
 private:
     std::map<std::string, uint32_t> m_names;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "atomutils/atomutils_names.h"
+#include "cellaccess/cellaccess.h"
 #include "fieldstore/fieldstore.h"
 #include "fieldstore/idb_instance_data.h"
 #include "instancetree/hdb_name_marks.h"
@@ -16,8 +17,10 @@
 #include "ramestimator/ramestimator.h"
 #include "reportstore/rdb_memory.h"
 #include "reportstore/rdb_report_gen.h"
+#include "routinggraph/dygr_clock_region_rects.h"
 #include "rpt_manager.h"
 #include "rpt_pin_fixture.h"
+#include "siteplaces/siteplaces.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -591,4 +594,247 @@ TEST(RptLogicalMemories, NoRamsGiveAHeaderOnlyTableAndNoDeviceNone)
     DMGR_UTILITY::destroy_device();
     f.device = nullptr;
     EXPECT_EQ(logical_table(f).size(), 0u);
+}
+
+// ---- panel 52: LUTRAM and HRAM rows
+
+namespace
+{
+constexpr int LUTRAM_OUT = 3;
+constexpr int WIRE_LUT_OUT = 9;
+constexpr int REGISTER_OUT = 10;
+
+// The consumers a LUTRAM output may drive: a register that drives a LUT (or
+// nothing), and a wire LUT passing the signal on to the next atom.
+CDB_ATOM_NODE *reg(MEMORY_FIXTURE &f, const std::string &name, bool used)
+{
+    CDB_ATOM_NODE *r = f.atom(name, CDB_ATOM_TYPE_REGISTER, 1, 0);
+    CDB_ATOM_OTERM *q = r->add_oterm(REGISTER_OUT);
+    if (used)
+        kvfixtures::wire(q, f.atom(name + "_use", CDB_ATOM_TYPE_LUT, 1, 1)->get_first_valid_iterm());
+    return r;
+}
+CDB_ATOM_NODE *wire_lut(MEMORY_FIXTURE &f, const std::string &name, CDB_ATOM_NODE *to = nullptr)
+{
+    CDB_ATOM_NODE *w = f.atom(name, CDB_ATOM_TYPE_LUT, 1, 0);
+    w->set_bit(CDB_ATOM_BIT_WIRE_LUT);
+    CDB_ATOM_OTERM *out = w->add_oterm(WIRE_LUT_OUT);
+    if (to != nullptr)
+        kvfixtures::wire(out, to->add_iterm());
+    return w;
+}
+void drive(CDB_ATOM_OTERM *out, CDB_ATOM_NODE *to)
+{
+    kvfixtures::wire(out, to->add_iterm());
+}
+
+// A LUTRAM atom carrying bit `bit` of the logical RAM (depth x width) over
+// first..last, with the RAM flags given; placed on a logic element (element
+// 645) at gid inside the block site `site` when gid is not negative.
+struct LUTRAM_DESC
+{
+    std::string name;
+    HDB_INSTANCE_NAME *logical;
+    uint32_t depth = 32;
+    uint32_t width = 2;
+    uint32_t bit = 0;
+    int32_t gid = -1;
+    int site = -1;
+    uint32_t flags = 1u << 3; // simple dual port
+};
+
+CDB_ATOM_NODE *lutram(MEMORY_FIXTURE &f, const LUTRAM_DESC &d)
+{
+    CDB_ATOM_NODE *atom = f.atom(d.name, CDB_ATOM_TYPE_LCELL, 0, 0);
+    atom->set_lutram(true);
+    atom->set_element_code(648);
+    CGA_INTERFACE *cga = cga_current_interface();
+    cga->set_uint_data(atom, CUT_LUTRAM_PARAM_NAME_ID, hdb_get_iname_id(d.logical));
+    cga->set_uint_data(atom, CUT_LUTRAM_PARAM_DEPTH, d.depth);
+    cga->set_uint_data(atom, CUT_LUTRAM_PARAM_WIDTH, d.width);
+    cga->set_uint_data(atom, CUT_LUTRAM_PARAM_BIT_NUMBER, d.bit);
+    cga->set_uint_data(atom, CUT_LUTRAM_PARAM_FIRST_ADDRESS, 0);
+    cga->set_uint_data(atom, CUT_LUTRAM_PARAM_LAST_ADDRESS, d.depth - 1);
+    CGA_FLAG_SET flags;
+    flags.words[0] = d.flags;
+    cga->set_flag_set_param(atom, CGA_PARAM_LUTRAM_FLAGS, flags);
+    if (d.gid >= 0)
+    {
+        f.device->get_die_info()->set_location(d.gid, "LE_" + std::to_string(d.gid),
+                                               static_cast<DEV_ELEMENT_ENUM>(645),
+                                               DEV_LOCATION({{DEV_LOCATION_X, d.gid}, {DEV_LOCATION_Y, 2}}));
+        atom->set_location_index(d.gid);
+        atom->set_location_element(645);
+        if (d.site >= 0)
+            dygr_set_location_group(f.device->get_die_info()->get_dygr_die_info()->get_place_info(), d.gid, 5, d.site);
+    }
+    return atom;
+}
+
+size_t count_debug_lines(const std::string &text)
+{
+    const std::vector<std::string> lines = kvtest::debug_lines("RPT");
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), text));
+}
+
+const int NOT_HRAM_FAMILY = 51;
+} // namespace
+
+TEST(RptLogicalMemories, LutramOutputsThatDangleAreLeftOutOnceAndWireLoopsEnd)
+{
+    MEMORY_FIXTURE f;
+    f.set_families(50, NOT_HRAM_FAMILY);
+    HDB_INSTANCE_NAME *ram = f.logical("lram");
+    HDB_INSTANCE_NAME *loop = f.logical("loop");
+    CDB_ATOM_NODE *l1 = lutram(f, {"l1", ram, 32, 2, 1});
+    // Output 0: its first fan-out passes a wire LUT to nothing; its second
+    // reaches a used register but is never looked at.
+    CDB_ATOM_OTERM *dangling = l1->add_oterm(LUTRAM_OUT);
+    drive(dangling, wire_lut(f, "w_end"));
+    drive(dangling, reg(f, "r_used_late", true));
+    // Output 1: through two wire LUTs to a used register.
+    drive(l1->add_oterm(LUTRAM_OUT), wire_lut(f, "w1", wire_lut(f, "w2", reg(f, "r_used", true))));
+    // A second RAM whose only output feeds a loop of wire LUTs, and a third
+    // whose output ends in a register that drives nothing.
+    CDB_ATOM_NODE *l2 = lutram(f, {"l2", loop});
+    CDB_ATOM_NODE *wa = wire_lut(f, "wa");
+    wire_lut(f, "wb", wa);
+    drive(wa->get_output_term_by_type(WIRE_LUT_OUT), f.nl->find_atom("wb"));
+    drive(l2->add_oterm(LUTRAM_OUT), wa);
+    CDB_ATOM_NODE *l3 = lutram(f, {"l3", f.logical("unread")});
+    drive(l3->add_oterm(LUTRAM_OUT), reg(f, "r_unused", false));
+
+    msg_clear_recorded();
+    const TABLE_TEXTS rows = logical_table(f);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], ram->get_short_hpath());
+    const auto dangling_line = [](const CDB_ATOM_NODE *atom)
+    { return "Lutram " + atom->get_instance_name()->get_short_hpath() + " not counted due to dangling output."; };
+    EXPECT_EQ(count_debug_lines(dangling_line(l1)), 1u);
+    EXPECT_EQ(count_debug_lines(dangling_line(l2)), 1u);
+    EXPECT_EQ(count_debug_lines(dangling_line(l3)), 1u);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_TYPE), RDB_RAM_LUTRAM_NAME);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_MODE), RDB_RAM_MODE_SIMPLE_DUAL_PORT);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_CLOCK_MODE), RDB_NONE);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_PORTA_DEPTH), "32");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_PORTB_WIDTH), "2");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_SIZE), "64");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_PORTB_IS_REG_INPUT), RDB_YES);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_PORTB_IS_REG_OUTPUT), RDB_NO);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_IMPL_PORTA_WIDTH), "1");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_IMPL_PORTA_DEPTH), "32");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_LOCATION), RDB_UNASSIGNED);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_MIF), "None");
+}
+
+TEST(RptLogicalMemories, LutramAtomsOfOneBlockGiveOneLutramLocation)
+{
+    MEMORY_FIXTURE f;
+    f.set_families(50, NOT_HRAM_FAMILY);
+    f.basic().set_element(DEV_ELEMENT_DESC(static_cast<DEV_ELEMENT_ENUM>(648), {{{0, "LUTRAM"}}, {}, {}}));
+    DLOC_TRANSLATOR *translator = dloc_get_translator(f.basic().get_part_enum());
+    translator->add_name("LAB_X5_Y2", 905);
+    translator->add_name("LAB_X6_Y2", 906);
+    HDB_INSTANCE_NAME *ram = f.logical("lram");
+    // Bits 0 and 1 in one block, bit 2 in another; each output used.
+    const struct
+    {
+        const char *name;
+        uint32_t bit;
+        int32_t gid;
+        int site;
+    } atoms[] = {{"b0", 0, 50, 905}, {"b1", 1, 51, 905}, {"b2", 2, 60, 906}};
+    for (const auto &a : atoms)
+    {
+        CDB_ATOM_NODE *atom = lutram(f, {a.name, ram, 16, 3, a.bit, a.gid, a.site});
+        drive(atom->add_oterm(LUTRAM_OUT), reg(f, std::string("r_") + a.name, true));
+    }
+    const std::string lutrams = std::string(RDB_RAM_LUTRAM_NAME) + "s";
+    TABLE_TEXTS rows = logical_table(f);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_LOCATION), "LAB_X5_Y2, LAB_X6_Y2");
+    EXPECT_EQ(column(rows, 1, lutrams), "2");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_IMPL_PORTA_WIDTH), "3");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_IMPL_PORTB_WIDTH), "3");
+
+    // A RAM whose block has no site: a place block of the LUTRAM block
+    // types names it by the atom's own location; another type leaves it
+    // unassigned.
+    DYGR_DIE_INFO *die = f.device->get_die_info()->get_dygr_die_info();
+    const uint32_t lab = die->add_place_block(393, 9, 9, 0);
+    const uint32_t other = die->add_place_block(7, 9, 9, 0);
+    HDB_INSTANCE_NAME *ram2 = f.logical("lram2");
+    for (const auto &[name, gid] : {std::pair<const char *, uint32_t>{"c0", lab}, {"c1", other}})
+    {
+        CDB_ATOM_NODE *atom = lutram(f, {name, ram2, 16, 1, 0, static_cast<int32_t>(gid)});
+        drive(atom->add_oterm(LUTRAM_OUT), reg(f, std::string("r_") + name, true));
+    }
+    rows = logical_table(f);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(column(rows, 2, RDB_TBLE_HDR_LOCATION), std::string("LE_") + std::to_string(lab) + ", " + RDB_UNASSIGNED);
+
+    // No place block at all is our own fault.
+    drive(lutram(f, {"c2", ram2, 16, 1, 0, 77})->add_oterm(LUTRAM_OUT), reg(f, "r_c2", true));
+    EXPECT_INTERNAL_ERROR(logical_table(f), "place_block != 0");
+}
+
+TEST(RptLogicalMemories, HramOutputsCountWhenOneFanoutReachesAConsumer)
+{
+    MEMORY_FIXTURE f; // base family 50: LUTRAM atoms give HRAM rows
+    HDB_INSTANCE_NAME *ram = f.logical("hram");
+    const auto hram = [&](const std::string &name, uint32_t bit, uint32_t flags, const std::string &mif)
+    {
+        CDB_ATOM_NODE *atom = lutram(f, {name, ram, 16, 4, bit, -1, -1, flags});
+        CDB_ATOM_OTERM *out = atom->add_oterm(CDB_RAM_PORT_B_DATAOUT);
+        CDB_RAM_SLICE_INFO slice(ram->get_short_hpath(), 16, 4, mif);
+        slice.set_bit_number(bit);
+        slice.set_address_range(0, 15);
+        CUT_RAM_UTIL::set_slice_info(out, slice);
+        return std::make_pair(atom, out);
+    };
+    // First fan-out dangles, the second reaches a used register: counted,
+    // with one debug line.
+    auto [h0, out0] = hram("h0", 0, 1u << 3, "UnUsed");
+    drive(out0, wire_lut(f, "w_end"));
+    drive(out0, reg(f, "r0", true));
+    // Port-B output registered (flag bit 9): counted without the test.
+    auto [h1, out1] = hram("h1", 2, (1u << 3) | (1u << 9), "other.mif");
+    drive(out1, wire_lut(f, "w_end1"));
+    // Every path dangles: not counted.
+    auto [h2, out2] = hram("h2", 3, 1u << 3, "");
+    drive(out2, reg(f, "r2", false));
+
+    msg_clear_recorded();
+    const TABLE_TEXTS rows = logical_table(f);
+    ASSERT_EQ(rows.size(), 2u);
+    const auto line = [](const CDB_ATOM_NODE *atom)
+    { return "HRAM " + atom->get_instance_name()->get_short_hpath() + " oterm not counted due to dangling output."; };
+    EXPECT_EQ(count_debug_lines(line(h0)), 1u);
+    EXPECT_EQ(count_debug_lines(line(h1)), 0u);
+    EXPECT_EQ(count_debug_lines(line(h2)), 1u);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_MIF), "None"); // "unused" in any case is none
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_PORTA_DEPTH), "16");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_PORTA_WIDTH), "4");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_SIZE), "64");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_IMPL_PORTA_WIDTH), "2"); // bits 0 and 2
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_IMPLEMENTATION_BITS), "32");
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_CLOCK_MODE), "No clocks.");
+    // Port-B registering from the first counted atom's flags.
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_PORTB_IS_REG_OUTPUT), RDB_NO);
+}
+
+TEST(RptLogicalMemories, RamOfLutramAndBlockRamAtomsIsMixed)
+{
+    MEMORY_FIXTURE f;
+    f.set_families(50, NOT_HRAM_FAMILY);
+    f.basic().set_bool_data(122, true);
+    HDB_INSTANCE_NAME *mix = f.logical("mix");
+    CDB_ATOM_NODE *l = lutram(f, {"l", mix, 64, 2, 0});
+    drive(l->add_oterm(LUTRAM_OUT), reg(f, "r_l", true));
+    block_ram(f, "b", mix->get_short_hpath(), 2, 64, 1, 1, 0, 63);
+    block_ram(f, "only", "only_block", 1, 16, 0, 1, 0, 15);
+    const TABLE_TEXTS rows = logical_table(f);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_DCD_MODE), "Mixed");
+    EXPECT_EQ(column(rows, 2, RDB_TBLE_HDR_DCD_MODE), "n/a");
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "atomutils/atomutils_names.h"
+#include "cellaccess/cellaccess.h"
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
 #include "netlistcore/netlistcore.h"
@@ -65,4 +66,14 @@ TEST(CutRamUtil, SlicesModesAndBlockTypes)
     CUT_RAM_UTIL::clear_slice_info();
     EXPECT_EQ(CUT_RAM_UTIL::get_block_type(ram), CDB_RAM_BLOCK_TYPE_AUTO);
     EXPECT_EQ(CUT_RAM_UTIL::get_slice_info(ram, a).get_logical_depth(), 0u);
+}
+
+TEST(CutCga, UnsignedParametersAreTheInterfacesAndAllOnesWhenAbsent)
+{
+    CDB_ATOM_NETLIST netlist;
+    CDB_ATOM_NODE *lut = netlist.add_node("lut", CDB_ATOM_TYPE_LUT);
+    EXPECT_EQ(cut_cga_get_uint_data(lut, CUT_LUTRAM_PARAM_DEPTH, false), CGA_UINT_NONE);
+    cga_current_interface()->set_uint_data(lut, CUT_LUTRAM_PARAM_DEPTH, 32);
+    EXPECT_EQ(cut_cga_get_uint_data(lut, CUT_LUTRAM_PARAM_DEPTH, false), 32u);
+    EXPECT_EQ(cut_cga_get_uint_data(nullptr, CUT_LUTRAM_PARAM_DEPTH, false), CGA_UINT_NONE);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "instancetree/hdb_name_marks.h"
+#include "instancetree/hdb_name_mgr.h"
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
 
@@ -32,4 +33,7 @@ TEST(HdbNameIds, NameIdsResolveAndNeverResolveForNoName)
     EXPECT_EQ(hdb_get_iname(id), a);
     EXPECT_EQ(hdb_get_iname(hdb_get_iname_id(nullptr)), nullptr);
     EXPECT_EQ(hdb_get_iname(0), nullptr);
+    // The name manager answers the same, started or not.
+    EXPECT_EQ(HDB_NAME_MGR::get_iname(id), a);
+    EXPECT_EQ(HDB_NAME_MGR::get_iname(HDB_NAME_NO_ID), nullptr);
 }

@@ -22,5 +22,11 @@ TEST(SitePlaces, TranslatesIndexNamesAndRegisteredNames)
     t->add_name("LAB_X3_Y4", 40);
     EXPECT_TRUE(t->translate("LAB_X3_Y4", index));
     EXPECT_EQ(index, 40u);
+    // Back from an index: the registered name, else the index form; both
+    // translate back to the index.
+    EXPECT_EQ(t->get_location_name(40), "LAB_X3_Y4");
+    EXPECT_EQ(t->get_location_name(41), "LOC_41");
+    EXPECT_TRUE(t->translate(t->get_location_name(41), index));
+    EXPECT_EQ(index, 41u);
 }
 } // namespace
