@@ -5,6 +5,7 @@
 #include "entries/fuzz_port_text.h"
 #include "entries/fuzz_port_use.h"
 #include "entries/fuzz_replay.h"
+#include "entries/fuzz_tie_off_rules.h"
 
 TEST(FuzzReplay, PortText)
 {
@@ -27,4 +28,9 @@ TEST(FuzzReplay, PortUse)
     const size_t replayed = kvfuzz::replay("port_use", kvfuzz_port_use);
     testing::internal::GetCapturedStdout();
     EXPECT_GT(replayed, 0u);
+}
+
+TEST(FuzzReplay, TieOffRules)
+{
+    EXPECT_GT(kvfuzz::replay("tie_off_rules", kvfuzz_tie_off_rules), 0u);
 }

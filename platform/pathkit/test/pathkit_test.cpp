@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kvtest.h"
+#include "pathkit/fio_full_path.h"
 #include "pathkit/pathkit.h"
 
 TEST(Pathkit, PathPartsAndSetters)
@@ -217,4 +218,17 @@ TEST(Pathkit, PlainFileNamesAndReplacingWrites)
     for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
         entries += entry.path().filename() == "f.txt" || entry.path().filename() == "busy" ? 0 : 1;
     EXPECT_EQ(entries, 0u);
+}
+
+TEST(Pathkit, FullPathsAreAbsoluteAndSimplified)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string root = dir.path().string();
+    EXPECT_EQ(fio_get_unc_full_path(root + "/rules//a/../b.pb.txt"), root + "/rules/b.pb.txt");
+    EXPECT_EQ(fio_get_unc_full_path(""), "");
+    const FIO_PATH before = FIO_FILE_SYSTEM::get_current_directory();
+    ASSERT_TRUE(FIO_FILE_SYSTEM::change_current_directory(FIO_PATH(root)));
+    const std::string relative = fio_get_unc_full_path("./x/y.txt");
+    ASSERT_TRUE(FIO_FILE_SYSTEM::change_current_directory(before));
+    EXPECT_EQ(relative, (std::filesystem::path(root) / "x" / "y.txt").lexically_normal().string());
 }

@@ -1,0 +1,9 @@
+#pragma once
+// Full paths of file names, as the suite's readers open them.
+#include <string>
+
+// The full path of a file name: its absolute form (taken against the
+// current folder) with "." and ".." components and doubled separators
+// removed; empty for an empty name. The suite's form is a wide UNC text; a
+// narrow path serves here.
+std::string fio_get_unc_full_path(const std::string &path);
