@@ -4,6 +4,7 @@
 #include "kcu_kis_utility_sys.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -279,16 +280,16 @@ void create_instance_panel(KCU_FRAMEWORK *framework, const char *operation, cons
     CMP_FACADE *facade = framework->get_facade();
     RDB_FOLDER_OBJECT *folder = kcu_kis_current_folder(facade);
     KCU_REQUIRE(folder != nullptr, "saved_folder != 0");
-    auto *table = rdb_create_table(std::string(framework->get_app_name()) + " " + table_suffix);
+    // Owned until the folder takes it: a failed check on the way must not leave it behind.
+    std::unique_ptr<RDB_TABLE_OBJECT> owned(rdb_create_table(std::string(framework->get_app_name()) + " " + table_suffix));
+    RDB_TABLE_OBJECT *table = owned.get();
     table->add_row(rdb_create_row({RDB_COMPILATION_HIERARCHY_NODE, RDB_FULL_HIERARCHY_NAME, RDB_ENTITY_NAME,
                                    RDB_LIBRARY_NAME, RDB_SYNTH_FILE_NAME, "Hierarchy Up File", "DBH Tappable"}));
     HDB_NAMESPACE *name_space = facade->get_revision_section();
     HDB_INSTANCE_NAME *root = name_space != nullptr ? name_space->get_rooted_at() : nullptr;
-    if (root == nullptr)
-        delete table;
     KCU_REQUIRE(root != nullptr, "iname");
     add_instance_rows(name_space, root, table, kinds);
-    if (kcu_kis_add_panel(folder, table, framework))
+    if (kcu_kis_add_panel(folder, owned.release(), framework))
         table->set_visible(cfg_is_on("kcu_kis_show_entity_instances_panel", false));
     GEN_PROFILE_BINS::close(operation);
 }

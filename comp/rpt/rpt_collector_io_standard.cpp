@@ -54,9 +54,11 @@ std::string text_of_voltage(int voltage)
     return dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage));
 }
 
-RDB_TABLE_OBJECT *new_table(const std::string &name, const std::vector<std::string> &header)
+// Owned until the collector hands it over: a device-data check that fails
+// half-way must not leave the table behind.
+std::unique_ptr<RDB_TABLE_OBJECT> new_table(const std::string &name, const std::vector<std::string> &header)
 {
-    RDB_TABLE_OBJECT *table = rpt_new_table_object(name);
+    std::unique_ptr<RDB_TABLE_OBJECT> table(rpt_new_table_object(name));
     table->add_row(rpt_make_string_row(header));
     return table;
 }
@@ -385,7 +387,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_io_standards()
     for (RPT_IO_STANDARD_ROW *row : rpt_io_standard_row_vec())
         delete row;
     rpt_io_standard_row_vec().clear();
-    RDB_TABLE_OBJECT *table =
+    std::unique_ptr<RDB_TABLE_OBJECT> table =
         new_table(RDB_IO_STANDARD_TABLE_NAME, {RDB_TBLHDR_IO_STANDARD, RDB_TBLHDR_VREF, RDB_TBLHDR_DEDICATED_INPUT_PINS,
                                                RDB_TBLHDR_BANK1_PINS, RDB_TBLHDR_BANK2_PINS, RDB_TBLHDR_TOTAL});
     if (walk_pad_info(m_dev_device, {s_info_gnd_groups, s_info_vcc_groups}) != nullptr)
@@ -406,13 +408,10 @@ RDB_OBJECT *RPT_COLLECTOR::collect_io_standards()
                                             std::to_string(io_standard_row->total)}));
         total += io_standard_row->total;
     }
-    rpt_sort_table_rows_by_column(table, RDB_TBLHDR_IO_STANDARD);
+    rpt_sort_table_rows_by_column(table.get(), RDB_TBLHDR_IO_STANDARD);
     if (total < 1)
-    {
-        delete table;
         return nullptr;
-    }
-    return table;
+    return table.release();
 }
 
 // ---- VCC and GND groups ------------------------------------------------------------
@@ -449,7 +448,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_group_usage_table(bool vcc)
         std::vector<RPT_IO_GROUP_ROW> &rows;
         ~ROWS_GUARD() { rows.clear(); }
     } rows_guard{rows};
-    RDB_TABLE_OBJECT *table = new_table(kind.table_name, texts(kind.header));
+    std::unique_ptr<RDB_TABLE_OBJECT> table = new_table(kind.table_name, texts(kind.header));
     int used = 0;
     if (const DEV_PAD_INFO *pad_info = walk_pad_info(m_dev_device, {kind.info_count}))
     {
@@ -506,13 +505,10 @@ RDB_OBJECT *RPT_COLLECTOR::collect_group_usage_table(bool vcc)
             used += group.used;
         }
     }
-    rpt_sort_table_rows_by_column(table, kind.header.front());
+    rpt_sort_table_rows_by_column(table.get(), kind.header.front());
     if (used < 1)
-    {
-        delete table;
         return nullptr;
-    }
-    return table;
+    return table.release();
 }
 
 // One row per pin of the group and dedicated-input tables: the group column
@@ -531,7 +527,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_pin_group_table(const char *table_name, int g
         header.push_back(RDB_TBLHDR_MIGRATION_PIN_ID);
     header.insert(header.end(),
                   {RDB_TBLHDR_PIN_TYPE, RDB_TBLHDR_VCCIO, RDB_TBLHDR_IO_STANDARD, RDB_TBLHDR_VREF, RDB_TBLHDR_CURRENT});
-    RDB_TABLE_OBJECT *table = new_table(table_name, header);
+    std::unique_ptr<RDB_TABLE_OBJECT> table = new_table(table_name, header);
     const DEV_PAD_INFO *pad_info =
         dedicated ? walk_pad_info(m_dev_device, {s_info_gnd_groups, s_info_vcc_groups})
                   : walk_pad_info(m_dev_device, {vcc ? s_info_vcc_groups : s_info_gnd_groups});
@@ -562,8 +558,8 @@ RDB_OBJECT *RPT_COLLECTOR::collect_pin_group_table(const char *table_name, int g
             table->add_row(rpt_make_string_row(row));
         });
     }
-    rpt_sort_table_rows_by_column(table, header.front());
-    return table;
+    rpt_sort_table_rows_by_column(table.get(), header.front());
+    return table.release();
 }
 
 RDB_OBJECT *RPT_COLLECTOR::collect_io_vcc_groups()
@@ -695,7 +691,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_io_bank_usage()
     }
     const bool voltage_columns = DEV_FAMILY_MANAGER::get().has_new_ddb_support(m_facade->get_internal_family());
     const bool vref_pins = is_on(*pad_info, s_info_vref_pins);
-    RDB_TABLE_OBJECT *table_object = rpt_new_table_object(RDB_IO_BANK_USAGE_TABLE_NAME);
+    std::unique_ptr<RDB_TABLE_OBJECT> table_object(rpt_new_table_object(RDB_IO_BANK_USAGE_TABLE_NAME));
     RPT_ASSERT(table_object != NULL);
     RPT_IO_UTIL cut_io = make_io_util(m_base_device_family);
     BANK_STATE s(num_banks);
@@ -880,7 +876,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_io_bank_usage()
     }
     if (voltage_columns && s.unplaced > 0)
         table_object->add_row(rpt_make_string_row({RDB_UNKNOWN_IOBANK, std::to_string(s.unplaced), RDB_NONE}));
-    return table_object;
+    return table_object.release();
 }
 
 // ---- output loads ----------------------------------------------------------------

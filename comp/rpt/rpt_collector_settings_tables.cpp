@@ -2,6 +2,7 @@
 // report.
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,8 +162,9 @@ bool applies(int variable, DEV_FAMILY_ENUM family)
 RDB_OBJECT *RPT_COLLECTOR::collect_device_options()
 {
     RPT_ASSERT(m_facade != NULL);
-    RDB_TABLE_OBJECT *table_object =
-        rpt_new_table_object(std::string(RDB_FITTER) + " " + RDB_DEVICE_SPECIFIC_INFO_TABLE_NAME);
+    // Owned until handed over: a failed check on the way must not leave it behind.
+    std::unique_ptr<RDB_TABLE_OBJECT> table_object(
+        rpt_new_table_object(std::string(RDB_FITTER) + " " + RDB_DEVICE_SPECIFIC_INFO_TABLE_NAME));
     RPT_ASSERT(table_object != NULL);
     const CDB_CHIP_DB_ENTRY *chip = m_compile_entries != nullptr ? m_compile_entries->get_chip_db_entry() : nullptr;
     RPT_ASSERT(chip != NULL);
@@ -254,14 +256,14 @@ RDB_OBJECT *RPT_COLLECTOR::collect_device_options()
         }
         table_object->add_row(rpt_make_name_value_row(acf_get_variable_ui_name_string(variable), text));
     }
-    return table_object;
+    return table_object.release();
 }
 
 RDB_OBJECT *RPT_COLLECTOR::collect_operating_settings_and_conditions()
 {
-    RDB_TABLE_OBJECT *table_object = rpt_new_table_object(RDB_OPERATING_SETTINGS_AND_CONDITIONS_TABLE_NAME);
     const CDB_CHIP_DB_ENTRY *chip = m_cdb_chip;
     RPT_ASSERT(chip != NULL);
+    RDB_TABLE_OBJECT *table_object = rpt_new_table_object(RDB_OPERATING_SETTINGS_AND_CONDITIONS_TABLE_NAME);
     table_object->add_row(rpt_make_string_row({RDB_SETTING, RDB_VALUE}));
     char text[64];
     snprintf(text, sizeof text, "%4.2f V", static_cast<double>(static_cast<float>(chip->get_nominal_core_voltage()) / 1000.0f));

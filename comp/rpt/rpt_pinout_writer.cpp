@@ -7,6 +7,7 @@
 #include <memory>
 #include <regex>
 #include <unordered_set>
+#include <utility>
 
 #include "atomutils/atomutils_report.h"
 #include "chipstate/chipstate.h"
@@ -181,6 +182,8 @@ RPT_PINOUT_WRITER::~RPT_PINOUT_WRITER()
     // A file that write did not complete never replaces the old one.
     m_stream.discard();
     m_atom_by_pad.clear();
+    // Only a write that failed half-way still holds its table.
+    delete m_table;
 }
 
 int RPT_PINOUT_WRITER::reserve_mode() const { return static_cast<int>(m_cdb_chip->get_unused_pins_reserved_mode()); }
@@ -321,7 +324,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         rpt_debug_printf(2, "***** %s *****", ("Can't write pinout file " + m_path).c_str());
         report_unwritten_file();
     }
-    return m_table;
+    return std::exchange(m_table, nullptr);
 }
 
 void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::string &name, const std::string &location,
