@@ -45,6 +45,7 @@
 #include "netlistcore/netlistcore_text.h"
 #include "placeroute/fdrgn_engine.h"
 #include "khd_partition_sys.h"
+#include "atomutils/atomutils_names.h"
 #include "instancetree/hdb_name_mgr.h"
 #include "instancetree/instancetree.h"
 #include "kcu_facade_util.h"
@@ -617,6 +618,40 @@ bool write_synthesis_journal(const std::string &revision)
     return ok;
 }
 
+// Synthesis names its memories: each RAM atom and each logical RAM its
+// slices name gets an instance in the partition's names (the load binds
+// atoms to the instance of their name), so that the memory panels find them.
+bool name_memories(KDB_SERVICE &kdb, KDB_PATH path, const CDB_ATOM_NETLIST &netlist)
+{
+    std::vector<std::string> names;
+    for (const CDB_ATOM_NODE *atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
+    {
+        if (!atom->is_ram_block() && !atom->is_lutram())
+            continue;
+        names.push_back(atom->get_name());
+        for (const CDB_ATOM_OTERM *oterm : atom->oterms())
+        {
+            const std::string logical = CUT_RAM_UTIL::get_slice_info(atom, oterm).get_logical_name_str();
+            if (!logical.empty())
+                names.push_back(logical);
+        }
+    }
+    if (names.empty())
+        return true;
+    path.set_model_name("names");
+    std::unique_ptr<KDB_MODEL> model(kdb.read_model(path));
+    HDB_MODEL *names_model = dynamic_cast<HDB_MODEL *>(model.get());
+    if (names_model == nullptr || names_model->get_namespace() == nullptr)
+        return false;
+    HDB_NAMESPACE &ns = *names_model->get_namespace();
+    for (const std::string &name : names)
+    {
+        if (ns.find_instance(name) == nullptr)
+            ns.get_root()->create_child(name);
+    }
+    return kdb.write_model(*names_model, path);
+}
+
 // ::korvane::fitter_setup netlist_file: stores the open project's design at
 // "synthesized", each partition holding the atoms and nets the text netlist
 // gives for its block (platform/netlistcore/netlistcore_text.h), and creates
@@ -685,6 +720,8 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         cdb_fill_netlist(part, *netlist_model->get_netlist());
         if (!kdb->write_model(*netlist_model, path))
             return stcl_error_msg_impl(interp, ("ERROR: The netlist of " + part.block + " was not stored.").c_str());
+        if (!name_memories(*kdb, path, *netlist_model->get_netlist()))
+            return stcl_error_msg_impl(interp, ("ERROR: The names of " + part.block + " were not stored.").c_str());
     }
     // Synthesis leaves its records of the memory interface in its journal,
     // which the fitter's first load copies: one DLL and two DQ entries.

@@ -203,6 +203,24 @@ if {[catch {
         "Entity utilization in sample.fit.place.rpt:"
     print_table_rows [file join $fitwork sample.fit.route.rpt] "Routing Usage Summary" \
         "Routing usage in sample.fit.route.rpt:"
+    # The place stage's memories: every logical RAM (the ROM split over two
+    # blocks, the dual-port RAM and the LUTRAM) and the least used RAM
+    # blocks; the final report's initial content of the initialised ROM, one
+    # line per word (its first and last words here).
+    print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Memory Table Name" \
+        "Logical memories in sample.fit.place.rpt:"
+    print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Physical RAM Information" \
+        "Physical RAM blocks in sample.fit.place.rpt:"
+    set rpt [open [file join $fitwork sample.fit.finalize.rpt]]
+    set lines [split [read $rpt] \n]
+    close $rpt
+    puts "Memory content in sample.fit.finalize.rpt:"
+    set at [lsearch -glob $lines "*/sample_rom*"]
+    if {$at >= 0} {
+        set words [lsearch -all -inline -regexp [lrange $lines $at end] {^[0-9a-f]+: [01]+$}]
+        puts "  [lindex $lines $at]"
+        foreach line [concat [lrange $words 0 3] [list ...] [lrange $words end-1 end]] { puts "  $line" }
+    }
     # The plan stage writes the pin-out file beside the stage reports: its
     # chip line and the line of the pin d_in is placed on.
     set pin [open [file join $fitwork sample.pin]]

@@ -34,7 +34,7 @@ inline int kvfuzz_text_netlist(const uint8_t *data, size_t size)
         size_t loads = 0;
         for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
         {
-            FUZZ_CHECK(!p.port_nets.empty() || atom->oterms().size() <= 1);
+            FUZZ_CHECK(!p.port_nets.empty() || !p.ram_lines.empty() || atom->oterms().size() <= 1);
             for (const CDB_ATOM_OTERM *oterm : atom->oterms())
                 loads += oterm->raw_fanout().size();
         }

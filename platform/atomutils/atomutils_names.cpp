@@ -2,6 +2,7 @@
 #include "atomutils/atomutils_names.h"
 
 #include <mutex>
+#include <sstream>
 #include <vector>
 #include <set>
 #include <unordered_map>
@@ -10,6 +11,7 @@
 #include "cellaccess/cellaccess.h"
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_ram.h"
 #include "partcatalog/partcatalog.h"
 
 namespace
@@ -52,6 +54,73 @@ RAM_RECORDS &records()
     return s;
 }
 
+// ---- what a netlist's own atoms carry (netlistcore_ram.h): read where no
+// record was set here. Malformed texts read as nothing.
+
+bool trait_slice(const CDB_ATOM_OTERM *oterm, CDB_RAM_SLICE_INFO &out)
+{
+    const CDB_ATOM_NODE *atom = oterm != nullptr ? oterm->get_atom() : nullptr;
+    const std::string *text = atom != nullptr ? atom->find_trait_text(cdb_ram_slice_trait(oterm->get_index())) : nullptr;
+    if (text == nullptr)
+        return false;
+    std::istringstream in(*text);
+    long long depth = 0, width = 0, bit = 0, first = 0, last = 0;
+    std::string logical;
+    std::string mif;
+    if (!(in >> depth >> width >> bit >> first >> last >> logical) || depth < 0 || depth > INT32_MAX || width < 0 ||
+        width > INT32_MAX || bit < 0 || bit > INT32_MAX || first < INT32_MIN || first > INT32_MAX ||
+        last < INT32_MIN || last > INT32_MAX)
+        return false;
+    in >> mif;
+    CDB_RAM_SLICE_INFO slice(logical, static_cast<uint32_t>(depth), static_cast<uint32_t>(width), mif);
+    slice.set_bit_number(static_cast<uint32_t>(bit));
+    slice.set_address_range(static_cast<int32_t>(first), static_cast<int32_t>(last));
+    const CDB_ATOM_NETLIST *netlist = atom->get_parent_netlist();
+    if (netlist != nullptr && netlist->get_namespace() != nullptr)
+        slice.set_logical_name(netlist->get_namespace()->find_instance(logical));
+    out = slice;
+    return true;
+}
+
+bool trait_mode(const CDB_ATOM_NODE *atom, int port, int flag)
+{
+    const std::string *text = atom != nullptr ? atom->find_trait_text(cdb_ram_mode_trait(port)) : nullptr;
+    if (text == nullptr)
+        return false;
+    std::istringstream in(*text);
+    for (int f = 0; in >> f;)
+    {
+        if (f == flag)
+            return true;
+    }
+    return false;
+}
+
+// The content view and bits the atom carries; false when it carries none or
+// they do not fit each other.
+bool trait_content(const CDB_ATOM_NODE *atom, CUT_RAM_UTIL::RAM_PORT &view, std::vector<bool> *bits)
+{
+    const std::string *shape = atom != nullptr ? atom->find_trait_text(CDB_RAM_VIEW_TRAIT) : nullptr;
+    const std::string *content = atom != nullptr ? atom->find_trait_text(CDB_RAM_CONTENT_TRAIT) : nullptr;
+    if (shape == nullptr || content == nullptr)
+        return false;
+    std::istringstream in(*shape);
+    long long port = 0, first = 0, last = 0, width = 0;
+    if (!(in >> port >> first >> last >> width) || port < 0 || port > 1 || first < 0 || last < first ||
+        last > INT32_MAX || width < 1 || width > 64 ||
+        static_cast<unsigned long long>(last - first + 1) * static_cast<unsigned long long>(width) != content->size() ||
+        content->find_first_not_of("01") != std::string::npos)
+        return false;
+    view = {static_cast<int>(port), static_cast<int>(first), static_cast<int>(last), static_cast<int>(width)};
+    if (bits != nullptr)
+    {
+        bits->assign(content->size(), false);
+        for (size_t k = 0; k < content->size(); ++k)
+            (*bits)[k] = (*content)[k] == '1';
+    }
+    return true;
+}
+
 void flag_name_and_group(HDB_INSTANCE_NAME *iname, uint32_t flag)
 {
     if (iname == nullptr)
@@ -76,7 +145,11 @@ CDB_RAM_SLICE_INFO CUT_RAM_UTIL::get_slice_info(const CDB_ATOM_NODE *, const CDB
     RAM_RECORDS &r = records();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.slices.find(oterm);
-    return it == r.slices.end() ? CDB_RAM_SLICE_INFO() : it->second;
+    if (it != r.slices.end())
+        return it->second;
+    CDB_RAM_SLICE_INFO carried;
+    trait_slice(oterm, carried);
+    return carried;
 }
 
 void CUT_RAM_UTIL::set_slice_logical_name(const CDB_ATOM_OTERM *oterm, HDB_INSTANCE_NAME *logical)
@@ -115,7 +188,7 @@ bool CUT_RAM_UTIL::ram_mode_is(const CDB_ATOM_NODE *atom, int port, CDB_RAM_FLAG
     RAM_RECORDS &r = records();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.atoms.find(atom);
-    return it != r.atoms.end() && it->second.modes.count({port, flag}) != 0;
+    return (it != r.atoms.end() && it->second.modes.count({port, flag}) != 0) || trait_mode(atom, port, flag);
 }
 
 void CUT_RAM_UTIL::set_ram_mode(const CDB_ATOM_NODE *atom, int port, CDB_RAM_FLAG_ENUM flag, bool on)
@@ -149,7 +222,12 @@ std::vector<bool> CUT_RAM_UTIL::get_content(const CDB_ATOM_NODE *atom)
     RAM_RECORDS &r = records();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.atoms.find(atom);
-    return it == r.atoms.end() ? std::vector<bool>() : it->second.content;
+    if (it != r.atoms.end() && it->second.view.port >= 0)
+        return it->second.content;
+    std::vector<bool> bits;
+    RAM_PORT view;
+    trait_content(atom, view, &bits);
+    return bits;
 }
 
 CUT_RAM_UTIL::RAM_PORT CUT_RAM_UTIL::get_content_view(const CDB_ATOM_NODE *atom)
@@ -157,7 +235,10 @@ CUT_RAM_UTIL::RAM_PORT CUT_RAM_UTIL::get_content_view(const CDB_ATOM_NODE *atom)
     RAM_RECORDS &r = records();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.atoms.find(atom);
-    return it == r.atoms.end() ? RAM_PORT() : it->second.view;
+    if (it != r.atoms.end() && it->second.view.port >= 0)
+        return it->second.view;
+    RAM_PORT view;
+    return trait_content(atom, view, nullptr) ? view : RAM_PORT();
 }
 
 void CUT_RAM_UTIL::set_content(const CDB_ATOM_NODE *atom, std::vector<bool> bits, const RAM_PORT &view)
@@ -181,10 +262,10 @@ RAM_PORT_SHAPE ram_port_shape(const CDB_ATOM_NODE *atom, int port)
     RAM_RECORDS &r = records();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.atoms.find(atom);
-    if (it == r.atoms.end())
-        return RAM_PORT_SHAPE();
-    RAM_PORT_SHAPE shape = it->second.ports[ram_port_slot(port)];
-    const CUT_RAM_UTIL::RAM_PORT &view = it->second.view;
+    RAM_PORT_SHAPE shape = it != r.atoms.end() ? it->second.ports[ram_port_slot(port)] : RAM_PORT_SHAPE();
+    CUT_RAM_UTIL::RAM_PORT view = it != r.atoms.end() ? it->second.view : CUT_RAM_UTIL::RAM_PORT();
+    if (view.port < 0)
+        trait_content(atom, view, nullptr);
     if (!shape.set && view.port >= 0 && ram_port_slot(view.port) == ram_port_slot(port))
     {
         shape.data_width = static_cast<uint32_t>(view.data_width < 0 ? 0 : view.data_width);

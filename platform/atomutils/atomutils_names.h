@@ -105,9 +105,12 @@ enum CDB_RAM_BLOCK_TYPE_ENUM : int
     CDB_RAM_BLOCK_TYPE_AUTO = 3,
 };
 
-// What synthesis records on the RAM atoms of a netlist. Records are kept per
-// terminal and per atom until cleared; tests and the netlist builders set
-// them.
+// What synthesis records on the RAM atoms of a netlist. Records set here are
+// kept per terminal and per atom until cleared; tests and the netlist
+// builders set them. Where none was set, an atom's own trait values
+// (netlistcore_ram.h: what a text netlist gives, which its stored form
+// keeps) answer: a slice's logical name is then the instance of its path in
+// the netlist's name space.
 class CUT_RAM_UTIL
 {
 public:

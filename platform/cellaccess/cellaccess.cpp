@@ -1,6 +1,7 @@
 #include "cellaccess/cellaccess.h"
 
 #include <climits>
+#include <sstream>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -178,9 +179,28 @@ bool CGA_INTERFACE::get_flag_set_param(const CDB_ATOM_NODE *atom, int param, CGA
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_flag_params.find({atom, param});
-    if (it == m_flag_params.end())
+    if (it != m_flag_params.end())
+    {
+        value = it->second;
+        return true;
+    }
+    // A flag set the atom carries as a trait (a text netlist's "flags"
+    // parameter): up to three words.
+    const std::string *text = trait_of(atom, "cga:flags:" + std::to_string(param));
+    if (text == nullptr)
         return false;
-    value = it->second;
+    CGA_FLAG_SET read;
+    std::istringstream in(*text);
+    int k = 0;
+    for (unsigned long long word = 0; k < 3 && in >> word; ++k)
+    {
+        if (word > 0xFFFFFFFFull)
+            return false;
+        read.words[k] = static_cast<uint32_t>(word);
+    }
+    if (k == 0)
+        return false;
+    value = read;
     return true;
 }
 

@@ -22,3 +22,13 @@ int cdb_get_literal_index(const CDB_ATOM_OTERM *oterm)
     }
     return -1;
 }
+
+std::string cdb_ram_slice_trait(int oterm_slot)
+{
+    return "ram:slice:" + std::to_string(oterm_slot);
+}
+
+std::string cdb_ram_mode_trait(int port)
+{
+    return "ram:mode:" + std::to_string(port);
+}

@@ -3,6 +3,7 @@
 // RAM ports, the data-output port type of port A, and the literal index of a
 // data output (its bit within the atom's data word).
 #include <cstdint>
+#include <string>
 
 class CDB_ATOM_NODE;
 class CDB_ATOM_OTERM;
@@ -33,3 +34,18 @@ bool cdb_is_ram_atom(const CDB_ATOM_NODE *atom);
 // The terminal's position among the atom's terminals of its port type (the
 // bit of the data word it carries); -1 for null.
 int cdb_get_literal_index(const CDB_ATOM_OTERM *oterm);
+
+// What synthesis records on a RAM atom, as trait values the stored netlist
+// keeps (the text netlist writes them, the atom utilities read them):
+//   "ram:slice:<terminal slot>": "<depth> <width> <bit> <first> <last>
+//       <logical RAM path> [<initialisation file>]"
+//   "ram:mode:<port>": the port's RAM-mode flags, blank separated
+//   "ram:view": "<port> <first address> <last address> <data width>"
+//   "ram:content": the content's bits, '0' or '1', bit b of the word at
+//       address a (from the view's first) at b * depth + a
+std::string cdb_ram_slice_trait(int oterm_slot);
+std::string cdb_ram_mode_trait(int port);
+constexpr const char *CDB_RAM_VIEW_TRAIT = "ram:view";
+constexpr const char *CDB_RAM_CONTENT_TRAIT = "ram:content";
+// The element code of a logic cell used as memory.
+constexpr int CDB_LUTRAM_ELEMENT = 648;

@@ -9,6 +9,7 @@
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_lvds.h"
 #include "netlistcore/netlistcore_pll.h"
+#include "netlistcore/netlistcore_ram.h"
 #include "timevalues/big_time.h"
 
 namespace
@@ -26,6 +27,8 @@ constexpr KIND k_kinds[] = {
     {"cdc", CDB_ATOM_TYPE_CLK_DELAY_CTRL},
     {"lvds", CDB_ATOM_TYPE_IO_SERDES_DPA},
     {"lvdsclk", CDB_ATOM_DROVENAL_LVDS_CLOCK_TREE_ENUM},
+    {"ram", CDB_ATOM_TYPE_RAM},
+    {"lutram", CDB_ATOM_TYPE_LCELL},
 };
 
 constexpr int k_max_port = 65535;
@@ -46,6 +49,111 @@ bool read_number(const std::string &word, long long low, long long high, long lo
         return false;
     }
     return used == word.size() && out >= low && out <= high;
+}
+
+// A whole number of at most `bits` bits: decimal, or hexadecimal after "0x".
+template <class T> bool read_word(const std::string &word, int bits, T &out)
+{
+    const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    const std::string digits = hex ? word.substr(2) : word;
+    if (digits.empty() || digits.size() > (hex ? 16u : 20u))
+        return false;
+    uint64_t value = 0;
+    for (char c : digits)
+    {
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0)
+            return false;
+        const uint64_t base = hex ? 16 : 10;
+        if (value > (UINT64_MAX - static_cast<uint64_t>(d)) / base)
+            return false;
+        value = value * base + static_cast<uint64_t>(d);
+    }
+    if (bits < 64 && value >> bits != 0)
+        return false;
+    out = static_cast<T>(value);
+    return true;
+}
+
+// The content declared for a RAM atom while its words are read.
+struct CONTENT_STATE
+{
+    long long depth = 0;
+    long long width = 0;
+    long long words = 0;
+};
+
+// Checks a RAM line's words; "" when they are good, else the reason.
+std::string check_ram_line(const std::vector<std::string> &w, const std::set<std::string> &atoms,
+                           const std::string &block, std::map<std::string, CONTENT_STATE> &contents)
+{
+    const std::string &what = w[0];
+    if (w.size() < 2)
+        return what + " names no atom";
+    if (atoms.count(w[1]) == 0)
+        return "no atom " + w[1] + " in partition " + block;
+    long long n = 0;
+    long long m = 0;
+    if (what == "ramslice")
+    {
+        if (w.size() != 10 && w.size() != 11)
+            return "ramslice takes an atom, a port type, an index, a logical RAM, its depth and width, a bit, the "
+                   "first and last address and may name a file";
+        if (!read_number(w[2], 0, k_max_port, n) || !read_number(w[3], 0, k_max_port_index, n))
+            return "bad port of ramslice " + w[1];
+        if (!read_number(w[5], 0, INT32_MAX, n) || !read_number(w[6], 0, INT32_MAX, n) ||
+            !read_number(w[7], 0, INT32_MAX, n) || !read_number(w[8], INT32_MIN, INT32_MAX, n) ||
+            !read_number(w[9], INT32_MIN, INT32_MAX, m))
+            return "bad slice of " + w[1];
+        return "";
+    }
+    if (what == "rammode")
+    {
+        if (w.size() < 4 || !read_number(w[2], 0, 1, n))
+            return "rammode takes an atom, a port (0 or 1) and flags";
+        for (size_t k = 3; k < w.size(); ++k)
+        {
+            if (!read_number(w[k], 0, 127, n))
+                return "bad RAM flag " + w[k];
+        }
+        return "";
+    }
+    if (what == "ramcontent")
+    {
+        if (w.size() != 5 || !read_number(w[2], 0, 1, n))
+            return "ramcontent takes an atom, a port (0 or 1), a depth and a width";
+        CONTENT_STATE state;
+        if (!read_number(w[3], 1, 65536, state.depth) || !read_number(w[4], 1, 64, state.width))
+            return "bad content shape of " + w[1];
+        if (!contents.emplace(w[1], state).second)
+            return "the content of " + w[1] + " is given twice";
+        return "";
+    }
+    // ramwords
+    const auto it = contents.find(w[1]);
+    if (it == contents.end())
+        return "no content of " + w[1] + " declared";
+    CONTENT_STATE &state = it->second;
+    for (size_t k = 2; k < w.size(); ++k)
+    {
+        uint64_t word = 0;
+        if (!read_word("0x" + w[k], static_cast<int>(state.width), word))
+            return "bad word " + w[k] + " of " + w[1];
+        if (++state.words > state.depth)
+            return "more words than the content of " + w[1] + " holds";
+    }
+    return "";
+}
+
+bool is_ram_line(const std::string &word)
+{
+    return word == "ramslice" || word == "rammode" || word == "ramcontent" || word == "ramwords";
 }
 
 // Checks a parameter line's words; "" when they are good, else the reason.
@@ -84,6 +192,17 @@ std::string check_param(const std::vector<std::string> &w, CDB_TEXT_PARAM &param
         if (symbol || param.value.find_first_not_of("01") != std::string::npos)
             return "bad bitvec value " + param.value;
     }
+    else if (param.kind == "flags")
+    {
+        uint32_t word = 0;
+        if (symbol || w.size() > 7)
+            return "bad flags value " + param.value;
+        for (size_t k = 4; k < w.size(); ++k)
+        {
+            if (!read_word(w[k], 32, word))
+                return "bad flags value " + param.value;
+        }
+    }
     else
         return "unknown parameter kind " + param.kind;
     return "";
@@ -112,12 +231,86 @@ void apply_param(const CDB_TEXT_PARAM &param, CDB_ATOM_NODE *atom)
         else
             cga->set_time_data(atom, datum, time);
     }
+    else if (param.kind == "flags")
+    {
+        // Kept on the atom, where the interface reads a flag set that was
+        // not set through it.
+        std::istringstream words(param.value);
+        std::string text;
+        for (std::string word; words >> word;)
+        {
+            uint64_t value = 0;
+            read_word(word, 32, value);
+            text += (text.empty() ? "" : " ") + std::to_string(value);
+        }
+        atom->set_trait_text("cga:flags:" + std::to_string(datum), text);
+    }
     else if (param.kind == "bitvec")
     {
         std::vector<bool> bits;
         for (char c : param.value)
             bits.push_back(c == '1');
         cga->set_bitvec_data(atom, datum, bits);
+    }
+}
+
+// The RAM lines as trait values of their atoms.
+void fill_ram_lines(const CDB_TEXT_PARTITION &partition, const std::map<std::string, CDB_ATOM_NODE *> &atoms)
+{
+    std::map<CDB_ATOM_NODE *, long long> next_word;
+    for (const std::vector<std::string> &w : partition.ram_lines)
+    {
+        CDB_ATOM_NODE *atom = atoms.at(w[1]);
+        if (w[0] == "ramslice")
+        {
+            const int port = std::stoi(w[2]);
+            const int index = std::stoi(w[3]);
+            CDB_ATOM_OTERM *out = atom->get_output_term_by_type(port, index);
+            while (out == nullptr)
+            {
+                atom->add_oterm(port);
+                out = atom->get_output_term_by_type(port, index);
+            }
+            std::string text = w[5] + " " + w[6] + " " + w[7] + " " + w[8] + " " + w[9] + " " + w[4];
+            if (w.size() == 11)
+                text += " " + w[10];
+            atom->set_trait_text(cdb_ram_slice_trait(out->get_index()), text);
+        }
+        else if (w[0] == "rammode")
+        {
+            const std::string key = cdb_ram_mode_trait(std::stoi(w[2]));
+            const std::string *had = atom->find_trait_text(key);
+            std::string text = had != nullptr ? *had : std::string();
+            for (size_t k = 3; k < w.size(); ++k)
+                text += (text.empty() ? "" : " ") + std::to_string(std::stoi(w[k]));
+            atom->set_trait_text(key, text);
+        }
+        else if (w[0] == "ramcontent")
+        {
+            const long long depth = std::stoll(w[3]);
+            const long long width = std::stoll(w[4]);
+            atom->set_trait_text(CDB_RAM_VIEW_TRAIT, w[2] + " 0 " + std::to_string(depth - 1) + " " + w[4]);
+            atom->set_trait_text(CDB_RAM_CONTENT_TRAIT, std::string(static_cast<size_t>(depth * width), '0'));
+            next_word[atom] = 0;
+        }
+        else // ramwords
+        {
+            const std::string *view = atom->find_trait_text(CDB_RAM_VIEW_TRAIT);
+            std::string content = *atom->find_trait_text(CDB_RAM_CONTENT_TRAIT);
+            std::istringstream shape(*view);
+            long long port = 0, first = 0, last = 0, width = 0;
+            shape >> port >> first >> last >> width;
+            const long long depth = last - first + 1;
+            long long &address = next_word[atom];
+            for (size_t k = 2; k < w.size(); ++k, ++address)
+            {
+                uint64_t word = 0;
+                read_word("0x" + w[k], 64, word);
+                for (long long b = 0; b < width; ++b)
+                    content[static_cast<size_t>(b * depth + address)] = (word >> b & 1u) != 0 ? '1' : '0';
+            }
+            atom->set_trait_text(CDB_RAM_CONTENT_TRAIT, content);
+        }
     }
 }
 
@@ -133,6 +326,7 @@ bool cdb_read_text_netlist(const std::string &text, std::vector<CDB_TEXT_PARTITI
     out.clear();
     std::vector<CDB_TEXT_PARTITION> parts;
     std::vector<std::set<std::string>> names;
+    std::map<std::string, CONTENT_STATE> contents;
 
     std::set<std::string> blocks;
     std::istringstream in(text);
@@ -156,8 +350,9 @@ bool cdb_read_text_netlist(const std::string &text, std::vector<CDB_TEXT_PARTITI
                 return fail(error, number, "partition takes one name");
             if (!blocks.insert(w[1]).second)
                 return fail(error, number, "partition " + w[1] + " is named twice");
-            parts.push_back({w[1], {}, {}, {}, {}});
+            parts.push_back({w[1], {}, {}, {}, {}, {}, {}});
             names.emplace_back();
+            contents.clear();
 
             continue;
         }
@@ -198,6 +393,14 @@ bool cdb_read_text_netlist(const std::string &text, std::vector<CDB_TEXT_PARTITI
             parts.back().params.push_back(std::move(param));
             continue;
         }
+        if (is_ram_line(w[0]))
+        {
+            const std::string reason = check_ram_line(w, names.back(), parts.back().block, contents);
+            if (!reason.empty())
+                return fail(error, number, reason);
+            parts.back().ram_lines.push_back(std::move(w));
+            continue;
+        }
         const KIND *kind = nullptr;
         for (const KIND &k : k_kinds)
         {
@@ -211,6 +414,8 @@ bool cdb_read_text_netlist(const std::string &text, std::vector<CDB_TEXT_PARTITI
         if (!names.back().insert(w[1]).second)
             return fail(error, number, "atom " + w[1] + " is named twice");
         parts.back().atoms.emplace_back(w[1], kind->type);
+        if (w[0] == "lutram")
+            parts.back().lutrams.push_back(w[1]);
     }
     out = std::move(parts);
     error.clear();
@@ -245,4 +450,10 @@ void cdb_fill_netlist(const CDB_TEXT_PARTITION &partition, CDB_ATOM_NETLIST &net
     }
     for (const CDB_TEXT_PARAM &param : partition.params)
         apply_param(param, atoms.at(param.atom));
+    for (const std::string &name : partition.lutrams)
+    {
+        atoms.at(name)->set_lutram(true);
+        atoms.at(name)->set_element_code(CDB_LUTRAM_ELEMENT);
+    }
+    fill_ram_lines(partition, atoms);
 }

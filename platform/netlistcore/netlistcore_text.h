@@ -11,6 +11,12 @@
 //   param <atom> bool <datum>|@<symbol> 0|1
 //   param <atom> time <datum>|@<symbol> <count> <unit>
 //   param <atom> bitvec <datum> <bits, bit 0 first>
+//   param <atom> flags <datum> <word 0> [<word 1> [<word 2>]]
+//   ram <atom> | lutram <atom>
+//   ramslice <atom> <port type> <index> <logical RAM> <depth> <width> <bit> <first> <last> [<file>]
+//   rammode <atom> <port> <flag>...
+//   ramcontent <atom> <port> <depth> <width>
+//   ramwords <atom> <hex word>...
 //
 // Atoms and nets belong to the partition named last; a net connects the
 // driver's output terminal (one per driver, made by its first net) to a new
@@ -23,7 +29,18 @@
 // and an lvdsclk an LVDS clock tree (netlistcore_lvds.h). A param line
 // gives the atom a parameter of the atom-parameter interface
 // (platform/cellaccess), which the stored
-// netlist keeps. Names are one word each and unique within a partition.
+// netlist keeps; a flags parameter is a flag set of three 32-bit words
+// (decimal or 0x hex). A ram is a RAM block, a lutram a logic cell used as
+// memory (element 648). RAM lines describe what synthesis records on a RAM:
+// ramslice the slice of the logical RAM that the index-th output terminal of
+// the port type carries (the terminal made when missing; logical addresses
+// first to last, both inclusive, and the initialisation file), rammode the
+// RAM-mode flags of a port (0 A, 1 B), ramcontent the port its initial
+// content is seen through (depth words of width bits, 1 to 64, all clear),
+// and ramwords the next words of that content, hexadecimal, from address 0
+// on. They are kept as trait values of the atom (netlistcore_ram.h), so the
+// stored netlist keeps them. Names are one word each and unique within a
+// partition.
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +71,9 @@ struct CDB_TEXT_PARTITION
     std::vector<std::pair<std::string, std::string>> nets;
     std::vector<CDB_TEXT_PORT_NET> port_nets;
     std::vector<CDB_TEXT_PARAM> params;
+    // The lutram atoms, and the RAM lines (their words) in order.
+    std::vector<std::string> lutrams;
+    std::vector<std::vector<std::string>> ram_lines;
 };
 
 // False, with "line <n>: <reason>" in error, for anything else; out is then

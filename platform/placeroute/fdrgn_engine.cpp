@@ -16,7 +16,9 @@
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
+#include "routinggraph/dygr_clock_region_rects.h"
 #include "settingsbook/settingsbook.h"
+#include "siteplaces/siteplaces.h"
 
 namespace
 {
@@ -84,6 +86,9 @@ bool enter(ENGINE &e, const char *step)
     return e.failing.count(step) == 0;
 }
 
+// The location-group level of the block that encloses a site.
+constexpr int k_block_site_level = 5;
+
 // The device names the driver's sites: a site's index is the location index
 // of the atoms placed on it, so reports find the site's name, element and
 // grid point (Z counts the sites at one point).
@@ -101,6 +106,15 @@ void name_sites_on_device(const ENGINE &e)
             site.location, site.name,
             static_cast<DEV_ELEMENT_ENUM>(site.element != 0 ? site.element : site.pin ? DEV_ELEMENT_IO : DEV_ELEMENT_LE),
             DEV_LOCATION({{DEV_LOCATION_X, site.x}, {DEV_LOCATION_Y, site.y}, {DEV_LOCATION_Z, z}}));
+        // A core site is its own logic-array block: the enclosing site of
+        // what is placed on it, known to the part's translator by its name.
+        if (!site.pin && site.element == 0)
+        {
+            dygr_set_location_group(device->get_die_info()->get_dygr_die_info()->get_place_info(), site.location,
+                                    k_block_site_level, site.location);
+            if (DLOC_TRANSLATOR *translator = dloc_get_translator(device->get_basic_info()->get_part_enum()))
+                translator->add_name(site.name, static_cast<uint32_t>(site.location));
+        }
     }
 }
 
@@ -189,16 +203,23 @@ void index_sites(ENGINE &e)
 
 void build_core_and_pin_sites(ENGINE &e);
 
+// RAM blocks (device element 261) and how many the driver offers.
+constexpr int k_ram_block_element = 261;
+constexpr int k_ram_blocks = 4;
+
 // The element of the sites an atom goes to when it is no core atom of the
 // grid; 0 for the others.
 int clocking_element_of(const CDB_ATOM_NODE *atom)
 {
     if (atom->is_iopll() || atom->is_cmu_fpll())
         return FDRGN_ELEMENT_PLL;
+    if (atom->is_ram_block() && !atom->is_lutram())
+        return k_ram_block_element;
     return atom->is_clk_delay_ctrl() ? FDRGN_ELEMENT_CLK_DELAY_CTRL : 0;
 }
 
-// The clocking sites at the corners of the core and pin sites' grid.
+// The clocking sites at the corners of the core and pin sites' grid, and
+// the RAM blocks along its bottom row.
 void build_sites(ENGINE &e)
 {
     e.sites.clear();
@@ -221,6 +242,12 @@ void build_sites(ENGINE &e)
         e.sites.push_back({max_x, max_y, false, "PLL_2", FDRGN_ELEMENT_PLL});
         e.sites.push_back({min_x, max_y, false, "CLKCTRL_1", FDRGN_ELEMENT_CLK_DELAY_CTRL});
         e.sites.push_back({max_x, min_y, false, "CLKCTRL_2", FDRGN_ELEMENT_CLK_DELAY_CTRL});
+        for (int k = 0; k < k_ram_blocks; ++k)
+        {
+            const int x = std::min(min_x + k, max_x);
+            e.sites.push_back({x, min_y, false, "M20K_X" + std::to_string(x) + "_Y" + std::to_string(min_y),
+                               k_ram_block_element});
+        }
     }
     index_sites(e);
 }
@@ -694,6 +721,8 @@ bool fdrgn_place()
             }
             used[i] = true;
             atom->set_location_index(e.sites[i].location);
+            if (element == k_ram_block_element)
+                atom->set_location_element(element);
             continue;
         }
         int region_id = -1;

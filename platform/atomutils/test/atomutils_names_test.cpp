@@ -5,7 +5,10 @@
 #include "cellaccess/cellaccess.h"
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
+#include "kvnetlist.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_ram.h"
+#include "netlistcore/netlistcore_text.h"
 #include "partcatalog/partcatalog.h"
 
 TEST(CutUtil, FlagsReachTheAtomItsTerminalsAndTheirGroups)
@@ -76,4 +79,47 @@ TEST(CutCga, UnsignedParametersAreTheInterfacesAndAllOnesWhenAbsent)
     cga_current_interface()->set_uint_data(lut, CUT_LUTRAM_PARAM_DEPTH, 32);
     EXPECT_EQ(cut_cga_get_uint_data(lut, CUT_LUTRAM_PARAM_DEPTH, false), 32u);
     EXPECT_EQ(cut_cga_get_uint_data(nullptr, CUT_LUTRAM_PARAM_DEPTH, false), CGA_UINT_NONE);
+}
+
+TEST(CutRamUtil, WhatATextNetlistGivesItsRamsIsReadFromTheAtoms)
+{
+    std::vector<CDB_TEXT_PARTITION> parts;
+    std::string error;
+    ASSERT_TRUE(cdb_read_text_netlist("partition p\nram m\nlutram l\nreg q\n"
+                                      "ramslice m 41 0 mem 4 2 1 0 3 mem.mif\nnet m q 41 0\nrammode m 0 1 2\n"
+                                      "ramcontent m 0 4 2\nramwords m 1 2 3\nparam l flags 89 0x208\n",
+                                      parts, error))
+        << error;
+    kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("");
+    HDB_INSTANCE_NAME *mem = tree.top_ns().get_root()->create_child("mem");
+    std::unique_ptr<CDB_ATOM_NETLIST> nl = kvfixtures::make_partition_netlist(tree.top_ns());
+    cdb_fill_netlist(parts[0], *nl);
+    const CDB_ATOM_NODE *m = nl->find_atom("m");
+    const CDB_ATOM_OTERM *out = m->get_output_term_by_type(41, 0);
+    const CDB_RAM_SLICE_INFO slice = CUT_RAM_UTIL::get_slice_info(m, out);
+    EXPECT_EQ(slice.get_logical_name_str(), "mem");
+    EXPECT_EQ(slice.get_logical_name(nullptr), mem); // found in the netlist's names
+    EXPECT_EQ(slice.get_logical_depth(), 4u);
+    EXPECT_EQ(slice.get_bit_number(), 1u);
+    EXPECT_EQ(slice.get_last_address(), 3);
+    EXPECT_EQ(slice.get_mif_filename(), "mem.mif");
+    EXPECT_EQ(CUT_RAM_UTIL::get_logical_name(m), mem);
+    EXPECT_TRUE(CUT_RAM_UTIL::ram_mode_is(m, 0, CDB_RAM_FLAG_ROM));
+    EXPECT_TRUE(CUT_RAM_UTIL::ram_mode_is(m, 0, CDB_RAM_FLAG_INITIALIZED));
+    EXPECT_FALSE(CUT_RAM_UTIL::ram_mode_is(m, 1, CDB_RAM_FLAG_ROM));
+    EXPECT_EQ(CUT_RAM_UTIL::get_content(m), (std::vector<bool>{1, 0, 1, 0, 0, 1, 1, 0}));
+    EXPECT_EQ(CUT_RAM_UTIL::get_content_view(m).last_address, 3);
+    EXPECT_EQ(CUT_RAM_UTIL::get_data_width(m, 0), 2u);
+    CGA_FLAG_SET flags;
+    ASSERT_TRUE(cga_current_interface()->get_flag_set_param(nl->find_atom("l"), CGA_PARAM_LUTRAM_FLAGS, flags));
+    EXPECT_EQ(flags.words[0], 0x208u);
+
+    // A record set here wins over what the atom carries; a malformed
+    // content reads as none.
+    CUT_RAM_UTIL::set_slice_info(out, CDB_RAM_SLICE_INFO("other", 8, 1));
+    EXPECT_EQ(CUT_RAM_UTIL::get_slice_info(m, out).get_logical_name_str(), "other");
+    CUT_RAM_UTIL::clear_slice_info();
+    nl->find_atom("m")->set_trait_text(CDB_RAM_CONTENT_TRAIT, "101");
+    EXPECT_TRUE(CUT_RAM_UTIL::get_content(m).empty());
+    EXPECT_EQ(CUT_RAM_UTIL::get_content_view(m).port, -1);
 }

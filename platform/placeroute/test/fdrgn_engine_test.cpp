@@ -16,6 +16,8 @@
 #include "netlistcore/netlistcore_pll.h"
 #include "netlistcore/netlistcore_text.h"
 #include "placeroute/fdrgn_engine.h"
+#include "routinggraph/dygr_clock_region_rects.h"
+#include "siteplaces/siteplaces.h"
 #include "workspacectl/workspacectl.h"
 
 namespace
@@ -251,6 +253,46 @@ TEST(FdrgnFabric, TheDeviceNamesTheSites)
     EXPECT_TRUE(location.has(DEV_LOCATION_Z));
     const DEV_PAD_INFO *pads = device->get_pad_info();
     EXPECT_EQ(pads->get_pad(pads->get_pad_id_by_global_id(pin))->get_name(), "PIN_3");
+    fdrgn_reset_for_test();
+    DMGR_UTILITY::destroy_device();
+}
+
+// RAM blocks go to the RAM sites (element 261); a core site is its own
+// logic-array block, so a LUTRAM placed there finds its block and the
+// block's name.
+TEST(FdrgnFabric, RamBlocksTakeRamSitesAndCoreSitesEncloseThemselves)
+{
+    fdrgn_reset_for_test();
+    DEV_DEVICE *device = kvfixtures::make_toy_device(DEV_PART_DRV45F1152I5);
+    ASSERT_NE(device, nullptr);
+    std::vector<CDB_TEXT_PARTITION> parts;
+    std::string error;
+    ASSERT_TRUE(cdb_read_text_netlist("partition p\nram r0\nram r1\nlutram m\n", parts, error)) << error;
+    CDB_ATOM_NETLIST nl;
+    cdb_fill_netlist(parts[0], nl);
+    CDB_CHIP_DB_ENTRY chip;
+    ASSERT_TRUE(fdrgn_initialize_with_netlist(&nl, &chip));
+    ASSERT_TRUE(fdrgn_place());
+    for (const char *ram : {"r0", "r1"})
+    {
+        const CDB_ATOM_NODE *atom = nl.find_atom(ram);
+        EXPECT_EQ(fdrgn_location_name(atom->get_location_index()).rfind("M20K_X", 0), 0u) << ram;
+        EXPECT_EQ(atom->get_location_element(), 261) << ram;
+        EXPECT_EQ(device->get_die_info()->get_location_element(atom->get_location_index()), 261) << ram;
+    }
+    const int32_t site = nl.find_atom("m")->get_location_index();
+    const DYGR_PLACE_INFO *place = device->get_die_info()->get_dygr_die_info()->get_place_info();
+    EXPECT_EQ(dygr_get_location_group(place, site, 5), site);
+    EXPECT_EQ(dloc_get_translator(DEV_PART_DRV45F1152I5)->get_location_name(static_cast<uint32_t>(site)),
+              fdrgn_location_name(site));
+    // Five RAM blocks find no fifth site.
+    fdrgn_reset_for_test();
+    for (int k = 0; k < 3; ++k)
+        nl.add_node("more" + std::to_string(k), CDB_ATOM_TYPE_RAM);
+    for (CDB_ATOM_NODE *atom : nl.raw_nodes())
+        atom->set_location_index(-1);
+    ASSERT_TRUE(fdrgn_initialize_with_netlist(&nl, &chip));
+    EXPECT_FALSE(fdrgn_place());
     fdrgn_reset_for_test();
     DMGR_UTILITY::destroy_device();
 }
