@@ -217,7 +217,7 @@ if {[catch {
     puts "Memory content in sample.fit.finalize.rpt:"
     set at [lsearch -glob $lines "*/sample_rom*"]
     if {$at >= 0} {
-        set words [lsearch -all -inline -regexp [lrange $lines $at end] {^[0-9a-f]+: [01]+$}]
+        set words [lsearch -all -inline -regexp [lrange $lines $at end] {^[0-9A-Fa-f]+: [01]+$}]
         puts "  [lindex $lines $at]"
         foreach line [concat [lrange $words 0 3] [list ...] [lrange $words end-1 end]] { puts "  $line" }
     }
