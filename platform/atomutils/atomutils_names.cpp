@@ -55,7 +55,8 @@ RAM_RECORDS &records()
 }
 
 // ---- what a netlist's own atoms carry (netlistcore_ram.h): read where no
-// record was set here. Malformed texts read as nothing.
+// record was set here. Malformed texts (a slice's bit outside its logical
+// word, say) read as nothing.
 
 bool trait_slice(const CDB_ATOM_OTERM *oterm, CDB_RAM_SLICE_INFO &out)
 {
@@ -68,7 +69,7 @@ bool trait_slice(const CDB_ATOM_OTERM *oterm, CDB_RAM_SLICE_INFO &out)
     std::string logical;
     std::string mif;
     if (!(in >> depth >> width >> bit >> first >> last >> logical) || depth < 0 || depth > INT32_MAX || width < 0 ||
-        width > INT32_MAX || bit < 0 || bit > INT32_MAX || first < INT32_MIN || first > INT32_MAX ||
+        width > INT32_MAX || bit < 0 || bit >= width || first < INT32_MIN || first > INT32_MAX ||
         last < INT32_MIN || last > INT32_MAX)
         return false;
     in >> mif;

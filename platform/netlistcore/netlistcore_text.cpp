@@ -107,8 +107,10 @@ std::string check_ram_line(const std::vector<std::string> &w, const std::set<std
                    "first and last address and may name a file";
         if (!read_number(w[2], 0, k_max_port, n) || !read_number(w[3], 0, k_max_port_index, n))
             return "bad port of ramslice " + w[1];
-        if (!read_number(w[5], 0, INT32_MAX, n) || !read_number(w[6], 0, INT32_MAX, n) ||
-            !read_number(w[7], 0, INT32_MAX, n) || !read_number(w[8], INT32_MIN, INT32_MAX, n) ||
+        // The bit lies within the logical word.
+        long long width = 0;
+        if (!read_number(w[5], 0, INT32_MAX, n) || !read_number(w[6], 0, INT32_MAX, width) ||
+            !read_number(w[7], 0, width - 1, n) || !read_number(w[8], INT32_MIN, INT32_MAX, n) ||
             !read_number(w[9], INT32_MIN, INT32_MAX, m))
             return "bad slice of " + w[1];
         return "";

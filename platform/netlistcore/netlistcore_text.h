@@ -33,8 +33,9 @@
 // (decimal or 0x hex). A ram is a RAM block, a lutram a logic cell used as
 // memory (element 648). RAM lines describe what synthesis records on a RAM:
 // ramslice the slice of the logical RAM that the index-th output terminal of
-// the port type carries (the terminal made when missing; logical addresses
-// first to last, both inclusive, and the initialisation file), rammode the
+// the port type carries (the terminal made when missing; the bit of the
+// logical word, below its width; logical addresses first to last, both
+// inclusive; the initialisation file), rammode the
 // RAM-mode flags of a port (0 A, 1 B), ramcontent the port its initial
 // content is seen through (depth words of width bits, 1 to 64, all clear),
 // and ramwords the next words of that content, hexadecimal, from address 0

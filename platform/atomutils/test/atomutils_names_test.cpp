@@ -121,5 +121,7 @@ TEST(CutRamUtil, WhatATextNetlistGivesItsRamsIsReadFromTheAtoms)
     CUT_RAM_UTIL::clear_slice_info();
     nl->find_atom("m")->set_trait_text(CDB_RAM_CONTENT_TRAIT, "101");
     EXPECT_TRUE(CUT_RAM_UTIL::get_content(m).empty());
+    nl->find_atom("m")->set_trait_text(cdb_ram_slice_trait(out->get_index()), "4 2 2 0 3 mem");
+    EXPECT_EQ(CUT_RAM_UTIL::get_slice_info(m, out).get_logical_name_str(), "");
     EXPECT_EQ(CUT_RAM_UTIL::get_content_view(m).port, -1);
 }

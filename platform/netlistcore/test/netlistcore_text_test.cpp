@@ -37,6 +37,8 @@ TEST(NetlistcoreText, MalformedLinesNameTheirLine)
                                                                "and last address and may name a file"},
         {"partition p\nram m\nramslice m 41 64 mem 4 2 0 0 3\n", "line 3: bad port of ramslice m"},
         {"partition p\nram m\nramslice m 41 0 mem 4 -2 0 0 3\n", "line 3: bad slice of m"},
+        {"partition p\nram m\nramslice m 41 0 mem 4 2 2 0 3\n", "line 3: bad slice of m"},
+        {"partition p\nram m\nramslice m 41 0 mem 4 0 0 0 3\n", "line 3: bad slice of m"},
         {"partition p\nram m\nramslice x 41 0 mem 4 2 0 0 3\n", "line 3: no atom x in partition p"},
         {"partition p\nram m\nrammode m 2 1\n", "line 3: rammode takes an atom, a port (0 or 1) and flags"},
         {"partition p\nram m\nrammode m 0 128\n", "line 3: bad RAM flag 128"},
