@@ -82,6 +82,7 @@ void RPT_COLLECTOR::collect_memory_contents()
 {
     rpt_debug_printf(2, "Begin RAM initilization content collection");
     RPT_ASSERT(this->m_atom_netlist != NULL);
+    RPT_LOGICAL_MEMORY *last_entry = nullptr;
     for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
               end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN);
          it != end; ++it)
@@ -131,7 +132,11 @@ void RPT_COLLECTOR::collect_memory_contents()
             const uint32_t logical_depth = slice.get_logical_depth();
             const int literal_index = cdb_get_literal_index(oterm);
 
-            RPT_LOGICAL_MEMORY *entry = find_or_create_logical_memory(logical_ram_name, true);
+            // Outputs of one logical RAM come in runs: the list is searched
+            // only when the RAM changes.
+            if (last_entry == nullptr || last_entry->get_logical_iname() != logical_ram_name)
+                last_entry = find_or_create_logical_memory(logical_ram_name, true);
+            RPT_LOGICAL_MEMORY *entry = last_entry;
             entry->allocate_memory_content(logical_width, logical_depth);
             entry->set_address_width(rpt_memory_address_width(logical_depth));
 

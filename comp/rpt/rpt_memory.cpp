@@ -22,21 +22,21 @@ RPT_LOGICAL_MEMORY::~RPT_LOGICAL_MEMORY()
 
 void RPT_LOGICAL_MEMORY::allocate_memory_content(uint32_t width, uint32_t depth)
 {
-    if (m_data == nullptr)
+    if (m_data != nullptr)
     {
-        m_data_width = width;
-        m_depth = depth;
-        m_data = new std::vector<std::vector<CDB_CAM_DATA_ENUM> *>(depth, nullptr);
-        RPT_ASSERT(m_data != 0);
+        // The first call made every row; a later one only checks the sizes
+        // (it runs once per slice, so it must not walk the rows again).
+        if (depth != m_depth || width != m_data_width)
+            RPT_INTERNAL_ERROR("Logical memory map is messed up!");
+        return;
     }
-    else if (depth != m_depth || width != m_data_width)
-    {
-        RPT_INTERNAL_ERROR("Logical memory map is messed up!");
-    }
+    m_data_width = width;
+    m_depth = depth;
+    m_data = new std::vector<std::vector<CDB_CAM_DATA_ENUM> *>(depth, nullptr);
+    RPT_ASSERT(m_data != 0);
     for (uint32_t d = 0; d < depth; ++d)
     {
-        if (m_data->at(d) == nullptr)
-            (*m_data)[d] = new std::vector<CDB_CAM_DATA_ENUM>(width, CDB_CAM_DATA_ZERO);
+        (*m_data)[d] = new std::vector<CDB_CAM_DATA_ENUM>(width, CDB_CAM_DATA_ZERO);
         RPT_ASSERT(m_data->at(d) != 0);
     }
 }
