@@ -203,10 +203,10 @@ if {[catch {
         "Entity utilization in sample.fit.place.rpt:"
     print_table_rows [file join $fitwork sample.fit.route.rpt] "Routing Usage Summary" \
         "Routing usage in sample.fit.route.rpt:"
-    # The place stage's memories: every logical RAM (the ROM split over two
-    # blocks, the dual-port RAM and the LUTRAM) and the least used RAM
-    # blocks; the final report's initial content of the initialised ROM, one
-    # line per word (its first and last words here).
+    # The place stage's memories: every logical RAM (the initialised RAM
+    # split over two blocks, the dual-port RAM and the LUTRAM) and the least
+    # used RAM blocks; the final report's initial content of the initialised
+    # RAM, one line per word (its first and last words here).
     print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Memory Table Name" \
         "Logical memories in sample.fit.place.rpt:"
     print_table_rows [file join $fitwork sample.fit.place.rpt] "Fitter Physical RAM Information" \
@@ -215,7 +215,7 @@ if {[catch {
     set lines [split [read $rpt] \n]
     close $rpt
     puts "Memory content in sample.fit.finalize.rpt:"
-    set at [lsearch -glob $lines "*/sample_rom*"]
+    set at [lsearch -glob $lines "*/init_ram*"]
     if {$at >= 0} {
         set words [lsearch -all -inline -regexp [lrange $lines $at end] {^[0-9A-Fa-f]+: [01]+$}]
         puts "  [lindex $lines $at]"
