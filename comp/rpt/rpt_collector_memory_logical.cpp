@@ -1146,6 +1146,9 @@ RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories()
     RPT_RAM_ROW_MAP rows;
     RPT_LUTRAM_NAMES lutram_names;
     static const bool skip_hram = cfg_is_on("rpt_skip_hram_report", false);
+    // Without a device (or its basic information) the table is dropped
+    // below: the LUTRAM rows, which name the device's blocks, are not built.
+    const bool with_device = m_dev_device != nullptr && m_dev_device->get_basic_info() != nullptr;
     for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
               end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN);
          it != end; ++it)
@@ -1154,6 +1157,8 @@ RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories()
         if (cdb_is_ram_atom(atom))
             rpt_add_block_ram_rows(rows, atom, CUT_RPT_UTILITY::get_atom_location_name(atom, false, true),
                                    m_user_device_family, m_ram_estimator);
+        else if (!with_device)
+            continue;
         else if (atom->is_lutram() && !m_device_info->hram_rows)
             rpt_add_lutram_rows(rows, lutram_names, atom, CUT_RPT_UTILITY::get_atom_location_name(atom, false, false),
                                 m_dev_device);

@@ -838,3 +838,20 @@ TEST(RptLogicalMemories, RamOfLutramAndBlockRamAtomsIsMixed)
     EXPECT_EQ(column(rows, 1, RDB_TBLE_HDR_DCD_MODE), "Mixed");
     EXPECT_EQ(column(rows, 2, RDB_TBLE_HDR_DCD_MODE), "n/a");
 }
+
+// The table needs a device; its LUTRAM atoms are then left alone instead of
+// asking the missing device for their blocks.
+TEST(RptLogicalMemories, LutramAtomsWithoutADeviceGiveNoTable)
+{
+    for (int base_family : {NOT_HRAM_FAMILY, 50})
+    {
+        MEMORY_FIXTURE f;
+        f.set_families(50, base_family);
+        CDB_ATOM_NODE *l = lutram(f, {"l", f.logical("m"), 16, 1, 0, 5});
+        drive(l->add_oterm(LUTRAM_OUT), reg(f, "r", true));
+        drive(l->add_oterm(CDB_RAM_PORT_B_DATAOUT), reg(f, "rb", true));
+        DMGR_UTILITY::destroy_device();
+        f.device = nullptr;
+        EXPECT_EQ(logical_table(f).size(), 0u) << base_family;
+    }
+}
