@@ -15,6 +15,7 @@
 class BSG_NODE;
 class CDB_ATOM_NODE;
 class DEV_DIE_INFO;
+struct U2B2_LOGICAL_PORT;
 
 // Every atom of the design's flattened atom netlist by id (a later atom of
 // the same id wins).
@@ -72,12 +73,28 @@ public:
     bool has_blocks(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks) const;
     bool is_routing_block(const std::string &uid) const { return m_routing_uids.count(uid) != 0; }
 
+    // Grows the block set once, before the flows read it (bsgi_block_sets):
+    // bits mode: the blocks holding atoms, then the blocks connected to them
+    // over FCD routing; routing mode: the blocks holding atoms, the routing
+    // blocks of the design's routes, then the blocks of the CRF and FCD
+    // networks' ports.
+    void build_block_set();
+    void build_block_set_routing();
+
     std::set<BSGI_ICD_BLOCK_INSTANCE> m_blocks;
     BSGI_UID_ATOM_MAP m_uid_atom_map;
     std::unordered_set<std::string> m_routing_uids;
 
 private:
     void add_enabled_blocks();
+    void add_atom_blocks();
+    void add_connected_blocks();
+    void add_connected_blocks_of_atom(const CDB_ATOM_NODE *atom);
+    void add_blocks_of_logical_port(const U2B2_LOGICAL_PORT &port);
+    void add_routing_blocks();
+    void add_network_blocks();
+    void add_port_blocks_of_network(int graph_type);
+    void add_routing_blocks_of_network(int graph_type);
     static BSGI_CDB_BLOCK_MAPPER *s_instance;
 };
 
@@ -91,3 +108,6 @@ BSGI_API bool bsgi_trace_re_gid_chain(std::vector<uint32_t> *re_gids, const DEV_
 
 // Prints every atom with its block on standard output.
 BSGI_API void bsgi_dump_atom_block_mappings();
+// Prints the FCD, BLC and CRF networks with the block ports at their nodes
+// on standard output (bsgi_block_sets).
+BSGI_API void bsgi_dump_re_block_mappings();

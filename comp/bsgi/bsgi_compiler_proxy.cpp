@@ -10,6 +10,9 @@
 #include "blocksettings/blocksettings.h"
 #include "bsgi_dygr_proxy.h"
 #include "bsgi_msg.h"
+#include "bsgi_re_network_proxy.h"
+#include "bsgi_routing_processor.h"
+#include "bsgi_u2b2_portmap.h"
 #include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
 #include "khd_design_sys.h"
@@ -158,7 +161,13 @@ BSGI_COMPILER_PROXY::~BSGI_COMPILER_PROXY()
         return;
     }
     if (s_instance == this)
+    {
         s_instance = nullptr;
+        // The network index and the stored port map are the released
+        // design's.
+        BSGI_RE_NETWORK_PROXY::reset_instance();
+        BSGI_U2B_PORTMAP_SINGLETON::reset_instance();
+    }
 }
 
 BSGI_COMPILER_PROXY *BSGI_COMPILER_PROXY::get_instance()
@@ -170,9 +179,21 @@ BSGI_COMPILER_PROXY *BSGI_COMPILER_PROXY::get_instance()
 std::string BSGI_COMPILER_PROXY::get_user_location_string(const CDB_ATOM_NODE *) { return std::string(); }
 CDB_ATOM_NETLIST *BSGI_COMPILER_PROXY::get_atom_netlist() const { return nullptr; }
 
-const CDB_RE_NETWORK &BSGI_COMPILER_PROXY::get_re_network(DYGR_GRAPH_TYPE) const
+const CDB_RE_NETWORK &BSGI_COMPILER_PROXY::get_re_network(DYGR_GRAPH_TYPE type) const
 {
-    BSGI_INTERNAL_ERROR("not implemented");
+    const CDB_CHIP_DB_ENTRY *chip = get_chip_db_entry();
+    BSGI_ASSERT(chip != NULL);
+    switch (type)
+    {
+    case DYGR_GRAPH_TYPE_BLC:
+        return *chip->get_blc_re_network();
+    case DYGR_GRAPH_TYPE_CRF:
+        return *chip->get_crf_re_network();
+    case DYGR_GRAPH_TYPE_FCD:
+        return *chip->get_fcd_re_network();
+    default:
+        BSGI_INTERNAL_ERROR("unexpected DYGR_GRAPH_TYPE!");
+    }
 }
 
 bool BSGI_COMPILER_PROXY::is_pintable_optional() const { return false; }
@@ -371,7 +392,12 @@ BSGI_DEV_PROXY &BSGI_DEV_PROXY::get_instance()
     return *slot;
 }
 
-void BSGI_DEV_PROXY::reset_instance() { dev_proxy_slot().reset(); }
+void BSGI_DEV_PROXY::reset_instance()
+{
+    // The routing processor holds the old device's model.
+    BSGI_ROUTING_PROCESSOR::reset_instance();
+    dev_proxy_slot().reset();
+}
 
 BSGI_DEV_PROXY::BSGI_DEV_PROXY()
 {

@@ -272,6 +272,25 @@ std::string BSG_TIE_OFF_CONNECTED_PORT_OP::to_string() const
     return "TIE_OFF_CONNECTED_PORT " + m_port + " " + BSG_PORT::connection_to_str(m_connection);
 }
 
+std::string BSG_SIMPLE_PORT_MAP_OP::to_string() const { return "SIMPLE_PORT_MAP " + m_atom_port + " -> " + m_block_port; }
+
+std::string BSG_EDGE_PORT_MAP_OP::to_string() const
+{
+    return "EDGE_PORT_MAP " + m_source + " " + m_sink + " -> " + m_block_port;
+}
+
+std::string BSG_CREATE_NET_OP::to_string() const
+{
+    std::string text = "CREATE_NET";
+    for (const std::string &port : m_ports)
+        text += " " + port;
+    return text;
+}
+
+std::string BSG_DISCONNECT_END_POINT_OP::to_string() const { return "DISCONNECT_END_POINT " + m_port; }
+
+std::string BSG_DELETE_NODE_OP::to_string() const { return "DELETE_NODE " + m_node; }
+
 std::string BSG_PIN_PORT_MAP_OP::to_string() const
 {
     return "PIN_PORT_MAP " + m_source + " -> " + m_block_port;

@@ -290,6 +290,86 @@ private:
     std::string m_block_port;
 };
 
+// Maps an atom's port onto a block's port (the atom port's net moves onto
+// the block port).
+class BSG_SIMPLE_PORT_MAP_OP : public BSG_OPERATION
+{
+public:
+    BSG_SIMPLE_PORT_MAP_OP(const BSG_PORT *atom_port, const BSG_PORT *block_port)
+        : m_atom_port(path_of(atom_port)), m_block_port(path_of(block_port))
+    {
+    }
+    std::unique_ptr<BSG_OPERATION> clone() const override { return std::make_unique<BSG_SIMPLE_PORT_MAP_OP>(*this); }
+    std::string to_string() const override;
+    static std::string path_of(const BSG_PORT *port) { return port != nullptr ? port->get_path() : "(null)"; }
+
+private:
+    std::string m_atom_port;
+    std::string m_block_port;
+};
+
+// Maps the edge from an atom output to one of its fan-out ports onto a block
+// output port.
+class BSG_EDGE_PORT_MAP_OP : public BSG_OPERATION
+{
+public:
+    BSG_EDGE_PORT_MAP_OP(const BSG_PORT *source, const BSG_PORT *sink, const BSG_PORT *block_port)
+        : m_source(BSG_SIMPLE_PORT_MAP_OP::path_of(source)), m_sink(BSG_SIMPLE_PORT_MAP_OP::path_of(sink)),
+          m_block_port(BSG_SIMPLE_PORT_MAP_OP::path_of(block_port))
+    {
+    }
+    std::unique_ptr<BSG_OPERATION> clone() const override { return std::make_unique<BSG_EDGE_PORT_MAP_OP>(*this); }
+    std::string to_string() const override;
+
+private:
+    std::string m_source;
+    std::string m_sink;
+    std::string m_block_port;
+};
+
+// Joins the ports on one net.
+class BSG_CREATE_NET_OP : public BSG_OPERATION
+{
+public:
+    explicit BSG_CREATE_NET_OP(const std::vector<const BSG_PORT *> &ports)
+    {
+        for (const BSG_PORT *port : ports)
+            m_ports.push_back(BSG_SIMPLE_PORT_MAP_OP::path_of(port));
+    }
+    std::unique_ptr<BSG_OPERATION> clone() const override { return std::make_unique<BSG_CREATE_NET_OP>(*this); }
+    std::string to_string() const override;
+
+private:
+    std::vector<std::string> m_ports;
+};
+
+// Takes an end point off its net.
+class BSG_DISCONNECT_END_POINT_OP : public BSG_OPERATION
+{
+public:
+    explicit BSG_DISCONNECT_END_POINT_OP(const BSG_PORT *port) : m_port(BSG_SIMPLE_PORT_MAP_OP::path_of(port)) {}
+    std::unique_ptr<BSG_OPERATION> clone() const override
+    {
+        return std::make_unique<BSG_DISCONNECT_END_POINT_OP>(*this);
+    }
+    std::string to_string() const override;
+
+private:
+    std::string m_port;
+};
+
+// Deletes a node with its ports.
+class BSG_DELETE_NODE_OP : public BSG_OPERATION
+{
+public:
+    explicit BSG_DELETE_NODE_OP(const BSG_NODE *node) : m_node(node != nullptr ? node->get_name() : "(null)") {}
+    std::unique_ptr<BSG_OPERATION> clone() const override { return std::make_unique<BSG_DELETE_NODE_OP>(*this); }
+    std::string to_string() const override;
+
+private:
+    std::string m_node;
+};
+
 // A named, ordered list of operations and sub-recipes.
 class BSG_RECIPE
 {

@@ -108,7 +108,48 @@ EM_HIER_NODE EDGE_API::get_mux_output() const
 
 EM_HIER_NODE NODE_API::get_mapped_port(const EM_HIER_NODE &node, int map_type) const
 {
-    return map_type == 0 && m_emulator->get_port(node.value()) != nullptr ? node : EM_HIER_NODE();
+    if (map_type != 0 || m_emulator->get_port(node.value()) == nullptr)
+        return EM_HIER_NODE();
+    if (const std::vector<int> *targets = m_emulator->get_port_map(node.value()))
+        return targets->empty() ? EM_HIER_NODE() : EM_HIER_NODE(targets->front());
+    return node;
+}
+
+std::vector<EM_HIER_NODE> NODE_API::get_mapped_ports(const EM_HIER_NODE &node, int map_type) const
+{
+    std::vector<EM_HIER_NODE> out;
+    if (map_type != 0 || m_emulator->get_port(node.value()) == nullptr)
+        return out;
+    if (const std::vector<int> *targets = m_emulator->get_port_map(node.value()))
+    {
+        for (int target : *targets)
+            out.emplace_back(target);
+        return out;
+    }
+    out.push_back(node);
+    return out;
+}
+
+std::string NODE_API::get_uid(const EM_GID &gid) const
+{
+    return gid.valid() ? m_emulator->get_element_uid(gid.value()) : std::string();
+}
+
+std::vector<EM_HIER_NODE> EDGE_API::trace_edge(uint32_t from, uint32_t to) const
+{
+    std::vector<EM_HIER_NODE> out;
+    if (const std::vector<int> *nodes = m_emulator->get_trace(from, to))
+    {
+        for (int node : *nodes)
+            out.emplace_back(node);
+    }
+    return out;
+}
+
+std::string EMULATOR::get_port_path(uint32_t gid, bool) const
+{
+    auto it = m_port_paths.find(gid);
+    return it == m_port_paths.end() ? std::string() : it->second;
 }
 
 std::pair<std::string, std::string> NODE_API::get_inst_port_pair(const EM_HIER_NODE &node) const

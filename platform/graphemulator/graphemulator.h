@@ -52,6 +52,9 @@ public:
     std::string get_uid() const;
     EM_HIER_NODE get_mux_input() const;
     EM_HIER_NODE get_mux_output() const;
+    // The hierarchy ports that the path between two routing-graph gids
+    // passes, in path order; empty when none is recorded.
+    std::vector<EM_HIER_NODE> trace_edge(uint32_t from, uint32_t to) const;
 
 private:
     const EMULATOR *m_emulator;
@@ -65,8 +68,13 @@ public:
     // The port a hierarchy port maps to (map type 0: itself); not valid for
     // an unknown port or map type.
     EM_HIER_NODE get_mapped_port(const EM_HIER_NODE &node, int map_type) const;
+    // The ports a hierarchy port maps to (map type 0): the ones recorded
+    // for it, else the port itself; empty for an unknown port or map type.
+    std::vector<EM_HIER_NODE> get_mapped_ports(const EM_HIER_NODE &node, int map_type) const;
     // The (instance, port) names of a port; empty texts for an unknown one.
     std::pair<std::string, std::string> get_inst_port_pair(const EM_HIER_NODE &node) const;
+    // The uid of the block of an element; "" for an unknown one.
+    std::string get_uid(const EM_GID &gid) const;
 
 private:
     const EMULATOR *m_emulator;
@@ -87,6 +95,9 @@ public:
     // emulator does not model.
     EM_GID get_emulator_gid(uint32_t gid, bool strict) const;
     EDGE_API get_edge_api(const EM_GID &, const EM_GID &) const { return EDGE_API(this); }
+    // The port path of a gid ("<block>:<port path>"); "" when none is
+    // recorded.
+    std::string get_port_path(uint32_t gid, bool full) const;
     NODE_API get_node_api() const { return NODE_API(this); }
 
     // ---- building
@@ -96,6 +107,27 @@ public:
     int add_port(const std::string &instance, const std::string &port);
     // An edge with its id and multiplexer ports (-1: none).
     void add_edge(uint32_t from, uint32_t to, const std::string &uid, int mux_input, int mux_output);
+    // What a hierarchy port maps to (entries may be -1: not valid); an
+    // empty list maps it to nothing.
+    void map_port(int node, std::vector<int> targets) { m_port_maps[node] = std::move(targets); }
+    void add_trace(uint32_t from, uint32_t to, std::vector<int> nodes) { m_traces[{from, to}] = std::move(nodes); }
+    void set_port_path(uint32_t gid, const std::string &path) { m_port_paths[gid] = path; }
+    void set_element_uid(uint32_t gid, const std::string &uid) { m_element_uids[gid] = uid; }
+    const std::vector<int> *get_port_map(int node) const
+    {
+        auto it = m_port_maps.find(node);
+        return it == m_port_maps.end() ? nullptr : &it->second;
+    }
+    const std::vector<int> *get_trace(uint32_t from, uint32_t to) const
+    {
+        auto it = m_traces.find({from, to});
+        return it == m_traces.end() ? nullptr : &it->second;
+    }
+    std::string get_element_uid(int64_t gid) const
+    {
+        auto it = m_element_uids.find(static_cast<uint32_t>(gid));
+        return it == m_element_uids.end() ? std::string() : it->second;
+    }
 
     struct EDGE
     {
@@ -124,5 +156,9 @@ private:
     std::vector<EDGE> m_edges;
     std::map<std::pair<int64_t, int64_t>, int> m_edge_of;
     std::vector<std::pair<std::string, std::string>> m_ports;
+    std::map<int, std::vector<int>> m_port_maps;
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<int>> m_traces;
+    std::map<uint32_t, std::string> m_port_paths;
+    std::map<uint32_t, std::string> m_element_uids;
 };
 } // namespace DYGR_KDL

@@ -52,6 +52,43 @@ void EDGE_QUERY::add_edge(int64_t from, int64_t to, EDGE edge)
 {
     m_edges.insert_or_assign({from, to}, std::move(edge));
 }
+
+const SCOPE_ELEMENT *SCOPE::get_element(uint32_t id) const
+{
+    auto it = m_elements.find(id);
+    return it == m_elements.end() ? nullptr : &it->second;
+}
+
+const SCOPE *SCOPE_TABLE::get_scope(uint32_t id) const
+{
+    auto it = m_scopes.find(id);
+    return it == m_scopes.end() ? nullptr : &it->second;
+}
+
+bool EDIT_GRAPH::update_edge(const UTIL::GID64 &from, const UTIL::GID64 &to, bool)
+{
+    m_edge = m_owner != nullptr ? m_owner->get_edge_query().find_edge(from, to) : nullptr;
+    m_fanin.ids.clear();
+    m_fanout.ids.clear();
+    if (m_edge == nullptr)
+        return false;
+    for (int id : m_edge->inputs)
+        m_fanin.ids.push_back(static_cast<uint32_t>(id));
+    for (int id : m_edge->outputs)
+        m_fanout.ids.push_back(static_cast<uint32_t>(id));
+    return true;
+}
+
+const NS_SYMBOL::SYM &EDIT_GRAPH::get_uid_symbol() const
+{
+    static const NS_SYMBOL::SYM s_none{std::string()};
+    return m_edge != nullptr ? m_edge->symbol : s_none;
+}
+
+uint32_t EDIT_GRAPH::get_current_scope() const
+{
+    return m_owner != nullptr ? static_cast<uint32_t>(m_owner->get_current_module()) : 0u;
+}
 } // namespace KDL
 
 std::shared_ptr<DYGR_KDL_TRANSLATOR> DYGR_KDL_TRANSLATOR::obtain_translator(const DEV_DEVICE *device)

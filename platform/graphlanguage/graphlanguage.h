@@ -77,9 +77,112 @@ private:
     std::map<std::pair<int64_t, int64_t>, EDGE> m_edges;
 };
 
+// The element ids of one side of an edit graph's current edge.
+struct ID_LIST
+{
+    std::vector<uint32_t> ids;
+};
+
+// The elements of one scope (a module instance) by id, each named by a
+// symbol.
+class SCOPE_ELEMENT
+{
+public:
+    explicit SCOPE_ELEMENT(std::string name) : m_symbol(std::move(name)) {}
+    const NS_SYMBOL::SYM &get_symbol() const { return m_symbol; }
+
+private:
+    NS_SYMBOL::SYM m_symbol;
+};
+
+class SCOPE
+{
+public:
+    // Null for an id the scope lacks.
+    const SCOPE_ELEMENT *get_element(uint32_t id) const;
+    void add_element(uint32_t id, const std::string &name) { m_elements.insert_or_assign(id, SCOPE_ELEMENT(name)); }
+
+private:
+    std::map<uint32_t, SCOPE_ELEMENT> m_elements;
+};
+
+class SCOPE_TABLE
+{
+public:
+    // Null for a scope id the table lacks.
+    const SCOPE *get_scope(uint32_t id) const;
+    SCOPE &scope(uint32_t id) { return m_scopes[id]; }
+
+private:
+    std::map<uint32_t, SCOPE> m_scopes;
+};
+
+// The names of the graph's elements, reached from the translator through
+// its design model and name space.
+class SYMBOL_VIEW
+{
+public:
+    const SCOPE_TABLE &get_scope_table() const { return m_scopes; }
+    SCOPE_TABLE &scope_table() { return m_scopes; }
+
+private:
+    SCOPE_TABLE m_scopes;
+};
+
+class NAME_SPACE
+{
+public:
+    SYMBOL_VIEW *get_symbol_view() { return &m_view; }
+
+private:
+    SYMBOL_VIEW m_view;
+};
+
+class DESIGN_MODEL
+{
+public:
+    NAME_SPACE *get_name_space() { return &m_names; }
+
+private:
+    NAME_SPACE m_names;
+};
+
+class ITRANSLATE;
+
+// The translator's editable routing graph: an edge update selects the edge
+// from one element to the next; the queries read the current edge.
+class EDIT_GRAPH
+{
+public:
+    // False (no current edge) when the graph has no such edge.
+    bool update_edge(const UTIL::GID64 &from, const UTIL::GID64 &to, bool strict);
+    // The symbol naming the block of the current edge; an empty name
+    // without one.
+    const NS_SYMBOL::SYM &get_uid_symbol() const;
+    // The scope of the current edge's multiplexer (the current module).
+    uint32_t get_current_scope() const;
+    // Null when the current edge has no elements on that side.
+    const ID_LIST *get_fanin_list() const { return m_fanin.ids.empty() ? nullptr : &m_fanin; }
+    const ID_LIST *get_fanout_list() const { return m_fanout.ids.empty() ? nullptr : &m_fanout; }
+
+private:
+    friend class ITRANSLATE;
+    const ITRANSLATE *m_owner = nullptr;
+    const EDGE *m_edge = nullptr;
+    ID_LIST m_fanin;
+    ID_LIST m_fanout;
+};
+
 class ITRANSLATE
 {
 public:
+    DESIGN_MODEL *get_design_model() { return &m_design; }
+    EDIT_GRAPH *get_edit_graph()
+    {
+        m_edit.m_owner = this;
+        return &m_edit;
+    }
+
     const SYMBOL_TABLES &get_symbol_tables() const { return m_symbols; }
     const EDGE_QUERY &get_edge_query() const { return m_edges; }
     int get_current_module() const { return m_module; }
@@ -93,6 +196,8 @@ private:
     SYMBOL_TABLES m_symbols;
     EDGE_QUERY m_edges;
     int m_module = 0;
+    DESIGN_MODEL m_design;
+    EDIT_GRAPH m_edit;
 };
 } // namespace KDL
 

@@ -1,6 +1,7 @@
 // The port-map database and the mapping model.
 #include "portmapstore/portmapstore.h"
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -144,6 +145,27 @@ void U2B2_PORT_MAP_DB::debug_dump(std::ostream &out, U2B2_PORT_MAP_TYPE_ENUM vie
     for (const auto &[id, entry] : m_entries)
         out << id << ' ' << (view == U2B2_PORT_MAP_TYPE_TIMING ? entry.timing_port : entry.top_level_port) << " @"
             << entry.location << '\n';
+}
+
+bool U2B2_PORT_MAP_DB::debug_dump(const std::string &file_name, U2B2_PORT_MAP_TYPE_ENUM view,
+                                  const DBCM_DEVICE *device) const
+{
+    std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    debug_dump(out, view, device);
+    for (const auto &[key, values] : m_values)
+    {
+        if (key.second != static_cast<int>(view))
+            continue;
+        const U2B2_LOGICAL_PORT &port = key.first;
+        out << port.atom_id << (port.output ? " out " : " in ") << port.port_type << ' ' << port.index << ':';
+        for (int64_t value : values)
+            out << ' ' << value;
+        out << '\n';
+    }
+    out.flush();
+    return static_cast<bool>(out);
 }
 
 void U2B2_PORT_MAP_DB::write(std::ostream &out) const

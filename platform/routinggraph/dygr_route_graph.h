@@ -153,7 +153,12 @@ public:
     int get_num_route_nodes() const { return static_cast<int>(m_elements.size()); }
     // The node id of a gid; -1 when it names no element.
     int get_node_id(uint32_t gid) const;
-    uint32_t get_global_id(int node_id) const { return static_cast<uint32_t>(node_id); }
+    // The gid of a node id; DEV_ILLEGAL_GLOBAL_ID (all bits set) for one
+    // that names no element.
+    uint32_t get_global_id(int node_id) const
+    {
+        return node_id >= 0 && node_id < get_num_route_nodes() ? static_cast<uint32_t>(node_id) : 0xffffffffu;
+    }
     // Null when the gid names no element.
     const DYGR_ROUTE_ELEMENT *get_route_element(uint32_t gid) const;
     // Node ids (without bit 31) of the element's fanins / fanouts, in edge order.

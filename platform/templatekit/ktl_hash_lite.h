@@ -7,8 +7,14 @@ template <class KEY, class VALUE>
 class KTL_HASH_LITE
 {
 public:
+    KTL_HASH_LITE() = default;
+    // A table made for about that many buckets.
+    explicit KTL_HASH_LITE(size_t buckets) { m_map.reserve(buckets); }
     // Adds the pair unless the key is present; true when it was added.
     bool insert(const KEY &key, const VALUE &value) { return m_map.emplace(key, value).second; }
+    // Adds the pair, or gives a present key the new value.
+    void set(const KEY &key, const VALUE &value) { m_map.insert_or_assign(key, value); }
+    void clear() { m_map.clear(); }
     // Null when the key is absent.
     const VALUE *find(const KEY &key) const
     {

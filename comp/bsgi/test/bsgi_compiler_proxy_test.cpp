@@ -134,7 +134,8 @@ TEST(BsgiCompilerProxy, TheBaseClassAnswersItsDefaults)
     MSG_INTERNAL_ERROR_TRAP trap;
     EXPECT_EQ(base.get_user_location_string(pin.pad), "");
     EXPECT_EQ(base.get_atom_netlist(), nullptr);
-    EXPECT_INTERNAL_ERROR(base.get_re_network(DYGR_GRAPH_TYPE_BLC), "not implemented");
+    // The networks are the chip entry's: a proxy without one has none.
+    EXPECT_INTERNAL_ERROR(base.get_re_network(DYGR_GRAPH_TYPE_BLC), "chip != NULL");
     EXPECT_FALSE(base.is_pintable_optional());
     EXPECT_FALSE(base.is_udm_based_device());
     EXPECT_FALSE(base.is_virtual_pin(pin.pad));
