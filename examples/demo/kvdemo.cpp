@@ -32,6 +32,7 @@
 #include "bsgi_fcl_processor.h"
 #include "bsgi_flow_tracker.h"
 #include "bsgi_netlist_optimization.h"
+#include "bsgi_u2b2_portmap.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "khd_database.h"
@@ -486,6 +487,33 @@ void block_import_netlist_lines(std::vector<std::string> &lines)
                         net_name_of(pin->get_net()) + " bidir " + net_name_of(pin->get_bidir_net()));
 }
 
+// The route-element networks with the block ports at their nodes, and the
+// port-map dump file (written in the working folder) by its first line and
+// size.
+void block_import_network_lines(std::vector<std::string> &lines)
+{
+    std::string error;
+    for (const std::string &line : printed_lines([] { bsgi_dump_re_block_mappings(); }, error))
+        lines.push_back(line);
+    if (!error.empty())
+        lines.push_back("network dump stopped: " + error);
+    const char *const dump_file = "u2b2_top_level_port_map.txt";
+    std::remove(dump_file);
+    error.clear();
+    printed_lines([] { bsgi_dump_u2b2_port_mapping(); }, error);
+    std::ifstream dump(dump_file);
+    std::string first;
+    size_t count = 0;
+    for (std::string line; std::getline(dump, line); ++count)
+    {
+        if (count == 0)
+            first = line;
+    }
+    lines.push_back(std::string("port map dump ") + dump_file + ": " +
+                    (dump.is_open() ? "\"" + first + "\", " + std::to_string(count) + " lines" : std::string("unreadable")) +
+                    (error.empty() ? "" : ", stopped: " + error));
+}
+
 int block_import_summary_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc != 2)
@@ -550,6 +578,7 @@ void block_import_summary(const char *part, std::vector<std::string> &lines)
         lines.push_back(line);
     }
     block_import_netlist_lines(lines);
+    block_import_network_lines(lines);
     tracker.reset();
     bsgi_unload_project();
 }

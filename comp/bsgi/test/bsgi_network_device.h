@@ -40,7 +40,8 @@ struct NETWORK_DEVICE
 //   w2 -> w1 (BLC, a loop of wires), io_in -> w2 (BLC), io2_in -> w2 (BLC),
 //   w2 -> d.in1 (CRF), c.in0 -> w3 (CRF), w3 -> b.in0 (CRF),
 //   b.in0 -> w4 (BLC), w4 -> d.in0 (BLC), d.out -> b.in1 (FCD).
-inline NETWORK_DEVICE make_network_device()
+// lab_d may be given a block type of its own (same ports).
+inline NETWORK_DEVICE make_network_device(const std::string &lab_d_type = "la_lab")
 {
     NETWORK_DEVICE d;
     kvfixtures::DEVICE_FILE &f = d.file;
@@ -83,15 +84,20 @@ inline NETWORK_DEVICE make_network_device()
     f.edge(d.b.in0, d.w4, DYGR_GRAPH_TYPE_BLC);
     f.edge(d.w4, d.d.in0, DYGR_GRAPH_TYPE_BLC);
     f.edge(d.d.out, d.b.in1, DYGR_GRAPH_TYPE_FCD);
-    f.block_type("la_lab");
-    f.ihc_port("la_lab", IHC_PORT_TYPE_INPUT, "datain[0]");
-    f.ihc_port("la_lab", IHC_PORT_TYPE_INPUT, "datain[1]");
-    f.ihc_port("la_lab", IHC_PORT_TYPE_OUTPUT, "dataout");
-    f.ihc_port("la_lab", IHC_PORT_TYPE_OUTPUT, "auxout");
+    const auto block_type = [&f](const std::string &type) {
+        f.block_type(type);
+        f.ihc_port(type, IHC_PORT_TYPE_INPUT, "datain[0]");
+        f.ihc_port(type, IHC_PORT_TYPE_INPUT, "datain[1]");
+        f.ihc_port(type, IHC_PORT_TYPE_OUTPUT, "dataout");
+        f.ihc_port(type, IHC_PORT_TYPE_OUTPUT, "auxout");
+    };
+    block_type("la_lab");
+    if (lab_d_type != "la_lab")
+        block_type(lab_d_type);
     f.instance("lab_a", "la_lab", 2, 1);
     f.instance("lab_b", "la_lab", 3, 1);
     f.instance("lab_c", "la_lab", 4, 1);
-    f.instance("lab_d", "la_lab", 2, 2);
+    f.instance("lab_d", lab_d_type, 2, 2);
     f.instance("lab_e", "la_lab", 3, 2);
     return d;
 }
@@ -100,7 +106,7 @@ inline NETWORK_DEVICE make_network_device()
 // networks are empty until the test fills them.
 struct NETWORK_FIXTURE
 {
-    NETWORK_FIXTURE() : d(make_network_device())
+    explicit NETWORK_FIXTURE(const std::string &lab_d_type = "la_lab") : d(make_network_device(lab_d_type))
     {
         BSGI_FLOW_TRACKER::get_instance().reset();
         scope.install(d.file);
