@@ -84,6 +84,10 @@ inline NETWORK_DEVICE make_network_device(const std::string &lab_d_type = "la_la
     f.edge(d.b.in0, d.w4, DYGR_GRAPH_TYPE_BLC);
     f.edge(d.w4, d.d.in0, DYGR_GRAPH_TYPE_BLC);
     f.edge(d.d.out, d.b.in1, DYGR_GRAPH_TYPE_FCD);
+    // The first I/O block's pad names the block port "datain" itself.
+    const int pad = f.pad(d.io, 1, "PIN_IO");
+    f.pad_str(pad, 14, "io_48_lvds_tile");
+    f.pad_str(pad, 7, "datain");
     const auto block_type = [&f](const std::string &type) {
         f.block_type(type);
         f.ihc_port(type, IHC_PORT_TYPE_INPUT, "datain[0]");

@@ -2,7 +2,10 @@
 // record and the gid-to-terminal map.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,56 @@ TEST(BsgiU2b2Portmap, RoutingFlowMapsOnlyPadTerminals)
     EXPECT_EQ(f.run("lab_b", [&](BSGI_U2B2_PORTMAP_RECIPE_GEN &g) { g.map_unmapped_atom_ports(lut); }),
               "RECIPE portmap lab_b\n"
               "  DISCONNECT_END_POINT u|lut:in[1]\n");
+}
+
+TEST(BsgiU2b2Portmap, PadTerminalsOntoThePadsPort)
+{
+    PORTMAP_FIXTURE f;
+    f.make_mapper({"lab_b"});
+    const BSGI_LOGICAL_PHYSICAL_MAP lpm;
+    // An input pad on the first I/O block: its buffer's pad input has no
+    // top-level entry and lands on the port the pad names.
+    const kvfixtures::IO_PIN pin = kvfixtures::add_io_pin(*f.design->nl, "p", CDB_PORT_DIRECTION_INPUT);
+    pin.pad->set_location_index(static_cast<int32_t>(f.d.io));
+    CDB_ATOM_NODE *load = f.atom("u|load", 1, 0);
+    kvfixtures::wire(pin.core_in(), load->iterms().front());
+    f.mirror(pin.ibuf);
+    const std::string ibuf = pin.ibuf->get_hpath();
+    // Routing flow: the pad's port mapped, every other port of the buffer
+    // disconnected (its output twice: once as a terminal without pad), the
+    // buffer deleted.
+    EXPECT_EQ(f.run("lab_b", [&](BSGI_U2B2_PORTMAP_RECIPE_GEN &g) { g.map_unmapped_atom_ports(pin.ibuf); }),
+              "RECIPE portmap lab_b\n"
+              "  PIN_PORT_MAP " + ibuf + ":in[0] -> lab_b:datain[0]\n"
+              "  DISCONNECT_END_POINT " + ibuf + ":out[0]\n"
+              "  DISCONNECT_END_POINT " + ibuf + ":out[0]\n"
+              "  DELETE_NODE " + ibuf + "\n");
+    // Bits flow: the same pad map, then the buffer deleted.
+    EXPECT_EQ(f.run("lab_b", [&](BSGI_U2B2_PORTMAP_RECIPE_GEN &g) { g.map_atom(pin.ibuf); }),
+              "RECIPE portmap lab_b\n"
+              "  PIN_PORT_MAP " + ibuf + ":in[0] -> lab_b:datain[0]\n"
+              "  DISCONNECT_END_POINT " + ibuf + ":out[0]\n"
+              "  DELETE_NODE " + ibuf + "\n");
+}
+
+TEST(BsgiU2b2Portmap, DumpOfTheTopLevelView)
+{
+    PORTMAP_FIXTURE f;
+    CDB_ATOM_NODE *lut = f.atom("u|lut", 1, 0);
+    f.top(lut->iterms().front(), {"lab_b:datain[1]", "lab_c:datain[0]"});
+    f.use_db();
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.str());
+    bsgi_dump_u2b2_port_mapping();
+    std::ifstream in("u2b2_top_level_port_map.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::filesystem::current_path(before);
+    const int part = static_cast<int>(BSGI_DBCM_PROXY::get_instance().m_dbcm_chip->get_device()->get_part());
+    EXPECT_EQ(text.str(), "view top_level part " + std::to_string(part) + "\n" + std::to_string(lut->get_id()) +
+                              " in 0 0: " + std::to_string(f.id("lab_b:datain[1]")) + " " +
+                              std::to_string(f.id("lab_c:datain[0]")) + "\n");
 }
 
 TEST(BsgiU2b2Portmap, GidsOfTerminals)
