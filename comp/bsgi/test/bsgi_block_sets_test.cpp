@@ -33,6 +33,7 @@ std::set<std::string> uids(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks)
 //   W (lab_a) --> X.in0 (lab_b), entry lab_b:datain[0]
 //   X.out     --> Y (lab_b),     entry lab_b:dataout
 //   X.in1 used but without driver, entry lab_b:datain[1]
+//   Z.in0 (lab_a) used but without driver, entry lab_a:datain[1]
 struct BLOCK_SET_FIXTURE : NETWORK_FIXTURE
 {
     explicit BLOCK_SET_FIXTURE(const std::string &lab_d_type) : NETWORK_FIXTURE(lab_d_type)
@@ -46,12 +47,16 @@ struct BLOCK_SET_FIXTURE : NETWORK_FIXTURE
         kvfixtures::wire(w->oterms().front(), x->iterms()[0]);
         kvfixtures::wire(x->oterms().front(), y->iterms()[0]);
         x->iterms()[1]->set_flag(CDB_ATOM_ITERM::FLAG_CONNECTED);
+        CDB_ATOM_NODE *z = kvfixtures::add_atom(*design->nl, "u|z", CDB_ATOM_TYPE_OTHER, 1, 0);
+        z->set_location_index(static_cast<int32_t>(d.a.block));
+        z->iterms()[0]->set_flag(CDB_ATOM_ITERM::FLAG_CONNECTED);
         const auto entry = [&](const U2B2_LOGICAL_PORT &port, const char *uid, const char *name) {
             db.add_value(port, U2B2_PORT_MAP_TYPE_TOP_LEVEL, port_id(uid, name));
         };
         entry(U2B2_LOGICAL_PORT_FACTORY::create(*x->iterms()[0]), "lab_b", "datain[0]");
         entry(U2B2_LOGICAL_PORT_FACTORY::create(*x->oterms()[0]), "lab_b", "dataout");
         entry(U2B2_LOGICAL_PORT_FACTORY::create(*x->iterms()[1]), "lab_b", "datain[1]");
+        entry(U2B2_LOGICAL_PORT_FACTORY::create(*z->iterms()[0]), "lab_a", "datain[1]");
         u2b2_set_pdb_port_map(&db);
         BSGI_U2B_PORTMAP_SINGLETON::reset_instance();
         CDB_RE_NETWORK &fcd = network(DYGR_GRAPH_TYPE_FCD);
@@ -108,15 +113,18 @@ TEST(BsgiBlockSets, RoutingModeAddsRoutingAndNetworkBlocks)
     auto emulator = std::make_shared<DYGR_KDL::EMULATOR>();
     emulator->add_edge(d.w1, d.c.in0, "lab_e", -1, -1);
     emulator->add_edge(d.w2, d.w3, "rmux_9", -1, -1);
-    // The chain from x.in1 (b.in1 <- d.out) never meets the chain element:
-    // this edge is never asked for.
+    // The chain from X.in1 (b.in1 <- d.out) never meets the chain element:
+    // this edge is never asked for. The chain from Z.in0 (a.in1 <- chain <-
+    // chain_src) is: its first edge belongs to routing block lab_d (added
+    // whatever the flows), its second is rejected.
     emulator->add_edge(d.d.out, d.b.in1, "lab_c", -1, -1);
+    emulator->add_edge(d.chain, d.a.in1, "lab_d", -1, -1);
     DYGR_KDL::EMULATOR::install(BSGI_DEV_PROXY::get_instance().get_dev_device(), emulator);
     msg_clear_recorded();
     BSGI_CDB_BLOCK_MAPPER &mapper = f.make_mapper({});
     mapper.build_block_set_routing();
-    EXPECT_EQ(uids(mapper.m_blocks), (std::set<std::string>{"lab_a", "lab_b", "lab_c", "lab_e"}));
-    EXPECT_EQ(mapper.m_routing_uids, (std::unordered_set<std::string>{"lab_e"}));
+    EXPECT_EQ(uids(mapper.m_blocks), (std::set<std::string>{"lab_a", "lab_b", "lab_c", "lab_d", "lab_e"}));
+    EXPECT_EQ(mapper.m_routing_uids, (std::unordered_set<std::string>{"lab_d", "lab_e"}));
     EXPECT_TRUE(kvtest::has_debug_line("BSGI", "WARNING: Routing block rmux_9 missing intent instance"));
 }
 

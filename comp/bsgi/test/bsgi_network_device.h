@@ -32,6 +32,7 @@ struct NETWORK_DEVICE
     uint32_t io = 0, io_in = 0;   // I/O block at (0, 1), no intent instance
     uint32_t io2 = 0, io2_in = 0; // I/O block at (0, 2), no intent instance
     uint32_t w1 = 0, w2 = 0, w3 = 0, w4 = 0;
+    uint32_t chain = 0, chain_src = 0; // a.in1 <- chain (kind 266) <- chain_src
     kvfixtures::DEVICE_FILE file;
 };
 
@@ -84,6 +85,12 @@ inline NETWORK_DEVICE make_network_device(const std::string &lab_d_type = "la_la
     f.edge(d.b.in0, d.w4, DYGR_GRAPH_TYPE_BLC);
     f.edge(d.w4, d.d.in0, DYGR_GRAPH_TYPE_BLC);
     f.edge(d.d.out, d.b.in1, DYGR_GRAPH_TYPE_FCD);
+    // A chain of single fan-ins through the element kind the block mapper's
+    // chain trace looks for.
+    d.chain = f.re(266, 1, 1);
+    d.chain_src = f.re(kvfixtures::KV_RE_WIRE, 1, 1);
+    f.edge(d.chain, d.a.in1, DYGR_GRAPH_TYPE_BLC);
+    f.edge(d.chain_src, d.chain, DYGR_GRAPH_TYPE_BLC);
     // The first I/O block's pad names the block port "datain" itself.
     const int pad = f.pad(d.io, 1, "PIN_IO");
     f.pad_str(pad, 14, "io_48_lvds_tile");

@@ -150,6 +150,12 @@ TEST(BsgiU2b2Portmap, InputTerminalsOntoBlockPorts)
     EXPECT_INTERNAL_ERROR(f.run("lab_b", [&](BSGI_U2B2_PORTMAP_RECIPE_GEN &g) { g.map_atom(lut); }),
                           "BSG does not support iterms with multiple top level port mappings");
     EXPECT_INTERNAL_ERROR(BSGI_LOGICAL_PHYSICAL_MAP second, "s_instance==NULL");
+    // A block port that the block's node lacks is named, never mapped as a
+    // null port.
+    BSG_NODE *block = f.netlist.lookup_node("lab_b");
+    block->delete_port(block->lookup_port("datain", {1}));
+    EXPECT_INTERNAL_ERROR(f.run("lab_b", [&](BSGI_U2B2_PORTMAP_RECIPE_GEN &g) { g.map_atom(lut); }),
+                          "Block port lab_b:datain[1] is not a port of node lab_b");
 }
 
 TEST(BsgiU2b2Portmap, CrfEndsTakeThePlaceOfTheEntry)
