@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bsgi_cdb_block_mapper.h"
 #include "bsgi_network_device.h"
 #include "kvtest.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -219,4 +220,13 @@ TEST(BsgiReNetwork, DeepChainsAndWideFanOutsWalkWithoutRecursion)
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(BSGI_RE_NETWORK_PROXY::get_instance().get_network(DYGR_GRAPH_TYPE_BLC).root_of(nodes[0].m_node_index),
               0);
+    // The dump lists the ports of both chains, roots first.
+    testing::internal::CaptureStdout();
+    bsgi_dump_re_block_mappings();
+    const std::string dump = testing::internal::GetCapturedStdout();
+    EXPECT_NE(dump.find("FCD size = 200002\n"), std::string::npos);
+    const size_t c_out = dump.find("lab_c:dataout[0]");
+    const size_t d_in0 = dump.find("lab_d:datain[0]");
+    EXPECT_TRUE(c_out != std::string::npos && d_in0 != std::string::npos && c_out < d_in0);
+    EXPECT_NE(dump.find("lab_b:datain[0]"), std::string::npos);
 }
