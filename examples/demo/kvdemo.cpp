@@ -33,6 +33,7 @@
 #include "bsgi_flow_tracker.h"
 #include "bsgi_netlist_optimization.h"
 #include "bsgi_u2b2_portmap.h"
+#include "bsgi_tie_off.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
 #include "khd_database.h"
@@ -577,6 +578,12 @@ void block_import_summary(const char *part, std::vector<std::string> &lines)
         }
         lines.push_back(line);
     }
+    // The ports the CRF tie-offs would tie on the sample's first I/O block.
+    std::string crf_error;
+    for (const std::string &line : printed_lines([] { bsgi_dump_crf_tie_offs("io_x1_y0"); }, crf_error))
+        lines.push_back(line);
+    if (!crf_error.empty())
+        lines.push_back("CRF tie-off dump stopped: " + crf_error);
     block_import_netlist_lines(lines);
     block_import_network_lines(lines);
     tracker.reset();
