@@ -260,7 +260,10 @@ DEVICE_FILE make_sample_device()
     constexpr int columns = 16;
     constexpr int rows = 12;
     DEVICE_FILE f;
-    f.grid(columns, rows);
+    // The unified device model describes the sample's part (device trait
+    // 44, die type 20 at die location 7): its soft-error panels are built.
+    f.grid(columns, rows).trait(44, true);
+    f.raw("dietype 7 20");
     add_kinds(f);
     const std::vector<uint32_t> wire = add_wires(f, columns, rows);
     auto at = [&](int x, int y) { return wire[static_cast<size_t>(y * columns + x)]; };

@@ -205,17 +205,3 @@ void RPT_COLLECTOR::fill_element_channel_usage_record(RPT_USAGE_RECORD &record, 
     if (channels)
         record.available = CUT_RPT_UTILITY::get_user_hssi_channels_available(element);
 }
-
-// Panels of the later report libraries' builders: nothing is built yet.
-RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_rx_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_vr3_xcvr_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_xcvr_tx_pll_table() { return nullptr; }
-RDB_OBJECT *RPT_COLLECTOR::collect_reconfig_summary() { return nullptr; }
-
-RDB_OBJECT *CUT_RPT_SEU_PANEL_UDM::create_panel_seu_input(HDB_NAMESPACE &, int, bool) { return nullptr; }
-RDB_OBJECT *CUT_RPT_SEU_PANEL_UDM::create_panel(const CDB_ATOM_NETLIST &, const CDB_RE_ROUTING &,
-                                                const HDB_NAMESPACE &, int, bool)
-{
-    return nullptr;
-}

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "atomutils/atomutils_report.h"
@@ -74,10 +75,18 @@ struct RPT_API RPT_DEVICE_INFO
 class RPT_API CUT_RPT_SEU_PANEL_UDM
 {
 public:
+    // Whether both panels may be made: enabled, option 1171 on, the switch
+    // "rpt_enable_udm_seu_fit_report_generation" on and a die type of the
+    // model; a refusal for the last two posts warning 21635 once per process.
+    static bool should_generate_report(const HDB_NAMESPACE &ns, int part, bool enabled);
     static RDB_OBJECT *create_panel_seu_input(HDB_NAMESPACE &ns, int part, bool ok);
     static RDB_OBJECT *create_panel(const CDB_ATOM_NETLIST &netlist, const CDB_RE_ROUTING &routing,
                                     const HDB_NAMESPACE &ns, int part, bool ok);
 };
+
+// Transceiver attribute categories: (lower-case element name, parameter
+// name) to the category text (rpt_collector_dvl_xcb_tables.cpp).
+using RPT_XCVR_ATTRIBUTE_CATEGORIES = std::map<std::pair<std::string, std::string>, std::string>;
 
 class RPT_API RPT_COLLECTOR
 {
@@ -169,6 +178,12 @@ public:
     RDB_OBJECT *collect_xcvr_tx_table();
     RDB_OBJECT *collect_vr3_xcvr_table();
     RDB_OBJECT *collect_xcvr_tx_pll_table();
+    // The transceiver panels' parts (rpt_collector_dvl_xcb_tables.cpp).
+    RPT_XCVR_ATTRIBUTE_CATEGORIES load_attribute_categories();
+    void add_xcvr_block_rows(RDB_TABLE_OBJECT *table, const CDB_ATOM_NODE *atom, int cluster_type,
+                             const RPT_XCVR_ATTRIBUTE_CATEGORIES &categories);
+    void add_xcvr_atom_parameter_rows(const CDB_ATOM_NODE *atom, RDB_TABLE_OBJECT *table,
+                                      const RPT_XCVR_ATTRIBUTE_CATEGORIES &categories);
     RDB_OBJECT *collect_pll_and_counter_summary();
     RDB_OBJECT *collect_entity_utilization(bool ok);
     RDB_OBJECT *collect_delay_chain();

@@ -287,7 +287,3 @@ RDB_OBJECT *RPT_COLLECTOR::collect_routing_usage_summary()
                                   dygr_die_info->get_route_info());
     return rpt_build_routing_usage_table(this, element_counts, tracked, !connections.empty());
 }
-
-// The crosstalk statistics are filled by the transceiver and soft-error
-// panels' issue; the routing panel already calls them when asked.
-void RPT_COLLECTOR::rpt_collect_pr_xtalk_stats() {}

@@ -649,7 +649,12 @@ bool write_synthesis_journal(const std::string &revision)
         db->add_entry(18, {"mem_dq[0]", "DQ", "x8", "Bidir", "PIN_20", "20", "0", "0", "Bottom", "1A", "SSTL-15",
                            "u_mem|dll", "Off"}) &&
         db->add_entry(18, {"mem_dq[1]", "DQ", "x8", "Bidir", "PIN_21", "21", "0", "0", "Bottom", "1A", "SSTL-15",
-                           "u_mem|dll", "Off"});
+                           "u_mem|dll", "Off"}) &&
+        // The transceivers' reconfiguration cells: two on one interface of
+        // the reconfiguration controller, one on a second.
+        db->add_entry(20, {"xcvr_reconfig", "xcvr_reconfig", "reconfig_mgmt", "memory-mapped", "rx_ch0", "xcvr_rx_pma"}) &&
+        db->add_entry(20, {"xcvr_reconfig", "xcvr_reconfig", "reconfig_mgmt", "memory-mapped", "tx_ch0", "xcvr_tx_pma"}) &&
+        db->add_entry(20, {"xcvr_reconfig", "xcvr_reconfig", "reconfig_pll", "memory-mapped", "atx0", "xcvr_atx"});
     LOGDB_DATABASE::unload_database();
     return ok;
 }
@@ -759,8 +764,9 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         if (!name_memories(*kdb, path, *netlist_model->get_netlist()))
             return stcl_error_msg_impl(interp, ("ERROR: The names of " + part.block + " were not stored.").c_str());
     }
-    // Synthesis leaves its records of the memory interface in its journal,
-    // which the fitter's first load copies: one DLL and two DQ entries.
+    // Synthesis leaves its records of the memory interface and of the
+    // transceivers' reconfiguration in its journal, which the fitter's first
+    // load copies: one DLL, two DQ and three reconfiguration-cell entries.
     if (!write_synthesis_journal(root.get_revision_name()))
         return stcl_error_msg_impl(interp, "ERROR: The synthesis journal could not be written.");
     if (!fitter_frame())

@@ -82,7 +82,8 @@ file delete -force $work
 # fitter executable. The fitter works in the project folder.
 set fitwork [file join $tmp korvane_fit_[pid]]
 file mkdir $fitwork
-foreach f {sample.kpf sample.ksf sample_soc.ksf korvane.ini sample.sdc core.sdc core_helpers.tcl} {
+foreach f {sample.kpf sample.ksf sample_soc.ksf korvane.ini sample.sdc core.sdc core_helpers.tcl
+           xcvr_attributes.csv} {
     file copy -force [file join $here $f] $fitwork
 }
 set home [pwd]
@@ -220,6 +221,24 @@ if {[catch {
         set words [lsearch -all -inline -regexp [lrange $lines $at end] {^[0-9A-Fa-f]+: [01]+$}]
         puts "  [lindex $lines $at]"
         foreach line [concat [lrange $words 0 3] [list ...] [lrange $words end-1 end]] { puts "  $line" }
+    }
+    # The transceivers' blocks and reconfiguration cells in the plan stage's
+    # report, the projected soft-error rates in the finalize stage's, and
+    # the route stage's PR crosstalk statistics file.
+    print_table_rows $plan "Ovx CDR RX" "Transceiver receivers in sample.fit.plan.rpt:"
+    print_table_rows $plan "Ovx CDR TX" "Transceiver transmitters in sample.fit.plan.rpt:"
+    print_table_rows $plan "Vr3 Xcvr" "VR3 transceivers in sample.fit.plan.rpt:"
+    print_table_rows $plan "Ovx XCB Cmu PLL" "Transceiver PLLs in sample.fit.plan.rpt:"
+    print_table_rows $plan "HSSI Reconfig" "Transceiver reconfiguration in sample.fit.plan.rpt:"
+    set finalize [file join $fitwork sample.fit.finalize.rpt]
+    print_table_rows $finalize "SEU FIT Parameters" "SEU FIT parameters in sample.fit.finalize.rpt:"
+    print_table_rows $finalize "Projected SEU FIT by Component Usage" \
+        "Projected SEU FIT in sample.fit.finalize.rpt:"
+    foreach stats [lsort [glob -nocomplain -tails -directory $fitwork pr_xtalk_stats_*.txt]] {
+        puts "PR crosstalk statistics $stats:"
+        set in [open [file join $fitwork $stats]]
+        foreach line [split [string trimright [read $in] \n] \n] { puts "  $line" }
+        close $in
     }
     # The plan stage writes the pin-out file beside the stage reports: its
     # chip line and the line of the pin d_in is placed on.

@@ -8,8 +8,10 @@
 #include "cellaccess/cellaccess.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_lvds.h"
+#include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_pll.h"
 #include "netlistcore/netlistcore_ram.h"
+#include "netlistcore/netlistcore_xcvr.h"
 #include "timevalues/big_time.h"
 
 namespace
@@ -29,6 +31,13 @@ constexpr KIND k_kinds[] = {
     {"lvdsclk", CDB_ATOM_DROVENAL_LVDS_CLOCK_TREE_ENUM},
     {"ram", CDB_ATOM_TYPE_RAM},
     {"lutram", CDB_ATOM_TYPE_LCELL},
+    {"rxpma", CDB_ATOM_TYPE_HSSI_RX_PMA},
+    {"txpma", CDB_ATOM_TYPE_HSSI_TX_PMA},
+    {"rxpcs", CDB_ATOM_TYPE_HSSI_RX_PCS},
+    {"txpcs", CDB_ATOM_TYPE_HSSI_TX_PCS},
+    {"atxpll", CDB_ATOM_TYPE_HSSI_ATX_PLL},
+    {"cdrpll", CDB_ATOM_TYPE_HSSI_CDR_PLL},
+    {"vr3", 183}, // a transceiver of the VR3 generation
 };
 
 constexpr int k_max_port = 65535;
@@ -169,6 +178,9 @@ std::string check_param(const std::vector<std::string> &w, CDB_TEXT_PARAM &param
     param.value = w[4];
     for (size_t k = 5; k < w.size(); ++k)
         param.value += " " + w[k];
+    // A trait: any name, any text.
+    if (param.kind == "trait")
+        return "";
     const bool symbol = param.datum.size() > 1 && param.datum[0] == '@';
     long long number = 0;
     if (!symbol && !read_number(param.datum, 0, INT32_MAX, number))
@@ -212,6 +224,11 @@ std::string check_param(const std::vector<std::string> &w, CDB_TEXT_PARAM &param
 
 void apply_param(const CDB_TEXT_PARAM &param, CDB_ATOM_NODE *atom)
 {
+    if (param.kind == "trait")
+    {
+        atom->set_trait_text(param.datum, param.value);
+        return;
+    }
     CGA_INTERFACE *cga = cga_current_interface();
     const bool symbol = param.datum[0] == '@';
     const std::string name = symbol ? param.datum.substr(1) : "";

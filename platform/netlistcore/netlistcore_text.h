@@ -6,6 +6,8 @@
 //   partition <block name>
 //   pin <atom> | lut <atom> | reg <atom> | iopll <atom> | cdc <atom>
 //   lvds <atom> | lvdsclk <atom>
+//   rxpma <atom> | txpma <atom> | rxpcs <atom> | txpcs <atom>
+//   atxpll <atom> | cdrpll <atom> | vr3 <atom>
 //   net <driver atom> <load atom> [<driver port> <driver index> [<load port>]]
 //   param <atom> int|enum <datum> <integer>
 //   param <atom> bool <datum>|@<symbol> 0|1
@@ -17,6 +19,7 @@
 //   rammode <atom> <port> <flag>...
 //   ramcontent <atom> <port> <depth> <width>
 //   ramwords <atom> <hex word>...
+//   param <atom> trait <trait name> <text>
 //
 // Atoms and nets belong to the partition named last; a net connects the
 // driver's output terminal (one per driver, made by its first net) to a new
@@ -26,7 +29,11 @@
 // terminal of the load port (port types 0 to 65535; port 0 by default). An
 // iopll is an IOPLL (its counters are port 4541, its LVDS clocks 11343), a
 // cdc a clock delay control (its input is port 7), an lvds an LVDS channel
-// and an lvdsclk an LVDS clock tree (netlistcore_lvds.h). A param line
+// and an lvdsclk an LVDS clock tree (netlistcore_lvds.h); the transceiver
+// kinds are the PMAs and PCSs of netlistcore_io.h and the transmitter PLLs
+// of netlistcore_xcvr.h, a vr3 a transceiver of atom type 183. A trait
+// parameter sets a trait value of the atom (its element, its transceiver
+// clusters, its definition parameters). A param line
 // gives the atom a parameter of the atom-parameter interface
 // (platform/cellaccess), which the stored
 // netlist keeps; a flags parameter is a flag set of three 32-bit words
@@ -60,7 +67,7 @@ struct CDB_TEXT_PORT_NET
 struct CDB_TEXT_PARAM
 {
     std::string atom;
-    std::string kind;  // int, enum, bool, time, bitvec
+    std::string kind;  // int, enum, bool, time, bitvec, trait
     std::string datum; // a number, or "@" and a symbol
     std::string value;
 };

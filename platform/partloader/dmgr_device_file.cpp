@@ -128,6 +128,13 @@ bool read_line(READER &r, const std::vector<std::string_view> &w)
         r.extras.traits.emplace_back(static_cast<int>(v[0]), v[1] != 0);
         return true;
     }
+    if (key == "dietype")
+    {
+        if (w.size() != 3 || !ints(w, 1, {k_enum, k_enum}, v))
+            return r.fail("bad dietype");
+        r.extras.die_types.emplace_back(static_cast<int>(v[0]), static_cast<int>(v[1]));
+        return true;
+    }
     if (key == "block" || key == "re")
     {
         if (r.gids >= DMGR_DEVICE_FILE_MAX_GIDS)

@@ -7,6 +7,7 @@
 //   kvdevice 1                                first line (after comments)
 //   grid <columns> <rows>
 //   trait <device trait> <0|1>
+//   dietype <die location> <die type>
 //   block <element> <x> <y> <z> [<parent gid>]   a place block: the next gid
 //   re <element> <x> <y> <z> <index>            a route element: the next gid
 //   port <element> <index> <block element> <port type 1-3> <name>
@@ -43,6 +44,8 @@ struct DMGR_DEVICE_FILE_EXTRAS
     DBCM_CONFIG_MODEL config_model;
     // (device trait, on), in file order.
     std::vector<std::pair<int, bool>> traits;
+    // (die location, die type), in file order.
+    std::vector<std::pair<int, int>> die_types;
 };
 
 // Reads the text into a device fresh from DEV_DEVICE::create. False, with

@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "noticeboard/noticeboard.h"
+#include "partcatalog/dev_device_extras.h"
 #include "partcatalog/partcatalog.h"
+#include "partcatalog/partcatalog_die_types.h"
 #include "partcatalog/partcatalog_sdm_traits.h"
 #include "partloader/dmgr_device_file.h"
 
@@ -72,6 +74,8 @@ bool DMGR_UTILITY::create_device(DEV_PART_ENUM part)
         }
         for (const auto &[trait, on] : extras.traits)
             dev_set_device_trait(device->get_basic_info()->get_device_enum(), trait, on);
+        for (const auto &[location, type] : extras.die_types)
+            dev_set_device_die_type_of(part, location, type);
         dbcm_set_config_model(part, std::make_shared<const DBCM_CONFIG_MODEL>(std::move(extras.config_model)));
     }
     // The loaded device of a catalogue part with a package knows its
@@ -102,6 +106,7 @@ void DMGR_UTILITY::destroy_device()
         std::lock_guard<std::mutex> lock(c.mutex);
         gone = std::move(c.device);
     }
+    dev_forget_device_extras(gone.get());
 }
 
 DEV_DEVICE *DMGR_UTILITY::create_typical_device(DEV_FAMILY_ENUM family)

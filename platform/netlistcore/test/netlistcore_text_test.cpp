@@ -146,3 +146,22 @@ TEST(NetlistcoreText, RamsTheirSlicesModesAndContentTravelWithTheStoredNetlist)
     EXPECT_TRUE(cdb_atom_netlists_equal(nl, again));
     EXPECT_TRUE(again.find_atom("l")->is_lutram());
 }
+
+TEST(NetlistcoreText, TransceiverAtomsAndTraits)
+{
+    std::vector<CDB_TEXT_PARTITION> parts;
+    std::string error;
+    ASSERT_TRUE(cdb_read_text_netlist("partition p\nrxpma rx\ncdrpll cdr\natxpll atx\n"
+                                      "param rx trait element 646\nparam rx trait hssi_cluster:7 ch 0\n",
+                                      parts, error))
+        << error;
+    CDB_ATOM_NETLIST nl;
+    cdb_fill_netlist(parts[0], nl);
+    const CDB_ATOM_NODE *rx = nl.find_atom("rx");
+    EXPECT_TRUE(rx->is_hssi_rx_pma());
+    EXPECT_EQ(rx->get_element_code(), 646);
+    EXPECT_EQ(*rx->find_trait_text("hssi_cluster:7"), "ch 0");
+    EXPECT_EQ(nl.find_atom("cdr")->get_atom_type(), 732);
+    EXPECT_EQ(nl.find_atom("atx")->get_atom_type(), 731);
+    EXPECT_FALSE(cdb_read_text_netlist("partition p\nrxpma rx\nparam rx trait element\n", parts, error));
+}

@@ -14,6 +14,7 @@
 #include "kvdevice_file.h"
 #include "kvtest.h"
 #include "partloader/dmgr_device_file.h"
+#include "partcatalog/partcatalog_die_types.h"
 #include "partcatalog/partcatalog_sdm_traits.h"
 #include "partloader/partloader.h"
 
@@ -236,6 +237,8 @@ TEST(DmgrDeviceFile, MalformedFilesAreRefusedWithTheirLine)
         {"kvdevice 1\nblocktype t\nblocktype t\n", "line 3: block type given twice"},
         {"kvdevice 1\nblocktype t\nihcport t 1 d\nihcport t 2 d\n", "line 4: block port given twice or too many"},
         {"kvdevice 1\ninstance a t 1 2\n", "line 2: bad instance"},
+        {"kvdevice 1\ndietype 7\n", "line 2: bad dietype"},
+        {"kvdevice 1\ndietype 7 -1\n", "line 2: bad dietype"},
         {"kvdevice 1\nfrobnicate\n", "line 2: unknown item 'frobnicate'"},
         {"kvdevice 1\nre 1 0 0 0 0 1 2 3 4\n", "line 2: too many words"},
         {"kvdevice 1\n" + std::string(5000, 'x') + "\n", "line 2: longer than 4096 bytes"},
@@ -304,4 +307,18 @@ TEST(DmgrDeviceFile, SampleDeviceFileIsTheBuildersSampleDevice)
     if (std::getenv("KORVANE_UPDATE_GOLDEN"))
         kvtest::write_file(file, built);
     EXPECT_EQ(kvtest::read_file(file), built);
+}
+
+TEST(DmgrDeviceFile, DieTypesOfThePart)
+{
+    kvfixtures::DEVICE_FILE f = small_device();
+    f.raw("dietype 7 20");
+    f.raw("dietype 3 18");
+    {
+        LOADED loaded(f);
+        ASSERT_NE(loaded.device, nullptr);
+        EXPECT_EQ(dev_get_device_die_type_of(k_part, 7), 20);
+        EXPECT_EQ(dev_get_device_die_type_of(k_part, 3), 18);
+    }
+    dev_clear_device_die_types();
 }
