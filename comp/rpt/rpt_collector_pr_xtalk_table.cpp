@@ -209,12 +209,14 @@ void RPT_COLLECTOR::rpt_collect_pr_xtalk_stats()
 
     KHD_DESIGN &design = KHD_ROOT::get().get_design("");
     const std::list<KHD_PARTITION *> pr_partitions = KHD_DESIGN_UTILS::get_pr_partitions(design);
+    // Without PR partitions there is nothing to count: end before asking the
+    // die for its crosstalk information, which such a design need not have.
+    if (pr_partitions.empty())
+        return;
     RPT_ASSERT(m_dev_device != NULL);
     const DYGR_CROSSTALK_INFO *dygr_xtalk_info = dygr_get_crosstalk_info(m_dev_device);
     RPT_ASSERT(dygr_xtalk_info != NULL);
     const CUT_DEV_DRIVER_LOCATION_UTIL driver_locations;
-    if (pr_partitions.empty())
-        return;
 
     const DBCM_BUNDLE *bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
     RPT_ASSERT(bundle != NULL);

@@ -186,12 +186,15 @@ TEST(RptPrXtalk, StatisticsFileAndItsRefusals)
     U2B2_PORT_MAP_DB port_map;
     DBCM_BUNDLE_SINGLETON::create_instance(new DBCM_BUNDLE(nullptr, nullptr, &port_map));
 
-    // Without PR partitions: quiet, no file.
+    // Without PR partitions: quiet, no file, and no crosstalk information
+    // asked for (the die has none here).
     {
         XTALK_DESIGN d("top|x ns 1810=part_x from=ksf\n", "lib");
         kvtest::TEMP_DIR dir;
         msg_clear_recorded();
+        dygr_set_crosstalk_info_absent(DMGR_UTILITY::get_current_device(), true);
         EXPECT_TRUE(stats_files(d, dir.path()).empty());
+        dygr_set_crosstalk_info_absent(DMGR_UTILITY::get_current_device(), false);
         EXPECT_TRUE(kvtest::has_debug_line("RPT", "Entering PR xtalk info collection"));
         EXPECT_FALSE(kvtest::has_debug_line("RPT", "Number of Aggressed Nodes: 0\n"));
     }
