@@ -232,7 +232,10 @@ template <class DB> bool CUT_RPT_SEU_PANEL_UDM_FACTORY_IMPL<DB>::is_instance_use
     static const KSYM s_powerdown_mode = KSYM::use(1u, "powerdown_mode");
     if (m_chip == nullptr)
         return false;
-    const DBCM_INSTANCE *instance = m_chip->get_instance(KSYM::use(1u, uid));
+    // A uid the chip names is interned already: looking it up interns
+    // nothing for the many instances the chip does not configure.
+    const KSYM name = KSYM::find(KSYM(1u), uid);
+    const DBCM_INSTANCE *instance = name.is_null() ? nullptr : m_chip->get_instance(name);
     if (instance == nullptr)
         return false;
     const KSYM value = instance->get_symbol(s_powerdown_mode);

@@ -117,12 +117,13 @@ private:
     std::map<int, const UDM_MODULE *> m_masters;
 };
 
-// The legacy attributes of an unfolded instance.
+// The legacy attributes of an unfolded instance; they borrow the instance's
+// uid and live no longer than the instance.
 struct UDM_INSTANCE_ATTRIBUTES
 {
     bool is_spare_row = false;
-    std::string uid;
-    const std::string &get_uid() const { return uid; }
+    const std::string *uid = nullptr;
+    const std::string &get_uid() const { return *uid; }
 };
 
 class UDM_LEGACY_API
@@ -130,7 +131,7 @@ class UDM_LEGACY_API
 public:
     UDM_INSTANCE_ATTRIBUTES get_attributes(const UDM_UNFOLDED_INSTANCE &instance) const
     {
-        return {instance.is_spare_row(), instance.get_uid()};
+        return {instance.is_spare_row(), &instance.get_uid()};
     }
 };
 
