@@ -162,6 +162,33 @@ TEST(BsgiFclParser, LinesLongerThanAReadBlock)
     EXPECT_EQ(lines[1][0]->get_full_name(), "Z:z");
 }
 
+TEST(BsgiFclParser, ManyBlocksKeepFileOrderAndLineNumbers)
+{
+    // Several read blocks of lines, blank and CR LF lines among them, then a
+    // refused line: records in file order, the line number counted across
+    // the blocks, nothing after the refusal.
+    std::string file;
+    const int good = 120000;
+    for (int i = 0; i < good; ++i)
+    {
+        file += "route r" + std::to_string(i) + " B" + std::to_string(i) + ":p[" + std::to_string(i % 7) + "]";
+        file += i % 3 == 0 ? "\r\n" : "\n";
+        if (i % 1000 == 0)
+            file += "\n";
+    }
+    file += "route n Bq\nroute n Z:z\n";
+    std::istringstream in(file);
+    BSGI_FCL_PARSER parser(in);
+    BSGI_FCL_LINES lines;
+    std::string why;
+    ASSERT_FALSE(parser.parse_stream(lines, &why));
+    EXPECT_EQ(why, "FCL line " + std::to_string(good + good / 1000 + 1) +
+                       ": m_colon_tokenizer.get_token(block_state, port_name_str)");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(good));
+    for (int i = 0; i < good; i += 997)
+        EXPECT_EQ(lines[i][0]->get_full_name(), "B" + std::to_string(i) + ":p[" + std::to_string(i % 7) + "]");
+}
+
 TEST(BsgiFclNode, NamesAndEquality)
 {
     const BSGI_FCL_NODE bare("B", "p", {0}, -1, BSGI_FCL_PORT_TYPE_NORMAL, false, false);
