@@ -14,7 +14,7 @@ int DEV_ITEM_SET::get_int_data(int item) const
     return it == m_ints.end() ? 0 : it->second;
 }
 
-bool DEV_ITEM_SET::get_bool_data(int item) const
+bool DEV_ITEM_SET::get_large_bool_data(int item) const
 {
     const auto it = m_bools.find(item);
     return it != m_bools.end() && it->second;

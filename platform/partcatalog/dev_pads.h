@@ -44,19 +44,72 @@ private:
 class DEV_ITEM_SET
 {
 public:
-    bool is_valid_int_enum(int item) const { return m_ints.count(item) != 0; }
-    bool is_valid_bool_enum(int item) const { return m_bools.count(item) != 0; }
-    bool is_valid_string_enum(int item) const { return m_strings.count(item) != 0; }
+    bool is_valid_int_enum(int item) const
+    {
+        return is_small(item) ? bit(m_valid_ints, item) : m_ints.count(item) != 0;
+    }
+    bool is_valid_bool_enum(int item) const
+    {
+        return is_small(item) ? bit(m_valid_bools, item) : m_bools.count(item) != 0;
+    }
+    bool is_valid_string_enum(int item) const
+    {
+        return is_small(item) ? bit(m_valid_strings, item) : m_strings.count(item) != 0;
+    }
     int get_int_data(int item) const;
-    bool get_bool_data(int item) const;
+    bool get_bool_data(int item) const
+    {
+        return is_small(item) ? bit(m_bool_values, item) : get_large_bool_data(item);
+    }
     std::string get_string_data(int item) const;
-    void set_int_data(int item, int value) { m_ints[item] = value; }
-    void set_bool_data(int item, bool value) { m_bools[item] = value; }
-    void set_string_data(int item, const std::string &value) { m_strings[item] = value; }
-    void remove_int_data(int item) { m_ints.erase(item); }
+    void set_int_data(int item, int value)
+    {
+        m_ints[item] = value;
+        set_bit(m_valid_ints, item, true);
+    }
+    void set_bool_data(int item, bool value)
+    {
+        if (is_small(item))
+        {
+            set_bit(m_valid_bools, item, true);
+            set_bit(m_bool_values, item, value);
+        }
+        else
+            m_bools[item] = value;
+    }
+    void set_string_data(int item, const std::string &value)
+    {
+        m_strings[item] = value;
+        set_bit(m_valid_strings, item, true);
+    }
+    void remove_int_data(int item)
+    {
+        m_ints.erase(item);
+        set_bit(m_valid_ints, item, false);
+    }
 
 private:
+    // Items below this number are looked up in bit masks: a report asks
+    // dozens of them for every pad and pin.
+    static constexpr int k_small_items = 128;
+    using MASK = uint64_t[k_small_items / 64];
+    static bool is_small(int item) { return item >= 0 && item < k_small_items; }
+    static bool bit(const MASK &mask, int item) { return (mask[item >> 6] >> (item & 63)) & 1u; }
+    static void set_bit(MASK &mask, int item, bool on)
+    {
+        if (!is_small(item))
+            return;
+        const uint64_t b = uint64_t(1) << (item & 63);
+        mask[item >> 6] = on ? (mask[item >> 6] | b) : (mask[item >> 6] & ~b);
+    }
+    bool get_large_bool_data(int item) const;
+
+    MASK m_valid_ints = {};
+    MASK m_valid_bools = {};
+    MASK m_bool_values = {};
+    MASK m_valid_strings = {};
     std::map<int, int> m_ints;
+    // Boolean items from k_small_items up (the smaller ones live in the masks).
     std::map<int, bool> m_bools;
     std::map<int, std::string> m_strings;
 };
