@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -1109,7 +1110,9 @@ void rpt_add_hram_rows(RPT_RAM_ROW_MAP &rows, const CDB_ATOM_NODE *atom, const s
 RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories()
 {
     rpt_debug_printf(2, "Begin Logical RAM info collection");
-    RDB_TABLE_OBJECT *table_object = rpt_new_table_object(std::string("Fitter") + " " + RDB_MEMORY_TABLE_NAME);
+    // Owned until handed over: a failed check on the way must not leave it behind.
+    std::unique_ptr<RDB_TABLE_OBJECT> table_object(
+        rpt_new_table_object(std::string("Fitter") + " " + RDB_MEMORY_TABLE_NAME));
     RPT_ASSERT(table_object != NULL);
     table_object->add_row(rpt_make_string_row(rpt_ram_table_header(m_base_device_family, m_dev_device)));
     RPT_ASSERT(this->m_atom_netlist != NULL);
@@ -1179,12 +1182,9 @@ RDB_OBJECT *RPT_COLLECTOR::collect_logical_memories()
         table_object->add_row(rpt_make_string_row(rpt_ram_row_cells(row, location, m_base_device_family, m_dev_device)));
     }
     if (m_dev_device == nullptr || m_dev_device->get_basic_info() == nullptr)
-    {
-        delete table_object;
         return nullptr;
-    }
     table_object->set_footer("Note: Fitter may spread logical memories into multiple blocks to improve timing. The "
                              "actual required RAM blocks can be found in the Fitter Resource Usage section.");
     rpt_debug_printf(2, "Completed Logical RAM info collection");
-    return table_object;
+    return table_object.release();
 }
