@@ -159,5 +159,6 @@ RPT_API SEU_FIT_VALUES rpt_seu_sum_rows(const SEU_COMPONENT &component);
 RPT_API std::string rpt_seu_format_fit_value(double value);
 // The projection table of the components.
 RPT_API RDB_TABLE_OBJECT *rpt_seu_make_table(const std::vector<SEU_COMPONENT> &components);
-// Whether the process has posted the not-available warning (tests reset it).
+// Clears the process-wide mark that the not-available warning was posted, so
+// that the next refusal posts it again (tests).
 RPT_API void rpt_seu_reset_warning_flag();
