@@ -19,6 +19,7 @@
 #include "khd_design_sys.h"
 #include "khd_design_utils.h"
 #include "khd_msg.h"
+#include "khd_msg_collect.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
@@ -107,31 +108,74 @@ void KHD_DATABASE_UTILS::delete_temp_models(const KHD_PARTITION &partition) cons
     m_impl->delete_temp_models(partition);
 }
 
+namespace
+{
+// The partitions in the order a commit handles them: each before its
+// children, siblings in order.
+void commit_order(KHD_PARTITION &partition, std::vector<KHD_PARTITION *> &out)
+{
+    out.push_back(&partition);
+    for (KHD_PARTITION &child : partition.children())
+        commit_order(child, out);
+}
+} // namespace
+
 bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
 {
     GEN_PROFILER profile("KHD", "commit_partition_tree", "Databases");
     if (!m_khd_design.get_flat_state().has_chip_db())
         MSG_INTERNAL_ERROR::report("commit expects chip_db for commiting netlist", "KHD", __FILE__, __LINE__);
-    return check_kdb_state_is_unchanged(m_khd_design.get_top_partition(), snapshot);
-}
 
-bool KHD_DATABASE_UTILS::IMPL::check_kdb_state_is_unchanged(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot)
-{
-    const KDB_PATH predecessor = basic_state(partition).get_predecessor();
-    bool result = commit_partition(partition, snapshot);
-    for (KHD_PARTITION &child : partition.children())
-        if (!check_kdb_state_is_unchanged(child, snapshot))
-            result = false;
-    const KDB_PATH &now = basic_state(partition).get_predecessor();
-    if (cfg_is_on("check_kdb_state_is_unchanged", true) && now.to_string() != predecessor.to_string())
-        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Check kdb state is changed from %s to %s ",
-                                        predecessor.to_string().c_str(), now.to_string().c_str());
+    std::vector<KHD_PARTITION *> order;
+    commit_order(m_khd_design.get_top_partition(), order);
+    std::vector<PARTITION_COMMIT> commits(order.size());
+    // Each partition's share cut out of the flat design in tree order (the
+    // flat models are shared), then the saves, which write only their own
+    // state's files, beside each other, then what follows a save. Messages
+    // wait per partition and are posted in tree order at the end.
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        PARTITION_COMMIT &commit = commits[i];
+        commit.partition = order[i];
+        commit.predecessor = basic_state(*commit.partition).get_predecessor();
+        const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
+        prepare_partition_commit(commit, snapshot);
+    }
+    run_each(commits.size(), [this, &commits](size_t i) {
+        PARTITION_COMMIT &commit = commits[i];
+        if (!commit.save)
+            return;
+        const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
+        commit.result = basic_state(*commit.partition).save(m_kdb_service, commit.target, nullptr);
+        khd_print_debug(MSG_D_LEVEL_2, "Save database: %s", commit.result ? "ok" : "failed");
+    });
+    bool result = true;
+    for (PARTITION_COMMIT &commit : commits)
+    {
+        {
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
+            finish_partition_commit(commit, snapshot);
+        }
+        commit.messages.post_all();
+        result = commit.result && result;
+    }
+    if (cfg_is_on("check_kdb_state_is_unchanged", true))
+    {
+        for (const PARTITION_COMMIT &commit : commits)
+        {
+            const KDB_PATH &now = basic_state(*commit.partition).get_predecessor();
+            if (now.to_string() != commit.predecessor.to_string())
+                MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Check kdb state is changed from %s to %s ",
+                                                commit.predecessor.to_string().c_str(), now.to_string().c_str());
+        }
+    }
     return result;
 }
 
-bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot)
+void KHD_DATABASE_UTILS::IMPL::prepare_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot)
 {
     GEN_PROFILER profile("KHD", "commit_partition", "Databases");
+    KHD_PARTITION &partition = *commit.partition;
     KHD_STATE &state = khd_state(partition);
     KDB_BASIC_STATE &kdb = basic_state(partition);
     const bool read_only = KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(state);
@@ -140,9 +184,9 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION &partition, KHD_SN
     if (kdb.get_compatible())
         MSG_INTERNAL_ERROR::report("commit_partition should never be called for snapshot in backward-compatible format.",
                                    "KHD", __FILE__, __LINE__);
-    const KDB_PATH target = kdb.get_path();
+    commit.target = kdb.get_path();
     khd_print_debug(MSG_D_LEVEL_2, "Writing out partition to snapshot path from kdb state is %s",
-                    target.to_string().c_str());
+                    commit.target.to_string().c_str());
 
     delete_temp_models(partition);
 
@@ -161,21 +205,20 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION &partition, KHD_SN
         KHD_DEBUG::dump_netlist(partition, snapshot, chip, static_cast<DEV_FAMILY_ENUM>(m_family),
                                 &m_khd_design.get_flat_state().get_hdb(), false);
 
-    const bool rewrite =
-        KHD_DATABASE_UTILS::partition_was_imported(partition) && read_only && !has_port_map_model(kdb);
+    commit.rewrite = KHD_DATABASE_UTILS::partition_was_imported(partition) && read_only && !has_port_map_model(kdb);
 
     if (snapshot > KHD_SNAPSHOT::SYNTHESIZED)
     {
-        commit_partition_u2b2_model(partition, target, snapshot, rewrite);
-        KHD_DATABASE_MODEL_UTILS::split_routing_into_models(partition, target, snapshot, chip,
+        commit_partition_u2b2_model(partition, commit.target, snapshot, commit.rewrite);
+        KHD_DATABASE_MODEL_UTILS::split_routing_into_models(partition, commit.target, snapshot, chip,
                                                             snapshot > KHD_SNAPSHOT::PLACED);
         if (m_debug_high)
             KHD_DEBUG::dump_preserved_slacks(partition, snapshot, false);
     }
 
-    if (read_only && !rewrite)
-        return true;
-    if (rewrite)
+    if (read_only && !commit.rewrite)
+        return;
+    if (commit.rewrite)
     {
         KHD_UTILS::set_read_only_status(kdb, false);
         khd_print_debug(MSG_D_LEVEL_2,
@@ -184,19 +227,24 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition(KHD_PARTITION &partition, KHD_SN
                         "port map",
                         partition.get_hpath().c_str(), snapshot.c_str());
     }
-    KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_no_longer_valid(target, snapshot);
-    const bool saved = kdb.save(m_kdb_service, target, nullptr);
-    khd_print_debug(MSG_D_LEVEL_2, "Save database: %s", saved ? "ok" : "failed");
+    KHD_CONCURRENT_ANALYSIS::tell_gui_that_a_snapshot_is_no_longer_valid(commit.target, snapshot);
+    commit.save = true;
+}
+
+void KHD_DATABASE_UTILS::IMPL::finish_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot)
+{
+    if (!commit.save)
+        return;
+    KHD_PARTITION &partition = *commit.partition;
     // The store writes a single model only into a state it holds, so the
     // copy of the flat names follows the root partition's own save.
-    if (saved && snapshot > KHD_SNAPSHOT::SYNTHESIZED)
+    if (commit.result && snapshot > KHD_SNAPSHOT::SYNTHESIZED)
         commit_base_assignments_hdb_model_if_needed(partition, snapshot);
-    if (rewrite)
+    if (commit.rewrite)
     {
         khd_print_debug(MSG_D_LEVEL_2, "Partition %s is set back to read-only", partition.get_hpath().c_str());
-        KHD_UTILS::set_read_only_status(kdb, true);
+        KHD_UTILS::set_read_only_status(basic_state(partition), true);
     }
-    return saved;
 }
 
 void KHD_DATABASE_UTILS::IMPL::commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition,

@@ -11,6 +11,8 @@
 
 #include "khd_constraints_sys.h"
 #include "khd_database.h"
+#include "khd_msg_collect.h"
+#include "modelstore/modelstore.h"
 
 class CDB_CHIP_DB_ENTRY;
 class HDB_NAMESPACE;
@@ -79,6 +81,14 @@ public:
     // The partition tree load and the choice of each partition's snapshot.
     bool load_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT stage, LOAD_TYPE load_type, bool light,
                              bool skip_recompilable_children);
+    // Its steps (khd_database_tree_load.cpp): the snapshot chosen and
+    // announced; the state read from the store (its failure posted); the
+    // read state's models processed, then its children's states read beside
+    // each other and processed in tree order.
+    bool choose_partition_snapshot(KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &chosen);
+    bool read_partition_state(KHD_PARTITION &partition, KHD_SNAPSHOT chosen);
+    bool process_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT chosen, KHD_SNAPSHOT stage,
+                                LOAD_TYPE load_type, bool light, bool skip_recompilable_children);
     bool get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &out);
     bool get_preserve_option_on_partition(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
     bool find_preserve_directive(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
@@ -106,6 +116,10 @@ public:
     // waits for both; answers inline's result. An exception of either
     // cancels the other side and is rethrown here.
     static bool run_beside(const std::function<void()> &spawned, const std::function<bool()> &inline_part);
+    // Runs work(0) .. work(count - 1) in tasks of one group, this thread
+    // taking its share, and waits for all; the first exception is rethrown
+    // here once every task has ended. The processor pool's limit holds.
+    static void run_each(size_t count, const std::function<void(size_t)> &work);
 
 
     // The design load's own steps.
@@ -114,9 +128,22 @@ public:
     bool initialize_lregion();
 
     // The commit of the partition tree (khd_database_commit.cpp).
+    // One partition's commit: cut out and made ready (in tree order), its
+    // state saved (beside the others), then finished (in tree order); its
+    // messages are posted after it in tree order.
+    struct PARTITION_COMMIT
+    {
+        KHD_PARTITION *partition = nullptr;
+        KDB_PATH predecessor; // before the commit: it must not change
+        KDB_PATH target;
+        bool save = false;
+        bool rewrite = false;
+        bool result = true;
+        KHD_MESSAGE_COLLECTOR messages;
+    };
     bool commit_partition_tree(KHD_SNAPSHOT snapshot);
-    bool check_kdb_state_is_unchanged(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
-    bool commit_partition(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
+    void prepare_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
+    void finish_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
     void commit_partition_u2b2_model(KHD_PARTITION &partition, const KDB_PATH &path, KHD_SNAPSHOT snapshot,
                                      bool rewrite);

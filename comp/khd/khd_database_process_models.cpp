@@ -236,6 +236,39 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
     return result;
 }
 
+void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(size_t)> &work)
+{
+    if (count == 0)
+        return;
+    if (count == 1)
+    {
+        work(0);
+        return;
+    }
+    HANDOVER_TASK_GROUP group;
+    std::vector<tbb::task_handle> tasks;
+    tasks.reserve(count - 1);
+    for (size_t i = 1; i < count; ++i)
+        tasks.push_back(group.defer([&work, i] {
+            const RELEASE_AT_END end{task_handover_point()};
+            handover_acquire(end.point);
+            work(i);
+        }));
+    handover_release(group.handover_point());
+    for (tbb::task_handle &task : tasks)
+        group.run(std::move(task));
+    try
+    {
+        group.run_and_wait([&work] { work(0); });
+    }
+    catch (...)
+    {
+        handover_acquire(group.handover_point());
+        throw;
+    }
+    handover_acquire(group.handover_point());
+}
+
 KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(KHD_PARTITION &partition,
                                                                               KHD_SNAPSHOT snapshot, bool light)
 {

@@ -3,6 +3,7 @@
 // snapshot or the parent's), then its state, its models and its children.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "instancetree/instancetree.h"
 #include "interner/interner.h"
@@ -12,6 +13,7 @@
 #include "khd_database_impl.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
+#include "khd_msg_collect.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_internal.h"
@@ -56,31 +58,65 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION &partition, KHD
                                                    bool light, bool skip_recompilable_children)
 {
     GEN_PROFILER profile("KHD", "load_partition_tree", "Databases");
+    KHD_SNAPSHOT chosen;
+    if (!choose_partition_snapshot(partition, stage, chosen))
+        return false;
+    if (!read_partition_state(partition, chosen))
+        return false;
+    return process_partition_tree(partition, chosen, stage, load_type, light, skip_recompilable_children);
+}
+
+bool KHD_DATABASE_UTILS::IMPL::choose_partition_snapshot(KHD_PARTITION &partition, KHD_SNAPSHOT stage,
+                                                         KHD_SNAPSHOT &chosen)
+{
     if (partition.get_state(KHD_PARTITION::s_unspecified)->has_hdb())
         MSG_INTERNAL_ERROR::report("Load_partition_tree is called on a loaded partition", "KHD", __FILE__, __LINE__);
-
-    KHD_SNAPSHOT chosen;
     if (!get_snapshot_to_load(partition, stage, chosen))
         return false;
-
     const std::string name = partition.get_partition_name();
     khd_print_debug(MSG_D_LEVEL_2, "Loading partition %s (ss %s) with parent %s", name.c_str(), chosen.c_str(),
                     partition.has_parent() ? partition.get_parent()->get_partition_name().c_str() : "<none>");
     khd_post_and_delete(new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT(chosen.to_string(), name));
+    return true;
+}
 
+bool KHD_DATABASE_UTILS::IMPL::read_partition_state(KHD_PARTITION &partition, KHD_SNAPSHOT chosen)
+{
+    GEN_PROFILER profile("KHD", "read_partition_state", "Databases");
     bool incompatible = false;
-    if (!partition.load_state(chosen.c_str(), m_kdb_service, &incompatible))
-    {
-        if (incompatible)
-            khd_post_and_delete(new_EKHD_DATABASE_NOT_BAK(name, chosen.to_string()));
-        else if (partition.has_parent())
-            khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE(name, chosen.to_string()));
-        else
-            khd_post_and_delete(new_EKHD_CANNOT_LOAD_DESIGN_STATE(chosen.to_string()));
-        return false;
-    }
+    if (partition.load_state(chosen.c_str(), m_kdb_service, &incompatible))
+        return true;
+    const std::string name = partition.get_partition_name();
+    if (incompatible)
+        khd_post_and_delete(new_EKHD_DATABASE_NOT_BAK(name, chosen.to_string()));
+    else if (partition.has_parent())
+        khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE(name, chosen.to_string()));
+    else
+        khd_post_and_delete(new_EKHD_CANNOT_LOAD_DESIGN_STATE(chosen.to_string()));
+    return false;
+}
 
+namespace
+{
+// A child partition's share of the load before its models are processed:
+// its snapshot, chosen in tree order, and its state, read beside its
+// siblings'. Its messages wait in the collector until the child's turn.
+struct CHILD_READ
+{
+    KHD_PARTITION *partition = nullptr;
+    KHD_SNAPSHOT chosen;
+    bool chosen_ok = false;
+    bool read_ok = false;
+    KHD_MESSAGE_COLLECTOR messages;
+};
+} // namespace
+
+bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT chosen,
+                                                      KHD_SNAPSHOT stage, LOAD_TYPE load_type, bool light,
+                                                      bool skip_recompilable_children)
+{
     KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
+    const std::string name = partition.get_partition_name();
     if (state.has_netlist())
     {
         // Keyed by the stored ids: the model processing renumbers them next.
@@ -98,14 +134,40 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION &partition, KHD
         MSG_INTERNAL_ERROR::report("A CDB_ATOM_BLACKBOX does not have an associated partition", "KHD", __FILE__,
                                    __LINE__);
 
-    bool result = true;
+    // The children's states are read (files, checks and decoding, the bulk
+    // of a load) beside each other: each reads into its own state only. The
+    // snapshot choice before and the processing after touch what the whole
+    // design shares (ids numbered design-wide, the name links, the targets)
+    // and stay in tree order on this thread.
+    std::vector<CHILD_READ> children;
     for (KHD_PARTITION *child = partition.get_first_child(); child != nullptr; child = child->get_next_sibling())
     {
         if (skip_recompilable_children && child->is_root_recompilable_partition())
             continue;
-        result = load_partition_tree(*child, stage, load_type, light, skip_recompilable_children) && result;
+        children.emplace_back();
+        CHILD_READ &read = children.back();
+        read.partition = child;
+        const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
+        read.chosen_ok = choose_partition_snapshot(*child, stage, read.chosen);
+    }
+    run_each(children.size(), [this, &children](size_t i) {
+        CHILD_READ &read = children[i];
+        if (!read.chosen_ok)
+            return;
+        const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
+        read.read_ok = read_partition_state(*read.partition, read.chosen);
+    });
+
+    bool result = true;
+    for (CHILD_READ &read : children)
+    {
+        read.messages.post_all();
+        const bool loaded = read.chosen_ok && read.read_ok &&
+                            process_partition_tree(*read.partition, read.chosen, stage, load_type, light,
+                                                   skip_recompilable_children);
+        result = loaded && result;
         if (result)
-            KHD_UTILS::update_partition_vlnv_from_parent(chosen, stage, *child);
+            KHD_UTILS::update_partition_vlnv_from_parent(chosen, stage, *read.partition);
     }
     return result;
 }

@@ -1,6 +1,10 @@
 #include "khd_msg.h"
 
 #include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+#include "khd_msg_collect.h"
 
 #include "korvane_msg_catalogue.h"
 #include "switchreader/switchreader.h"
@@ -13,8 +17,64 @@
     }
 #include "khd_msg_catalogue.def"
 
+namespace
+{
+thread_local KHD_MESSAGE_COLLECTOR *t_collector = nullptr;
+} // namespace
+
+KHD_MESSAGE_COLLECTOR::SCOPE::SCOPE(KHD_MESSAGE_COLLECTOR &collector) : m_previous(t_collector)
+{
+    t_collector = &collector;
+}
+
+KHD_MESSAGE_COLLECTOR::SCOPE::~SCOPE()
+{
+    t_collector = m_previous;
+}
+
+KHD_MESSAGE_COLLECTOR *KHD_MESSAGE_COLLECTOR::active()
+{
+    return t_collector;
+}
+
+void KHD_MESSAGE_COLLECTOR::keep(MSG_POST *msg, MSG_REPORT *report)
+{
+    ENTRY entry;
+    entry.msg.reset(msg);
+    entry.report = report;
+    m_entries.push_back(std::move(entry));
+}
+
+void KHD_MESSAGE_COLLECTOR::keep_debug(MSG_D_LEVEL level, std::string text)
+{
+    ENTRY entry;
+    entry.level = level;
+    entry.debug = std::move(text);
+    m_entries.push_back(std::move(entry));
+}
+
+void KHD_MESSAGE_COLLECTOR::post_all()
+{
+    std::vector<ENTRY> entries = std::move(m_entries);
+    m_entries.clear();
+    for (ENTRY &entry : entries)
+    {
+        if (entry.msg)
+            khd_post_and_delete(entry.msg.release(), entry.report);
+        else
+            khd_print_debug(entry.level, "%s", entry.debug.c_str());
+    }
+}
+
 bool khd_post_and_delete(MSG_POST *msg, MSG_REPORT *report)
 {
+    if (KHD_MESSAGE_COLLECTOR *collector = t_collector)
+    {
+        // Shown later, when the collection is posted; a null form never is.
+        const bool shown = !msg->is_null();
+        collector->keep(msg, report);
+        return shown;
+    }
     msg->set_report(report);
     const bool shown = msg->post();
     delete msg;
@@ -32,6 +92,19 @@ int khd_print_debug(MSG_D_LEVEL level, const char *format, ...)
 {
     va_list args;
     va_start(args, format);
+    if (KHD_MESSAGE_COLLECTOR *collector = t_collector)
+    {
+        va_list copy;
+        va_copy(copy, args);
+        const int size = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+        if (size > 0)
+            std::vsnprintf(text.data(), text.size() + 1, format, args);
+        va_end(args);
+        collector->keep_debug(level, std::move(text));
+        return size;
+    }
     const int result = msg_local_vdebug("KHD", level, format, args);
     va_end(args);
     return result;

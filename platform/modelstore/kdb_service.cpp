@@ -19,6 +19,7 @@
 #include "modelstore/modelstore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,14 +113,16 @@ bool file_size_and_crc(const std::string &file, uint64_t &size, uint32_t &crc)
 }
 
 // Test hook of the save: the step at which the process ends, 0 for none.
-int g_save_kill_step = 0;
+// Saves of several states may run at once (a commit saves its partitions
+// beside each other): the counts are atomic.
+std::atomic<int> g_save_kill_step{0};
 // Counts down the state saves until the one set to fail (0: none).
-int g_fail_state_save = 0;
-int g_state_saves = 0;
-int g_last_save_steps = 0;
+std::atomic<int> g_fail_state_save{0};
+std::atomic<int> g_state_saves{0};
+std::atomic<int> g_last_save_steps{0};
 // Steps of every save of the process, and the total at which it ends (0: none).
-long g_total_save_steps = 0;
-long g_kill_at_total_step = 0;
+std::atomic<long> g_total_save_steps{0};
+std::atomic<long> g_kill_at_total_step{0};
 
 // One file-system step of a save. When the hook names this step the process
 // ends here at once, without unwinding, as a kill would end it.
@@ -127,9 +130,9 @@ void save_step(int &step)
 {
     ++step;
     g_last_save_steps = step;
-    ++g_total_save_steps;
-    if ((g_save_kill_step > 0 && step == g_save_kill_step) ||
-        (g_kill_at_total_step > 0 && g_total_save_steps == g_kill_at_total_step))
+    const long total = ++g_total_save_steps;
+    const long kill_at = g_kill_at_total_step;
+    if ((g_save_kill_step > 0 && step == g_save_kill_step) || (kill_at > 0 && total == kill_at))
     {
         ::_exit(0);
     }
@@ -790,7 +793,11 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         return false;
     }
     ++g_state_saves;
-    if (g_fail_state_save > 0 && --g_fail_state_save == 0)
+    int countdown = g_fail_state_save.load();
+    while (countdown > 0 && !g_fail_state_save.compare_exchange_weak(countdown, countdown - 1))
+    {
+    }
+    if (countdown == 1)
     {
         ec = KDB_ERRC::IO_ERROR;
         return false;
@@ -839,12 +846,14 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         std::string temp = file.string() + pid_mark;
         save_step(step);
         bool ok = kdb_write_model_file(*this, *model, temp);
-        if (ok && m_fail_after >= 0)
+        // Read only, unless set: saves of several states may run at once.
+        const long fail_after = ok ? m_fail_after : -1;
+        if (fail_after >= 0)
         {
-            // An interruption while this file was written.
-            fs::resize_file(temp, std::min<uintmax_t>(fs::file_size(temp, fec), static_cast<uintmax_t>(m_fail_after)),
-                            fec);
             m_fail_after = -1;
+            // An interruption while this file was written.
+            fs::resize_file(temp, std::min<uintmax_t>(fs::file_size(temp, fec), static_cast<uintmax_t>(fail_after)),
+                            fec);
             ok = false;
         }
         uint64_t size = 0;
@@ -892,8 +901,9 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     const std::string header = (folder / HEADER_FILE).string();
     const std::string header_temp = header + pid_mark;
     {
-        long fail_after = m_fail_after;
-        m_fail_after = -1;
+        const long fail_after = m_fail_after;
+        if (fail_after >= 0)
+            m_fail_after = -1;
         save_step(step);
         bool ok = write_bytes_to(header_temp, hdr.str(), fail_after);
         if (ok)

@@ -54,6 +54,28 @@ TEST(KhdDatabaseCommit, CommitAtTheNextSnapshotWritesEveryPartitionAndTheFlatBlo
         EXPECT_TRUE(f.kdb().state_exists(f.state_path(block, "placed"))) << block;
 }
 
+// The saves run beside each other, but each partition's lines come together
+// and in tree order.
+TEST(KhdDatabaseCommit, EachPartitionsLinesComeTogetherInTreeOrder)
+{
+    KHD_STORED_DESIGN_FIXTURE f(three_partitions());
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+    f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+    msg_clear_recorded();
+    ASSERT_TRUE(f.db().commit_design(false));
+    std::vector<std::string> expected;
+    for (const KHD_PARTITION &partition : f.design->get_top_partition().tree())
+    {
+        expected.push_back("Partition " + partition.get_hpath() + " is writeable");
+        expected.push_back("Save database: ok");
+    }
+    std::vector<std::string> got;
+    for (const std::string &line : kvtest::debug_lines("KHD"))
+        if (line.rfind("Partition ", 0) == 0 || line.rfind("Save database", 0) == 0)
+            got.push_back(line);
+    EXPECT_EQ(got, expected);
+}
+
 TEST(KhdDatabaseCommit, ReadOnlyPartitionsAreNotRewritten)
 {
     KHD_STORED_DESIGN_FIXTURE f(three_partitions());

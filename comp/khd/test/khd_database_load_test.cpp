@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "khd_database_impl.h"
 #include "khd_database_load_fixture.h"
 #include "khd_database_periphery_fixture.h"
+#include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_routing_split_fixture.h"
 #include "khd_state_sys.h"
@@ -413,5 +415,67 @@ TEST(KhdDatabaseLoad, RunBesideHandsItsDataToTheTaskAndBack)
         EXPECT_EQ(std::count(handed.begin(), handed.end(), round + 1), 256);
         EXPECT_NE(ran_on, std::thread::id());
     }
+}
+} // namespace
+
+namespace
+{
+// Every index runs once, on whatever thread; an exception of one reaches the
+// caller.
+TEST(KhdDatabaseLoad, RunEachRunsEveryIndexOnceAndPassesAnExceptionOn)
+{
+    for (size_t count : {size_t(0), size_t(1), size_t(7)})
+    {
+        std::vector<std::atomic<int>> runs(count);
+        KHD_DATABASE_UTILS::IMPL::run_each(count, [&runs](size_t i) { runs[i].fetch_add(1); });
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_EQ(runs[i].load(), 1) << i;
+    }
+    EXPECT_THROW(KHD_DATABASE_UTILS::IMPL::run_each(5,
+                                                    [](size_t i) {
+                                                        if (i == 3)
+                                                            throw std::runtime_error("read");
+                                                    }),
+                 std::runtime_error);
+}
+
+// The children's states are read beside each other, but what each posts comes
+// in tree order: a child whose stored state is damaged fails its load right
+// after its own announcement, and the next child is still announced after it.
+TEST(KhdDatabaseLoad, ChildrenReadTogetherPostTheirMessagesInTreeOrder)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 4;
+    layout.atoms = 16;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    // A cut model file of part_2: its size no longer matches its header.
+    const std::filesystem::path folder = f.kdb().state_folder(f.state_path("part_2", "final"));
+    bool cut = false;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        if (!cut && !name.empty() && std::isdigit(static_cast<unsigned char>(name[0])))
+        {
+            std::filesystem::resize_file(entry.path(), std::filesystem::file_size(entry.path()) / 2);
+            cut = true;
+        }
+    }
+    ASSERT_TRUE(cut);
+    EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+
+    std::vector<std::string> expected;
+    auto rendered = [&expected](MSG_POST *msg) {
+        expected.push_back(msg_format_line(msg->get_type(), msg->get_id(), msg->get_text()));
+        delete msg;
+    };
+    for (const char *partition : {"root_partition", "part_1", "part_2"})
+        rendered(new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT("final", partition));
+    rendered(new_EKHD_CANNOT_LOAD_PARTITION_STATE("part_2", "final"));
+    rendered(new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT("final", "part_3"));
+    std::vector<std::string> got;
+    for (const std::string &line : kvtest::posted_lines())
+        if (line.find("(16734)") != std::string::npos || line.rfind("Error", 0) == 0)
+            got.push_back(line);
+    EXPECT_EQ(got, expected);
 }
 } // namespace

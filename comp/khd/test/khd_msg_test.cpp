@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "khd_msg.h"
+#include "khd_msg_collect.h"
 #include "kvtest.h"
 #include "poolalloc/poolalloc.h"
 
@@ -207,3 +208,46 @@ TEST_F(KhdMsgTest, PrintDebugWritesOnKhdChannel)
     EXPECT_EQ(lines[0].level, 3);
     EXPECT_EQ(lines[0].text, "Snapshot final is valid (2)");
 }
+
+namespace
+{
+// What a thread posts while a collector is active waits in it, messages and
+// debug lines in one order, and comes out in that order when posted; a
+// nested collector takes over and hands back at its scope's end.
+TEST_F(KhdMsgTest, ACollectorKeepsMessagesAndDebugLinesUntilTheyArePostedInOrder)
+{
+    KHD_MESSAGE_COLLECTOR outer;
+    KHD_MESSAGE_COLLECTOR inner;
+    {
+        const KHD_MESSAGE_COLLECTOR::SCOPE scope(outer);
+        EXPECT_EQ(KHD_MESSAGE_COLLECTOR::active(), &outer);
+        EXPECT_TRUE(khd_post_and_delete(new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT("final", "part_1")));
+        {
+            const KHD_MESSAGE_COLLECTOR::SCOPE nested(inner);
+            khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE("part_2", "final"));
+        }
+        EXPECT_EQ(khd_print_debug(MSG_D_LEVEL_2, "read %s in %d parts", "part_1", 3), 22);
+        khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE("part_1", "final"));
+    }
+    EXPECT_EQ(KHD_MESSAGE_COLLECTOR::active(), nullptr);
+    EXPECT_TRUE(kvtest::posted_lines().empty());
+    EXPECT_TRUE(kvtest::debug_lines("KHD").empty());
+
+    // The expected lines, rendered by posting the same messages directly.
+    khd_post_and_delete(new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT("final", "part_1"));
+    khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE("part_1", "final"));
+    khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE("part_2", "final"));
+    const std::vector<std::string> expected = kvtest::posted_lines();
+    ASSERT_EQ(expected.size(), 3u);
+    msg_clear_recorded();
+
+    outer.post_all();
+    EXPECT_TRUE(outer.empty());
+    inner.post_all();
+    EXPECT_EQ(kvtest::posted_lines(), expected);
+    EXPECT_EQ(kvtest::debug_lines("KHD"), std::vector<std::string>{"read part_1 in 3 parts"});
+    // Posted once: a second post_all shows nothing more.
+    outer.post_all();
+    EXPECT_EQ(kvtest::posted_lines().size(), 3u);
+}
+} // namespace
