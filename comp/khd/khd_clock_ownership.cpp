@@ -1,5 +1,7 @@
 // Clock ownership: which partition netlists own the SCLK routing below a
 // clock driver, and which drivers a partition may own and owns.
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "khd_database_splitter_sys.h"
@@ -66,6 +68,15 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
 {
     KHD_NETLIST_SET owners;
     const CDB_ATOM_NETLIST *owner = netlist_of(driver);
+    std::vector<CDB_ATOM_ITERM *> loads = driver.fanout(CDB_TRAVERSE::LOCAL);
+    // Loads that are neither black boxes nor boundary ports move neither the
+    // credit nor the ownership: the driver's own netlist owns, without a walk.
+    if (std::none_of(loads.begin(), loads.end(),
+                     [](const CDB_ATOM_ITERM *sink) { return is_hierarchical(*sink->get_atom()); }))
+    {
+        owners.insert(owner);
+        return owners;
+    }
     struct FRAME
     {
         const CDB_ATOM_OTERM *term;
@@ -75,7 +86,7 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
     };
     std::vector<FRAME> stack;
     std::unordered_set<const CDB_ATOM_OTERM *> on_path{&driver};
-    stack.push_back({&driver, owner, driver.fanout(CDB_TRAVERSE::LOCAL)});
+    stack.push_back({&driver, owner, std::move(loads)});
     while (!stack.empty())
     {
         FRAME &f = stack.back();

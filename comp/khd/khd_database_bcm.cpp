@@ -1,6 +1,7 @@
 // The block-configuration model of the flat block and the partitions' port
 // maps: loaded into the process-wide configuration objects at design load,
 // cut back into per-partition models at commit, released at unload.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,10 +46,12 @@ const DBCM_DEVICE *bundle_device(const DBCM_BUNDLE *bundle)
 
 // Every atom of the netlist and of its black boxes' child netlists, by id;
 // the child netlists in `skipped` are not entered.
-std::map<int32_t, const CDB_ATOM_NODE *> atoms_by_id(const CDB_ATOM_NETLIST &netlist,
-                                                     const std::set<const CDB_ATOM_NETLIST *> &skipped = {})
+using ATOMS_BY_ID = std::vector<std::pair<int32_t, const CDB_ATOM_NODE *>>;
+
+// Sorted by id; of atoms sharing an id the first found is kept.
+ATOMS_BY_ID atoms_by_id(const CDB_ATOM_NETLIST &netlist, const std::set<const CDB_ATOM_NETLIST *> &skipped = {})
 {
-    std::map<int32_t, const CDB_ATOM_NODE *> atoms;
+    ATOMS_BY_ID atoms;
     std::vector<const CDB_ATOM_NETLIST *> pending{&netlist};
     while (!pending.empty())
     {
@@ -58,13 +61,24 @@ std::map<int32_t, const CDB_ATOM_NODE *> atoms_by_id(const CDB_ATOM_NETLIST &net
         {
             if (atom == nullptr)
                 continue;
-            atoms.emplace(atom->get_id(), atom);
+            atoms.emplace_back(atom->get_id(), atom);
             if (const CDB_ATOM_BLACKBOX *bb = atom->as_blackbox();
                 bb && bb->get_child_netlist() && skipped.count(bb->get_child_netlist()) == 0)
                 pending.push_back(bb->get_child_netlist());
         }
     }
+    const auto by_id = [](const auto &a, const auto &b) { return a.first < b.first; };
+    std::stable_sort(atoms.begin(), atoms.end(), by_id);
+    atoms.erase(std::unique(atoms.begin(), atoms.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+                atoms.end());
     return atoms;
+}
+
+const CDB_ATOM_NODE *atom_of_id(const ATOMS_BY_ID &atoms, int32_t id)
+{
+    const auto it = std::lower_bound(atoms.begin(), atoms.end(), id,
+                                     [](const auto &entry, int32_t key) { return entry.first < key; });
+    return it != atoms.end() && it->first == id ? it->second : nullptr;
 }
 
 void dump_both_views(const KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, const U2B2_PORT_MAP_DB &port_map,
@@ -279,7 +293,7 @@ void process_u2b2_loc_map(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, c
     U2B2_CFG_DB_MANAGER *cfg_db = U2B2_CFG_DB_MANAGER::get_instance();
     MSG_ASSERT("KHD", !load_singletons || cfg_db);
 
-    std::map<int32_t, const CDB_ATOM_NODE *> atoms;
+    ATOMS_BY_ID atoms;
     const KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
     if (state != nullptr && state->has_netlist())
         atoms = atoms_by_id(state->get_netlist());
@@ -299,11 +313,11 @@ void process_u2b2_loc_map(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, c
         if (remap.empty() || mapped == remap.end())
             MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Can't find mapping for old atom ID: %d", old_id);
         const int32_t new_id = mapped->second;
-        const auto atom = atoms.find(new_id);
+        const CDB_ATOM_NODE *atom = atom_of_id(atoms, new_id);
         if (debug)
             khd_print_debug(MSG_D_LEVEL_4, "Atom %d: setting location (%d, %d, %d, layer %d) for %s", new_id, coord.x,
                             coord.y, coord.z, coord.layer,
-                            atom == atoms.end() ? "" : atom->second->get_hpath().c_str());
+                            atom == nullptr ? "" : atom->get_hpath().c_str());
         if (load_singletons)
         {
             if (new_id > largest)
@@ -312,9 +326,9 @@ void process_u2b2_loc_map(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, c
                 cfg_db->set_atom_netlist_size(new_id + 1);
             }
             const bool apply = fitx ? (success && coord.layer != -1) : (success || coord.layer != -1);
-            if (apply && atom != atoms.end())
+            if (apply && atom != nullptr)
             {
-                const int32_t index = atom->second->get_location_index();
+                const int32_t index = atom->get_location_index();
                 if (index == -1 || index >= 0)
                     cfg_db->set_location(new_id, coord);
             }

@@ -165,6 +165,9 @@ public:
     std::mutex m_mutex;
     // (partition symbol, node id) to atom node of the loaded partition netlists.
     KHD_CONSTRAINTS_TOOLS::partition_and_id_to_node<CDB_ATOM_NODE> m_atom_target_map;
+    // Whether the load fills m_atom_target_map: only the constraints stored
+    // with the flat block read it.
+    bool m_collect_atom_targets = false;
     // The preserved routing of the loaded design was marked hard; each load
     // marks it once.
     bool m_hard_routing_marked = false;

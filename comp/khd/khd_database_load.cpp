@@ -219,6 +219,8 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     }
 
     const bool normal = type == LOAD_TYPE::NORMAL;
+    m_collect_atom_targets = normal && snapshot >= KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED) &&
+                             flat.get_kdb_state()->has_model(CDB_CONSTRAINTS_MGR::get_model_name());
     bool result = load_partition_tree(m_khd_design.get_top_partition(), snapshot, type, !normal, false);
 
     if (result && cfg_is_on("khd_kis_disable_preserve_sdc", false))

@@ -274,7 +274,6 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
 {
     GEN_PROFILER profile("KHD", "process_netlist", "Databases");
     ATOM_ID_MAP remap;
-    remap.reserve(60);
     KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
     KDB_BASIC_STATE &kdb_state = basic_state(state);
 
@@ -339,6 +338,7 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
     {
         std::vector<int32_t> stored_ids;
         stored_ids.reserve(netlist.raw_nodes().size());
+        remap.reserve(netlist.raw_nodes().size());
         for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
             if (atom != nullptr)
                 stored_ids.push_back(atom->get_id());

@@ -117,7 +117,7 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
 {
     KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
     const std::string name = partition.get_partition_name();
-    if (state.has_netlist())
+    if (m_collect_atom_targets && state.has_netlist())
     {
         // Keyed by the stored ids: the model processing renumbers them next.
         const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(name);

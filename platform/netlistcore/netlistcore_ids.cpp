@@ -51,12 +51,18 @@ std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
 
 bool CDB_ATOM_NETLIST::sanity_check() const
 {
-    std::set<int32_t> ids;
+    // An atom found by its id sits at its id's place among the owned atoms:
+    // a second atom of the same id, or the same atom listed twice, finds that
+    // place taken.
+    std::vector<bool> seen(m_owned.size(), false);
     for (const CDB_ATOM_NODE *node : m_nodes)
     {
-        if (node->get_parent_netlist() != this || !ids.insert(node->get_id()).second ||
-            get_atom(node->get_id()) != node)
+        if (node->get_parent_netlist() != this || get_atom(node->get_id()) != node)
             return false;
+        const size_t index = static_cast<size_t>(static_cast<int64_t>(node->get_id()) - m_id_base);
+        if (seen[index])
+            return false;
+        seen[index] = true;
     }
     return true;
 }
