@@ -160,6 +160,54 @@ std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE) const
     return out;
 }
 
+namespace
+{
+// From this many children on, a name keeps an index of them by name.
+constexpr size_t k_indexed_children = 32;
+} // namespace
+
+void HDB_INSTANCE_NAME::index_child(HDB_INSTANCE_NAME *child)
+{
+    if (!m_child_index)
+    {
+        if (m_children.size() < k_indexed_children)
+            return;
+        m_child_index = std::make_unique<std::unordered_map<std::string, std::vector<HDB_INSTANCE_NAME *>>>();
+        for (HDB_INSTANCE_NAME *c : m_children)
+            (*m_child_index)[c->m_name].push_back(c);
+        return;
+    }
+    std::vector<HDB_INSTANCE_NAME *> &same = (*m_child_index)[child->m_name];
+    same.insert(std::upper_bound(same.begin(), same.end(), child,
+                                 [](const HDB_INSTANCE_NAME *a, const HDB_INSTANCE_NAME *b) { return a->m_seq < b->m_seq; }),
+                child);
+}
+
+bool HDB_INSTANCE_NAME::unindex_child(const HDB_INSTANCE_NAME *child)
+{
+    if (!m_child_index)
+        return false;
+    const auto it = m_child_index->find(child->m_name);
+    if (it == m_child_index->end())
+        return false;
+    std::vector<HDB_INSTANCE_NAME *> &same = it->second;
+    const auto at = std::find(same.begin(), same.end(), child);
+    if (at == same.end())
+        return false;
+    same.erase(at);
+    if (same.empty())
+        m_child_index->erase(it);
+    return true;
+}
+
+void HDB_INSTANCE_NAME::set_identifier(const std::string &identifier)
+{
+    const bool indexed = m_parent != nullptr && m_parent->unindex_child(this);
+    m_name = identifier;
+    if (indexed)
+        m_parent->index_child(this);
+}
+
 HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_child(const std::string &name) const
 {
     for (HDB_INSTANCE_NAME *c : m_children)
@@ -228,29 +276,44 @@ HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_in_descendants(const std::string &hpa
                     break;
                 start = bar + 1;
             }
-            // Depth-first with backtracking over same-named siblings.
+            // Depth-first with backtracking over same-named siblings; a
+            // name with an index of its children offers only the same-named.
             struct FRAME
             {
                 const HDB_INSTANCE_NAME *at;
                 size_t next_child;
+                const std::vector<HDB_INSTANCE_NAME *> *candidates;
             };
-            std::vector<FRAME> stack{{this, 0}};
+            static const std::vector<HDB_INSTANCE_NAME *> s_none;
+            auto frame_for = [&](const HDB_INSTANCE_NAME *at, size_t depth) {
+                const std::vector<HDB_INSTANCE_NAME *> *candidates = &at->m_children;
+                bool filtered = false;
+                if (!ignore_case && at->m_child_index && depth < levels.size())
+                {
+                    const auto it = at->m_child_index->find(levels[depth]);
+                    candidates = it == at->m_child_index->end() ? &s_none : &it->second;
+                    filtered = true;
+                }
+                return std::make_pair(FRAME{at, 0, candidates}, filtered);
+            };
+            std::vector<std::pair<FRAME, bool>> stack{frame_for(this, 0)};
             while (!stack.empty())
             {
-                FRAME &f = stack.back();
+                FRAME &f = stack.back().first;
+                const bool filtered = stack.back().second;
                 const size_t depth = stack.size() - 1;
                 if (depth == levels.size())
                     return const_cast<HDB_INSTANCE_NAME *>(f.at);
-                if (f.next_child >= f.at->m_children.size())
+                if (f.next_child >= f.candidates->size())
                 {
                     stack.pop_back();
                     continue;
                 }
-                HDB_INSTANCE_NAME *child = f.at->m_children[f.next_child++];
+                HDB_INSTANCE_NAME *child = (*f.candidates)[f.next_child++];
                 if (scope == HDB_SCOPE_NAMESPACE && child->m_namespace != m_namespace)
                     continue;
-                if (same(child->m_name, levels[depth]))
-                    stack.push_back({child, 0});
+                if (filtered || same(child->m_name, levels[depth]))
+                    stack.push_back(frame_for(child, depth + 1));
             }
         }
     }
@@ -282,6 +345,7 @@ bool HDB_INSTANCE_NAME::remove_child(HDB_INSTANCE_NAME *child)
         }
     }
     m_children.erase(it);
+    unindex_child(child);
     return true;
 }
 
@@ -298,6 +362,7 @@ bool HDB_INSTANCE_NAME::insert_child(HDB_INSTANCE_NAME *child)
         return false;
     }
     m_children.insert(it, child);
+    index_child(child);
     return true;
 }
 
@@ -371,6 +436,7 @@ HDB_INSTANCE_NAME *HDB_NAMESPACE::make_instance(const std::string &name, HDB_INS
     if (parent != nullptr)
     {
         parent->m_children.push_back(i);
+        parent->index_child(i);
     }
     return i;
 }

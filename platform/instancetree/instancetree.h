@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <map>
+#include <unordered_map>
 #include <ranges>
 
 #include "runtimeinfo/gen_range.h"
@@ -373,7 +374,7 @@ public:
     // Renames the name in place. A parent finds its children by position, so
     // a caller that keeps children sorted by name detaches the name first
     // and inserts it again (insert_child).
-    void set_identifier(const std::string &identifier) { m_name = identifier; }
+    void set_identifier(const std::string &identifier);
     // The number that identifies the name in its name space (0 for the name
     // space's root, then in creation order); HDB_NAMESPACE::get_instance_name
     // gives the name back. Kept with the names model.
@@ -497,6 +498,12 @@ private:
     HDB_INSTANCE_NAME *m_parent;
     HDB_NAMESPACE *m_namespace;
     std::vector<HDB_INSTANCE_NAME *> m_children;
+    // The children by name, each name's in child order; kept once there are
+    // many children, so a path lookup finds a level's child without
+    // comparing every sibling's name.
+    std::unique_ptr<std::unordered_map<std::string, std::vector<HDB_INSTANCE_NAME *>>> m_child_index;
+    void index_child(HDB_INSTANCE_NAME *child);
+    bool unindex_child(const HDB_INSTANCE_NAME *child);
     std::vector<HDB_INSTANCE_NAME *> m_members;
     HDB_INSTANCE_NAME_FLAG m_flag;
     const HDB_INSTANCE_NAME *m_synthesized_from = nullptr;

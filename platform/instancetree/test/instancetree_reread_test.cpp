@@ -139,6 +139,27 @@ TEST(InstancetreeReread, PathsFoundLevelByLevelAsByTheFullWalk)
     EXPECT_EQ(tree.instance("|").find_in_descendants("top|a"), &tree.instance("top|a"));
     EXPECT_EQ(top.find_in_descendants("other|a"), nullptr);
 
+    // Many children: the same answers through the children's name index,
+    // also after a rename, a removal and a re-insertion.
+    std::vector<HDB_INSTANCE_NAME *> many;
+    for (int i = 0; i < 100; ++i)
+        many.push_back(top.create_child("m" + std::to_string(i % 50)));
+    HDB_INSTANCE_NAME *deep = many[60]->create_child("x"); // under the second "m10"
+    EXPECT_EQ(top.find_in_descendants("top|m10"), many[10]);
+    EXPECT_EQ(top.find_in_descendants("top|m10|x"), deep) << "backtracks to the later same-named child";
+    EXPECT_EQ(top.find_in_descendants("top|a|e"), e);
+    EXPECT_EQ(top.find_in_descendants("TOP|M10|X", true), deep);
+    EXPECT_EQ(top.find_in_descendants("top|m50"), nullptr);
+    many[10]->set_identifier("renamed");
+    EXPECT_EQ(top.find_in_descendants("top|m10"), many[60]);
+    EXPECT_EQ(top.find_in_descendants("top|renamed"), many[10]);
+    ASSERT_TRUE(top.remove_child(many[60]));
+    EXPECT_EQ(top.find_in_descendants("top|m10|x"), nullptr);
+    ASSERT_TRUE(top.insert_child(many[60]));
+    EXPECT_EQ(top.find_in_descendants("top|m10|x"), deep);
+    many[10]->set_identifier("m10");
+    EXPECT_EQ(top.find_in_descendants("top|m10"), many[10]) << "the earlier child again first";
+
     const HDB_HPATH path("top|a|b");
     EXPECT_EQ(path.get_levels(), 3);
     EXPECT_EQ(path.get_string_to_level(2), "top|a");
