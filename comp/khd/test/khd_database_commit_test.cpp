@@ -9,6 +9,7 @@
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
 #include "areamanager/areamanager.h"
+#include "cpupool/cpupool.h"
 #include "instancetree/instancetree.h"
 #include "kpr_interface.h"
 #include "ioplacement/ioplacement.h"
@@ -241,6 +242,14 @@ private:
 
 TEST(KhdDatabaseCommit, APredecessorChangedDuringTheCommitIsAnInternalError)
 {
+    // The mover changes another partition's state from inside its own save;
+    // the saves of one commit run side by side, so one thread keeps that
+    // change ordered before the check reads it.
+    PUT_PROCESSOR_MANAGER::initialize(1, 1);
+    struct POOL_RESET
+    {
+        ~POOL_RESET() { PUT_PROCESSOR_MANAGER::shutdown(); }
+    } pool_reset;
     for (bool check : {true, false})
     {
         KHD_STORED_DESIGN_FIXTURE f(three_partitions());
