@@ -163,6 +163,28 @@ TEST(BsgiTieOffCrf, BuiltInTypesTieTheirCrfFedPorts)
     }
 }
 
+TEST(BsgiTieOffCrf, LvdsTilesTakeD7ThenCrfThenTheirBitRanges)
+{
+    CRF_FIXTURE f(DEV_FAMILY_SARNDEL, "on");
+    BSG_NODE *n = f.node("blk_t5", "io_48_lvds_tile");
+    for (const char *name : {"upndn_t", "other_enser"})
+        for (int i = 0; i < 12; ++i)
+            n->add_port(new BSG_PORT(n, name, BSG_END_POINT::INPUT, {i}));
+    n->add_port(new BSG_PORT(n, "frzlogic", BSG_END_POINT::INPUT, {0}));
+    BSG_RECIPE recipe("blk_t5");
+    BSGI_TIE_OFF_MANAGER manager;
+    manager.tie_off_node(n, &recipe);
+    // Location 5: "upndn_t" 0 to 5 VCC, 6 to 11 GND; the location-7 rows
+    // (override ties of "other_enser") do not apply.
+    std::string upndn;
+    for (int i = 0; i < 12; ++i)
+        upndn += BSG_PORT::connection_to_str(n->lookup_port("upndn_t", {i})->get_connection_type()) + " ";
+    EXPECT_EQ(upndn, "VCC VCC VCC VCC VCC VCC GND GND GND GND GND GND ");
+    EXPECT_EQ(n->lookup_port("other_enser", {7})->get_connection_type(), BSG_PORT::UNCONNECTED);
+    EXPECT_EQ(n->lookup_port("frzlogic", {0})->get_connection_type(), BSG_PORT::GND);
+    EXPECT_EQ(recipe.to_string(), "RECIPE blk_t5\n" + k_t5_crf);
+}
+
 TEST(BsgiTieOffCrf, FileRulesDecideWhetherAndWhenCrfTieOffsRun)
 {
     CRF_FIXTURE f;
