@@ -87,6 +87,7 @@ int DBCM_DEVICE::add_instance(const std::string &name, int x, int y, int z, int 
         return -1;
     const int id = static_cast<int>(m_instances.size());
     m_instances.push_back({id, name, x, y, z, sector});
+    m_instance_at.emplace(std::array<int, 3>{x, y, z}, id);
     return id;
 }
 
@@ -97,12 +98,8 @@ const DBCM_INTENT_INSTANCE *DBCM_DEVICE::get_intent_instance(int id) const
 
 const DBCM_INTENT_INSTANCE *DBCM_DEVICE::get_intent_instance(int x, int y, int z, int) const
 {
-    for (const DBCM_INTENT_INSTANCE &instance : m_instances)
-    {
-        if (instance.x == x && instance.y == y && instance.z == z)
-            return &instance;
-    }
-    return nullptr;
+    auto it = m_instance_at.find(std::array<int, 3>{x, y, z});
+    return it != m_instance_at.end() ? &m_instances[static_cast<size_t>(it->second)] : nullptr;
 }
 
 const std::string *DBCM_DEVICE::get_sector_of(const DBCM_INTENT_INSTANCE &instance) const

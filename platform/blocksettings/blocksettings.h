@@ -3,6 +3,7 @@
 // the flat block (a manager holding the device's configuration chips), the
 // process-wide manager, bundle and power-down database that later stages
 // read, and the chip extension and device models kept as bytes.
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -227,6 +228,7 @@ public:
         m_sectors.clear();
         m_sector_layout.clear();
         m_instances.clear();
+        m_instance_at.clear();
     }
 
     // ---- the configuration model (blocksettings_config.cpp)
@@ -274,6 +276,8 @@ private:
     std::vector<std::string> m_sectors;
     std::vector<DBCM_SECTOR> m_sector_layout;
     std::vector<DBCM_INTENT_INSTANCE> m_instances;
+    // The first instance added at each coordinate (x, y, z), by id.
+    std::map<std::array<int, 3>, int> m_instance_at;
     std::shared_ptr<const DBCM_CONFIG_MODEL> m_model;
     DBCM_TREE m_tree;
     // The model's instances, then those added by name; by name symbol ->
