@@ -30,6 +30,21 @@ int partition_count(const STORED_DESIGN &layout)
     return layout.children.empty() ? layout.partitions : 1 + static_cast<int>(layout.children.size());
 }
 
+int parent_of(const STORED_DESIGN &layout, int index)
+{
+    const size_t child = static_cast<size_t>(index - 1);
+    return child < layout.parents.size() ? layout.parents[child] : 0;
+}
+
+// The partition's instance path: the design, then every instance from the
+// top down.
+std::string instance_path(const STORED_DESIGN &layout, int index)
+{
+    if (index == 0)
+        return layout.design;
+    return instance_path(layout, parent_of(layout, index)) + "|" + child_instance(layout, index);
+}
+
 int atoms_of(const STORED_DESIGN &layout, int index)
 {
     const int count = partition_count(layout);
@@ -86,13 +101,16 @@ void link_entity(HDB_NAMESPACE &ns, HDB_INSTANCE_NAME &instance, const std::stri
         instance.set_source_component(ns.create_component(entity));
 }
 
-std::unique_ptr<HDB_NAMESPACE> top_names(const STORED_DESIGN &layout)
+// The instances of the children of partition parent below the parent's
+// instance, each with its partition and its options; with whole, their
+// children below them in turn.
+void add_child_instances(const STORED_DESIGN &layout, int parent, HDB_INSTANCE_NAME &at, bool whole)
 {
-    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("root", layout.design);
-    link_entity(*ns, *ns->get_design_root(), entity_of(layout, 0));
     for (int i = 1; i < partition_count(layout); ++i)
     {
-        HDB_INSTANCE_NAME *iname = ns->get_design_root()->create_child(child_instance(layout, i));
+        if (parent_of(layout, i) != parent)
+            continue;
+        HDB_INSTANCE_NAME *iname = at.create_child(child_instance(layout, i));
         iname->set_string_option(PARTITION_VARIABLE, stored_partition_block(layout, i),
                                  HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
         for (const auto &[index, variable, value] : layout.child_options)
@@ -100,7 +118,18 @@ std::unique_ptr<HDB_NAMESPACE> top_names(const STORED_DESIGN &layout)
             if (index == i)
                 iname->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
         }
+        if (whole)
+            add_child_instances(layout, i, *iname, true);
     }
+}
+
+// The top partition's names (its own children only) or, with whole, the
+// flat names of the whole tree.
+std::unique_ptr<HDB_NAMESPACE> top_names(const STORED_DESIGN &layout, bool whole)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("root", layout.design);
+    link_entity(*ns, *ns->get_design_root(), entity_of(layout, 0));
+    add_child_instances(layout, 0, *ns->get_design_root(), whole);
     return ns;
 }
 
@@ -128,9 +157,10 @@ void add_typed_atoms(CDB_ATOM_NETLIST &netlist, int index, int count)
 bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int index, const std::string &snapshot)
 {
     std::unique_ptr<HDB_NAMESPACE> ns =
-        index == 0 ? top_names(layout) : HDB_NAMESPACE::create(child_instance(layout, index), "");
+        index == 0 ? top_names(layout, false) : HDB_NAMESPACE::create(child_instance(layout, index), "");
     if (index > 0)
     {
+        add_child_instances(layout, index, *ns->get_root(), false);
         link_entity(*ns, *ns->get_root(), entity_of(layout, index));
         // The partition's own names keep its options on their root, as on
         // its instance in the parent's names.
@@ -156,10 +186,10 @@ bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int inde
             for (int a = 0; a < atoms_of(layout, index); ++a)
                 netlist->add_atom("p" + std::to_string(index) + "_a" + std::to_string(a));
         }
-        if (index == 0)
+        for (int i = 1; i < partition_count(layout); ++i)
         {
-            for (int i = 1; i < partition_count(layout); ++i)
-                netlist->add_blackbox(layout.design + "|" + child_instance(layout, i));
+            if (parent_of(layout, i) == index)
+                netlist->add_blackbox(instance_path(layout, i));
         }
         state.put_model(new CDB_ATOM_KDB_MODEL(std::move(netlist)), "netlist");
     }
@@ -173,7 +203,7 @@ bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int inde
 
 bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &layout, const std::string &snapshot)
 {
-    std::unique_ptr<HDB_NAMESPACE> ns = top_names(layout);
+    std::unique_ptr<HDB_NAMESPACE> ns = top_names(layout, true);
     ns->set_string_option(FAMILY_VARIABLE, layout.family, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
     for (const auto &[variable, value] : layout.flat_options)
         ns->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);

@@ -6,7 +6,8 @@
 // routing and port-map models) at each given snapshot. The top partition
 // "root_partition" holds the first share of the atoms and one black box per
 // child partition "part_<i>" (instance "<design>|u_<i>"); every child holds
-// its share of the atoms.
+// its share of the atoms and, when partitions nest, one black box per
+// partition inside it.
 #include <map>
 #include <string>
 #include <tuple>
@@ -31,6 +32,12 @@ struct STORED_DESIGN
     // Child partitions by (instance below the design root, block name); when
     // given they replace the "u_<i>" and "part_<i>" names and set the count.
     std::vector<std::pair<std::string, std::string>> children;
+    // The parent partition of each child partition (by index, in the order
+    // of the partitions from 1; missing: 0, the top). A nested child's
+    // instance lies below its parent's instance in the parent's names, and
+    // its black box in the parent's netlist; the flat names hold the whole
+    // tree. A parent is listed before its children.
+    std::vector<int> parents;
     // Design entities, each kept in its partition's name space and linked
     // from the partition's instance: the top partition's (empty: the design
     // name) and the children's in the order of children (missing or empty:

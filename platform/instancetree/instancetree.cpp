@@ -144,11 +144,15 @@ bool HDB_INSTANCE_NAME::is_namespace_root() const { return m_namespace->get_root
 std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE) const
 {
     std::vector<const std::string *> names;
-    for (const HDB_INSTANCE_NAME *i = this; i->m_parent != nullptr; i = i->m_parent)
+    const HDB_INSTANCE_NAME *top = this;
+    for (; top->m_parent != nullptr; top = top->m_parent)
     {
-        names.push_back(&i->m_name);
+        names.push_back(&top->m_name);
     }
-    std::string out;
+    // A grafted name space's root reads as the instance it stands for.
+    std::string out = top->m_namespace != nullptr && top->m_namespace->get_root() == top
+                          ? top->m_namespace->get_graft_path()
+                          : std::string();
     for (auto it = names.rbegin(); it != names.rend(); ++it)
     {
         if (!out.empty())
@@ -591,6 +595,13 @@ void HDB_MODEL_LINKER::end_link(HDB_INSTANCE_NAME *, HDB_INSTANCE_NAME *) { --m_
 void HDB_MODEL_LINKER::link(HDB_INSTANCE_NAME *target, HDB_INSTANCE_NAME *source_root)
 {
     m_links.push_back({target, source_root});
+    // Only a stand-alone root named as the target stands for it: a child
+    // name space made inside a tree already hangs below its instance, and a
+    // stand-alone tree rooted elsewhere spells its paths from the top.
+    if (target != nullptr && source_root != nullptr && source_root->get_parent() == nullptr &&
+        source_root->is_namespace_root() && target->get_namespace() != source_root->get_namespace() &&
+        source_root->get_name() == target->get_name())
+        source_root->get_namespace()->m_graft_path = target->get_short_hpath();
 }
 void HDB_MODEL_LINKER::clear() { m_links.clear(); }
 HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }

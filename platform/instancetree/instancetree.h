@@ -1016,8 +1016,14 @@ public:
     }
     void set_kdb_model(KDB_MODEL *model) { m_kdb_model = model; }
 
+    // Where a stand-alone name space is linked into another's tree: the path
+    // of the instance its root stands for ("" while not linked, or linked at
+    // the top). Its names read their paths from there on.
+    const std::string &get_graft_path() const { return m_graft_path; }
+
 private:
     friend class HDB_INSTANCE_NAME;
+    friend class HDB_MODEL_LINKER;
     friend class HDB_MODEL;
     // A ring of its own until sections join it.
     HDB_NAMESPACE() { m_next = this; }
@@ -1045,6 +1051,7 @@ private:
     std::vector<std::unique_ptr<HDB_CHIP>> m_chips;
     KDB_MODEL *m_kdb_model = nullptr;
     HDB_INSTANCE_NAME *m_p2p_source = nullptr;
+    std::string m_graft_path;
     std::map<std::string, std::string> m_smart_action_digests;
 };
 
@@ -1100,7 +1107,11 @@ public:
     int get_link_count() const { return m_count; }
 
     // Links the name space whose root is source_root under the target
-    // instance; the links are kept, in order, until cleared.
+    // instance; the links are kept, in order, until cleared. A stand-alone
+    // name space (a partition's, loaded on its own) whose root is named as
+    // the target is grafted there: its root stands for the target instance,
+    // so its names and those of name spaces linked below them read their
+    // full paths.
     struct LINK
     {
         HDB_INSTANCE_NAME *target;

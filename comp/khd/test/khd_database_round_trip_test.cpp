@@ -131,6 +131,56 @@ TEST(KhdDatabaseRoundTrip, EveryNetSurvivesLoadCommitAndReload)
     EXPECT_EQ(nets_of(*f.design), stored);
 }
 
+// The partition tree, each partition as "block at hpath under parent block".
+std::vector<std::string> tree_of(KHD_DESIGN &design)
+{
+    std::vector<std::string> out;
+    for (KHD_PARTITION &partition : design.get_top_partition().tree())
+        out.push_back(partition.get_vlnv().get_name() + " at " + partition.get_short_hpath() + " under " +
+                      (partition.has_parent() ? partition.get_parent()->get_vlnv().get_name() : std::string("-")));
+    return out;
+}
+
+// Partitions inside partitions: part_2 inside part_1, part_3 inside part_2,
+// part_4 beside part_1. Each level loads below its parent, and a commit at
+// the next snapshot loads back with the same tree, models and nets.
+TEST(KhdDatabaseRoundTrip, NestedPartitionsLoadCommitAndLoadBackWhole)
+{
+    const std::vector<std::string> tree{
+        "root_partition at | under -",       "part_1 at top|u_1 under root_partition",
+        "part_2 at top|u_1|u_2 under part_1", "part_3 at top|u_1|u_2|u_3 under part_2",
+        "part_4 at top|u_4 under root_partition"};
+    for (const bool typed : {false, true})
+    {
+        SCOPED_TRACE(typed ? "typed atoms" : "plain atoms");
+        kvfixtures::STORED_DESIGN layout;
+        layout.partitions = 5;
+        layout.parents = {0, 1, 2, 0};
+        layout.atoms = typed ? 30 : 10;
+        layout.typed_atoms = typed;
+        layout.snapshots = {"placed"};
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED)) << testing::PrintToString(kvtest::posted_lines());
+        EXPECT_EQ(tree_of(*f.design), tree);
+        const std::map<std::string, std::vector<std::string>> stored = nets_of(*f.design);
+        EXPECT_EQ(stored.size(), 5u);
+        f.db().set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+        ASSERT_TRUE(f.db().commit_design(false));
+        const std::map<std::string, std::string> committed = held_models(*f.design);
+        f.db().unload_design();
+
+        msg_clear_recorded();
+        ASSERT_TRUE(f.load(KHD_SNAPSHOT::ROUTED)) << testing::PrintToString(kvtest::posted_lines());
+        EXPECT_EQ(tree_of(*f.design), tree);
+        const std::map<std::string, std::string> loaded = held_models(*f.design);
+        EXPECT_EQ(keys(loaded), keys(committed));
+        for (const auto &[name, bytes] : committed)
+            EXPECT_EQ(loaded.count(name) ? loaded.at(name) : std::string(), bytes) << name;
+        EXPECT_EQ(nets_of(*f.design), stored);
+        f.db().unload_design();
+    }
+}
+
 // Every stored state of the design at the snapshot gets a cached model, which
 // a new snapshot takes over when the stage starts.
 void add_cached_models(KHD_STORED_DESIGN_FIXTURE &f, const kvfixtures::STORED_DESIGN &layout,

@@ -345,7 +345,9 @@ TEST(KhdKsfRereadInstances, ALoadedDesignsPartitionsAreReachedThroughTheModelLin
                                         "  Info (19079): Ignored assignment \"9301 a -to top|ro|x1\" because target "
                                         "belongs to a read-only partition \"top|ro\"."}));
     const HDB_NAMESPACE &c = d.design->get_partition(std::string("top|c"))->get_hdb();
-    EXPECT_EQ(c.find_instance("x")->find_single_option(k_fit_place_var)->get_string_value(), "b");
+    // Linked under its instance, the partition's tree reads full paths.
+    ASSERT_NE(c.find_instance("top|c|x"), nullptr);
+    EXPECT_EQ(c.find_instance("top|c|x")->find_single_option(k_fit_place_var)->get_string_value(), "b");
     EXPECT_EQ(d.value_at("top|c|x", k_fit_place_var), "-"); // not made in the top partition's tree
     linker.clear();
 }

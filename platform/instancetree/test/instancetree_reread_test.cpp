@@ -205,7 +205,8 @@ TEST(InstancetreeReread, PathsContinueThroughLinkedNameSpaces)
     HDB_NAMESPACE *receiver = nullptr;
     maker.make(*f.all[0], true, &receiver);
     EXPECT_EQ(receiver, child.get());
-    const HDB_INSTANCE_NAME *made = child->find_instance("y|z");
+    // Linked under its instance, the child's tree reads full paths.
+    const HDB_INSTANCE_NAME *made = child->find_instance("top|c|y|z");
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->find_single_option(1168)->get_string_value(), "v");
     EXPECT_EQ(tree.top_ns().find_instance("top|c|y"), nullptr);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
@@ -62,6 +63,46 @@ TEST(InstanceTree, PathsParentsAndChildNamespaces)
         desc.push_back(i->get_short_hpath());
     }
     EXPECT_EQ(desc, (std::vector<std::string>{"top|b|c", "top|b|x", "top|b|x|y"}));
+}
+
+// A partition's names loaded on their own and linked under the partition's
+// instance read their full paths from there, and so do the names of a
+// partition inside it linked in turn; a child name space made inside a tree
+// keeps its place.
+TEST(InstanceTree, LinkedStandAloneNamesReadTheirFullPaths)
+{
+    auto tree = kvfixtures::build_instance_tree(TREE);
+    std::unique_ptr<HDB_NAMESPACE> outer = HDB_NAMESPACE::create("p", "");
+    HDB_INSTANCE_NAME *inner_at = outer->get_root()->create_child("u")->create_child("v");
+    std::unique_ptr<HDB_NAMESPACE> inner = HDB_NAMESPACE::create("v", "");
+    HDB_INSTANCE_NAME *leaf = inner->get_root()->create_child("w");
+    EXPECT_EQ(inner_at->get_short_hpath(), "u|v");
+
+    HDB_MODEL_LINKER linker;
+    linker.link(&tree.instance("top|p"), outer->get_root());
+    linker.link(inner_at, inner->get_root());
+    EXPECT_EQ(outer->get_graft_path(), "top|p");
+    EXPECT_EQ(outer->get_root()->get_short_hpath(), "top|p");
+    EXPECT_EQ(inner_at->get_short_hpath(), "top|p|u|v");
+    EXPECT_EQ(leaf->get_short_hpath(), "top|p|u|v|w");
+    EXPECT_EQ(inner->find_instance("top|p|u|v|w"), leaf);
+    EXPECT_EQ(outer->get_root()->find_in_descendants("top|p|u|v"), inner_at);
+    // The link is recorded as before; the parent's names do not list the
+    // grafted ones.
+    ASSERT_EQ(linker.get_links().size(), 2u);
+    EXPECT_EQ(linker.get_links()[1].target, inner_at);
+    EXPECT_EQ(tree.top_ns().find_instance("top|p|u"), nullptr);
+
+    // A child name space made inside a tree, and a stand-alone tree that
+    // spells its paths from the top, keep their paths.
+    HDB_NAMESPACE &made_inside = tree.ns("top|a|d");
+    linker.link(&tree.instance("top|p"), made_inside.get_root());
+    EXPECT_EQ(made_inside.get_graft_path(), "");
+    EXPECT_EQ(made_inside.get_root()->get_short_hpath(), "top|a|d");
+    auto spelled = kvfixtures::build_instance_tree("top|p|u\n", "");
+    linker.link(&tree.instance("top|p"), spelled.top->get_root());
+    EXPECT_EQ(spelled.top->get_graft_path(), "");
+    EXPECT_EQ(spelled.instance("top|p|u").get_short_hpath(), "top|p|u");
 }
 
 TEST(InstanceTree, CreateInstanceFromPath)
