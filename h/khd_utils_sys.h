@@ -133,6 +133,12 @@ KHD_API void load_place_and_route_ddb(bool *loaded = nullptr);
 // Runs the PR design checks and, when the family needs it, builds the PR
 // interface's splitter data; false when a check failed.
 KHD_API bool initialize_splitter_data(KHD_DESIGN &design);
+
+// ---- Export
+// Whether the export window offers the partition: every user-visible
+// partition below the root, the root only in designs with a PR or reserved
+// core partition; any with "export_window_show_all_sub_partitions" on.
+KHD_API bool partition_is_exportable(KHD_DESIGN &design, const KHD_PARTITION &partition);
 } // namespace KHD_UTILS
 
 namespace KHD_DATABASE_MODEL_UTILS

@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "khd_enum_sys.h"
+#include "khd_export_setting.h"
 #include "korvane_export.h"
 
 class CMP_FACADE;
+class HDB_MODEL;
 class HDB_MODEL_LINKER;
+class KDB_SERVICE;
+class KDB_VLNV;
 class HDB_NAMESPACE;
 class KDB_PATH;
 class KHD_DESIGN;
@@ -98,9 +102,29 @@ public:
     // Merges every partition's routing into the flat chip's routing; false
     // when a partition's routing cannot be merged.
     static bool merge_re_networks(KHD_DESIGN &design, KHD_SNAPSHOT snapshot, bool debug);
+    // Applies the project's entity-rebinding and partition assignments to
+    // the stored names of an imported partition and of the partitions below
+    // it; true when something was changed and written.
     bool perform_eco_on_imported_partition(const KHD_PARTITION &partition);
+    // Exports the whole design: every partition as IP (the top one with its
+    // metadata), then the flat state and the revision's report models. The
+    // fourth argument is the include-entity-SDC flag. Every file written is
+    // appended to written_files.
     bool export_design(const std::string &file, bool version_compatible, std::list<FIO_PATH> &written_files,
                        bool metadata, const std::vector<std::string> &extra, const std::string &text);
+    // Writes the partition and the partitions below it (children first) as
+    // partition database files in the export directory, under the VLNV
+    // (children under their own block names); appends one entry per file
+    // written. design_export: called by export_design.
+    bool export_ip(const std::string &export_dir, KHD_PARTITION &partition, const KDB_VLNV &vlnv,
+                   std::list<FIO_PATH> &written_files, const KHD_EXPORT_BLOCK_SETTING &setting, bool design_export);
+    // Imports the block of a partition database file into the project's
+    // database at the target path (see KHD_EXPORT_IMPORT::import_ip).
+    bool import_ip(const std::string &archive_file, const std::string &target_path,
+                   std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment);
+    // The names model stored at the path (completed, model "names"); the
+    // caller owns it. A missing or foreign model is an internal error.
+    static HDB_MODEL *get_hdb_model_from_kdb(const KDB_SERVICE &service, const KDB_PATH &path);
     void mark_read_only_a2c_constraints() {}
     // The partition directives (PRESERVE, KDB_FILE_PARTITION, the export
     // assignments, "--preserve") of the design fit together at the snapshot.

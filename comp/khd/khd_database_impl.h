@@ -149,6 +149,12 @@ public:
                                      bool rewrite);
     void delete_temp_models(const KHD_PARTITION &partition) const;
 
+    // Export and import (khd_export_ip.cpp, khd_import_eco.cpp).
+    // False, with the error posted, when the flat names were imported in
+    // timing-analysis mode.
+    bool check_not_timing_analysis_import();
+    bool perform_eco_on_imported_partition(const KDB_PATH &partition_path, const std::string &short_hpath);
+
     int m_family = 0;
     KDB_SERVICE *m_kdb_service = nullptr;
     HDB_MODEL_LINKER *m_model_linker = nullptr;

@@ -8,15 +8,36 @@
 #include <string>
 #include <vector>
 
+#include "khd_export_setting.h"
 #include "korvane_export.h"
+#include "pathkit/pathkit.h"
+#include "sourcemodels/khd_metadata_state.h"
 #include "modelstore/modelstore.h"
 
 class KDB_PATH;
 class KDB_SERVICE;
+class KDB_VLNV;
+class KHD_DESIGN;
+class KHD_PARTITION;
 
 class KHD_API KHD_EXPORT_IMPORT
 {
 public:
+    using KHD_EXPORT_BLOCK_SETTING = ::KHD_EXPORT_BLOCK_SETTING;
+
+    // Exports the partition whose block name is partition_name (exactly)
+    // with the partitions below it into the export directory, after the
+    // checks and clean-ups of a block export; the IP export writes the files
+    // and lists them in written_files. The loaded design is left as found
+    // (SDC-preserved and internal marks, obfuscated names). True when the
+    // export was written.
+    static bool export_block(KHD_DESIGN &design, const std::string &export_dir, std::list<FIO_PATH> &written_files,
+                             const std::string &partition_name, const KDB_VLNV &vlnv,
+                             const KHD_EXPORT_BLOCK_SETTING &setting);
+    // Writes the partition's IP-XACT metadata as the setting asks; true
+    // without writing when it asks for none.
+    static bool export_metadata(KHD_PARTITION &partition, KHD_METADATA_STATE::EXPORT_FLOW flow,
+                                const KHD_EXPORT_BLOCK_SETTING &setting);
     // ".tmp." and the file-name part of the given name, as a folder of the
     // current directory, emptied when it existed.
     static std::string create_temp_export_folder(const std::string &file_name);
@@ -66,3 +87,9 @@ KHD_API std::optional<std::string> create_import_staging_folder(const std::strin
 KHD_API std::string uniquify_imported_block_name(const std::string &root_block_name,
                                                  const std::string &block_path_name, const std::string &block_name,
                                                  const std::list<KDB_PATH> &imported_paths);
+
+// Adds the design's flat state and the revision's report models to a
+// design export's folder (after the IP export of its top partition),
+// appending every file written; false at the first export that fails.
+KHD_API bool khd_export_design_snapshot(KHD_DESIGN &design, const std::string &folder, bool version_compatible,
+                                        std::list<FIO_PATH> &written_files);

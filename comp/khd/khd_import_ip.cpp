@@ -287,7 +287,11 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
         HDB_INSTANCE_NAME *instance = model->get_namespace()->find_instance(assignment->get_target());
         const HDB_OPTION *option =
             instance != nullptr ? instance->find_single_option(KHD_IMPORT_PARTITION_VARIABLE) : nullptr;
-        const std::string child_name = option != nullptr ? option->get_string_value() : assignment->get_value_str();
+        std::string child_name = option != nullptr ? option->get_string_value() : assignment->get_value_str();
+        // A loaded design writes the child's block path as the value; the
+        // block is the path's name.
+        if (!child_name.empty() && child_name.front() == '/')
+            child_name = KDB_PATH(child_name).get(KDB_PATH::NAME);
         // The child's name becomes a path component: check it before use.
         if (!KHD_DATABASE_UTILS::valid_partition_name(child_name, false))
         {

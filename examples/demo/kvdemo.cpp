@@ -41,7 +41,9 @@
 #include "khd_state_sys.h"
 #include "kvtool_frame.h"
 #include "kvstored_design.h"
+#include "modelstore/kdb_container.h"
 #include "modelstore/kdb_directory_model.h"
+#include "modelstore/kdb_listing.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_text.h"
@@ -53,6 +55,7 @@
 #include "kcu_facade_util.h"
 #include "journalstore/journalstore.h"
 #include "khd_enum_sys.h"
+#include "khd_export_import.h"
 #include "khd_root_sys.h"
 #include "partcatalog/dev_device.h"
 #include "partcatalog/partcatalog.h"
@@ -63,6 +66,7 @@
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "socdata/socdata.pb.h"
+#include "synthnetlist/synthnetlist.h"
 #include "scriptbind/scriptbind.h"
 #include "settingsbook/settingsbook.h"
 #include "workspacectl/workspacectl.h"
@@ -294,6 +298,129 @@ int stored_design_commit_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     }
     Tcl_Obj *lines = partition_lines(interp, *design);
     root.destroy_design(name);
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
+// ::korvane::block_export partition folder: writes the open project's design
+// into its database at final as stored_design_load does, loads it as the
+// tools' design, exports the partition (by block name) with its IP-XACT
+// project information into the folder and packs the written files into
+// "<folder>/<partition>.kdb"; answers that archive's path. The design is
+// dropped at the end.
+int block_export_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 3)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::block_export partition folder\"");
+    KHD_ROOT &root = KHD_ROOT::get();
+    KDB_SERVICE *kdb = root.get_kdb_service();
+    if (kdb == nullptr)
+        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    const std::string partition = Tcl_GetString(objv[1]);
+    const std::string folder = Tcl_GetString(objv[2]);
+    if (!kvfixtures::write_stored_design(*kdb, sample_layout(root.get_revision_name(), 12, "final")))
+        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+    // The synthesis library's handler of the netlist caches an export carries.
+    if (!kdb->model_type_has_registered_handler(CDB_SIN_CACHE_KDB_MODEL::s_model_type_string))
+        kdb->register_model_handler(std::make_unique<CDB_SIN_CACHE_MODEL_HANDLER>());
+    const std::string name;
+    if (root.has_design(name))
+        root.destroy_design(name);
+    KHD_DESIGN *design = root.create_design(name);
+    std::list<FIO_PATH> written;
+    const char *failure = nullptr;
+    if (!design->get_db_utils().load_design(KHD_SNAPSHOT::FINALIZED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {}))
+        failure = "ERROR: The stored design could not be loaded.";
+    else
+    {
+        KHD_EXPORT_BLOCK_SETTING setting;
+        setting.metadata_options = {"project_information"};
+        if (!KHD_EXPORT_IMPORT::export_block(*design, folder, written, partition,
+                                             KDB_VLNV("_null", "_null", "_kdb_root", "1.0"), setting))
+            failure = "ERROR: The partition could not be exported.";
+    }
+    root.destroy_design(name);
+    if (failure != nullptr)
+        return stcl_error_msg_impl(interp, failure);
+    std::vector<std::string> files;
+    for (const FIO_PATH &file : written)
+        files.push_back(file.fullpath());
+    const std::string archive = folder + "/" + partition + ".kdb";
+    std::error_code ec;
+    if (!kdb_merge_containers(archive, files, ec))
+        return stcl_error_msg_impl(interp, ("ERROR: The archive could not be written: " + ec.message()).c_str());
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(archive.c_str(), -1));
+    return TCL_OK;
+}
+
+// ::korvane::archive_members archive: the member paths of a partition
+// database file, in stored order.
+int archive_members_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::archive_members archive\"");
+    std::vector<KDB_CONTAINER_MEMBER> members;
+    std::error_code ec;
+    if (!kdb_read_container(Tcl_GetString(objv[1]), members, ec))
+        return stcl_error_msg_impl(interp, ("ERROR: The archive cannot be read: " + ec.message()).c_str());
+    Tcl_Obj *lines = Tcl_NewListObj(0, nullptr);
+    for (const KDB_CONTAINER_MEMBER &member : members)
+        Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(member.path.c_str(), -1));
+    Tcl_SetObjResult(interp, lines);
+    return TCL_OK;
+}
+
+// ::korvane::block_import archive block: writes the open project's design
+// into its database at final as stored_design_load does (the first time), imports
+// the archive's block in place of the block, loads the design at final and
+// answers its partition lines, then "blocks:" with the stored block names
+// and "<block>:" with that block's stored snapshots and iterations.
+int block_import_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 3)
+        return stcl_error_msg_impl(interp, "wrong # args: should be \"::korvane::block_import archive block\"");
+    KHD_ROOT &root = KHD_ROOT::get();
+    KDB_SERVICE *kdb = root.get_kdb_service();
+    if (kdb == nullptr)
+        return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
+    const std::string archive = Tcl_GetString(objv[1]);
+    const std::string block = Tcl_GetString(objv[2]);
+    const std::string revision = root.get_revision_name();
+    if (kdb->list_states(KDB_PATH(kdb->get_vlnv(revision))).empty() &&
+        !kvfixtures::write_stored_design(*kdb, sample_layout(revision, 12, "final")))
+        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+    // The handlers an import needs, as the tool that imports registers them.
+    if (!kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string))
+        kdb->register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER>());
+    if (!kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string))
+        kdb->register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER>());
+    std::list<KDB_PATH> imported;
+    const KDB_PATH target(kdb->get_vlnv(block));
+    if (!KHD_EXPORT_IMPORT::import_ip(kdb, archive, target.to_string(), imported, false, false))
+        return stcl_error_msg_impl(interp, "ERROR: The block could not be imported.");
+    const std::string name;
+    if (root.has_design(name))
+        root.destroy_design(name);
+    KHD_DESIGN *design = root.create_design(name);
+    if (!design->get_db_utils().load_design(KHD_SNAPSHOT::FINALIZED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {}))
+    {
+        root.destroy_design(name);
+        return stcl_error_msg_impl(interp, "ERROR: The design could not be loaded after the import.");
+    }
+    Tcl_Obj *lines = partition_lines(interp, *design);
+    root.destroy_design(name);
+    std::string blocks = "blocks:";
+    for (const KDB_PATH &path : kdb_list_paths(*kdb, KDB_PATH(), 2))
+        blocks += " " + path.get(KDB_PATH::NAME);
+    Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(blocks.c_str(), -1));
+    std::string snapshots = block + ":";
+    for (const KDB_PATH &path : kdb->list_states(target))
+    {
+        KDB_BASIC_STATE header;
+        kdb->read_state_header(header, path);
+        snapshots += " " + path.get_snapshot() + "/" + path.get_iteration() + (header.get_imported() ? " (imported)" : "");
+    }
+    Tcl_ListObjAppendElement(interp, lines, Tcl_NewStringObj(snapshots.c_str(), -1));
     Tcl_SetObjResult(interp, lines);
     return TCL_OK;
 }
@@ -1048,6 +1175,9 @@ const STCL_CALLBACK k_commands[] = {
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},
     {nullptr, "stored_design_load", stored_design_load_cmd},
+    {nullptr, "block_export", block_export_cmd},
+    {nullptr, "block_import", block_import_cmd},
+    {nullptr, "archive_members", archive_members_cmd},
     {nullptr, nullptr, nullptr},
 };
 } // namespace

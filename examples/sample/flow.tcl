@@ -2,7 +2,9 @@
 # libraries, requires the fitter package, opens the sample project (a copy in a temporary folder, so
 # that its database stays out of the sources), builds its design, shows the
 # partition tree, loads a stored design, commits one at the next snapshot and
-# loads it back, and closes the project; then runs the fitter flow
+# loads it back, exports its partition "core" as a partition database file,
+# and closes the project; imports that file twice into a fresh copy of the
+# project and loads the design with it; then runs the fitter flow
 # (fitter_flow.tcl) on another copy, its report prepared before the run and
 # committed after it through the tool framework's package, and shows its
 # placement, routes, stored snapshots and reports (with the delay-chain,
@@ -46,6 +48,8 @@ set here [file dirname [file normalize [info script]]]
 set tmp [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}]
 set work [file join $tmp korvane_sample_[pid]]
 file mkdir $work
+set exchange [file join $tmp korvane_exchange_[pid]]
+file mkdir $exchange
 foreach f {sample.kpf sample.ksf sample.sdc core.sdc core_helpers.tcl} {
     file copy -force [file join $here $f] $work
 }
@@ -69,6 +73,13 @@ if {[catch {
     foreach line [::korvane::stored_design_commit placed] {
         puts "  $line"
     }
+    # Block exchange, export side: the stored design's child partition "core"
+    # written as a partition database file with its project information.
+    set archive [::korvane::block_export core $exchange]
+    puts "Exported partition core as [file tail $archive]:"
+    foreach member [::korvane::archive_members $archive] {
+        puts "  $member"
+    }
     ::korvane::project_close
     puts "Closed project"
 } err]} {
@@ -76,6 +87,39 @@ if {[catch {
     set status 1
 }
 file delete -force $work
+
+# Block exchange, import side: the archive imported into a fresh copy of the
+# project in place of its block "core" (a partition of the same design),
+# the design loaded with it; then imported again over the first import.
+set fresh [file join $tmp korvane_fresh_[pid]]
+file mkdir $fresh
+foreach f {sample.kpf sample.ksf sample.sdc core.sdc core_helpers.tcl} {
+    file copy -force [file join $here $f] $fresh
+}
+# The import stages the archive in the current folder: the fresh copy's.
+set before_exchange [pwd]
+if {[catch {
+    cd $fresh
+    ::korvane::project_open $fresh
+    foreach round {first second} {
+        puts "Imported core.kdb into a fresh project ($round import), loaded at final:"
+        foreach line [::korvane::block_import $archive core] {
+            puts "  $line"
+        }
+    }
+    puts "Metadata files of core.kdb (not restored by an import):"
+    foreach member [::korvane::archive_members $archive] {
+        if {[string match "*metadata*" $member]} {
+            puts "  $member"
+        }
+    }
+    ::korvane::project_close
+} err]} {
+    puts stderr "Error: $err"
+    set status 1
+}
+cd $before_exchange
+file delete -force $fresh $exchange
 
 # The fitter flow, on a fresh copy: the synthesized snapshot comes from the
 # sample's text netlist, and the fitter's frame object stands in for the

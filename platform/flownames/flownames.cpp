@@ -25,6 +25,7 @@ constexpr EXECUTABLE s_executables[] = {
     {FSTR_EXECUTABLE_EXAMPLE, "korvane_example", "Example Tool", "exm", "exm"},
     {FSTR_EXECUTABLE_ECO, "korvane_eco", "Change Editor", "eco", "eco"},
     {FSTR_EXECUTABLE_IMPORT, "korvane_import", "Partition Import", "imp", "imp"},
+    {FSTR_EXECUTABLE_EXPORT, "korvane_export", "Partition Export", "exp", "exp"},
 };
 
 struct FLOW

@@ -19,6 +19,9 @@ enum FSTR_EXECUTABLE_ENUM : int
     // The import tool: brings partitions in and may write read-only name
     // spaces.
     FSTR_EXECUTABLE_IMPORT = 29,
+    // The export tool: writes partitions and designs as partition database
+    // files.
+    FSTR_EXECUTABLE_EXPORT = 30,
     FSTR_EXECUTABLE_MAX = 80,
 };
 

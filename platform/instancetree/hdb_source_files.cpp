@@ -177,6 +177,28 @@ HDB_SOURCE_COMPONENT *HDB_NAMESPACE::create_component(const std::string &name)
     return m_components.back().get();
 }
 
+bool HDB_NAMESPACE::uniquify_source_component(HDB_INSTANCE_NAME *instance, const std::string &entity)
+{
+    if (instance == nullptr || entity.empty())
+        return false;
+    HDB_NAMESPACE *owner = instance->get_namespace() != nullptr ? instance->get_namespace() : this;
+    instance->set_source_component(owner->create_component(entity));
+    return true;
+}
+
+bool HDB_NAMESPACE::rename_source_component(HDB_SOURCE_COMPONENT *component, const std::string &entity)
+{
+    if (component == nullptr || entity.empty())
+        return false;
+    for (const auto &c : m_components)
+    {
+        if (c.get() != component && c->get_name() == entity)
+            return false;
+    }
+    component->set_component_name(entity);
+    return true;
+}
+
 HDB_SOURCE_COMPONENT *HDB_NAMESPACE::find_component(const std::string &name) const
 {
     for (const auto &c : m_components)

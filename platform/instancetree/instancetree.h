@@ -846,6 +846,8 @@ public:
     {
         CMP_STATUS_STARTED = 3,
         CMP_STATUS_COMPILED = 4,
+        // The netlist was imported in timing-analysis mode.
+        CMP_STATUS_TIMING_ANALYSIS_IMPORT = 6,
     };
     void set_compile_status(CMP_STATUS_ENUM status);
     void clear_compile_status(CMP_STATUS_ENUM status);
@@ -966,6 +968,14 @@ public:
 
     // Design entities, in the order made.
     HDB_SOURCE_COMPONENT *create_component(const std::string &name);
+    // Binds the instance alone to the entity (made in the instance's own name
+    // space when that has none of the name); other instances of its former
+    // entity keep it. False for a null instance or an empty entity name.
+    bool uniquify_source_component(HDB_INSTANCE_NAME *instance, const std::string &entity);
+    // Renames the entity itself, for every instance bound to it; false for a
+    // null entity, an empty name, or a name another entity of its name space
+    // has.
+    bool rename_source_component(HDB_SOURCE_COMPONENT *component, const std::string &entity);
     HDB_SOURCE_COMPONENT *find_component(const std::string &name) const;
     std::vector<HDB_SOURCE_COMPONENT *> get_components() const;
 

@@ -36,7 +36,9 @@
 #include <system_error>
 #include <vector>
 
+class KDB_MODEL;
 class KDB_PATH;
+class KDB_SERVICE;
 
 struct KDB_CONTAINER_MEMBER
 {
@@ -47,6 +49,22 @@ struct KDB_CONTAINER_MEMBER
 
 // The file that export_models writes for a target path below a folder.
 std::string kdb_export_file_path(const std::string &folder, const KDB_PATH &target);
+
+// Adds one model to the partition database file of the model path's state
+// below the folder (kdb_export_file_path): a model of the same name there is
+// replaced, the other members and the state's flags stay; without a file a
+// new one is made with a plain header. The model's header trait and bak flag
+// go into the state's header (bak: the version-compatible form). The path's
+// vendor through iteration must be set and its model component name the
+// model. False, with ec, when the file was not written (it stays as it was).
+bool kdb_export_model(const KDB_SERVICE &service, KDB_MODEL &model, const KDB_PATH &model_path,
+                      const std::string &folder, std::error_code &ec);
+
+// Writes the members of the partition database files, in order, as one
+// archive; a file listed again counts once, and two files holding one member
+// path are refused with INVALID_PATH. False, with ec, when the archive was
+// not written.
+bool kdb_merge_containers(const std::string &archive, const std::vector<std::string> &files, std::error_code &ec);
 
 // CRC-32 (zlib) of the bytes.
 uint32_t kdb_crc32(const std::string &bytes);

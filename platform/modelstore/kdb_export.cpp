@@ -1,6 +1,9 @@
 // A state's models written out as one partition database file.
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -73,4 +76,97 @@ bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target
         return fail(static_cast<KDB_ERRC>(ec.value()));
     m_last_error.clear();
     return true;
+}
+
+bool kdb_export_model(const KDB_SERVICE &service, KDB_MODEL &model, const KDB_PATH &model_path,
+                      const std::string &folder, std::error_code &ec)
+{
+    KDB_PATH state_path = model_path;
+    state_path.set_model_name("");
+    const std::string name = model_path.get_model_name();
+    bool ok = state_path.is_path_complete() && !folder.empty() && kdb_is_plain_name(name);
+    std::string prefix;
+    for (int i = KDB_PATH::VENDOR; ok && i <= KDB_PATH::ITERATION; ++i)
+    {
+        const std::string &component = state_path.get(static_cast<KDB_PATH::NAMESPACE>(i));
+        ok = kdb_is_plain_name(component);
+        prefix += component + "/";
+    }
+    if (!ok)
+    {
+        ec = KDB_ERRC::INVALID_PATH;
+        return false;
+    }
+    const std::string file = kdb_export_file_path(folder, state_path);
+    std::vector<KDB_CONTAINER_MEMBER> members;
+    std::error_code fec;
+    if (fs::exists(file, fec) && !kdb_read_container(file, members, ec))
+        return false;
+    const bool bak = model.get_header().get_bak();
+    const std::string type = model.get_type();
+    const std::string file_name = "1." + name + "." + kdb_model_file_extension(service, type, bak);
+    KDB_CONTAINER_MEMBER member{prefix + file_name, {}};
+    const std::string scratch = file + ".kdbtmp" + std::to_string(::getpid()) + ".model";
+    fs::create_directories(fs::path(file).parent_path(), fec);
+    const bool written = kdb_write_model_file(service, model, scratch) && kdb_read_whole_file(scratch, member.data);
+    fs::remove(scratch, fec);
+    if (!written)
+    {
+        ec = KDB_ERRC::IO_ERROR;
+        return false;
+    }
+    // The header keeps its lines but those of a model of this name; the
+    // model's line goes last, before "end".
+    std::string header;
+    auto at = std::find_if(members.begin(), members.end(),
+                           [&](const KDB_CONTAINER_MEMBER &m) { return m.path == prefix + "state.hdr"; });
+    if (at == members.end())
+    {
+        std::ostringstream start;
+        kdb_write_state_header_start(start, KDB_BASIC_STATE(), bak, KDB_PATH());
+        header = start.str();
+        members.insert(members.begin(), KDB_CONTAINER_MEMBER{prefix + "state.hdr", {}});
+        at = members.begin();
+    }
+    else
+    {
+        std::istringstream lines(at->data);
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            if (line == "end" || line.rfind("model " + name + " ", 0) == 0)
+                continue;
+            header += line + "\n";
+        }
+    }
+    std::ostringstream model_line;
+    kdb_write_state_header_model(model_line, name, type, model.get_header().get_trait(), bak, file_name,
+                                 member.data.size(), kdb_crc32(member.data));
+    at->data = header + model_line.str() + "end\n";
+    members.erase(std::remove_if(members.begin(), members.end(),
+                                 [&](const KDB_CONTAINER_MEMBER &m) {
+                                     return m.path.rfind(prefix + "1." + name + ".", 0) == 0;
+                                 }),
+                  members.end());
+    members.push_back(std::move(member));
+    return kdb_write_container(file, members, ec);
+}
+
+bool kdb_merge_containers(const std::string &archive, const std::vector<std::string> &files, std::error_code &ec)
+{
+    std::vector<KDB_CONTAINER_MEMBER> all;
+    std::set<std::string> seen;
+    for (const std::string &file : files)
+    {
+        // A file listed again (one rewritten by a later export) counts once.
+        if (!seen.insert(fs::absolute(file).lexically_normal().string()).second)
+            continue;
+        std::vector<KDB_CONTAINER_MEMBER> members;
+        if (!kdb_read_container(file, members, ec))
+            return false;
+        for (KDB_CONTAINER_MEMBER &m : members)
+            all.push_back(std::move(m));
+    }
+    // The container refuses a member path listed twice.
+    return kdb_write_container(archive, all, ec);
 }

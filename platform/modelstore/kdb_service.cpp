@@ -5,6 +5,7 @@
 //   flags <internal> <validity> <compatible> <imported> <reuse> [<emptied>]
 //     (the emptied field only when set)
 //   predecessor <path string or "-">
+//   sdc_preserved 1   (only when the state keeps its constraint files)
 //   model <name> <type> <trait> <bak> <file name> <size> <crc>   (one line per model)
 //   end
 // <size> is the model file's length in bytes and <crc> its CRC-32 (zlib), in
@@ -176,6 +177,7 @@ struct KDB_STORED_HEADER
     bool imported = false;
     bool reuse = false;
     bool emptied = false;
+    bool sdc_preserved = false;
     KDB_PATH predecessor;
     struct MODEL
     {
@@ -200,6 +202,7 @@ void apply_stored_header(KDB_BASIC_STATE &state, const KDB_STORED_HEADER &h)
     state.set_imported(h.imported);
     state.set_reuse(h.reuse);
     state.set_emptied(h.emptied);
+    state.set_sdc_preserved(h.sdc_preserved);
     state.set_predecessor(h.predecessor);
 }
 
@@ -241,6 +244,15 @@ bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code
             h.reuse = r != 0;
             int e = 0;
             h.emptied = (ls >> e) && e != 0;
+        }
+        else if (key == "sdc_preserved")
+        {
+            int on = 0;
+            if (!(ls >> on))
+            {
+                break;
+            }
+            h.sdc_preserved = on != 0;
         }
         else if (key == "predecessor")
         {
@@ -664,6 +676,8 @@ void kdb_write_state_header_start(std::ostream &out, const KDB_BASIC_STATE &stat
     out << "flags " << state.get_internal() << ' ' << state.get_validity() << ' ' << compatible << ' '
         << state.get_imported() << ' ' << state.get_reuse() << (state.get_emptied() ? " 1" : "") << "\n";
     out << "predecessor " << (predecessor.empty() ? std::string("-") : predecessor.to_string()) << "\n";
+    if (state.get_sdc_preserved())
+        out << "sdc_preserved 1\n";
 }
 
 void kdb_write_state_header_model(std::ostream &out, const std::string &name, const std::string &type, int trait,

@@ -318,7 +318,7 @@ public:
     const KDB_PATH &get_path() const override { return m_path; }
     void set_path(const KDB_PATH &path) override { m_path = path; }
     // Whether the state keeps the constraint files that came with its
-    // snapshot (kept in memory with the state).
+    // snapshot (stored with the state's header).
     bool get_sdc_preserved() const { return m_sdc_preserved; }
     void set_sdc_preserved(bool on) { m_sdc_preserved = on; }
     const KDB_PATH &get_predecessor() const { return m_predecessor; }

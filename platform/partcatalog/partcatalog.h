@@ -79,6 +79,10 @@ enum DEV_DEVICE_TRAIT_ENUM : int
     DEV_DEVICE_TRAIT_SUPPORTS_PR = 32,
     // The device takes the smart-action digest of the settings.
     DEV_DEVICE_TRAIT_SMART_ACTION_DIGEST = 59,
+    // Version-compatible databases may be exported after synthesis (post
+    // map) and after the fitter (post fit).
+    DEV_DEVICE_TRAIT_POST_MAP_BAK_EXPORT = 30,
+    DEV_DEVICE_TRAIT_POST_FIT_BAK_EXPORT = 31,
 };
 
 // Parts lie strictly between DEV_PART_INVALID and DEV_PART_GENERIC.

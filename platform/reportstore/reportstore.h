@@ -46,6 +46,17 @@ public:
     // The project database place of the revision's reports; empty until set.
     static void set_kdb_path(const KDB_PATH &path);
     static KDB_PATH get_kdb_path();
+    // Where a revision's report of the type is stored as a model in the
+    // project database: the block "<revision>_reports", the snapshot "none"
+    // (a report kept per compile snapshot, such as the fitter's, sets its
+    // own), iteration "1", and the model "flow_report" (label 1),
+    // "fitter_report" (label 8) or "report_<label>". Vendor, library and
+    // version are left for the service to complete.
+    static KDB_PATH get_kdb_path(const std::string &revision, const RDB_REPORT_TYPE &type);
+    // Stores the revision's report of the type (rendered as its report file
+    // is) as that model, in place of an earlier one; false when there is no
+    // such report or the store fails.
+    static bool store_report_model(KDB_SERVICE &service, const std::string &revision, const RDB_REPORT_TYPE &type);
 
     // Takes the folder's children and name into the main folder and deletes
     // the folder (the report owns what it held from then on).

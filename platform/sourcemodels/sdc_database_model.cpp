@@ -128,11 +128,16 @@ std::vector<std::string> KHD_SDC_DATABASE_MODEL::split_path(const std::string &p
     return parts;
 }
 
+std::atomic<bool> KHD_SDC_DATABASE_MODEL::s_hide_files_for_exporting{false};
+
 bool KHD_SDC_DATABASE_MODEL::write_bytes(std::string &out) const
 {
-    std::string s = "sdc_files " + std::to_string(m_files.size()) + "\n";
+    const bool hide = s_hide_files_for_exporting.load();
+    std::string s = "sdc_files " + std::to_string(hide ? 0 : m_files.size()) + "\n";
     for (const auto &f : m_files)
     {
+        if (hide)
+            break;
         s += std::to_string(f.first.size()) + " " + std::to_string(f.second.size()) + "\n";
         s += f.first;
         s += f.second;

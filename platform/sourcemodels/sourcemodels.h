@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in of the source model library: a partition's constraint files and
 // source files as models in the project database.
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ class KHD_SDC_DATABASE_MODEL : public KDB_MODEL
 {
 public:
     static constexpr const char *s_model_type_string = "sdc_database";
+    // While set, the model's stored form leaves its files out: an export
+    // that does not carry entity-bound SDC files sets it around the write.
+    static std::atomic<bool> s_hide_files_for_exporting;
 
     std::string get_type() const override { return s_model_type_string; }
     std::string get_default_name() const override { return s_model_type_string; }

@@ -120,6 +120,8 @@ std::string cfg_ini_var_name(CFG_INI_VAR_ENUM var)
     {
     case CFG_INI_VAR_MESSAGE_REPORT_AS_SUMMARY:
         return "kexe_message_report_as_summary";
+    case CFG_INI_VAR_EXPORT_DEVELOPER_MODELS:
+        return "khd_export_developer_models";
     }
     return std::string();
 }

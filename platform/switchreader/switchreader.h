@@ -15,6 +15,9 @@ enum CFG_INI_VAR_ENUM : int
 {
     // A tool's message report file takes the summary extension.
     CFG_INI_VAR_MESSAGE_REPORT_AS_SUMMARY = 18,
+    // A design export also carries the developer report and the keyed data
+    // fields of the flat state.
+    CFG_INI_VAR_EXPORT_DEVELOPER_MODELS = 20,
 };
 // The switch of that number by its name ("" for a number without one).
 std::string cfg_ini_var_name(CFG_INI_VAR_ENUM var);

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "instancetree/instancetree.h"
 #include "elementnames/elementnames.h"
 
 KSYM CDB_SGATE_ITERM::get_port_symbol() const
@@ -125,4 +126,48 @@ bool CDB_SGATE_KDB_MODEL::read_bytes(const std::string &in)
         return false;
     m_netlist = std::move(netlist);
     return true;
+}
+
+CDB_SGATE_RECONSTRUCT::DB::DB() = default;
+CDB_SGATE_RECONSTRUCT::DB::~DB() = default;
+CDB_SGATE_RECONSTRUCT::DB::DB(DB &&) noexcept = default;
+CDB_SGATE_RECONSTRUCT::DB &CDB_SGATE_RECONSTRUCT::DB::operator=(DB &&) noexcept = default;
+
+CDB_SGATE_RECONSTRUCT::DB CDB_SGATE_RECONSTRUCT::load_elab_db(KDB_SERVICE &service, const KDB_PATH &state_path)
+{
+    DB db;
+    db.state_path = service.complete_path(state_path, 5);
+    db.state_path.set_model_name("");
+    KDB_PATH path = db.state_path;
+    path.set_model_name(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string);
+    if (service.model_exists(path))
+        db.entry.reset(service.read_model(path));
+    path.set_model_name(CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string);
+    if (service.model_exists(path))
+        db.hdb_info.reset(service.read_model(path));
+    return db;
+}
+
+HDB_MODEL *CDB_SGATE_RECONSTRUCT::link_elab_dbs(HDB_MODEL_LINKER *, DB &db)
+{
+    auto *info = dynamic_cast<KDB_BYTES_CONTENT *>(db.hdb_info.get());
+    if (info == nullptr)
+        return nullptr;
+    auto names = std::make_unique<HDB_MODEL>();
+    if (!names->read_bytes(info->get_bytes()) || names->get_namespace() == nullptr)
+        return nullptr;
+    db.names = std::move(names);
+    return db.names.get();
+}
+
+bool CDB_SGATE_RECONSTRUCT::save_elab_hdb(KDB_SERVICE &service, DB &db)
+{
+    auto *info = dynamic_cast<KDB_BYTES_CONTENT *>(db.hdb_info.get());
+    std::string bytes;
+    if (info == nullptr || db.names == nullptr || !db.names->write_bytes(bytes))
+        return false;
+    info->set_bytes(bytes);
+    KDB_PATH path = db.state_path;
+    path.set_model_name(CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string);
+    return service.write_model(*info, path);
 }

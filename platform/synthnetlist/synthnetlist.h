@@ -157,6 +157,12 @@ private:
 class CDB_SGATE_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<CDB_SGATE_KDB_MODEL>
 {
 };
+// The synthesis netlist cache of a partition (type "hsd"); its contents are
+// the synthesis library's.
+using CDB_SIN_CACHE_KDB_MODEL = KDB_BYTES_MODEL<"hsd">;
+class CDB_SIN_CACHE_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"hsd">
+{
+};
 using CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL = KDB_BYTES_MODEL<"sgate_reconstruct_entry">;
 class CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"sgate_reconstruct_entry">
 {
@@ -164,4 +170,35 @@ class CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER
 using CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL = KDB_BYTES_MODEL<"sgate_reconstruct_hdb_info">;
 class CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"sgate_reconstruct_hdb_info">
 {
+};
+
+class HDB_MODEL;
+class HDB_MODEL_LINKER;
+class KDB_SERVICE;
+
+// The reconstruction database of a partition at a snapshot: its entry model
+// and its HDB-info model, whose bytes are the stored form of a names model
+// (the names the netlist viewer shows).
+class CDB_SGATE_RECONSTRUCT
+{
+public:
+    struct DB
+    {
+        DB();
+        ~DB();
+        DB(DB &&) noexcept;
+        DB &operator=(DB &&) noexcept;
+        KDB_PATH state_path;
+        std::unique_ptr<KDB_MODEL> entry;    // null when the state holds none
+        std::unique_ptr<KDB_MODEL> hdb_info; // null when the state holds none
+        std::unique_ptr<HDB_MODEL> names;    // read by link_elab_dbs
+    };
+    // Reads both models of the state at the path (completed with mode 5).
+    static DB load_elab_db(KDB_SERVICE &service, const KDB_PATH &state_path);
+    // Reads the HDB info's names (the linker records nothing here); null when
+    // there is no HDB info or its bytes are no names model.
+    static HDB_MODEL *link_elab_dbs(HDB_MODEL_LINKER *linker, DB &db);
+    // Writes the names back into the HDB info and stores it in its state;
+    // false when nothing was linked or the store fails.
+    static bool save_elab_hdb(KDB_SERVICE &service, DB &db);
 };

@@ -105,3 +105,30 @@ TEST(InstanceTreeComponents, ModelWithoutEntitiesReadsAndDamagedEntityLinesAreRe
         EXPECT_EQ(back.get_namespace()->get_design_root()->get_name(), "top");
     }
 }
+
+TEST(InstanceTreeComponents, UniquifyBindsOneInstanceAndRenameRenamesTheEntity)
+{
+    auto tree = kvfixtures::build_instance_tree(TREE);
+    HDB_NAMESPACE &top = tree.top_ns();
+    HDB_SOURCE_COMPONENT *shared = top.create_component("shared");
+    tree.instance("top").set_source_component(shared);
+    tree.instance("top|u_dyn").set_source_component(shared);
+
+    // The rebound instance alone moves; the name space keeps one entity of
+    // each name.
+    EXPECT_TRUE(top.uniquify_source_component(&tree.instance("top|u_dyn"), "dyn_v2"));
+    EXPECT_EQ(component_name(top, "top|u_dyn"), "dyn_v2");
+    EXPECT_EQ(component_name(top, "top"), "shared");
+    EXPECT_TRUE(top.uniquify_source_component(&tree.instance("top"), "dyn_v2"));
+    EXPECT_EQ(top.get_components().size(), 2u);
+    EXPECT_FALSE(top.uniquify_source_component(nullptr, "x"));
+    EXPECT_FALSE(top.uniquify_source_component(&tree.instance("top"), ""));
+
+    // A rename reaches every instance of the entity; a taken name is refused.
+    HDB_SOURCE_COMPONENT *bound = top.find_component("dyn_v2");
+    EXPECT_TRUE(top.rename_source_component(bound, "dyn_v3"));
+    EXPECT_EQ(component_name(top, "top"), "dyn_v3");
+    EXPECT_EQ(component_name(top, "top|u_dyn"), "dyn_v3");
+    EXPECT_FALSE(top.rename_source_component(bound, "shared"));
+    EXPECT_EQ(component_name(top, "top"), "dyn_v3");
+}

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "elementnames/elementnames.h"
+#include "instancetree/instancetree.h"
 #include "interner/interner.h"
+#include "kvfixtures.h"
+#include "modelstore/modelstore.h"
 #include "synthnetlist/synthnetlist.h"
 
 TEST(SynthNetlist, NodesKeepTheirIdsAcrossEmptySlotsAndTheStoredForm)
@@ -55,4 +58,47 @@ TEST(CdbSgateNode, TypeNameAsSetByItsMaker)
     EXPECT_EQ(n->get_string_type_name(), "");
     n->set_string_type_name("and");
     EXPECT_EQ(netlist.nodes()[0]->get_string_type_name(), "and");
+}
+
+TEST(CdbSgateReconstruct, HdbInfoNamesAreReadLinkedAndStoredBack)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    KDB_SERVICE &service = db.service();
+    service.register_model_handler(std::make_unique<HDB_MODEL_HANDLER>());
+    service.register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER>());
+    service.register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER>());
+    KDB_PATH state = db.block_path("blk", "partitioned");
+    state.set_iteration("1");
+    {
+        HDB_MODEL names(HDB_NAMESPACE::create("root", "blk"));
+        names.get_namespace()->get_root()->create_child("u_a");
+        std::string bytes;
+        ASSERT_TRUE(names.write_bytes(bytes));
+        KDB_BASIC_STATE s;
+        s.put_model(new CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL());
+        auto *info = new CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL();
+        info->set_bytes(bytes);
+        s.put_model(info);
+        ASSERT_TRUE(s.save(&service, state));
+    }
+    CDB_SGATE_RECONSTRUCT::DB elab = CDB_SGATE_RECONSTRUCT::load_elab_db(service, state);
+    ASSERT_NE(elab.entry, nullptr);
+    HDB_MODEL *names = CDB_SGATE_RECONSTRUCT::link_elab_dbs(nullptr, elab);
+    ASSERT_NE(names, nullptr);
+    HDB_INSTANCE_NAME *a = names->get_namespace()->get_root()->find_child("u_a");
+    ASSERT_NE(a, nullptr);
+    names->get_namespace()->uniquify_source_component(a, "new_entity");
+    ASSERT_TRUE(CDB_SGATE_RECONSTRUCT::save_elab_hdb(service, elab));
+
+    CDB_SGATE_RECONSTRUCT::DB again = CDB_SGATE_RECONSTRUCT::load_elab_db(service, state);
+    HDB_MODEL *back = CDB_SGATE_RECONSTRUCT::link_elab_dbs(nullptr, again);
+    ASSERT_NE(back, nullptr);
+    const HDB_SOURCE_COMPONENT *entity = back->get_namespace()->get_root()->find_child("u_a")->get_source_component();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->get_name(), "new_entity");
+    // A state without the models gives none.
+    KDB_PATH other = db.block_path("none", "partitioned");
+    CDB_SGATE_RECONSTRUCT::DB empty = CDB_SGATE_RECONSTRUCT::load_elab_db(service, other);
+    EXPECT_EQ(empty.entry, nullptr);
+    EXPECT_EQ(CDB_SGATE_RECONSTRUCT::link_elab_dbs(nullptr, empty), nullptr);
 }
