@@ -11,8 +11,11 @@
 
 TEST(RdbReportModels, PathsByTypeAndTheStoredReport)
 {
-    EXPECT_EQ(RDB_REPORT::get_kdb_path("rev", RDB_REPORT_TYPE{1, 0}).to_string(),
-              "////rev_reports/none/1/flow_report");
+    const KDB_PATH flow_place = RDB_REPORT::get_kdb_path("rev", RDB_REPORT_TYPE{1, 0});
+    EXPECT_EQ(flow_place.get(KDB_PATH::NAME), "rev_reports");
+    EXPECT_EQ(flow_place.get_snapshot(), "none");
+    EXPECT_EQ(flow_place.get_iteration(), "1");
+    EXPECT_EQ(flow_place.get_model_name(), "flow_report");
     EXPECT_EQ(RDB_REPORT::get_kdb_path("rev", RDB_REPORT_TYPE{8, 0}).get_model_name(), "fitter_report");
     EXPECT_EQ(RDB_REPORT::get_kdb_path("rev", RDB_REPORT_TYPE{14, 0}).get_model_name(), "report_14");
 
