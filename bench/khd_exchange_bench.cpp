@@ -10,6 +10,7 @@
 // Prints the first run and the best of three repeated ones with their
 // ratios ("ratio X").
 #include "bench_clock.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "khd_database.h"
 #include "khd_design_sys.h"
 #include "khd_export_import.h"
+#include "instancetree/instancetree.h"
 #include "khd_root_sys.h"
 #include "kvproject.h"
 #include "kvstored_design.h"

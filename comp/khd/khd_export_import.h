@@ -14,6 +14,8 @@
 #include "sourcemodels/khd_metadata_state.h"
 #include "modelstore/modelstore.h"
 
+class ACF_ASSIGNMENT;
+class HDB_NAMESPACE;
 class KDB_PATH;
 class KDB_SERVICE;
 class KDB_VLNV;
@@ -93,3 +95,9 @@ KHD_API std::string uniquify_imported_block_name(const std::string &root_block_n
 // appending every file written; false at the first export that fails.
 KHD_API bool khd_export_design_snapshot(KHD_DESIGN &design, const std::string &folder, bool version_compatible,
                                         std::list<FIO_PATH> &written_files);
+
+// Binds every instance that an entity-rebinding assignment names (its target
+// below the root path, which is cut off) to the assignment's entity; posts
+// the rebinding when asked. True when an instance was rebound.
+KHD_API bool perform_entity_rebinding_eco_on_hdb(HDB_NAMESPACE &name_space, const std::string &root_hpath,
+                                                 const std::vector<const ACF_ASSIGNMENT *> &rebinds, bool report);

@@ -19,6 +19,7 @@
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "settingsbook/settingsbook.h"
+#include "switchreader/switchreader.h"
 #include "synthnetlist/synthnetlist.h"
 
 namespace fs = std::filesystem;
@@ -320,7 +321,14 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
         khd_print_debug(MSG_D_LEVEL_2, " ... changing PARTITION assignment's block name from %s to %s",
                         child_name.c_str(), unique.c_str());
     }
-    if (!changed)
+    // The project's rebinding, when asked for at import, on the block's own
+    // names.
+    bool rebound = false;
+    if (cfg_is_on("new_entity_rebind_during_import_ip", false))
+        rebound = perform_entity_rebinding_eco_on_hdb(
+            *model->get_namespace(), "", KHD_UTILS::get_acf_instance_assignments(ACF_VARIABLE_TYPE_ENTITY_REBINDING),
+            true);
+    if (!changed && !rebound)
         return true;
     return run.kdb.write_model(*model, names_path);
 }

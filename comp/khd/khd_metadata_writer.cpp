@@ -214,10 +214,17 @@ bool KHD_METADATA_WRITER::source_project_information(KDB_IP_XACT_COMPONENT &comp
         const HDB_INSTANCE_NAME *iname = partition.get_instance_name();
         if (iname == nullptr)
             MSG_INTERNAL_ERROR::report("Partition does not have an HDB instance name.", "KHD", __FILE__, __LINE__);
-        if (iname->get_source_component() == nullptr)
-            MSG_INTERNAL_ERROR::report("Partition does not have an HDB source component.", "KHD", __FILE__,
-                                       __LINE__);
-        rows.emplace_back("Entity", iname->get_source_component()->get_component_name());
+        // A stored design may link the entity from the root of the
+        // partition's own names only; a partition without any entity has no
+        // Entity row (stored content, not our own precondition).
+        const HDB_SOURCE_COMPONENT *entity = iname->get_source_component();
+        if (entity == nullptr && partition.has_hdb() && partition.get_hdb().get_root() != nullptr)
+            entity = partition.get_hdb().get_root()->get_source_component();
+        if (entity != nullptr)
+            rows.emplace_back("Entity", entity->get_component_name());
+        else
+            khd_print_debug(MSG_D_LEVEL_2, "Partition %s does not have an HDB source component.",
+                            partition.get_vlnv().get_name().c_str());
     }
     rows.emplace_back("Family", khd_metadata_family_text(acf->get_project_family_enum()));
     rows.emplace_back("Device", khd_metadata_device_text(acf->get_project_part_enum()));

@@ -174,9 +174,14 @@ TEST(KhdExportBlock, AChildExportWritesOneStateWithItsMetadata)
     EXPORT_DESIGN d;
     KHD_EXPORT_BLOCK_SETTING setting;
     setting.user_metadata_path = d.user_metadata();
+    setting.metadata_options = {"project_information"};
     ASSERT_TRUE(d.export_block("part_2", setting)) << testing::PrintToString(kvtest::posted_lines());
     EXPECT_EQ(d.written_names(), std::vector<std::string>{"_null/_null/_kdb_root/1.0/final/1"});
     EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{});
+    // The partition's entity is linked from the root of its own names.
+    const fs::path staged = fs::path(d.f.kdb().state_folder(state_of(d.partition("part_2")).get_path())) / ".temp" /
+                            KHD_METADATA_STATE::MODEL_NAME / "_korvane" / "project_information.xml";
+    EXPECT_NE(kvtest::read_file(staged).find("ram_unit"), std::string::npos) << staged;
 }
 
 TEST(KhdExportBlock, WithoutTheSinCacheHandlerNothingIsWrittenAndNothingPosted)

@@ -184,3 +184,13 @@ TEST(KhdImportEco, NothingToApply)
         EXPECT_EQ(p.block_of("u_r"), "old_blk");
     }
 }
+
+TEST(KhdImportEco, RebindingDuringTheImport)
+{
+    // With the switch, the block's own names are rebound as they come in
+    // (targets relative to the block).
+    cfg_set_value("new_entity_rebind_during_import_ip", "on");
+    IMPORTED_PROJECT p({{"FAMILY", "Drovenal", ""}, {"ENTITY_REBINDING", "ent_new", "u_r"}});
+    EXPECT_EQ(p.entity_of("u_r"), "ent_new");
+    EXPECT_EQ(p.entity_of("u_plain"), "ent_plain");
+}
