@@ -324,3 +324,28 @@ TEST(KhdExportBlock, TheExportedBlockImportsIntoAnotherProject)
     EXPECT_TRUE(child.get_internal());
     EXPECT_TRUE(child.get_imported());
 }
+
+TEST(KhdExportBlock, ObfuscatedNamesTravelAndComeBackInTheLoadedDesign)
+{
+    EXPORT_DESIGN d;
+    KHD_PARTITION &child = d.partition("part_1");
+    auto model = std::make_unique<HDB_MODEL>(HDB_NAMESPACE::create("root", "blk"));
+    HDB_INSTANCE_NAME *design_root = model->get_namespace()->get_design_root();
+    design_root->set_bool_option(1827, true);
+    design_root->create_child("secret_q")->set_bool_option(1827, true);
+    state_of(child).put_model(model.release(), "names");
+    KHD_EXPORT_BLOCK_SETTING setting;
+    setting.obfuscate_names = true;
+    cfg_set_value("khd_enable_name_obfuscation", "on");
+    ASSERT_TRUE(d.export_block("part_1", setting)) << testing::PrintToString(kvtest::posted_lines());
+    std::vector<KDB_CONTAINER_MEMBER> members;
+    std::error_code ec;
+    ASSERT_TRUE(kdb_read_container((d.out / "_null/_null/_kdb_root/1.0/final/1").string(), members, ec));
+    std::string names;
+    for (const KDB_CONTAINER_MEMBER &m : members)
+        if (m.path.find(".names.") != std::string::npos)
+            names = m.data;
+    EXPECT_EQ(names.find("secret_q"), std::string::npos);
+    EXPECT_NE(names.find("__N"), std::string::npos);
+    EXPECT_NE(child.get_hdb().get_design_root()->find_child("secret_q"), nullptr);
+}

@@ -83,13 +83,15 @@ struct IMPORTED_PROJECT
         project.notify_open();
         before = fs::current_path();
         fs::current_path(dir.path());
-        std::list<KDB_PATH> imported;
-        EXPECT_TRUE(KHD_EXPORT_IMPORT::import_ip(&kdb(), make_archive(dir.path()), "/user/top/part_1/1.0", imported,
-                                                 false, false))
-            << testing::PrintToString(kvtest::posted_lines());
         names = HDB_NAMESPACE::create("root", "top");
         HDB_INSTANCE_NAME *u_1 = names->get_design_root()->create_child("u_1");
         design = KHD_ROOT::get().create_design("");
+        // Through the design's database facade.
+        std::list<KDB_PATH> imported;
+        EXPECT_TRUE(design->get_db_utils().import_ip(make_archive(dir.path()), "/user/top/part_1/1.0", imported,
+                                                     false, false))
+            << testing::PrintToString(kvtest::posted_lines());
+        EXPECT_EQ(imported.size(), 1u);
         design->create_partition(names->get_root(), KDB_VLNV("user", "top", "root_partition", "1.0"));
         partition = design->create_partition(u_1, KDB_VLNV("user", "top", "part_1", "1.0"));
         msg_clear_recorded();
