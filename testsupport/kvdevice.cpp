@@ -62,4 +62,32 @@ void ensure_route_graph()
     if (DMGR_UTILITY::get_current_device() != nullptr && toy_route_info().get_num_route_nodes() == 0)
         add_re(toy_route_info(), 1, 0, 0);
 }
+
+ASMMDB_BIT_FIELD asm_segment_field(int kind, std::vector<int> widths)
+{
+    ASMMDB_BIT_FIELD field;
+    field.kind = kind;
+    field.segment_widths = std::move(widths);
+    return field;
+}
+
+ASMMDB_BIT_FIELD asm_row_field(int kind, int rows, int width)
+{
+    ASMMDB_BIT_FIELD field;
+    field.kind = kind;
+    field.rows = true;
+    field.row_count = rows;
+    field.width = width;
+    return field;
+}
+
+ASMMDB_BIT_RULE asm_rule(const std::string &attribute, const std::string &value, int kind, int bit, bool on, int sub)
+{
+    return ASMMDB_BIT_RULE{attribute, value, kind, bit, sub, on};
+}
+
+void set_asm_bit_model(DEV_PART_ENUM part, std::vector<ASMMDB_TYPE_MODEL> types)
+{
+    asmmdb_set_device_bit_model(DEV_PART_MANAGER::get().get_base_device_of(part), std::move(types));
+}
 } // namespace kvfixtures

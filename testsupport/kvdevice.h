@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "bitmodelreg/bitmodelreg.h"
 
 #include "partcatalog/dev_device.h"
 #include "routinggraph/routinggraph.h"
@@ -38,4 +41,15 @@ void add_toy_pad(int32_t gid, const std::string &name, int x, int y, int z, int 
 // split-route check needs the graph's nodes) calls this first: it adds one
 // element when there is a current device whose graph is empty.
 void ensure_route_graph();
+
+// ---- assembler bits of the configured device
+// A field of segments of the widths / of rows of one width.
+ASMMDB_BIT_FIELD asm_segment_field(int kind, std::vector<int> widths);
+ASMMDB_BIT_FIELD asm_row_field(int kind, int rows, int width);
+// A rule: the attribute's value sets (on) or clears bit (bit, sub) of the
+// field of the kind.
+ASMMDB_BIT_RULE asm_rule(const std::string &attribute, const std::string &value, int kind, int bit, bool on,
+                         int sub = 0);
+// The assembler types of the part's base device (an empty list: none).
+void set_asm_bit_model(DEV_PART_ENUM part, std::vector<ASMMDB_TYPE_MODEL> types);
 } // namespace kvfixtures

@@ -104,6 +104,64 @@ void DEVICE_FILE::ihc_port(const std::string &type, int port_type, const std::st
     m_text += "ihcport " + type + " " + std::to_string(port_type) + " " + name + "\n";
 }
 
+void DEVICE_FILE::attr(const std::string &type, const std::string &name, const std::string &kinds,
+                       const std::string &descriptor)
+{
+    m_text += "attr " + type + " " + name + " " + kinds + " " + descriptor + "\n";
+}
+
+void DEVICE_FILE::child(const std::string &type, const std::string &name, const std::string &child_type)
+{
+    m_text += "child " + type + " " + name + " " + child_type + "\n";
+}
+
+void DEVICE_FILE::setting(const std::string &instance, const std::string &attribute, const std::string &value)
+{
+    m_text += "setting " + instance + " " + attribute + " " + value + "\n";
+}
+
+void DEVICE_FILE::bitsetting(const std::string &instance, const std::string &attribute, const std::string &bits)
+{
+    m_text += "bitsetting " + instance + " " + attribute + " " + bits + "\n";
+}
+
+void DEVICE_FILE::rpi(const std::string &instance, const std::string &port, bool on)
+{
+    m_text += "rpi " + instance + " " + port + (on ? " 1" : " 0") + "\n";
+}
+
+void DEVICE_FILE::fwbits(const std::string &hex, std::initializer_list<std::pair<std::string, std::string>> entries)
+{
+    m_text += "fwbits " + hex;
+    for (const auto &[path, uid] : entries)
+        m_text += " " + path + " " + uid;
+    m_text += "\n";
+}
+
+void DEVICE_FILE::asmtype(const std::string &type, bool has_bits)
+{
+    m_text += "asmtype " + type + (has_bits ? " 1" : " 0") + "\n";
+}
+
+void DEVICE_FILE::asmseg(const std::string &type, int kind, std::initializer_list<int> widths)
+{
+    m_text += "asmseg " + type + " " + std::to_string(kind);
+    for (int width : widths)
+        m_text += " " + std::to_string(width);
+    m_text += "\n";
+}
+
+void DEVICE_FILE::asmrows(const std::string &type, int kind, int rows, int width)
+{
+    m_text += "asmrows " + type + words({kind, rows, width}) + "\n";
+}
+
+void DEVICE_FILE::asmrule(const std::string &type, const std::string &attribute, const std::string &value, int kind,
+                          int bit, int sub, bool on)
+{
+    m_text += "asmrule " + type + " " + attribute + " " + value + words({kind, bit, sub, on ? 1 : 0}) + "\n";
+}
+
 void DEVICE_FILE::instance(const std::string &name, const std::string &type, int x, int y, int z)
 {
     m_text += "instance " + name + " " + type + words({x, y, z}) + "\n";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "partcatalog/partcatalog.h"
 #include "routinggraph/dygr_route_graph.h"
@@ -37,6 +38,25 @@ public:
     void block_type(const std::string &name);
     void ihc_port(const std::string &type, int port_type, const std::string &name);
     void instance(const std::string &name, const std::string &type, int x, int y, int z = 0);
+    // The type's intent: an attribute taking symbols ("s"), bit vectors
+    // ("v"), both ("sv") or neither ("-"), with its descriptor; a child.
+    void attr(const std::string &type, const std::string &name, const std::string &kinds,
+              const std::string &descriptor);
+    void child(const std::string &type, const std::string &name, const std::string &child_type);
+    // Settings of instances ("inst" or "inst/child"): a symbol, a bit vector
+    // ("0"/"1" text, highest bit first); a port inversion; a firmware record
+    // of (RTL path, uid) entries.
+    void setting(const std::string &instance, const std::string &attribute, const std::string &value);
+    void bitsetting(const std::string &instance, const std::string &attribute, const std::string &bits);
+    void rpi(const std::string &instance, const std::string &port, bool on = true);
+    void fwbits(const std::string &hex, std::initializer_list<std::pair<std::string, std::string>> entries);
+    // Assembler types: whether it has bits, its segment and row fields, and
+    // the rules that set (on) or clear bits.
+    void asmtype(const std::string &type, bool has_bits);
+    void asmseg(const std::string &type, int kind, std::initializer_list<int> widths);
+    void asmrows(const std::string &type, int kind, int rows, int width);
+    void asmrule(const std::string &type, const std::string &attribute, const std::string &value, int kind, int bit,
+                 int sub, bool on);
     // A line as it stands (tests of malformed files).
     void raw(const std::string &line) { m_text += line + "\n"; }
 

@@ -8,6 +8,7 @@
 #include "atomutils/atomutils_report.h"
 #include "blockgraph/blockgraph.h"
 #include "blocksettings/blocksettings.h"
+#include "bsgi_asm_bits_proxy.h"
 #include "bsgi_dygr_proxy.h"
 #include "bsgi_msg.h"
 #include "bsgi_re_network_proxy.h"
@@ -53,6 +54,9 @@ void bsgi_load_device(const char *part_name)
     }
     BSGI_DEV_PROXY::reset_instance();
     BSGI_DBCM_PROXY::reset_instance();
+    // Bits are set up for one device: a new part must not read the old
+    // part's model.
+    BSGI_ASM_BITS_PROXY::reset_instance();
 
     const bool success = DMGR_UTILITY::create_device(part);
     BSGI_ASSERT(success == true);

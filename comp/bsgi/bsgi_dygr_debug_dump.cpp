@@ -70,3 +70,115 @@ void BSGI_DYGR_DEBUG_DUMP::dump_port(uint32_t gid, const std::string &name, int 
             m_out << "DYGR_DUMP: " << name << line.label << kept.size() << "\n";
     }
 }
+
+namespace
+{
+// The neighbours of a gid for a graph: fan-outs along edges of the graph,
+// then fan-ins along edges of the graph.
+std::vector<uint32_t> graph_neighbours(uint32_t gid, DYGR_GRAPH_TYPE graph)
+{
+    std::vector<uint32_t> fanouts;
+    std::vector<uint32_t> fanins;
+    std::vector<uint32_t> kept;
+    std::vector<uint32_t> out;
+    bsgi_get_fanout_gids(gid, fanouts);
+    bsgi_get_fanin_gids(gid, fanins);
+    bsgi_filter_fanout_gids_by_graph(gid, fanouts, graph, out);
+    bsgi_filter_fanin_gids_by_graph(gid, fanins, graph, kept);
+    out.insert(out.end(), kept.begin(), kept.end());
+    return out;
+}
+
+std::string graph_kind_text(uint32_t gid)
+{
+    std::string text;
+    if (!graph_neighbours(gid, DYGR_GRAPH_TYPE_BLC).empty())
+        text += "BLC ";
+    if (!graph_neighbours(gid, DYGR_GRAPH_TYPE_FCD).empty())
+        text += "FCD ";
+    if (!graph_neighbours(gid, DYGR_GRAPH_TYPE_CRF).empty())
+        text += "CRF ";
+    return text;
+}
+
+std::string edge_text(uint32_t a, uint32_t b)
+{
+    // A neighbour on the fan-in side has its edge the other way round.
+    const DYGR_ROUTE_INFO *route_info = bsgi_get_route_info();
+    DYGR_GRAPH_TYPE graph = route_info->get_top_level_graph_from_edge(a, b, 0);
+    if (graph == DYGR_GRAPH_TYPE_NONE)
+        graph = route_info->get_top_level_graph_from_edge(b, a, 0);
+    const char *kind = nullptr;
+    switch (graph)
+    {
+    case DYGR_GRAPH_TYPE_BLC:
+        kind = "BLC ";
+        break;
+    case DYGR_GRAPH_TYPE_CRF:
+        kind = "CRF ";
+        break;
+    case DYGR_GRAPH_TYPE_FCD:
+        kind = "FCD ";
+        break;
+    default:
+        BSGI_INTERNAL_ERROR("unexpected DYGR_GRAPH_TYPE");
+    }
+    return std::string("EDGE: ") + kind + BSGI_DYGR_DEBUG_DUMP::get_gid_name(a) + " <--> " +
+           BSGI_DYGR_DEBUG_DUMP::get_gid_name(b) + "\n";
+}
+} // namespace
+
+void BSGI_DYGR_DEBUG_DUMP::dump_node(uint32_t gid) { walk(gid, false); }
+
+void BSGI_DYGR_DEBUG_DUMP::dump_blc_node(uint32_t gid) { walk(gid, true); }
+
+void BSGI_DYGR_DEBUG_DUMP::walk(uint32_t gid, bool blc)
+{
+    struct CHILD
+    {
+        uint32_t gid;
+        bool blc;
+    };
+    struct FRAME
+    {
+        uint32_t gid;
+        std::vector<CHILD> children;
+        size_t next = 0;
+    };
+    std::vector<FRAME> stack;
+    // Prints a gid's line and makes its frame; false when printed before.
+    auto enter = [&](uint32_t at, bool as_blc) {
+        if (!m_printed.insert(at).second)
+            return;
+        FRAME frame{at, {}, 0};
+        if (as_blc)
+        {
+            m_out << "BLC NODE: " << get_gid_name(at) << "\n";
+            const DYGR_ROUTE_INFO *route_info = bsgi_get_route_info();
+            for (uint32_t x : graph_neighbours(at, DYGR_GRAPH_TYPE_BLC))
+                frame.children.push_back({x, !route_info->is_top_level_blc_port(x)});
+        }
+        else
+        {
+            m_out << "NODE: " << graph_kind_text(at) << get_gid_name(at) << "\n";
+            for (uint32_t x : graph_neighbours(at, DYGR_GRAPH_TYPE_FCD))
+                frame.children.push_back({x, false});
+            for (uint32_t x : graph_neighbours(at, DYGR_GRAPH_TYPE_BLC))
+                frame.children.push_back({x, true});
+        }
+        stack.push_back(std::move(frame));
+    };
+    enter(gid, blc);
+    while (!stack.empty())
+    {
+        FRAME &top = stack.back();
+        if (top.next == top.children.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const CHILD child = top.children[top.next++];
+        m_out << edge_text(top.gid, child.gid);
+        enter(child.gid, child.blc);
+    }
+}

@@ -167,17 +167,28 @@ BSG_NODE::~BSG_NODE()
         port->disconnect();
 }
 
-void BSG_NODE::add_param(const std::string &key, const std::string &value)
+void BSG_NODE::add_param(const std::string &key, const std::string &value, const std::string &tag)
 {
-    for (auto &param : m_params)
+    for (PARAM &param : m_params)
     {
-        if (param.first == key)
+        if (param.name == key)
         {
-            param.second = value;
+            param.value = value;
+            param.tag = tag;
             return;
         }
     }
-    m_params.emplace_back(key, value);
+    m_params.push_back({key, value, tag});
+}
+
+const BSG_NODE::PARAM *BSG_NODE::find_param(const std::string &key) const
+{
+    for (const PARAM &param : m_params)
+    {
+        if (param.name == key)
+            return &param;
+    }
+    return nullptr;
 }
 
 BSG_PORT *BSG_NODE::add_port(BSG_PORT *port)

@@ -201,9 +201,19 @@ public:
     void set_node_type(const std::string &type) { m_type = type; }
     BSG_PROPERTY_SET &get_properties() { return m_properties; }
     const BSG_PROPERTY_SET &get_properties() const { return m_properties; }
-    // A parameter of the block (kept in order, a key given again replaced).
-    void add_param(const std::string &key, const std::string &value);
-    const std::vector<std::pair<std::string, std::string>> &get_params() const { return m_params; }
+    // A parameter of the block: name, value and a tag saying where the value
+    // came from (kept in order; a name given again replaces value and tag).
+    struct PARAM
+    {
+        std::string name;
+        std::string value;
+        std::string tag;
+        bool operator==(const PARAM &) const = default;
+    };
+    void add_param(const std::string &key, const std::string &value, const std::string &tag = std::string());
+    const std::vector<PARAM> &get_params() const { return m_params; }
+    // Null for a name the node has no parameter of.
+    const PARAM *find_param(const std::string &key) const;
 
     // Takes the port (made for this node); answers it, or null (and deletes
     // it) when the node has a port of that name and bus index already or
@@ -227,7 +237,7 @@ private:
     std::string m_name;
     std::string m_type;
     BSG_PROPERTY_SET m_properties;
-    std::vector<std::pair<std::string, std::string>> m_params;
+    std::vector<PARAM> m_params;
     std::vector<std::unique_ptr<BSG_PORT>> m_ports;
 };
 
@@ -288,6 +298,34 @@ public:
 private:
     std::string m_source;
     std::string m_block_port;
+};
+
+// Inverts a port of a node.
+class BSG_INVERT_PORT_OP : public BSG_OPERATION
+{
+public:
+    explicit BSG_INVERT_PORT_OP(const BSG_PORT *port) : m_port(port != nullptr ? port->get_path() : "(null)") {}
+    std::unique_ptr<BSG_OPERATION> clone() const override { return std::make_unique<BSG_INVERT_PORT_OP>(*this); }
+    std::string to_string() const override { return "INVERT_PORT " + m_port; }
+
+private:
+    std::string m_port;
+};
+
+// Gives a node another type.
+class BSG_CHANGE_NODE_TYPE_OP : public BSG_OPERATION
+{
+public:
+    BSG_CHANGE_NODE_TYPE_OP(const BSG_NODE *node, std::string type)
+        : m_node(node != nullptr ? node->get_name() : "(null)"), m_type(std::move(type))
+    {
+    }
+    std::unique_ptr<BSG_OPERATION> clone() const override { return std::make_unique<BSG_CHANGE_NODE_TYPE_OP>(*this); }
+    std::string to_string() const override { return "CHANGE_NODE_TYPE " + m_node + " " + m_type; }
+
+private:
+    std::string m_node;
+    std::string m_type;
 };
 
 // Maps an atom's port onto a block's port (the atom port's net moves onto
@@ -454,7 +492,17 @@ public:
     BSG_RECIPE_VECTOR &get_recipes() { return m_recipes; }
     const BSG_RECIPE_VECTOR &get_recipes() const { return m_recipes; }
 
+    // The netlist's own properties (block types and their flow types, say).
+    BSG_PROPERTY_SET &get_properties() { return m_properties; }
+    const BSG_PROPERTY_SET &get_properties() const { return m_properties; }
+    // Whether block attributes are read by walking the configuration
+    // instances rather than from a flattened instance; the caller sets it.
+    void set_instance_walk(bool on) { m_instance_walk = on; }
+    bool is_instance_walk() const { return m_instance_walk; }
+
 private:
+    BSG_PROPERTY_SET m_properties;
+    bool m_instance_walk = false;
     std::string m_design_name;
     std::string m_device_name;
     std::vector<std::unique_ptr<BSG_NODE>> m_nodes;

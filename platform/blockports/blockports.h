@@ -21,6 +21,9 @@ public:
     int get_id() const { return m_id; }
     IHC_PORT_TYPE get_type() const { return m_type; }
     const std::string &get_name() const { return m_name; }
+    bool is_input() const { return m_type == IHC_PORT_TYPE_INPUT; }
+    bool is_output() const { return m_type == IHC_PORT_TYPE_OUTPUT; }
+    bool is_inout() const { return m_type == IHC_PORT_TYPE_BIDIR; }
     bool operator==(const IHC_PORT &) const = default;
 
 private:

@@ -189,7 +189,7 @@ bool dbcm_managers_equal(const DBCM_DB_MANAGER &a, const DBCM_DB_MANAGER &b)
             x.get_device()->get_block_table() != y.get_device()->get_block_table() ||
             x.get_device()->get_sectors() != y.get_device()->get_sectors() ||
             x.get_device()->get_instances() != y.get_device()->get_instances() ||
-            !dbcm_bcm_layouts_equal(x, y) ||
+            !dbcm_bcm_layouts_equal(x, y) || !dbcm_chip_extras_equal(x, y) ||
             (x.get_vsections() == nullptr) != (y.get_vsections() == nullptr) ||
             (x.get_vsections() != nullptr && !(*x.get_vsections() == *y.get_vsections())))
             return false;
@@ -299,14 +299,16 @@ bool read_chip(std::istream &is, size_t limit, DBCM_DB_MANAGER &manager, int ver
             device->add_instance(name, x, y, z, sector) < 0)
             return false;
     }
-    return version < 4 || dbcm_read_bcm_layout(is, limit, *chip);
+    if (version < 4)
+        return true;
+    return dbcm_read_bcm_layout(is, limit, *chip) && (version < 5 || dbcm_read_chip_extras(is, limit, *chip));
 }
 } // namespace
 
 bool DBCM_MODEL::write_bytes(std::string &out) const
 {
     std::ostringstream os;
-    os << "dbcm4 ";
+    os << "dbcm5 ";
     write_counted(os, m_manager->get_library());
     os << ' ' << m_manager->get_chip_count() << '\n';
     for (size_t i = 0; i < m_manager->get_chip_count(); ++i)
@@ -365,6 +367,7 @@ bool DBCM_MODEL::write_bytes(std::string &out) const
             os << ' ' << instance.x << ' ' << instance.y << ' ' << instance.z << ' ' << instance.sector << '\n';
         }
         dbcm_write_bcm_layout(os, chip);
+        dbcm_write_chip_extras(os, chip);
     }
     out = os.str();
     return true;
@@ -374,7 +377,7 @@ bool DBCM_MODEL::read_bytes(const std::string &in)
 {
     std::istringstream is(in);
     std::string key;
-    if (!(is >> key) || (key != "dbcm" && key != "dbcm2" && key != "dbcm3" && key != "dbcm4"))
+    if (!(is >> key) || (key != "dbcm" && key != "dbcm2" && key != "dbcm3" && key != "dbcm4" && key != "dbcm5"))
         return false;
     const int version = key == "dbcm" ? 1 : key[4] - '0';
     std::string library;

@@ -16,6 +16,7 @@
 #include "interner/interner.h"
 #include "modelstore/kdb_bytes_model.h"
 #include "partcatalog/partcatalog.h"
+#include "templatekit/ktl_bool_vector.h"
 
 class CDB_ATOM_NETLIST;
 class DEV_DEVICE;
@@ -57,6 +58,69 @@ struct DBCM_SECTOR
     bool operator==(const DBCM_SECTOR &) const = default;
 };
 
+// Firmware bits of the chip: each record a value (hexadecimal text) and the
+// places it is programmed to (RTL path and block uid).
+struct DBCM_FIRMWARE_BITS
+{
+    struct ENTRY
+    {
+        std::string rtl_path;
+        std::string uid;
+        bool operator==(const ENTRY &) const = default;
+    };
+    struct RECORD
+    {
+        std::vector<ENTRY> entries;
+        std::string hex_value;
+        bool operator==(const RECORD &) const = default;
+    };
+    std::vector<RECORD> records;
+    bool operator==(const DBCM_FIRMWARE_BITS &) const = default;
+};
+
+// The port inversions of one instance: port id (see
+// DBCM_DEVICE::make_port_id) -> whether the port is inverted.
+class DBCM_RPI
+{
+public:
+    using ITERATOR = std::map<int64_t, bool>::const_iterator;
+    ITERATOR rpi_begin() const { return m_bits.begin(); }
+    ITERATOR rpi_end() const { return m_bits.end(); }
+    bool has_rpi_setting(int64_t port_id) const { return m_bits.count(port_id) != 0; }
+    // False without a setting.
+    bool get_rpi_bit(int64_t port_id) const;
+    void set_rpi_bit(int64_t port_id, bool on) { m_bits[port_id] = on; }
+    bool empty() const { return m_bits.empty(); }
+    bool operator==(const DBCM_RPI &) const = default;
+
+private:
+    std::map<int64_t, bool> m_bits;
+};
+
+// A configuration attribute of a block type as its intent lists it: the
+// value kinds it takes (a symbol, a bit vector) and its descriptor, the
+// symbol naming the kind of setting.
+struct DBCM_ATTRIBUTE_DESC
+{
+    std::string name;
+    bool symbol_value = true;
+    bool bitvec_value = false;
+    std::string descriptor;
+    bool allows_symbol_value() const { return symbol_value; }
+    bool allows_bitvec_value() const { return bitvec_value; }
+    bool operator==(const DBCM_ATTRIBUTE_DESC &) const = default;
+};
+
+// The intent of a block type: its attributes and its child instances (name
+// and block type), each in table order.
+struct DBCM_INTENT_TYPE
+{
+    std::string name;
+    std::vector<DBCM_ATTRIBUTE_DESC> attributes;
+    std::vector<std::pair<std::string, std::string>> children;
+    bool operator==(const DBCM_INTENT_TYPE &) const = default;
+};
+
 // The configuration model of a part as its device data describe it: the
 // block types with their port descriptions and the intent instances (name,
 // block type, placement coordinate). A chip created for the part takes it.
@@ -73,8 +137,34 @@ struct DBCM_CONFIG_MODEL
     };
     std::vector<IHC_BLOCK> block_types;
     std::vector<INSTANCE> instances;
+    // The intents of block types (a type without one has no attributes or
+    // children).
+    std::vector<DBCM_INTENT_TYPE> intent_types;
+    // Settings the device data give its instances: an instance path (the
+    // instance's name, then child names, joined by "/"), an attribute and a
+    // symbol value, or a bit vector as "0"/"1" text highest bit first.
+    struct SETTING
+    {
+        std::string instance;
+        std::string attribute;
+        std::string value;
+        bool bitvec = false;
+        bool operator==(const SETTING &) const = default;
+    };
+    std::vector<SETTING> settings;
+    // Port inversions: instance name, port text, inverted.
+    struct RPI
+    {
+        std::string instance;
+        std::string port;
+        bool on = true;
+        bool operator==(const RPI &) const = default;
+    };
+    std::vector<RPI> rpi;
+    DBCM_FIRMWARE_BITS firmware_bits;
     // Null for a type name the model lacks.
     const IHC_BLOCK *find_block_type(const std::string &name) const;
+    const DBCM_INTENT_TYPE *find_intent_type(const std::string &name) const;
     bool operator==(const DBCM_CONFIG_MODEL &) const = default;
 };
 // Registers the model of a part (null: none); chips created later for the
@@ -111,17 +201,38 @@ private:
 };
 
 // What the configuration intent of a BCM instance knows: the attributes
-// that are valid for its block.
+// that are valid for its block and, for an instance of the configuration
+// model, its block type's intent (name, attribute and child tables) and port
+// description, both the model's.
 class DBCM_INSTANCE_INTENT
 {
 public:
     bool is_valid_attribute(KSYM attribute) const { return m_valid.count(attribute) != 0; }
     void add_valid_attribute(KSYM attribute) { m_valid.insert({attribute, true}); }
     const std::map<KSYM, bool> &get_valid_attributes() const { return m_valid; }
-    bool operator==(const DBCM_INSTANCE_INTENT &) const = default;
+    // The type's name; "" without a type.
+    const std::string &get_name() const;
+    // Empty without a type intent.
+    const std::vector<DBCM_ATTRIBUTE_DESC> &get_attribute_table() const;
+    const std::vector<std::pair<std::string, std::string>> &get_child_table() const;
+    // Null when the model has no port description for the type.
+    const IHC_BLOCK *get_port_block() const { return m_ports; }
+    // Whether the model gave the instance a type intent or port description
+    // (an instance added by name alone has neither).
+    bool has_type() const { return m_type != nullptr || m_ports != nullptr; }
+    void bind(const DBCM_INTENT_TYPE *type, const IHC_BLOCK *ports)
+    {
+        m_type = type;
+        m_ports = ports;
+    }
+    // The model's tables come back with the model: only the valid
+    // attributes are compared.
+    bool operator==(const DBCM_INSTANCE_INTENT &o) const { return m_valid == o.m_valid; }
 
 private:
     std::map<KSYM, bool> m_valid;
+    const DBCM_INTENT_TYPE *m_type = nullptr;
+    const IHC_BLOCK *m_ports = nullptr;
 };
 
 // A block-configuration instance of a configured device. An intent instance
@@ -148,6 +259,23 @@ public:
     // The value of the attribute; the null symbol when it has none.
     KSYM get_symbol(KSYM attribute) const;
     void set_attribute(const std::string &attribute, const std::string &value);
+    // Bit-vector values (blocksettings_flatten.cpp); an attribute holds a
+    // symbol or a bit vector, setting one drops the other.
+    void set_bitvec_attribute(const std::string &attribute, const KTL_BOOL_VECTOR &value);
+    // Null when the attribute has no bit-vector value.
+    const KTL_BOOL_VECTOR *get_bitvec(KSYM attribute) const;
+    bool custom_attr_exists_and_set(KSYM attribute) const { return !get_symbol(attribute).is_null(); }
+    bool direct_attr_exists_and_set(KSYM attribute) const { return get_bitvec(attribute) != nullptr; }
+    const std::map<KSYM, KTL_BOOL_VECTOR> &get_bitvec_attributes() const { return m_bitvec_attributes; }
+    // The parent of a child instance; null for a device's own.
+    const DBCM_INSTANCE *get_parent() const { return m_parent; }
+    // The names from the device's own instance down to this one joined by
+    // the separator (with_device / with_root: flags of the suite's paths,
+    // which name nothing more here).
+    std::string get_path_str(const std::string &separator, bool with_device, bool with_root) const;
+    // Binds the intents of the instance and of the children its type's
+    // intent lists (made here) to the model (blocksettings_config.cpp).
+    void bind_model(const DBCM_CONFIG_MODEL &model);
     const DBCM_INSTANCE_INTENT *get_intent() const { return &m_intent; }
     DBCM_INSTANCE_INTENT *get_intent() { return &m_intent; }
     bool has_child_instance(KSYM name) const { return m_children.count(name) != 0; }
@@ -160,7 +288,8 @@ public:
     // Whether it holds anything beyond what the configuration model gives.
     bool has_settings() const
     {
-        return !m_attributes.empty() || !m_intent.get_valid_attributes().empty() || !m_children.empty();
+        return !m_attributes.empty() || !m_bitvec_attributes.empty() || !m_intent.get_valid_attributes().empty() ||
+               !m_children.empty();
     }
 
 private:
@@ -169,8 +298,10 @@ private:
     const IHC_BLOCK *m_ihc_block;
     int m_tree_index;
     std::map<KSYM, KSYM> m_attributes;
+    std::map<KSYM, KTL_BOOL_VECTOR> m_bitvec_attributes;
     DBCM_INSTANCE_INTENT m_intent;
     std::map<KSYM, std::unique_ptr<DBCM_INSTANCE>> m_children;
+    const DBCM_INSTANCE *m_parent = nullptr;
 };
 
 // Whether two instances hold the same name, type, tree index, attributes,
@@ -231,11 +362,27 @@ public:
         m_instance_at.clear();
     }
 
+    // Where the device keeps its block settings: LOC_BCM_SETTING devices
+    // keep them as BCM settings (their port inversions are no routing
+    // matter).
+    enum LOCATION_KIND : int
+    {
+        LOC_DEFAULT = 0,
+        LOC_BCM_SETTING = 1,
+    };
+    virtual LOCATION_KIND get_location_kind() const { return m_location_kind; }
+    void set_location_kind(LOCATION_KIND kind) { m_location_kind = kind; }
+    virtual ~DBCM_DEVICE() = default;
+
     // ---- the configuration model (blocksettings_config.cpp)
     // Takes the model: its instances become placed instances (no sector),
     // tree nodes and block-configuration instances. A device takes one model.
     void apply_config_model(std::shared_ptr<const DBCM_CONFIG_MODEL> model);
+    // The model's settings and port inversions (blocksettings_config.cpp).
+    void apply_model_settings();
     const DBCM_CONFIG_MODEL *get_config_model() const { return m_model.get(); }
+    // The model's port inversions of an instance; null when it has none.
+    const DBCM_RPI *get_model_rpi(KSYM instance) const;
     const DBCM_TREE *get_tree() const { return &m_tree; }
     // The block-configuration instance of a name (a symbol of the BCM name
     // space, or its text); null when the device has none.
@@ -272,6 +419,7 @@ public:
 
 private:
     DEV_PART_ENUM m_part;
+    LOCATION_KIND m_location_kind = LOC_DEFAULT;
     std::vector<DBCM_BLOCK_INFO> m_blocks;
     std::vector<std::string> m_sectors;
     std::vector<DBCM_SECTOR> m_sector_layout;
@@ -284,6 +432,7 @@ private:
     // position. Held by pointer: callers keep them across additions.
     std::vector<std::unique_ptr<DBCM_INSTANCE>> m_bcm_instances;
     std::map<KSYM, size_t> m_instance_by_name;
+    std::map<KSYM, DBCM_RPI> m_model_rpi;
 };
 
 // One named section of a chip: a record of a later stage kept as bytes with
@@ -331,6 +480,8 @@ struct DBCM_REGIONS
     bool operator==(const DBCM_REGIONS &) const = default;
 };
 
+class DBCM_FLATTENED_INSTANCE;
+
 class DBCM_CHIP
 {
 public:
@@ -366,10 +517,25 @@ public:
     DBCM_REGIONS *add_regions(int kind);
     const std::vector<DBCM_REGIONS> &get_region_sets() const { return m_region_sets; }
 
+    // The instance with its children as one attribute set (the caller owns
+    // it; it reads the instance, which must outlive it).
+    std::unique_ptr<DBCM_FLATTENED_INSTANCE> flatten(const DBCM_INSTANCE &instance) const;
+    // The port inversions of an instance (by name): the chip's own, else
+    // the configuration model's; empty when it has none.
+    const DBCM_RPI &get_rpi(KSYM instance) const;
+    DBCM_RPI &add_rpi(KSYM instance) { return m_rpi[instance]; }
+    const std::map<KSYM, DBCM_RPI> &get_rpi_table() const { return m_rpi; }
+    // The chip's own firmware bits, else the configuration model's; null
+    // when neither has records.
+    virtual const DBCM_FIRMWARE_BITS *get_firmware_bits() const;
+    DBCM_FIRMWARE_BITS *add_firmware_bits();
+
 private:
     DBCM_DEVICE m_device;
     std::unique_ptr<DBCM_VSECTIONS> m_vsections;
     std::vector<DBCM_REGIONS> m_region_sets;
+    std::map<KSYM, DBCM_RPI> m_rpi;
+    std::unique_ptr<DBCM_FIRMWARE_BITS> m_firmware_bits;
     int m_borrowed_copies = 0;
     int m_last_copy_mode = 0;
 };
@@ -512,3 +678,110 @@ public:
 private:
     std::string m_text;
 };
+
+// ---- flattening (blocksettings_flatten.cpp)
+
+// The attribute values of an instance and its children as the assembler
+// reads them: an instance's own attributes by name, a descendant's by its
+// path below the instance, "__" and the name ("clk__sel"); a symbol value
+// by its text, a bit vector as "0"/"1" text with its highest bit first.
+using DBCM_ATTRIBUTE_VALUES = std::map<std::string, std::string>;
+void dbcm_collect_attribute_values(const DBCM_INSTANCE &instance, DBCM_ATTRIBUTE_VALUES &values);
+
+// An instance flattened by the chip: its intent and attribute queries.
+class DBCM_FLATTENED_INSTANCE
+{
+public:
+    explicit DBCM_FLATTENED_INSTANCE(const DBCM_INSTANCE &instance) : m_instance(&instance) {}
+    virtual ~DBCM_FLATTENED_INSTANCE() = default;
+    const DBCM_INSTANCE_INTENT *get_intent() const { return m_instance->get_intent(); }
+    const DBCM_INSTANCE &get_instance() const { return *m_instance; }
+    bool custom_attr_exists_and_set(KSYM attribute) const { return m_instance->custom_attr_exists_and_set(attribute); }
+    bool direct_attr_exists_and_set(KSYM attribute) const { return m_instance->direct_attr_exists_and_set(attribute); }
+    KSYM get_symbol(KSYM attribute) const { return m_instance->get_symbol(attribute); }
+    // An empty vector when the attribute has none.
+    KTL_BOOL_VECTOR get_bitvec(KSYM attribute) const;
+    void get_attribute_values(DBCM_ATTRIBUTE_VALUES &values) const { dbcm_collect_attribute_values(*m_instance, values); }
+
+private:
+    const DBCM_INSTANCE *m_instance;
+};
+
+// A block type's intent with its child intents as one table of attributes:
+// each attribute has a path (index into the path names; path "" is the type
+// itself, "clk" its child clk, "clk__a" that child's child a), a name and a
+// type (0 symbol, 1 bit vector, 2 neither).
+class DBCM_FLAT_INTENT
+{
+public:
+    const std::string &get_type() const { return m_type; }
+    int get_nattributes() const { return static_cast<int>(m_attributes.size()); }
+    int get_path_index_for_attribute(int attribute) const { return m_attributes.at(static_cast<size_t>(attribute)).path; }
+    const std::string &get_path_name(int path) const { return m_paths.at(static_cast<size_t>(path)); }
+    const std::string &get_attribute_name(int attribute) const
+    {
+        return m_attributes.at(static_cast<size_t>(attribute)).name;
+    }
+    int get_attribute_type(int attribute) const { return m_attributes.at(static_cast<size_t>(attribute)).type; }
+    int get_npaths() const { return static_cast<int>(m_paths.size()); }
+
+private:
+    friend class DBCM_FLATTENER;
+    struct ATTRIBUTE
+    {
+        int path;
+        std::string name;
+        int type;
+    };
+    std::string m_type;
+    std::vector<std::string> m_paths;
+    // The child names along each path.
+    std::vector<std::vector<std::string>> m_path_parts;
+    std::vector<ATTRIBUTE> m_attributes;
+    friend class DBCM_FLAT_INSTANCE;
+};
+
+// Flattens intents of the configuration model (the mode is the suite's).
+class DBCM_FLATTENER
+{
+public:
+    enum MODE_ENUM : int
+    {
+        MODE_DEFAULT = 0,
+        MODE_ATTRIBUTES = 1,
+    };
+    explicit DBCM_FLATTENER(MODE_ENUM mode) : m_mode(mode) {}
+    MODE_ENUM get_mode() const { return m_mode; }
+    // A type met again below itself is not expanded a second time.
+    DBCM_FLAT_INTENT flatten(const DBCM_INSTANCE_INTENT &intent, const DBCM_CONFIG_MODEL *model) const;
+
+private:
+    MODE_ENUM m_mode;
+};
+
+// A flat intent over one instance of a chip: the values of its attributes.
+class DBCM_FLAT_INSTANCE
+{
+public:
+    // The instance of that name in the chip (none: nothing is defined).
+    DBCM_FLAT_INSTANCE(const DBCM_FLAT_INTENT &intent, const DBCM_CHIP *chip, KSYM instance_name);
+    const DBCM_FLAT_INTENT &get_flat_intent() const { return *m_intent; }
+    bool is_attribute_defined(int attribute) const;
+    // The null symbol / an empty vector when not defined.
+    KSYM get_custom_attribute_value(int attribute) const;
+    KTL_BOOL_VECTOR get_direct_attribute_value(int attribute) const;
+    void get_attribute_values(DBCM_ATTRIBUTE_VALUES &values) const;
+
+private:
+    // The instance at an attribute's path; null when there is none.
+    const DBCM_INSTANCE *instance_of(int attribute) const;
+    const DBCM_FLAT_INTENT *m_intent;
+    const DBCM_INSTANCE *m_instance;
+};
+
+// The settings every block type knows ("none", "auto", on/off, ...):
+// compared without regard to letter case.
+namespace DBCM
+{
+bool is_standard_setting(KSYM symbol);
+}

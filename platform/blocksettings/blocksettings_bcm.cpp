@@ -48,6 +48,7 @@ KSYM DBCM_INSTANCE::get_symbol(KSYM attribute) const
 void DBCM_INSTANCE::set_attribute(const std::string &attribute, const std::string &value)
 {
     const KSYM key = bcm_symbol(attribute);
+    m_bitvec_attributes.erase(key);
     m_attributes[key] = bcm_symbol(value);
     m_intent.add_valid_attribute(key);
 }
@@ -63,14 +64,17 @@ DBCM_INSTANCE *DBCM_INSTANCE::add_child_instance(const std::string &name)
     const KSYM key = bcm_symbol(name);
     std::unique_ptr<DBCM_INSTANCE> &child = m_children[key];
     if (!child)
+    {
         child = std::make_unique<DBCM_INSTANCE>(key);
+        child->m_parent = this;
+    }
     return child.get();
 }
 
 bool dbcm_instances_equal(const DBCM_INSTANCE &a, const DBCM_INSTANCE &b)
 {
     if (a.get_name() != b.get_name() || a.get_type() != b.get_type() || a.get_tree_index() != b.get_tree_index() ||
-        a.get_attributes() != b.get_attributes() ||
+        a.get_attributes() != b.get_attributes() || a.get_bitvec_attributes() != b.get_bitvec_attributes() ||
         !(*a.get_intent() == *b.get_intent()) || a.get_children().size() != b.get_children().size())
         return false;
     auto x = a.get_children().begin();

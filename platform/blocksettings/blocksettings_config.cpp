@@ -1,6 +1,7 @@
 // The configuration model of a configured device: intent instances with
 // their block types and port descriptions, the block-configuration tree and
 // the named managers.
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -128,8 +129,81 @@ void DBCM_DEVICE::apply_config_model(std::shared_ptr<const DBCM_CONFIG_MODEL> mo
         const int tree_index = m_tree.get_num_nodes() - 1;
         // A name given twice keeps its first instance.
         if (m_instance_by_name.emplace(name, m_bcm_instances.size()).second)
+        {
             m_bcm_instances.push_back(
                 std::make_unique<DBCM_INSTANCE>(name, type, m_model->find_block_type(instance.type), tree_index));
+            m_bcm_instances.back()->bind_model(*m_model);
+        }
+    }
+    apply_model_settings();
+}
+
+void DBCM_DEVICE::apply_model_settings()
+{
+    for (const DBCM_CONFIG_MODEL::SETTING &setting : m_model->settings)
+    {
+        // "<instance>/<child>/...": a path the model does not hold is skipped.
+        size_t start = 0;
+        size_t slash = setting.instance.find('/');
+        const DBCM_INSTANCE *found = get_instance(setting.instance.substr(0, slash));
+        DBCM_INSTANCE *at = const_cast<DBCM_INSTANCE *>(found);
+        while (at != nullptr && slash != std::string::npos)
+        {
+            start = slash + 1;
+            slash = setting.instance.find('/', start);
+            const KSYM child = KSYM::find(KSYM(k_bcm_namespace), setting.instance.substr(start, slash - start));
+            at = child.is_null() ? nullptr : at->get_child_instance(child);
+        }
+        if (at == nullptr)
+            continue;
+        if (!setting.bitvec)
+        {
+            at->set_attribute(setting.attribute, setting.value);
+            continue;
+        }
+        KTL_BOOL_VECTOR bits(setting.value.size());
+        for (size_t i = 0; i < setting.value.size(); ++i)
+            bits.assign_bit(setting.value.size() - 1 - i, setting.value[i] == '1');
+        at->set_bitvec_attribute(setting.attribute, bits);
+    }
+    for (const DBCM_CONFIG_MODEL::RPI &rpi : m_model->rpi)
+    {
+        const DBCM_INSTANCE *instance = get_instance(rpi.instance);
+        const IHC_BLOCK *ports = instance != nullptr ? instance->get_ihc_block() : nullptr;
+        const IHC_PORT *port = ports != nullptr ? ports->find_port(rpi.port) : nullptr;
+        if (port != nullptr)
+            m_model_rpi[instance->get_name()].set_rpi_bit(make_port_id(instance->get_tree_index(), port->get_id()),
+                                                          rpi.on);
+    }
+}
+
+void DBCM_INSTANCE::bind_model(const DBCM_CONFIG_MODEL &model)
+{
+    // The intent of each instance, and the children its type's intent lists
+    // (a type met again below itself is not expanded again).
+    struct ITEM
+    {
+        DBCM_INSTANCE *instance;
+        std::vector<const DBCM_INTENT_TYPE *> above;
+    };
+    std::vector<ITEM> stack{{this, {}}};
+    while (!stack.empty())
+    {
+        ITEM item = std::move(stack.back());
+        stack.pop_back();
+        const std::string type_name = item.instance->m_type.name();
+        const DBCM_INTENT_TYPE *type = model.find_intent_type(type_name);
+        item.instance->m_intent.bind(type, item.instance->m_ihc_block);
+        if (type == nullptr || std::find(item.above.begin(), item.above.end(), type) != item.above.end())
+            continue;
+        item.above.push_back(type);
+        for (const auto &[child_name, child_type] : type->children)
+        {
+            DBCM_INSTANCE *child = item.instance->add_child_instance(child_name);
+            child->m_type = KSYM::use(k_bcm_namespace, child_type);
+            child->m_ihc_block = model.find_block_type(child_type);
+            stack.push_back({child, item.above});
+        }
     }
 }
 

@@ -96,6 +96,33 @@ const BOUND k_enum{0, k_max_enum};
 const BOUND k_coord{-k_max_coordinate, k_max_coordinate};
 const BOUND k_port_type{1, 3};
 const BOUND k_bool{0, 1};
+// Assembler fields: bits, rows and segments a field may have.
+constexpr long long k_max_asm_bits = 1 << 20;
+constexpr size_t k_max_asm_segments = 4096;
+
+// The intent / assembler type of a name, made on first mention.
+DBCM_INTENT_TYPE &intent_type(DBCM_CONFIG_MODEL &model, std::string_view name)
+{
+    for (DBCM_INTENT_TYPE &type : model.intent_types)
+    {
+        if (type.name == name)
+            return type;
+    }
+    model.intent_types.push_back({std::string(name), {}, {}});
+    return model.intent_types.back();
+}
+
+ASMMDB_TYPE_MODEL &asm_type(DMGR_DEVICE_FILE_EXTRAS &extras, std::string_view name)
+{
+    for (ASMMDB_TYPE_MODEL &type : extras.asm_types)
+    {
+        if (type.name == name)
+            return type;
+    }
+    extras.asm_types.push_back({});
+    extras.asm_types.back().name = std::string(name);
+    return extras.asm_types.back();
+}
 
 bool read_line(READER &r, const std::vector<std::string_view> &w)
 {
@@ -290,6 +317,117 @@ bool read_line(READER &r, const std::vector<std::string_view> &w)
             return r.fail("too many instances");
         model.instances.push_back({std::string(w[1]), std::string(w[2]), static_cast<int>(v[0]),
                                    static_cast<int>(v[1]), static_cast<int>(v[2])});
+        return true;
+    }
+    if (key == "attr")
+    {
+        // attr <type> <attribute> <s|v|sv|-> <descriptor>
+        if (w.size() != 5 || !valid_name(w[1]) || !valid_name(w[2]) || !valid_name(w[4]) ||
+            (w[3] != "s" && w[3] != "v" && w[3] != "sv" && w[3] != "-"))
+            return r.fail("bad attribute");
+        DBCM_INTENT_TYPE &type = intent_type(model, w[1]);
+        if (type.attributes.size() >= DMGR_DEVICE_FILE_MAX_GIDS)
+            return r.fail("too many attributes");
+        type.attributes.push_back({std::string(w[2]), w[3].find('s') != std::string_view::npos,
+                                   w[3].find('v') != std::string_view::npos, std::string(w[4])});
+        return true;
+    }
+    if (key == "child")
+    {
+        if (w.size() != 4 || !valid_name(w[1]) || !valid_name(w[2]) || !valid_name(w[3]))
+            return r.fail("bad child");
+        DBCM_INTENT_TYPE &type = intent_type(model, w[1]);
+        if (type.children.size() >= DMGR_DEVICE_FILE_MAX_GIDS)
+            return r.fail("too many children");
+        type.children.emplace_back(std::string(w[2]), std::string(w[3]));
+        return true;
+    }
+    if (key == "setting" || key == "bitsetting")
+    {
+        const bool bitvec = key == "bitsetting";
+        if (w.size() != 4 || !valid_name(w[1]) || !valid_name(w[2]) || !valid_name(w[3]) ||
+            (bitvec && w[3].find_first_not_of("01") != std::string_view::npos))
+            return r.fail("bad setting");
+        if (model.settings.size() >= DMGR_DEVICE_FILE_MAX_GIDS)
+            return r.fail("too many settings");
+        model.settings.push_back({std::string(w[1]), std::string(w[2]), std::string(w[3]), bitvec});
+        return true;
+    }
+    if (key == "rpi")
+    {
+        if (w.size() != 4 || !valid_name(w[1]) || !valid_name(w[2]) || !ints(w, 3, {k_bool}, v))
+            return r.fail("bad port inversion");
+        if (model.rpi.size() >= DMGR_DEVICE_FILE_MAX_GIDS)
+            return r.fail("too many port inversions");
+        model.rpi.push_back({std::string(w[1]), std::string(w[2]), v[0] != 0});
+        return true;
+    }
+    if (key == "fwbits")
+    {
+        // fwbits <hex value> [<rtl path> <uid>]...
+        if (w.size() < 2 || w.size() % 2 != 0 || !valid_name(w[1]) ||
+            w[1].find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+            return r.fail("bad firmware bits");
+        if (model.firmware_bits.records.size() >= DMGR_DEVICE_FILE_MAX_GIDS)
+            return r.fail("too many firmware records");
+        DBCM_FIRMWARE_BITS::RECORD record;
+        record.hex_value = std::string(w[1]);
+        for (size_t k = 2; k + 1 < w.size(); k += 2)
+        {
+            if (!valid_name(w[k]) || !valid_name(w[k + 1]))
+                return r.fail("bad firmware bits");
+            record.entries.push_back({std::string(w[k]), std::string(w[k + 1])});
+        }
+        model.firmware_bits.records.push_back(std::move(record));
+        return true;
+    }
+    if (key == "asmtype")
+    {
+        // asmtype <type> <has bits 0|1>
+        if (w.size() != 3 || !valid_name(w[1]) || !ints(w, 2, {k_bool}, v))
+            return r.fail("bad assembler type");
+        asm_type(r.extras, w[1]).has_bits = v[0] != 0;
+        return true;
+    }
+    if (key == "asmseg" || key == "asmrows")
+    {
+        // asmseg <type> <kind> <width>... ; asmrows <type> <kind> <rows> <width>
+        const bool rows = key == "asmrows";
+        if (w.size() < 3 || !valid_name(w[1]) || (rows && w.size() != 5) || w.size() > 3 + k_max_asm_segments)
+            return r.fail("bad assembler field");
+        ASMMDB_BIT_FIELD field;
+        field.rows = rows;
+        long long value = 0;
+        for (size_t k = 2; k < w.size(); ++k)
+        {
+            if (!to_int(w[k], 0, k_max_asm_bits, value))
+                return r.fail("bad assembler field");
+            if (k == 2)
+                field.kind = static_cast<int>(value);
+            else if (rows && k == 3)
+                field.row_count = static_cast<int>(value);
+            else if (rows)
+                field.width = static_cast<int>(value);
+            else
+                field.segment_widths.push_back(static_cast<int>(value));
+        }
+        ASMMDB_TYPE_MODEL &type = asm_type(r.extras, w[1]);
+        if (type.find_field(field.kind) != nullptr)
+            return r.fail("assembler field given twice");
+        type.fields.push_back(std::move(field));
+        return true;
+    }
+    if (key == "asmrule")
+    {
+        // asmrule <type> <attribute> <value> <kind> <bit> <sub> <0|1>
+        if (w.size() != 8 || !valid_name(w[1]) || !valid_name(w[2]) || !valid_name(w[3]) ||
+            !ints(w, 4, {{0, k_max_asm_bits}, {0, k_max_asm_bits}, {0, k_max_asm_bits}, k_bool}, v))
+            return r.fail("bad assembler rule");
+        ASMMDB_TYPE_MODEL &type = asm_type(r.extras, w[1]);
+        if (type.rules.size() >= DMGR_DEVICE_FILE_MAX_GIDS)
+            return r.fail("too many assembler rules");
+        type.rules.push_back({std::string(w[2]), std::string(w[3]), static_cast<int>(v[0]), static_cast<int>(v[1]),
+                              static_cast<int>(v[2]), v[3] != 0});
         return true;
     }
     return r.fail("unknown item '" + std::string(key.substr(0, k_max_name)) + "'");

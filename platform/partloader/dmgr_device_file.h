@@ -19,6 +19,17 @@
 //   blocktype <type name>                       the configuration model
 //   ihcport <type name> <port type 1-3> <name>
 //   instance <name> <type name> <x> <y> <z>
+//   attr <type name> <attribute> <s|v|sv|-> <descriptor>   the type's intent:
+//                                               symbol and/or bit-vector values
+//   child <type name> <child name> <child type>
+//   setting <instance path> <attribute> <symbol>   a path: "inst" or "inst/child"
+//   bitsetting <instance path> <attribute> <bits>  bits "0"/"1", highest first
+//   rpi <instance> <port text> <0|1>            a port inversion
+//   fwbits <hex> [<rtl path> <uid>]...          a firmware-bit record
+//   asmtype <type name> <0|1>                   assembler type, has bits
+//   asmseg <type name> <kind> <width>...        a field of segments
+//   asmrows <type name> <kind> <rows> <width>   a field of rows
+//   asmrule <type name> <attribute> <value> <kind> <bit> <sub> <0|1>
 //
 // Gids count the block and re lines from 0 in file order. A pad line names
 // a pad the catalogue knows by name only (which then sits at the gid, in the
@@ -29,6 +40,7 @@
 #include <utility>
 #include <vector>
 
+#include "bitmodelreg/bitmodelreg.h"
 #include "blocksettings/blocksettings.h"
 #include "partcatalog/dev_device.h"
 
@@ -46,6 +58,8 @@ struct DMGR_DEVICE_FILE_EXTRAS
     std::vector<std::pair<int, bool>> traits;
     // (die location, die type), in file order.
     std::vector<std::pair<int, int>> die_types;
+    // The device's assembler types, in order of first mention.
+    std::vector<ASMMDB_TYPE_MODEL> asm_types;
 };
 
 // Reads the text into a device fresh from DEV_DEVICE::create. False, with

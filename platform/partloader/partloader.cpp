@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "bitmodelreg/bitmodelreg.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/dev_device_extras.h"
 #include "partcatalog/partcatalog.h"
@@ -77,6 +78,9 @@ bool DMGR_UTILITY::create_device(DEV_PART_ENUM part)
         for (const auto &[location, type] : extras.die_types)
             dev_set_device_die_type_of(part, location, type);
         dbcm_set_config_model(part, std::make_shared<const DBCM_CONFIG_MODEL>(std::move(extras.config_model)));
+        // A file without assembler types keeps what the process set.
+        if (!extras.asm_types.empty())
+            asmmdb_set_device_bit_model(device->get_basic_info()->get_device_enum(), std::move(extras.asm_types));
     }
     // The loaded device of a catalogue part with a package knows its
     // migration chain: the part alone, with its own package.

@@ -17,12 +17,24 @@ namespace
 {
 using PARAMS = std::vector<std::pair<std::string, std::string>>;
 
+// The node's parameters as name and value (the atom import leaves tags empty).
+PARAMS pairs(const BSG_NODE *node)
+{
+    PARAMS out;
+    for (const BSG_NODE::PARAM &param : node->get_params())
+    {
+        EXPECT_EQ(param.tag, "");
+        out.emplace_back(param.name, param.value);
+    }
+    return out;
+}
+
 PARAMS imported(const CDB_ATOM_NODE *atom)
 {
     BSG_NETLIST netlist;
     BSG_NODE *node = netlist.create_node_if_needed("n").first;
     BSGI_CDB_ATOM_PARAMETER_IMPORTER().import_parameters(node, atom);
-    return node->get_params();
+    return pairs(node);
 }
 
 // A RAM atom of depth words of width bits; word a holds words[a] (bit b of
@@ -90,7 +102,7 @@ TEST(BsgiAtomParameters, UnsupportedKindsStopTheImportAfterTheParametersBefore)
         EXPECT_EQ(error.expression, c.expression);
         EXPECT_EQ(error.module, "BSGI");
         EXPECT_TRUE(error.file.ends_with(c.file_end)) << error.file;
-        EXPECT_EQ(node->get_params(), (PARAMS{{"first", "1"}})) << "parameters before the failure stay";
+        EXPECT_EQ(pairs(node), (PARAMS{{"first", "1"}})) << "parameters before the failure stay";
     }
 
     // Each formatter checks the kind it is given.

@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include "bitmodelreg/bitmodelreg.h"
 #include "blocksettings/blocksettings.h"
+#include "bsgi_asm_bits_proxy.h"
 #include "bsgi_compiler_proxy.h"
 #include "bsgi_dygr_proxy.h"
 #include "kvdevice_file.h"
@@ -123,6 +125,8 @@ private:
         DMGR_UTILITY::destroy_device();
         BSGI_DEV_PROXY::reset_instance();
         BSGI_DBCM_PROXY::reset_instance();
+        BSGI_ASM_BITS_PROXY::reset_instance();
+        asmmdb_clear_device_bit_models();
         DBCM_DB_MANAGER::delete_instance();
         dbcm_set_config_model(k_part, nullptr);
         dbcm_set_config_model(k_other_part, nullptr);

@@ -22,7 +22,7 @@ TEST(DbcmSectors, InstancesFindTheirSectorAndAreStored)
 
     std::string bytes;
     ASSERT_TRUE(DBCM_MODEL(manager).write_bytes(bytes));
-    EXPECT_EQ(bytes.rfind("dbcm4 ", 0), 0u);
+    EXPECT_EQ(bytes.rfind("dbcm5 ", 0), 0u);
     DBCM_MODEL back;
     ASSERT_TRUE(back.read_bytes(bytes));
     EXPECT_TRUE(dbcm_managers_equal(*back.get_manager(), *manager));

@@ -1,0 +1,297 @@
+// The per-block flows of a block import and the JSON dumps of blocks' atoms.
+#include "bsgi_ip_flow_manager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+
+#include <nlohmann/json.hpp>
+
+#include "atomutils/cut_atom_subgraph.h"
+#include "blockgraph/blockgraph.h"
+#include "bsgi_cdb_block_mapper.h"
+#include "bsgi_compiler_proxy.h"
+#include "bsgi_icd_block_importer.h"
+#include "bsgi_msg.h"
+#include "bsgi_u2b2_portmap.h"
+#include "netlistcore/netlistcore.h"
+#include "partcatalog/dev_device.h"
+#include "portmapstore/u2b2_timing_util.h"
+#include "routinggraph/routinggraph.h"
+
+namespace
+{
+// The location coordinate that gates the extension of a dump, and the device
+// element whose block holds a driving atom.
+constexpr int k_extend_coordinate = 15;
+constexpr int k_extend_block_element = 226;
+constexpr int k_extend_input_port_type = 2;
+
+// A uid names a file of the working folder only when it holds no path
+// separator and no "..".
+bool is_plain_file_name(const std::string &name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
+
+// A generator over the C library's rand, which the random dump seeds.
+struct RAND_GENERATOR
+{
+    using result_type = unsigned;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return RAND_MAX; }
+    result_type operator()() { return static_cast<result_type>(std::rand()); }
+};
+} // namespace
+
+bool bsgi_write_file_atomically(const std::string &path, const std::string &text)
+{
+    const std::string temp = path + ".tmp";
+    bool written = false;
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (out)
+        {
+            out << text;
+            out.flush();
+            written = static_cast<bool>(out);
+        }
+    }
+    std::error_code ec;
+    if (written)
+        std::filesystem::rename(temp, path, ec);
+    if (!written || ec)
+    {
+        std::filesystem::remove(temp, ec);
+        bsgi_debug_print(MSG_D_LEVEL_2, "Cannot write the file %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+BSGI_IP_FLOW_MANAGER::BSGI_IP_FLOW_MANAGER()
+{
+    m_block_mapper = new BSGI_CDB_BLOCK_MAPPER();
+    m_dbcm_importer = new BSGI_DBCM_ICD_BLOCK_IMPORTER();
+    m_lp_map = new BSGI_LOGICAL_PHYSICAL_MAP();
+}
+
+BSGI_IP_FLOW_MANAGER::~BSGI_IP_FLOW_MANAGER()
+{
+    delete m_block_mapper;
+    m_block_mapper = nullptr;
+    delete m_dbcm_importer;
+    m_dbcm_importer = nullptr;
+    delete m_lp_map;
+    m_lp_map = nullptr;
+}
+
+void BSGI_IP_FLOW_MANAGER::run_bits_flow(BSG_NETLIST *netlist)
+{
+    m_block_mapper->build_block_set();
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
+    {
+        std::cout << "BLOCK_IMPORT: " << block.get_uid() << "\n";
+        BSG_RECIPE *recipe = new BSG_RECIPE();
+        BSG_NODE *dest_node = m_dbcm_importer->import_block(block, netlist, recipe);
+        BSGI_ASSERT(dest_node);
+        netlist->get_recipes().add_recipe(recipe);
+        std::cout << recipe->to_string();
+    }
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
+    {
+        std::cout << "process block " << block.get_uid() << "\n";
+        BSG_RECIPE *recipe = new BSG_RECIPE();
+        netlist->get_recipes().add_recipe(recipe);
+        port_map_block(block, recipe, false);
+    }
+    std::cout << std::flush;
+    m_dbcm_importer->import_fcd_connections(netlist);
+}
+
+void BSGI_IP_FLOW_MANAGER::port_map_block(const BSGI_ICD_BLOCK_INSTANCE &block, BSG_RECIPE *block_recipe,
+                                          bool routing)
+{
+    const BSGI_UID_ATOM_MAP &map = m_block_mapper->m_uid_atom_map;
+    const std::vector<int32_t> atom_ids = map.get_atom_ids(block);
+    std::cout << "BLOCK_RECIPE_GEN: " << block.get_uid() << " ";
+    for (int32_t id : atom_ids)
+        std::cout << id << " ";
+    std::cout << "\n";
+    BSG_NODE *dest_node = m_dbcm_importer->get_node(block);
+    BSGI_ASSERT(dest_node);
+    map.add_atom_properties(dest_node, block);
+
+    BSG_RECIPE recipe;
+    std::unique_ptr<U2B2_TIMING_UTIL> timing_util(
+        U2B2_TIMING_UTIL::create_util(BSGI_COMPILER_PROXY::get_instance()->get_chip_db_entry()));
+    BSGI_U2B2_PORTMAP_RECIPE_GEN generator(dest_node, &recipe, timing_util.get());
+    for (int32_t id : atom_ids)
+    {
+        const auto it = map.m_atom_map.m_id_node_map.find(id);
+        BSGI_ASSERT(it != map.m_atom_map.m_id_node_map.end());
+        if (routing)
+            generator.map_unmapped_atom_ports(it->second);
+        else
+            generator.map_atom(it->second);
+    }
+    std::cout << recipe.to_string() << std::flush;
+    block_recipe->add_recipe(recipe);
+}
+
+// ---- JSON dumps
+
+void BSGI_IP_FLOW_MANAGER::dump_blocks_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks, bool extend,
+                                               const std::string &file_name)
+{
+    m_block_mapper->build_block_set();
+    std::set<BSGI_ICD_BLOCK_INSTANCE> with_atoms;
+    BSGI_UID_ATOM_MAP fresh;
+    fresh.get_block_instances(with_atoms);
+    std::set<BSGI_ICD_BLOCK_INSTANCE> valid;
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : blocks)
+    {
+        if (with_atoms.count(block) != 0)
+            valid.insert(block);
+        else
+            bsgi_debug_print(MSG_D_LEVEL_2, "You have specified an invalid instance name: %s",
+                             block.get_uid().c_str());
+    }
+    if (!valid.empty())
+        dump_atoms(m_block_mapper->m_uid_atom_map, valid, extend, file_name);
+}
+
+void BSGI_IP_FLOW_MANAGER::dump_random_blocks_to_json(unsigned count, bool extend)
+{
+    m_block_mapper->build_block_set();
+    std::vector<BSGI_ICD_BLOCK_INSTANCE> list(m_block_mapper->m_blocks.begin(), m_block_mapper->m_blocks.end());
+    if (count < list.size())
+    {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        std::shuffle(list.begin(), list.end(), RAND_GENERATOR());
+        list.resize(count);
+    }
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : list)
+    {
+        // The uid becomes a file name: one that could leave the working
+        // folder is refused.
+        if (!is_plain_file_name(block.get_uid()))
+        {
+            bsgi_debug_print(MSG_D_LEVEL_2, "Refusing to dump block %s: its uid is no plain file name",
+                             block.get_uid().c_str());
+            continue;
+        }
+        dump_blocks_to_json({block}, extend, block.get_uid() + ".json");
+    }
+}
+
+void BSGI_IP_FLOW_MANAGER::dump_atoms(const BSGI_UID_ATOM_MAP &map, const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks,
+                                      bool extend, const std::string &file_name)
+{
+    std::deque<int32_t> queue;
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : blocks)
+    {
+        for (int32_t id : map.get_atom_ids(block))
+            queue.push_back(id);
+    }
+    std::unordered_set<int32_t> ids;
+    if (!extend)
+    {
+        ids.insert(queue.begin(), queue.end());
+    }
+    else
+    {
+        const DEV_DIE_INFO *die = bsgi_get_die_info();
+        while (!queue.empty())
+        {
+            const int32_t id = queue.front();
+            queue.pop_front();
+            // Only ids new to the set are expanded, so chains that lead
+            // back to an expanded block end.
+            if (!ids.insert(id).second)
+                continue;
+            const CDB_ATOM_NODE *atom = map.m_atom_map.get_atom(id);
+            if (!atom->is_lcell() && !atom->is_lcell_comb())
+                continue;
+            const uint32_t gid = static_cast<uint32_t>(atom->get_location_index());
+            BSGI_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
+            const DEV_LOCATION location = die->get_gid_location(gid);
+            if (!location.has(k_extend_coordinate) || location.get(k_extend_coordinate) != 0)
+                continue;
+            const CDB_ATOM_ITERM *iterm = atom->get_input_term_by_type(k_extend_input_port_type, 0);
+            const CDB_ATOM_OTERM *source = iterm != nullptr ? iterm->get_source(CDB_TRAVERSE::FLATTEN) : nullptr;
+            if (source == nullptr)
+                continue;
+            const CDB_ATOM_NODE *node = source->get_atom();
+            BSGI_ASSERT(node != nullptr);
+            const DEV_LOCATION extend_location =
+                die->get_gid_location(static_cast<uint32_t>(node->get_location_index()));
+            BSGI_ASSERT(extend_location.has(DEV_LOCATION_X) && extend_location.has(DEV_LOCATION_Y));
+            const uint32_t block_gid = bsgi_get_place_info()->get_block_gid(
+                k_extend_block_element, extend_location.get(DEV_LOCATION_X), extend_location.get(DEV_LOCATION_Y), 0);
+            const BSGI_ICD_BLOCK_INSTANCE block(block_gid);
+            for (int32_t next : map.get_atom_ids(block))
+                queue.push_back(next);
+        }
+    }
+    nlohmann::json document;
+    CUT_ATOM_NETLIST_SUBGRAPH_IMPORT_EXPORT::filter_and_export_subgraph(
+        ids, ids, *BSGI_COMPILER_PROXY::get_instance()->get_atom_netlist(), 0, document);
+    bsgi_write_file_atomically(file_name, document.dump(1, '\t') + "\n");
+}
+
+// ---- entry points
+
+namespace
+{
+void name_netlist(BSG_NETLIST *netlist)
+{
+    netlist->set_design_name(BSGI_COMPILER_PROXY::get_instance()->get_chip_name());
+    netlist->set_device_name(BSGI_DEV_PROXY::get_instance().get_device_name());
+}
+} // namespace
+
+void bsgi_run_listed_flows(BSG_NETLIST *netlist)
+{
+    name_netlist(netlist);
+    if (!BSGI_COMPILER_PROXY::get_instance()->bcm_data_available())
+        return;
+    std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
+    manager->run_bits_flow(netlist);
+}
+
+std::set<std::string> bsgi_get_used_uids()
+{
+    std::set<std::string> uids;
+    const BSGI_UID_ATOM_MAP map;
+    std::set<BSGI_ICD_BLOCK_INSTANCE> blocks;
+    map.get_block_instances(blocks);
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : blocks)
+        uids.insert(block.get_uid());
+    return uids;
+}
+
+void bsgi_extract_cdb_atoms_to_json(const std::vector<const char *> *uids, bool extend, const std::string &file_name)
+{
+    std::set<BSGI_ICD_BLOCK_INSTANCE> blocks;
+    for (const char *uid : *uids)
+        blocks.insert(BSGI_ICD_BLOCK_INSTANCE(uid != nullptr ? uid : ""));
+    if (!BSGI_COMPILER_PROXY::get_instance()->bcm_data_available())
+        return;
+    std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
+    manager->dump_blocks_to_json(blocks, extend, file_name);
+}
+
+void bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend)
+{
+    BSGI_ASSERT(BSGI_COMPILER_PROXY::get_instance()->bcm_data_available());
+    std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
+    manager->dump_random_blocks_to_json(count, extend);
+}

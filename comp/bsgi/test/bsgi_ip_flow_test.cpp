@@ -1,0 +1,186 @@
+// The listed flows of a bits-mode import (their trace and recipes), the used
+// uids, and the JSON dumps of the atoms of chosen or random blocks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "blockgraph/blockgraph.h"
+#include "bsgi_ip_flow_manager.h"
+#include "bsgi_network_device.h"
+#include "kvnetlist.h"
+#include "kvtest.h"
+
+using namespace bsgitest;
+
+namespace
+{
+// Ten atoms: 3 and 9 on lab_b, the others on lab_a; each mirrored as a node
+// of the block netlist. A block "../up" sits at (4, 2) with an atom of its
+// own when wanted.
+struct FLOW_FIXTURE
+{
+    explicit FLOW_FIXTURE(bool escaping_uid = false) : d(make_network_device())
+    {
+        BSGI_FLOW_TRACKER::get_instance().reset();
+        if (escaping_uid)
+        {
+            up = d.file.block(DEV_ELEMENT_LAB, 4, 2);
+            d.file.instance("../up", "la_lab", 4, 2);
+        }
+        scope.install(d.file);
+        bsgi_load_device(k_part_name);
+        design = std::make_unique<IMPORT_DESIGN>();
+        design->proxy->bcm_data = true;
+        BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");
+        for (int i = 0; i < 10; ++i)
+        {
+            CDB_ATOM_NODE *atom =
+                kvfixtures::add_atom(*design->nl, "u|n" + std::to_string(i), CDB_ATOM_TYPE_OTHER, 0, 0);
+            atom->set_location_index(static_cast<int32_t>(i == 3 || i == 9 ? d.b.block : d.a.block));
+            netlist.create_node_if_needed(atom->get_hpath());
+        }
+        if (escaping_uid)
+        {
+            CDB_ATOM_NODE *atom = kvfixtures::add_atom(*design->nl, "u|up", CDB_ATOM_TYPE_OTHER, 0, 0);
+            atom->set_location_index(static_cast<int32_t>(up));
+        }
+    }
+    ~FLOW_FIXTURE()
+    {
+        design.reset();
+        BSGI_FLOW_TRACKER::get_instance().reset();
+    }
+    DEVICE_SCOPE scope;
+    NETWORK_DEVICE d;
+    uint32_t up = 0;
+    std::unique_ptr<IMPORT_DESIGN> design;
+    BSG_NETLIST netlist;
+};
+
+// Runs in a folder of its own and goes back at scope end.
+struct CWD_SCOPE
+{
+    CWD_SCOPE() : old(std::filesystem::current_path()) { std::filesystem::current_path(dir.path()); }
+    ~CWD_SCOPE() { std::filesystem::current_path(old); }
+    kvtest::TEMP_DIR dir;
+    std::filesystem::path old;
+};
+
+std::vector<int> atom_ids_in(const std::filesystem::path &file)
+{
+    std::ifstream in(file);
+    const nlohmann::json doc = nlohmann::json::parse(in);
+    std::vector<int> ids;
+    for (const nlohmann::json &atom : doc.at("atoms"))
+        ids.push_back(atom.at("id").get<int>());
+    return ids;
+}
+} // namespace
+
+TEST(BsgiIpFlow, BitsFlowPrintsNodesPortMapsAndFcdRecipesInOrder)
+{
+    FLOW_FIXTURE f;
+    testing::internal::CaptureStdout();
+    bsgi_run_listed_flows(&f.netlist);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "BLOCK_IMPORT: lab_a\n"
+                   "RECIPE \n"
+                   "  CHANGE_NODE_TYPE lab_a la_lab_sw_wrapper\n"
+                   "BLOCK_IMPORT: lab_b\n"
+                   "RECIPE \n"
+                   "  CHANGE_NODE_TYPE lab_b la_lab_sw_wrapper\n"
+                   "process block lab_a\n"
+                   "BLOCK_RECIPE_GEN: lab_a 0 1 2 4 5 6 7 8 \n"
+                   "RECIPE \n"
+                   "  DELETE_NODE u|n0\n  DELETE_NODE u|n1\n  DELETE_NODE u|n2\n  DELETE_NODE u|n4\n"
+                   "  DELETE_NODE u|n5\n  DELETE_NODE u|n6\n  DELETE_NODE u|n7\n  DELETE_NODE u|n8\n"
+                   "process block lab_b\n"
+                   "BLOCK_RECIPE_GEN: lab_b 3 9 \n"
+                   "RECIPE \n"
+                   "  DELETE_NODE u|n3\n  DELETE_NODE u|n9\n"
+                   "FCD_IMPORT: lab_a\n"
+                   "RECIPE \n"
+                   "FCD_IMPORT: lab_b\n"
+                   "RECIPE \n");
+    EXPECT_EQ(f.netlist.get_design_name(), "chip_top");
+    EXPECT_EQ(f.netlist.get_device_name(), "DRV16");
+    // Node recipes, port-map recipes (holding the printed one), FCD recipes.
+    ASSERT_EQ(f.netlist.get_recipes().size(), 6U);
+    EXPECT_EQ(f.netlist.get_recipes().at(3).to_string(), "RECIPE \n  RECIPE \n    DELETE_NODE u|n3\n    DELETE_NODE u|n9\n");
+    // The block node carries its atoms.
+    EXPECT_TRUE(f.netlist.lookup_node("lab_b")->get_properties().has_string_key("atom_9"));
+}
+
+TEST(BsgiIpFlow, WithoutBlockDataTheNetlistIsOnlyNamed)
+{
+    FLOW_FIXTURE f;
+    f.design->proxy->bcm_data = false;
+    testing::internal::CaptureStdout();
+    bsgi_run_listed_flows(&f.netlist);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(f.netlist.get_design_name(), "chip_top");
+    EXPECT_EQ(f.netlist.get_recipes().size(), 0U);
+}
+
+TEST(BsgiIpFlow, UsedUidsAreTheBlocksHoldingAtoms)
+{
+    FLOW_FIXTURE f;
+    EXPECT_EQ(bsgi_get_used_uids(), (std::set<std::string>{"lab_a", "lab_b"}));
+}
+
+TEST(BsgiAtomJsonDump, NamedBlocksAreCheckedAndDumpedToOneFile)
+{
+    FLOW_FIXTURE f;
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path file = dir.path() / "b.json";
+    const std::vector<const char *> uids{"lab_b", "lab_zz"};
+    msg_clear_recorded();
+    bsgi_extract_cdb_atoms_to_json(&uids, false, file.string());
+    EXPECT_TRUE(kvtest::has_debug_line("BSGI", "You have specified an invalid instance name: lab_zz"));
+    EXPECT_EQ(atom_ids_in(file), (std::vector<int>{3, 9}));
+    // Tab-indented, no temporary left.
+    EXPECT_NE(kvtest::read_file(file).find("\n\t\"atoms\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+
+    // Only unknown blocks: no file.
+    const std::vector<const char *> none{"lab_c"};
+    bsgi_extract_cdb_atoms_to_json(&none, false, (dir.path() / "none.json").string());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.json"));
+    // A file that cannot be written leaves nothing and says so.
+    const std::string bad = (dir.path() / "no_folder" / "x.json").string();
+    bsgi_extract_cdb_atoms_to_json(&uids, false, bad);
+    EXPECT_FALSE(std::filesystem::exists(bad));
+    EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Cannot write the file " + bad));
+}
+
+TEST(BsgiAtomJsonDump, RandomDumpsWriteOneFilePerBlockInTheWorkingFolder)
+{
+    FLOW_FIXTURE f;
+    CWD_SCOPE cwd;
+    bsgi_extract_random_cdb_atoms_to_json(0, false);
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.dir.path()));
+    bsgi_extract_random_cdb_atoms_to_json(2, false);
+    EXPECT_EQ(atom_ids_in("lab_a.json"), (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(atom_ids_in("lab_b.json"), (std::vector<int>{3, 9}));
+
+    f.design->proxy->bcm_data = false;
+    MSG_INTERNAL_ERROR_TRAP trap;
+    EXPECT_INTERNAL_ERROR(bsgi_extract_random_cdb_atoms_to_json(1, false),
+                          "BSGI_COMPILER_PROXY::get_instance()->bcm_data_available()");
+}
+
+TEST(BsgiAtomJsonDump, AUidThatWouldLeaveTheFolderIsRefused)
+{
+    FLOW_FIXTURE f(true);
+    CWD_SCOPE cwd;
+    std::filesystem::create_directory("work");
+    std::filesystem::current_path("work");
+    msg_clear_recorded();
+    bsgi_extract_random_cdb_atoms_to_json(10, false);
+    EXPECT_TRUE(std::filesystem::exists("lab_a.json"));
+    EXPECT_FALSE(std::filesystem::exists(cwd.dir.path() / "up.json"));
+    EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Refusing to dump block ../up: its uid is no plain file name"));
+}
