@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_bsgi.h"
 #include "bench_clock.h"
 #include "blockgraph/blockgraph.h"
 #include "blocksettings/blocksettings.h"
@@ -36,24 +37,6 @@ namespace
 {
 constexpr DEV_PART_ENUM k_part = DEV_PART_DRV16F672C6;
 constexpr const char *k_part_name = "DRV16F672C6";
-
-// The compiled design of the run: the generated netlist behind the chip
-// entry, named by the atoms' own names.
-class BENCH_PROXY final : public BSGI_COMPILER_PROXY
-{
-public:
-    explicit BENCH_PROXY(CDB_CHIP_DB_ENTRY *chip) : m_chip(chip) {}
-    DEV_FAMILY_ENUM get_internal_family() const override { return DEV_FAMILY_DROVENAL; }
-    DEV_FAMILY_ENUM get_base_family() const override { return DEV_FAMILY_DROVENAL; }
-    BSGI_ATOM_NAME_PROXY *get_atom_name_proxy() override { return &m_names; }
-    CDB_CHIP_DB_ENTRY *get_chip_db_entry() const override { return m_chip; }
-    std::string get_chip_name() const override { return "bench"; }
-    CDB_ATOM_NETLIST *get_atom_netlist() const override { return m_chip->get_atom_netlist(); }
-
-private:
-    CDB_CHIP_DB_ENTRY *m_chip;
-    BSGI_ATOM_HDB_NAME_PROXY m_names;
-};
 
 // A LUT and a register on every LAB with a configuration instance: LUT ->
 // register in the block, register -> the next block's LUT.
@@ -158,7 +141,7 @@ int main(int argc, char **argv)
         chip.get_internal_family_view()->set_internal_family_enum(DEV_FAMILY_DROVENAL);
         chip.set_atom_netlist(nl.get());
         {
-            BENCH_PROXY proxy(&chip);
+            BENCH_BSGI_PROXY proxy(&chip);
             TIMES first;
             if (nl->empty() || !run(*nl, first))
             {

@@ -18,6 +18,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_bsgi.h"
 #include "bench_clock.h"
 #include "bitmodelreg/bitmodelreg.h"
 #include "blockgraph/blockgraph.h"
@@ -39,24 +40,6 @@ namespace
 {
 constexpr DEV_PART_ENUM k_part = DEV_PART_DRV16F672C6;
 constexpr const char *k_part_name = "DRV16F672C6";
-
-// A design without atoms that carries block-configuration data.
-class BENCH_PROXY final : public BSGI_COMPILER_PROXY
-{
-public:
-    explicit BENCH_PROXY(CDB_CHIP_DB_ENTRY *chip) : m_chip(chip) {}
-    DEV_FAMILY_ENUM get_internal_family() const override { return DEV_FAMILY_DROVENAL; }
-    DEV_FAMILY_ENUM get_base_family() const override { return DEV_FAMILY_DROVENAL; }
-    BSGI_ATOM_NAME_PROXY *get_atom_name_proxy() override { return &m_names; }
-    CDB_CHIP_DB_ENTRY *get_chip_db_entry() const override { return m_chip; }
-    std::string get_chip_name() const override { return "bench"; }
-    CDB_ATOM_NETLIST *get_atom_netlist() const override { return m_chip->get_atom_netlist(); }
-    bool bcm_data_available() const override { return true; }
-
-private:
-    CDB_CHIP_DB_ENTRY *m_chip;
-    BSGI_ATOM_HDB_NAME_PROXY m_names;
-};
 
 // Every type of the grid device has 24 segment bits and 4 rows of 8 bits.
 std::vector<ASMMDB_TYPE_MODEL> bit_model()
@@ -120,7 +103,7 @@ int main(int argc, char **argv)
         CDB_ATOM_NETLIST atoms;
         CDB_CHIP_DB_ENTRY chip;
         chip.set_atom_netlist(&atoms);
-        BENCH_PROXY proxy(&chip);
+        BENCH_BSGI_PROXY proxy(&chip, true, true);
         BSGI_FLOW_TRACKER &tracker = BSGI_FLOW_TRACKER::get_instance();
         tracker.reset();
         tracker.force_all_flows_to_bits();

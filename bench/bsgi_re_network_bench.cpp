@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_bsgi.h"
 #include "bench_clock.h"
 #include "blocksettings/blocksettings.h"
 #include "bsgi_cdb_block_mapper.h"
@@ -42,21 +43,6 @@ constexpr DEV_PART_ENUM k_part = DEV_PART_DRV16F672C6;
 constexpr const char *k_part_name = "DRV16F672C6";
 constexpr int k_lab_inputs = 4;
 
-class BENCH_PROXY final : public BSGI_COMPILER_PROXY
-{
-public:
-    explicit BENCH_PROXY(CDB_CHIP_DB_ENTRY *chip) : m_chip(chip) {}
-    DEV_FAMILY_ENUM get_internal_family() const override { return DEV_FAMILY_DROVENAL; }
-    DEV_FAMILY_ENUM get_base_family() const override { return DEV_FAMILY_DROVENAL; }
-    BSGI_ATOM_NAME_PROXY *get_atom_name_proxy() override { return &m_names; }
-    CDB_CHIP_DB_ENTRY *get_chip_db_entry() const override { return m_chip; }
-    std::string get_chip_name() const override { return "bench"; }
-    CDB_ATOM_NETLIST *get_atom_netlist() const override { return m_chip->get_atom_netlist(); }
-
-private:
-    CDB_CHIP_DB_ENTRY *m_chip;
-    BSGI_ATOM_HDB_NAME_PROXY m_names;
-};
 
 struct LAB
 {
@@ -234,7 +220,7 @@ int main(int argc, char **argv)
         chip.set_atom_netlist(nl.get());
         make_networks(chip, all);
         {
-            BENCH_PROXY proxy(&chip);
+            BENCH_BSGI_PROXY proxy(&chip);
             TIMES first;
             if (all.empty() || !run(chip, all, first))
             {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_bsgi.h"
 #include "bench_clock.h"
 #include "blockgraph/blockgraph.h"
 #include "blocksettings/blocksettings.h"
@@ -37,21 +38,6 @@ constexpr DEV_PART_ENUM k_part = DEV_PART_DRV16F672C6;
 constexpr const char *k_part_name = "DRV16F672C6";
 constexpr const char *k_switch = "bsgi_use_dvl_tie_off_manager";
 
-// The base family is all the tie-offs ask of the design.
-class BENCH_PROXY final : public BSGI_COMPILER_PROXY
-{
-public:
-    explicit BENCH_PROXY(CDB_CHIP_DB_ENTRY *chip) : m_chip(chip) {}
-    DEV_FAMILY_ENUM get_internal_family() const override { return DEV_FAMILY_DROVENAL; }
-    DEV_FAMILY_ENUM get_base_family() const override { return DEV_FAMILY_DROVENAL; }
-    BSGI_ATOM_NAME_PROXY *get_atom_name_proxy() override { return &m_names; }
-    CDB_CHIP_DB_ENTRY *get_chip_db_entry() const override { return m_chip; }
-    std::string get_chip_name() const override { return "bench"; }
-
-private:
-    CDB_CHIP_DB_ENTRY *m_chip;
-    BSGI_ATOM_HDB_NAME_PROXY m_names;
-};
 
 // One node per configured block of the device, typed as its block, with a
 // port per port of its port map.
@@ -166,7 +152,7 @@ int main(int argc, char **argv)
                "  tie_off_vector { port_name: 'datain' location: 1 initial_bit: 0 last_bit: 3 value: 5 } }\n"
                "tie_off_rule { block_type: 'dsp_block' tie_off_port { port_name: 'a' value: VCC } }\n";
         CDB_CHIP_DB_ENTRY chip;
-        BENCH_PROXY proxy(&chip);
+        BENCH_BSGI_PROXY proxy(&chip, false);
         BSG_NETLIST netlist;
         make_nodes(netlist);
         for (int mode = 0; mode < 2; ++mode)
