@@ -349,6 +349,17 @@ int block_export_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     std::error_code ec;
     if (!kdb_merge_containers(archive, files, ec))
         return stcl_error_msg_impl(interp, ("ERROR: The archive could not be written: " + ec.message()).c_str());
+    // The per-state files now live in the archive: remove them and the
+    // folders they leave empty, so the output folder holds the archive alone.
+    for (const std::string &file : files)
+    {
+        std::filesystem::path p(file);
+        std::filesystem::remove(p, ec);
+        for (p = p.parent_path(); !p.empty() && p != std::filesystem::path(folder) &&
+                                  std::filesystem::is_empty(p, ec) && !ec;
+             p = p.parent_path())
+            std::filesystem::remove(p, ec);
+    }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(archive.c_str(), -1));
     return TCL_OK;
 }
