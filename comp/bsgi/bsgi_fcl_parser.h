@@ -6,8 +6,8 @@
 // block and port names for the FCL commands.
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <istream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -49,74 +49,50 @@ private:
     bool m_delimiters[256];
 };
 
-// The bus indices of a record: the parser stores exactly one; two fit
-// without a heap block of their own (a large file holds millions of records).
-class BSGI_API BSGI_FCL_BUS_INDICES
-{
-public:
-    BSGI_FCL_BUS_INDICES() = default;
-    BSGI_FCL_BUS_INDICES(std::initializer_list<int32_t> indices)
-    {
-        for (const int32_t i : indices)
-            push_back(i);
-    }
-    explicit BSGI_FCL_BUS_INDICES(const std::vector<int32_t> &indices)
-    {
-        for (const int32_t i : indices)
-            push_back(i);
-    }
-    void push_back(int32_t index)
-    {
-        if (m_size < 2)
-            m_inline[m_size] = index;
-        else
-            m_more.push_back(index);
-        ++m_size;
-    }
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    int32_t operator[](size_t i) const { return i < 2 ? m_inline[i] : m_more[i - 2]; }
-    std::vector<int32_t> to_vector() const
-    {
-        std::vector<int32_t> indices;
-        for (size_t i = 0; i < m_size; ++i)
-            indices.push_back((*this)[i]);
-        return indices;
-    }
-    bool operator==(const BSGI_FCL_BUS_INDICES &o) const
-    {
-        if (m_size != o.m_size)
-            return false;
-        for (size_t i = 0; i < m_size; ++i)
-            if ((*this)[i] != o[i])
-                return false;
-        return true;
-    }
-
-private:
-    int32_t m_inline[2] = {0, 0};
-    uint32_t m_size = 0;
-    std::vector<int32_t> m_more;
-};
-
-// One endpoint of one FCL line.
+// One endpoint of one FCL line. A record read from a file refers to the
+// file's bytes kept by the BSGI_FCL_LINES that hold it, and so do its
+// copies: they are valid while those lines are (a large file holds
+// millions of records; none costs a heap block). A record built from names
+// owns a copy of them.
 class BSGI_API BSGI_FCL_NODE
 {
+    // The block name, the port name at m_port_offset after it; for an
+    // owning record a heap block that starts with the bus indices after the
+    // first. (Declared first: 40 bytes a record with the fields below.)
+    const char *m_text = nullptr;
+    uint32_t m_block_size = 0;
+    uint32_t m_port_offset = 0;
+    uint32_t m_port_size = 0;
+    int32_t m_bus_index = 0;
+
 public:
     BSGI_FCL_NODE() = default;
-    BSGI_FCL_NODE(std::string block_name, std::string port_name, const std::vector<int32_t> &bus_indices,
+    BSGI_FCL_NODE(std::string_view block_name, std::string_view port_name, const std::vector<int32_t> &bus_indices,
                   int32_t tie_off_value, int32_t port_type, bool is_inout, bool has_bus_index);
-    virtual ~BSGI_FCL_NODE();
-    BSGI_FCL_NODE(const BSGI_FCL_NODE &) = default;
-    BSGI_FCL_NODE &operator=(const BSGI_FCL_NODE &) = default;
+    ~BSGI_FCL_NODE()
+    {
+        if (m_owned)
+            release();
+    }
+    BSGI_FCL_NODE(const BSGI_FCL_NODE &o);
+    BSGI_FCL_NODE(BSGI_FCL_NODE &&o) noexcept;
+    BSGI_FCL_NODE &operator=(const BSGI_FCL_NODE &o);
+    BSGI_FCL_NODE &operator=(BSGI_FCL_NODE &&o) noexcept;
 
-    std::string get_block_name() const { return m_block_name; }
-    std::string get_port_name() const { return m_port_name; }
-    std::vector<int32_t> get_bus_indices() const { return m_bus_indices.to_vector(); }
+    std::string get_block_name() const { return std::string(block_name()); }
+    std::string get_port_name() const { return std::string(port_name()); }
+    std::vector<int32_t> get_bus_indices() const;
     int32_t get_tie_off_value() const { return m_tie_off_value; }
     int32_t get_port_type() const { return m_port_type; }
     bool is_inout() const { return m_is_inout; }
     bool has_bus_index() const { return m_has_bus_index; }
+    // The names without a copy.
+    std::string_view block_name() const { return std::string_view(m_text, m_block_size); }
+    std::string_view port_name() const { return std::string_view(m_text + m_port_offset, m_port_size); }
+    size_t bus_index_count() const { return m_bus_count; }
+    // The i-th bus index, i below bus_index_count().
+    int32_t bus_index(size_t i) const { return i == 0 ? m_bus_index : extra_bus_indices()[i - 1]; }
+    void set_bus_indices(const std::vector<int32_t> &bus_indices);
     // The first bus index; std::out_of_range for a record without one.
     int32_t first_bus_index() const;
 
@@ -130,22 +106,103 @@ public:
     // Every field but the bus-index flag.
     bool operator==(const BSGI_FCL_NODE &o) const;
 
-    // Records come from a pool of equal-sized slots: a file of millions of
-    // records costs no general heap block each.
-    static void *operator new(size_t size);
-    static void operator delete(void *block, size_t size);
-
-    std::string m_block_name;
-    std::string m_port_name;
-    BSGI_FCL_BUS_INDICES m_bus_indices;
     int32_t m_tie_off_value = -1;
     int32_t m_port_type = BSGI_FCL_PORT_TYPE_NORMAL;
     bool m_is_inout = false;
     bool m_has_bus_index = false;
+
+private:
+    bool m_owned = false;
+    uint32_t m_bus_count = 0;
+
+    friend struct BSGI_FCL_NODE_ACCESS;
+    const int32_t *extra_bus_indices() const
+    {
+        return reinterpret_cast<const int32_t *>(m_text) - (m_bus_count - 1);
+    }
+    // Frees the block of an owning record.
+    void release();
+    void copy_from(const BSGI_FCL_NODE &o);
+
 };
 
-using BSGI_FCL_LINE = std::vector<std::unique_ptr<BSGI_FCL_NODE>>;
-using BSGI_FCL_LINES = std::vector<BSGI_FCL_LINE>;
+// Owning copies of records, in order.
+using BSGI_FCL_NODE_LIST = std::vector<BSGI_FCL_NODE>;
+
+// The records of one line, in the order of its endpoints (a view into the
+// BSGI_FCL_LINES that hold them).
+class BSGI_FCL_LINE
+{
+public:
+    BSGI_FCL_LINE() = default;
+    BSGI_FCL_LINE(const BSGI_FCL_NODE *records, size_t size) : m_records(records), m_size(size) {}
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const BSGI_FCL_NODE &operator[](size_t i) const { return m_records[i]; }
+    const BSGI_FCL_NODE &front() const { return m_records[0]; }
+    const BSGI_FCL_NODE *begin() const { return m_records; }
+    const BSGI_FCL_NODE *end() const { return m_records + m_size; }
+
+private:
+    const BSGI_FCL_NODE *m_records = nullptr;
+    size_t m_size = 0;
+};
+
+// The record lines of FCL streams, with the bytes their records refer to.
+// Lines are kept in parts, one per block of the stream that was read, so
+// that neither reading nor freeing touches records one by one.
+class BSGI_API BSGI_FCL_LINES
+{
+public:
+    struct PART;
+    BSGI_FCL_LINES();
+    ~BSGI_FCL_LINES();
+    BSGI_FCL_LINES(BSGI_FCL_LINES &&) noexcept;
+    BSGI_FCL_LINES &operator=(BSGI_FCL_LINES &&) noexcept;
+    BSGI_FCL_LINES(const BSGI_FCL_LINES &) = delete;
+    BSGI_FCL_LINES &operator=(const BSGI_FCL_LINES &) = delete;
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    BSGI_FCL_LINE operator[](size_t i) const;
+    // Keeps the first count lines (count not above size()).
+    void truncate(size_t count);
+    void clear() { truncate(0); }
+    // Takes a part's lines after the ones held (the part is empty after).
+    void append(std::unique_ptr<PART> part);
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = BSGI_FCL_LINE;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = BSGI_FCL_LINE;
+        const_iterator() = default;
+        const_iterator(const std::unique_ptr<PART> *part, size_t line) : m_part(part), m_line(line) {}
+        BSGI_FCL_LINE operator*() const;
+        const_iterator &operator++();
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const const_iterator &o) const { return m_part == o.m_part && m_line == o.m_line; }
+        bool operator!=(const const_iterator &o) const { return !(*this == o); }
+
+    private:
+        const std::unique_ptr<PART> *m_part = nullptr;
+        size_t m_line = 0;
+    };
+    const_iterator begin() const;
+    const_iterator end() const;
+
+private:
+    std::vector<std::unique_ptr<PART>> m_parts;
+    size_t m_size = 0;
+};
 
 // Decimal text read as the C library's atoi reads it (leading blanks, a
 // sign, the digits up to the first other byte; 0 without digits), except
@@ -165,10 +222,10 @@ public:
     // The first malformed line stops the read: false, with "FCL line <n>:
     // <check>" in error; lines keep the lines before it.
     bool parse_stream(BSGI_FCL_LINES &lines, std::string *error = nullptr);
-    // The records of one line (records is emptied first). False, with the
-    // failed check's text in error, for a malformed line (records then
-    // empty).
-    bool parse_line(std::string_view line, BSGI_FCL_LINE &records, std::string *error = nullptr) const;
+    // The records of one line (records is emptied first; they own their
+    // names). False, with the failed check's text in error, for a malformed
+    // line (records then empty).
+    bool parse_line(std::string_view line, BSGI_FCL_NODE_LIST &records, std::string *error = nullptr) const;
     static BSGI_FCL_PORT_TYPE get_port_type(std::string_view name);
 
 private:

@@ -151,7 +151,7 @@ bool fcl_split_port_text(const std::string &text, std::string &port_name, int32_
 
 // ---- keys, hash and order
 
-size_t BSGI_FCL_NAME_HASH::operator()(const std::string &key) const
+size_t BSGI_FCL_NAME_HASH::operator()(std::string_view key) const
 {
     uint64_t h = 0;
     for (const char c : key)
@@ -163,14 +163,16 @@ size_t BSGI_FCL_NAME_HASH::operator()(const std::string &key) const
     return static_cast<size_t>(h);
 }
 
-std::string bsgi_fcl_port_key(const std::string &port_name, int32_t bus_index)
+std::string bsgi_fcl_port_key(std::string_view port_name, int32_t bus_index)
 {
-    return port_name + "[" + std::to_string(bus_index) + "]";
+    std::string key(port_name);
+    key += "[" + std::to_string(bus_index) + "]";
+    return key;
 }
 
 std::string bsgi_fcl_port_key(const BSGI_FCL_NODE &record)
 {
-    return bsgi_fcl_port_key(record.m_port_name, record.first_bus_index());
+    return bsgi_fcl_port_key(record.port_name(), record.first_bus_index());
 }
 
 bool BSGI_FCL_PORT_ORDER::operator()(const BSGI_FCL_NODE &a, const BSGI_FCL_NODE &b) const
@@ -179,9 +181,9 @@ bool BSGI_FCL_PORT_ORDER::operator()(const BSGI_FCL_NODE &a, const BSGI_FCL_NODE
     const int32_t ib = b.first_bus_index();
     if (ia != ib)
         return ia > ib;
-    if (a.m_port_name != b.m_port_name)
-        return a.m_port_name > b.m_port_name;
-    return a.m_block_name > b.m_block_name;
+    if (a.port_name() != b.port_name())
+        return a.port_name() > b.port_name();
+    return a.block_name() > b.block_name();
 }
 
 bool BSGI_FCL_PORT_ORDER::operator()(const BSGI_ICD_INSTANCE_PORT &a, const BSGI_ICD_INSTANCE_PORT &b) const
@@ -267,7 +269,7 @@ bool BSGI_FCL_PROCESSOR::process_file_stream(std::istream &input_stream, BSGI_FC
     const size_t first = lines.size();
     if (!parser.parse_stream(lines, error))
     {
-        lines.resize(first);
+        lines.truncate(first);
         return false;
     }
     m_output_stream << "process file_Stream successfully\n";
@@ -275,15 +277,17 @@ bool BSGI_FCL_PROCESSOR::process_file_stream(std::istream &input_stream, BSGI_FC
         return true;
     m_output_stream << "connectivity is correct\n";
     m_output_stream << "size of the connectivity " << lines.size() - first << "\n";
-    for (size_t i = first; i < lines.size(); ++i)
+    size_t index = 0;
+    for (const BSGI_FCL_LINE &line : lines)
     {
-        const BSGI_FCL_LINE &line = lines[i];
-        const BSGI_FCL_NODE *source = line.front().get();
+        if (index++ < first)
+            continue;
+        const BSGI_FCL_NODE *source = &line.front();
         add_port(source);
         for (size_t d = 1; d < line.size(); ++d)
         {
-            add_port(line[d].get());
-            add_connection(source, line[d].get());
+            add_port(&line[d]);
+            add_connection(source, &line[d]);
         }
     }
     m_output_stream << "end of processor\n";
@@ -295,10 +299,12 @@ void BSGI_FCL_PROCESSOR::add_port(const BSGI_FCL_NODE *port)
 {
     if (port == nullptr)
         BSGI_INTERNAL_ERROR("port!=NULL");
-    auto it = m_blocks.find(port->m_block_name);
+    auto it = m_blocks.find(port->block_name());
     if (it == m_blocks.end())
     {
-        it = m_blocks.emplace(port->m_block_name, std::make_unique<BSGI_FCL_BLOCK>(port->m_block_name)).first;
+        std::string name(port->block_name());
+        auto block = std::make_unique<BSGI_FCL_BLOCK>(name);
+        it = m_blocks.emplace(std::move(name), std::move(block)).first;
         m_block_order.push_back(it->second.get());
     }
     it->second->add_port(port);
@@ -307,8 +313,8 @@ void BSGI_FCL_PROCESSOR::add_port(const BSGI_FCL_NODE *port)
 void BSGI_FCL_PROCESSOR::add_connection(const BSGI_FCL_NODE *source, const BSGI_FCL_NODE *dest)
 {
     BSGI_ASSERT(source != NULL && dest != NULL);
-    BSGI_FCL_BLOCK *source_block = find_block(source->m_block_name);
-    BSGI_FCL_BLOCK *dest_block = find_block(dest->m_block_name);
+    BSGI_FCL_BLOCK *source_block = find_block(source->block_name());
+    BSGI_FCL_BLOCK *dest_block = find_block(dest->block_name());
     if (source_block == nullptr)
         BSGI_INTERNAL_ERROR("source_block!= NULL");
     if (dest_block == nullptr)
@@ -317,7 +323,7 @@ void BSGI_FCL_PROCESSOR::add_connection(const BSGI_FCL_NODE *source, const BSGI_
     dest_block->add_fanin(source, dest);
 }
 
-BSGI_FCL_BLOCK *BSGI_FCL_PROCESSOR::find_block(const std::string &block_name) const
+BSGI_FCL_BLOCK *BSGI_FCL_PROCESSOR::find_block(std::string_view block_name) const
 {
     const auto it = m_blocks.find(block_name);
     return it != m_blocks.end() ? it->second.get() : nullptr;
@@ -327,15 +333,15 @@ BSGI_FCL_BLOCK *BSGI_FCL_PROCESSOR::find_block(const std::string &block_name) co
 
 int32_t BSGI_FCL_PROCESSOR::get_port_gid(const BSGI_FCL_NODE &record) const
 {
-    return fcl_port_gid_by_name(record.m_block_name,
-                                record.m_has_bus_index ? record.get_port_name_with_bus() : record.m_port_name);
+    return fcl_port_gid_by_name(record.get_block_name(),
+                                record.m_has_bus_index ? record.get_port_name_with_bus() : record.get_port_name());
 }
 
 int32_t BSGI_FCL_PROCESSOR::get_hio_port_gid(const BSGI_FCL_NODE &record) const
 {
     static const BSGI_FCL_TOKENIZER underscore("_");
     const int32_t bus_index = record.first_bus_index();
-    BSGI_FCL_TOKENIZER_STATE source_state(record.m_block_name);
+    BSGI_FCL_TOKENIZER_STATE source_state(record.block_name());
     std::string_view token1;
     std::string_view token2;
     std::string_view row_str;
@@ -353,7 +359,7 @@ int32_t BSGI_FCL_PROCESSOR::get_hio_port_gid(const BSGI_FCL_NODE &record) const
     const std::string_view col_no = c == std::string_view::npos ? std::string_view() : col_str.substr(c + 1);
     if (row_no.empty() || col_no.empty())
         return -1;
-    const std::string &name = record.m_port_name;
+    const std::string_view name = record.port_name();
     int kind = 0;
     if (name.find("hcoreoutdata") != std::string::npos)
         kind = k_fcl_hio_core_out_kind;
@@ -498,8 +504,8 @@ bool BSGI_FCL_PROCESSOR::is_gid_connected(uint32_t gid)
 
 const BSGI_FCL_NODE *BSGI_FCL_PROCESSOR::find_common_source(const BSGI_FCL_NODE &a, const BSGI_FCL_NODE &b) const
 {
-    BSGI_FCL_BLOCK *src_block = find_block(a.m_block_name);
-    BSGI_FCL_BLOCK *dest_block = find_block(b.m_block_name);
+    BSGI_FCL_BLOCK *src_block = find_block(a.block_name());
+    BSGI_FCL_BLOCK *dest_block = find_block(b.block_name());
     BSGI_ASSERT(src_block != NULL);
     BSGI_ASSERT(dest_block != NULL);
     const BSGI_FCL_NODE_LIST *fanins_a = src_block->get_fanins(a);
@@ -524,11 +530,11 @@ std::vector<std::string> BSGI_FCL_PROCESSOR::get_feedthrough_far_ends(const BSGI
         const int32_t bus_index = record.first_bus_index();
         const FCL_FEEDTHROUGH_PAIR *pair = nullptr;
         for (const FCL_FEEDTHROUGH_PAIR &p : k_fcl_feedthrough_pairs)
-            if (record.m_port_name == p.core_side)
+            if (record.port_name() == p.core_side)
                 pair = &p;
         if (pair == nullptr)
             continue;
-        BSGI_FCL_BLOCK *feedthrough_block = find_block(record.m_block_name);
+        BSGI_FCL_BLOCK *feedthrough_block = find_block(record.block_name());
         if (feedthrough_block == nullptr)
             continue;
         const BSGI_FCL_NODE *far_port = feedthrough_block->find_port(bsgi_fcl_port_key(pair->hio_side, bus_index));
@@ -548,7 +554,7 @@ std::vector<std::string> BSGI_FCL_PROCESSOR::get_feedthrough_far_ends(const BSGI
 
 std::string BSGI_FCL_PROCESSOR::get_feedthrough_partner(const BSGI_FCL_NODE &record)
 {
-    const std::string &name = record.m_port_name;
+    const std::string_view name = record.port_name();
     const char *partner = nullptr;
     bool partner_fanout = false;
     if (name == "hioin")
@@ -565,7 +571,7 @@ std::string BSGI_FCL_PROCESSOR::get_feedthrough_partner(const BSGI_FCL_NODE &rec
         m_output_stream << "Port " << record.get_full_name_with_bus() << "not handled" << std::endl;
         return "";
     }
-    BSGI_FCL_BLOCK *block = find_block(record.m_block_name);
+    BSGI_FCL_BLOCK *block = find_block(record.block_name());
     const BSGI_FCL_NODE *feedthrough_node =
         block != nullptr ? block->find_port(bsgi_fcl_port_key(partner, record.first_bus_index())) : nullptr;
     if (feedthrough_node == nullptr)
@@ -618,9 +624,9 @@ bool BSGI_FCL_PROCESSOR::is_fcl_port_before(const BSGI_FCL_NODE &record, const B
     const int32_t ip = fcl_first_index(port.m_bus_indices);
     if (ir != ip)
         return ir > ip;
-    if (record.m_port_name != port.m_port_name)
-        return record.m_port_name > port.m_port_name;
-    return record.m_block_name > port.m_block_name;
+    if (record.port_name() != port.m_port_name)
+        return record.port_name() > port.m_port_name;
+    return record.block_name() > port.m_block_name;
 }
 
 std::vector<BSGI_ICD_INSTANCE_PORT> BSGI_FCL_PROCESSOR::get_device_ports_of_block(
@@ -676,14 +682,14 @@ bool BSGI_FCL_PROCESSOR::is_bidir_connected(const BSGI_FCL_NODE &record, const B
 
 bool BSGI_FCL_PROCESSOR::check_connection(const BSGI_FCL_NODE &source, const BSGI_FCL_NODE &dest)
 {
-    if (!is_block_in_dbcm(source.m_block_name))
+    if (!is_block_in_dbcm(source.get_block_name()))
     {
-        m_output_stream << "WARNING: Block " << source.m_block_name << " Source block not modeled in KORVANE\n";
+        m_output_stream << "WARNING: Block " << source.block_name() << " Source block not modeled in KORVANE\n";
         return true;
     }
-    if (!is_block_in_dbcm(dest.m_block_name))
+    if (!is_block_in_dbcm(dest.get_block_name()))
     {
-        m_output_stream << "WARNING: Block " << dest.m_block_name << " Dest block not modeled in KORVANE\n";
+        m_output_stream << "WARNING: Block " << dest.block_name() << " Dest block not modeled in KORVANE\n";
         return true;
     }
     const int32_t gs = get_port_gid(source);
@@ -724,8 +730,8 @@ bool BSGI_FCL_PROCESSOR::check_connection(const BSGI_FCL_NODE &source, const BSG
 bool BSGI_FCL_PROCESSOR::check_bidir_port(const BSGI_FCL_NODE &source)
 {
     const std::string s = source.get_full_name();
-    BSGI_FCL_BLOCK *block = find_block(source.m_block_name);
-    if (block == nullptr || !is_block_in_dbcm(source.m_block_name))
+    BSGI_FCL_BLOCK *block = find_block(source.block_name());
+    if (block == nullptr || !is_block_in_dbcm(source.get_block_name()))
     {
         m_output_stream << "WARNING: " << s << " = Block out of KORVANE\n";
         return true;
@@ -745,7 +751,7 @@ bool BSGI_FCL_PROCESSOR::check_bidir_port(const BSGI_FCL_NODE &source)
     for (const BSGI_FCL_NODE &node : list)
     {
         const std::string n = node.get_full_name();
-        if (!is_block_in_dbcm(node.m_block_name))
+        if (!is_block_in_dbcm(node.get_block_name()))
         {
             m_output_stream << "WARNING: " << s << "= in KORVANE -> " << n << " = Block out of KORVNAE\n";
             continue;
@@ -775,7 +781,7 @@ bool BSGI_FCL_PROCESSOR::check_bidir_port(const BSGI_FCL_NODE &source)
 
 bool BSGI_FCL_PROCESSOR::passes_feedthrough(const BSGI_FCL_NODE &record, const BSGI_FCL_NODE &port, bool fanout_side)
 {
-    if (!is_tr_red_name(record.m_block_name))
+    if (!is_tr_red_name(record.get_block_name()))
         return false;
     const std::string partner = get_feedthrough_partner(record);
     if (partner.empty())
@@ -917,7 +923,7 @@ bool BSGI_FCL_PROCESSOR::compare_fanins(BSGI_FCL_NODE_LIST *fanins, const BSGI_F
             continue;
         }
         bool bidir = false;
-        if (is_block_in_dbcm(port.m_block_name))
+        if (is_block_in_dbcm(port.get_block_name()))
         {
             // A port name the reader refuses is a port the device lacks.
             if (const std::unique_ptr<BSGI_ICD_INSTANCE_PORT> dest_icd_port =
@@ -945,7 +951,7 @@ bool BSGI_FCL_PROCESSOR::compare_fanins(BSGI_FCL_NODE_LIST *fanins, const BSGI_F
 
 bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE &port)
 {
-    BSGI_FCL_BLOCK *block = find_block(port.m_block_name);
+    BSGI_FCL_BLOCK *block = find_block(port.block_name());
     BSGI_ASSERT(block != NULL);
     BSGI_FCL_NODE_LIST *fanouts = block->get_fanouts(port);
     if (fanouts != nullptr)
@@ -957,7 +963,7 @@ bool BSGI_FCL_PROCESSOR::check_port_fanout(const BSGI_FCL_NODE &port)
 bool BSGI_FCL_PROCESSOR::check_port_connectivity(const BSGI_FCL_NODE &port)
 {
     const bool fanouts_agree = check_port_fanout(port);
-    BSGI_FCL_BLOCK *block = find_block(port.m_block_name);
+    BSGI_FCL_BLOCK *block = find_block(port.block_name());
     const int32_t gid = get_port_gid(port);
     const bool fanins_agree =
         compare_fanins(block->get_fanins(port), get_graph_fanin_ports(static_cast<uint32_t>(gid)), port);
@@ -1057,7 +1063,7 @@ void BSGI_FCL_PROCESSOR::check_feedthrough_block(BSGI_FCL_BLOCK &block)
     for (const BSGI_FCL_NODE *port : block.get_all_ports())
     {
         BSGI_ASSERT(port != NULL);
-        BSGI_FCL_BLOCK *fcl_block = find_block(port->m_block_name);
+        BSGI_FCL_BLOCK *fcl_block = find_block(port->block_name());
         BSGI_ASSERT(fcl_block != NULL);
         const int32_t gid = get_hio_port_gid(*port);
         const std::string name = port->get_full_name();
@@ -1258,7 +1264,7 @@ void fcl_dump_list(const BSGI_FCL_NODE_LIST *list, const std::string &uid, const
     for (const BSGI_FCL_NODE &record : *list)
     {
         if (single_port && !fanout && record.first_bus_index() == -1)
-            std::cout << record.m_block_name << ":" << record.m_port_name << "\n";
+            std::cout << record.block_name() << ":" << record.port_name() << "\n";
         else
             std::cout << record.get_full_name_with_bus() << "\n";
     }
@@ -1304,7 +1310,8 @@ void bsgi_dump_connectivities_on_single_block(const BSGI_VALUE_LIST *value_list)
     for (const BSGI_FCL_NODE *fcl_node : ports)
     {
         BSGI_ASSERT(fcl_node != NULL);
-        const std::string port_text = fcl_node->m_port_name + "[" + std::to_string(fcl_node->first_bus_index()) + "]";
+        const std::string port_text =
+            std::string(fcl_node->port_name()) + "[" + std::to_string(fcl_node->first_bus_index()) + "]";
         fcl_dump_list(block->get_fanouts(*fcl_node), uid, port_text, true, false);
         fcl_dump_list(block->get_fanins(*fcl_node), uid, port_text, false, false);
     }
@@ -1374,7 +1381,7 @@ void bsgi_dump_fcl_ports_on_single_block(const BSGI_VALUE_LIST *value_list)
     }
     std::cout << "On block " << uid << ", there are following FCL ports\n";
     for (const BSGI_FCL_NODE *port : ports)
-        std::cout << "port name " << port->m_port_name << ", bus index is " << port->first_bus_index()
+        std::cout << "port name " << port->port_name() << ", bus index is " << port->first_bus_index()
                   << ", tie_off is " << port->m_tie_off_value << ",port type is "
                   << fcl_port_type_word(port->m_port_type) << ", is INOUT: " << (port->m_is_inout ? 1 : 0) << "\n";
 }

@@ -3,10 +3,12 @@
 // its queries against the device graph, the verdicts that compare the two,
 // and the developer check and dump commands built on them.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,18 +16,16 @@
 #include "bsgi_fcl_parser.h"
 #include "korvane_export.h"
 
-// Copies of the records of one port's destinations or sources, in file order.
-using BSGI_FCL_NODE_LIST = std::vector<BSGI_FCL_NODE>;
-
 // The hash of FCL names: h = 17 h + byte (signed), wrapping in 64 bits.
 struct BSGI_API BSGI_FCL_NAME_HASH
 {
-    size_t operator()(const std::string &key) const;
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const;
 };
 
 // The key of a port within its block: the name and the bus index kept
 // apart ("a1[0]" and "a[10]" are two ports); a port without index is index 0.
-BSGI_API std::string bsgi_fcl_port_key(const std::string &port_name, int32_t bus_index);
+BSGI_API std::string bsgi_fcl_port_key(std::string_view port_name, int32_t bus_index);
 BSGI_API std::string bsgi_fcl_port_key(const BSGI_FCL_NODE &record);
 
 // FCL port order: the larger first bus index first, then the larger port
@@ -90,7 +90,7 @@ public:
     bool process_file_stream(std::istream &input_stream, BSGI_FCL_LINES &lines, std::string *error = nullptr);
     void add_port(const BSGI_FCL_NODE *port);
     void add_connection(const BSGI_FCL_NODE *source, const BSGI_FCL_NODE *dest);
-    BSGI_FCL_BLOCK *find_block(const std::string &block_name) const;
+    BSGI_FCL_BLOCK *find_block(std::string_view block_name) const;
     // The blocks in the order the file first names them.
     const std::vector<BSGI_FCL_BLOCK *> &get_all_blocks() const { return m_block_order; }
 
@@ -147,7 +147,7 @@ private:
     bool check_listed(const BSGI_FCL_NODE_LIST &list, const std::vector<bool> &marked, const BSGI_FCL_NODE &port,
                       bool fanout_side, bool try_feedthrough);
 
-    std::unordered_map<std::string, std::unique_ptr<BSGI_FCL_BLOCK>, BSGI_FCL_NAME_HASH> m_blocks;
+    std::unordered_map<std::string, std::unique_ptr<BSGI_FCL_BLOCK>, BSGI_FCL_NAME_HASH, std::equal_to<>> m_blocks;
     std::vector<BSGI_FCL_BLOCK *> m_block_order;
     std::ostream &m_output_stream;
     // Records of a load the processor made itself (check_ports_on_block).

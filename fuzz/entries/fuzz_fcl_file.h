@@ -26,11 +26,11 @@ inline int kvfuzz_fcl_file(const uint8_t *data, size_t size)
     for (const BSGI_FCL_LINE &line : lines)
     {
         FUZZ_CHECK(!line.empty());
-        for (const auto &record : line)
+        for (const BSGI_FCL_NODE &record : line)
         {
-            FUZZ_CHECK(record->get_bus_indices().size() == 1);
-            FUZZ_CHECK(!record->get_block_name().empty() && !record->get_port_name().empty());
-            FUZZ_CHECK(record->get_full_name().find(':') == record->get_block_name().size());
+            FUZZ_CHECK(record.get_bus_indices().size() == 1);
+            FUZZ_CHECK(!record.get_block_name().empty() && !record.get_port_name().empty());
+            FUZZ_CHECK(record.get_full_name().find(':') == record.get_block_name().size());
         }
     }
 

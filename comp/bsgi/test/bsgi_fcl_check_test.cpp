@@ -211,15 +211,15 @@ TEST(BsgiFclQueries, FileQueries)
     BSGI_FCL_LINES lines;
     ASSERT_TRUE(p.process_file_stream(in, lines));
     out.str("");
-    const BSGI_FCL_NODE &a = *lines[0][1];
-    const BSGI_FCL_NODE &b = *lines[0][2];
-    const BSGI_FCL_NODE &c = *lines[1][1];
+    const BSGI_FCL_NODE &a = lines[0][1];
+    const BSGI_FCL_NODE &b = lines[0][2];
+    const BSGI_FCL_NODE &c = lines[1][1];
     // A drives C and shares S with B: A wins.
     EXPECT_EQ(p.find_common_source(a, c), &a);
     EXPECT_EQ(p.find_common_source(c, a), &a);
-    EXPECT_EQ(*p.find_common_source(a, b), *lines[0][0]);
-    EXPECT_EQ(p.find_common_source(b, *lines[0][0]), lines[0][0].get()) << "B's fan-ins hold S";
-    EXPECT_EQ(p.find_common_source(*lines[2][1], a), nullptr);
+    EXPECT_EQ(*p.find_common_source(a, b), lines[0][0]);
+    EXPECT_EQ(p.find_common_source(b, lines[0][0]), &lines[0][0]) << "B's fan-ins hold S";
+    EXPECT_EQ(p.find_common_source(lines[2][1], a), nullptr);
 
     EXPECT_EQ(p.get_feedthrough_far_ends({node("ft", "coreout", 2, true)}),
               (std::vector<std::string>{"Y:y[0]", "Z:z[3]"}));

@@ -2,6 +2,7 @@
 // refusals with their line numbers.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "bsgi_fcl_parser.h"
@@ -10,23 +11,28 @@ namespace
 {
 // "B:p[i] t<tie> k<type>[ bi]" per record ("[i]" only for an endpoint that
 // gave an index), records joined by ", ", lines by " / ".
+template <class LINE>
+std::string render_line(const LINE &line)
+{
+    std::string text;
+    for (size_t i = 0; i < line.size(); ++i)
+    {
+        const BSGI_FCL_NODE &r = line[i];
+        text += (i == 0 ? "" : ", ") + r.get_block_name() + ":" + r.get_port_name();
+        if (r.has_bus_index())
+            text += "[" + std::to_string(r.get_bus_indices().at(0)) + "]";
+        text += " t" + std::to_string(r.get_tie_off_value()) + " k" + std::to_string(r.get_port_type());
+        if (r.is_inout())
+            text += " bi";
+    }
+    return text;
+}
+
 std::string render(const BSGI_FCL_LINES &lines)
 {
     std::string text;
     for (const BSGI_FCL_LINE &line : lines)
-    {
-        text += text.empty() ? "" : " / ";
-        for (size_t i = 0; i < line.size(); ++i)
-        {
-            const BSGI_FCL_NODE &r = *line[i];
-            text += (i == 0 ? "" : ", ") + r.get_block_name() + ":" + r.get_port_name();
-            if (r.has_bus_index())
-                text += "[" + std::to_string(r.get_bus_indices().at(0)) + "]";
-            text += " t" + std::to_string(r.get_tie_off_value()) + " k" + std::to_string(r.get_port_type());
-            if (r.is_inout())
-                text += " bi";
-        }
-    }
+        text += (text.empty() ? "" : " / ") + render_line(line);
     return text;
 }
 
@@ -140,7 +146,7 @@ TEST(BsgiFclParser, MalformedLinesStopTheReadWithTheirLineNumber)
     // A line handed over directly: blank is refused too.
     std::istringstream in;
     BSGI_FCL_PARSER parser(in);
-    BSGI_FCL_LINE records;
+    BSGI_FCL_NODE_LIST records;
     std::string why;
     EXPECT_FALSE(parser.parse_line(" \t", records, &why));
     EXPECT_EQ(why, "m_whitespace_tokenizer.get_token(source_state, token1)");
@@ -158,8 +164,8 @@ TEST(BsgiFclParser, LinesLongerThanAReadBlock)
     ASSERT_TRUE(parser.parse_stream(lines));
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_EQ(lines[0].size(), 200000u);
-    EXPECT_EQ(lines[0][199999]->get_full_name(), "B199999:p[199999]");
-    EXPECT_EQ(lines[1][0]->get_full_name(), "Z:z");
+    EXPECT_EQ(lines[0][199999].get_full_name(), "B199999:p[199999]");
+    EXPECT_EQ(lines[1][0].get_full_name(), "Z:z");
 }
 
 TEST(BsgiFclParser, ManyBlocksKeepFileOrderAndLineNumbers)
@@ -186,7 +192,52 @@ TEST(BsgiFclParser, ManyBlocksKeepFileOrderAndLineNumbers)
                        ": m_colon_tokenizer.get_token(block_state, port_name_str)");
     ASSERT_EQ(lines.size(), static_cast<size_t>(good));
     for (int i = 0; i < good; i += 997)
-        EXPECT_EQ(lines[i][0]->get_full_name(), "B" + std::to_string(i) + ":p[" + std::to_string(i % 7) + "]");
+        EXPECT_EQ(lines[i][0].get_full_name(), "B" + std::to_string(i) + ":p[" + std::to_string(i % 7) + "]");
+}
+
+TEST(BsgiFclParser, StreamAgreesWithLineByLineRules)
+{
+    // Lines built at random from the format's pieces: a stream of them
+    // gives what the tokenizer rules give for each line alone, and a line
+    // those rules refuse stops the stream with the same check.
+    static const char *const k_pieces[] = {
+        "route", "tieoff", "#",      "PIN", "A",  "bc",     "\xE9", ":",  "::",   "{",  "}",      "[", "]",
+        "[3]",   "{dir=bi}", "dir=bi", "7",  "-3", " ",     "  ",     "\t", "x:p",  "q[", "A:p[1]", "B:q{dir=bi}",
+    };
+    std::mt19937 random(71);
+    std::string file;
+    std::string expected;
+    int refused_checked = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string line = random() % 2 == 0 ? "route n " : (random() % 2 == 0 ? "tieoff 1 " : "");
+        const size_t pieces = 1 + random() % 10;
+        for (size_t p = 0; p < pieces; ++p)
+            line += k_pieces[random() % std::size(k_pieces)];
+        if (random() % 50 == 0)
+            line += std::string(1, '\0') + "Z:z";
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        std::istringstream none;
+        BSGI_FCL_PARSER parser(none);
+        BSGI_FCL_NODE_LIST records;
+        std::string why;
+        if (parser.parse_line(line, records, &why))
+        {
+            file += line + "\n";
+            if (!records.empty())
+                expected += (expected.empty() ? "" : " / ") + render_line(records);
+        }
+        else if (refused_checked++ < 300)
+        {
+            std::string error;
+            EXPECT_EQ(parse("route n A:p\n" + line + "\n", &error), "A:p t-1 k1") << line;
+            EXPECT_EQ(error, "FCL line 2: " + why) << line;
+        }
+    }
+    std::string error;
+    EXPECT_EQ(parse(file, &error), expected);
+    EXPECT_EQ(error, "");
 }
 
 TEST(BsgiFclNode, NamesAndEquality)
@@ -206,11 +257,24 @@ TEST(BsgiFclNode, NamesAndEquality)
     other.m_tie_off_value = 1;
     EXPECT_FALSE(bare == other);
     other = bare;
-    other.m_bus_indices = {0, 0};
+    other.set_bus_indices({0, 0});
     EXPECT_FALSE(bare == other);
     other = bare;
     other.m_port_type = BSGI_FCL_PORT_TYPE_PIN;
     EXPECT_FALSE(bare == other);
+
+    // A record built from names keeps its own copy, and so do its copies.
+    BSGI_FCL_NODE kept;
+    {
+        std::string block = "block_name_longer_than_a_short_string";
+        const BSGI_FCL_NODE made(block, "port_" + block, {4, 7, 9}, 2, BSGI_FCL_PORT_TYPE_TIEOFF, true, true);
+        block.assign(block.size(), 'x');
+        kept = made;
+    }
+    EXPECT_EQ(kept.get_full_name(),
+              "block_name_longer_than_a_short_string:port_block_name_longer_than_a_short_string[4][7]");
+    EXPECT_EQ(kept.get_bus_indices(), (std::vector<int32_t>{4, 7, 9}));
+    EXPECT_TRUE(kept == BSGI_FCL_NODE(kept));
 
     const BSGI_FCL_NODE empty("B", "p", {}, -1, BSGI_FCL_PORT_TYPE_NORMAL, false, false);
     try

@@ -36,11 +36,11 @@ TEST(BsgiFclProcessor, FilesPortsAndConnectionsByBlock)
     BSGI_FCL_BLOCK *a = processor.find_block("A");
     BSGI_FCL_BLOCK *c = processor.find_block("C");
     ASSERT_TRUE(a != nullptr && c != nullptr);
-    EXPECT_EQ(names(a->get_fanouts(*lines[0][0])), "B:q C:r");
-    EXPECT_EQ(names(a->get_fanins(*lines[0][0])), "(none)");
+    EXPECT_EQ(names(a->get_fanouts(lines[0][0])), "B:q C:r");
+    EXPECT_EQ(names(a->get_fanins(lines[0][0])), "(none)");
     // A port met only as a destination has a port and fan-ins, no fan-outs.
-    EXPECT_EQ(names(c->get_fanouts(*lines[1][1])), "(none)");
-    EXPECT_EQ(names(c->get_fanins(*lines[1][1])), "A:p");
+    EXPECT_EQ(names(c->get_fanouts(lines[1][1])), "(none)");
+    EXPECT_EQ(names(c->get_fanins(lines[1][1])), "A:p");
     EXPECT_EQ(c->get_all_ports().size(), 1u);
     EXPECT_EQ(processor.find_block("Z"), nullptr);
     std::string order;
@@ -63,9 +63,9 @@ TEST(BsgiFclProcessor, PortKeysKeepNameAndIndexApart)
         ports += port->get_full_name() + (port->is_inout() ? "{bi} " : " ");
     // p and p[0] are one port; its first record wins; both connections stay.
     EXPECT_EQ(ports, "X:a1[0] X:a[10] X:p ");
-    EXPECT_EQ(names(x->get_fanouts(*lines[0][0])), "X:a[10] X:p X:p[0]");
-    EXPECT_EQ(x->find_port(bsgi_fcl_port_key("p", 0)), lines[0][2].get());
-    EXPECT_EQ(names(x->get_fanins(*lines[0][2])), "X:a1[0] X:a1[0]");
+    EXPECT_EQ(names(x->get_fanouts(lines[0][0])), "X:a[10] X:p X:p[0]");
+    EXPECT_EQ(x->find_port(bsgi_fcl_port_key("p", 0)), &lines[0][2]);
+    EXPECT_EQ(names(x->get_fanins(lines[0][2])), "X:a1[0] X:a1[0]");
     EXPECT_NE(x->find_port(bsgi_fcl_port_key("a1", 0)), x->find_port(bsgi_fcl_port_key("a", 10)));
 }
 
