@@ -116,6 +116,19 @@ void BSGI_FCL_NODE::release()
     m_owned = false;
 }
 
+void BSGI_FCL_NODE::forget_names()
+{
+    if (!m_owned)
+        return;
+    // The names went with the move: left empty, not pointing at them.
+    m_text = nullptr;
+    m_block_size = 0;
+    m_port_offset = 0;
+    m_port_size = 0;
+    m_bus_count = 0;
+    m_owned = false;
+}
+
 void BSGI_FCL_NODE::copy_from(const BSGI_FCL_NODE &o)
 {
     // A record that refers to kept bytes is copied as it is; one that owns
@@ -155,7 +168,7 @@ BSGI_FCL_NODE::BSGI_FCL_NODE(BSGI_FCL_NODE &&o) noexcept
       m_bus_index(o.m_bus_index), m_tie_off_value(o.m_tie_off_value), m_port_type(o.m_port_type),
       m_is_inout(o.m_is_inout), m_has_bus_index(o.m_has_bus_index), m_owned(o.m_owned), m_bus_count(o.m_bus_count)
 {
-    o.m_owned = false;
+    o.forget_names();
 }
 
 BSGI_FCL_NODE &BSGI_FCL_NODE::operator=(const BSGI_FCL_NODE &o)
@@ -185,7 +198,7 @@ BSGI_FCL_NODE &BSGI_FCL_NODE::operator=(BSGI_FCL_NODE &&o) noexcept
         m_port_type = o.m_port_type;
         m_is_inout = o.m_is_inout;
         m_has_bus_index = o.m_has_bus_index;
-        o.m_owned = false;
+        o.forget_names();
     }
     return *this;
 }

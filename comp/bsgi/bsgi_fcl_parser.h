@@ -123,6 +123,8 @@ private:
     // Frees the block of an owning record.
     void release();
     void copy_from(const BSGI_FCL_NODE &o);
+    // After a move: an owning record hands its names over.
+    void forget_names();
 
 };
 
