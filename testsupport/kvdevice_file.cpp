@@ -313,6 +313,67 @@ DEVICE_FILE make_grid_device(int columns, int rows, bool dsp)
     return f;
 }
 
+namespace
+{
+// The sample's block configuration: the LABs' and I/O blocks' assembler
+// bits (a "bits" flow reads them), the DSP blocks' attributes (a "bcm" flow
+// reads them), the SoC's secure device manager with its firmware bits in
+// the free corner (15, 11), and an I/O filler in the corner (0, 0) that
+// passes the pad side of io_x0_y1 (io_in) on to the last input of
+// lab_x4_y1 (lab_in) over FCD.
+void add_sample_configuration(DEVICE_FILE &f, uint32_t io_in, uint32_t lab_in)
+{
+    f.attr("la_lab", "mode", "s", "lab_mode");
+    f.setting("lab_x1_y1", "mode", "arith");
+    f.setting("lab_x2_y1", "mode", "normal");
+    f.rpi("lab_x3_y1", "datain[0]", true);
+    f.asmtype("la_lab", true);
+    f.asmseg("la_lab", 3, {3, 2});
+    f.asmrows("la_lab", 2, 2, 4);
+    for (int bit = 0; bit < 3; ++bit)
+        f.asmrule("la_lab", "mode", "arith", 3, bit, 0, bit != 0);
+    f.asmrule("la_lab", "mode", "normal", 3, 3, 0, true);
+    f.asmrule("la_lab", "mode", "normal", 2, 1, 1, true);
+    f.asmtype("io_block", true);
+    f.asmseg("io_block", 8, {2});
+
+    f.attr("dsp_block", "mode", "s", "dsp_mode");
+    f.attr("dsp_block", "coeff", "v", "dsp_coeff");
+    f.child("dsp_block", "clk", "dsp_clk");
+    f.attr("dsp_clk", "sel", "s", "dsp_clk_sel");
+    f.setting("dsp_x7_y1", "mode", "m18x18");
+    f.bitsetting("dsp_x7_y1", "coeff", "0110");
+    f.setting("dsp_x7_y1/clk", "sel", "clk_mux_a");
+    f.setting("dsp_x7_y2", "mode", "m27x27");
+    f.setting("dsp_x7_y2/clk", "sel", "a");
+
+    f.port_kind(KV_RE_SDM_IN, 0, KV_BLOCK_SDM, BLC_PORT_TYPE_INPUT, "cfg_in");
+    f.port_kind(KV_RE_SDM_OUT, 0, KV_BLOCK_SDM, BLC_PORT_TYPE_OUTPUT, "cfg_out");
+    f.block_type("soc_sdm");
+    f.ihc_port("soc_sdm", 1, "cfg_in");
+    f.ihc_port("soc_sdm", 2, "cfg_out");
+    f.block(KV_BLOCK_SDM, 15, 11);
+    f.re(KV_RE_SDM_IN, 15, 11);
+    f.re(KV_RE_SDM_OUT, 15, 11);
+    f.instance("soc_sdm_x15_y11", "soc_sdm", 15, 11);
+    f.fwbits("3f", {{"sdm/boot_cfg", "soc_sdm_x15_y11"}});
+    f.fwbits("a5", {{"sdm/other_cfg", "soc_sdm_x0_y11"}});
+
+    f.port_kind(KV_RE_FILLER_IN, 0, KV_BLOCK_FILLER, BLC_PORT_TYPE_INPUT, "fill_in");
+    f.port_kind(KV_RE_FILLER_OUT, 0, KV_BLOCK_FILLER, BLC_PORT_TYPE_OUTPUT, "fill_out");
+    f.block_type("cc_dcm_io_filler_1lab");
+    f.ihc_port("cc_dcm_io_filler_1lab", 1, "fill_in");
+    f.ihc_port("cc_dcm_io_filler_1lab", 2, "fill_out");
+    f.block(KV_BLOCK_FILLER, 0, 0);
+    const uint32_t fill_in = f.re(KV_RE_FILLER_IN, 0, 0);
+    const uint32_t fill_out = f.re(KV_RE_FILLER_OUT, 0, 0);
+    f.instance("filler_x0_y0", "cc_dcm_io_filler_1lab", 0, 0);
+    f.edge(io_in, fill_in, DYGR_GRAPH_TYPE_FCD);
+    f.edge(fill_in, fill_out, DYGR_GRAPH_TYPE_BLC);
+    f.edge(fill_out, lab_in, DYGR_GRAPH_TYPE_FCD);
+}
+} // namespace
+
 DEVICE_FILE make_sample_device()
 {
     constexpr int columns = 16;
@@ -325,6 +386,8 @@ DEVICE_FILE make_sample_device()
     add_kinds(f);
     const std::vector<uint32_t> wire = add_wires(f, columns, rows);
     auto at = [&](int x, int y) { return wire[static_cast<size_t>(y * columns + x)]; };
+    // A LAB's gid is followed by its inputs, an I/O block's by its pad side.
+    const uint32_t lab_x1_y1 = f.get_num_gids();
     for (int y = 1; y < rows - 1; ++y)
     {
         uint32_t previous_out = DEV_ILLEGAL_GLOBAL_ID;
@@ -349,8 +412,14 @@ DEVICE_FILE make_sample_device()
         pad(columns - 1, y);
     for (int x = columns - 2; x >= 1; --x)
         pad(x, rows - 1);
+    uint32_t io_x0_y1 = 0;
     for (int y = rows - 2; y >= 1; --y)
+    {
+        io_x0_y1 = f.get_num_gids();
         pad(0, y);
+    }
+    // Six gids to a LAB: lab_x4_y1's datain[3] is 22 after lab_x1_y1.
+    add_sample_configuration(f, io_x0_y1 + 1, lab_x1_y1 + 22);
     return f;
 }
 

@@ -83,6 +83,13 @@ enum : int
     KV_RE_DSP_OUT = 2004,
     KV_RE_IO_IN = 2005, // an I/O block's pad side towards the core
     KV_RE_IO_OUT = 2006,
+    // The sample's secure device manager and I/O filler: blocks and ports.
+    KV_RE_SDM_IN = 2007,
+    KV_RE_SDM_OUT = 2008,
+    KV_RE_FILLER_IN = 2009,
+    KV_RE_FILLER_OUT = 2010,
+    KV_BLOCK_SDM = 1501,
+    KV_BLOCK_FILLER = 1502,
 };
 
 // A device of the given LAB columns and rows (one LAB per grid point inside
@@ -99,7 +106,9 @@ DEVICE_FILE make_grid_device(int columns, int rows, bool dsp = true);
 // row), DSP blocks beside them (z 1) in column 7, I/O blocks around the
 // border with the catalogue's pads PIN_1 to PIN_48 clockwise from the lower
 // left corner (12 to a bank), wires with CRF edges, BLC edges to the block
-// ports, FCD carry chains along the LAB rows, and the configuration model.
+// ports, FCD carry chains along the LAB rows, and the configuration model
+// (with LAB attributes, I/O assembler bits, a secure device manager with
+// firmware bits and an I/O filler on an FCD path).
 DEVICE_FILE make_sample_device();
 // Where the sample's file lies below its data root.
 constexpr const char *k_sample_device_file = "devinfo/drovenal/drv45f1152i5.kvdev";

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <list>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <optional>
@@ -25,12 +27,15 @@
 #include "bitgenerator/bitgenerator.h"
 #include "blocksettings/blocksettings.h"
 #include "blockgraph/blockgraph.h"
+#include "blockgraph/blockgraph_json.h"
 #include "bsgi_atom_importer.h"
 #include "bsgi_cdb_block_mapper.h"
 #include "bsgi_compiler_proxy.h"
 #include "bsgi_dygr_proxy.h"
+#include "bsgi_fcd_importer.h"
 #include "bsgi_fcl_processor.h"
 #include "bsgi_flow_tracker.h"
+#include "bsgi_ip_flow_manager.h"
 #include "bsgi_netlist_optimization.h"
 #include "bsgi_tie_off.h"
 #include "bsgi_u2b2_portmap.h"
@@ -763,6 +768,313 @@ int block_import_fcl_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
     return TCL_OK;
 }
 
+// ---- The listed flows of the block import (bits mode)
+//
+// ::korvane::block_import_listed_flows <part> <folder> ?option value ...?:
+// the calling tool's whole run of the bits-mode import on the design the
+// fitter holds, in the import's call order: makes the part current,
+// attaches to the compiled design, configures the flow tracker, imports the
+// atoms into a block netlist and runs the listed flows on it (their trace);
+// then the developer's looks at the result: the nodes per type and flow
+// type, the routing graph around one port, whether one (tied-off) port is
+// used, and one block's atoms written as JSON; then simplifies the netlist,
+// gives its pins their pad names, writes it as JSON and releases the design.
+// Options (each optional):
+//   -bcm {type ...}        block types imported from their attributes
+//   -bits {type ...}       block types imported with their assembler bits
+//   -instances {uid ...}   single blocks (their type's flow type or "bcm");
+//                          a soc_sdm block among them enables the SoC SDM
+//   -dump_port <uid:port>  the port whose routing graph is dumped
+//   -used_port {uid port}  the port asked whether it is used
+//   -atom_block <uid>      the block whose atoms go to <folder>/<uid>_atoms.json
+// The netlist goes to <folder>/block_netlist.json. Answers the lines.
+struct LISTED_FLOWS_REQUEST
+{
+    std::string part;
+    std::filesystem::path folder;
+    std::vector<std::string> bcm_types;
+    std::vector<std::string> bits_types;
+    std::vector<std::string> instances;
+    std::string dump_port;
+    std::vector<std::string> used_port;
+    std::string atom_block;
+};
+
+// The request's words that name model objects, checked once the part is
+// current; an empty answer when all are known.
+std::string listed_flows_unknown_names(const LISTED_FLOWS_REQUEST &request, const BSG_NETLIST *netlist)
+{
+    std::set<std::string> types;
+    BSGI_DBCM_PROXY::get_instance().get_block_types(types);
+    std::set<std::string> seen;
+    for (const std::vector<std::string> *list : {&request.bcm_types, &request.bits_types})
+    {
+        for (const std::string &type : *list)
+        {
+            if (types.count(type) == 0)
+                return "unknown block type \"" + type + "\"";
+            if (!seen.insert(type).second)
+                return "block type \"" + type + "\" given twice";
+        }
+    }
+    std::vector<std::string> uids = request.instances;
+    if (!request.atom_block.empty())
+        uids.push_back(request.atom_block);
+    const size_t colon = request.dump_port.find(':');
+    if (!request.dump_port.empty())
+    {
+        if (colon == std::string::npos)
+            return "port \"" + request.dump_port + "\" is not written <uid>:<port>";
+        uids.push_back(request.dump_port.substr(0, colon));
+    }
+    for (const std::string &uid : uids)
+    {
+        if (!BSGI_ICD_BLOCK_INSTANCE(uid).exists_in_dbcm())
+            return "unknown block uid \"" + uid + "\"";
+    }
+    if (!request.dump_port.empty())
+    {
+        try
+        {
+            if (BSGI_ICD_INSTANCE_PORT(request.dump_port).get_re_gid() == -1)
+                return "block " + request.dump_port.substr(0, colon) + " has no port \"" +
+                       request.dump_port.substr(colon + 1) + "\"";
+        }
+        catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
+        {
+            return "malformed port \"" + request.dump_port + "\"";
+        }
+    }
+    if (netlist != nullptr && !request.used_port.empty())
+    {
+        const BSG_NODE *node = netlist->lookup_node(request.used_port[0]);
+        if (node == nullptr)
+            return "block " + request.used_port[0] + " is not in the block netlist";
+        if (node->lookup_full_port_string(request.used_port[1]) == nullptr)
+            return "block " + request.used_port[0] + " has no port \"" + request.used_port[1] + "\"";
+    }
+    return std::string();
+}
+
+// A Tcl error thrown out of the run.
+struct LISTED_FLOWS_ERROR
+{
+    std::string text;
+};
+
+void block_import_listed_flows(const LISTED_FLOWS_REQUEST &request, std::vector<std::string> &lines)
+{
+    bsgi_load_device(request.part.c_str());
+    bsgi_init_project();
+    std::string refused = listed_flows_unknown_names(request, nullptr);
+    if (!refused.empty())
+        throw LISTED_FLOWS_ERROR{refused};
+    // The tracker: attribute types first, then every type added after the
+    // switch reads bits; single blocks last.
+    BSGI_FLOW_TRACKER &tracker = BSGI_FLOW_TRACKER::get_instance();
+    tracker.reset();
+    for (const std::string &type : request.bcm_types)
+        tracker.add_flow(type);
+    tracker.force_all_flows_to_bits();
+    for (const std::string &type : request.bits_types)
+        tracker.add_flow(type);
+    for (const std::string &uid : request.instances)
+    {
+        if (BSGI_ICD_BLOCK_INSTANCE(uid).get_block_type() == "soc_sdm")
+            tracker.enable_soc_sdm();
+        tracker.add_flow("instance:" + uid);
+    }
+    const std::unique_ptr<std::set<std::string>> flows = tracker.get_all_flows();
+    for (const std::string &flow : *flows)
+        lines.push_back("flow " + flow + " " + tracker.get_flow_type(flow));
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : tracker.get_enabled_block_set())
+        lines.push_back("enabled block " + block.get_uid());
+
+    BSG_NETLIST netlist;
+    bsgi_import_atom_netlist(&netlist);
+    std::string error;
+    lines.push_back("Listed flows:");
+    for (const std::string &line : printed_lines([&] { bsgi_run_listed_flows(&netlist); }, error))
+        lines.push_back("  " + line);
+    if (!error.empty())
+        throw LISTED_FLOWS_ERROR{"Internal Error: " + error};
+    lines.push_back("netlist of design \"" + netlist.get_design_name() + "\" on device " +
+                    netlist.get_device_name() + ": " + std::to_string(netlist.get_recipes().size()) + " recipes");
+
+    // Nodes per type and flow type (an atom's node type has none).
+    std::map<std::pair<std::string, std::string>, int> counts;
+    for (const BSG_NODE *node : netlist.get_nodes())
+    {
+        const std::string &type = node->get_node_type();
+        const BSG_PROPERTY_SET &flow_types = netlist.get_properties();
+        ++counts[{type, flow_types.has_string_key(type) ? flow_types.get_string(type) : std::string("atom")}];
+    }
+    lines.push_back("Nodes per type and flow type:");
+    for (const auto &[key, count] : counts)
+        lines.push_back("  " + key.first + " " + key.second + " " + std::to_string(count));
+    // The block nodes' parameters: bits, attributes, firmware bits.
+    lines.push_back("Block parameters:");
+    for (const BSG_NODE *node : netlist.get_nodes())
+    {
+        if (!netlist.get_properties().has_string_key(node->get_node_type()))
+            continue;
+        for (const BSG_NODE::PARAM &param : node->get_params())
+            lines.push_back("  " + node->get_name() + " " + param.name + " = " + param.value +
+                            (param.tag.empty() ? std::string() : " (" + param.tag + ")"));
+    }
+
+    refused = listed_flows_unknown_names(request, &netlist);
+    if (!refused.empty())
+        throw LISTED_FLOWS_ERROR{refused};
+    if (!request.dump_port.empty())
+    {
+        lines.push_back("Connectivity of " + request.dump_port + ":");
+        for (const std::string &line :
+             printed_lines([&] { bsgi_dump_dygr_connectivity(request.dump_port); }, error))
+            lines.push_back("  " + line);
+        if (!error.empty())
+            throw LISTED_FLOWS_ERROR{"Internal Error: " + error};
+    }
+    if (!request.used_port.empty())
+    {
+        const std::vector<const char *> words{request.used_port[0].c_str(), request.used_port[1].c_str()};
+        bool used = false;
+        lines.push_back("Port use:");
+        for (const std::string &line :
+             printed_lines([&] { used = bsgi_single_port_is_used(&words, &netlist); }, error))
+            lines.push_back("  " + line);
+        if (!error.empty())
+            throw LISTED_FLOWS_ERROR{"Internal Error: " + error};
+        lines.push_back(std::string("  used: ") + (used ? "yes" : "no"));
+    }
+    if (!request.atom_block.empty())
+    {
+        const std::filesystem::path file = request.folder / (request.atom_block + "_atoms.json");
+        std::error_code removed;
+        std::filesystem::remove(file, removed);
+        const std::vector<const char *> uids{request.atom_block.c_str()};
+        printed_lines([&] { bsgi_extract_cdb_atoms_to_json(&uids, false, file.string()); }, error);
+        if (!error.empty())
+            throw LISTED_FLOWS_ERROR{"Internal Error: " + error};
+        std::ifstream in(file);
+        if (!in)
+            throw LISTED_FLOWS_ERROR{"the atoms of " + request.atom_block + " were not written to " + file.string()};
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t atoms = 0;
+        for (size_t at = text.find("\"id\":"); at != std::string::npos; at = text.find("\"id\":", at + 1))
+            ++atoms;
+        lines.push_back("atoms of " + request.atom_block + " written to " + file.filename().string() + ": " +
+                        std::to_string(atoms) + " atoms");
+    }
+
+    bsgi_optimize_bsg_netlist(&netlist);
+    bsgi_rename_pins_to_icd_names(&netlist);
+    const std::filesystem::path json = request.folder / "block_netlist.json";
+    {
+        std::ofstream out(json, std::ios::binary | std::ios::trunc);
+        out << bsg_netlist_to_json_text(netlist);
+        out.close();
+        if (!out)
+        {
+            std::error_code removed;
+            std::filesystem::remove(json, removed);
+            throw LISTED_FLOWS_ERROR{"cannot write " + json.string()};
+        }
+    }
+    lines.push_back("netlist written to " + json.filename().string() + ": " +
+                    std::to_string(netlist.get_nodes().size()) + " nodes, " +
+                    std::to_string(netlist.get_pins().size()) + " pins, " +
+                    std::to_string(netlist.get_net_names().size()) + " nets");
+    tracker.reset();
+    bsgi_unload_project();
+}
+
+// The words of a Tcl list; false (with the error set) when it is none.
+bool list_words(Tcl_Interp *interp, Tcl_Obj *list, std::vector<std::string> &words)
+{
+    int count = 0;
+    Tcl_Obj **items = nullptr;
+    if (Tcl_ListObjGetElements(interp, list, &count, &items) != TCL_OK)
+        return false;
+    words.clear();
+    for (int i = 0; i < count; ++i)
+        words.emplace_back(Tcl_GetString(items[i]));
+    return true;
+}
+
+int block_import_listed_flows_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc < 3 || objc % 2 != 1)
+    {
+        Tcl_WrongNumArgs(interp, 1, objv, "part folder ?option value ...?");
+        return TCL_ERROR;
+    }
+    LISTED_FLOWS_REQUEST request;
+    request.part = Tcl_GetString(objv[1]);
+    request.folder = Tcl_GetString(objv[2]);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(request.folder, ec))
+    {
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(("no folder \"" + request.folder.string() + "\"").c_str(), -1));
+        return TCL_ERROR;
+    }
+    static const char *const options[] = {"-bcm", "-bits", "-instances", "-dump_port", "-used_port", "-atom_block",
+                                          nullptr};
+    for (int i = 3; i < objc; i += 2)
+    {
+        int option = 0;
+        if (Tcl_GetIndexFromObj(interp, objv[i], options, "option", 0, &option) != TCL_OK)
+            return TCL_ERROR;
+        bool ok = true;
+        switch (option)
+        {
+        case 0: ok = list_words(interp, objv[i + 1], request.bcm_types); break;
+        case 1: ok = list_words(interp, objv[i + 1], request.bits_types); break;
+        case 2: ok = list_words(interp, objv[i + 1], request.instances); break;
+        case 3: request.dump_port = Tcl_GetString(objv[i + 1]); break;
+        case 4:
+            ok = list_words(interp, objv[i + 1], request.used_port);
+            if (ok && request.used_port.size() != 2)
+            {
+                Tcl_SetObjResult(interp, Tcl_NewStringObj("-used_port takes {uid port}", -1));
+                ok = false;
+            }
+            break;
+        default: request.atom_block = Tcl_GetString(objv[i + 1]); break;
+        }
+        if (!ok)
+            return TCL_ERROR;
+    }
+    // The import's failures are internal errors; here they become the
+    // command's error instead of ending the shell.
+    MSG_INTERNAL_ERROR_TRAP trap;
+    std::vector<std::string> lines;
+    std::string failure;
+    try
+    {
+        block_import_listed_flows(request, lines);
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
+    {
+        failure = "Internal Error: " + e.expression;
+    }
+    catch (const LISTED_FLOWS_ERROR &e)
+    {
+        failure = e.text;
+    }
+    if (!failure.empty())
+    {
+        BSGI_FLOW_TRACKER::get_instance().reset();
+        if (BSGI_COMPILER_PROXY::has_instance())
+            delete BSGI_COMPILER_PROXY::get_instance();
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(failure.c_str(), -1));
+        return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, string_list(interp, lines));
+    return TCL_OK;
+}
+// ---- end of the listed flows
+
 // HPS_ISW_DATA: the HPS hand-off text.
 constexpr int k_hps_handoff_variable = 180;
 
@@ -1183,6 +1495,7 @@ const STCL_CALLBACK k_commands[] = {
     {nullptr, "dump_re_network", dump_re_network_cmd},
     {nullptr, "block_import_summary", block_import_summary_cmd},
     {nullptr, "block_import_fcl", block_import_fcl_cmd},
+    {nullptr, "block_import_listed_flows", block_import_listed_flows_cmd},
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},
     {nullptr, "stored_design_load", stored_design_load_cmd},

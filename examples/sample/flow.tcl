@@ -7,7 +7,8 @@
 # project and loads the design with it; then runs the fitter flow
 # (fitter_flow.tcl) on another copy, its report prepared before the run and
 # committed after it through the tool framework's package, and shows its
-# placement, routes, stored snapshots and reports (with the delay-chain,
+# placement, routes, the block import (its listed flows in bits mode with
+# their trace and JSON netlist), stored snapshots and reports (with the delay-chain,
 # I/O bank, device option and operating condition rows of the stage reports),
 # runs the assembler on the fitted design; then fits and assembles the SoC revision "sample_soc" in the
 # same folder and prints its decoded device option and HPS hand-off records; and shows what was
@@ -166,6 +167,33 @@ if {[catch {
         puts $out [join $block_import \n]
         close $out
     }
+    # ---- Block import, listed flows in bits mode (the import's whole call
+    # order on the same design): the DSP blocks from their attributes and
+    # the SoC's secure device manager with its firmware bits ("bcm"), then
+    # every other type with its assembler bits ("bits"); the blocks are the
+    # LABs of the core logic, the DSP block and the I/O block beside them
+    # and the SDM (LABs or I/O blocks as a type would bring in the LVDS,
+    # transceiver and pad atoms, whose ports the stand-ins do not map). The
+    # trace, the nodes per type and flow type, the routing graph around the
+    # pad side of io_x0_y1 (on to lab_x4_y1 through the I/O filler), whether
+    # its tied-off padout is used, and the atoms of lab_x6_y1 (the top
+    # partition's, which the dump reads) and the netlist written as JSON.
+    set listed [::korvane::block_import_listed_flows DRV45F1152I5 $fitwork \
+        -bcm {dsp_block soc_sdm} \
+        -instances {lab_x1_y1 lab_x2_y1 lab_x3_y1 lab_x4_y1 lab_x5_y1 dsp_x7_y1 io_x0_y1
+                    soc_sdm_x15_y11} \
+        -dump_port io_x0_y1:padin -used_port {io_x0_y1 padout} -atom_block lab_x6_y1]
+    puts "Block import, listed flows:"
+    foreach line $listed { puts "  $line" }
+    if {[info exists env(KORVANE_DEMO_LISTED_FLOWS_FILE)]} {
+        set out [open $env(KORVANE_DEMO_LISTED_FLOWS_FILE) w]
+        puts $out [join $listed \n]
+        close $out
+    }
+    if {[info exists env(KORVANE_DEMO_BLOCK_NETLIST_FILE)]} {
+        file copy -force [file join $fitwork block_netlist.json] $env(KORVANE_DEMO_BLOCK_NETLIST_FILE)
+    }
+    # ---- end of the listed flows
     puts "Stored snapshots per partition:"
     foreach line [::korvane::stored_snapshots] { puts "  $line" }
     # The run's own report, written before the fitter releases its databases

@@ -87,7 +87,15 @@ DEV_LOCATION DEV_DIE_INFO::get_gid_location(uint32_t gid) const
     const DYGR_ROUTE_ELEMENT *e = m_dygr.get_route_info()->get_route_element(gid);
     if (e == nullptr)
         return DEV_LOCATION();
-    return DEV_LOCATION({{DEV_LOCATION_X, e->get_x()}, {DEV_LOCATION_Y, e->get_y()}, {DEV_LOCATION_Z, e->get_z()}});
+    std::map<int, int> coordinates{
+        {DEV_LOCATION_X, e->get_x()}, {DEV_LOCATION_Y, e->get_y()}, {DEV_LOCATION_Z, e->get_z()}};
+    // Coordinate 15 is not the routing graph's: a location recorded for the
+    // gid (set_location) may carry it.
+    constexpr int k_recorded_coordinate = 15;
+    const auto named = m_named.find(static_cast<int32_t>(gid));
+    if (named != m_named.end() && named->second.location.has(k_recorded_coordinate))
+        coordinates[k_recorded_coordinate] = named->second.location.get(k_recorded_coordinate);
+    return DEV_LOCATION(std::move(coordinates));
 }
 
 std::string DEV_DIE_INFO::get_gid_ic_name(uint32_t gid, int kind) const

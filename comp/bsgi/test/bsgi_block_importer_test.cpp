@@ -291,3 +291,27 @@ TEST(BsgiBlockImporterDeathTest, TheRpiSwitchOffAddsNoInversion)
         },
         testing::ExitedWithCode(0), "");
 }
+
+TEST(BsgiBlockImporter, FcdFinishStepsPrintEachBlockAndTheRoutingOneSkipsRoutingBlocks)
+{
+    IMPORTER_FIXTURE f;
+    BSG_RECIPE recipes[3];
+    f.import("c0", recipes[0]);
+    f.import("k1", recipes[1]);
+    f.import("top", recipes[2]);
+    // The fixture's blocks have no route-element ports: each block's FCD
+    // recipe is empty, but printed and kept.
+    testing::internal::CaptureStdout();
+    f.block_importer().import_fcd_connections(&f.netlist);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FCD_IMPORT: c0\nRECIPE \n"
+                                                      "FCD_IMPORT: k1\nRECIPE \n"
+                                                      "FCD_IMPORT: top\nRECIPE \n");
+    EXPECT_EQ(f.netlist.get_recipes().size(), 3U);
+    // A routing block of the mapper gets no line and no recipe.
+    f.mapper->m_routing_uids.insert("k1");
+    testing::internal::CaptureStdout();
+    f.block_importer().import_fcd_connections_routing(&f.netlist);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FCD_IMPORT: c0\nRECIPE \n"
+                                                      "FCD_IMPORT: top\nRECIPE \n");
+    EXPECT_EQ(f.netlist.get_recipes().size(), 5U);
+}

@@ -2,8 +2,10 @@
 // uids, and the JSON dumps of the atoms of chosen or random blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -183,4 +185,89 @@ TEST(BsgiAtomJsonDump, AUidThatWouldLeaveTheFolderIsRefused)
     EXPECT_TRUE(std::filesystem::exists("lab_a.json"));
     EXPECT_FALSE(std::filesystem::exists(cwd.dir.path() / "up.json"));
     EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Refusing to dump block ../up: its uid is no plain file name"));
+}
+
+namespace
+{
+// Logic cells on three RAM-column blocks (element 226) and on lab_a, each
+// driven through its second data input (port type 2): p0 on ram_p and q0 on
+// ram_q drive each other; r0 on ram_r and a0 on lab_a are driven by p0.
+// The locations of ram_p and ram_q carry coordinate 15 at 0, ram_r's at 1,
+// lab_a's none.
+struct EXTEND_FIXTURE
+{
+    EXTEND_FIXTURE() : d(make_network_device())
+    {
+        BSGI_FLOW_TRACKER::get_instance().reset();
+        ram_p = d.file.block(DEV_ELEMENT_RAM_BLOCK, 4, 2);
+        ram_q = d.file.block(DEV_ELEMENT_RAM_BLOCK, 5, 2);
+        ram_r = d.file.block(DEV_ELEMENT_RAM_BLOCK, 5, 1);
+        d.file.block_type("ram_col");
+        d.file.instance("ram_p", "ram_col", 4, 2);
+        d.file.instance("ram_q", "ram_col", 5, 2);
+        d.file.instance("ram_r", "ram_col", 5, 1);
+        scope.install(d.file);
+        bsgi_load_device(k_part_name);
+        DEV_DIE_INFO *die = bsgi_get_die_info();
+        const auto coordinate_15 = [die](uint32_t gid, const char *name, int value) {
+            die->set_location(static_cast<int32_t>(gid), name, DEV_ELEMENT_RAM_BLOCK,
+                              DEV_LOCATION(std::map<int, int>{{15, value}}));
+        };
+        coordinate_15(ram_p, "RAM_P", 0);
+        coordinate_15(ram_q, "RAM_Q", 0);
+        coordinate_15(ram_r, "RAM_R", 1);
+        design = std::make_unique<IMPORT_DESIGN>();
+        design->proxy->bcm_data = true;
+        BSGI_FLOW_TRACKER::get_instance().add_flow("ram_col");
+        BSGI_FLOW_TRACKER::get_instance().add_flow("la_lab");
+        CDB_ATOM_NODE *p0 = cell("u|p0", ram_p);
+        CDB_ATOM_NODE *q0 = cell("u|q0", ram_q);
+        CDB_ATOM_NODE *r0 = cell("u|r0", ram_r);
+        CDB_ATOM_NODE *a0 = cell("u|a0", d.a.block);
+        kvfixtures::wire(p0->get_output_term(0), q0->get_input_term_by_type(2, 0));
+        kvfixtures::wire(q0->get_output_term(0), p0->get_input_term_by_type(2, 0));
+        kvfixtures::wire(p0->get_output_term(0), r0->get_input_term_by_type(2, 0));
+        kvfixtures::wire(p0->get_output_term(0), a0->get_input_term_by_type(2, 0));
+    }
+    ~EXTEND_FIXTURE()
+    {
+        design.reset();
+        BSGI_FLOW_TRACKER::get_instance().reset();
+    }
+    CDB_ATOM_NODE *cell(const std::string &name, uint32_t block)
+    {
+        CDB_ATOM_NODE *atom = kvfixtures::add_atom(*design->nl, name, CDB_ATOM_TYPE_LCELL, 0, 1);
+        atom->add_iterm(2);
+        atom->set_location_index(static_cast<int32_t>(block));
+        return atom;
+    }
+    std::vector<int> dumped(const char *uid, bool extend)
+    {
+        const std::filesystem::path file = dir.path() / (std::string(uid) + ".json");
+        const std::vector<const char *> uids{uid};
+        bsgi_extract_cdb_atoms_to_json(&uids, extend, file.string());
+        std::vector<int> ids = atom_ids_in(file);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    DEVICE_SCOPE scope;
+    NETWORK_DEVICE d;
+    uint32_t ram_p = 0, ram_q = 0, ram_r = 0;
+    std::unique_ptr<IMPORT_DESIGN> design;
+    kvtest::TEMP_DIR dir;
+};
+} // namespace
+
+TEST(BsgiAtomJsonDump, ExtensionPullsInTheDriversBlocksAndEndsOnACycle)
+{
+    EXTEND_FIXTURE f;
+    // Atom ids in the order made: p0 0, q0 1, r0 2, a0 3.
+    EXPECT_EQ(f.dumped("ram_p", false), (std::vector<int>{0}));
+    // p0 pulls in ram_q (its driver's block), whose q0 pulls ram_p back:
+    // its atoms are in the set already, so the extension ends.
+    EXPECT_EQ(f.dumped("ram_p", true), (std::vector<int>{0, 1}));
+    EXPECT_EQ(f.dumped("ram_q", true), (std::vector<int>{0, 1}));
+    // Coordinate 15 not 0, or none: the driver's block stays out.
+    EXPECT_EQ(f.dumped("ram_r", true), (std::vector<int>{2}));
+    EXPECT_EQ(f.dumped("lab_a", true), (std::vector<int>{3}));
 }

@@ -26,8 +26,16 @@ TEST(PartcatalogGidNames, ElementLocationAndIcNamesOfAGid)
     EXPECT_EQ(die->get_gid_location(wire).get(DEV_LOCATION_X), 3);
     EXPECT_EQ(die->get_gid_location(wire).get(DEV_LOCATION_Y), 4);
     EXPECT_EQ(die->get_gid_location(wire).get(DEV_LOCATION_Z), 2);
+    EXPECT_FALSE(die->get_gid_location(wire).has(15));
     EXPECT_EQ(die->get_gid_element(wire + 1), DEV_ELEMENT_INVALID);
     EXPECT_TRUE(die->get_gid_location(wire + 1).empty());
+    // A location recorded for the gid adds its coordinate 15; its other
+    // coordinates stay the routing graph's.
+    die->set_location(static_cast<int32_t>(wire), "W", DEV_ELEMENT_LAB_LINE,
+                      DEV_LOCATION({{DEV_LOCATION_X, 9}, {15, 0}}));
+    EXPECT_TRUE(die->get_gid_location(wire).has(15));
+    EXPECT_EQ(die->get_gid_location(wire).get(15), 0);
+    EXPECT_EQ(die->get_gid_location(wire).get(DEV_LOCATION_X), 3);
     std::string name;
     die->get_element_name(wire, name);
     EXPECT_EQ(name, route->get_name(wire));
