@@ -91,6 +91,21 @@ TEST(BsgiFclProcessor, EmptyAndMalformedFiles)
     EXPECT_EQ(out.str(), "");
     EXPECT_TRUE(lines.empty());
     EXPECT_TRUE(processor.get_all_blocks().empty());
+
+    // A failed load after a good one gives back only its own lines: the
+    // first file's lines and records stay as they were.
+    std::istringstream first("route n A:p B:q\nroute n C:r\n");
+    ASSERT_TRUE(processor.process_file_stream(first, lines));
+    std::istringstream second("route n D:s\nroute n E:t F:u\nroute n G\n");
+    EXPECT_FALSE(processor.process_file_stream(second, lines, &error));
+    EXPECT_EQ(error, "FCL line 3: m_colon_tokenizer.get_token(block_state, port_name_str)");
+    ASSERT_EQ(lines.size(), 2u);
+    std::string kept;
+    for (const BSGI_FCL_LINE &line : lines)
+        for (const BSGI_FCL_NODE &record : line)
+            kept += record.get_full_name() + " ";
+    EXPECT_EQ(kept, "A:p B:q C:r ");
+    EXPECT_EQ(lines[1].front().get_full_name(), "C:r");
 }
 
 TEST(BsgiFclDumps, BlockAndPortConnectivity)
