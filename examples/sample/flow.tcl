@@ -183,6 +183,27 @@ if {[catch {
         -instances {lab_x1_y1 lab_x2_y1 lab_x3_y1 lab_x4_y1 lab_x5_y1 dsp_x7_y1 io_x0_y1
                     soc_sdm_x15_y11} \
         -dump_port io_x0_y1:padin -used_port {io_x0_y1 padout} -atom_block lab_x6_y1]
+    # Requests that name what the device or the netlist lacks are refused,
+    # each with its reason, and the design is released as after a run.
+    foreach request {
+        {-bits {no_such_type}}
+        {-instances {lab_x99_y99}}
+        {-dump_port lab_x1_y1}
+        {-dump_port lab_x1_y1:nothing}
+        {-instances {lab_x1_y1} -used_port {lab_x1_y1 nothing}}
+        {-used_port {lab_x6_y1 dataout}}
+        {-used_port {lab_x1_y1}}
+        {-colour red}
+    } {
+        if {[catch {::korvane::block_import_listed_flows DRV45F1152I5 $fitwork {*}$request} err]} {
+            lappend listed "refused $request: $err"
+        } else {
+            lappend listed "not refused: $request"
+        }
+    }
+    if {[catch {::korvane::block_import_listed_flows DRV45F1152I5 [file join $fitwork none]} err]} {
+        lappend listed "refused a missing folder: [string map [list $fitwork <folder>] $err]"
+    }
     puts "Block import, listed flows:"
     foreach line $listed { puts "  $line" }
     if {[info exists env(KORVANE_DEMO_LISTED_FLOWS_FILE)]} {
