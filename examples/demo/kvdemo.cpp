@@ -832,8 +832,18 @@ std::string listed_flows_unknown_names(const LISTED_FLOWS_REQUEST &request, cons
         if (!BSGI_ICD_BLOCK_INSTANCE(uid).exists_in_dbcm())
             return "unknown block uid \"" + uid + "\"";
     }
+    // The atoms' file is named by the uid in the folder: a device's uid
+    // that would name another folder is refused.
+    if (request.atom_block.find_first_of("/\\") != std::string::npos ||
+        request.atom_block.find("..") != std::string::npos)
+        return "block uid \"" + request.atom_block + "\" is no plain file name";
     if (!request.dump_port.empty())
     {
+        std::string name;
+        std::vector<int> indices;
+        std::string why;
+        if (!bsgi_try_parse_port_name(request.dump_port.substr(colon + 1), name, indices, &why))
+            return "malformed port \"" + request.dump_port + "\": " + why;
         try
         {
             if (BSGI_ICD_INSTANCE_PORT(request.dump_port).get_re_gid() == -1)
@@ -1061,6 +1071,10 @@ int block_import_listed_flows_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj 
     catch (const LISTED_FLOWS_ERROR &e)
     {
         failure = e.text;
+    }
+    catch (const std::exception &e)
+    {
+        failure = std::string("block import failed: ") + e.what();
     }
     if (!failure.empty())
     {

@@ -190,6 +190,7 @@ if {[catch {
         {-instances {lab_x99_y99}}
         {-dump_port lab_x1_y1}
         {-dump_port lab_x1_y1:nothing}
+        {-dump_port lab_x1_y1:datain(n)[0]}
         {-instances {lab_x1_y1} -used_port {lab_x1_y1 nothing}}
         {-used_port {lab_x6_y1 dataout}}
         {-used_port {lab_x1_y1}}
