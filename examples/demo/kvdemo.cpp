@@ -780,10 +780,11 @@ int block_import_fcl_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const ob
 // used, and one block's atoms written as JSON; then simplifies the netlist,
 // gives its pins their pad names, writes it as JSON and releases the design.
 // Options (each optional):
-//   -bcm {type ...}        block types imported from their attributes
-//   -bits {type ...}       block types imported with their assembler bits
-//   -instances {uid ...}   single blocks (their type's flow type or "bcm");
-//                          a soc_sdm block among them enables the SoC SDM
+//   -bcm {type ...}        block types imported from their attributes; every
+//                          other type reads its assembler bits
+//   -bits {type ...}       block types imported whole with their bits
+//   -instances {uid ...}   single blocks, of either flow type by their block
+//                          type; a soc_sdm block among them enables the SDM
 //   -dump_port <uid:port>  the port whose routing graph is dumped
 //   -used_port {uid port}  the port asked whether it is used
 //   -atom_block <uid>      the block whose atoms go to <folder>/<uid>_atoms.json
