@@ -12,6 +12,7 @@
 #include "bsgi_dygr_proxy.h"
 #include "bsgi_msg.h"
 #include "bsgi_re_network_proxy.h"
+#include "bsgi_routing_fcl_importer.h"
 #include "bsgi_routing_processor.h"
 #include "bsgi_u2b2_portmap.h"
 #include "chipstate/chipstate.h"
@@ -398,8 +399,10 @@ BSGI_DEV_PROXY &BSGI_DEV_PROXY::get_instance()
 
 void BSGI_DEV_PROXY::reset_instance()
 {
-    // The routing processor holds the old device's model.
+    // The routing processor holds the old device's model, the routing FCL
+    // processor the old device's borrowed bit nets.
     BSGI_ROUTING_PROCESSOR::reset_instance();
+    BSGI_ROUTING_FCL_PROCESSOR::reset_instance();
     dev_proxy_slot().reset();
 }
 

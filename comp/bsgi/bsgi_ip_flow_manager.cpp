@@ -17,7 +17,10 @@
 #include "blockgraph/blockgraph.h"
 #include "bsgi_cdb_block_mapper.h"
 #include "bsgi_compiler_proxy.h"
+#include "bsgi_flow_tracker.h"
 #include "bsgi_icd_block_importer.h"
+#include "bsgi_routing_fcl_importer.h"
+#include "bsgi_routing_importer.h"
 #include "bsgi_msg.h"
 #include "bsgi_u2b2_portmap.h"
 #include "netlistcore/netlistcore.h"
@@ -114,6 +117,47 @@ void BSGI_IP_FLOW_MANAGER::run_bits_flow(BSG_NETLIST *netlist)
     }
     std::cout << std::flush;
     m_dbcm_importer->import_fcd_connections(netlist);
+}
+
+void BSGI_IP_FLOW_MANAGER::run_routing_flow(BSG_NETLIST *netlist)
+{
+    m_block_mapper->build_block_set_routing();
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
+    {
+        std::cout << "BLOCK_IMPORT: " << block.get_uid() << "\n";
+        BSG_RECIPE *recipe = new BSG_RECIPE();
+        BSG_NODE *dest_node = m_dbcm_importer->import_block(block, netlist, recipe);
+        BSGI_ASSERT(dest_node);
+        netlist->get_recipes().add_recipe(recipe);
+        std::cout << recipe->to_string();
+    }
+    {
+        BSG_RECIPE *recipe = new BSG_RECIPE();
+        {
+            // The importer's port map is the process's only while it lives.
+            BSGI_ROUTING_IMPORTER importer(netlist, recipe);
+            importer.run();
+        }
+        netlist->get_recipes().add_recipe(recipe);
+        std::cout << recipe->to_string();
+    }
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
+    {
+        std::cout << "process block " << block.get_uid() << "\n";
+        BSG_RECIPE *recipe = new BSG_RECIPE();
+        netlist->get_recipes().add_recipe(recipe);
+        port_map_block(block, recipe, true);
+    }
+    std::cout << std::flush;
+    m_dbcm_importer->import_fcd_connections_routing(netlist);
+    for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
+    {
+        BSG_RECIPE *recipe = new BSG_RECIPE();
+        BSGI_ROUTING_FCL_PROCESSOR::import_block(netlist, recipe, block);
+        netlist->get_recipes().add_recipe(recipe);
+        std::cout << recipe->to_string();
+    }
+    std::cout << std::flush;
 }
 
 void BSGI_IP_FLOW_MANAGER::port_map_block(const BSGI_ICD_BLOCK_INSTANCE &block, BSG_RECIPE *block_recipe,
@@ -265,6 +309,16 @@ void bsgi_run_listed_flows(BSG_NETLIST *netlist)
         return;
     std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
     manager->run_bits_flow(netlist);
+}
+
+void bsgi_run_listed_flows_routing(BSG_NETLIST *netlist)
+{
+    BSGI_FLOW_TRACKER::get_instance().set_routing_mode();
+    name_netlist(netlist);
+    if (!BSGI_COMPILER_PROXY::get_instance()->bcm_data_available())
+        return;
+    std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
+    manager->run_routing_flow(netlist);
 }
 
 std::set<std::string> bsgi_get_used_uids()

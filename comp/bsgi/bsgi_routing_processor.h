@@ -31,6 +31,8 @@ public:
     // switched (the device proxy drops it then).
     static BSGI_ROUTING_PROCESSOR *get_instance();
     static void reset_instance();
+    // Whether the processor has been made (no model is touched).
+    static bool has_instance() { return s_instance != nullptr; }
     virtual ~BSGI_ROUTING_PROCESSOR();
     BSGI_ROUTING_PROCESSOR(const BSGI_ROUTING_PROCESSOR &) = delete;
     BSGI_ROUTING_PROCESSOR &operator=(const BSGI_ROUTING_PROCESSOR &) = delete;

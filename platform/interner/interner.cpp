@@ -1,5 +1,7 @@
 #include "interner/interner.h"
 
+#include "serialarchive/serialarchive.h"
+
 #include <deque>
 #include <map>
 #include <mutex>
@@ -138,6 +140,45 @@ bool KSYM::is_namespace() const
 }
 
 std::ostream &operator<<(std::ostream &out, const KSYM &sym) { return out << sym.cname(); }
+
+PDB_SEGMENT &operator<<(PDB_SEGMENT &segment, KSYM &sym)
+{
+    enum : uint32_t
+    {
+        k_null = 0,
+        k_symbol = 1,
+        k_namespace = 2,
+    };
+    uint32_t kind = k_null;
+    std::string ns_name;
+    std::string name;
+    if (segment.is_writing())
+    {
+        if (!sym.is_null())
+        {
+            kind = sym.is_namespace() ? k_namespace : k_symbol;
+            name = sym.name();
+            ns_name = sym.get_namespace().name();
+        }
+    }
+    segment.u32(kind);
+    if (kind == k_symbol)
+        segment.text(ns_name);
+    if (kind != k_null)
+        segment.text(name);
+    if (segment.is_reading())
+    {
+        if (kind == k_null)
+            sym = KSYM();
+        else if (kind == k_namespace)
+            sym = KSYM::use_namespace(name);
+        else if (kind == k_symbol)
+            sym = KSYM::use(ns_name.empty() ? KSYM() : KSYM::use_namespace(ns_name), name);
+        else
+            segment.corrupt("symbol of kind " + std::to_string(kind));
+    }
+    return segment;
+}
 
 const char *ksym_get_debug_string(uint32_t ns_handle)
 {

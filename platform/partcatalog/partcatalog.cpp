@@ -1,4 +1,5 @@
 #include "partcatalog/partcatalog.h"
+#include "runtimeinfo/gen_data_paths.h"
 #include "partcatalog/partcatalog_sdm_traits.h"
 
 #include <algorithm>
@@ -239,12 +240,11 @@ void dev_set_ddb_root(const std::string &root)
     r.root = root;
 }
 
-void DEV_FAMILY_MANAGER::get_ddb_fullpath_of(DEV_FAMILY_ENUM family, std::string &path) const
+namespace
 {
-    path.clear();
-    const DEV_FAMILY_INFO *info = get_info(family);
-    if (info == nullptr)
-        return;
+// The data root without trailing separators; "" when none is set.
+std::string current_ddb_root()
+{
     std::string root;
     {
         DDB_ROOT &r = ddb_root();
@@ -256,10 +256,27 @@ void DEV_FAMILY_MANAGER::get_ddb_fullpath_of(DEV_FAMILY_ENUM family, std::string
         const char *env = std::getenv("KORVANE_DDB_ROOT");
         root = env != nullptr ? env : "";
     }
-    if (root.empty())
-        return;
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
+    return root;
+}
+} // namespace
+
+std::string gen_get_unshipped_data_fullpath()
+{
+    const std::string root = current_ddb_root();
+    return root.empty() ? std::string() : root + "/not_shipped";
+}
+
+void DEV_FAMILY_MANAGER::get_ddb_fullpath_of(DEV_FAMILY_ENUM family, std::string &path) const
+{
+    path.clear();
+    const DEV_FAMILY_INFO *info = get_info(family);
+    if (info == nullptr)
+        return;
+    const std::string root = current_ddb_root();
+    if (root.empty())
+        return;
     std::string name = info->debug_string;
     for (char &c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

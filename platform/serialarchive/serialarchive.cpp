@@ -1,6 +1,12 @@
 #include "serialarchive/serialarchive.h"
 
+#include "noticeboard/noticeboard.h"
+
+#include <climits>
+#include <cstring>
 #include <fstream>
+#include <limits>
+#include <mutex>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -195,4 +201,162 @@ void pdb_read_ptr(PDB_ARCHIVE &archive, const std::string &kind, const std::stri
     PDB_BASE_SEGMENT segment(archive, kind, segment_name, false);
     segment.load();
     callback(segment);
+}
+
+// ---------------------------------------------------------------- objects
+namespace
+{
+std::mutex &class_mutex()
+{
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+std::map<uint32_t, const PDB_CLASS_THUNK_BASE *> &class_registry()
+{
+    static std::map<uint32_t, const PDB_CLASS_THUNK_BASE *> s_registry;
+    return s_registry;
+}
+} // namespace
+
+PDB_CLASS_THUNK_BASE::PDB_CLASS_THUNK_BASE(uint32_t class_id, const char *module, const char *type_name, size_t size,
+                                           const CALLBACKS &callbacks, PDB_THUNK pointer_thunk)
+    : m_class_id(class_id), m_module(module != nullptr ? module : ""), m_type_name(type_name != nullptr ? type_name : ""),
+      m_id_text(std::to_string(class_id)), m_size(size), m_callbacks(callbacks), m_pointer_thunk(pointer_thunk)
+{
+    m_info.thunk = this;
+    // The stored item's type is the class id, so a pointer of another class
+    // is refused by the archive before its bytes are read.
+    m_pointer_thunk.type_name = m_id_text.c_str();
+    std::lock_guard<std::mutex> lock(class_mutex());
+    if (!class_registry().emplace(class_id, this).second)
+        MSG_INTERNAL_ERROR::report("class id registered twice", "PDB", __FILE__, __LINE__);
+}
+
+PDB_CLASS_THUNK_BASE::~PDB_CLASS_THUNK_BASE()
+{
+    std::lock_guard<std::mutex> lock(class_mutex());
+    auto it = class_registry().find(m_class_id);
+    if (it != class_registry().end() && it->second == this)
+        class_registry().erase(it);
+}
+
+const PDB_CLASS_THUNK_BASE *pdb_find_class_thunk(uint32_t class_id)
+{
+    std::lock_guard<std::mutex> lock(class_mutex());
+    auto it = class_registry().find(class_id);
+    return it == class_registry().end() ? nullptr : it->second;
+}
+
+void PDB_SEGMENT::corrupt(const std::string &why) const
+{
+    throw_error(PDB_ERRC, PDB_MSG_ID_CORRUPT, "Archive object is corrupt: " + why);
+}
+
+void PDB_SEGMENT::put(const void *bytes, size_t size) { m_out->append(static_cast<const char *>(bytes), size); }
+
+void PDB_SEGMENT::take(void *bytes, size_t size)
+{
+    if (size > bytes_left())
+        corrupt("truncated");
+    std::memcpy(bytes, m_in->data() + m_at, size);
+    m_at += size;
+}
+
+void PDB_SEGMENT::u32(uint32_t &value)
+{
+    unsigned char b[4];
+    if (is_writing())
+    {
+        for (int i = 0; i < 4; ++i)
+            b[i] = static_cast<unsigned char>(value >> (8 * i));
+        put(b, 4);
+        return;
+    }
+    take(b, 4);
+    value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(b[i]) << (8 * i);
+}
+
+void PDB_SEGMENT::begin_object(const PDB_CLASS_THUNK_BASE &thunk)
+{
+    uint32_t id = thunk.class_id();
+    u32(id);
+    if (is_reading() && id != thunk.class_id())
+        corrupt("class id " + std::to_string(id) + " where " + std::to_string(thunk.class_id()) + " was expected");
+}
+
+void PDB_SEGMENT::text(std::string &value)
+{
+    if (is_writing())
+    {
+        if (value.size() >= static_cast<unsigned int>(std::numeric_limits<int>::max()))
+            MSG_INTERNAL_ERROR::report("str.size() < static_cast<unsigned int>((STL_NUMERIC_LIMITS(int)::max)())",
+                                       "PDB", __FILE__, __LINE__);
+        uint32_t size = static_cast<uint32_t>(value.size());
+        u32(size);
+        put(value.data(), value.size());
+        return;
+    }
+    uint32_t size = 0;
+    u32(size);
+    if (size >= static_cast<unsigned int>(std::numeric_limits<int>::max()) || size > bytes_left())
+        corrupt("text longer than the bytes left");
+    value.assign(m_in->data() + m_at, size);
+    m_at += size;
+}
+
+void PDB_SEGMENT::member(const char *name)
+{
+    std::string announced = name;
+    if (is_writing())
+    {
+        text(announced);
+        return;
+    }
+    std::string stored;
+    text(stored);
+    if (stored != announced)
+        corrupt("member " + stored + " where " + announced + " was expected");
+}
+
+void PDB_SEGMENT::count(uint64_t &n, size_t min_element_bytes)
+{
+    if (is_writing())
+    {
+        if (n > UINT_MAX)
+            MSG_INTERNAL_ERROR::report("stsize <= UINT_MAX", "PDB", __FILE__, __LINE__);
+        if (n >= PDB_MAX_COLLECTION_SIZE)
+            MSG_INTERNAL_ERROR::report("size < PDB_MAX_COLLECTION_SIZE", "PDB", __FILE__, __LINE__);
+        uint32_t v = static_cast<uint32_t>(n);
+        u32(v);
+        return;
+    }
+    uint32_t v = 0;
+    u32(v);
+    if (v >= PDB_MAX_COLLECTION_SIZE)
+        corrupt("count " + std::to_string(v) + " above the limit");
+    if (min_element_bytes != 0 && v > bytes_left() / min_element_bytes)
+        corrupt("count " + std::to_string(v) + " above the bytes left");
+    n = v;
+}
+
+void PDB_SEGMENT::u64_block(std::vector<uint64_t> &values)
+{
+    for (uint64_t &value : values)
+    {
+        unsigned char b[8];
+        if (is_writing())
+        {
+            for (int i = 0; i < 8; ++i)
+                b[i] = static_cast<unsigned char>(value >> (8 * i));
+            put(b, 8);
+            continue;
+        }
+        take(b, 8);
+        value = 0;
+        for (int i = 0; i < 8; ++i)
+            value |= static_cast<uint64_t>(b[i]) << (8 * i);
+    }
 }

@@ -1,6 +1,7 @@
 // The fuzz harnesses' seeds and regressions, replayed through their entries.
 #include <gtest/gtest.h>
 
+#include "entries/fuzz_borrowed_bit_nets.h"
 #include "entries/fuzz_fcl_file.h"
 #include "entries/fuzz_port_text.h"
 #include "entries/fuzz_port_use.h"
@@ -33,4 +34,9 @@ TEST(FuzzReplay, PortUse)
 TEST(FuzzReplay, TieOffRules)
 {
     EXPECT_GT(kvfuzz::replay("tie_off_rules", kvfuzz_tie_off_rules), 0u);
+}
+
+TEST(FuzzReplay, BorrowedBitNets)
+{
+    EXPECT_GT(kvfuzz::replay("borrowed_bit_nets", kvfuzz_borrowed_bit_nets), 0u);
 }

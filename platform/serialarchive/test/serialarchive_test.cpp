@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "interner/interner.h"
 #include "kvtest.h"
 #include "serialarchive/serialarchive.h"
 
@@ -106,4 +107,121 @@ TEST(SerialArchive, FailuresThrowCategorisedErrors)
 
     PDB_ARCHIVE nowhere((dir.path() / "missing" / "model").string());
     EXPECT_EQ(archive_error_of([&] { nowhere.open(PDB_ARCHIVE::WRITE); }).first, "PDB_INVALID_PATH_ERRC");
+}
+
+namespace
+{
+// A registered class streaming a symbol, texts and a block of numbers.
+class RECORD : public PDB_VIRTUAL_OBJECT
+{
+public:
+    static const PDB_CLASS_THUNK<RECORD> s_thunk;
+    static int s_live;
+    RECORD() { ++s_live; }
+    ~RECORD() override { --s_live; }
+
+    void serialize(PDB_SEGMENT &s) override
+    {
+        s.begin_object(s_thunk);
+        s.member("m_name");
+        s << name;
+        s.member("m_texts");
+        uint64_t n = texts.size();
+        s.count(n, 4);
+        s.begin_collection();
+        if (s.is_reading())
+            texts.resize(n);
+        for (std::string &t : texts)
+            s.text(t);
+        s.end_collection();
+        s.member("m_values");
+        n = values.size();
+        s.count(n, 8);
+        if (s.is_reading())
+            values.resize(n);
+        s.u64_block(values);
+        s.end_object();
+    }
+    const PDB_VIRTUAL_THUNK_INFO &pdb_thunk_info() const override { return s_thunk.info(); }
+    const void *pdb_this_ptr() const override { return this; }
+
+    KSYM name;
+    std::vector<std::string> texts;
+    std::vector<uint64_t> values;
+};
+const PDB_CLASS_THUNK<RECORD> RECORD::s_thunk(990001, "TEST", "RECORD");
+int RECORD::s_live = 0;
+
+std::string record_bytes(RECORD &r)
+{
+    std::string out;
+    PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE> s(&out);
+    r.serialize(s);
+    return out;
+}
+} // namespace
+
+TEST(SerialArchive, ClassThunksStreamObjectsThroughPointers)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string name = (dir.path() / "record").string();
+    RECORD r;
+    r.name = KSYM::use(KSYM::use_namespace("BCM"), "blk");
+    r.texts = {"a", "", "long text"};
+    r.values = {0, 1, UINT64_MAX};
+    RECORD *p = &r;
+    PDB_ARCHIVE out(name);
+    out.open(PDB_ARCHIVE::WRITE);
+    pdb_write_ptr(out, PDB_DDB_SEG_BASE::extension(), "",
+                  [&](PDB_BASE_SEGMENT &s) { s.ptr("ptr", p, RECORD::s_thunk.pointer_thunk()); }, 0, 7, 0);
+    EXPECT_EQ(kvtest::read_file(name + ".ddb").substr(0, 29), "PDBSEG 1 ddb 1\nptr 990001 109");
+
+    PDB_ARCHIVE in(name);
+    in.open(PDB_ARCHIVE::READ);
+    RECORD *back = nullptr;
+    pdb_read_ptr(in, PDB_DDB_SEG_BASE::extension(), "",
+                 [&](PDB_BASE_SEGMENT &s) { s.ptr("ptr", back, RECORD::s_thunk.pointer_thunk()); });
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->name, r.name);
+    EXPECT_EQ(back->name.full_name(), "BCM::blk");
+    EXPECT_EQ(back->texts, r.texts);
+    EXPECT_EQ(back->values, r.values);
+    delete back;
+
+    EXPECT_EQ(pdb_find_class_thunk(990001), &RECORD::s_thunk);
+    EXPECT_EQ(pdb_find_class_thunk(990002), nullptr);
+    // Arrays carry their count; constructed and destroyed together.
+    const int live = RECORD::s_live;
+    void *array = RECORD::s_thunk.callbacks().allocate_array(3);
+    EXPECT_EQ(RECORD::s_live, live + 3);
+    RECORD::s_thunk.callbacks().free_array(array);
+    EXPECT_EQ(RECORD::s_live, live);
+}
+
+TEST(SerialArchive, ObjectStreamsRefuseBrokenBytes)
+{
+    RECORD r;
+    r.texts = {"abc"};
+    r.values = {5, 6};
+    const std::string good = record_bytes(r);
+    const PDB_THUNK &thunk = RECORD::s_thunk.pointer_thunk();
+    std::unique_ptr<RECORD> back(static_cast<RECORD *>(thunk.read(good)));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->values, r.values);
+
+    const auto with_u32 = [&](size_t at, uint32_t v) {
+        std::string b = good;
+        for (int i = 0; i < 4; ++i)
+            b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+        return b;
+    };
+    // id, "m_name", the null symbol, "m_texts", then the text count.
+    const size_t texts_count_at = 4 + 10 + 4 + 11;
+    const int live = RECORD::s_live;
+    for (const std::string &bad :
+         {good.substr(0, good.size() - 1), good + "x", with_u32(0, 990002), with_u32(texts_count_at, 0x3ffffff0u),
+          with_u32(texts_count_at, 0xffffffffu), with_u32(4, 99)})
+        EXPECT_EQ(thunk.read(bad), nullptr);
+    // Nothing read in part is left behind.
+    EXPECT_EQ(RECORD::s_live, live);
 }
