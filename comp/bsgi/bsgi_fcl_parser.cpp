@@ -546,23 +546,44 @@ void BSGI_FCL_LINES::append(std::unique_ptr<PART> part)
     m_parts.push_back(std::move(part));
 }
 
-BSGI_FCL_LINE BSGI_FCL_LINES::const_iterator::operator*() const { return (*m_part)->line(m_line); }
-
-BSGI_FCL_LINES::const_iterator &BSGI_FCL_LINES::const_iterator::operator++()
+BSGI_FCL_LINES::const_iterator::const_iterator(const std::unique_ptr<PART> *part,
+                                               const std::unique_ptr<PART> *parts_end)
+    : m_part(part), m_parts_end(parts_end)
 {
-    if (++m_line == (*m_part)->line_count())
-    {
-        ++m_part;
-        m_line = 0;
-    }
-    return *this;
+    load_part();
 }
 
-BSGI_FCL_LINES::const_iterator BSGI_FCL_LINES::begin() const { return const_iterator(m_parts.data(), 0); }
+void BSGI_FCL_LINES::const_iterator::load_part()
+{
+    m_line = 0;
+    if (m_part == m_parts_end)
+    {
+        m_records = nullptr;
+        m_ends = nullptr;
+        m_count = 0;
+        return;
+    }
+    const PART &part = **m_part;
+    m_records = part.records;
+    m_ends = part.line_ends.data();
+    m_count = part.line_count();
+}
+
+void BSGI_FCL_LINES::const_iterator::next_part()
+{
+    ++m_part;
+    load_part();
+}
+
+BSGI_FCL_LINES::const_iterator BSGI_FCL_LINES::begin() const
+{
+    return const_iterator(m_parts.data(), m_parts.data() + m_parts.size());
+}
 
 BSGI_FCL_LINES::const_iterator BSGI_FCL_LINES::end() const
 {
-    return const_iterator(m_parts.data() + m_parts.size(), 0);
+    const std::unique_ptr<PART> *const parts_end = m_parts.data() + m_parts.size();
+    return const_iterator(parts_end, parts_end);
 }
 
 namespace

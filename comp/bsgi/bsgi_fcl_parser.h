@@ -182,9 +182,19 @@ public:
         using pointer = void;
         using reference = BSGI_FCL_LINE;
         const_iterator() = default;
-        const_iterator(const std::unique_ptr<PART> *part, size_t line) : m_part(part), m_line(line) {}
-        BSGI_FCL_LINE operator*() const;
-        const_iterator &operator++();
+        // At the first line of the part (the end when part is past the last).
+        const_iterator(const std::unique_ptr<PART> *part, const std::unique_ptr<PART> *parts_end);
+        BSGI_FCL_LINE operator*() const
+        {
+            const size_t first = m_line == 0 ? 0 : m_ends[m_line - 1];
+            return BSGI_FCL_LINE(m_records + first, m_ends[m_line] - first);
+        }
+        const_iterator &operator++()
+        {
+            if (++m_line == m_count)
+                next_part();
+            return *this;
+        }
         const_iterator operator++(int)
         {
             const_iterator old = *this;
@@ -195,8 +205,16 @@ public:
         bool operator!=(const const_iterator &o) const { return !(*this == o); }
 
     private:
+        void next_part();
+        void load_part();
+
         const std::unique_ptr<PART> *m_part = nullptr;
+        const std::unique_ptr<PART> *m_parts_end = nullptr;
         size_t m_line = 0;
+        // The current part's records, line ends and line count.
+        const BSGI_FCL_NODE *m_records = nullptr;
+        const size_t *m_ends = nullptr;
+        size_t m_count = 0;
     };
     const_iterator begin() const;
     const_iterator end() const;
