@@ -72,13 +72,11 @@ struct BSGI_FCL_NODE_ACCESS
     static void refer(BSGI_FCL_NODE &node, std::string_view block, std::string_view port, int32_t bus_index)
     {
         node.m_text = block.data();
-        node.m_block_size = static_cast<uint32_t>(block.size());
-        node.m_port_offset = static_cast<uint32_t>(port.data() - block.data());
-        node.m_port_size = static_cast<uint32_t>(port.size());
-        node.m_bus_index = bus_index;
-        node.m_bus_count = 1;
+        node.m_block_name = BSGI_FCL_NAME_REF{0, static_cast<uint32_t>(block.size())};
+        node.m_port_name = BSGI_FCL_NAME_REF{static_cast<uint32_t>(port.data() - block.data()),
+                                             static_cast<uint32_t>(port.size())};
+        node.m_bus_indices = BSGI_FCL_BUS_INDEX_REF{bus_index, 1};
     }
-    static bool owns(const BSGI_FCL_NODE &node) { return node.m_owned; }
 };
 
 BSGI_FCL_NODE::BSGI_FCL_NODE(std::string_view block_name, std::string_view port_name,
@@ -100,17 +98,16 @@ BSGI_FCL_NODE::BSGI_FCL_NODE(std::string_view block_name, std::string_view port_
     if (!port_name.empty())
         std::memcpy(text + block_name.size(), port_name.data(), port_name.size());
     m_text = text;
-    m_block_size = static_cast<uint32_t>(block_name.size());
-    m_port_offset = m_block_size;
-    m_port_size = static_cast<uint32_t>(port_name.size());
-    m_bus_index = bus_indices.empty() ? 0 : bus_indices[0];
-    m_bus_count = static_cast<uint32_t>(bus_indices.size());
+    m_block_name = BSGI_FCL_NAME_REF{0, static_cast<uint32_t>(block_name.size())};
+    m_port_name = BSGI_FCL_NAME_REF{m_block_name.size, static_cast<uint32_t>(port_name.size())};
+    m_bus_indices =
+        BSGI_FCL_BUS_INDEX_REF{bus_indices.empty() ? 0 : bus_indices[0], static_cast<uint32_t>(bus_indices.size())};
     m_owned = true;
 }
 
 void BSGI_FCL_NODE::release()
 {
-    const size_t extras = m_bus_count > 1 ? m_bus_count - 1 : 0;
+    const size_t extras = m_bus_indices.count > 1 ? m_bus_indices.count - 1 : 0;
     ::operator delete(const_cast<char *>(m_text) - extras * sizeof(int32_t));
     m_text = nullptr;
     m_owned = false;
@@ -122,10 +119,9 @@ void BSGI_FCL_NODE::forget_names()
         return;
     // The names went with the move: left empty, not pointing at them.
     m_text = nullptr;
-    m_block_size = 0;
-    m_port_offset = 0;
-    m_port_size = 0;
-    m_bus_count = 0;
+    m_block_name = BSGI_FCL_NAME_REF();
+    m_port_name = BSGI_FCL_NAME_REF();
+    m_bus_indices = BSGI_FCL_BUS_INDEX_REF();
     m_owned = false;
 }
 
@@ -136,22 +132,18 @@ void BSGI_FCL_NODE::copy_from(const BSGI_FCL_NODE &o)
     if (!o.m_owned)
     {
         m_text = o.m_text;
-        m_block_size = o.m_block_size;
-        m_port_offset = o.m_port_offset;
-        m_port_size = o.m_port_size;
-        m_bus_index = o.m_bus_index;
-        m_bus_count = o.m_bus_count;
+        m_block_name = o.m_block_name;
+        m_port_name = o.m_port_name;
+        m_bus_indices = o.m_bus_indices;
         m_owned = false;
     }
     else
     {
         BSGI_FCL_NODE copy(o.block_name(), o.port_name(), o.get_bus_indices(), 0, 0, false, false);
         m_text = copy.m_text;
-        m_block_size = copy.m_block_size;
-        m_port_offset = copy.m_port_offset;
-        m_port_size = copy.m_port_size;
-        m_bus_index = copy.m_bus_index;
-        m_bus_count = copy.m_bus_count;
+        m_block_name = copy.m_block_name;
+        m_port_name = copy.m_port_name;
+        m_bus_indices = copy.m_bus_indices;
         m_owned = true;
         copy.m_owned = false;
     }
@@ -164,9 +156,9 @@ void BSGI_FCL_NODE::copy_from(const BSGI_FCL_NODE &o)
 BSGI_FCL_NODE::BSGI_FCL_NODE(const BSGI_FCL_NODE &o) { copy_from(o); }
 
 BSGI_FCL_NODE::BSGI_FCL_NODE(BSGI_FCL_NODE &&o) noexcept
-    : m_text(o.m_text), m_block_size(o.m_block_size), m_port_offset(o.m_port_offset), m_port_size(o.m_port_size),
-      m_bus_index(o.m_bus_index), m_tie_off_value(o.m_tie_off_value), m_port_type(o.m_port_type),
-      m_is_inout(o.m_is_inout), m_has_bus_index(o.m_has_bus_index), m_owned(o.m_owned), m_bus_count(o.m_bus_count)
+    : m_text(o.m_text), m_block_name(o.m_block_name), m_port_name(o.m_port_name), m_bus_indices(o.m_bus_indices),
+      m_tie_off_value(o.m_tie_off_value), m_port_type(o.m_port_type), m_is_inout(o.m_is_inout),
+      m_has_bus_index(o.m_has_bus_index), m_owned(o.m_owned)
 {
     o.forget_names();
 }
@@ -188,11 +180,9 @@ BSGI_FCL_NODE &BSGI_FCL_NODE::operator=(BSGI_FCL_NODE &&o) noexcept
         if (m_owned)
             release();
         m_text = o.m_text;
-        m_block_size = o.m_block_size;
-        m_port_offset = o.m_port_offset;
-        m_port_size = o.m_port_size;
-        m_bus_index = o.m_bus_index;
-        m_bus_count = o.m_bus_count;
+        m_block_name = o.m_block_name;
+        m_port_name = o.m_port_name;
+        m_bus_indices = o.m_bus_indices;
         m_owned = o.m_owned;
         m_tie_off_value = o.m_tie_off_value;
         m_port_type = o.m_port_type;
@@ -206,8 +196,8 @@ BSGI_FCL_NODE &BSGI_FCL_NODE::operator=(BSGI_FCL_NODE &&o) noexcept
 std::vector<int32_t> BSGI_FCL_NODE::get_bus_indices() const
 {
     std::vector<int32_t> indices;
-    indices.reserve(m_bus_count);
-    for (size_t i = 0; i < m_bus_count; ++i)
+    indices.reserve(m_bus_indices.count);
+    for (size_t i = 0; i < m_bus_indices.count; ++i)
         indices.push_back(bus_index(i));
     return indices;
 }
@@ -220,16 +210,16 @@ void BSGI_FCL_NODE::set_bus_indices(const std::vector<int32_t> &bus_indices)
 
 int32_t BSGI_FCL_NODE::first_bus_index() const
 {
-    if (m_bus_count == 0)
+    if (m_bus_indices.count == 0)
         throw std::out_of_range("invalid vector<T> subscript");
-    return m_bus_index;
+    return m_bus_indices.first;
 }
 
 std::string BSGI_FCL_NODE::get_port_name_with_bus() const
 {
     std::string text(port_name());
     text += "[" + std::to_string(first_bus_index()) + "]";
-    if (m_bus_count >= 2)
+    if (m_bus_indices.count >= 2)
         text += "[" + std::to_string(bus_index(1)) + "]";
     return text;
 }
@@ -255,10 +245,11 @@ std::string BSGI_FCL_NODE::get_full_name_with_bus() const
 
 bool BSGI_FCL_NODE::operator==(const BSGI_FCL_NODE &o) const
 {
-    if (block_name() != o.block_name() || port_name() != o.port_name() || m_bus_count != o.m_bus_count ||
-        m_is_inout != o.m_is_inout || m_tie_off_value != o.m_tie_off_value || m_port_type != o.m_port_type)
+    if (block_name() != o.block_name() || port_name() != o.port_name() ||
+        m_bus_indices.count != o.m_bus_indices.count || m_is_inout != o.m_is_inout ||
+        m_tie_off_value != o.m_tie_off_value || m_port_type != o.m_port_type)
         return false;
-    for (size_t i = 0; i < m_bus_count; ++i)
+    for (size_t i = 0; i < m_bus_indices.count; ++i)
         if (bus_index(i) != o.bus_index(i))
             return false;
     return true;

@@ -49,6 +49,21 @@ private:
     bool m_delimiters[256];
 };
 
+// Where a name of an FCL record lies in the record's text.
+struct BSGI_FCL_NAME_REF
+{
+    uint32_t offset = 0;
+    uint32_t size = 0;
+};
+
+// The bus indices of an FCL record: the first is kept in the record, any
+// further ones (only records built from names have them) in its own block.
+struct BSGI_FCL_BUS_INDEX_REF
+{
+    int32_t first = 0;
+    uint32_t count = 0;
+};
+
 // One endpoint of one FCL line. A record read from a file refers to the
 // file's bytes kept by the BSGI_FCL_LINES that hold it, and so do its
 // copies: they are valid while those lines are (a large file holds
@@ -56,14 +71,12 @@ private:
 // owns a copy of them.
 class BSGI_API BSGI_FCL_NODE
 {
-    // The block name, the port name at m_port_offset after it; for an
-    // owning record a heap block that starts with the bus indices after the
-    // first. (Declared first: 40 bytes a record with the fields below.)
+    // The text the names lie in; for an owning record a heap block that
+    // starts with the bus indices after the first.
     const char *m_text = nullptr;
-    uint32_t m_block_size = 0;
-    uint32_t m_port_offset = 0;
-    uint32_t m_port_size = 0;
-    int32_t m_bus_index = 0;
+    BSGI_FCL_NAME_REF m_block_name;
+    BSGI_FCL_NAME_REF m_port_name;
+    BSGI_FCL_BUS_INDEX_REF m_bus_indices;
 
 public:
     BSGI_FCL_NODE() = default;
@@ -87,11 +100,14 @@ public:
     bool is_inout() const { return m_is_inout; }
     bool has_bus_index() const { return m_has_bus_index; }
     // The names without a copy.
-    std::string_view block_name() const { return std::string_view(m_text, m_block_size); }
-    std::string_view port_name() const { return std::string_view(m_text + m_port_offset, m_port_size); }
-    size_t bus_index_count() const { return m_bus_count; }
+    std::string_view block_name() const
+    {
+        return std::string_view(m_text + m_block_name.offset, m_block_name.size);
+    }
+    std::string_view port_name() const { return std::string_view(m_text + m_port_name.offset, m_port_name.size); }
+    size_t bus_index_count() const { return m_bus_indices.count; }
     // The i-th bus index, i below bus_index_count().
-    int32_t bus_index(size_t i) const { return i == 0 ? m_bus_index : extra_bus_indices()[i - 1]; }
+    int32_t bus_index(size_t i) const { return i == 0 ? m_bus_indices.first : extra_bus_indices()[i - 1]; }
     void set_bus_indices(const std::vector<int32_t> &bus_indices);
     // The first bus index; std::out_of_range for a record without one.
     int32_t first_bus_index() const;
@@ -113,19 +129,17 @@ public:
 
 private:
     bool m_owned = false;
-    uint32_t m_bus_count = 0;
 
     friend struct BSGI_FCL_NODE_ACCESS;
     const int32_t *extra_bus_indices() const
     {
-        return reinterpret_cast<const int32_t *>(m_text) - (m_bus_count - 1);
+        return reinterpret_cast<const int32_t *>(m_text) - (m_bus_indices.count - 1);
     }
     // Frees the block of an owning record.
     void release();
     void copy_from(const BSGI_FCL_NODE &o);
     // After a move: an owning record hands its names over.
     void forget_names();
-
 };
 
 // Owning copies of records, in order.
