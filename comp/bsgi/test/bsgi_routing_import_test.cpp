@@ -361,11 +361,20 @@ struct RUN_FIXTURE : ROUTING_FIXTURE
     {
         db.add_value(U2B2_LOGICAL_PORT_FACTORY::create(*t), U2B2_PORT_MAP_TYPE_TOP_LEVEL, port_id(uid, port));
     }
-    std::string run()
+    void top(const CDB_ATOM_ITERM *t, const std::string &uid, const std::string &port)
+    {
+        db.add_value(U2B2_LOGICAL_PORT_FACTORY::create(*t), U2B2_PORT_MAP_TYPE_TOP_LEVEL, port_id(uid, port));
+    }
+    // The importer over the complete port-map database.
+    BSGI_ROUTING_IMPORTER &prepare()
     {
         u2b2_set_pdb_port_map(&db);
         BSGI_U2B_PORTMAP_SINGLETON::reset_instance();
-        BSGI_ROUTING_IMPORTER &importer = make_importer();
+        return make_importer();
+    }
+    std::string run()
+    {
+        BSGI_ROUTING_IMPORTER &importer = prepare();
         printed([&] { importer.run(); });
         return recipe.to_string();
     }
@@ -428,6 +437,45 @@ TEST(BsgiRoutingImporterRun, ARoutedOutputJoinsLoadsOnlyOutsideEnabledBlocks)
         f.top(drv->oterms().front(), "lab_a", "dataout");
         EXPECT_EQ(f.run(), c.recipe) << c.load_block;
     }
+}
+
+TEST(BsgiRoutingImporterRun, AnEdgeOfDisabledBlocksJoinsTheDriverToItsLoads)
+{
+    // A root and a leaf, both top-level ports of blocks that are not
+    // enabled: the driving atom port joins the atom ports on the leaf.
+    RUN_FIXTURE f;
+    f.make_mapper({});
+    CDB_ATOM_NODE *drv = f.atom("u|drv", f.d.a.block, 0, 1);
+    CDB_ATOM_NODE *load = f.atom("u|load", f.d.b.block, 1, 0);
+    kvfixtures::wire(drv, load);
+    f.top(drv->oterms().front(), "lab_a", "dataout");
+    f.top(load->iterms().front(), "lab_b", "datain[0]");
+    CDB_RE_NETWORK &fcd = f.network(DYGR_GRAPH_TYPE_FCD);
+    fcd.add_child(fcd.add_root(value_of(f.d.a.out)), value_of(f.d.b.in0));
+    BSGI_ROUTING_IMPORTER &importer = f.prepare();
+    const std::string out = f.printed([&] { importer.trace_networks_rooted_at(f.d.a.out, nullptr); });
+    EXPECT_TRUE(has_lines_in_order(out, {"src is top leve but not enabled or dest is top level but not enabled"}));
+    EXPECT_EQ(f.recipe.to_string(), "RECIPE \n"
+                                    "  DISCONNECT_END_POINT u|drv:combout[0]\n"
+                                    "  DISCONNECT_END_POINT u|load:dataa[0]\n"
+                                    "  CREATE_NET u|drv:combout[0] u|load:dataa[0]\n");
+}
+
+TEST(BsgiRoutingImporterRun, AVirtualPinStandsForTheBlockPortOfItsGid)
+{
+    RUN_FIXTURE f;
+    f.make_mapper({"lab_b"});
+    CDB_ATOM_NODE *pin = f.atom("u|vpin", f.d.c.block, 0, 1);
+    pin->set_bit(CDB_ATOM_BIT_VIRTUAL_PIN);
+    kvfixtures::wire(pin, f.atom("u|load", f.d.b.block, 1, 0));
+    f.top(pin->oterms().front(), "lab_c", "dataout");
+    BSGI_ROUTING_IMPORTER &importer = f.prepare();
+    EXPECT_EQ(importer.find_port_of_gid(f.d.c.out)->get_path(), "lab_c:dataout[0]");
+    importer.map_virtual_pin_ports(f.design->nl.get());
+    EXPECT_EQ(importer.find_port_of_gid(f.d.c.out)->get_path(), "u|vpin:combout[0]");
+    EXPECT_EQ(f.recipe.to_string(), "RECIPE \n  DISCONNECT_END_POINT u|vpin:combout[0]\n");
+    // Other gids are looked up as block ports.
+    EXPECT_EQ(importer.find_port_of_gid(f.d.b.in0)->get_path(), "lab_b:datain[0]");
 }
 
 TEST(BsgiRoutingCleanup, OnlyConnectedPortsWithoutANetBecomeUnconnected)
