@@ -22,9 +22,11 @@
 #include "asm_asmre_dumper.h"
 #include "asm_dbh_utilities.h"
 #include "asm_option2.h"
+#include "asm_option2_pr.h"
 #include "asm_root.h"
 #include "bitfieldmodel/bitfieldmodel.h"
 #include "bitgenerator/bitgenerator.h"
+#include "bitsettings/bitsettings.pb.h"
 #include "blocksettings/blocksettings.h"
 #include "blockgraph/blockgraph.h"
 #include "blockgraph/blockgraph_json.h"
@@ -1192,8 +1194,12 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
             layout.family = family->get_value();
         if (const ACF_ASSIGNMENT *device = setting(ACF_VARIABLE_TYPE_DEVICE))
             layout.device = device->get_value();
-        if (const ACF_ASSIGNMENT *handoff = setting(k_hps_handoff_variable))
-            layout.flat_options.emplace_back(k_hps_handoff_variable, handoff->get_value());
+        // So does the switch that asks for PR programming-file ids.
+        for (int variable : {k_hps_handoff_variable, static_cast<int>(ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID)})
+        {
+            if (const ACF_ASSIGNMENT *kept = setting(variable))
+                layout.flat_options.emplace_back(variable, kept->get_value());
+        }
         // Synthesis keeps a partition's reconfigurable mark and its
         // Placebound region on its instance.
         for (size_t i = 0; i < layout.children.size(); ++i)
@@ -1313,6 +1319,26 @@ std::string handoff_summary()
     return out.str();
 }
 
+// An option record that the run stored in chip 0 ("OPTIONS" or
+// "PR_OPTIONS"), as text, each PR programming-file id's value bytes shown as
+// upper-case hex digits; empty when the run stored none. Read from the
+// section itself: an option builder would read the design's settings again.
+std::string stored_option_text(const char *name)
+{
+    const DBCM_DB_MANAGER *manager = DBCM_DB_MANAGER::get_instance();
+    const DBCM_CHIP *chip0 = manager != nullptr ? manager->get_chip(0) : nullptr;
+    const DBCM_VSECTIONS *store = chip0 != nullptr ? chip0->get_vsections() : nullptr;
+    const DBCM_VSECTION *section = store != nullptr ? store->get(name) : nullptr;
+    if (section == nullptr)
+        return std::string();
+    PB::OPTIONS record;
+    if (!record.ParseFromString(section->bytes))
+        return "(the stored record does not parse)\n";
+    for (PB::OPTIONS_PRPOF_ID &id : *record.mutable_prpof_id())
+        id.set_hash(asm_hex_upper(id.hash()));
+    return asm_sdm_option_text(record);
+}
+
 // The device-data accessor the assembler tool registers before a compile.
 class DEMO_ACCESSOR final : public KASM_ACCESSOR_PROXY
 {
@@ -1327,8 +1353,9 @@ public:
 // dict: "result" (asm_assemble's), "debug" (the "ASM" debug lines of the
 // run), "registry" (the model registry's log of the run), "findings" (the
 // messages posted during the run), "tags" (the version tags of the
-// device's assembler data), "options" (the stored device option record) and
-// "handoff" (the stored HPS hand-off record, in short).
+// device's assembler data), "options" (the stored device option record),
+// "pr_options" (the stored PR option record) and "handoff" (the stored HPS
+// hand-off record, in short).
 // Puts two debug files in the "dbh_sysconfiles" directory model of the
 // loaded state of the design's first child partition, as the debug tools'
 // compile step leaves them; answers the partition's block name (empty when
@@ -1458,16 +1485,10 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
         const MSG_RECORD &r = msg_recorded()[i];
         findings.push_back(msg_format_line(r.type, r.id, r.text));
     }
-    // The device option record the run stored in chip 0 ("OPTIONS"), decoded;
-    // empty when the family keeps none.
-    std::string options;
-    CDB_DB_ENTRIES *entries = CDB_CMP_ENTRY::get_db_entries_no_update(facade->get_revision_section());
-    if (entries != nullptr && entries->get_chip_db_entry() != nullptr)
-    {
-        ASM_OPTION2 record(facade, entries->get_chip_db_entry(), 0, &DEV_PART_MANAGER::get());
-        if (record.load_vsection())
-            options = asm_sdm_option_text(record.get_options());
-    }
+    // The device option records the run stored in chip 0, decoded; empty
+    // when the family keeps none.
+    const std::string options = stored_option_text("OPTIONS");
+    const std::string pr_options = stored_option_text("PR_OPTIONS");
     const std::string handoff = handoff_summary();
     std::vector<std::string> tags;
     std::string unused, rba_version, bvp_version;
@@ -1486,6 +1507,7 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("findings", -1), list_of(findings));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("tags", -1), list_of(tags));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("options", -1), Tcl_NewStringObj(options.c_str(), -1));
+    Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("pr_options", -1), Tcl_NewStringObj(pr_options.c_str(), -1));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("handoff", -1), Tcl_NewStringObj(handoff.c_str(), -1));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("packets", -1), list_of(packets));
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("receipts", -1), list_of(receipts));

@@ -11,8 +11,8 @@
 # their trace and JSON netlist), stored snapshots and reports (with the delay-chain,
 # I/O bank, device option and operating condition rows of the stage reports),
 # runs the assembler on the fitted design; then fits and assembles the SoC revision "sample_soc" in the
-# same folder and prints its decoded device option and HPS hand-off records; and shows what was
-# posted.
+# same folder and prints its decoded device option, PR option and HPS hand-off records; and shows
+# what was posted.
 if {![info exists env(KORVANE_LIB_DIR)]} {
     puts stderr "flow.tcl: set KORVANE_LIB_DIR to the folder of the built libraries"
     exit 2
@@ -374,6 +374,9 @@ if {[catch {
     puts "  Report file: [dict get $asm report_file]"
     puts "  Device option record (OPTIONS):"
     foreach line [split [string trimright [dict get $asm options] \n] \n] { puts "    $line" }
+    # The reconfigurable partition's record, with its PR programming-file id.
+    puts "  PR option record (PR_OPTIONS):"
+    foreach line [split [string trimright [dict get $asm pr_options] \n] \n] { puts "    $line" }
     puts "  HPS hand-off record (HANDOFF):"
     foreach line [split [string trimright [dict get $asm handoff] \n] \n] { puts "    $line" }
     ::korvane::project_close

@@ -8,8 +8,10 @@
 #include <sstream>
 
 #include "areamanager/areamanager.h"
+#include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
+#include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_pll.h"
 #include "netlistcore/netlistcore_text.h"
@@ -616,7 +618,14 @@ bool fdrgn_initialize_fitter(CMP_FACADE *facade)
         debug("%s", "The fitter has no netlist to work on");
         return false;
     }
-    return fdrgn_initialize_with_netlist(netlist, chip);
+    if (!fdrgn_initialize_with_netlist(netlist, chip))
+        return false;
+    // The regions stay in the configuration chip, which the compile stores
+    // with its snapshots, for the assembler's PR bitstreams.
+    const DBCM_DB_MANAGER *manager = DBCM_DB_MANAGER::get_instance();
+    if (DBCM_CHIP *config = manager != nullptr ? manager->get_chip(0) : nullptr)
+        fdrgn_record_pr_regions(*facade->get_revision_section(), facade->get_revision_name(), *config);
+    return true;
 }
 
 void fdrgn_shutdown_fitter()
@@ -880,6 +889,40 @@ bool fdrgn_bsyn_post_route_fixup_iter(bool first_pass, bool, bool &commit_now, b
     commit_now = first_pass;
     again = false;
     return route_locked(e);
+}
+
+// ---- partial reconfiguration
+std::vector<std::string> fdrgn_pr_region_names(const HDB_NAMESPACE &design, const std::string &revision)
+{
+    std::vector<std::string> names;
+    const HDB_INSTANCE_NAME *root = design.get_root();
+    if (root == nullptr)
+        return names;
+    auto option = [](const HDB_INSTANCE_NAME &instance, int id) { return HDB_OPTION::get_option(instance, id); };
+    for (const HDB_INSTANCE_NAME *instance : root->get_descendants(HDB_SCOPE_ALL))
+    {
+        const HDB_OPTION *partition = option(*instance, ACF_VARIABLE_TYPE_PARTITION);
+        const HDB_OPTION *pr = option(*instance, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION);
+        const HDB_OPTION *region = option(*instance, ACF_VARIABLE_TYPE_PLACEBOUND_PLACE_REGION);
+        if (partition == nullptr || partition->get_string_value().empty() || pr == nullptr || !pr->get_bool_value() ||
+            region == nullptr || region->get_string_value().empty())
+            continue;
+        if (names.empty())
+            names.push_back(revision + ".root_partition");
+        names.push_back(revision + "." + partition->get_string_value());
+    }
+    return names;
+}
+
+bool fdrgn_record_pr_regions(const HDB_NAMESPACE &design, const std::string &revision, DBCM_CHIP &chip)
+{
+    std::vector<std::string> names = fdrgn_pr_region_names(design, revision);
+    if (names.empty())
+        return false;
+    for (const std::string &name : names)
+        debug("PR region %s", name);
+    chip.add_regions(0)->regions = std::move(names);
+    return true;
 }
 
 // ---- what the driver did

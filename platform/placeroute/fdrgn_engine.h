@@ -28,6 +28,8 @@
 #include <vector>
 
 class CMP_FACADE;
+class DBCM_CHIP;
+class HDB_NAMESPACE;
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
@@ -41,7 +43,9 @@ enum : int
 
 // ---- run
 // Binds the driver to the facade's chip entry and builds the sites; false
-// without a chip entry or netlist. A current device whose routing graph is
+// without a chip entry or netlist. The design's partial-reconfiguration
+// regions go to block-configuration chip 0 (fdrgn_record_pr_regions) when
+// the process has one. A current device whose routing graph is
 // empty gets one wire (route-element type 1) at every site's grid point; the
 // router lays its paths on these wires and records them in the chip entry's
 // routing.
@@ -86,6 +90,19 @@ bool fdrgn_bsyn(const std::string &command);
 // One pass of the post-route fix-up: reroutes; asks for a commit on the
 // first pass and for no further pass.
 bool fdrgn_bsyn_post_route_fixup_iter(bool first_pass, bool second_flag, bool &commit_now, bool &again);
+
+// ---- partial reconfiguration
+// The regions the assembler builds PR bitstreams for: "<revision>.<block>"
+// of the top partition (block "root_partition", the static region) first,
+// then of each reconfigurable partition (PARTITION names its block,
+// PARTIAL_RECONFIGURATION_PARTITION is on) that has a Placebound place
+// region, in the pre-order of the design's instances across name spaces.
+// Empty when the design has no such partition.
+std::vector<std::string> fdrgn_pr_region_names(const HDB_NAMESPACE &design, const std::string &revision);
+// Stores those names as the chip's region set 0, replacing what it held;
+// a design without PR regions leaves the chip alone. Answers whether it
+// stored a set.
+bool fdrgn_record_pr_regions(const HDB_NAMESPACE &design, const std::string &revision, DBCM_CHIP &chip);
 
 // ---- what the driver did
 void fdrgn_set_seed(unsigned seed);

@@ -9,6 +9,7 @@
 #include "kvdevice.h"
 #include "kvdevice_file.h"
 #include "kvtest.h"
+#include "kvfacade.h"
 #include "kvfixtures.h"
 #include "partloader/partloader.h"
 #include "kvnetlist.h"
@@ -16,7 +17,9 @@
 #include "netlistcore/netlistcore_pll.h"
 #include "netlistcore/netlistcore_text.h"
 #include "placeroute/fdrgn_engine.h"
+#include "instancetree/instancetree.h"
 #include "routinggraph/dygr_clock_region_rects.h"
+#include "settingsbook/settingsbook.h"
 #include "siteplaces/siteplaces.h"
 #include "workspacectl/workspacectl.h"
 
@@ -430,4 +433,88 @@ TEST(FdrgnClockingSites, ClockingAtomsTakeTheSitesOfTheirElements)
     ASSERT_TRUE(fdrgn_initialize_with_netlist(&nl, &chip));
     EXPECT_FALSE(fdrgn_place());
     fdrgn_reset_for_test();
+}
+
+// The fitter leaves the design's PR regions in the configuration chip for
+// the assembler: the static region first, then each reconfigurable
+// partition with a place region (nested ones too), in instance order.
+void mark_pr_partition(HDB_INSTANCE_NAME &instance, const char *block, const char *pr, const char *region)
+{
+    instance.set_string_option(ACF_VARIABLE_TYPE_PARTITION, block, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+    instance.set_string_option(ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION, pr,
+                               HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+    if (region != nullptr)
+        instance.set_string_option(ACF_VARIABLE_TYPE_PLACEBOUND_PLACE_REGION, region,
+                                   HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+}
+
+TEST(FdrgnPrRegions, ReconfigurablePartitionsWithAPlaceRegionAreRecorded)
+{
+    kvfixtures::INSTANCE_TREE tree =
+        kvfixtures::build_instance_tree("top\ntop|a ns\ntop|a|b ns\ntop|c ns\ntop|d ns\ntop|e ns\n");
+    struct CASE
+    {
+        const char *path;
+        const char *block;
+        const char *pr;
+        const char *region;
+    };
+    // b nests in a; c has no region; d is not reconfigurable; e has an
+    // empty region text.
+    for (const CASE &c : {CASE{"top|a", "blk_a", "on", "1 1 2 2"}, CASE{"top|a|b", "blk_b", "ON", "1 1 1 1"},
+                          CASE{"top|c", "blk_c", "on", nullptr}, CASE{"top|d", "blk_d", "off", "3 3 4 4"},
+                          CASE{"top|e", "blk_e", "on", ""}})
+        mark_pr_partition(tree.instance(c.path), c.block, c.pr, c.region);
+    const std::vector<std::string> expected{"rev.root_partition", "rev.blk_a", "rev.blk_b"};
+    EXPECT_EQ(fdrgn_pr_region_names(tree.top_ns(), "rev"), expected);
+
+    // A set from an earlier run is replaced; other kinds stay.
+    DBCM_CHIP chip(DEV_PART_PLH040F1152C1);
+    chip.add_regions(0)->regions = {"old.root_partition", "old.gone"};
+    chip.add_regions(1)->regions = {"rev.scrub"};
+    EXPECT_TRUE(fdrgn_record_pr_regions(tree.top_ns(), "rev", chip));
+    ASSERT_NE(chip.get_regions(0), nullptr);
+    EXPECT_EQ(chip.get_regions(0)->regions, expected);
+    EXPECT_EQ(chip.get_regions(1)->regions, (std::vector<std::string>{"rev.scrub"}));
+
+    // Without a reconfigurable partition with a region, nothing is recorded.
+    kvfixtures::INSTANCE_TREE plain = kvfixtures::build_instance_tree("top\ntop|a ns\n");
+    plain.instance("top|a").set_string_option(ACF_VARIABLE_TYPE_PARTITION, "blk_a", HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+    DBCM_CHIP untouched(DEV_PART_PLH040F1152C1);
+    EXPECT_TRUE(fdrgn_pr_region_names(plain.top_ns(), "rev").empty());
+    EXPECT_FALSE(fdrgn_record_pr_regions(plain.top_ns(), "rev", untouched));
+    EXPECT_EQ(untouched.get_regions(0), nullptr);
+}
+
+// The fitter's start records them in chip 0 of the process's configuration
+// manager, named after the facade's revision.
+TEST(FdrgnPrRegions, TheFitterRecordsThemInChipZeroWhenItStarts)
+{
+    fdrgn_reset_for_test();
+    kvtest::PROJECT_DIR project("top");
+    ASSERT_EQ(PJC_PROJECT::open((project.path() / "top").string()), PJC_OK);
+    kvfixtures::INSTANCE_TREE tree = kvfixtures::build_instance_tree("top\ntop|a ns\n");
+    mark_pr_partition(tree.instance("top|a"), "blk_a", "on", "1 1 2 2");
+    std::unique_ptr<CDB_ATOM_NETLIST> netlist = kvfixtures::make_partition_netlist(tree.top_ns());
+    kvfixtures::add_lut(*netlist, "lut");
+    CDB_CHIP_DB_ENTRY chip;
+    chip.set_atom_netlist(netlist.get());
+    CDB_CMP_ENTRY::attach_db_entries(&tree.top_ns())->set_chip_db_entry(&chip);
+    TEST_CMP_FACADE_BASE facade;
+    facade.open_revision_section(&tree.top_ns(), 0);
+    auto manager = std::make_shared<DBCM_DB_MANAGER>("lib");
+    ASSERT_NE(manager->create_chip(DEV_PART_PLH040F1152C1), nullptr);
+    DBCM_MODEL model(manager);
+    DBCM_DB_MANAGER::set_instance_for_khd(&model);
+
+    EXPECT_TRUE(fdrgn_initialize_fitter(&facade));
+    const DBCM_REGIONS *regions = manager->get_chip(0)->get_regions(0);
+    ASSERT_NE(regions, nullptr);
+    EXPECT_EQ(regions->regions, (std::vector<std::string>{"top.root_partition", "top.blk_a"}));
+
+    DBCM_DB_MANAGER::set_instance_for_khd(nullptr);
+    fdrgn_reset_for_test();
+    CDB_CMP_ENTRY::detach_db_entries(&tree.top_ns());
+    if (auto open = PJC_PROJECT::get_current_project())
+        open->close();
 }
