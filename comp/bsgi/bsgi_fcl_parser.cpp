@@ -815,8 +815,9 @@ bool fcl_find_marks(std::string_view line, uint32_t *marks, size_t &count)
 inline size_t fcl_first_mark(std::string_view line, const uint32_t *marks, size_t count, size_t from, size_t to,
                              char c)
 {
-    for (size_t i = 0; i < count; ++i)
-        if (marks[i] >= from && marks[i] < to && line[marks[i]] == c)
+    // The marks are in order.
+    for (size_t i = 0; i < count && marks[i] < to; ++i)
+        if (marks[i] >= from && line[marks[i]] == c)
             return marks[i];
     return to;
 }
