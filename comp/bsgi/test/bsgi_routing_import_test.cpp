@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blockgraph/blockgraph.h"
+#include "bsgi_atom_importer.h"
 #include "bsgi_dev_data.h"
 #include "bsgi_ip_flow_manager.h"
 #include "bsgi_network_device.h"
@@ -24,6 +25,7 @@
 #include "primitiveports/primitiveports.h"
 #include "portmapstore/u2b2_timing_util.h"
 #include "siliconutils/siliconutils.h"
+#include "switchreader/switchreader.h"
 
 using namespace bsgitest;
 
@@ -476,6 +478,38 @@ TEST(BsgiRoutingImporterRun, AVirtualPinStandsForTheBlockPortOfItsGid)
     EXPECT_EQ(f.recipe.to_string(), "RECIPE \n  DISCONNECT_END_POINT u|vpin:combout[0]\n");
     // Other gids are looked up as block ports.
     EXPECT_EQ(importer.find_port_of_gid(f.d.b.in0)->get_path(), "lab_b:datain[0]");
+}
+
+TEST(BsgiRoutingImporterRun, BoundaryPortsBecomeVirtualIoWhenTheSwitchSaysSo)
+{
+    for (bool on : {false, true})
+    {
+        // An output port of the design fed by a LUT on lab_a's dataout.
+        RUN_FIXTURE f;
+        f.make_mapper({"lab_a"});
+        CDB_ATOM_NODE *drv = f.atom("u|drv", f.d.a.block, 0, 1);
+        CDB_ATOM_BOUNDARY_PORT *port = kvfixtures::add_port(*f.design->nl, "q", CDB_PORT_DIRECTION_OUTPUT);
+        kvfixtures::wire(drv->oterms().front(), port->get_inner_iterm());
+        f.top(drv->oterms().front(), "lab_a", "dataout");
+        // The port's node gets its inner input (port type 20).
+        WYS_PORT_MAPS::set_port_map(CDB_ATOM_TYPE_BOUNDARY_PORT, WYS_PORT_MAPS::ANY_IMPLEMENTATION, {{20, 0, 1}});
+        // The switch as read by a process started with it.
+        if (on)
+            cfg_set_on("bsgi_convert_bp_to_virtual_io");
+        bsgi_reread_convert_bp_to_virtual_io();
+        msg_clear_recorded();
+        const std::string recipe = f.run();
+        cfg_set_off("bsgi_convert_bp_to_virtual_io");
+        bsgi_reread_convert_bp_to_virtual_io();
+        bool processed = false;
+        for (const std::string &line : kvtest::debug_lines("BSGI"))
+            processed |= line.rfind("Processing oterm ", 0) == 0 &&
+                         line.find(" on atom u|drv (" + std::to_string(drv->get_id()) + ")") != std::string::npos;
+        EXPECT_EQ(processed, on);
+        // Off: the port is no atom of the routing import.
+        EXPECT_EQ(recipe.find("  CREATE_NET lab_a:dataout[0] " + port->get_hpath() + ":") != std::string::npos, on)
+            << recipe;
+    }
 }
 
 TEST(BsgiRoutingCleanup, OnlyConnectedPortsWithoutANetBecomeUnconnected)
