@@ -357,13 +357,15 @@ public:
     {
         if (region.data == nullptr)
             return;
+        // Marked before another parse can take it (the mark would drop
+        // what that parse writes).
+#if defined(MADV_FREE)
+        ::madvise(region.data, region.size, MADV_FREE);
+#endif
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_bytes + region.size <= k_kept_bytes)
             {
-#if defined(MADV_FREE)
-                ::madvise(region.data, region.size, MADV_FREE);
-#endif
                 m_regions.push_back(region);
                 m_bytes += region.size;
                 return;
