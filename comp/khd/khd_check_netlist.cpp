@@ -327,10 +327,11 @@ bool KHD_DATABASE_UTILS::IMPL::check_for_wire_loopbacks(const KHD_PARTITION &top
 {
     if (!top.has_netlist())
         return true;
-    for (const CDB_ATOM_NODE *atom : top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS))
+    const std::vector<const CDB_ATOM_NODE *> outputs =
+        select_atoms(top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS),
+                     [](const CDB_ATOM_NODE &atom) { return atom.is_boundary_port() && atom.is_output(); });
+    for (const CDB_ATOM_NODE *atom : outputs)
     {
-        if (!atom->is_boundary_port() || !atom->is_output())
-            continue;
         const CDB_ATOM_ITERM *iterm = atom->as_boundary_port()->get_inner_iterm();
         if (iterm == nullptr)
             MSG_INTERNAL_ERROR::report("output_bp_iterm", "KHD", __FILE__, __LINE__);
@@ -450,10 +451,11 @@ bool check_no_split_partition_bidirs(const KHD_DESIGN &design, bool errors_as_wa
         khd_print_debug(k_level, "No netlist available; exiting check_no_split_partition_bidirs");
         return true;
     }
-    for (const CDB_ATOM_NODE *node : top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS))
+    const std::vector<const CDB_ATOM_NODE *> bidirs = KHD_DATABASE_UTILS::IMPL::select_atoms(
+        top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS),
+        [](const CDB_ATOM_NODE &atom) { return atom.is_boundary_port() && atom.is_bidir(); });
+    for (const CDB_ATOM_NODE *node : bidirs)
     {
-        if (!node->is_boundary_port() || !node->is_bidir())
-            continue;
         const CDB_ATOM_BOUNDARY_PORT &port = *node->as_boundary_port();
         const std::string path = port.get_hpath();
         const CDB_ATOM_OTERM *oterm = port.get_inner_oterm();

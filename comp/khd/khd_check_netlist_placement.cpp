@@ -99,12 +99,14 @@ bool check_for_atom_location_conflicts(const KHD_DESIGN &design, bool errors_as_
         return true;
     std::unordered_map<uint32_t, const CDB_ATOM_NODE *> first_at;
     bool ok = true;
-    for (const CDB_ATOM_NODE *atom : top.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN))
+    // An unplaced atom shares no location with anything.
+    const std::vector<const CDB_ATOM_NODE *> placed = KHD_DATABASE_UTILS::IMPL::select_atoms(
+        top.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN), [](const CDB_ATOM_NODE &atom) {
+            return !CUT_ATOM_UTIL::is_coplaced_reg(&atom) && atom.get_location_element() != 0 &&
+                   atom.get_location_index() != -1;
+        });
+    for (const CDB_ATOM_NODE *atom : placed)
     {
-        // An unplaced atom shares no location with anything.
-        if (CUT_ATOM_UTIL::is_coplaced_reg(atom) || atom->get_location_element() == 0 ||
-            atom->get_location_index() == -1)
-            continue;
         const auto [it, first] = first_at.emplace(static_cast<uint32_t>(atom->get_location_index()), atom);
         if (first)
             continue;
@@ -126,12 +128,9 @@ bool khd_check_oct_things_are_in_same_partition(const KHD_DESIGN &design, bool e
     const KHD_PARTITION &top = design.get_top_partition();
     if (!top.has_netlist())
         return true;
-    std::vector<const CDB_ATOM_NODE *> terminations;
-    for (const CDB_ATOM_NODE *atom : top.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN))
-    {
-        if (atom->is_termination_block() || atom->is_termination_logic())
-            terminations.push_back(atom);
-    }
+    const std::vector<const CDB_ATOM_NODE *> terminations = KHD_DATABASE_UTILS::IMPL::select_atoms(
+        top.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN),
+        [](const CDB_ATOM_NODE &atom) { return atom.is_termination_block() || atom.is_termination_logic(); });
     const auto split = std::adjacent_find(terminations.begin(), terminations.end(),
                                           [](const CDB_ATOM_NODE *a, const CDB_ATOM_NODE *b) {
                                               return a->get_parent_netlist() != b->get_parent_netlist();
@@ -266,12 +265,24 @@ bool KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(const KHD_DESIGN &d
     if (!top.has_netlist())
         return true;
     bool ok = true;
-    for (const CDB_ATOM_NODE *atom : top.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN))
+    // Only atoms with an output into a boundary have anything to check; they
+    // are found beside each other, then checked in netlist order.
+    const std::vector<const CDB_ATOM_NODE *> senders =
+        select_atoms(top.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN), [](const CDB_ATOM_NODE &atom) {
+            const int type = atom.get_atom_type();
+            if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT ||
+                type == k_atom_type_without_port_map)
+                return false;
+            for (const CDB_ATOM_OTERM *oterm : atom.oterms())
+            {
+                const CDB_ATOM_NODE *boundary = nullptr;
+                if (find_boundary_destination(*oterm, boundary))
+                    return true;
+            }
+            return false;
+        });
+    for (const CDB_ATOM_NODE *atom : senders)
     {
-        const int type = atom->get_atom_type();
-        if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT ||
-            type == k_atom_type_without_port_map)
-            continue;
         for (const CDB_ATOM_OTERM *oterm : atom->oterms())
         {
             const CDB_ATOM_NODE *boundary = nullptr;

@@ -8,12 +8,14 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "khd_constraints_sys.h"
 #include "khd_database.h"
 #include "khd_msg_collect.h"
 #include "modelstore/modelstore.h"
 
+class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
 class HDB_NAMESPACE;
 class KDB_SERVICE;
@@ -120,6 +122,10 @@ public:
     // taking its share, and waits for all; the first exception is rethrown
     // here once every task has ended. The processor pool's limit holds.
     static void run_each(size_t count, const std::function<void(size_t)> &work);
+    // The atoms of the list that pass the test, in list order. Runs of the
+    // list are tested beside each other (run_each): the test only reads.
+    static std::vector<const CDB_ATOM_NODE *> select_atoms(const std::vector<const CDB_ATOM_NODE *> &atoms,
+                                                          const std::function<bool(const CDB_ATOM_NODE &)> &keep);
 
 
     // The design load's own steps.

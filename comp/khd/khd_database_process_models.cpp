@@ -2,8 +2,10 @@
 // into the tree, its netlist numbered design-wide and hung under its black
 // box, its constraint and source-file models read for the next commit, and
 // for a normal load its block-configuration, port-map and routing models.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,10 +54,31 @@ std::string hpath_or_bar(const KHD_PARTITION &partition)
 // are bound again to the instance of their name in the partition's name space.
 void rebind_instance_names(CDB_ATOM_NETLIST &netlist, HDB_NAMESPACE &name_space)
 {
-    for (CDB_ATOM_NODE *atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
+    std::vector<CDB_ATOM_NODE *> unbound;
+    for (CDB_ATOM_NODE *atom : netlist.raw_nodes())
     {
         if (atom->get_instance_name() == nullptr)
+            unbound.push_back(atom);
+    }
+    // A name the name space lacks costs a search of every instance: past a
+    // few atoms one table of the paths, first instance of a path first as
+    // the search finds it, answers them all.
+    constexpr size_t k_searches = 16;
+    HDB_INSTANCE_NAME *root = name_space.get_root();
+    if (unbound.size() <= k_searches || root == nullptr)
+    {
+        for (CDB_ATOM_NODE *atom : unbound)
             atom->set_instance_name(name_space.find_instance(atom->get_name()));
+        return;
+    }
+    std::unordered_map<std::string, HDB_INSTANCE_NAME *> by_path;
+    by_path.emplace(root->get_short_hpath(), root);
+    for (HDB_INSTANCE_NAME *instance : root->get_descendants(HDB_SCOPE_ALL))
+        by_path.emplace(instance->get_short_hpath(), instance);
+    for (CDB_ATOM_NODE *atom : unbound)
+    {
+        const auto it = by_path.find(atom->get_name());
+        atom->set_instance_name(it == by_path.end() ? nullptr : it->second);
     }
 }
 
@@ -267,6 +290,28 @@ void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(s
         throw;
     }
     handover_acquire(group.handover_point());
+}
+
+std::vector<const CDB_ATOM_NODE *> KHD_DATABASE_UTILS::IMPL::select_atoms(
+    const std::vector<const CDB_ATOM_NODE *> &atoms, const std::function<bool(const CDB_ATOM_NODE &)> &keep)
+{
+    // Runs long enough that a task's start costs little beside its walk.
+    constexpr size_t k_run = 16384;
+    const size_t runs = std::min<size_t>((atoms.size() + k_run - 1) / k_run, 64);
+    std::vector<std::vector<const CDB_ATOM_NODE *>> kept(runs);
+    run_each(runs, [&atoms, &keep, &kept, runs](size_t run) {
+        const size_t begin = atoms.size() * run / runs;
+        const size_t end = atoms.size() * (run + 1) / runs;
+        for (size_t i = begin; i < end; ++i)
+        {
+            if (keep(*atoms[i]))
+                kept[run].push_back(atoms[i]);
+        }
+    });
+    std::vector<const CDB_ATOM_NODE *> out;
+    for (const std::vector<const CDB_ATOM_NODE *> &part : kept)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
 }
 
 KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(KHD_PARTITION &partition,

@@ -138,6 +138,29 @@ FILE_CANDIDATES &file_candidates()
     static FILE_CANDIDATES candidates;
     return candidates;
 }
+
+// The black boxes of a netlist and of the child netlists below them, in the
+// order of the walk over all levels, without visiting the other atoms.
+std::vector<const CDB_ATOM_NODE *> blackboxes_of_all_levels(const CDB_ATOM_NETLIST &netlist)
+{
+    std::vector<const CDB_ATOM_NODE *> out;
+    std::vector<std::pair<const CDB_ATOM_NETLIST *, size_t>> stack{{&netlist, 0}};
+    while (!stack.empty())
+    {
+        auto &[at, next] = stack.back();
+        if (next == at->blackboxes().size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const CDB_ATOM_NODE *box = at->blackboxes()[next++];
+        out.push_back(box);
+        const CDB_ATOM_NETLIST *child = box->as_blackbox()->get_child_netlist();
+        if (child != nullptr && !child->empty())
+            stack.emplace_back(child, 0);
+    }
+    return out;
+}
 } // namespace
 
 namespace KHD_UTILS
@@ -499,7 +522,7 @@ CDB_ATOM_BLACKBOX *find_blackbox_in_parent_netlist(HDB_INSTANCE_NAME *child, KHD
     MSG_ASSERT("KHD", name_space);
     const HDB_INSTANCE_NAME *alias = find_alias_in_namespace(child, *name_space);
     CDB_ATOM_BLACKBOX *found = nullptr;
-    for (CDB_ATOM_NODE *atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
+    for (CDB_ATOM_NODE *atom : netlist.blackboxes())
     {
         CDB_ATOM_BLACKBOX *bb = atom->as_blackbox();
         if (bb == nullptr || bb->get_instance_name() != alias)
@@ -524,10 +547,8 @@ bool check_blackboxes_have_partitions(const KHD_DESIGN &design, const KHD_PARTIT
     if (!partition.has_netlist())
         return true;
     bool all_have_partitions = true;
-    for (const CDB_ATOM_NODE *atom : partition.get_netlist().nodes(CDB_TRAVERSE::ALL_LEVELS))
+    for (const CDB_ATOM_NODE *atom : blackboxes_of_all_levels(partition.get_netlist()))
     {
-        if (!atom->is_blackbox())
-            continue;
         const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
         const KHD_PARTITION *nearest = iname != nullptr ? design.get_partition(iname) : nullptr;
         const HDB_INSTANCE_NAME *nearest_iname = nearest != nullptr ? nearest->get_instance_name() : nullptr;

@@ -497,6 +497,7 @@ void CDB_ATOM_NETLIST::clear()
         m_parent_blackbox = nullptr;
     }
     m_blackboxes.clear();
+    m_blackbox_positions.clear();
     m_nodes.clear();
     m_owned.clear();
 }
@@ -509,6 +510,7 @@ CDB_ATOM_NODE *CDB_ATOM_NETLIST::add_node(const std::string &name, int type, HDB
     {
         auto *bb = new CDB_ATOM_BLACKBOX(this, id, name, type);
         m_blackboxes.push_back(bb);
+        m_blackbox_positions.push_back(m_nodes.size());
         node = bb;
     }
     else if (type == CDB_ATOM_TYPE_BOUNDARY_PORT)
@@ -601,35 +603,59 @@ void CDB_ATOM_NETLIST::disconnect(CDB_ATOM_ITERM *load)
     load->set_flag(CDB_ATOM_ITERM::FLAG_CONNECTED, false);
 }
 
-std::vector<CDB_ATOM_NODE *> CDB_ATOM_NETLIST::nodes(CDB_TRAVERSE traverse) const
+template <class NODE>
+void CDB_ATOM_NETLIST::append_nodes(std::vector<NODE *> &out, CDB_TRAVERSE traverse) const
 {
-    if (traverse == CDB_TRAVERSE::LOCAL)
+    // Only the black boxes are looked at: the atoms between two of them go
+    // over as one run. A child netlist is walked where its black box stands.
+    struct FRAME
     {
-        return m_nodes;
-    }
-    std::vector<CDB_ATOM_NODE *> result;
-    std::vector<std::pair<const CDB_ATOM_NETLIST *, size_t>> stack{{this, 0}};
+        const CDB_ATOM_NETLIST *netlist;
+        size_t next_box;
+        size_t from;
+    };
+    std::vector<FRAME> stack{{this, 0, 0}};
     while (!stack.empty())
     {
-        auto &[netlist, next] = stack.back();
-        if (next == netlist->m_nodes.size())
+        FRAME &frame = stack.back();
+        const CDB_ATOM_NETLIST &netlist = *frame.netlist;
+        if (frame.next_box == netlist.m_blackboxes.size())
         {
+            out.insert(out.end(), netlist.m_nodes.begin() + static_cast<std::ptrdiff_t>(frame.from),
+                       netlist.m_nodes.end());
             stack.pop_back();
             continue;
         }
-        CDB_ATOM_NODE *node = netlist->m_nodes[next++];
-        const CDB_ATOM_BLACKBOX *bb = node->as_blackbox();
-        const bool has_contents =
-            bb != nullptr && bb->get_child_netlist() != nullptr && !bb->get_child_netlist()->empty();
-        if (!has_contents || traverse == CDB_TRAVERSE::ALL_LEVELS)
-        {
-            result.push_back(node);
-        }
-        if (has_contents)
-        {
-            stack.emplace_back(bb->get_child_netlist(), 0);
-        }
+        const size_t at = netlist.m_blackbox_positions[frame.next_box];
+        const CDB_ATOM_BLACKBOX *bb = netlist.m_blackboxes[frame.next_box++]->as_blackbox();
+        const CDB_ATOM_NETLIST *child = bb->get_child_netlist();
+        if (child == nullptr || child->empty())
+            continue;
+        out.insert(out.end(), netlist.m_nodes.begin() + static_cast<std::ptrdiff_t>(frame.from),
+                   netlist.m_nodes.begin() + static_cast<std::ptrdiff_t>(at) +
+                       (traverse == CDB_TRAVERSE::ALL_LEVELS ? 1 : 0));
+        frame.from = at + 1;
+        stack.push_back({child, 0, 0});
     }
+}
+
+std::vector<CDB_ATOM_NODE *> CDB_ATOM_NETLIST::nodes(CDB_TRAVERSE traverse) const
+{
+    if (traverse == CDB_TRAVERSE::LOCAL)
+        return m_nodes;
+    std::vector<CDB_ATOM_NODE *> result;
+    result.reserve(m_nodes.size());
+    append_nodes(result, traverse);
+    return result;
+}
+
+std::vector<const CDB_ATOM_NODE *> CDB_ATOM_NETLIST::cnodes(CDB_TRAVERSE traverse) const
+{
+    if (traverse == CDB_TRAVERSE::LOCAL)
+        return std::vector<const CDB_ATOM_NODE *>(m_nodes.begin(), m_nodes.end());
+    std::vector<const CDB_ATOM_NODE *> result;
+    result.reserve(m_nodes.size());
+    append_nodes(result, traverse);
     return result;
 }
 

@@ -678,11 +678,7 @@ public:
     // whose child netlist is not empty replaced by that netlist's atoms.
     // ALL_LEVELS: each black box followed by its child netlist's atoms.
     std::vector<CDB_ATOM_NODE *> nodes(CDB_TRAVERSE traverse) const;
-    std::vector<const CDB_ATOM_NODE *> cnodes(CDB_TRAVERSE traverse) const
-    {
-        std::vector<CDB_ATOM_NODE *> all = nodes(traverse);
-        return std::vector<const CDB_ATOM_NODE *>(all.begin(), all.end());
-    }
+    std::vector<const CDB_ATOM_NODE *> cnodes(CDB_TRAVERSE traverse) const;
     // The atoms as a walk: at the first reportable atom, and the end. With
     // blackbox_list a netlist that may not be modified is walked over its
     // black-box list instead of its raw node list (defined in
@@ -773,6 +769,11 @@ private:
     std::vector<std::unique_ptr<CDB_ATOM_NODE>> m_owned;
     std::vector<CDB_ATOM_NODE *> m_nodes;
     std::vector<CDB_ATOM_NODE *> m_blackboxes;
+    // Where each black box stands in m_nodes: a walk over the levels copies
+    // the runs between them without touching every atom.
+    std::vector<size_t> m_blackbox_positions;
+    template <class NODE>
+    void append_nodes(std::vector<NODE *> &out, CDB_TRAVERSE traverse) const;
     HDB_NAMESPACE *m_namespace = nullptr;
     HDB_INSTANCE_NAME *m_iname = nullptr;
     CDB_ATOM_BLACKBOX *m_parent_blackbox = nullptr;

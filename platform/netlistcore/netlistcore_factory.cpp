@@ -15,9 +15,12 @@ bool CDB_ATOM_NETLIST::add_node(CDB_ATOM_NODE *node, int)
     node->m_netlist = this;
     node->m_id = static_cast<int32_t>(m_owned.size());
     m_owned.emplace_back(node);
-    m_nodes.push_back(node);
     if (node->get_atom_type() == CDB_ATOM_TYPE_BLACKBOX)
+    {
         m_blackboxes.push_back(node);
+        m_blackbox_positions.push_back(m_nodes.size());
+    }
+    m_nodes.push_back(node);
     return true;
 }
 

@@ -683,6 +683,7 @@ struct CDB_ATOM_STORED_FORM
         to.m_owned = std::move(from.m_owned);
         to.m_nodes = std::move(from.m_nodes);
         to.m_blackboxes = std::move(from.m_blackboxes);
+        to.m_blackbox_positions = std::move(from.m_blackbox_positions);
         to.m_duplicate_names = std::move(from.m_duplicate_names);
         cdb_set_compiler_placed_regions(to, cdb_get_compiler_placed_regions(from));
         cdb_clear_compiler_placed_regions(from);
@@ -690,6 +691,7 @@ struct CDB_ATOM_STORED_FORM
         from.m_owned.clear();
         from.m_nodes.clear();
         from.m_blackboxes.clear();
+        from.m_blackbox_positions.clear();
         for (const auto &node : to.m_owned)
             node->m_netlist = &to;
         if (to.m_namespace != nullptr && !to.m_unbound_names.empty())

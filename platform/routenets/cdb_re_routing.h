@@ -241,7 +241,10 @@ private:
     std::shared_ptr<std::mutex> m_mutex = std::make_shared<std::mutex>();
     const CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
     std::vector<const CDB_ATOM_NODE *> m_bound_atoms;
-    std::unordered_map<const CDB_ATOM_NODE *, int> m_atom_numbers;
+    // Numbers by atom, made on the first look-up: binding a large netlist
+    // whose numbers nobody asks for costs only the list.
+    mutable std::unordered_map<const CDB_ATOM_NODE *, int> m_atom_numbers;
+    mutable bool m_atom_numbers_built = false;
     // Port nodes by terminal, rebuilt when the forest has grown.
     mutable std::unordered_map<TERM_KEY, std::vector<int>, TERM_KEY_HASH> m_port_nodes;
     mutable int m_indexed_size = -1;

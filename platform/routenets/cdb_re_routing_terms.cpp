@@ -17,21 +17,20 @@ void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TR
     m_atom_netlist = netlist;
     m_bound_atoms.clear();
     m_atom_numbers.clear();
+    m_atom_numbers_built = false;
     if (netlist != nullptr)
-    {
-        const std::vector<const CDB_ATOM_NODE *> atoms = netlist->cnodes(traverse);
-        m_bound_atoms.reserve(atoms.size());
-        m_atom_numbers.reserve(atoms.size());
-        for (const CDB_ATOM_NODE *n : atoms)
-        {
-            m_atom_numbers.emplace(n, static_cast<int>(m_bound_atoms.size()));
-            m_bound_atoms.push_back(n);
-        }
-    }
+        m_bound_atoms = netlist->cnodes(traverse);
 }
 
 int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
 {
+    if (!m_atom_numbers_built)
+    {
+        m_atom_numbers.reserve(m_bound_atoms.size());
+        for (size_t i = 0; i < m_bound_atoms.size(); ++i)
+            m_atom_numbers.emplace(m_bound_atoms[i], static_cast<int>(i));
+        m_atom_numbers_built = true;
+    }
     auto it = m_atom_numbers.find(node);
     return it == m_atom_numbers.end() ? -1 : it->second;
 }

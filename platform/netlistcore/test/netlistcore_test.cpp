@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,45 @@ TEST(NetlistCore, CrossingsPairTerminalsBothWays)
     EXPECT_EQ(names_of(top->nodes(CDB_TRAVERSE::ALL_LEVELS)),
               (std::vector<std::string>{"a", "in", "out", "core", "in~wirelut", "out~wirelut", "a_drv", "a_load"}));
     EXPECT_EQ(top->blackboxes().size(), 1u);
+}
+
+// Walks over the levels with black boxes at the front, in the middle, nested,
+// without a child, with an empty child and made by the atom factory; the same
+// after a stored round trip.
+TEST(NetlistCore, LevelWalksPlaceEveryChildWhereItsBlackBoxStands)
+{
+    CDB_ATOM_NETLIST top;
+    CDB_ATOM_BLACKBOX *front = top.add_blackbox("front");
+    front->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>())->add_atom("f1");
+    top.add_atom("x1");
+    CDB_ATOM_NETLIST *a = top.add_blackbox("a")->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>());
+    a->add_atom("a1");
+    a->add_blackbox("c")->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>())->add_atom("c1");
+    a->add_atom("a2");
+    top.add_atom("x2");
+    top.add_blackbox("none");
+    top.add_blackbox("empty")->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>());
+    CDB_ATOM_NODE *made = CDB_ATOM_FACTORY::create_node(1, false);
+    ASSERT_TRUE(top.add_node(made, 0));
+    made->as_blackbox()->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>())->add_atom("m1");
+    top.add_atom("x3");
+
+    const std::vector<std::string> flatten{"f1", "x1", "a1", "c1", "a2", "x2", "none", "empty", "m1", "x3"};
+    const std::vector<std::string> all_levels{"front", "f1", "x1", "a", "a1", "c", "c1", "a2",
+                                              "x2", "none", "empty", "", "m1", "x3"};
+    CDB_ATOM_NETLIST back;
+    std::string bytes;
+    ASSERT_TRUE(top.write_bytes(bytes));
+    ASSERT_TRUE(back.read_bytes(bytes));
+    for (const CDB_ATOM_NETLIST *netlist : {&top, &back})
+    {
+        EXPECT_EQ(names_of(netlist->nodes(CDB_TRAVERSE::FLATTEN)), flatten);
+        EXPECT_EQ(names_of(netlist->nodes(CDB_TRAVERSE::ALL_LEVELS)), all_levels);
+        const std::vector<CDB_ATOM_NODE *> all = netlist->nodes(CDB_TRAVERSE::ALL_LEVELS);
+        const std::vector<const CDB_ATOM_NODE *> call = netlist->cnodes(CDB_TRAVERSE::ALL_LEVELS);
+        EXPECT_TRUE(std::equal(all.begin(), all.end(), call.begin(), call.end()));
+        EXPECT_EQ(netlist->cnodes(CDB_TRAVERSE::LOCAL).size(), 8u);
+    }
 }
 
 TEST(NetlistCore, BlackBoxPinsKnowTheirPortNamesAndTiedInputsHaveNoDriver)
