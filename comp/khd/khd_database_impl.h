@@ -122,6 +122,13 @@ public:
     // taking its share, and waits for all; the first exception is rethrown
     // here once every task has ended. The processor pool's limit holds.
     static void run_each(size_t count, const std::function<void(size_t)> &work);
+    // Runs ready(0) .. ready(count - 1) beside each other (tasks and this
+    // thread claim them in index order) and in_order(i) on this thread in
+    // index order, each as soon as ready(i) has ended: the ordered part of
+    // one item overlaps the others' ready parts. An exception ends the
+    // ordered part; the first one is rethrown here once every task has ended.
+    static void run_ready_in_order(size_t count, const std::function<void(size_t)> &ready,
+                                   const std::function<void(size_t)> &in_order);
     // The atoms of the list that pass the test, in list order. Runs of the
     // list are tested beside each other (run_each): the test only reads.
     static std::vector<const CDB_ATOM_NODE *> select_atoms(const std::vector<const CDB_ATOM_NODE *> &atoms,

@@ -3,13 +3,19 @@
 // box, its constraint and source-file models read for the next commit, and
 // for a normal load its block-configuration, port-map and routing models.
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -290,6 +296,100 @@ void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(s
         throw;
     }
     handover_acquire(group.handover_point());
+}
+
+void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::function<void(size_t)> &ready,
+                                                  const std::function<void(size_t)> &in_order)
+{
+    if (count == 0)
+        return;
+    std::atomic<size_t> next{0};
+    std::vector<char> done(count, 0);
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable ended;
+    // Claims the next item and runs its ready part; false when none is left.
+    const auto claim = [&]() {
+        const size_t i = next.fetch_add(1);
+        if (i >= count)
+            return false;
+        std::exception_ptr error;
+        try
+        {
+            ready(i);
+        }
+        catch (...)
+        {
+            error = std::current_exception();
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (error && !failure)
+                failure = error;
+            done[i] = 1;
+        }
+        ended.notify_all();
+        return true;
+    };
+    // Helpers only where the processor pool has threads for them: this
+    // thread claims whatever they have not.
+    const size_t threads = std::min<size_t>(
+        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+        static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
+    const size_t helpers = std::min(count, threads) - 1;
+    HANDOVER_TASK_GROUP group;
+    std::vector<tbb::task_handle> tasks;
+    tasks.reserve(helpers);
+    for (size_t h = 0; h < helpers; ++h)
+        tasks.push_back(group.defer([&claim] {
+            const RELEASE_AT_END end{task_handover_point()};
+            handover_acquire(end.point);
+            while (claim())
+            {
+            }
+        }));
+    handover_release(group.handover_point());
+    for (tbb::task_handle &task : tasks)
+        group.run(std::move(task));
+    try
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            // Waits only while a helper runs the item's ready part.
+            while (true)
+            {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (done[i] != 0)
+                        break;
+                    if (next.load() >= count)
+                    {
+                        ended.wait(lock, [&] { return done[i] != 0; });
+                        break;
+                    }
+                }
+                claim();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (failure)
+                    break;
+            }
+            in_order(i);
+        }
+    }
+    catch (...)
+    {
+        // The helpers stop claiming; the ones running end before this frame goes.
+        next.store(count);
+        group.wait();
+        handover_acquire(group.handover_point());
+        throw;
+    }
+    group.wait();
+    handover_acquire(group.handover_point());
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::vector<const CDB_ATOM_NODE *> KHD_DATABASE_UTILS::IMPL::select_atoms(

@@ -138,7 +138,8 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     // of a load) beside each other: each reads into its own state only. The
     // snapshot choice before and the processing after touch what the whole
     // design shares (ids numbered design-wide, the name links, the targets)
-    // and stay in tree order on this thread.
+    // and stay in tree order on this thread; a child is processed as soon as
+    // its state is read, while its later siblings' are still being read.
     std::vector<CHILD_READ> children;
     for (KHD_PARTITION *child = partition.get_first_child(); child != nullptr; child = child->get_next_sibling())
     {
@@ -150,25 +151,26 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
         const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
         read.chosen_ok = choose_partition_snapshot(*child, stage, read.chosen);
     }
-    run_each(children.size(), [this, &children](size_t i) {
-        CHILD_READ &read = children[i];
-        if (!read.chosen_ok)
-            return;
-        const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
-        read.read_ok = read_partition_state(*read.partition, read.chosen);
-    });
-
     bool result = true;
-    for (CHILD_READ &read : children)
-    {
-        read.messages.post_all();
-        const bool loaded = read.chosen_ok && read.read_ok &&
-                            process_partition_tree(*read.partition, read.chosen, stage, load_type, light,
-                                                   skip_recompilable_children);
-        result = loaded && result;
-        if (result)
-            KHD_UTILS::update_partition_vlnv_from_parent(chosen, stage, *read.partition);
-    }
+    run_ready_in_order(
+        children.size(),
+        [this, &children](size_t i) {
+            CHILD_READ &read = children[i];
+            if (!read.chosen_ok)
+                return;
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
+            read.read_ok = read_partition_state(*read.partition, read.chosen);
+        },
+        [&](size_t i) {
+            CHILD_READ &read = children[i];
+            read.messages.post_all();
+            const bool loaded = read.chosen_ok && read.read_ok &&
+                                process_partition_tree(*read.partition, read.chosen, stage, load_type, light,
+                                                       skip_recompilable_children);
+            result = loaded && result;
+            if (result)
+                KHD_UTILS::update_partition_vlnv_from_parent(chosen, stage, *read.partition);
+        });
     return result;
 }
 
