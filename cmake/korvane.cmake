@@ -28,12 +28,14 @@ option(KORVANE_UNITY "Compile each target's listed sources in groups" ON)
 option(KORVANE_UNITY_ALL "Group every source, listed or not" OFF)
 set(KORVANE_UNITY_FILES 8 CACHE STRING "Mean number of files per unity group")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_files.cmake)
+list(JOIN KORVANE_UNITY_ALONE "\n  " alone_text)
 file(WRITE ${CMAKE_BINARY_DIR}/unity_files.cmake
   "# The sources that compile in unity groups, by target, paths from the source\n"
   "# root (see cmake/korvane.cmake). A file not listed compiles alone.\n"
   "\n"
-  "# Files that always compile alone, even with KORVANE_UNITY_ALL.\n"
-  "set(KORVANE_UNITY_ALONE ${KORVANE_UNITY_ALONE})\n\n")
+  "# Files that always compile alone, even with KORVANE_UNITY_ALL: each keeps\n"
+  "# file-scope helpers of the same names as its neighbours'.\n"
+  "set(KORVANE_UNITY_ALONE\n  ${alone_text})\n\n")
 
 # Precompiled headers: the standard headers that most files include, and
 # GoogleTest for the tests, parsed once per target instead of once per

@@ -1,49 +1,78 @@
 # The sources that compile in unity groups, by target, paths from the source
 # root (see cmake/korvane.cmake). A file not listed compiles alone.
 
-# Files that always compile alone, even with KORVANE_UNITY_ALL.
-set(KORVANE_UNITY_ALONE )
+# Files that always compile alone, even with KORVANE_UNITY_ALL: each keeps
+# file-scope helpers of the same names as its neighbours'.
+set(KORVANE_UNITY_ALONE
+  comp/asm/asm_option2.cpp
+  comp/asm/asm_option2_pr.cpp
+  comp/asm/asm_option2_sdm.cpp
+  comp/asm/asm_option2_sectors.cpp
+  comp/asm/asm_option2_secu.cpp
+  comp/asm/asm_option2_vantel.cpp)
 
 set(KORVANE_UNITY_FILES_kvplatform
   platform/areamanager/areamanager.cpp
   platform/areamanager/lregion_bbox_text.cpp
   platform/areamanager/lregion_boxes.cpp
   platform/areamanager/lregion_init.cpp
+  platform/areamanager/lregion_report.cpp
   platform/areamanager/lregion_util.cpp
   platform/atomutils/atomutils.cpp
   platform/atomutils/atomutils_checks.cpp
+  platform/atomutils/atomutils_import.cpp
   platform/atomutils/atomutils_names.cpp
   platform/atomutils/atomutils_report.cpp
   platform/atomutils/cut_atom_dumper_netlist.cpp
   platform/atomutils/cut_atom_io.cpp
+  platform/atomutils/cut_atom_subgraph.cpp
+  platform/atomutils/cut_atom_walks.cpp
   platform/atomutils/cut_equation_files.cpp
   platform/atomutils/cut_ffpll_info.cpp
+  platform/atomutils/cut_hssi_cluster.cpp
+  platform/atomutils/cut_pr_xtalk.cpp
   platform/atomutils/cut_rpt_atom_locations.cpp
   platform/atomutils/cut_rpt_entity_utilization.cpp
+  platform/atomutils/cut_rpt_region_utilization.cpp
   platform/atomutils/cut_rpt_resources.cpp
   platform/atomutils/cut_rpt_summary.cpp
+  platform/atomutils/cut_rpt_usage_summary.cpp
+  platform/atomutils/cut_signal_usage.cpp
   platform/bitfieldmodel/bitfieldmodel.cpp
   platform/bitgenerator/bitgenerator.cpp
+  platform/bitgenerator/bitgenerator_bits.cpp
   platform/bitgroups/bitgroups.cpp
+  platform/bitmodelreg/bitmodelreg.cpp
   platform/bitsettings/bitsettings.cpp
   platform/blockgraph/blockgraph.cpp
   platform/blockports/blockports.cpp
   platform/blocksettings/blocksettings.cpp
+  platform/blocksettings/blocksettings_bcm.cpp
   platform/blocksettings/blocksettings_blocks.cpp
   platform/blocksettings/blocksettings_config.cpp
+  platform/blocksettings/blocksettings_flatten.cpp
+  platform/blocksettings/dbcm_intents.cpp
+  platform/blocksettings/dbcm_regions_state.cpp
   platform/cellaccess/cellaccess.cpp
+  platform/cellaccess/cellaccess_params.cpp
   platform/cellaccess/cellaccess_pll.cpp
   platform/cellaccess/cellaccess_strings.cpp
   platform/cellaccess/cga_atm_file.cpp
   platform/cellbuilder/cellbuilder.cpp
+  platform/cellparams/cellparams.cpp
   platform/celltext/celltext.cpp
   platform/chipcheck/chipcheck.cpp
+  platform/chipcheck/chk_device_database.cpp
   platform/chipstate/cdb_cmp_entry.cpp
   platform/chipstate/chipstate.cpp
   platform/chipstate/chipstate_tiles.cpp
   platform/cpupool/cpupool.cpp
+  platform/debughub/debughub.cpp
+  platform/debugnames/debugnames.cpp
+  platform/deflater/deflater.cpp
   platform/delaymodels/delaymodels.cpp
   platform/designdigest/designdigest.cpp
+  platform/designdigest/flow_design_hash.cpp
   platform/elementnames/elementnames.cpp
   platform/envmode/envmode.cpp
   platform/eventhooks/eventhooks.cpp
@@ -51,21 +80,26 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/fastrerun/fastrerun.cpp
   platform/fastrerun/fastrerun_args.cpp
   platform/fieldstore/fieldstore.cpp
+  platform/fieldstore/idb_instance_data.cpp
   platform/fileinventory/fileinventory.cpp
   platform/flownames/flownames.cpp
   platform/flownames/flownames_tcl.cpp
   platform/graphemulator/graphemulator.cpp
   platform/graphexclusions/graphexclusions.cpp
+  platform/graphlanguage/graphlanguage.cpp
   platform/imagewriter/imagewriter.cpp
   platform/instancetree/hdb_assignment_flags.cpp
   platform/instancetree/hdb_cap_assignment_maker.cpp
   platform/instancetree/hdb_debug_dump.cpp
   platform/instancetree/hdb_design_units.cpp
+  platform/instancetree/hdb_enable_pof.cpp
   platform/instancetree/hdb_fitter_state.cpp
   platform/instancetree/hdb_if_json.cpp
   platform/instancetree/hdb_lower_equivalent.cpp
+  platform/instancetree/hdb_name_marks.cpp
   platform/instancetree/hdb_name_mgr.cpp
   platform/instancetree/hdb_options_destroy.cpp
+  platform/instancetree/hdb_region_numbers.cpp
   platform/instancetree/hdb_section_edit.cpp
   platform/instancetree/hdb_section_records.cpp
   platform/instancetree/hdb_sections.cpp
@@ -88,6 +122,7 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/lutmaskkit/lutmaskkit.cpp
   platform/mappingreader/a2c_reader.cpp
   platform/mappingreader/mappingreader.cpp
+  platform/markuptext/markuptext.cpp
   platform/modelstore/kdb_container.cpp
   platform/modelstore/kdb_copy.cpp
   platform/modelstore/kdb_directory_model.cpp
@@ -99,39 +134,54 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/modelstore/kdb_listing.cpp
   platform/modelstore/kdb_predecessors.cpp
   platform/modelstore/kdb_read_only.cpp
+  platform/modelstore/kdb_restore.cpp
   platform/modelstore/kdb_service.cpp
+  platform/modelstore/kdb_state_copy.cpp
+  platform/modelstore/kdb_state_meta.cpp
   platform/modelstore/modelstore.cpp
   platform/netlistcore/cdb_pwr_tile_setting.cpp
   platform/netlistcore/netlistcore.cpp
   platform/netlistcore/netlistcore_duplicates.cpp
   platform/netlistcore/netlistcore_factory.cpp
   platform/netlistcore/netlistcore_ids.cpp
+  platform/netlistcore/netlistcore_import.cpp
   platform/netlistcore/netlistcore_io.cpp
   platform/netlistcore/netlistcore_location.cpp
+  platform/netlistcore/netlistcore_lvds.cpp
   platform/netlistcore/netlistcore_pll.cpp
   platform/netlistcore/netlistcore_ports.cpp
+  platform/netlistcore/netlistcore_ram.cpp
   platform/netlistcore/netlistcore_regs.cpp
+  platform/netlistcore/netlistcore_report.cpp
   platform/netlistcore/netlistcore_stored.cpp
   platform/netlistcore/netlistcore_text.cpp
   platform/netlistcore/netlistcore_traits.cpp
+  platform/netlistcore/netlistcore_xcvr.cpp
   platform/netlistedits/netlistedits.cpp
   platform/nodeclocks/nodeclocks.cpp
   platform/noticeboard/noticeboard.cpp
   platform/noticeboard/noticeboard_counts.cpp
+  platform/noticeboard/noticeboard_nonfatal.cpp
   platform/noticeboard/noticeboard_report_file.cpp
   platform/panelnames/panelnames.cpp
   platform/partcatalog/dev_device.cpp
+  platform/partcatalog/dev_device_extras.cpp
   platform/partcatalog/dev_elements.cpp
   platform/partcatalog/dev_pads.cpp
   platform/partcatalog/dev_power.cpp
+  platform/partcatalog/dev_transceivers.cpp
   platform/partcatalog/partcatalog.cpp
   platform/partcatalog/partcatalog_auto.cpp
+  platform/partcatalog/partcatalog_die_types.cpp
+  platform/partcatalog/partcatalog_jtag.cpp
   platform/partcatalog/partcatalog_resources.cpp
+  platform/partcatalog/partcatalog_vantel.cpp
   platform/partloader/dmgr_device_file.cpp
   platform/partloader/partloader.cpp
   platform/partnames/partnames.cpp
   platform/partnames/partnames_io.cpp
   platform/pathkit/fio_file_types.cpp
+  platform/pathkit/fio_full_path.cpp
   platform/pathkit/fio_stream.cpp
   platform/pathkit/pathkit.cpp
   platform/pipelinesites/pipelinesites.cpp
@@ -139,6 +189,7 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/placeroute/fdrgn_bbic_state.cpp
   platform/placeroute/fdrgn_engine.cpp
   platform/platformio/platformio.cpp
+  platform/poolalloc/mem_segment.cpp
   platform/poolalloc/poolalloc.cpp
   platform/poolalloc/poolalloc_label.cpp
   platform/portmapflow/portmapflow.cpp
@@ -147,18 +198,24 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/portmapstore/portmapstore_stats.cpp
   platform/portmapstore/u2b2_attribute_coverage.cpp
   platform/portmapstore/u2b2_re_network_checker.cpp
+  platform/portmapstore/u2b2_timing_util.cpp
   platform/primitiveports/primitiveports.cpp
   platform/programshell/programshell.cpp
   platform/programshell/programshell_errors.cpp
+  platform/programshell/programshell_eval.cpp
   platform/programshell/programshell_frame.cpp
   platform/programshell/programshell_tcl.cpp
   platform/progressrecords/progressrecords.cpp
   platform/propertytables/propertytables.cpp
   platform/propertytables/propertytables_dump.cpp
+  platform/ramestimator/ramestimator.cpp
+  platform/recompilestate/recompilestate.cpp
   platform/releaseinfo/releaseinfo.cpp
   platform/releaseinfo/releaseinfo_branch.cpp
+  platform/releaseinfo/releaseinfo_db.cpp
   platform/reportstore/rdb_embedded.cpp
   platform/reportstore/rdb_links.cpp
+  platform/reportstore/rdb_memory.cpp
   platform/reportstore/rdb_report_gen.cpp
   platform/reportstore/rdb_report_kinds.cpp
   platform/reportstore/rdb_table.cpp
@@ -170,6 +227,7 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/routenets/cdb_re_debug.cpp
   platform/routenets/cdb_re_routing.cpp
   platform/routenets/cdb_re_routing_check.cpp
+  platform/routenets/cdb_re_routing_hidden.cpp
   platform/routenets/cdb_re_routing_merge.cpp
   platform/routenets/cdb_re_routing_terms.cpp
   platform/routenets/routenets.cpp
@@ -178,12 +236,16 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/routinggraph/dygr_clock_region_rects.cpp
   platform/routinggraph/dygr_clock_regions.cpp
   platform/routinggraph/dygr_clock_sector_exclusions.cpp
+  platform/routinggraph/dygr_crosstalk.cpp
+  platform/routinggraph/dygr_route_asm.cpp
   platform/routinggraph/dygr_route_graph.cpp
   platform/routinggraph/dygr_sub_locations.cpp
   platform/routinggraph/dygr_tiles.cpp
+  platform/routinggraph/dygr_udm_translator.cpp
   platform/routinggraph/routinggraph.cpp
   platform/routinggraph/routinggraph_place.cpp
   platform/runtimeinfo/gen_dep.cpp
+  platform/runtimeinfo/gen_tcl_path.cpp
   platform/runtimeinfo/runtimeinfo.cpp
   platform/runtimeinfo/runtimeinfo_legal.cpp
   platform/runtimeinfo/runtimeinfo_paths.cpp
@@ -220,6 +282,7 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/templatekit/ktl_string_id_hash.cpp
   platform/templatekit/ktl_translator.cpp
   platform/templatekit/templatekit.cpp
+  platform/timevalues/big_convert.cpp
   platform/timevalues/big_time.cpp
   platform/timevalues/timevalues.cpp
   platform/timingblocks/timingblocks.cpp
@@ -227,6 +290,8 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/timingprep/timingprep.cpp
   platform/tooltypes/tooltypes.cpp
   platform/trialharness/trialharness.cpp
+  platform/unfoldedmodel/udm_device.cpp
+  platform/unfoldedmodel/unfoldedmodel.cpp
   platform/usagereport/usagereport.cpp
   platform/workspacectl/workspacectl.cpp
   platform/workspacectl/workspacectl_tcl.cpp)
@@ -237,39 +302,59 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/areamanager/test/lregion_init_test.cpp
   platform/areamanager/test/lregion_util_test.cpp
   platform/atomutils/test/atomutils_checks_test.cpp
+  platform/atomutils/test/atomutils_import_test.cpp
   platform/atomutils/test/atomutils_names_test.cpp
   platform/atomutils/test/atomutils_report_test.cpp
   platform/atomutils/test/atomutils_test.cpp
   platform/atomutils/test/cut_atom_io_test.cpp
+  platform/atomutils/test/cut_atom_walks_test.cpp
   platform/atomutils/test/cut_equation_files_test.cpp
+  platform/atomutils/test/cut_hssi_cluster_test.cpp
+  platform/atomutils/test/cut_pr_xtalk_test.cpp
+  platform/atomutils/test/cut_ram_content_test.cpp
   platform/atomutils/test/cut_rpt_atom_locations_test.cpp
+  platform/atomutils/test/cut_rpt_usage_summary_test.cpp
+  platform/atomutils/test/cut_signal_usage_test.cpp
   platform/bitfieldmodel/test/bitfieldmodel_test.cpp
+  platform/bitgenerator/test/bitgenerator_bits_test.cpp
   platform/bitgenerator/test/bitgenerator_test.cpp
   platform/bitgroups/test/bitgroups_test.cpp
   platform/bitsettings/test/bitsettings_test.cpp
   platform/blockgraph/test/blockgraph_test.cpp
   platform/blockports/test/blockports_test.cpp
   platform/blocksettings/test/blocksettings_test.cpp
+  platform/blocksettings/test/dbcm_bcm_layout_test.cpp
+  platform/blocksettings/test/dbcm_flatten_test.cpp
+  platform/blocksettings/test/dbcm_intents_test.cpp
+  platform/blocksettings/test/dbcm_regions_state_test.cpp
   platform/blocksettings/test/dbcm_sectors_test.cpp
   platform/cellaccess/test/cellaccess_strings_test.cpp
   platform/cellaccess/test/cellaccess_test.cpp
   platform/cellaccess/test/cga_atm_file_test.cpp
   platform/cellbuilder/test/cellbuilder_test.cpp
+  platform/cellparams/test/cellparams_test.cpp
   platform/celltext/test/celltext_test.cpp
   platform/chipcheck/test/chipcheck_test.cpp
+  platform/chipcheck/test/chk_device_database_test.cpp
   platform/chipstate/test/cdb_cmp_entry_test.cpp
   platform/chipstate/test/cdb_free_all_entries_test.cpp
   platform/chipstate/test/cdb_re_networks_test.cpp
   platform/chipstate/test/chipstate_test.cpp
   platform/cpupool/test/cpupool_test.cpp
+  platform/debughub/test/debughub_test.cpp
+  platform/debugnames/test/debugnames_test.cpp
+  platform/deflater/test/deflater_test.cpp
   platform/delaymodels/test/delaymodels_test.cpp
   platform/designdigest/test/designdigest_test.cpp
+  platform/designdigest/test/flow_design_hash_test.cpp
   platform/eventhooks/test/eventhooks_test.cpp
   platform/eventqueue/test/eventqueue_concurrency_test.cpp
   platform/eventqueue/test/eventqueue_test.cpp
   platform/fastrerun/test/fastrerun_args_test.cpp
   platform/fastrerun/test/fastrerun_test.cpp
+  platform/fieldstore/test/fieldstore_fields_test.cpp
   platform/fieldstore/test/fieldstore_slots_test.cpp
+  platform/fieldstore/test/idb_instance_data_test.cpp
   platform/fileinventory/test/fileinventory_fuzz_replay_test.cpp
   platform/fileinventory/test/fileinventory_test.cpp
   platform/flownames/test/flownames_test.cpp
@@ -280,11 +365,14 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/instancetree/test/hdb_cap_assignment_maker_test.cpp
   platform/instancetree/test/hdb_debug_dump_test.cpp
   platform/instancetree/test/hdb_derived_kinds_test.cpp
+  platform/instancetree/test/hdb_enable_pof_test.cpp
   platform/instancetree/test/hdb_fitter_state_test.cpp
   platform/instancetree/test/hdb_if_json_test.cpp
   platform/instancetree/test/hdb_kdb_model_test.cpp
+  platform/instancetree/test/hdb_name_marks_test.cpp
   platform/instancetree/test/hdb_option_value_test.cpp
   platform/instancetree/test/hdb_options_destroy_test.cpp
+  platform/instancetree/test/hdb_region_numbers_test.cpp
   platform/instancetree/test/hdb_report_names_test.cpp
   platform/instancetree/test/hdb_section_records_test.cpp
   platform/instancetree/test/hdb_sections_test.cpp
@@ -309,18 +397,21 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/lutmaskkit/test/lutmaskkit_test.cpp
   platform/mappingreader/test/mappingreader_fuzz_replay_test.cpp
   platform/mappingreader/test/mappingreader_test.cpp
+  platform/markuptext/test/markuptext_test.cpp
   platform/modelstore/test/kdb_bytes_model_test.cpp
   platform/modelstore/test/kdb_container_test.cpp
   platform/modelstore/test/kdb_copy_test.cpp
   platform/modelstore/test/kdb_directory_model_test.cpp
   platform/modelstore/test/kdb_durable_save_test.cpp
   platform/modelstore/test/kdb_emptied_test.cpp
+  platform/modelstore/test/kdb_export_model_test.cpp
   platform/modelstore/test/kdb_file_test.cpp
   platform/modelstore/test/kdb_ip_xact_model_test.cpp
   platform/modelstore/test/kdb_ip_xact_test.cpp
   platform/modelstore/test/kdb_listing_test.cpp
   platform/modelstore/test/kdb_predecessors_test.cpp
   platform/modelstore/test/kdb_read_only_test.cpp
+  platform/modelstore/test/kdb_restore_test.cpp
   platform/modelstore/test/kdb_service_test.cpp
   platform/modelstore/test/modelstore_fuzz_replay_test.cpp
   platform/modelstore/test/modelstore_state_test.cpp
@@ -328,6 +419,7 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/netlistcore/test/netlistcore_factory_test.cpp
   platform/netlistcore/test/netlistcore_fuzz_replay_test.cpp
   platform/netlistcore/test/netlistcore_ids_test.cpp
+  platform/netlistcore/test/netlistcore_import_test.cpp
   platform/netlistcore/test/netlistcore_io_test.cpp
   platform/netlistcore/test/netlistcore_location_test.cpp
   platform/netlistcore/test/netlistcore_pll_test.cpp
@@ -344,12 +436,16 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/noticeboard/test/noticeboard_report_file_test.cpp
   platform/noticeboard/test/noticeboard_suppression_lookup_test.cpp
   platform/noticeboard/test/noticeboard_test.cpp
+  platform/partcatalog/test/partcatalog_die_types_test.cpp
   platform/partcatalog/test/partcatalog_fitter_traits_test.cpp
+  platform/partcatalog/test/partcatalog_gid_names_test.cpp
+  platform/partcatalog/test/partcatalog_jtag_test.cpp
   platform/partcatalog/test/partcatalog_pads_test.cpp
   platform/partcatalog/test/partcatalog_pinout_test.cpp
   platform/partcatalog/test/partcatalog_resources_test.cpp
   platform/partcatalog/test/partcatalog_test.cpp
   platform/partcatalog/test/partcatalog_traits_test.cpp
+  platform/partcatalog/test/partcatalog_vantel_test.cpp
   platform/partloader/test/dmgr_device_file_test.cpp
   platform/partloader/test/partloader_test.cpp
   platform/partnames/test/partnames_test.cpp
@@ -369,18 +465,24 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/portmapstore/test/portmapstore_test.cpp
   platform/portmapstore/test/u2b2_attribute_coverage_test.cpp
   platform/portmapstore/test/u2b2_re_network_checker_test.cpp
+  platform/portmapstore/test/u2b2_timing_util_test.cpp
   platform/primitiveports/test/primitiveports_test.cpp
+  platform/programshell/test/programshell_eval_test.cpp
   platform/programshell/test/programshell_frame_test.cpp
   platform/programshell/test/programshell_tcl_test.cpp
   platform/programshell/test/programshell_test.cpp
   platform/progressrecords/test/progressrecords_test.cpp
   platform/propertytables/test/propertytables_dump_test.cpp
   platform/propertytables/test/propertytables_test.cpp
+  platform/ramestimator/test/ramestimator_test.cpp
+  platform/recompilestate/test/recompilestate_test.cpp
   platform/releaseinfo/test/releaseinfo_branch_test.cpp
   platform/releaseinfo/test/releaseinfo_test.cpp
   platform/reportstore/test/rdb_embedded_test.cpp
   platform/reportstore/test/rdb_links_test.cpp
+  platform/reportstore/test/rdb_memory_test.cpp
   platform/reportstore/test/rdb_report_kinds_test.cpp
+  platform/reportstore/test/rdb_report_models_test.cpp
   platform/reportstore/test/rdb_table_columns_test.cpp
   platform/reportstore/test/rdb_table_test.cpp
   platform/reportstore/test/rdb_tcl_table_test.cpp
@@ -397,6 +499,8 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/routinggraph/test/dygr_clock_region_rects_test.cpp
   platform/routinggraph/test/dygr_clock_regions_test.cpp
   platform/routinggraph/test/dygr_clock_sector_exclusions_test.cpp
+  platform/routinggraph/test/dygr_crosstalk_test.cpp
+  platform/routinggraph/test/dygr_route_asm_test.cpp
   platform/routinggraph/test/dygr_route_graph_test.cpp
   platform/routinggraph/test/dygr_tiles_test.cpp
   platform/routinggraph/test/routinggraph_test.cpp
@@ -419,6 +523,7 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/settingsbook/test/settingsbook_region_names_test.cpp
   platform/settingsbook/test/settingsbook_reread_test.cpp
   platform/settingsbook/test/settingsbook_revision_files_test.cpp
+  platform/settingsbook/test/settingsbook_security_values_test.cpp
   platform/settingsbook/test/settingsbook_smart_actions_test.cpp
   platform/settingsbook/test/settingsbook_test.cpp
   platform/settingsbook/test/settingsbook_traits_test.cpp
@@ -445,16 +550,19 @@ set(KORVANE_UNITY_FILES_platform_tests
   platform/switchreader/test/switchreader_usage_test.cpp
   platform/switchreader/test/switchreader_user_ini_test.cpp
   platform/synthnetlist/test/synthnetlist_test.cpp
+  platform/templatekit/test/ktl_bool_vector_test.cpp
   platform/templatekit/test/ktl_hash_lite_test.cpp
   platform/templatekit/test/ktl_string_id_hash_test.cpp
   platform/templatekit/test/ktl_translator_test.cpp
   platform/templatekit/test/templatekit_fuzz_replay_test.cpp
   platform/templatekit/test/templatekit_test.cpp
+  platform/timevalues/test/big_convert_test.cpp
   platform/timevalues/test/big_time_test.cpp
   platform/timevalues/test/timevalues_test.cpp
   platform/timingnetlist/test/timingnetlist_test.cpp
   platform/timingprep/test/timingprep_test.cpp
   platform/trialharness/test/trialharness_test.cpp
+  platform/unfoldedmodel/test/unfoldedmodel_test.cpp
   platform/usagereport/test/usagereport_test.cpp
   platform/workspacectl/test/workspacectl_test.cpp)
 set(KORVANE_UNITY_FILES_partreconf
@@ -528,7 +636,15 @@ set(KORVANE_UNITY_FILES_hierdesign
   comp/khd/khd_design_stat.cpp
   comp/khd/khd_design_utils.cpp
   comp/khd/khd_device_presets.cpp
+  comp/khd/khd_export_block.cpp
+  comp/khd/khd_export_design.cpp
+  comp/khd/khd_export_import_staging.cpp
+  comp/khd/khd_export_import_version.cpp
+  comp/khd/khd_export_ip.cpp
   comp/khd/khd_global_reread.cpp
+  comp/khd/khd_import_eco.cpp
+  comp/khd/khd_import_ip.cpp
+  comp/khd/khd_import_names.cpp
   comp/khd/khd_ksf_reread.cpp
   comp/khd/khd_ksf_reread_instances.cpp
   comp/khd/khd_ksf_reread_rules.cpp
@@ -608,8 +724,12 @@ set(KORVANE_UNITY_FILES_hierdesign_tests
   comp/khd/test/khd_design_utils_test.cpp
   comp/khd/test/khd_device_presets_test.cpp
   comp/khd/test/khd_enum_test.cpp
+  comp/khd/test/khd_export_block_test.cpp
+  comp/khd/test/khd_export_design_test.cpp
   comp/khd/test/khd_fuzz_replay_test.cpp
   comp/khd/test/khd_global_reread_test.cpp
+  comp/khd/test/khd_import_eco_test.cpp
+  comp/khd/test/khd_import_ip_test.cpp
   comp/khd/test/khd_ksf_reread_digest_test.cpp
   comp/khd/test/khd_ksf_reread_instances_test.cpp
   comp/khd/test/khd_ksf_reread_rules_test.cpp
@@ -697,23 +817,39 @@ set(KORVANE_UNITY_FILES_fitreport
   comp/rpt/rpt_collector_clk_delay_ctrl_table.cpp
   comp/rpt/rpt_collector_clock_regions.cpp
   comp/rpt/rpt_collector_dll.cpp
+  comp/rpt/rpt_collector_dvl_xcb_tables.cpp
   comp/rpt/rpt_collector_embedded_objects.cpp
+  comp/rpt/rpt_collector_entity_utilization_table.cpp
+  comp/rpt/rpt_collector_hslp.cpp
+  comp/rpt/rpt_collector_hssi_reconfig.cpp
+  comp/rpt/rpt_collector_interconnect_tables.cpp
   comp/rpt/rpt_collector_io_standard.cpp
   comp/rpt/rpt_collector_iopll_util.cpp
+  comp/rpt/rpt_collector_logic_utilization.cpp
+  comp/rpt/rpt_collector_lvds_pll_tables.cpp
+  comp/rpt/rpt_collector_memory_logical.cpp
+  comp/rpt/rpt_collector_memory_tables.cpp
   comp/rpt/rpt_collector_migration_table.cpp
   comp/rpt/rpt_collector_pin_cells.cpp
   comp/rpt/rpt_collector_pin_tables.cpp
   comp/rpt/rpt_collector_pinout_panels.cpp
   comp/rpt/rpt_collector_pll_summary_tables.cpp
+  comp/rpt/rpt_collector_pr_xtalk_table.cpp
   comp/rpt/rpt_collector_settings_tables.cpp
   comp/rpt/rpt_collector_signal_queries.cpp
+  comp/rpt/rpt_collector_signal_tables.cpp
+  comp/rpt/rpt_collector_summary_sections.cpp
+  comp/rpt/rpt_collector_usage_counts.cpp
   comp/rpt/rpt_collector_util.cpp
   comp/rpt/rpt_hash_lite.cpp
   comp/rpt/rpt_manager.cpp
+  comp/rpt/rpt_memory.cpp
   comp/rpt/rpt_msg.cpp
   comp/rpt/rpt_pinout_legend.cpp
   comp/rpt/rpt_pinout_rows.cpp
   comp/rpt/rpt_pinout_writer.cpp
+  comp/rpt/rpt_seu_panel_udm.cpp
+  comp/rpt/rpt_seu_panel_udm_details.cpp
   comp/rpt/rpt_startup.cpp
   comp/rpt/rpt_table_utility.cpp)
 set(KORVANE_UNITY_FILES_fitreport_tests
@@ -721,17 +857,29 @@ set(KORVANE_UNITY_FILES_fitreport_tests
   comp/rpt/test/rpt_clock_panels_test.cpp
   comp/rpt/test/rpt_clock_regions_test.cpp
   comp/rpt/test/rpt_collector_queries_test.cpp
+  comp/rpt/test/rpt_entity_utilization_test.cpp
+  comp/rpt/test/rpt_fuzz_replay_test.cpp
   comp/rpt/test/rpt_hash_lite_test.cpp
   comp/rpt/test/rpt_io_standard_test.cpp
+  comp/rpt/test/rpt_lvds_panels_test.cpp
   comp/rpt/test/rpt_manager_test.cpp
+  comp/rpt/test/rpt_memory_panels_test.cpp
   comp/rpt/test/rpt_partition_panels_test.cpp
   comp/rpt/test/rpt_pin_cells_test.cpp
   comp/rpt/test/rpt_pin_tables_test.cpp
   comp/rpt/test/rpt_pinout_test.cpp
+  comp/rpt/test/rpt_pr_xtalk_test.cpp
+  comp/rpt/test/rpt_reconfig_summary_test.cpp
+  comp/rpt/test/rpt_region_summaries_test.cpp
   comp/rpt/test/rpt_report_file_test.cpp
+  comp/rpt/test/rpt_resource_summary_test.cpp
+  comp/rpt/test/rpt_routing_usage_test.cpp
   comp/rpt/test/rpt_settings_tables_test.cpp
+  comp/rpt/test/rpt_seu_panels_test.cpp
+  comp/rpt/test/rpt_signal_tables_test.cpp
   comp/rpt/test/rpt_startup_test.cpp
-  comp/rpt/test/rpt_table_utility_test.cpp)
+  comp/rpt/test/rpt_table_utility_test.cpp
+  comp/rpt/test/rpt_xcvr_panels_test.cpp)
 set(KORVANE_UNITY_FILES_fitterenv
   comp/fit2/fit2_database_expert_assignments.cpp
   comp/fit2/fit2_database_expert_commit.cpp
@@ -769,7 +917,93 @@ set(KORVANE_UNITY_FILES_fitterenv_tests
   comp/fit2/test/fit2_stage_reports_test.cpp
   comp/fit2/test/fit2_tcl_args_test.cpp
   comp/fit2/test/fit2_tcl_test.cpp)
-set(KORVANE_UNITY_FILES_assembler)
-set(KORVANE_UNITY_FILES_assembler_tests)
+set(KORVANE_UNITY_FILES_assembler
+  comp/asm/asm_asmre_dump_ids.cpp
+  comp/asm/asm_asmre_dump_text.cpp
+  comp/asm/asm_asmre_dumper.cpp
+  comp/asm/asm_assemble_asmm.cpp
+  comp/asm/asm_dbh_utilities.cpp
+  comp/asm/asm_hps_handoff.cpp
+  comp/asm/asm_hps_register_map.cpp
+  comp/asm/asm_msg.cpp
+  comp/asm/asm_options.cpp
+  comp/asm/asm_options_address.cpp
+  comp/asm/asm_options_archgroups.cpp
+  comp/asm/asm_options_bits.cpp
+  comp/asm/asm_options_tokens.cpp
+  comp/asm/asm_pof.cpp
+  comp/asm/asm_pr_revisions.cpp
+  comp/asm/asm_root.cpp
+  comp/asm/asm_startup.cpp
+  comp/asm/asm_util.cpp)
+set(KORVANE_UNITY_FILES_assembler_tests
+  comp/asm/test/asm_address_test.cpp
+  comp/asm/test/asm_asmre_dump_test.cpp
+  comp/asm/test/asm_bit_settings_test.cpp
+  comp/asm/test/asm_dbh_test.cpp
+  comp/asm/test/asm_driver_test.cpp
+  comp/asm/test/asm_exports_test.cpp
+  comp/asm/test/asm_fuzz_replay_test.cpp
+  comp/asm/test/asm_golden_test.cpp
+  comp/asm/test/asm_hps_test.cpp
+  comp/asm/test/asm_msg_test.cpp
+  comp/asm/test/asm_option2_hssi_test.cpp
+  comp/asm/test/asm_option2_pr_test.cpp
+  comp/asm/test/asm_option2_security_test.cpp
+  comp/asm/test/asm_option2_test.cpp
+  comp/asm/test/asm_options_test.cpp
+  comp/asm/test/asm_root_test.cpp
+  comp/asm/test/asm_tokens_test.cpp)
 set(KORVANE_UNITY_FILES_blockimport
-  comp/bsgi/bsgi_startup.cpp)
+  comp/bsgi/bsgi_asm_bits_proxy.cpp
+  comp/bsgi/bsgi_atom_importer.cpp
+  comp/bsgi/bsgi_atom_parameter_importer.cpp
+  comp/bsgi/bsgi_block_sets.cpp
+  comp/bsgi/bsgi_cdb_block_mapper.cpp
+  comp/bsgi/bsgi_compiler_proxy.cpp
+  comp/bsgi/bsgi_dbcm_importer.cpp
+  comp/bsgi/bsgi_dvl_tie_off_tables.cpp
+  comp/bsgi/bsgi_dygr_debug_dump.cpp
+  comp/bsgi/bsgi_dygr_proxy.cpp
+  comp/bsgi/bsgi_dygr_tracers.cpp
+  comp/bsgi/bsgi_fcd_importer.cpp
+  comp/bsgi/bsgi_fcl_parser.cpp
+  comp/bsgi/bsgi_fcl_processor.cpp
+  comp/bsgi/bsgi_flow_tracker.cpp
+  comp/bsgi/bsgi_icd_block_importer.cpp
+  comp/bsgi/bsgi_ip_flow_manager.cpp
+  comp/bsgi/bsgi_msg.cpp
+  comp/bsgi/bsgi_netlist_optimization.cpp
+  comp/bsgi/bsgi_pad_port_map.cpp
+  comp/bsgi/bsgi_re_network_proxy.cpp
+  comp/bsgi/bsgi_routing_processor.cpp
+  comp/bsgi/bsgi_startup.cpp
+  comp/bsgi/bsgi_tie_off.cpp
+  comp/bsgi/bsgi_tie_off_crf.cpp
+  comp/bsgi/bsgi_u2b2_portmap.cpp)
+set(KORVANE_UNITY_FILES_blockimport_tests
+  comp/bsgi/test/bsgi_asm_bits_test.cpp
+  comp/bsgi/test/bsgi_atom_import_test.cpp
+  comp/bsgi/test/bsgi_atom_parameter_test.cpp
+  comp/bsgi/test/bsgi_block_importer_test.cpp
+  comp/bsgi/test/bsgi_block_mapper_test.cpp
+  comp/bsgi/test/bsgi_block_sets_test.cpp
+  comp/bsgi/test/bsgi_compiler_proxy_test.cpp
+  comp/bsgi/test/bsgi_dygr_proxy_test.cpp
+  comp/bsgi/test/bsgi_dygr_tracers_test.cpp
+  comp/bsgi/test/bsgi_fcd_importer_test.cpp
+  comp/bsgi/test/bsgi_fcl_check_test.cpp
+  comp/bsgi/test/bsgi_fcl_parser_test.cpp
+  comp/bsgi/test/bsgi_fcl_processor_test.cpp
+  comp/bsgi/test/bsgi_flow_tracker_test.cpp
+  comp/bsgi/test/bsgi_fuzz_replay_test.cpp
+  comp/bsgi/test/bsgi_init_project_test.cpp
+  comp/bsgi/test/bsgi_ip_flow_test.cpp
+  comp/bsgi/test/bsgi_netlist_simplifier_test.cpp
+  comp/bsgi/test/bsgi_pad_port_map_test.cpp
+  comp/bsgi/test/bsgi_port_text_test.cpp
+  comp/bsgi/test/bsgi_re_network_test.cpp
+  comp/bsgi/test/bsgi_routing_processor_test.cpp
+  comp/bsgi/test/bsgi_tie_off_crf_test.cpp
+  comp/bsgi/test/bsgi_tie_off_test.cpp
+  comp/bsgi/test/bsgi_u2b2_portmap_test.cpp)

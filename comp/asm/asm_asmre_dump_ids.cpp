@@ -13,7 +13,6 @@
 #include "portmapstore/u2b2_timing_util.h"
 #include "routinggraph/routinggraph.h"
 
-using asm_asmre_detail::require;
 
 namespace
 {
@@ -23,7 +22,7 @@ constexpr int k_invalid_tree_index = -1;
 uint32_t ASM_ASMRE_DUMPER::get_oterm_gid(const CDB_ATOM_OTERM *oterm) const
 {
     const CDB_ATOM_NODE *atom = oterm->get_atom();
-    require(atom != nullptr, "atom != NULL", __LINE__);
+    asm_asmre_detail::require(atom != nullptr, "atom != NULL", __LINE__);
     // The atom's location is the gid of its placement block.
     const DYGR_PLACE_BLOCK *site = m_dygr_place_info->get_place_block(static_cast<uint32_t>(atom->get_location_index()));
     if (site == nullptr)
@@ -44,7 +43,7 @@ std::vector<uint32_t> ASM_ASMRE_DUMPER::get_source_gids(const CDB_ATOM_OTERM *ot
     if (entries.size() == 1)
     {
         const uint32_t r = get_output_port_gid(entries.front());
-        require(r != DEV_ILLEGAL_GLOBAL_ID, "re_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
+        asm_asmre_detail::require(r != DEV_ILLEGAL_GLOBAL_ID, "re_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
         const int family = m_basic_info->get_family_enum();
         if ((family == 15 || family == 50) && own != DEV_ILLEGAL_GLOBAL_ID)
         {
@@ -68,7 +67,7 @@ std::vector<uint32_t> ASM_ASMRE_DUMPER::get_sink_gids(const CDB_ATOM_ITERM *iter
     const std::vector<int64_t> equivalents = m_timing_util->get_equivalent_port_values(*m_port_map_db, *iterm);
     const std::vector<int64_t> &entries =
         m_port_map_db->get(U2B2_LOGICAL_PORT_FACTORY::create(*iterm), U2B2_PORT_MAP_TYPE_TOP_LEVEL);
-    require(entries.size() <= 1, "port_vector.empty() || std::next(port_vector.begin()) == port_vector.end()",
+    asm_asmre_detail::require(entries.size() <= 1, "port_vector.empty() || std::next(port_vector.begin()) == port_vector.end()",
             __LINE__);
     if (entries.empty())
         return {DEV_ILLEGAL_GLOBAL_ID};
@@ -95,7 +94,7 @@ uint32_t ASM_ASMRE_DUMPER::port_gid(int64_t port_value, const char *direction) c
 {
     const std::string port_name = m_dbcm_device->get_port_text(port_value);
     const int instance = m_dbcm_device->get_port_owner_index(port_value);
-    require(instance != k_invalid_tree_index, "bcm_instance_id != DBCM_TREE::INVALID", __LINE__);
+    asm_asmre_detail::require(instance != k_invalid_tree_index, "bcm_instance_id != DBCM_TREE::INVALID", __LINE__);
     const KSYM symbol = m_dbcm_device->get_tree()->get_name(instance);
     if (!KSYM_SCOPED_SYMBOL<BCM_NAMESPACE>::belongs(symbol))
         MSG_INTERNAL_ERROR::report_varg("ASM", "h/ksym_sys", __LINE__, "Symbol %s does not belong to namespace %s",

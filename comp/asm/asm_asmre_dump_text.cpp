@@ -19,7 +19,6 @@
 #include "routinggraph/dygr_route_asm.h"
 #include "runtimeinfo/runtimeinfo.h"
 
-using asm_asmre_detail::require;
 
 namespace
 {
@@ -87,7 +86,7 @@ void ASM_ASMRE_DUMPER::write_header()
 {
     static const char *const k_based_on[] = {"-- Based on SOFTWARE Coordinates\n", "-- Based on IC DESIGN Coordinates\n",
                                              "-- Based on IC DESIGN *Schematic* Coordinates\n"};
-    require(m_coordinate_mode >= 0 && m_coordinate_mode <= 2, "unknown ASMRE mode", __LINE__);
+    asm_asmre_detail::require(m_coordinate_mode >= 0 && m_coordinate_mode <= 2, "unknown ASMRE mode", __LINE__);
     m_out << "-- Korvane Assembler Routing Information\n";
     m_out << k_based_on[m_coordinate_mode];
     m_out << "-- " << ver_get_full_version(true) << "\n";
@@ -119,8 +118,8 @@ std::string ASM_ASMRE_DUMPER::get_graph_kind_name(int kind)
 std::string ASM_ASMRE_DUMPER::pad_label(uint32_t gid) const
 {
     const DEV_PAD *pad = m_pad_info->get_pad(m_pad_index.at(gid));
-    require(pad != nullptr, "dev_pad != NULL", __LINE__);
-    require(pad->is_valid_string_enum(k_pad_ic_design_name),
+    asm_asmre_detail::require(pad != nullptr, "dev_pad != NULL", __LINE__);
+    asm_asmre_detail::require(pad->is_valid_string_enum(k_pad_ic_design_name),
             "dev_pad->is_valid_string_enum(DEV_PAD_STRING_IC_DESIGN_NAME)", __LINE__);
     return pad->get_string_data(k_pad_ic_design_name);
 }
@@ -181,17 +180,17 @@ std::string ASM_ASMRE_DUMPER::software_label(uint32_t gid) const
 
 std::string ASM_ASMRE_DUMPER::block_instance_name(uint32_t gid) const
 {
-    require(m_dygr_route_info->is_top_level_blc_port(gid), "m_dygr_route_info->is_top_level_blc_port(re_gid)",
+    asm_asmre_detail::require(m_dygr_route_info->is_top_level_blc_port(gid), "m_dygr_route_info->is_top_level_blc_port(re_gid)",
             __LINE__);
     const DYGR_ROUTE_ELEMENT *re = m_dygr_route_info->get_route_element(gid);
-    require(re != nullptr, "re != NULL", __LINE__);
+    asm_asmre_detail::require(re != nullptr, "re != NULL", __LINE__);
     int block_element = 0;
     std::string port_name;
     const bool success =
         m_dygr_route_info->get_blc_port_info(re->get_element_enum(), re->get_index(), block_element, port_name);
-    require(success, "success", __LINE__);
+    asm_asmre_detail::require(success, "success", __LINE__);
     const uint32_t block_gid = m_dygr_place_info->get_block_gid(block_element, re->get_x(), re->get_y(), re->get_z());
-    require(block_gid != DEV_ILLEGAL_GLOBAL_ID, "block_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
+    asm_asmre_detail::require(block_gid != DEV_ILLEGAL_GLOBAL_ID, "block_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
     const DYGR_PLACE_BLOCK *block = m_dygr_place_info->get_place_block(block_gid);
     // The topmost block: a bounded climb, so a malformed parent chain ends.
     for (int steps = m_dygr_place_info->get_num_place_blocks(); block != nullptr && steps > 0; --steps)
@@ -223,11 +222,11 @@ void ASM_ASMRE_DUMPER::write_sink(const CDB_ATOM_ITERM *iterm)
 std::pair<std::string, std::string> ASM_ASMRE_DUMPER::pin_names(uint32_t location) const
 {
     const DEV_PAD *pad = m_pad_info->get_pad(m_pad_index.at(location));
-    require(pad != nullptr, "dev_pad != NULL", __LINE__);
+    asm_asmre_detail::require(pad != nullptr, "dev_pad != NULL", __LINE__);
     const int pin_id = pad->get_int_data(k_pad_pin_id);
-    require(m_package_info->is_valid_pin_string_enum(pin_id, k_pin_user_pin_name),
+    asm_asmre_detail::require(m_package_info->is_valid_pin_string_enum(pin_id, k_pin_user_pin_name),
             "m_package_info->is_valid_pin_string_enum(dev_pin_id, DEV_PIN_STRING_USER_PIN_NAME)", __LINE__);
-    require(pad->is_valid_string_enum(k_pad_io_block_cell_name),
+    asm_asmre_detail::require(pad->is_valid_string_enum(k_pad_io_block_cell_name),
             "dev_pad->is_valid_string_enum(DEV_PAD_STRING_IC_IO_BLOCK_CELL_NAME)", __LINE__);
     return {m_package_info->get_pin_string_data(pin_id, k_pin_user_pin_name),
             pad->get_string_data(k_pad_io_block_cell_name)};
@@ -236,9 +235,9 @@ std::pair<std::string, std::string> ASM_ASMRE_DUMPER::pin_names(uint32_t locatio
 bool ASM_ASMRE_DUMPER::write_pin_head(const CDB_ATOM_OTERM *oterm)
 {
     const CDB_ATOM_NODE *atom = oterm->get_atom();
-    require(atom->is_pin(), "atom->is_pin()", __LINE__);
+    asm_asmre_detail::require(atom->is_pin(), "atom->is_pin()", __LINE__);
     const uint32_t location = static_cast<uint32_t>(atom->get_location_index());
-    require(location != DEV_ILLEGAL_GLOBAL_ID, "atom_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
+    asm_asmre_detail::require(location != DEV_ILLEGAL_GLOBAL_ID, "atom_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
     if (m_pad_index.count(location) == 0)
         return false;
     const auto [pin, cell] = pin_names(location);
@@ -257,7 +256,7 @@ bool ASM_ASMRE_DUMPER::write_pin_tail(const CDB_ATOM_ITERM *iterm)
             if (f->is_tied_to_vcc() || f->is_tied_to_gnd() || !f->is_connected() || !f->get_atom()->is_pin())
                 continue;
             const uint32_t location = static_cast<uint32_t>(f->get_atom()->get_location_index());
-            require(location != DEV_ILLEGAL_GLOBAL_ID, "atom_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
+            asm_asmre_detail::require(location != DEV_ILLEGAL_GLOBAL_ID, "atom_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
             if (m_pad_index.count(location) == 0)
                 continue;
             const auto [pin, cell] = pin_names(location);
@@ -314,7 +313,7 @@ void ASM_ASMRE_DUMPER::write_hop_bits(uint32_t parent_gid, uint32_t gid)
         {
             KASM_ACCESSOR_PROXY *proxy = set_and_get_asm_kasm_accessor(nullptr, false);
             row_width = proxy != nullptr ? proxy->get_row_width(m_device_handle, 2, 1) : 0;
-            require(row_width != 0, "row_width != 0", __LINE__);
+            asm_asmre_detail::require(row_width != 0, "row_width != 0", __LINE__);
         }
         m_out << "(b: (" << a / row_width << "," << a % row_width << "):" << value << ")";
     }

@@ -27,7 +27,6 @@
 #include "runtimeinfo/runtimeinfo.h"
 #include "siliconutils/siliconutils.h"
 
-using asm_asmre_detail::require;
 
 namespace
 {
@@ -157,8 +156,8 @@ void ASM_ASMRE_DUMPER::bind(CDB_CHIP_DB_ENTRY *chip, int device_handle)
     m_basic_info = device != nullptr ? device->get_basic_info() : nullptr;
     m_pad_info = device != nullptr ? device->get_pad_info() : nullptr;
     m_die_info = device != nullptr ? device->get_die_info() : nullptr;
-    require(m_die_info != nullptr, "m_die_info!=NULL", __LINE__);
-    require(m_basic_info != nullptr, "m_basic_info!=NULL", __LINE__);
+    asm_asmre_detail::require(m_die_info != nullptr, "m_die_info!=NULL", __LINE__);
+    asm_asmre_detail::require(m_basic_info != nullptr, "m_basic_info!=NULL", __LINE__);
 
     m_networks[NETWORK_BLC] = chip->get_blc_re_network();
     m_networks[NETWORK_FCD] = chip->get_fcd_re_network();
@@ -176,13 +175,13 @@ void ASM_ASMRE_DUMPER::bind(CDB_CHIP_DB_ENTRY *chip, int device_handle)
         m_own_port_map = u2b2_read_port_map_from_pdb();
         m_port_map_db = m_own_port_map.get();
     }
-    require(m_port_map_db != nullptr, "m_port_map_db != NULL", __LINE__);
+    asm_asmre_detail::require(m_port_map_db != nullptr, "m_port_map_db != NULL", __LINE__);
 
-    require(m_dbcm_db_manager != nullptr, "m_dbcm_db_manager !=NULL", __LINE__);
+    asm_asmre_detail::require(m_dbcm_db_manager != nullptr, "m_dbcm_db_manager !=NULL", __LINE__);
     m_dbcm_chip = m_dbcm_db_manager->get_chip(0);
-    require(m_dbcm_chip != nullptr, "m_dbcm_chip!=NULL", __LINE__);
+    asm_asmre_detail::require(m_dbcm_chip != nullptr, "m_dbcm_chip!=NULL", __LINE__);
     m_dbcm_device = m_dbcm_chip->get_device();
-    require(m_dbcm_device != nullptr, "m_dbcm_device !=NULL", __LINE__);
+    asm_asmre_detail::require(m_dbcm_device != nullptr, "m_dbcm_device !=NULL", __LINE__);
 
     m_dbcm_db_manager->load_asm_data();
     asm_debug_print(2, "Copying borrowed bits to lent bits");
@@ -220,7 +219,7 @@ void ASM_ASMRE_DUMPER::set_mode(int bits_mode, int coordinate_mode)
     m_coordinate_mode = 0;
     if ((coordinate_mode == 1 || coordinate_mode == 2) && m_basic_info->is_valid_string_enum(8))
     {
-        require(m_die_info->load_data(DEV_DIE_INFO_TYPE_ICNAME, std::string()), "Unable to load ICNAME device data",
+        asm_asmre_detail::require(m_die_info->load_data(DEV_DIE_INFO_TYPE_ICNAME, std::string()), "Unable to load ICNAME device data",
                 __LINE__);
         m_icname_loaded = true;
         m_coordinate_mode = coordinate_mode;
@@ -229,7 +228,7 @@ void ASM_ASMRE_DUMPER::set_mode(int bits_mode, int coordinate_mode)
     {
         m_coordinate_mode = coordinate_mode;
     }
-    require(m_coordinate_mode >= 0 && m_coordinate_mode <= 2, "unknown ASMRE mode", __LINE__);
+    asm_asmre_detail::require(m_coordinate_mode >= 0 && m_coordinate_mode <= 2, "unknown ASMRE mode", __LINE__);
     // The chip's name may hold dots: the mode's extension is added to the
     // whole file name, never put in place of its last part.
     m_file_path = FIO_PATH(m_file_stem.fullpath() + "." + k_extensions[m_coordinate_mode]);
@@ -249,7 +248,7 @@ void ASM_ASMRE_DUMPER::dump(CDB_ATOM_NETLIST *netlist)
     m_route_asm_loaded = false;
     if (m_bits_mode == 1 || m_bits_mode == 2)
     {
-        require(m_dygr_route_asm_info->load_data(std::string()), "Unable to load dygr_route_asm_info\n", __LINE__);
+        asm_asmre_detail::require(m_dygr_route_asm_info->load_data(std::string()), "Unable to load dygr_route_asm_info\n", __LINE__);
         m_route_asm_loaded = true;
     }
     asm_debug_print(2, "Writing asmre files");
@@ -257,14 +256,14 @@ void ASM_ASMRE_DUMPER::dump(CDB_ATOM_NETLIST *netlist)
     m_out.close();
     m_out.clear();
     m_out.open(m_file_path.fullpath(), std::ios_base::out | std::ios_base::trunc);
-    require(m_out.good(), "Unable to dump out asm routing info", __LINE__);
+    asm_asmre_detail::require(m_out.good(), "Unable to dump out asm routing info", __LINE__);
     write_header();
     prepare_annotations();
     write_body();
     m_out.flush();
     const bool written = m_out.good();
     m_out.close();
-    require(written && !m_out.fail(), "Unable to dump out asm routing info", __LINE__);
+    asm_asmre_detail::require(written && !m_out.fail(), "Unable to dump out asm routing info", __LINE__);
     if (m_icname_loaded)
         m_die_info->unload_data(DEV_DIE_INFO_TYPE_ICNAME);
 }
@@ -289,7 +288,7 @@ void ASM_ASMRE_DUMPER::build_root_maps()
             if (net.is_live(node))
             {
                 const uint32_t gid = global_id(net, node);
-                require(gid != DEV_ILLEGAL_GLOBAL_ID, "dest_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
+                asm_asmre_detail::require(gid != DEV_ILLEGAL_GLOBAL_ID, "dest_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
                 if (net.node(node).parent == -1)
                     roots[gid] = node;
             }
@@ -314,7 +313,7 @@ void ASM_ASMRE_DUMPER::build_pad_index()
     for (int i = 0; i < m_pad_info->get_number_of_pads(); ++i)
     {
         const DEV_PAD *pad = m_pad_info->get_pad(i);
-        require(pad != nullptr, "dev_pad != NULL", __LINE__);
+        asm_asmre_detail::require(pad != nullptr, "dev_pad != NULL", __LINE__);
         if (pad->is_valid_int_enum(0))
             m_pad_index[static_cast<uint32_t>(pad->get_int_data(0))] = i;
     }
@@ -355,7 +354,7 @@ void ASM_ASMRE_DUMPER::prepare_annotations()
 
 void ASM_ASMRE_DUMPER::write_body()
 {
-    require(m_die_info->get_dygr_die_info() != nullptr, "dygr_die_info", __LINE__);
+    asm_asmre_detail::require(m_die_info->get_dygr_die_info() != nullptr, "dygr_die_info", __LINE__);
     if (m_netlist == nullptr)
         return;
     for (const CDB_ATOM_NODE *atom : m_netlist->nodes(CDB_TRAVERSE::FLATTEN))
@@ -481,9 +480,9 @@ void ASM_ASMRE_DUMPER::write_trees(const CDB_ATOM_OTERM *oterm, NETWORK_KIND roo
         if (net.node(a).parent != -1)
         {
             const uint32_t gid = global_id(net, a);
-            require(gid != DEV_ILLEGAL_GLOBAL_ID, "dest_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
+            asm_asmre_detail::require(gid != DEV_ILLEGAL_GLOBAL_ID, "dest_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
             const uint32_t parent_gid = global_id(net, net.node(a).parent);
-            require(parent_gid != DEV_ILLEGAL_GLOBAL_ID, "parent_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
+            asm_asmre_detail::require(parent_gid != DEV_ILLEGAL_GLOBAL_ID, "parent_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
             write_hop(step.hop, parent_gid, gid);
             child_hop = step.hop + 1;
         }
@@ -492,9 +491,9 @@ void ASM_ASMRE_DUMPER::write_trees(const CDB_ATOM_OTERM *oterm, NETWORK_KIND roo
         {
             // The leaf step: the route goes on in the trees rooted at the
             // leaf's id, or ends at the input terminals it reaches.
-            require(net.node(a).first_child == -1 || children.empty(), "re_network.is_leaf(dest_id)", __LINE__);
+            asm_asmre_detail::require(net.node(a).first_child == -1 || children.empty(), "re_network.is_leaf(dest_id)", __LINE__);
             const uint32_t gid = global_id(net, a);
-            require(gid != DEV_ILLEGAL_GLOBAL_ID, "dest_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
+            asm_asmre_detail::require(gid != DEV_ILLEGAL_GLOBAL_ID, "dest_gid != DEV_ILLEGAL_GLOBAL_ID", __LINE__);
             const ROOTS roots = find_roots(gid);
             if (roots.empty())
             {

@@ -23,7 +23,6 @@
 #include "socdata/socdata.pb.h"
 #include "switchreader/switchreader.h"
 
-using asm_hps_detail::require;
 
 namespace
 {
@@ -65,19 +64,19 @@ ASM_HPS_HANDOFF_DATA::ASM_HPS_HANDOFF_DATA(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *c
     : m_cmp(cmp), m_chip(chip), m_support_mask(support_mask), m_part_manager(part_manager),
       m_record(std::make_unique<PB::HANDOFF_HPS>())
 {
-    require(m_cmp != nullptr, "m_cmp != NULL", __LINE__);
-    require(m_chip != nullptr, "m_chip != NULL", __LINE__);
-    require(m_part_manager != nullptr, "m_part_manager != NULL", __LINE__);
+    asm_hps_detail::require(m_cmp != nullptr, "m_cmp != NULL", __LINE__);
+    asm_hps_detail::require(m_chip != nullptr, "m_chip != NULL", __LINE__);
+    asm_hps_detail::require(m_part_manager != nullptr, "m_part_manager != NULL", __LINE__);
     KHD_STATE &flat = KHD_ROOT::get().get_design(std::string()).get_flat_state();
     m_flat_cap = flat.has_hdb() ? &flat.get_hdb() : nullptr;
-    require(m_flat_cap != nullptr, "m_flat_cap != NULL", __LINE__);
+    asm_hps_detail::require(m_flat_cap != nullptr, "m_flat_cap != NULL", __LINE__);
     DBCM_DB_MANAGER *dbcm_db_manager = DBCM_DB_MANAGER::get_instance();
-    require(dbcm_db_manager != nullptr, "dbcm_db_manager != NULL", __LINE__);
+    asm_hps_detail::require(dbcm_db_manager != nullptr, "dbcm_db_manager != NULL", __LINE__);
     m_dbcm_chip = dbcm_db_manager->get_chip(0);
-    require(m_dbcm_chip != nullptr, "m_dbcm_chip != NULL", __LINE__);
+    asm_hps_detail::require(m_dbcm_chip != nullptr, "m_dbcm_chip != NULL", __LINE__);
     m_dump_enabled = cfg_is_on("hps_dump_handoff_data", false);
     const DEV_DEVICE *dev_device = DMGR_UTILITY::get_current_device();
-    require(dev_device != nullptr, "dev_device != NULL", __LINE__);
+    asm_hps_detail::require(dev_device != nullptr, "dev_device != NULL", __LINE__);
     const DEV_PART_ENUM part = dev_device->get_basic_info()->get_part_enum();
     m_part_family = m_part_manager->get_family_of(part);
     int cores = 0;
@@ -140,7 +139,7 @@ void ASM_HPS_HANDOFF_DATA::ensure_io_delays()
         }
     }
     const uint32_t delay_size = static_cast<uint32_t>(m_record->io_delay_size());
-    require(delay_size == M_HPS_DEDICATED_IO, "delay_size == M_HPS_DEDICATED_IO", __LINE__);
+    asm_hps_detail::require(delay_size == M_HPS_DEDICATED_IO, "delay_size == M_HPS_DEDICATED_IO", __LINE__);
 }
 
 void ASM_HPS_HANDOFF_DATA::ensure_pinmux_selects()
@@ -151,7 +150,7 @@ void ASM_HPS_HANDOFF_DATA::ensure_pinmux_selects()
             m_record->add_pinmux_select()->set_value(9);
     }
     const uint32_t pinmux_select_size = static_cast<uint32_t>(m_record->pinmux_select_size());
-    require(pinmux_select_size == M_HPS_DEDICATED_IO, "pinmux_select_size == M_HPS_DEDICATED_IO", __LINE__);
+    asm_hps_detail::require(pinmux_select_size == M_HPS_DEDICATED_IO, "pinmux_select_size == M_HPS_DEDICATED_IO", __LINE__);
 }
 
 void ASM_HPS_HANDOFF_DATA::set_io_delay_input(int index, uint32_t value)
@@ -318,7 +317,7 @@ void ASM_HPS_HANDOFF_DATA::store_vsection()
     {
         asm_debug_print(2, "OSKEL_HPS vsections is Null., Add Section");
         store = m_dbcm_chip->create_vsections();
-        require(store != nullptr, "vsections != nullptr", __LINE__);
+        asm_hps_detail::require(store != nullptr, "vsections != nullptr", __LINE__);
     }
     store->add_or_overwrite(k_handoff_section, 1, k_handoff_section_number, bytes, true);
     if (!m_dump_enabled)

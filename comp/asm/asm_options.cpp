@@ -37,7 +37,6 @@
 
 namespace X = XERCES_CPP_NAMESPACE;
 using asm_options_detail::fail;
-using asm_options_detail::require;
 
 void asm_options_detail::fail(const std::string &text, int line)
 {
@@ -208,8 +207,8 @@ XMLSize_t find_node_index(const X::DOMNode *parent, const X::DOMNode *node)
 void remove_from(X::DOMElement *parent, X::DOMNode *node)
 {
     X::DOMNode *removed = parent->removeChild(node);
-    require(removed == node && node->getParentNode() == nullptr, "node->getParentNode() == NULL", __LINE__);
-    require(find_node_index(parent, node) == static_cast<XMLSize_t>(-1),
+    asm_options_detail::require(removed == node && node->getParentNode() == nullptr, "node->getParentNode() == NULL", __LINE__);
+    asm_options_detail::require(find_node_index(parent, node) == static_cast<XMLSize_t>(-1),
             "LUMETA_DOM_PARSER::find_node_index(parent, node) == (XMLSize_t)-1", __LINE__);
 }
 
@@ -219,10 +218,10 @@ void move_children(X::DOMNode *from, X::DOMElement *into)
     while (X::DOMNode *child = from->getFirstChild())
     {
         from->removeChild(child);
-        require(find_node_index(from, child) == static_cast<XMLSize_t>(-1),
+        asm_options_detail::require(find_node_index(from, child) == static_cast<XMLSize_t>(-1),
                 "LUMETA_DOM_PARSER::find_node_index(from, child) == (XMLSize_t)-1", __LINE__);
         into->appendChild(child);
-        require(child->getParentNode() == into, "child->getParentNode() == m_dom_element", __LINE__);
+        asm_options_detail::require(child->getParentNode() == into, "child->getParentNode() == m_dom_element", __LINE__);
     }
 }
 
@@ -267,7 +266,7 @@ void ASM_OPTIONS::release_document()
 
 bool ASM_OPTIONS::load_from_project(CMP_FACADE *cmp, HDB_OPTION_INTERFACE *options, CDB_CHIP_DB_ENTRY *chip)
 {
-    require(cmp != nullptr, "cmp != NULL", __LINE__);
+    asm_options_detail::require(cmp != nullptr, "cmp != NULL", __LINE__);
     const FIO_PATH project_dir = cmp->get_project_directory();
     const HDB_OPTION *file_option = HDB_DERIVED_OPTION<3, 0>::get_single_option(options, k_assignments_file_setting, true);
     const HDB_OPTION *keyword_option = HDB_DERIVED_OPTION<2, 0>::get_single_option(options, k_keyword_setting, true);
@@ -325,7 +324,7 @@ void ASM_OPTIONS::load(const FIO_PATH &file, const std::string &cmp, const std::
 
 void ASM_OPTIONS::parse_file()
 {
-    require(!m_unparsed_files.empty(), "unparsed_size > 0", __LINE__);
+    asm_options_detail::require(!m_unparsed_files.empty(), "unparsed_size > 0", __LINE__);
     FIO_PATH file = m_unparsed_files.back();
     m_unparsed_files.pop_back();
     m_parsed_files.push_back(file);
@@ -365,7 +364,7 @@ void ASM_OPTIONS::parse_file()
 
         parser.parse(file.fullpath().c_str());
         document.reset(parser.adoptDocument());
-        require(document.get() != nullptr, "dom_document != NULL", __LINE__);
+        asm_options_detail::require(document.get() != nullptr, "dom_document != NULL", __LINE__);
         specify_default_attributes(document.get());
         select_matching_assignments(document.get());
         resolve_includes(document.get());
@@ -550,15 +549,15 @@ constexpr BLOCK_SET_ROW k_block_sets[] = {
 
 ASMCC_NETLIST_FAQ *ASM_OPTIONS::create_netlist_faq() const
 {
-    require(m_initialized, "m_initialized", __LINE__);
+    asm_options_detail::require(m_initialized, "m_initialized", __LINE__);
     X::DOMNodeList *netlist_sections = get_elements_by_tag_name("netlist_spec", m_dom_element);
     if (netlist_sections->getLength() == 0)
         return nullptr;
-    require(netlist_sections->getLength() <= 1, "num_netlist_specs <= 1", __LINE__);
+    asm_options_detail::require(netlist_sections->getLength() <= 1, "num_netlist_specs <= 1", __LINE__);
     const X::DOMElement *netlist_section = to_element(netlist_sections->item(0));
 
     const std::string source_name = get_attribute("source_netlist", netlist_section);
-    require(!source_name.empty(), "source_netlist_name.size() > 0", __LINE__);
+    asm_options_detail::require(!source_name.empty(), "source_netlist_name.size() > 0", __LINE__);
     asm_debug_print(2, "source_netlist -> %s", source_name.c_str());
     const int source = value_of(source_name,
                                 {{"post_map", ASMCC_SOURCE_NETLIST_POST_MAP},
@@ -566,7 +565,7 @@ ASMCC_NETLIST_FAQ *ASM_OPTIONS::create_netlist_faq() const
                                  {"full_place_and_route", ASMCC_SOURCE_NETLIST_FULL_PLACE_AND_ROUTE}},
                                 __LINE__);
     const std::string prewired_name = get_attribute("prewired_periphery", netlist_section);
-    require(!prewired_name.empty(), "prewired_periphery_name.size() > 0", __LINE__);
+    asm_options_detail::require(!prewired_name.empty(), "prewired_periphery_name.size() > 0", __LINE__);
     asm_debug_print(2, "prewired_periphery -> %s", prewired_name.c_str());
     const bool prewired = value_of(prewired_name, {{"on", 1}, {"off", 0}}, __LINE__) != 0;
 
@@ -577,12 +576,12 @@ ASMCC_NETLIST_FAQ *ASM_OPTIONS::create_netlist_faq() const
         const BLOCK_SET_ROW &row = k_block_sets[i];
         DOMElementList sets;
         get_child_elements(sets, netlist_section, row.tag);
-        require(sets.size() <= 1, row.count_check, __LINE__);
+        asm_options_detail::require(sets.size() <= 1, row.count_check, __LINE__);
         exclusive[i] = row.default_exclusive;
         if (sets.empty())
             continue;
         const std::string list_type = get_attribute("list_type", sets[0]);
-        require(!list_type.empty(), "list_type_name.size() > 0", __LINE__);
+        asm_options_detail::require(!list_type.empty(), "list_type_name.size() > 0", __LINE__);
         asm_debug_print(2, "list_type -> %s", list_type.c_str());
         exclusive[i] = value_of(list_type, {{"inclusive", 0}, {"exclusive", 1}}, __LINE__) != 0;
         get_child_elements(block_names[i], sets[0], "block_name");
@@ -595,7 +594,7 @@ ASMCC_NETLIST_FAQ *ASM_OPTIONS::create_netlist_faq() const
         for (X::DOMElement *block_name : block_names[i])
         {
             X::DOMNode *first = block_name->getFirstChild();
-            require(first != nullptr, "temp_text_node != NULL", __LINE__);
+            asm_options_detail::require(first != nullptr, "temp_text_node != NULL", __LINE__);
             const std::string text = narrow(to_text(first)->getData());
             asm_debug_print(2, "block_name -> %s", text.c_str());
             (faq.get()->*k_block_sets[i].add)(asmdb_get_asmdb_arch_group_block_type_by_string(text));
@@ -608,14 +607,14 @@ ASMCC_NETLIST_FAQ *ASM_OPTIONS::create_netlist_faq() const
 
 std::string ASM_OPTIONS::get_attribute(const std::string &name, const DOMElement *element)
 {
-    require(element != nullptr, "element != NULL", __LINE__);
+    asm_options_detail::require(element != nullptr, "element != NULL", __LINE__);
     WIDE wide(name);
     return narrow(element->getAttribute(wide.get()));
 }
 
 void ASM_OPTIONS::get_child_elements(DOMElementList &list, const DOMElement *element, const std::string &tag_name)
 {
-    require(element != nullptr, "element != NULL", __LINE__);
+    asm_options_detail::require(element != nullptr, "element != NULL", __LINE__);
     for (X::DOMNode *child = element->getFirstChild(); child != nullptr; child = child->getNextSibling())
     {
         if (child->getNodeType() != X::DOMNode::ELEMENT_NODE)
@@ -628,40 +627,40 @@ void ASM_OPTIONS::get_child_elements(DOMElementList &list, const DOMElement *ele
 
 X::DOMNodeList *ASM_OPTIONS::get_elements_by_tag_name(const std::string &tag_name, const DOMElement *element)
 {
-    require(element != nullptr, "element != NULL", __LINE__);
+    asm_options_detail::require(element != nullptr, "element != NULL", __LINE__);
     WIDE wide(tag_name);
     X::DOMNodeList *result = element->getElementsByTagName(wide.get());
-    require(result != nullptr, "result != NULL", __LINE__);
+    asm_options_detail::require(result != nullptr, "result != NULL", __LINE__);
     return result;
 }
 
 X::DOMAttr *ASM_OPTIONS::to_attribute(DOMNode *node)
 {
-    require(node != nullptr, "node != NULL", __LINE__);
+    asm_options_detail::require(node != nullptr, "node != NULL", __LINE__);
     const X::DOMNode::NodeType temp_node_type = node->getNodeType();
-    require(temp_node_type == X::DOMNode::ATTRIBUTE_NODE, "temp_node_type == DOMNode::ATTRIBUTE_NODE", __LINE__);
+    asm_options_detail::require(temp_node_type == X::DOMNode::ATTRIBUTE_NODE, "temp_node_type == DOMNode::ATTRIBUTE_NODE", __LINE__);
     return static_cast<X::DOMAttr *>(node);
 }
 
 X::DOMElement *ASM_OPTIONS::to_element(DOMNode *node)
 {
-    require(node != nullptr, "node != NULL", __LINE__);
+    asm_options_detail::require(node != nullptr, "node != NULL", __LINE__);
     const X::DOMNode::NodeType temp_node_type = node->getNodeType();
-    require(temp_node_type == X::DOMNode::ELEMENT_NODE, "temp_node_type == DOMNode::ELEMENT_NODE", __LINE__);
+    asm_options_detail::require(temp_node_type == X::DOMNode::ELEMENT_NODE, "temp_node_type == DOMNode::ELEMENT_NODE", __LINE__);
     return static_cast<X::DOMElement *>(node);
 }
 
 X::DOMText *ASM_OPTIONS::to_text(DOMNode *node)
 {
-    require(node != nullptr, "node != NULL", __LINE__);
+    asm_options_detail::require(node != nullptr, "node != NULL", __LINE__);
     const X::DOMNode::NodeType temp_node_type = node->getNodeType();
-    require(temp_node_type == X::DOMNode::TEXT_NODE, "temp_node_type == DOMNode::TEXT_NODE", __LINE__);
+    asm_options_detail::require(temp_node_type == X::DOMNode::TEXT_NODE, "temp_node_type == DOMNode::TEXT_NODE", __LINE__);
     return static_cast<X::DOMText *>(node);
 }
 
 void ASM_OPTIONS::write_dom_to_file(DOMNode *node, const std::string &file_name)
 {
-    require(node != nullptr, "node != NULL", __LINE__);
+    asm_options_detail::require(node != nullptr, "node != NULL", __LINE__);
     // Written beside the file and renamed into place: a reader never sees
     // half a dump.
     const std::string temp_name = file_name + ".tmp";
@@ -670,9 +669,9 @@ void ASM_OPTIONS::write_dom_to_file(DOMNode *node, const std::string &file_name)
         X::LocalFileFormatTarget target(temp_name.c_str());
         static const XMLCh k_ls[] = {X::chLatin_L, X::chLatin_S, X::chNull};
         X::DOMImplementation *impl = X::DOMImplementationRegistry::getDOMImplementation(k_ls);
-        require(impl != nullptr, "impl != NULL", __LINE__);
+        asm_options_detail::require(impl != nullptr, "impl != NULL", __LINE__);
         X::DOMLSSerializer *writer = impl->createLSSerializer();
-        require(writer != nullptr, "writer != NULL", __LINE__);
+        asm_options_detail::require(writer != nullptr, "writer != NULL", __LINE__);
         std::unique_ptr<X::DOMLSSerializer, void (*)(X::DOMLSSerializer *)> writer_holder(
             writer, [](X::DOMLSSerializer *w) { w->release(); });
         X::DOMConfiguration *config = writer->getDomConfig();
@@ -683,11 +682,11 @@ void ASM_OPTIONS::write_dom_to_file(DOMNode *node, const std::string &file_name)
         if (config->canSetParameter(X::XMLUni::fgDOMWRTFormatPrettyPrint, true))
             config->setParameter(X::XMLUni::fgDOMWRTFormatPrettyPrint, true);
         X::DOMLSOutput *dom_ls_output = impl->createLSOutput();
-        require(dom_ls_output != nullptr, "dom_ls_output", __LINE__);
+        asm_options_detail::require(dom_ls_output != nullptr, "dom_ls_output", __LINE__);
         std::unique_ptr<X::DOMLSOutput, void (*)(X::DOMLSOutput *)> output_holder(
             dom_ls_output, [](X::DOMLSOutput *o) { o->release(); });
         dom_ls_output->setByteStream(&target);
-        require(writer->write(node, dom_ls_output), "writer->write(node, dom_ls_output)", __LINE__);
+        asm_options_detail::require(writer->write(node, dom_ls_output), "writer->write(node, dom_ls_output)", __LINE__);
         target.flush();
     }
     catch (const X::XMLException &e)

@@ -14,11 +14,9 @@
 #include "timevalues/timevalues.h"
 
 using asm_options_detail::fail;
-using asm_options_detail::require;
 
 namespace
 {
-const std::string k_in_file = " in the Assembler assignments file";
 constexpr int64_t k_max_cram_word = 0x7FFFFFFF;
 
 uint32_t &serial_counter()
@@ -51,12 +49,12 @@ void check_range(const std::string &value, int64_t width, const std::string &tai
 
 std::string range_1d_tail(int64_t lo, int64_t hi)
 {
-    return " for address range " + dec(lo) + ":" + dec(hi) + k_in_file;
+    return " for address range " + dec(lo) + ":" + dec(hi) + asm_options_detail::k_in_file;
 }
 
 std::string range_2d_tail(int64_t r0, int64_t r1, int64_t c0, int64_t c1)
 {
-    return " for address range R" + dec(r0) + ":" + dec(r1) + " C" + dec(c0) + ":" + dec(c1) + k_in_file;
+    return " for address range R" + dec(r0) + ":" + dec(r1) + " C" + dec(c0) + ":" + dec(c1) + asm_options_detail::k_in_file;
 }
 
 struct VALUE_64
@@ -115,7 +113,7 @@ void add_2d_entries(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SETTING_LIST 
         {
             const int64_t word = r * engine.m_num_cram_columns + c + base;
             if (word < 0 || word > k_max_cram_word)
-                fail("Address of row " + dec(r) + " column " + dec(c) + " lies outside the CRAM" + k_in_file,
+                fail("Address of row " + dec(r) + " column " + dec(c) + " lies outside the CRAM" + asm_options_detail::k_in_file,
                      __LINE__);
             target.emplace_back(static_cast<int32_t>(word), bit_of((r - r0) * (c1 - c0 + 1) + (c - c0)) ? 1 : 0);
             describe(descriptions, target.back(), desc);
@@ -135,14 +133,14 @@ TOKENS_TAKEN find_tokens(const std::string &name, const VALUE_64 &value, const A
 {
     const auto titer = tokens.find(name);
     const auto tviter = token_arrays.find(name);
-    require((titer == tokens.end()) || (tviter == token_arrays.end()),
+    asm_options_detail::require((titer == tokens.end()) || (tviter == token_arrays.end()),
             "(titer == tokens.end()) || (tviter == token_arrays.end())", __LINE__);
     if (titer == tokens.end() && tviter == token_arrays.end())
         fail("Token \"" + name + "\" was not found in the token file(s)", __LINE__);
     if (titer != tokens.end())
         return {{titer->second}, false};
     if (static_cast<int64_t>(tviter->second.size()) > static_cast<int64_t>(value.text.size()) * 4)
-        fail("Missing bit settings \"" + value.text + "\" for array token \"" + name + "\"" + k_in_file, __LINE__);
+        fail("Missing bit settings \"" + value.text + "\" for array token \"" + name + "\"" + asm_options_detail::k_in_file, __LINE__);
     return {tviter->second, true};
 }
 
@@ -202,12 +200,6 @@ const char *bit_type_of(const std::string &bit_type, uint32_t &tag)
     return nullptr;
 }
 
-ASM_OPTIONS::DOMElementList children(const XERCES_CPP_NAMESPACE::DOMElement *element, const char *tag)
-{
-    ASM_OPTIONS::DOMElementList list;
-    ASM_OPTIONS::get_child_elements(list, element, tag);
-    return list;
-}
 } // namespace
 
 ASM_BIT_SETTING_ENTRY::ASM_BIT_SETTING_ENTRY(int32_t address, uint8_t value)
@@ -222,15 +214,15 @@ ASM_BIT_SETTINGS_ENGINE::ASM_BIT_SETTINGS_ENGINE(ASM_BITFIELD *bitfield, DEV_DEV
     : m_bitfield(bitfield), m_device(device), m_asmdb_die(asmdb_die), m_asmdb_dirt(asmdb_dirt),
       m_chip_db_entry(chip_db_entry)
 {
-    require(device != nullptr, "device != NULL", __LINE__);
-    require(asmdb_die != nullptr, "asmdb_die != NULL", __LINE__);
-    require(bitfield != nullptr, "bitfield != NULL", __LINE__);
+    asm_options_detail::require(device != nullptr, "device != NULL", __LINE__);
+    asm_options_detail::require(asmdb_die != nullptr, "asmdb_die != NULL", __LINE__);
+    asm_options_detail::require(bitfield != nullptr, "bitfield != NULL", __LINE__);
     const DEV_BASIC_INFO *basic_info = device->get_basic_info();
-    require(basic_info != nullptr, "basic_info != NULL", __LINE__);
-    require(basic_info->is_valid_int_enum(DEV_BASIC_INFO_INT_CRAM_COLS),
+    asm_options_detail::require(basic_info != nullptr, "basic_info != NULL", __LINE__);
+    asm_options_detail::require(basic_info->is_valid_int_enum(DEV_BASIC_INFO_INT_CRAM_COLS),
             "basic_info->is_valid_int_enum(DEV_BASIC_INFO_INT_CRAM_COLS)", __LINE__);
     m_num_cram_columns = basic_info->get_int_data(DEV_BASIC_INFO_INT_CRAM_COLS);
-    require(this->m_num_cram_columns > 0, "this->m_num_cram_columns > 0", __LINE__);
+    asm_options_detail::require(this->m_num_cram_columns > 0, "this->m_num_cram_columns > 0", __LINE__);
 }
 
 uint32_t ASM_OPTIONS::parse_hex_value(const std::string &text)
@@ -239,12 +231,12 @@ uint32_t ASM_OPTIONS::parse_hex_value(const std::string &text)
     std::string upper = text;
     gen_toupper(upper);
     if (!big_string_is_legal(upper, BIG_RADIX_HEXADECIMAL))
-        fail(not_valid + k_in_file, __LINE__);
+        fail(not_valid + asm_options_detail::k_in_file, __LINE__);
     if (text.size() > 8)
-        fail(not_valid + " (size limited to 32 bits)" + k_in_file, __LINE__);
+        fail(not_valid + " (size limited to 32 bits)" + asm_options_detail::k_in_file, __LINE__);
     std::string decimal_text;
     if (!big_radix_conversion(upper, BIG_RADIX_HEXADECIMAL, BIG_RADIX_DECIMAL, decimal_text))
-        fail(not_valid + k_in_file, __LINE__);
+        fail(not_valid + asm_options_detail::k_in_file, __LINE__);
     // Read whole: eight digits reach 0xFFFFFFFF, beyond a signed reader.
     return static_cast<uint32_t>(std::strtoull(decimal_text.c_str(), nullptr, 10));
 }
@@ -301,7 +293,7 @@ void ASM_OPTIONS::read_token_1d(const ASM_BIT_SETTINGS_ENGINE &, ASM_BIT_SETTING
         if (taken.is_array)
         {
             for (const std::shared_ptr<ASM_TOKEN> &token : taken.tokens)
-                require(token->row_begin == token->row_end, "address_begin == address_end", __LINE__);
+                asm_options_detail::require(token->row_begin == token->row_end, "address_begin == address_end", __LINE__);
         }
         for (const std::shared_ptr<ASM_TOKEN> &token : taken.tokens)
         {
@@ -336,8 +328,8 @@ void ASM_OPTIONS::read_token_2d(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_S
         {
             for (const std::shared_ptr<ASM_TOKEN> &token : taken.tokens)
             {
-                require(token->row_begin == token->row_end, "row_begin == row_end", __LINE__);
-                require(token->column_begin == token->column_end, "column_begin == column_end", __LINE__);
+                asm_options_detail::require(token->row_begin == token->row_end, "row_begin == row_end", __LINE__);
+                asm_options_detail::require(token->column_begin == token->column_end, "column_begin == column_end", __LINE__);
             }
         }
         for (const std::shared_ptr<ASM_TOKEN> &token : taken.tokens)
@@ -368,10 +360,10 @@ void ASM_OPTIONS::read_base_address_1d(const ASM_BIT_SETTINGS_ENGINE &engine, AS
     for (const DOMElement *element : elements)
     {
         const int64_t base = decimal(get_attribute("addr", element));
-        read_address_1d(engine, target, descriptions, children(element, "address_1d"), type_tag, base);
-        read_token_1d(engine, target, descriptions, children(element, "token_1d"), tokens, token_arrays, type_tag,
+        read_address_1d(engine, target, descriptions, asm_options_detail::children(element, "address_1d"), type_tag, base);
+        read_token_1d(engine, target, descriptions, asm_options_detail::children(element, "token_1d"), tokens, token_arrays, type_tag,
                       base);
-        read_address_references(engine, target, descriptions, children(element, "address_reference"), packages,
+        read_address_references(engine, target, descriptions, asm_options_detail::children(element, "address_reference"), packages,
                                 type_tag, base);
     }
 }
@@ -385,9 +377,9 @@ void ASM_OPTIONS::read_base_address_2d(const ASM_BIT_SETTINGS_ENGINE &engine, AS
     {
         const int64_t base =
             decimal(get_attribute("row", element)) * engine.m_num_cram_columns + decimal(get_attribute("column", element));
-        read_address_2d(engine, target, descriptions, children(element, "address_2d"), base);
-        read_token_2d(engine, target, descriptions, children(element, "token_2d"), tokens, token_arrays, base);
-        read_address_references(engine, target, descriptions, children(element, "address_reference"), packages,
+        read_address_2d(engine, target, descriptions, asm_options_detail::children(element, "address_2d"), base);
+        read_token_2d(engine, target, descriptions, asm_options_detail::children(element, "token_2d"), tokens, token_arrays, base);
+        read_address_references(engine, target, descriptions, asm_options_detail::children(element, "address_reference"), packages,
                                 ASM_TAG_NO_CHECK, base);
     }
 }
@@ -401,9 +393,9 @@ void ASM_OPTIONS::read_address_references(const ASM_BIT_SETTINGS_ENGINE &, ASM_B
         const std::string name = get_attribute("name", element);
         const auto package = packages.find(name);
         if (package == packages.end())
-            fail("Address package name \"" + name + "\" was not found" + k_in_file, __LINE__);
+            fail("Address package name \"" + name + "\" was not found" + asm_options_detail::k_in_file, __LINE__);
         const std::string illegal = "Address reference name \"" + name + "\" refers to illegal address space in " +
-                                    area_name(check_tag) + " bit settings section" + k_in_file;
+                                    area_name(check_tag) + " bit settings section" + asm_options_detail::k_in_file;
         for (const ASM_BIT_SETTING_ENTRY &entry : package->second)
         {
             const int64_t word = int64_t{entry.setting.address} + base;
@@ -429,21 +421,21 @@ void ASM_OPTIONS::read_address_packages(const ASM_BIT_SETTINGS_ENGINE &engine, A
     {
         const std::string name = get_attribute("name", element);
         if (packages.count(name) != 0)
-            fail("Address package name \"" + name + "\" is not unique" + k_in_file, __LINE__);
+            fail("Address package name \"" + name + "\" is not unique" + asm_options_detail::k_in_file, __LINE__);
         const std::string bit_type = get_attribute("bit_type", element);
         uint32_t tag = ASM_TAG_CRAM;
         if (bit_type_of(bit_type, tag) == nullptr)
             fail("Address package name \"" + name + "\" contains unsupported bit_type \"" + bit_type + "\".",
                  __LINE__);
-        const DOMElementList address_2d = children(element, "address_2d");
-        const DOMElementList token_2d = children(element, "token_2d");
+        const DOMElementList address_2d = asm_options_detail::children(element, "address_2d");
+        const DOMElementList token_2d = asm_options_detail::children(element, "token_2d");
         if (tag != ASM_TAG_CRAM && (!address_2d.empty() || !token_2d.empty()))
             fail("Address package name \"" + name +
-                     "\" contains \"cff\" attribute but also contains 2-d style addresses" + k_in_file,
+                     "\" contains \"cff\" attribute but also contains 2-d style addresses" + asm_options_detail::k_in_file,
                  __LINE__);
         ASM_BIT_SETTING_LIST list;
-        read_address_1d(engine, list, descriptions, children(element, "address_1d"), tag, 0);
-        read_token_1d(engine, list, descriptions, children(element, "token_1d"), tokens, token_arrays, tag, 0);
+        read_address_1d(engine, list, descriptions, asm_options_detail::children(element, "address_1d"), tag, 0);
+        read_token_1d(engine, list, descriptions, asm_options_detail::children(element, "token_1d"), tokens, token_arrays, tag, 0);
         read_address_2d(engine, list, descriptions, address_2d, 0);
         read_token_2d(engine, list, descriptions, token_2d, tokens, token_arrays, 0);
         packages.emplace(name, std::move(list));
@@ -457,7 +449,7 @@ void ASM_OPTIONS::copy_address_packages(ASM_ADDRESS_PACKAGE_MAP &destination, co
     for (const auto &[name, list] : source)
     {
         if (!destination.emplace(name, list).second)
-            fail("Address package name \"" + name + "\" is not unique" + k_in_file, __LINE__);
+            fail("Address package name \"" + name + "\" is not unique" + asm_options_detail::k_in_file, __LINE__);
     }
     for (const auto &[id, text] : source_descriptions)
         destination_descriptions.emplace(id, text);
@@ -471,18 +463,18 @@ void ASM_OPTIONS::read_section(const ASM_BIT_SETTINGS_ENGINE &engine, ASM_BIT_SE
     ASM_ADDRESS_PACKAGE_MAP local;
     ASM_DESCRIPTION_MAP no_descriptions;
     copy_address_packages(local, packages, no_descriptions, no_descriptions);
-    read_address_packages(engine, descriptions, children(section, "address_package"), tokens, token_arrays, local);
+    read_address_packages(engine, descriptions, asm_options_detail::children(section, "address_package"), tokens, token_arrays, local);
 
-    read_address_1d(engine, target, descriptions, children(section, "address_1d"), type_tag, 0);
-    read_token_1d(engine, target, descriptions, children(section, "token_1d"), tokens, token_arrays, type_tag, 0);
-    read_base_address_1d(engine, target, descriptions, children(section, "base_address_1d"), tokens, token_arrays,
+    read_address_1d(engine, target, descriptions, asm_options_detail::children(section, "address_1d"), type_tag, 0);
+    read_token_1d(engine, target, descriptions, asm_options_detail::children(section, "token_1d"), tokens, token_arrays, type_tag, 0);
+    read_base_address_1d(engine, target, descriptions, asm_options_detail::children(section, "base_address_1d"), tokens, token_arrays,
                          type_tag, local);
     // Rows and columns exist in the CRAM only.
     if (type_tag == ASM_TAG_CRAM)
     {
-        read_address_2d(engine, target, descriptions, children(section, "address_2d"), 0);
-        read_token_2d(engine, target, descriptions, children(section, "token_2d"), tokens, token_arrays, 0);
-        read_base_address_2d(engine, target, descriptions, children(section, "base_address_2d"), tokens,
+        read_address_2d(engine, target, descriptions, asm_options_detail::children(section, "address_2d"), 0);
+        read_token_2d(engine, target, descriptions, asm_options_detail::children(section, "token_2d"), tokens, token_arrays, 0);
+        read_base_address_2d(engine, target, descriptions, asm_options_detail::children(section, "base_address_2d"), tokens,
                              token_arrays, local);
     }
 }

@@ -10,11 +10,9 @@
 #include "switchreader/switchreader.h"
 
 using asm_options_detail::fail;
-using asm_options_detail::require;
 
 namespace
 {
-const std::string k_in_file = " in the Assembler assignments file";
 // The family whose clock selectors take a value for every element at once.
 constexpr DEV_FAMILY_ENUM k_whole_clock_select_family = DEV_FAMILY_TAVISH;
 
@@ -31,7 +29,7 @@ ASMDB_ARCH_GROUP_BLOCK_TYPE block_type_of(const XERCES_CPP_NAMESPACE::DOMElement
 {
     const std::string name = ASM_OPTIONS::get_attribute("block_type", element);
     if (!asmdb_exists_asmdb_arch_group_block_type_by_string(name))
-        fail("No match found for block type \"" + name + "\" in block index element" + k_in_file, __LINE__);
+        fail("No match found for block type \"" + name + "\" in block index element" + asm_options_detail::k_in_file, __LINE__);
     const ASMDB_ARCH_GROUP_BLOCK_TYPE type = asmdb_get_asmdb_arch_group_block_type_by_string(name);
     return type == ASMDB_ARCH_GROUP_BLOCK_TYPE_ANY ? ASMDB_ARCH_GROUP_BLOCK_TYPE_NONE : type;
 }
@@ -133,7 +131,7 @@ void ASM_OPTIONS::read_archgroup_selects(const ASM_BIT_SETTINGS_ENGINE &engine, 
         selection.arch_index = gen_atoi(get_attribute("arch_index", select));
         const std::string arch_type = get_attribute("arch_type", select);
         if (!asmdb_exists_asmdb_arch_group_type_by_string(arch_type))
-            fail("No match found for archgroup type \"" + arch_type + "\" in archgroup select element" + k_in_file,
+            fail("No match found for archgroup type \"" + arch_type + "\" in archgroup select element" + asm_options_detail::k_in_file,
                  __LINE__);
         selection.group_type = asmdb_get_asmdb_arch_group_type_by_string(arch_type);
         selection.arg = parse_hex_value(get_attribute("arg", select));
@@ -142,7 +140,7 @@ void ASM_OPTIONS::read_archgroup_selects(const ASM_BIT_SETTINGS_ENGINE &engine, 
         if (str != "none")
         {
             const bool ram_select_value = str == "1";
-            require(ram_select_value || (gen_strcmp(str.c_str(), "0") == 0),
+            asm_options_detail::require(ram_select_value || (gen_strcmp(str.c_str(), "0") == 0),
                     "ram_select_value || (::gen_strcmp(str.c_str(), \"0\") == 0)", __LINE__);
             selection.value_given = true;
             selection.value = ram_select_value ? 1 : 0;
@@ -151,10 +149,10 @@ void ASM_OPTIONS::read_archgroup_selects(const ASM_BIT_SETTINGS_ENGINE &engine, 
         // A position before the list would be read outside it.
         if (selection.array_index < -1)
             fail("Archgroup select array_index " + gen_itoa(selection.array_index) + " lies before the group's settings" +
-                     k_in_file,
+                     asm_options_detail::k_in_file,
                  __LINE__);
         const int array_index_value = gen_atoi(get_attribute("array_index_value", select));
-        require(array_index_value == 0 || array_index_value == 1, "array_index_value == 0 || array_index_value == 1",
+        asm_options_detail::require(array_index_value == 0 || array_index_value == 1, "array_index_value == 0 || array_index_value == 1",
                 __LINE__);
         selection.array_index_value = static_cast<uint8_t>(array_index_value);
         selection.desc = get_attribute("desc", select);
@@ -211,7 +209,7 @@ void ASM_OPTIONS::add_arch_group_settings(const ASM_BIT_SETTINGS_ENGINE &engine,
         return;
     }
     const int32_t group_size = group->get_size();
-    require(group_size > 0, "group_size > 0", __LINE__);
+    asm_options_detail::require(group_size > 0, "group_size > 0", __LINE__);
     const size_t step = produced.size() / static_cast<size_t>(group_size);
     for (size_t position = static_cast<size_t>(selection.array_index); position < produced.size(); position += step)
     {

@@ -15,11 +15,9 @@
 #include "runtimeinfo/runtimeinfo.h"
 
 using asm_options_detail::fail;
-using asm_options_detail::require;
 
 namespace
 {
-const std::string k_in_file = " in the Assembler assignments file";
 
 enum class MODE
 {
@@ -28,12 +26,6 @@ enum class MODE
     COMPARE,
 };
 
-ASM_OPTIONS::DOMElementList children(const XERCES_CPP_NAMESPACE::DOMElement *element, const char *tag)
-{
-    ASM_OPTIONS::DOMElementList list;
-    ASM_OPTIONS::get_child_elements(list, element, tag);
-    return list;
-}
 
 std::string word_text(uint32_t word)
 {
@@ -160,7 +152,7 @@ struct ELEMENT_STATE
 void read_token_files(const XERCES_CPP_NAMESPACE::DOMElement *parent, ASM_TOKEN_MAP &tokens,
                       ASM_TOKEN_ARRAY_MAP &token_arrays)
 {
-    for (const auto *token_file : children(parent, "token_file"))
+    for (const auto *token_file : asm_options_detail::children(parent, "token_file"))
         ASM_OPTIONS::read_token_file(FIO_PATH(ASM_OPTIONS::get_attribute("filename", token_file)).fullpath(), tokens,
                                      token_arrays);
 }
@@ -170,7 +162,7 @@ MODE mode_of(const std::string &action)
     const bool write_mode = action == "override";
     const bool compare_mode = action == "compare";
     const bool read_mode = action == "read";
-    require(write_mode || compare_mode || read_mode, "write_mode || compare_mode || read_mode", __LINE__);
+    asm_options_detail::require(write_mode || compare_mode || read_mode, "write_mode || compare_mode || read_mode", __LINE__);
     return write_mode ? MODE::OVERRIDE : compare_mode ? MODE::COMPARE : MODE::READ;
 }
 
@@ -178,7 +170,7 @@ void read_option_register(RUN &run, ELEMENT_STATE &state, const XERCES_CPP_NAMES
 {
     const int index = gen_atoi(ASM_OPTIONS::get_attribute("index", element));
     const int temp = gen_atoi(ASM_OPTIONS::get_attribute("value", element));
-    require((temp == 0) || (temp == 1), "(temp == 0) || (temp == 1)", __LINE__);
+    asm_options_detail::require((temp == 0) || (temp == 1), "(temp == 0) || (temp == 1)", __LINE__);
     const uint32_t bit = 1u << (static_cast<uint32_t>(index) % 32);
     if (state.mode != MODE::OVERRIDE)
     {
@@ -188,7 +180,7 @@ void read_option_register(RUN &run, ELEMENT_STATE &state, const XERCES_CPP_NAMES
     }
     run.forced_option_image = temp != 0 ? (run.forced_option_image | bit) : (run.forced_option_image & ~bit);
     if ((run.forced_option_mask & bit) != 0)
-        fail("Found repeated forced bit settings for option register index " + gen_itoa(index) + k_in_file,
+        fail("Found repeated forced bit settings for option register index " + gen_itoa(index) + asm_options_detail::k_in_file,
              __LINE__);
     run.forced_option_mask |= bit;
 }
@@ -213,7 +205,7 @@ std::string debug_file_name(const RUN &run, const std::string &filename)
     if (filename.compare(0, k_project.size(), k_project) != 0)
         return filename;
     const HDB_CHIP *hdb_chip = run.engine.m_chip_db_entry == nullptr ? nullptr : run.engine.m_chip_db_entry->get_chip();
-    require(hdb_chip != nullptr, "hdb_chip != NULL", __LINE__);
+    asm_options_detail::require(hdb_chip != nullptr, "hdb_chip != NULL", __LINE__);
     const std::string &name = hdb_chip->get_name();
     // The name comes from the project: it must stay a file name in the folder.
     if (!fio_is_plain_file_name(name))
@@ -230,7 +222,7 @@ void write_debug_files(const RUN &run, const ELEMENT_STATE &state, const XERCES_
         compared_option_reg = run.device_option_reg ^ state.option_image;
         compared_jtag_user_code = run.device_jtag_user_code ^ run.forced_jtag_user_code;
     }
-    for (const auto *debug_mode : children(element, "debug_mode"))
+    for (const auto *debug_mode : asm_options_detail::children(element, "debug_mode"))
     {
         const std::string value = ASM_OPTIONS::get_attribute("value", debug_mode);
         if (value != "true" && value != "1")
@@ -262,7 +254,7 @@ void read_element(RUN &run, const XERCES_CPP_NAMESPACE::DOMElement *element)
 {
     ELEMENT_STATE state;
     state.mode = mode_of(ASM_OPTIONS::get_attribute("action", element));
-    const ASM_OPTIONS::DOMElementList debug_modes = children(element, "debug_mode");
+    const ASM_OPTIONS::DOMElementList debug_modes = asm_options_detail::children(element, "debug_mode");
     if (state.mode != MODE::OVERRIDE && debug_modes.empty())
         fail("Assembler \"bit_settings\" action modes \"read\" or \"compare\" require that a \"debug_mode\" element "
              "is specified",
@@ -270,7 +262,7 @@ void read_element(RUN &run, const XERCES_CPP_NAMESPACE::DOMElement *element)
     ASM_OPTIONS::clone_token_tables(state.tokens, run.tokens, state.token_arrays, run.token_arrays);
     read_token_files(element, state.tokens, state.token_arrays);
     ASM_OPTIONS::copy_address_packages(state.packages, run.packages, state.descriptions, run.descriptions);
-    ASM_OPTIONS::read_address_packages(run.engine, state.descriptions, children(element, "address_package"),
+    ASM_OPTIONS::read_address_packages(run.engine, state.descriptions, asm_options_detail::children(element, "address_package"),
                                        state.tokens, state.token_arrays, state.packages);
 
     ASM_BIT_SETTING_LIST &target = state.mode == MODE::OVERRIDE ? run.forced : state.read_list;
@@ -280,18 +272,18 @@ void read_element(RUN &run, const XERCES_CPP_NAMESPACE::DOMElement *element)
         uint32_t type_tag;
     };
     const auto read_sections = [&](const SECTION &section) {
-        for (const auto *child : children(element, section.tag))
+        for (const auto *child : asm_options_detail::children(element, section.tag))
             ASM_OPTIONS::read_section(run.engine, target, state.descriptions, child, section.type_tag, state.tokens,
                                       state.token_arrays, state.packages);
     };
     read_sections({"cram", ASM_TAG_CRAM});
     read_sections({"cff", ASM_TAG_CFF});
-    for (const auto *child : children(element, "option_register"))
+    for (const auto *child : asm_options_detail::children(element, "option_register"))
         read_option_register(run, state, child);
     read_sections({"expanded_option_register", ASM_TAG_OPTION_BITS});
-    for (const auto *child : children(element, "jtag_user_code"))
+    for (const auto *child : asm_options_detail::children(element, "jtag_user_code"))
         read_jtag_user_code(run, state, child);
-    for (const auto *child : children(element, "archgroups"))
+    for (const auto *child : asm_options_detail::children(element, "archgroups"))
         ASM_OPTIONS::read_archgroups(run.engine, child, target, state.descriptions);
 
     if (state.mode != MODE::OVERRIDE)
@@ -319,12 +311,12 @@ void ASM_OPTIONS::apply_bit_settings(std::vector<DB_BIT_SETTING> &settings, ASM_
 void ASM_OPTIONS::read_bit_settings(const ASM_BIT_SETTINGS_ENGINE &engine, std::vector<DB_BIT_SETTING> &settings,
                                     const DOMElement *main_element)
 {
-    require(main_element != nullptr, "main_element != NULL", __LINE__);
+    asm_options_detail::require(main_element != nullptr, "main_element != NULL", __LINE__);
     RUN run(engine);
     read_token_files(main_element, run.tokens, run.token_arrays);
-    read_address_packages(engine, run.descriptions, children(main_element, "address_package"), run.tokens,
+    read_address_packages(engine, run.descriptions, asm_options_detail::children(main_element, "address_package"), run.tokens,
                           run.token_arrays, run.packages);
-    for (const DOMElement *element : children(main_element, "bit_settings"))
+    for (const DOMElement *element : asm_options_detail::children(main_element, "bit_settings"))
         read_element(run, element);
 
     // Every forced bit must lie inside its area before any is handed on.

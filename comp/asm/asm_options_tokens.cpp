@@ -11,7 +11,6 @@
 #include "runtimeinfo/runtimeinfo.h"
 
 using asm_options_detail::fail;
-using asm_options_detail::require;
 
 namespace
 {
@@ -128,14 +127,14 @@ void ASM_OPTIONS::read_token_file(const std::string &file_name, ASM_TOKEN_MAP &t
         }
 
         const std::string name(fields[0]);
-        require(fields.size() >= 2, "bad token file", __LINE__);
+        asm_options_detail::require(fields.size() >= 2, "bad token file", __LINE__);
         auto token = std::make_shared<ASM_TOKEN>();
         read_range(fields[1], token->row_begin, token->row_end);
-        require((token->row_begin >= 0) && (token->row_end >= 0), "(row_begin >= 0) && (row_end >= 0)", __LINE__);
+        asm_options_detail::require((token->row_begin >= 0) && (token->row_end >= 0), "(row_begin >= 0) && (row_end >= 0)", __LINE__);
         if (fields.size() >= 3)
         {
             read_range(fields[2], token->column_begin, token->column_end);
-            require((token->column_begin >= 0) && (token->column_end >= 0),
+            asm_options_detail::require((token->column_begin >= 0) && (token->column_end >= 0),
                     "(column_begin >= 0) && (column_end >= 0)", __LINE__);
         }
         if (token_arrays.count(name) != 0)
@@ -157,7 +156,7 @@ void ASM_OPTIONS::clone_token_tables(ASM_TOKEN_MAP &element_tokens, const ASM_TO
 {
     for (const auto &[name, token] : global_tokens)
     {
-        require(token != nullptr, "token != NULL", __LINE__);
+        asm_options_detail::require(token != nullptr, "token != NULL", __LINE__);
         if (is_known(name, element_tokens, element_token_arrays))
             fail("Token name \"" + name + "\" is not unique", __LINE__);
         element_tokens.emplace(name, std::make_shared<ASM_TOKEN>(*token));
@@ -167,11 +166,11 @@ void ASM_OPTIONS::clone_token_tables(ASM_TOKEN_MAP &element_tokens, const ASM_TO
         std::vector<std::shared_ptr<ASM_TOKEN>> copies;
         for (const std::shared_ptr<ASM_TOKEN> &member : members)
         {
-            require(member != nullptr, "temp_token != NULL", __LINE__);
+            asm_options_detail::require(member != nullptr, "temp_token != NULL", __LINE__);
             // The element's own record with the member's four values.
             auto duplicate = std::find_if(element_tokens.begin(), element_tokens.end(),
                                           [&](const auto &entry) { return *entry.second == *member; });
-            require(duplicate != element_tokens.end(), "duplicate != NULL", __LINE__);
+            asm_options_detail::require(duplicate != element_tokens.end(), "duplicate != NULL", __LINE__);
             copies.push_back(duplicate->second);
         }
         if (is_known(name, element_tokens, element_token_arrays))

@@ -17,11 +17,6 @@ namespace
 // Family trait of families with power-setting tiles.
 constexpr int TRAIT_HSLP_TILES = 147;
 
-void add_row(RDB_TABLE_OBJECT *table, RDB_TABLE_ROW *row)
-{
-    if (row != nullptr)
-        table->add_row(row);
-}
 
 struct HSLP_ROW
 {
@@ -131,6 +126,6 @@ void RPT_COLLECTOR::add_hslp_rows(RDB_TABLE_OBJECT *table)
         const int used = r[static_cast<size_t>(row.used)] - (row.used_less < 0 ? 0 : r[static_cast<size_t>(row.used_less)]);
         const int available = r[static_cast<size_t>(row.available)];
         const bool separate = true;
-        add_row(table, rpt_make_usage_row(std::string(row.prefix) + *row.label, used, available, separate, row.force));
+        rpt_add_row_if(table, rpt_make_usage_row(std::string(row.prefix) + *row.label, used, available, separate, row.force));
     }
 }

@@ -46,10 +46,6 @@ enum : int
 
 const char *yes_no(bool yes) { return yes ? RDB_YES : RDB_NO; }
 
-bool in(int value, std::initializer_list<int> set)
-{
-    return std::find(set.begin(), set.end(), value) != set.end();
-}
 
 const CDB_ATOM_OTERM *source_of(const CDB_ATOM_ITERM *iterm)
 {
@@ -315,7 +311,7 @@ std::string rpt_pin_current_strength(const CDB_ATOM_NODE *atom, const CUT_ATOM_I
     const int termination = cut_io->get_on_chip_termination(atom);
     if (CUT_ATOM_IO::is_series_oct(termination) || CUT_ATOM_IO::is_parallel_oct(termination))
         return RDB_NONE;
-    if (in(standard, {16, 17, 19, 20, 21}))
+    if (rpt_is_one_of(standard, {16, 17, 19, 20, 21}))
         return RDB_PCI_COMPLIANT;
     return dstr_get_user_string(static_cast<DEV_CURRENT_STRENGTH_ENUM>(cut_io->get_current_strength(atom)));
 }
@@ -593,11 +589,11 @@ const CDB_ATOM_NODE *termination_pin_through(const CDB_ATOM_NODE *atom, int port
 const CDB_ATOM_NODE *termination_pin(const CDB_ATOM_NODE *atom, int user_family, int base_family)
 {
     const int second_port = atom->is_pecl_termination_wrapper() ? PORT_PECL_WRAPPER : PORT_LVPECL_TERMINATION;
-    if (in(user_family, {8, 9, 19, 61}))
-        return termination_pin_through(atom, in(base_family, {15, 48, 50}) ? second_port : PORT_TERMINATION_PIN);
+    if (rpt_is_one_of(user_family, {8, 9, 19, 61}))
+        return termination_pin_through(atom, rpt_is_one_of(base_family, {15, 48, 50}) ? second_port : PORT_TERMINATION_PIN);
     if (base_family == 50)
         return termination_pin_through(atom, second_port);
-    if (in(base_family, {15, 36, 48}))
+    if (rpt_is_one_of(base_family, {15, 36, 48}))
         return termination_pin_through(atom, base_family == 36 ? PORT_TERMINATION_PIN : second_port);
     const CDB_ATOM_ITERM *clk_divider_iterm = atom->get_input_term_by_type(PORT_CLOCK_DIVIDER, 0);
     RPT_ASSERT(clk_divider_iterm != NULL);
@@ -726,7 +722,7 @@ std::string RPT_COLLECTOR::input_termination_cell(const CDB_ATOM_NODE *pin,
     if (known != map.end())
         return known->second;
     const std::string text = rpt_pin_oct_termination(pin, cut_io, true);
-    if (lower(text) != "off" || !in(m_user_device_family, {15, 48, 50}) || !pin->is_io_pad())
+    if (lower(text) != "off" || !rpt_is_one_of(m_user_device_family, {15, 48, 50}) || !pin->is_io_pad())
         return text;
     const CDB_ATOM_NODE *ibuf = CUT_ATOM_IO::get_input_buffer(pin);
     if (ibuf == nullptr || !ibuf->is_input_buffer())

@@ -71,11 +71,6 @@ constexpr int PAD_INT_PARTNER = 6;
 constexpr int PLACE_TYPE_CMU_PLL = 473;
 constexpr int PLACE_TYPE_ATX_PLL = 477;
 
-void add_row(RDB_TABLE_OBJECT *table, RDB_TABLE_ROW *row)
-{
-    if (row != nullptr)
-        table->add_row(row);
-}
 
 bool element_present(int element)
 {
@@ -447,7 +442,7 @@ void RPT_COLLECTOR::add_transceiver_rows(RDB_TABLE_OBJECT *table)
         RPT_USAGE_RECORD record;
         fill_element_usage_record(record, static_cast<DEV_ELEMENT_ENUM>(element));
         record.separate_percent = true;
-        add_row(table, rpt_make_usage_row_from_record(record));
+        rpt_add_row_if(table, rpt_make_usage_row_from_record(record));
     };
     auto channel = [&](int element, const std::string &label) {
         RPT_USAGE_RECORD record;
@@ -455,12 +450,12 @@ void RPT_COLLECTOR::add_transceiver_rows(RDB_TABLE_OBJECT *table)
         if (!label.empty())
             record.name = label;
         record.separate_percent = true;
-        add_row(table, rpt_make_usage_row_from_record(record));
+        rpt_add_row_if(table, rpt_make_usage_row_from_record(record));
     };
     auto usage = [&](const std::string &label, int used, int available) {
         const bool separate = true;
         const bool force = false;
-        add_row(table, rpt_make_usage_row(label, used, available, separate, force));
+        rpt_add_row_if(table, rpt_make_usage_row(label, used, available, separate, force));
     };
     if (element_present(740))
     {
@@ -687,13 +682,13 @@ void RPT_COLLECTOR::add_summary_rows(RDB_TABLE_OBJECT *table, const RPT_USAGE_WA
             fill_element_channel_usage_record(record, static_cast<DEV_ELEMENT_ENUM>(row.element),
                                               row.kind == ROW_KIND::CHANNEL);
             record.separate_percent = true;
-            add_row(table, rpt_make_usage_row_from_record(record));
+            rpt_add_row_if(table, rpt_make_usage_row_from_record(record));
             break;
         }
         case ROW_KIND::USAGE3: {
             const bool separate = true;
             const bool force = false;
-            add_row(table, rpt_make_usage_row(row.label(context), row.used(context), row.available(context), separate,
+            rpt_add_row_if(table, rpt_make_usage_row(row.label(context), row.used(context), row.available(context), separate,
                                               force));
             break;
         }

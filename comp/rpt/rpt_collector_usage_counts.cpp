@@ -67,15 +67,6 @@ int element_int(const DEV_BASIC_INFO *info, int element, int item)
     return desc != nullptr && desc->is_valid_int_enum(item) ? desc->get_int_data(item) : 0;
 }
 
-bool in(int value, std::initializer_list<int> set)
-{
-    for (int v : set)
-    {
-        if (v == value)
-            return true;
-    }
-    return false;
-}
 
 template <class F> void for_each_reportable_atom(const CDB_ATOM_NETLIST *netlist, F &&fn)
 {
@@ -114,11 +105,6 @@ const char *const *const s_hps_group_labels[] = {
 constexpr int HPS_GROUPS = 25;
 static_assert(sizeof(s_hps_group_labels) / sizeof(s_hps_group_labels[0]) == HPS_GROUPS);
 
-void add_row(RDB_TABLE_OBJECT *table, RDB_TABLE_ROW *row)
-{
-    if (row != nullptr)
-        table->add_row(row);
-}
 } // namespace
 
 // ---- per-atom counts ------------------------------------------------------------
@@ -256,11 +242,11 @@ int rpt_io_registers_available(const DEV_DEVICE *device, DEV_FAMILY_ENUM family)
     const int p = CUT_RPT_UTILITY::get_user_pins_available();
     const int c = rpt_count_device_pins(device, PAD_CLOCK, true);
     const int d = rpt_count_device_pins(device, PAD_DEDICATED_INPUT, true);
-    if (in(family, {70, 6, 7, 11, 37, 38, 39, 54, 59, 60, 64, 65}))
+    if (rpt_is_one_of(family, {70, 6, 7, 11, 37, 38, 39, 54, 59, 60, 64, 65}))
         return 6 * p - 4 * c - 4 * d;
-    if (in(family, {66, 17}))
+    if (rpt_is_one_of(family, {66, 17}))
         return 3 * (p - c - d);
-    if (in(family, {14, 18, 57, 63, 71}))
+    if (rpt_is_one_of(family, {14, 18, 57, 63, 71}))
         return 5 * p - 3 * c - 3 * d;
     return 0;
 }
@@ -371,7 +357,7 @@ void RPT_COLLECTOR::add_hps_rows(RDB_TABLE_OBJECT *table, const CUT_ATOM_COUNTER
     {
         const bool separate = false;
         const bool force = false;
-        add_row(table, rpt_make_usage_row(std::string("    -- ") + *s_hps_group_labels[g], used[g], available[g],
+        rpt_add_row_if(table, rpt_make_usage_row(std::string("    -- ") + *s_hps_group_labels[g], used[g], available[g],
                                           separate, force));
     }
     table->add_row(rpt_make_name_value_row("", ""));

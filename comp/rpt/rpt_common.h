@@ -1,6 +1,7 @@
 #pragma once
 // Internal errors of the report library: the failed expression's text, the
 // module "RPT", the source file and line.
+#include <initializer_list>
 #include <string>
 
 #include "noticeboard/noticeboard.h"
@@ -17,6 +18,25 @@
 #define RPT_NONFATAL(text) MSG_INTERNAL_ERROR_NONFATAL::report(text, "RPT", __FILE__, __LINE__)
 
 // A setting's "On"/"Off" text.
+// Whether value is one of the listed ones.
+inline bool rpt_is_one_of(int value, std::initializer_list<int> set)
+{
+    for (int v : set)
+    {
+        if (v == value)
+            return true;
+    }
+    return false;
+}
+
+// Adds a row a builder made; a builder with nothing to show hands back null.
+template <typename TABLE, typename ROW>
+inline void rpt_add_row_if(TABLE *table, ROW *row)
+{
+    if (row != nullptr)
+        table->add_row(row);
+}
+
 inline const char *rpt_on_off(bool on)
 {
     return on ? "On" : "Off";

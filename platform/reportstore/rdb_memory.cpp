@@ -1,6 +1,7 @@
 // Memory-content report objects.
 #include "reportstore/rdb_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "poolalloc/mem_segment.h"
@@ -38,9 +39,11 @@ CDB_CAM_DATA_ENUM RDB_MEMORY_OBJECT::get_value_at(uint32_t address, uint32_t bit
 
 void RDB_MEMORY_OBJECT::append_text(std::string &out) const
 {
-    const int digits = m_address_width == 0 ? 1 : static_cast<int>((m_address_width + 3) / 4);
+    // Addresses count up to a 32-bit depth; wider address buses only pad, up to 16 digits.
+    const int digits = m_address_width == 0 ? 1 : static_cast<int>(std::min<uint64_t>((m_address_width + 3ull) / 4, 16));
     out.reserve(out.size() + static_cast<size_t>(m_depth) * (static_cast<size_t>(digits) + 3 + m_width));
-    char address[16];
+    // Room for the widest address an unsigned 32-bit value can print.
+    char address[24];
     for (uint32_t a = 0; a < m_depth; ++a)
     {
         std::snprintf(address, sizeof address, "%0*X: ", digits, a);

@@ -14,7 +14,7 @@ struct REPORTS
     int writes = 0;
 };
 
-REPORTS &reports()
+REPORTS &report_registry()
 {
     static REPORTS r;
     return r;
@@ -24,7 +24,7 @@ std::atomic<bool> s_link_rpt{true};
 
 RDB_REPORT *report_of(const std::string &key)
 {
-    REPORTS &r = reports();
+    REPORTS &r = report_registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto &slot = r.by_key[key];
     if (!slot)
@@ -45,7 +45,7 @@ RDB_REPORT *RDB_REPORT::get_report(const std::string &name, const RDB_REPORT_TYP
 
 bool RDB_REPORT::write_all_reports(const std::string &)
 {
-    REPORTS &r = reports();
+    REPORTS &r = report_registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     ++r.writes;
     return true;
@@ -53,28 +53,28 @@ bool RDB_REPORT::write_all_reports(const std::string &)
 
 int RDB_REPORT::get_write_count()
 {
-    REPORTS &r = reports();
+    REPORTS &r = report_registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.writes;
 }
 
 void RDB_REPORT::free_all_reports()
 {
-    REPORTS &r = reports();
+    REPORTS &r = report_registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.by_key.clear();
 }
 
 void RDB_REPORT::free_report(const std::string &name, const RDB_REPORT_TYPE &type)
 {
-    REPORTS &r = reports();
+    REPORTS &r = report_registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.by_key.erase(name + "#" + std::to_string(type.label) + "." + std::to_string(type.snapshot));
 }
 
 bool RDB_REPORT::has_report(const std::string &name, const RDB_REPORT_TYPE &type)
 {
-    REPORTS &r = reports();
+    REPORTS &r = report_registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.by_key.count(name + "#" + std::to_string(type.label) + "." + std::to_string(type.snapshot)) != 0;
 }
@@ -83,7 +83,7 @@ void RDB_REPORT::add_report(const std::string &name, const RDB_REPORT_TYPE &type
 {
     if (report == nullptr)
         return;
-    REPORTS &r = reports();
+    REPORTS &r = report_registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     const std::string key = name + "#" + std::to_string(type.label) + "." + std::to_string(type.snapshot);
     auto &slot = r.by_key[key];
@@ -93,7 +93,7 @@ void RDB_REPORT::add_report(const std::string &name, const RDB_REPORT_TYPE &type
 
 bool RDB_REPORT::is_registered(const RDB_REPORT *report)
 {
-    REPORTS &r = reports();
+    REPORTS &r = report_registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     for (const auto &entry : r.by_key)
     {

@@ -62,7 +62,7 @@ int big_radix_conversion(const std::string &text, std::string &out, int from_rad
     if (to == 10)
     {
         if (digits.empty())
-            digits = "0";
+            digits.assign(1, '0');
     }
     else
     {

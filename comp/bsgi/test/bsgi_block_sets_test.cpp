@@ -20,13 +20,6 @@ using namespace bsgitest;
 
 namespace
 {
-std::set<std::string> uids(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks)
-{
-    std::set<std::string> out;
-    for (const BSGI_ICD_BLOCK_INSTANCE &b : blocks)
-        out.insert(b.get_uid());
-    return out;
-}
 
 // Atoms of lab_a and lab_b with their top-level entries, flows of type
 // "la_lab", and FCD routing: b.out -> {c.in0, d.in0}; e.out -> b.in0.
@@ -95,7 +88,7 @@ TEST(BsgiBlockSets, BitsModeAddsTracedBlocksOnlyWhenAllBelong)
         BLOCK_SET_FIXTURE f(c.lab_d_type);
         BSGI_CDB_BLOCK_MAPPER &mapper = f.make_mapper({});
         mapper.build_block_set();
-        EXPECT_EQ(uids(mapper.m_blocks), c.blocks);
+        EXPECT_EQ(bsgitest::block_uids(mapper.m_blocks), c.blocks);
         EXPECT_TRUE(mapper.m_routing_uids.empty());
     }
 }
@@ -123,7 +116,7 @@ TEST(BsgiBlockSets, RoutingModeAddsRoutingAndNetworkBlocks)
     msg_clear_recorded();
     BSGI_CDB_BLOCK_MAPPER &mapper = f.make_mapper({});
     mapper.build_block_set_routing();
-    EXPECT_EQ(uids(mapper.m_blocks), (std::set<std::string>{"lab_a", "lab_b", "lab_c", "lab_d", "lab_e"}));
+    EXPECT_EQ(bsgitest::block_uids(mapper.m_blocks), (std::set<std::string>{"lab_a", "lab_b", "lab_c", "lab_d", "lab_e"}));
     EXPECT_EQ(mapper.m_routing_uids, (std::unordered_set<std::string>{"lab_d", "lab_e"}));
     EXPECT_TRUE(kvtest::has_debug_line("BSGI", "WARNING: Routing block rmux_9 missing intent instance"));
 }

@@ -15,13 +15,6 @@ using namespace bsgitest;
 
 namespace
 {
-std::set<std::string> uids(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks)
-{
-    std::set<std::string> out;
-    for (const BSGI_ICD_BLOCK_INSTANCE &b : blocks)
-        out.insert(b.get_uid());
-    return out;
-}
 
 constexpr const char *k_banner_open = "****** HACK WARNING ******";
 
@@ -51,7 +44,7 @@ TEST(BsgiCrfTracers, DestinationTraceOverBlcWires)
     EXPECT_EQ(t.m_visited_wire_gids, (std::set<uint32_t>{d.w1, d.w2, d.w4}));
     EXPECT_EQ(t.m_crf_port_gids, (std::set<uint32_t>{d.c.in0}));
     EXPECT_EQ(t.m_reached_uids, (std::set<std::string>{"lab_a", "lab_b", "lab_c", "lab_d"}));
-    EXPECT_EQ(uids(t.m_reached_blocks), t.m_reached_uids);
+    EXPECT_EQ(bsgitest::block_uids(t.m_reached_blocks), t.m_reached_uids);
     EXPECT_EQ(t.m_start_block.get_uid(), "lab_a");
     // Met first, depth first in fan-out order: lab_b, then lab_d, then lab_c.
     EXPECT_EQ(t.m_first_other_block.get_uid(), "lab_b");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "blocksettings/blocksettings.h"
@@ -17,6 +18,15 @@
 
 namespace bsgitest
 {
+// The uids of a block set, for comparing sets in one line.
+inline std::set<std::string> block_uids(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks)
+{
+    std::set<std::string> out;
+    for (const BSGI_ICD_BLOCK_INSTANCE &b : blocks)
+        out.insert(b.get_uid());
+    return out;
+}
+
 struct LAB_GIDS
 {
     uint32_t block = 0;

@@ -15,13 +15,6 @@ using namespace bsgitest;
 
 namespace
 {
-std::set<std::string> uids(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks)
-{
-    std::set<std::string> out;
-    for (const BSGI_ICD_BLOCK_INSTANCE &b : blocks)
-        out.insert(b.get_uid());
-    return out;
-}
 
 BSGI_RE_NETWORK_PROXY &proxy() { return BSGI_RE_NETWORK_PROXY::get_instance(); }
 
@@ -173,17 +166,17 @@ TEST(BsgiReNetwork, FcdTraceFollowsSourcesThenTheirBlcDestinations)
     const BSGI_FCD_RE_NETWORK_TRACER t(BSGI_ICD_INSTANCE_PORT("lab_a:datain[0]"));
     // The first step walks the FCD network only: b.out is never met.
     EXPECT_EQ(t.m_visited_gids, (std::set<uint32_t>{d.a.in0, d.d.out, d.b.in1, d.c.in1, d.e.in0}));
-    EXPECT_EQ(uids(t.m_reached_blocks), (std::set<std::string>{"lab_a", "lab_b", "lab_c", "lab_d", "lab_e"}));
+    EXPECT_EQ(bsgitest::block_uids(t.m_reached_blocks), (std::set<std::string>{"lab_a", "lab_b", "lab_c", "lab_d", "lab_e"}));
     // lab_e is reached through lab_b only, which the mapper lacks; lab_c
     // through mapped blocks.
-    EXPECT_EQ(uids(t.m_mapped_blocks), (std::set<std::string>{"lab_a", "lab_c", "lab_d"}));
+    EXPECT_EQ(bsgitest::block_uids(t.m_mapped_blocks), (std::set<std::string>{"lab_a", "lab_c", "lab_d"}));
     EXPECT_EQ(t.m_fcd_gids, (std::set<uint32_t>{d.a.in0, d.d.out, d.b.in1, d.e.in0}));
     EXPECT_EQ(t.m_crf_gids, (std::set<uint32_t>{d.c.in1}));
 
     // An interior node is not walked from.
     const BSGI_FCD_RE_NETWORK_TRACER interior(BSGI_ICD_INSTANCE_PORT("lab_d:datain[0]"));
     EXPECT_EQ(interior.m_visited_gids, (std::set<uint32_t>{d.d.in0}));
-    EXPECT_EQ(uids(interior.m_mapped_blocks), (std::set<std::string>{"lab_d"}));
+    EXPECT_EQ(bsgitest::block_uids(interior.m_mapped_blocks), (std::set<std::string>{"lab_d"}));
     // A start block the mapper lacks maps nothing.
     const BSGI_FCD_RE_NETWORK_TRACER unmapped(BSGI_ICD_INSTANCE_PORT("lab_b:datain[1]"));
     EXPECT_EQ(unmapped.m_visited_gids, (std::set<uint32_t>{d.b.in1, d.e.in0}));

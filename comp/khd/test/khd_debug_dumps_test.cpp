@@ -193,9 +193,13 @@ TEST(KhdDebugDumps, MergedNetworksEndEarlyWithoutBundleOrPortMapAndReleaseRoutin
             files.push_back(prefix + "stitched-routing.gz");
         EXPECT_EQ(cwd.files(), files) << c.line;
         if (c.per_network)
+        {
             EXPECT_EQ(read_dump_gz(prefix + "crf-routing.gz"), "1\n  2\n");
+        }
         if (c.line.empty())
+        {
             EXPECT_EQ(read_dump_gz(prefix + "stitched-routing.gz"), "re 1\n  re 2\nre 3\nre 4\n");
+        }
         DBCM_BUNDLE_SINGLETON::destroy_instance();
     }
 

@@ -174,8 +174,8 @@ namespace
 TEST(CdbReRoutingHidden, HiddenEntriesOffsetsAndTheIndexMap)
 {
     CDB_RE_ROUTING r;
-    const int a = r.tree().add_root(gid(1));
-    const int b = r.tree().add_child(a, gid(2));
+    const int a = r.tree().add_root(merge_gid(1));
+    const int b = r.tree().add_child(a, merge_gid(2));
     EXPECT_FALSE(r.is_hidden(b));
     EXPECT_EQ(r.get_hidden_set_size(), 0);
     r.set_hidden(b, true);
@@ -192,6 +192,6 @@ TEST(CdbReRoutingHidden, HiddenEntriesOffsetsAndTheIndexMap)
     r.clear();
     EXPECT_FALSE(r.is_hidden(b));
     EXPECT_EQ(r.get_index_map_entry(b), -1);
-    EXPECT_EQ(r.get_hidden_offset(static_cast<uint32_t>(gid(2))), CDB_RE_ROUTING::s_no_hidden_offset);
+    EXPECT_EQ(r.get_hidden_offset(static_cast<uint32_t>(merge_gid(2))), CDB_RE_ROUTING::s_no_hidden_offset);
 }
 } // namespace
