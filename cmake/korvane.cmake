@@ -44,11 +44,20 @@ option(KORVANE_PCH "Precompile the common standard and GoogleTest headers" ON)
 set(KORVANE_PCH_HEADERS <algorithm> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <mutex>
   <optional> <set> <sstream> <string> <unordered_map> <vector>)
 
+# Test code spends its run time in the libraries, which keep their
+# optimisation; compiled without it the test binaries build in about half the
+# time. OFF compiles them as the rest of the build.
+option(KORVANE_TESTS_UNOPTIMISED "Compile the test binaries' own code without optimisation" ON)
+
 # korvane_unity(<target> [TESTS])
 # Groups the target's listed sources and gives it the precompiled headers
 # (TESTS: with GoogleTest). Called in the folder that creates <target>.
 function(korvane_unity target)
   cmake_parse_arguments(K "TESTS" "" "" ${ARGN})
+  if(K_TESTS AND KORVANE_TESTS_UNOPTIMISED)
+    # Comes after the build type's flags, so it wins over their -O level.
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   get_target_property(srcs ${target} SOURCES)
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   list(LENGTH srcs units)
