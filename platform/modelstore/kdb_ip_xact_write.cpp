@@ -155,9 +155,10 @@ std::string kdb_ip_xact_document(const KDB_IP_XACT_COMPONENT &component)
 {
     const KDB_VLNV &v = component.get_vlnv();
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += std::string("<ipxact:component xmlns:ipxact=\"") + NS +
-           "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"" + NS + " " + NS +
-           "/index.xsd\">\n";
+    for (const char *piece : {"<ipxact:component xmlns:ipxact=\"", NS,
+                              "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"", NS,
+                              " ", NS, "/index.xsd\">\n"})
+        out += piece;
     element(out, "  ", "vendor", name_form(v.vendor, true));
     element(out, "  ", "library", name_form(v.library, true));
     element(out, "  ", "name", name_form(v.name, false));

@@ -95,8 +95,10 @@ TEST(KhdDirectives, TheRootPartitionIsPreservedOnlyBesideReconfigurablePartition
         SCOPED_TRACE(c.what);
         KHD_CHECK_DESIGN_FIXTURE f("Drovenal", partitions_and(c.assignments));
         if (c.root_preserved)
+        {
             ASSERT_TRUE(
                 ACF_MANAGER::get_acf_manager()->set_instance_assignment(ACF_VARIABLE_TYPE_PRESERVE, "|", "final"));
+        }
         if (!c.preserve_value.empty())
             KHD_CLI::get().set("preserve", c.preserve_value);
         if (c.skip_switch)
