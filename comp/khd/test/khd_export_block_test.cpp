@@ -270,8 +270,12 @@ TEST(KhdExportBlock, RecompilableChildren)
     const std::vector<uint32_t> ids = posted_ids();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 20586u), 4);
     for (const MSG_RECORD &r : msg_recorded())
+    {
         if (r.id == 20586)
+        {
             EXPECT_EQ(r.type, MSG_POST_TYPE_WARNING);
+        }
+    }
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 19736u), 0);
 
     // Exclusion disabled: the child goes too, and the root warns.
