@@ -168,6 +168,10 @@ PDB_SEGMENT &operator<<(PDB_SEGMENT &segment, KSYM &sym)
         segment.text(name);
     if (segment.is_reading())
     {
+        // Symbols are C strings: a stored name with a NUL in it would come
+        // back as another symbol.
+        if (name.find('\0') != std::string::npos || ns_name.find('\0') != std::string::npos)
+            segment.corrupt("symbol name with a NUL character");
         if (kind == k_null)
             sym = KSYM();
         else if (kind == k_namespace)
