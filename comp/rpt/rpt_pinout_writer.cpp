@@ -376,29 +376,35 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
         m_stream.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 
-    std::vector<std::string> cells;
-    cells.reserve(14);
-    cells.push_back(location);
-    cells.push_back(pad_id);
+    // The cells are made straight from the fields: a package of thousands of
+    // pins makes a dozen per pin.
+    RDB_TABLE_ROW *row = rdb_create_empty_row();
+    row->reserve(14);
+    auto cell = [row](const std::string &text) { row->push_back(new RDB_TABLE_STRING_ELEMENT(text)); };
+    cell(location);
+    cell(pad_id);
     if (m_has_migration)
-        cells.push_back(migration_location);
-    cells.push_back(io_bank);
-    cells.push_back(prefix + name);
-    cells.push_back(direction);
-    cells.push_back(io_standard);
-    cells.push_back(voltage);
+        cell(migration_location);
+    cell(io_bank);
+    if (prefix.empty())
+        cell(name);
+    else
+        cell(prefix + name);
+    cell(direction);
+    cell(io_standard);
+    cell(voltage);
     if (m_has_location_type)
-        cells.push_back(location_type);
+        cell(location_type);
     if (m_has_termination)
-        cells.push_back(termination);
-    cells.push_back(user_assignment);
+        cell(termination);
+    cell(user_assignment);
     if (m_has_bus_hold)
-        cells.push_back(bus_hold);
+        cell(bus_hold);
     if (m_has_weak_pull_up)
-        cells.push_back(weak_pull_up);
+        cell(weak_pull_up);
     if (m_has_package_delay)
-        cells.push_back(package_delay);
-    m_table->add_row(rdb_create_row(cells));
+        cell(package_delay);
+    m_table->add_row(row);
 }
 
 void RPT_PINOUT_WRITER::write_row(const ROW &r, bool to_file)

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <unordered_set>
 
+#include <oneapi/tbb/parallel_for.h>
+
 namespace rdb_detail
 {
 using WRITTEN = std::unordered_set<const RDB_OBJECT *>;
@@ -27,6 +29,19 @@ struct SINK
     {
         if (file && text.size() >= CHUNK)
             flush();
+    }
+    // Appends text; with a file, large pieces go to it directly rather than
+    // through the gathered text.
+    void put(const std::string &piece)
+    {
+        if (file && piece.size() >= CHUNK / 16)
+        {
+            flush();
+            file->write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            return;
+        }
+        text += piece;
+        flush_if_full();
     }
     void flush()
     {
@@ -82,6 +97,53 @@ void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<si
     p[line - 1] = '\n';
 }
 
+// Large tables are measured and laid out in blocks of rows on the worker
+// threads; the blocks are written in row order, so the file is the same
+// whatever the number of threads.
+constexpr size_t ROW_BLOCK = 2048;
+constexpr size_t PARALLEL_ROWS = 2 * ROW_BLOCK;
+// Blocks laid out before they are handed on: bounds the memory a large
+// table takes on its way to the file.
+constexpr size_t BLOCKS_PER_WAVE = 32;
+
+void measure_rows(const RDB_TABLE_OBJECT &table, size_t begin, size_t end, const std::vector<size_t> &columns,
+                  std::vector<size_t> &widths)
+{
+    for (size_t r = begin; r < end; ++r)
+    {
+        const RDB_TABLE_ROW &row = *table.get_row(static_cast<int>(r));
+        const size_t cells = row.size();
+        for (size_t i = 0; i < columns.size(); ++i)
+        {
+            const size_t c = columns[i];
+            if (c < cells && row[c])
+                widths[i] = std::max(widths[i], row[c]->get_string_length());
+        }
+    }
+}
+
+std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table, const std::vector<size_t> &columns)
+{
+    const size_t rows = static_cast<size_t>(table.get_number_of_rows());
+    std::vector<size_t> widths(columns.size(), 0);
+    if (rows < PARALLEL_ROWS)
+    {
+        measure_rows(table, 0, rows, columns, widths);
+        return widths;
+    }
+    const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
+    std::vector<std::vector<size_t>> block_widths(blocks, std::vector<size_t>(columns.size(), 0));
+    tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
+        measure_rows(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), columns, block_widths[b]);
+    });
+    for (const std::vector<size_t> &block : block_widths)
+    {
+        for (size_t i = 0; i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], block[i]);
+    }
+    return widths;
+}
+
 void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
 {
     std::string &out = sink.text;
@@ -108,39 +170,56 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
         if (!table.is_column_hidden(static_cast<int>(c)))
             columns.push_back(c);
     }
-    std::vector<size_t> widths(columns.size(), 0);
-    for (const RDB_TABLE_ROW *row : table)
+    const std::vector<size_t> widths = column_widths(table, columns);
+    const size_t rows = static_cast<size_t>(table.get_number_of_rows());
+    if (rows > 0 && !columns.empty())
     {
-        for (size_t i = 0; i < columns.size(); ++i)
-        {
-            const size_t c = columns[i];
-            if (c < row->size() && (*row)[c])
-                widths[i] = std::max(widths[i], (*row)[c]->get_string_length());
-        }
-    }
-    if (table.get_number_of_rows() > 0 && !columns.empty())
-    {
-        // Every line of the box has the same length: reserve the whole box
-        // once, so large tables are not copied while they grow.
         size_t line = 2;
         for (size_t w : widths)
             line += w + 3;
-        const size_t box = line * (static_cast<size_t>(table.get_number_of_rows()) + 3);
-        out.reserve(out.size() + (sink.file ? std::min(box, SINK::CHUNK + line) : box));
-        append_rule(out, widths);
+        std::string rule;
+        append_rule(rule, widths);
         // Summary tables have no header row.
-        bool header = table.get_type() != 7;
-        std::string scratch;
-        for (const RDB_TABLE_ROW *row : table)
+        const bool header = table.get_type() != 7;
+        // Rows [begin, end) as their lines, the rule under the header row.
+        auto lay_out = [&](std::string &text, size_t begin, size_t end, std::string &scratch) {
+            text.reserve(text.size() + line * (end - begin) + (begin == 0 ? rule.size() : 0));
+            for (size_t r = begin; r < end; ++r)
+            {
+                append_row(text, *table.get_row(static_cast<int>(r)), columns, widths, line, scratch);
+                if (r == 0 && header)
+                    text += rule;
+            }
+        };
+        out += rule;
+        if (rows < PARALLEL_ROWS)
         {
-            append_row(out, *row, columns, widths, line, scratch);
-            if (header)
-                append_rule(out, widths);
-            header = false;
-            sink.flush_if_full();
+            std::string scratch;
+            for (size_t begin = 0; begin < rows; begin += ROW_BLOCK)
+            {
+                lay_out(out, begin, std::min(rows, begin + ROW_BLOCK), scratch);
+                sink.flush_if_full();
+            }
         }
-        if (table.get_number_of_rows() > 1 || table.get_type() == 7)
-            append_rule(out, widths);
+        else
+        {
+            const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
+            std::vector<std::string> texts(std::min(blocks, BLOCKS_PER_WAVE));
+            for (size_t first = 0; first < blocks; first += BLOCKS_PER_WAVE)
+            {
+                const size_t count = std::min(BLOCKS_PER_WAVE, blocks - first);
+                tbb::parallel_for(size_t{0}, count, [&](size_t i) {
+                    const size_t b = first + i;
+                    std::string scratch;
+                    texts[i].clear();
+                    lay_out(texts[i], b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), scratch);
+                });
+                for (size_t i = 0; i < count; ++i)
+                    sink.put(texts[i]);
+            }
+        }
+        if (rows > 1 || table.get_type() == 7)
+            out += rule;
     }
     if (table.get_to_output_ascii_footer() && !table.get_footer().empty())
     {

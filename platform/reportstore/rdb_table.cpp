@@ -256,6 +256,15 @@ RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts)
     return row;
 }
 
+RDB_TABLE_ROW *rdb_create_row(std::vector<std::string> &&texts)
+{
+    auto *row = new RDB_TABLE_ROW;
+    row->reserve(texts.size());
+    for (std::string &text : texts)
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(text)));
+    return row;
+}
+
 RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *iname)
 {
     if (!iname)

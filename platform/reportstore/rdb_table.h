@@ -259,6 +259,8 @@ RDB_TABLE_OBJECT *rdb_create_table(const std::string &name);
 // A new empty heap row, and one of string elements.
 RDB_TABLE_ROW *rdb_create_empty_row();
 RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts);
+// The same, taking the texts over rather than copying them.
+RDB_TABLE_ROW *rdb_create_row(std::vector<std::string> &&texts);
 // The location-schema cell of an instance; null for a null instance.
 RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *iname);
 // The child folder of that name; made (and appended) when missing and create
