@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "cmp_facade.h"
@@ -39,7 +41,27 @@ constexpr const char *NOT_SUPPORTED = "-- (Not supported for targeted family)";
 // variable v + 1000 set otherwise sort to the same place and both show.
 using SETTINGS_ROWS = std::multimap<int, std::vector<std::string>>;
 using LISTED = std::unordered_set<int>;
-using NON_DEFAULT_ROWS = std::map<std::string, std::vector<std::vector<std::string>>>;
+// The non-default rows in the order they were found; shown sorted by the
+// setting's name, rows of one name in that order. The table takes the rows;
+// those still held when the panel gives up are freed here.
+struct NON_DEFAULT_ROWS
+{
+    std::vector<RDB_TABLE_ROW *> rows;
+    NON_DEFAULT_ROWS() = default;
+    NON_DEFAULT_ROWS(const NON_DEFAULT_ROWS &) = delete;
+    NON_DEFAULT_ROWS &operator=(const NON_DEFAULT_ROWS &) = delete;
+    ~NON_DEFAULT_ROWS()
+    {
+        for (RDB_TABLE_ROW *row : rows)
+        {
+            if (row == nullptr)
+                continue;
+            for (RDB_TABLE_ELEMENT *cell : *row)
+                delete cell;
+            delete row;
+        }
+    }
+};
 
 int sort_key(int variable, const std::vector<std::string> &row)
 {
@@ -81,13 +103,13 @@ void collect_compiler_settings(const COLLECT_CONTEXT &c, const HDB_SECTION &sect
         KCU_REQUIRE(assignment != nullptr, "assignment != NULL");
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
         const bool is_qualified = qualifies(variable, c.report_types);
-        const std::string option = acf_get_variable_ui_name_string(variable);
         if (!is_qualified || !acf_is_variable_allowed_in_section_type(variable, section.get_type()) ||
             !acf_variable_includes_family(variable, family) ||
             acf_test_variable_trait_of(variable, TRAIT_NOT_IN_TOOL_SETTINGS) ||
             !kcu_is_tool_setting_reportable(c.facade, variable) || !kcu_is_in_file_categories(c.categories, variable) ||
             c.listed.count(variable) != 0)
             continue;
+        const std::string option = acf_get_variable_ui_name_string(variable);
         std::string setting = assignment->get_value_str();
         const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
         std::string def = default_value != nullptr ? default_value : "";
@@ -152,9 +174,8 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
         if (never_non_default(*assignment))
             continue;
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
-        const std::string user_name = acf_get_variable_user_name(variable);
         const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
-        const std::string setting = acf_string_to_user_friendly(assignment->get_value_str());
+        std::string setting = acf_string_to_user_friendly(assignment->get_value_str());
         const std::string def = acf_string_to_user_friendly(default_value != nullptr ? default_value : "");
         if (gen_stricmp(setting, def) == 0 && global)
             continue;
@@ -164,8 +185,17 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
             const char *window_default = acf_get_report_window_default(variable, false, false, family);
             default_column = window_default != nullptr ? window_default : def;
         }
-        const std::string setting_column = acf_variable_includes_family(variable, family) ? setting : NOT_SUPPORTED;
-        c.rows[user_name].push_back({user_name, setting_column, default_column, c.entity, section_id});
+        if (!acf_variable_includes_family(variable, family))
+            setting = NOT_SUPPORTED;
+        // Made in place: a revision may hold tens of thousands of settings.
+        RDB_TABLE_ROW *row = rdb_create_empty_row();
+        c.rows.rows.push_back(row);
+        row->reserve(5);
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(acf_get_variable_user_name(variable)));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(setting)));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(default_column)));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(c.entity));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(section_id));
     }
     for (const HDB_SECTION *child : children)
     {
@@ -251,10 +281,11 @@ RDB_TABLE_OBJECT *kcu_create_compiler_settings_panel(const CMP_FACADE *facade, c
         rows.emplace(key, std::move(row));
     }
 
-    for (const auto &[key, cells] : rows)
+    for (auto &[key, cells] : rows)
     {
-        RDB_TABLE_ROW *row = rdb_create_row(cells);
-        if (cells.size() == 3 && cells[1] != cells[2])
+        const bool changed = cells.size() == 3 && cells[1] != cells[2];
+        RDB_TABLE_ROW *row = rdb_create_row(std::move(cells));
+        if (changed)
             rdb_set_table_row_color(row, ROW_COLOUR_CHANGED, true);
         table->add_row(row);
     }
@@ -326,9 +357,13 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, entity, rows},
                                      component->get_name(), {}, component->get_sections());
     }
-    for (const auto &[user_name, list] : rows)
-    {
-        for (const std::vector<std::string> &cells : list)
-            table->add_row(rdb_create_row(cells));
-    }
+    // Sorted by the name, the first cell of each row, taken once.
+    std::vector<std::pair<std::string_view, RDB_TABLE_ROW *>> keyed;
+    keyed.reserve(rows.rows.size());
+    for (RDB_TABLE_ROW *row : rows.rows)
+        keyed.emplace_back(static_cast<const RDB_TABLE_STRING_ELEMENT *>(row->front())->get_text(), row);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    rows.rows.clear();
+    for (const auto &entry : keyed)
+        table->add_row(entry.second);
 }

@@ -28,6 +28,9 @@ int CDB_CHIP_DB_ENTRY::get_device_option(int variable) const
 
 int CDB_CHIP_DB_ENTRY::get_voltage_at_pin(int pin_id) const
 {
+    if (pin_id >= 0 && pin_id < k_indexed_pins)
+        return static_cast<size_t>(pin_id) < m_pin_voltage_by_id.size() ? m_pin_voltage_by_id[static_cast<size_t>(pin_id)]
+                                                                         : 0;
     const auto it = m_pin_voltages.find(pin_id);
     return it == m_pin_voltages.end() ? 0 : it->second;
 }
@@ -213,6 +216,9 @@ bool CDB_CHIP_DB_ENTRY::read_bytes(const std::string &in)
     m_max_tj = max_tj;
     m_device_options = std::move(options);
     m_pin_voltages = std::move(pin_voltages);
+    m_pin_voltage_by_id.clear();
+    for (const auto &[pin_id, voltage] : m_pin_voltages)
+        index_pin_voltage(pin_id, voltage);
     m_bank_voltages = std::move(bank_voltages);
     m_part = static_cast<DEV_PART_ENUM>(chosen[0]);
     m_timing_part = static_cast<DEV_PART_ENUM>(chosen[1]);

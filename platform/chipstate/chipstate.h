@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "modelstore/modelstore.h"
 #include "partcatalog/partcatalog.h"
@@ -236,7 +237,11 @@ public:
         m_max_tj = max_tj;
     }
     int get_voltage_at_pin(int pin_id) const;
-    void set_voltage_at_pin(int pin_id, int voltage) { m_pin_voltages[pin_id] = voltage; }
+    void set_voltage_at_pin(int pin_id, int voltage)
+    {
+        m_pin_voltages[pin_id] = voltage;
+        index_pin_voltage(pin_id, voltage);
+    }
     int get_dev_voltage_at_iobank(int bank) const;
     void set_dev_voltage_at_iobank(int bank, int voltage) { m_bank_voltages[bank] = voltage; }
     // The voltage in mV of a supply type in a power region (at an index of
@@ -254,8 +259,20 @@ public:
 private:
     RESERVED_MODE reserved(int variable) const { return static_cast<RESERVED_MODE>(get_device_option(variable)); }
     bool has_configuration() const;
+    // Pin ids below this are also kept by index: reports ask the voltage of
+    // every package pin.
+    static constexpr int k_indexed_pins = 1 << 20;
+    void index_pin_voltage(int pin_id, int voltage)
+    {
+        if (pin_id < 0 || pin_id >= k_indexed_pins)
+            return;
+        if (static_cast<size_t>(pin_id) >= m_pin_voltage_by_id.size())
+            m_pin_voltage_by_id.resize(static_cast<size_t>(pin_id) + 1, 0);
+        m_pin_voltage_by_id[static_cast<size_t>(pin_id)] = voltage;
+    }
     std::map<int, int> m_device_options;
     std::map<int, int> m_pin_voltages;
+    std::vector<int> m_pin_voltage_by_id; // 0 where none was set, as the map answers
     std::map<int, int> m_bank_voltages;
     std::map<std::tuple<int, int, int>, int> m_region_voltages;
     int m_core_mv = 0;

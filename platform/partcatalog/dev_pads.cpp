@@ -63,7 +63,12 @@ int DEV_PAD_INFO::add_pad(const std::string &name, int32_t gid, int bank)
     pad.set_string_data(0, name);
     pad.set_int_data(DEV_PAD::INT_IO_BANK, bank);
     m_pads.push_back(std::move(pad));
-    return static_cast<int>(m_pads.size()) - 1;
+    const int pad_id = static_cast<int>(m_pads.size()) - 1;
+    if (gid >= 0)
+        m_pad_by_gid.emplace(gid, pad_id);
+    else
+        ++m_unplaced_pads;
+    return pad_id;
 }
 
 const DEV_PAD *DEV_PAD_INFO::get_pad(int pad_id) const
@@ -80,14 +85,22 @@ int DEV_PAD_INFO::get_pad_id_by_global_id(int32_t gid) const
 {
     if (gid < 0)
         return -1;
+    const auto it = m_pad_by_gid.find(gid);
+    const int placed = it != m_pad_by_gid.end() ? it->second : -1;
+    if (m_unplaced_pads == 0)
+        return placed;
+    // A pad known by name only stands at the site of that name; the first
+    // pad in order wins.
     const std::string name = m_die != nullptr ? m_die->get_location_name(gid) : std::string();
-    for (size_t i = 0; i < m_pads.size(); ++i)
+    if (name.empty())
+        return placed;
+    const size_t limit = placed >= 0 ? static_cast<size_t>(placed) : m_pads.size();
+    for (size_t i = 0; i < limit; ++i)
     {
-        const DEV_PAD &pad = m_pads[i];
-        if (pad.m_gid == gid || (pad.m_gid < 0 && !name.empty() && pad.m_name == name))
+        if (m_pads[i].m_gid < 0 && m_pads[i].m_name == name)
             return static_cast<int>(i);
     }
-    return -1;
+    return placed;
 }
 
 int32_t DEV_PAD_INFO::get_pad_global_id(int pad_id) const
@@ -110,6 +123,10 @@ bool DEV_PAD_INFO::set_pad_global_id(int pad_id, int32_t gid)
     if (pad_id < 0 || pad_id >= get_number_of_pads() || m_pads[static_cast<size_t>(pad_id)].m_gid >= 0 || gid < 0)
         return false;
     m_pads[static_cast<size_t>(pad_id)].m_gid = gid;
+    --m_unplaced_pads;
+    const auto [it, added] = m_pad_by_gid.emplace(gid, pad_id);
+    if (!added && pad_id < it->second)
+        it->second = pad_id;
     return true;
 }
 

@@ -230,6 +230,10 @@ public:
 private:
     const DEV_DIE_INFO *m_die;
     std::vector<DEV_PAD> m_pads;
+    // The first pad at each global id, and how many pads are known by name
+    // only: reports look a pad up by global id for every pin atom.
+    std::unordered_map<int32_t, int> m_pad_by_gid;
+    int m_unplaced_pads = 0;
     std::vector<DEV_IO_STANDARD_DESC> m_descs;
     std::deque<DEV_IO_RULE> m_rules;
     std::map<int, std::vector<int>> m_config_voltages;

@@ -10,6 +10,7 @@
 #include <map>
 #include <shared_mutex>
 #include <tuple>
+#include <unordered_map>
 
 #include "noticeboard/noticeboard.h"
 #include "partnames/partnames.h"
@@ -105,14 +106,16 @@ const VARIABLE_INFO k_variables[] = {
 
 const VARIABLE_INFO *find_variable(ACF_VARIABLE_TYPE_ENUM type)
 {
-    for (const VARIABLE_INFO &v : k_variables)
-    {
-        if (v.type == type)
-        {
-            return &v;
-        }
-    }
-    return nullptr;
+    // Reports name every assignment's variable: a table by number, holding
+    // the first entry of each as the list does.
+    static const std::unordered_map<int, const VARIABLE_INFO *> s_by_type = [] {
+        std::unordered_map<int, const VARIABLE_INFO *> by_type;
+        for (const VARIABLE_INFO &v : k_variables)
+            by_type.emplace(static_cast<int>(v.type), &v);
+        return by_type;
+    }();
+    const auto it = s_by_type.find(static_cast<int>(type));
+    return it != s_by_type.end() ? it->second : nullptr;
 }
 
 // Per-thread lock depths; there is one manager per process.

@@ -2,6 +2,9 @@
 // settings variables.
 #include "settingsbook/settingsbook_values.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "runtimeinfo/runtimeinfo.h"
 
 namespace
@@ -417,8 +420,14 @@ std::string acf_get_variable_ui_name_string(ACF_VARIABLE_TYPE_ENUM type)
 
 std::string acf_enum_internal_name_to_user_string(const std::string &internal_name)
 {
-    for (const ENUM_VALUE_INFO &v : k_enum_values)
-        if (internal_name == v.internal_name)
-            return v.user_name;
-    return std::string();
+    // Reports ask this of every assignment's value and default: a table by
+    // name, holding the first value of each internal name as the list does.
+    static const std::unordered_map<std::string_view, const char *> s_by_internal_name = [] {
+        std::unordered_map<std::string_view, const char *> by_name;
+        for (const ENUM_VALUE_INFO &v : k_enum_values)
+            by_name.emplace(v.internal_name, v.user_name);
+        return by_name;
+    }();
+    const auto it = s_by_internal_name.find(internal_name);
+    return it != s_by_internal_name.end() ? std::string(it->second) : std::string();
 }
