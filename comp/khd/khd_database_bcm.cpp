@@ -293,11 +293,6 @@ void process_u2b2_loc_map(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, c
     U2B2_CFG_DB_MANAGER *cfg_db = U2B2_CFG_DB_MANAGER::get_instance();
     MSG_ASSERT("KHD", !load_singletons || cfg_db);
 
-    ATOMS_BY_ID atoms;
-    const KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
-    if (state != nullptr && state->has_netlist())
-        atoms = atoms_by_id(state->get_netlist());
-
     if (cfg_is_on("plh_lock_fxpi_to_re_flow", false))
         return;
     const bool success = cap.complete_successfully();
@@ -305,6 +300,11 @@ void process_u2b2_loc_map(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, c
 
     U2B2_MAPPING_MODEL::LOC_MAP taken;
     taken.swap(model.get_loc_map());
+    // The atoms by id only for a map that names some.
+    ATOMS_BY_ID atoms;
+    const KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
+    if (!taken.empty() && state != nullptr && state->has_netlist())
+        atoms = atoms_by_id(state->get_netlist());
     // From -1, so that a map holding only atom 0 still sizes the netlist.
     int32_t largest = -1;
     for (const auto &[old_id, coord] : taken)

@@ -481,19 +481,18 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
     CDB_CHIP_DB_ENTRY *chip_entry = flat.has_chip_db() ? flat.get_chip_db() : nullptr;
     if (!lock_fxpi_to_re_flow())
     {
-        std::vector<int32_t> stored_ids;
+        // Every stored id to its atom's new one, an atom that keeps its id
+        // onto itself: the stored maps keyed by atom id name it too, so the
+        // map must find it. Stored ids are unique (the netlist check above).
+        std::vector<std::pair<int32_t, const CDB_ATOM_NODE *>> stored_ids;
         stored_ids.reserve(netlist.raw_nodes().size());
-        remap.reserve(netlist.raw_nodes().size());
         for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
             if (atom != nullptr)
-                stored_ids.push_back(atom->get_id());
-        netlist.reindex_ids([&remap](int32_t old_id, int32_t new_id) {
-            remap.emplace(static_cast<unsigned>(old_id), static_cast<unsigned>(new_id));
-        });
-        // An atom that keeps its id is renumbered onto itself: the stored
-        // maps keyed by atom id name it too, so the map must find it.
-        for (int32_t id : stored_ids)
-            remap.emplace(static_cast<unsigned>(id), static_cast<unsigned>(id));
+                stored_ids.emplace_back(atom->get_id(), atom);
+        netlist.reindex_ids([](int32_t, int32_t) {});
+        remap.reserve(stored_ids.size());
+        for (const auto &[id, atom] : stored_ids)
+            remap.emplace(static_cast<unsigned>(id), static_cast<unsigned>(atom->get_id()));
     }
 
     if (partition.has_parent())
