@@ -365,13 +365,18 @@ bool check_hierarchical_connections(const CDB_ATOM_NETLIST &netlist, int &unmapp
     struct FRAME
     {
         const CDB_ATOM_NETLIST *netlist;
-        std::vector<CDB_ATOM_NODE *> atoms;
+        std::vector<const CDB_ATOM_NODE *> atoms;
         size_t next;
         BOUNDARY_WALK walk;
     };
+    // Only ports and black boxes have boundaries to check: the other atoms
+    // are left out beforehand, beside each other.
     const auto frame_of = [&](const CDB_ATOM_NETLIST &nl) {
         return FRAME{&nl,
-                     nl.nodes(CDB_TRAVERSE::LOCAL),
+                     KHD_DATABASE_UTILS::IMPL::select_atoms(nl.cnodes(CDB_TRAVERSE::LOCAL),
+                                                            [](const CDB_ATOM_NODE &atom) {
+                                                                return atom.is_boundary_port() || atom.is_blackbox();
+                                                            }),
                      0,
                      {khd_netlist_label(&nl), parent_label(nl), unmapped, undriven, ignored, tolerant, snapshot, trace}};
     };
