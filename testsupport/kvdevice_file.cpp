@@ -374,15 +374,12 @@ void add_sample_configuration(DEVICE_FILE &f, uint32_t io_in, uint32_t lab_in)
 }
 } // namespace
 
-DEVICE_FILE make_sample_device()
+namespace
 {
-    constexpr int columns = 16;
-    constexpr int rows = 12;
-    DEVICE_FILE f;
-    // The unified device model describes the sample's part (device trait
-    // 44, die type 20 at die location 7): its soft-error panels are built.
-    f.grid(columns, rows).trait(44, true);
-    f.raw("dietype 7 20");
+// The sample's 16 by 12 floorplan with its pads; answers the gids of
+// lab_x1_y1 and of io_x0_y1.
+std::pair<uint32_t, uint32_t> add_sample_floorplan(DEVICE_FILE &f, int columns, int rows)
+{
     add_kinds(f);
     const std::vector<uint32_t> wire = add_wires(f, columns, rows);
     auto at = [&](int x, int y) { return wire[static_cast<size_t>(y * columns + x)]; };
@@ -418,8 +415,28 @@ DEVICE_FILE make_sample_device()
         io_x0_y1 = f.get_num_gids();
         pad(0, y);
     }
+    return {lab_x1_y1, io_x0_y1};
+}
+} // namespace
+
+DEVICE_FILE make_sample_device()
+{
+    DEVICE_FILE f;
+    // The unified device model describes the sample's part (device trait
+    // 44, die type 20 at die location 7): its soft-error panels are built.
+    f.grid(16, 12).trait(44, true);
+    f.raw("dietype 7 20");
+    const auto [lab_x1_y1, io_x0_y1] = add_sample_floorplan(f, 16, 12);
     // Six gids to a LAB: lab_x4_y1's datain[3] is 22 after lab_x1_y1.
     add_sample_configuration(f, io_x0_y1 + 1, lab_x1_y1 + 22);
+    return f;
+}
+
+DEVICE_FILE make_sample_soc_device()
+{
+    DEVICE_FILE f;
+    f.grid(16, 12);
+    add_sample_floorplan(f, 16, 12);
     return f;
 }
 

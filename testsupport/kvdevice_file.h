@@ -112,4 +112,11 @@ DEVICE_FILE make_grid_device(int columns, int rows, bool dsp = true);
 DEVICE_FILE make_sample_device();
 // Where the sample's file lies below its data root.
 constexpr const char *k_sample_device_file = "devinfo/drovenal/drv45f1152i5.kvdev";
+
+// The device of the sample's SoC revision (its Pellish part): the sample
+// device's floorplan, blocks, routing and pads, without its configuration
+// model, assembler types and soft-error model, so that the revision's fit
+// places on blocks and the block import finds the pads of its pins.
+DEVICE_FILE make_sample_soc_device();
+constexpr const char *k_sample_soc_device_file = "devinfo/pellish/plh040f1152c1.kvdev";
 } // namespace kvfixtures

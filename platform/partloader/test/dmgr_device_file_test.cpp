@@ -296,17 +296,27 @@ TEST(FuzzReplay, DeviceFile)
     EXPECT_GT(kvfuzz::replay("device_file", kvfuzz_device_file), 0u);
 }
 
-// The sample project's device file is the builder's sample device.
-TEST(DmgrDeviceFile, SampleDeviceFileIsTheBuildersSampleDevice)
+// The sample project's device files are the builder's sample devices (its
+// base part's and its SoC revision's).
+TEST(DmgrDeviceFile, SampleDeviceFilesAreTheBuildersSampleDevices)
 {
     const char *source = std::getenv("KORVANE_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
-    const std::filesystem::path file =
-        std::filesystem::path(source) / "examples" / "sample" / "ddb" / kvfixtures::k_sample_device_file;
-    const std::string built = kvfixtures::make_sample_device().text();
-    if (std::getenv("KORVANE_UPDATE_GOLDEN"))
-        kvtest::write_file(file, built);
-    EXPECT_EQ(kvtest::read_file(file), built);
+    const std::pair<const char *, std::string> files[] = {
+        {kvfixtures::k_sample_device_file, kvfixtures::make_sample_device().text()},
+        {kvfixtures::k_sample_soc_device_file, kvfixtures::make_sample_soc_device().text()},
+    };
+    for (const auto &[name, built] : files)
+    {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = std::filesystem::path(source) / "examples" / "sample" / "ddb" / name;
+        if (std::getenv("KORVANE_UPDATE_GOLDEN"))
+        {
+            std::filesystem::create_directories(file.parent_path());
+            kvtest::write_file(file, built);
+        }
+        EXPECT_EQ(kvtest::read_file(file), built);
+    }
 }
 
 TEST(DmgrDeviceFile, DieTypesOfThePart)
