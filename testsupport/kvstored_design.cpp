@@ -158,7 +158,15 @@ bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int inde
 {
     std::unique_ptr<HDB_NAMESPACE> ns =
         index == 0 ? top_names(layout, false) : HDB_NAMESPACE::create(child_instance(layout, index), "");
-    if (index > 0)
+    if (index == 0)
+    {
+        for (const auto &[child, variable, value] : layout.child_options)
+        {
+            if (child == 0)
+                ns->get_root()->set_string_option(variable, value, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
+        }
+    }
+    else
     {
         add_child_instances(layout, index, *ns->get_root(), false);
         link_entity(*ns, *ns->get_root(), entity_of(layout, index));

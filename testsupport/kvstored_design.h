@@ -66,7 +66,8 @@ struct STORED_DESIGN
     // family of the settings.
     std::string chip_family;
     // String options stored on child partitions' instances, as synthesis
-    // keeps assignments: (partition index, variable id, value).
+    // keeps assignments: (partition index, variable id, value); index 0
+    // puts one on the root of the top partition's names.
     std::vector<std::tuple<int, int, std::string>> child_options;
     // String options of the flat name space, as synthesis keeps the design's
     // generated settings: (variable id, value).

@@ -1194,12 +1194,16 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
             layout.family = family->get_value();
         if (const ACF_ASSIGNMENT *device = setting(ACF_VARIABLE_TYPE_DEVICE))
             layout.device = device->get_value();
-        // So does the switch that asks for PR programming-file ids.
+        // So does the switch that asks for PR programming-file ids; the id
+        // that the design gives its reconfigurable partitions stays on the
+        // top partition's names.
         for (int variable : {k_hps_handoff_variable, static_cast<int>(ACF_VARIABLE_TYPE_ENABLE_PR_POF_ID)})
         {
             if (const ACF_ASSIGNMENT *kept = setting(variable))
                 layout.flat_options.emplace_back(variable, kept->get_value());
         }
+        if (const ACF_ASSIGNMENT *pr_pof_id = setting(ACF_VARIABLE_TYPE_PR_POF_ID))
+            layout.child_options.emplace_back(0, ACF_VARIABLE_TYPE_PR_POF_ID, pr_pof_id->get_value());
         // Synthesis keeps a partition's reconfigurable mark and its
         // Placebound region on its instance.
         for (size_t i = 0; i < layout.children.size(); ++i)

@@ -276,7 +276,7 @@ std::string HDB_NAMESPACE::convert_to_relative_path(const std::string &file, con
 HDB_MODEL_LINKER *HDB_NAMESPACE::get_model_linker()
 {
     HDB_NAMESPACE *top = this;
-    while (top->m_parent != nullptr)
+    while (top->m_parent != nullptr && !top->m_linked)
         top = top->m_parent;
     if (!top->m_model_linker)
         top->m_model_linker = std::make_unique<HDB_MODEL_LINKER>();

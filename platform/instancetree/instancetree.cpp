@@ -419,8 +419,26 @@ std::unique_ptr<HDB_NAMESPACE> HDB_NAMESPACE::create(const std::string &root_nam
 
 void hdb_forget_region_numbers(const std::vector<const HDB_INSTANCE_NAME *> &instances);
 
+void HDB_NAMESPACE::unlink_from_parent()
+{
+    if (!m_linked || m_parent == nullptr)
+        return;
+    std::vector<HDB_NAMESPACE *> &siblings = m_parent->m_children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    m_parent = nullptr;
+    m_linked = false;
+}
+
 HDB_NAMESPACE::~HDB_NAMESPACE()
 {
+    // Grafted name spaces live on in their own models: they only leave the
+    // tree.
+    unlink_from_parent();
+    for (HDB_NAMESPACE *child : std::vector<HDB_NAMESPACE *>(m_children))
+    {
+        if (child->m_linked)
+            child->unlink_from_parent();
+    }
     // Child name spaces first: their roots hang below our instances.
     m_owned_children.clear();
     std::vector<const HDB_INSTANCE_NAME *> instances;
@@ -448,7 +466,7 @@ HDB_INSTANCE_NAME *HDB_NAMESPACE::make_instance(const std::string &name, HDB_INS
 HDB_INSTANCE_NAME *HDB_NAMESPACE::get_design_root(bool) const
 {
     const HDB_NAMESPACE *ns = this;
-    while (ns->m_parent != nullptr)
+    while (ns->m_parent != nullptr && !ns->m_linked)
     {
         ns = ns->m_parent;
     }
@@ -601,7 +619,29 @@ void HDB_MODEL_LINKER::link(HDB_INSTANCE_NAME *target, HDB_INSTANCE_NAME *source
     if (target != nullptr && source_root != nullptr && source_root->get_parent() == nullptr &&
         source_root->is_namespace_root() && target->get_namespace() != source_root->get_namespace() &&
         source_root->get_name() == target->get_name())
-        source_root->get_namespace()->m_graft_path = target->get_short_hpath();
+    {
+        HDB_NAMESPACE *source = source_root->get_namespace();
+        source->m_graft_path = target->get_short_hpath();
+        // Linked at a tree's top, it stands for that tree rather than
+        // hanging below it.
+        if (target->get_parent() == nullptr)
+            return;
+        HDB_NAMESPACE *parent = target->get_namespace();
+        // A tree is never grafted below itself.
+        for (const HDB_NAMESPACE *p = parent; p != nullptr; p = p->m_parent)
+        {
+            if (p == source)
+                return;
+        }
+        if (source->m_parent == parent)
+            return;
+        source->unlink_from_parent();
+        if (source->m_parent != nullptr)
+            return; // a name space its parent made stays where it is
+        source->m_parent = parent;
+        source->m_linked = true;
+        parent->m_children.push_back(source);
+    }
 }
 void HDB_MODEL_LINKER::clear() { m_links.clear(); }
 HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
@@ -689,8 +729,11 @@ bool HDB_MODEL::write_bytes(std::string &out) const
         ns_index[ns] = idx;
         order.push_back(ns);
         const HDB_INSTANCE_NAME *root = ns->get_root();
-        os << "ns " << idx << ' ' << (ns->parent() ? ns_index[ns->parent()] : -1) << ' '
-           << (ns->parent() ? inst_index.at(root->get_parent()) : -1) << ' ' << ns->is_readonly() << "\n";
+        // The model holds its own tree: a name space grafted into another
+        // tree is its top here, and those grafted below it are left out.
+        const bool nested = ns != m_namespace.get() && ns->parent() != nullptr;
+        os << "ns " << idx << ' ' << (nested ? ns_index[ns->parent()] : -1) << ' '
+           << (nested ? inst_index.at(root->get_parent()) : -1) << ' ' << ns->is_readonly() << "\n";
         for (const HDB_INSTANCE_NAME *i : ns->get_instances())
         {
             int ii = static_cast<int>(inst_index.size());
@@ -702,7 +745,9 @@ bool HDB_MODEL::write_bytes(std::string &out) const
         auto kids = ns->children();
         for (auto it = kids.end(); it != kids.begin();)
         {
-            stack.push_back(*--it);
+            const HDB_NAMESPACE *kid = *--it;
+            if (!kid->is_linked())
+                stack.push_back(kid);
         }
     }
     if (const HDB_INSTANCE_NAME *d = m_namespace->get_design_root())

@@ -807,10 +807,16 @@ public:
 
     HDB_INSTANCE_NAME *get_root() { return m_root; }
     const HDB_INSTANCE_NAME *get_root() const { return m_root; }
+    // The parent name space: the one that made this one, or the one a linker
+    // grafted this stand-alone name space into (see HDB_MODEL_LINKER::link).
     HDB_NAMESPACE *parent() { return m_parent; }
     const HDB_NAMESPACE *parent() const { return m_parent; }
-    // The child name spaces in creation order.
+    // The child name spaces in creation order, then those grafted below this
+    // one's instances in link order.
     CHILD_RANGE children() const { return CHILD_RANGE(m_children.begin(), m_children.end()); }
+    // Whether a linker grafted this name space into another's tree (its
+    // model still holds it alone).
+    bool is_linked() const { return m_linked; }
     // The design root of the tree this name space belongs to (the instance of
     // the top-level design), or null when none was made. The flag is accepted
     // for its callers' sake.
@@ -1020,7 +1026,7 @@ public:
     KDB_MODEL *get_kdb_model() const
     {
         const HDB_NAMESPACE *ns = this;
-        while (ns->m_kdb_model == nullptr && ns->m_parent != nullptr)
+        while (ns->m_kdb_model == nullptr && ns->m_parent != nullptr && !ns->m_linked)
             ns = ns->m_parent;
         return ns->m_kdb_model;
     }
@@ -1038,9 +1044,13 @@ private:
     // A ring of its own until sections join it.
     HDB_NAMESPACE() { m_next = this; }
     HDB_INSTANCE_NAME *make_instance(const std::string &name, HDB_INSTANCE_NAME *parent);
+    // Leaves the tree a linker grafted this name space into.
+    void unlink_from_parent();
 
     HDB_INSTANCE_NAME *m_root = nullptr;
     HDB_NAMESPACE *m_parent = nullptr;
+    // m_parent is the name space a linker grafted this one into.
+    bool m_linked = false;
     HDB_INSTANCE_NAME *m_design_root = nullptr;
     std::vector<HDB_NAMESPACE *> m_children;
     std::vector<std::unique_ptr<HDB_NAMESPACE>> m_owned_children;
@@ -1121,7 +1131,10 @@ public:
     // name space (a partition's, loaded on its own) whose root is named as
     // the target is grafted there: its root stands for the target instance,
     // so its names and those of name spaces linked below them read their
-    // full paths.
+    // full paths. Below another tree's top it also becomes a child name space
+    // of the target's (until either is destroyed or it is grafted elsewhere),
+    // so that walks of the name-space tree reach it; its model still holds it
+    // alone.
     struct LINK
     {
         HDB_INSTANCE_NAME *target;

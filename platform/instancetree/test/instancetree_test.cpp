@@ -105,6 +105,68 @@ TEST(InstanceTree, LinkedStandAloneNamesReadTheirFullPaths)
     EXPECT_EQ(spelled.instance("top|p|u").get_short_hpath(), "top|p|u");
 }
 
+// A grafted name space joins the name-space tree below the target's, so
+// that walks from the top reach it, until either goes; each names model
+// still writes its own tree only. Linked at a tree's top it stands for that
+// tree and has no parent.
+TEST(InstanceTree, LinkedNamesJoinTheNameSpaceTreeUntilEitherGoes)
+{
+    auto tree = kvfixtures::build_instance_tree(TREE);
+    HDB_NAMESPACE *at = tree.instance("top|p").get_namespace();
+    auto outer_model = std::make_unique<HDB_MODEL>(HDB_NAMESPACE::create("p", ""));
+    HDB_NAMESPACE *outer = outer_model->get_namespace();
+    HDB_INSTANCE_NAME *inner_at = outer->get_root()->create_child("u")->create_child("v");
+    auto inner = HDB_NAMESPACE::create("v", "");
+    inner->get_root()->create_child("w");
+    auto children = [](const HDB_NAMESPACE &ns) {
+        std::vector<const HDB_NAMESPACE *> out;
+        for (const HDB_NAMESPACE *child : ns.children())
+            out.push_back(child);
+        return out;
+    };
+    const std::vector<const HDB_NAMESPACE *> before = children(*at);
+
+    HDB_MODEL_LINKER linker;
+    linker.link(&tree.instance("top|p"), outer->get_root());
+    linker.link(inner_at, inner->get_root());
+    linker.link(inner_at, inner->get_root());
+    EXPECT_EQ(outer->parent(), at);
+    EXPECT_TRUE(outer->is_linked());
+    EXPECT_EQ(children(*at).size(), before.size() + 1);
+    EXPECT_EQ(children(*at).back(), outer);
+    EXPECT_EQ(inner->parent(), outer);
+    EXPECT_EQ(children(*outer), (std::vector<const HDB_NAMESPACE *>{inner.get()}));
+    // The grafted ones keep their own models and design roots.
+    EXPECT_EQ(outer->get_kdb_model(), outer_model.get());
+    EXPECT_EQ(inner->get_design_root(), nullptr);
+
+    std::string bytes;
+    ASSERT_TRUE(outer_model->write_bytes(bytes));
+    HDB_MODEL back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    EXPECT_EQ(back.get_namespace()->parent(), nullptr);
+    EXPECT_TRUE(children(*back.get_namespace()).empty());
+    EXPECT_NE(back.get_namespace()->find_instance("u|v"), nullptr);
+    EXPECT_EQ(back.get_namespace()->find_instance("u|v|w"), nullptr);
+
+    // Linked at a tree's top: no parent.
+    auto top_names = HDB_NAMESPACE::create("root", "d");
+    auto flat = HDB_NAMESPACE::create("root", "d");
+    linker.link(flat->get_root(), top_names->get_root());
+    EXPECT_EQ(top_names->parent(), nullptr);
+    EXPECT_TRUE(children(*flat).empty());
+
+    // Either end going takes the link with it.
+    inner.reset();
+    EXPECT_TRUE(children(*outer).empty());
+    auto again = HDB_NAMESPACE::create("v", "");
+    linker.link(inner_at, again->get_root());
+    outer_model.reset();
+    EXPECT_EQ(again->parent(), nullptr);
+    EXPECT_FALSE(again->is_linked());
+    EXPECT_EQ(children(*at), before);
+}
+
 TEST(InstanceTree, CreateInstanceFromPath)
 {
     auto tree = kvfixtures::build_instance_tree("top|a ns\n");
