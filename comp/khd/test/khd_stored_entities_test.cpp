@@ -12,6 +12,7 @@
 #include "khd_partition_sys.h"
 #include "khd_root_fixture.h"
 #include "khd_state_sys.h"
+#include "kpr_utils.h"
 #include "kvstored_design.h"
 #include "kvtest.h"
 #include "partloader/partloader.h"
@@ -84,5 +85,32 @@ TEST(KhdStoredEntities, LoadedPartitionsKnowTheirEntitiesAndTheCheckFindsThem)
               std::vector<std::string>{"Error (20846): The entity name \"core_unit\" specified on the assignment "
                                        "\"set_global_assignment -name SDC_ENTITY_FILE core.sdc -entity core_unit "
                                        "does not exist in the design\"."});
+}
+
+// A loaded child partition's names hang below its parent partition's, so
+// that a reconfigurable partition reads the PR programming-file id its
+// parent region gives it, and its index among that region's children.
+TEST(KhdStoredEntities, ALoadedPartitionsNamesHangBelowItsParentsNames)
+{
+    ENTITIES_PROJECT p("set_global_assignment -name TOP_LEVEL_ENTITY top\n");
+    kvfixtures::STORED_DESIGN layout;
+    layout.children = {{"u_core", "core"}, {"u_dyn", "dyn_region"}};
+    const std::string id(64, 'C');
+    layout.child_options = {{2, ACF_VARIABLE_TYPE_PARTIAL_RECONFIGURATION_PARTITION, "on"},
+                            {0, ACF_VARIABLE_TYPE_PR_POF_ID, id}};
+    // As synthesis leaves it: a fitted PR design needs its base revision's
+    // assignments.
+    layout.snapshots = {"synthesized"};
+    ASSERT_TRUE(kvfixtures::write_stored_design(*KHD_ROOT::get().get_kdb_service(), layout));
+    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+    ASSERT_TRUE(
+        design->get_db_utils().load_design(KHD_SNAPSHOT::SYNTHESIZED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {}));
+    const HDB_NAMESPACE &top = design->get_top_partition().get_hdb();
+    const KHD_PARTITION *dyn = design->find_partition_by_block_name("dyn_region");
+    ASSERT_NE(dyn, nullptr);
+    EXPECT_EQ(dyn->get_hdb().parent(), &top);
+    EXPECT_EQ(top.parent(), nullptr);
+    EXPECT_EQ(KPR::UTILS::get_pr_pof_index(dyn->get_hdb()), 0x01000000u);
+    EXPECT_EQ(KPR::UTILS::get_pr_pof_value_data(dyn->get_hdb(), true), std::string(32, '\xcc'));
 }
 } // namespace
