@@ -10,8 +10,8 @@ int DEV_LOCATION::get(int location_enum) const
 
 int DEV_ITEM_SET::get_int_data(int item) const
 {
-    const auto it = m_ints.find(item);
-    return it == m_ints.end() ? 0 : it->second;
+    const int *value = m_ints.find(item);
+    return value != nullptr ? *value : 0;
 }
 
 bool DEV_ITEM_SET::get_large_bool_data(int item) const
@@ -22,8 +22,8 @@ bool DEV_ITEM_SET::get_large_bool_data(int item) const
 
 std::string DEV_ITEM_SET::get_string_data(int item) const
 {
-    const auto it = m_strings.find(item);
-    return it == m_strings.end() ? std::string() : it->second;
+    const std::string *value = m_strings.find(item);
+    return value != nullptr ? *value : std::string();
 }
 
 int DEV_IO_STANDARD_DESC::get_real_vcc_current(int strength) const

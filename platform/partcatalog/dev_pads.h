@@ -5,6 +5,7 @@
 // A pad is found by its global id (the atom location index of its site):
 // either the id it was given, or, for a pad known by name only (the
 // catalogue's), the id whose die location carries that name.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -46,7 +47,7 @@ class DEV_ITEM_SET
 public:
     bool is_valid_int_enum(int item) const
     {
-        return is_small(item) ? bit(m_valid_ints, item) : m_ints.count(item) != 0;
+        return is_small(item) ? bit(m_valid_ints, item) : m_ints.find(item) != nullptr;
     }
     bool is_valid_bool_enum(int item) const
     {
@@ -54,7 +55,7 @@ public:
     }
     bool is_valid_string_enum(int item) const
     {
-        return is_small(item) ? bit(m_valid_strings, item) : m_strings.count(item) != 0;
+        return is_small(item) ? bit(m_valid_strings, item) : m_strings.find(item) != nullptr;
     }
     int get_int_data(int item) const;
     bool get_bool_data(int item) const
@@ -64,7 +65,7 @@ public:
     std::string get_string_data(int item) const;
     void set_int_data(int item, int value)
     {
-        m_ints[item] = value;
+        m_ints.set(item, value);
         set_bit(m_valid_ints, item, true);
     }
     void set_bool_data(int item, bool value)
@@ -79,7 +80,7 @@ public:
     }
     void set_string_data(int item, const std::string &value)
     {
-        m_strings[item] = value;
+        m_strings.set(item, value);
         set_bit(m_valid_strings, item, true);
     }
     void remove_int_data(int item)
@@ -89,6 +90,46 @@ public:
     }
 
 private:
+    // Items by number in one sorted array: a set holds a handful, and one
+    // block of memory is found faster than the nodes of a tree.
+    template <class VALUE> class FLAT_ITEMS
+    {
+    public:
+        const VALUE *find(int item) const
+        {
+            const auto it = lower(item);
+            return it != m_items.end() && it->first == item ? &it->second : nullptr;
+        }
+        void set(int item, const VALUE &value)
+        {
+            const auto it = lower(item);
+            if (it != m_items.end() && it->first == item)
+                m_items[static_cast<size_t>(it - m_items.begin())].second = value;
+            else
+                m_items.insert(it, {item, value});
+        }
+        void erase(int item)
+        {
+            const auto it = lower(item);
+            if (it != m_items.end() && it->first == item)
+                m_items.erase(it);
+        }
+
+    private:
+        typename std::vector<std::pair<int, VALUE>>::const_iterator lower(int item) const
+        {
+            // Most sets are small: a straight scan beats a binary search.
+            if (m_items.size() > 16)
+                return std::lower_bound(m_items.begin(), m_items.end(), item,
+                                        [](const std::pair<int, VALUE> &entry, int key) { return entry.first < key; });
+            auto it = m_items.begin();
+            while (it != m_items.end() && it->first < item)
+                ++it;
+            return it;
+        }
+        std::vector<std::pair<int, VALUE>> m_items;
+    };
+
     // Items below this number are looked up in bit masks: a report asks
     // dozens of them for every pad and pin.
     static constexpr int k_small_items = 128;
@@ -108,10 +149,10 @@ private:
     MASK m_valid_bools = {};
     MASK m_bool_values = {};
     MASK m_valid_strings = {};
-    std::map<int, int> m_ints;
+    FLAT_ITEMS<int> m_ints;
     // Boolean items from k_small_items up (the smaller ones live in the masks).
     std::map<int, bool> m_bools;
-    std::map<int, std::string> m_strings;
+    FLAT_ITEMS<std::string> m_strings;
 };
 
 // The description of an I/O standard at the pads: integer items (0 the

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/parallel_pipeline.h>
 
 namespace rdb_detail
 {
@@ -102,9 +103,9 @@ void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<si
 // whatever the number of threads.
 constexpr size_t ROW_BLOCK = 2048;
 constexpr size_t PARALLEL_ROWS = 2 * ROW_BLOCK;
-// Blocks laid out before they are handed on: bounds the memory a large
-// table takes on its way to the file.
-constexpr size_t BLOCKS_PER_WAVE = 32;
+// Blocks laid out and not yet handed on: bounds the memory a large table
+// takes on its way to the file.
+constexpr size_t BLOCKS_IN_FLIGHT = 16;
 
 void measure_rows(const RDB_TABLE_OBJECT &table, size_t begin, size_t end, const std::vector<size_t> &columns,
                   std::vector<size_t> &widths)
@@ -203,20 +204,28 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
         }
         else
         {
+            // Blocks are laid out side by side while the ones before them are
+            // handed on in order, so the writing overlaps the layout.
             const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
-            std::vector<std::string> texts(std::min(blocks, BLOCKS_PER_WAVE));
-            for (size_t first = 0; first < blocks; first += BLOCKS_PER_WAVE)
-            {
-                const size_t count = std::min(BLOCKS_PER_WAVE, blocks - first);
-                tbb::parallel_for(size_t{0}, count, [&](size_t i) {
-                    const size_t b = first + i;
-                    std::string scratch;
-                    texts[i].clear();
-                    lay_out(texts[i], b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), scratch);
-                });
-                for (size_t i = 0; i < count; ++i)
-                    sink.put(texts[i]);
-            }
+            size_t next = 0;
+            tbb::parallel_pipeline(
+                BLOCKS_IN_FLIGHT,
+                tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
+                                               [&](tbb::flow_control &control) -> size_t {
+                                                   if (next == blocks)
+                                                       control.stop();
+                                                   return next++;
+                                               }) &
+                    tbb::make_filter<size_t, std::string>(tbb::filter_mode::parallel,
+                                                          [&](size_t b) {
+                                                              std::string text;
+                                                              std::string scratch;
+                                                              lay_out(text, b * ROW_BLOCK,
+                                                                      std::min(rows, (b + 1) * ROW_BLOCK), scratch);
+                                                              return text;
+                                                          }) &
+                    tbb::make_filter<std::string, void>(tbb::filter_mode::serial_in_order,
+                                                        [&](const std::string &text) { sink.put(text); }));
         }
         if (rows > 1 || table.get_type() == 7)
             out += rule;
