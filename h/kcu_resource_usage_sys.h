@@ -17,7 +17,7 @@ class DEV_DEVICE;
 class RDB_OBJECT;
 class RDB_TABLE_ELEMENT;
 class RDB_TABLE_OBJECT;
-using RDB_TABLE_ROW = std::vector<RDB_TABLE_ELEMENT *>;
+class RDB_TABLE_ROW;
 
 // The new summary table of the facade's compile for the device, owned by the
 // caller; null when the chip has no atom netlist. section_name prefixes the

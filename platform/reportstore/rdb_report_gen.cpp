@@ -8,10 +8,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <unordered_set>
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_pipeline.h>
+#include <oneapi/tbb/task_arena.h>
 
 namespace rdb_detail
 {
@@ -193,7 +196,7 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
             }
         };
         out += rule;
-        if (rows < PARALLEL_ROWS)
+        if (rows < PARALLEL_ROWS || tbb::this_task_arena::max_concurrency() < 2)
         {
             std::string scratch;
             for (size_t begin = 0; begin < rows; begin += ROW_BLOCK)
@@ -205,8 +208,12 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
         else
         {
             // Blocks are laid out side by side while the ones before them are
-            // handed on in order, so the writing overlaps the layout.
+            // handed on in order, so the writing overlaps the layout. Their
+            // buffers go round: a fresh one per block would cost its pages
+            // every time.
             const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
+            std::vector<std::unique_ptr<std::string>> spare;
+            std::mutex spare_mutex;
             size_t next = 0;
             tbb::parallel_pipeline(
                 BLOCKS_IN_FLIGHT,
@@ -216,16 +223,31 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
                                                        control.stop();
                                                    return next++;
                                                }) &
-                    tbb::make_filter<size_t, std::string>(tbb::filter_mode::parallel,
-                                                          [&](size_t b) {
-                                                              std::string text;
-                                                              std::string scratch;
-                                                              lay_out(text, b * ROW_BLOCK,
-                                                                      std::min(rows, (b + 1) * ROW_BLOCK), scratch);
-                                                              return text;
-                                                          }) &
-                    tbb::make_filter<std::string, void>(tbb::filter_mode::serial_in_order,
-                                                        [&](const std::string &text) { sink.put(text); }));
+                    tbb::make_filter<size_t, std::string *>(
+                        tbb::filter_mode::parallel,
+                        [&](size_t b) {
+                            std::unique_ptr<std::string> text;
+                            {
+                                std::lock_guard<std::mutex> guard(spare_mutex);
+                                if (!spare.empty())
+                                {
+                                    text = std::move(spare.back());
+                                    spare.pop_back();
+                                }
+                            }
+                            if (!text)
+                                text = std::make_unique<std::string>();
+                            text->clear();
+                            std::string scratch;
+                            lay_out(*text, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), scratch);
+                            return text.release();
+                        }) &
+                    tbb::make_filter<std::string *, void>(tbb::filter_mode::serial_in_order, [&](std::string *text) {
+                        std::unique_ptr<std::string> owned(text);
+                        sink.put(*owned);
+                        std::lock_guard<std::mutex> guard(spare_mutex);
+                        spare.push_back(std::move(owned));
+                    }));
         }
         if (rows > 1 || table.get_type() == 7)
             out += rule;

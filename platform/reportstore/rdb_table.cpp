@@ -94,14 +94,14 @@ CELL_POOL &cell_pool()
 }
 } // namespace
 
-void *RDB_TABLE_ELEMENT::operator new(size_t size)
+void *rdb_detail::pool_take(size_t size)
 {
     if (CELL_POOLING && size <= CELL_BLOCK)
         return cell_pool().take();
     return ::operator new(size);
 }
 
-void RDB_TABLE_ELEMENT::operator delete(void *block, size_t size)
+void rdb_detail::pool_give(void *block, size_t size)
 {
     if (block == nullptr)
         return;
@@ -110,6 +110,10 @@ void RDB_TABLE_ELEMENT::operator delete(void *block, size_t size)
     else
         ::operator delete(block);
 }
+
+void *RDB_TABLE_ELEMENT::operator new(size_t size) { return rdb_detail::pool_take(size); }
+
+void RDB_TABLE_ELEMENT::operator delete(void *block, size_t size) { rdb_detail::pool_give(block, size); }
 
 void RDB_TABLE_INT_ELEMENT::append_string(std::string &out) const
 {

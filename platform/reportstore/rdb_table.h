@@ -174,7 +174,34 @@ private:
     std::shared_ptr<const MSG_LOCATION_SCHEMA> m_location;
 };
 
-using RDB_TABLE_ROW = std::vector<RDB_TABLE_ELEMENT *>;
+namespace rdb_detail
+{
+// Blocks of up to 64 bytes come from the cells' per-thread pool, larger ones
+// from the general heap; give takes the size the block was taken with.
+void *pool_take(size_t size);
+void pool_give(void *block, size_t size);
+
+template <class T> struct ROW_ALLOCATOR
+{
+    using value_type = T;
+    ROW_ALLOCATOR() = default;
+    template <class U> ROW_ALLOCATOR(const ROW_ALLOCATOR<U> &) {}
+    T *allocate(size_t n) { return static_cast<T *>(pool_take(n * sizeof(T))); }
+    void deallocate(T *block, size_t n) { pool_give(block, n * sizeof(T)); }
+    template <class U> bool operator==(const ROW_ALLOCATOR<U> &) const { return true; }
+    template <class U> bool operator!=(const ROW_ALLOCATOR<U> &) const { return false; }
+};
+} // namespace rdb_detail
+
+// A row of cells. Large reports make rows by the hundred thousand: a row
+// and its list of up to eight cells come from the cells' pool.
+class RDB_TABLE_ROW : public std::vector<RDB_TABLE_ELEMENT *, rdb_detail::ROW_ALLOCATOR<RDB_TABLE_ELEMENT *>>
+{
+public:
+    using std::vector<RDB_TABLE_ELEMENT *, rdb_detail::ROW_ALLOCATOR<RDB_TABLE_ELEMENT *>>::vector;
+    static void *operator new(size_t size) { return rdb_detail::pool_take(size); }
+    static void operator delete(void *block, size_t size) { rdb_detail::pool_give(block, size); }
+};
 
 class RDB_TABLE_OBJECT : public RDB_OBJECT
 {
