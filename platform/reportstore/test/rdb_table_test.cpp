@@ -174,6 +174,45 @@ TEST(RdbReportGen, LayoutAndOneWritePerObject)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
+TEST(RdbReportGen, LargeTablesLaidOutInBlocksKeepRowOrder)
+{
+    // Enough rows for the writer to lay the table out in blocks on several
+    // threads; the widest cell sits in the last block, a hidden column is
+    // left out, and the lines come in row order with the rule after the
+    // header only.
+    constexpr int k_rows = 20000;
+    RDB_FOLDER_OBJECT root("R");
+    RDB_TABLE_OBJECT *table = rdb_create_table("Big");
+    table->add_row(rdb_create_row({"Name", "Hidden", "Count"}));
+    for (int i = 1; i < k_rows; ++i)
+    {
+        RDB_TABLE_ROW *row = rdb_create_row({"n" + std::to_string(i), "x"});
+        row->push_back(new RDB_TABLE_INT_ELEMENT(i == k_rows - 1 ? 1234567 : i % 10));
+        table->add_row(row);
+    }
+    table->set_column_hidden(1, true);
+    root.add_object_to_list(table);
+
+    const size_t name_width = std::string("n").size() + std::to_string(k_rows - 1).size();
+    auto cell = [](const std::string &text, size_t width) { return text + std::string(width - text.size(), ' '); };
+    const std::string rule = "+" + std::string(name_width + 2, '-') + "+" + std::string(9, '-') + "+\n";
+    std::string expected = "X\n=\n\n== R ==\n\n+-------+\n; R/Big ;\n" + rule;
+    expected += "; " + cell("Name", name_width) + " ; " + cell("Count", 7) + " ;\n" + rule;
+    for (int i = 1; i < k_rows; ++i)
+    {
+        expected += "; " + cell("n" + std::to_string(i), name_width) + " ; " +
+                    cell(std::to_string(i == k_rows - 1 ? 1234567 : i % 10), 7) + " ;\n";
+    }
+    expected += rule + "\n";
+
+    RDB_REPORT_GEN gen(&root, "X");
+    EXPECT_EQ(gen.render(false), expected);
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "big.rpt").string();
+    ASSERT_TRUE(gen.write_report_files(path, false));
+    EXPECT_EQ(kvtest::read_file(path), expected);
+}
+
 TEST(RdbReportGen, HiddenColumnsAreLeftOutOfTheFile)
 {
     RDB_FOLDER_OBJECT root("R");
