@@ -37,6 +37,22 @@ constexpr int k_trait_udm_based = 44;
 constexpr int k_virtual_pin_bit = 41;
 // The block-configuration manager of the import's chips.
 constexpr const char *k_bsg_dbcm_instance = "korvane_bsg_instance";
+
+// The part the import's proxies were last set up for.
+DEV_PART_ENUM &proxies_part()
+{
+    static DEV_PART_ENUM s_part = static_cast<DEV_PART_ENUM>(-1);
+    return s_part;
+}
+
+void reset_proxies()
+{
+    BSGI_DEV_PROXY::reset_instance();
+    BSGI_DBCM_PROXY::reset_instance();
+    // Bits are set up for one device: a new part must not read the old
+    // part's model.
+    BSGI_ASM_BITS_PROXY::reset_instance();
+}
 } // namespace
 
 // ---- entry points
@@ -48,16 +64,21 @@ void bsgi_load_device(const char *part_name)
     if (const DEV_DEVICE *current = DMGR_UTILITY::get_current_device())
     {
         if (current->get_basic_info()->get_part_enum() == part)
+        {
+            // Another loader (the fitter's) may have made the part current
+            // after the import's proxies were set up for another part: they
+            // must not answer for the old device.
+            if (proxies_part() != part)
+                reset_proxies();
+            proxies_part() = part;
             return;
+        }
         // The loader makes no device while one is current: the old part goes
         // first, and with it everything the proxies hold of it.
         DMGR_UTILITY::destroy_device();
     }
-    BSGI_DEV_PROXY::reset_instance();
-    BSGI_DBCM_PROXY::reset_instance();
-    // Bits are set up for one device: a new part must not read the old
-    // part's model.
-    BSGI_ASM_BITS_PROXY::reset_instance();
+    reset_proxies();
+    proxies_part() = part;
 
     const bool success = DMGR_UTILITY::create_device(part);
     BSGI_ASSERT(success == true);
@@ -322,7 +343,8 @@ BSG_NODE *BSGI_ATOM_NETLIST_ADAPTER::get_node(const CDB_ATOM_NODE *atom) const
 }
 
 BSG_PORT *BSGI_ATOM_NETLIST_ADAPTER::find_port(const std::vector<BSG_PORT *> &ports, int port_type,
-                                               const std::vector<int> &bus_index, const std::string &key)
+                                               const std::vector<int> &bus_index, const std::string &key,
+                                               bool required)
 {
     BSG_PORT *found_port = nullptr;
     if (!bus_index.empty())
@@ -340,11 +362,13 @@ BSG_PORT *BSGI_ATOM_NETLIST_ADAPTER::find_port(const std::vector<BSG_PORT *> &po
             }
         }
     }
+    if (!required)
+        return found_port;
     BSGI_ASSERT(found_port);
     return found_port;
 }
 
-BSG_PORT *BSGI_ATOM_NETLIST_ADAPTER::find_port_of_iterm(const CDB_ATOM_ITERM *iterm) const
+BSG_PORT *BSGI_ATOM_NETLIST_ADAPTER::find_port_of_iterm(const CDB_ATOM_ITERM *iterm, bool required) const
 {
     BSGI_ASSERT(iterm);
     const CDB_ATOM_NODE *atom = iterm->get_atom();
@@ -355,16 +379,17 @@ BSG_PORT *BSGI_ATOM_NETLIST_ADAPTER::find_port_of_iterm(const CDB_ATOM_ITERM *it
     // data input.
     if (port_type == 32 && atom->is_lutram())
         port_type = 0;
-    return find_port(node->get_ports(), port_type, {iterm->get_port_index()}, "db_input_port_type");
+    return find_port(node->get_ports(), port_type, {iterm->get_port_index()}, "db_input_port_type", required);
 }
 
-BSG_PORT *BSGI_ATOM_NETLIST_ADAPTER::find_port_of_oterm(const CDB_ATOM_OTERM *oterm) const
+BSG_PORT *BSGI_ATOM_NETLIST_ADAPTER::find_port_of_oterm(const CDB_ATOM_OTERM *oterm, bool required) const
 {
     BSGI_ASSERT(oterm);
     const CDB_ATOM_NODE *atom = oterm->get_atom();
     BSGI_ASSERT(atom);
     BSG_NODE *node = get_node(atom);
-    return find_port(node->get_ports(), oterm->get_port_type(), {oterm->get_port_index()}, "db_output_port_type");
+    return find_port(node->get_ports(), oterm->get_port_type(), {oterm->get_port_index()}, "db_output_port_type",
+                     required);
 }
 
 // ---- device proxy

@@ -29,7 +29,8 @@ class DEV_DIE_INFO;
 class HDB_NAMESPACE;
 
 // Makes the named part the current device and creates its block-
-// configuration chip. The part that is current already is left as it is.
+// configuration chip. The part that is current already is left as it is
+// (its proxies are rebuilt when they were set up for another part).
 // Another part replaces the current device; the device and block-
 // configuration proxies are rebuilt for it at their next use.
 BSGI_API void bsgi_load_device(const char *part_name);
@@ -158,13 +159,15 @@ public:
 
     bool has_node(const CDB_ATOM_NODE *atom) const;
     BSG_NODE *get_node(const CDB_ATOM_NODE *atom) const;
-    BSG_PORT *find_port_of_iterm(const CDB_ATOM_ITERM *iterm) const;
-    BSG_PORT *find_port_of_oterm(const CDB_ATOM_OTERM *oterm) const;
+    // The terminal's port on its atom's node; a missing one is an internal
+    // error, unless not required (then null).
+    BSG_PORT *find_port_of_iterm(const CDB_ATOM_ITERM *iterm, bool required = true) const;
+    BSG_PORT *find_port_of_oterm(const CDB_ATOM_OTERM *oterm, bool required = true) const;
     // The first port in node order with the int property key equal to the
     // port type and the first bus index wanted; a port without bus indices
     // never matches.
     static BSG_PORT *find_port(const std::vector<BSG_PORT *> &ports, int port_type, const std::vector<int> &bus_index,
-                               const std::string &key);
+                               const std::string &key, bool required = true);
 
 private:
     BSG_NETLIST *m_netlist;

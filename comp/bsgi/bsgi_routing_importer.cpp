@@ -59,10 +59,25 @@ BSGI_CDB_BLOCK_MAPPER *block_mapper() { return BSGI_CDB_BLOCK_MAPPER::get_instan
 
 bool is_block_enabled(const BSGI_ICD_BLOCK_INSTANCE &block) { return block_mapper()->has_block(block); }
 
+// The block holding the atom; none (an empty uid) for an atom placed on a
+// site that is no place block of the device (a routing element, or a site
+// the device data does not describe): it lies in no block, so in no enabled
+// one.
+BSGI_ICD_BLOCK_INSTANCE block_of(const CDB_ATOM_NODE *atom)
+{
+    const int32_t location = atom->get_location_index();
+    const DEV_DIE_INFO *die_info = bsgi_get_die_info();
+    const DYGR_DIE_INFO *dygr_die_info = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr;
+    if (location == -1 || dygr_die_info == nullptr || dygr_die_info->is_router_id(static_cast<uint32_t>(location)) ||
+        dygr_die_info->get_place_info()->get_place_block(static_cast<uint32_t>(location)) == nullptr)
+        return BSGI_ICD_BLOCK_INSTANCE(std::string());
+    return BSGI_ICD_BLOCK_INSTANCE(atom);
+}
+
 bool same_enabled_block(const CDB_ATOM_NODE *a, const CDB_ATOM_NODE *b)
 {
-    const BSGI_ICD_BLOCK_INSTANCE block_a(a);
-    return is_block_enabled(block_a) && block_a.get_uid() == BSGI_ICD_BLOCK_INSTANCE(b).get_uid();
+    const BSGI_ICD_BLOCK_INSTANCE block_a = block_of(a);
+    return !block_a.get_uid().empty() && is_block_enabled(block_a) && block_a.get_uid() == block_of(b).get_uid();
 }
 
 bool passes_router_test(const DYGR_DIE_INFO *dygr_die_info, const CDB_ATOM_NODE *atom)
@@ -214,7 +229,10 @@ BSG_PORT *BSGI_ROUTING_IMPORTER::import_iterm_port(const CDB_ATOM_ITERM *iterm)
     if (iterm == nullptr)
         return nullptr;
     BSGI_CDB_ATOM_IMPORTER(m_netlist).import_atom(iterm->get_atom(), false);
-    BSG_PORT *port = BSGI_ATOM_NETLIST_ADAPTER(m_netlist).find_port_of_iterm(iterm);
+    // An atom whose type maps no port for the terminal (the port map knows
+    // only some atom types) gives no port: the caller's connect operation
+    // reports the missing end.
+    BSG_PORT *port = BSGI_ATOM_NETLIST_ADAPTER(m_netlist).find_port_of_iterm(iterm, false);
     if (port != nullptr)
         m_recipe->add_operation(BSG_DISCONNECT_END_POINT_OP(port));
     return port;
@@ -225,7 +243,10 @@ BSG_PORT *BSGI_ROUTING_IMPORTER::import_oterm_port(const CDB_ATOM_OTERM *oterm)
     if (oterm == nullptr)
         return nullptr;
     BSGI_CDB_ATOM_IMPORTER(m_netlist).import_atom(oterm->get_atom(), false);
-    BSG_PORT *port = BSGI_ATOM_NETLIST_ADAPTER(m_netlist).find_port_of_oterm(oterm);
+    // An atom whose type maps no port for the terminal (the port map knows
+    // only some atom types) gives no port: the caller's connect operation
+    // reports the missing end.
+    BSG_PORT *port = BSGI_ATOM_NETLIST_ADAPTER(m_netlist).find_port_of_oterm(oterm, false);
     if (port != nullptr)
         m_recipe->add_operation(BSG_DISCONNECT_END_POINT_OP(port));
     return port;
@@ -985,8 +1006,7 @@ void BSGI_ROUTING_IMPORTER::import_atom_routing(const CDB_ATOM_NODE *atom)
                     continue;
                 for (int32_t entry : BSGI_RE_GID_PORT_MAP::get_re_gids_of_iterm(load))
                 {
-                    if (is_block_enabled(BSGI_ICD_BLOCK_INSTANCE(atom)) ||
-                        is_block_enabled(BSGI_ICD_BLOCK_INSTANCE(dest)) || entry == 0)
+                    if (is_block_enabled(block_of(atom)) || is_block_enabled(block_of(dest)) || entry == 0)
                         continue;
                     BSG_PORT *source = import_oterm_port(oterm);
                     BSG_PORT *sink = import_iterm_port(load);
@@ -1005,8 +1025,8 @@ void BSGI_ROUTING_IMPORTER::import_atom_routing(const CDB_ATOM_NODE *atom)
                     continue;
                 if (atom_is_router || passes_router_test(dygr_die_info, dest) || same_enabled_block(atom, dest))
                     continue;
-                const bool src_enabled = is_block_enabled(BSGI_ICD_BLOCK_INSTANCE(atom));
-                const bool dst_enabled = is_block_enabled(BSGI_ICD_BLOCK_INSTANCE(dest));
+                const bool src_enabled = is_block_enabled(block_of(atom));
+                const bool dst_enabled = is_block_enabled(block_of(dest));
                 const std::vector<int32_t> load_gids = BSGI_RE_GID_PORT_MAP::get_re_gids_of_iterm(load);
                 if (dst_enabled || std::find(load_gids.begin(), load_gids.end(), -1) == load_gids.end())
                     continue;

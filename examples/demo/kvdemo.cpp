@@ -33,12 +33,17 @@
 #include "bsgi_atom_importer.h"
 #include "bsgi_cdb_block_mapper.h"
 #include "bsgi_compiler_proxy.h"
+#include "bsgi_dev_data.h"
 #include "bsgi_dygr_proxy.h"
 #include "bsgi_fcd_importer.h"
 #include "bsgi_fcl_processor.h"
 #include "bsgi_flow_tracker.h"
 #include "bsgi_ip_flow_manager.h"
 #include "bsgi_netlist_optimization.h"
+#include "bsgi_routing_fcl_importer.h"
+#include "bsgi_routing_importer.h"
+#include "bsgi_routing_processor.h"
+#include "graphemulator/graphemulator.h"
 #include "bsgi_tie_off.h"
 #include "bsgi_u2b2_portmap.h"
 #include "chipstate/chipstate.h"
@@ -71,6 +76,7 @@
 #include "reportstore/rdb_report_gen.h"
 #include "reportstore/rdb_table.h"
 #include "reportstore/reportstore.h"
+#include "runtimeinfo/gen_data_paths.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "socdata/socdata.pb.h"
 #include "synthnetlist/synthnetlist.h"
@@ -1092,6 +1098,221 @@ int block_import_listed_flows_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj 
 }
 // ---- end of the listed flows
 
+// ---- The block import in routing mode
+//
+// ::korvane::block_import_routing <part> ?-instances {uid ...}?
+//     ?-borrowed {{borrower_uid borrower_port lender_uid lender_port} ...}?:
+// the routing-mode import of the design the fitter holds: makes the part
+// current and attaches to the design, writes the device's borrowed-bit-nets
+// file (write_to_file) where the routing FCL pass reads it (below the data
+// root's unshipped folder, which the caller points at a copy it owns), gives
+// the tracker the single blocks, imports the atoms, runs the listed flows
+// in routing mode (their trace: the routing recipe, the blocks' recipes and
+// the borrowed-bit nets) and then the routing clean-up; answers the trace
+// with the data root written "<ddb>" and the net counts, and releases the
+// design. The device's tie-off rule folder must exist (the block importer
+// reads it).
+struct ROUTING_FLOW_REQUEST
+{
+    std::string part;
+    std::vector<std::string> instances;
+    std::vector<std::vector<std::string>> borrowed;
+};
+
+// Counts of the netlist's nets and of its ports without a net, and how many
+// of those are marked unconnected.
+std::string routing_net_counts(const BSG_NETLIST &netlist)
+{
+    size_t without_net = 0;
+    size_t marked = 0;
+    for (const BSG_NODE *node : netlist.get_nodes())
+        for (const BSG_PORT *port : node->get_ports())
+            if (port->get_net() == nullptr)
+            {
+                ++without_net;
+                if (port->get_connection_type() == BSG_PORT::UNCONNECTED)
+                    ++marked;
+            }
+    return std::to_string(netlist.get_net_names().size()) + " nets, " + std::to_string(without_net) +
+           " ports without a net (" + std::to_string(marked) + " marked unconnected)";
+}
+
+void block_import_routing(const ROUTING_FLOW_REQUEST &request, std::vector<std::string> &lines)
+{
+    bsgi_load_device(request.part.c_str());
+    bsgi_init_project();
+    for (const std::string &uid : request.instances)
+    {
+        if (!BSGI_ICD_BLOCK_INSTANCE(uid).exists_in_dbcm())
+            throw LISTED_FLOWS_ERROR{"unknown block uid \"" + uid + "\""};
+    }
+    // The borrowed bit nets: uids and ports entered once each, in order.
+    BSGI_BORROWED_BIT_NETS nets;
+    std::map<std::string, uint64_t> uids;
+    std::map<std::string, uint64_t> ports;
+    auto index_of = [](std::map<std::string, uint64_t> &map, const std::string &name, auto &&add) {
+        const auto [it, added] = map.emplace(name, map.size());
+        if (added)
+            add(name);
+        return it->second;
+    };
+    for (const std::vector<std::string> &net : request.borrowed)
+    {
+        for (size_t i : {size_t(0), size_t(2)})
+        {
+            if (!BSGI_ICD_BLOCK_INSTANCE(net[i]).exists_in_dbcm())
+                throw LISTED_FLOWS_ERROR{"unknown block uid \"" + net[i] + "\""};
+        }
+        auto add_uid = [&](const std::string &uid) { nets.add_uid(KSYM::use(KSYM(), uid)); };
+        auto add_port = [&](const std::string &port) { nets.add_port(port); };
+        const uint64_t borrower = index_of(uids, net[0], add_uid);
+        const uint64_t borrower_port = index_of(ports, net[1], add_port);
+        const uint64_t lender = index_of(uids, net[2], add_uid);
+        const uint64_t lender_port = index_of(ports, net[3], add_port);
+        nets.add_net(borrower, borrower_port, lender, lender_port);
+    }
+    const std::string root = gen_get_unshipped_data_fullpath();
+    const std::string path = BSGI_ROUTING_FCL_PROCESSOR::get_borrowed_bit_nets_path();
+    if (root.empty() || path.compare(0, root.size(), root) != 0)
+        throw LISTED_FLOWS_ERROR{"no data root for the borrowed bit nets"};
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (ec)
+        throw LISTED_FLOWS_ERROR{"cannot make the folder of " + path + ": " + ec.message()};
+    // A file of an earlier device switch must not be read.
+    BSGI_ROUTING_FCL_PROCESSOR::reset_instance();
+    std::string error;
+    printed_lines([&] { nets.write_to_file(path); }, error);
+    if (!error.empty())
+        throw LISTED_FLOWS_ERROR{"Internal Error: " + error};
+    const std::string ddb = std::filesystem::path(root).parent_path().string();
+    auto shown = [&](std::string line) {
+        for (size_t at = line.find(ddb); at != std::string::npos; at = line.find(ddb, at))
+            line.replace(at, ddb.size(), "<ddb>");
+        return line;
+    };
+    lines.push_back("borrowed bit nets written: " + std::to_string(nets.get_num_nets()) + " nets to " +
+                    shown(path));
+
+    // The calling tool sets up the device's routing model; the stand-in's
+    // empty one offers every CRF edge to the routing pass. It and the
+    // routing processor over it go again after the run.
+    const DEV_DEVICE *device = BSGI_DEV_PROXY::get_instance().get_dev_device();
+    const bool own_model = DYGR_KDL::EMULATOR::obtain(device, true) == nullptr;
+    if (own_model)
+        DYGR_KDL::EMULATOR::install(device, std::make_shared<DYGR_KDL::EMULATOR>());
+    struct MODEL_RELEASE
+    {
+        const DEV_DEVICE *device;
+        bool own;
+        ~MODEL_RELEASE()
+        {
+            BSGI_ROUTING_PROCESSOR::reset_instance();
+            if (own)
+                DYGR_KDL::EMULATOR::install(device, nullptr);
+        }
+    } release{device, own_model};
+    BSGI_FLOW_TRACKER &tracker = BSGI_FLOW_TRACKER::get_instance();
+    tracker.reset();
+    for (const std::string &uid : request.instances)
+        tracker.add_flow("instance:" + uid);
+    BSG_NETLIST netlist;
+    bsgi_import_atom_netlist_routing(&netlist);
+    lines.push_back("Routing flow:");
+    for (const std::string &line : printed_lines([&] { bsgi_run_listed_flows_routing(&netlist); }, error))
+        lines.push_back("  " + shown(line));
+    if (!error.empty())
+        throw LISTED_FLOWS_ERROR{"Internal Error: " + error};
+    lines.push_back("netlist of design \"" + netlist.get_design_name() + "\" on device " +
+                    netlist.get_device_name() + ": " + std::to_string(netlist.get_recipes().size()) + " recipes, " +
+                    routing_net_counts(netlist));
+    printed_lines([&] { bsgi_routing_cleanup_netlist(&netlist); }, error);
+    if (!error.empty())
+        throw LISTED_FLOWS_ERROR{"Internal Error: " + error};
+    lines.push_back("after the routing clean-up: " + routing_net_counts(netlist));
+    tracker.reset();
+    bsgi_unload_project();
+}
+
+int block_import_routing_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc < 2 || objc % 2 != 0)
+    {
+        Tcl_WrongNumArgs(interp, 1, objv, "part ?option value ...?");
+        return TCL_ERROR;
+    }
+    ROUTING_FLOW_REQUEST request;
+    request.part = Tcl_GetString(objv[1]);
+    static const char *const options[] = {"-instances", "-borrowed", nullptr};
+    for (int i = 2; i < objc; i += 2)
+    {
+        int option = 0;
+        if (Tcl_GetIndexFromObj(interp, objv[i], options, "option", 0, &option) != TCL_OK)
+            return TCL_ERROR;
+        if (option == 0)
+        {
+            if (!list_words(interp, objv[i + 1], request.instances))
+                return TCL_ERROR;
+            continue;
+        }
+        std::vector<std::string> entries;
+        if (!list_words(interp, objv[i + 1], entries))
+            return TCL_ERROR;
+        request.borrowed.clear();
+        for (const std::string &entry : entries)
+        {
+            Tcl_Obj *words_obj = Tcl_NewStringObj(entry.c_str(), -1);
+            Tcl_IncrRefCount(words_obj);
+            std::vector<std::string> words;
+            const bool ok = list_words(interp, words_obj, words);
+            Tcl_DecrRefCount(words_obj);
+            if (!ok)
+                return TCL_ERROR;
+            if (words.size() != 4)
+            {
+                Tcl_SetObjResult(
+                    interp, Tcl_NewStringObj("-borrowed takes {borrower_uid borrower_port lender_uid lender_port} "
+                                             "entries",
+                                             -1));
+                return TCL_ERROR;
+            }
+            request.borrowed.push_back(words);
+        }
+    }
+    // The import's failures are internal errors; here they become the
+    // command's error instead of ending the shell.
+    MSG_INTERNAL_ERROR_TRAP trap;
+    std::vector<std::string> lines;
+    std::string failure;
+    try
+    {
+        block_import_routing(request, lines);
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
+    {
+        failure = "Internal Error: " + e.expression;
+    }
+    catch (const LISTED_FLOWS_ERROR &e)
+    {
+        failure = e.text;
+    }
+    catch (const std::exception &e)
+    {
+        failure = std::string("block import failed: ") + e.what();
+    }
+    if (!failure.empty())
+    {
+        BSGI_FLOW_TRACKER::get_instance().reset();
+        if (BSGI_COMPILER_PROXY::has_instance())
+            delete BSGI_COMPILER_PROXY::get_instance();
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(failure.c_str(), -1));
+        return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, string_list(interp, lines));
+    return TCL_OK;
+}
+// ---- end of the routing mode
+
 // HPS_ISW_DATA: the HPS hand-off text.
 constexpr int k_hps_handoff_variable = 180;
 
@@ -1537,6 +1758,7 @@ const STCL_CALLBACK k_commands[] = {
     {nullptr, "block_import_summary", block_import_summary_cmd},
     {nullptr, "block_import_fcl", block_import_fcl_cmd},
     {nullptr, "block_import_listed_flows", block_import_listed_flows_cmd},
+    {nullptr, "block_import_routing", block_import_routing_cmd},
     {nullptr, "design_tree", design_tree_cmd},
     {nullptr, "sdc_read_order", sdc_read_order_cmd},
     {nullptr, "stored_design_load", stored_design_load_cmd},

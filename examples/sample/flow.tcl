@@ -361,6 +361,42 @@ if {[catch {
     puts "== fitter flow of sample_soc"
     run_fitter_flow
     kcu_report_framework -app_name fit_flow -commit -status
+    # ---- Block import, routing mode on the SoC revision's design (family
+    # Pellish, which the routing FCL pass serves): the device's borrowed bit
+    # nets are written into a copy of the device data (whose tie-off rule
+    # folder the block importer reads), then the listed flows run in routing
+    # mode on the routed design, with the single blocks given, and the
+    # routing clean-up; the trace with the routing recipe and the net counts.
+    set ddb_copy [file join $fitwork ddb]
+    file delete -force $ddb_copy
+    file copy [file join $here ddb] $ddb_copy
+    set env(KORVANE_DDB_ROOT) $ddb_copy
+    set routing [::korvane::block_import_routing PLH040F1152C1 \
+        -instances {lab_x1_y1 lab_x2_y1} \
+        -borrowed {{lab_x2_y1 datain[1] lab_x1_y1 dataout} {lab_x1_y1 datain[2] io_x0_y1 padin}}]
+    # Requests naming what the device lacks are refused.
+    foreach request {
+        {-instances {lab_x99_y99}}
+        {-borrowed {{lab_x2_y1 datain[1] lab_x99_y99 dataout}}}
+        {-borrowed {{lab_x2_y1 datain[1]}}}
+        {-colour red}
+    } {
+        if {[catch {::korvane::block_import_routing PLH040F1152C1 {*}$request} err]} {
+            lappend routing "refused $request: $err"
+        } else {
+            lappend routing "not refused: $request"
+        }
+    }
+    set env(KORVANE_DDB_ROOT) [file join $here ddb]
+    file delete -force $ddb_copy
+    puts "Block import, routing mode:"
+    foreach line $routing { puts "  $line" }
+    if {[info exists env(KORVANE_DEMO_ROUTING_FLOW_FILE)]} {
+        set out [open $env(KORVANE_DEMO_ROUTING_FLOW_FILE) w]
+        puts $out [join $routing \n]
+        close $out
+    }
+    # ---- end of the routing mode
     delete_fitter_netlist
     ::korvane::fitter_teardown
     puts "== assembler of sample_soc"

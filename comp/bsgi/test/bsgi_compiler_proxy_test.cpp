@@ -108,6 +108,31 @@ TEST(BsgiLoadDevice, APartSwitchAndBackAnswersTheNewDevicesBlocks)
     EXPECT_EQ(BSGI_ICD_BLOCK_INSTANCE(std::string("lab_a")).get_block_type(), "la_lab");
 }
 
+// The fitter makes another part current after an import of the first: the
+// import's next load keeps the device but answers the new part's blocks.
+TEST(BsgiLoadDevice, APartMadeCurrentByAnotherLoaderGetsFreshProxies)
+{
+    DEVICE_SCOPE scope;
+    scope.install(make_small_device().file, k_part);
+    scope.install(kvfixtures::make_grid_device(3, 3, false), k_other_part);
+    bsgi_load_device(k_part_name);
+    EXPECT_EQ(BSGI_DBCM_PROXY::get_instance().m_dbcm_chip->get_part(), k_part);
+    EXPECT_EQ(BSGI_DEV_PROXY::get_instance().get_placement_proxy()->get_num_blocks(), 3u);
+    DMGR_UTILITY::destroy_device();
+    ASSERT_TRUE(DMGR_UTILITY::create_device(k_other_part));
+    DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
+    bsgi_load_device(k_other_part_name);
+    EXPECT_EQ(DMGR_UTILITY::get_current_device(), device);
+    EXPECT_EQ(BSGI_DEV_PROXY::get_instance().get_dev_device(), device);
+    EXPECT_EQ(BSGI_DEV_PROXY::get_instance().get_part_enum(), k_other_part);
+    EXPECT_GT(BSGI_DEV_PROXY::get_instance().get_placement_proxy()->get_num_blocks(), 3u);
+    EXPECT_EQ(BSGI_DBCM_PROXY::get_instance().m_dbcm_chip->get_part(), k_other_part);
+    // Loaded again, the proxies stay.
+    BSGI_DEV_PROXY &proxy = BSGI_DEV_PROXY::get_instance();
+    bsgi_load_device(k_other_part_name);
+    EXPECT_EQ(&BSGI_DEV_PROXY::get_instance(), &proxy);
+}
+
 TEST(BsgiCompilerProxy, NoProxyBeforeInitAndOneAtATime)
 {
     MSG_INTERNAL_ERROR_TRAP trap;

@@ -401,6 +401,26 @@ TEST(BsgiRoutingImporterRun, AnOutputWithoutRouteElementJoinsItsFirstLoadBetween
                       "  CREATE_NET u|drv:combout[0] u|l1:dataa[0]\n");
 }
 
+// Atoms placed on a site the device data does not describe (no place
+// block, no route element) lie in no block: they are joined like atoms of
+// disabled blocks instead of stopping the run.
+TEST(BsgiRoutingImporterRun, AtomsOnASiteWithoutPlaceBlockAreInNoBlock)
+{
+    constexpr uint32_t no_block = 1u << 20; // far beyond the small device
+    for (bool far_driver : {true, false})
+    {
+        RUN_FIXTURE f;
+        f.make_mapper({"lab_b"});
+        CDB_ATOM_NODE *drv = f.atom("u|drv", far_driver ? no_block : f.d.a.block, 0, 1);
+        kvfixtures::wire(drv, f.atom("u|far", far_driver ? f.d.c.block : no_block, 1, 0));
+        EXPECT_EQ(f.run(), "RECIPE \n"
+                           "  DISCONNECT_END_POINT u|drv:combout[0]\n"
+                           "  DISCONNECT_END_POINT u|far:dataa[0]\n"
+                           "  CREATE_NET u|drv:combout[0] u|far:dataa[0]\n")
+            << far_driver;
+    }
+}
+
 TEST(BsgiRoutingImporterRun, FxpiAtomsOutsideLabsAreSkipped)
 {
     for (bool lab : {true, false})
