@@ -281,6 +281,11 @@ TEST(BsgiAtomNetlistAdapter, TheFirstMatchingPortWins)
     EXPECT_EQ(adapter.find_port_of_oterm(out1), first);
     EXPECT_EQ(adapter.find_port_of_iterm(in0), input);
 
+    // Not required, a missing port is null and a found one the same.
+    EXPECT_EQ(adapter.find_port_of_oterm(lut->oterms()[0], false), nullptr);
+    EXPECT_EQ(adapter.find_port_of_oterm(out1, false), first);
+    EXPECT_EQ(adapter.find_port_of_iterm(in0, false), input);
+
     MSG_INTERNAL_ERROR_TRAP trap;
     EXPECT_INTERNAL_ERROR(adapter.find_port_of_oterm(lut->oterms()[0]), "found_port");
     EXPECT_INTERNAL_ERROR(adapter.find_port_of_iterm(nullptr), "iterm");
