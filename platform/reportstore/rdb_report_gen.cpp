@@ -115,7 +115,7 @@ void measure_rows(const RDB_TABLE_OBJECT &table, size_t begin, size_t end, const
 {
     for (size_t r = begin; r < end; ++r)
     {
-        const RDB_TABLE_ROW &row = *table.get_row(static_cast<int>(r));
+        const RDB_TABLE_ROW &row = **(table.begin() + static_cast<std::ptrdiff_t>(r));
         const size_t cells = row.size();
         for (size_t i = 0; i < columns.size(); ++i)
         {
@@ -190,7 +190,7 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
             text.reserve(text.size() + line * (end - begin) + (begin == 0 ? rule.size() : 0));
             for (size_t r = begin; r < end; ++r)
             {
-                append_row(text, *table.get_row(static_cast<int>(r)), columns, widths, line, scratch);
+                append_row(text, **(table.begin() + static_cast<std::ptrdiff_t>(r)), columns, widths, line, scratch);
                 if (r == 0 && header)
                     text += rule;
             }
