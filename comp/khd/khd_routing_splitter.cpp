@@ -1,5 +1,9 @@
 // The partition's share of the flat routing: which clock routing crossing
 // its boundaries it keeps, and which SCLKs belong to it or to others.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "khd_database_splitter_sys.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
@@ -59,7 +63,7 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
         const CDB_ATOM_OTERM *source = iterm->get_source(CDB_TRAVERSE::LOCAL);
         if (!iterm->is_global() || source == nullptr)
             continue;
-        for (int e : flat.get_sink_elements(iterm, CDB_ATOM_LOGICAL_PORT::of(*iterm)))
+        for (int e : flat.find_sink_elements(iterm, CDB_ATOM_LOGICAL_PORT::of(*iterm)))
         {
             if (e == -1)
                 continue;
@@ -104,7 +108,7 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
             if (sink->get_source(CDB_TRAVERSE::LOCAL) == oterm)
                 continue;
             const bool global = sink->is_global();
-            for (int e : flat.get_sink_elements(sink, CDB_ATOM_LOGICAL_PORT::of(*sink)))
+            for (int e : flat.find_sink_elements(sink, CDB_ATOM_LOGICAL_PORT::of(*sink)))
             {
                 if (e == -1)
                     continue;
@@ -199,17 +203,33 @@ void KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(const KHD_PARTITION *partiti
     KHD_OTERM_SET candidates;
     KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(partition, owned, candidates, new_rules);
     const KPR::SPLITTER_DATA *splitter = main_splitter_data();
+    std::vector<int> stack;
     for (const CDB_ATOM_OTERM *c : candidates)
     {
         const int e = flat->get_source_element(c, CDB_ATOM_LOGICAL_PORT::of(*c));
         if (e == -1)
             continue;
         CDB_RE_ROUTING::SCLK_SET &into = owned.count(c) != 0 ? own : others;
-        for (int n : flat->preorder(e))
+        // The subtree in pre-order, as CDB_RE_ROUTING::preorder lists it,
+        // with one stack for the whole walk instead of a list per node.
+        const CDB_RE_ROUTING::TREE &tree = flat->tree();
+        stack.assign(1, e);
+        while (!stack.empty())
         {
+            const int n = stack.back();
+            stack.pop_back();
+            if (!tree.is_live(n))
+                continue;
             const uint32_t id = flat->get_id(n);
             if (is_gid(id) && is_stop_sclk(route_info, splitter, id))
                 into.insert(sclk_value(id));
+            const size_t mark = stack.size();
+            for (int child = tree.node(n).first_child; child != -1; child = tree.node(child).next_sibling)
+            {
+                if (!tree.node(child).deleted)
+                    stack.push_back(child);
+            }
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
         }
     }
 }
@@ -246,6 +266,6 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
     CDB_ATOM_NETLIST &netlist = partition->get_netlist();
     re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
     classify_owned_sclk_gids(partition, flat, route_info, others, own, std::nullopt);
-    flat->extract_partition(netlist, *re_routing, clock_paths, others, own);
+    flat->extract_partition(netlist, *re_routing, std::move(clock_paths), std::move(others), std::move(own));
     return re_routing;
 }

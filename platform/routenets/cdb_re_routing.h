@@ -5,14 +5,17 @@
 // queries of partial-reconfiguration mask generation.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "partcatalog/partcatalog.h"
@@ -72,6 +75,121 @@ private:
     std::unordered_set<uint32_t> m_node_ids;
 };
 
+// A hash set of routing ids kept in two arrays (open addressing over a
+// slot table, values in insertion order): no allocation per element, so
+// the sets of a partition split, which hold an id per clock sink, are
+// filled, searched and freed at the cost of a few arrays. Iteration runs in
+// insertion order.
+template <class T>
+class CDB_RE_FLAT_SET
+{
+public:
+    using value_type = T;
+    using key_type = T;
+    using size_type = size_t;
+    using const_iterator = typename std::vector<T>::const_iterator;
+    using iterator = const_iterator;
+
+    CDB_RE_FLAT_SET() = default;
+    CDB_RE_FLAT_SET(std::initializer_list<T> values)
+    {
+        for (T v : values)
+            insert(v);
+    }
+
+    std::pair<const_iterator, bool> insert(T value)
+    {
+        if ((m_values.size() + 1) * 2 > m_slots.size())
+            rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
+        size_t i = home(value);
+        while (m_slots[i].pos >= 0)
+        {
+            if (m_slots[i].value == value)
+                return {m_values.begin() + m_slots[i].pos, false};
+            i = (i + 1) & (m_slots.size() - 1);
+        }
+        m_slots[i] = {value, static_cast<int32_t>(m_values.size())};
+        m_values.push_back(value);
+        return {m_values.end() - 1, true};
+    }
+    const_iterator find(T value) const
+    {
+        if (m_values.empty())
+            return m_values.end();
+        for (size_t i = home(value); m_slots[i].pos >= 0; i = (i + 1) & (m_slots.size() - 1))
+        {
+            if (m_slots[i].value == value)
+                return m_values.begin() + m_slots[i].pos;
+        }
+        return m_values.end();
+    }
+    size_t count(T value) const { return find(value) == m_values.end() ? 0 : 1; }
+    bool contains(T value) const { return count(value) != 0; }
+    size_t size() const { return m_values.size(); }
+    bool empty() const { return m_values.empty(); }
+    void clear()
+    {
+        m_values.clear();
+        m_slots.clear();
+    }
+    void reserve(size_t n)
+    {
+        if (n * 2 > m_slots.size())
+            rehash(n * 2);
+        m_values.reserve(n);
+    }
+    const_iterator begin() const { return m_values.begin(); }
+    const_iterator end() const { return m_values.end(); }
+    // Same elements, whatever the order they came in.
+    bool operator==(const CDB_RE_FLAT_SET &other) const
+    {
+        if (size() != other.size())
+            return false;
+        for (T v : m_values)
+        {
+            if (other.count(v) == 0)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct SLOT
+    {
+        T value{};
+        int32_t pos = -1; // -1: a free slot
+    };
+    // Fibonacci hashing: the top bits of the product, so that ids that
+    // run in order (the gids of one clock tree) spread over the table
+    // instead of forming the long runs that linear probing walks through.
+    size_t home(T value) const
+    {
+        return static_cast<size_t>((static_cast<uint32_t>(value) * 0x9E3779B97F4A7C15ull) >> m_shift);
+    }
+    void rehash(size_t slots)
+    {
+        size_t size = 16;
+        m_shift = 60;
+        while (size < slots)
+        {
+            size *= 2;
+            --m_shift;
+        }
+        m_slots.assign(size, SLOT{});
+        for (size_t p = 0; p < m_values.size(); ++p)
+        {
+            size_t i = home(m_values[p]);
+            while (m_slots[i].pos >= 0)
+                i = (i + 1) & (size - 1);
+            m_slots[i] = {m_values[p], static_cast<int32_t>(p)};
+        }
+    }
+
+    std::vector<T> m_values;
+    std::vector<SLOT> m_slots;
+    int m_shift = 60; // 64 less the bits of the slot count
+};
+
 // A chip's routing: trees whose node values are route elements (gid with
 // bit 31 set) or indexes into the port table.
 class CDB_RE_ROUTING
@@ -102,8 +220,8 @@ public:
     // ---- elements and terminals
     // The value of an element that carries no id.
     static constexpr uint32_t s_no_id = 0xffffffffu;
-    using ID_SET = std::unordered_set<uint32_t>;
-    using SCLK_SET = std::unordered_set<int>;
+    using ID_SET = CDB_RE_FLAT_SET<uint32_t>;
+    using SCLK_SET = CDB_RE_FLAT_SET<int>;
 
     // A port whose atom is numbered as in the bound netlist (attach_atom_netlist):
     // port_type below DB_INPUT_PORT_TYPE_COUNT for an input terminal, else the
@@ -128,6 +246,8 @@ public:
     // terminal's own; empty otherwise. An internal error without a bound
     // netlist.
     std::vector<int> get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const;
+    // The same list without a copy: valid until the routing next changes.
+    std::span<const int> find_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const;
     // The port node recorded for the terminal (the root of its net), or -1.
     int get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_ATOM_LOGICAL_PORT &port) const;
 
@@ -142,6 +262,9 @@ public:
     // dropped. The target keeps the three sets it was cut with.
     void extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target, const ID_SET &clock_path_ids,
                            const SCLK_SET &others_sclks, const SCLK_SET &own_sclks) const;
+    // The same cut, the sets moved into the target instead of copied.
+    void extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target, ID_SET &&clock_path_ids,
+                           SCLK_SET &&others_sclks, SCLK_SET &&own_sclks) const;
     const ID_SET &get_extracted_clock_path_ids() const { return m_cut_clock_path_ids; }
     const SCLK_SET &get_extracted_others_sclks() const { return m_cut_others_sclks; }
     const SCLK_SET &get_extracted_own_sclks() const { return m_cut_own_sclks; }
@@ -225,15 +348,9 @@ private:
         int term_index;
         bool operator==(const TERM_KEY &other) const = default;
     };
-    struct TERM_KEY_HASH
-    {
-        size_t operator()(const TERM_KEY &k) const
-        {
-            return (static_cast<size_t>(k.atom) * 1000003u) ^ (static_cast<size_t>(k.port_type) * 131u) ^
-                   static_cast<size_t>(k.term_index);
-        }
-    };
-    const std::vector<int> *find_port_nodes(const TERM_KEY &key) const;
+    std::span<const int> find_port_nodes(const TERM_KEY &key) const;
+    void index_port_nodes() const;
+    void cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target) const;
 
     TREE m_tree;
     std::vector<CDB_RE_PORT_INFO> m_ports;
@@ -241,12 +358,28 @@ private:
     std::shared_ptr<std::mutex> m_mutex = std::make_shared<std::mutex>();
     const CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
     std::vector<const CDB_ATOM_NODE *> m_bound_atoms;
-    // Numbers by atom, made on the first look-up: binding a large netlist
-    // whose numbers nobody asks for costs only the list.
-    mutable std::unordered_map<const CDB_ATOM_NODE *, int> m_atom_numbers;
+    // The bound atoms' numbers by address, made on the first look-up
+    // (binding a large netlist whose numbers nobody asks for costs only the
+    // list): open addressing over a prime number of slots, so that atoms
+    // made one after the other land close together (good for the cache when
+    // a walk visits them in order) and no allocation stride clusters them.
+    // No allocation per atom.
+    struct ATOM_SLOT
+    {
+        const CDB_ATOM_NODE *atom = nullptr;
+        int number = -1;
+    };
+    mutable std::vector<ATOM_SLOT> m_atom_slots;
     mutable bool m_atom_numbers_built = false;
-    // Port nodes by terminal, rebuilt when the forest has grown.
-    mutable std::unordered_map<TERM_KEY, std::vector<int>, TERM_KEY_HASH> m_port_nodes;
+    // Port nodes by terminal, rebuilt when the forest has grown: the port
+    // nodes sorted by terminal (node order within one), their terminals
+    // alongside; when the atom numbers are dense, where each atom's run
+    // starts (m_port_atom_start[atom - m_first_port_atom]), else the runs
+    // are found by binary search.
+    mutable std::vector<TERM_KEY> m_port_keys;
+    mutable std::vector<int> m_port_node_list;
+    mutable int64_t m_first_port_atom = 0;
+    mutable std::vector<int> m_port_atom_start;
     mutable int m_indexed_size = -1;
     mutable size_t m_indexed_ports = 0;
     ID_SET m_cut_clock_path_ids;

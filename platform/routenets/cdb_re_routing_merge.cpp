@@ -134,7 +134,9 @@ void CDB_RE_ROUTING::clear()
     m_tree.clear();
     m_ports.clear();
     m_used.clear();
-    m_port_nodes.clear();
+    m_port_keys.clear();
+    m_port_node_list.clear();
+    m_port_atom_start.clear();
     m_indexed_size = -1;
     m_indexed_ports = 0;
     m_hidden.clear();

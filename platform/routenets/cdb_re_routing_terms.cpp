@@ -1,5 +1,7 @@
 // Terminal lookups over a routing's port table, and the partition cut.
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 #include "netlistcore/netlistcore.h"
 #include "noticeboard/noticeboard.h"
@@ -12,11 +14,39 @@ int CDB_RE_ROUTING::add_term_port(int atom_number, int port_type, int term_index
     return static_cast<int>(m_ports.size()) - 1;
 }
 
+namespace
+{
+// The least prime at or above n (at least 17).
+size_t prime_at_least(size_t n)
+{
+    for (n = n < 17 ? 17 : n | 1;; n += 2)
+    {
+        bool prime = true;
+        for (size_t d = 3; d * d <= n && prime; d += 2)
+            prime = n % d != 0;
+        if (prime)
+            return n;
+    }
+}
+
+// An atom's home slot: its address in 16-byte steps modulo the prime slot
+// count. Atoms made one after the other sit a few slots apart, so a walk
+// over them in order reads the table nearly in order.
+size_t atom_home(const CDB_ATOM_NODE *atom, size_t slots)
+{
+    return static_cast<size_t>(reinterpret_cast<uintptr_t>(atom) >> 4) % slots;
+}
+
+// A direct table over a range of ids pays when the range is at most a few
+// times the number of entries.
+bool dense_enough(int64_t span, size_t entries) { return span <= static_cast<int64_t>(entries) * 4 + 1024; }
+} // namespace
+
 void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TRAVERSE traverse)
 {
     m_atom_netlist = netlist;
     m_bound_atoms.clear();
-    m_atom_numbers.clear();
+    m_atom_slots.clear();
     m_atom_numbers_built = false;
     if (netlist != nullptr)
         m_bound_atoms = netlist->cnodes(traverse);
@@ -26,13 +56,29 @@ int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
 {
     if (!m_atom_numbers_built)
     {
-        m_atom_numbers.reserve(m_bound_atoms.size());
-        for (size_t i = 0; i < m_bound_atoms.size(); ++i)
-            m_atom_numbers.emplace(m_bound_atoms[i], static_cast<int>(i));
+        const size_t slots = prime_at_least(m_bound_atoms.size() * 2);
+        m_atom_slots.assign(slots, ATOM_SLOT{});
+        for (size_t k = 0; k < m_bound_atoms.size(); ++k)
+        {
+            const CDB_ATOM_NODE *atom = m_bound_atoms[k];
+            size_t i = atom_home(atom, slots);
+            while (m_atom_slots[i].atom != nullptr && m_atom_slots[i].atom != atom)
+                i = i + 1 == slots ? 0 : i + 1;
+            // An atom listed twice keeps its first number.
+            if (m_atom_slots[i].atom == nullptr)
+                m_atom_slots[i] = {atom, static_cast<int>(k)};
+        }
         m_atom_numbers_built = true;
     }
-    auto it = m_atom_numbers.find(node);
-    return it == m_atom_numbers.end() ? -1 : it->second;
+    if (node == nullptr)
+        return -1;
+    const size_t slots = m_atom_slots.size();
+    for (size_t i = atom_home(node, slots); m_atom_slots[i].atom != nullptr; i = i + 1 == slots ? 0 : i + 1)
+    {
+        if (m_atom_slots[i].atom == node)
+            return m_atom_slots[i].number;
+    }
+    return -1;
 }
 
 const CDB_ATOM_NODE *CDB_RE_ROUTING::get_atom_of_number(int number) const
@@ -42,34 +88,118 @@ const CDB_ATOM_NODE *CDB_RE_ROUTING::get_atom_of_number(int number) const
     return m_bound_atoms[static_cast<size_t>(number)];
 }
 
-const std::vector<int> *CDB_RE_ROUTING::find_port_nodes(const TERM_KEY &key) const
+void CDB_RE_ROUTING::index_port_nodes() const
 {
-    if (m_indexed_size != m_tree.size() || m_indexed_ports != m_ports.size())
+    m_port_keys.clear();
+    m_port_node_list.clear();
+    m_port_atom_start.clear();
+    for (int n = 0; n < m_tree.size(); ++n)
     {
-        m_port_nodes.clear();
-        for (int i = 0; i < m_tree.size(); ++i)
-        {
-            const int v = m_tree.value(i);
-            if (!m_tree.is_live(i) || is_route_element_value(v) || v < 0 || v >= static_cast<int>(m_ports.size()))
-                continue;
-            const CDB_RE_PORT_INFO &p = m_ports[static_cast<size_t>(v)];
-            m_port_nodes[{p.atom_id, p.port_type, p.term_index}].push_back(i);
-        }
-        m_indexed_size = m_tree.size();
-        m_indexed_ports = m_ports.size();
+        const int v = m_tree.value(n);
+        if (!m_tree.is_live(n) || is_route_element_value(v) || v < 0 || v >= static_cast<int>(m_ports.size()))
+            continue;
+        const CDB_RE_PORT_INFO &p = m_ports[static_cast<size_t>(v)];
+        m_port_keys.push_back({p.atom_id, p.port_type, p.term_index});
+        m_port_node_list.push_back(n);
     }
-    auto it = m_port_nodes.find(key);
-    return it == m_port_nodes.end() ? nullptr : &it->second;
+    const auto key_less = [](const TERM_KEY &a, const TERM_KEY &b) {
+        return std::tie(a.atom, a.port_type, a.term_index) < std::tie(b.atom, b.port_type, b.term_index);
+    };
+    const size_t count = m_port_keys.size();
+    int64_t low = count == 0 ? 0 : m_port_keys.front().atom;
+    int64_t high = low;
+    for (const TERM_KEY &k : m_port_keys)
+    {
+        low = std::min<int64_t>(low, k.atom);
+        high = std::max<int64_t>(high, k.atom);
+    }
+    std::vector<size_t> order(count);
+    if (count != 0 && dense_enough(high - low + 1, count))
+    {
+        // Counting sort by atom keeps node order within each atom; an
+        // atom's few terminals are then put in order in place.
+        m_first_port_atom = low;
+        m_port_atom_start.assign(static_cast<size_t>(high - low + 2), 0);
+        for (const TERM_KEY &k : m_port_keys)
+            ++m_port_atom_start[static_cast<size_t>(k.atom - low + 1)];
+        for (size_t a = 1; a < m_port_atom_start.size(); ++a)
+            m_port_atom_start[a] += m_port_atom_start[a - 1];
+        std::vector<int> next(m_port_atom_start.begin(), m_port_atom_start.end() - 1);
+        for (size_t k = 0; k < count; ++k)
+            order[static_cast<size_t>(next[static_cast<size_t>(m_port_keys[k].atom - low)]++)] = k;
+        for (size_t a = 0; a + 1 < m_port_atom_start.size(); ++a)
+        {
+            const auto first = order.begin() + m_port_atom_start[a];
+            const auto last = order.begin() + m_port_atom_start[a + 1];
+            if (last - first > 1)
+                std::stable_sort(first, last,
+                                 [&](size_t x, size_t y) { return key_less(m_port_keys[x], m_port_keys[y]); });
+        }
+    }
+    else
+    {
+        for (size_t k = 0; k < count; ++k)
+            order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t x, size_t y) { return key_less(m_port_keys[x], m_port_keys[y]); });
+    }
+    std::vector<TERM_KEY> keys(count);
+    std::vector<int> nodes(count);
+    for (size_t k = 0; k < count; ++k)
+    {
+        keys[k] = m_port_keys[order[k]];
+        nodes[k] = m_port_node_list[order[k]];
+    }
+    m_port_keys = std::move(keys);
+    m_port_node_list = std::move(nodes);
+    m_indexed_size = m_tree.size();
+    m_indexed_ports = m_ports.size();
 }
 
-std::vector<int> CDB_RE_ROUTING::get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const
+std::span<const int> CDB_RE_ROUTING::find_port_nodes(const TERM_KEY &key) const
+{
+    if (m_indexed_size != m_tree.size() || m_indexed_ports != m_ports.size())
+        index_port_nodes();
+    size_t first = 0;
+    size_t last = m_port_keys.size();
+    if (!m_port_atom_start.empty())
+    {
+        const int64_t at = static_cast<int64_t>(key.atom) - m_first_port_atom;
+        if (at < 0 || at + 1 >= static_cast<int64_t>(m_port_atom_start.size()))
+            return {};
+        first = static_cast<size_t>(m_port_atom_start[static_cast<size_t>(at)]);
+        last = static_cast<size_t>(m_port_atom_start[static_cast<size_t>(at) + 1]);
+    }
+    // The run of the atom holds its few terminals in order: a short scan,
+    // or a binary search over the whole list without the atom table.
+    const auto less = [](const TERM_KEY &a, const TERM_KEY &b) {
+        return std::tie(a.atom, a.port_type, a.term_index) < std::tie(b.atom, b.port_type, b.term_index);
+    };
+    const auto begin = m_port_keys.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = m_port_keys.begin() + static_cast<std::ptrdiff_t>(last);
+    const auto lo = std::lower_bound(begin, end, key, less);
+    auto hi = lo;
+    while (hi != end && *hi == key)
+        ++hi;
+    if (lo == hi)
+        return {};
+    return {m_port_node_list.data() + (lo - m_port_keys.begin()), static_cast<size_t>(hi - lo)};
+}
+
+std::span<const int> CDB_RE_ROUTING::find_sink_elements(const CDB_ATOM_ITERM *iterm,
+                                                        const CDB_ATOM_LOGICAL_PORT &port) const
 {
     if (m_atom_netlist == nullptr)
         MSG_INTERNAL_ERROR::report("m_atom_netlist", "CDB_RE_ROUTING", __FILE__, __LINE__);
     if (iterm == nullptr || !(CDB_ATOM_LOGICAL_PORT::of(*iterm) == port))
         return {};
-    const std::vector<int> *nodes = find_port_nodes({get_atom_number(iterm->get_atom()), port.port_type, port.index});
-    return nodes == nullptr ? std::vector<int>() : *nodes;
+    return find_port_nodes({get_atom_number(iterm->get_atom()), port.port_type, port.index});
+}
+
+std::vector<int> CDB_RE_ROUTING::get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const
+{
+    const std::span<const int> nodes = find_sink_elements(iterm, port);
+    return std::vector<int>(nodes.begin(), nodes.end());
 }
 
 int CDB_RE_ROUTING::get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_ATOM_LOGICAL_PORT &port) const
@@ -78,9 +208,9 @@ int CDB_RE_ROUTING::get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_AT
         MSG_INTERNAL_ERROR::report("m_atom_netlist", "CDB_RE_ROUTING", __FILE__, __LINE__);
     if (oterm == nullptr || !(CDB_ATOM_LOGICAL_PORT::of(*oterm) == port))
         return -1;
-    const std::vector<int> *nodes = find_port_nodes(
+    const std::span<const int> nodes = find_port_nodes(
         {get_atom_number(oterm->get_atom()), DB_INPUT_PORT_TYPE_COUNT + port.port_type, port.index});
-    return nodes == nullptr || nodes->empty() ? -1 : nodes->front();
+    return nodes.empty() ? -1 : nodes.front();
 }
 
 namespace
@@ -117,10 +247,32 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
     target.m_cut_clock_path_ids = clock_path_ids;
     target.m_cut_others_sclks = others_sclks;
     target.m_cut_own_sclks = own_sclks;
+    cut_into(netlist, target);
+}
+
+void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target,
+                                       ID_SET &&clock_path_ids, SCLK_SET &&others_sclks, SCLK_SET &&own_sclks) const
+{
+    target.m_cut_clock_path_ids = std::move(clock_path_ids);
+    target.m_cut_others_sclks = std::move(others_sclks);
+    target.m_cut_own_sclks = std::move(own_sclks);
+    cut_into(netlist, target);
+}
+
+// The cut with the sets the target keeps.
+void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target) const
+{
+    const ID_SET &clock_path_ids = target.m_cut_clock_path_ids;
+    const SCLK_SET &others_sclks = target.m_cut_others_sclks;
+    const SCLK_SET &own_sclks = target.m_cut_own_sclks;
     // At most the whole port table is copied; untouched room costs no pages.
     target.m_ports.reserve(target.m_ports.size() + m_ports.size());
     const auto sclk_of = [](uint32_t id) { return static_cast<int>(id & 0x7fffffffu); };
     const auto is_gid = [](uint32_t id) { return id != s_no_id && (id & 0x80000000u) != 0; };
+    // A target bound to the same atom list (the top partition's netlist,
+    // which the flat routing is bound to as well) keeps every number.
+    const bool same_numbers = target.m_bound_atoms == m_bound_atoms;
+    const int bound = static_cast<int>(m_bound_atoms.size());
     // Copies a value, renumbering a port for the target; false drops it.
     const auto copy_value = [&](int value, int &out) {
         if (is_route_element_value(value) || value == -1)
@@ -131,31 +283,41 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
         if (value < 0 || value >= static_cast<int>(m_ports.size()))
             return false;
         const CDB_RE_PORT_INFO &p = m_ports[static_cast<size_t>(value)];
-        const int atom = target.get_atom_number(get_atom_of_number(p.atom_id));
+        const int atom = same_numbers ? (p.atom_id >= 0 && p.atom_id < bound ? p.atom_id : -1)
+                                      : target.get_atom_number(get_atom_of_number(p.atom_id));
         if (atom == -1)
             return false;
         out = target.add_term_port(atom, p.port_type, p.term_index);
         return true;
     };
     // Copies the subtree of from as a new net, leaving out subtrees at
-    // others' SCLKs when cut is set. copies[n] holds the copy of n while its
-    // children are made.
-    std::vector<int> copies;
+    // others' SCLKs when cut is set. The stack holds each node to copy with
+    // the copy of its parent.
+    std::vector<std::pair<int, int>> stack;
     const auto copy_subtree = [&](int from, bool cut) {
-        if (copies.size() != static_cast<size_t>(m_tree.size()))
-            copies.assign(static_cast<size_t>(m_tree.size()), -1);
-        visit_preorder(m_tree, from, [&](int n) {
+        stack.assign(1, {from, -1});
+        while (!stack.empty())
+        {
+            const auto [n, parent] = stack.back();
+            stack.pop_back();
+            if (!m_tree.is_live(n))
+                continue;
             const uint32_t id = get_id(n);
             if (cut && is_gid(id) && others_sclks.count(sclk_of(id)) != 0)
-                return false;
+                continue;
             int value = 0;
             if (!copy_value(m_tree.value(n), value))
-                return false;
-            const int parent = n == from ? -1 : copies[static_cast<size_t>(m_tree.node(n).parent)];
-            copies[static_cast<size_t>(n)] =
-                parent == -1 ? target.m_tree.add_root(value) : target.m_tree.add_child(parent, value);
-            return true;
-        });
+                continue;
+            const int copy = parent == -1 ? target.m_tree.add_root(value) : target.m_tree.add_child(parent, value);
+            // Children pushed last to first, so the first is copied next.
+            const size_t mark = stack.size();
+            for (int c = m_tree.node(n).first_child; c != -1; c = m_tree.node(c).next_sibling)
+            {
+                if (!m_tree.node(c).deleted)
+                    stack.emplace_back(c, copy);
+            }
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+        }
     };
     for (int root : m_tree.roots())
     {

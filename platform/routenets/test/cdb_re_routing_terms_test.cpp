@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+#include <vector>
+
 #include "kvtest.h"
 #include "netlistcore/netlistcore.h"
 #include "routenets/cdb_re_routing.h"
@@ -103,4 +107,94 @@ TEST(CdbReRoutingTerms, ExtractKeepsOwnNetsCutsOthersSclksAndRecordsTheSets)
     child_part.attach_atom_netlist(d.child, CDB_TRAVERSE::FLATTEN);
     flat.extract_partition(*d.child, child_part, {}, {}, {});
     EXPECT_FALSE(child_part.has_routing());
+}
+
+TEST(CdbReRoutingTerms, TerminalLookupsFindEveryNodeOfATerminalInNodeOrder)
+{
+    // With a port of a far-off atom number in the table (a stale one) the
+    // lookups search the sorted terminals instead of indexing by atom.
+    for (const bool far_port : {false, true})
+    {
+        SCOPED_TRACE(far_port);
+        TWO_LEVEL d;
+        CDB_RE_ROUTING r;
+        r.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+        const int root = r.tree().add_root(r.add_term_port(0, DB_INPUT_PORT_TYPE_COUNT, 0));
+        const int a = r.tree().add_child(root, gid(10));
+        if (far_port)
+            r.tree().add_child(a, r.add_term_port(50000000, 0, 0));
+        const int first = r.tree().add_child(a, r.add_term_port(2, 0, 0));
+        r.tree().add_child(a, r.add_term_port(2, 0, 1));
+        const int second = r.tree().add_child(root, r.add_term_port(2, 0, 0));
+
+        const CDB_ATOM_ITERM *i = d.sink->iterms()[0];
+        const CDB_ATOM_OTERM *o = d.drv->oterms()[0];
+        EXPECT_EQ(r.get_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i)), (std::vector<int>{first, second}));
+        const std::span<const int> found = r.find_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i));
+        EXPECT_EQ(std::vector<int>(found.begin(), found.end()), (std::vector<int>{first, second}));
+        EXPECT_EQ(r.get_source_element(o, CDB_ATOM_LOGICAL_PORT::of(*o)), root);
+        // A node added later is found too.
+        const int third = r.tree().add_child(a, r.add_term_port(2, 0, 0));
+        EXPECT_EQ(r.get_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i)), (std::vector<int>{first, second, third}));
+    }
+}
+
+TEST(CdbReRoutingTerms, AtomNumbersAreTheBoundListsPositions)
+{
+    CDB_ATOM_NETLIST netlist;
+    std::vector<CDB_ATOM_NODE *> atoms;
+    for (int k = 0; k < 300; ++k)
+        atoms.push_back(netlist.add_node("a" + std::to_string(k), CDB_ATOM_TYPE_LUT));
+    CDB_ATOM_NETLIST other;
+    const CDB_ATOM_NODE *stranger = other.add_node("a0", CDB_ATOM_TYPE_LUT);
+    CDB_RE_ROUTING r;
+    EXPECT_EQ(r.get_atom_number(atoms[0]), -1);
+    r.attach_atom_netlist(&netlist, CDB_TRAVERSE::LOCAL);
+    for (int k = 0; k < 300; ++k)
+    {
+        ASSERT_EQ(r.get_atom_number(atoms[static_cast<size_t>(k)]), k);
+        ASSERT_EQ(r.get_atom_of_number(k), atoms[static_cast<size_t>(k)]);
+    }
+    EXPECT_EQ(r.get_atom_number(stranger), -1);
+    EXPECT_EQ(r.get_atom_number(nullptr), -1);
+    r.attach_atom_netlist(&other, CDB_TRAVERSE::LOCAL);
+    EXPECT_EQ(r.get_atom_number(stranger), 0);
+    EXPECT_EQ(r.get_atom_number(atoms[0]), -1);
+    r.attach_atom_netlist(nullptr, CDB_TRAVERSE::LOCAL);
+    EXPECT_EQ(r.get_atom_number(stranger), -1);
+}
+
+TEST(CdbReRoutingTerms, IdSetsKeepEachValueOnceInInsertionOrder)
+{
+    CDB_RE_ROUTING::SCLK_SET set;
+    EXPECT_TRUE(set.empty());
+    EXPECT_EQ(set.count(0), 0u);
+    std::vector<int> expected;
+    // Negative values, zero, and enough values to grow the table a few times.
+    for (int k = -50; k < 2000; k += 3)
+    {
+        EXPECT_TRUE(set.insert(k).second);
+        expected.push_back(k);
+    }
+    EXPECT_FALSE(set.insert(-50).second);
+    EXPECT_EQ(*set.insert(1).first, 1);
+    EXPECT_EQ(std::vector<int>(set.begin(), set.end()), expected);
+    for (int k = -60; k < 2010; ++k)
+        ASSERT_EQ(set.count(k), (k >= -50 && k < 2000 && (k + 50) % 3 == 0) ? 1u : 0u) << k;
+    // Equal whatever the order the values came in.
+    CDB_RE_ROUTING::SCLK_SET reversed;
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        reversed.insert(*it);
+    EXPECT_EQ(set, reversed);
+    reversed.insert(2001);
+    EXPECT_NE(set, reversed);
+    set.clear();
+    EXPECT_TRUE(set.empty());
+    EXPECT_EQ(set.count(1), 0u);
+    EXPECT_TRUE(set.insert(1).second);
+
+    const CDB_RE_ROUTING::ID_SET ids{0x80000000u, 0xfffffffeu, 0x80000000u, 5u};
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids, (CDB_RE_ROUTING::ID_SET{5u, 0xfffffffeu, 0x80000000u}));
+    EXPECT_EQ(ids.count(0xffffffffu), 0u);
 }
