@@ -1,5 +1,6 @@
 // The atom netlist and its model.
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_location.h"
 #include "netlistcore/netlistcore_report.h"
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_traits.h"
@@ -172,7 +173,10 @@ CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string 
 {
 }
 
-CDB_ATOM_NODE::~CDB_ATOM_NODE() = default;
+CDB_ATOM_NODE::~CDB_ATOM_NODE()
+{
+    cdb_forget_destroyed_atom_placement(this);
+}
 
 std::string CDB_ATOM_NODE::get_hpath() const
 {

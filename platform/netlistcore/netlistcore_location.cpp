@@ -1,5 +1,6 @@
 #include "netlistcore/netlistcore_location.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -19,7 +20,17 @@ PLACEMENT &placement()
     static PLACEMENT p;
     return p;
 }
+
+// Set once anything is kept: until then a destroyed atom has nothing to
+// forget and takes no lock.
+std::atomic<bool> s_any_kept{false};
 } // namespace
+
+void cdb_forget_destroyed_atom_placement(const CDB_ATOM_NODE *atom)
+{
+    if (s_any_kept.load(std::memory_order_acquire))
+        cdb_forget_atom_placement(atom);
+}
 
 int cdb_get_atom_location(const CDB_ATOM_NODE *atom)
 {
@@ -32,6 +43,7 @@ void cdb_set_atom_location(const CDB_ATOM_NODE *atom, int location)
 {
     std::lock_guard<std::mutex> lock(placement().mutex);
     placement().locations[atom] = location;
+    s_any_kept.store(true, std::memory_order_release);
 }
 
 int cdb_get_iterm_global_type(const CDB_ATOM_ITERM *iterm)
@@ -45,6 +57,7 @@ void cdb_set_iterm_global_type(const CDB_ATOM_ITERM *iterm, int type)
 {
     std::lock_guard<std::mutex> lock(placement().mutex);
     placement().global_types[iterm] = type;
+    s_any_kept.store(true, std::memory_order_release);
 }
 
 void cdb_forget_atom_placement(const CDB_ATOM_NODE *atom)

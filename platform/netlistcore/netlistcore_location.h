@@ -15,3 +15,6 @@ int cdb_get_iterm_global_type(const CDB_ATOM_ITERM *iterm);
 void cdb_set_iterm_global_type(const CDB_ATOM_ITERM *iterm, int type);
 // Forgets what is kept for the atom and its terminals.
 void cdb_forget_atom_placement(const CDB_ATOM_NODE *atom);
+// The same for an atom being destroyed (its destructor calls it): a later
+// atom made at its address must not find its placement.
+void cdb_forget_destroyed_atom_placement(const CDB_ATOM_NODE *atom);

@@ -32,3 +32,18 @@ TEST(NetlistPlacement, LocationElementFollowsThePlacementUnlessSet)
     atom->set_location_element(0);
     EXPECT_EQ(atom->get_location_element(), 0);
 }
+
+// A destroyed atom's placement goes with it: an atom made later at the same
+// address starts unplaced.
+TEST(NetlistPlacement, ADestroyedAtomLeavesNoPlacementBehind)
+{
+    const void *gone = nullptr;
+    {
+        CDB_ATOM_NETLIST netlist;
+        CDB_ATOM_NODE *atom = netlist.add_node("r", CDB_ATOM_TYPE_REGISTER);
+        cdb_set_atom_location(atom, 42);
+        cdb_set_iterm_global_type(atom->add_iterm(5), 6);
+        gone = atom;
+    }
+    EXPECT_EQ(cdb_get_atom_location(static_cast<const CDB_ATOM_NODE *>(gone)), -1);
+}
