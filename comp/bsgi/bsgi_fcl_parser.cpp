@@ -18,6 +18,8 @@
 #include <sys/mman.h>
 
 #include <oneapi/tbb/parallel_pipeline.h>
+
+#include "cpupool/cpupool_handover.h"
 #include <oneapi/tbb/task_arena.h>
 
 // ---- tokenizer
@@ -1122,9 +1124,12 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
         stock.give(std::move(chunk));
     };
     const int threads = tbb::this_task_arena::max_concurrency();
-    tbb::parallel_pipeline(static_cast<size_t>(std::max(2, 2 * threads)),
-                           tbb::make_filter<void, FCL_CHUNK *>(tbb::filter_mode::serial_in_order, read_chunk) &
-                               tbb::make_filter<FCL_CHUNK *, FCL_CHUNK *>(tbb::filter_mode::parallel, parse) &
-                               tbb::make_filter<FCL_CHUNK *, void>(tbb::filter_mode::serial_in_order, take));
+    cpu_handover_release();
+    tbb::parallel_pipeline(
+        static_cast<size_t>(std::max(2, 2 * threads)),
+        tbb::make_filter<void, FCL_CHUNK *>(tbb::filter_mode::serial_in_order, cpu_handed_over(read_chunk)) &
+            tbb::make_filter<FCL_CHUNK *, FCL_CHUNK *>(tbb::filter_mode::parallel, cpu_handed_over(parse)) &
+            tbb::make_filter<FCL_CHUNK *, void>(tbb::filter_mode::serial_in_order, cpu_handed_over(take)));
+    cpu_handover_acquire();
     return !refused;
 }

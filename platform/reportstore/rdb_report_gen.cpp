@@ -14,6 +14,8 @@
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_pipeline.h>
+
+#include "cpupool/cpupool_handover.h"
 #include <oneapi/tbb/task_arena.h>
 
 namespace rdb_detail
@@ -137,9 +139,12 @@ std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table, const std::vect
     }
     const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
     std::vector<std::vector<size_t>> block_widths(blocks, std::vector<size_t>(columns.size(), 0));
-    tbb::parallel_for(size_t{0}, blocks, [&](size_t b) {
-        measure_rows(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), columns, block_widths[b]);
-    });
+    cpu_handover_release();
+    tbb::parallel_for(size_t{0}, blocks, cpu_handed_over([&](size_t b) {
+                          measure_rows(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), columns,
+                                       block_widths[b]);
+                      }));
+    cpu_handover_acquire();
     for (const std::vector<size_t> &block : block_widths)
     {
         for (size_t i = 0; i < widths.size(); ++i)
@@ -215,17 +220,18 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
             std::vector<std::unique_ptr<std::string>> spare;
             std::mutex spare_mutex;
             size_t next = 0;
+            cpu_handover_release();
             tbb::parallel_pipeline(
                 BLOCKS_IN_FLIGHT,
                 tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
-                                               [&](tbb::flow_control &control) -> size_t {
+                                               cpu_handed_over([&](tbb::flow_control &control) -> size_t {
                                                    if (next == blocks)
                                                        control.stop();
                                                    return next++;
-                                               }) &
+                                               })) &
                     tbb::make_filter<size_t, std::string *>(
                         tbb::filter_mode::parallel,
-                        [&](size_t b) {
+                        cpu_handed_over([&](size_t b) {
                             std::unique_ptr<std::string> text;
                             {
                                 std::lock_guard<std::mutex> guard(spare_mutex);
@@ -241,13 +247,15 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
                             std::string scratch;
                             lay_out(*text, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), scratch);
                             return text.release();
-                        }) &
-                    tbb::make_filter<std::string *, void>(tbb::filter_mode::serial_in_order, [&](std::string *text) {
-                        std::unique_ptr<std::string> owned(text);
-                        sink.put(*owned);
-                        std::lock_guard<std::mutex> guard(spare_mutex);
-                        spare.push_back(std::move(owned));
-                    }));
+                        })) &
+                    tbb::make_filter<std::string *, void>(tbb::filter_mode::serial_in_order,
+                                                          cpu_handed_over([&](std::string *text) {
+                                                              std::unique_ptr<std::string> owned(text);
+                                                              sink.put(*owned);
+                                                              std::lock_guard<std::mutex> guard(spare_mutex);
+                                                              spare.push_back(std::move(owned));
+                                                          })));
+            cpu_handover_acquire();
         }
         if (rows > 1 || table.get_type() == 7)
             out += rule;

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <oneapi/tbb/task_group.h>
 
 #include "cpupool/cpupool.h"
+#include "cpupool/cpupool_handover.h"
 
 namespace
 {
@@ -18,9 +20,11 @@ int peak_concurrency(int tasks)
     std::atomic<int> running{0};
     std::atomic<int> peak{0};
     tbb::task_group group;
+    std::vector<tbb::task_handle> handles;
     for (int i = 0; i < tasks; ++i)
     {
-        group.run([&] {
+        // Made before the release below, so the tasks' own records are ordered too.
+        handles.push_back(group.defer(cpu_handed_over([&] {
             const int now = ++running;
             int seen = peak.load();
             while (now > seen && !peak.compare_exchange_weak(seen, now))
@@ -28,9 +32,13 @@ int peak_concurrency(int tasks)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             --running;
-        });
+        })));
     }
+    cpu_handover_release();
+    for (tbb::task_handle &handle : handles)
+        group.run(std::move(handle));
     group.wait();
+    cpu_handover_acquire();
     return peak.load();
 }
 } // namespace
