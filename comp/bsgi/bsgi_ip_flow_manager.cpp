@@ -96,9 +96,9 @@ BSGI_IP_FLOW_MANAGER::~BSGI_IP_FLOW_MANAGER()
     m_lp_map = nullptr;
 }
 
-void BSGI_IP_FLOW_MANAGER::run_bits_flow(BSG_NETLIST *netlist)
+// One node per block of the set, each with its recipe, printed.
+void BSGI_IP_FLOW_MANAGER::import_block_nodes(BSG_NETLIST *netlist)
 {
-    m_block_mapper->build_block_set();
     for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
     {
         std::cout << "BLOCK_IMPORT: " << block.get_uid() << "\n";
@@ -108,13 +108,25 @@ void BSGI_IP_FLOW_MANAGER::run_bits_flow(BSG_NETLIST *netlist)
         netlist->get_recipes().add_recipe(recipe);
         std::cout << recipe->to_string();
     }
+}
+
+// The port-map step of every block of the set, one recipe each.
+void BSGI_IP_FLOW_MANAGER::port_map_blocks(BSG_NETLIST *netlist, bool routing)
+{
     for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
     {
         std::cout << "process block " << block.get_uid() << "\n";
         BSG_RECIPE *recipe = new BSG_RECIPE();
         netlist->get_recipes().add_recipe(recipe);
-        port_map_block(block, recipe, false);
+        port_map_block(block, recipe, routing);
     }
+}
+
+void BSGI_IP_FLOW_MANAGER::run_bits_flow(BSG_NETLIST *netlist)
+{
+    m_block_mapper->build_block_set();
+    import_block_nodes(netlist);
+    port_map_blocks(netlist, false);
     std::cout << std::flush;
     m_dbcm_importer->import_fcd_connections(netlist);
 }
@@ -122,15 +134,7 @@ void BSGI_IP_FLOW_MANAGER::run_bits_flow(BSG_NETLIST *netlist)
 void BSGI_IP_FLOW_MANAGER::run_routing_flow(BSG_NETLIST *netlist)
 {
     m_block_mapper->build_block_set_routing();
-    for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
-    {
-        std::cout << "BLOCK_IMPORT: " << block.get_uid() << "\n";
-        BSG_RECIPE *recipe = new BSG_RECIPE();
-        BSG_NODE *dest_node = m_dbcm_importer->import_block(block, netlist, recipe);
-        BSGI_ASSERT(dest_node);
-        netlist->get_recipes().add_recipe(recipe);
-        std::cout << recipe->to_string();
-    }
+    import_block_nodes(netlist);
     {
         BSG_RECIPE *recipe = new BSG_RECIPE();
         {
@@ -141,13 +145,7 @@ void BSGI_IP_FLOW_MANAGER::run_routing_flow(BSG_NETLIST *netlist)
         netlist->get_recipes().add_recipe(recipe);
         std::cout << recipe->to_string();
     }
-    for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
-    {
-        std::cout << "process block " << block.get_uid() << "\n";
-        BSG_RECIPE *recipe = new BSG_RECIPE();
-        netlist->get_recipes().add_recipe(recipe);
-        port_map_block(block, recipe, true);
-    }
+    port_map_blocks(netlist, true);
     std::cout << std::flush;
     m_dbcm_importer->import_fcd_connections_routing(netlist);
     for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)

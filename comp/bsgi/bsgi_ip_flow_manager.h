@@ -45,6 +45,8 @@ public:
     // The port-map step of one block into its recipe (bits mode, or routing
     // mode for the routing flow).
     void port_map_block(const BSGI_ICD_BLOCK_INSTANCE &block, BSG_RECIPE *block_recipe, bool routing);
+    void import_block_nodes(BSG_NETLIST *netlist);
+    void port_map_blocks(BSG_NETLIST *netlist, bool routing);
 
     BSGI_CDB_BLOCK_MAPPER *get_block_mapper() const { return m_block_mapper; }
     BSGI_DBCM_ICD_BLOCK_IMPORTER *get_block_importer() const { return m_dbcm_importer; }

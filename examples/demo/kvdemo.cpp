@@ -1021,6 +1021,43 @@ bool list_words(Tcl_Interp *interp, Tcl_Obj *list, std::vector<std::string> &wor
     return true;
 }
 
+// Runs a block-import request: its lines are the command's result; the
+// import's failures (internal errors among them) become the command's error
+// instead of ending the shell, and leave no tracker or design proxy behind.
+template <typename RUN>
+int run_block_import(Tcl_Interp *interp, RUN run)
+{
+    MSG_INTERNAL_ERROR_TRAP trap;
+    std::vector<std::string> lines;
+    std::string failure;
+    try
+    {
+        run(lines);
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
+    {
+        failure = "Internal Error: " + e.expression;
+    }
+    catch (const LISTED_FLOWS_ERROR &e)
+    {
+        failure = e.text;
+    }
+    catch (const std::exception &e)
+    {
+        failure = std::string("block import failed: ") + e.what();
+    }
+    if (!failure.empty())
+    {
+        BSGI_FLOW_TRACKER::get_instance().reset();
+        if (BSGI_COMPILER_PROXY::has_instance())
+            delete BSGI_COMPILER_PROXY::get_instance();
+        Tcl_SetObjResult(interp, Tcl_NewStringObj(failure.c_str(), -1));
+        return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, string_list(interp, lines));
+    return TCL_OK;
+}
+
 int block_import_listed_flows_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc < 3 || objc % 2 != 1)
@@ -1064,37 +1101,7 @@ int block_import_listed_flows_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj 
         if (!ok)
             return TCL_ERROR;
     }
-    // The import's failures are internal errors; here they become the
-    // command's error instead of ending the shell.
-    MSG_INTERNAL_ERROR_TRAP trap;
-    std::vector<std::string> lines;
-    std::string failure;
-    try
-    {
-        block_import_listed_flows(request, lines);
-    }
-    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
-    {
-        failure = "Internal Error: " + e.expression;
-    }
-    catch (const LISTED_FLOWS_ERROR &e)
-    {
-        failure = e.text;
-    }
-    catch (const std::exception &e)
-    {
-        failure = std::string("block import failed: ") + e.what();
-    }
-    if (!failure.empty())
-    {
-        BSGI_FLOW_TRACKER::get_instance().reset();
-        if (BSGI_COMPILER_PROXY::has_instance())
-            delete BSGI_COMPILER_PROXY::get_instance();
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(failure.c_str(), -1));
-        return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, string_list(interp, lines));
-    return TCL_OK;
+    return run_block_import(interp, [&](std::vector<std::string> &lines) { block_import_listed_flows(request, lines); });
 }
 // ---- end of the listed flows
 
@@ -1279,37 +1286,7 @@ int block_import_routing_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *cons
             request.borrowed.push_back(words);
         }
     }
-    // The import's failures are internal errors; here they become the
-    // command's error instead of ending the shell.
-    MSG_INTERNAL_ERROR_TRAP trap;
-    std::vector<std::string> lines;
-    std::string failure;
-    try
-    {
-        block_import_routing(request, lines);
-    }
-    catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
-    {
-        failure = "Internal Error: " + e.expression;
-    }
-    catch (const LISTED_FLOWS_ERROR &e)
-    {
-        failure = e.text;
-    }
-    catch (const std::exception &e)
-    {
-        failure = std::string("block import failed: ") + e.what();
-    }
-    if (!failure.empty())
-    {
-        BSGI_FLOW_TRACKER::get_instance().reset();
-        if (BSGI_COMPILER_PROXY::has_instance())
-            delete BSGI_COMPILER_PROXY::get_instance();
-        Tcl_SetObjResult(interp, Tcl_NewStringObj(failure.c_str(), -1));
-        return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, string_list(interp, lines));
-    return TCL_OK;
+    return run_block_import(interp, [&](std::vector<std::string> &lines) { block_import_routing(request, lines); });
 }
 // ---- end of the routing mode
 
