@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -114,6 +115,23 @@ void rdb_detail::pool_give(void *block, size_t size)
 void *RDB_TABLE_ELEMENT::operator new(size_t size) { return rdb_detail::pool_take(size); }
 
 void RDB_TABLE_ELEMENT::operator delete(void *block, size_t size) { rdb_detail::pool_give(block, size); }
+
+static_assert(sizeof(RDB_TABLE_STRING_ELEMENT) <= CELL_BLOCK, "a string cell fits one block of the pool");
+
+void RDB_TABLE_STRING_ELEMENT::assign(std::string_view text)
+{
+    if (text.size() > INLINE_TEXT)
+        m_data = new char[text.size()];
+    if (!text.empty())
+        std::memcpy(m_data, text.data(), text.size());
+    m_size = text.size();
+}
+
+RDB_TABLE_STRING_ELEMENT::~RDB_TABLE_STRING_ELEMENT()
+{
+    if (m_data != m_inline)
+        delete[] m_data;
+}
 
 void RDB_TABLE_INT_ELEMENT::append_string(std::string &out) const
 {

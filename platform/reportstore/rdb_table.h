@@ -116,16 +116,25 @@ private:
 class RDB_TABLE_STRING_ELEMENT : public RDB_TABLE_ELEMENT
 {
 public:
-    explicit RDB_TABLE_STRING_ELEMENT(std::string text) : m_text(std::move(text)) {}
-    explicit RDB_TABLE_STRING_ELEMENT(const char *text) : m_text(text ? text : "") {}
-    std::string get_string() const override { return m_text; }
-    void append_string(std::string &out) const override { out += m_text; }
-    size_t get_string_length() const override { return m_text.size(); }
-    std::string_view get_string_view(std::string &) const override { return m_text; }
-    const std::string &get_text() const { return m_text; }
+    explicit RDB_TABLE_STRING_ELEMENT(std::string_view text) { assign(text); }
+    explicit RDB_TABLE_STRING_ELEMENT(const char *text) { assign(text ? std::string_view(text) : std::string_view()); }
+    RDB_TABLE_STRING_ELEMENT(const RDB_TABLE_STRING_ELEMENT &other) : RDB_TABLE_ELEMENT(other) { assign(other.get_text()); }
+    RDB_TABLE_STRING_ELEMENT &operator=(const RDB_TABLE_STRING_ELEMENT &) = delete;
+    ~RDB_TABLE_STRING_ELEMENT() override;
+    std::string get_string() const override { return std::string(m_data, m_size); }
+    void append_string(std::string &out) const override { out.append(m_data, m_size); }
+    size_t get_string_length() const override { return m_size; }
+    std::string_view get_string_view(std::string &) const override { return {m_data, m_size}; }
+    std::string_view get_text() const { return {m_data, m_size}; }
 
 private:
-    std::string m_text;
+    // Short texts, which most cells hold, are kept in the cell itself: such a
+    // cell is one block of the pool and costs no allocation of its own.
+    static constexpr size_t INLINE_TEXT = 32;
+    void assign(std::string_view text);
+    char *m_data = m_inline;
+    size_t m_size = 0;
+    char m_inline[INLINE_TEXT];
 };
 
 class RDB_TABLE_INT_ELEMENT : public RDB_TABLE_ELEMENT
