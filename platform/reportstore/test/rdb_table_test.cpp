@@ -2,6 +2,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,42 @@ TEST(RdbTable, RowsElementsAndColours)
     EXPECT_EQ(table->get_row(0)->at(0)->get_string(), "-42");
     table->clear_rows();
     EXPECT_EQ(table->get_number_of_rows(), 0);
+}
+
+// Texts short enough to live in the cell and longer ones come back equal,
+// through every accessor, from a copied cell too and as written in a report.
+TEST(RdbTable, StringCellsKeepShortAndLongTexts)
+{
+    const std::vector<std::string> texts = {"",
+                                            "a",
+                                            std::string(31, 's'),
+                                            std::string(32, 't'),
+                                            std::string(33, 'u'),
+                                            std::string(5000, 'v') + "end",
+                                            std::string("nul\0inside", 10)};
+    std::unique_ptr<RDB_TABLE_OBJECT> table(rdb_create_table("Texts"));
+    table->add_row(rdb_create_row({"Text"}));
+    for (const std::string &text : texts)
+    {
+        const RDB_TABLE_STRING_ELEMENT cell(text);
+        const RDB_TABLE_STRING_ELEMENT copy(cell);
+        std::string scratch;
+        std::string appended = "<";
+        copy.append_string(appended);
+        EXPECT_EQ(cell.get_text(), text);
+        EXPECT_EQ(copy.get_string(), text);
+        EXPECT_EQ(copy.get_string_length(), text.size());
+        EXPECT_EQ(copy.get_string_view(scratch), text);
+        EXPECT_EQ(appended, "<" + text);
+        table->add_row(rdb_create_row(std::vector<std::string>{text}));
+    }
+    EXPECT_EQ(RDB_TABLE_STRING_ELEMENT(static_cast<const char *>(nullptr)).get_text(), "");
+    RDB_FOLDER_OBJECT root("R");
+    root.add_object_to_list(table.release());
+    const std::string report = RDB_REPORT_GEN(&root, "T").render(false);
+    for (const std::string &text : texts)
+        EXPECT_NE(report.find("; " + text + std::string(5003 - text.size(), ' ') + " ;\n"), std::string::npos)
+            << text.size();
 }
 
 // "||" paths may name objects whose names hold a "/"; cells by position.
