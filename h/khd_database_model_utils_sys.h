@@ -3,6 +3,7 @@
 // flat design: tile power settings, block configuration, port maps, and the
 // small steps around a partition's load and commit.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -70,6 +71,13 @@ KHD_API void split_u2b2_port_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &parti
                                  const CDB_ATOM_NETLIST &netlist, KHD_SNAPSHOT snapshot, bool debug);
 KHD_API void split_u2b2_loc_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &partition, const CDB_ATOM_NETLIST &netlist,
                                 KHD_SNAPSHOT snapshot);
+// Its two steps: the netlists of the partition's loaded children (their
+// atoms go into their own maps), then the locations of the netlist's atoms
+// and of its black boxes' child netlists but those; the second step only
+// reads the netlists, so partitions can take it beside each other.
+KHD_API std::set<const CDB_ATOM_NETLIST *> child_partition_netlists(KHD_PARTITION &partition);
+KHD_API void fill_u2b2_loc_map(U2B2_MAPPING_MODEL &model, const CDB_ATOM_NETLIST &netlist,
+                               const std::set<const CDB_ATOM_NETLIST *> &children);
 // A gzip dump of the port map in one view (0 timing, 1 top level), named from
 // the partition with the label pattern.
 KHD_API void dump_u2b2_port_map(const KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, const U2B2_PORT_MAP_DB &port_map,

@@ -68,7 +68,9 @@ ATOMS_BY_ID atoms_by_id(const CDB_ATOM_NETLIST &netlist, const std::set<const CD
         }
     }
     const auto by_id = [](const auto &a, const auto &b) { return a.first < b.first; };
-    std::stable_sort(atoms.begin(), atoms.end(), by_id);
+    // A partition's atoms are mostly numbered in list order already.
+    if (!std::is_sorted(atoms.begin(), atoms.end(), by_id))
+        std::stable_sort(atoms.begin(), atoms.end(), by_id);
     atoms.erase(std::unique(atoms.begin(), atoms.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
                 atoms.end());
     return atoms;
@@ -431,10 +433,11 @@ void split_u2b2_loc_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &partition, con
 {
     if (KHD_UNIT_TEST::unit_test())
         return;
-    // The netlists of loaded child partitions hang under this one's black
-    // boxes; their atoms go into the children's own maps. A parent's map that
-    // held them could not be read back: a partition's load translates only
-    // its own atoms' ids, and the children load after it.
+    fill_u2b2_loc_map(model, netlist, child_partition_netlists(partition));
+}
+
+std::set<const CDB_ATOM_NETLIST *> child_partition_netlists(KHD_PARTITION &partition)
+{
     std::set<const CDB_ATOM_NETLIST *> children;
     for (KHD_PARTITION &child : partition.children())
     {
@@ -442,13 +445,25 @@ void split_u2b2_loc_map(U2B2_MAPPING_MODEL &model, KHD_PARTITION &partition, con
         if (state != nullptr && state->has_netlist())
             children.insert(&state->get_netlist());
     }
+    return children;
+}
+
+void fill_u2b2_loc_map(U2B2_MAPPING_MODEL &model, const CDB_ATOM_NETLIST &netlist,
+                       const std::set<const CDB_ATOM_NETLIST *> &children)
+{
+    // The netlists of loaded child partitions hang under this one's black
+    // boxes; their atoms go into the children's own maps. A parent's map that
+    // held them could not be read back: a partition's load translates only
+    // its own atoms' ids, and the children load after it.
     const U2B2_CFG_DB_MANAGER *cfg_db = U2B2_CFG_DB_MANAGER::get_instance();
+    U2B2_MAPPING_MODEL::LOC_MAP &locs = model.get_loc_map();
+    // Ids come in rising order: each goes in at the end of the map.
     for (const auto &[id, atom] : atoms_by_id(netlist, children))
     {
         const int type = atom->get_atom_type();
         if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT)
             continue;
-        model.get_loc_map()[id] = cfg_db != nullptr ? cfg_db->get_location(id, false) : U2B2_COORD{};
+        locs.insert_or_assign(locs.end(), id, cfg_db != nullptr ? cfg_db->get_location(id, false) : U2B2_COORD{});
     }
 }
 

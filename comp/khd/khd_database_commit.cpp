@@ -3,10 +3,12 @@
 // and saved, then the flat block. The splitter data of a design with
 // reconfigurable partitions is made ready first.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "areamanager/areamanager.h"
+#include "blocksettings/blocksettings.h"
 #include "cellmodels/cellmodels.h"
 #include "chipstate/chipstate.h"
 #include "khd_check_design_sys.h"
@@ -21,6 +23,7 @@
 #include "khd_msg.h"
 #include "khd_msg_collect.h"
 #include "khd_partition_sys.h"
+#include "khd_root_sys.h"
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
 #include "instancetree/instancetree.h"
@@ -130,25 +133,29 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
     commit_order(m_khd_design.get_top_partition(), order);
     std::vector<PARTITION_COMMIT> commits(order.size());
     // Each partition's share cut out of the flat design in tree order (the
-    // flat models are shared), then the saves, which write only their own
-    // state's files, beside each other, then what follows a save. Messages
-    // wait per partition and are posted in tree order at the end.
-    for (size_t i = 0; i < order.size(); ++i)
-    {
-        PARTITION_COMMIT &commit = commits[i];
-        commit.partition = order[i];
-        commit.predecessor = basic_state(*commit.partition).get_predecessor();
-        const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
-        prepare_partition_commit(commit, snapshot);
-    }
-    run_each(commits.size(), [this, &commits](size_t i) {
-        PARTITION_COMMIT &commit = commits[i];
-        if (!commit.save)
-            return;
-        const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
-        commit.result = basic_state(*commit.partition).save(m_kdb_service, commit.target, nullptr);
-        khd_print_debug(MSG_D_LEVEL_2, "Save database: %s", commit.result ? "ok" : "failed");
-    });
+    // flat models are shared); as each is ready, its maps are filled and its
+    // state saved beside the later partitions' cuts: both only read the
+    // netlists and write the partition's own models and files. Then what
+    // follows a save. Messages wait per partition and are posted in tree
+    // order at the end.
+    run_in_order_then_beside(
+        commits.size(),
+        [this, &commits, &order, snapshot](size_t i) {
+            PARTITION_COMMIT &commit = commits[i];
+            commit.partition = order[i];
+            commit.predecessor = basic_state(*commit.partition).get_predecessor();
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
+            prepare_partition_commit(commit, snapshot);
+        },
+        [this, &commits, snapshot](size_t i) {
+            PARTITION_COMMIT &commit = commits[i];
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
+            fill_partition_u2b2_model(commit, snapshot);
+            if (!commit.save)
+                return;
+            commit.result = basic_state(*commit.partition).save(m_kdb_service, commit.target, nullptr);
+            khd_print_debug(MSG_D_LEVEL_2, "Save database: %s", commit.result ? "ok" : "failed");
+        });
     bool result = true;
     for (PARTITION_COMMIT &commit : commits)
     {
@@ -209,7 +216,7 @@ void KHD_DATABASE_UTILS::IMPL::prepare_partition_commit(PARTITION_COMMIT &commit
 
     if (snapshot > KHD_SNAPSHOT::SYNTHESIZED)
     {
-        commit_partition_u2b2_model(partition, commit.target, snapshot, commit.rewrite);
+        commit_partition_u2b2_model(commit, snapshot);
         KHD_DATABASE_MODEL_UTILS::split_routing_into_models(partition, commit.target, snapshot, chip,
                                                             snapshot > KHD_SNAPSHOT::PLACED);
         if (m_debug_high)
@@ -273,10 +280,10 @@ void KHD_DATABASE_UTILS::IMPL::commit_base_assignments_hdb_model_if_needed(KHD_P
         khd_print_debug(MSG_D_LEVEL_2, "Failed to write %s", path.to_string().c_str());
 }
 
-void KHD_DATABASE_UTILS::IMPL::commit_partition_u2b2_model(KHD_PARTITION &partition, const KDB_PATH &path,
-                                                            KHD_SNAPSHOT snapshot, bool rewrite)
+void KHD_DATABASE_UTILS::IMPL::commit_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot)
 {
     GEN_PROFILER profile("KHD", "commit_partition_u2b2_model", "Databases");
+    KHD_PARTITION &partition = *commit.partition;
     KHD_STATE &state = khd_state(partition);
     KDB_BASIC_STATE &kdb = basic_state(partition);
     if (!(snapshot > KHD_SNAPSHOT::SYNTHESIZED))
@@ -284,13 +291,34 @@ void KHD_DATABASE_UTILS::IMPL::commit_partition_u2b2_model(KHD_PARTITION &partit
     if (kdb.get_compatible())
         MSG_INTERNAL_ERROR::report("!kdb.get_compatible()", "KHD", __FILE__, __LINE__);
     const bool read_only = KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(state);
-    if (!rewrite && read_only)
+    if (!commit.rewrite && read_only)
         return;
-    if (rewrite && read_only)
+    if (commit.rewrite && read_only)
         khd_print_debug(MSG_D_LEVEL_2, "Split u2b2 is triggered for read_only partition");
-    if (U2B2_MAPPING_MODEL *model =
-            KHD_DATABASE_MODEL_UTILS::split_u2b2_maps(partition, state.get_netlist(), path, snapshot, m_debug))
-        kdb.put_model(model);
+    if (DBCM_BUNDLE_SINGLETON::get_bundle() == nullptr)
+        return;
+    // The model takes its place among the state's models now; its maps are
+    // cut from the flat ones beside the other partitions' work.
+    auto model = std::make_unique<U2B2_MAPPING_MODEL>();
+    KDB_PATH model_path = commit.target;
+    model_path.set_model_name(U2B2_MAPPING_MODEL::s_model_type_string);
+    model->set_path(model_path);
+    commit.u2b2 = model.get();
+    commit.netlist = &state.get_netlist();
+    commit.fill_locations = !KHD_UNIT_TEST::unit_test();
+    if (commit.fill_locations)
+        commit.child_netlists = KHD_DATABASE_MODEL_UTILS::child_partition_netlists(partition);
+    kdb.put_model(model.release());
+}
+
+void KHD_DATABASE_UTILS::IMPL::fill_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot)
+{
+    if (commit.u2b2 == nullptr)
+        return;
+    GEN_PROFILER profile("KHD", "KHD_DATABASE_MODEL_UTILS::split_u2b2_maps", "Databases");
+    KHD_DATABASE_MODEL_UTILS::split_u2b2_port_map(*commit.u2b2, *commit.partition, *commit.netlist, snapshot, m_debug);
+    if (commit.fill_locations)
+        KHD_DATABASE_MODEL_UTILS::fill_u2b2_loc_map(*commit.u2b2, *commit.netlist, commit.child_netlists);
 }
 
 void KHD_DATABASE_UTILS::IMPL::delete_temp_models(const KHD_PARTITION &partition) const

@@ -15,12 +15,14 @@
 #include "khd_msg_collect.h"
 #include "modelstore/modelstore.h"
 
+class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
 class HDB_NAMESPACE;
 class KDB_SERVICE;
 class KDB_BASIC_STATE;
 class KHD_STATE;
+class U2B2_MAPPING_MODEL;
 
 // The model-store state behind a design or partition state
 // (khd_database_load.cpp).
@@ -129,6 +131,13 @@ public:
     // ordered part; the first one is rethrown here once every task has ended.
     static void run_ready_in_order(size_t count, const std::function<void(size_t)> &ready,
                                    const std::function<void(size_t)> &in_order);
+    // Runs in_order(0) .. in_order(count - 1) on this thread in index order
+    // and, as each ends, beside(i) in a task of its own: one item's beside
+    // part overlaps the ordered parts of the items after it. Waits for all;
+    // an exception ends the ordered part, and the first one is rethrown here
+    // once every started task has ended.
+    static void run_in_order_then_beside(size_t count, const std::function<void(size_t)> &in_order,
+                                         const std::function<void(size_t)> &beside);
     // The atoms of the list that pass the test, in list order. Runs of the
     // list are tested beside each other (run_each): the test only reads.
     static std::vector<const CDB_ATOM_NODE *> select_atoms(const std::vector<const CDB_ATOM_NODE *> &atoms,
@@ -142,8 +151,9 @@ public:
 
     // The commit of the partition tree (khd_database_commit.cpp).
     // One partition's commit: cut out and made ready (in tree order), its
-    // state saved (beside the others), then finished (in tree order); its
-    // messages are posted after it in tree order.
+    // port and location maps filled and its state saved (beside the later
+    // partitions' preparations and the other saves), then finished (in tree
+    // order); its messages are posted after it in tree order.
     struct PARTITION_COMMIT
     {
         KHD_PARTITION *partition = nullptr;
@@ -152,14 +162,20 @@ public:
         bool save = false;
         bool rewrite = false;
         bool result = true;
+        // The mapping model put into the state empty, to be filled before
+        // the save from the netlist, without the children's netlists.
+        U2B2_MAPPING_MODEL *u2b2 = nullptr;
+        const CDB_ATOM_NETLIST *netlist = nullptr;
+        std::set<const CDB_ATOM_NETLIST *> child_netlists;
+        bool fill_locations = false;
         KHD_MESSAGE_COLLECTOR messages;
     };
     bool commit_partition_tree(KHD_SNAPSHOT snapshot);
     void prepare_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void finish_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
-    void commit_partition_u2b2_model(KHD_PARTITION &partition, const KDB_PATH &path, KHD_SNAPSHOT snapshot,
-                                     bool rewrite);
+    void commit_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
+    void fill_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void delete_temp_models(const KHD_PARTITION &partition) const;
 
     // Export and import (khd_export_ip.cpp, khd_import_eco.cpp).

@@ -392,6 +392,50 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         std::rethrow_exception(failure);
 }
 
+void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std::function<void(size_t)> &in_order,
+                                                        const std::function<void(size_t)> &beside)
+{
+    HANDOVER_TASK_GROUP group;
+    try
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            in_order(i);
+            tbb::task_handle task = group.defer([&beside, i] {
+                const RELEASE_AT_END end{task_handover_point()};
+                handover_acquire(end.point);
+                beside(i);
+            });
+            handover_release(group.handover_point());
+            group.run(std::move(task));
+        }
+    }
+    catch (...)
+    {
+        // The started tasks end before this frame goes; their own failure
+        // gives way to this one.
+        try
+        {
+            group.wait();
+        }
+        catch (...)
+        {
+        }
+        handover_acquire(group.handover_point());
+        throw;
+    }
+    try
+    {
+        group.wait();
+    }
+    catch (...)
+    {
+        handover_acquire(group.handover_point());
+        throw;
+    }
+    handover_acquire(group.handover_point());
+}
+
 std::vector<const CDB_ATOM_NODE *> KHD_DATABASE_UTILS::IMPL::select_atoms(
     const std::vector<const CDB_ATOM_NODE *> &atoms, const std::function<bool(const CDB_ATOM_NODE &)> &keep)
 {

@@ -1,6 +1,8 @@
 // The port-map database and the mapping model.
 #include "portmapstore/portmapstore.h"
 
+#include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -32,9 +34,29 @@ std::map<int32_t, const CDB_ATOM_NODE *> atoms_of(const CDB_ATOM_NETLIST &netlis
     return atoms;
 }
 
-void write_text(std::ostream &out, const std::string &text)
+// The ids of every atom of the netlist and of its black boxes' child
+// netlists, sorted, each once.
+std::vector<int32_t> atom_ids_of(const CDB_ATOM_NETLIST &netlist)
 {
-    out << text.size() << ':' << text;
+    std::vector<int32_t> ids;
+    std::vector<const CDB_ATOM_NETLIST *> pending{&netlist};
+    while (!pending.empty())
+    {
+        const CDB_ATOM_NETLIST *current = pending.back();
+        pending.pop_back();
+        ids.reserve(ids.size() + current->raw_nodes().size());
+        for (const CDB_ATOM_NODE *atom : current->raw_nodes())
+        {
+            if (atom == nullptr)
+                continue;
+            ids.push_back(atom->get_id());
+            if (const CDB_ATOM_BLACKBOX *bb = atom->as_blackbox(); bb && bb->get_child_netlist())
+                pending.push_back(bb->get_child_netlist());
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
 }
 
 bool read_text(std::istream &in, size_t limit, std::string &text)
@@ -45,6 +67,61 @@ bool read_text(std::istream &in, size_t limit, std::string &text)
         return false;
     text.assign(n, '\0');
     return n == 0 || static_cast<bool>(in.read(text.data(), static_cast<std::streamsize>(n)));
+}
+
+template <typename T> void append_number(std::string &out, T value)
+{
+    char buffer[24];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, end.ptr);
+}
+
+// The stored form of the map (see U2B2_PORT_MAP_DB::write).
+void append_port_map(std::string &out, const U2B2_PORT_MAP_DB &map)
+{
+    const auto text = [&out](const std::string &t) {
+        append_number(out, t.size());
+        out += ':';
+        out += t;
+    };
+    out += "ports ";
+    append_number(out, map.entries().size());
+    out += '\n';
+    for (const auto &[id, entry] : map.entries())
+    {
+        append_number(out, id);
+        out += ' ';
+        append_number(out, entry.location);
+        out += ' ';
+        text(entry.timing_port);
+        out += ' ';
+        text(entry.top_level_port);
+        out += '\n';
+    }
+    if (map.port_values().empty())
+        return;
+    out += "values ";
+    append_number(out, map.port_values().size());
+    out += '\n';
+    for (const auto &[key, values] : map.port_values())
+    {
+        const U2B2_LOGICAL_PORT &port = key.first;
+        append_number(out, port.atom_id);
+        out += port.output ? " 1 " : " 0 ";
+        append_number(out, port.port_type);
+        out += ' ';
+        append_number(out, port.index);
+        out += ' ';
+        append_number(out, key.second);
+        out += ' ';
+        append_number(out, values.size());
+        for (const int64_t v : values)
+        {
+            out += ' ';
+            append_number(out, v);
+        }
+        out += '\n';
+    }
 }
 
 std::unique_ptr<U2B2_PORT_MAP_INTERFACE> &interface_instance()
@@ -87,17 +164,27 @@ void U2B2_PORT_MAP_DB::merge(const U2B2_PORT_MAP_DB &other)
 
 void U2B2_PORT_MAP_DB::filter(const CDB_ATOM_NETLIST &netlist, U2B2_PORT_MAP_DB &out) const
 {
-    const auto atoms = atoms_of(netlist);
-    for (const auto &[id, atom] : atoms)
+    if (m_entries.empty() && m_values.empty())
+        return;
+    // The netlist's ids sorted, walked beside the maps (both ordered by id):
+    // no node per atom as a map of the atoms would need.
+    const std::vector<int32_t> ids = atom_ids_of(netlist);
+    auto at = ids.begin();
+    const auto has = [&ids, &at](int32_t id) {
+        at = std::lower_bound(at, ids.end(), id);
+        return at != ids.end() && *at == id;
+    };
+    for (const auto &[id, entry] : m_entries)
     {
-        const auto it = m_entries.find(id);
-        if (it != m_entries.end())
-            out.m_entries[id] = it->second;
+        if (has(id))
+            out.m_entries.insert_or_assign(out.m_entries.end(), id, entry);
     }
+    // Port values are ordered by port, so by atom id first.
+    at = ids.begin();
     for (const auto &[key, values] : m_values)
     {
-        if (atoms.count(key.first.atom_id) != 0)
-            out.m_values[key] = values;
+        if (has(key.first.atom_id))
+            out.m_values.insert_or_assign(out.m_values.end(), key, values);
     }
 }
 
@@ -129,6 +216,8 @@ void U2B2_PORT_MAP_DB::remap_atom_ids(const std::unordered_map<int32_t, int32_t>
 
 void U2B2_PORT_MAP_DB::relocate_portmap(const CDB_ATOM_NETLIST &netlist)
 {
+    if (m_entries.empty())
+        return;
     const auto atoms = atoms_of(netlist);
     for (auto &[id, entry] : m_entries)
     {
@@ -170,27 +259,9 @@ bool U2B2_PORT_MAP_DB::debug_dump(const std::string &file_name, U2B2_PORT_MAP_TY
 
 void U2B2_PORT_MAP_DB::write(std::ostream &out) const
 {
-    out << "ports " << m_entries.size() << '\n';
-    for (const auto &[id, entry] : m_entries)
-    {
-        out << id << ' ' << entry.location << ' ';
-        write_text(out, entry.timing_port);
-        out << ' ';
-        write_text(out, entry.top_level_port);
-        out << '\n';
-    }
-    if (m_values.empty())
-        return;
-    out << "values " << m_values.size() << '\n';
-    for (const auto &[key, values] : m_values)
-    {
-        const U2B2_LOGICAL_PORT &port = key.first;
-        out << port.atom_id << ' ' << (port.output ? 1 : 0) << ' ' << port.port_type << ' ' << port.index << ' '
-            << key.second << ' ' << values.size();
-        for (int64_t v : values)
-            out << ' ' << v;
-        out << '\n';
-    }
+    std::string text;
+    append_port_map(text, *this);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 bool U2B2_PORT_MAP_DB::read(std::istream &in, size_t limit)
@@ -251,12 +322,23 @@ bool U2B2_PORT_MAP_DB::read(std::istream &in, size_t limit)
 
 bool U2B2_MAPPING_MODEL::write_bytes(std::string &out) const
 {
-    std::ostringstream os;
-    m_port_map.write(os);
-    os << "locs " << m_loc_map.size() << '\n';
+    // A line per located atom: numbers formatted straight into the text.
+    out.clear();
+    out.reserve(32 + m_port_map.size() * 24 + m_loc_map.size() * 20);
+    append_port_map(out, m_port_map);
+    out += "locs ";
+    append_number(out, m_loc_map.size());
+    out += '\n';
     for (const auto &[id, c] : m_loc_map)
-        os << id << ' ' << c.x << ' ' << c.y << ' ' << c.z << ' ' << c.layer << '\n';
-    out = os.str();
+    {
+        append_number(out, id);
+        for (const int32_t v : {c.x, c.y, c.z, c.layer})
+        {
+            out += ' ';
+            append_number(out, v);
+        }
+        out += '\n';
+    }
     return true;
 }
 

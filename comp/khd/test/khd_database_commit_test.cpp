@@ -9,12 +9,15 @@
 #include "khd_state_sys.h"
 #include "khd_utils_sys.h"
 #include "areamanager/areamanager.h"
+#include "blocksettings/blocksettings.h"
 #include "cpupool/cpupool.h"
 #include "instancetree/instancetree.h"
 #include "kpr_interface.h"
 #include "ioplacement/ioplacement.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
+#include "portmapsetup/portmapsetup.h"
+#include "portmapstore/portmapstore.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -313,6 +316,91 @@ TEST(KhdDatabaseCommit, SplitterDataIsBuiltOnceForAReconfigurableDesignOfAFamily
         EXPECT_EQ(built != nullptr, family == "Pellish");
         ASSERT_TRUE(f.db().commit_design(false));
         EXPECT_EQ(f.design->get_pr_interface().get_splitter_data(), built);
+    }
+}
+} // namespace
+
+namespace
+{
+// The ids of the netlist's atoms; with below, of its black boxes' child
+// netlists' atoms too. Black boxes and boundary ports are left out when
+// with_boxes is off.
+std::set<int32_t> atom_ids(const CDB_ATOM_NETLIST &netlist, bool below, bool with_boxes)
+{
+    std::set<int32_t> ids;
+    for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
+    {
+        const int type = atom->get_atom_type();
+        if (with_boxes || (type != CDB_ATOM_TYPE_BLACKBOX && type != CDB_ATOM_TYPE_BOUNDARY_PORT))
+            ids.insert(atom->get_id());
+        const CDB_ATOM_BLACKBOX *bb = atom->as_blackbox();
+        if (below && bb != nullptr && bb->get_child_netlist() != nullptr)
+            ids.merge(atom_ids(*bb->get_child_netlist(), true, with_boxes));
+    }
+    return ids;
+}
+
+// Each partition's stored mapping model holds the flat port map's entries and
+// port values of the atoms at every level below it, and the configured
+// locations of its own atoms only: a child partition's go into the child's.
+TEST(KhdDatabaseCommit, EachPartitionStoresThePortMapAndLocationsOfItsAtoms)
+{
+    kvfixtures::STORED_DESIGN layout = three_partitions();
+    layout.atoms = 30;
+    layout.parents = {0, 1}; // part_2 inside part_1
+    layout.snapshots = {"placed"};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+    ASSERT_NE(DBCM_BUNDLE_SINGLETON::get_bundle(), nullptr);
+    U2B2_PORT_MAP_DB &flat = *DBCM_BUNDLE_SINGLETON::get_bundle()->get_port_map_db();
+    U2B2_CFG_DB_MANAGER *cfg = U2B2_CFG_DB_MANAGER::get_instance();
+    ASSERT_NE(cfg, nullptr);
+    const std::set<int32_t> all = atom_ids(f.design->get_top_partition().get_state(KHD_PARTITION::s_unspecified)->get_netlist(), true, true);
+    ASSERT_GT(all.size(), 30u);
+    cfg->set_atom_netlist_size(*all.rbegin() + 1);
+    // Every other atom has an entry, a port value and a location; one entry
+    // and one value belong to no atom of the design.
+    for (const int32_t id : all)
+    {
+        if (id % 2 != 0)
+            continue;
+        flat.set_entry(id, {"t" + std::to_string(id), "p" + std::to_string(id), id + 1});
+        flat.add_value({id, id % 4 == 0, 2, 1}, U2B2_PORT_MAP_TYPE_TIMING, id * 10);
+        cfg->set_location(id, {id, 2, 3, 1});
+    }
+    flat.set_entry(*all.rbegin() + 7, {"t", "p", 0});
+    flat.add_value({*all.rbegin() + 7, false, 0, 0}, U2B2_PORT_MAP_TYPE_TOP_LEVEL, 1);
+
+    f.db().set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+    ASSERT_TRUE(f.db().commit_design(false));
+    for (const char *block : {"root_partition", "part_1", "part_2"})
+    {
+        SCOPED_TRACE(block);
+        const CDB_ATOM_NETLIST &netlist =
+            partition_named(*f.design, block).get_state(KHD_PARTITION::s_unspecified)->get_netlist();
+        U2B2_PORT_MAP_DB ports;
+        for (const int32_t id : atom_ids(netlist, true, true))
+        {
+            if (flat.entries().count(id) != 0)
+                ports.set_entry(id, flat.entries().at(id));
+        }
+        for (const auto &[key, values] : flat.port_values())
+        {
+            if (ports.entries().count(key.first.atom_id) != 0)
+                for (const int64_t v : values)
+                    ports.add_value(key.first, static_cast<U2B2_PORT_MAP_TYPE_ENUM>(key.second), v);
+        }
+        U2B2_MAPPING_MODEL::LOC_MAP locs;
+        for (const int32_t id : atom_ids(netlist, false, false))
+            locs[id] = cfg->get_location(id, false);
+        ASSERT_FALSE(ports.empty());
+
+        KDB_BASIC_STATE stored;
+        ASSERT_TRUE(stored.load(&f.kdb(), f.state_path(block, "routed")));
+        const auto *model = kdb_model_cast_to<U2B2_MAPPING_MODEL>(stored.get_model(U2B2_MAPPING_MODEL::s_model_type_string));
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->get_port_map(), ports);
+        EXPECT_EQ(model->get_loc_map(), locs);
     }
 }
 } // namespace
