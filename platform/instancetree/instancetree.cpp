@@ -214,6 +214,13 @@ void HDB_INSTANCE_NAME::set_identifier(const std::string &identifier)
 
 HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_child(const std::string &name) const
 {
+    // A name with many children looks its child up by name: a path made
+    // child by child under one parent must not compare every sibling.
+    if (m_child_index)
+    {
+        const auto it = m_child_index->find(name);
+        return it == m_child_index->end() ? nullptr : it->second.front();
+    }
     for (HDB_INSTANCE_NAME *c : m_children)
     {
         if (c->m_name == name)

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
@@ -184,6 +185,41 @@ TEST(InstanceTree, CreateInstanceFromPath)
     EXPECT_EQ(k->get_namespace(), &a);
     EXPECT_EQ(a.create_instance_name_from_path("top|n", a.get_root(), true), nullptr);
     EXPECT_EQ(top.create_instance_name_from_path("top||x", top.get_root(), true), nullptr);
+}
+
+// A parent with many children finds a child by name as a walk of its
+// children in order would: the first of equal names, a renamed child under
+// its new name only, a removed one no more.
+TEST(InstanceTree, ManyChildrenFoundByNameAsInChildOrder)
+{
+    auto tree = kvfixtures::build_instance_tree("top|u\n");
+    HDB_NAMESPACE &top = tree.top_ns();
+    HDB_INSTANCE_NAME &u = tree.instance("top|u");
+    for (int i = 0; i < 40; ++i)
+        u.create_child("c" + std::to_string(i));
+    HDB_INSTANCE_NAME *second_c5 = u.create_child("c5");
+    const auto walked = [&](const std::string &name) -> HDB_INSTANCE_NAME * {
+        for (HDB_INSTANCE_NAME *c : u.get_children())
+            if (c->get_name() == name)
+                return c;
+        return nullptr;
+    };
+    const auto check_all = [&](const char *when) {
+        for (const char *name : {"c0", "c5", "c7", "c39", "z", "c40", ""})
+            EXPECT_EQ(u.find_child(name), walked(name)) << when << ": " << name;
+    };
+    check_all("made");
+    EXPECT_NE(u.find_child("c5"), second_c5);
+    EXPECT_EQ(top.create_instance_name_from_path("top|u|c39", top.get_root(), true), walked("c39"));
+
+    HDB_INSTANCE_NAME *c7 = u.find_child("c7");
+    ASSERT_TRUE(u.remove_child(c7));
+    c7->set_identifier("z");
+    ASSERT_TRUE(u.insert_child(c7));
+    ASSERT_TRUE(u.remove_child(u.find_child("c5")));
+    check_all("renamed and removed");
+    EXPECT_EQ(u.find_child("c5"), second_c5);
+    EXPECT_EQ(u.find_child("z"), c7);
 }
 
 TEST(InstanceTree, OptionsAbsentFalseTrueAndOrigins)
