@@ -49,6 +49,8 @@ int main(int argc, char **argv)
     }
     const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(9301);
     msg_set_echo(false);
+    // As in a running tool: debug lines no channel prints are not kept.
+    msg_set_debug_recording(false);
     acf_set_variable_cmp_smart_action_string(variable, "fit_place");
 
     std::string ksf = "set_global_assignment -name FAMILY Drovenal\n";

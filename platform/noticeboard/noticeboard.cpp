@@ -22,6 +22,7 @@ struct STATE
     bool echo = true;
     bool ipc = false;
     std::atomic<bool> debug_enabled{true};
+    std::atomic<bool> record_debug{true};
 };
 
 STATE &state()
@@ -332,16 +333,26 @@ void msg_set_ipc_mode(bool on)
 
 int msg_local_vdebug(const char *channel, MSG_D_LEVEL level, const char *format, va_list args)
 {
+    STATE &s = state();
+    const bool record = s.record_debug.load(std::memory_order_relaxed);
+    if (!record)
+    {
+        // Nothing kept: a line its channel does not print costs no formatting.
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const auto it = s.debug_levels.find(channel);
+        if (it == s.debug_levels.end() || level > it->second)
+            return 0;
+    }
     std::string text = mem_vsprintf(format, args);
     int n = static_cast<int>(text.size());
-    STATE &s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     auto it = s.debug_levels.find(channel);
     if (it != s.debug_levels.end() && level <= it->second)
     {
         std::fprintf(stderr, "%s: %s\n", channel, text.c_str());
     }
-    s.debug.push_back({channel, level, text});
+    if (record)
+        s.debug.push_back({channel, level, text});
     return n;
 }
 
@@ -382,6 +393,11 @@ void msg_set_debug_enabled(bool on)
 const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug()
 {
     return state().debug;
+}
+
+void msg_set_debug_recording(bool on)
+{
+    state().record_debug.store(on);
 }
 
 bool msg_post_new(MSG_POST *msg, uint32_t id, const char *tmpl, ...)

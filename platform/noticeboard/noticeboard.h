@@ -283,6 +283,10 @@ struct MSG_DEBUG_RECORD
     std::string text;
 };
 const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug();
+// Whether every debug line is kept for msg_recorded_debug (on by default, for
+// tests). Off, as in a running tool, a line is formatted only when its channel
+// prints it.
+void msg_set_debug_recording(bool on);
 
 // Fills a new message's template with the values (as fill_args does), sets
 // its id, posts it and deletes it; answers what the post answered.

@@ -152,6 +152,25 @@ TEST_F(NoticeboardTest, DebugLinesAreRecordedWithTheirLevel)
     EXPECT_EQ(msg_recorded_debug()[0].text, "value 4 of x");
 }
 
+// Not recording, a line is kept nowhere and printed only at its channel's
+// level; the return counts what was printed.
+TEST_F(NoticeboardTest, DebugLinesNotRecordedArePrintedOnlyAtTheirLevel)
+{
+    msg_set_debug_recording(false);
+    msg_set_debug_level("KHDX", 2);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(msg_local_debug("KHDX", MSG_D_LEVEL_3, "deep %d", 1), 0);
+    EXPECT_EQ(msg_local_debug("KHDX", MSG_D_LEVEL_2, "shown %d", 2), 7);
+    EXPECT_EQ(msg_local_debug("OTHER", MSG_D_LEVEL_1, "unset channel"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "KHDX: shown 2\n");
+    EXPECT_TRUE(msg_recorded_debug().empty());
+    msg_set_debug_recording(true);
+    msg_set_debug_level("KHDX", 0);
+    msg_local_debug("KHDX", MSG_D_LEVEL_3, "kept");
+    ASSERT_EQ(msg_recorded_debug().size(), 1u);
+    EXPECT_EQ(msg_recorded_debug()[0].text, "kept");
+}
+
 TEST_F(NoticeboardTest, DebugMessagesAreEnabledUntilTurnedOff)
 {
     EXPECT_TRUE(msg_debug_enabled());
