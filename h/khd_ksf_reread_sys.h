@@ -2,6 +2,7 @@
 // Rereading the settings file into a loaded design: the rules that say which
 // assignment an executable may touch at a snapshot, and the reread entries.
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "khd_enum_sys.h"
@@ -17,9 +18,15 @@ class KHD_PARTITION;
 // compiles; built once per reread and handed to every rule.
 struct KHD_API KHD_KSF_REREAD_CONTEXT
 {
-    KHD_KSF_REREAD_CONTEXT(std::string exe, KHD_SNAPSHOT snap) : exe_name(std::move(exe)), snapshot(snap) {}
+    KHD_KSF_REREAD_CONTEXT(std::string exe, KHD_SNAPSHOT snap);
     std::string exe_name;
     KHD_SNAPSHOT snapshot;
+    // The project's device flag (khd_reread_device_flag), read once: a reread
+    // asks the smart actions of every assignment, and neither the project's
+    // device nor the variables' smart actions change under a reread.
+    bool device_flag;
+    // khd_reread_is_eligible's answers by variable, as variables are met.
+    mutable std::unordered_map<int, bool> eligible;
 };
 
 // R1: the executable may change the variable's assignments at the snapshot.

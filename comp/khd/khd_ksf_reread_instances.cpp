@@ -262,7 +262,9 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const
     maker.set_processing_flag(1, true);
     maker.set_processing_flag(0, true);
     maker.set_processing_flag(2, true);
-    const bool device_flag = khd_reread_device_flag();
+    const bool device_flag = ctx.device_flag;
+    // The smart actions a variable affects are taken once per variable.
+    std::unordered_set<int> affecting;
     std::vector<HDB_ASSIGNMENT *> drop;
     {
         ACF_SCOPED_READ_LOCK lock(ACF_MANAGER::get_acf_manager());
@@ -276,9 +278,10 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const
                 continue;
             khd_print_debug(MSG_D_LEVEL_3, "Processing instance assignment -to %s %s  = %s", target.c_str(),
                             acf_get_variable_user_name(a->get_type()).c_str(), a->get_value(false).c_str());
-            for (std::string &name :
-                 acf_split_smart_action_names(acf_get_variable_cmp_smart_action_string(a->get_type(), device_flag)))
-                affected.insert(std::move(name));
+            if (affecting.insert(static_cast<int>(a->get_type())).second)
+                for (std::string &name :
+                     acf_split_smart_action_names(acf_get_variable_cmp_smart_action_string(a->get_type(), device_flag)))
+                    affected.insert(std::move(name));
 
             HDB_NAMESPACE *found_ns = nullptr;
             if (entity.empty())

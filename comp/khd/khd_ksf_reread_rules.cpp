@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -74,28 +75,32 @@ const std::map<std::string, std::string> &final_snapshot_actions()
     return table;
 }
 
-std::string lower(std::string s)
+// Whether text contains name, ignoring case.
+bool contains_ignoring_case(const char *text, const std::string &name)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+    const auto same = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    const char *end = text + std::strlen(text);
+    return std::search(text, end, name.begin(), name.end(), same) != end || name.empty();
+}
+
+bool smart_action_contains(ACF_VARIABLE_TYPE_ENUM variable, const std::string &name, bool device_flag)
+{
+    const char *action = acf_get_variable_cmp_smart_action_string(variable, device_flag);
+    return action != nullptr && contains_ignoring_case(action, name);
 }
 
 bool is_exe(const KHD_KSF_REREAD_CONTEXT &ctx, FSTR_EXECUTABLE_ENUM exe)
 {
     return ctx.exe_name == fstr_get_exe_name(exe);
 }
-} // namespace
 
-bool khd_reread_smart_action_contains(ACF_VARIABLE_TYPE_ENUM variable, const std::string &name)
+bool is_eligible(const KHD_KSF_REREAD_CONTEXT &ctx, ACF_VARIABLE_TYPE_ENUM variable)
 {
-    const char *action = acf_get_variable_cmp_smart_action_string(variable, khd_reread_device_flag());
-    if (action == nullptr)
-        return false;
-    return lower(action).find(lower(name)) != std::string::npos;
-}
-
-bool khd_reread_is_eligible(const KHD_KSF_REREAD_CONTEXT &ctx, ACF_VARIABLE_TYPE_ENUM variable)
-{
+    const auto contains = [&ctx, variable](const std::string &name) {
+        return smart_action_contains(variable, name, ctx.device_flag);
+    };
     const int v = static_cast<int>(variable);
     if (ctx.exe_name == "korvane_syn")
         return true;
@@ -107,19 +112,39 @@ bool khd_reread_is_eligible(const KHD_KSF_REREAD_CONTEXT &ctx, ACF_VARIABLE_TYPE
     if (always_reread(v))
         return true;
     auto stage = fitter_stage_actions().find(ctx.snapshot);
-    if (stage != fitter_stage_actions().end() && khd_reread_smart_action_contains(variable, stage->second))
+    if (stage != fitter_stage_actions().end() && contains(stage->second))
         return true;
     const bool final = ctx.snapshot == SNAP::FINALIZED;
     if (final && ctx.exe_name != "korvane_cdb")
     {
         auto exe = final_snapshot_actions().find(ctx.exe_name);
-        if (exe != final_snapshot_actions().end() && khd_reread_smart_action_contains(variable, exe->second))
+        if (exe != final_snapshot_actions().end() && contains(exe->second))
             return true;
     }
-    if (khd_reread_smart_action_contains(variable, "nodescope"))
+    if (contains("nodescope"))
         return true;
-    return final && ctx.exe_name == "korvane_cdb" && khd_reread_smart_action_contains(variable, "mif");
+    return final && ctx.exe_name == "korvane_cdb" && contains("mif");
 }
+} // namespace
+
+KHD_KSF_REREAD_CONTEXT::KHD_KSF_REREAD_CONTEXT(std::string exe, KHD_SNAPSHOT snap)
+    : exe_name(std::move(exe)), snapshot(snap), device_flag(khd_reread_device_flag())
+{
+}
+
+bool khd_reread_smart_action_contains(ACF_VARIABLE_TYPE_ENUM variable, const std::string &name)
+{
+    return smart_action_contains(variable, name, khd_reread_device_flag());
+}
+
+bool khd_reread_is_eligible(const KHD_KSF_REREAD_CONTEXT &ctx, ACF_VARIABLE_TYPE_ENUM variable)
+{
+    const auto [at, fresh] = ctx.eligible.try_emplace(static_cast<int>(variable), false);
+    if (fresh)
+        at->second = is_eligible(ctx, variable);
+    return at->second;
+}
+
 
 bool khd_reread_is_recreated(const KHD_KSF_REREAD_CONTEXT &ctx, ACF_VARIABLE_TYPE_ENUM variable)
 {

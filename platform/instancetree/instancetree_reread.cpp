@@ -76,7 +76,14 @@ HDB_INSTANCE_NAME *hdb_walk_path(HDB_INSTANCE_NAME *root, const std::string &hpa
     {
         const std::string &name = path.get_level(level);
         const std::string next_path = at_path.empty() ? name : at_path + "|" + name;
-        HDB_INSTANCE_NAME *next = at->find_in_descendants(next_path, false, HDB_SCOPE_ALL);
+        // at_path is at's own path, so the path's next level names at's first
+        // child of that name, as the descendant search would find it; the
+        // search is left for names it finds otherwise.
+        const HDB_NAMESPACE *at_ns = at->get_namespace();
+        HDB_INSTANCE_NAME *next =
+            at_ns == nullptr || !at_ns->walks_children_first() ? at->find_child(name) : nullptr;
+        if (next == nullptr)
+            next = at->find_in_descendants(next_path, false, HDB_SCOPE_ALL);
         if (next == nullptr)
             break;
         at = next;
