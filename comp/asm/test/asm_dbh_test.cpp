@@ -149,7 +149,9 @@ TEST(AsmDbh, FilesAboveTheThresholdAreCompressedAndInflateBack)
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(packets[0].ctime, static_cast<uint64_t>(st.st_ctime));
         if (!row.compressed)
+        {
             EXPECT_EQ(packets[0].stored_size, row.size);
+        }
     }
 }
 

@@ -145,8 +145,10 @@ TEST(AsmOption2Pr, MissingOrDisabledIds)
         EXPECT_EQ(f.build(), row.result);
         EXPECT_EQ(f.posted(), row.messages);
         if (const MSG_RECORD *missing = f.find_posted(20318))
+        {
             EXPECT_EQ(missing->text.rfind(std::string("Missing PR POF ID for partition ") + (row.nested ? "r" : "x"), 0),
                       0u);
+        }
         const std::string stored = f.stored_pr();
         ASSERT_EQ(stored.empty(), row.top_ids < 0);
         if (!stored.empty())

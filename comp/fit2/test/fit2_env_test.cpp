@@ -173,7 +173,9 @@ TEST_F(Fit2Env, SnapshotNamesToStages)
         EXPECT_EQ(env->pdp_get_stage_to_load_from_snapshot_name(c.snapshot, &ok).first, c.pdp_stage) << c.snapshot;
         EXPECT_EQ(ok, c.known) << c.snapshot;
         if (c.known)
+        {
             EXPECT_EQ(env->get_stage_to_load_from_snapshot_name(c.snapshot).first, c.stage);
+        }
     }
     EXPECT_INTERNAL_ERROR(env->get_stage_to_load_from_snapshot_name("fastforward"),
                           "Parse error: invalid snapshot name 'fastforward'.");

@@ -98,7 +98,9 @@ TEST_F(Fit2Flow, SnapshotChoosesTheLoadAndEcoMode)
         EXPECT_EQ(m_record.loads[0].stage, c.stage) << c.script;
         EXPECT_EQ(m_record.loads[0].incremental, c.own_output) << c.script;
         if (c.debug[0] != '\0')
+        {
             EXPECT_TRUE(debug_line(c.debug)) << c.script;
+        }
     }
 }
 

@@ -140,10 +140,10 @@ TEST(KcuKisReorder, ListsPerFolderAndThePartitionGroupOnlyInTheMapperFolder)
     const std::string mapper = RDB_TECHNOLOGY_MAPPER2;
     RDB_FOLDER_OBJECT root(mapper);
     const std::string f_ = mapper + " ";
-    for (const std::string name : {std::string("Zeta"), f_ + RDB_MESSAGE_OBJECT_NAME, std::string("Partition \"b\""),
-                                   std::string("partition \"c\""), std::string("Partition \"root_partition\""),
-                                   std::string("Estimated Delay Histogram"), std::string("Partition \"a\""),
-                                   std::string(RDB_SYNTH_MAST_MUX_STATS), f_ + "Summary", std::string("Part")})
+    for (const std::string &name : {std::string("Zeta"), f_ + RDB_MESSAGE_OBJECT_NAME, std::string("Partition \"b\""),
+                                    std::string("partition \"c\""), std::string("Partition \"root_partition\""),
+                                    std::string("Estimated Delay Histogram"), std::string("Partition \"a\""),
+                                    std::string(RDB_SYNTH_MAST_MUX_STATS), f_ + "Summary", std::string("Part")})
         table_in(&root, name);
     // Nested folders, each ordered before its parent under its own name.
     RDB_FOLDER_OBJECT *l1 = rdb_get_folder_by_name(&root, "Level One", true);
@@ -456,7 +456,7 @@ TEST(KcuKisFilesRead, RowsConstraintFilesAndTheEditorCommand)
     ASSERT_EQ(Tcl_Eval(interp, command.c_str()), TCL_OK) << command << ": " << Tcl_GetStringResult(interp);
     Tcl_Eval(interp, "list [llength $got] [lindex $got 0] [lindex $got 1] [lindex $got 2] $ran");
     EXPECT_STREQ(Tcl_GetStringResult(interp), "3 {Text Editor} -path {a\"[x]$y.v} 0");
-    for (const std::string name : {std::string("two words\\{ }\n;x"), std::string("\t$::ran\x01")})
+    for (const std::string &name : {std::string("two words\\{ }\n;x"), std::string("\t$::ran\x01")})
     {
         RDB_TCL_TABLE_OBJECT one("One");
         one.add_row(rdb_create_row({"", "", name}));
@@ -582,7 +582,9 @@ TEST(KcuKisPanels, ResourcePanelsDevicesAndFolders)
         RDB_FOLDER_OBJECT *folder = rdb_get_folder_by_name(run.folder, results, false);
         EXPECT_EQ(folder != nullptr, !c.macrocell) << c.what;
         if (folder != nullptr)
+        {
             EXPECT_EQ(rdb_get_folder_by_name(folder, RDB_SYNTH_GENERAL_INFO, false), nullptr) << c.what;
+        }
     }
     // The imported partition's report keeps a typical device made for it.
     DMGR_UTILITY::destroy_device();
@@ -714,7 +716,9 @@ TEST(KcuKisPrinters, PanelsAndFoldersOfEachPrinter)
         // Every printer puts entity naming back as it found it.
         EXPECT_TRUE(hdb_is_simple_name_mode()) << c.what;
         if (c.printer == kcu_kis_print_analysis_and_elaboration_report)
+        {
             EXPECT_EQ(printed.status.rfind(c.success ? RDB_SUCCESSFUL : RDB_FAILED, 0), 0u) << c.what;
+        }
         if (c.printer == kcu_kis_print_korvane_syn_final_report)
         {
             // Ordered, and the report files written, either way.
@@ -752,7 +756,9 @@ TEST(KcuKisPrinters, QuickElaborationIgnoresItsFlagAndTheCommandLineGoesToTheFlo
         const auto *log = dynamic_cast<const RDB_TEXT_OBJECT *>(
             run.facade->get_current_rdb_flow_report()->get_main_folder()->find_object("Flow Log"));
         if (log != nullptr && log->get_text() != nullptr)
+        {
             EXPECT_NE(log->get_text()->find("syn_tool syn --analysis\n"), std::string::npos);
+        }
     }
     EXPECT_EQ(files_true.size(), 3u);
 }

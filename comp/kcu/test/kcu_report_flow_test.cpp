@@ -81,8 +81,8 @@ TEST(KcuReportFlow, PinnedRunWritesGoldenFiles)
     const std::string short_name = run.fw()->get_short_app_name();
     const char *data = std::getenv("KORVANE_TEST_DATA");
     ASSERT_NE(data, nullptr);
-    for (const std::string file : {"top." + short_name + ".rpt", std::string("top.flow.rpt"),
-                                   "top." + short_name + ".summary"})
+    for (const std::string &file : {"top." + short_name + ".rpt", std::string("top.flow.rpt"),
+                                    "top." + short_name + ".summary"})
     {
         const std::string written = kvtest::read_file(run.frame->dir.path() / file);
         const std::filesystem::path golden = std::filesystem::path(data) / ("report_" + file);

@@ -118,7 +118,9 @@ TEST(KcuSettingsPanels, DeviceRowByCategories)
         const ROWS rows = run.table(c.categories);
         EXPECT_EQ(rows.size(), c.row ? 2u : 1u) << c.device;
         if (c.row && rows.size() == 2)
+        {
             EXPECT_EQ(rows[1], (std::vector<std::string>{"Device", c.device}));
+        }
     }
 }
 
