@@ -418,7 +418,8 @@ void fcl_unmap_region(const FCL_REGION &region)
 
 // One read block's lines: its bytes and the records that refer to them in
 // one region (records made in place, never owning, so freed without a
-// walk), and where each line's records end.
+// walk), and where each line's records end (after the records: every
+// line kept has a record, so as much room serves both).
 struct BSGI_FCL_LINES::PART
 {
     // A part for the bytes, with room for about as many records as a
@@ -430,13 +431,15 @@ struct BSGI_FCL_LINES::PART
         const size_t text_room = size + k_text_pad < k_fcl_small_region
                                      ? (size + k_text_pad + 63) / 64 * 64
                                      : (size + k_text_pad + k_fcl_huge_page - 1) / k_fcl_huge_page * k_fcl_huge_page;
-        const size_t record_room = size / 20 + 16;
-        region = fcl_map_region(text_room + record_room * sizeof(BSGI_FCL_NODE));
+        constexpr size_t k_record_and_end = sizeof(BSGI_FCL_NODE) + sizeof(uint32_t);
+        region = fcl_map_region(text_room + (size / 20 + 16) * k_record_and_end);
         text = region.data;
         text_size = size;
         std::memcpy(region.data, bytes, size);
         records = reinterpret_cast<BSGI_FCL_NODE *>(region.data + text_room);
-        record_capacity = (region.size - text_room) / sizeof(BSGI_FCL_NODE);
+        record_capacity = (region.size - text_room) / k_record_and_end;
+        line_ends = reinterpret_cast<uint32_t *>(region.data + text_room + record_capacity * sizeof(BSGI_FCL_NODE));
+        line_capacity = record_capacity;
     }
     PART(const PART &) = delete;
     PART &operator=(const PART &) = delete;
@@ -444,6 +447,8 @@ struct BSGI_FCL_LINES::PART
     {
         if (!records_in_region)
             std::free(records);
+        if (!line_ends_in_region)
+            std::free(line_ends);
         fcl_unmap_region(region);
     }
 
@@ -467,7 +472,31 @@ struct BSGI_FCL_LINES::PART
         record_capacity = grown;
         records_in_region = false;
     }
-    size_t line_count() const { return line_ends.size(); }
+    // Ends the line at the records made so far.
+    void add_line_end()
+    {
+        // Record counts of a part fit 32 bits: a record takes at least four
+        // bytes of text, and a part's text is far below 16 GiB.
+        if (record_count > UINT32_MAX)
+            throw std::length_error("FCL block with too many records");
+        if (line_count == line_capacity)
+            grow_line_ends();
+        line_ends[line_count++] = static_cast<uint32_t>(record_count);
+    }
+    void grow_line_ends()
+    {
+        const size_t grown = std::max<size_t>(64, 2 * line_capacity);
+        auto *bigger = static_cast<uint32_t *>(std::malloc(grown * sizeof(uint32_t)));
+        if (bigger == nullptr)
+            throw std::bad_alloc();
+        if (line_count != 0)
+            std::memcpy(bigger, line_ends, line_count * sizeof(uint32_t));
+        if (!line_ends_in_region)
+            std::free(line_ends);
+        line_ends = bigger;
+        line_capacity = grown;
+        line_ends_in_region = false;
+    }
     BSGI_FCL_LINE line(size_t i) const
     {
         const size_t begin = i == 0 ? 0 : line_ends[i - 1];
@@ -483,7 +512,10 @@ struct BSGI_FCL_LINES::PART
     size_t record_count = 0;
     size_t record_capacity = 0;
     bool records_in_region = true;
-    std::vector<size_t> line_ends;
+    uint32_t *line_ends = nullptr;
+    size_t line_count = 0;
+    size_t line_capacity = 0;
+    bool line_ends_in_region = true;
     // Index of the first line among all the lines held.
     size_t first_line = 0;
 };
@@ -526,18 +558,17 @@ void BSGI_FCL_LINES::truncate(size_t count)
     if (!m_parts.empty())
     {
         PART &last = *m_parts.back();
-        const size_t kept = std::min(last.line_count(), count - last.first_line);
-        last.line_ends.resize(kept);
+        last.line_count = std::min(last.line_count, count - last.first_line);
     }
     m_size = std::min(m_size, count);
 }
 
 void BSGI_FCL_LINES::append(std::unique_ptr<PART> part)
 {
-    if (part == nullptr || part->line_count() == 0)
+    if (part == nullptr || part->line_count == 0)
         return;
     part->first_line = m_size;
-    m_size += part->line_count();
+    m_size += part->line_count;
     m_parts.push_back(std::move(part));
 }
 
@@ -560,8 +591,8 @@ void BSGI_FCL_LINES::const_iterator::load_part()
     }
     const PART &part = **m_part;
     m_records = part.records;
-    m_ends = part.line_ends.data();
-    m_count = part.line_count();
+    m_ends = part.line_ends;
+    m_count = part.line_count;
 }
 
 void BSGI_FCL_LINES::const_iterator::next_part()
@@ -652,7 +683,7 @@ struct FCL_PART_SINK
     void end_line()
     {
         if (part.record_count != line_start)
-            part.line_ends.push_back(part.record_count);
+            part.add_line_end();
     }
 };
 
@@ -755,193 +786,11 @@ bool fcl_parse_line_into(std::string_view line, SINK &sink, std::string *error)
     return true;
 }
 
-// Bytes after a line that may be read (not used) by the quick scan.
-constexpr size_t k_fcl_scan_pad = 16;
-static_assert(k_fcl_scan_pad <= BSGI_FCL_LINES::PART::k_text_pad);
-
-// The positions of the bytes that delimit anything (blanks, NUL, ":", "{",
-// "}", "[", "]") in the line, found 16 bytes at a time; false when there
-// are more than the room holds. Reads up to k_fcl_scan_pad bytes past the
-// line.
-constexpr size_t k_fcl_max_marks = 256;
-bool fcl_find_marks(std::string_view line, uint32_t *marks, size_t &count)
-{
-    const char *const data = line.data();
-    const size_t size = line.size();
-    count = 0;
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i newline = _mm_set1_epi8('\n');
-    const __m128i nul = _mm_setzero_si128();
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i left_brace = _mm_set1_epi8('{');
-    const __m128i right_brace = _mm_set1_epi8('}');
-    const __m128i open_bracket = _mm_set1_epi8('[');
-    const __m128i close_bracket = _mm_set1_epi8(']');
-    for (size_t offset = 0; offset < size; offset += 16)
-    {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + offset));
-        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(v, newline), _mm_cmpeq_epi8(v, nul)));
-        const __m128i marks_a = _mm_or_si128(_mm_cmpeq_epi8(v, colon), _mm_cmpeq_epi8(v, left_brace));
-        const __m128i marks_b = _mm_or_si128(_mm_cmpeq_epi8(v, right_brace),
-                                             _mm_or_si128(_mm_cmpeq_epi8(v, open_bracket),
-                                                          _mm_cmpeq_epi8(v, close_bracket)));
-        uint32_t mask =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(blank, _mm_or_si128(marks_a, marks_b))));
-        if (size - offset < 16)
-            mask &= (uint32_t(1) << (size - offset)) - 1;
-        while (mask != 0)
-        {
-            if (count == k_fcl_max_marks)
-                return false;
-            marks[count++] = static_cast<uint32_t>(offset) + static_cast<uint32_t>(__builtin_ctz(mask));
-            mask &= mask - 1;
-        }
-    }
-#else
-    for (size_t i = 0; i < size; ++i)
-    {
-        const char c = data[i];
-        if (fcl_is_white(c) || c == ':' || c == '{' || c == '}' || c == '[' || c == ']')
-        {
-            if (count == k_fcl_max_marks)
-                return false;
-            marks[count++] = static_cast<uint32_t>(i);
-        }
-    }
-#endif
-    return true;
-}
-
-// The first mark in [from, to) that is the byte c; to when none is.
-inline size_t fcl_first_mark(std::string_view line, const uint32_t *marks, size_t count, size_t from, size_t to,
-                             char c)
-{
-    // The marks are in order.
-    for (size_t i = 0; i < count && marks[i] < to; ++i)
-        if (marks[i] >= from && line[marks[i]] == c)
-            return marks[i];
-    return to;
-}
-
-// The records of a line of the usual shapes, taken from the positions of
-// its delimiting bytes in one pass; false when the line needs the full
-// tokenizer rules (a run of delimiters where a token is read, a refusal,
-// too many delimiters): then nothing was given to the sink. Gives what
-// fcl_parse_line_into gives for every line it takes.
+// A line's records, or none when it is refused.
 template <class SINK>
-bool fcl_parse_usual_line(std::string_view line, SINK &sink)
-{
-    uint32_t marks[k_fcl_max_marks];
-    size_t count = 0;
-    if (line.size() > UINT32_MAX || !fcl_find_marks(line, marks, count))
-        return false;
-    const size_t size = line.size();
-    // The words of the line: runs between blanks, each with its marks.
-    size_t position = 0;
-    size_t mark = 0;
-    auto next_word = [&](size_t &begin, size_t &end, size_t &first_mark, size_t &mark_count) {
-        while (position < size && mark < count && marks[mark] == position && fcl_is_white(line[position]))
-        {
-            ++position;
-            ++mark;
-        }
-        if (position >= size)
-            return false;
-        begin = position;
-        first_mark = mark;
-        while (mark < count && !fcl_is_white(line[marks[mark]]))
-            ++mark;
-        end = mark < count ? marks[mark] : size;
-        mark_count = mark - first_mark;
-        position = end;
-        return true;
-    };
-    size_t begin = 0;
-    size_t end = 0;
-    size_t first_mark = 0;
-    size_t mark_count = 0;
-    if (!next_word(begin, end, first_mark, mark_count))
-        return false;
-    if (line[begin] == '#')
-        return true;
-    const std::string_view token1 = line.substr(begin, end - begin);
-    bool tieoff_statement = false;
-    int32_t tie_off_value = -1;
-    if (token1 == "route" || token1 == "tieoff")
-    {
-        if (!next_word(begin, end, first_mark, mark_count))
-            return false;
-        if (token1 == "tieoff")
-        {
-            tie_off_value = bsgi_fcl_atoi(line.substr(begin, end - begin));
-            tieoff_statement = true;
-        }
-    }
-    const size_t records_before = sink.size();
-    auto give_up = [&] {
-        sink.shrink(records_before);
-        return false;
-    };
-    while (next_word(begin, end, first_mark, mark_count))
-    {
-        const uint32_t *const word_marks = marks + first_mark;
-        // block:port, each without a leading colon.
-        const size_t c1 = fcl_first_mark(line, word_marks, mark_count, begin, end, ':');
-        if (c1 == begin || c1 == end)
-            return give_up();
-        const size_t port_begin = c1 + 1;
-        if (port_begin == end || line[port_begin] == ':')
-            return give_up();
-        const size_t port_end = fcl_first_mark(line, word_marks, mark_count, port_begin, end, ':');
-        // The name with its bus, then the attribute.
-        if (line[port_begin] == '{' || line[port_begin] == '[')
-            return give_up();
-        const size_t b1 = fcl_first_mark(line, word_marks, mark_count, port_begin, port_end, '{');
-        bool is_inout = false;
-        if (b1 + 1 < port_end)
-        {
-            if (line[b1 + 1] == '{' || line[b1 + 1] == '}')
-                return give_up();
-            const size_t b2 = fcl_first_mark(line, word_marks, mark_count, b1 + 1, port_end, '{');
-            const size_t q1 = fcl_first_mark(line, word_marks, mark_count, b1 + 1, b2, '}');
-            is_inout = line.substr(b1 + 1, q1 - b1 - 1).find("dir=bi") != std::string_view::npos;
-        }
-        const size_t k1 = fcl_first_mark(line, word_marks, mark_count, port_begin, b1, '[');
-        const bool has_bus_index = k1 + 1 < b1;
-        int32_t bus_index = 0;
-        if (has_bus_index)
-        {
-            if (line[k1 + 1] == '[' || line[k1 + 1] == ']')
-                return give_up();
-            const size_t k2 = fcl_first_mark(line, word_marks, mark_count, k1 + 1, b1, '[');
-            const size_t r1 = fcl_first_mark(line, word_marks, mark_count, k1 + 1, k2, ']');
-            bus_index = bsgi_fcl_atoi(line.substr(k1 + 1, r1 - k1 - 1));
-        }
-        const std::string_view block_name = line.substr(begin, c1 - begin);
-        const int32_t port_type =
-            tieoff_statement ? BSGI_FCL_PORT_TYPE_TIEOFF : BSGI_FCL_PARSER::get_port_type(block_name);
-        sink.add(block_name, line.substr(port_begin, k1 - port_begin), bus_index, tie_off_value, port_type, is_inout,
-                 has_bus_index);
-        tieoff_statement = false;
-        tie_off_value = -1;
-    }
-    return true;
-}
-
-// A line's records, or none when it is refused. With quick, the line may
-// be scanned past its end by k_fcl_scan_pad bytes.
-template <class SINK>
-bool fcl_parse_line(std::string_view line, SINK &sink, std::string *error, bool quick = false)
+bool fcl_parse_line(std::string_view line, SINK &sink, std::string *error)
 {
     sink.begin_line();
-    if (quick && fcl_parse_usual_line(line, sink))
-    {
-        sink.end_line();
-        return true;
-    }
     const bool parsed = fcl_parse_line_into(line, sink, error);
     if (!parsed)
         sink.drop_line();
@@ -987,8 +836,9 @@ struct FCL_CHUNK
     }
 };
 
-// Read blocks go back to a stock once parsed, so that the reading (which
-// cannot run side by side) writes into memory it has written before.
+// Read blocks go back to a process-wide stock once parsed, so that the
+// reading (which cannot run side by side) writes into memory it has written
+// before, in this parse and the next.
 class FCL_CHUNK_STOCK
 {
 public:
@@ -1008,41 +858,347 @@ public:
         chunk->line_count = 0;
         chunk->refused_line = 0;
         chunk->why.clear();
+        // Buffers grown for a long line and more of them than parses keep
+        // in flight are freed.
+        if (chunk->capacity > k_kept_capacity)
+            return;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_chunks.push_back(std::move(chunk));
+        if (m_chunks.size() < k_kept_chunks)
+            m_chunks.push_back(std::move(chunk));
     }
 
 private:
+    static constexpr size_t k_kept_capacity = size_t(4) << 20;
+    static constexpr size_t k_kept_chunks = 64;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<FCL_CHUNK>> m_chunks;
 };
 
+// Never destroyed, as the region stock.
+FCL_CHUNK_STOCK &fcl_chunk_stock()
+{
+    static FCL_CHUNK_STOCK *const s_stock = new FCL_CHUNK_STOCK;
+    return *s_stock;
+}
+
+// The bytes of a block's text that delimit anything (blanks, NUL, line
+// ends, ":", "{", "}", "[", "]"), found 64 at a time as a bit mask and
+// walked in order.
+class FCL_MARKS
+{
+public:
+    // The text is readable 64 bytes past its size (the bytes there are not
+    // taken).
+    FCL_MARKS(const char *text, size_t size) : m_text(text), m_size(size) { load(0); }
+    // The first mark not passed yet; the size when none is left.
+    size_t next()
+    {
+        while (m_mask == 0)
+        {
+            if (m_base + 64 >= m_size)
+                return m_size;
+            load(m_base + 64);
+        }
+        return m_base + static_cast<size_t>(__builtin_ctzll(m_mask));
+    }
+    // Passes the mark next() gave.
+    void pass() { m_mask &= m_mask - 1; }
+    // Passes every mark before the position.
+    void seek(size_t position)
+    {
+        load(position / 64 * 64);
+        m_mask &= ~uint64_t(0) << (position % 64);
+    }
+
+private:
+    void load(size_t base)
+    {
+        m_base = base;
+        if (base >= m_size)
+        {
+            m_mask = 0;
+            return;
+        }
+        m_mask = scan(m_text + base);
+        if (m_size - base < 64)
+            m_mask &= (uint64_t(1) << (m_size - base)) - 1;
+    }
+    static uint64_t scan(const char *bytes)
+    {
+        uint64_t mask = 0;
+#if defined(__SSE2__)
+        // "[" and "]" are "{" and "}" with one bit cleared.
+        const __m128i fold = _mm_set1_epi8(0x20);
+        for (int i = 0; i < 4; ++i)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * i));
+            const __m128i folded = _mm_or_si128(v, fold);
+            const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                                _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+            const __m128i blanks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
+                                                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                                             _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            const __m128i all = _mm_or_si128(_mm_or_si128(braces, blanks), _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
+            mask |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(all))) << (16 * i);
+        }
+#else
+        for (int i = 0; i < 64; ++i)
+        {
+            const char c = bytes[i];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\0' || c == ':' || c == '{' || c == '}' || c == '[' ||
+                c == ']')
+                mask |= uint64_t(1) << i;
+        }
+#endif
+        return mask;
+    }
+
+    const char *m_text;
+    size_t m_size;
+    size_t m_base = 0;
+    uint64_t m_mask = 0;
+};
+
+inline bool fcl_is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// BSGI_FCL_PARSER::get_port_type, inline for the scan.
+inline int32_t fcl_port_type(std::string_view name)
+{
+    if (name.size() == 3 && name[0] == 'P' && name[1] == 'I' && name[2] == 'N')
+        return BSGI_FCL_PORT_TYPE_PIN;
+    if (name.size() == 6 && std::memcmp(name.data(), "tieoff", 6) == 0)
+        return BSGI_FCL_PORT_TYPE_TIEOFF;
+    return BSGI_FCL_PORT_TYPE_NORMAL;
+}
+
+// bsgi_fcl_atoi, with plain short digit runs read inline.
+inline int32_t fcl_index_value(std::string_view text)
+{
+    if (text.size() == 0 || text.size() > 9)
+        return bsgi_fcl_atoi(text);
+    int32_t value = 0;
+    for (const char c : text)
+    {
+        if (c < '0' || c > '9')
+            return bsgi_fcl_atoi(text);
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The records of a line of the usual shapes, from the marks, starting at
+// its first byte (every mark before it passed). True with the line's end
+// (its LF, or the size) in newline and the marks past it; false when the
+// line needs the full tokenizer rules (a NUL, a run of delimiters where a
+// token is read, a refusal): the records given to the sink then belong to
+// no line. Gives what fcl_parse_line_into gives for every line it takes.
+template <class SINK>
+bool fcl_parse_marked_line(const char *text, size_t size, size_t start, FCL_MARKS &marks, SINK &sink,
+                           size_t &newline)
+{
+    constexpr size_t none = SIZE_MAX;
+    size_t position = start;
+    size_t words = 0;
+    bool head = false;
+    bool tieoff_head = false;
+    bool tieoff_pending = false;
+    int32_t tie_off_value = -1;
+    for (;;)
+    {
+        size_t mark = marks.next();
+        while (mark == position && mark < size && fcl_is_blank(text[mark]))
+        {
+            marks.pass();
+            mark = marks.next();
+            ++position;
+        }
+        if (position >= size || text[position] == '\n')
+        {
+            // "route" or "tieoff" alone is refused.
+            if (head && words < 2)
+                return false;
+            if (position < size)
+                marks.pass();
+            newline = position;
+            return true;
+        }
+        // The word up to the next blank or line end, with the first places
+        // of the delimiters that cut an endpoint: the colons after the block
+        // name and after the port, the braces of the attribute and the
+        // brackets of the bus index.
+        const size_t begin = position;
+        size_t colon = none;
+        size_t port_end = none;
+        size_t brace = none;
+        size_t brace2 = none;
+        size_t close_brace = none;
+        size_t bracket = none;
+        size_t bracket2 = none;
+        size_t close_bracket = none;
+        size_t end = size;
+        for (; mark < size; marks.pass(), mark = marks.next())
+        {
+            const char c = text[mark];
+            if (c == ' ' || c == '\t' || c == '\n')
+            {
+                end = mark;
+                break;
+            }
+            switch (c)
+            {
+            case ':':
+                if (colon == none)
+                    colon = mark;
+                else if (port_end == none)
+                    port_end = mark;
+                break;
+            case '{':
+                if (colon != none && port_end == none)
+                {
+                    if (brace == none)
+                        brace = mark;
+                    else if (brace2 == none)
+                        brace2 = mark;
+                }
+                break;
+            case '}':
+                if (brace != none && port_end == none && brace2 == none && close_brace == none)
+                    close_brace = mark;
+                break;
+            case '[':
+                if (colon != none && port_end == none && brace == none)
+                {
+                    if (bracket == none)
+                        bracket = mark;
+                    else if (bracket2 == none)
+                        bracket2 = mark;
+                }
+                break;
+            case ']':
+                if (bracket != none && port_end == none && brace == none && bracket2 == none &&
+                    close_bracket == none)
+                    close_bracket = mark;
+                break;
+            default: // NUL
+                return false;
+            }
+        }
+        position = end;
+        // The CR of a CR LF line end (no mark) is no part of the last word.
+        size_t word_end = end;
+        if ((end == size || text[end] == '\n') && word_end > begin && text[word_end - 1] == '\r')
+            --word_end;
+        if (word_end == begin)
+            continue;
+        ++words;
+        const std::string_view word(text + begin, word_end - begin);
+        if (words == 1)
+        {
+            if (word[0] == '#')
+            {
+                // A comment: on to the line end.
+                for (mark = marks.next(); mark < size && text[mark] != '\n'; mark = marks.next())
+                    marks.pass();
+                if (mark < size)
+                    marks.pass();
+                newline = mark;
+                return true;
+            }
+            // The statement's word; "route" and "tieoff" take one more.
+            head = word == "route" || word == "tieoff";
+            tieoff_head = word == "tieoff";
+            continue;
+        }
+        else if (head && words == 2)
+        {
+            if (tieoff_head)
+            {
+                tie_off_value = fcl_index_value(word);
+                tieoff_pending = true;
+            }
+            continue;
+        }
+        // An endpoint: block:port, the port without a leading delimiter.
+        if (word.size() > UINT32_MAX || colon == none || colon == begin)
+            return false;
+        const size_t port_begin = colon + 1;
+        if (port_begin == word_end || text[port_begin] == ':' || text[port_begin] == '{' || text[port_begin] == '[')
+            return false;
+        if (port_end == none)
+            port_end = word_end;
+        if (brace == none)
+            brace = port_end;
+        bool is_inout = false;
+        if (brace + 1 < port_end)
+        {
+            if (text[brace + 1] == '{' || text[brace + 1] == '}')
+                return false;
+            if (brace2 == none)
+                brace2 = port_end;
+            if (close_brace == none)
+                close_brace = brace2;
+            is_inout = std::string_view(text + brace + 1, close_brace - brace - 1).find("dir=bi") !=
+                       std::string_view::npos;
+        }
+        if (bracket == none)
+            bracket = brace;
+        const bool has_bus_index = bracket + 1 < brace;
+        int32_t bus_index = 0;
+        if (has_bus_index)
+        {
+            if (text[bracket + 1] == '[' || text[bracket + 1] == ']')
+                return false;
+            if (bracket2 == none)
+                bracket2 = brace;
+            if (close_bracket == none)
+                close_bracket = bracket2;
+            bus_index = fcl_index_value(std::string_view(text + bracket + 1, close_bracket - bracket - 1));
+        }
+        const std::string_view block_name(text + begin, colon - begin);
+        const int32_t port_type = tieoff_pending ? BSGI_FCL_PORT_TYPE_TIEOFF : fcl_port_type(block_name);
+        sink.add(block_name, std::string_view(text + port_begin, bracket - port_begin), bus_index, tie_off_value,
+                 port_type, is_inout, has_bus_index);
+        tieoff_pending = false;
+        tie_off_value = -1;
+    }
+}
+
 // Copies the block's bytes into a part of their own (the records refer to
-// them) and parses its lines.
+// them) and parses its lines: the usual ones from the marks, any other
+// through the full tokenizer rules.
 void fcl_parse_chunk(FCL_CHUNK &chunk)
 {
     chunk.part = std::make_unique<BSGI_FCL_LINES::PART>(chunk.buffer.get(), chunk.size);
     BSGI_FCL_LINES::PART &part = *chunk.part;
-    part.line_ends.reserve(part.text_size / 48 + 16);
     FCL_PART_SINK sink{part};
-    const char *begin = part.text;
-    const char *const end = begin + part.text_size;
-    while (begin < end)
+    const char *const text = part.text;
+    const size_t size = part.text_size;
+    FCL_MARKS marks(text, size);
+    size_t start = 0;
+    while (start < size)
     {
-        const char *newline = static_cast<const char *>(std::memchr(begin, '\n', size_t(end - begin)));
-        const char *const line_end = newline != nullptr ? newline : end;
-        std::string_view line(begin, size_t(line_end - begin));
-        begin = newline != nullptr ? newline + 1 : end;
         ++chunk.line_count;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (fcl_line_is_blank(line))
-            continue;
-        if (!fcl_parse_line(line, sink, &chunk.why, true))
+        sink.begin_line();
+        size_t newline = size;
+        if (!fcl_parse_marked_line(text, size, start, marks, sink, newline))
         {
-            chunk.refused_line = chunk.line_count;
-            return;
+            sink.drop_line();
+            const void *const found = std::memchr(text + start, '\n', size - start);
+            newline = found != nullptr ? size_t(static_cast<const char *>(found) - text) : size;
+            std::string_view line(text + start, newline - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!fcl_line_is_blank(line) && !fcl_parse_line_into(line, sink, &chunk.why))
+            {
+                sink.drop_line();
+                chunk.refused_line = chunk.line_count;
+                return;
+            }
+            marks.seek(newline + 1);
         }
+        sink.end_line();
+        start = newline + 1;
     }
 }
 } // namespace
@@ -1055,7 +1211,7 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
     // first refused line.
     // A block and the rest of a line carried on fit in one huge page.
     constexpr size_t k_block_size = k_fcl_huge_page - 4096;
-    FCL_CHUNK_STOCK stock;
+    FCL_CHUNK_STOCK &stock = fcl_chunk_stock();
     std::string carried;
     bool at_end = false;
     bool refused = false;

@@ -227,7 +227,7 @@ public:
         size_t m_line = 0;
         // The current part's records, line ends and line count.
         const BSGI_FCL_NODE *m_records = nullptr;
-        const size_t *m_ends = nullptr;
+        const uint32_t *m_ends = nullptr;
         size_t m_count = 0;
     };
     const_iterator begin() const;

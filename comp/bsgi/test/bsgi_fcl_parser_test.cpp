@@ -201,8 +201,9 @@ TEST(BsgiFclParser, StreamAgreesWithLineByLineRules)
     // gives what the tokenizer rules give for each line alone, and a line
     // those rules refuse stops the stream with the same check.
     static const char *const k_pieces[] = {
-        "route", "tieoff", "#",      "PIN", "A",  "bc",     "\xE9", ":",  "::",   "{",  "}",      "[", "]",
-        "[3]",   "{dir=bi}", "dir=bi", "7",  "-3", " ",     "  ",     "\t", "x:p",  "q[", "A:p[1]", "B:q{dir=bi}",
+        "route", "tieoff",   "#",      "PIN", "A",  "bc", "\xE9", ":",   "::",  "{",          "}",
+        "[",     "]",        "[3]",    "{dir=bi}", "dir=bi", "7",  "-3",   " ",   "  ",  "\t",         "x:p",
+        "q[",    "A:p[1]",   "B:q{dir=bi}", "\r", "+12", "[0000000000042]", "C:p[9][8]{x}{y}", "D:p]{a}b}",
     };
     std::mt19937 random(71);
     std::string file;
@@ -216,7 +217,12 @@ TEST(BsgiFclParser, StreamAgreesWithLineByLineRules)
             line += k_pieces[random() % std::size(k_pieces)];
         if (random() % 50 == 0)
             line += std::string(1, '\0') + "Z:z";
-        if (line.find_first_not_of(" \t") == std::string::npos)
+        // Lines with many endpoints, read across 64-byte steps.
+        if (random() % 100 == 0)
+            for (int e = 0; e < 40; ++e)
+                line += " E" + std::to_string(e) + ":p[" + std::to_string(e) + "]";
+        // A CR of its own at the end would be taken as a line end's.
+        if (line.find_first_not_of(" \t") == std::string::npos || line.back() == '\r')
             continue;
         std::istringstream none;
         BSGI_FCL_PARSER parser(none);
@@ -224,7 +230,7 @@ TEST(BsgiFclParser, StreamAgreesWithLineByLineRules)
         std::string why;
         if (parser.parse_line(line, records, &why))
         {
-            file += line + "\n";
+            file += line + (random() % 4 == 0 ? "\r\n" : "\n");
             if (!records.empty())
                 expected += (expected.empty() ? "" : " / ") + render_line(records);
         }
