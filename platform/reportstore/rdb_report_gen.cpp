@@ -112,42 +112,47 @@ constexpr size_t PARALLEL_ROWS = 2 * ROW_BLOCK;
 // takes on its way to the file.
 constexpr size_t BLOCKS_IN_FLIGHT = 16;
 
-void measure_rows(const RDB_TABLE_OBJECT &table, size_t begin, size_t end, const std::vector<size_t> &columns,
-                  std::vector<size_t> &widths)
+// The widest text of every column of rows [begin, end); widths grows to the
+// longest row's cells.
+void measure_rows(const RDB_TABLE_OBJECT &table, size_t begin, size_t end, std::vector<size_t> &widths)
 {
     for (size_t r = begin; r < end; ++r)
     {
         const RDB_TABLE_ROW &row = **(table.begin() + static_cast<std::ptrdiff_t>(r));
         const size_t cells = row.size();
-        for (size_t i = 0; i < columns.size(); ++i)
+        if (cells > widths.size())
+            widths.resize(cells, 0);
+        for (size_t c = 0; c < cells; ++c)
         {
-            const size_t c = columns[i];
-            if (c < cells && row[c])
-                widths[i] = std::max(widths[i], row[c]->get_string_length());
+            if (row[c])
+                widths[c] = std::max(widths[c], row[c]->get_string_length());
         }
     }
 }
 
-std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table, const std::vector<size_t> &columns)
+// Every column's width, in one pass over the rows that also finds how many
+// columns there are.
+std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table)
 {
     const size_t rows = static_cast<size_t>(table.get_number_of_rows());
-    std::vector<size_t> widths(columns.size(), 0);
+    std::vector<size_t> widths;
     if (rows < PARALLEL_ROWS)
     {
-        measure_rows(table, 0, rows, columns, widths);
+        measure_rows(table, 0, rows, widths);
         return widths;
     }
     const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
-    std::vector<std::vector<size_t>> block_widths(blocks, std::vector<size_t>(columns.size(), 0));
+    std::vector<std::vector<size_t>> block_widths(blocks);
     cpu_handover_release();
     tbb::parallel_for(size_t{0}, blocks, cpu_handed_over([&](size_t b) {
-                          measure_rows(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), columns,
-                                       block_widths[b]);
+                          measure_rows(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), block_widths[b]);
                       }));
     cpu_handover_acquire();
     for (const std::vector<size_t> &block : block_widths)
     {
-        for (size_t i = 0; i < widths.size(); ++i)
+        if (block.size() > widths.size())
+            widths.resize(block.size(), 0);
+        for (size_t i = 0; i < block.size(); ++i)
             widths[i] = std::max(widths[i], block[i]);
     }
     return widths;
@@ -170,16 +175,17 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
 
     // Hidden columns keep their cells in the table but are left out of the
     // file, as viewers leave them out.
-    size_t column_count = 0;
-    for (const RDB_TABLE_ROW *row : table)
-        column_count = std::max(column_count, row->size());
+    const std::vector<size_t> all_widths = column_widths(table);
     std::vector<size_t> columns;
-    for (size_t c = 0; c < column_count; ++c)
+    std::vector<size_t> widths;
+    for (size_t c = 0; c < all_widths.size(); ++c)
     {
         if (!table.is_column_hidden(static_cast<int>(c)))
+        {
             columns.push_back(c);
+            widths.push_back(all_widths[c]);
+        }
     }
-    const std::vector<size_t> widths = column_widths(table, columns);
     const size_t rows = static_cast<size_t>(table.get_number_of_rows());
     if (rows > 0 && !columns.empty())
     {

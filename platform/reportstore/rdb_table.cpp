@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 #include "instancetree/instancetree.h"
 
@@ -110,6 +111,38 @@ void rdb_detail::pool_give(void *block, size_t size)
         cell_pool().give(block);
     else
         ::operator delete(block);
+}
+
+static_assert(sizeof(RDB_TABLE_ROW) <= CELL_BLOCK, "a row of few cells fits one block of the pool");
+
+size_t RDB_TABLE_ROW::checked(size_t i) const
+{
+    if (i >= m_size)
+        throw std::out_of_range("RDB_TABLE_ROW::at: cell " + std::to_string(i) + " of " + std::to_string(m_size));
+    return i;
+}
+
+void RDB_TABLE_ROW::grow(size_t count)
+{
+    if (count > UINT32_MAX)
+        throw std::length_error("RDB_TABLE_ROW: too many cells");
+    const size_t capacity = std::min<size_t>(UINT32_MAX, std::max<size_t>(count, size_t{2} * m_capacity));
+    auto *cells = static_cast<value_type *>(rdb_detail::pool_take(capacity * sizeof(value_type)));
+    std::copy(m_data, m_data + m_size, cells);
+    if (m_data != m_inline)
+        rdb_detail::pool_give(m_data, m_capacity * sizeof(value_type));
+    m_data = cells;
+    m_capacity = static_cast<uint32_t>(capacity);
+}
+
+RDB_TABLE_ROW::iterator RDB_TABLE_ROW::open(const_iterator at, size_t count)
+{
+    const size_t index = static_cast<size_t>(at - cbegin());
+    if (m_size + count > m_capacity)
+        grow(m_size + count);
+    std::copy_backward(m_data + index, m_data + m_size, m_data + m_size + count);
+    m_size += static_cast<uint32_t>(count);
+    return m_data + index;
 }
 
 void *RDB_TABLE_ELEMENT::operator new(size_t size) { return rdb_detail::pool_take(size); }

@@ -7,11 +7,15 @@
 // their elements; deleting an object deletes what it owns.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class HDB_INSTANCE_NAME;
@@ -189,28 +193,219 @@ namespace rdb_detail
 // from the general heap; give takes the size the block was taken with.
 void *pool_take(size_t size);
 void pool_give(void *block, size_t size);
-
-template <class T> struct ROW_ALLOCATOR
-{
-    using value_type = T;
-    ROW_ALLOCATOR() = default;
-    template <class U> ROW_ALLOCATOR(const ROW_ALLOCATOR<U> &) {}
-    T *allocate(size_t n) { return static_cast<T *>(pool_take(n * sizeof(T))); }
-    void deallocate(T *block, size_t n) { pool_give(block, n * sizeof(T)); }
-    template <class U> bool operator==(const ROW_ALLOCATOR<U> &) const { return true; }
-    template <class U> bool operator!=(const ROW_ALLOCATOR<U> &) const { return false; }
-};
 } // namespace rdb_detail
 
-// A row of cells. Large reports make rows by the hundred thousand: a row
-// and its list of up to eight cells come from the cells' pool.
-class RDB_TABLE_ROW : public std::vector<RDB_TABLE_ELEMENT *, rdb_detail::ROW_ALLOCATOR<RDB_TABLE_ELEMENT *>>
+// A row of cells, used as a vector of cell pointers. Large reports make rows
+// by the hundred thousand: a row keeps up to six cells in itself and is one
+// block of the cells' pool; longer rows keep their cells in a block of their
+// own.
+class RDB_TABLE_ROW
 {
 public:
-    using std::vector<RDB_TABLE_ELEMENT *, rdb_detail::ROW_ALLOCATOR<RDB_TABLE_ELEMENT *>>::vector;
+    using value_type = RDB_TABLE_ELEMENT *;
+    using size_type = size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = value_type &;
+    using const_reference = const value_type &;
+    using pointer = value_type *;
+    using const_pointer = const value_type *;
+    using iterator = value_type *;
+    using const_iterator = const value_type *;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    RDB_TABLE_ROW() = default;
+    explicit RDB_TABLE_ROW(size_t count, value_type value = nullptr) { insert(end(), count, value); }
+    RDB_TABLE_ROW(std::initializer_list<value_type> cells) { insert(end(), cells.begin(), cells.end()); }
+    template <class IT, class = typename std::iterator_traits<IT>::iterator_category>
+    RDB_TABLE_ROW(IT first, IT last)
+    {
+        insert(end(), first, last);
+    }
+    RDB_TABLE_ROW(const RDB_TABLE_ROW &other) { insert(end(), other.begin(), other.end()); }
+    RDB_TABLE_ROW(RDB_TABLE_ROW &&other) noexcept { take(other); }
+    RDB_TABLE_ROW &operator=(const RDB_TABLE_ROW &other)
+    {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    RDB_TABLE_ROW &operator=(RDB_TABLE_ROW &&other) noexcept
+    {
+        if (this != &other)
+        {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    RDB_TABLE_ROW &operator=(std::initializer_list<value_type> cells)
+    {
+        assign(cells.begin(), cells.end());
+        return *this;
+    }
+    ~RDB_TABLE_ROW() { release(); }
+
     static void *operator new(size_t size) { return rdb_detail::pool_take(size); }
     static void operator delete(void *block, size_t size) { rdb_detail::pool_give(block, size); }
+
+    iterator begin() { return m_data; }
+    iterator end() { return m_data + m_size; }
+    const_iterator begin() const { return m_data; }
+    const_iterator end() const { return m_data + m_size; }
+    const_iterator cbegin() const { return m_data; }
+    const_iterator cend() const { return m_data + m_size; }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    size_t capacity() const { return m_capacity; }
+    value_type *data() { return m_data; }
+    const value_type *data() const { return m_data; }
+    reference operator[](size_t i) { return m_data[i]; }
+    const_reference operator[](size_t i) const { return m_data[i]; }
+    reference at(size_t i) { return m_data[checked(i)]; }
+    const_reference at(size_t i) const { return m_data[checked(i)]; }
+    reference front() { return m_data[0]; }
+    const_reference front() const { return m_data[0]; }
+    reference back() { return m_data[m_size - 1]; }
+    const_reference back() const { return m_data[m_size - 1]; }
+
+    void reserve(size_t count)
+    {
+        if (count > m_capacity)
+            grow(count);
+    }
+    void shrink_to_fit() {}
+    void clear() { m_size = 0; }
+    void push_back(value_type cell)
+    {
+        if (m_size == m_capacity)
+            grow(m_size + 1);
+        m_data[m_size++] = cell;
+    }
+    reference emplace_back(value_type cell)
+    {
+        push_back(cell);
+        return back();
+    }
+    void pop_back() { --m_size; }
+    void resize(size_t count, value_type value = nullptr)
+    {
+        if (count > m_size)
+            insert(end(), count - m_size, value);
+        else
+            m_size = static_cast<uint32_t>(count);
+    }
+    template <class IT> void assign(IT first, IT last)
+    {
+        clear();
+        insert(end(), first, last);
+    }
+    void assign(size_t count, value_type value)
+    {
+        clear();
+        insert(end(), count, value);
+    }
+    void assign(std::initializer_list<value_type> cells) { assign(cells.begin(), cells.end()); }
+
+    iterator insert(const_iterator at, value_type cell) { return insert(at, size_t{1}, cell); }
+    iterator insert(const_iterator at, size_t count, value_type value)
+    {
+        iterator gap = open(at, count);
+        for (size_t i = 0; i < count; ++i)
+            gap[i] = value;
+        return gap;
+    }
+    template <class IT, class = typename std::iterator_traits<IT>::iterator_category>
+    iterator insert(const_iterator at, IT first, IT last)
+    {
+        if constexpr (std::is_base_of_v<std::forward_iterator_tag,
+                                        typename std::iterator_traits<IT>::iterator_category>)
+        {
+            // A source inside this row is copied aside first: opening the
+            // gap moves it.
+            bool inside = false;
+            if constexpr (std::is_convertible_v<IT, const_pointer>)
+                inside = first != last && !std::less<const_pointer>()(first, cbegin()) &&
+                         std::less<const_pointer>()(first, cend());
+            if (!inside)
+            {
+                iterator gap = open(at, static_cast<size_t>(std::distance(first, last)));
+                std::copy(first, last, gap);
+                return gap;
+            }
+        }
+        std::vector<value_type> cells(first, last);
+        iterator gap = open(at, cells.size());
+        std::copy(cells.begin(), cells.end(), gap);
+        return gap;
+    }
+    iterator insert(const_iterator at, std::initializer_list<value_type> cells)
+    {
+        return insert(at, cells.begin(), cells.end());
+    }
+    iterator emplace(const_iterator at, value_type cell) { return insert(at, cell); }
+    iterator erase(const_iterator at) { return erase(at, at + 1); }
+    iterator erase(const_iterator first, const_iterator last)
+    {
+        iterator from = begin() + (first - cbegin());
+        std::copy(last, cend(), from);
+        m_size -= static_cast<uint32_t>(last - first);
+        return from;
+    }
+    void swap(RDB_TABLE_ROW &other) noexcept
+    {
+        RDB_TABLE_ROW held(std::move(other));
+        other = std::move(*this);
+        *this = std::move(held);
+    }
+    bool operator==(const RDB_TABLE_ROW &other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
+    bool operator!=(const RDB_TABLE_ROW &other) const { return !(*this == other); }
+
+private:
+    static constexpr uint32_t INLINE_CELLS = 6;
+    size_t checked(size_t i) const;
+    void grow(size_t count);
+    iterator open(const_iterator at, size_t count);
+    void release()
+    {
+        if (m_data != m_inline)
+            rdb_detail::pool_give(m_data, m_capacity * sizeof(value_type));
+        m_data = m_inline;
+        m_size = 0;
+        m_capacity = INLINE_CELLS;
+    }
+    // Takes other's cells, leaving other empty.
+    void take(RDB_TABLE_ROW &other)
+    {
+        if (other.m_data == other.m_inline)
+        {
+            std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
+            m_data = m_inline;
+            m_capacity = INLINE_CELLS;
+        }
+        else
+        {
+            m_data = other.m_data;
+            m_capacity = other.m_capacity;
+        }
+        m_size = other.m_size;
+        other.m_data = other.m_inline;
+        other.m_size = 0;
+        other.m_capacity = INLINE_CELLS;
+    }
+
+    value_type *m_data = m_inline;
+    uint32_t m_size = 0;
+    uint32_t m_capacity = INLINE_CELLS;
+    value_type m_inline[INLINE_CELLS];
 };
+
+inline void swap(RDB_TABLE_ROW &a, RDB_TABLE_ROW &b) noexcept { a.swap(b); }
 
 class RDB_TABLE_OBJECT : public RDB_OBJECT
 {

@@ -2,6 +2,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,52 @@ TEST(RdbTable, StringCellsKeepShortAndLongTexts)
     for (const std::string &text : texts)
         EXPECT_NE(report.find("; " + text + std::string(5003 - text.size(), ' ') + " ;\n"), std::string::npos)
             << text.size();
+}
+
+// A row is used as a vector of cells: it keeps its cells in order through
+// growth past the cells it holds in itself, inserts and erases (also of its
+// own cells), copies and moves.
+TEST(RdbTable, RowsBehaveAsVectorsOfCells)
+{
+    std::vector<std::unique_ptr<RDB_TABLE_ELEMENT>> cells;
+    for (int i = 0; i < 20; ++i)
+        cells.emplace_back(new RDB_TABLE_INT_ELEMENT(i));
+    auto cell = [&](int i) { return cells[static_cast<size_t>(i)].get(); };
+    auto texts = [](const RDB_TABLE_ROW &row) {
+        std::string out;
+        for (const RDB_TABLE_ELEMENT *e : row)
+            out += (e ? e->get_string() : std::string("-")) + " ";
+        return out;
+    };
+
+    RDB_TABLE_ROW row;
+    for (int i = 0; i < 10; ++i)
+        row.push_back(cell(i));
+    EXPECT_EQ(texts(row), "0 1 2 3 4 5 6 7 8 9 ");
+    row.insert(row.begin() + 2, {cell(10), cell(11)});
+    row.erase(row.begin(), row.begin() + 1);
+    row.insert(row.end(), row.begin(), row.begin() + 3);
+    EXPECT_EQ(texts(row), "1 10 11 2 3 4 5 6 7 8 9 1 10 11 ");
+    row.insert(row.begin() + 1, 2, nullptr);
+    row.resize(6);
+    EXPECT_EQ(texts(row), "1 - - 10 11 2 ");
+    EXPECT_EQ(row.back(), cell(2));
+    EXPECT_THROW(row.at(6), std::out_of_range);
+
+    RDB_TABLE_ROW small{cell(12), cell(13)};
+    RDB_TABLE_ROW copy(row);
+    RDB_TABLE_ROW moved(std::move(copy));
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(moved, row);
+    std::swap(moved, small);
+    EXPECT_EQ(texts(moved), "12 13 ");
+    EXPECT_EQ(texts(small), texts(row));
+    for (int i = 14; i < 20; ++i)
+        small.push_back(cell(i));
+    RDB_TABLE_ROW large(std::move(small));
+    EXPECT_EQ(texts(large), "1 - - 10 11 2 14 15 16 17 18 19 ");
+    large = moved;
+    EXPECT_EQ(texts(large), "12 13 ");
 }
 
 // "||" paths may name objects whose names hold a "/"; cells by position.
