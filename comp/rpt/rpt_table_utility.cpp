@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdarg>
+#include <cstring>
 #include <string_view>
 
 #include "noticeboard/noticeboard.h"
@@ -229,24 +230,91 @@ void rpt_sort_table_rows_by_column(RDB_TABLE_OBJECT *table, const std::string &c
         *out++ = k.second;
 }
 
+namespace
+{
+// Texts of the usage rows, formatted on the stack: large reports make one
+// such row per atom. The widest decimal int with its commas is 14 bytes.
+struct USAGE_TEXTS
+{
+    char usage[48];
+    size_t usage_size = 0;
+    char percent[32];
+    size_t percent_size = 0;
+    std::string_view get_usage() const { return {usage, usage_size}; }
+    std::string_view get_percent() const { return {percent, percent_size}; }
+};
+
+// The decimal value with "," between groups of three digits, at out; answers
+// the bytes written (at most 14).
+size_t put_thousands(int value, char *out)
+{
+    char digits[16];
+    const size_t size = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    const size_t sign = value < 0 ? 1 : 0;
+    const size_t count = size - sign;
+    char *p = out;
+    if (sign != 0)
+        *p++ = '-';
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i != 0 && (count - i) % 3 == 0)
+            *p++ = ',';
+        *p++ = digits[sign + i];
+    }
+    return static_cast<size_t>(p - out);
+}
+
+void put_text(char *out, size_t &size, std::string_view text)
+{
+    std::memcpy(out + size, text.data(), text.size());
+    size += text.size();
+}
+
+void format_usage(int used, int available, USAGE_TEXTS &texts)
+{
+    if (available != 0)
+    {
+        texts.usage_size = put_thousands(used, texts.usage);
+        put_text(texts.usage, texts.usage_size, " / ");
+        texts.usage_size += put_thousands(available, texts.usage + texts.usage_size);
+        const double p = static_cast<double>(used) / static_cast<double>(available) * 100.0;
+        if (used != 0 && p < 1.0)
+            put_text(texts.percent, texts.percent_size, "< 1 %");
+        else
+        {
+            const long long rounded = static_cast<long long>(p + 0.5);
+            texts.percent_size = static_cast<size_t>(
+                std::to_chars(texts.percent, texts.percent + sizeof texts.percent, rounded).ptr - texts.percent);
+            put_text(texts.percent, texts.percent_size, " %");
+        }
+    }
+    else if (used != 0)
+    {
+        texts.usage_size = put_thousands(used, texts.usage);
+    }
+    else
+    {
+        put_text(texts.usage, texts.usage_size, "0 / 0");
+        put_text(texts.percent, texts.percent_size, "--");
+    }
+}
+} // namespace
+
 std::string rpt_format_thousands(int value, int radix)
 {
-    // Decimal, by far the common case, is formatted on the stack: large
-    // reports format several numbers a row.
-    char buffer[16];
-    std::string other;
-    std::string_view text;
     if (radix == 10)
-        text = std::string_view(buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
-    else
-        text = other = gen_itoa(value, radix);
+    {
+        char buffer[16];
+        return std::string(buffer, put_thousands(value, buffer));
+    }
+    const std::string text = gen_itoa(value, radix);
     const size_t sign = (!text.empty() && text[0] == '-') ? 1 : 0;
     const size_t digits = text.size() - sign;
     if (digits <= 3)
-        return std::string(text);
+        return text;
     std::string out;
     out.reserve(text.size() + digits / 3);
-    out.append(text.substr(0, sign));
+    out.append(text, 0, sign);
     for (size_t i = 0; i < digits; ++i)
     {
         if (i != 0 && (digits - i) % 3 == 0)
@@ -258,31 +326,10 @@ std::string rpt_format_thousands(int value, int radix)
 
 void rpt_format_usage_ratio(int used, int available, std::string &usage, std::string &percent)
 {
-    std::string u = rpt_format_thousands(used, 10);
-    if (available != 0)
-    {
-        usage = std::move(u);
-        usage += " / ";
-        usage += rpt_format_thousands(available, 10);
-        const double p = static_cast<double>(used) / static_cast<double>(available) * 100.0;
-        if (used != 0 && p < 1.0)
-            percent = "< 1 %";
-        else
-        {
-            percent = std::to_string(static_cast<long long>(p + 0.5));
-            percent += " %";
-        }
-    }
-    else if (used != 0)
-    {
-        usage = std::move(u);
-        percent.clear();
-    }
-    else
-    {
-        usage = "0 / 0";
-        percent = "--";
-    }
+    USAGE_TEXTS texts;
+    format_usage(used, available, texts);
+    usage.assign(texts.get_usage());
+    percent.assign(texts.get_percent());
 }
 
 std::string rpt_format_usage_with_percent(int used, int available)
@@ -302,16 +349,15 @@ RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, cons
         return nullptr;
     if (separate)
     {
-        std::string usage;
-        std::string percent;
-        rpt_format_usage_ratio(used, available, usage, percent);
+        USAGE_TEXTS texts;
+        format_usage(used, available, texts);
         // Built in place: large reports make one such row per atom.
         RDB_TABLE_ROW *row = rdb_create_empty_row();
         RPT_ASSERT(row != NULL);
         row->reserve(3);
         row->push_back(new RDB_TABLE_STRING_ELEMENT(name));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(usage)));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(percent)));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(texts.get_usage()));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(texts.get_percent()));
         return row;
     }
     return rpt_make_name_value_row(name, rpt_format_usage_with_percent(used, available));

@@ -48,6 +48,10 @@ TEST(RptUsageTexts, RatioPercentAndRows)
         {1999, 2000, "1,999 / 2,000", "100 %", "1,999 / 2,000 ( 100 % )"},
         {7, 0, "7", "", "7"},
         {0, 0, "0 / 0", "--", "0 / 0 ( -- )"},
+        {INT32_MIN, INT32_MIN, "-2,147,483,648 / -2,147,483,648", "100 %",
+         "-2,147,483,648 / -2,147,483,648 ( 100 % )"},
+        {-1500, 1000, "-1,500 / 1,000", "< 1 %", "-1,500 / 1,000 ( < 1 % )"},
+        {-5, 0, "-5", "", "-5"},
     };
     for (const auto &c : cases)
     {
@@ -57,6 +61,9 @@ TEST(RptUsageTexts, RatioPercentAndRows)
         EXPECT_EQ(usage, c.usage) << c.used << "/" << c.available;
         EXPECT_EQ(percent, c.percent) << c.used << "/" << c.available;
         EXPECT_EQ(rpt_format_usage_with_percent(c.used, c.available), c.with_percent);
+        RDB_TABLE_ROW *separate = rpt_make_usage_row("N", c.used, c.available, true, true);
+        EXPECT_EQ(texts_of(separate), (std::vector<std::string>{"N", c.usage, c.percent}));
+        free_row(separate);
     }
 
     RDB_TABLE_ROW *row = rpt_make_usage_row_from_record({"LUTs", 12345, 100000, true});
