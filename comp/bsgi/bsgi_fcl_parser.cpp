@@ -418,28 +418,26 @@ void fcl_unmap_region(const FCL_REGION &region)
 
 // One read block's lines: its bytes and the records that refer to them in
 // one region (records made in place, never owning, so freed without a
-// walk), and where each line's records end (after the records: every
-// line kept has a record, so as much room serves both).
+// walk), and where each line's records end.
 struct BSGI_FCL_LINES::PART
 {
-    // A part for the bytes, with room for about as many records as a
-    // usual file gives for them.
+    // A part for the bytes, with room for about as many records and lines
+    // as a usual file gives for them (more go to the general heap).
     PART(const char *bytes, size_t size)
     {
-        // The records start on a page of their own: text and records touch
-        // no page more than they need.
-        const size_t text_room = size + k_text_pad < k_fcl_small_region
-                                     ? (size + k_text_pad + 63) / 64 * 64
-                                     : (size + k_text_pad + k_fcl_huge_page - 1) / k_fcl_huge_page * k_fcl_huge_page;
-        constexpr size_t k_record_and_end = sizeof(BSGI_FCL_NODE) + sizeof(uint32_t);
-        region = fcl_map_region(text_room + (size / 20 + 16) * k_record_and_end);
+        // Text, line ends and records follow each other closely: a part
+        // touches no more pages than its bytes fill.
+        const size_t text_room = (size + k_text_pad + 63) / 64 * 64;
+        const size_t line_room = size / 48 + 16;
+        const size_t records_at = (text_room + line_room * sizeof(uint32_t) + 63) / 64 * 64;
+        region = fcl_map_region(records_at + (size / 20 + 16) * sizeof(BSGI_FCL_NODE));
         text = region.data;
         text_size = size;
         std::memcpy(region.data, bytes, size);
-        records = reinterpret_cast<BSGI_FCL_NODE *>(region.data + text_room);
-        record_capacity = (region.size - text_room) / k_record_and_end;
-        line_ends = reinterpret_cast<uint32_t *>(region.data + text_room + record_capacity * sizeof(BSGI_FCL_NODE));
-        line_capacity = record_capacity;
+        line_ends = reinterpret_cast<uint32_t *>(region.data + text_room);
+        line_capacity = line_room;
+        records = reinterpret_cast<BSGI_FCL_NODE *>(region.data + records_at);
+        record_capacity = (region.size - records_at) / sizeof(BSGI_FCL_NODE);
     }
     PART(const PART &) = delete;
     PART &operator=(const PART &) = delete;
@@ -811,10 +809,15 @@ namespace
 // a line end) and what parsing it gave.
 struct FCL_CHUNK
 {
-    // The bytes as read, in a buffer that is used again for later blocks.
-    std::unique_ptr<char[]> buffer;
+    FCL_CHUNK() = default;
+    FCL_CHUNK(const FCL_CHUNK &) = delete;
+    FCL_CHUNK &operator=(const FCL_CHUNK &) = delete;
+    ~FCL_CHUNK() { fcl_unmap_region(buffer); }
+
+    // The bytes as read, in memory that is used again for later blocks
+    // (huge pages, as the parts: the serial read faults few pages in).
+    FCL_REGION buffer;
     size_t size = 0;
-    size_t capacity = 0;
     std::unique_ptr<BSGI_FCL_LINES::PART> part;
     // Lines of the stream in the block, blank ones included.
     size_t line_count = 0;
@@ -822,17 +825,18 @@ struct FCL_CHUNK
     size_t refused_line = 0;
     std::string why;
 
+    char *bytes() const { return buffer.data; }
+    size_t capacity() const { return buffer.size; }
     // Room for more bytes after the size, keeping what is there.
     void reserve(size_t wanted)
     {
-        if (wanted <= capacity)
+        if (wanted <= capacity())
             return;
-        const size_t grown = std::max(wanted, 2 * capacity);
-        std::unique_ptr<char[]> bigger(new char[grown]);
+        const FCL_REGION bigger = fcl_map_region(std::max(wanted, 2 * capacity()));
         if (size != 0)
-            std::memcpy(bigger.get(), buffer.get(), size);
-        buffer = std::move(bigger);
-        capacity = grown;
+            std::memcpy(bigger.data, buffer.data, size);
+        fcl_unmap_region(buffer);
+        buffer = bigger;
     }
 };
 
@@ -860,7 +864,7 @@ public:
         chunk->why.clear();
         // Buffers grown for a long line and more of them than parses keep
         // in flight are freed.
-        if (chunk->capacity > k_kept_capacity)
+        if (chunk->capacity() > k_kept_capacity)
             return;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_chunks.size() < k_kept_chunks)
@@ -1169,7 +1173,7 @@ bool fcl_parse_marked_line(const char *text, size_t size, size_t start, FCL_MARK
 // through the full tokenizer rules.
 void fcl_parse_chunk(FCL_CHUNK &chunk)
 {
-    chunk.part = std::make_unique<BSGI_FCL_LINES::PART>(chunk.buffer.get(), chunk.size);
+    chunk.part = std::make_unique<BSGI_FCL_LINES::PART>(chunk.bytes(), chunk.size);
     BSGI_FCL_LINES::PART &part = *chunk.part;
     FCL_PART_SINK sink{part};
     const char *const text = part.text;
@@ -1227,14 +1231,14 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
         }
         std::unique_ptr<FCL_CHUNK> chunk = stock.take();
         chunk->reserve(carried.size() + k_block_size);
-        std::memcpy(chunk->buffer.get(), carried.data(), carried.size());
+        std::memcpy(chunk->bytes(), carried.data(), carried.size());
         chunk->size = carried.size();
         carried.clear();
         size_t cut = 0;
         while (cut == 0)
         {
             chunk->reserve(chunk->size + k_block_size);
-            char *const into = chunk->buffer.get() + chunk->size;
+            char *const into = chunk->bytes() + chunk->size;
             m_input_stream.read(into, static_cast<std::streamsize>(k_block_size));
             const size_t got = m_input_stream ? k_block_size : static_cast<size_t>(m_input_stream.gcount());
             chunk->size += got;
@@ -1246,9 +1250,9 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
             }
             const void *last = memrchr(into, '\n', got);
             if (last != nullptr)
-                cut = size_t(static_cast<const char *>(last) - chunk->buffer.get()) + 1;
+                cut = size_t(static_cast<const char *>(last) - chunk->bytes()) + 1;
         }
-        carried.assign(chunk->buffer.get() + cut, chunk->size - cut);
+        carried.assign(chunk->bytes() + cut, chunk->size - cut);
         chunk->size = cut;
         if (chunk->size == 0)
         {
