@@ -37,6 +37,20 @@ constexpr int TRAIT_NOT_IN_NON_DEFAULTS = 63;
 constexpr int ROW_COLOUR_CHANGED = 4;
 constexpr const char *NOT_SUPPORTED = "-- (Not supported for targeted family)";
 
+// A revision's assignments lie scattered on the heap and the panels read
+// each once: the walks ask for the ones a few places ahead early, so their
+// loads overlap rather than each waiting for the last.
+constexpr size_t PREFETCH_AHEAD = 8;
+
+void prefetch_ahead(const std::vector<HDB_ASSIGNMENT *> &assignments, size_t index)
+{
+    if (index + PREFETCH_AHEAD >= assignments.size())
+        return;
+    const char *object = reinterpret_cast<const char *>(assignments[index + PREFETCH_AHEAD]);
+    for (size_t offset = 0; offset < sizeof(HDB_ASSIGNMENT); offset += 64)
+        __builtin_prefetch(object + offset);
+}
+
 // Several rows may share a key: a variable at its default (v + 1002) and
 // variable v + 1000 set otherwise sort to the same place and both show.
 using SETTINGS_ROWS = std::multimap<int, std::vector<std::string>>;
@@ -98,8 +112,11 @@ struct COLLECT_CONTEXT
 void collect_compiler_settings(const COLLECT_CONTEXT &c, const HDB_SECTION &section)
 {
     const DEV_FAMILY_ENUM family = c.facade->get_internal_family();
-    for (const HDB_ASSIGNMENT *assignment : section.get_assignments())
+    const std::vector<HDB_ASSIGNMENT *> assignments = section.get_assignments();
+    for (size_t i = 0; i < assignments.size(); ++i)
     {
+        prefetch_ahead(assignments, i);
+        const HDB_ASSIGNMENT *assignment = assignments[i];
         KCU_REQUIRE(assignment != nullptr, "assignment != NULL");
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
         const bool is_qualified = qualifies(variable, c.report_types);
@@ -138,6 +155,32 @@ void collect_compiler_settings(const COLLECT_CONTEXT &c, const HDB_SECTION &sect
     }
 }
 
+// The user-friendly form of the texts the rows show. Values repeat (ON,
+// OFF, a handful of defaults): the last few forms made are kept and reused.
+// A form handed out stays valid until the next question.
+class FRIENDLY_TEXTS
+{
+public:
+    const std::string &of(std::string_view text)
+    {
+        for (const auto &[raw, friendly] : m_known)
+        {
+            if (raw == text)
+                return friendly;
+        }
+        if (m_known.size() == KEPT)
+            m_known.erase(m_known.begin());
+        std::string raw(text);
+        std::string friendly = acf_string_to_user_friendly(raw);
+        m_known.emplace_back(std::move(raw), std::move(friendly));
+        return m_known.back().second;
+    }
+
+private:
+    static constexpr size_t KEPT = 8;
+    std::vector<std::pair<std::string, std::string>> m_known;
+};
+
 struct NON_DEFAULT_CONTEXT
 {
     const CMP_FACADE *facade;
@@ -145,18 +188,22 @@ struct NON_DEFAULT_CONTEXT
     const std::string &top_name;
     const std::string &entity;
     NON_DEFAULT_ROWS &rows;
+    FRIENDLY_TEXTS &friendly_values;
+    FRIENDLY_TEXTS &friendly_defaults;
 };
 
 bool never_non_default(const HDB_ASSIGNMENT &a)
 {
+    // What the assignment itself tells first, the variable's lookups last.
+    if (a.is_parameter() || !a.get_target_str().empty() || a.test_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT))
+        return true;
     const int variable = a.get_variable();
     for (int v : {79, 80, 81, 91, static_cast<int>(ACF_VARIABLE_TYPE_FAMILY), static_cast<int>(ACF_VARIABLE_TYPE_DEVICE)})
         if (variable == v)
             return true;
     const auto type = static_cast<ACF_VARIABLE_TYPE_ENUM>(variable);
     const int category = acf_get_file_category(type);
-    return a.is_parameter() || !a.get_target_str().empty() || a.test_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT) ||
-           category == ACF_FILE_CATEGORY_CONSTRAINT_FILES || category == ACF_FILE_CATEGORY_ENTITY_FILES ||
+    return category == ACF_FILE_CATEGORY_CONSTRAINT_FILES || category == ACF_FILE_CATEGORY_ENTITY_FILES ||
            acf_test_variable_trait_of(type, TRAIT_NOT_IN_NON_DEFAULTS);
 }
 
@@ -168,32 +215,35 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
         section_name.empty() || section_name == c.top_name ? std::string(RDB_NONE) : section_name;
     const bool global = gen_stricmp(section_id, RDB_NONE) == 0 && gen_stricmp(c.entity, RDB_NONE) == 0;
     const DEV_FAMILY_ENUM family = c.facade->get_internal_family();
-    for (const HDB_ASSIGNMENT *assignment : assignments)
+    for (size_t i = 0; i < assignments.size(); ++i)
     {
+        prefetch_ahead(assignments, i);
+        const HDB_ASSIGNMENT *assignment = assignments[i];
         KCU_REQUIRE(assignment != nullptr, "asgn != NULL");
         if (never_non_default(*assignment))
             continue;
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
         const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
-        std::string setting = acf_string_to_user_friendly(assignment->get_value_str());
-        const std::string def = acf_string_to_user_friendly(default_value != nullptr ? default_value : "");
-        if (gen_stricmp(setting, def) == 0 && global)
+        const std::string &def =
+            c.friendly_defaults.of(default_value != nullptr ? std::string_view(default_value) : std::string_view());
+        const std::string &setting = c.friendly_values.of(assignment->get_value_str());
+        if (global && gen_stricmp(setting, def) == 0)
             continue;
-        std::string default_column = RDB_NONE;
+        std::string_view default_column = RDB_NONE;
         if (!def.empty())
         {
             const char *window_default = acf_get_report_window_default(variable, false, false, family);
-            default_column = window_default != nullptr ? window_default : def;
+            default_column = window_default != nullptr ? std::string_view(window_default) : std::string_view(def);
         }
-        if (!acf_variable_includes_family(variable, family))
-            setting = NOT_SUPPORTED;
+        const std::string_view shown =
+            acf_variable_includes_family(variable, family) ? std::string_view(setting) : std::string_view(NOT_SUPPORTED);
         // Made in place: a revision may hold tens of thousands of settings.
         RDB_TABLE_ROW *row = rdb_create_empty_row();
         c.rows.rows.push_back(row);
         row->reserve(5);
         row->push_back(new RDB_TABLE_STRING_ELEMENT(acf_get_variable_user_name(variable)));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(setting)));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(default_column)));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(shown));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(default_column));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(c.entity));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(section_id));
     }
@@ -202,6 +252,18 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
         if (child != nullptr)
             collect_non_default_settings(c, child->get_name(), child->get_assignments(), child->get_sections());
     }
+}
+
+// The first eight bytes of a name, zero-padded, as a number that orders as
+// the bytes do. Names differing there order as their numbers; equal numbers
+// leave the order to the whole names.
+uint64_t name_prefix(std::string_view name)
+{
+    uint64_t prefix = 0;
+    const size_t n = std::min<size_t>(name.size(), 8);
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < n ? static_cast<unsigned char>(name[i]) : 0U);
+    return prefix;
 }
 
 const ACF_MANAGER *checked_acf_for_report()
@@ -345,8 +407,10 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         return;
     const std::string top_name = revision->get_name();
     NON_DEFAULT_ROWS rows;
+    FRIENDLY_TEXTS values;
+    FRIENDLY_TEXTS defaults;
     const std::string none = RDB_NONE;
-    collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, none, rows}, top_name, {},
+    collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, none, rows, values, defaults}, top_name, {},
                                  revision->get_sections());
     for (const HDB_SOURCE_COMPONENT *component : revision->get_components())
     {
@@ -354,16 +418,29 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         if (component->is_primitive())
             continue;
         const std::string entity = component->get_name() == top_name ? none : component->get_name();
-        collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, entity, rows},
+        collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, entity, rows, values, defaults},
                                      component->get_name(), {}, component->get_sections());
     }
-    // Sorted by the name, the first cell of each row, taken once.
-    std::vector<std::pair<std::string_view, RDB_TABLE_ROW *>> keyed;
+    // Sorted by the name, the first cell of each row, taken once. Its first
+    // eight bytes, read as one number, decide most comparisons without
+    // going back to the cells.
+    struct KEYED
+    {
+        uint64_t prefix;
+        std::string_view name;
+        RDB_TABLE_ROW *row;
+    };
+    std::vector<KEYED> keyed;
     keyed.reserve(rows.rows.size());
     for (RDB_TABLE_ROW *row : rows.rows)
-        keyed.emplace_back(static_cast<const RDB_TABLE_STRING_ELEMENT *>(row->front())->get_text(), row);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    {
+        const std::string_view name = static_cast<const RDB_TABLE_STRING_ELEMENT *>(row->front())->get_text();
+        keyed.push_back(KEYED{name_prefix(name), name, row});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const KEYED &a, const KEYED &b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.name < b.name;
+    });
     rows.rows.clear();
-    for (const auto &entry : keyed)
-        table->add_row(entry.second);
+    for (const KEYED &entry : keyed)
+        table->add_row(entry.row);
 }

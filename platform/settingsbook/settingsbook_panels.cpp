@@ -2,6 +2,9 @@
 // report traits of the settings variables (see settingsbook_panels.h).
 #include "settingsbook/settingsbook_panels.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook_values.h"
 
@@ -57,10 +60,22 @@ const FAMILY_DEFAULT k_family_defaults[] = {
 
 const PANEL_VARIABLE *find_panel_variable(ACF_VARIABLE_TYPE_ENUM type)
 {
-    for (const PANEL_VARIABLE &v : k_panel_variables)
-        if (v.variable == type)
-            return &v;
-    return nullptr;
+    // Reports ask this several times for every assignment: a table indexed
+    // by the variable, holding the first entry of each as the list does.
+    static const std::vector<const PANEL_VARIABLE *> s_panel_by_variable = [] {
+        int last = 0;
+        for (const PANEL_VARIABLE &v : k_panel_variables)
+            last = std::max(last, v.variable);
+        std::vector<const PANEL_VARIABLE *> by_variable(static_cast<size_t>(last) + 1, nullptr);
+        for (const PANEL_VARIABLE &v : k_panel_variables)
+        {
+            if (v.variable >= 0 && by_variable[static_cast<size_t>(v.variable)] == nullptr)
+                by_variable[static_cast<size_t>(v.variable)] = &v;
+        }
+        return by_variable;
+    }();
+    const auto index = static_cast<size_t>(static_cast<int>(type));
+    return static_cast<int>(type) >= 0 && index < s_panel_by_variable.size() ? s_panel_by_variable[index] : nullptr;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "settingsbook/settingsbook.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,9 @@ struct SMART_ACTIONS
     // c_str() of untouched entries stable across insertions.
     std::map<std::pair<int, bool>, std::string> actions;
     std::set<std::pair<int, int>> traits;
+    // How many traits are set: reports test traits of every assignment, and
+    // most runs set none, so the test then takes no lock.
+    std::atomic<size_t> trait_count{0};
 };
 
 SMART_ACTIONS &smart_actions()
@@ -66,11 +70,14 @@ void acf_set_variable_trait(ACF_VARIABLE_TYPE_ENUM type, int trait, bool on)
         sa.traits.insert({static_cast<int>(type), trait});
     else
         sa.traits.erase({static_cast<int>(type), trait});
+    sa.trait_count.store(sa.traits.size(), std::memory_order_release);
 }
 
 bool acf_variable_has_set_trait(ACF_VARIABLE_TYPE_ENUM type, int trait)
 {
     SMART_ACTIONS &sa = smart_actions();
+    if (sa.trait_count.load(std::memory_order_acquire) == 0)
+        return false;
     std::lock_guard<std::mutex> lock(sa.mutex);
     return sa.traits.count({static_cast<int>(type), trait}) != 0;
 }

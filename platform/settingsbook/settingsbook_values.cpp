@@ -382,16 +382,21 @@ int acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type)
 
 bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family)
 {
-    for (const VARIABLE_FAMILIES &v : k_variable_families)
-    {
-        if (v.variable != type)
-            continue;
-        for (DEV_FAMILY_ENUM f : v.families)
-            if (f == family)
-                return true;
-        return false;
-    }
-    return true;
+    // Reports ask this of every assignment: a table by variable, holding the
+    // first entry of each as the list does.
+    static const std::unordered_map<int, const VARIABLE_FAMILIES *> s_families_by_variable = [] {
+        std::unordered_map<int, const VARIABLE_FAMILIES *> by_variable;
+        for (const VARIABLE_FAMILIES &v : k_variable_families)
+            by_variable.emplace(v.variable, &v);
+        return by_variable;
+    }();
+    const auto it = s_families_by_variable.find(static_cast<int>(type));
+    if (it == s_families_by_variable.end())
+        return true;
+    for (DEV_FAMILY_ENUM f : it->second->families)
+        if (f == family)
+            return true;
+    return false;
 }
 
 int acf_get_variable_section_type(ACF_VARIABLE_TYPE_ENUM type)

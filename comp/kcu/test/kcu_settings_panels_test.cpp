@@ -173,6 +173,31 @@ TEST(KcuSettingsPanels, NonDefaultGlobalSettings)
     EXPECT_EQ(empty.get_number_of_rows(), 0);
 }
 
+// Rows sort by the whole name, bytewise: names that agree in their first
+// bytes, names that begin other names, and one name from two sections, which
+// keep the order they were found in.
+TEST(KcuSettingsPanels, NonDefaultRowsSortByTheWholeName)
+{
+    SETTINGS_RUN run;
+    for (int variable : {1394, 50000, 1367, 1395, 5001, 1366, 5000, 1398, 1397, 500001})
+        run.set(variable, "x");
+    HDB_CREATE_ASGN_INFO entity;
+    entity.section_type = 38;
+    entity.variable = 1395;
+    entity.value = "y";
+    run.ns->create_component("core")->create_assignment(entity);
+
+    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+    kcu_create_non_default_global_settings_information(&run.facade, &table);
+    std::vector<std::string> order;
+    for (const std::vector<std::string> &row : rows_of(table))
+        order.push_back(row[0] + (row[1] == "y" ? "/core" : ""));
+    EXPECT_EQ(order, (std::vector<std::string>{"5000", "50000", "500001", "5001", "PR_BASE_REVISION_MSF",
+                                               "PR_BASE_REVISION_MSF/core", "PR_BASE_REVISION_SOF",
+                                               "PR_GENERATE_OUTPUT_FILES", "PR_MASKED_SETTINGS_EXTENSION_PMSF",
+                                               "WRITE_PR_RAW_BINARY_FILES", "WRITE_RAW_BINARY_FILE"}));
+}
+
 TEST(KcuSettingsPanels, SettingsPanelGoesFirstAndReplacesItsOldCopy)
 {
     KCU_FRAME_FIXTURE fixture;
