@@ -98,6 +98,11 @@ KHD_API void include_models_in_state(KDB_BASIC_STATE &state, const KDB_SERVICE *
 
 // ---- Name flags before a commit (khd_database_commit_names.cpp)
 KHD_API void commit_models(HDB_NAMESPACE &name_space, const CDB_ATOM_NETLIST &netlist);
+// Its two steps, for a commit that flags a partition's names beside other
+// partitions' work: the name space's (false in a unit test, where nothing is
+// flagged), then set_post_fitting_name_flags, which changes only the names
+// of the netlist's atoms and terminals.
+KHD_API bool commit_name_space(HDB_NAMESPACE &name_space);
 KHD_API void set_post_fitting_name_flags(const CDB_ATOM_NETLIST &netlist);
 KHD_API void flag_ram_slice_logical_name(const CDB_ATOM_OTERM &oterm);
 

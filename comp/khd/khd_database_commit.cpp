@@ -133,9 +133,10 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
     commit_order(m_khd_design.get_top_partition(), order);
     std::vector<PARTITION_COMMIT> commits(order.size());
     // Each partition's share cut out of the flat design in tree order (the
-    // flat models are shared); as each is ready, its maps are filled and its
-    // state saved beside the later partitions' cuts: both only read the
-    // netlists and write the partition's own models and files. Then what
+    // flat models are shared); as each is ready, its names are flagged, its
+    // maps filled and its state saved beside the later partitions' cuts:
+    // each of those reads the netlists and writes only the partition's own
+    // names, models and files. Then what
     // follows a save. Messages wait per partition and are posted in tree
     // order at the end.
     run_in_order_then_beside(
@@ -150,6 +151,8 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
         [this, &commits, snapshot](size_t i) {
             PARTITION_COMMIT &commit = commits[i];
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
+            if (commit.flag_names)
+                KHD_DATABASE_MODEL_UTILS::set_post_fitting_name_flags(*commit.netlist);
             fill_partition_u2b2_model(commit, snapshot);
             if (!commit.save)
                 return;
@@ -203,7 +206,16 @@ void KHD_DATABASE_UTILS::IMPL::prepare_partition_commit(PARTITION_COMMIT &commit
     for (KDB_MODEL *model : traits)
         delete model;
 
-    KHD_DATABASE_MODEL_UTILS::commit_models(state.get_hdb(), state.get_netlist());
+    // The name flags touch only this partition's names, which the later
+    // partitions' cuts do not read: they are set beside those, unless the
+    // debug dumps below are to show them.
+    commit.netlist = &state.get_netlist();
+    commit.flag_names = KHD_DATABASE_MODEL_UTILS::commit_name_space(state.get_hdb());
+    if (commit.flag_names && (m_debug || m_debug_high))
+    {
+        KHD_DATABASE_MODEL_UTILS::set_post_fitting_name_flags(*commit.netlist);
+        commit.flag_names = false;
+    }
 
     CDB_CHIP_DB_ENTRY *chip = m_khd_design.get_flat_state().get_chip_db();
     if (m_debug_high)
@@ -304,7 +316,6 @@ void KHD_DATABASE_UTILS::IMPL::commit_partition_u2b2_model(PARTITION_COMMIT &com
     model_path.set_model_name(U2B2_MAPPING_MODEL::s_model_type_string);
     model->set_path(model_path);
     commit.u2b2 = model.get();
-    commit.netlist = &state.get_netlist();
     commit.fill_locations = !KHD_UNIT_TEST::unit_test();
     if (commit.fill_locations)
         commit.child_netlists = KHD_DATABASE_MODEL_UTILS::child_partition_netlists(partition);

@@ -42,12 +42,19 @@ namespace KHD_DATABASE_MODEL_UTILS
 void commit_models(HDB_NAMESPACE &name_space, const CDB_ATOM_NETLIST &netlist)
 {
     GEN_PROFILER profile("KHD", "KHD_DATABASE_MODEL_UTILS::commit_models", "Databases");
+    if (commit_name_space(name_space))
+        set_post_fitting_name_flags(netlist);
+}
+
+bool commit_name_space(HDB_NAMESPACE &name_space)
+{
     if (KHD_UNIT_TEST::unit_test())
-        return;
+        return false;
     MSG_HACK_WARNING_ONCE("Ensure it's ok to update HDB during a failure");
-    set_post_fitting_name_flags(netlist);
+    // The options go whatever the flags: neither reads the other.
     if (transient_options())
         hdb_destroy_all_options(&name_space);
+    return true;
 }
 
 void set_post_fitting_name_flags(const CDB_ATOM_NETLIST &netlist)

@@ -151,9 +151,10 @@ public:
 
     // The commit of the partition tree (khd_database_commit.cpp).
     // One partition's commit: cut out and made ready (in tree order), its
-    // port and location maps filled and its state saved (beside the later
-    // partitions' preparations and the other saves), then finished (in tree
-    // order); its messages are posted after it in tree order.
+    // names flagged, its port and location maps filled and its state saved
+    // (beside the later partitions' preparations and the other saves), then
+    // finished (in tree order); its messages are posted after it in tree
+    // order.
     struct PARTITION_COMMIT
     {
         KHD_PARTITION *partition = nullptr;
@@ -162,10 +163,12 @@ public:
         bool save = false;
         bool rewrite = false;
         bool result = true;
+        const CDB_ATOM_NETLIST *netlist = nullptr;
+        // The netlist's names are still to be flagged post-fitting.
+        bool flag_names = false;
         // The mapping model put into the state empty, to be filled before
         // the save from the netlist, without the children's netlists.
         U2B2_MAPPING_MODEL *u2b2 = nullptr;
-        const CDB_ATOM_NETLIST *netlist = nullptr;
         std::set<const CDB_ATOM_NETLIST *> child_netlists;
         bool fill_locations = false;
         KHD_MESSAGE_COLLECTOR messages;

@@ -57,30 +57,47 @@ enum : uint8_t
 class WRITER
 {
 public:
-    explicit WRITER(std::string &out) : m_out(out) {}
-    void byte(uint8_t b) { m_out.push_back(static_cast<char>(b)); }
+    // Writes after what out holds; the text is whole once finish() is called.
+    explicit WRITER(std::string &out) : m_out(out), m_end(out.size()) {}
+    void byte(uint8_t b) { *room(1) = static_cast<char>(b); }
     void varint(uint64_t v)
     {
-        char buf[10];
-        size_t n = 0;
+        char *p = room(10);
         while (v >= 0x80)
         {
-            buf[n++] = static_cast<char>((v & 0x7f) | 0x80);
+            *p++ = static_cast<char>((v & 0x7f) | 0x80);
             v >>= 7;
         }
-        buf[n++] = static_cast<char>(v);
-        m_out.append(buf, n);
+        *p++ = static_cast<char>(v);
+        m_end = static_cast<size_t>(p - m_out.data());
     }
     void zigzag(int64_t v) { varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
     void text(std::string_view s)
     {
         varint(s.size());
-        m_out.append(s.data(), s.size());
+        raw(s.data(), s.size());
     }
-    void raw(const char *p, size_t n) { m_out.append(p, n); }
+    void raw(const char *p, size_t n)
+    {
+        if (n != 0)
+            std::memcpy(room(n), p, n);
+    }
+    void finish() { m_out.resize(m_end); }
 
 private:
+    // Space for n more bytes at the end (only byte() and raw() use all of
+    // it: varint sets the end itself).
+    char *room(size_t n)
+    {
+        if (m_end + n > m_out.size())
+            m_out.resize(std::max(m_out.size() * 2, m_end + n + 4096));
+        char *at = m_out.data() + m_end;
+        m_end += n;
+        return at;
+    }
+
     std::string &m_out;
+    size_t m_end;
 };
 
 class READER
@@ -424,12 +441,14 @@ struct CDB_ATOM_STORED_FORM
         std::vector<const CDB_ATOM_NETLIST *> order{&top};
         for (size_t i = 0; i < order.size(); ++i)
             write_netlist(bw, *order[i], order);
+        bw.finish();
         out.clear();
         out.reserve(body.size() + 16);
         WRITER w(out);
         w.raw(k_magic, sizeof k_magic);
         w.varint(k_version);
         w.varint(order.size());
+        w.finish();
         out += body;
     }
 

@@ -404,3 +404,30 @@ TEST(KhdDatabaseCommit, EachPartitionStoresThePortMapAndLocationsOfItsAtoms)
     }
 }
 } // namespace
+
+namespace
+{
+// Every partition's atom names are flagged post-fitting by the commit, though
+// each partition flags its own beside the others' work.
+TEST(KhdDatabaseCommit, EveryPartitionsAtomNamesAreFlaggedPostFitting)
+{
+    kvfixtures::STORED_DESIGN layout = three_partitions();
+    layout.typed_atoms = true;
+    layout.atoms = 30;
+    layout.snapshots = {"placed"};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::PLACED));
+    std::vector<HDB_INSTANCE_NAME *> names;
+    for (const char *block : {"root_partition", "part_1", "part_2"})
+    {
+        KHD_STATE &state = *partition_named(*f.design, block).get_state(KHD_PARTITION::s_unspecified);
+        names.push_back(state.get_hdb().get_root()->create_child("fitted"));
+        state.get_netlist().raw_nodes().at(1)->set_instance_name(names.back());
+        ASSERT_EQ(names.back()->get_flag().get_word(), 0u) << block;
+    }
+    f.db().set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+    ASSERT_TRUE(f.db().commit_design(false));
+    for (const HDB_INSTANCE_NAME *name : names)
+        EXPECT_EQ(name->get_flag().get_word(), 0x4002000u) << name->get_short_hpath();
+}
+} // namespace
