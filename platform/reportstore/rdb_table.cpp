@@ -137,6 +137,7 @@ void RDB_TABLE_ROW::grow(size_t count)
 
 RDB_TABLE_ROW::iterator RDB_TABLE_ROW::open(const_iterator at, size_t count)
 {
+    touch();
     const size_t index = static_cast<size_t>(at - cbegin());
     if (m_size + count > m_capacity)
         grow(m_size + count);
@@ -185,10 +186,40 @@ void delete_row(RDB_TABLE_ROW *row)
 
 RDB_TABLE_OBJECT::~RDB_TABLE_OBJECT() { clear_rows(); }
 
+bool RDB_TABLE_INT_ELEMENT::get_fixed_length(size_t &length) const
+{
+    char buffer[16];
+    length = static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, m_value).ptr - buffer);
+    return true;
+}
+
 void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
 {
-    if (row)
-        m_rows.push_back(row);
+    if (!row)
+        return;
+    m_rows.push_back(row);
+    // The cells were just made: measuring them now saves the writer a pass
+    // over every cell of the table.
+    if (!m_widths_measured)
+        return;
+    const size_t cells = row->m_size;
+    if (cells > m_widths.size())
+        m_widths.resize(cells, 0);
+    for (size_t c = 0; c < cells; ++c)
+    {
+        const RDB_TABLE_ELEMENT *cell = row->m_data[c];
+        size_t length = 0;
+        if (cell == nullptr)
+            continue;
+        if (!cell->get_fixed_length(length))
+        {
+            m_widths_measured = false;
+            m_widths.clear();
+            return;
+        }
+        m_widths[c] = std::max(m_widths[c], length);
+    }
+    row->m_measured_by = this;
 }
 
 bool RDB_TABLE_OBJECT::remove_row(int index)
@@ -197,6 +228,9 @@ bool RDB_TABLE_OBJECT::remove_row(int index)
         return false;
     delete_row(m_rows[static_cast<size_t>(index)]);
     m_rows.erase(m_rows.begin() + index);
+    // The widths may shrink: the rows are measured again when written.
+    m_widths_measured = false;
+    m_widths.clear();
     return true;
 }
 
@@ -205,6 +239,8 @@ void RDB_TABLE_OBJECT::clear_rows()
     for (RDB_TABLE_ROW *row : m_rows)
         delete_row(row);
     m_rows.clear();
+    m_widths.clear();
+    m_widths_measured = true;
 }
 
 RDB_TABLE_ROW *RDB_TABLE_OBJECT::get_row(int index) const

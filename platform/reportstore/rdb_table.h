@@ -99,6 +99,13 @@ public:
         scratch = get_string();
         return scratch;
     }
+    // True, with the text's length, for a cell whose text cannot change
+    // once it is made: tables measure such cells once, as rows are added.
+    virtual bool get_fixed_length(size_t &length) const
+    {
+        (void)length;
+        return false;
+    }
 
     RDB_COLOR_NAME get_foreground() const { return m_foreground; }
     RDB_COLOR_NAME get_background() const { return m_background; }
@@ -130,6 +137,11 @@ public:
     size_t get_string_length() const override { return m_size; }
     std::string_view get_string_view(std::string &) const override { return {m_data, m_size}; }
     std::string_view get_text() const { return {m_data, m_size}; }
+    bool get_fixed_length(size_t &length) const override
+    {
+        length = m_size;
+        return true;
+    }
 
 private:
     // Short texts, which most cells hold, are kept in the cell itself: such a
@@ -145,8 +157,11 @@ class RDB_TABLE_INT_ELEMENT : public RDB_TABLE_ELEMENT
 {
 public:
     explicit RDB_TABLE_INT_ELEMENT(int value) : m_value(value) {}
+    RDB_TABLE_INT_ELEMENT(const RDB_TABLE_INT_ELEMENT &) = default;
+    RDB_TABLE_INT_ELEMENT &operator=(const RDB_TABLE_INT_ELEMENT &) = delete;
     std::string get_string() const override { return std::to_string(m_value); }
     void append_string(std::string &out) const override;
+    bool get_fixed_length(size_t &length) const override;
     int get_int() const { return m_value; }
 
 private:
@@ -195,10 +210,14 @@ void *pool_take(size_t size);
 void pool_give(void *block, size_t size);
 } // namespace rdb_detail
 
+class RDB_TABLE_OBJECT;
+
 // A row of cells, used as a vector of cell pointers. Large reports make rows
-// by the hundred thousand: a row keeps up to six cells in itself and is one
+// by the hundred thousand: a row keeps up to five cells in itself and is one
 // block of the cells' pool; longer rows keep their cells in a block of their
-// own.
+// own. A table measures a row as it is added; any access that could change
+// the row afterwards (every non-const member) makes the table measure it
+// again when it is written.
 class RDB_TABLE_ROW
 {
 public:
@@ -249,8 +268,8 @@ public:
     static void *operator new(size_t size) { return rdb_detail::pool_take(size); }
     static void operator delete(void *block, size_t size) { rdb_detail::pool_give(block, size); }
 
-    iterator begin() { return m_data; }
-    iterator end() { return m_data + m_size; }
+    iterator begin() { return touch(), m_data; }
+    iterator end() { return touch(), m_data + m_size; }
     const_iterator begin() const { return m_data; }
     const_iterator end() const { return m_data + m_size; }
     const_iterator cbegin() const { return m_data; }
@@ -263,15 +282,15 @@ public:
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     size_t capacity() const { return m_capacity; }
-    value_type *data() { return m_data; }
+    value_type *data() { return touch(), m_data; }
     const value_type *data() const { return m_data; }
-    reference operator[](size_t i) { return m_data[i]; }
+    reference operator[](size_t i) { return touch(), m_data[i]; }
     const_reference operator[](size_t i) const { return m_data[i]; }
-    reference at(size_t i) { return m_data[checked(i)]; }
+    reference at(size_t i) { return touch(), m_data[checked(i)]; }
     const_reference at(size_t i) const { return m_data[checked(i)]; }
-    reference front() { return m_data[0]; }
+    reference front() { return touch(), m_data[0]; }
     const_reference front() const { return m_data[0]; }
-    reference back() { return m_data[m_size - 1]; }
+    reference back() { return touch(), m_data[m_size - 1]; }
     const_reference back() const { return m_data[m_size - 1]; }
 
     void reserve(size_t count)
@@ -280,9 +299,14 @@ public:
             grow(count);
     }
     void shrink_to_fit() {}
-    void clear() { m_size = 0; }
+    void clear()
+    {
+        touch();
+        m_size = 0;
+    }
     void push_back(value_type cell)
     {
+        touch();
         if (m_size == m_capacity)
             grow(m_size + 1);
         m_data[m_size++] = cell;
@@ -292,9 +316,14 @@ public:
         push_back(cell);
         return back();
     }
-    void pop_back() { --m_size; }
+    void pop_back()
+    {
+        touch();
+        --m_size;
+    }
     void resize(size_t count, value_type value = nullptr)
     {
+        touch();
         if (count > m_size)
             insert(end(), count - m_size, value);
         else
@@ -352,6 +381,7 @@ public:
     iterator erase(const_iterator at) { return erase(at, at + 1); }
     iterator erase(const_iterator first, const_iterator last)
     {
+        touch();
         iterator from = begin() + (first - cbegin());
         std::copy(last, cend(), from);
         m_size -= static_cast<uint32_t>(last - first);
@@ -359,6 +389,8 @@ public:
     }
     void swap(RDB_TABLE_ROW &other) noexcept
     {
+        touch();
+        other.touch();
         RDB_TABLE_ROW held(std::move(other));
         other = std::move(*this);
         *this = std::move(held);
@@ -367,12 +399,15 @@ public:
     bool operator!=(const RDB_TABLE_ROW &other) const { return !(*this == other); }
 
 private:
-    static constexpr uint32_t INLINE_CELLS = 6;
+    friend class RDB_TABLE_OBJECT;
+    static constexpr uint32_t INLINE_CELLS = 5;
+    void touch() { m_measured_by = nullptr; }
     size_t checked(size_t i) const;
     void grow(size_t count);
     iterator open(const_iterator at, size_t count);
     void release()
     {
+        touch();
         if (m_data != m_inline)
             rdb_detail::pool_give(m_data, m_capacity * sizeof(value_type));
         m_data = m_inline;
@@ -397,11 +432,15 @@ private:
         other.m_data = other.m_inline;
         other.m_size = 0;
         other.m_capacity = INLINE_CELLS;
+        other.touch();
     }
 
     value_type *m_data = m_inline;
     uint32_t m_size = 0;
     uint32_t m_capacity = INLINE_CELLS;
+    // The table that measured the row when it was added; null once the row
+    // may have changed since.
+    const RDB_TABLE_OBJECT *m_measured_by = nullptr;
     value_type m_inline[INLINE_CELLS];
 };
 
@@ -448,6 +487,13 @@ public:
     bool is_column_hidden(int column) const;
     // Finds the column by its header text; false when there is none.
     bool hide_column(const std::string &name);
+    // The widest text of each column (as many as the longest row has cells)
+    // when every row was measured as it was added and none can have changed
+    // since; null otherwise (the rows must then be measured).
+    const std::vector<size_t> *get_measured_widths() const { return m_widths_measured ? &m_widths : nullptr; }
+    // Whether the row was measured by this table and cannot have changed
+    // since.
+    bool is_measured(const RDB_TABLE_ROW &row) const { return row.m_measured_by == this; }
 protected:
     // Tables of another kind (summaries) keep rows the same way.
     RDB_TABLE_OBJECT(int type, const std::string &name) : RDB_OBJECT(type, name) {}
@@ -455,6 +501,10 @@ protected:
 private:
     std::vector<RDB_TABLE_ROW *> m_rows;
     std::vector<int> m_hidden_columns;
+    // Column widths of the rows as they were added; valid while every cell
+    // added had a fixed text and no row was removed.
+    std::vector<size_t> m_widths;
+    bool m_widths_measured = true;
 };
 
 class RDB_FOLDER_OBJECT : public RDB_OBJECT

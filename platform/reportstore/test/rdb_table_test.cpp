@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -295,6 +296,93 @@ TEST(RdbReportGen, LargeTablesLaidOutInBlocksKeepRowOrder)
     const std::string path = (dir.path() / "big.rpt").string();
     ASSERT_TRUE(gen.write_report_files(path, false));
     EXPECT_EQ(kvtest::read_file(path), expected);
+}
+
+// Tables measure rows as they are added. A row or cell changed afterwards,
+// a removed row or a row put in through the table's iterators is measured
+// again when the table is written: the file is that of a table made afresh
+// with the final texts. Small tables and tables checked in blocks alike.
+TEST(RdbReportGen, RowsChangedAfterTheyWereAddedAreMeasuredAgain)
+{
+    auto tree = kvfixtures::build_instance_tree("top|b|x\n");
+    // The texts of the table's rows, as a fresh table of string cells.
+    auto afresh = [](const RDB_TABLE_OBJECT &table) {
+        auto *copy = new RDB_TABLE_OBJECT(table.get_name());
+        for (const RDB_TABLE_ROW *row : table)
+        {
+            std::vector<std::string> texts;
+            for (const RDB_TABLE_ELEMENT *cell : *row)
+                texts.push_back(cell != nullptr ? cell->get_string() : std::string());
+            copy->add_row(rdb_create_row(texts));
+        }
+        return copy;
+    };
+    auto written = [](RDB_TABLE_OBJECT *table) {
+        RDB_FOLDER_OBJECT root("R");
+        root.add_object_to_list(table);
+        return RDB_REPORT_GEN(&root, "T").render(false);
+    };
+    auto filled = [](int rows) {
+        auto *table = new RDB_TABLE_OBJECT("Rows");
+        table->add_row(rdb_create_row({"Name", "Count"}));
+        for (int i = 1; i < rows; ++i)
+            table->add_row(rdb_create_row({"row " + std::to_string(i), std::to_string(i)}));
+        table->get_row(rows / 2)->push_back(nullptr);
+        *table->get_row(rows / 2) = {new RDB_TABLE_STRING_ELEMENT(std::string(40, 'w')), new RDB_TABLE_INT_ELEMENT(7)};
+        return table;
+    };
+    const std::vector<std::pair<const char *, std::function<void(RDB_TABLE_OBJECT &, int)>>> changes = {
+        {"none", [](RDB_TABLE_OBJECT &, int) {}},
+        {"widest cell replaced by a shorter one",
+         [](RDB_TABLE_OBJECT &t, int rows) {
+             RDB_TABLE_ROW &row = *t.get_row(rows / 2);
+             delete row[0];
+             row[0] = new RDB_TABLE_STRING_ELEMENT("w");
+         }},
+        {"cell added",
+         [](RDB_TABLE_OBJECT &t, int) { t.get_row(1)->push_back(new RDB_TABLE_STRING_ELEMENT("a third column")); }},
+        {"widest row removed", [](RDB_TABLE_OBJECT &t, int rows) { t.remove_row(rows / 2); }},
+        {"row put in through the iterators",
+         [](RDB_TABLE_OBJECT &t, int rows) {
+             RDB_TABLE_ROW *row = rdb_create_row({std::string(60, 'n'), "1"});
+             std::swap(*(t.begin() + rows - 1), row);
+             std::unique_ptr<RDB_TABLE_OBJECT> old(rdb_create_table("old"));
+             old->add_row(row);
+         }},
+        {"row of another table swapped in",
+         [](RDB_TABLE_OBJECT &t, int rows) {
+             std::unique_ptr<RDB_TABLE_OBJECT> other(rdb_create_table("other"));
+             other->add_row(rdb_create_row({std::string(70, 'o'), "123456789"}));
+             std::swap(*(t.begin() + rows - 2), *other->begin());
+         }},
+        {"instance cell renamed after it was added",
+         [&tree](RDB_TABLE_OBJECT &t, int) {
+             RDB_TABLE_ELEMENT *cell = rdb_create_table_element_from_iname(&tree.instance("top|b|x"));
+             t.add_row(new RDB_TABLE_ROW{cell});
+             static_cast<RDB_TABLE_LOCATION_SCHEMA_ELEMENT *>(cell)->set_string(std::string(80, 'i'));
+         }},
+    };
+    for (const int rows : {10, 5000})
+    {
+        for (const auto &[what, change] : changes)
+        {
+            RDB_TABLE_OBJECT *table = filled(rows);
+            change(*table, rows);
+            RDB_TABLE_OBJECT *expected = afresh(*table);
+            EXPECT_EQ(written(table), written(expected)) << what << ", " << rows << " rows";
+        }
+    }
+    // The widths measured as rows are added; none once a cell's text may
+    // change.
+    std::unique_ptr<RDB_TABLE_OBJECT> changed(filled(10));
+    std::unique_ptr<RDB_TABLE_OBJECT> table(afresh(*changed));
+    ASSERT_NE(table->get_measured_widths(), nullptr);
+    EXPECT_EQ(*table->get_measured_widths(), (std::vector<size_t>{40, 5}));
+    table->add_row(new RDB_TABLE_ROW{rdb_create_table_element_from_iname(&tree.instance("top|b|x"))});
+    EXPECT_EQ(table->get_measured_widths(), nullptr);
+    table->clear_rows();
+    ASSERT_NE(table->get_measured_widths(), nullptr);
+    EXPECT_TRUE(table->get_measured_widths()->empty());
 }
 
 TEST(RdbReportGen, HiddenColumnsAreLeftOutOfTheFile)
