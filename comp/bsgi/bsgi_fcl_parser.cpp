@@ -15,7 +15,12 @@
 #include <emmintrin.h>
 #endif
 
+#include <cerrno>
+#include <fstream>
+
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <oneapi/tbb/parallel_pipeline.h>
 
@@ -421,23 +426,29 @@ void fcl_unmap_region(const FCL_REGION &region)
 // walk), and where each line's records end.
 struct BSGI_FCL_LINES::PART
 {
-    // A part for the bytes, with room for about as many records and lines
-    // as a usual file gives for them (more go to the general heap).
-    PART(const char *bytes, size_t size)
+    // An empty part with room for text of the capacity, and for about as
+    // many records and lines as a usual file gives for it (more go to the
+    // general heap).
+    explicit PART(size_t capacity)
     {
         // Text, line ends and records follow each other closely: a part
         // touches no more pages than its bytes fill.
-        const size_t text_room = (size + k_text_pad + 63) / 64 * 64;
-        const size_t line_room = size / 48 + 16;
+        const size_t text_room = (capacity + k_text_pad + 63) / 64 * 64;
+        const size_t line_room = capacity / 48 + 16;
         const size_t records_at = (text_room + line_room * sizeof(uint32_t) + 63) / 64 * 64;
-        region = fcl_map_region(records_at + (size / 20 + 16) * sizeof(BSGI_FCL_NODE));
+        region = fcl_map_region(records_at + (capacity / 20 + 16) * sizeof(BSGI_FCL_NODE));
         text = region.data;
-        text_size = size;
-        std::memcpy(region.data, bytes, size);
+        text_capacity = capacity;
         line_ends = reinterpret_cast<uint32_t *>(region.data + text_room);
         line_capacity = line_room;
         records = reinterpret_cast<BSGI_FCL_NODE *>(region.data + records_at);
         record_capacity = (region.size - records_at) / sizeof(BSGI_FCL_NODE);
+    }
+    // A part holding a copy of the bytes.
+    PART(const char *bytes, size_t size) : PART(size)
+    {
+        std::memcpy(region.data, bytes, size);
+        text_size = size;
     }
     PART(const PART &) = delete;
     PART &operator=(const PART &) = delete;
@@ -504,8 +515,11 @@ struct BSGI_FCL_LINES::PART
     // Readable bytes after the text (the line scan reads ahead).
     static constexpr size_t k_text_pad = 64;
     FCL_REGION region;
+    // The text parsed lies in the region, from text on (the region's start
+    // unless the part was read into); the region holds text_capacity bytes.
     const char *text = nullptr;
     size_t text_size = 0;
+    size_t text_capacity = 0;
     BSGI_FCL_NODE *records = nullptr;
     size_t record_count = 0;
     size_t record_capacity = 0;
@@ -824,6 +838,9 @@ struct FCL_CHUNK
     // The refused line's number within the block (0: none) and its check.
     size_t refused_line = 0;
     std::string why;
+    // A block of a file read by offset: where it starts and its length.
+    uint64_t block_begin = 0;
+    size_t block_length = 0;
 
     char *bytes() const { return buffer.data; }
     size_t capacity() const { return buffer.size; }
@@ -1168,12 +1185,10 @@ bool fcl_parse_marked_line(const char *text, size_t size, size_t start, FCL_MARK
     }
 }
 
-// Copies the block's bytes into a part of their own (the records refer to
-// them) and parses its lines: the usual ones from the marks, any other
-// through the full tokenizer rules.
-void fcl_parse_chunk(FCL_CHUNK &chunk)
+// Parses the lines of the chunk's part: the usual ones from the marks, any
+// other through the full tokenizer rules.
+void fcl_parse_part(FCL_CHUNK &chunk)
 {
-    chunk.part = std::make_unique<BSGI_FCL_LINES::PART>(chunk.bytes(), chunk.size);
     BSGI_FCL_LINES::PART &part = *chunk.part;
     FCL_PART_SINK sink{part};
     const char *const text = part.text;
@@ -1205,6 +1220,161 @@ void fcl_parse_chunk(FCL_CHUNK &chunk)
         start = newline + 1;
     }
 }
+
+// Copies the block's bytes into a part of their own (the records refer to
+// them) and parses its lines.
+void fcl_parse_chunk(FCL_CHUNK &chunk)
+{
+    chunk.part = std::make_unique<BSGI_FCL_LINES::PART>(chunk.bytes(), chunk.size);
+    fcl_parse_part(chunk);
+}
+
+// Bytes of a file at an offset, read into memory; fewer at the file's end
+// or when reading fails.
+size_t fcl_read_at(int descriptor, char *into, size_t count, uint64_t offset)
+{
+    size_t done = 0;
+    while (done < count)
+    {
+        const ssize_t got = ::pread(descriptor, into + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+// A stretch of a regular file read by offset, so that the blocks of a file
+// are read side by side as they are parsed.
+struct FCL_FILE_RANGE
+{
+    int descriptor = -1;
+    // Where the stream stood (its first line starts there) and the file's
+    // size when the parse began.
+    uint64_t start = 0;
+    uint64_t end = 0;
+};
+
+// The bytes read past a block for the end of its last line, in the usual
+// case in one read.
+constexpr size_t k_fcl_line_tail = size_t(16) << 10;
+
+// Reads the lines that start in [begin, begin + length) of the file, and
+// parses them: the byte before the block tells whether a line starts at its
+// first byte; the last line is read on to its end.
+void fcl_read_and_parse_block(FCL_CHUNK &chunk, const FCL_FILE_RANGE &file, uint64_t begin, size_t length)
+{
+    using PART = BSGI_FCL_LINES::PART;
+    const uint64_t read_from = begin == file.start ? begin : begin - 1;
+    // The block's end, as an offset in what is read.
+    const size_t block_end = static_cast<size_t>(begin + length - read_from);
+    size_t capacity = block_end + k_fcl_line_tail;
+    auto part = std::make_unique<PART>(capacity);
+    char *data = part->region.data;
+    size_t got = fcl_read_at(file.descriptor, data, static_cast<size_t>(std::min<uint64_t>(capacity, file.end - read_from)),
+                             read_from);
+    // The first line starting in the block.
+    size_t first = 0;
+    if (read_from != begin)
+    {
+        const size_t searched = std::min(got, block_end - 1);
+        const void *const found = std::memchr(data, '\n', searched);
+        if (found == nullptr)
+            return;
+        first = size_t(static_cast<const char *>(found) - data) + 1;
+    }
+    if (first >= got)
+        return;
+    // The end of the last line starting in the block: its LF is at the
+    // block's last byte or after it.
+    size_t searched = std::max(first, block_end - 1);
+    size_t last_end = 0;
+    for (;;)
+    {
+        if (searched < got)
+        {
+            const void *const found = std::memchr(data + searched, '\n', got - searched);
+            if (found != nullptr)
+            {
+                last_end = size_t(static_cast<const char *>(found) - data) + 1;
+                break;
+            }
+        }
+        // Without an LF the last line ends with the bytes to be read.
+        searched = got;
+        last_end = got;
+        const uint64_t left = file.end - read_from - got;
+        if (left == 0)
+            break;
+        if (got == capacity)
+        {
+            // A long line: a part with twice the room takes the bytes read.
+            capacity *= 2;
+            auto bigger = std::make_unique<PART>(capacity);
+            std::memcpy(bigger->region.data, data, got);
+            part = std::move(bigger);
+            data = part->region.data;
+        }
+        const size_t more = fcl_read_at(file.descriptor, data + got,
+                                        static_cast<size_t>(std::min<uint64_t>(capacity - got, left)), read_from + got);
+        if (more == 0)
+            break;
+        got += more;
+        last_end = got;
+    }
+    part->text = data + first;
+    part->text_size = last_end - first;
+    chunk.part = std::move(part);
+    fcl_parse_part(chunk);
+}
+
+#if defined(__GLIBCXX__)
+// What the library keeps to itself of a file stream's buffer: its
+// descriptor and open mode, and whether it holds bytes read or written but
+// not passed on yet.
+struct FCL_FILEBUF_ACCESS : std::filebuf
+{
+    static int descriptor(std::filebuf &buffer) { return (buffer.*&FCL_FILEBUF_ACCESS::_M_file).fd(); }
+    static bool reads(std::filebuf &buffer)
+    {
+        return ((buffer.*&FCL_FILEBUF_ACCESS::_M_mode) & std::ios_base::in) != 0;
+    }
+    static bool holds_bytes(std::filebuf &buffer)
+    {
+        return (buffer.*&FCL_FILEBUF_ACCESS::gptr)() != (buffer.*&FCL_FILEBUF_ACCESS::egptr)() ||
+               (buffer.*&FCL_FILEBUF_ACCESS::pptr)() != (buffer.*&FCL_FILEBUF_ACCESS::pbase)();
+    }
+};
+#endif
+
+// The regular file a stream reads from its descriptor's position, when the
+// stream is a file stream with nothing read ahead.
+bool fcl_file_of_stream(std::istream &stream, FCL_FILE_RANGE &file)
+{
+#if defined(__GLIBCXX__)
+    auto *const buffer = dynamic_cast<std::filebuf *>(stream.rdbuf());
+    if (buffer == nullptr || !stream.good() || !buffer->is_open() || !FCL_FILEBUF_ACCESS::reads(*buffer) ||
+        FCL_FILEBUF_ACCESS::holds_bytes(*buffer))
+        return false;
+    const int descriptor = FCL_FILEBUF_ACCESS::descriptor(*buffer);
+    struct stat status;
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
+    if (position < 0 || position > status.st_size)
+        return false;
+    file.descriptor = descriptor;
+    file.start = static_cast<uint64_t>(position);
+    file.end = static_cast<uint64_t>(status.st_size);
+    return true;
+#else
+    (void)stream;
+    (void)file;
+    return false;
+#endif
+}
 } // namespace
 
 bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
@@ -1212,10 +1382,15 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
     // The stream is read in large blocks, cut after their last line end (a
     // line longer than a block is carried on), and the blocks' lines are
     // parsed side by side; the results are taken in file order, up to the
-    // first refused line.
+    // first refused line. A regular file is read by offset instead, each
+    // block by the thread that parses it, straight into its part.
     // A block and the rest of a line carried on fit in one huge page.
     constexpr size_t k_block_size = k_fcl_huge_page - 4096;
+    constexpr size_t k_file_block_size = k_fcl_huge_page - 2 * k_fcl_line_tail;
     FCL_CHUNK_STOCK &stock = fcl_chunk_stock();
+    FCL_FILE_RANGE file;
+    const bool by_offset = fcl_file_of_stream(m_input_stream, file);
+    uint64_t next_block = file.start;
     std::string carried;
     bool at_end = false;
     bool refused = false;
@@ -1228,6 +1403,19 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
         {
             control.stop();
             return nullptr;
+        }
+        if (by_offset)
+        {
+            if (next_block >= file.end)
+            {
+                control.stop();
+                return nullptr;
+            }
+            std::unique_ptr<FCL_CHUNK> chunk = stock.take();
+            chunk->block_begin = next_block;
+            chunk->block_length = static_cast<size_t>(std::min<uint64_t>(k_file_block_size, file.end - next_block));
+            next_block += chunk->block_length;
+            return chunk.release();
         }
         std::unique_ptr<FCL_CHUNK> chunk = stock.take();
         chunk->reserve(carried.size() + k_block_size);
@@ -1263,7 +1451,11 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
         return chunk.release();
     };
     auto parse = [&](FCL_CHUNK *chunk) {
-        if (!refused_seen.load(std::memory_order_relaxed))
+        if (refused_seen.load(std::memory_order_relaxed))
+            return chunk;
+        if (by_offset)
+            fcl_read_and_parse_block(*chunk, file, chunk->block_begin, chunk->block_length);
+        else
             fcl_parse_chunk(*chunk);
         return chunk;
     };
@@ -1291,5 +1483,12 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
             tbb::make_filter<FCL_CHUNK *, FCL_CHUNK *>(tbb::filter_mode::parallel, cpu_handed_over(parse)) &
             tbb::make_filter<FCL_CHUNK *, void>(tbb::filter_mode::serial_in_order, cpu_handed_over(take)));
     cpu_handover_acquire();
+    if (by_offset)
+    {
+        // As a stream read to its end (or up to the refused line's block).
+        m_input_stream.seekg(0, std::ios::end);
+        if (!refused)
+            m_input_stream.setstate(std::ios::eofbit | std::ios::failbit);
+    }
     return !refused;
 }

@@ -2,10 +2,14 @@
 // refusals with their line numbers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "bsgi_fcl_parser.h"
+#include "kvtest.h"
 
 namespace
 {
@@ -244,6 +248,57 @@ TEST(BsgiFclParser, StreamAgreesWithLineByLineRules)
     std::string error;
     EXPECT_EQ(parse(file, &error), expected);
     EXPECT_EQ(error, "");
+}
+
+TEST(BsgiFclParser, FileStreamsGiveWhatOtherStreamsGive)
+{
+    // A regular file is read by offset, block by block (2 MiB less 32 KiB):
+    // an LF just before, on and after a block's first byte, the only LF of
+    // a block on its last byte, a CR LF split
+    // by a block's end, a line of two blocks, blank lines, a refused line.
+    // The records, the refusal and its line number are those of the same
+    // bytes from a string stream, also from a file stream set to a later
+    // place.
+    std::string body;
+    for (int i = 0; i < 2000; ++i)
+        body += "route r" + std::to_string(i) + " A" + std::to_string(i) + ":p[" + std::to_string(i % 5) +
+                "] PIN:q{dir=bi}" + (i % 7 == 0 ? "\r\n\n \t\n" : "\r\n");
+    std::string long_line = "tieoff 1";
+    for (int i = 0; i < 50000; ++i)
+        long_line += " L" + std::to_string(i) + ":" + std::string(40, 'w');
+    const size_t block = (size_t(2) << 20) - (size_t(32) << 10);
+    std::vector<std::string> files;
+    for (const size_t lf_at : {block - 2, block - 1, block, 2 * block - 1})
+        files.push_back("#" + std::string(lf_at - 1, 'x') + "\n" + body + "route n Bq\n" + body);
+    files.push_back("route a b:" + std::string(block - 11, 'c') + "\r\n" + body + "route n Bq\n");
+    files.push_back(body + long_line + "\r\n" + body + "route n Bq\n" + body);
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path path = dir.path() / "lines.fcl";
+    for (const std::string &file : files)
+        for (const size_t from : {size_t(0), size_t(100)})
+        {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
+            std::string expected_error;
+            const std::string expected = parse(file.substr(from), &expected_error);
+            ASSERT_NE(expected_error, "");
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(from));
+            BSGI_FCL_PARSER parser(in);
+            BSGI_FCL_LINES lines;
+            std::string why;
+            EXPECT_FALSE(parser.parse_stream(lines, &why));
+            EXPECT_EQ(why, expected_error);
+            EXPECT_TRUE(render(lines) == expected) << "file " << file.size() << " from " << from;
+        }
+
+    // Without a refusal the file is read to its end, as a stream is.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << body << long_line;
+    std::ifstream in(path, std::ios::binary);
+    BSGI_FCL_PARSER parser(in);
+    BSGI_FCL_LINES lines;
+    ASSERT_TRUE(parser.parse_stream(lines));
+    EXPECT_TRUE(render(lines) == parse(body + long_line));
+    EXPECT_TRUE(in.eof());
 }
 
 TEST(BsgiFclNode, NamesAndEquality)
