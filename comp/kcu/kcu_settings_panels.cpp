@@ -42,37 +42,71 @@ constexpr const char *NOT_SUPPORTED = "-- (Not supported for targeted family)";
 // loads overlap rather than each waiting for the last.
 constexpr size_t PREFETCH_AHEAD = 8;
 
+void prefetch_line(const char *address)
+{
+#if defined(__x86_64__)
+    // GCC 12 drops its prefetch builtin in this file; the instruction is
+    // asked for directly.
+    asm volatile("prefetcht0 %0" : : "m"(*address));
+#else
+    __builtin_prefetch(address);
+#endif
+}
+
+// Only the parts the walks read: the target and the value (the flags and
+// the variable lie beside them).
 void prefetch_ahead(const std::vector<HDB_ASSIGNMENT *> &assignments, size_t index)
 {
     if (index + PREFETCH_AHEAD >= assignments.size())
         return;
-    const char *object = reinterpret_cast<const char *>(assignments[index + PREFETCH_AHEAD]);
-    for (size_t offset = 0; offset < sizeof(HDB_ASSIGNMENT); offset += 64)
-        __builtin_prefetch(object + offset);
+    const HDB_ASSIGNMENT *ahead = assignments[index + PREFETCH_AHEAD];
+    prefetch_line(reinterpret_cast<const char *>(&ahead->get_target_str()));
+    prefetch_line(reinterpret_cast<const char *>(&ahead->get_value_str()));
 }
 
 // Several rows may share a key: a variable at its default (v + 1002) and
 // variable v + 1000 set otherwise sort to the same place and both show.
 using SETTINGS_ROWS = std::multimap<int, std::vector<std::string>>;
 using LISTED = std::unordered_set<int>;
+// The first eight bytes of a name, zero-padded, as a number that orders as
+// the bytes do. Names differing there order as their numbers; equal numbers
+// leave the order to the whole names.
+uint64_t name_prefix(std::string_view name)
+{
+    uint64_t prefix = 0;
+    const size_t n = std::min<size_t>(name.size(), 8);
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < n ? static_cast<unsigned char>(name[i]) : 0U);
+    return prefix;
+}
+
+// A non-default row with its name, the text of its first cell, and that
+// name's prefix, taken when the row is made so the sort reads no cells.
+struct NAMED_ROW
+{
+    uint64_t prefix;
+    std::string_view name;
+    RDB_TABLE_ROW *row;
+};
+
 // The non-default rows in the order they were found; shown sorted by the
 // setting's name, rows of one name in that order. The table takes the rows;
 // those still held when the panel gives up are freed here.
 struct NON_DEFAULT_ROWS
 {
-    std::vector<RDB_TABLE_ROW *> rows;
+    std::vector<NAMED_ROW> rows;
     NON_DEFAULT_ROWS() = default;
     NON_DEFAULT_ROWS(const NON_DEFAULT_ROWS &) = delete;
     NON_DEFAULT_ROWS &operator=(const NON_DEFAULT_ROWS &) = delete;
     ~NON_DEFAULT_ROWS()
     {
-        for (RDB_TABLE_ROW *row : rows)
+        for (const NAMED_ROW &named : rows)
         {
-            if (row == nullptr)
+            if (named.row == nullptr)
                 continue;
-            for (RDB_TABLE_ELEMENT *cell : *row)
+            for (RDB_TABLE_ELEMENT *cell : *named.row)
                 delete cell;
-            delete row;
+            delete named.row;
         }
     }
 };
@@ -239,9 +273,12 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
             acf_variable_includes_family(variable, family) ? std::string_view(setting) : std::string_view(NOT_SUPPORTED);
         // Made in place: a revision may hold tens of thousands of settings.
         RDB_TABLE_ROW *row = rdb_create_empty_row();
-        c.rows.rows.push_back(row);
+        c.rows.rows.push_back(NAMED_ROW{0, {}, row});
         row->reserve(5);
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(acf_get_variable_user_name(variable)));
+        auto *name = new RDB_TABLE_STRING_ELEMENT(acf_get_variable_user_name(variable));
+        row->push_back(name);
+        c.rows.rows.back().name = name->get_text();
+        c.rows.rows.back().prefix = name_prefix(name->get_text());
         row->push_back(new RDB_TABLE_STRING_ELEMENT(shown));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(default_column));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(c.entity));
@@ -252,18 +289,6 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
         if (child != nullptr)
             collect_non_default_settings(c, child->get_name(), child->get_assignments(), child->get_sections());
     }
-}
-
-// The first eight bytes of a name, zero-padded, as a number that orders as
-// the bytes do. Names differing there order as their numbers; equal numbers
-// leave the order to the whole names.
-uint64_t name_prefix(std::string_view name)
-{
-    uint64_t prefix = 0;
-    const size_t n = std::min<size_t>(name.size(), 8);
-    for (size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < n ? static_cast<unsigned char>(name[i]) : 0U);
-    return prefix;
 }
 
 const ACF_MANAGER *checked_acf_for_report()
@@ -421,26 +446,13 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, entity, rows, values, defaults},
                                      component->get_name(), {}, component->get_sections());
     }
-    // Sorted by the name, the first cell of each row, taken once. Its first
-    // eight bytes, read as one number, decide most comparisons without
+    // Sorted by the name once; the prefixes decide most comparisons without
     // going back to the cells.
-    struct KEYED
-    {
-        uint64_t prefix;
-        std::string_view name;
-        RDB_TABLE_ROW *row;
-    };
-    std::vector<KEYED> keyed;
-    keyed.reserve(rows.rows.size());
-    for (RDB_TABLE_ROW *row : rows.rows)
-    {
-        const std::string_view name = static_cast<const RDB_TABLE_STRING_ELEMENT *>(row->front())->get_text();
-        keyed.push_back(KEYED{name_prefix(name), name, row});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const KEYED &a, const KEYED &b) {
+    std::stable_sort(rows.rows.begin(), rows.rows.end(), [](const NAMED_ROW &a, const NAMED_ROW &b) {
         return a.prefix != b.prefix ? a.prefix < b.prefix : a.name < b.name;
     });
+    std::vector<NAMED_ROW> sorted = std::move(rows.rows);
     rows.rows.clear();
-    for (const KEYED &entry : keyed)
+    for (const NAMED_ROW &entry : sorted)
         table->add_row(entry.row);
 }

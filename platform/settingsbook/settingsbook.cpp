@@ -11,6 +11,7 @@
 #include <shared_mutex>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "noticeboard/noticeboard.h"
 #include "partnames/partnames.h"
@@ -106,16 +107,24 @@ const VARIABLE_INFO k_variables[] = {
 
 const VARIABLE_INFO *find_variable(ACF_VARIABLE_TYPE_ENUM type)
 {
-    // Reports name every assignment's variable: a table by number, holding
-    // the first entry of each as the list does.
-    static const std::unordered_map<int, const VARIABLE_INFO *> s_by_type = [] {
-        std::unordered_map<int, const VARIABLE_INFO *> by_type;
+    // Reports name every assignment's variable: a table indexed by number,
+    // holding the first entry of each as the list does.
+    static const std::vector<const VARIABLE_INFO *> s_by_type = [] {
+        int last = 0;
         for (const VARIABLE_INFO &v : k_variables)
-            by_type.emplace(static_cast<int>(v.type), &v);
+            last = std::max(last, static_cast<int>(v.type));
+        std::vector<const VARIABLE_INFO *> by_type(static_cast<size_t>(last) + 1, nullptr);
+        for (const VARIABLE_INFO &v : k_variables)
+        {
+            const int index = static_cast<int>(v.type);
+            if (index >= 0 && by_type[static_cast<size_t>(index)] == nullptr)
+                by_type[static_cast<size_t>(index)] = &v;
+        }
         return by_type;
     }();
-    const auto it = s_by_type.find(static_cast<int>(type));
-    return it != s_by_type.end() ? it->second : nullptr;
+    const int index = static_cast<int>(type);
+    return index >= 0 && static_cast<size_t>(index) < s_by_type.size() ? s_by_type[static_cast<size_t>(index)]
+                                                                        : nullptr;
 }
 
 // Per-thread lock depths; there is one manager per process.

@@ -2,8 +2,10 @@
 // settings variables.
 #include "settingsbook/settingsbook_values.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "runtimeinfo/runtimeinfo.h"
 
@@ -382,18 +384,25 @@ int acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type)
 
 bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family)
 {
-    // Reports ask this of every assignment: a table by variable, holding the
-    // first entry of each as the list does.
-    static const std::unordered_map<int, const VARIABLE_FAMILIES *> s_families_by_variable = [] {
-        std::unordered_map<int, const VARIABLE_FAMILIES *> by_variable;
+    // Reports ask this of every assignment: a table indexed by variable,
+    // holding the first entry of each as the list does.
+    static const std::vector<const VARIABLE_FAMILIES *> s_families_by_variable = [] {
+        int last = 0;
         for (const VARIABLE_FAMILIES &v : k_variable_families)
-            by_variable.emplace(v.variable, &v);
+            last = std::max(last, v.variable);
+        std::vector<const VARIABLE_FAMILIES *> by_variable(static_cast<size_t>(last) + 1, nullptr);
+        for (const VARIABLE_FAMILIES &v : k_variable_families)
+        {
+            if (v.variable >= 0 && by_variable[static_cast<size_t>(v.variable)] == nullptr)
+                by_variable[static_cast<size_t>(v.variable)] = &v;
+        }
         return by_variable;
     }();
-    const auto it = s_families_by_variable.find(static_cast<int>(type));
-    if (it == s_families_by_variable.end())
+    const int index = static_cast<int>(type);
+    if (index < 0 || static_cast<size_t>(index) >= s_families_by_variable.size() ||
+        s_families_by_variable[static_cast<size_t>(index)] == nullptr)
         return true;
-    for (DEV_FAMILY_ENUM f : it->second->families)
+    for (DEV_FAMILY_ENUM f : s_families_by_variable[static_cast<size_t>(index)]->families)
         if (f == family)
             return true;
     return false;
