@@ -133,12 +133,11 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
     commit_order(m_khd_design.get_top_partition(), order);
     std::vector<PARTITION_COMMIT> commits(order.size());
     // Each partition's share cut out of the flat design in tree order (the
-    // flat models are shared); as each is ready, its names are flagged, its
-    // maps filled and its state saved beside the later partitions' cuts:
-    // each of those reads the netlists and writes only the partition's own
-    // names, models and files. Then what
-    // follows a save. Messages wait per partition and are posted in tree
-    // order at the end.
+    // flat models are shared). Its names are flagged and its maps filled
+    // beside its routing cut, and its state is saved beside the later
+    // partitions' cuts: each of those reads the netlists and writes only the
+    // partition's own names, models and files. Then what follows a save.
+    // Messages wait per partition and are posted in tree order at the end.
     run_in_order_then_beside(
         commits.size(),
         [this, &commits, &order, snapshot](size_t i) {
@@ -151,9 +150,7 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
         [this, &commits, snapshot](size_t i) {
             PARTITION_COMMIT &commit = commits[i];
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
-            if (commit.flag_names)
-                KHD_DATABASE_MODEL_UTILS::set_post_fitting_name_flags(*commit.netlist);
-            fill_partition_u2b2_model(commit, snapshot);
+            flag_names_and_fill_maps(commit, snapshot);
             if (!commit.save)
                 return;
             commit.result = basic_state(*commit.partition).save(m_kdb_service, commit.target, nullptr);
@@ -167,6 +164,7 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
             finish_partition_commit(commit, snapshot);
         }
         commit.messages.post_all();
+        commit.beside_messages.post_all();
         result = commit.result && result;
     }
     if (cfg_is_on("check_kdb_state_is_unchanged", true))
@@ -229,8 +227,22 @@ void KHD_DATABASE_UTILS::IMPL::prepare_partition_commit(PARTITION_COMMIT &commit
     if (snapshot > KHD_SNAPSHOT::SYNTHESIZED)
     {
         commit_partition_u2b2_model(commit, snapshot);
-        KHD_DATABASE_MODEL_UTILS::split_routing_into_models(partition, commit.target, snapshot, chip,
-                                                            snapshot > KHD_SNAPSHOT::PLACED);
+        const auto split_routing = [&partition, &commit, snapshot, chip] {
+            KHD_DATABASE_MODEL_UTILS::split_routing_into_models(partition, commit.target, snapshot, chip,
+                                                                snapshot > KHD_SNAPSHOT::PLACED);
+            return true;
+        };
+        // The flags and the maps read the netlist only, as the routing cut
+        // does; in debug runs they stay in line with the dumps.
+        if (m_debug || m_debug_high)
+            split_routing();
+        else
+            run_beside(
+                [this, &commit, snapshot] {
+                    const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.beside_messages);
+                    flag_names_and_fill_maps(commit, snapshot);
+                },
+                split_routing);
         if (m_debug_high)
             KHD_DEBUG::dump_preserved_slacks(partition, snapshot, false);
     }
@@ -322,14 +334,18 @@ void KHD_DATABASE_UTILS::IMPL::commit_partition_u2b2_model(PARTITION_COMMIT &com
     kdb.put_model(model.release());
 }
 
-void KHD_DATABASE_UTILS::IMPL::fill_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot)
+void KHD_DATABASE_UTILS::IMPL::flag_names_and_fill_maps(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot)
 {
+    if (commit.flag_names)
+        KHD_DATABASE_MODEL_UTILS::set_post_fitting_name_flags(*commit.netlist);
+    commit.flag_names = false;
     if (commit.u2b2 == nullptr)
         return;
     GEN_PROFILER profile("KHD", "KHD_DATABASE_MODEL_UTILS::split_u2b2_maps", "Databases");
     KHD_DATABASE_MODEL_UTILS::split_u2b2_port_map(*commit.u2b2, *commit.partition, *commit.netlist, snapshot, m_debug);
     if (commit.fill_locations)
         KHD_DATABASE_MODEL_UTILS::fill_u2b2_loc_map(*commit.u2b2, *commit.netlist, commit.child_netlists);
+    commit.u2b2 = nullptr;
 }
 
 void KHD_DATABASE_UTILS::IMPL::delete_temp_models(const KHD_PARTITION &partition) const

@@ -150,11 +150,11 @@ public:
     bool initialize_lregion();
 
     // The commit of the partition tree (khd_database_commit.cpp).
-    // One partition's commit: cut out and made ready (in tree order), its
-    // names flagged, its port and location maps filled and its state saved
-    // (beside the later partitions' preparations and the other saves), then
-    // finished (in tree order); its messages are posted after it in tree
-    // order.
+    // One partition's commit: cut out and made ready (in tree order, its
+    // names flagged and its port and location maps filled beside its routing
+    // cut), its state saved (beside the later partitions' preparations and
+    // the other saves), then finished (in tree order); its messages are
+    // posted after it in tree order.
     struct PARTITION_COMMIT
     {
         KHD_PARTITION *partition = nullptr;
@@ -172,13 +172,17 @@ public:
         std::set<const CDB_ATOM_NETLIST *> child_netlists;
         bool fill_locations = false;
         KHD_MESSAGE_COLLECTOR messages;
+        // What the flags and maps posted beside the routing cut (only debug
+        // output), posted after the partition's own.
+        KHD_MESSAGE_COLLECTOR beside_messages;
     };
     bool commit_partition_tree(KHD_SNAPSHOT snapshot);
     void prepare_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void finish_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
     void commit_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
-    void fill_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
+    // Flags the netlist's names and fills the mapping model, each once.
+    void flag_names_and_fill_maps(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void delete_temp_models(const KHD_PARTITION &partition) const;
 
     // Export and import (khd_export_ip.cpp, khd_import_eco.cpp).
