@@ -56,8 +56,6 @@ std::string supply_entry(const std::string &name, const std::string &voltage)
     return out;
 }
 
-std::string voltage_text(int voltage) { return dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage)); }
-
 bool set(const DEV_ITEM_SET *items, int item) { return items->is_valid_bool_enum(item) && items->get_bool_data(item); }
 } // namespace
 
@@ -327,5 +325,5 @@ void RPT_PINOUT_WRITER::write_legend()
     out += rule + "\n\n\n\n" + rule + "\n";
     out += std::string(" -- ") + RDB_PIN_DIRECTIONS_IN_USER_MODE_NOTICE + "\n";
     out += rule + "\n\n";
-    m_stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+    m_out += out;
 }

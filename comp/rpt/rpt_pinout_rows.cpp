@@ -48,7 +48,13 @@ bool one_of(int value, std::initializer_list<int> values)
 
 bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
-std::string voltage_text(int voltage) { return dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage)); }
+// A pin's items; an unknown pin has none.
+const DEV_ITEM_SET &pin_items(const DEV_PKG_INFO *pkg, int pin_id)
+{
+    static const DEV_ITEM_SET s_none;
+    const DEV_ITEM_SET *items = pkg->get_pin_items(pin_id);
+    return items != nullptr ? *items : s_none;
+}
 
 bool set(const DEV_ITEM_SET *items, int item) { return items->is_valid_bool_enum(item) && items->get_bool_data(item); }
 
@@ -96,24 +102,47 @@ std::string user_assignment_of(const CDB_ATOM_NODE *atom)
 }
 } // namespace
 
-std::string RPT_PINOUT_WRITER::bank_name(int bank) const { return CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank); }
+// Texts by number, made on first use: thousands of pins share a few banks
+// and voltages.
+const std::string &RPT_PINOUT_WRITER::bank_name(int bank) const
+{
+    auto it = m_bank_names.find(bank);
+    if (it == m_bank_names.end())
+        it = m_bank_names.emplace(bank, CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank)).first;
+    return it->second;
+}
+
+const std::string &RPT_PINOUT_WRITER::voltage_text(int voltage) const
+{
+    auto it = m_voltage_texts.find(voltage);
+    if (it == m_voltage_texts.end())
+        it = m_voltage_texts.emplace(voltage, dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage))).first;
+    return it->second;
+}
 
 void RPT_PINOUT_WRITER::set_shared_pin_strings(int pin_id, ROW &row) const
 {
     const DEV_PKG_INFO *pkg = m_pkg_info;
-    row.location = pkg->is_valid_pin_string_enum(pin_id, 0) ? pkg->get_pin_string_data(pin_id, 0)
-                                                             : "Unable to get pin name from DEV.";
+    const DEV_ITEM_SET &items = pin_items(pkg, pin_id);
+    const std::string *text = items.find_string_data(0);
+    if (text != nullptr)
+        row.location = *text;
+    else
+        row.location = "Unable to get pin name from DEV.";
     if (m_has_migration)
-        row.migration_location = pkg->is_valid_pin_string_enum(pin_id, 3) ? pkg->get_pin_string_data(pin_id, 3)
-                                                                           : "Unable to get migration pin name from DEV.";
-    if (pkg->is_valid_pin_string_enum(pin_id, 1))
-        row.name = pkg->get_pin_string_data(pin_id, 1);
-    else if (pkg->is_valid_pin_string_enum(pin_id, 10))
-        row.name = pkg->get_pin_string_data(pin_id, 10);
+    {
+        text = items.find_string_data(3);
+        if (text != nullptr)
+            row.migration_location = *text;
+        else
+            row.migration_location = "Unable to get migration pin name from DEV.";
+    }
+    if ((text = items.find_string_data(1)) != nullptr || (text = items.find_string_data(10)) != nullptr)
+        row.name = *text;
     else
         row.name = "No usage!!";
-    if (pkg->is_valid_pin_int_enum(pin_id, 2))
-        row.io_bank = bank_name(pkg->get_pin_int_data(pin_id, 2));
+    if (const int *bank = items.find_int_data(2))
+        row.io_bank = bank_name(*bank);
     else if (pkg->is_valid_pin_int_list_enum(pin_id, 3))
     {
         std::vector<std::string> names;
@@ -245,7 +274,7 @@ std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *p
     const int user = m_user_device_family;
     const bool xcb_ground = m_pinout_flags.xcb_gnd_usage && set(pad, 74);
     const bool xcb_no_connect = m_pinout_flags.xcb_legend && set(pad, 75);
-    if (m_pkg_info->get_pin_bool_data(pin_id, 30) && m_pkg_info->is_valid_pin_bool_enum(pin_id, 30))
+    if (pin_items(m_pkg_info, pin_id).get_bool_data(30) && pin_items(m_pkg_info, pin_id).is_valid_bool_enum(30))
     {
         if (any_set(pad, {63, 127, 54}))
             return pad->get_string_data(4);
@@ -454,8 +483,8 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
                     }
                 }
             }
-            if (!(m_base_device_family == 8 && set(pad, 63)) && pad->get_string_data(4) == row.name &&
-                pad->is_valid_string_enum(4))
+            const std::string *function_name = pad->find_string_data(4);
+            if (!(m_base_device_family == 8 && set(pad, 63)) && function_name != nullptr && *function_name == row.name)
             {
                 if (input_capable(pad))
                     row.direction = "input";
@@ -505,7 +534,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
             if (atom_iname != nullptr && bool_option_on(atom_iname, RPT_PACKAGE_DELAY_OPTION))
                 row.package_delay = gen_itoa(trace_delay(pad)) + "ps";
         }
-        if (m_pkg_info->get_pin_bool_data(pin_id, 30) && row.name == "NC")
+        if (pin_items(m_pkg_info, pin_id).get_bool_data(30) && row.name == "NC")
             row.io_bank.clear();
         write_row(row, to_file && first);
         first = false;
@@ -536,7 +565,7 @@ void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string &name) const
     const bool powered = (left && m_side_powered[0]) || (right && m_side_powered[1]);
     if (m_voltage_fixed_pins.count(pin_id) != 0)
     {
-        const bool b6 = m_pkg_info->get_pin_bool_data(pin_id, 6);
+        const bool b6 = pin_items(m_pkg_info, pin_id).get_bool_data(6);
         if (powered && b6)
             name = "RREF";
         else if (powered || b6)
@@ -577,9 +606,9 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
     }
     row.io_bank.clear();
     apply_rref_rule(pin_id, row.name);
-    if (m_pkg_info->get_pin_bool_data(pin_id, 27))
+    if (pin_items(m_pkg_info, pin_id).get_bool_data(27))
         row.direction.clear();
-    else if (m_pkg_info->get_pin_bool_data(pin_id, 6))
+    else if (pin_items(m_pkg_info, pin_id).get_bool_data(6))
         row.direction = "gnd";
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
     {
@@ -587,7 +616,7 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
         RPT_ASSERT(pad != NULL);
         if (set(pad, 115))
             row.name = "NON-MIGRATABLE";
-        else if (!m_pkg_info->get_pin_bool_data(pin_id, 6))
+        else if (!pin_items(m_pkg_info, pin_id).get_bool_data(6))
             row.name = "NC";
     }
     const DEV_MIGRATION_INFO *migration_info = m_device->get_migration_info();
@@ -609,14 +638,14 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
         if (!same)
             row.name = m_reserved_pin_text;
     }
-    if (m_pkg_info->get_pin_bool_data(pin_id, 2))
+    if (pin_items(m_pkg_info, pin_id).get_bool_data(2))
     {
-        if (!m_pkg_info->is_valid_pin_int_enum(pin_id, 2))
+        if (!pin_items(m_pkg_info, pin_id).is_valid_int_enum(2))
             RPT_INTERNAL_ERROR("m_pkg_info->is_valid_pin_int_enum( pin_id, DEV_PIN_INT_IO_BANK_ID )");
-        if (!m_pkg_info->is_valid_pin_string_enum(pin_id, 1))
+        if (!pin_items(m_pkg_info, pin_id).is_valid_string_enum(1))
             RPT_INTERNAL_ERROR("m_pkg_info->is_valid_pin_string_enum( pin_id, DEV_PIN_STRING_TYPE_NAME )");
-        row.name = m_pkg_info->get_pin_string_data(pin_id, 1);
-        row.io_bank = bank_name(m_pkg_info->get_pin_int_data(pin_id, 2));
+        row.name = pin_items(m_pkg_info, pin_id).get_string_data(1);
+        row.io_bank = bank_name(pin_items(m_pkg_info, pin_id).get_int_data(2));
         row.prefix = "^";
     }
     write_row(row, to_file);
@@ -626,11 +655,11 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
 {
     ROW row = unbonded_row(pin_id);
     row.direction = "power";
-    row.name = m_pkg_info->is_valid_pin_string_enum(pin_id, 1) ? m_pkg_info->get_pin_string_data(pin_id, 1)
+    row.name = pin_items(m_pkg_info, pin_id).is_valid_string_enum(1) ? pin_items(m_pkg_info, pin_id).get_string_data(1)
                                                                : "This VCC IO pin has no name.";
     const int v = m_cdb_chip->get_voltage_at_pin(pin_id);
     const int user = m_user_device_family;
-    const int t = m_pkg_info->is_valid_pin_int_enum(pin_id, 11) ? m_pkg_info->get_pin_int_data(pin_id, 11) : -1;
+    const int t = pin_items(m_pkg_info, pin_id).is_valid_int_enum(11) ? pin_items(m_pkg_info, pin_id).get_int_data(11) : -1;
 
     if (t != -1 && v == 1)
     {
@@ -649,7 +678,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
             rpt_debug_printf(2, "Pin %d (%s) has %s == 0V", pin_id, row.name.c_str(),
                              dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(t)).c_str());
     }
-    if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && m_pkg_info->get_pin_bool_data(pin_id, 16) &&
+    if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && pin_items(m_pkg_info, pin_id).get_bool_data(16) &&
         starts_with(row.name, "VREFB"))
     {
         size_t i = 5;
@@ -679,9 +708,9 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
     else if (rpt_contains(row.name, "VCCH_B"))
     {
         row.voltage = "1.2V/1.5V";
-        if (m_pkg_info->is_valid_pin_int_enum(pin_id, 2))
+        if (pin_items(m_pkg_info, pin_id).is_valid_int_enum(2))
         {
-            const int vccio = m_cut_io->get_vccio_voltage_at_io_bank(m_pkg_info->get_pin_int_data(pin_id, 2), m_pkg_info);
+            const int vccio = m_cut_io->get_vccio_voltage_at_io_bank(pin_items(m_pkg_info, pin_id).get_int_data(2), m_pkg_info);
             if (vccio == 30 || vccio == 35)
                 row.voltage = voltage_text(v);
         }
@@ -730,9 +759,9 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
         starts_with(row.name, "VCCD_PLL") || starts_with(row.name, "VCCG_PLL") ||
         (one_of(user, {59, 60}) && (row.name == "VCCA" || row.name == "VCCP" || row.name == "VCCR")))
         row.io_bank.clear();
-    if (row.name == "VCCLSENSE" && m_pkg_info->get_pin_bool_data(pin_id, 29))
+    if (row.name == "VCCLSENSE" && pin_items(m_pkg_info, pin_id).get_bool_data(29))
         row.direction = "power";
-    else if (row.name == "GNDSENSE" && m_pkg_info->get_pin_bool_data(pin_id, 28))
+    else if (row.name == "GNDSENSE" && pin_items(m_pkg_info, pin_id).get_bool_data(28))
         row.direction = "gnd";
     gen_toupper(row.name);
 
@@ -755,13 +784,13 @@ void RPT_PINOUT_WRITER::scan_powered_sides(const std::vector<std::pair<std::stri
         if (left_found && right_found)
             break;
         const int pin = entry.second;
-        if (!m_pkg_info->get_pin_bool_data(pin, 4))
+        if (!pin_items(m_pkg_info, pin).get_bool_data(4))
             continue;
-        const int t = m_pkg_info->is_valid_pin_int_enum(pin, 11) ? m_pkg_info->get_pin_int_data(pin, 11) : -1;
+        const int t = pin_items(m_pkg_info, pin).is_valid_int_enum(11) ? pin_items(m_pkg_info, pin).get_int_data(11) : -1;
         if (t != wanted)
             continue;
         const std::string type_name =
-            m_pkg_info->is_valid_pin_string_enum(pin, 1) ? m_pkg_info->get_pin_string_data(pin, 1) : std::string();
+            pin_items(m_pkg_info, pin).is_valid_string_enum(1) ? pin_items(m_pkg_info, pin).get_string_data(1) : std::string();
         const int v = m_cdb_chip->get_voltage_at_pin(pin);
         if (own_rule)
         {

@@ -3,9 +3,12 @@
 #include "rpt_pinout_writer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -60,12 +63,23 @@ const char *const s_reserved_mode_texts[] = {
 };
 
 // The field left-justified and padded with blanks to its width, never cut.
-void append_field(std::string &line, const std::string &value, int width)
+void append_field(std::string &line, std::string_view value, int width)
 {
     line += value;
     if (static_cast<int>(value.size()) < width)
         line.append(static_cast<size_t>(width) - value.size(), ' ');
 }
+
+// The file is handed to its stream in pieces of about this size.
+constexpr size_t s_out_piece = size_t{1} << 20;
+
+// One field of a pin line: what leads it, its text and its width.
+struct FIELD
+{
+    std::string_view lead;
+    std::string_view value;
+    size_t width;
+};
 
 // Only names holding one of these can match the SDM/HPS expression; the
 // check spares the expression for every other pin.
@@ -74,13 +88,13 @@ bool may_be_sdm_or_hps_name(const std::string &name)
     return name.find("SDM_IO") != std::string::npos || name.find("HPS_IO") != std::string::npos;
 }
 
-std::string file_name_field(const std::string &name)
+void append_name_field(std::string &line, const std::string &name, int width)
 {
     if (!may_be_sdm_or_hps_name(name))
-        return name;
+        return append_field(line, name, width);
     static const std::regex s_sdm_hps("(SDM|HPS)_IO[A|B]?_?\\d+");
     std::smatch match;
-    return std::regex_search(name, match, s_sdm_hps) ? match.str(0) : name;
+    append_field(line, std::regex_search(name, match, s_sdm_hps) ? match.str(0) : name, width);
 }
 
 // "XCB<digits>L" is the left side, "XCB<digits>R" the right one.
@@ -150,7 +164,7 @@ RPT_PINOUT_WRITER::RPT_PINOUT_WRITER(RPT_COLLECTOR *collector, RPT_DEVICE_INFO *
     m_has_migration = m_collector->is_migration_pin_id_reported() && m_collector->migration_targets_share_pin_frame();
     for (int pin = 0; pin < m_pkg_info->get_number_of_pins() && !m_has_location_type; ++pin)
     {
-        if (!m_pkg_info->get_pin_bool_data(pin, s_pin_bool_bonded))
+        if (!m_pkg_info->get_pin_items(pin)->get_bool_data(s_pin_bool_bonded))
             continue;
         for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin))
         {
@@ -181,7 +195,6 @@ RPT_PINOUT_WRITER::~RPT_PINOUT_WRITER()
     m_voltage_fixed_pins.clear();
     // A file that write did not complete never replaces the old one.
     m_stream.discard();
-    m_atom_by_pad.clear();
     // Only a write that failed half-way still holds its table.
     delete m_table;
 }
@@ -190,10 +203,8 @@ int RPT_PINOUT_WRITER::reserve_mode() const { return static_cast<int>(m_cdb_chip
 
 const CDB_ATOM_NODE *RPT_PINOUT_WRITER::atom_on_pad(int pad_id) const
 {
-    if (pad_id < 0)
-        return nullptr;
-    const auto it = m_atom_by_pad.find(static_cast<unsigned>(pad_id));
-    return it == m_atom_by_pad.end() ? nullptr : it->second;
+    return pad_id >= 0 && static_cast<size_t>(pad_id) < m_atom_by_pad.size() ? m_atom_by_pad[static_cast<size_t>(pad_id)]
+                                                                              : nullptr;
 }
 
 // The file is written under a temporary name and renamed into place when
@@ -222,6 +233,7 @@ void RPT_PINOUT_WRITER::report_unwritten_file()
 
 RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 {
+    m_atom_by_pad.assign(static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)), nullptr);
     for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
               end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN);
          it != end; ++it)
@@ -231,8 +243,10 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         if (!atom->is_pin())
             continue;
         const int pad_id = m_pad_info->get_pad_id_by_global_id(atom->get_location_index());
-        if (pad_id >= 0)
-            m_atom_by_pad.emplace(static_cast<unsigned>(pad_id), atom);
+        // The first atom on a pad keeps it.
+        if (pad_id >= 0 && static_cast<size_t>(pad_id) < m_atom_by_pad.size() &&
+            m_atom_by_pad[static_cast<size_t>(pad_id)] == nullptr)
+            m_atom_by_pad[static_cast<size_t>(pad_id)] = atom;
         // A pin of a text netlist may have no instance name, and so no
         // assignment.
         const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
@@ -257,13 +271,17 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     if (m_to_file)
     {
         open_file();
+        // A line of about 110 characters a pin, and the legend.
+        m_out.reserve(std::min(s_out_piece, static_cast<size_t>(m_pkg_info->get_number_of_pins()) * 128 + 8192) +
+                      1024);
         const std::string version_line = ver_get_lumeta_product_name() + " " + ver_get_full_version(true) + "\n";
         write_legend();
         const std::string chip_line = "CHIP  \"" + m_action_pt_instance->get_name() + "\"  ASSIGNED TO AN: " +
                                       m_cdb_chip->get_device_name() + "\n\n";
-        m_stream << version_line << chip_line;
+        m_out += version_line;
+        m_out += chip_line;
         if (migration_targets)
-            m_stream << "Device Migration List: \"" << migration_list << "\"\n";
+            m_out += "Device Migration List: \"" + migration_list + "\"\n";
         const int dashes = m_has_migration ? (m_has_package_delay ? 157 : 141) : (m_has_package_delay ? 125 : 109);
         rule.assign(static_cast<size_t>(dashes), '-');
         rule += '\n';
@@ -279,38 +297,57 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
                   RDB_PIN_LOCATION_TYPE, RDB_TERMINATION, RDB_PIN_BUS_HOLD, RDB_PIN_WEAK_PULL_UP,
                   RDB_PIN_PACKAGE_DELAY, "", m_to_file);
     if (m_to_file)
-        m_stream << rule;
+        m_out += rule;
 
     const bool vref_as_power = m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
                                m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
 
-    // Pins in name order; equal names keep their index order, so every run
+    // Pins in name order (gen_ilexcmp's, through its keys: made once a pin,
+    // compared as bytes); equal names keep their index order, so every run
     // writes the same file.
     std::vector<std::pair<std::string, int>> pins;
     pins.reserve(static_cast<size_t>(m_pkg_info->get_number_of_pins()));
     for (int pin = 0; pin < m_pkg_info->get_number_of_pins(); ++pin)
     {
-        pins.emplace_back(m_pkg_info->is_valid_pin_string_enum(pin, s_pin_string_name)
-                              ? m_pkg_info->get_pin_string_data(pin, s_pin_string_name)
-                              : std::string("Unable to get pin name from dev"),
-                          pin);
+        const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+        const std::string *name = items != nullptr ? items->find_string_data(s_pin_string_name) : nullptr;
+        pins.emplace_back(gen_ilexcmp_key(name != nullptr ? name->c_str() : "Unable to get pin name from dev"), pin);
     }
-    std::stable_sort(pins.begin(), pins.end(), [](const auto &a, const auto &b) {
-        return gen_ilexcmp(a.first.c_str(), b.first.c_str()) < 0;
-    });
+    std::stable_sort(pins.begin(), pins.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
     if (m_pinout_flags.rref_usage)
         scan_powered_sides(pins);
     fix_migration_voltages();
 
-    auto pin_bool = [this](int pin, int item) { return m_pkg_info->get_pin_bool_data(pin, item); };
-    for (const auto &entry : pins)
+    // The pins come in name order, not in the order they are stored: their
+    // records, then what the records point at, then their pads and the
+    // pads' items are fetched a few pins ahead, each step once the one
+    // before has arrived.
+    const size_t count = pins.size();
+    auto pads_of = [&](size_t k, auto fetch) {
+        for (int pad_id : m_pkg_info->get_list_of_pad_ids(pins[k].second))
+        {
+            if (const DEV_PAD *pad = m_pad_info->get_pad(pad_id))
+                fetch(pad);
+        }
+    };
+    for (size_t i = 0; i < count; ++i)
     {
-        const int pin = entry.second;
-        if (pin_bool(pin, s_pin_bool_bonded))
+        if (i + 12 < count)
+            m_pkg_info->prefetch_pin(pins[i + 12].second, true);
+        if (i + 6 < count)
+            m_pkg_info->prefetch_pin(pins[i + 6].second, false);
+        if (i + 3 < count)
+            pads_of(i + 3, [](const DEV_PAD *pad) { __builtin_prefetch(pad); });
+        if (i + 1 < count)
+            pads_of(i + 1, [](const DEV_PAD *pad) { pad->prefetch_items(); });
+        const int pin = pins[i].second;
+        const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+        auto pin_bool = [items](int item) { return items != nullptr && items->get_bool_data(item); };
+        if (pin_bool(s_pin_bool_bonded))
             collect_used_pins(pin, m_to_file);
-        else if (pin_bool(pin, s_pin_bool_power) || (vref_as_power && pin_bool(pin, s_pin_bool_vref)) ||
-                 pin_bool(pin, s_pin_bool_package_only))
+        else if (pin_bool(s_pin_bool_power) || (vref_as_power && pin_bool(s_pin_bool_vref)) ||
+                 pin_bool(s_pin_bool_package_only))
             collect_package_only_pins(pin, m_to_file);
         else
             collect_unused_pins(pin, m_to_file);
@@ -319,6 +356,11 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
         write_pin_row("", "GND", "EPAD", "", "", "", "", "", "", "--", "", "--", "--", "--", "", m_to_file);
 
+    if (m_to_file)
+    {
+        m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
+        m_out.clear();
+    }
     if (m_to_file && !m_stream.commit())
     {
         rpt_debug_printf(2, "***** %s *****", ("Can't write pinout file " + m_path).c_str());
@@ -335,8 +377,9 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
                                       const std::string &bus_hold, const std::string &weak_pull_up,
                                       const std::string &package_delay, const std::string &prefix, bool to_file)
 {
-    if (name == "NC" && user_assignment.empty() && !cfg_is_on("rpt_disable_nc_pin_checking", false) &&
-        (!direction.empty() || !io_standard.empty() || !voltage.empty() || !io_bank.empty()))
+    if (name == "NC" && user_assignment.empty() &&
+        (!direction.empty() || !io_standard.empty() || !voltage.empty() || !io_bank.empty()) &&
+        !cfg_is_on("rpt_disable_nc_pin_checking", false))
     {
         rpt_debug_printf(2, "Pin:%s is %s and has direction:%s iostd:%s voltage:%s iobank:%s", location.c_str(),
                          name.c_str(), direction.c_str(), io_standard.c_str(), voltage.c_str(), io_bank.c_str());
@@ -346,40 +389,76 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
     }
     if (to_file)
     {
-        std::string &line = m_line;
-        line.clear();
-        append_field(line, file_name_field(name), s_width_name);
-        line += " : ";
-        append_field(line, location, s_width_location);
-        if (m_has_migration)
+        // The line's length is known before it is written: the buffer grows
+        // once and the fields are copied into place.
+        std::string sdm_name;
+        std::string_view name_field = name;
+        if (may_be_sdm_or_hps_name(name))
         {
-            line += " (      ";
-            append_field(line, migration_location, s_width_migration);
-            line += "      )";
+            append_name_field(sdm_name, name, 0);
+            name_field = sdm_name;
         }
-        line += " : ";
-        append_field(line, direction, s_width_direction);
-        line += " : ";
-        append_field(line, io_standard, s_width_io_standard);
-        line += " : ";
-        append_field(line, voltage, s_width_voltage);
-        line += " : ";
-        append_field(line, io_bank == RDB_NONE ? std::string() : io_bank, s_width_io_bank);
-        line += " : ";
-        append_field(line, user_assignment, s_width_assignment);
-        if (m_has_package_delay)
+        const std::string_view bank_field = io_bank == RDB_NONE ? std::string_view() : std::string_view(io_bank);
+        const FIELD fields[] = {
+            {"", name_field, s_width_name},
+            {" : ", location, s_width_location},
+            {" (      ", migration_location, s_width_migration},
+            {" : ", direction, s_width_direction},
+            {" : ", io_standard, s_width_io_standard},
+            {" : ", voltage, s_width_voltage},
+            {" : ", bank_field, s_width_io_bank},
+            {" : ", user_assignment, s_width_assignment},
+            {" : ", package_delay, s_width_package_delay},
+        };
+        auto used = [this](size_t index) {
+            return (index != 2 || m_has_migration) && (index != 8 || m_has_package_delay);
+        };
+        size_t length = 1;
+        for (size_t index = 0; index < std::size(fields); ++index)
         {
-            line += " : ";
-            append_field(line, package_delay, s_width_package_delay);
+            if (used(index))
+                length += fields[index].lead.size() + std::max(fields[index].value.size(), fields[index].width) +
+                          (index == 2 ? 7 : 0);
         }
-        line += '\n';
-        m_stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+        std::string &out = m_out;
+        size_t at = out.size();
+        out.resize(at + length);
+        char *p = out.data() + at;
+        for (size_t index = 0; index < std::size(fields); ++index)
+        {
+            if (!used(index))
+                continue;
+            const FIELD &f = fields[index];
+            std::memcpy(p, f.lead.data(), f.lead.size());
+            p += f.lead.size();
+            std::memcpy(p, f.value.data(), f.value.size());
+            p += f.value.size();
+            if (f.value.size() < f.width)
+            {
+                std::memset(p, ' ', f.width - f.value.size());
+                p += f.width - f.value.size();
+            }
+            if (index == 2)
+            {
+                std::memcpy(p, "      )", 7);
+                p += 7;
+            }
+        }
+        *p = '\n';
+        if (out.size() >= s_out_piece)
+        {
+            m_stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+            out.clear();
+        }
     }
 
     // The cells are made straight from the fields: a package of thousands of
     // pins makes a dozen per pin.
     RDB_TABLE_ROW *row = rdb_create_empty_row();
-    row->reserve(14);
+    // The row's cells, counted exactly: a short list comes from the cells'
+    // pool.
+    row->reserve(8 + size_t{m_has_migration} + size_t{m_has_location_type} + size_t{m_has_termination} +
+                 size_t{m_has_bus_hold} + size_t{m_has_weak_pull_up} + size_t{m_has_package_delay});
     auto cell = [row](const std::string &text) { row->push_back(new RDB_TABLE_STRING_ELEMENT(text)); };
     cell(location);
     cell(pad_id);

@@ -56,7 +56,8 @@ public:
     void collect_package_only_pins(int pin_id, bool to_file);
     // The usage text of a pad without a design atom.
     std::string get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const;
-    // The transceiver side scan over the sorted (name, pin id) list.
+    // The transceiver side scan over the pins in file order (only their ids
+    // are read).
     void scan_powered_sides(const std::vector<std::pair<std::string, int>> &pins);
 
     // The path of the pin-out file: "<project output folder>/<revision>.pin";
@@ -73,7 +74,8 @@ private:
     void write_row(const ROW &row, bool to_file);
     void set_shared_pin_strings(int pin_id, ROW &row) const;
     ROW unbonded_row(int pin_id) const;
-    std::string bank_name(int bank) const;
+    const std::string &bank_name(int bank) const;
+    const std::string &voltage_text(int voltage) const;
     std::string get_pin_prefix(const DEV_PAD *pad) const;
     std::string direction_text(const CDB_ATOM_NODE *atom) const;
     std::string io_standard_text(const CDB_ATOM_NODE *atom, int pad_id) const;
@@ -102,7 +104,8 @@ private:
     const DEV_BASIC_INFO *m_basic_info = nullptr;
     const DEV_PAD_INFO *m_pad_info = nullptr;
     const DEV_PKG_INFO *m_pkg_info = nullptr;
-    std::map<unsigned, const CDB_ATOM_NODE *> m_atom_by_pad;
+    // The first pin atom on each pad, by pad id.
+    std::vector<const CDB_ATOM_NODE *> m_atom_by_pad;
     CUT_ATOM_IO *m_cut_io = nullptr;
     CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
     HDB_NAMESPACE *m_action_pt_instance = nullptr;
@@ -118,5 +121,10 @@ private:
     const DEV_DEVICE *m_device = nullptr;
     std::string m_path;
     bool m_to_file = false;
-    std::string m_line;
+    // The file's text not yet handed to the stream: lines are formatted
+    // straight into it and written in large pieces.
+    std::string m_out;
+    // Texts of banks and voltages by number, made once per writer.
+    mutable std::map<int, std::string> m_bank_names;
+    mutable std::map<int, std::string> m_voltage_texts;
 };

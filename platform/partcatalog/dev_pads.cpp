@@ -166,7 +166,7 @@ int DEV_PKG_INFO::add_pin(const std::string &name)
     if (existing != DEV_ILLEGAL_PIN_ID)
         return existing;
     m_pin_ids.emplace(name, static_cast<int>(m_pins.size()));
-    m_pins.push_back({name, {}, {}, {}});
+    m_pins.push_back({{}, {}, name, {}});
     // String 0 is the pin's name.
     m_pins.back().items.set_string_data(0, name);
     return static_cast<int>(m_pins.size()) - 1;
@@ -208,18 +208,6 @@ const DEV_PKG_INFO::PIN *DEV_PKG_INFO::pin(int pin_id) const
 DEV_PKG_INFO::PIN *DEV_PKG_INFO::pin(int pin_id)
 {
     return pin_id >= 0 && pin_id < get_number_of_pins() ? &m_pins[pin_id] : nullptr;
-}
-
-bool DEV_PKG_INFO::is_valid_pin_bool_enum(int pin_id, int item) const
-{
-    const PIN *p = pin(pin_id);
-    return p != nullptr && p->items.is_valid_bool_enum(item);
-}
-
-bool DEV_PKG_INFO::get_pin_bool_data(int pin_id, int item) const
-{
-    const PIN *p = pin(pin_id);
-    return p != nullptr && p->items.get_bool_data(item);
 }
 
 void DEV_PKG_INFO::set_pin_bool_data(int pin_id, int item, bool value)

@@ -58,6 +58,15 @@ public:
         return is_small(item) ? bit(m_valid_strings, item) : m_strings.find(item) != nullptr;
     }
     int get_int_data(int item) const;
+    // The item itself without a copy; null when it was never set.
+    const std::string *find_string_data(int item) const
+    {
+        return is_small(item) && !bit(m_valid_strings, item) ? nullptr : m_strings.find(item);
+    }
+    const int *find_int_data(int item) const
+    {
+        return is_small(item) && !bit(m_valid_ints, item) ? nullptr : m_ints.find(item);
+    }
     bool get_bool_data(int item) const
     {
         return is_small(item) ? bit(m_bool_values, item) : get_large_bool_data(item);
@@ -88,6 +97,14 @@ public:
         m_ints.erase(item);
         set_bit(m_valid_ints, item, false);
     }
+    // Asks the processor to fetch the items' storage: a caller about to
+    // read the sets of many pins out of their order hints each a little
+    // ahead, so that the lookups do not wait on memory.
+    void prefetch_items() const
+    {
+        m_ints.prefetch();
+        m_strings.prefetch();
+    }
 
 private:
     // Items by number in one sorted array: a set holds a handful, and one
@@ -107,6 +124,11 @@ private:
                 m_items[static_cast<size_t>(it - m_items.begin())].second = value;
             else
                 m_items.insert(it, {item, value});
+        }
+        void prefetch() const
+        {
+            if (!m_items.empty())
+                __builtin_prefetch(m_items.data());
         }
         void erase(int item)
         {
@@ -304,11 +326,25 @@ public:
     // DEV_ILLEGAL_PIN_ID for an unknown name.
     int get_pin_id_by_string(const std::string &name) const;
     const std::string &get_pin_name(int pin_id) const;
+    // The pin's typed items (its int lists aside) as one set, so that a
+    // caller asking many of them finds the pin once; null for an unknown pin.
+    const DEV_ITEM_SET *get_pin_items(int pin_id) const
+    {
+        return pin_id >= 0 && pin_id < get_number_of_pins() ? &m_pins[static_cast<size_t>(pin_id)].items : nullptr;
+    }
     bool is_valid_pin_string_enum(int pin_id, int item) const;
     std::string get_pin_string_data(int pin_id, int item) const;
     void set_pin_string_data(int pin_id, int item, const std::string &value);
-    bool is_valid_pin_bool_enum(int pin_id, int item) const;
-    bool get_pin_bool_data(int pin_id, int item) const;
+    bool is_valid_pin_bool_enum(int pin_id, int item) const
+    {
+        const DEV_ITEM_SET *items = get_pin_items(pin_id);
+        return items != nullptr && items->is_valid_bool_enum(item);
+    }
+    bool get_pin_bool_data(int pin_id, int item) const
+    {
+        const DEV_ITEM_SET *items = get_pin_items(pin_id);
+        return items != nullptr && items->get_bool_data(item);
+    }
     void set_pin_bool_data(int pin_id, int item, bool value);
     bool is_valid_pin_int_enum(int pin_id, int item) const;
     int get_pin_int_data(int pin_id, int item) const;
@@ -316,6 +352,24 @@ public:
     bool is_valid_pin_int_list_enum(int pin_id, int item) const;
     std::vector<int> get_pin_int_list_data(int pin_id, int item) const;
     void set_pin_int_list_data(int pin_id, int item, std::vector<int> values);
+    // Hints that the pin's items and pads are read soon (see
+    // DEV_ITEM_SET::prefetch_items): the pin's record when ahead is true,
+    // else what its record points at, which should then be in cache.
+    void prefetch_pin(int pin_id, bool ahead) const
+    {
+        if (pin_id < 0 || pin_id >= get_number_of_pins())
+            return;
+        const PIN &p = m_pins[static_cast<size_t>(pin_id)];
+        if (ahead)
+        {
+            __builtin_prefetch(&p);
+            __builtin_prefetch(reinterpret_cast<const char *>(&p) + 64);
+            return;
+        }
+        p.items.prefetch_items();
+        if (!p.pads.empty())
+            __builtin_prefetch(p.pads.data());
+    }
     // The pads bonded to the pin, in the order added.
     const std::vector<int> &get_pin_pad_ids(int pin_id) const;
     const std::vector<int> &get_list_of_pad_ids(int pin_id) const { return get_pin_pad_ids(pin_id); }
@@ -335,12 +389,13 @@ public:
     void set_bank_vccio_voltage(int bank, int voltage) { m_bank_vccio[bank] = voltage; }
 
 private:
+    // The item masks first: a scan over the pins asks their booleans.
     struct PIN
     {
-        std::string name;
         DEV_ITEM_SET items;
-        std::map<int, std::vector<int>> int_lists;
         std::vector<int> pads;
+        std::string name;
+        std::map<int, std::vector<int>> int_lists;
     };
     const PIN *pin(int pin_id) const;
     PIN *pin(int pin_id);

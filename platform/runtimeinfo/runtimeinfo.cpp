@@ -98,6 +98,14 @@ int gen_stricmp(const std::string &a, const std::string &b) { return gen_stricmp
 
 int gen_ilexcmp(const char *a, const char *b) { return gen_stricmp(a, b); }
 
+std::string gen_ilexcmp_key(const char *text)
+{
+    std::string key(text != nullptr ? text : "");
+    for (char &c : key)
+        c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+    return key;
+}
+
 bool gen_is_empty_string(const char *text) { return text == nullptr || *text == '\0'; }
 
 bool gen_starts_with(const std::string &text, const std::string &prefix)

@@ -26,6 +26,10 @@ int gen_stricmp(const char *a, const char *b);
 int gen_stricmp(const std::string &a, const std::string &b);
 // Case-insensitive lexical compare (ASCII), as gen_stricmp.
 int gen_ilexcmp(const char *a, const char *b);
+// A key whose plain byte order (std::string's <) is gen_ilexcmp's order of
+// the texts: a sort of many texts makes each key once and then compares
+// bytes.
+std::string gen_ilexcmp_key(const char *text);
 bool gen_is_empty_string(const char *text);
 bool gen_starts_with(const std::string &text, const std::string &prefix);
 // In place, ASCII letters only.

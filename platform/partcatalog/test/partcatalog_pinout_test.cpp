@@ -38,6 +38,26 @@ TEST(PartcatalogPinout, PackageNetsParasiticsAndItems)
     pkg.set_bool_data(4, true);
     EXPECT_TRUE(pkg.get_bool_data(4));
 
+    // A pin's items read as one set answer what the per-pin calls answer,
+    // without copies; an unknown pin has none.
+    pkg.set_pin_string_data(1, 1, "VCCIO");
+    pkg.set_pin_string_data(1, 200, "far item");
+    pkg.set_pin_int_data(1, 11, 22);
+    pkg.set_pin_bool_data(1, 4, true);
+    const DEV_ITEM_SET *items = pkg.get_pin_items(1);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(*items->find_string_data(0), "A1");
+    EXPECT_EQ(*items->find_string_data(1), pkg.get_pin_string_data(1, 1));
+    EXPECT_EQ(*items->find_string_data(200), "far item");
+    EXPECT_EQ(items->find_string_data(2), nullptr);
+    EXPECT_EQ(*items->find_int_data(11), 22);
+    EXPECT_EQ(items->find_int_data(12), nullptr);
+    EXPECT_TRUE(items->get_bool_data(4));
+    EXPECT_EQ(pkg.get_pin_items(0)->find_string_data(1), nullptr);
+    EXPECT_EQ(pkg.get_pin_items(2), nullptr);
+    EXPECT_EQ(pkg.get_pin_items(-1), nullptr);
+    EXPECT_FALSE(pkg.get_pin_bool_data(2, 4));
+
     DEV_PAD_INFO pads;
     const int pad = pads.add_pad("P", -1, 1);
     EXPECT_EQ(pads.get_pad(pad)->get_id(), pad);

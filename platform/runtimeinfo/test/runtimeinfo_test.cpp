@@ -28,6 +28,19 @@ TEST(Runtimeinfo, StringHelpers)
     EXPECT_LT(gen_stricmp("abc", "ABD"), 0);
     EXPECT_GT(gen_stricmp("abcd", "ABC"), 0);
     EXPECT_EQ(gen_stricmp(nullptr, ""), 0);
+    // Keys order texts as gen_ilexcmp does, bytes above 127 included.
+    const char *texts[] = {"AB12", "ab12", "Ab2", "a_b", "A[", "a", "", "Z9", "\xc3\xa9", "b", nullptr};
+    for (const char *a : texts)
+    {
+        for (const char *b : texts)
+        {
+            const int order = gen_ilexcmp(a, b);
+            const std::string ka = gen_ilexcmp_key(a);
+            const std::string kb = gen_ilexcmp_key(b);
+            EXPECT_EQ(order < 0, ka < kb) << (a ? a : "(null)") << " " << (b ? b : "(null)");
+            EXPECT_EQ(order == 0, ka == kb) << (a ? a : "(null)") << " " << (b ? b : "(null)");
+        }
+    }
     EXPECT_EQ(gen_atoi(" -42x"), -42);
     EXPECT_EQ(gen_atoi("x"), 0);
     EXPECT_EQ(gen_atoi(nullptr), 0);
