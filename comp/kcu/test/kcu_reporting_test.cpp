@@ -29,14 +29,6 @@ std::vector<std::string> report_object_names(const RDB_FOLDER_OBJECT &folder)
     return names;
 }
 
-std::vector<std::string> row_texts(const RDB_TABLE_ROW &row)
-{
-    std::vector<std::string> out;
-    for (const RDB_TABLE_ELEMENT *e : row)
-        out.push_back(e ? e->get_string() : "");
-    return out;
-}
-
 struct PINNED
 {
     PINNED()

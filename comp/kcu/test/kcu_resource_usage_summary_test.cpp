@@ -31,11 +31,6 @@ using ROWS = std::vector<std::vector<std::string>>;
 constexpr int LUT_OUT = 1; // a LUT's combinational output (port 0 is a carry output)
 constexpr int LUT_DATA = 12;
 
-std::string wire_mask_text(int input)
-{
-    return std::to_string(CDB_LUTMASK::imask(input).get_value());
-}
-
 TEST(KcuResourceUsage, UsageTexts)
 {
     struct ROW
