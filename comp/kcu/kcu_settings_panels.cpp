@@ -89,28 +89,6 @@ struct NAMED_ROW
     RDB_TABLE_ROW *row;
 };
 
-// The non-default rows in the order they were found; shown sorted by the
-// setting's name, rows of one name in that order. The table takes the rows;
-// those still held when the panel gives up are freed here.
-struct NON_DEFAULT_ROWS
-{
-    std::vector<NAMED_ROW> rows;
-    NON_DEFAULT_ROWS() = default;
-    NON_DEFAULT_ROWS(const NON_DEFAULT_ROWS &) = delete;
-    NON_DEFAULT_ROWS &operator=(const NON_DEFAULT_ROWS &) = delete;
-    ~NON_DEFAULT_ROWS()
-    {
-        for (const NAMED_ROW &named : rows)
-        {
-            if (named.row == nullptr)
-                continue;
-            for (RDB_TABLE_ELEMENT *cell : *named.row)
-                delete cell;
-            delete named.row;
-        }
-    }
-};
-
 int sort_key(int variable, const std::vector<std::string> &row)
 {
     if (variable == ACF_VARIABLE_TYPE_TOP_LEVEL_ENTITY)
@@ -221,7 +199,10 @@ struct NON_DEFAULT_CONTEXT
     const ACF_MANAGER *acf;
     const std::string &top_name;
     const std::string &entity;
-    NON_DEFAULT_ROWS &rows;
+    // The table the rows go into as they are made, and the rows it was given
+    // in that order, to be sorted when all are in.
+    RDB_TABLE_OBJECT *table;
+    std::vector<NAMED_ROW> &rows;
     FRIENDLY_TEXTS &friendly_values;
     FRIENDLY_TEXTS &friendly_defaults;
 };
@@ -271,18 +252,19 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
         }
         const std::string_view shown =
             acf_variable_includes_family(variable, family) ? std::string_view(setting) : std::string_view(NOT_SUPPORTED);
-        // Made in place: a revision may hold tens of thousands of settings.
+        // Made in place, and handed to the table while its cells are fresh:
+        // a revision may hold tens of thousands of settings.
         RDB_TABLE_ROW *row = rdb_create_empty_row();
-        c.rows.rows.push_back(NAMED_ROW{0, {}, row});
         row->reserve(5);
         auto *name = new RDB_TABLE_STRING_ELEMENT(acf_get_variable_user_name(variable));
         row->push_back(name);
-        c.rows.rows.back().name = name->get_text();
-        c.rows.rows.back().prefix = name_prefix(name->get_text());
         row->push_back(new RDB_TABLE_STRING_ELEMENT(shown));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(default_column));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(c.entity));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(section_id));
+        // Added whole: the table measures a row as it takes it.
+        c.table->add_row(row);
+        c.rows.push_back(NAMED_ROW{name_prefix(name->get_text()), name->get_text(), row});
     }
     for (const HDB_SECTION *child : children)
     {
@@ -431,11 +413,12 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
     if (revision == nullptr)
         return;
     const std::string top_name = revision->get_name();
-    NON_DEFAULT_ROWS rows;
+    const size_t first = static_cast<size_t>(table->get_number_of_rows());
+    std::vector<NAMED_ROW> rows;
     FRIENDLY_TEXTS values;
     FRIENDLY_TEXTS defaults;
     const std::string none = RDB_NONE;
-    collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, none, rows, values, defaults}, top_name, {},
+    collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, none, table, rows, values, defaults}, top_name, {},
                                  revision->get_sections());
     for (const HDB_SOURCE_COMPONENT *component : revision->get_components())
     {
@@ -443,16 +426,17 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         if (component->is_primitive())
             continue;
         const std::string entity = component->get_name() == top_name ? none : component->get_name();
-        collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, entity, rows, values, defaults},
+        collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, entity, table, rows, values, defaults},
                                      component->get_name(), {}, component->get_sections());
     }
-    // Sorted by the name once; the prefixes decide most comparisons without
-    // going back to the cells.
-    std::stable_sort(rows.rows.begin(), rows.rows.end(), [](const NAMED_ROW &a, const NAMED_ROW &b) {
+    // Sorted by the name once, in the table's own row list; the prefixes
+    // decide most comparisons without going back to the cells.
+    std::stable_sort(rows.begin(), rows.end(), [](const NAMED_ROW &a, const NAMED_ROW &b) {
         return a.prefix != b.prefix ? a.prefix < b.prefix : a.name < b.name;
     });
-    std::vector<NAMED_ROW> sorted = std::move(rows.rows);
-    rows.rows.clear();
-    for (const NAMED_ROW &entry : sorted)
-        table->add_row(entry.row);
+    KCU_REQUIRE(static_cast<size_t>(table->get_number_of_rows()) == first + rows.size(),
+                "every non-default row is in the table");
+    auto place = table->begin() + static_cast<std::ptrdiff_t>(first);
+    for (const NAMED_ROW &entry : rows)
+        *place++ = entry.row;
 }
