@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/parallel_pipeline.h>
 
 #include "cpupool/cpupool_handover.h"
@@ -304,10 +305,14 @@ BSGI_FCL_PORT_TYPE BSGI_FCL_PARSER::get_port_type(std::string_view name)
 
 namespace
 {
-// Memory straight from the system for the parts of large files, in huge
-// pages where the system gives them: a file of many megabytes then costs
-// few page faults, and freeing it few unmapping steps.
-constexpr size_t k_fcl_huge_page = size_t(2) << 20;
+// Memory straight from the system for the parts of large files, in steps
+// of 2 MiB so that the stock below serves later parses. The pages stay
+// small: where the system hands out huge pages from free memory
+// it has given back to a virtual machine's host, each first write of one
+// stalls on the host, and a first parse of a large file took up to several
+// times as long as with small pages (parses that reuse stocked memory are
+// some 15% slower with small pages).
+constexpr size_t k_fcl_region_step = size_t(2) << 20;
 
 struct FCL_REGION
 {
@@ -317,24 +322,12 @@ struct FCL_REGION
 
 FCL_REGION fcl_new_region(size_t size)
 {
-    // Mapped a huge page longer and cut to a huge-page boundary.
-    const size_t mapped = size + k_fcl_huge_page;
-    void *const raw = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    void *const data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data == MAP_FAILED)
         throw std::bad_alloc();
-    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + k_fcl_huge_page - 1) / k_fcl_huge_page * k_fcl_huge_page;
-    if (aligned != start)
-        ::munmap(raw, aligned - start);
-    const uintptr_t tail = aligned + size;
-    if (start + mapped != tail)
-        ::munmap(reinterpret_cast<void *>(tail), start + mapped - tail);
     FCL_REGION region;
-    region.data = reinterpret_cast<char *>(aligned);
+    region.data = static_cast<char *>(data);
     region.size = size;
-#if defined(MADV_HUGEPAGE)
-    ::madvise(region.data, region.size, MADV_HUGEPAGE);
-#endif
     return region;
 }
 
@@ -409,7 +402,7 @@ FCL_REGION fcl_map_region(size_t bytes)
         region.size = bytes;
         return region;
     }
-    return fcl_region_stock().take((bytes + k_fcl_huge_page - 1) / k_fcl_huge_page * k_fcl_huge_page);
+    return fcl_region_stock().take((bytes + k_fcl_region_step - 1) / k_fcl_region_step * k_fcl_region_step);
 }
 
 void fcl_unmap_region(const FCL_REGION &region)
@@ -533,7 +526,16 @@ struct BSGI_FCL_LINES::PART
 };
 
 BSGI_FCL_LINES::BSGI_FCL_LINES() = default;
-BSGI_FCL_LINES::~BSGI_FCL_LINES() = default;
+BSGI_FCL_LINES::~BSGI_FCL_LINES()
+{
+    // Giving a part's memory back marks each of its pages: the parts of a
+    // large file are freed side by side.
+    if (m_parts.size() < 8)
+        return;
+    cpu_handover_release();
+    tbb::parallel_for(size_t(0), m_parts.size(), cpu_handed_over([this](size_t i) { m_parts[i].reset(); }));
+    cpu_handover_acquire();
+}
 BSGI_FCL_LINES::BSGI_FCL_LINES(BSGI_FCL_LINES &&o) noexcept : m_parts(std::move(o.m_parts)), m_size(o.m_size)
 {
     o.m_parts.clear();
@@ -829,7 +831,7 @@ struct FCL_CHUNK
     ~FCL_CHUNK() { fcl_unmap_region(buffer); }
 
     // The bytes as read, in memory that is used again for later blocks
-    // (huge pages, as the parts: the serial read faults few pages in).
+    // (from the region stock, as the parts).
     FCL_REGION buffer;
     size_t size = 0;
     std::unique_ptr<BSGI_FCL_LINES::PART> part;
@@ -1273,8 +1275,9 @@ void fcl_read_and_parse_block(FCL_CHUNK &chunk, const FCL_FILE_RANGE &file, uint
     size_t capacity = block_end + k_fcl_line_tail;
     auto part = std::make_unique<PART>(capacity);
     char *data = part->region.data;
-    size_t got = fcl_read_at(file.descriptor, data, static_cast<size_t>(std::min<uint64_t>(capacity, file.end - read_from)),
-                             read_from);
+    size_t got =
+        fcl_read_at(file.descriptor, data, static_cast<size_t>(std::min<uint64_t>(capacity, file.end - read_from)),
+                    read_from);
     // The first line starting in the block.
     size_t first = 0;
     if (read_from != begin)
@@ -1384,9 +1387,9 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
     // parsed side by side; the results are taken in file order, up to the
     // first refused line. A regular file is read by offset instead, each
     // block by the thread that parses it, straight into its part.
-    // A block and the rest of a line carried on fit in one huge page.
-    constexpr size_t k_block_size = k_fcl_huge_page - 4096;
-    constexpr size_t k_file_block_size = k_fcl_huge_page - 2 * k_fcl_line_tail;
+    // A block and the rest of a line carried on fit in one region step.
+    constexpr size_t k_block_size = k_fcl_region_step - 4096;
+    constexpr size_t k_file_block_size = k_fcl_region_step - 2 * k_fcl_line_tail;
     FCL_CHUNK_STOCK &stock = fcl_chunk_stock();
     FCL_FILE_RANGE file;
     const bool by_offset = fcl_file_of_stream(m_input_stream, file);
