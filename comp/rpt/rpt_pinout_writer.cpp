@@ -3,6 +3,7 @@
 #include "rpt_pinout_writer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <filesystem>
@@ -305,15 +306,33 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // Pins in name order (gen_ilexcmp's, through its keys: made once a pin,
     // compared as bytes); equal names keep their index order, so every run
     // writes the same file.
-    std::vector<std::pair<std::string, int>> pins;
-    pins.reserve(static_cast<size_t>(m_pkg_info->get_number_of_pins()));
-    for (int pin = 0; pin < m_pkg_info->get_number_of_pins(); ++pin)
+    // The sort compares the keys' first eight bytes as one number first
+    // (zero-padded: a key has no NUL, so a shorter one still orders first).
+    const int pin_count = m_pkg_info->get_number_of_pins();
+    std::vector<std::string> keys;
+    keys.reserve(static_cast<size_t>(pin_count));
+    std::vector<std::pair<uint64_t, int>> order;
+    order.reserve(static_cast<size_t>(pin_count));
+    for (int pin = 0; pin < pin_count; ++pin)
     {
         const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
         const std::string *name = items != nullptr ? items->find_string_data(s_pin_string_name) : nullptr;
-        pins.emplace_back(gen_ilexcmp_key(name != nullptr ? name->c_str() : "Unable to get pin name from dev"), pin);
+        const std::string &key =
+            keys.emplace_back(gen_ilexcmp_key(name != nullptr ? name->c_str() : "Unable to get pin name from dev"));
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < 8; ++i)
+            prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+        order.emplace_back(prefix, pin);
     }
-    std::stable_sort(pins.begin(), pins.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(order.begin(), order.end(), [&keys](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return keys[static_cast<size_t>(a.second)] < keys[static_cast<size_t>(b.second)];
+    });
+    std::vector<std::pair<std::string, int>> pins;
+    pins.reserve(order.size());
+    for (const auto &entry : order)
+        pins.emplace_back(std::move(keys[static_cast<size_t>(entry.second)]), entry.second);
 
     if (m_pinout_flags.rref_usage)
         scan_powered_sides(pins);
@@ -338,7 +357,12 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         if (i + 6 < count)
             m_pkg_info->prefetch_pin(pins[i + 6].second, false);
         if (i + 3 < count)
-            pads_of(i + 3, [](const DEV_PAD *pad) { __builtin_prefetch(pad); });
+            pads_of(i + 3, [](const DEV_PAD *pad) {
+                const char *record = reinterpret_cast<const char *>(pad);
+                for (size_t offset = 0; offset < sizeof(DEV_PAD); offset += 64)
+                    __builtin_prefetch(record + offset);
+                __builtin_prefetch(record + sizeof(DEV_PAD) - 1);
+            });
         if (i + 1 < count)
             pads_of(i + 1, [](const DEV_PAD *pad) { pad->prefetch_items(); });
         const int pin = pins[i].second;

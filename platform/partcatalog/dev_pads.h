@@ -362,8 +362,12 @@ public:
         const PIN &p = m_pins[static_cast<size_t>(pin_id)];
         if (ahead)
         {
-            __builtin_prefetch(&p);
-            __builtin_prefetch(reinterpret_cast<const char *>(&p) + 64);
+            // Every line of the record: the item masks, the items' and the
+            // pads' storage pointers lie in different ones.
+            const char *record = reinterpret_cast<const char *>(&p);
+            for (size_t offset = 0; offset < sizeof(PIN); offset += 64)
+                __builtin_prefetch(record + offset);
+            __builtin_prefetch(record + sizeof(PIN) - 1);
             return;
         }
         p.items.prefetch_items();
