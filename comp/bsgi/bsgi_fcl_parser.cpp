@@ -73,6 +73,9 @@ bool BSGI_FCL_TOKENIZER::get_token(BSGI_FCL_TOKENIZER_STATE &state, std::string 
 
 // ---- records
 
+// A large file holds millions of records: they stay five words each.
+static_assert(sizeof(void *) != 8 || sizeof(BSGI_FCL_NODE) == 40);
+
 // The parser's way to make records that refer to bytes it keeps.
 struct BSGI_FCL_NODE_ACCESS
 {
@@ -80,7 +83,7 @@ struct BSGI_FCL_NODE_ACCESS
     static void refer(BSGI_FCL_NODE &node, std::string_view block, std::string_view port, int32_t bus_index)
     {
         node.m_text = block.data();
-        node.m_block_name = BSGI_FCL_NAME_REF{0, static_cast<uint32_t>(block.size())};
+        node.m_block_name = BSGI_FCL_BLOCK_NAME_REF{static_cast<uint32_t>(block.size())};
         node.m_port_name = BSGI_FCL_NAME_REF{static_cast<uint32_t>(port.data() - block.data()),
                                              static_cast<uint32_t>(port.size())};
         node.m_bus_indices = BSGI_FCL_BUS_INDEX_REF{bus_index, 1};
@@ -106,7 +109,7 @@ BSGI_FCL_NODE::BSGI_FCL_NODE(std::string_view block_name, std::string_view port_
     if (!port_name.empty())
         std::memcpy(text + block_name.size(), port_name.data(), port_name.size());
     m_text = text;
-    m_block_name = BSGI_FCL_NAME_REF{0, static_cast<uint32_t>(block_name.size())};
+    m_block_name = BSGI_FCL_BLOCK_NAME_REF{static_cast<uint32_t>(block_name.size())};
     m_port_name = BSGI_FCL_NAME_REF{m_block_name.size, static_cast<uint32_t>(port_name.size())};
     m_bus_indices =
         BSGI_FCL_BUS_INDEX_REF{bus_indices.empty() ? 0 : bus_indices[0], static_cast<uint32_t>(bus_indices.size())};
@@ -127,7 +130,7 @@ void BSGI_FCL_NODE::forget_names()
         return;
     // The names went with the move: left empty, not pointing at them.
     m_text = nullptr;
-    m_block_name = BSGI_FCL_NAME_REF();
+    m_block_name = BSGI_FCL_BLOCK_NAME_REF();
     m_port_name = BSGI_FCL_NAME_REF();
     m_bus_indices = BSGI_FCL_BUS_INDEX_REF();
     m_owned = false;

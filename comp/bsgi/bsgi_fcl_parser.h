@@ -56,6 +56,12 @@ struct BSGI_FCL_NAME_REF
     uint32_t size = 0;
 };
 
+// Where the block name of an FCL record lies: at the start of its text.
+struct BSGI_FCL_BLOCK_NAME_REF
+{
+    uint32_t size = 0;
+};
+
 // The bus indices of an FCL record: the first is kept in the record, any
 // further ones (only records built from names have them) in its own block.
 struct BSGI_FCL_BUS_INDEX_REF
@@ -74,7 +80,7 @@ class BSGI_API BSGI_FCL_NODE
     // The text the names lie in; for an owning record a heap block that
     // starts with the bus indices after the first.
     const char *m_text = nullptr;
-    BSGI_FCL_NAME_REF m_block_name;
+    BSGI_FCL_BLOCK_NAME_REF m_block_name;
     BSGI_FCL_NAME_REF m_port_name;
     BSGI_FCL_BUS_INDEX_REF m_bus_indices;
 
@@ -102,7 +108,7 @@ public:
     // The names without a copy.
     std::string_view block_name() const
     {
-        return std::string_view(m_text + m_block_name.offset, m_block_name.size);
+        return std::string_view(m_text, m_block_name.size);
     }
     std::string_view port_name() const { return std::string_view(m_text + m_port_name.offset, m_port_name.size); }
     size_t bus_index_count() const { return m_bus_indices.count; }
