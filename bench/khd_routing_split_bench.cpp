@@ -2,7 +2,8 @@
 // drives one clock into the reconfigurable child top|c, where it reaches
 // 100000 global sinks, each through a branch of its own below one stop SCLK.
 // Times the top's and the child's routing split against one pre-order walk
-// of the flat routing, and against the extraction of the same partition
+// of the flat routing that reads each element and the terminal each port
+// names, and against the extraction of the same partition
 // alone (the flat routing cut with the sets the split found), which shows
 // what the split adds to the cut itself.
 //
@@ -10,6 +11,7 @@
 // Prints the times and their ratios to the walk and to the extraction.
 #include "bench_clock.h"
 #include "bench_design.h"
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,10 +94,52 @@ int main(int argc, char **argv)
         flat.tree().add_child(b, flat.add_term_port(flat.get_atom_number(n), 0, 0));
     }
 
+    // The walk reads what the split reads of the routing and the netlist:
+    // each live element's value in pre-order and, for a port, its entry in
+    // the port table and the terminal of the atom it names. One stack for
+    // the whole walk, as the split's own walks keep.
+    const CDB_RE_ROUTING::TREE &tree = flat.tree();
+    const std::vector<CDB_RE_PORT_INFO> &ports = flat.get_port_info();
+    const auto walk_once = [&] {
+        long sum = 0;
+        std::vector<int> stack{root};
+        while (!stack.empty())
+        {
+            const int n = stack.back();
+            stack.pop_back();
+            if (!tree.is_live(n))
+                continue;
+            const int v = tree.value(n);
+            sum += v;
+            if (!CDB_RE_ROUTING::is_route_element_value(v) && v >= 0 && v < static_cast<int>(ports.size()))
+            {
+                const CDB_RE_PORT_INFO &p = ports[static_cast<size_t>(v)];
+                const CDB_ATOM_NODE *atom = flat.get_atom_of_number(p.atom_id);
+                if (atom != nullptr && p.is_input_atom_port())
+                {
+                    const CDB_ATOM_ITERM *t = atom->get_input_term(p.term_index);
+                    sum += t != nullptr && t->is_global() ? 1 : 0;
+                }
+                else if (atom != nullptr)
+                {
+                    const CDB_ATOM_OTERM *t = atom->get_output_term(p.term_index);
+                    sum += t != nullptr && t->is_global() ? 1 : 0;
+                }
+            }
+            const size_t mark = stack.size();
+            for (int c = tree.node(n).first_child; c != -1; c = tree.node(c).next_sibling)
+            {
+                if (!tree.node(c).deleted)
+                    stack.push_back(c);
+            }
+            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+        }
+        return sum;
+    };
     volatile long guard = 0;
     auto start = CLOCK::now();
     for (int r = 0; r < rounds; ++r)
-        guard = guard + static_cast<long>(flat.preorder(root).size());
+        guard = guard + walk_once();
     const double walk = seconds_since(start);
 
     size_t kept = 0;
