@@ -68,7 +68,7 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
 {
     KHD_NETLIST_SET owners;
     const CDB_ATOM_NETLIST *owner = netlist_of(driver);
-    std::vector<CDB_ATOM_ITERM *> loads = driver.fanout(CDB_TRAVERSE::LOCAL);
+    const std::vector<CDB_ATOM_ITERM *> &loads = driver.raw_fanout();
     // Loads that are neither black boxes nor boundary ports move neither the
     // credit nor the ownership: the driver's own netlist owns, without a walk.
     if (std::none_of(loads.begin(), loads.end(),
@@ -77,30 +77,38 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
         owners.insert(owner);
         return owners;
     }
+    // Each frame reads its terminal's fan-out in place: the netlist does not
+    // change during the walk.
     struct FRAME
     {
         const CDB_ATOM_OTERM *term;
         const CDB_ATOM_NETLIST *credited;
-        std::vector<CDB_ATOM_ITERM *> fanout;
+        const std::vector<CDB_ATOM_ITERM *> *fanout;
         size_t next = 0;
     };
     std::vector<FRAME> stack;
     std::unordered_set<const CDB_ATOM_OTERM *> on_path{&driver};
-    stack.push_back({&driver, owner, std::move(loads)});
+    stack.push_back({&driver, owner, &loads});
+    // The netlist last credited: a clock's many global sinks in one netlist
+    // then cost one set insertion, not one each.
+    const CDB_ATOM_NETLIST *last_credited = nullptr;
     while (!stack.empty())
     {
         FRAME &f = stack.back();
-        if (f.next == f.fanout.size())
+        if (f.next == f.fanout->size())
         {
             on_path.erase(f.term);
             stack.pop_back();
             continue;
         }
-        const CDB_ATOM_ITERM *sink = f.fanout[f.next++];
+        const CDB_ATOM_ITERM *sink = (*f.fanout)[f.next++];
         const CDB_ATOM_NODE &atom = *sink->get_atom();
         const CDB_ATOM_NETLIST *here = netlist_of(*f.term);
-        if (new_rules && sink->is_global() && !atom.is_boundary_port())
+        if (new_rules && sink->is_global() && !atom.is_boundary_port() && f.credited != last_credited)
+        {
             owners.insert(f.credited);
+            last_credited = f.credited;
+        }
         if (!is_hierarchical(atom))
             continue;
         const CDB_ATOM_OTERM *beyond = cdb_hier_get_equivalent_oterm(sink);
@@ -115,7 +123,7 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
         }
         if (!on_path.insert(beyond).second)
             continue;
-        stack.push_back({beyond, next_credit, beyond->fanout(CDB_TRAVERSE::LOCAL)});
+        stack.push_back({beyond, next_credit, &beyond->raw_fanout()});
     }
     owners.insert(owner);
     return owners;
@@ -141,10 +149,13 @@ void KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(const
         subtree.insert(&p.get_netlist());
 
     const CDB_ATOM_NETLIST &netlist = partition->get_netlist();
-    for (const CDB_ATOM_NODE *atom : netlist.nodes(CDB_TRAVERSE::LOCAL))
+    for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
     {
-        for (const CDB_ATOM_OTERM *t : atom->oterms())
+        for (size_t k = 0, slots = atom->get_oterm_slot_count(); k < slots; ++k)
         {
+            const CDB_ATOM_OTERM *t = atom->get_output_term(static_cast<int>(k));
+            if (t == nullptr)
+                continue;
             if (!is_hierarchical(*atom))
             {
                 candidates.insert(t);

@@ -1,6 +1,7 @@
 // The partition's share of the flat routing: which clock routing crossing
 // its boundaries it keeps, and which SCLKs belong to it or to others.
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,16 +53,67 @@ const DYGR_ROUTE_INFO *current_route_info()
     return rt_info;
 }
 
+bool is_crossing(const CDB_ATOM_NODE *atom)
+{
+    return atom != nullptr && (atom->is_blackbox() || atom->is_boundary_port());
+}
+
+// Calls visit(load) on the loads of the terminal's flattened fan-out in the
+// order CDB_ATOM_OTERM::fanout(FLATTEN) lists them, until visit answers
+// false, without building that list: a driver's first global load ends the
+// look for one, and a terminal whose loads cross no boundary is walked in
+// place.
+template <class VISIT>
+void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit)
+{
+    const std::vector<CDB_ATOM_ITERM *> &direct = from.raw_fanout();
+    if (std::none_of(direct.begin(), direct.end(),
+                     [](const CDB_ATOM_ITERM *load) { return is_crossing(load->get_atom()); }))
+    {
+        for (const CDB_ATOM_ITERM *load : direct)
+        {
+            if (!visit(load))
+                return;
+        }
+        return;
+    }
+    // Each crossing is passed once, as the list has it.
+    std::unordered_set<const CDB_ATOM_OTERM *> passed{&from};
+    std::vector<std::pair<const CDB_ATOM_OTERM *, size_t>> stack{{&from, 0}};
+    while (!stack.empty())
+    {
+        auto &[oterm, next] = stack.back();
+        const std::vector<CDB_ATOM_ITERM *> &loads = oterm->raw_fanout();
+        if (next == loads.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const CDB_ATOM_ITERM *load = loads[next++];
+        const CDB_ATOM_OTERM *beyond = is_crossing(load->get_atom()) ? cdb_hier_get_equivalent_oterm(load) : nullptr;
+        if (beyond == nullptr)
+        {
+            if (!visit(load))
+                return;
+        }
+        else if (passed.insert(beyond).second)
+            stack.emplace_back(beyond, 0);
+    }
+}
+
 // Phase A: the partition's own global inputs, from each sink up to and
 // including the first stop SCLK.
 void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom,
                                 const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *splitter, bool debug,
                                 CDB_RE_ROUTING::ID_SET &ids)
 {
-    for (const CDB_ATOM_ITERM *iterm : atom.iterms())
+    for (size_t k = 0, slots = atom.get_iterm_slot_count(); k < slots; ++k)
     {
-        const CDB_ATOM_OTERM *source = iterm->get_source(CDB_TRAVERSE::LOCAL);
-        if (!iterm->is_global() || source == nullptr)
+        const CDB_ATOM_ITERM *iterm = atom.get_input_term(static_cast<int>(k));
+        if (iterm == nullptr || !iterm->is_global())
+            continue;
+        const CDB_ATOM_OTERM *source = iterm->get_raw_source();
+        if (source == nullptr)
             continue;
         for (int e : flat.find_sink_elements(iterm, CDB_ATOM_LOGICAL_PORT::of(*iterm)))
         {
@@ -95,18 +147,21 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
                                  const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *splitter, bool debug,
                                  CDB_RE_ROUTING::ID_SET &ids)
 {
-    for (const CDB_ATOM_OTERM *oterm : atom.oterms())
+    for (size_t k = 0, slots = atom.get_oterm_slot_count(); k < slots; ++k)
     {
-        const std::vector<CDB_ATOM_ITERM *> fanout = oterm->fanout(CDB_TRAVERSE::FLATTEN);
+        const CDB_ATOM_OTERM *oterm = atom.get_output_term(static_cast<int>(k));
+        if (oterm == nullptr)
+            continue;
         bool any_global = false;
-        for (const CDB_ATOM_ITERM *i : fanout)
-            any_global = any_global || i->is_global();
+        for_each_flat_load(*oterm, [&](const CDB_ATOM_ITERM *i) {
+            any_global = i->is_global();
+            return !any_global;
+        });
         if (!any_global)
             continue;
-        for (const CDB_ATOM_ITERM *sink : fanout)
-        {
-            if (sink->get_source(CDB_TRAVERSE::LOCAL) == oterm)
-                continue;
+        for_each_flat_load(*oterm, [&](const CDB_ATOM_ITERM *sink) {
+            if (sink->get_raw_source() == oterm)
+                return true;
             const bool global = sink->is_global();
             for (int e : flat.find_sink_elements(sink, CDB_ATOM_LOGICAL_PORT::of(*sink)))
             {
@@ -142,7 +197,8 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
                                     sink->get_atom()->get_id(), sink->get_atom()->get_hpath().c_str(),
                                     oterm->get_atom()->get_hpath().c_str());
             }
-        }
+            return true;
+        });
     }
 }
 } // namespace
@@ -184,7 +240,7 @@ void KHD_ROUTING_SPLITTER::collect_clock_path_gids(const CDB_RE_ROUTING *flat, c
     }
     const bool debug = CDB_RE_ROUTING_INI::debug_mode();
     const KPR::SPLITTER_DATA *splitter = main_splitter_data();
-    for (const CDB_ATOM_NODE *atom : partition->get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+    for (const CDB_ATOM_NODE *atom : partition->get_netlist().raw_nodes())
     {
         collect_global_input_paths(*flat, *atom, route_info, splitter, debug, ids);
         if (!atom->is_boundary_port())

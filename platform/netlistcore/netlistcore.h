@@ -387,6 +387,10 @@ public:
     void remove_oterm(int index);
     std::vector<CDB_ATOM_ITERM *> iterms() const;
     std::vector<CDB_ATOM_OTERM *> oterms() const;
+    // The terminal slots, empty ones included: with get_input_term and
+    // get_output_term a walk over the terminals that builds no list.
+    size_t get_iterm_slot_count() const { return m_iterms.size(); }
+    size_t get_oterm_slot_count() const { return m_oterms.size(); }
     CDB_ATOM_ITERM *get_first_valid_iterm() const;
     CDB_ATOM_OTERM *get_first_valid_oterm() const;
     // The terminal at that position, or null (an empty slot or a position

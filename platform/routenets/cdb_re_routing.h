@@ -159,17 +159,23 @@ private:
         T value{};
         int32_t pos = -1; // -1: a free slot
     };
-    // Fibonacci hashing: the top bits of the product, so that ids that
-    // run in order (the gids of one clock tree) spread over the table
-    // instead of forming the long runs that linear probing walks through.
+    // Ids that run in order (the gids of one clock tree) keep together in
+    // blocks of eight, one cache line of slots, so that filling or searching
+    // a run of them reads a line per eight ids instead of a random slot per
+    // id; the blocks themselves are spread by Fibonacci hashing (the top
+    // bits of the product), so that no long runs form for linear probing to
+    // walk through.
     size_t home(T value) const
     {
-        return static_cast<size_t>((static_cast<uint32_t>(value) * 0x9E3779B97F4A7C15ull) >> m_shift);
+        const uint32_t v = static_cast<uint32_t>(value);
+        return static_cast<size_t>(((v >> 3) * 0x9E3779B97F4A7C15ull) >> m_shift) << 3 | (v & 7u);
     }
     void rehash(size_t slots)
     {
+        // m_shift leaves the block number: the slot count less its low
+        // three bits.
         size_t size = 16;
-        m_shift = 60;
+        m_shift = 63;
         while (size < slots)
         {
             size *= 2;
@@ -187,7 +193,7 @@ private:
 
     std::vector<T> m_values;
     std::vector<SLOT> m_slots;
-    int m_shift = 60; // 64 less the bits of the slot count
+    int m_shift = 63; // 64 less the bits of the block count (slots / 8)
 };
 
 // A chip's routing: trees whose node values are route elements (gid with
@@ -358,19 +364,25 @@ private:
     std::shared_ptr<std::mutex> m_mutex = std::make_shared<std::mutex>();
     const CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
     std::vector<const CDB_ATOM_NODE *> m_bound_atoms;
-    // The bound atoms' numbers by address, made on the first look-up
-    // (binding a large netlist whose numbers nobody asks for costs only the
-    // list): open addressing over a prime number of slots, so that atoms
-    // made one after the other land close together (good for the cache when
-    // a walk visits them in order) and no allocation stride clusters them.
-    // No allocation per atom.
+    // The bound atoms' numbers, made on the first look-up (binding a large
+    // netlist whose numbers nobody asks for costs only the list). First by
+    // atom id, when the ids are dense: an array read in id order as a walk
+    // over the atoms visits them, each answer checked against the bound
+    // list, since ids repeat across netlists and may change.
+    mutable std::vector<int> m_number_by_id;
+    mutable int64_t m_first_atom_id = 0;
+    mutable bool m_atom_numbers_built = false;
+    // Then, for an atom that the array does not answer, by address: open
+    // addressing over a prime number of slots, so that atoms made one after
+    // the other land close together and no allocation stride clusters them.
+    // Made on the first such look-up; no allocation per atom.
     struct ATOM_SLOT
     {
         const CDB_ATOM_NODE *atom = nullptr;
         int number = -1;
     };
     mutable std::vector<ATOM_SLOT> m_atom_slots;
-    mutable bool m_atom_numbers_built = false;
+    mutable bool m_atom_slots_built = false;
     // Port nodes by terminal, rebuilt when the forest has grown: the port
     // nodes sorted by terminal (node order within one), their terminals
     // alongside; when the atom numbers are dense, where each atom's run

@@ -46,8 +46,10 @@ void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TR
 {
     m_atom_netlist = netlist;
     m_bound_atoms.clear();
+    m_number_by_id.clear();
     m_atom_slots.clear();
     m_atom_numbers_built = false;
+    m_atom_slots_built = false;
     if (netlist != nullptr)
         m_bound_atoms = netlist->cnodes(traverse);
 }
@@ -56,6 +58,43 @@ int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
 {
     if (!m_atom_numbers_built)
     {
+        m_atom_numbers_built = true;
+        int64_t low = m_bound_atoms.empty() ? 0 : m_bound_atoms.front()->get_id();
+        int64_t high = low;
+        for (const CDB_ATOM_NODE *atom : m_bound_atoms)
+        {
+            low = std::min<int64_t>(low, atom->get_id());
+            high = std::max<int64_t>(high, atom->get_id());
+        }
+        if (!m_bound_atoms.empty() && dense_enough(high - low + 1, m_bound_atoms.size()))
+        {
+            m_first_atom_id = low;
+            m_number_by_id.assign(static_cast<size_t>(high - low + 1), -1);
+            // An id held twice keeps its first atom; the others are found
+            // by address.
+            for (size_t k = 0; k < m_bound_atoms.size(); ++k)
+            {
+                int &slot = m_number_by_id[static_cast<size_t>(m_bound_atoms[k]->get_id() - low)];
+                if (slot == -1)
+                    slot = static_cast<int>(k);
+            }
+        }
+    }
+    if (node == nullptr)
+        return -1;
+    if (!m_number_by_id.empty())
+    {
+        const int64_t at = static_cast<int64_t>(node->get_id()) - m_first_atom_id;
+        if (at >= 0 && at < static_cast<int64_t>(m_number_by_id.size()))
+        {
+            const int k = m_number_by_id[static_cast<size_t>(at)];
+            if (k >= 0 && m_bound_atoms[static_cast<size_t>(k)] == node)
+                return k;
+        }
+    }
+    if (!m_atom_slots_built)
+    {
+        m_atom_slots_built = true;
         const size_t slots = prime_at_least(m_bound_atoms.size() * 2);
         m_atom_slots.assign(slots, ATOM_SLOT{});
         for (size_t k = 0; k < m_bound_atoms.size(); ++k)
@@ -68,10 +107,7 @@ int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
             if (m_atom_slots[i].atom == nullptr)
                 m_atom_slots[i] = {atom, static_cast<int>(k)};
         }
-        m_atom_numbers_built = true;
     }
-    if (node == nullptr)
-        return -1;
     const size_t slots = m_atom_slots.size();
     for (size_t i = atom_home(node, slots); m_atom_slots[i].atom != nullptr; i = i + 1 == slots ? 0 : i + 1)
     {

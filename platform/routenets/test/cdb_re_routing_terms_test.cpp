@@ -164,6 +164,37 @@ TEST(CdbReRoutingTerms, AtomNumbersAreTheBoundListsPositions)
     EXPECT_EQ(r.get_atom_number(stranger), -1);
 }
 
+// Atom ids repeat across the netlists of a flattened hierarchy and change
+// when a netlist is renumbered: every atom still answers its own position.
+TEST(CdbReRoutingTerms, AtomNumbersHoldWhereIdsRepeatOrChange)
+{
+    CDB_ATOM_NETLIST top;
+    CDB_ATOM_BLACKBOX *bb = top.add_blackbox("bb");
+    CDB_ATOM_NETLIST *child = bb->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>());
+    for (int k = 0; k < 200; ++k)
+    {
+        top.add_node("t" + std::to_string(k), CDB_ATOM_TYPE_LUT);
+        child->add_node("c" + std::to_string(k), CDB_ATOM_TYPE_LUT);
+    }
+    CDB_RE_ROUTING r;
+    r.attach_atom_netlist(&top, CDB_TRAVERSE::FLATTEN);
+    const std::vector<const CDB_ATOM_NODE *> bound = top.cnodes(CDB_TRAVERSE::FLATTEN);
+    ASSERT_EQ(bound.size(), 400u);
+    const auto check_all = [&] {
+        for (size_t k = 0; k < bound.size(); ++k)
+            ASSERT_EQ(r.get_atom_number(bound[k]), static_cast<int>(k)) << bound[k]->get_name();
+    };
+    check_all();
+    EXPECT_EQ(r.get_atom_number(bb), -1);
+    // The child's atoms move to ids far beyond the others.
+    const int32_t next_id = CDB_ATOM_NODE::s_next_id;
+    CDB_ATOM_NODE::s_next_id = 1000000;
+    child->reindex_ids_list();
+    CDB_ATOM_NODE::s_next_id = next_id;
+    check_all();
+    EXPECT_EQ(r.get_atom_number(bb), -1);
+}
+
 TEST(CdbReRoutingTerms, IdSetsKeepEachValueOnceInInsertionOrder)
 {
     CDB_RE_ROUTING::SCLK_SET set;
@@ -197,4 +228,20 @@ TEST(CdbReRoutingTerms, IdSetsKeepEachValueOnceInInsertionOrder)
     EXPECT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids, (CDB_RE_ROUTING::ID_SET{5u, 0xfffffffeu, 0x80000000u}));
     EXPECT_EQ(ids.count(0xffffffffu), 0u);
+
+    // A run of consecutive gids (one clock tree's), with a second run
+    // interleaved: each found, its neighbours outside both runs not.
+    CDB_RE_ROUTING::ID_SET run;
+    for (uint32_t k = 0; k < 3000; ++k)
+    {
+        ASSERT_TRUE(run.insert(0x80001000u + k).second);
+        if (k % 2 == 0)
+            ASSERT_TRUE(run.insert(0x80100000u + k).second);
+    }
+    EXPECT_EQ(run.size(), 4500u);
+    for (uint32_t k = 0; k < 3100; ++k)
+    {
+        ASSERT_EQ(run.count(0x80001000u - 50u + k), k >= 50 && k < 3050 ? 1u : 0u) << k;
+        ASSERT_EQ(run.count(0x80100000u + k), k < 3000 && k % 2 == 0 ? 1u : 0u) << k;
+    }
 }
