@@ -130,40 +130,13 @@ void measure_rows(const RDB_TABLE_OBJECT &table, size_t begin, size_t end, std::
     }
 }
 
-// Whether rows [begin, end) are as the table measured them when they were
-// added.
-bool rows_measured(const RDB_TABLE_OBJECT &table, size_t begin, size_t end)
-{
-    for (size_t r = begin; r < end; ++r)
-    {
-        if (!table.is_measured(**(table.begin() + static_cast<std::ptrdiff_t>(r))))
-            return false;
-    }
-    return true;
-}
-
-bool all_rows_measured(const RDB_TABLE_OBJECT &table, size_t rows)
-{
-    if (rows < PARALLEL_ROWS)
-        return rows_measured(table, 0, rows);
-    const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
-    std::vector<char> measured(blocks, 0);
-    cpu_handover_release();
-    tbb::parallel_for(size_t{0}, blocks, cpu_handed_over([&](size_t b) {
-                          measured[b] = rows_measured(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK));
-                      }));
-    cpu_handover_acquire();
-    return std::find(measured.begin(), measured.end(), 0) == measured.end();
-}
-
 // Every column's width, in one pass over the rows that also finds how many
 // columns there are; the table's own widths when it measured every row as
 // it was added.
 std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table)
 {
     const size_t rows = static_cast<size_t>(table.get_number_of_rows());
-    const std::vector<size_t> *measured = table.get_measured_widths();
-    if (measured != nullptr && all_rows_measured(table, rows))
+    if (const std::vector<size_t> *measured = table.get_measured_widths())
         return *measured;
     std::vector<size_t> widths;
     if (rows < PARALLEL_ROWS)

@@ -213,13 +213,38 @@ void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
             continue;
         if (!cell->get_fixed_length(length))
         {
-            m_widths_measured = false;
-            m_widths.clear();
+            forget_widths();
             return;
         }
         m_widths[c] = std::max(m_widths[c], length);
     }
-    row->m_measured_by = this;
+    if (m_measured == nullptr)
+        m_measured = new rdb_detail::MEASURED_ROWS;
+    rdb_detail::drop(row->m_measured);
+    row->m_measured = m_measured;
+    ++m_measured->users;
+}
+
+void RDB_TABLE_OBJECT::forget_widths()
+{
+    m_widths_measured = false;
+    m_widths.clear();
+}
+
+const std::vector<size_t> *RDB_TABLE_OBJECT::get_measured_widths() const
+{
+    if (!m_widths_measured || (m_measured != nullptr && m_measured->changed))
+        return nullptr;
+    // Rows may have been put in through the iterators.
+    if (m_rows_handed_out)
+    {
+        for (const RDB_TABLE_ROW *row : m_rows)
+        {
+            if (row->m_measured == nullptr || row->m_measured != m_measured)
+                return nullptr;
+        }
+    }
+    return &m_widths;
 }
 
 bool RDB_TABLE_OBJECT::remove_row(int index)
@@ -229,8 +254,7 @@ bool RDB_TABLE_OBJECT::remove_row(int index)
     delete_row(m_rows[static_cast<size_t>(index)]);
     m_rows.erase(m_rows.begin() + index);
     // The widths may shrink: the rows are measured again when written.
-    m_widths_measured = false;
-    m_widths.clear();
+    forget_widths();
     return true;
 }
 
@@ -241,6 +265,8 @@ void RDB_TABLE_OBJECT::clear_rows()
     m_rows.clear();
     m_widths.clear();
     m_widths_measured = true;
+    m_rows_handed_out = false;
+    rdb_detail::drop(m_measured);
 }
 
 RDB_TABLE_ROW *RDB_TABLE_OBJECT::get_row(int index) const

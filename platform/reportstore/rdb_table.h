@@ -208,6 +208,22 @@ namespace rdb_detail
 // from the general heap; give takes the size the block was taken with.
 void *pool_take(size_t size);
 void pool_give(void *block, size_t size);
+
+// Shared by a table and the rows it measured as they were added: a row that
+// may have changed marks it. It lives as long as the table or one of those
+// rows, so a row taken out of the table through its iterators may outlive
+// the table.
+struct MEASURED_ROWS
+{
+    uint32_t users = 1;
+    bool changed = false;
+};
+inline void drop(MEASURED_ROWS *&record)
+{
+    if (record != nullptr && --record->users == 0)
+        delete record;
+    record = nullptr;
+}
 } // namespace rdb_detail
 
 class RDB_TABLE_OBJECT;
@@ -216,8 +232,8 @@ class RDB_TABLE_OBJECT;
 // by the hundred thousand: a row keeps up to five cells in itself and is one
 // block of the cells' pool; longer rows keep their cells in a block of their
 // own. A table measures a row as it is added; any access that could change
-// the row afterwards (every non-const member) makes the table measure it
-// again when it is written.
+// the row afterwards (every non-const member) tells the table, which then
+// measures its rows again when it is written.
 class RDB_TABLE_ROW
 {
 public:
@@ -263,7 +279,11 @@ public:
         assign(cells.begin(), cells.end());
         return *this;
     }
-    ~RDB_TABLE_ROW() { release(); }
+    ~RDB_TABLE_ROW()
+    {
+        rdb_detail::drop(m_measured);
+        release();
+    }
 
     static void *operator new(size_t size) { return rdb_detail::pool_take(size); }
     static void operator delete(void *block, size_t size) { rdb_detail::pool_give(block, size); }
@@ -401,7 +421,14 @@ public:
 private:
     friend class RDB_TABLE_OBJECT;
     static constexpr uint32_t INLINE_CELLS = 5;
-    void touch() { m_measured_by = nullptr; }
+    void touch()
+    {
+        if (m_measured != nullptr)
+        {
+            m_measured->changed = true;
+            rdb_detail::drop(m_measured);
+        }
+    }
     size_t checked(size_t i) const;
     void grow(size_t count);
     iterator open(const_iterator at, size_t count);
@@ -438,9 +465,9 @@ private:
     value_type *m_data = m_inline;
     uint32_t m_size = 0;
     uint32_t m_capacity = INLINE_CELLS;
-    // The table that measured the row when it was added; null once the row
-    // may have changed since.
-    const RDB_TABLE_OBJECT *m_measured_by = nullptr;
+    // The record of the table that measured the row when it was added; null
+    // once the row may have changed since.
+    rdb_detail::MEASURED_ROWS *m_measured = nullptr;
     value_type m_inline[INLINE_CELLS];
 };
 
@@ -475,8 +502,18 @@ public:
     // The cell at (row, column); null outside the table or past a short row.
     RDB_TABLE_ELEMENT *get_element(int row, int column) const;
     // The rows in order; reordering through the iterators reorders the table.
-    ITERATOR begin() { return m_rows.begin(); }
-    ITERATOR end() { return m_rows.end(); }
+    // Rows may be put in or taken out through these: the measured widths
+    // then hold only while every row is one the table measured.
+    ITERATOR begin()
+    {
+        m_rows_handed_out = true;
+        return m_rows.begin();
+    }
+    ITERATOR end()
+    {
+        m_rows_handed_out = true;
+        return m_rows.end();
+    }
     CONST_ITERATOR begin() const { return m_rows.begin(); }
     CONST_ITERATOR end() const { return m_rows.end(); }
 
@@ -490,10 +527,7 @@ public:
     // The widest text of each column (as many as the longest row has cells)
     // when every row was measured as it was added and none can have changed
     // since; null otherwise (the rows must then be measured).
-    const std::vector<size_t> *get_measured_widths() const { return m_widths_measured ? &m_widths : nullptr; }
-    // Whether the row was measured by this table and cannot have changed
-    // since.
-    bool is_measured(const RDB_TABLE_ROW &row) const { return row.m_measured_by == this; }
+    const std::vector<size_t> *get_measured_widths() const;
 protected:
     // Tables of another kind (summaries) keep rows the same way.
     RDB_TABLE_OBJECT(int type, const std::string &name) : RDB_OBJECT(type, name) {}
@@ -503,8 +537,12 @@ private:
     std::vector<int> m_hidden_columns;
     // Column widths of the rows as they were added; valid while every cell
     // added had a fixed text and no row was removed.
+    // Stops measuring rows: the widths may no longer hold.
+    void forget_widths();
     std::vector<size_t> m_widths;
     bool m_widths_measured = true;
+    bool m_rows_handed_out = false;
+    rdb_detail::MEASURED_ROWS *m_measured = nullptr;
 };
 
 class RDB_FOLDER_OBJECT : public RDB_OBJECT

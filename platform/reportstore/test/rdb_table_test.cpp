@@ -333,6 +333,12 @@ TEST(RdbReportGen, RowsChangedAfterTheyWereAddedAreMeasuredAgain)
     };
     const std::vector<std::pair<const char *, std::function<void(RDB_TABLE_OBJECT &, int)>>> changes = {
         {"none", [](RDB_TABLE_OBJECT &, int) {}},
+        {"rows reordered through the iterators",
+         [](RDB_TABLE_OBJECT &t, int) {
+             std::stable_sort(t.begin() + 1, t.end(), [](const RDB_TABLE_ROW *a, const RDB_TABLE_ROW *b) {
+                 return a->size() > b->size();
+             });
+         }},
         {"widest cell replaced by a shorter one",
          [](RDB_TABLE_OBJECT &t, int rows) {
              RDB_TABLE_ROW &row = *t.get_row(rows / 2);
@@ -375,9 +381,22 @@ TEST(RdbReportGen, RowsChangedAfterTheyWereAddedAreMeasuredAgain)
     // The widths measured as rows are added; none once a cell's text may
     // change.
     std::unique_ptr<RDB_TABLE_OBJECT> changed(filled(10));
+    EXPECT_EQ(changed->get_measured_widths(), nullptr);
     std::unique_ptr<RDB_TABLE_OBJECT> table(afresh(*changed));
     ASSERT_NE(table->get_measured_widths(), nullptr);
     EXPECT_EQ(*table->get_measured_widths(), (std::vector<size_t>{40, 5}));
+    std::reverse(table->begin(), table->end());
+    ASSERT_NE(table->get_measured_widths(), nullptr) << "the same rows in another order";
+    // A row taken out through the iterators outlives its table and may
+    // still be changed.
+    RDB_TABLE_ROW *taken = rdb_create_row({"in"});
+    std::swap(*table->begin(), taken);
+    EXPECT_EQ(table->get_measured_widths(), nullptr);
+    changed.reset(afresh(*table));
+    table.reset();
+    taken->push_back(new RDB_TABLE_STRING_ELEMENT("changed later"));
+    changed->add_row(taken);
+    table.reset(afresh(*changed));
     table->add_row(new RDB_TABLE_ROW{rdb_create_table_element_from_iname(&tree.instance("top|b|x"))});
     EXPECT_EQ(table->get_measured_widths(), nullptr);
     table->clear_rows();
