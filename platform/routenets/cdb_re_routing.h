@@ -160,26 +160,30 @@ private:
         int32_t pos = -1; // -1: a free slot
     };
     // Ids that run in order (the gids of one clock tree) keep together in
-    // blocks of eight, one cache line of slots, so that filling or searching
-    // a run of them reads a line per eight ids instead of a random slot per
-    // id; the blocks themselves are spread by Fibonacci hashing (the top
-    // bits of the product), so that no long runs form for linear probing to
-    // walk through.
+    // blocks of 64, eight cache lines of slots read in order, so that
+    // filling or searching a run of them reads memory in order instead of a
+    // random slot per id; the blocks themselves are spread by Fibonacci
+    // hashing (the top bits of the product), so that no long runs form for
+    // linear probing to walk through.
+    static constexpr int s_block_bits = 6;
     size_t home(T value) const
     {
         const uint32_t v = static_cast<uint32_t>(value);
-        return static_cast<size_t>(((v >> 3) * 0x9E3779B97F4A7C15ull) >> m_shift) << 3 | (v & 7u);
+        // Shifted in two steps, so that a shift of 64 (one block) is 0.
+        const size_t block = static_cast<size_t>((((v >> s_block_bits) * 0x9E3779B97F4A7C15ull) >> 1) >> (m_shift - 1));
+        return (block << s_block_bits | (v & ((1u << s_block_bits) - 1))) & (m_slots.size() - 1);
     }
     void rehash(size_t slots)
     {
-        // m_shift leaves the block number: the slot count less its low
-        // three bits.
+        // m_shift leaves the block number: the bits of the slot count less
+        // those of a block (a table smaller than a block has one block).
         size_t size = 16;
-        m_shift = 63;
+        m_shift = 64;
         while (size < slots)
         {
             size *= 2;
-            --m_shift;
+            if (size > (size_t{1} << s_block_bits))
+                --m_shift;
         }
         m_slots.assign(size, SLOT{});
         for (size_t p = 0; p < m_values.size(); ++p)
@@ -193,7 +197,7 @@ private:
 
     std::vector<T> m_values;
     std::vector<SLOT> m_slots;
-    int m_shift = 63; // 64 less the bits of the block count (slots / 8)
+    int m_shift = 64; // 64 less the bits of the block count
 };
 
 // A chip's routing: trees whose node values are route elements (gid with

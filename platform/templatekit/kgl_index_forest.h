@@ -32,6 +32,9 @@ public:
     void mark_deleted(INDEX i) { m_nodes[static_cast<size_t>(i)].deleted = true; }
 
     INDEX size() const { return static_cast<INDEX>(m_nodes.size()); }
+    // Room for that many nodes in all, so that a forest built node by node
+    // to a known bound moves its nodes at most once.
+    void reserve(INDEX count) { m_nodes.reserve(static_cast<size_t>(count)); }
     bool is_live(INDEX i) const { return i >= 0 && i < size() && !m_nodes[static_cast<size_t>(i)].deleted; }
     // The suite's names of the two: node ids run from 0 below the count; a
     // deleted node is a free slot, no valid node id.
