@@ -233,9 +233,13 @@ void KHD_DATABASE_UTILS::IMPL::prepare_partition_commit(PARTITION_COMMIT &commit
             return true;
         };
         // The flags and the maps read the netlist only, as the routing cut
-        // does; in debug runs they stay in line with the dumps.
+        // does. In debug runs they stay in line with the dumps, and every
+        // partition's cut of the port map dumps the same flat map to one file.
         if (m_debug || m_debug_high)
+        {
+            flag_names_and_fill_maps(commit, snapshot);
             split_routing();
+        }
         else
             run_beside(
                 [this, &commit, snapshot] {
