@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include "khd_database_load_fixture.h"
 #include "khd_partition_sys.h"
@@ -285,6 +286,10 @@ TEST(KhdDatabaseRoundTrip, ACommitKilledAtAnySaveStepLeavesEachSnapshotWholeOrRe
 
     const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "fast");
+    // A forked child has only the forking thread: its loads and commits must
+    // not hand work to worker threads it lacks, and the parent's workers stay
+    // asleep (no lock of theirs held) while it forks.
+    const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
     int whole = 0;
     int refused = 0;
     for (long k = 1; k <= steps; ++k)
