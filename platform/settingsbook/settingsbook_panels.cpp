@@ -62,20 +62,9 @@ const PANEL_VARIABLE *find_panel_variable(ACF_VARIABLE_TYPE_ENUM type)
 {
     // Reports ask this several times for every assignment: a table indexed
     // by the variable, holding the first entry of each as the list does.
-    static const std::vector<const PANEL_VARIABLE *> s_panel_by_variable = [] {
-        int last = 0;
-        for (const PANEL_VARIABLE &v : k_panel_variables)
-            last = std::max(last, v.variable);
-        std::vector<const PANEL_VARIABLE *> by_variable(static_cast<size_t>(last) + 1, nullptr);
-        for (const PANEL_VARIABLE &v : k_panel_variables)
-        {
-            if (v.variable >= 0 && by_variable[static_cast<size_t>(v.variable)] == nullptr)
-                by_variable[static_cast<size_t>(v.variable)] = &v;
-        }
-        return by_variable;
-    }();
-    const auto index = static_cast<size_t>(static_cast<int>(type));
-    return static_cast<int>(type) >= 0 && index < s_panel_by_variable.size() ? s_panel_by_variable[index] : nullptr;
+    static const std::vector<const PANEL_VARIABLE *> s_panel_by_variable =
+        acf_first_rows_by_variable(k_panel_variables);
+    return acf_row_of_variable(s_panel_by_variable, type);
 }
 } // namespace
 

@@ -386,23 +386,12 @@ bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM f
 {
     // Reports ask this of every assignment: a table indexed by variable,
     // holding the first entry of each as the list does.
-    static const std::vector<const VARIABLE_FAMILIES *> s_families_by_variable = [] {
-        int last = 0;
-        for (const VARIABLE_FAMILIES &v : k_variable_families)
-            last = std::max(last, v.variable);
-        std::vector<const VARIABLE_FAMILIES *> by_variable(static_cast<size_t>(last) + 1, nullptr);
-        for (const VARIABLE_FAMILIES &v : k_variable_families)
-        {
-            if (v.variable >= 0 && by_variable[static_cast<size_t>(v.variable)] == nullptr)
-                by_variable[static_cast<size_t>(v.variable)] = &v;
-        }
-        return by_variable;
-    }();
-    const int index = static_cast<int>(type);
-    if (index < 0 || static_cast<size_t>(index) >= s_families_by_variable.size() ||
-        s_families_by_variable[static_cast<size_t>(index)] == nullptr)
+    static const std::vector<const VARIABLE_FAMILIES *> s_families_by_variable =
+        acf_first_rows_by_variable(k_variable_families);
+    const VARIABLE_FAMILIES *row = acf_row_of_variable(s_families_by_variable, type);
+    if (row == nullptr)
         return true;
-    for (DEV_FAMILY_ENUM f : s_families_by_variable[static_cast<size_t>(index)]->families)
+    for (DEV_FAMILY_ENUM f : row->families)
         if (f == family)
             return true;
     return false;

@@ -79,3 +79,30 @@ std::string acf_enum_internal_name_to_user_string(const std::string &internal_na
 const char *acf_get_section_name(int section_type);
 int acf_string_to_section_type(const std::string &text);
 // Whether a variable may be assigned in a section type: settingsbook_panels.h.
+
+// A table of rows keyed by their `variable` field, indexed by variable for
+// lookups made for every assignment: each variable's first row, as a scan of
+// the rows would find it.
+template <typename ROW, size_t N>
+std::vector<const ROW *> acf_first_rows_by_variable(const ROW (&rows)[N])
+{
+    int last = 0;
+    for (const ROW &row : rows)
+        last = row.variable > last ? row.variable : last;
+    std::vector<const ROW *> by_variable(static_cast<size_t>(last) + 1, nullptr);
+    for (const ROW &row : rows)
+    {
+        if (row.variable >= 0 && by_variable[static_cast<size_t>(row.variable)] == nullptr)
+            by_variable[static_cast<size_t>(row.variable)] = &row;
+    }
+    return by_variable;
+}
+
+// The variable's row in such an index; null when it has none.
+template <typename ROW>
+const ROW *acf_row_of_variable(const std::vector<const ROW *> &by_variable, ACF_VARIABLE_TYPE_ENUM type)
+{
+    const int index = static_cast<int>(type);
+    return index >= 0 && static_cast<size_t>(index) < by_variable.size() ? by_variable[static_cast<size_t>(index)]
+                                                                          : nullptr;
+}
