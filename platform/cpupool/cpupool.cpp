@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "cpupool/cpupool_handover.h"
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task_scheduler_observer.h>
 
@@ -19,7 +20,14 @@ class BUSY_OBSERVER final : public tbb::task_scheduler_observer
 {
 public:
     BUSY_OBSERVER() { observe(true); }
-    ~BUSY_OBSERVER() override { observe(false); }
+    // observe(false) waits for callbacks still running, inside the library
+    // where the thread sanitizer cannot see it: their release and this
+    // acquire order them before the members go.
+    ~BUSY_OBSERVER() override
+    {
+        observe(false);
+        cpu_handover_acquire();
+    }
 
     void on_scheduler_entry(bool is_worker) override
     {
@@ -36,11 +44,14 @@ public:
         if (!is_worker)
             return;
         const auto stayed = CLOCK::now() - t_entered;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        --m_busy;
-        ++m_workers_seen;
-        if (stayed >= std::chrono::milliseconds(PUT_PROCESSOR_MANAGER::SIGNIFICANT_MILLISECONDS))
-            ++m_significant;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_busy;
+            ++m_workers_seen;
+            if (stayed >= std::chrono::milliseconds(PUT_PROCESSOR_MANAGER::SIGNIFICANT_MILLISECONDS))
+                ++m_significant;
+        }
+        cpu_handover_release();
     }
 
     // Workers still in count as significant when they have been in long
