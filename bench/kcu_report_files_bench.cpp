@@ -3,7 +3,8 @@
 // settings table and the flow's non-default global settings), the flow
 // skeleton, and the application, flow and summary files written through the
 // report writer; against writing the same bytes with one buffered write each.
-// Both are the best of three runs after a warm-up.
+// Both are the best of three runs after a warm-up, and the warm-up (the
+// first run in the process) is printed too.
 //
 //   kcu_report_files_bench [assignments] [folder]
 // Prints both times and their ratio (goal: at most 3).
@@ -89,10 +90,12 @@ int main(int argc, char **argv)
         kcu_output_report_files(app, flow_folder, "Bench", "bch", "BCH", "bench", "bench --all", true, false, false);
         return seconds_since(start);
     };
-    double ours = 0;
+    double ours = 0, ours_first = 0;
     for (int run = 0; run < 4; ++run)
     {
         const double t = report_run();
+        if (run == 0)
+            ours_first = t;
         if (run == 1 || (run > 1 && t < ours))
             ours = t;
     }
@@ -100,7 +103,7 @@ int main(int argc, char **argv)
     std::vector<std::string> texts;
     for (const char *name : {"bench.bch.rpt", "bench.flow.rpt", "bench.bch.summary"})
         texts.push_back(read_all(folder / name));
-    double baseline = 0;
+    double baseline = 0, baseline_first = 0;
     for (int run = 0; run < 4; ++run)
     {
         const CLOCK::time_point base_start = CLOCK::now();
@@ -111,6 +114,8 @@ int main(int argc, char **argv)
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
         }
         const double t = seconds_since(base_start);
+        if (run == 0)
+            baseline_first = t;
         if (run == 1 || (run > 1 && t < baseline))
             baseline = t;
     }
@@ -121,6 +126,8 @@ int main(int argc, char **argv)
                 "report files %.3f s, plain write %.3f s, ratio %.1f\n",
                 assignments, settings_rows, non_default_rows, bytes, ours, baseline,
                 baseline > 0 ? ours / baseline : 0.0);
+    std::printf("first run: report files %.3f s, plain write %.3f s, first run ratio %.1f\n", ours_first,
+                baseline_first, baseline_first > 0 ? ours_first / baseline_first : 0.0);
     acf->close_project();
     std::filesystem::remove_all(folder);
     return 0;
