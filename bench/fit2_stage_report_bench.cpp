@@ -2,7 +2,8 @@
 // panels, each a table of rows/14 rows made before the clock starts (the
 // collectors' work is not the report's), filed into the stage folder and
 // written as the stage's text report; against writing the same bytes with
-// one buffered write. Both are the best of three runs after a warm-up.
+// one buffered write. Both are the best of three runs after a warm-up; the
+// warm-up (the first run in the process) is printed too.
 //
 //   fit2_stage_report_bench [rows] [folder]
 // Prints both times and their ratio (goal: at most 3).
@@ -90,7 +91,7 @@ int main(int argc, char **argv)
     FACADE facade;
 
     constexpr int k_panels = 14;
-    double ours = 0;
+    double ours = 0, ours_first = 0;
     for (int run = 0; run < 4; ++run)
     {
         TABLE_SINK sink(rows / k_panels, k_panels);
@@ -98,12 +99,14 @@ int main(int argc, char **argv)
         const CLOCK::time_point start = CLOCK::now();
         write_per_stage_fit_report(&main, FIT2_ENV::PLACE, &facade, sink, nullptr);
         const double t = seconds_since(start);
+        if (run == 0)
+            ours_first = t;
         if (run == 1 || (run > 1 && t < ours))
             ours = t;
     }
 
     const std::string text = read_all(folder / "bench.fit.place.rpt");
-    double baseline = 0;
+    double baseline = 0, baseline_first = 0;
     for (int run = 0; run < 4; ++run)
     {
         const CLOCK::time_point base_start = CLOCK::now();
@@ -112,11 +115,15 @@ int main(int argc, char **argv)
             out.write(text.data(), static_cast<std::streamsize>(text.size()));
         }
         const double t = seconds_since(base_start);
+        if (run == 0)
+            baseline_first = t;
         if (run == 1 || (run > 1 && t < baseline))
             baseline = t;
     }
     std::printf("rows %d, bytes %zu\nstage report %.3f s, plain write %.3f s, ratio %.1f\n", rows, text.size(), ours,
                 baseline, baseline > 0 ? ours / baseline : 0.0);
+    std::printf("first run: stage report %.3f s, plain write %.3f s, first run ratio %.1f\n", ours_first,
+                baseline_first, baseline_first > 0 ? ours_first / baseline_first : 0.0);
     FIT2_ENV::destroy();
     std::filesystem::remove_all(folder);
     return 0;
