@@ -122,11 +122,16 @@ int main(int argc, char **argv)
     const std::string report_path = (folder / "rpt_bench_report.rpt").string();
     const std::string plain_path = (folder / "rpt_bench_plain.rpt").string();
 
-    // One warm-up round each, then the best of three.
+    // The first run in the process, one more for the bytes, then the best of
+    // three.
     int shown = 0;
     const std::unique_ptr<CDB_ATOM_NETLIST> netlist = build_netlist(atoms, shown);
     double write_only = 0.0;
+    const CLOCK::time_point first_start = CLOCK::now();
+    build_and_write(*netlist, shown, report_path, false, write_only);
+    const double report_first = seconds_since(first_start);
     const std::string bytes = build_and_write(*netlist, shown, report_path, true, write_only);
+    double plain_first = 0.0;
     double report_best = 1e9;
     double write_best = 1e9;
     double plain_best = 1e9;
@@ -142,7 +147,10 @@ int main(int argc, char **argv)
             std::ofstream out(plain_path, std::ios::binary | std::ios::trunc);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         }
-        plain_best = std::min(plain_best, seconds_since(start));
+        const double plain = seconds_since(start);
+        if (round == 0)
+            plain_first = plain;
+        plain_best = std::min(plain_best, plain);
     }
     std::filesystem::remove(report_path);
     std::filesystem::remove(plain_path);
@@ -151,5 +159,7 @@ int main(int argc, char **argv)
     std::printf("same bytes, one buffered write:     %.4f s\n", plain_best);
     std::printf("ratio %.2f (goal: at most 3)\n", report_best / plain_best);
     std::printf("of which the report writer alone:   %.4f s, ratio %.2f\n", write_best, write_best / plain_best);
+    std::printf("first run: %.4f s, plain write %.4f s, first run ratio %.2f\n", report_first, plain_first,
+                report_first / plain_first);
     return 0;
 }
