@@ -32,6 +32,17 @@ foreach lib {partreconf hierdesign toolfacade toolframe fitreport assembler bloc
 puts "Fitter package version [package require ::korvane::fitter]"
 puts "Fitter commands: [llength [info commands ::korvane::fitter::*]]"
 set here [file dirname [file normalize [info script]]]
+# Prints a step's lines under its title and, when the checks name a file in
+# the environment variable, keeps them there.
+proc show_lines {title lines var} {
+    puts $title
+    foreach line $lines { puts "  $line" }
+    if {[info exists ::env($var)]} {
+        set out [open $::env($var) w]
+        puts $out [join $lines \n]
+        close $out
+    }
+}
 # The sample part's device comes from its device-data file.
 set env(KORVANE_DDB_ROOT) [file join $here ddb]
 set ksf [open [file join $here sample.ksf]]
@@ -160,13 +171,7 @@ if {[catch {
     # connection disagrees on purpose) and its first block's FCL ports.
     lappend block_import {*}[::korvane::block_import_fcl DRV45F1152I5 \
         [file join $here sample.fcl] lab_x1_y1 lab_x3_y1]
-    puts "Block import:"
-    foreach line $block_import { puts "  $line" }
-    if {[info exists env(KORVANE_DEMO_BLOCK_IMPORT_FILE)]} {
-        set out [open $env(KORVANE_DEMO_BLOCK_IMPORT_FILE) w]
-        puts $out [join $block_import \n]
-        close $out
-    }
+    show_lines "Block import:" $block_import KORVANE_DEMO_BLOCK_IMPORT_FILE
     # ---- Block import, listed flows in bits mode (the import's whole call
     # order on the same design): the DSP blocks from their attributes and
     # the SoC's secure device manager with its firmware bits ("bcm"), then
@@ -205,13 +210,7 @@ if {[catch {
     if {[catch {::korvane::block_import_listed_flows DRV45F1152I5 [file join $fitwork none]} err]} {
         lappend listed "refused a missing folder: [string map [list $fitwork <folder>] $err]"
     }
-    puts "Block import, listed flows:"
-    foreach line $listed { puts "  $line" }
-    if {[info exists env(KORVANE_DEMO_LISTED_FLOWS_FILE)]} {
-        set out [open $env(KORVANE_DEMO_LISTED_FLOWS_FILE) w]
-        puts $out [join $listed \n]
-        close $out
-    }
+    show_lines "Block import, listed flows:" $listed KORVANE_DEMO_LISTED_FLOWS_FILE
     if {[info exists env(KORVANE_DEMO_BLOCK_NETLIST_FILE)]} {
         file copy -force [file join $fitwork block_netlist.json] $env(KORVANE_DEMO_BLOCK_NETLIST_FILE)
     }
@@ -389,13 +388,7 @@ if {[catch {
     }
     set env(KORVANE_DDB_ROOT) [file join $here ddb]
     file delete -force $ddb_copy
-    puts "Block import, routing mode:"
-    foreach line $routing { puts "  $line" }
-    if {[info exists env(KORVANE_DEMO_ROUTING_FLOW_FILE)]} {
-        set out [open $env(KORVANE_DEMO_ROUTING_FLOW_FILE) w]
-        puts $out [join $routing \n]
-        close $out
-    }
+    show_lines "Block import, routing mode:" $routing KORVANE_DEMO_ROUTING_FLOW_FILE
     # ---- end of the routing mode
     delete_fitter_netlist
     ::korvane::fitter_teardown
