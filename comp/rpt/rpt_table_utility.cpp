@@ -244,14 +244,12 @@ struct USAGE_TEXTS
     std::string_view get_percent() const { return {percent, percent_size}; }
 };
 
-// The decimal value with "," between groups of three digits, at out; answers
-// the bytes written (at most 14).
-size_t put_thousands(int value, char *out)
+// The number's text (a sign, then digits) with "," between groups of three
+// digits, at out; answers the bytes written (at most 4/3 of the text's).
+size_t put_grouped(std::string_view text, char *out)
 {
-    char digits[16];
-    const size_t size = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    const size_t sign = value < 0 ? 1 : 0;
-    const size_t count = size - sign;
+    const size_t sign = (!text.empty() && text[0] == '-') ? 1 : 0;
+    const size_t count = text.size() - sign;
     char *p = out;
     if (sign != 0)
         *p++ = '-';
@@ -259,9 +257,17 @@ size_t put_thousands(int value, char *out)
     {
         if (i != 0 && (count - i) % 3 == 0)
             *p++ = ',';
-        *p++ = digits[sign + i];
+        *p++ = text[sign + i];
     }
     return static_cast<size_t>(p - out);
+}
+
+// The decimal value grouped so, at out; answers the bytes written (at most 14).
+size_t put_thousands(int value, char *out)
+{
+    char digits[16];
+    const size_t size = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    return put_grouped(std::string_view(digits, size), out);
 }
 
 void put_text(char *out, size_t &size, std::string_view text)
@@ -308,19 +314,8 @@ std::string rpt_format_thousands(int value, int radix)
         return std::string(buffer, put_thousands(value, buffer));
     }
     const std::string text = gen_itoa(value, radix);
-    const size_t sign = (!text.empty() && text[0] == '-') ? 1 : 0;
-    const size_t digits = text.size() - sign;
-    if (digits <= 3)
-        return text;
-    std::string out;
-    out.reserve(text.size() + digits / 3);
-    out.append(text, 0, sign);
-    for (size_t i = 0; i < digits; ++i)
-    {
-        if (i != 0 && (digits - i) % 3 == 0)
-            out += ',';
-        out += text[sign + i];
-    }
+    std::string out(text.size() + text.size() / 3, '\0');
+    out.resize(put_grouped(text, out.data()));
     return out;
 }
 
