@@ -396,6 +396,9 @@ void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std:
                                                         const std::function<void(size_t)> &beside)
 {
     HANDOVER_TASK_GROUP group;
+    // The started tasks end before this frame goes; a failure of the steps
+    // in order wins over the tasks' own.
+    std::exception_ptr failure;
     try
     {
         for (size_t i = 0; i < count; ++i)
@@ -412,17 +415,7 @@ void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std:
     }
     catch (...)
     {
-        // The started tasks end before this frame goes; their own failure
-        // gives way to this one.
-        try
-        {
-            group.wait();
-        }
-        catch (...)
-        {
-        }
-        handover_acquire(group.handover_point());
-        throw;
+        failure = std::current_exception();
     }
     try
     {
@@ -430,10 +423,12 @@ void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std:
     }
     catch (...)
     {
-        handover_acquire(group.handover_point());
-        throw;
+        if (!failure)
+            failure = std::current_exception();
     }
     handover_acquire(group.handover_point());
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::vector<const CDB_ATOM_NODE *> KHD_DATABASE_UTILS::IMPL::select_atoms(
