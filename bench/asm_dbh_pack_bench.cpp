@@ -60,10 +60,7 @@ int main(int argc, char **argv)
     auto baseline = [&] {
         std::string all;
         for (const std::string &file : files)
-        {
-            std::ifstream in(file, std::ios::binary);
-            all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+            all += read_file_bytes(file);
         uLongf size = compressBound(static_cast<uLong>(all.size()));
         std::string out(size, '\0');
         if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(all.data()),

@@ -1,16 +1,37 @@
 #pragma once
-// Timing shared by the benchmarks: a steady clock and the folder-copy
-// baseline several of them measure against.
+// Timing shared by the benchmarks: a steady clock, the folder-copy baseline
+// several of them measure against, and a plain whole-file read.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 using CLOCK = std::chrono::steady_clock;
 
 inline double seconds_since(CLOCK::time_point start)
 {
     return std::chrono::duration<double>(CLOCK::now() - start).count();
+}
+
+// A file's bytes read into memory with one sized read, the way a baseline
+// reads: no per-character stream iteration, which would make the baseline
+// several times slower than the reading it stands for.
+inline std::string read_file_bytes(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    const std::streamoff size = in.tellg();
+    std::string bytes;
+    if (size <= 0)
+        return bytes;
+    bytes.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(bytes.data(), size);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 // Seconds to copy the folder recursively to the scratch path, which is

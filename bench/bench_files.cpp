@@ -36,11 +36,6 @@ void sync_folder(const std::filesystem::path &folder)
     }
 }
 
-std::string read_whole(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 } // namespace
 
 double timed_folder_read(const std::filesystem::path &folder, size_t *bytes)
@@ -50,7 +45,7 @@ double timed_folder_read(const std::filesystem::path &folder, size_t *bytes)
     for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
     {
         if (entry.is_regular_file())
-            total += read_whole(entry.path()).size();
+            total += read_file_bytes(entry.path()).size();
     }
     const double seconds = seconds_since(start);
     if (bytes != nullptr)
@@ -78,7 +73,7 @@ std::vector<BENCH_FOLDER> read_folders(const std::filesystem::path &root)
         for (const auto &file : std::filesystem::directory_iterator(entry.path()))
         {
             if (file.is_regular_file())
-                folder.files.emplace_back(file.path().filename().string(), read_whole(file.path()));
+                folder.files.emplace_back(file.path().filename().string(), read_file_bytes(file.path()));
         }
         if (!folder.files.empty())
             out.push_back(std::move(folder));

@@ -29,9 +29,7 @@ constexpr DEV_PART_ENUM k_part = DEV_PART_DRV16F672C6;
 // from being optimised away.
 size_t read_bytes(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes.size();
+    return read_file_bytes(path).size();
 }
 
 struct TIMES

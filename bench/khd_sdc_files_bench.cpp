@@ -86,10 +86,7 @@ int main(int argc, char **argv)
     const CLOCK::time_point base_start = CLOCK::now();
     for (int r = 0; r < rounds; ++r)
         for (const std::string &path : paths)
-        {
-            std::ifstream in(path, std::ios::binary);
-            bytes += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()).size();
-        }
+            bytes += read_file_bytes(path).size();
     const double base_time = seconds_since(base_start);
 
     if (listed != static_cast<size_t>(rounds) * PARTITIONS * FILES || bytes == 0)
