@@ -5,7 +5,8 @@
 // cell of an int array of the same size as the map build does.
 //
 //   khd_rowclk_bench [rounds]
-// Prints the times and the check's ratio to the fill.
+// Prints the first round in the process and the repeated rounds after it:
+// the times and the map's and the check's ratios to the fill.
 #include "bench_clock.h"
 #include "bench_design.h"
 #include <chrono>
@@ -70,37 +71,46 @@ int main(int argc, char **argv)
     // to -1, then read and written once with its block's number, column by
     // column. The array escapes to the compiler, so no write can be dropped.
     volatile long sink = 0;
-    auto start = CLOCK::now();
-    for (int r = 0; r < rounds; ++r)
-    {
-        std::vector<int32_t> filled(static_cast<size_t>(N) * N, -1);
-        for (int x = 0; x < N; ++x)
+    auto fill_rounds = [&](int n) {
+        const auto start = CLOCK::now();
+        for (int r = 0; r < n; ++r)
         {
-            int32_t *column = filled.data() + static_cast<size_t>(x) * N;
-            for (int y = 0; y < N; ++y)
+            std::vector<int32_t> filled(static_cast<size_t>(N) * N, -1);
+            for (int x = 0; x < N; ++x)
             {
-                if (column[y] >= 0)
-                    return 1;
-                column[y] = (x / BLOCK) * (N / BLOCK) + y / BLOCK;
+                int32_t *column = filled.data() + static_cast<size_t>(x) * N;
+                for (int y = 0; y < N; ++y)
+                    column[y] = column[y] >= 0 ? -2 : (x / BLOCK) * (N / BLOCK) + y / BLOCK;
             }
+            asm volatile("" : : "g"(filled.data()) : "memory");
+            sink = sink + filled[static_cast<size_t>(r)];
         }
-        asm volatile("" : : "g"(filled.data()) : "memory");
-        sink = sink + filled[static_cast<size_t>(r)];
-    }
-    const double fill = seconds_since(start);
-
-    start = CLOCK::now();
-    for (int r = 0; r < rounds; ++r)
-        sink = sink + KHD_CHECK_DESIGN::build_rowclk_region_map(place)[static_cast<size_t>(r)];
-    const double map = seconds_since(start);
-
-    start = CLOCK::now();
+        return seconds_since(start);
+    };
+    auto map_rounds = [&](int n) {
+        const auto start = CLOCK::now();
+        for (int r = 0; r < n; ++r)
+            sink = sink + KHD_CHECK_DESIGN::build_rowclk_region_map(place)[static_cast<size_t>(r)];
+        return seconds_since(start);
+    };
     bool ok = true;
-    for (int r = 0; r < rounds; ++r)
-        ok = KHD_CHECK_DESIGN::check_for_pr_shared_rowclk_regions(*design, nullptr) && ok;
-    const double check = seconds_since(start);
+    auto check_rounds = [&](int n) {
+        const auto start = CLOCK::now();
+        for (int r = 0; r < n; ++r)
+            ok = KHD_CHECK_DESIGN::check_for_pr_shared_rowclk_regions(*design, nullptr) && ok;
+        return seconds_since(start);
+    };
+    // The first round in the process, then the repeated rounds.
+    const double fill_first = fill_rounds(1);
+    const double map_first = map_rounds(1);
+    const double check_first = check_rounds(1);
+    const double fill = fill_rounds(rounds);
+    const double map = map_rounds(rounds);
+    const double check = check_rounds(rounds);
 
     std::printf("rounds %d, grid %dx%d, %d siblings, passed %s\n", rounds, N, N, SIBLINGS, ok ? "yes" : "no");
+    std::printf("first round: fill %.4f s, map %.4f s (ratio %.2f), check %.4f s (ratio %.2f)\n", fill_first,
+                map_first, map_first / fill_first, check_first, check_first / fill_first);
     std::printf("fill  %.4f s\nmap   %.4f s (ratio %.2f)\ncheck %.4f s (ratio %.2f)\n", fill, map, map / fill,
                 check, check / fill);
     LREGION::MANAGER::get().reset();

@@ -4,14 +4,14 @@
 // plain loop that reads the same 1000 files.
 //
 //   khd_sdc_files_bench [rounds]
-// Prints both times and their ratio.
+// Prints the first round in the process and the repeated rounds after it,
+// each with both times and their ratio.
 #include "bench_clock.h"
 #include "bench_design.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,27 +73,37 @@ int main(int argc, char **argv)
                                   1);
     }
 
+    // The first round in the process, then the repeated rounds.
     size_t listed = 0;
-    const CLOCK::time_point start = CLOCK::now();
-    for (int r = 0; r < rounds; ++r)
-    {
-        auto files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(nullptr, true, true);
-        listed += files ? files->size() : 0;
-    }
-    const double list_time = seconds_since(start);
-
     size_t bytes = 0;
-    const CLOCK::time_point base_start = CLOCK::now();
-    for (int r = 0; r < rounds; ++r)
-        for (const std::string &path : paths)
-            bytes += read_file_bytes(path).size();
-    const double base_time = seconds_since(base_start);
+    auto list_rounds = [&](int n) {
+        const CLOCK::time_point start = CLOCK::now();
+        for (int r = 0; r < n; ++r)
+        {
+            auto files = KHD_SDC_DIR_MODEL_UTILS::get_sdc_files_in_design(nullptr, true, true);
+            listed += files ? files->size() : 0;
+        }
+        return seconds_since(start);
+    };
+    auto read_rounds = [&](int n) {
+        const CLOCK::time_point start = CLOCK::now();
+        for (int r = 0; r < n; ++r)
+            for (const std::string &path : paths)
+                bytes += read_file_bytes(path).size();
+        return seconds_since(start);
+    };
+    const double list_first = list_rounds(1);
+    const double base_first = read_rounds(1);
+    const double list_time = list_rounds(rounds);
+    const double base_time = read_rounds(rounds);
 
-    if (listed != static_cast<size_t>(rounds) * PARTITIONS * FILES || bytes == 0)
+    if (listed != static_cast<size_t>(rounds + 1) * PARTITIONS * FILES || bytes == 0)
     {
         std::fprintf(stderr, "unexpected list size %zu\n", listed);
         return 1;
     }
+    std::printf("first round: get_sdc_files_in_design %.4f s, plain read loop %.4f s, ratio %.2f\n", list_first,
+                base_first, base_first > 0 ? list_first / base_first : 0.0);
     std::printf("get_sdc_files_in_design: %d rounds of %d files: %.4f s\n", rounds, PARTITIONS * FILES, list_time);
     std::printf("plain read loop:         %d rounds of %d files: %.4f s\n", rounds, PARTITIONS * FILES, base_time);
     std::printf("ratio: %.2f\n", base_time > 0 ? list_time / base_time : 0.0);
