@@ -8,6 +8,13 @@ bool HDB_SECTION::destroy_assignment(HDB_ASSIGNMENT *assignment)
                            [assignment](const std::unique_ptr<HDB_ASSIGNMENT> &a) { return a.get() == assignment; });
     if (it == m_assignments.end())
         return false;
+    // A later record of the variable may become the first untargeted one.
+    if (m_untargeted_known && assignment->get_target().empty())
+    {
+        auto indexed = m_untargeted.find(assignment->get_variable());
+        if (indexed != m_untargeted.end() && indexed->second == assignment)
+            m_untargeted_known = false;
+    }
     m_assignments.erase(it);
     return true;
 }

@@ -41,19 +41,46 @@ std::vector<HDB_SECTION *> HDB_SECTION::get_sections() const
     return pointers(m_child_sections);
 }
 
+HDB_ASSIGNMENT *HDB_SECTION::first_untargeted(int variable)
+{
+    if (!m_untargeted_known)
+    {
+        m_untargeted.clear();
+        for (const auto &a : m_assignments)
+        {
+            if (a->get_target().empty())
+                m_untargeted.emplace(a->get_variable(), a.get());
+        }
+        m_untargeted_known = true;
+    }
+    auto it = m_untargeted.find(variable);
+    return it == m_untargeted.end() ? nullptr : it->second;
+}
+
+void HDB_ASSIGNMENT::key_changed()
+{
+    if (m_holder.section != nullptr)
+        m_holder.section->forget_untargeted();
+}
+
+HDB_ASSIGNMENT::HOLDER &HDB_ASSIGNMENT::HOLDER::operator=(const HOLDER &)
+{
+    // The record keeps its place; its variable and target are overwritten.
+    if (section != nullptr)
+        section->forget_untargeted();
+    return *this;
+}
+
 HDB_ASSIGNMENT *HDB_SECTION::record_assignment(int variable, const std::string &value)
 {
     if (!acf_is_list_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(variable)))
     {
-        for (const auto &a : m_assignments)
+        if (HDB_ASSIGNMENT *a = first_untargeted(variable))
         {
-            if (a->get_variable() == variable && a->get_target().empty())
-            {
-                // A new value is a new assignment: earlier flags go.
-                a->m_value = value;
-                a->m_flags = 0;
-                return a.get();
-            }
+            // A new value is a new assignment: earlier flags go.
+            a->m_value = value;
+            a->m_flags = 0;
+            return a;
         }
     }
     HDB_CREATE_ASGN_INFO info;

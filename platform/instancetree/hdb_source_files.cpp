@@ -147,8 +147,13 @@ HDB_ASSIGNMENT *HDB_SECTION::create_assignment(const HDB_CREATE_ASGN_INFO &info)
     a->m_source = info.source;
     a->m_arguments = info.arguments;
     a->m_owning_section = this;
+    a->m_holder.section = this;
+    HDB_ASSIGNMENT *made = a.get();
     m_assignments.push_back(std::move(a));
-    return m_assignments.back().get();
+    // The index keeps the first untargeted record of a variable.
+    if (m_untargeted_known && made->get_target().empty())
+        m_untargeted.emplace(made->get_variable(), made);
+    return made;
 }
 
 std::vector<HDB_ASSIGNMENT *> HDB_SECTION::find_assignment(int variable) const

@@ -118,7 +118,11 @@ public:
     // The short path of the instance the assignment was made on; empty for
     // one made on a name space or on the tree top.
     const std::string &get_target() const { return m_target; }
-    void set_target(std::string target) { m_target = std::move(target); }
+    void set_target(std::string target)
+    {
+        m_target = std::move(target);
+        key_changed();
+    }
 
     // Flags by bit number (0 to 31): 9 the assignment holds the variable's
     // default, 16 an implied setting made it. Not kept by the names model.
@@ -153,7 +157,11 @@ public:
     // The settings variable (also the option id of an option's assignment
     // when set through set_variable).
     int get_type() const { return m_variable; }
-    void set_variable(int variable) { m_variable = variable; }
+    void set_variable(int variable)
+    {
+        m_variable = variable;
+        key_changed();
+    }
     // The "-from" instance path; empty for none.
     const std::string &get_source_str() const { return m_source; }
     void set_source(std::string source) { m_source = std::move(source); }
@@ -172,6 +180,18 @@ public:
 
 private:
     friend class HDB_SECTION;
+    // The section whose record list holds this assignment. A copy is held
+    // by none; overwriting a held record tells its section (the section's
+    // index of untargeted records hangs on the variable and the target).
+    struct HOLDER
+    {
+        HDB_SECTION *section = nullptr;
+        HOLDER() = default;
+        HOLDER(const HOLDER &) {}
+        HOLDER &operator=(const HOLDER &);
+    };
+    // Tells the holding section that the variable or the target changed.
+    void key_changed();
     std::string m_name;
     const HDB_SECTION *m_owning_section = nullptr;
     std::string m_entity;
@@ -184,6 +204,7 @@ private:
     std::string m_value;
     std::string m_source;
     std::map<int, std::string> m_arguments;
+    HOLDER m_holder;
 };
 
 // Whether the assignment was made in the settings file or an IP file.
@@ -662,6 +683,9 @@ public:
     {
         join_ring_after(anchor);
     }
+    // Its records and the ring point at the section: it stays where made.
+    HDB_SECTION(const HDB_SECTION &) = delete;
+    HDB_SECTION &operator=(const HDB_SECTION &) = delete;
     int get_type() const { return m_type; }
     const std::string &get_name() const { return m_name; }
 
@@ -687,10 +711,18 @@ public:
 
 private:
     friend class HDB_NAMESPACE;
+    friend class HDB_ASSIGNMENT;
+    // The first untargeted record of each variable, for record_assignment;
+    // made on first use and made again after a record's variable or target
+    // changed or an indexed record went.
+    HDB_ASSIGNMENT *first_untargeted(int variable);
+    void forget_untargeted() { m_untargeted_known = false; }
     int m_type;
     std::string m_name;
     std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
     std::vector<std::unique_ptr<HDB_SECTION>> m_child_sections;
+    std::unordered_map<int, HDB_ASSIGNMENT *> m_untargeted;
+    bool m_untargeted_known = false;
 };
 
 

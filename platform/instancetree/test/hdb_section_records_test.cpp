@@ -79,3 +79,56 @@ TEST(HdbSectionRecords, ChipsAreFoundByTheirName)
     EXPECT_EQ(ns->find_chip(""), plain);
     EXPECT_EQ(ns->find_chip("Chip"), nullptr);
 }
+
+// record_assignment finds a variable's first untargeted record through an
+// index: records made or removed around it, and a record whose variable or
+// target changes, must give the answer the section's order gives.
+TEST(HdbSectionRecords, RecordingFindsTheFirstUntargetedRecordInOrder)
+{
+    using R = std::vector<std::pair<int, std::string>>;
+    HDB_SECTION s(6, "");
+    auto make = [&s](int variable, const std::string &value, const std::string &target) {
+        HDB_CREATE_ASGN_INFO info;
+        info.section_type = 6;
+        info.variable = variable;
+        info.value = value;
+        info.target = target;
+        return s.create_assignment(info);
+    };
+    HDB_ASSIGNMENT *targeted = make(544, "t", "a|b");
+    HDB_ASSIGNMENT *r544 = s.record_assignment(544, "1");
+    EXPECT_NE(r544, targeted);
+    EXPECT_EQ(targeted->get_value_str(), "t");
+    // Made after the index: a targeted record is not the variable's, an
+    // untargeted one of a new variable is, and a second one is not first.
+    make(685, "x", "c");
+    HDB_ASSIGNMENT *made685 = make(685, "2.0", "");
+    HDB_ASSIGNMENT *second685 = make(685, "4.0", "");
+    EXPECT_EQ(s.record_assignment(685, "3.0"), made685);
+    EXPECT_EQ(s.record_assignment(544, "2"), r544);
+    EXPECT_EQ(records(s), (R{{544, "t"}, {544, "2"}, {685, "x"}, {685, "3.0"}, {685, "4.0"}}));
+
+    // The first record goes: the next one in order is the variable's.
+    ASSERT_TRUE(s.destroy_assignment(made685));
+    EXPECT_EQ(s.record_assignment(685, "5.0"), second685);
+    // An earlier record loses its target, a later one changes variable.
+    targeted->set_target("");
+    EXPECT_EQ(s.record_assignment(544, "3"), targeted);
+    second685->set_variable(10);
+    EXPECT_EQ(s.record_assignment(10, "ON"), second685);
+    HDB_ASSIGNMENT *new685 = s.record_assignment(685, "6.0");
+    EXPECT_EQ(records(s), (R{{544, "3"}, {544, "2"}, {685, "x"}, {10, "ON"}, {685, "6.0"}}));
+    // The first record gains a target; one overwritten with a copy of
+    // another takes that one's variable and target.
+    targeted->set_target("a");
+    EXPECT_EQ(s.record_assignment(544, "4"), r544);
+    *r544 = *new685;
+    EXPECT_EQ(s.record_assignment(685, "7.0"), r544);
+    HDB_ASSIGNMENT *new544 = s.record_assignment(544, "5");
+    EXPECT_EQ(new544, s.get_assignments().back());
+    EXPECT_EQ(records(s), (R{{544, "3"}, {685, "7.0"}, {685, "x"}, {10, "ON"}, {685, "6.0"}, {544, "5"}}));
+    // A copy is no record of the section: changing it changes nothing there.
+    HDB_ASSIGNMENT copy = *new685;
+    copy.set_target("z");
+    EXPECT_EQ(s.record_assignment(685, "8.0"), r544);
+}
