@@ -35,16 +35,29 @@ inline std::string read_file_bytes(const std::filesystem::path &file)
 }
 
 // Seconds to copy the folder recursively to the scratch path, which is
-// removed again afterwards.
+// removed again afterwards: every file read into memory and written out
+// again, as the measured work reads and writes its files (a copy inside the
+// kernel would skip both).
 inline double timed_folder_copy(const std::filesystem::path &from, const std::filesystem::path &scratch)
 {
+    namespace fs = std::filesystem;
     const CLOCK::time_point start = CLOCK::now();
-    std::filesystem::copy(from, scratch, std::filesystem::copy_options::recursive);
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(from))
+    {
+        const fs::path to = scratch / fs::relative(entry.path(), from);
+        if (entry.is_directory())
+            fs::create_directories(to);
+        else if (entry.is_regular_file())
+        {
+            fs::create_directories(to.parent_path());
+            const std::string bytes = read_file_bytes(entry.path());
+            std::ofstream(to, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+    }
     const double seconds = seconds_since(start);
-    std::filesystem::remove_all(scratch);
+    fs::remove_all(scratch);
     return seconds;
 }
-
 
 // Runs the work and its baseline in turn four times and prints the first run
 // in the process and the best of the three repeated ones, each with its

@@ -1,7 +1,8 @@
 // The fitter's first load and one commit through the database expert: a
 // synthetic design of P partitions and N atoms (pins, LUTs and registers
 // chained by nets) stored at synthesized, loaded for the plan stage and
-// committed at planned, against a raw copy of the same database folder.
+// committed at planned, against a copy of the same database folder through
+// memory.
 //
 //   fit2_database_expert_bench [atoms] [partitions]
 // Prints the times and the ratio.
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
     if (kdb == nullptr || !kvfixtures::write_stored_design(*kdb, layout))
         return 1;
 
-    // Baseline: copying the database folder as it lies on disk.
+    // Baseline: copying the database folder, every file read and written.
     const double copy_time = timed_folder_copy(kdb->get_folder(), dir.path() / "kdb_copy");
 
     bool ok = false;
@@ -77,7 +78,7 @@ int main(int argc, char **argv)
     }
     const double total = load_time + commit_time;
     std::printf("design of %d partitions, %d atoms\n", layout.partitions, layout.atoms);
-    std::printf("raw copy of the database folder: %.3f s\n", copy_time);
+    std::printf("copy of the database folder:     %.3f s\n", copy_time);
     std::printf("first load for plan:             %.3f s\n", load_time);
     std::printf("commit at planned:               %.3f s\n", commit_time);
     std::printf("load and commit:                 %.3f s (ratio to the copy %.2f)\n", total,

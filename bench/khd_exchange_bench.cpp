@@ -4,7 +4,7 @@
 // (one partition database file per state, packed into one archive) and the
 // archive imported into a second project database (restore into a staging
 // folder, state copies under unique child block names), against a plain
-// recursive copy of the first project's database folder.
+// recursive copy of the first project's database folder through memory.
 //
 //   khd_exchange_bench [partitions] [megabytes]
 // Prints the first run and the best of three repeated ones with their
