@@ -113,10 +113,11 @@ void RPT_PINOUT_WRITER::write_legend()
                      {"Dedicated power pin, which MUST be connected to specific voltage", "of its bank."},
                      s_indent_short);
         const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
-        std::vector<bool> bonded;
+        // Banks with a bonded user pad were found by the pins' pass.
+        const std::vector<bool> &bonded = m_bonded_banks;
         std::vector<bool> transceiver_bank(static_cast<size_t>(std::max(banks, 0)), false);
         std::vector<bool> vccio3v_bank(transceiver_bank.size(), false);
-        m_cut_io->find_io_banks_bonded(bonded, banks);
+        RPT_ASSERT(bonded.size() == transceiver_bank.size());
         for (int i = 0; i < m_pad_info->get_number_of_pads(); ++i)
         {
             const DEV_PAD *pad = m_pad_info->get_pad(i);
@@ -212,19 +213,9 @@ void RPT_PINOUT_WRITER::write_legend()
                  s_indent_long);
     if (!families.test_trait_of(m_user_device_family, 213))
     {
-        bool three_lines = false;
-        for (int pin = 0; pin < m_pkg_info->get_number_of_pins() && !three_lines; ++pin)
-        {
-            if (!m_pkg_info->get_pin_bool_data(pin, 0))
-                continue;
-            for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin))
-            {
-                const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
-                if (pad != nullptr && set(pad, 0) && pad->is_valid_bool_enum(63) && !pad->get_bool_data(63) &&
-                    pad->is_valid_bool_enum(54) && !pad->get_bool_data(54) && (set(pad, 74) || set(pad, 75)))
-                    three_lines = true;
-            }
-        }
+        // A bonded transceiver pad of neither kind 54 nor 63 (found by the
+        // pins' pass) asks for the three-line entry.
+        const bool three_lines = m_transceiver_gnd_pads;
         if (three_lines)
             out += entry("GND*", s_keyword_field,
                          {"Unused  I/O  pin.   For transceiver I/O banks, connect each pin marked GND*",

@@ -21,6 +21,11 @@
 #include "siliconutils/siliconutils.h"
 #include "switchreader/switchreader.h"
 
+// A pin's faults and debug lines go through the writer, which keeps them
+// while the pins are staged (see stage_pins).
+#define PINOUT_ASSERT(expr) ((expr) ? (void)0 : pin_fault(#expr, __FILE__, __LINE__))
+#define PINOUT_FAULT(text) pin_fault(text, __FILE__, __LINE__)
+
 namespace
 {
 // The second four-character tile marker that, like "_WHR", marks a
@@ -168,7 +173,7 @@ std::string RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) const
     if (atom->test_bit(23))
         return "VREF";
     // A pin of a text netlist may come without a direction: no text then.
-    rpt_debug_printf(2, "Unknown pin direction of %s", atom->get_name().c_str());
+    pin_debug(2, "Unknown pin direction of %s", atom->get_name().c_str());
     return std::string();
 }
 
@@ -180,7 +185,7 @@ std::string RPT_PINOUT_WRITER::io_standard_text(const CDB_ATOM_NODE *atom, int p
     int io_standard_enum = rpt_get_pin_io_standard(atom);
     if (m_base_device_family == 6)
     {
-        RPT_ASSERT(DEV_IO_STANDARD_1_2 != io_standard_enum);
+        PINOUT_ASSERT(DEV_IO_STANDARD_1_2 != io_standard_enum);
         if (io_standard_enum == s_io_standard_reported_as_1_2 && set(pad, 59))
             io_standard_enum = DEV_IO_STANDARD_1_2;
     }
@@ -197,7 +202,7 @@ std::string RPT_PINOUT_WRITER::io_standard_default_voltage(const std::string &d)
     else
         return d;
     const HDB_CHIP *hdb_chip = m_cdb_chip->get_chip();
-    RPT_ASSERT(hdb_chip != NULL);
+    PINOUT_ASSERT(hdb_chip != NULL);
     const HDB_OPTION *option = HDB_DERIVED_OPTION<0, 0>::get_single_option(hdb_chip->get_section(), option_id, true);
     if (option == nullptr)
         return d;
@@ -222,11 +227,11 @@ int RPT_PINOUT_WRITER::trace_delay(const DEV_PAD *pad) const
     if (m_pkg_info->get_parasitic_value("TRACE_D", pad_name, value))
     {
         const int delay = static_cast<int>(value);
-        rpt_debug_printf(2, "Used Trace delay value of %dps (for Pad: %s with id: %u) from new DB.\n", delay,
+        pin_debug(2, "Used Trace delay value of %dps (for Pad: %s with id: %u) from new DB.\n", delay,
                          pad_name.c_str(), static_cast<unsigned>(pin_index));
         return delay;
     }
-    rpt_debug_printf(2,
+    pin_debug(2,
                      "Trace delay (for Pad: %s with id: %u) could not be successfuly obtained from new DB. Set to "
                      "default value of %dps.\n",
                      pad_name.c_str(), static_cast<unsigned>(pin_index), 0);
@@ -251,7 +256,7 @@ std::string RPT_PINOUT_WRITER::get_pin_prefix(const DEV_PAD *pad) const
 {
     if (pad->get_id() == -1)
     {
-        RPT_INTERNAL_ERROR("Illegal Pad");
+        PINOUT_FAULT("Illegal Pad");
         return std::string();
     }
     if (set(pad, 7))
@@ -270,7 +275,7 @@ std::string RPT_PINOUT_WRITER::get_pin_prefix(const DEV_PAD *pad) const
 
 std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const
 {
-    RPT_ASSERT(pad != 0);
+    PINOUT_ASSERT(pad != 0);
     const int user = m_user_device_family;
     const bool xcb_ground = m_pinout_flags.xcb_gnd_usage && set(pad, 74);
     const bool xcb_no_connect = m_pinout_flags.xcb_legend && set(pad, 75);
@@ -340,7 +345,7 @@ std::string RPT_PINOUT_WRITER::reserved_suffix(const CDB_ATOM_NODE *atom, ROW &r
     if (CDB_ATOM_NETLIST::is_io_atom(atom))
     {
         const CDB_ATOM_NODE *obuf = CUT_ATOM_IO::get_output_buffer(atom);
-        RPT_ASSERT(obuf != NULL);
+        PINOUT_ASSERT(obuf != NULL);
         driver = obuf;
         port_type = s_obuf_data_port;
     }
@@ -375,9 +380,9 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
     {
         const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
-        RPT_ASSERT(pad != NULL);
+        PINOUT_ASSERT(pad != NULL);
         if (!set(pad, 0))
-            RPT_INTERNAL_ERROR("PACKAGE_INFO says pin is bonded, but PAD_INFO disagrees.");
+            PINOUT_FAULT("PACKAGE_INFO says pin is bonded, but PAD_INFO disagrees.");
         row.prefix.clear();
         row.pad_id = gen_itoa(pad_id);
         const CDB_ATOM_NODE *atom = atom_on_pad(pad_id);
@@ -418,14 +423,14 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
                 if (set(pad, 7))
                 {
                     if (!pad->is_valid_string_enum(4))
-                        RPT_INTERNAL_ERROR("Found a VREF pin that can also be used as a regular IO, but was unable to "
+                        PINOUT_FAULT("Found a VREF pin that can also be used as a regular IO, but was unable to "
                                            "look up the auxiliary function name.");
                     row.name = pad->get_string_data(4);
                 }
                 else
                 {
                     if (!pad->is_valid_string_enum(1))
-                        RPT_INTERNAL_ERROR("Unable to determine the name of a VREF pin");
+                        PINOUT_FAULT("Unable to determine the name of a VREF pin");
                     row.name = pad->get_string_data(1);
                 }
                 prefix_off = true;
@@ -613,7 +618,7 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
     {
         const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
-        RPT_ASSERT(pad != NULL);
+        PINOUT_ASSERT(pad != NULL);
         if (set(pad, 115))
             row.name = "NON-MIGRATABLE";
         else if (!pin_items(m_pkg_info, pin_id).get_bool_data(6))
@@ -623,11 +628,11 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
     if (row.name.empty() && migration_info != nullptr && migration_info->get_number_of_migratable_parts() >= 1)
     {
         const int original_mig_part_id = current_migration_part_index();
-        RPT_ASSERT(original_mig_part_id != DEV_ILLEGAL_MIG_PART_ID);
+        PINOUT_ASSERT(original_mig_part_id != DEV_ILLEGAL_MIG_PART_ID);
         const DEV_PKG_INFO *merged_pkg_info = m_pkg_info;
-        RPT_ASSERT(merged_pkg_info != NULL);
+        PINOUT_ASSERT(merged_pkg_info != NULL);
         const DEV_PKG_INFO *original_pkg_info = migration_info->get_pkg_info_of(original_mig_part_id);
-        RPT_ASSERT(original_pkg_info != NULL);
+        PINOUT_ASSERT(original_pkg_info != NULL);
         const int original_pin = migration_info->get_pin_mapping(original_mig_part_id, pin_id);
         const bool merged_defined = merged_pkg_info->is_valid_pin_bool_enum(pin_id, 0);
         const bool original_defined = original_pkg_info->is_valid_pin_bool_enum(original_pin, 0);
@@ -641,9 +646,9 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
     if (pin_items(m_pkg_info, pin_id).get_bool_data(2))
     {
         if (!pin_items(m_pkg_info, pin_id).is_valid_int_enum(2))
-            RPT_INTERNAL_ERROR("m_pkg_info->is_valid_pin_int_enum( pin_id, DEV_PIN_INT_IO_BANK_ID )");
+            PINOUT_FAULT("m_pkg_info->is_valid_pin_int_enum( pin_id, DEV_PIN_INT_IO_BANK_ID )");
         if (!pin_items(m_pkg_info, pin_id).is_valid_string_enum(1))
-            RPT_INTERNAL_ERROR("m_pkg_info->is_valid_pin_string_enum( pin_id, DEV_PIN_STRING_TYPE_NAME )");
+            PINOUT_FAULT("m_pkg_info->is_valid_pin_string_enum( pin_id, DEV_PIN_STRING_TYPE_NAME )");
         row.name = pin_items(m_pkg_info, pin_id).get_string_data(1);
         row.io_bank = bank_name(pin_items(m_pkg_info, pin_id).get_int_data(2));
         row.prefix = "^";
@@ -675,7 +680,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
                 row.direction = "gnd";
         }
         else
-            rpt_debug_printf(2, "Pin %d (%s) has %s == 0V", pin_id, row.name.c_str(),
+            pin_debug(2, "Pin %d (%s) has %s == 0V", pin_id, row.name.c_str(),
                              dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(t)).c_str());
     }
     if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && pin_items(m_pkg_info, pin_id).get_bool_data(16) &&
@@ -723,7 +728,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
     else if (v == 120)
     {
         if (t == -1)
-            RPT_INTERNAL_ERROR("Auto voltage on a non-power pin type");
+            PINOUT_FAULT("Auto voltage on a non-power pin type");
         std::set<int> voltages;
         if (t == 16)
         {
@@ -734,7 +739,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
             else
             {
                 const DEV_FAMILY_INFO *info = DEV_FAMILY_MANAGER::get().get_info(m_user_device_family);
-                rpt_debug_printf(2,
+                pin_debug(2,
                                  "Warning: Programming voltage not defined for %s family! Check PAD_INFO "
                                  "2D_INT_CONFIGURATION_VOLTAGES",
                                  info != nullptr ? info->debug_string : "");
@@ -745,7 +750,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
         else if (t == 24)
             voltages = {34, 35};
         else
-            RPT_INTERNAL_ERROR("Auto voltage on a unsupported power pin type");
+            PINOUT_FAULT("Auto voltage on a unsupported power pin type");
         row.voltage.clear();
         for (int value : voltages)
             row.voltage += (row.voltage.empty() ? "" : "/") + voltage_text(value);
@@ -766,7 +771,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
     gen_toupper(row.name);
 
     const DEV_POWER_SUPPLY_INFO *part_info_db = m_device->get_power_supply_info();
-    RPT_ASSERT(part_info_db);
+    PINOUT_ASSERT(part_info_db);
     if (part_info_db->is_initialized() && part_info_db->is_valid_supply(t) && set(part_info_db->get_supply_desc(t), 3))
         row.voltage = "VID";
     write_row(row, to_file);
@@ -820,3 +825,6 @@ void RPT_PINOUT_WRITER::scan_powered_sides(const std::vector<std::pair<std::stri
         }
     }
 }
+
+#undef PINOUT_ASSERT
+#undef PINOUT_FAULT

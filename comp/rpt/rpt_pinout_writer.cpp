@@ -3,6 +3,7 @@
 #include "rpt_pinout_writer.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
 #include "partloader/partloader.h"
+#include "poolalloc/poolalloc.h"
 #include "pathkit/pathkit.h"
 #include "releaseinfo/releaseinfo.h"
 #include "reportstore/rdb_table.h"
@@ -163,17 +165,8 @@ RPT_PINOUT_WRITER::RPT_PINOUT_WRITER(RPT_COLLECTOR *collector, RPT_DEVICE_INFO *
     RPT_ASSERT(m_cdb_chip != NULL && m_atom_netlist != NULL);
 
     m_has_migration = m_collector->is_migration_pin_id_reported() && m_collector->migration_targets_share_pin_frame();
-    for (int pin = 0; pin < m_pkg_info->get_number_of_pins() && !m_has_location_type; ++pin)
-    {
-        if (!m_pkg_info->get_pin_items(pin)->get_bool_data(s_pin_bool_bonded))
-            continue;
-        for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin))
-        {
-            const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
-            for (int item = 1; pad != nullptr && item <= 4; ++item)
-                m_has_location_type = m_has_location_type || pad->is_valid_bool_enum(item);
-        }
-    }
+    // Whether a bonded pad has a location type is found by write's pass
+    // over the pins.
     m_has_termination = m_user_device_family == 70 || m_user_device_family == 11;
     m_has_bus_hold =
         m_basic_info->is_valid_bool_enum(s_basic_bool_bus_hold) && m_basic_info->get_bool_data(s_basic_bool_bus_hold);
@@ -268,37 +261,13 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     }
 
     m_to_file = m_facade->get_suppress_pin_file() == 0;
-    std::string rule;
     if (m_to_file)
-    {
         open_file();
-        // A line of about 110 characters a pin, and the legend.
-        m_out.reserve(std::min(s_out_piece, static_cast<size_t>(m_pkg_info->get_number_of_pins()) * 128 + 8192) +
-                      1024);
-        const std::string version_line = ver_get_lumeta_product_name() + " " + ver_get_full_version(true) + "\n";
-        write_legend();
-        const std::string chip_line = "CHIP  \"" + m_action_pt_instance->get_name() + "\"  ASSIGNED TO AN: " +
-                                      m_cdb_chip->get_device_name() + "\n\n";
-        m_out += version_line;
-        m_out += chip_line;
-        if (migration_targets)
-            m_out += "Device Migration List: \"" + migration_list + "\"\n";
-        const int dashes = m_has_migration ? (m_has_package_delay ? 157 : 141) : (m_has_package_delay ? 125 : 109);
-        rule.assign(static_cast<size_t>(dashes), '-');
-        rule += '\n';
-    }
     else if (FIO_FILE_SYSTEM::exists(FIO_PATH(m_path)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(m_path)))
     {
         rpt_debug_printf(2, "***** %s *****", ("Can't remove pinout file " + m_path).c_str());
         rpt_debug_printf(2, "***** File might be write-protected...");
     }
-
-    write_pin_row(RDB_PIN_PAD_ID, RDB_PIN_NAME_USAGE, RDB_PIN_LOCATION, RDB_PIN_MIGRATION_LOCATION, RDB_PIN_DIRECTION,
-                  RDB_PIN_IO_STANDARD, RDB_PIN_VOLTAGE, RDB_PIN_IO_BANK, RDB_PIN_USER_ASSIGNMENT,
-                  RDB_PIN_LOCATION_TYPE, RDB_TERMINATION, RDB_PIN_BUS_HOLD, RDB_PIN_WEAK_PULL_UP,
-                  RDB_PIN_PACKAGE_DELAY, "", m_to_file);
-    if (m_to_file)
-        m_out += rule;
 
     const bool vref_as_power = m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
                                m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
@@ -337,45 +306,48 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     if (m_pinout_flags.rref_usage)
         scan_powered_sides(pins);
     fix_migration_voltages();
+    stage_pins(vref_as_power);
 
-    // The pins come in name order, not in the order they are stored: their
-    // records, then what the records point at, then their pads and the
-    // pads' items are fetched a few pins ahead, each step once the one
-    // before has arrived.
-    const size_t count = pins.size();
-    auto pads_of = [&](size_t k, auto fetch) {
-        for (int pad_id : m_pkg_info->get_list_of_pad_ids(pins[k].second))
-        {
-            if (const DEV_PAD *pad = m_pad_info->get_pad(pad_id))
-                fetch(pad);
-        }
-    };
-    for (size_t i = 0; i < count; ++i)
+    std::string rule;
+    if (m_to_file)
     {
-        if (i + 12 < count)
-            m_pkg_info->prefetch_pin(pins[i + 12].second, true);
-        if (i + 6 < count)
-            m_pkg_info->prefetch_pin(pins[i + 6].second, false);
-        if (i + 3 < count)
-            pads_of(i + 3, [](const DEV_PAD *pad) {
-                const char *record = reinterpret_cast<const char *>(pad);
-                for (size_t offset = 0; offset < sizeof(DEV_PAD); offset += 64)
-                    __builtin_prefetch(record + offset);
-                __builtin_prefetch(record + sizeof(DEV_PAD) - 1);
-            });
-        if (i + 1 < count)
-            pads_of(i + 1, [](const DEV_PAD *pad) { pad->prefetch_items(); });
-        const int pin = pins[i].second;
-        const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
-        auto pin_bool = [items](int item) { return items != nullptr && items->get_bool_data(item); };
-        if (pin_bool(s_pin_bool_bonded))
-            collect_used_pins(pin, m_to_file);
-        else if (pin_bool(s_pin_bool_power) || (vref_as_power && pin_bool(s_pin_bool_vref)) ||
-                 pin_bool(s_pin_bool_package_only))
-            collect_package_only_pins(pin, m_to_file);
-        else
-            collect_unused_pins(pin, m_to_file);
+        // The legend and a line of about 110 characters a pin.
+        m_out.reserve(std::min(s_out_piece, m_stage.size() + 8192) + 1024);
+        const std::string version_line = ver_get_lumeta_product_name() + " " + ver_get_full_version(true) + "\n";
+        write_legend();
+        const std::string chip_line = "CHIP  \"" + m_action_pt_instance->get_name() + "\"  ASSIGNED TO AN: " +
+                                      m_cdb_chip->get_device_name() + "\n\n";
+        m_out += version_line;
+        m_out += chip_line;
+        if (migration_targets)
+            m_out += "Device Migration List: \"" + migration_list + "\"\n";
+        const int dashes = m_has_migration ? (m_has_package_delay ? 157 : 141) : (m_has_package_delay ? 125 : 109);
+        rule.assign(static_cast<size_t>(dashes), '-');
+        rule += '\n';
     }
+
+    write_pin_row(RDB_PIN_PAD_ID, RDB_PIN_NAME_USAGE, RDB_PIN_LOCATION, RDB_PIN_MIGRATION_LOCATION, RDB_PIN_DIRECTION,
+                  RDB_PIN_IO_STANDARD, RDB_PIN_VOLTAGE, RDB_PIN_IO_BANK, RDB_PIN_USER_ASSIGNMENT,
+                  RDB_PIN_LOCATION_TYPE, RDB_TERMINATION, RDB_PIN_BUS_HOLD, RDB_PIN_WEAK_PULL_UP,
+                  RDB_PIN_PACKAGE_DELAY, "", m_to_file);
+    if (m_to_file)
+        m_out += rule;
+
+    // The staged pins are read in name order: each a few pins ahead is
+    // fetched while the one at hand is given out.
+    constexpr size_t s_ahead = 6;
+    for (size_t k = 0; k < pins.size(); ++k)
+    {
+        if (k + s_ahead < pins.size())
+        {
+            const size_t pin = static_cast<size_t>(pins[k + s_ahead].second);
+            const char *from = m_stage.data() + m_stage_begin[pin];
+            for (const char *at = from; at < m_stage.data() + m_stage_begin[pin + 1]; at += 64)
+                __builtin_prefetch(at);
+        }
+        emit_staged_pin(pins[k].second);
+    }
+    m_stage.clear();
 
     if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
         write_pin_row("", "GND", "EPAD", "", "", "", "", "", "", "--", "", "--", "--", "--", "", m_to_file);
@@ -393,6 +365,165 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     return std::exchange(m_table, nullptr);
 }
 
+namespace
+{
+// The staged rows' numbers: lengths and counts, 32 bits each.
+void put_count(std::string &out, size_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    char bytes[sizeof v];
+    std::memcpy(bytes, &v, sizeof v);
+    out.append(bytes, sizeof v);
+}
+
+uint32_t take_count(const char *&at)
+{
+    uint32_t v;
+    std::memcpy(&v, at, sizeof v);
+    at += sizeof v;
+    return v;
+}
+
+// A pin's internal error while it is staged: kept, and reported when the
+// pin's turn in name order comes.
+struct STAGED_FAULT
+{
+    const char *text;
+    const char *file;
+    int line;
+};
+} // namespace
+
+void RPT_PINOUT_WRITER::pin_fault(const char *text, const char *file, int line) const
+{
+    if (m_staging)
+        throw STAGED_FAULT{text, file, line};
+    MSG_INTERNAL_ERROR::report(text, "RPT", file, line);
+}
+
+void RPT_PINOUT_WRITER::pin_debug(unsigned level, const char *format, ...) const
+{
+    va_list args;
+    va_start(args, format);
+    if (m_staging)
+        m_events.push_back({m_staging_pin, level, mem_vsprintf(format, args), nullptr, 0});
+    else
+        msg_local_vdebug("RPT", static_cast<MSG_D_LEVEL>(level), format, args);
+    va_end(args);
+}
+
+void RPT_PINOUT_WRITER::scan_bonded_pads(int pin_id)
+{
+    const int banks = static_cast<int>(m_bonded_banks.size());
+    for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
+    {
+        const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
+        if (pad == nullptr)
+            continue;
+        for (int item = 1; item <= 4 && !m_has_location_type; ++item)
+            m_has_location_type = pad->is_valid_bool_enum(item);
+        // A bank is bonded where a bonded user pad of this pin sits (the
+        // rule of CUT_ATOM_IO::find_io_banks_bonded).
+        if (pad->get_bool_data(0) && pad->get_bool_data(7) && pad->is_valid_int_enum(DEV_PAD::INT_IO_BANK))
+        {
+            const int bank = pad->get_int_data(DEV_PAD::INT_IO_BANK);
+            if (bank >= 0 && bank < banks)
+                m_bonded_banks[static_cast<size_t>(bank)] = true;
+        }
+        if (pad->is_valid_bool_enum(0) && pad->get_bool_data(0) && pad->is_valid_bool_enum(63) &&
+            !pad->get_bool_data(63) && pad->is_valid_bool_enum(54) && !pad->get_bool_data(54) &&
+            ((pad->is_valid_bool_enum(74) && pad->get_bool_data(74)) ||
+             (pad->is_valid_bool_enum(75) && pad->get_bool_data(75))))
+            m_transceiver_gnd_pads = true;
+    }
+}
+
+void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power)
+{
+    const int pin_count = m_pkg_info->get_number_of_pins();
+    const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
+    m_bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), false);
+    m_stage.clear();
+    // A pin's line and its cells' texts, about 170 bytes.
+    m_stage.reserve(static_cast<size_t>(pin_count) * 192);
+    m_stage_begin.assign(static_cast<size_t>(pin_count) + 1, 0);
+    m_events.clear();
+    m_staging = true;
+    for (int pin = 0; pin < pin_count; ++pin)
+    {
+        m_stage_begin[static_cast<size_t>(pin)] = m_stage.size();
+        m_staging_pin = pin;
+        const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+        auto pin_bool = [items](int item) { return items != nullptr && items->get_bool_data(item); };
+        try
+        {
+            if (pin_bool(s_pin_bool_bonded))
+            {
+                scan_bonded_pads(pin);
+                collect_used_pins(pin, m_to_file);
+            }
+            else if (pin_bool(s_pin_bool_power) || (vref_as_power && pin_bool(s_pin_bool_vref)) ||
+                     pin_bool(s_pin_bool_package_only))
+                collect_package_only_pins(pin, m_to_file);
+            else
+                collect_unused_pins(pin, m_to_file);
+        }
+        catch (const STAGED_FAULT &fault)
+        {
+            m_events.push_back({pin, 0, fault.text, fault.file, fault.line});
+        }
+    }
+    m_stage_begin[static_cast<size_t>(pin_count)] = m_stage.size();
+    m_staging = false;
+    m_staging_pin = -1;
+}
+
+void RPT_PINOUT_WRITER::emit_staged_pin(int pin)
+{
+    if (!m_events.empty())
+    {
+        // Events were kept in pin order.
+        auto it = std::lower_bound(m_events.begin(), m_events.end(), pin,
+                                   [](const STAGED_EVENT &event, int key) { return event.pin < key; });
+        for (; it != m_events.end() && it->pin == pin; ++it)
+        {
+            if (it->file != nullptr)
+                MSG_INTERNAL_ERROR::report(it->text.c_str(), "RPT", it->file, it->line);
+            rpt_debug_printf(it->level, "%s", it->text.c_str());
+        }
+    }
+    // The location type cell is staged always and kept only when some
+    // bonded pad has a location type.
+    const size_t location_type_cell = 7 + size_t{m_has_migration};
+    const char *at = m_stage.data() + m_stage_begin[static_cast<size_t>(pin)];
+    const char *const end = m_stage.data() + m_stage_begin[static_cast<size_t>(pin) + 1];
+    while (at < end)
+    {
+        const uint32_t line = take_count(at);
+        if (line != 0)
+        {
+            m_out.append(at, line);
+            at += line;
+            if (m_out.size() >= s_out_piece)
+            {
+                m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
+                m_out.clear();
+            }
+        }
+        const uint32_t cells = take_count(at);
+        RDB_TABLE_ROW *row = rdb_create_empty_row();
+        row->reserve(cells - (m_has_location_type ? 0 : 1));
+        for (uint32_t cell = 0; cell < cells; ++cell)
+        {
+            const uint32_t length = take_count(at);
+            if (cell != location_type_cell || m_has_location_type)
+                row->push_back(new RDB_TABLE_STRING_ELEMENT(std::string_view(at, length)));
+            at += length;
+        }
+        m_table->add_row(row);
+    }
+}
+
 void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::string &name, const std::string &location,
                                       const std::string &migration_location, const std::string &direction,
                                       const std::string &io_standard, const std::string &voltage,
@@ -405,12 +536,14 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
         (!direction.empty() || !io_standard.empty() || !voltage.empty() || !io_bank.empty()) &&
         !cfg_is_on("rpt_disable_nc_pin_checking", false))
     {
-        rpt_debug_printf(2, "Pin:%s is %s and has direction:%s iostd:%s voltage:%s iobank:%s", location.c_str(),
-                         name.c_str(), direction.c_str(), io_standard.c_str(), voltage.c_str(), io_bank.c_str());
-        rpt_debug_printf(2, "NC pins are to be left unconnected on the board so we should not report any power "
-                            "information for them.");
-        RPT_INTERNAL_ERROR("NC pin reporting problem found.");
+        pin_debug(2, "Pin:%s is %s and has direction:%s iostd:%s voltage:%s iobank:%s", location.c_str(),
+                  name.c_str(), direction.c_str(), io_standard.c_str(), voltage.c_str(), io_bank.c_str());
+        pin_debug(2, "NC pins are to be left unconnected on the board so we should not report any power "
+                     "information for them.");
+        pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
     }
+    if (m_staging && !to_file)
+        put_count(m_stage, 0);
     if (to_file)
     {
         // The line's length is known before it is written: the buffer grows
@@ -444,7 +577,9 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
                 length += fields[index].lead.size() + std::max(fields[index].value.size(), fields[index].width) +
                           (index == 2 ? 7 : 0);
         }
-        std::string &out = m_out;
+        std::string &out = m_staging ? m_stage : m_out;
+        if (m_staging)
+            put_count(out, length);
         size_t at = out.size();
         out.resize(at + length);
         char *p = out.data() + at;
@@ -469,44 +604,56 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
             }
         }
         *p = '\n';
-        if (out.size() >= s_out_piece)
+        if (!m_staging && out.size() >= s_out_piece)
         {
             m_stream.write(out.data(), static_cast<std::streamsize>(out.size()));
             out.clear();
         }
     }
 
-    // The cells are made straight from the fields: a package of thousands of
-    // pins makes a dozen per pin.
-    RDB_TABLE_ROW *row = rdb_create_empty_row();
-    // The row's cells, counted exactly: a short list comes from the cells'
-    // pool.
-    row->reserve(8 + size_t{m_has_migration} + size_t{m_has_location_type} + size_t{m_has_termination} +
-                 size_t{m_has_bus_hold} + size_t{m_has_weak_pull_up} + size_t{m_has_package_delay});
-    auto cell = [row](const std::string &text) { row->push_back(new RDB_TABLE_STRING_ELEMENT(text)); };
-    cell(location);
-    cell(pad_id);
+    // The cells' texts; the name carries the prefix. While the pins are
+    // staged the location type is kept always (stage_pins).
+    std::string prefixed;
+    if (!prefix.empty())
+        prefixed = prefix + name;
+    std::string_view texts[16];
+    size_t count = 0;
+    texts[count++] = location;
+    texts[count++] = pad_id;
     if (m_has_migration)
-        cell(migration_location);
-    cell(io_bank);
-    if (prefix.empty())
-        cell(name);
-    else
-        cell(prefix + name);
-    cell(direction);
-    cell(io_standard);
-    cell(voltage);
-    if (m_has_location_type)
-        cell(location_type);
+        texts[count++] = migration_location;
+    texts[count++] = io_bank;
+    texts[count++] = prefix.empty() ? std::string_view(name) : std::string_view(prefixed);
+    texts[count++] = direction;
+    texts[count++] = io_standard;
+    texts[count++] = voltage;
+    if (m_has_location_type || m_staging)
+        texts[count++] = location_type;
     if (m_has_termination)
-        cell(termination);
-    cell(user_assignment);
+        texts[count++] = termination;
+    texts[count++] = user_assignment;
     if (m_has_bus_hold)
-        cell(bus_hold);
+        texts[count++] = bus_hold;
     if (m_has_weak_pull_up)
-        cell(weak_pull_up);
+        texts[count++] = weak_pull_up;
     if (m_has_package_delay)
-        cell(package_delay);
+        texts[count++] = package_delay;
+    if (m_staging)
+    {
+        put_count(m_stage, count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            put_count(m_stage, texts[i].size());
+            m_stage += texts[i];
+        }
+        return;
+    }
+    // A row's cells, counted exactly: a short list comes from the cells'
+    // pool.
+    RDB_TABLE_ROW *row = rdb_create_empty_row();
+    row->reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(texts[i]));
     m_table->add_row(row);
 }
 

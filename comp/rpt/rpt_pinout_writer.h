@@ -42,7 +42,6 @@ public:
     // Writes the file (unless the facade suppresses it) and fills the table;
     // the caller owns the table. Called at most once.
     RDB_TABLE_OBJECT *write();
-    void write_legend();
     void write_pin_row(const std::string &pad_id, const std::string &name, const std::string &location,
                        const std::string &migration_location, const std::string &direction,
                        const std::string &io_standard, const std::string &voltage, const std::string &io_bank,
@@ -65,6 +64,8 @@ public:
     static std::string pinout_file_path(const CMP_FACADE *facade);
 
 private:
+    // The legend; reads what the pins' pass found (bonded banks, pads).
+    void write_legend();
     // Fields of one row, in write_pin_row's order.
     struct ROW
     {
@@ -91,6 +92,38 @@ private:
     void report_unwritten_file();
     const CDB_ATOM_NODE *atom_on_pad(int pad_id) const;
     int reserve_mode() const;
+
+    // The pins are collected in the order they are stored, so that their
+    // records are read in sequence; each pin's lines and cell texts are kept
+    // (stage_pins), then given out in name order (emit_staged_pin). A pin's
+    // debug lines and its internal error are kept too and given out in name
+    // order: the first faulty pin by name is still the one reported.
+    void stage_pins(bool vref_as_power);
+    void emit_staged_pin(int pin);
+    // What the legend needs of a bonded pin's pads, found in the same pass.
+    void scan_bonded_pads(int pin_id);
+    [[noreturn]] void pin_fault(const char *text, const char *file, int line) const;
+    void pin_debug(unsigned level, const char *format, ...) const __attribute__((format(printf, 3, 4)));
+    struct STAGED_EVENT
+    {
+        int pin;
+        unsigned level;
+        std::string text;
+        // An internal error (at file and line) rather than a debug line.
+        const char *file;
+        int line;
+    };
+    bool m_staging = false;
+    int m_staging_pin = -1;
+    // Per pin: rows of [line length][line][cell count]([length][text])*, as
+    // 32-bit numbers; the pin's rows run from its begin to the next pin's.
+    std::string m_stage;
+    std::vector<size_t> m_stage_begin;
+    mutable std::vector<STAGED_EVENT> m_events;
+    // Found by the pins' pass: banks with a bonded user pad, and whether a
+    // bonded transceiver pad that is neither of kinds 54 nor 63 exists.
+    std::vector<bool> m_bonded_banks;
+    bool m_transceiver_gnd_pads = false;
 
     bool m_has_location_type = false;
     bool m_has_termination = false;

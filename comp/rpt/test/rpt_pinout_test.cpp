@@ -308,9 +308,14 @@ TEST(RptPinout, PinsOfEqualNamesKeepTheirIndexOrder)
 TEST(RptPinout, NcPinWithAVoltageIsAnInternalError)
 {
     PINOUT_FIXTURE f;
-    const int pin = f.add_pin("P", "NC", false);
-    f.pkg()->set_pin_bool_data(pin, 4, true);
-    f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_3_3V);
+    // Two faulty pins, stored out of name order: the first by name is the
+    // one reported, with its debug lines only.
+    for (const char *name : {"Q", "P"})
+    {
+        const int pin = f.add_pin(name, "NC", false);
+        f.pkg()->set_pin_bool_data(pin, 4, true);
+        f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_3_3V);
+    }
     EXPECT_INTERNAL_ERROR(f.all_package_pins(), "NC pin reporting problem found.");
     EXPECT_EQ(kvtest::debug_lines("RPT"),
               (STRINGS{"Pin:P is NC and has direction:power iostd: voltage:3.3V iobank:",
