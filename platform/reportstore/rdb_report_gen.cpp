@@ -4,19 +4,19 @@
 #include "reportstore/rdb_report_kinds.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <unordered_set>
-
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/parallel_pipeline.h>
 
 #include "cpupool/cpupool_handover.h"
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 namespace rdb_detail
 {
@@ -110,7 +110,57 @@ constexpr size_t ROW_BLOCK = 2048;
 constexpr size_t PARALLEL_ROWS = 2 * ROW_BLOCK;
 // Blocks laid out and not yet handed on: bounds the memory a large table
 // takes on its way to the file.
-constexpr size_t BLOCKS_IN_FLIGHT = 16;
+constexpr uint32_t BLOCKS_IN_FLIGHT = 16;
+
+// Runs helper() as oneTBB tasks on up to helpers worker threads while this
+// thread runs caller(), and returns once all have returned. The work is
+// shared out by the callers' own atomics, not by oneTBB's algorithms: every
+// hand-over between the threads is then one the thread sanitizer sees, the
+// start and end of the tasks being marked by the hand-over helpers. A task
+// that throws has its first exception rethrown here, after the wait.
+// caller() must not throw, and must leave the helpers nothing to wait for
+// when it returns.
+template <typename HELPER, typename CALLER>
+void run_beside_helpers(size_t helpers, const HELPER &helper, CALLER &&caller)
+{
+    std::vector<std::exception_ptr> errors(helpers);
+    tbb::task_group group;
+    // The tasks are made before the release, so that their records are
+    // written before it.
+    std::vector<tbb::task_handle> tasks;
+    tasks.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i)
+    {
+        tasks.push_back(group.defer(cpu_handed_over([&helper, &errors, i] {
+            try
+            {
+                helper();
+            }
+            catch (...)
+            {
+                errors[i] = std::current_exception();
+            }
+        })));
+    }
+    cpu_handover_release();
+    for (tbb::task_handle &task : tasks)
+        group.run(std::move(task));
+    caller();
+    group.wait();
+    cpu_handover_acquire();
+    for (const std::exception_ptr &error : errors)
+    {
+        if (error)
+            std::rethrow_exception(error);
+    }
+}
+
+// Worker threads that may help with a large table, besides this one.
+size_t helper_threads(size_t blocks)
+{
+    const int concurrency = tbb::this_task_arena::max_concurrency();
+    return concurrency < 2 ? 0 : std::min(blocks, static_cast<size_t>(concurrency)) - 1;
+}
 
 // The widest text of every column of rows [begin, end); widths grows to the
 // longest row's cells.
@@ -139,18 +189,37 @@ std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table)
     if (const std::vector<size_t> *measured = table.get_measured_widths())
         return *measured;
     std::vector<size_t> widths;
-    if (rows < PARALLEL_ROWS)
+    const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
+    const size_t helpers = rows < PARALLEL_ROWS ? 0 : helper_threads(blocks);
+    if (helpers == 0)
     {
         measure_rows(table, 0, rows, widths);
         return widths;
     }
-    const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
+    // Each thread takes the next block not yet taken; every block has its
+    // own widths, folded once all threads are done.
     std::vector<std::vector<size_t>> block_widths(blocks);
-    cpu_handover_release();
-    tbb::parallel_for(size_t{0}, blocks, cpu_handed_over([&](size_t b) {
-                          measure_rows(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), block_widths[b]);
-                      }));
-    cpu_handover_acquire();
+    std::atomic<size_t> next{0};
+    auto measure = [&] {
+        for (size_t b = next.fetch_add(1, std::memory_order_relaxed); b < blocks;
+             b = next.fetch_add(1, std::memory_order_relaxed))
+            measure_rows(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), block_widths[b]);
+    };
+    std::exception_ptr error;
+    run_beside_helpers(helpers, measure, [&]() noexcept {
+        try
+        {
+            measure();
+        }
+        catch (...)
+        {
+            // The helpers stop at the next block.
+            next.store(blocks, std::memory_order_relaxed);
+            error = std::current_exception();
+        }
+    });
+    if (error)
+        std::rethrow_exception(error);
     for (const std::vector<size_t> &block : block_widths)
     {
         if (block.size() > widths.size())
@@ -160,6 +229,138 @@ std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table)
     }
     return widths;
 }
+
+// A large table's blocks, laid out side by side and handed on in row order.
+// Block b is laid out into slot b % BLOCKS_IN_FLIGHT once block
+// b - BLOCKS_IN_FLIGHT has been handed on, so the slots' buffers go round (a
+// fresh buffer per block would cost its pages every time). This thread hands
+// the blocks on and, while the next one is not ready, lays out blocks
+// itself; the helpers only lay out. Every hand-over is a release store and an
+// acquire load of the atomics here.
+class ORDERED_BLOCKS
+{
+public:
+    // lay_out(text, b) appends block b's text.
+    using LAY_OUT = void (*)(const void *context, std::string &text, size_t block);
+
+    ORDERED_BLOCKS(uint32_t blocks, LAY_OUT lay_out, const void *context)
+        : m_blocks(blocks), m_lay_out(lay_out), m_context(context)
+    {
+    }
+
+    // A helper's part: lays out blocks while there are any, waiting while
+    // every slot holds a block not yet handed on.
+    void help()
+    {
+        for (;;)
+        {
+            const uint32_t handed_on = m_handed_on.load(std::memory_order_acquire);
+            if (m_stop.load(std::memory_order_acquire))
+                return;
+            uint32_t block = 0;
+            if (claim(handed_on + BLOCKS_IN_FLIGHT, block))
+                lay_out(block);
+            else if (m_next.load(std::memory_order_relaxed) >= m_blocks)
+                return;
+            else
+                m_handed_on.wait(handed_on, std::memory_order_acquire);
+        }
+    }
+
+    // This thread's part: every block in order to put. On an exception
+    // (of put, or of a block's layout) the helpers are stopped and the
+    // exception is kept for rethrow().
+    template <typename PUT>
+    void hand_on(PUT &&put) noexcept
+    {
+        try
+        {
+            for (uint32_t block = 0; block < m_blocks; ++block)
+            {
+                SLOT &slot = m_slots[block % BLOCKS_IN_FLIGHT];
+                for (;;)
+                {
+                    const uint32_t done = slot.done.load(std::memory_order_acquire);
+                    if (done == block + 1)
+                        break;
+                    uint32_t mine = 0;
+                    if (claim(block + BLOCKS_IN_FLIGHT, mine))
+                        lay_out(mine);
+                    else
+                        slot.done.wait(done, std::memory_order_acquire);
+                }
+                if (slot.error)
+                    std::rethrow_exception(slot.error);
+                put(slot.text);
+                m_handed_on.store(block + 1, std::memory_order_release);
+                m_handed_on.notify_all();
+            }
+        }
+        catch (...)
+        {
+            m_error = std::current_exception();
+            m_stop.store(true, std::memory_order_release);
+            // Wakes helpers waiting for a free slot; they see the stop.
+            m_handed_on.store(m_blocks + BLOCKS_IN_FLIGHT + 1, std::memory_order_release);
+            m_handed_on.notify_all();
+        }
+    }
+
+    void rethrow() const
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    struct alignas(64) SLOT
+    {
+        std::string text;
+        std::exception_ptr error;
+        // The number of the block in text, plus one; 0 before the first.
+        std::atomic<uint32_t> done{0};
+    };
+
+    // Takes the next block if it is below limit.
+    bool claim(uint32_t limit, uint32_t &block)
+    {
+        uint32_t next = m_next.load(std::memory_order_relaxed);
+        while (next < m_blocks && next < limit)
+        {
+            if (m_next.compare_exchange_weak(next, next + 1, std::memory_order_relaxed))
+            {
+                block = next;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void lay_out(uint32_t block)
+    {
+        SLOT &slot = m_slots[block % BLOCKS_IN_FLIGHT];
+        slot.text.clear();
+        try
+        {
+            m_lay_out(m_context, slot.text, block);
+        }
+        catch (...)
+        {
+            slot.error = std::current_exception();
+        }
+        slot.done.store(block + 1, std::memory_order_release);
+        slot.done.notify_all();
+    }
+
+    const uint32_t m_blocks;
+    const LAY_OUT m_lay_out;
+    const void *const m_context;
+    SLOT m_slots[BLOCKS_IN_FLIGHT];
+    alignas(64) std::atomic<uint32_t> m_next{0};
+    alignas(64) std::atomic<uint32_t> m_handed_on{0};
+    std::atomic<bool> m_stop{false};
+    std::exception_ptr m_error;
+};
 
 void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
 {
@@ -210,7 +411,9 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
             }
         };
         out += rule;
-        if (rows < PARALLEL_ROWS || tbb::this_task_arena::max_concurrency() < 2)
+        const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
+        const size_t helpers = rows < PARALLEL_ROWS ? 0 : helper_threads(blocks);
+        if (helpers == 0)
         {
             std::string scratch;
             for (size_t begin = 0; begin < rows; begin += ROW_BLOCK)
@@ -222,49 +425,22 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
         else
         {
             // Blocks are laid out side by side while the ones before them are
-            // handed on in order, so the writing overlaps the layout. Their
-            // buffers go round: a fresh one per block would cost its pages
-            // every time.
-            const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
-            std::vector<std::unique_ptr<std::string>> spare;
-            std::mutex spare_mutex;
-            size_t next = 0;
-            cpu_handover_release();
-            tbb::parallel_pipeline(
-                BLOCKS_IN_FLIGHT,
-                tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
-                                               cpu_handed_over([&](tbb::flow_control &control) -> size_t {
-                                                   if (next == blocks)
-                                                       control.stop();
-                                                   return next++;
-                                               })) &
-                    tbb::make_filter<size_t, std::string *>(
-                        tbb::filter_mode::parallel,
-                        cpu_handed_over([&](size_t b) {
-                            std::unique_ptr<std::string> text;
-                            {
-                                std::lock_guard<std::mutex> guard(spare_mutex);
-                                if (!spare.empty())
-                                {
-                                    text = std::move(spare.back());
-                                    spare.pop_back();
-                                }
-                            }
-                            if (!text)
-                                text = std::make_unique<std::string>();
-                            text->clear();
-                            std::string scratch;
-                            lay_out(*text, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), scratch);
-                            return text.release();
-                        })) &
-                    tbb::make_filter<std::string *, void>(tbb::filter_mode::serial_in_order,
-                                                          cpu_handed_over([&](std::string *text) {
-                                                              std::unique_ptr<std::string> owned(text);
-                                                              sink.put(*owned);
-                                                              std::lock_guard<std::mutex> guard(spare_mutex);
-                                                              spare.push_back(std::move(owned));
-                                                          })));
-            cpu_handover_acquire();
+            // handed on in order, so the writing overlaps the layout.
+            auto lay_out_block = [&](std::string &text, size_t b) {
+                std::string scratch;
+                lay_out(text, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), scratch);
+            };
+            using LAY_OUT_BLOCK = decltype(lay_out_block);
+            ORDERED_BLOCKS ordered(
+                static_cast<uint32_t>(blocks),
+                [](const void *context, std::string &text, size_t b) {
+                    (*static_cast<const LAY_OUT_BLOCK *>(context))(text, b);
+                },
+                &lay_out_block);
+            run_beside_helpers(
+                helpers, [&ordered] { ordered.help(); },
+                [&]() noexcept { ordered.hand_on([&sink](const std::string &text) { sink.put(text); }); });
+            ordered.rethrow();
         }
         if (rows > 1 || table.get_type() == 7)
             out += rule;
@@ -398,7 +574,18 @@ bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) 
             return false;
         SINK sink;
         sink.file = &out;
-        render_into(sink, with_toc);
+        try
+        {
+            render_into(sink, with_toc);
+        }
+        catch (...)
+        {
+            // A cell that cannot give its text leaves no partial file.
+            out.close();
+            std::error_code ec;
+            fs::remove(temp, ec);
+            throw;
+        }
         out.close();
         if (!out)
         {

@@ -298,6 +298,60 @@ TEST(RdbReportGen, LargeTablesLaidOutInBlocksKeepRowOrder)
     EXPECT_EQ(kvtest::read_file(path), expected);
 }
 
+namespace
+{
+// A cell whose text cannot be had: its length or its text throws.
+class RDB_FAILING_TEST_ELEMENT : public RDB_TABLE_ELEMENT
+{
+public:
+    explicit RDB_FAILING_TEST_ELEMENT(bool in_length) : m_in_length(in_length) {}
+    std::string get_string() const override { throw std::runtime_error("no text"); }
+    size_t get_string_length() const override
+    {
+        if (m_in_length)
+            throw std::runtime_error("no length");
+        return 4;
+    }
+
+private:
+    bool m_in_length;
+};
+} // namespace
+
+TEST(RdbReportGen, ACellFailingInALargeTableReachesTheCallerAndLeavesTheFileAsItWas)
+{
+    // The failing cell sits in a middle block, so it fails on whichever
+    // thread measures or lays out that block, with blocks before and after
+    // it in flight.
+    for (const bool in_length : {true, false})
+    {
+        for (const int failing_row : {1, 11000, 19999})
+        {
+            SCOPED_TRACE(testing::Message() << "in_length " << in_length << ", row " << failing_row);
+            RDB_FOLDER_OBJECT root("R");
+            RDB_TABLE_OBJECT *table = rdb_create_table("Big");
+            table->add_row(rdb_create_row({"Name", "Cell"}));
+            for (int i = 1; i < 20000; ++i)
+            {
+                RDB_TABLE_ROW *row = rdb_create_row({"n" + std::to_string(i)});
+                if (i == failing_row)
+                    row->push_back(new RDB_FAILING_TEST_ELEMENT(in_length));
+                table->add_row(row);
+            }
+            root.add_object_to_list(table);
+            RDB_REPORT_GEN gen(&root, "X");
+            EXPECT_THROW(gen.render(false), std::runtime_error);
+
+            kvtest::TEMP_DIR dir;
+            const std::string path = (dir.path() / "big.rpt").string();
+            kvtest::write_file(path, "earlier report\n");
+            EXPECT_THROW(gen.write_report_files(path, false), std::runtime_error);
+            EXPECT_EQ(kvtest::read_file(path), "earlier report\n");
+            EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        }
+    }
+}
+
 // Tables measure rows as they are added. A row or cell changed afterwards,
 // a removed row or a row put in through the table's iterators is measured
 // again when the table is written: the file is that of a table made afresh
