@@ -122,9 +122,10 @@ void RPT_PINOUT_WRITER::write_legend()
         {
             const DEV_PAD *pad = m_pad_info->get_pad(i);
             RPT_ASSERT(pad != 0);
-            if (!pad->is_valid_int_enum(2))
+            const int *bank_item = pad->find_int_data(2);
+            if (bank_item == nullptr)
                 continue;
-            const int bank = pad->get_int_data(2);
+            const int bank = *bank_item;
             if (bank < 0 || bank >= banks)
                 continue;
             if (set(pad, 74) || set(pad, 75))
@@ -132,19 +133,28 @@ void RPT_PINOUT_WRITER::write_legend()
             else if (pad->is_valid_bool_enum(169))
                 vccio3v_bank[bank] = true;
         }
+        // The I/O standard of the first level-shifter atom; only a bank
+        // named "3C" asks for it.
         int level_shifter_io_standard = 1;
-        for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN, true),
-                  end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN, true);
-             it != end; ++it)
-        {
-            const CDB_ATOM_NODE *atom = *it;
-            RPT_ASSERT(atom != NULL);
-            if (CDB_ATOM_NETLIST::is_io_atom(atom) && m_cut_io->is_levelshifter_data(atom))
+        bool level_shifter_sought = false;
+        auto level_shifter = [&]() {
+            if (level_shifter_sought)
+                return level_shifter_io_standard;
+            level_shifter_sought = true;
+            for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN, true),
+                      end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN, true);
+                 it != end; ++it)
             {
-                level_shifter_io_standard = m_cut_io->get_atom_io_std_using_cga(atom);
-                break;
+                const CDB_ATOM_NODE *atom = *it;
+                RPT_ASSERT(atom != NULL);
+                if (CDB_ATOM_NETLIST::is_io_atom(atom) && m_cut_io->is_levelshifter_data(atom))
+                {
+                    level_shifter_io_standard = m_cut_io->get_atom_io_std_using_cga(atom);
+                    break;
+                }
             }
-        }
+            return level_shifter_io_standard;
+        };
         std::string separator = ":       ";
         auto bank_line = [&](int bank) {
             std::string name = bank_name(bank);
@@ -154,9 +164,10 @@ void RPT_PINOUT_WRITER::write_legend()
             std::string voltage = vccio == 0 ? "UNKNOWN" : voltage_text(vccio);
             if (name == "3C")
             {
-                if (level_shifter_io_standard == 4 || level_shifter_io_standard == 6)
+                const int standard = level_shifter();
+                if (standard == 4 || standard == 6)
                     voltage = "3.3V";
-                else if (level_shifter_io_standard == 5 || level_shifter_io_standard == 7)
+                else if (standard == 5 || standard == 7)
                     voltage = "3.0V";
             }
             return " --" + std::string(s_indent_long, ' ') + "Bank " + name + separator + voltage + "\n";

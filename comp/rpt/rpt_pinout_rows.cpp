@@ -777,11 +777,16 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
     write_row(row, to_file);
 }
 
+int RPT_PINOUT_WRITER::powered_side_supply() const
+{
+    return m_user_device_family == 50 || m_user_device_family == 15 ? 24 : 23;
+}
+
 void RPT_PINOUT_WRITER::scan_powered_sides(const std::vector<std::pair<std::string, int>> &pins)
 {
     const int user = m_user_device_family;
     const bool own_rule = user == 50 || user == 15;
-    const int wanted = own_rule ? 24 : 23;
+    const int wanted = powered_side_supply();
     bool left_found = false;
     bool right_found = false;
     for (const auto &entry : pins)

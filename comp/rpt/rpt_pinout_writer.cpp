@@ -41,6 +41,7 @@ constexpr int s_pin_bool_package_only = 26;
 constexpr int s_pin_string_name = 0;
 constexpr int s_pin_string_type_name = 1;
 constexpr int s_pin_int_fixup_supply = 12;
+constexpr int s_pin_int_supply = 11;
 constexpr int s_pad_info_bool_vref_as_power = 2;
 constexpr int s_pkg_bool_exposed_pad = 4;
 constexpr int s_basic_bool_bus_hold = 15;
@@ -278,6 +279,10 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // The sort compares the keys' first eight bytes as one number first
     // (zero-padded: a key has no NUL, so a shorter one still orders first).
     const int pin_count = m_pkg_info->get_number_of_pins();
+    // The transceiver side scan reads only the supply pins of its type:
+    // they are marked in this pass and scanned in name order.
+    const int side_supply = powered_side_supply();
+    std::vector<char> side_supply_pin(m_pinout_flags.rref_usage ? static_cast<size_t>(pin_count) : 0, 0);
     std::vector<std::string> keys;
     keys.reserve(static_cast<size_t>(pin_count));
     std::vector<std::pair<uint64_t, int>> order;
@@ -286,6 +291,11 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     {
         const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
         const std::string *name = items != nullptr ? items->find_string_data(s_pin_string_name) : nullptr;
+        if (!side_supply_pin.empty() && items != nullptr && items->get_bool_data(s_pin_bool_power))
+        {
+            const int *supply = items->find_int_data(s_pin_int_supply);
+            side_supply_pin[static_cast<size_t>(pin)] = (supply != nullptr ? *supply : -1) == side_supply;
+        }
         const std::string &key =
             keys.emplace_back(gen_ilexcmp_key(name != nullptr ? name->c_str() : "Unable to get pin name from dev"));
         uint64_t prefix = 0;
@@ -304,7 +314,15 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         pins.emplace_back(std::move(keys[static_cast<size_t>(entry.second)]), entry.second);
 
     if (m_pinout_flags.rref_usage)
-        scan_powered_sides(pins);
+    {
+        std::vector<std::pair<std::string, int>> supply_pins;
+        for (const auto &entry : pins)
+        {
+            if (side_supply_pin[static_cast<size_t>(entry.second)])
+                supply_pins.emplace_back(std::string(), entry.second);
+        }
+        scan_powered_sides(supply_pins);
+    }
     fix_migration_voltages();
     stage_pins(vref_as_power);
 
@@ -312,7 +330,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     if (m_to_file)
     {
         // The legend and a line of about 110 characters a pin.
-        m_out.reserve(std::min(s_out_piece, m_stage.size() + 8192) + 1024);
+        m_out.reserve(std::min(s_out_piece, static_cast<size_t>(pin_count) * 128 + 8192) + 1024);
         const std::string version_line = ver_get_lumeta_product_name() + " " + ver_get_full_version(true) + "\n";
         write_legend();
         const std::string chip_line = "CHIP  \"" + m_action_pt_instance->get_name() + "\"  ASSIGNED TO AN: " +
@@ -444,8 +462,8 @@ void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power)
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
     m_bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), false);
     m_stage.clear();
-    // A pin's line and its cells' texts, about 170 bytes.
-    m_stage.reserve(static_cast<size_t>(pin_count) * 192);
+    // A pin's cells' texts and its line's name, about 80 bytes.
+    m_stage.reserve(static_cast<size_t>(pin_count) * 96);
     m_stage_begin.assign(static_cast<size_t>(pin_count) + 1, 0);
     m_events.clear();
     m_staging = true;
@@ -494,34 +512,103 @@ void RPT_PINOUT_WRITER::emit_staged_pin(int pin)
     }
     // The location type cell is staged always and kept only when some
     // bonded pad has a location type.
-    const size_t location_type_cell = 7 + size_t{m_has_migration};
+    const size_t migration = size_t{m_has_migration};
+    const size_t location_type_cell = 7 + migration;
+    const size_t assignment_cell = 8 + migration + size_t{m_has_termination};
     const char *at = m_stage.data() + m_stage_begin[static_cast<size_t>(pin)];
     const char *const end = m_stage.data() + m_stage_begin[static_cast<size_t>(pin) + 1];
+    std::string_view texts[16];
     while (at < end)
     {
-        const uint32_t line = take_count(at);
-        if (line != 0)
+        const bool line = take_count(at) != 0;
+        std::string_view name_field;
+        if (line)
         {
-            m_out.append(at, line);
-            at += line;
+            const uint32_t length = take_count(at);
+            name_field = std::string_view(at, length);
+            at += length;
+        }
+        const uint32_t cells = take_count(at);
+        for (uint32_t cell = 0; cell < cells; ++cell)
+        {
+            const uint32_t length = take_count(at);
+            texts[cell] = std::string_view(at, length);
+            at += length;
+        }
+        if (line)
+        {
+            const std::string_view bank = texts[2 + migration];
+            append_line(m_out, name_field, texts[0], m_has_migration ? texts[2] : std::string_view(),
+                        texts[4 + migration], texts[5 + migration], texts[6 + migration],
+                        bank == RDB_NONE ? std::string_view() : bank, texts[assignment_cell],
+                        m_has_package_delay ? texts[cells - 1] : std::string_view());
             if (m_out.size() >= s_out_piece)
             {
                 m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
                 m_out.clear();
             }
         }
-        const uint32_t cells = take_count(at);
         RDB_TABLE_ROW *row = rdb_create_empty_row();
         row->reserve(cells - (m_has_location_type ? 0 : 1));
         for (uint32_t cell = 0; cell < cells; ++cell)
         {
-            const uint32_t length = take_count(at);
             if (cell != location_type_cell || m_has_location_type)
-                row->push_back(new RDB_TABLE_STRING_ELEMENT(std::string_view(at, length)));
-            at += length;
+                row->push_back(new RDB_TABLE_STRING_ELEMENT(texts[cell]));
         }
         m_table->add_row(row);
     }
+}
+
+void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_field, std::string_view location,
+                                    std::string_view migration_location, std::string_view direction,
+                                    std::string_view io_standard, std::string_view voltage, std::string_view bank_field,
+                                    std::string_view user_assignment, std::string_view package_delay) const
+{
+    // The line's length is known before it is written: the buffer grows
+    // once and the fields are copied into place.
+    const FIELD fields[] = {
+        {"", name_field, s_width_name},
+        {" : ", location, s_width_location},
+        {" (      ", migration_location, s_width_migration},
+        {" : ", direction, s_width_direction},
+        {" : ", io_standard, s_width_io_standard},
+        {" : ", voltage, s_width_voltage},
+        {" : ", bank_field, s_width_io_bank},
+        {" : ", user_assignment, s_width_assignment},
+        {" : ", package_delay, s_width_package_delay},
+    };
+    auto used = [this](size_t index) { return (index != 2 || m_has_migration) && (index != 8 || m_has_package_delay); };
+    size_t length = 1;
+    for (size_t index = 0; index < std::size(fields); ++index)
+    {
+        if (used(index))
+            length += fields[index].lead.size() + std::max(fields[index].value.size(), fields[index].width) +
+                      (index == 2 ? 7 : 0);
+    }
+    size_t at = out.size();
+    out.resize(at + length);
+    char *p = out.data() + at;
+    for (size_t index = 0; index < std::size(fields); ++index)
+    {
+        if (!used(index))
+            continue;
+        const FIELD &f = fields[index];
+        std::memcpy(p, f.lead.data(), f.lead.size());
+        p += f.lead.size();
+        std::memcpy(p, f.value.data(), f.value.size());
+        p += f.value.size();
+        if (f.value.size() < f.width)
+        {
+            std::memset(p, ' ', f.width - f.value.size());
+            p += f.width - f.value.size();
+        }
+        if (index == 2)
+        {
+            std::memcpy(p, "      )", 7);
+            p += 7;
+        }
+    }
+    *p = '\n';
 }
 
 void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::string &name, const std::string &location,
@@ -542,12 +629,10 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
                      "information for them.");
         pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
     }
-    if (m_staging && !to_file)
-        put_count(m_stage, 0);
+    if (m_staging)
+        put_count(m_stage, to_file ? 1 : 0);
     if (to_file)
     {
-        // The line's length is known before it is written: the buffer grows
-        // once and the fields are copied into place.
         std::string sdm_name;
         std::string_view name_field = name;
         if (may_be_sdm_or_hps_name(name))
@@ -555,59 +640,23 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
             append_name_field(sdm_name, name, 0);
             name_field = sdm_name;
         }
-        const std::string_view bank_field = io_bank == RDB_NONE ? std::string_view() : std::string_view(io_bank);
-        const FIELD fields[] = {
-            {"", name_field, s_width_name},
-            {" : ", location, s_width_location},
-            {" (      ", migration_location, s_width_migration},
-            {" : ", direction, s_width_direction},
-            {" : ", io_standard, s_width_io_standard},
-            {" : ", voltage, s_width_voltage},
-            {" : ", bank_field, s_width_io_bank},
-            {" : ", user_assignment, s_width_assignment},
-            {" : ", package_delay, s_width_package_delay},
-        };
-        auto used = [this](size_t index) {
-            return (index != 2 || m_has_migration) && (index != 8 || m_has_package_delay);
-        };
-        size_t length = 1;
-        for (size_t index = 0; index < std::size(fields); ++index)
-        {
-            if (used(index))
-                length += fields[index].lead.size() + std::max(fields[index].value.size(), fields[index].width) +
-                          (index == 2 ? 7 : 0);
-        }
-        std::string &out = m_staging ? m_stage : m_out;
         if (m_staging)
-            put_count(out, length);
-        size_t at = out.size();
-        out.resize(at + length);
-        char *p = out.data() + at;
-        for (size_t index = 0; index < std::size(fields); ++index)
         {
-            if (!used(index))
-                continue;
-            const FIELD &f = fields[index];
-            std::memcpy(p, f.lead.data(), f.lead.size());
-            p += f.lead.size();
-            std::memcpy(p, f.value.data(), f.value.size());
-            p += f.value.size();
-            if (f.value.size() < f.width)
-            {
-                std::memset(p, ' ', f.width - f.value.size());
-                p += f.width - f.value.size();
-            }
-            if (index == 2)
-            {
-                std::memcpy(p, "      )", 7);
-                p += 7;
-            }
+            // The line is made from the cells when the pin is given out;
+            // only its name field differs from theirs.
+            put_count(m_stage, name_field.size());
+            m_stage += name_field;
         }
-        *p = '\n';
-        if (!m_staging && out.size() >= s_out_piece)
+        else
         {
-            m_stream.write(out.data(), static_cast<std::streamsize>(out.size()));
-            out.clear();
+            append_line(m_out, name_field, location, migration_location, direction, io_standard, voltage,
+                        io_bank == RDB_NONE ? std::string_view() : std::string_view(io_bank), user_assignment,
+                        package_delay);
+            if (m_out.size() >= s_out_piece)
+            {
+                m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
+                m_out.clear();
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 // and, row for row, the All Package Pins table of the report.
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -56,8 +57,10 @@ public:
     // The usage text of a pad without a design atom.
     std::string get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const;
     // The transceiver side scan over the pins in file order (only their ids
-    // are read).
+    // are read; pins other than supplies of powered_side_supply's type are
+    // passed over).
     void scan_powered_sides(const std::vector<std::pair<std::string, int>> &pins);
+    int powered_side_supply() const;
 
     // The path of the pin-out file: "<project output folder>/<revision>.pin";
     // empty when the revision name cannot name a file there.
@@ -73,6 +76,11 @@ private:
             user_assignment, location_type, termination, bus_hold, weak_pull_up, package_delay, prefix;
     };
     void write_row(const ROW &row, bool to_file);
+    // One pin line of the file; bank_field is empty for no bank.
+    void append_line(std::string &out, std::string_view name_field, std::string_view location,
+                     std::string_view migration_location, std::string_view direction, std::string_view io_standard,
+                     std::string_view voltage, std::string_view bank_field, std::string_view user_assignment,
+                     std::string_view package_delay) const;
     void set_shared_pin_strings(int pin_id, ROW &row) const;
     ROW unbonded_row(int pin_id) const;
     const std::string &bank_name(int bank) const;
@@ -115,8 +123,9 @@ private:
     };
     bool m_staging = false;
     int m_staging_pin = -1;
-    // Per pin: rows of [line length][line][cell count]([length][text])*, as
-    // 32-bit numbers; the pin's rows run from its begin to the next pin's.
+    // Per pin: rows of [has a line]([name field length][name field])?[cell
+    // count]([length][text])*, the numbers 32-bit; the pin's rows run from
+    // its begin to the next pin's.
     std::string m_stage;
     std::vector<size_t> m_stage_begin;
     mutable std::vector<STAGED_EVENT> m_events;
