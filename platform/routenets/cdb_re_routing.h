@@ -3,10 +3,12 @@
 // elements and atom ports of every net), a chip's routing trees with their
 // port table, CRF and BLC route-element networks, and the per-element
 // queries of partial-reconfiguration mask generation.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -75,11 +77,18 @@ private:
     std::unordered_set<uint32_t> m_node_ids;
 };
 
-// A hash set of routing ids kept in two arrays (open addressing over a
-// slot table, values in insertion order): no allocation per element, so
-// the sets of a partition split, which hold an id per clock sink, are
-// filled, searched and freed at the cost of a few arrays. Iteration runs in
+// A set of routing ids kept in flat arrays: the values in insertion order,
+// and a table from value to position. No allocation per element, so the
+// sets of a partition split, which hold an id per clock sink, are filled,
+// searched and freed at the cost of a few arrays. Iteration runs in
 // insertion order.
+//
+// Where the values span a range at most a few times their number (the gids
+// of one clock tree are made one after the other), the table is an array
+// indexed by value less the lowest: 4 bytes a value, read in order, so that
+// a set of hundreds of thousands of ids stays in the cache. Values spread
+// wider go to an open-addressing hash table, and come back to the array once
+// they fill their range again.
 template <class T>
 class CDB_RE_FLAT_SET
 {
@@ -99,16 +108,47 @@ public:
 
     std::pair<const_iterator, bool> insert(T value)
     {
-        if ((m_values.size() + 1) * 2 > m_slots.size())
-            rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
-        size_t i = home(value);
-        while (m_slots[i].pos >= 0)
+        const int64_t v = static_cast<int64_t>(value);
+        if (m_hashed)
         {
-            if (m_slots[i].value == value)
-                return {m_values.begin() + m_slots[i].pos, false};
-            i = (i + 1) & (m_slots.size() - 1);
+            if ((m_values.size() + 1) * 2 > m_slots.size())
+            {
+                // The values may have filled their range since they spread.
+                if (dense_enough(std::min(m_low, v), std::max(m_high, v), m_values.size() + 1))
+                    to_array(std::min(m_low, v), std::max(m_high, v));
+                else
+                    rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
+            }
         }
-        m_slots[i] = {value, static_cast<int32_t>(m_values.size())};
+        else if (v < m_first || v >= m_first + static_cast<int64_t>(m_pos.size()))
+        {
+            const int64_t low = m_values.empty() ? v : std::min(m_low, v);
+            const int64_t high = m_values.empty() ? v : std::max(m_high, v);
+            if (dense_enough(low, high, m_values.size() + 1))
+                grow_array(low, high);
+            else
+                rehash(16);
+        }
+        if (!m_hashed)
+        {
+            int32_t &pos = m_pos[static_cast<size_t>(v - m_first)];
+            if (pos >= 0)
+                return {m_values.begin() + pos, false};
+            pos = static_cast<int32_t>(m_values.size());
+        }
+        else
+        {
+            size_t i = home(value);
+            while (m_slots[i].pos >= 0)
+            {
+                if (m_slots[i].value == value)
+                    return {m_values.begin() + m_slots[i].pos, false};
+                i = (i + 1) & (m_slots.size() - 1);
+            }
+            m_slots[i] = {value, static_cast<int32_t>(m_values.size())};
+        }
+        m_low = m_values.empty() ? v : std::min(m_low, v);
+        m_high = m_values.empty() ? v : std::max(m_high, v);
         m_values.push_back(value);
         return {m_values.end() - 1, true};
     }
@@ -116,6 +156,13 @@ public:
     {
         if (m_values.empty())
             return m_values.end();
+        if (!m_hashed)
+        {
+            const int64_t at = static_cast<int64_t>(value) - m_first;
+            if (at < 0 || at >= static_cast<int64_t>(m_pos.size()) || m_pos[static_cast<size_t>(at)] < 0)
+                return m_values.end();
+            return m_values.begin() + m_pos[static_cast<size_t>(at)];
+        }
         for (size_t i = home(value); m_slots[i].pos >= 0; i = (i + 1) & (m_slots.size() - 1))
         {
             if (m_slots[i].value == value)
@@ -131,10 +178,13 @@ public:
     {
         m_values.clear();
         m_slots.clear();
+        m_pos.clear();
+        m_hashed = false;
+        m_first = 0;
     }
     void reserve(size_t n)
     {
-        if (n * 2 > m_slots.size())
+        if (m_hashed && n * 2 > m_slots.size())
             rehash(n * 2);
         m_values.reserve(n);
     }
@@ -159,6 +209,42 @@ private:
         T value{};
         int32_t pos = -1; // -1: a free slot
     };
+    // The array pays while the range is at most four times the count.
+    static bool dense_enough(int64_t low, int64_t high, size_t count)
+    {
+        return high - low < static_cast<int64_t>(count) * 4 + 1024;
+    }
+    // The array over at least [low, high], grown by at least its own
+    // length on the side that grows, so that a run of values filled in
+    // either direction moves the array a few times only.
+    void grow_array(int64_t low, int64_t high)
+    {
+        const int64_t length = static_cast<int64_t>(m_pos.size());
+        int64_t first = low;
+        int64_t last = high;
+        if (length != 0)
+        {
+            first = low < m_first ? std::min(low, m_first - length) : m_first;
+            last = high >= m_first + length ? std::max(high, m_first + 2 * length - 1) : m_first + length - 1;
+        }
+        first = std::max(first, static_cast<int64_t>(std::numeric_limits<T>::min()));
+        last = std::min(last, static_cast<int64_t>(std::numeric_limits<T>::max()));
+        std::vector<int32_t> pos(static_cast<size_t>(last - first + 1), -1);
+        if (length != 0)
+            std::copy(m_pos.begin(), m_pos.end(), pos.begin() + static_cast<std::ptrdiff_t>(m_first - first));
+        m_pos = std::move(pos);
+        m_first = first;
+    }
+    void to_array(int64_t low, int64_t high)
+    {
+        m_hashed = false;
+        m_slots.clear();
+        m_slots.shrink_to_fit();
+        m_pos.assign(static_cast<size_t>(high - low + 1), -1);
+        m_first = low;
+        for (size_t p = 0; p < m_values.size(); ++p)
+            m_pos[static_cast<size_t>(static_cast<int64_t>(m_values[p]) - low)] = static_cast<int32_t>(p);
+    }
     // Ids that run in order (the gids of one clock tree) keep together in
     // blocks of 64, eight cache lines of slots read in order, so that
     // filling or searching a run of them reads memory in order instead of a
@@ -175,6 +261,13 @@ private:
     }
     void rehash(size_t slots)
     {
+        if (!m_hashed)
+        {
+            m_hashed = true;
+            m_pos.clear();
+            m_pos.shrink_to_fit();
+            slots = std::max(slots, (m_values.size() + 1) * 2);
+        }
         // m_shift leaves the block number: the bits of the slot count less
         // those of a block (a table smaller than a block has one block).
         size_t size = 16;
@@ -196,8 +289,16 @@ private:
     }
 
     std::vector<T> m_values;
+    // The array: the position of value m_first + k at k, -1 for none.
+    std::vector<int32_t> m_pos;
+    int64_t m_first = 0;
+    // The hash table, once the values spread.
+    bool m_hashed = false;
     std::vector<SLOT> m_slots;
     int m_shift = 64; // 64 less the bits of the block count
+    // The lowest and highest value held (while any is).
+    int64_t m_low = 0;
+    int64_t m_high = 0;
 };
 
 // A chip's routing: trees whose node values are route elements (gid with

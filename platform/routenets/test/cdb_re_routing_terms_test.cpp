@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -244,4 +246,52 @@ TEST(CdbReRoutingTerms, IdSetsKeepEachValueOnceInInsertionOrder)
         ASSERT_EQ(run.count(0x80001000u - 50u + k), k >= 50 && k < 3050 ? 1u : 0u) << k;
         ASSERT_EQ(run.count(0x80100000u + k), k < 3000 && k % 2 == 0 ? 1u : 0u) << k;
     }
+}
+
+TEST(CdbReRoutingTerms, IdSetsAnswerAlikeWhetherTheirValuesRunTogetherOrSpread)
+{
+    // Runs filled upwards and downwards, a far value that spreads the set,
+    // then a run long enough to fill the range again; values at the ends of
+    // the type. Each step is checked against a plain set.
+    const auto check = [](const std::vector<int64_t> &inserted) {
+        CDB_RE_ROUTING::ID_SET ids;
+        std::set<uint32_t> plain;
+        std::vector<uint32_t> order;
+        for (int64_t v : inserted)
+        {
+            const auto id = static_cast<uint32_t>(v);
+            const bool fresh = plain.insert(id).second;
+            ASSERT_EQ(ids.insert(id).second, fresh) << v;
+            if (fresh)
+                order.push_back(id);
+        }
+        EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.end()), order);
+        for (uint32_t id : plain)
+        {
+            for (uint32_t near : {id - 1, id, id + 1})
+            {
+                ASSERT_EQ(ids.count(near), plain.count(near)) << near;
+                if (plain.count(near) != 0)
+                    ASSERT_EQ(*ids.find(near), near);
+            }
+        }
+    };
+    std::vector<int64_t> values;
+    for (int64_t k = 0; k < 5000; ++k)
+        values.push_back(0x80002000 + k);
+    for (int64_t k = 1; k < 5000; ++k)
+        values.push_back(0x80002000 - k);
+    values.push_back(0x80002000 + 3);
+    check(values);
+    values.push_back(0x90000000);
+    for (int64_t k = 0; k < 100000; k += 2)
+        values.push_back(0x80000000 + k);
+    check(values);
+    check({0xffffffff, 0xfffffffe, 0, 1, 0xffffffff, 2, 0xfffffffd});
+
+    CDB_RE_ROUTING::SCLK_SET sclks{std::numeric_limits<int>::min(), -1, 0, std::numeric_limits<int>::max()};
+    for (int v : {std::numeric_limits<int>::min(), -1, 0, std::numeric_limits<int>::max()})
+        EXPECT_EQ(sclks.count(v), 1u) << v;
+    EXPECT_EQ(sclks.count(1), 0u);
+    EXPECT_EQ(sclks.size(), 4u);
 }
