@@ -237,13 +237,12 @@ bool applies_inside(const HDB_NAMESPACE &top_ns, const HDB_ASSIGNMENT &a)
     return false;
 }
 
-// Looks a path up below the name space's root (and through the linked name
-// spaces of a loaded design); null (writable) when absent.
-HDB_NAMESPACE *namespace_of_path(HDB_NAMESPACE &ns, const std::string &hpath, bool as_found,
-                                 const HDB_MODEL_LINKER *linker)
+// The name space of a path from its walk below the top name space's root
+// (through the linked name spaces of a loaded design); null (writable) when
+// the walk did not find the whole path.
+HDB_NAMESPACE *namespace_of_walk(HDB_INSTANCE_NAME *found, const std::string &rest, const std::string &hpath,
+                                 bool as_found)
 {
-    std::string rest;
-    HDB_INSTANCE_NAME *found = hdb_walk_path(ns.get_root(), hpath, linker, rest);
     if (!rest.empty())
     {
         khd_print_debug(MSG_D_LEVEL_4, "Assume namespace is writeable. hpath not found:  %s", hpath.c_str());
@@ -284,6 +283,10 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const
                     affected.insert(std::move(name));
 
             HDB_NAMESPACE *found_ns = nullptr;
+            // The maker makes on the target, else the source: its walk here
+            // is handed to the maker, so each path is walked once.
+            HDB_INSTANCE_NAME *walked = nullptr;
+            std::string walked_rest;
             if (entity.empty())
             {
                 const bool as_found = a->test_trait_of(68);
@@ -293,7 +296,14 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const
                 {
                     if (path.empty())
                         continue;
-                    found_ns = namespace_of_path(top_ns, path, as_found, linker);
+                    std::string rest;
+                    HDB_INSTANCE_NAME *found = hdb_walk_path(top_ns.get_root(), path, linker, rest);
+                    found_ns = namespace_of_walk(found, rest, path, as_found);
+                    if (&path == &target || target.empty())
+                    {
+                        walked = found;
+                        walked_rest = std::move(rest);
+                    }
                     if (found_ns != nullptr && !khd_reread_namespace_is_writable(ctx, found_ns))
                     {
                         khd_print_debug(MSG_D_LEVEL_2,
@@ -313,7 +323,8 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const
                 continue;
             }
             HDB_NAMESPACE *receiver = found_ns;
-            const HDB_MAKE_RESULT made = maker.make(*a, true, &receiver);
+            const HDB_MAKE_RESULT made =
+                walked != nullptr ? maker.make_walked(*a, walked, walked_rest, &receiver) : maker.make(*a, true, &receiver);
             HDB_ASSIGNMENT *const *made_assignment = std::get_if<HDB_ASSIGNMENT *>(&made);
             if (made_assignment != nullptr && !(*made_assignment)->get_entity_str().empty() && receiver == &top_ns &&
                 !applies_inside(top_ns, **made_assignment))

@@ -58,6 +58,12 @@ public:
     // The answer points at the assignment made; *receiver (when given) is
     // set to the name space that holds it, null when nothing was made.
     HDB_MAKE_RESULT make(const ACF_ASSIGNMENT &assignment, bool, HDB_NAMESPACE **receiver);
+    // The same, for a caller that has already walked the assignment's path
+    // (its target, else its source) with hdb_walk_path from this maker's
+    // root through this maker's linker, and has changed no name since: base
+    // and rest as the walk answered them, so the path is not walked again.
+    HDB_MAKE_RESULT make_walked(const ACF_ASSIGNMENT &assignment, HDB_INSTANCE_NAME *base, const std::string &rest,
+                                HDB_NAMESPACE **receiver);
     // Applies every entity record this maker made to the entity's instances
     // in the maker's name space (the target below each instance when it
     // exists), as options of origin settings file; then forgets the records.

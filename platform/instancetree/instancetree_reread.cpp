@@ -17,14 +17,12 @@ bool makes_nothing_here(int variable)
     return (variable >= 83 && variable <= 86) || variable == 1812;
 }
 
-// The instance of a full short path below the name space's root (through
-// the linker's links), or the deepest existing level of it made out to the
-// full path; null when that level lies in a read-only name space or the path
-// cannot be made.
-HDB_INSTANCE_NAME *find_or_make(HDB_NAMESPACE &ns, const std::string &hpath, const HDB_MODEL_LINKER *linker)
+// The instance of a full short path, from the walk of it below the name
+// space's root (through the linker's links): the level found when the walk
+// found the whole path, else that level made out to the full path; null when
+// it lies in a read-only name space or the path cannot be made.
+HDB_INSTANCE_NAME *make_below(HDB_INSTANCE_NAME *base, const std::string &rest)
 {
-    std::string rest;
-    HDB_INSTANCE_NAME *base = hdb_walk_path(ns.get_root(), hpath, linker, rest);
     if (rest.empty())
         return base;
     // A read-only name space gets no new names.
@@ -75,19 +73,26 @@ HDB_INSTANCE_NAME *hdb_walk_path(HDB_INSTANCE_NAME *root, const std::string &hpa
     for (int hops = 0; level < path.get_levels() && hops < 4096; ++hops)
     {
         const std::string &name = path.get_level(level);
-        const std::string next_path = at_path.empty() ? name : at_path + "|" + name;
-        // at_path is at's own path, so the path's next level names at's first
-        // child of that name, as the descendant search would find it; the
-        // search is left for names it finds otherwise.
+        // The next level's path is at_path grown in place (cut back when
+        // the level is not found).
+        const size_t at_length = at_path.size();
+        if (!at_path.empty())
+            at_path += '|';
+        at_path += name;
+        // at_path was at's own path, so the path's next level names at's
+        // first child of that name, as the descendant search would find it;
+        // the search is left for names it finds otherwise.
         const HDB_NAMESPACE *at_ns = at->get_namespace();
         HDB_INSTANCE_NAME *next =
             at_ns == nullptr || !at_ns->walks_children_first() ? at->find_child(name) : nullptr;
         if (next == nullptr)
-            next = at->find_in_descendants(next_path, false, HDB_SCOPE_ALL);
+            next = at->find_in_descendants(at_path, false, HDB_SCOPE_ALL);
         if (next == nullptr)
+        {
+            at_path.resize(at_length);
             break;
+        }
         at = next;
-        at_path = next_path;
         ++level;
         // An instance that stands for another name space's root continues
         // in that name space.
@@ -161,6 +166,12 @@ void HDB_NAMESPACE::set_all_smart_action_digest(const ACF_SMART_ACTION_DIGEST &d
 
 HDB_MAKE_RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGNMENT &assignment, bool, HDB_NAMESPACE **receiver)
 {
+    return make_walked(assignment, nullptr, std::string(), receiver);
+}
+
+HDB_MAKE_RESULT HDB_CAP_ASSIGNMENT_MAKER::make_walked(const ACF_ASSIGNMENT &assignment, HDB_INSTANCE_NAME *base,
+                                                      const std::string &rest, HDB_NAMESPACE **receiver)
+{
     if (receiver != nullptr)
         *receiver = nullptr;
     const int variable = assignment.get_type();
@@ -187,7 +198,12 @@ HDB_MAKE_RESULT HDB_CAP_ASSIGNMENT_MAKER::make(const ACF_ASSIGNMENT &assignment,
             *receiver = &m_namespace;
         return record;
     }
-    HDB_INSTANCE_NAME *destination = find_or_make(m_namespace, target.empty() ? source : target, m_linker);
+    // Without the caller's walk (base null), the path is walked here.
+    const bool walked = base != nullptr;
+    std::string own_rest;
+    if (!walked)
+        base = hdb_walk_path(m_namespace.get_root(), target.empty() ? source : target, m_linker, own_rest);
+    HDB_INSTANCE_NAME *destination = make_below(base, walked ? rest : own_rest);
     if (destination == nullptr)
         return std::monostate();
     if (receiver != nullptr)
