@@ -3,11 +3,15 @@
 #include <ostream>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <new>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <typeinfo>
+#include <utility>
 
 #include "instancetree/instancetree.h"
 
@@ -29,7 +33,6 @@ std::string RDB_OBJECT::get_path() const
 namespace
 {
 constexpr size_t CELL_BLOCK = 64;
-constexpr size_t CELL_SLAB = size_t{64} << 10;
 
 #if defined(__SANITIZE_ADDRESS__)
 // Pooled blocks would hide a cell used after its free from the sanitizer.
@@ -38,54 +41,120 @@ constexpr bool CELL_POOLING = false;
 constexpr bool CELL_POOLING = true;
 #endif
 
-// Slabs live as long as the process and are listed here, so that a cell
-// freed on another thread than the one that made it stays valid memory.
-struct CELL_SLABS
+// Blocks are cut in order from chunks, each aligned to its size so that a
+// block finds its chunk from its address alone. A chunk counts its blocks
+// still in use and goes back to the process's spare chunks when the last
+// one is given back, on whichever thread; a table giving back all its rows
+// at once counts them off in runs per chunk without reading the cells.
+// Chunks are never given back to the system (nor were the blocks before).
+constexpr size_t CHUNK = size_t{64} << 10;
+constexpr size_t CHUNKS_AT_ONCE = 16;
+// The first block of a chunk holds its count.
+struct CHUNK_HEAD
+{
+    // While a thread cuts blocks from the chunk the count holds BIAS less
+    // the blocks given back; when the thread leaves the chunk it adds the
+    // blocks it cut less BIAS, so the count reaches 0 with the last block
+    // given back and never before.
+    std::atomic<uint32_t> in_use{0};
+};
+constexpr uint32_t BIAS = uint32_t{1} << 30;
+static_assert(sizeof(CHUNK_HEAD) <= CELL_BLOCK);
+
+struct SPARE_CHUNKS
 {
     std::mutex mutex;
-    std::vector<std::unique_ptr<char[]>> slabs;
+    std::vector<char *> spare;
 
-    char *add()
+    char *take()
     {
         std::lock_guard<std::mutex> guard(mutex);
-        slabs.push_back(std::make_unique<char[]>(CELL_SLAB));
-        return slabs.back().get();
+        if (spare.empty())
+        {
+            auto *region = static_cast<char *>(::operator new(CHUNK * CHUNKS_AT_ONCE, std::align_val_t(CHUNK)));
+            for (size_t i = CHUNKS_AT_ONCE; i-- > 0;)
+                spare.push_back(region + i * CHUNK);
+        }
+        char *chunk = spare.back();
+        spare.pop_back();
+        return chunk;
+    }
+    void give(char *chunk)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        spare.push_back(chunk);
     }
 };
 
-CELL_SLABS &cell_slabs()
+SPARE_CHUNKS &spare_chunks()
 {
-    static CELL_SLABS *s_slabs = new CELL_SLABS; // outlives every thread's cells
-    return *s_slabs;
+    static SPARE_CHUNKS *s_spare = new SPARE_CHUNKS; // outlives every thread's cells
+    return *s_spare;
 }
 
+CHUNK_HEAD &head_of(char *chunk) { return *reinterpret_cast<CHUNK_HEAD *>(chunk); }
+
+char *chunk_of(void *block)
+{
+    return reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{CHUNK} - 1));
+}
+
+void give_back(char *chunk, uint32_t blocks)
+{
+    if (head_of(chunk).in_use.fetch_sub(blocks, std::memory_order_acq_rel) == blocks)
+        spare_chunks().give(chunk);
+}
+
+// Blocks given back in a row, counted off their chunk once per run.
+struct GIVE_BACK_RUN
+{
+    char *chunk = nullptr;
+    uint32_t blocks = 0;
+
+    void add(void *block)
+    {
+        char *of = chunk_of(block);
+        if (of != chunk)
+        {
+            flush();
+            chunk = of;
+        }
+        ++blocks;
+    }
+    void flush()
+    {
+        if (blocks != 0)
+            give_back(chunk, blocks);
+        blocks = 0;
+    }
+    ~GIVE_BACK_RUN() { flush(); }
+};
+
+// The thread's chunk. Kept trivial, so that reaching it costs no check of
+// its construction; the chunk is left when the thread ends by LEAVE_AT_EXIT.
 struct CELL_POOL
 {
-    void *free_list = nullptr;
+    char *chunk = nullptr;
     char *next = nullptr;
     char *limit = nullptr;
+    uint32_t cut = 0;
 
     void *take()
     {
-        if (free_list != nullptr)
-        {
-            void *block = free_list;
-            free_list = *static_cast<void **>(block);
-            return block;
-        }
         if (next == limit)
-        {
-            next = cell_slabs().add();
-            limit = next + CELL_SLAB;
-        }
+            refill();
         void *block = next;
         next += CELL_BLOCK;
+        ++cut;
         return block;
     }
-    void give(void *block)
+    void refill();
+    void leave()
     {
-        *static_cast<void **>(block) = free_list;
-        free_list = block;
+        if (chunk != nullptr)
+            give_back(chunk, BIAS - cut);
+        chunk = next = limit = nullptr;
+        cut = 0;
     }
 };
 
@@ -93,6 +162,25 @@ CELL_POOL &cell_pool()
 {
     thread_local CELL_POOL pool;
     return pool;
+}
+
+struct LEAVE_AT_EXIT
+{
+    ~LEAVE_AT_EXIT() { cell_pool().leave(); }
+};
+
+void CELL_POOL::refill()
+{
+    if (chunk == nullptr)
+    {
+        thread_local LEAVE_AT_EXIT leave_at_exit;
+        (void)leave_at_exit;
+    }
+    leave();
+    chunk = spare_chunks().take();
+    head_of(chunk).in_use.store(BIAS, std::memory_order_relaxed);
+    next = chunk + CELL_BLOCK;
+    limit = chunk + CHUNK;
 }
 } // namespace
 
@@ -108,7 +196,7 @@ void rdb_detail::pool_give(void *block, size_t size)
     if (block == nullptr)
         return;
     if (CELL_POOLING && size <= CELL_BLOCK)
-        cell_pool().give(block);
+        give_back(chunk_of(block), 1);
     else
         ::operator delete(block);
 }
@@ -159,6 +247,16 @@ void RDB_TABLE_STRING_ELEMENT::assign(std::string_view text)
     if (!text.empty())
         std::memcpy(m_data, text.data(), text.size());
     m_size = text.size();
+}
+
+bool RDB_TABLE_STRING_ELEMENT::is_one_block() const
+{
+    return CELL_POOLING && m_data == m_inline && typeid(*this) == typeid(RDB_TABLE_STRING_ELEMENT);
+}
+
+bool RDB_TABLE_INT_ELEMENT::is_one_block() const
+{
+    return CELL_POOLING && typeid(*this) == typeid(RDB_TABLE_INT_ELEMENT);
 }
 
 RDB_TABLE_STRING_ELEMENT::~RDB_TABLE_STRING_ELEMENT()
@@ -217,7 +315,11 @@ void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
             return;
         }
         m_widths[c] = std::max(m_widths[c], length);
+        if (m_rows_of_blocks && !cell->is_one_block())
+            m_rows_of_blocks = false;
     }
+    if (row->m_data != row->m_inline)
+        m_rows_of_blocks = false;
     if (m_measured == nullptr)
         m_measured = new rdb_detail::MEASURED_ROWS;
     rdb_detail::drop(row->m_measured);
@@ -260,8 +362,28 @@ bool RDB_TABLE_OBJECT::remove_row(int index)
 
 void RDB_TABLE_OBJECT::clear_rows()
 {
+    // A row the table measured and that has not changed since holds the
+    // cells it held then: when those were all single blocks, the row and
+    // its cells are counted off their chunks without being read.
+    const bool of_blocks = CELL_POOLING && m_rows_of_blocks && m_measured != nullptr;
+    GIVE_BACK_RUN run;
     for (RDB_TABLE_ROW *row : m_rows)
-        delete_row(row);
+    {
+        if (!of_blocks || row->m_measured != m_measured)
+        {
+            delete_row(row);
+            continue;
+        }
+        for (RDB_TABLE_ELEMENT *cell : std::as_const(*row))
+        {
+            if (cell != nullptr)
+                run.add(cell);
+        }
+        run.add(row);
+        --m_measured->users;
+    }
+    run.flush();
+    m_rows_of_blocks = true;
     m_rows.clear();
     m_widths.clear();
     m_widths_measured = true;

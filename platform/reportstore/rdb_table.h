@@ -120,6 +120,11 @@ public:
     static void operator delete(void *block, size_t size);
 
 private:
+    friend class RDB_TABLE_OBJECT;
+    // True for a cell that is one block of the pool with nothing of its own
+    // to free: a table may give it back without running its destructor.
+    virtual bool is_one_block() const { return false; }
+
     RDB_COLOR_NAME m_foreground = RDB_COLOR_DEFAULT;
     RDB_COLOR_NAME m_background = RDB_COLOR_DEFAULT;
 };
@@ -148,6 +153,7 @@ private:
     // cell is one block of the pool and costs no allocation of its own.
     static constexpr size_t INLINE_TEXT = 32;
     void assign(std::string_view text);
+    bool is_one_block() const override;
     char *m_data = m_inline;
     size_t m_size = 0;
     char m_inline[INLINE_TEXT];
@@ -165,6 +171,7 @@ public:
     int get_int() const { return m_value; }
 
 private:
+    bool is_one_block() const override;
     int m_value;
 };
 
@@ -542,6 +549,10 @@ private:
     std::vector<size_t> m_widths;
     bool m_widths_measured = true;
     bool m_rows_handed_out = false;
+    // Every row added so far that the table measured had only cells that are
+    // one block each, and its cells in itself: such rows, unchanged since,
+    // are given back without reading their cells.
+    bool m_rows_of_blocks = true;
     rdb_detail::MEASURED_ROWS *m_measured = nullptr;
 };
 

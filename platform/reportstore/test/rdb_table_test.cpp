@@ -551,6 +551,70 @@ TEST(RdbTable, CellsMadeOnOneThreadAndFreedOnAnother)
 }
 } // namespace
 
+namespace
+{
+int s_counted_cells = 0;
+
+// A string cell of a kind of its own, whose end the test counts.
+class RDB_COUNTED_TEST_ELEMENT : public RDB_TABLE_STRING_ELEMENT
+{
+public:
+    using RDB_TABLE_STRING_ELEMENT::RDB_TABLE_STRING_ELEMENT;
+    ~RDB_COUNTED_TEST_ELEMENT() override { ++s_counted_cells; }
+};
+} // namespace
+
+TEST(RdbTable, TablesGiveTheirCellsBackWhole)
+{
+    // Two tables filled in turns share the pool's chunks; freeing one must
+    // leave the other's cells intact while a third table reuses the space.
+    auto row_texts = [](const std::string &prefix, int i) {
+        return std::vector<std::string>{prefix + std::to_string(i), std::to_string(i % 7)};
+    };
+    auto *freed = new RDB_TABLE_OBJECT("freed");
+    auto kept = std::make_unique<RDB_TABLE_OBJECT>("kept");
+    for (int i = 0; i < 20000; ++i)
+    {
+        freed->add_row(rdb_create_row(row_texts("freed ", i)));
+        kept->add_row(rdb_create_row(row_texts("kept ", i)));
+        RDB_TABLE_ROW *row = rdb_create_row(row_texts("int ", i));
+        row->push_back(new RDB_TABLE_INT_ELEMENT(i));
+        kept->add_row(row);
+    }
+    delete freed;
+    auto reused = std::make_unique<RDB_TABLE_OBJECT>("reused");
+    for (int i = 0; i < 40000; ++i)
+        reused->add_row(rdb_create_row(row_texts("new ", i)));
+    for (int i = 0; i < 20000; ++i)
+    {
+        ASSERT_EQ(kept->get_element(2 * i, 0)->get_string(), "kept " + std::to_string(i));
+        ASSERT_EQ(kept->get_element(2 * i + 1, 2)->get_string(), std::to_string(i));
+    }
+    for (int i = 0; i < 40000; ++i)
+        ASSERT_EQ(reused->get_element(i, 0)->get_string(), "new " + std::to_string(i));
+
+    // Cells with more to free than their block are freed as they are: a
+    // cell of another kind, and a cell put into a row after the row was
+    // added.
+    s_counted_cells = 0;
+    auto *table = new RDB_TABLE_OBJECT("kinds");
+    for (int i = 0; i < 5000; ++i)
+        table->add_row(rdb_create_row(row_texts("row ", i)));
+    table->add_row(new RDB_TABLE_ROW{new RDB_COUNTED_TEST_ELEMENT("counted")});
+    delete table;
+    EXPECT_EQ(s_counted_cells, 1);
+
+    s_counted_cells = 0;
+    table = new RDB_TABLE_OBJECT("changed");
+    for (int i = 0; i < 5000; ++i)
+        table->add_row(rdb_create_row(row_texts("row ", i)));
+    RDB_TABLE_ROW *changed = table->get_row(1234);
+    delete (*changed)[1];
+    (*changed)[1] = new RDB_COUNTED_TEST_ELEMENT("counted");
+    delete table;
+    EXPECT_EQ(s_counted_cells, 1);
+}
+
 TEST(RdbTable, ReorderAndUniqueTables)
 {
     RDB_FOLDER_OBJECT folder("f");
