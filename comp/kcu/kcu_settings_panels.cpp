@@ -3,6 +3,7 @@
 // assignment sections.
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -79,15 +80,6 @@ uint64_t name_prefix(std::string_view name)
         prefix = prefix << 8 | (i < n ? static_cast<unsigned char>(name[i]) : 0U);
     return prefix;
 }
-
-// A non-default row with its name, the text of its first cell, and that
-// name's prefix, taken when the row is made so the sort reads no cells.
-struct NAMED_ROW
-{
-    uint64_t prefix;
-    std::string_view name;
-    RDB_TABLE_ROW *row;
-};
 
 int sort_key(int variable, const std::vector<std::string> &row)
 {
@@ -168,29 +160,70 @@ void collect_compiler_settings(const COLLECT_CONTEXT &c, const HDB_SECTION &sect
 }
 
 // The user-friendly form of the texts the rows show. Values repeat (ON,
-// OFF, a handful of defaults): the last few forms made are kept and reused.
-// A form handed out stays valid until the next question.
+// OFF, a handful of defaults): the last few forms made are looked at first.
+// Every form handed out stays valid as long as the set.
 class FRIENDLY_TEXTS
 {
 public:
     const std::string &of(std::string_view text)
     {
-        for (const auto &[raw, friendly] : m_known)
+        for (const FORM *form : m_recent)
         {
-            if (raw == text)
-                return friendly;
+            if (form->raw == text)
+                return form->friendly;
         }
-        if (m_known.size() == KEPT)
-            m_known.erase(m_known.begin());
         std::string raw(text);
         std::string friendly = acf_string_to_user_friendly(raw);
-        m_known.emplace_back(std::move(raw), std::move(friendly));
-        return m_known.back().second;
+        m_made.push_back(FORM{std::move(raw), std::move(friendly)});
+        if (m_recent.size() == KEPT)
+            m_recent.erase(m_recent.begin());
+        m_recent.push_back(&m_made.back());
+        return m_made.back().friendly;
     }
 
 private:
+    struct FORM
+    {
+        std::string raw;
+        std::string friendly;
+    };
     static constexpr size_t KEPT = 8;
-    std::vector<std::pair<std::string, std::string>> m_known;
+    std::deque<FORM> m_made;
+    std::vector<const FORM *> m_recent;
+};
+
+// The entity and section columns of the rows of one section.
+struct NON_DEFAULT_PLACE
+{
+    std::string entity;
+    std::string section_id;
+};
+
+// A non-default row before it is made: its name (in the names' text), its
+// setting and default columns and its place. The rows are made once sorted,
+// so the table measures each as its cells are made and they are freed in
+// the order made.
+struct NON_DEFAULT_ENTRY
+{
+    size_t name_offset;
+    size_t name_size;
+    std::string_view shown;
+    std::string_view default_column;
+    const NON_DEFAULT_PLACE *place;
+};
+
+struct NON_DEFAULT_ROWS
+{
+    std::string names;
+    std::vector<NON_DEFAULT_ENTRY> entries;
+    std::deque<NON_DEFAULT_PLACE> places;
+    FRIENDLY_TEXTS friendly_values;
+    FRIENDLY_TEXTS friendly_defaults;
+
+    std::string_view name(const NON_DEFAULT_ENTRY &entry) const
+    {
+        return std::string_view(names).substr(entry.name_offset, entry.name_size);
+    }
 };
 
 struct NON_DEFAULT_CONTEXT
@@ -198,13 +231,7 @@ struct NON_DEFAULT_CONTEXT
     const CMP_FACADE *facade;
     const ACF_MANAGER *acf;
     const std::string &top_name;
-    const std::string &entity;
-    // The table the rows go into as they are made, and the rows it was given
-    // in that order, to be sorted when all are in.
-    RDB_TABLE_OBJECT *table;
-    std::vector<NAMED_ROW> &rows;
-    FRIENDLY_TEXTS &friendly_values;
-    FRIENDLY_TEXTS &friendly_defaults;
+    NON_DEFAULT_ROWS &rows;
 };
 
 bool never_non_default(const HDB_ASSIGNMENT &a)
@@ -222,13 +249,14 @@ bool never_non_default(const HDB_ASSIGNMENT &a)
            acf_test_variable_trait_of(type, TRAIT_NOT_IN_NON_DEFAULTS);
 }
 
-void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::string &section_name,
-                                  const std::vector<HDB_ASSIGNMENT *> &assignments,
+void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::string &entity,
+                                  const std::string &section_name, const std::vector<HDB_ASSIGNMENT *> &assignments,
                                   const std::vector<HDB_SECTION *> &children)
 {
-    const std::string section_id =
-        section_name.empty() || section_name == c.top_name ? std::string(RDB_NONE) : section_name;
-    const bool global = gen_stricmp(section_id, RDB_NONE) == 0 && gen_stricmp(c.entity, RDB_NONE) == 0;
+    NON_DEFAULT_ROWS &rows = c.rows;
+    const NON_DEFAULT_PLACE *place = &rows.places.emplace_back(NON_DEFAULT_PLACE{
+        entity, section_name.empty() || section_name == c.top_name ? std::string(RDB_NONE) : section_name});
+    const bool global = gen_stricmp(place->section_id, RDB_NONE) == 0 && gen_stricmp(entity, RDB_NONE) == 0;
     const DEV_FAMILY_ENUM family = c.facade->get_internal_family();
     for (size_t i = 0; i < assignments.size(); ++i)
     {
@@ -240,8 +268,8 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
         const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
         const std::string &def =
-            c.friendly_defaults.of(default_value != nullptr ? std::string_view(default_value) : std::string_view());
-        const std::string &setting = c.friendly_values.of(assignment->get_value_str());
+            rows.friendly_defaults.of(default_value != nullptr ? std::string_view(default_value) : std::string_view());
+        const std::string &setting = rows.friendly_values.of(assignment->get_value_str());
         if (global && gen_stricmp(setting, def) == 0)
             continue;
         std::string_view default_column = RDB_NONE;
@@ -252,25 +280,45 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
         }
         const std::string_view shown =
             acf_variable_includes_family(variable, family) ? std::string_view(setting) : std::string_view(NOT_SUPPORTED);
-        // Made in place, and handed to the table while its cells are fresh:
-        // a revision may hold tens of thousands of settings.
-        RDB_TABLE_ROW *row = rdb_create_empty_row();
-        row->reserve(5);
-        auto *name = new RDB_TABLE_STRING_ELEMENT(acf_get_variable_user_name(variable));
-        row->push_back(name);
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(shown));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(default_column));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(c.entity));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(section_id));
-        // Added whole: the table measures a row as it takes it.
-        c.table->add_row(row);
-        c.rows.push_back(NAMED_ROW{name_prefix(name->get_text()), name->get_text(), row});
+        const size_t name_offset = rows.names.size();
+        acf_append_variable_user_name(rows.names, variable);
+        rows.entries.push_back(
+            NON_DEFAULT_ENTRY{name_offset, rows.names.size() - name_offset, shown, default_column, place});
     }
     for (const HDB_SECTION *child : children)
     {
         if (child != nullptr)
-            collect_non_default_settings(c, child->get_name(), child->get_assignments(), child->get_sections());
+            collect_non_default_settings(c, entity, child->get_name(), child->get_assignments(), child->get_sections());
     }
+}
+
+// The entries' order by name; entries of one name keep the order they were
+// found in.
+std::vector<uint32_t> sorted_by_name(const NON_DEFAULT_ROWS &rows)
+{
+    // The first eight bytes of the name as a number decide most comparisons
+    // without going back to the names.
+    struct KEY
+    {
+        uint64_t prefix;
+        uint32_t index;
+    };
+    KCU_REQUIRE(rows.entries.size() <= UINT32_MAX, "non-default rows fit their index");
+    std::vector<KEY> keys;
+    keys.reserve(rows.entries.size());
+    for (size_t i = 0; i < rows.entries.size(); ++i)
+        keys.push_back(KEY{name_prefix(rows.name(rows.entries[i])), static_cast<uint32_t>(i)});
+    std::sort(keys.begin(), keys.end(), [&rows](const KEY &a, const KEY &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int by_name = rows.name(rows.entries[a.index]).compare(rows.name(rows.entries[b.index]));
+        return by_name != 0 ? by_name < 0 : a.index < b.index;
+    });
+    std::vector<uint32_t> order;
+    order.reserve(keys.size());
+    for (const KEY &key : keys)
+        order.push_back(key.index);
+    return order;
 }
 
 const ACF_MANAGER *checked_acf_for_report()
@@ -413,30 +461,31 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
     if (revision == nullptr)
         return;
     const std::string top_name = revision->get_name();
-    const size_t first = static_cast<size_t>(table->get_number_of_rows());
-    std::vector<NAMED_ROW> rows;
-    FRIENDLY_TEXTS values;
-    FRIENDLY_TEXTS defaults;
+    NON_DEFAULT_ROWS rows;
     const std::string none = RDB_NONE;
-    collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, none, table, rows, values, defaults}, top_name, {},
-                                 revision->get_sections());
+    const NON_DEFAULT_CONTEXT context{facade, acf, top_name, rows};
+    collect_non_default_settings(context, none, top_name, {}, revision->get_sections());
     for (const HDB_SOURCE_COMPONENT *component : revision->get_components())
     {
         KCU_REQUIRE(component != nullptr, "sc != 0");
         if (component->is_primitive())
             continue;
-        const std::string entity = component->get_name() == top_name ? none : component->get_name();
-        collect_non_default_settings(NON_DEFAULT_CONTEXT{facade, acf, top_name, entity, table, rows, values, defaults},
-                                     component->get_name(), {}, component->get_sections());
+        const std::string &entity = component->get_name() == top_name ? none : component->get_name();
+        collect_non_default_settings(context, entity, component->get_name(), {}, component->get_sections());
     }
-    // Sorted by the name once, in the table's own row list; the prefixes
-    // decide most comparisons without going back to the cells.
-    std::stable_sort(rows.begin(), rows.end(), [](const NAMED_ROW &a, const NAMED_ROW &b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : a.name < b.name;
-    });
-    KCU_REQUIRE(static_cast<size_t>(table->get_number_of_rows()) == first + rows.size(),
-                "every non-default row is in the table");
-    auto place = table->begin() + static_cast<std::ptrdiff_t>(first);
-    for (const NAMED_ROW &entry : rows)
-        *place++ = entry.row;
+    // Made in their order, each handed to the table while its cells are
+    // fresh for the table's measuring: a revision may hold tens of
+    // thousands of settings.
+    for (const uint32_t index : sorted_by_name(rows))
+    {
+        const NON_DEFAULT_ENTRY &entry = rows.entries[index];
+        RDB_TABLE_ROW *row = rdb_create_empty_row();
+        row->reserve(5);
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(rows.name(entry)));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.shown));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.default_column));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.place->entity));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.place->section_id));
+        table->add_row(row);
+    }
 }

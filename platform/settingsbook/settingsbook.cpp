@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1152,6 +1153,18 @@ ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string &name)
 std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type)
 {
     return acf_variable_type_to_string(type);
+}
+
+void acf_append_variable_user_name(std::string &out, ACF_VARIABLE_TYPE_ENUM type)
+{
+    if (const VARIABLE_INFO *v = find_variable(type))
+    {
+        out += v->name;
+        return;
+    }
+    char digits[16];
+    const auto made = std::to_chars(digits, digits + sizeof digits, static_cast<int>(type));
+    out.append(digits, made.ptr);
 }
 
 const ACF_ASSIGNMENT *ACF_REVISION_MANAGER::get_global_assignment_ptr(const ACF_MGR_INPUT_PARAMETERS &params) const

@@ -384,6 +384,8 @@ private:
 // variable is its name, or its decimal id.
 ACF_VARIABLE_TYPE_ENUM acf_user_name_to_variable_type(const std::string &name);
 std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type);
+// The same name appended to out: reports name every assignment they show.
+void acf_append_variable_user_name(std::string &out, ACF_VARIABLE_TYPE_ENUM type);
 
 // A list variable keeps every settings-file line (message suppressions);
 // others keep the last value.

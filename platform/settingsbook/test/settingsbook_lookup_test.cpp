@@ -1,11 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include "kvproject.h"
 #include "kvtest.h"
 #include "settingsbook/settingsbook.h"
 
 namespace
 {
+TEST(SettingsbookLookup, AppendedUserNamesAreTheUserNames)
+{
+    for (int variable : {0, 1, 82, static_cast<int>(ACF_VARIABLE_TYPE_PRESERVE), static_cast<int>(ACF_VARIABLE_TYPE_DEVICE),
+                         1398, 54999, -7, INT32_MIN, INT32_MAX})
+    {
+        const auto type = static_cast<ACF_VARIABLE_TYPE_ENUM>(variable);
+        std::string out = "x";
+        acf_append_variable_user_name(out, type);
+        EXPECT_EQ(out, "x" + acf_get_variable_user_name(type)) << variable;
+    }
+}
+
 TEST(SettingsbookLookup, SuiteFormOfTheLookupParameters)
 {
     ACF_MANAGER *mgr = ACF_MANAGER::get_acf_manager();
