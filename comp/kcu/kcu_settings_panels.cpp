@@ -2,6 +2,7 @@
 // and the flow's non-default global settings, read from the revision's
 // assignment sections.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -205,6 +206,7 @@ struct NON_DEFAULT_PLACE
 // the order made.
 struct NON_DEFAULT_ENTRY
 {
+    uint64_t prefix;
     size_t name_offset;
     size_t name_size;
     std::string_view shown;
@@ -258,6 +260,11 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
         entity, section_name.empty() || section_name == c.top_name ? std::string(RDB_NONE) : section_name});
     const bool global = gen_stricmp(place->section_id, RDB_NONE) == 0 && gen_stricmp(entity, RDB_NONE) == 0;
     const DEV_FAMILY_ENUM family = c.facade->get_internal_family();
+    // Most settings of a revision are non-default ones: room for all of the
+    // section's at once (growing as a vector grows, over many sections).
+    const size_t room = rows.entries.size() + assignments.size();
+    if (room > rows.entries.capacity())
+        rows.entries.reserve(std::max(room, 2 * rows.entries.capacity()));
     for (size_t i = 0; i < assignments.size(); ++i)
     {
         prefetch_ahead(assignments, i);
@@ -282,8 +289,10 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
             acf_variable_includes_family(variable, family) ? std::string_view(setting) : std::string_view(NOT_SUPPORTED);
         const size_t name_offset = rows.names.size();
         acf_append_variable_user_name(rows.names, variable);
-        rows.entries.push_back(
-            NON_DEFAULT_ENTRY{name_offset, rows.names.size() - name_offset, shown, default_column, place});
+        const size_t name_size = rows.names.size() - name_offset;
+        rows.entries.push_back(NON_DEFAULT_ENTRY{
+            name_prefix(std::string_view(rows.names).substr(name_offset, name_size)), name_offset, name_size, shown,
+            default_column, place});
     }
     for (const HDB_SECTION *child : children)
     {
@@ -296,26 +305,56 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
 // found in.
 std::vector<uint32_t> sorted_by_name(const NON_DEFAULT_ROWS &rows)
 {
-    // The first eight bytes of the name as a number decide most comparisons
-    // without going back to the names.
     struct KEY
     {
         uint64_t prefix;
         uint32_t index;
     };
-    KCU_REQUIRE(rows.entries.size() <= UINT32_MAX, "non-default rows fit their index");
+    const size_t count = rows.entries.size();
+    KCU_REQUIRE(count <= UINT32_MAX, "non-default rows fit their index");
     std::vector<KEY> keys;
-    keys.reserve(rows.entries.size());
-    for (size_t i = 0; i < rows.entries.size(); ++i)
-        keys.push_back(KEY{name_prefix(rows.name(rows.entries[i])), static_cast<uint32_t>(i)});
-    std::sort(keys.begin(), keys.end(), [&rows](const KEY &a, const KEY &b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int by_name = rows.name(rows.entries[a.index]).compare(rows.name(rows.entries[b.index]));
-        return by_name != 0 ? by_name < 0 : a.index < b.index;
-    });
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        keys.push_back(KEY{rows.entries[i].prefix, static_cast<uint32_t>(i)});
+    // The first eight bytes of the names as numbers are sorted a byte at a
+    // time, the lowest first, each pass keeping the order of the last: no
+    // comparison whose outcome the processor cannot guess. A byte all keys
+    // share takes no pass.
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (const KEY &key : keys)
+        for (size_t b = 0; b < 8; ++b)
+            ++counts[b][key.prefix >> (8 * b) & 0xFF];
+    std::vector<KEY> sorted(count);
+    for (size_t b = 0; b < 8 && count > 1; ++b)
+    {
+        std::array<uint32_t, 256> &at = counts[b];
+        if (at[keys[0].prefix >> (8 * b) & 0xFF] == count)
+            continue;
+        uint32_t start = 0;
+        for (uint32_t &n : at)
+            start += std::exchange(n, start);
+        for (const KEY &key : keys)
+            sorted[at[key.prefix >> (8 * b) & 0xFF]++] = key;
+        keys.swap(sorted);
+    }
+    // Names agreeing in their first eight bytes are put in order by the
+    // whole name, still in the order found among equal names.
+    const auto by_name = [&rows](const KEY &a, const KEY &b) {
+        return rows.name(rows.entries[a.index]) < rows.name(rows.entries[b.index]);
+    };
+    for (size_t first = 0; first < count;)
+    {
+        size_t last = first + 1;
+        while (last < count && keys[last].prefix == keys[first].prefix)
+            ++last;
+        const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = keys.begin() + static_cast<std::ptrdiff_t>(last);
+        if (last - first > 1 && !std::is_sorted(begin, end, by_name))
+            std::stable_sort(begin, end, by_name);
+        first = last;
+    }
     std::vector<uint32_t> order;
-    order.reserve(keys.size());
+    order.reserve(count);
     for (const KEY &key : keys)
         order.push_back(key.index);
     return order;

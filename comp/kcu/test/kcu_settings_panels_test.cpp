@@ -3,6 +3,7 @@
 // settings, read from a revision on an open project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,44 @@ TEST(KcuSettingsPanels, NonDefaultRowsSortByTheWholeName)
                                                "PR_BASE_REVISION_MSF/core", "PR_BASE_REVISION_SOF",
                                                "PR_GENERATE_OUTPUT_FILES", "PR_MASKED_SETTINGS_EXTENSION_PMSF",
                                                "WRITE_PR_RAW_BINARY_FILES", "WRITE_RAW_BINARY_FILE"}));
+}
+
+// Many rows, in no order, sort as their names do (a name in two places
+// keeps the order it was found in): names of every length from one digit
+// to ten, many agreeing in their first bytes.
+TEST(KcuSettingsPanels, ManyNonDefaultRowsSortAsTheirNames)
+{
+    SETTINGS_RUN run;
+    std::vector<int> variables;
+    for (int i = 0; i < 3000; ++i)
+        variables.push_back(2000 + static_cast<int>((i * 2654435761U) % 2000000000U));
+    for (int v : {2, 9, 2001, 20010, 200100, 2001000, 20010000, 200100000})
+        variables.push_back(v);
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (int v : variables)
+    {
+        run.set(v, "x");
+        expected.emplace_back(std::to_string(v), "None");
+    }
+    HDB_SOURCE_COMPONENT *core = run.ns->create_component("core");
+    for (size_t i = 0; i < variables.size(); i += 7)
+    {
+        HDB_CREATE_ASGN_INFO entity;
+        entity.section_type = 38;
+        entity.variable = variables[i];
+        entity.value = "y";
+        core->create_assignment(entity);
+        expected.emplace_back(std::to_string(variables[i]), "core");
+    }
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+    kcu_create_non_default_global_settings_information(&run.facade, &table);
+    std::vector<std::pair<std::string, std::string>> order;
+    for (const std::vector<std::string> &row : rows_of(table))
+        order.emplace_back(row[0], row[3]);
+    EXPECT_EQ(order, expected);
 }
 
 TEST(KcuSettingsPanels, SettingsPanelGoesFirstAndReplacesItsOldCopy)
