@@ -12,7 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include "cmp_facade.h"
+#include "cpupool/cpupool_handover.h"
 #include "instancetree/instancetree.h"
 #include "kcu_framework.h"
 #include "kcu_msg.h"
@@ -66,6 +70,47 @@ void prefetch_ahead(const std::vector<HDB_ASSIGNMENT *> &assignments, size_t ind
     prefetch_line(reinterpret_cast<const char *>(&ahead->get_value_str()));
 }
 
+// A walk of many assignments is cut into runs of assignments of one
+// section, decided side by side; what each run found is then taken in the
+// runs' order, so the rows are those of one walk in order.
+constexpr size_t RUN_LENGTH = 4096;
+
+struct ASSIGNMENT_RUN
+{
+    // The section's assignments (kept by the walk) and the run's part.
+    const std::vector<HDB_ASSIGNMENT *> *assignments;
+    size_t begin;
+    size_t end;
+};
+
+// Cuts a section's assignments into runs; a null assignment is an error of
+// the store, reported here rather than on a worker thread.
+template <typename RUN>
+void add_runs(std::vector<RUN> &runs, const std::vector<HDB_ASSIGNMENT *> &assignments, const char *text)
+{
+    KCU_REQUIRE(std::find(assignments.begin(), assignments.end(), nullptr) == assignments.end(), text);
+    for (size_t begin = 0; begin < assignments.size(); begin += RUN_LENGTH)
+    {
+        runs.emplace_back();
+        runs.back().run = ASSIGNMENT_RUN{&assignments, begin, std::min(assignments.size(), begin + RUN_LENGTH)};
+    }
+}
+
+// body(run) for every run, on the worker threads when there are several.
+template <typename RUN, typename BODY>
+void decide_runs(std::vector<RUN> &runs, const BODY &body)
+{
+    if (runs.size() < 2 || tbb::this_task_arena::max_concurrency() < 2)
+    {
+        for (RUN &run : runs)
+            body(run);
+        return;
+    }
+    cpu_handover_release();
+    tbb::parallel_for(size_t{0}, runs.size(), cpu_handed_over([&runs, &body](size_t r) { body(runs[r]); }));
+    cpu_handover_acquire();
+}
+
 // Several rows may share a key: a variable at its default (v + 1002) and
 // variable v + 1000 set otherwise sort to the same place and both show.
 using SETTINGS_ROWS = std::multimap<int, std::vector<std::string>>;
@@ -92,9 +137,9 @@ int sort_key(int variable, const std::vector<std::string> &row)
     return variable + 2 + (at_default ? 1000 : 0);
 }
 
+// report_types is checked by the caller (this runs on worker threads).
 bool qualifies(ACF_VARIABLE_TYPE_ENUM variable, const int *report_types)
 {
-    KCU_REQUIRE(report_types != nullptr, "!report_types.empty()");
     for (int i = 0; i < MAX_REPORT_TYPES && report_types[i] != REPORT_TYPE_END; ++i)
     {
         const int trait = report_types[i] == 0 ? 10 : report_types[i] == 1 ? 11 : report_types[i] == 2 ? 12 : 0;
@@ -110,54 +155,81 @@ struct COLLECT_CONTEXT
     const ACF_MANAGER *acf;
     const uint8_t *categories;
     const int *report_types;
-    SETTINGS_ROWS &rows;
-    LISTED &listed;
+    DEV_FAMILY_ENUM family;
 };
 
-void collect_compiler_settings(const COLLECT_CONTEXT &c, const HDB_SECTION &section)
+// A run of a section's assignments and those of them that may show in the
+// settings table, as far as their variables alone tell.
+struct SETTINGS_RUN
 {
-    const DEV_FAMILY_ENUM family = c.facade->get_internal_family();
-    const std::vector<HDB_ASSIGNMENT *> assignments = section.get_assignments();
-    for (size_t i = 0; i < assignments.size(); ++i)
-    {
-        prefetch_ahead(assignments, i);
-        const HDB_ASSIGNMENT *assignment = assignments[i];
-        KCU_REQUIRE(assignment != nullptr, "assignment != NULL");
-        const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
-        const bool is_qualified = qualifies(variable, c.report_types);
-        if (!is_qualified || !acf_is_variable_allowed_in_section_type(variable, section.get_type()) ||
-            !acf_variable_includes_family(variable, family) ||
-            acf_test_variable_trait_of(variable, TRAIT_NOT_IN_TOOL_SETTINGS) ||
-            !kcu_is_tool_setting_reportable(c.facade, variable) || !kcu_is_in_file_categories(c.categories, variable) ||
-            c.listed.count(variable) != 0)
-            continue;
-        const std::string option = acf_get_variable_ui_name_string(variable);
-        std::string setting = assignment->get_value_str();
-        const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
-        std::string def = default_value != nullptr ? default_value : "";
-        const char *window_default =
-            default_value != nullptr ? acf_get_report_window_default(variable, false, false, family) : nullptr;
-        if (variable != ACF_VARIABLE_TYPE_FAMILY)
-        {
-            setting = acf_string_to_user_friendly(setting);
-            def = acf_string_to_user_friendly(def);
-        }
-        if (default_value != nullptr && window_default != nullptr)
-        {
-            if (gen_stricmp(setting, def) == 0)
-                setting = window_default;
-            def = window_default;
-        }
-        std::vector<std::string> row{option, setting, def};
-        const int key = sort_key(variable, row);
-        c.rows.emplace(key, std::move(row));
-        c.listed.insert(variable);
-    }
+    ASSIGNMENT_RUN run;
+    int section_type;
+    std::vector<const HDB_ASSIGNMENT *> candidates;
+};
+
+// The sections in the order they are read (each before its children); their
+// assignment lists are kept for the runs.
+void add_settings_runs(std::deque<std::vector<HDB_ASSIGNMENT *>> &lists, std::vector<SETTINGS_RUN> &runs,
+                       const HDB_SECTION &section)
+{
+    const std::vector<HDB_ASSIGNMENT *> &assignments = lists.emplace_back(section.get_assignments());
+    const size_t first = runs.size();
+    add_runs(runs, assignments, "assignment != NULL");
+    for (size_t r = first; r < runs.size(); ++r)
+        runs[r].section_type = section.get_type();
     for (const HDB_SECTION *child : section.get_sections())
     {
         if (child != nullptr)
-            collect_compiler_settings(c, *child);
+            add_settings_runs(lists, runs, *child);
     }
+}
+
+// What the variable itself decides; the tool, the file categories and the
+// variables already listed are asked in order afterwards.
+void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
+{
+    const std::vector<HDB_ASSIGNMENT *> &assignments = *run.run.assignments;
+    for (size_t i = run.run.begin; i < run.run.end; ++i)
+    {
+        prefetch_ahead(assignments, i);
+        const HDB_ASSIGNMENT *assignment = assignments[i];
+        const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
+        if (qualifies(variable, c.report_types) && acf_is_variable_allowed_in_section_type(variable, run.section_type) &&
+            acf_variable_includes_family(variable, c.family) &&
+            !acf_test_variable_trait_of(variable, TRAIT_NOT_IN_TOOL_SETTINGS))
+            run.candidates.push_back(assignment);
+    }
+}
+
+void add_settings_row(const COLLECT_CONTEXT &c, const HDB_ASSIGNMENT &assignment, SETTINGS_ROWS &rows,
+                      LISTED &listed)
+{
+    const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment.get_variable());
+    if (!kcu_is_tool_setting_reportable(c.facade, variable) || !kcu_is_in_file_categories(c.categories, variable) ||
+        listed.count(variable) != 0)
+        return;
+    const DEV_FAMILY_ENUM family = c.family;
+    const std::string option = acf_get_variable_ui_name_string(variable);
+    std::string setting = assignment.get_value_str();
+    const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
+    std::string def = default_value != nullptr ? default_value : "";
+    const char *window_default =
+        default_value != nullptr ? acf_get_report_window_default(variable, false, false, family) : nullptr;
+    if (variable != ACF_VARIABLE_TYPE_FAMILY)
+    {
+        setting = acf_string_to_user_friendly(setting);
+        def = acf_string_to_user_friendly(def);
+    }
+    if (default_value != nullptr && window_default != nullptr)
+    {
+        if (gen_stricmp(setting, def) == 0)
+            setting = window_default;
+        def = window_default;
+    }
+    std::vector<std::string> row{option, setting, def};
+    const int key = sort_key(variable, row);
+    rows.emplace(key, std::move(row));
+    listed.insert(variable);
 }
 
 // The user-friendly form of the texts the rows show. Values repeat (ON,
@@ -198,42 +270,68 @@ struct NON_DEFAULT_PLACE
 {
     std::string entity;
     std::string section_id;
+    // Whether the section holds the revision's own settings: those at their
+    // default are left out.
+    bool global;
 };
 
-// A non-default row before it is made: its name (in the names' text), its
-// setting and default columns and its place. The rows are made once sorted,
-// so the table measures each as its cells are made and they are freed in
-// the order made.
+// A non-default row before it is made: its name, its setting and default
+// columns and its place. The rows are made once sorted, so the table
+// measures each as its cells are made and they are freed in the order made.
 struct NON_DEFAULT_ENTRY
 {
-    uint64_t prefix;
-    size_t name_offset;
-    size_t name_size;
+    std::string_view name;
     std::string_view shown;
     std::string_view default_column;
     const NON_DEFAULT_PLACE *place;
 };
 
-struct NON_DEFAULT_ROWS
+// An entry by the first eight bytes of its name as a number.
+struct NON_DEFAULT_KEY
 {
-    std::string names;
-    std::vector<NON_DEFAULT_ENTRY> entries;
-    std::deque<NON_DEFAULT_PLACE> places;
-    FRIENDLY_TEXTS friendly_values;
-    FRIENDLY_TEXTS friendly_defaults;
-
-    std::string_view name(const NON_DEFAULT_ENTRY &entry) const
-    {
-        return std::string_view(names).substr(entry.name_offset, entry.name_size);
-    }
+    uint64_t prefix;
+    const NON_DEFAULT_ENTRY *entry;
 };
 
-struct NON_DEFAULT_CONTEXT
+// A run of a section's assignments and the rows it found, with the texts
+// they show.
+struct NON_DEFAULT_RUN
 {
-    const CMP_FACADE *facade;
-    const ACF_MANAGER *acf;
+    ASSIGNMENT_RUN run;
+    const NON_DEFAULT_PLACE *place;
+    std::string names;
+    std::vector<NON_DEFAULT_ENTRY> entries;
+    std::vector<NON_DEFAULT_KEY> keys;
+    FRIENDLY_TEXTS friendly_values;
+    FRIENDLY_TEXTS friendly_defaults;
+};
+
+// The sections of the revision or of an entity, in the order they are read
+// (each before its children); their assignment lists and places are kept
+// for the runs.
+struct NON_DEFAULT_WALK
+{
     const std::string &top_name;
-    NON_DEFAULT_ROWS &rows;
+    std::deque<std::vector<HDB_ASSIGNMENT *>> lists;
+    std::deque<NON_DEFAULT_PLACE> places;
+    std::vector<NON_DEFAULT_RUN> runs;
+
+    void add(const std::string &entity, const std::string &section_name,
+             const std::vector<HDB_ASSIGNMENT *> &assignments, const std::vector<HDB_SECTION *> &children)
+    {
+        NON_DEFAULT_PLACE &place = places.emplace_back(NON_DEFAULT_PLACE{
+            entity, section_name.empty() || section_name == top_name ? std::string(RDB_NONE) : section_name, false});
+        place.global = gen_stricmp(place.section_id, RDB_NONE) == 0 && gen_stricmp(entity, RDB_NONE) == 0;
+        const size_t first = runs.size();
+        add_runs(runs, assignments, "asgn != NULL");
+        for (size_t r = first; r < runs.size(); ++r)
+            runs[r].place = &place;
+        for (const HDB_SECTION *child : children)
+        {
+            if (child != nullptr)
+                add(entity, child->get_name(), lists.emplace_back(child->get_assignments()), child->get_sections());
+        }
+    }
 };
 
 bool never_non_default(const HDB_ASSIGNMENT &a)
@@ -251,32 +349,26 @@ bool never_non_default(const HDB_ASSIGNMENT &a)
            acf_test_variable_trait_of(type, TRAIT_NOT_IN_NON_DEFAULTS);
 }
 
-void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::string &entity,
-                                  const std::string &section_name, const std::vector<HDB_ASSIGNMENT *> &assignments,
-                                  const std::vector<HDB_SECTION *> &children)
+void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, NON_DEFAULT_RUN &run)
 {
-    NON_DEFAULT_ROWS &rows = c.rows;
-    const NON_DEFAULT_PLACE *place = &rows.places.emplace_back(NON_DEFAULT_PLACE{
-        entity, section_name.empty() || section_name == c.top_name ? std::string(RDB_NONE) : section_name});
-    const bool global = gen_stricmp(place->section_id, RDB_NONE) == 0 && gen_stricmp(entity, RDB_NONE) == 0;
-    const DEV_FAMILY_ENUM family = c.facade->get_internal_family();
-    // Most settings of a revision are non-default ones: room for all of the
-    // section's at once (growing as a vector grows, over many sections).
-    const size_t room = rows.entries.size() + assignments.size();
-    if (room > rows.entries.capacity())
-        rows.entries.reserve(std::max(room, 2 * rows.entries.capacity()));
-    for (size_t i = 0; i < assignments.size(); ++i)
+    const std::vector<HDB_ASSIGNMENT *> &assignments = *run.run.assignments;
+    const bool global = run.place->global;
+    // Where each name ends in the run's names: the names are taken as views
+    // once the text no longer grows.
+    std::vector<size_t> name_ends;
+    run.entries.reserve(run.run.end - run.run.begin);
+    name_ends.reserve(run.run.end - run.run.begin);
+    for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
         prefetch_ahead(assignments, i);
         const HDB_ASSIGNMENT *assignment = assignments[i];
-        KCU_REQUIRE(assignment != nullptr, "asgn != NULL");
         if (never_non_default(*assignment))
             continue;
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
-        const char *default_value = c.acf->get_assignment_default_value(variable, family, nullptr, false);
+        const char *default_value = acf.get_assignment_default_value(variable, family, nullptr, false);
         const std::string &def =
-            rows.friendly_defaults.of(default_value != nullptr ? std::string_view(default_value) : std::string_view());
-        const std::string &setting = rows.friendly_values.of(assignment->get_value_str());
+            run.friendly_defaults.of(default_value != nullptr ? std::string_view(default_value) : std::string_view());
+        const std::string &setting = run.friendly_values.of(assignment->get_value_str());
         if (global && gen_stricmp(setting, def) == 0)
             continue;
         std::string_view default_column = RDB_NONE;
@@ -287,44 +379,36 @@ void collect_non_default_settings(const NON_DEFAULT_CONTEXT &c, const std::strin
         }
         const std::string_view shown =
             acf_variable_includes_family(variable, family) ? std::string_view(setting) : std::string_view(NOT_SUPPORTED);
-        const size_t name_offset = rows.names.size();
-        acf_append_variable_user_name(rows.names, variable);
-        const size_t name_size = rows.names.size() - name_offset;
-        rows.entries.push_back(NON_DEFAULT_ENTRY{
-            name_prefix(std::string_view(rows.names).substr(name_offset, name_size)), name_offset, name_size, shown,
-            default_column, place});
+        acf_append_variable_user_name(run.names, variable);
+        name_ends.push_back(run.names.size());
+        run.entries.push_back(NON_DEFAULT_ENTRY{std::string_view(), shown, default_column, run.place});
     }
-    for (const HDB_SECTION *child : children)
+    run.keys.reserve(run.entries.size());
+    size_t name_begin = 0;
+    for (size_t e = 0; e < run.entries.size(); ++e)
     {
-        if (child != nullptr)
-            collect_non_default_settings(c, entity, child->get_name(), child->get_assignments(), child->get_sections());
+        NON_DEFAULT_ENTRY &entry = run.entries[e];
+        entry.name = std::string_view(run.names).substr(name_begin, name_ends[e] - name_begin);
+        name_begin = name_ends[e];
+        run.keys.push_back(NON_DEFAULT_KEY{name_prefix(entry.name), &entry});
     }
 }
 
-// The entries' order by name; entries of one name keep the order they were
+// The keys sorted by name; entries of one name keep the order they were
 // found in.
-std::vector<uint32_t> sorted_by_name(const NON_DEFAULT_ROWS &rows)
+void sort_by_name(std::vector<NON_DEFAULT_KEY> &keys)
 {
-    struct KEY
-    {
-        uint64_t prefix;
-        uint32_t index;
-    };
-    const size_t count = rows.entries.size();
-    KCU_REQUIRE(count <= UINT32_MAX, "non-default rows fit their index");
-    std::vector<KEY> keys;
-    keys.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-        keys.push_back(KEY{rows.entries[i].prefix, static_cast<uint32_t>(i)});
+    const size_t count = keys.size();
+    KCU_REQUIRE(count <= UINT32_MAX, "non-default rows can be counted");
     // The first eight bytes of the names as numbers are sorted a byte at a
     // time, the lowest first, each pass keeping the order of the last: no
     // comparison whose outcome the processor cannot guess. A byte all keys
     // share takes no pass.
     std::array<std::array<uint32_t, 256>, 8> counts{};
-    for (const KEY &key : keys)
+    for (const NON_DEFAULT_KEY &key : keys)
         for (size_t b = 0; b < 8; ++b)
             ++counts[b][key.prefix >> (8 * b) & 0xFF];
-    std::vector<KEY> sorted(count);
+    std::vector<NON_DEFAULT_KEY> sorted(count);
     for (size_t b = 0; b < 8 && count > 1; ++b)
     {
         std::array<uint32_t, 256> &at = counts[b];
@@ -333,14 +417,14 @@ std::vector<uint32_t> sorted_by_name(const NON_DEFAULT_ROWS &rows)
         uint32_t start = 0;
         for (uint32_t &n : at)
             start += std::exchange(n, start);
-        for (const KEY &key : keys)
+        for (const NON_DEFAULT_KEY &key : keys)
             sorted[at[key.prefix >> (8 * b) & 0xFF]++] = key;
         keys.swap(sorted);
     }
     // Names agreeing in their first eight bytes are put in order by the
     // whole name, still in the order found among equal names.
-    const auto by_name = [&rows](const KEY &a, const KEY &b) {
-        return rows.name(rows.entries[a.index]) < rows.name(rows.entries[b.index]);
+    const auto by_name = [](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
+        return a.entry->name < b.entry->name;
     };
     for (size_t first = 0; first < count;)
     {
@@ -353,11 +437,6 @@ std::vector<uint32_t> sorted_by_name(const NON_DEFAULT_ROWS &rows)
             std::stable_sort(begin, end, by_name);
         first = last;
     }
-    std::vector<uint32_t> order;
-    order.reserve(count);
-    for (const KEY &key : keys)
-        order.push_back(key.index);
-    return order;
 }
 
 const ACF_MANAGER *checked_acf_for_report()
@@ -399,18 +478,27 @@ RDB_TABLE_OBJECT *kcu_create_compiler_settings_panel(const CMP_FACADE *facade, c
 
     SETTINGS_ROWS rows;
     LISTED listed;
-    const COLLECT_CONTEXT context{facade, checked_acf_for_report(), file_categories, report_types, rows, listed};
+    const COLLECT_CONTEXT context{facade, checked_acf_for_report(), file_categories, report_types,
+                                  facade->get_internal_family()};
     HDB_NAMESPACE *revision = facade->get_revision_namespace();
     if (revision != nullptr)
     {
         // Chips first: a chip's own value wins over the revision's.
+        std::deque<std::vector<HDB_ASSIGNMENT *>> lists;
+        std::vector<SETTINGS_RUN> runs;
         for (HDB_CHIP *chip : revision->get_chips())
         {
             if (const HDB_SECTION *section = chip->get_section())
-                collect_compiler_settings(context, *section);
+                add_settings_runs(lists, runs, *section);
         }
         for (const HDB_SECTION *section : revision->get_sections())
-            collect_compiler_settings(context, *section);
+            add_settings_runs(lists, runs, *section);
+        if (!runs.empty())
+            KCU_REQUIRE(report_types != nullptr, "!report_types.empty()");
+        decide_runs(runs, [&context](SETTINGS_RUN &run) { find_settings_candidates(context, run); });
+        for (const SETTINGS_RUN &run : runs)
+            for (const HDB_ASSIGNMENT *assignment : run.candidates)
+                add_settings_row(context, *assignment, rows, listed);
     }
 
     KCU_REQUIRE(file_categories != nullptr, "!assignment_types.empty()");
@@ -500,27 +588,36 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
     if (revision == nullptr)
         return;
     const std::string top_name = revision->get_name();
-    NON_DEFAULT_ROWS rows;
     const std::string none = RDB_NONE;
-    const NON_DEFAULT_CONTEXT context{facade, acf, top_name, rows};
-    collect_non_default_settings(context, none, top_name, {}, revision->get_sections());
+    NON_DEFAULT_WALK walk{top_name, {}, {}, {}};
+    walk.add(none, top_name, {}, revision->get_sections());
     for (const HDB_SOURCE_COMPONENT *component : revision->get_components())
     {
         KCU_REQUIRE(component != nullptr, "sc != 0");
         if (component->is_primitive())
             continue;
         const std::string &entity = component->get_name() == top_name ? none : component->get_name();
-        collect_non_default_settings(context, entity, component->get_name(), {}, component->get_sections());
+        walk.add(entity, component->get_name(), {}, component->get_sections());
     }
+    const DEV_FAMILY_ENUM family = facade->get_internal_family();
+    decide_runs(walk.runs, [acf, family](NON_DEFAULT_RUN &run) { find_non_default_settings(*acf, family, run); });
+    size_t count = 0;
+    for (const NON_DEFAULT_RUN &run : walk.runs)
+        count += run.keys.size();
+    std::vector<NON_DEFAULT_KEY> keys;
+    keys.reserve(count);
+    for (const NON_DEFAULT_RUN &run : walk.runs)
+        keys.insert(keys.end(), run.keys.begin(), run.keys.end());
+    sort_by_name(keys);
     // Made in their order, each handed to the table while its cells are
     // fresh for the table's measuring: a revision may hold tens of
     // thousands of settings.
-    for (const uint32_t index : sorted_by_name(rows))
+    for (const NON_DEFAULT_KEY &key : keys)
     {
-        const NON_DEFAULT_ENTRY &entry = rows.entries[index];
+        const NON_DEFAULT_ENTRY &entry = *key.entry;
         RDB_TABLE_ROW *row = rdb_create_empty_row();
         row->reserve(5);
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(rows.name(entry)));
+        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.name));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.shown));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.default_column));
         row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.place->entity));
