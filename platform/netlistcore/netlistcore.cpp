@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
@@ -168,7 +169,7 @@ uint64_t CDB_ATOM_OTERM::get_lutmask() const
 // ---------------------------------------------------------------------- atoms
 
 CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type)
-    : m_netlist(netlist), m_id(id), m_name(std::move(name)), m_type(type),
+    : m_netlist(netlist), m_id(id), m_type(type), m_name(std::move(name)),
       m_illegal_bits(type == CDB_ATOM_TYPE_LUT ? 0 : (uint64_t{1} << CDB_ATOM_BIT_WIRE_LUT))
 {
 }
@@ -176,6 +177,31 @@ CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string 
 CDB_ATOM_NODE::~CDB_ATOM_NODE()
 {
     cdb_forget_destroyed_atom_placement(this);
+    for (CDB_ATOM_ITERM *t : m_iterms)
+        destroy_term(t);
+    for (CDB_ATOM_OTERM *t : m_oterms)
+        destroy_term(t);
+}
+
+template <class TERM>
+void CDB_ATOM_NODE::destroy_term(TERM *term)
+{
+    if (term == nullptr)
+        return;
+    if (term->m_in_block)
+        term->~TERM();
+    else
+        delete term;
+}
+
+void CDB_ATOM_NODE_DELETE::operator()(CDB_ATOM_NODE *node) const
+{
+    if (node == nullptr)
+        return;
+    if (node->m_in_block)
+        node->~CDB_ATOM_NODE();
+    else
+        delete node;
 }
 
 std::string CDB_ATOM_NODE::get_hpath() const
@@ -226,14 +252,16 @@ const CDB_ATOM_BOUNDARY_PORT *CDB_ATOM_NODE::as_boundary_port() const
 
 CDB_ATOM_ITERM *CDB_ATOM_NODE::add_iterm(int port_type)
 {
-    m_iterms.emplace_back(new CDB_ATOM_ITERM(this, port_type, static_cast<int>(m_iterms.size())));
-    return m_iterms.back().get();
+    auto *term = new CDB_ATOM_ITERM(this, port_type, static_cast<int>(m_iterms.size()));
+    m_iterms.push_back(term);
+    return term;
 }
 
 CDB_ATOM_OTERM *CDB_ATOM_NODE::add_oterm(int port_type)
 {
-    m_oterms.emplace_back(new CDB_ATOM_OTERM(this, port_type, static_cast<int>(m_oterms.size())));
-    return m_oterms.back().get();
+    auto *term = new CDB_ATOM_OTERM(this, port_type, static_cast<int>(m_oterms.size()));
+    m_oterms.push_back(term);
+    return term;
 }
 
 void CDB_ATOM_NODE::remove_iterm(int index)
@@ -242,13 +270,14 @@ void CDB_ATOM_NODE::remove_iterm(int index)
     {
         return;
     }
-    CDB_ATOM_ITERM *iterm = m_iterms[static_cast<size_t>(index)].get();
+    CDB_ATOM_ITERM *iterm = m_iterms[static_cast<size_t>(index)];
     m_netlist->disconnect(iterm);
     if (iterm->m_hier_equivalent != nullptr)
     {
         iterm->m_hier_equivalent->m_hier_equivalent = nullptr;
     }
-    m_iterms[static_cast<size_t>(index)].reset();
+    destroy_term(iterm);
+    m_iterms.clear_slot(static_cast<size_t>(index));
 }
 
 void CDB_ATOM_NODE::remove_oterm(int index)
@@ -257,7 +286,7 @@ void CDB_ATOM_NODE::remove_oterm(int index)
     {
         return;
     }
-    CDB_ATOM_OTERM *oterm = m_oterms[static_cast<size_t>(index)].get();
+    CDB_ATOM_OTERM *oterm = m_oterms[static_cast<size_t>(index)];
     for (CDB_ATOM_ITERM *load : std::vector<CDB_ATOM_ITERM *>(oterm->m_fanout))
     {
         m_netlist->disconnect(load);
@@ -266,7 +295,8 @@ void CDB_ATOM_NODE::remove_oterm(int index)
     {
         oterm->m_hier_equivalent->m_hier_equivalent = nullptr;
     }
-    m_oterms[static_cast<size_t>(index)].reset();
+    destroy_term(oterm);
+    m_oterms.clear_slot(static_cast<size_t>(index));
 }
 
 std::vector<CDB_ATOM_ITERM *> CDB_ATOM_NODE::iterms() const
@@ -276,7 +306,7 @@ std::vector<CDB_ATOM_ITERM *> CDB_ATOM_NODE::iterms() const
     {
         if (t)
         {
-            list.push_back(t.get());
+            list.push_back(t);
         }
     }
     return list;
@@ -289,7 +319,7 @@ std::vector<CDB_ATOM_OTERM *> CDB_ATOM_NODE::oterms() const
     {
         if (t)
         {
-            list.push_back(t.get());
+            list.push_back(t);
         }
     }
     return list;
@@ -301,7 +331,7 @@ CDB_ATOM_ITERM *CDB_ATOM_NODE::get_first_valid_iterm() const
     {
         if (t)
         {
-            return t.get();
+            return t;
         }
     }
     return nullptr;
@@ -313,7 +343,7 @@ CDB_ATOM_OTERM *CDB_ATOM_NODE::get_first_valid_oterm() const
     {
         if (t)
         {
-            return t.get();
+            return t;
         }
     }
     return nullptr;
@@ -325,7 +355,7 @@ CDB_ATOM_ITERM *CDB_ATOM_NODE::get_input_term_by_type(int port_type, int index) 
     {
         if (t && t->get_port_type() == port_type && index-- == 0)
         {
-            return t.get();
+            return t;
         }
     }
     return nullptr;
@@ -337,7 +367,7 @@ CDB_ATOM_OTERM *CDB_ATOM_NODE::get_output_term_by_type(int port_type, int index)
     {
         if (t && t->get_port_type() == port_type && index-- == 0)
         {
-            return t.get();
+            return t;
         }
     }
     return nullptr;
@@ -504,27 +534,63 @@ void CDB_ATOM_NETLIST::clear()
     m_blackbox_positions.clear();
     m_nodes.clear();
     m_owned.clear();
+    m_blocks.clear();
+    m_block_at = nullptr;
+    m_block_left = 0;
+    m_block_size = 0;
+}
+
+void *CDB_ATOM_NETLIST::block_alloc(size_t bytes, size_t first_block)
+{
+    constexpr size_t align = alignof(std::max_align_t);
+    constexpr size_t block = size_t{1} << 20;
+    bytes = (bytes + align - 1) & ~(align - 1);
+    if (bytes > m_block_left || m_blocks.empty())
+    {
+        // The first block as asked (a stored read knows its atom count),
+        // each later one twice the last, up to a fixed size.
+        m_block_size = m_blocks.empty() ? std::clamp<size_t>(first_block, 4096, block)
+                                        : std::min(m_block_size * 2, block);
+        const size_t size = std::max(bytes, m_block_size);
+        m_blocks.emplace_back(new std::byte[size]);
+        m_block_at = m_blocks.back().get();
+        m_block_left = size;
+    }
+    void *at = m_block_at;
+    m_block_at += bytes;
+    m_block_left -= bytes;
+    return at;
 }
 
 CDB_ATOM_NODE *CDB_ATOM_NETLIST::add_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname)
+{
+    return make_node(name, type, iname, false);
+}
+
+CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname,
+                                           bool in_block)
 {
     const auto id = m_id_base + static_cast<int32_t>(m_owned.size());
     CDB_ATOM_NODE *node = nullptr;
     if (type == CDB_ATOM_TYPE_BLACKBOX)
     {
-        auto *bb = new CDB_ATOM_BLACKBOX(this, id, name, type);
+        auto *bb = in_block ? new (block_alloc(sizeof(CDB_ATOM_BLACKBOX), 0)) CDB_ATOM_BLACKBOX(this, id, name, type)
+                            : new CDB_ATOM_BLACKBOX(this, id, name, type);
         m_blackboxes.push_back(bb);
         m_blackbox_positions.push_back(m_nodes.size());
         node = bb;
     }
     else if (type == CDB_ATOM_TYPE_BOUNDARY_PORT)
     {
-        node = new CDB_ATOM_BOUNDARY_PORT(this, id, name, type);
+        node = in_block ? new (block_alloc(sizeof(CDB_ATOM_BOUNDARY_PORT), 0)) CDB_ATOM_BOUNDARY_PORT(this, id, name, type)
+                        : new CDB_ATOM_BOUNDARY_PORT(this, id, name, type);
     }
     else
     {
-        node = new CDB_ATOM_NODE(this, id, name, type);
+        node = in_block ? new (block_alloc(sizeof(CDB_ATOM_NODE), 0)) CDB_ATOM_NODE(this, id, name, type)
+                        : new CDB_ATOM_NODE(this, id, name, type);
     }
+    node->m_in_block = in_block;
     m_owned.emplace_back(node);
     m_nodes.push_back(node);
     node->set_instance_name(iname);

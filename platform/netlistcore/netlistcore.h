@@ -15,6 +15,7 @@
 // child netlist, or a port of the top netlist, is itself the end point).
 // Flattened walks remember the terminals they passed, so a wire loop through
 // partition boundaries ends the walk instead of looping.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -169,6 +170,8 @@ private:
     CDB_ATOM_OTERM *m_hier_equivalent = nullptr;
     bool m_global = false;
     bool m_tied_off = false;
+    // Made in its netlist's block (a stored read): destroyed, never deleted.
+    bool m_in_block = false;
     uint32_t m_flags = 0;
 };
 
@@ -248,10 +251,11 @@ private:
     int m_index;
     std::vector<CDB_ATOM_ITERM *> m_fanout;
     CDB_ATOM_ITERM *m_hier_equivalent = nullptr;
-    bool m_global = false;
     HDB_INSTANCE_NAME *m_iname = nullptr;
-    bool m_registered = false;
     uint32_t m_flags = 0;
+    bool m_global = false;
+    bool m_registered = false;
+    bool m_in_block = false; // as for input terminals
 };
 
 // Whether the terminal drives anything, through the traversal.
@@ -299,6 +303,79 @@ private:
     CDB_ATOM_ITERM *m_iterm = nullptr;
     CDB_ATOM_OTERM *m_oterm = nullptr;
     bool m_is_iterm = false;
+};
+
+// The terminal slots of one side of an atom, in terminal index order; a
+// removed terminal leaves its slot null. Most atoms have at most one
+// terminal a side: that slot is kept in place. More slots are a run of
+// their own, from the heap or from storage that outlives them (the block a
+// stored read fills). The slots do not own the terminals: the atom does.
+template <class TERM>
+class CDB_ATOM_TERM_SLOTS
+{
+public:
+    CDB_ATOM_TERM_SLOTS() = default;
+    CDB_ATOM_TERM_SLOTS(const CDB_ATOM_TERM_SLOTS &) = delete;
+    CDB_ATOM_TERM_SLOTS &operator=(const CDB_ATOM_TERM_SLOTS &) = delete;
+    ~CDB_ATOM_TERM_SLOTS()
+    {
+        if (m_heap)
+            delete[] m_run;
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    TERM *operator[](size_t i) const { return data()[i]; }
+    TERM *const *begin() const { return data(); }
+    TERM *const *end() const { return data() + m_size; }
+    void push_back(TERM *term)
+    {
+        if (m_size == m_capacity)
+            grow(m_capacity * 2);
+        data()[m_size++] = term;
+    }
+    void clear_slot(size_t i) { data()[i] = nullptr; }
+    // Room for count slots in storage that outlives these slots; only while
+    // no slot is taken.
+    void use_storage(TERM **storage, uint32_t count)
+    {
+        if (m_size == 0 && count > m_capacity)
+        {
+            if (m_heap)
+                delete[] m_run;
+            m_run = storage;
+            m_capacity = count;
+            m_heap = 0;
+        }
+    }
+
+private:
+    TERM *const *data() const { return m_run != nullptr ? m_run : &m_one; }
+    TERM **data() { return m_run != nullptr ? m_run : &m_one; }
+    void grow(uint32_t capacity)
+    {
+        TERM **run = new TERM *[capacity];
+        TERM **from = data();
+        for (uint32_t i = 0; i < m_size; ++i)
+            run[i] = from[i];
+        if (m_heap)
+            delete[] m_run;
+        m_run = run;
+        m_capacity = capacity;
+        m_heap = 1;
+    }
+    TERM **m_run = nullptr; // null: the one slot kept in place
+    TERM *m_one = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_capacity : 31 = 1;
+    uint32_t m_heap : 1 = 0; // m_run is ours to free
+};
+
+// What few atoms carry, apart from the atom so that the rest stay small:
+// string data by datum id and trait values by trait name.
+struct CDB_ATOM_NODE_EXTRAS
+{
+    std::map<int, std::string> string_data;
+    std::map<std::string, std::string> traits;
 };
 
 class CDB_ATOM_NODE
@@ -444,16 +521,22 @@ public:
     // and writes them); null when the atom has none of that id.
     const std::string *get_string_datum(int id) const
     {
-        const auto it = m_string_data.find(id);
-        return it == m_string_data.end() ? nullptr : &it->second;
+        if (!m_extras)
+            return nullptr;
+        const auto it = m_extras->string_data.find(id);
+        return it == m_extras->string_data.end() ? nullptr : &it->second;
     }
-    void set_string_datum(int id, std::string value) { m_string_data[id] = std::move(value); }
+    void set_string_datum(int id, std::string value) { extras().string_data[id] = std::move(value); }
 
     // Trait values by trait name, kept with the netlist's stored form. Null
     // when the node has no value for the trait.
     const std::string *find_trait_text(const std::string &trait) const;
-    void set_trait_text(const std::string &trait, const std::string &value) { m_traits[trait] = value; }
-    void remove_trait_text(const std::string &trait) { m_traits.erase(trait); }
+    void set_trait_text(const std::string &trait, const std::string &value) { extras().traits[trait] = value; }
+    void remove_trait_text(const std::string &trait)
+    {
+        if (m_extras)
+            m_extras->traits.erase(trait);
+    }
 
     // ---- periphery facts (netlistcore_io.h) -------------------------------
     // Exactly the direction (a bidirectional pin is neither an input nor an
@@ -502,7 +585,11 @@ public:
     bool has_delay_chain_setting(int chain_type, int chain_index) const;
     int get_delay_chain_setting(int chain_type, const CDB_ATOM_OTERM *oterm, int chain_index) const;
     void set_delay_chain_setting(int chain_type, int chain_index, int setting);
-    const std::map<std::string, std::string> &get_trait_texts() const { return m_traits; }
+    const std::map<std::string, std::string> &get_trait_texts() const
+    {
+        static const std::map<std::string, std::string> none;
+        return m_extras ? m_extras->traits : none;
+    }
 
     // ---- clocking atoms (netlistcore_pll.h) -------------------------------
     // An IOPLL (types 95, 248, 372), a CMU fractional PLL (289), a
@@ -517,30 +604,43 @@ protected:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;
     friend struct CDB_ATOM_STORED_FORM;
+    friend struct CDB_ATOM_NODE_DELETE;
     CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type);
 
 private:
+    // Ends a terminal of this atom: destroyed in place when its netlist's
+    // block holds it, else deleted.
+    template <class TERM>
+    static void destroy_term(TERM *term);
+    CDB_ATOM_NODE_EXTRAS &extras()
+    {
+        if (!m_extras)
+            m_extras = std::make_unique<CDB_ATOM_NODE_EXTRAS>();
+        return *m_extras;
+    }
+
     CDB_ATOM_NETLIST *m_netlist;
     int32_t m_id;
-    std::string m_name;
     int m_type;
+    std::string m_name;
     int m_direction = CDB_PORT_DIRECTION_NONE;
+    int32_t m_location_index = -1;
     HDB_INSTANCE_NAME *m_iname = nullptr;
-    std::vector<std::unique_ptr<CDB_ATOM_ITERM>> m_iterms;
-    std::vector<std::unique_ptr<CDB_ATOM_OTERM>> m_oterms;
+    CDB_ATOM_TERM_SLOTS<CDB_ATOM_ITERM> m_iterms;
+    CDB_ATOM_TERM_SLOTS<CDB_ATOM_OTERM> m_oterms;
     uint64_t m_bits = 0;
     uint64_t m_illegal_bits;
     uint64_t m_lut_mask = 0;
-    bool m_unresolved = false;
-    int32_t m_location_index = -1;
     int m_location_element = -1;
+    bool m_unresolved = false;
     bool m_termination_block = false;
     bool m_termination_logic = false;
     bool m_is_clkbuf = false;
     bool m_lutram = false;
     uint8_t m_flag_byte = 0;
-    std::map<int, std::string> m_string_data;
-    std::map<std::string, std::string> m_traits;
+    // Made in its netlist's block (a stored read): destroyed, never deleted.
+    bool m_in_block = false;
+    std::unique_ptr<CDB_ATOM_NODE_EXTRAS> m_extras;
 };
 
 // The place of a child partition in its parent's netlist. Owns the child netlist.
@@ -627,6 +727,13 @@ public:
 private:
     friend class CDB_ATOM_NETLIST;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
+};
+
+// Ends an atom a netlist owns: one made in the netlist's block is destroyed
+// in place (the block goes with the netlist), any other deleted.
+struct CDB_ATOM_NODE_DELETE
+{
+    void operator()(CDB_ATOM_NODE *node) const;
 };
 
 class CDB_ATOM_NETLIST
@@ -770,7 +877,19 @@ private:
     int32_t m_id_base = 0;
     std::vector<UNBOUND_NAME> m_unbound_names;
 
-    std::vector<std::unique_ptr<CDB_ATOM_NODE>> m_owned;
+    // A stored read makes the atoms and terminals in a few large blocks
+    // instead of one allocation each; the atoms made there are ended before
+    // the blocks go.
+    void *block_alloc(size_t bytes, size_t first_block);
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte *m_block_at = nullptr;
+    size_t m_block_left = 0;
+    size_t m_block_size = 0;
+    // Makes an atom of the type (a black box or boundary port of its class)
+    // and adds it; in_block makes it in the block.
+    CDB_ATOM_NODE *make_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname, bool in_block);
+
+    std::vector<std::unique_ptr<CDB_ATOM_NODE, CDB_ATOM_NODE_DELETE>> m_owned;
     std::vector<CDB_ATOM_NODE *> m_nodes;
     std::vector<CDB_ATOM_NODE *> m_blackboxes;
     // Where each black box stands in m_nodes: a walk over the levels copies

@@ -15,12 +15,12 @@ CDB_ATOM_ITERM *CDB_ATOM_NODE::get_input_term(int port) const
 {
     if (port < 0 || static_cast<size_t>(port) >= m_iterms.size())
         return nullptr;
-    return m_iterms[static_cast<size_t>(port)].get();
+    return m_iterms[static_cast<size_t>(port)];
 }
 
 CDB_ATOM_OTERM *CDB_ATOM_NODE::get_output_term(int port) const
 {
     if (port < 0 || static_cast<size_t>(port) >= m_oterms.size())
         return nullptr;
-    return m_oterms[static_cast<size_t>(port)].get();
+    return m_oterms[static_cast<size_t>(port)];
 }

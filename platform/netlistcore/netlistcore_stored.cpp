@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -301,6 +303,12 @@ struct CDB_ATOM_STORED_FORM
         return list;
     }
 
+    static const std::map<int, std::string> &string_data(const CDB_ATOM_NODE &n)
+    {
+        static const std::map<int, std::string> none;
+        return n.m_extras ? n.m_extras->string_data : none;
+    }
+
     static uint8_t marks(const CDB_ATOM_NODE &n)
     {
         return static_cast<uint8_t>((n.m_unresolved ? MARK_UNRESOLVED : 0) |
@@ -335,14 +343,16 @@ struct CDB_ATOM_STORED_FORM
             w.zigzag(n.m_location_element);
             if (named)
                 w.text(path);
-            w.varint(n.m_string_data.size());
-            for (const auto &[id, value] : n.m_string_data)
+            const std::map<int, std::string> &data = string_data(n);
+            w.varint(data.size());
+            for (const auto &[id, value] : data)
             {
                 w.zigzag(id);
                 w.text(value);
             }
-            w.varint(n.m_traits.size());
-            for (const auto &[name, value] : n.m_traits)
+            const std::map<std::string, std::string> &traits = n.get_trait_texts();
+            w.varint(traits.size());
+            for (const auto &[name, value] : traits)
             {
                 w.text(name);
                 w.text(value);
@@ -485,13 +495,18 @@ struct CDB_ATOM_STORED_FORM
 
     // Reads one side's terminal slots; an empty slot keeps its place. fill
     // sets up a live terminal from its state byte and reads what follows it.
+    // The terminals and a run of more than one slot are made in the
+    // netlist's block.
     template <class TERM, class FILL>
-    static bool read_slots(READER &r, CDB_ATOM_NODE &n, std::vector<std::unique_ptr<TERM>> &terms, FILL fill)
+    static bool read_slots(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NODE &n, CDB_ATOM_TERM_SLOTS<TERM> &terms,
+                           FILL fill)
     {
         size_t slots = 0;
-        if (!r.count(slots, 1))
+        if (!r.count(slots, 1) || slots > std::numeric_limits<int32_t>::max())
             return false;
-        terms.reserve(slots);
+        if (slots > 1)
+            terms.use_storage(static_cast<TERM **>(nl.block_alloc(slots * sizeof(TERM *), 0)),
+                              static_cast<uint32_t>(slots));
         for (size_t k = 0; k < slots; ++k)
         {
             uint8_t state = 0;
@@ -501,11 +516,12 @@ struct CDB_ATOM_STORED_FORM
                 return false;
             if (state == 0)
             {
-                terms.emplace_back();
+                terms.push_back(nullptr);
                 continue;
             }
-            auto *t = new TERM(&n, port_type, static_cast<int>(k));
-            terms.emplace_back(t);
+            auto *t = new (nl.block_alloc(sizeof(TERM), 0)) TERM(&n, port_type, static_cast<int>(k));
+            t->m_in_block = true;
+            terms.push_back(t);
             t->m_flags = flags;
             t->m_global = (state & TERM_GLOBAL) != 0;
             if (!fill(*t, state, static_cast<int>(k)))
@@ -526,7 +542,12 @@ struct CDB_ATOM_STORED_FORM
         nl.m_id_base = first;
         nl.m_owned.reserve(count);
         nl.m_nodes.reserve(count);
+        // The first block holds an atom with a terminal a side each; later
+        // blocks are of a fixed size.
+        if (count != 0)
+            nl.block_alloc(0, count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM) + 48));
         std::vector<LOAD_REF> loads;
+        loads.reserve(count);
         std::string name;
         for (size_t i = 0; i < count; ++i)
         {
@@ -535,7 +556,7 @@ struct CDB_ATOM_STORED_FORM
             int id_offset = 0;
             if (!r.int32(type) || !r.text(name) || !r.byte(mark) || !r.byte(flag_byte) || !r.int32(id_offset))
                 return false;
-            CDB_ATOM_NODE &n = *nl.add_node(name, type);
+            CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr, true);
             const int64_t id = static_cast<int64_t>(n.m_id) + id_offset;
             if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max())
                 return false;
@@ -565,28 +586,32 @@ struct CDB_ATOM_STORED_FORM
             {
                 int id_of = 0;
                 std::string value;
-                if (!r.int32(id_of) || !r.text(value) || !n.m_string_data.emplace(id_of, std::move(value)).second)
+                if (!r.int32(id_of) || !r.text(value) || !n.extras().string_data.emplace(id_of, std::move(value)).second)
                     return false;
             }
             size_t traits = 0;
             if (!r.count(traits, 2))
                 return false;
-            for (size_t k = 0; k < traits; ++k)
+            if (traits != 0)
             {
-                std::string key, value;
-                if (!r.text(key) || !r.text(value))
-                    return false;
-                n.m_traits.emplace_hint(n.m_traits.end(), std::move(key), std::move(value));
+                std::map<std::string, std::string> &read_traits = n.extras().traits;
+                for (size_t k = 0; k < traits; ++k)
+                {
+                    std::string key, value;
+                    if (!r.text(key) || !r.text(value))
+                        return false;
+                    read_traits.emplace_hint(read_traits.end(), std::move(key), std::move(value));
+                }
+                if (read_traits.size() != traits)
+                    return false; // a trait named twice
             }
-            if (n.m_traits.size() != traits)
-                return false; // a trait named twice
             const bool terms_read =
-                read_slots(r, n, n.m_iterms,
+                read_slots(r, nl, n, n.m_iterms,
                            [](CDB_ATOM_ITERM &t, uint8_t state, int) {
                                t.m_tied_off = (state & TERM_TIED_OFF) != 0;
                                return true;
                            }) &&
-                read_slots(r, n, n.m_oterms, [&](CDB_ATOM_OTERM &t, uint8_t state, int k) {
+                read_slots(r, nl, n, n.m_oterms, [&](CDB_ATOM_OTERM &t, uint8_t state, int k) {
                     t.m_registered = (state & TERM_REGISTERED) != 0;
                     if ((state & TERM_INAME) != 0)
                     {
@@ -653,7 +678,7 @@ struct CDB_ATOM_STORED_FORM
             if (ref.atom >= nl.m_nodes.size())
                 return false;
             CDB_ATOM_NODE &atom = *nl.m_nodes[static_cast<size_t>(ref.atom)];
-            CDB_ATOM_ITERM *load = ref.iterm < atom.m_iterms.size() ? atom.m_iterms[ref.iterm].get() : nullptr;
+            CDB_ATOM_ITERM *load = ref.iterm < atom.m_iterms.size() ? atom.m_iterms[ref.iterm] : nullptr;
             if (load == nullptr || load->m_source != nullptr)
                 return false;
             load->m_source = ref.source;
@@ -700,6 +725,13 @@ struct CDB_ATOM_STORED_FORM
         to.clear();
         to.m_id_base = from.m_id_base;
         to.m_owned = std::move(from.m_owned);
+        to.m_blocks = std::move(from.m_blocks);
+        to.m_block_at = from.m_block_at;
+        to.m_block_left = from.m_block_left;
+        to.m_block_size = from.m_block_size;
+        from.m_block_at = nullptr;
+        from.m_block_left = 0;
+        from.m_block_size = 0;
         to.m_nodes = std::move(from.m_nodes);
         to.m_blackboxes = std::move(from.m_blackboxes);
         to.m_blackbox_positions = std::move(from.m_blackbox_positions);
@@ -708,6 +740,7 @@ struct CDB_ATOM_STORED_FORM
         cdb_clear_compiler_placed_regions(from);
         to.m_unbound_names = std::move(from.m_unbound_names);
         from.m_owned.clear();
+        from.m_blocks.clear();
         from.m_nodes.clear();
         from.m_blackboxes.clear();
         from.m_blackbox_positions.clear();
@@ -805,7 +838,7 @@ struct CDB_ATOM_STORED_FORM
                 return c.fail(where(x) + "bits or LUT mask");
             if (x.m_location_index != y.m_location_index || x.m_location_element != y.m_location_element)
                 return c.fail(where(x) + "location");
-            if (x.m_string_data != y.m_string_data || x.m_traits != y.m_traits)
+            if (string_data(x) != string_data(y) || x.get_trait_texts() != y.get_trait_texts())
                 return c.fail(where(x) + "string data or trait values");
             const bool na = ua.path(&x, -1, x.m_iname, path_a);
             const bool nb = ub.path(&y, -1, y.m_iname, path_b);
@@ -815,8 +848,8 @@ struct CDB_ATOM_STORED_FORM
                 return c.fail(where(x) + "terminal counts");
             for (size_t k = 0; k < x.m_iterms.size(); ++k)
             {
-                const CDB_ATOM_ITERM *s = x.m_iterms[k].get();
-                const CDB_ATOM_ITERM *t = y.m_iterms[k].get();
+                const CDB_ATOM_ITERM *s = x.m_iterms[k];
+                const CDB_ATOM_ITERM *t = y.m_iterms[k];
                 if ((s == nullptr) != (t == nullptr))
                     return c.fail(where(x) + "input terminal slot " + std::to_string(k));
                 if (s == nullptr)
@@ -831,8 +864,8 @@ struct CDB_ATOM_STORED_FORM
             }
             for (size_t k = 0; k < x.m_oterms.size(); ++k)
             {
-                const CDB_ATOM_OTERM *s = x.m_oterms[k].get();
-                const CDB_ATOM_OTERM *t = y.m_oterms[k].get();
+                const CDB_ATOM_OTERM *s = x.m_oterms[k];
+                const CDB_ATOM_OTERM *t = y.m_oterms[k];
                 if ((s == nullptr) != (t == nullptr))
                     return c.fail(where(x) + "output terminal slot " + std::to_string(k));
                 if (s == nullptr)

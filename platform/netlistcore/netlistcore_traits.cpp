@@ -72,8 +72,10 @@ bool read_counted(std::istream &is, size_t limit, std::string &out)
 
 const std::string *CDB_ATOM_NODE::find_trait_text(const std::string &trait) const
 {
-    auto it = m_traits.find(trait);
-    return it == m_traits.end() ? nullptr : &it->second;
+    if (!m_extras)
+        return nullptr;
+    auto it = m_extras->traits.find(trait);
+    return it == m_extras->traits.end() ? nullptr : &it->second;
 }
 
 std::string CDB_ATOM_BLACKBOX::get_port_by_index(int index) const
