@@ -147,6 +147,53 @@ TEST(NetlistcoreStored, ReadBackNetsWalkAsTheStoredOnes)
     EXPECT_EQ(back.nodes(CDB_TRAVERSE::ALL_LEVELS).size(), nl->nodes(CDB_TRAVERSE::ALL_LEVELS).size());
 }
 
+// A read netlist takes the same edits as the one it was stored from and
+// stays equal: terminals added past the read ones and removed, new
+// connections, trait values and string data on atoms read without any, and
+// atoms made after the read beside the read ones.
+TEST(NetlistcoreStored, AReadNetlistTakesEditsAsTheStoredOne)
+{
+    const auto edit = [](CDB_ATOM_NETLIST &nl) {
+        std::vector<CDB_ATOM_NODE *> atoms = nl.raw_nodes();
+        CDB_ATOM_NODE *extra = nl.add_node("extra", CDB_ATOM_TYPE_LUT);
+        extra->add_iterm();
+        atoms.push_back(extra);
+        CDB_ATOM_OTERM *previous = nullptr;
+        for (CDB_ATOM_NODE *atom : atoms)
+        {
+            if (atom->get_iterm_slot_count() > 0)
+                atom->remove_iterm(0);
+            for (int k = 0; k < 3; ++k)
+                atom->add_iterm(k);
+            CDB_ATOM_ITERM *in = atom->add_iterm();
+            if (previous != nullptr)
+                nl.connect(previous, in);
+            if (atom->get_oterm_slot_count() > 1)
+                atom->remove_oterm(1);
+            previous = atom->add_oterm();
+            atom->set_trait_text("edited", atom->get_name());
+            atom->set_string_datum(7, "d");
+        }
+    };
+    for (const FIXTURE &f : k_fixtures)
+    {
+        const auto tree = build_instance_tree("top|a ns\ntop|a|b ns\n");
+        auto nl = make_partition_netlist(tree.top_ns());
+        f.build(*nl, tree);
+        CDB_ATOM_NETLIST back;
+        ASSERT_TRUE(back.read_bytes(stored(*nl))) << f.name;
+        back.set_namespace(&tree.top_ns(), tree.top_ns().get_root());
+        edit(*nl);
+        edit(back);
+        std::string why;
+        EXPECT_TRUE(cdb_atom_netlists_equal(*nl, back, &why)) << f.name << ": " << why;
+        EXPECT_EQ(stored(back), stored(*nl)) << f.name;
+        CDB_ATOM_NETLIST again;
+        ASSERT_TRUE(again.read_bytes(stored(back))) << f.name;
+        EXPECT_TRUE(cdb_atom_netlists_equal(*nl, again, &why)) << f.name << ": " << why;
+    }
+}
+
 // The equality sees each kind of change.
 TEST(NetlistcoreStored, EqualityNoticesEachKindOfChange)
 {
