@@ -293,6 +293,10 @@ struct NON_DEFAULT_KEY
     const NON_DEFAULT_ENTRY *entry;
 };
 
+using PREFIX_COUNTS = std::array<std::array<uint32_t, 256>, 8>;
+
+unsigned prefix_byte(uint64_t prefix, size_t b) { return static_cast<unsigned>(prefix >> (8 * b) & 0xFF); }
+
 // A run of a section's assignments and the rows it found, with the texts
 // they show.
 struct NON_DEFAULT_RUN
@@ -302,6 +306,8 @@ struct NON_DEFAULT_RUN
     std::string names;
     std::vector<NON_DEFAULT_ENTRY> entries;
     std::vector<NON_DEFAULT_KEY> keys;
+    // How many of the keys have each value in each byte of their prefix.
+    PREFIX_COUNTS counts{};
     FRIENDLY_TEXTS friendly_values;
     FRIENDLY_TEXTS friendly_defaults;
 };
@@ -391,35 +397,67 @@ void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, N
         entry.name = std::string_view(run.names).substr(name_begin, name_ends[e] - name_begin);
         name_begin = name_ends[e];
         run.keys.push_back(NON_DEFAULT_KEY{name_prefix(entry.name), &entry});
+        for (size_t b = 0; b < 8; ++b)
+            ++run.counts[b][prefix_byte(run.keys.back().prefix, b)];
     }
 }
 
-// The keys sorted by name; entries of one name keep the order they were
-// found in.
-void sort_by_name(std::vector<NON_DEFAULT_KEY> &keys)
+// The runs' keys sorted by name; entries of one name keep the order they
+// were found in.
+std::vector<NON_DEFAULT_KEY> sorted_by_name(const std::vector<NON_DEFAULT_RUN> &runs)
 {
-    const size_t count = keys.size();
+    size_t count = 0;
+    PREFIX_COUNTS counts{};
+    for (const NON_DEFAULT_RUN &run : runs)
+    {
+        count += run.keys.size();
+        for (size_t b = 0; b < 8; ++b)
+            for (size_t v = 0; v < 256; ++v)
+                counts[b][v] += run.counts[b][v];
+    }
     KCU_REQUIRE(count <= UINT32_MAX, "non-default rows can be counted");
     // The first eight bytes of the names as numbers are sorted a byte at a
     // time, the lowest first, each pass keeping the order of the last: no
     // comparison whose outcome the processor cannot guess. A byte all keys
-    // share takes no pass.
-    std::array<std::array<uint32_t, 256>, 8> counts{};
-    for (const NON_DEFAULT_KEY &key : keys)
-        for (size_t b = 0; b < 8; ++b)
-            ++counts[b][key.prefix >> (8 * b) & 0xFF];
-    std::vector<NON_DEFAULT_KEY> sorted(count);
-    for (size_t b = 0; b < 8 && count > 1; ++b)
+    // share takes no pass; the first pass reads the runs' keys in place.
+    std::vector<size_t> passes;
+    for (size_t b = 0; b < 8; ++b)
     {
-        std::array<uint32_t, 256> &at = counts[b];
-        if (at[keys[0].prefix >> (8 * b) & 0xFF] == count)
-            continue;
-        uint32_t start = 0;
-        for (uint32_t &n : at)
-            start += std::exchange(n, start);
-        for (const NON_DEFAULT_KEY &key : keys)
-            sorted[at[key.prefix >> (8 * b) & 0xFF]++] = key;
-        keys.swap(sorted);
+        if (std::none_of(counts[b].begin(), counts[b].end(), [count](uint32_t n) { return n == count; }))
+            passes.push_back(b);
+    }
+    std::vector<NON_DEFAULT_KEY> keys;
+    keys.reserve(count);
+    if (passes.empty())
+    {
+        for (const NON_DEFAULT_RUN &run : runs)
+            keys.insert(keys.end(), run.keys.begin(), run.keys.end());
+    }
+    else
+    {
+        const auto starts = [&counts](size_t b) {
+            std::array<uint32_t, 256> at{};
+            uint32_t start = 0;
+            for (size_t v = 0; v < 256; ++v)
+            {
+                at[v] = start;
+                start += counts[b][v];
+            }
+            return at;
+        };
+        keys.resize(count);
+        std::array<uint32_t, 256> at = starts(passes[0]);
+        for (const NON_DEFAULT_RUN &run : runs)
+            for (const NON_DEFAULT_KEY &key : run.keys)
+                keys[at[prefix_byte(key.prefix, passes[0])]++] = key;
+        std::vector<NON_DEFAULT_KEY> sorted(passes.size() > 1 ? count : 0);
+        for (size_t p = 1; p < passes.size(); ++p)
+        {
+            at = starts(passes[p]);
+            for (const NON_DEFAULT_KEY &key : keys)
+                sorted[at[prefix_byte(key.prefix, passes[p])]++] = key;
+            keys.swap(sorted);
+        }
     }
     // Names agreeing in their first eight bytes are put in order by the
     // whole name, still in the order found among equal names.
@@ -436,6 +474,82 @@ void sort_by_name(std::vector<NON_DEFAULT_KEY> &keys)
         if (last - first > 1 && !std::is_sorted(begin, end, by_name))
             std::stable_sort(begin, end, by_name);
         first = last;
+    }
+    return keys;
+}
+
+RDB_TABLE_ROW *make_non_default_row(const NON_DEFAULT_ENTRY &entry)
+{
+    RDB_TABLE_ROW *row = rdb_create_empty_row();
+    row->reserve(5);
+    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.name));
+    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.shown));
+    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.default_column));
+    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.place->entity));
+    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.place->section_id));
+    return row;
+}
+
+// The rows of keys[begin, end) into rows[begin, end).
+void make_non_default_rows(const std::vector<NON_DEFAULT_KEY> &keys, size_t begin, size_t end,
+                           std::vector<RDB_TABLE_ROW *> &rows)
+{
+    for (size_t k = begin; k < end; ++k)
+    {
+        // The sorted entries lie in no order: each entry is asked for early,
+        // and its name once the entry is in.
+        if (k + 2 * PREFETCH_AHEAD < end)
+            prefetch_line(reinterpret_cast<const char *>(keys[k + 2 * PREFETCH_AHEAD].entry));
+        if (k + PREFETCH_AHEAD < end)
+            prefetch_line(keys[k + PREFETCH_AHEAD].entry->name.data());
+        rows[k] = make_non_default_row(*keys[k].entry);
+    }
+}
+
+// The table's rows in the keys' order. Many rows are made side by side in
+// runs (a cell may be freed on any thread), and the table takes them in
+// order, measuring each; few are made here and handed over as they are made.
+void make_non_default_rows(const std::vector<NON_DEFAULT_KEY> &keys, RDB_TABLE_OBJECT &table)
+{
+    const size_t runs = (keys.size() + RUN_LENGTH - 1) / RUN_LENGTH;
+    if (runs < 2 || tbb::this_task_arena::max_concurrency() < 2)
+    {
+        for (const NON_DEFAULT_KEY &key : keys)
+            table.add_row(make_non_default_row(*key.entry));
+        return;
+    }
+    std::vector<RDB_TABLE_ROW *> rows(keys.size(), nullptr);
+    try
+    {
+        cpu_handover_release();
+        tbb::parallel_for(size_t{0}, runs, cpu_handed_over([&keys, &rows](size_t r) {
+                              make_non_default_rows(keys, r * RUN_LENGTH,
+                                                    std::min(keys.size(), (r + 1) * RUN_LENGTH), rows);
+                          }));
+        cpu_handover_acquire();
+    }
+    catch (...)
+    {
+        for (RDB_TABLE_ROW *row : rows)
+        {
+            if (row == nullptr)
+                continue;
+            for (RDB_TABLE_ELEMENT *cell : std::as_const(*row))
+                delete cell;
+            delete row;
+        }
+        throw;
+    }
+    for (size_t k = 0; k < rows.size(); ++k)
+    {
+        // The table reads each row's cells: the row is asked for early, its
+        // cells once the row is in.
+        if (k + 2 * PREFETCH_AHEAD < rows.size())
+            prefetch_line(reinterpret_cast<const char *>(rows[k + 2 * PREFETCH_AHEAD]));
+        if (k + PREFETCH_AHEAD < rows.size())
+            for (const RDB_TABLE_ELEMENT *cell : std::as_const(*rows[k + PREFETCH_AHEAD]))
+                prefetch_line(reinterpret_cast<const char *>(cell));
+        table.add_row(rows[k]);
     }
 }
 
@@ -601,27 +715,6 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
     }
     const DEV_FAMILY_ENUM family = facade->get_internal_family();
     decide_runs(walk.runs, [acf, family](NON_DEFAULT_RUN &run) { find_non_default_settings(*acf, family, run); });
-    size_t count = 0;
-    for (const NON_DEFAULT_RUN &run : walk.runs)
-        count += run.keys.size();
-    std::vector<NON_DEFAULT_KEY> keys;
-    keys.reserve(count);
-    for (const NON_DEFAULT_RUN &run : walk.runs)
-        keys.insert(keys.end(), run.keys.begin(), run.keys.end());
-    sort_by_name(keys);
-    // Made in their order, each handed to the table while its cells are
-    // fresh for the table's measuring: a revision may hold tens of
-    // thousands of settings.
-    for (const NON_DEFAULT_KEY &key : keys)
-    {
-        const NON_DEFAULT_ENTRY &entry = *key.entry;
-        RDB_TABLE_ROW *row = rdb_create_empty_row();
-        row->reserve(5);
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.name));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.shown));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.default_column));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.place->entity));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.place->section_id));
-        table->add_row(row);
-    }
+    const std::vector<NON_DEFAULT_KEY> keys = sorted_by_name(walk.runs);
+    make_non_default_rows(keys, *table);
 }

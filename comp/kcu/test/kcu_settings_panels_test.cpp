@@ -201,12 +201,13 @@ TEST(KcuSettingsPanels, NonDefaultRowsSortByTheWholeName)
 
 // Many rows, in no order, sort as their names do (a name in two places
 // keeps the order it was found in): names of every length from one digit
-// to ten, many agreeing in their first bytes.
+// to ten, many agreeing in their first bytes; enough of them to be read and
+// made in several runs.
 TEST(KcuSettingsPanels, ManyNonDefaultRowsSortAsTheirNames)
 {
     SETTINGS_RUN run;
     std::vector<int> variables;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 10000; ++i)
         variables.push_back(2000 + static_cast<int>((i * 2654435761U) % 2000000000U));
     for (int v : {2, 9, 2001, 20010, 200100, 2001000, 20010000, 200100000})
         variables.push_back(v);
