@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,7 @@ using WRITTEN = std::unordered_set<const RDB_OBJECT *>;
 // Where the text goes: kept whole in text, or, with a file, handed to the
 // file whenever a megabyte has gathered, so a large report needs neither one
 // large buffer nor a write per line.
-struct SINK
+struct OUTPUT
 {
     std::string text;
     std::ostream *file = nullptr;
@@ -267,7 +268,7 @@ public:
         }
     }
 
-    // This thread's part: every block in order to put. On an exception
+    // This thread's part: every block in order to put(block, text). On an exception
     // (of put, or of a block's layout) the helpers are stopped and the
     // exception is kept for rethrow().
     template <typename PUT>
@@ -291,7 +292,7 @@ public:
                 }
                 if (slot.error)
                     std::rethrow_exception(slot.error);
-                put(slot.text);
+                put(block, slot.text);
                 m_handed_on.store(block + 1, std::memory_order_release);
                 m_handed_on.notify_all();
             }
@@ -362,6 +363,130 @@ private:
     std::exception_ptr m_error;
 };
 
+// What a table's row lines need: the shown columns, their widths, the line
+// length and the rule.
+struct TABLE_LAYOUT
+{
+    const RDB_TABLE_OBJECT *table = nullptr;
+    std::vector<size_t> columns;
+    std::vector<size_t> widths;
+    size_t line = 0;
+    std::string rule;
+    // Summary tables have no header row.
+    bool header = true;
+
+    // Rows [begin, end) as their lines, the rule under the header row.
+    void lay_out(std::string &text, size_t begin, size_t end) const
+    {
+        std::string scratch;
+        text.reserve(text.size() + line * (end - begin) + (begin == 0 ? rule.size() : 0));
+        for (size_t r = begin; r < end; ++r)
+        {
+            append_row(text, **(table->begin() + static_cast<std::ptrdiff_t>(r)), columns, widths, line, scratch);
+            if (r == 0 && header)
+                text += rule;
+        }
+    }
+};
+
+// The report as it is gathered: text, and blocks of table rows whose lines
+// are laid out later, with the text before each block. Once enough is
+// gathered the blocks of every table gathered so far are laid out side by
+// side and handed on in order, so that many middling tables keep the
+// threads as busy as one large one, and the writing overlaps the layout.
+struct SINK
+{
+    OUTPUT output;
+    // The text after the last block gathered.
+    std::string text;
+
+    struct ROW_BLOCK_PIECE
+    {
+        const TABLE_LAYOUT *layout;
+        size_t begin;
+        size_t end;
+    };
+    std::deque<TABLE_LAYOUT> layouts;
+    std::vector<ROW_BLOCK_PIECE> blocks;
+    std::vector<std::string> before;
+    size_t rows = 0;
+
+    // The table's rows go in blocks after the text so far; answers the
+    // layout kept for them.
+    const TABLE_LAYOUT &add_rows(TABLE_LAYOUT layout, size_t count)
+    {
+        layouts.push_back(std::move(layout));
+        const TABLE_LAYOUT &kept = layouts.back();
+        for (size_t begin = 0; begin < count; begin += ROW_BLOCK)
+        {
+            blocks.push_back({&kept, begin, std::min(count, begin + ROW_BLOCK)});
+            before.push_back(std::move(text));
+            text.clear();
+        }
+        rows += count;
+        return kept;
+    }
+
+    // Called between objects: hands on what is gathered once it is large.
+    void hand_on_if_full()
+    {
+        if (blocks.empty())
+        {
+            output.put(text);
+            text.clear();
+        }
+        else if (text.size() >= OUTPUT::CHUNK)
+        {
+            hand_on();
+        }
+    }
+
+    // Lays out and hands on everything gathered.
+    void hand_on()
+    {
+        const size_t helpers = rows < PARALLEL_ROWS ? 0 : helper_threads(blocks.size());
+        if (helpers == 0)
+        {
+            for (size_t b = 0; b < blocks.size(); ++b)
+            {
+                output.put(before[b]);
+                blocks[b].layout->lay_out(output.text, blocks[b].begin, blocks[b].end);
+                output.flush_if_full();
+            }
+        }
+        else
+        {
+            ORDERED_BLOCKS ordered(
+                static_cast<uint32_t>(blocks.size()),
+                [](const void *context, std::string &laid_out, size_t b) {
+                    const ROW_BLOCK_PIECE &piece = (*static_cast<const std::vector<ROW_BLOCK_PIECE> *>(context))[b];
+                    piece.layout->lay_out(laid_out, piece.begin, piece.end);
+                },
+                &blocks);
+            run_beside_helpers(helpers, [&ordered] { ordered.help(); },
+                               [&]() noexcept {
+                                   ordered.hand_on([this](size_t b, const std::string &laid_out) {
+                                       output.put(before[b]);
+                                       output.put(laid_out);
+                                   });
+                               });
+            ordered.rethrow();
+        }
+        output.put(text);
+        text.clear();
+        blocks.clear();
+        before.clear();
+        layouts.clear();
+        rows = 0;
+    }
+
+    void finish()
+    {
+        hand_on();
+        output.flush();
+    }
+};
+
 void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
 {
     std::string &out = sink.text;
@@ -380,70 +505,28 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
     // Hidden columns keep their cells in the table but are left out of the
     // file, as viewers leave them out.
     const std::vector<size_t> all_widths = column_widths(table);
-    std::vector<size_t> columns;
-    std::vector<size_t> widths;
+    TABLE_LAYOUT layout;
+    layout.table = &table;
     for (size_t c = 0; c < all_widths.size(); ++c)
     {
         if (!table.is_column_hidden(static_cast<int>(c)))
         {
-            columns.push_back(c);
-            widths.push_back(all_widths[c]);
+            layout.columns.push_back(c);
+            layout.widths.push_back(all_widths[c]);
         }
     }
     const size_t rows = static_cast<size_t>(table.get_number_of_rows());
-    if (rows > 0 && !columns.empty())
+    if (rows > 0 && !layout.columns.empty())
     {
-        size_t line = 2;
-        for (size_t w : widths)
-            line += w + 3;
-        std::string rule;
-        append_rule(rule, widths);
-        // Summary tables have no header row.
-        const bool header = table.get_type() != 7;
-        // Rows [begin, end) as their lines, the rule under the header row.
-        auto lay_out = [&](std::string &text, size_t begin, size_t end, std::string &scratch) {
-            text.reserve(text.size() + line * (end - begin) + (begin == 0 ? rule.size() : 0));
-            for (size_t r = begin; r < end; ++r)
-            {
-                append_row(text, **(table.begin() + static_cast<std::ptrdiff_t>(r)), columns, widths, line, scratch);
-                if (r == 0 && header)
-                    text += rule;
-            }
-        };
-        out += rule;
-        const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
-        const size_t helpers = rows < PARALLEL_ROWS ? 0 : helper_threads(blocks);
-        if (helpers == 0)
-        {
-            std::string scratch;
-            for (size_t begin = 0; begin < rows; begin += ROW_BLOCK)
-            {
-                lay_out(out, begin, std::min(rows, begin + ROW_BLOCK), scratch);
-                sink.flush_if_full();
-            }
-        }
-        else
-        {
-            // Blocks are laid out side by side while the ones before them are
-            // handed on in order, so the writing overlaps the layout.
-            auto lay_out_block = [&](std::string &text, size_t b) {
-                std::string scratch;
-                lay_out(text, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), scratch);
-            };
-            using LAY_OUT_BLOCK = decltype(lay_out_block);
-            ORDERED_BLOCKS ordered(
-                static_cast<uint32_t>(blocks),
-                [](const void *context, std::string &text, size_t b) {
-                    (*static_cast<const LAY_OUT_BLOCK *>(context))(text, b);
-                },
-                &lay_out_block);
-            run_beside_helpers(
-                helpers, [&ordered] { ordered.help(); },
-                [&]() noexcept { ordered.hand_on([&sink](const std::string &text) { sink.put(text); }); });
-            ordered.rethrow();
-        }
+        layout.line = 2;
+        for (size_t w : layout.widths)
+            layout.line += w + 3;
+        append_rule(layout.rule, layout.widths);
+        layout.header = table.get_type() != 7;
+        out += layout.rule;
+        const TABLE_LAYOUT &kept = sink.add_rows(std::move(layout), rows);
         if (rows > 1 || table.get_type() == 7)
-            out += rule;
+            out += kept.rule;
     }
     if (table.get_to_output_ascii_footer() && !table.get_footer().empty())
     {
@@ -511,6 +594,7 @@ void append_object(SINK &sink, const RDB_OBJECT &object, WRITTEN &written)
         {
             append_other(sink, *o);
         }
+        sink.hand_on_if_full();
     }
 }
 } // namespace rdb_detail
@@ -552,14 +636,14 @@ void RDB_REPORT_GEN::render_into(SINK &sink, bool with_toc) const
         if (!rdb_detail::lies_inside(o, written))
             rdb_detail::append_object(sink, *o, written);
     }
-    sink.flush();
+    sink.finish();
 }
 
 std::string RDB_REPORT_GEN::render(bool with_toc) const
 {
     SINK sink;
     render_into(sink, with_toc);
-    return std::move(sink.text);
+    return std::move(sink.output.text);
 }
 
 bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) const
@@ -573,7 +657,7 @@ bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) 
         if (!out)
             return false;
         SINK sink;
-        sink.file = &out;
+        sink.output.file = &out;
         try
         {
             render_into(sink, with_toc);

@@ -12,6 +12,7 @@
 #include "kvfixtures.h"
 #include "kvtest.h"
 #include "reportstore/rdb_report_gen.h"
+#include "reportstore/rdb_report_kinds.h"
 #include "reportstore/rdb_table.h"
 
 namespace
@@ -294,6 +295,60 @@ TEST(RdbReportGen, LargeTablesLaidOutInBlocksKeepRowOrder)
     EXPECT_EQ(gen.render(false), expected);
     kvtest::TEMP_DIR dir;
     const std::string path = (dir.path() / "big.rpt").string();
+    ASSERT_TRUE(gen.write_report_files(path, false));
+    EXPECT_EQ(kvtest::read_file(path), expected);
+}
+
+TEST(RdbReportGen, ManyMiddlingTablesAreWrittenInTheirOrder)
+{
+    // Tables too small to be split on their own, with text objects between
+    // them: together they are laid out side by side, and the file must be
+    // each object's text in turn, as each object written alone gives it.
+    auto fill = [](RDB_FOLDER_OBJECT &folder) {
+        for (int t = 0; t < 40; ++t)
+        {
+            RDB_TABLE_OBJECT *table = rdb_create_table("T" + std::to_string(t));
+            table->add_row(rdb_create_row({"Name", "Hidden", "Value"}));
+            for (int i = 0; i < 150 + 37 * t; ++i)
+                table->add_row(rdb_create_row({"t" + std::to_string(t) + "_" + std::to_string(i), "h",
+                                               std::string(static_cast<size_t>((i * 7 + t) % 13), 'v')}));
+            if (t % 3 == 0)
+                table->set_column_hidden(1, true);
+            if (t % 5 == 0)
+            {
+                table->set_footer("Footer " + std::to_string(t));
+                table->set_to_output_ascii_footer(true);
+            }
+            folder.add_object_to_list(table);
+            if (t % 4 == 1)
+            {
+                auto *text = new RDB_TEXT_OBJECT("Note " + std::to_string(t));
+                text->set_text("note text " + std::to_string(t));
+                folder.add_object_to_list(text);
+            }
+        }
+    };
+    RDB_FOLDER_OBJECT root("R");
+    fill(root);
+    RDB_FOLDER_OBJECT copy("R");
+    fill(copy);
+    const std::string prefix = "X\n=\n\n== R ==\n\n";
+    std::string expected = prefix;
+    while (!copy.get_objects().empty())
+    {
+        RDB_OBJECT *object = copy.get_objects().front();
+        ASSERT_TRUE(copy.release_object(object));
+        RDB_FOLDER_OBJECT alone("R");
+        alone.add_object_to_list(object);
+        const std::string text = RDB_REPORT_GEN(&alone, "X").render(false);
+        ASSERT_EQ(text.substr(0, prefix.size()), prefix);
+        expected += text.substr(prefix.size());
+    }
+
+    RDB_REPORT_GEN gen(&root, "X");
+    EXPECT_EQ(gen.render(false), expected);
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "many.rpt").string();
     ASSERT_TRUE(gen.write_report_files(path, false));
     EXPECT_EQ(kvtest::read_file(path), expected);
 }
