@@ -7,7 +7,7 @@
 // Per netlist: zigzag first atom id, the atom count, the atoms, the
 // duplicate-name table and (version 2) the compiler-placed regions (count,
 // then zigzag type, id and the rectangle's four corners each). Per atom: zigzag type, name, a mark byte
-// (MARK_* below), the flag byte, zigzag id offset from its position,
+// (MARK_* below), the flag byte, zigzag id offset from its position (0, else refused),
 // zigzag direction, varint bits, illegal bits and LUT mask, zigzag location
 // index and element, the instance-name path (when marked), the string data,
 // the trait values, the input terminal slots (state byte, zigzag port type,
@@ -554,13 +554,13 @@ struct CDB_ATOM_STORED_FORM
             int type = 0;
             uint8_t mark = 0, flag_byte = 0;
             int id_offset = 0;
-            if (!r.int32(type) || !r.text(name) || !r.byte(mark) || !r.byte(flag_byte) || !r.int32(id_offset))
+            // Every id must find its atom (the design load relies on it): an
+            // atom's id is the first id plus its position, so its stored
+            // offset from there is 0.
+            if (!r.int32(type) || !r.text(name) || !r.byte(mark) || !r.byte(flag_byte) || !r.int32(id_offset) ||
+                id_offset != 0)
                 return false;
             CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr, true);
-            const int64_t id = static_cast<int64_t>(n.m_id) + id_offset;
-            if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max())
-                return false;
-            n.m_id = static_cast<int32_t>(id);
             n.m_unresolved = (mark & MARK_UNRESOLVED) != 0;
             n.m_termination_block = (mark & MARK_TERMINATION_BLOCK) != 0;
             n.m_termination_logic = (mark & MARK_TERMINATION_LOGIC) != 0;
@@ -684,9 +684,6 @@ struct CDB_ATOM_STORED_FORM
             load->m_source = ref.source;
             ref.source->m_fanout.push_back(load);
         }
-        // Every id must find its atom: the design load relies on it.
-        if (!nl.sanity_check())
-            return false;
         size_t dups = 0;
         if (!r.count(dups, 2))
             return false;
