@@ -3,6 +3,8 @@
 // merge of every partition's routing into the flat routing (clone partitions
 // moved by their relocation), and the split back into per-partition models
 // at commit with the check that preserved routing survived.
+#include <memory>
+
 #include "khd_enum_sys.h"
 #include "korvane_export.h"
 #include "routenets/cdb_re_routing.h"
@@ -24,6 +26,10 @@ KHD_API void process_routing_model(KHD_PARTITION &partition, const CDB_RE_ROUTIN
 // of its current state; a read-only state only has its routing checked.
 KHD_API void split_routing_into_models(KHD_PARTITION &partition, const KDB_PATH &path, KHD_SNAPSHOT snapshot,
                                        CDB_CHIP_DB_ENTRY *chip_db, bool routed_or_later);
+// The same cut without putting it into the state: null when none is made.
+KHD_API std::unique_ptr<KDB_MODEL> cut_routing_model(KHD_PARTITION &partition, const KDB_PATH &path,
+                                                     KHD_SNAPSHOT snapshot, CDB_CHIP_DB_ENTRY *chip_db,
+                                                     bool routed_or_later);
 // Copies to the model the flat slacks whose key is a node of the model's
 // routing that, with its driver, carries a negative value other than -1.
 KHD_API void split_preserved_routing_slacks(CDB_ROUTING_MODEL &model, const CDB_RE_PRESSLACK_CONTAINER &flat);

@@ -1,6 +1,8 @@
 // Clock ownership: which partition netlists own the SCLK routing below a
 // clock driver, and which drivers a partition may own and owns.
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,14 @@ std::optional<bool> &cached_rules_choice()
     return choice;
 }
 
+// The choice is asked for by the partitions' routing cuts, which run beside
+// each other.
+std::mutex &rules_choice_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 bool is_hierarchical(const CDB_ATOM_NODE &atom)
 {
     return atom.get_atom_type() == CDB_ATOM_TYPE_BLACKBOX || atom.get_atom_type() == CDB_ATOM_TYPE_BOUNDARY_PORT;
@@ -35,6 +45,7 @@ const CDB_ATOM_NETLIST *netlist_of(const CDB_ATOM_OTERM &t) { return t.get_atom(
 
 bool KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules()
 {
+    const std::lock_guard<std::mutex> lock(rules_choice_mutex());
     std::optional<bool> &choice = cached_rules_choice();
     if (choice.has_value())
         return *choice;
@@ -57,7 +68,11 @@ bool KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules()
     return *choice;
 }
 
-void KHD_ROUTING_SPLITTER::reset_sclk_ownership_rules_cache() { cached_rules_choice().reset(); }
+void KHD_ROUTING_SPLITTER::reset_sclk_ownership_rules_cache()
+{
+    const std::lock_guard<std::mutex> lock(rules_choice_mutex());
+    cached_rules_choice().reset();
+}
 
 // The credit passes through black boxes unchanged; when the net leaves the
 // credited netlist through one of its boundary ports, credit (and, while it

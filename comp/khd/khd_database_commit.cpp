@@ -132,27 +132,50 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
     std::vector<KHD_PARTITION *> order;
     commit_order(m_khd_design.get_top_partition(), order);
     std::vector<PARTITION_COMMIT> commits(order.size());
-    // Each partition's share cut out of the flat design in tree order (the
-    // flat models are shared). Its names are flagged and its maps filled
-    // beside its routing cut, and its state is saved beside the later
-    // partitions' cuts: each of those reads the netlists and writes only the
-    // partition's own names, models and files. Then what follows a save.
-    // Messages wait per partition and are posted in tree order at the end.
+    // Each partition made ready in tree order; then the partitions' shares
+    // of the flat routing cut beside each other, their names flagged and
+    // their maps filled with them: a cut reads the flat routing and the
+    // other partitions' routing models, which stay as they are until every
+    // cut has ended, and writes only its own partition's names, maps and
+    // cut. Then in tree order each cut goes into its state, and the state is
+    // saved beside the later ones, then what follows a save. Messages wait
+    // per partition and are posted in tree order at the end.
+    for (size_t i = 0; i < order.size(); ++i)
+    {
+        PARTITION_COMMIT &commit = commits[i];
+        commit.partition = order[i];
+        commit.predecessor = basic_state(*commit.partition).get_predecessor();
+        const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
+        prepare_partition_commit(commit, snapshot);
+    }
+    const auto cut = [this, &commits, snapshot](size_t i) {
+        PARTITION_COMMIT &commit = commits[i];
+        const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.cut_messages);
+        cut_partition_routing(commit, snapshot);
+    };
+    // The flat routing's look-up tables, which every cut reads, are made
+    // once before them. In debug runs the cuts stay in line with their dumps.
+    if (const CDB_RE_ROUTING *flat = m_khd_design.get_flat_state().get_chip_db()->get_routing())
+        flat->build_lookup_tables();
+    if (m_debug || m_debug_high)
+    {
+        for (size_t i = 0; i < commits.size(); ++i)
+            cut(i);
+    }
+    else
+        run_each(commits.size(), cut);
     run_in_order_then_beside(
         commits.size(),
-        [this, &commits, &order, snapshot](size_t i) {
-            PARTITION_COMMIT &commit = commits[i];
-            commit.partition = order[i];
-            commit.predecessor = basic_state(*commit.partition).get_predecessor();
-            const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
-            prepare_partition_commit(commit, snapshot);
-        },
         [this, &commits, snapshot](size_t i) {
             PARTITION_COMMIT &commit = commits[i];
-            const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
-            flag_names_and_fill_maps(commit, snapshot);
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.late_messages);
+            complete_partition_commit(commit, snapshot);
+        },
+        [this, &commits](size_t i) {
+            PARTITION_COMMIT &commit = commits[i];
             if (!commit.save)
                 return;
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.late_messages);
             commit.result = basic_state(*commit.partition).save(m_kdb_service, commit.target, nullptr);
             khd_print_debug(MSG_D_LEVEL_2, "Save database: %s", commit.result ? "ok" : "failed");
         });
@@ -160,11 +183,12 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
     for (PARTITION_COMMIT &commit : commits)
     {
         {
-            const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.messages);
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.late_messages);
             finish_partition_commit(commit, snapshot);
         }
         commit.messages.post_all();
-        commit.beside_messages.post_all();
+        commit.cut_messages.post_all();
+        commit.late_messages.post_all();
         result = commit.result && result;
     }
     if (cfg_is_on("check_kdb_state_is_unchanged", true))
@@ -204,7 +228,7 @@ void KHD_DATABASE_UTILS::IMPL::prepare_partition_commit(PARTITION_COMMIT &commit
     for (KDB_MODEL *model : traits)
         delete model;
 
-    // The name flags touch only this partition's names, which the later
+    // The name flags touch only this partition's names, which the other
     // partitions' cuts do not read: they are set beside those, unless the
     // debug dumps below are to show them.
     commit.netlist = &state.get_netlist();
@@ -224,34 +248,37 @@ void KHD_DATABASE_UTILS::IMPL::prepare_partition_commit(PARTITION_COMMIT &commit
 
     commit.rewrite = KHD_DATABASE_UTILS::partition_was_imported(partition) && read_only && !has_port_map_model(kdb);
 
+    commit.read_only = read_only;
     if (snapshot > KHD_SNAPSHOT::SYNTHESIZED)
     {
         commit_partition_u2b2_model(commit, snapshot);
-        const auto split_routing = [&partition, &commit, snapshot, chip] {
-            KHD_DATABASE_MODEL_UTILS::split_routing_into_models(partition, commit.target, snapshot, chip,
-                                                                snapshot > KHD_SNAPSHOT::PLACED);
-            return true;
-        };
-        // The flags and the maps read the netlist only, as the routing cut
-        // does. In debug runs they stay in line with the dumps, and every
-        // partition's cut of the port map dumps the same flat map to one file.
+        commit.chip = chip;
+        commit.cut = true;
+        // In debug runs the flags and maps stay in line with the dumps, and
+        // every partition's cut of the port map dumps the same flat map to
+        // one file.
         if (m_debug || m_debug_high)
-        {
             flag_names_and_fill_maps(commit, snapshot);
-            split_routing();
-        }
-        else
-            run_beside(
-                [this, &commit, snapshot] {
-                    const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.beside_messages);
-                    flag_names_and_fill_maps(commit, snapshot);
-                },
-                split_routing);
-        if (m_debug_high)
-            KHD_DEBUG::dump_preserved_slacks(partition, snapshot, false);
     }
+}
 
-    if (read_only && !commit.rewrite)
+void KHD_DATABASE_UTILS::IMPL::cut_partition_routing(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot)
+{
+    flag_names_and_fill_maps(commit, snapshot);
+    if (commit.cut)
+        commit.routing = KHD_DATABASE_MODEL_UTILS::cut_routing_model(*commit.partition, commit.target, snapshot,
+                                                                     commit.chip, snapshot > KHD_SNAPSHOT::PLACED);
+}
+
+void KHD_DATABASE_UTILS::IMPL::complete_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot)
+{
+    KHD_PARTITION &partition = *commit.partition;
+    KDB_BASIC_STATE &kdb = basic_state(partition);
+    if (commit.routing)
+        kdb.put_model(commit.routing.release());
+    if (commit.cut && m_debug_high)
+        KHD_DEBUG::dump_preserved_slacks(partition, snapshot, false);
+    if (commit.read_only && !commit.rewrite)
         return;
     if (commit.rewrite)
     {

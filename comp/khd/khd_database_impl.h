@@ -3,6 +3,7 @@
 // and unload work on.
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -172,12 +173,19 @@ public:
         std::set<const CDB_ATOM_NETLIST *> child_netlists;
         bool fill_locations = false;
         KHD_MESSAGE_COLLECTOR messages;
-        // What the flags and maps posted beside the routing cut (only debug
-        // output), posted after the partition's own.
-        KHD_MESSAGE_COLLECTOR beside_messages;
+        // The routing cut's, then the rest's.
+        KHD_MESSAGE_COLLECTOR cut_messages;
+        KHD_MESSAGE_COLLECTOR late_messages;
+        bool read_only = false;
+        // The routing is to be cut (after synthesis), and the cut made.
+        bool cut = false;
+        CDB_CHIP_DB_ENTRY *chip = nullptr;
+        std::unique_ptr<KDB_MODEL> routing;
     };
     bool commit_partition_tree(KHD_SNAPSHOT snapshot);
     void prepare_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
+    void cut_partition_routing(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
+    void complete_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void finish_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
     void commit_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);

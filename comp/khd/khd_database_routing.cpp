@@ -286,15 +286,22 @@ bool same_canonical_networks(const CDB_RE_ROUTING &a, const CDB_RE_ROUTING &b)
 void split_routing_into_models(KHD_PARTITION &partition, const KDB_PATH &path, KHD_SNAPSHOT snapshot,
                                CDB_CHIP_DB_ENTRY *chip_db, bool routed_or_later)
 {
+    if (std::unique_ptr<KDB_MODEL> model = cut_routing_model(partition, path, snapshot, chip_db, routed_or_later))
+        partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(model.release());
+}
+
+std::unique_ptr<KDB_MODEL> cut_routing_model(KHD_PARTITION &partition, const KDB_PATH &path, KHD_SNAPSHOT snapshot,
+                                             CDB_CHIP_DB_ENTRY *chip_db, bool routed_or_later)
+{
     GEN_PROFILER profile("KHD", "KHD_DATABASE_MODEL_UTILS::split_routing_into_models", "Databases");
     if (chip_db == nullptr)
         MSG_INTERNAL_ERROR::report("chip_db", "KHD", __FILE__, __LINE__);
     KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
     const bool read_only = khd_is_state_read_only(*state);
     if (read_only && partition.get_state_count() > 1)
-        return;
+        return nullptr;
     if (!later_than_synthesized(snapshot))
-        return;
+        return nullptr;
     MSG_HACK_WARNING_ONCE("Make checkers at beginning of flow to prevent IEs at the end of the flow");
 
     CDB_ROUTING_MODEL *old_model = state->has_routing() ? &state->get_routing() : nullptr;
@@ -318,7 +325,7 @@ void split_routing_into_models(KHD_PARTITION &partition, const KDB_PATH &path, K
         MSG_INTERNAL_ERROR::report("Routing preservation failure!", "KHD", __FILE__, __LINE__);
     }
     if (read_only)
-        return;
+        return nullptr;
 
     auto model = std::make_unique<CDB_ROUTING_MODEL>(
         std::make_unique<CDB_RE_NETWORK>(), std::make_unique<CDB_RE_NETWORK>(), std::make_unique<CDB_RE_NETWORK>());
@@ -352,7 +359,7 @@ void split_routing_into_models(KHD_PARTITION &partition, const KDB_PATH &path, K
                     network_size(model->get_re_network(CDB_RE_NETWORK_TYPE_FCD)),
                     static_cast<unsigned>(model->get_tile_usage().size()),
                     static_cast<unsigned>(model->get_power_supply_voltages().size()));
-    state->get_kdb_state()->put_model(model.release());
+    return model;
 }
 } // namespace KHD_DATABASE_MODEL_UTILS
 

@@ -4,6 +4,7 @@
 // port table, CRF and BLC route-element networks, and the per-element
 // queries of partial-reconfiguration mask generation.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -361,6 +362,11 @@ public:
     std::span<const int> find_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const;
     // The port node recorded for the terminal (the root of its net), or -1.
     int get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_ATOM_LOGICAL_PORT &port) const;
+    // The look-ups above make their tables on first use, and may run on
+    // several threads at once while the routing does not change. This makes
+    // the tables of the atom numbers and of the port nodes now, so that the
+    // look-ups of several threads that follow only read them.
+    void build_lookup_tables() const;
 
     // Fills target, which must be bound to the partition's netlist, with the
     // partition's share. The rule: every net whose root is a port of an atom
@@ -461,6 +467,42 @@ private:
     };
     std::span<const int> find_port_nodes(const TERM_KEY &key) const;
     void index_port_nodes() const;
+    // The tables below are made on first use under m_lookup_lock, each
+    // published by a flag set last, which a look-up reads before the table:
+    // const look-ups on several threads make a table once and otherwise
+    // only read. A copy gets a lock of its own and the flags' values.
+    template <class T>
+    struct PUBLISHED
+    {
+        std::atomic<T> value;
+        explicit PUBLISHED(T v) : value(v) {}
+        PUBLISHED(const PUBLISHED &other) : value(other.value.load(std::memory_order_acquire)) {}
+        PUBLISHED &operator=(const PUBLISHED &other)
+        {
+            value.store(other.value.load(std::memory_order_acquire), std::memory_order_release);
+            return *this;
+        }
+        T get() const { return value.load(std::memory_order_acquire); }
+        void set(T v) { value.store(v, std::memory_order_release); }
+    };
+    struct LOOKUP_LOCK
+    {
+        std::mutex mutex;
+        LOOKUP_LOCK() = default;
+        LOOKUP_LOCK(const LOOKUP_LOCK &) {}
+        LOOKUP_LOCK &operator=(const LOOKUP_LOCK &) { return *this; }
+    };
+    void build_atom_numbers() const;
+    void build_atom_slots() const;
+    // The sizes of the forest and the port table that an index made now
+    // would record; s_no_port_index when none is made.
+    static constexpr uint64_t s_no_port_index = ~uint64_t{0};
+    uint64_t port_index_stamp() const
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(m_tree.size())) << 32 |
+               static_cast<uint32_t>(m_ports.size());
+    }
+    void forget_port_index() { m_port_index_stamp.set(s_no_port_index); }
     void cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target) const;
 
     TREE m_tree;
@@ -476,7 +518,7 @@ private:
     // list, since ids repeat across netlists and may change.
     mutable std::vector<int> m_number_by_id;
     mutable int64_t m_first_atom_id = 0;
-    mutable bool m_atom_numbers_built = false;
+    mutable PUBLISHED<bool> m_atom_numbers_built{false};
     // Then, for an atom that the array does not answer, by address: open
     // addressing over a prime number of slots, so that atoms made one after
     // the other land close together and no allocation stride clusters them.
@@ -487,7 +529,7 @@ private:
         int number = -1;
     };
     mutable std::vector<ATOM_SLOT> m_atom_slots;
-    mutable bool m_atom_slots_built = false;
+    mutable PUBLISHED<bool> m_atom_slots_built{false};
     // Port nodes by terminal, rebuilt when the forest has grown: the port
     // nodes sorted by terminal (node order within one), their terminals
     // alongside; when the atom numbers are dense, where each atom's run
@@ -497,8 +539,9 @@ private:
     mutable std::vector<int> m_port_node_list;
     mutable int64_t m_first_port_atom = 0;
     mutable std::vector<int> m_port_atom_start;
-    mutable int m_indexed_size = -1;
-    mutable size_t m_indexed_ports = 0;
+    // port_index_stamp() as it was when the index was made.
+    mutable PUBLISHED<uint64_t> m_port_index_stamp{s_no_port_index};
+    mutable LOOKUP_LOCK m_lookup_lock;
     ID_SET m_cut_clock_path_ids;
     SCLK_SET m_cut_others_sclks;
     SCLK_SET m_cut_own_sclks;

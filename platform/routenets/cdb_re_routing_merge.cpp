@@ -24,7 +24,7 @@ void CDB_RE_ROUTING::remap_atom_ids(const ATOM_ID_MAP &remap)
         if (it != remap.end())
             p.atom_id = it->second;
     }
-    m_indexed_size = -1;
+    forget_port_index();
 }
 
 bool CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING &part, const GID_MAP &map)
@@ -124,7 +124,7 @@ void CDB_RE_ROUTING::compress(std::vector<int> *old_to_new)
     }
     m_tree = std::move(tree);
     m_ports = std::move(ports);
-    m_indexed_size = -1;
+    forget_port_index();
     if (old_to_new != nullptr)
         *old_to_new = std::move(moved);
 }
@@ -137,8 +137,7 @@ void CDB_RE_ROUTING::clear()
     m_port_keys.clear();
     m_port_node_list.clear();
     m_port_atom_start.clear();
-    m_indexed_size = -1;
-    m_indexed_ports = 0;
+    forget_port_index();
     m_hidden.clear();
     m_hidden_offsets.clear();
     m_index_map.clear();
@@ -293,6 +292,6 @@ bool CDB_RE_ROUTING::read_text(std::istream &is, size_t limit)
     m_tree = std::move(tree);
     m_ports = std::move(port_table);
     m_used = std::move(used_wires);
-    m_indexed_size = -1;
+    forget_port_index();
     return true;
 }

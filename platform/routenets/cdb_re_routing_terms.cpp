@@ -48,38 +48,64 @@ void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TR
     m_bound_atoms.clear();
     m_number_by_id.clear();
     m_atom_slots.clear();
-    m_atom_numbers_built = false;
-    m_atom_slots_built = false;
+    m_atom_numbers_built.set(false);
+    m_atom_slots_built.set(false);
     if (netlist != nullptr)
         m_bound_atoms = netlist->cnodes(traverse);
 }
 
-int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
+void CDB_RE_ROUTING::build_atom_numbers() const
 {
-    if (!m_atom_numbers_built)
+    const std::lock_guard<std::mutex> lock(m_lookup_lock.mutex);
+    if (m_atom_numbers_built.get())
+        return;
+    int64_t low = m_bound_atoms.empty() ? 0 : m_bound_atoms.front()->get_id();
+    int64_t high = low;
+    for (const CDB_ATOM_NODE *atom : m_bound_atoms)
     {
-        m_atom_numbers_built = true;
-        int64_t low = m_bound_atoms.empty() ? 0 : m_bound_atoms.front()->get_id();
-        int64_t high = low;
-        for (const CDB_ATOM_NODE *atom : m_bound_atoms)
+        low = std::min<int64_t>(low, atom->get_id());
+        high = std::max<int64_t>(high, atom->get_id());
+    }
+    if (!m_bound_atoms.empty() && dense_enough(high - low + 1, m_bound_atoms.size()))
+    {
+        m_first_atom_id = low;
+        m_number_by_id.assign(static_cast<size_t>(high - low + 1), -1);
+        // An id held twice keeps its first atom; the others are found by
+        // address.
+        for (size_t k = 0; k < m_bound_atoms.size(); ++k)
         {
-            low = std::min<int64_t>(low, atom->get_id());
-            high = std::max<int64_t>(high, atom->get_id());
-        }
-        if (!m_bound_atoms.empty() && dense_enough(high - low + 1, m_bound_atoms.size()))
-        {
-            m_first_atom_id = low;
-            m_number_by_id.assign(static_cast<size_t>(high - low + 1), -1);
-            // An id held twice keeps its first atom; the others are found
-            // by address.
-            for (size_t k = 0; k < m_bound_atoms.size(); ++k)
-            {
-                int &slot = m_number_by_id[static_cast<size_t>(m_bound_atoms[k]->get_id() - low)];
-                if (slot == -1)
-                    slot = static_cast<int>(k);
-            }
+            int &slot = m_number_by_id[static_cast<size_t>(m_bound_atoms[k]->get_id() - low)];
+            if (slot == -1)
+                slot = static_cast<int>(k);
         }
     }
+    m_atom_numbers_built.set(true);
+}
+
+void CDB_RE_ROUTING::build_atom_slots() const
+{
+    const std::lock_guard<std::mutex> lock(m_lookup_lock.mutex);
+    if (m_atom_slots_built.get())
+        return;
+    const size_t slots = prime_at_least(m_bound_atoms.size() * 2);
+    m_atom_slots.assign(slots, ATOM_SLOT{});
+    for (size_t k = 0; k < m_bound_atoms.size(); ++k)
+    {
+        const CDB_ATOM_NODE *atom = m_bound_atoms[k];
+        size_t i = atom_home(atom, slots);
+        while (m_atom_slots[i].atom != nullptr && m_atom_slots[i].atom != atom)
+            i = i + 1 == slots ? 0 : i + 1;
+        // An atom listed twice keeps its first number.
+        if (m_atom_slots[i].atom == nullptr)
+            m_atom_slots[i] = {atom, static_cast<int>(k)};
+    }
+    m_atom_slots_built.set(true);
+}
+
+int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
+{
+    if (!m_atom_numbers_built.get())
+        build_atom_numbers();
     if (node == nullptr)
         return -1;
     if (!m_number_by_id.empty())
@@ -92,22 +118,8 @@ int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
                 return k;
         }
     }
-    if (!m_atom_slots_built)
-    {
-        m_atom_slots_built = true;
-        const size_t slots = prime_at_least(m_bound_atoms.size() * 2);
-        m_atom_slots.assign(slots, ATOM_SLOT{});
-        for (size_t k = 0; k < m_bound_atoms.size(); ++k)
-        {
-            const CDB_ATOM_NODE *atom = m_bound_atoms[k];
-            size_t i = atom_home(atom, slots);
-            while (m_atom_slots[i].atom != nullptr && m_atom_slots[i].atom != atom)
-                i = i + 1 == slots ? 0 : i + 1;
-            // An atom listed twice keeps its first number.
-            if (m_atom_slots[i].atom == nullptr)
-                m_atom_slots[i] = {atom, static_cast<int>(k)};
-        }
-    }
+    if (!m_atom_slots_built.get())
+        build_atom_slots();
     const size_t slots = m_atom_slots.size();
     for (size_t i = atom_home(node, slots); m_atom_slots[i].atom != nullptr; i = i + 1 == slots ? 0 : i + 1)
     {
@@ -115,6 +127,14 @@ int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
             return m_atom_slots[i].number;
     }
     return -1;
+}
+
+void CDB_RE_ROUTING::build_lookup_tables() const
+{
+    if (!m_atom_numbers_built.get())
+        build_atom_numbers();
+    if (m_port_index_stamp.get() != port_index_stamp())
+        index_port_nodes();
 }
 
 const CDB_ATOM_NODE *CDB_RE_ROUTING::get_atom_of_number(int number) const
@@ -126,6 +146,10 @@ const CDB_ATOM_NODE *CDB_RE_ROUTING::get_atom_of_number(int number) const
 
 void CDB_RE_ROUTING::index_port_nodes() const
 {
+    const std::lock_guard<std::mutex> lock(m_lookup_lock.mutex);
+    const uint64_t stamp = port_index_stamp();
+    if (m_port_index_stamp.get() == stamp)
+        return;
     m_port_keys.clear();
     m_port_node_list.clear();
     m_port_atom_start.clear();
@@ -188,13 +212,12 @@ void CDB_RE_ROUTING::index_port_nodes() const
     }
     m_port_keys = std::move(keys);
     m_port_node_list = std::move(nodes);
-    m_indexed_size = m_tree.size();
-    m_indexed_ports = m_ports.size();
+    m_port_index_stamp.set(stamp);
 }
 
 std::span<const int> CDB_RE_ROUTING::find_port_nodes(const TERM_KEY &key) const
 {
-    if (m_indexed_size != m_tree.size() || m_indexed_ports != m_ports.size())
+    if (m_port_index_stamp.get() != port_index_stamp())
         index_port_nodes();
     size_t first = 0;
     size_t last = m_port_keys.size();

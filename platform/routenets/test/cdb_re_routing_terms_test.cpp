@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <limits>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kvtest.h"
@@ -294,4 +296,87 @@ TEST(CdbReRoutingTerms, IdSetsAnswerAlikeWhetherTheirValuesRunTogetherOrSpread)
         EXPECT_EQ(sclks.count(v), 1u) << v;
     EXPECT_EQ(sclks.count(1), 0u);
     EXPECT_EQ(sclks.size(), 4u);
+}
+
+// The flattened routings of a commit are searched by several threads at
+// once: tables made on first use are made once, and every thread answers as
+// one thread alone would, with or without the tables made beforehand, and in
+// a copy.
+TEST(CdbReRoutingTerms, LookupsOnSeveralThreadsAtOnceAnswerAsOneThreadDoes)
+{
+    CDB_ATOM_NETLIST top;
+    CDB_ATOM_BLACKBOX *bb = top.add_blackbox("bb");
+    CDB_ATOM_NETLIST *child = bb->set_child_netlist(std::make_unique<CDB_ATOM_NETLIST>());
+    for (int k = 0; k < 300; ++k)
+    {
+        for (CDB_ATOM_NETLIST *netlist : {&top, child})
+        {
+            CDB_ATOM_NODE *atom = netlist->add_node("a" + std::to_string(k), CDB_ATOM_TYPE_LUT);
+            atom->add_iterm();
+            atom->add_oterm();
+        }
+    }
+    CDB_RE_ROUTING flat;
+    flat.attach_atom_netlist(&top, CDB_TRAVERSE::FLATTEN);
+    const std::vector<const CDB_ATOM_NODE *> bound = top.cnodes(CDB_TRAVERSE::FLATTEN);
+    ASSERT_EQ(bound.size(), 600u);
+    // Atom k drives atom k + 1 through one element.
+    std::vector<int> roots;
+    std::vector<int> leaves;
+    for (size_t k = 0; k < bound.size(); ++k)
+    {
+        const CDB_ATOM_LOGICAL_PORT out = CDB_ATOM_LOGICAL_PORT::of(*bound[k]->get_output_term(0));
+        const CDB_ATOM_NODE *load = bound[(k + 1) % bound.size()];
+        const CDB_ATOM_LOGICAL_PORT in = CDB_ATOM_LOGICAL_PORT::of(*load->get_input_term(0));
+        roots.push_back(flat.tree().add_root(
+            flat.add_term_port(static_cast<int>(k), DB_INPUT_PORT_TYPE_COUNT + out.port_type, out.index)));
+        const int element = flat.tree().add_child(roots.back(), gid(1000 + static_cast<int>(k)));
+        leaves.push_back(flat.tree().add_child(element, flat.add_term_port(static_cast<int>((k + 1) % bound.size()),
+                                                                             in.port_type, in.index)));
+    }
+    // Each thread counts the answers that differ from the expected ones.
+    const auto search_at_once = [&](const CDB_RE_ROUTING &r) {
+        constexpr size_t threads = 8;
+        std::vector<int> wrong(threads, 0);
+        std::atomic<size_t> ready{0};
+        std::vector<std::thread> pool;
+        for (size_t t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < threads)
+                    std::this_thread::yield();
+                // Each thread starts at another atom, and asks for the black
+                // box, which is not bound, first.
+                wrong[t] += r.get_atom_number(bb) != -1;
+                for (size_t j = 0; j < bound.size(); ++j)
+                {
+                    const size_t k = (j + t * 75) % bound.size();
+                    const CDB_ATOM_OTERM *o = bound[k]->get_output_term(0);
+                    const CDB_ATOM_ITERM *i = bound[(k + 1) % bound.size()]->get_input_term(0);
+                    wrong[t] += r.get_atom_number(bound[k]) != static_cast<int>(k);
+                    wrong[t] += r.get_source_element(o, CDB_ATOM_LOGICAL_PORT::of(*o)) != roots[k];
+                    wrong[t] += r.get_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i)) != std::vector<int>{leaves[k]};
+                }
+            });
+        for (std::thread &thread : pool)
+            thread.join();
+        return wrong;
+    };
+    const std::vector<int> none(8, 0);
+    const CDB_RE_ROUTING fresh_copy = flat;
+    CDB_RE_ROUTING built = flat;
+    built.build_lookup_tables();
+    const CDB_RE_ROUTING built_copy = built;
+    EXPECT_EQ(search_at_once(flat), none);
+    EXPECT_EQ(search_at_once(fresh_copy), none);
+    EXPECT_EQ(search_at_once(built), none);
+    EXPECT_EQ(search_at_once(built_copy), none);
+    // A net added after the tables were made is found.
+    const CDB_ATOM_OTERM *o = bound[0]->get_output_term(0);
+    const CDB_ATOM_LOGICAL_PORT out = CDB_ATOM_LOGICAL_PORT::of(*o);
+    const int again = built.tree().add_root(built.add_term_port(0, DB_INPUT_PORT_TYPE_COUNT + out.port_type, out.index));
+    const CDB_ATOM_ITERM *i = bound[1]->get_input_term(0);
+    const int leaf = built.tree().add_child(again, built.add_term_port(1, CDB_ATOM_LOGICAL_PORT::of(*i).port_type,
+                                                                         CDB_ATOM_LOGICAL_PORT::of(*i).index));
+    EXPECT_EQ(built.get_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i)), (std::vector<int>{leaves[0], leaf}));
 }
