@@ -3,6 +3,10 @@
 // assignment sections.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -14,6 +18,7 @@
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "cmp_facade.h"
 #include "cpupool/cpupool_handover.h"
@@ -506,51 +511,169 @@ void make_non_default_rows(const std::vector<NON_DEFAULT_KEY> &keys, size_t begi
     }
 }
 
-// The table's rows in the keys' order. Many rows are made side by side in
-// runs (a cell may be freed on any thread), and the table takes them in
-// order, measuring each; few are made here and handed over as they are made.
+void free_row(RDB_TABLE_ROW *row)
+{
+    if (row == nullptr)
+        return;
+    for (RDB_TABLE_ELEMENT *cell : std::as_const(*row))
+        delete cell;
+    delete row;
+}
+
+// Many rows are made in runs by helper threads (a cell may be freed on any
+// thread) while this thread hands the runs' rows to the table in order, so
+// the table measures them soon after they are made; a run no helper has
+// taken yet when its turn comes is made here. Every hand-over is a release
+// store and an acquire load of a run's state.
+class NON_DEFAULT_ROW_MAKER
+{
+public:
+    NON_DEFAULT_ROW_MAKER(const std::vector<NON_DEFAULT_KEY> &keys, size_t runs)
+        : m_keys(keys), m_runs(runs), m_state(runs), m_rows(keys.size(), nullptr)
+    {
+    }
+
+    // A helper's work: the next runs not yet taken, until none is left.
+    void help()
+    {
+        for (size_t r = m_next.fetch_add(1, std::memory_order_relaxed); r < m_runs;
+             r = m_next.fetch_add(1, std::memory_order_relaxed))
+        {
+            if (!take(r))
+                continue;
+            try
+            {
+                make(r);
+                m_state[r].store(MADE, std::memory_order_release);
+            }
+            catch (...)
+            {
+                keep_error(std::current_exception());
+                m_state[r].store(FAILED, std::memory_order_release);
+                m_next.store(m_runs, std::memory_order_relaxed);
+            }
+        }
+    }
+
+    // This thread's work: every run's rows into the table in order. Returns
+    // at the first run that failed; its error is then kept. Never throws.
+    void hand_over(RDB_TABLE_OBJECT &table) noexcept
+    {
+        for (size_t r = 0; r < m_runs; ++r)
+        {
+            if (take(r))
+            {
+                try
+                {
+                    make(r);
+                }
+                catch (...)
+                {
+                    keep_error(std::current_exception());
+                    m_next.store(m_runs, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            else
+            {
+                uint32_t state;
+                while ((state = m_state[r].load(std::memory_order_acquire)) == TAKEN)
+                    std::this_thread::yield();
+                if (state == FAILED)
+                {
+                    m_next.store(m_runs, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            add(r, table);
+        }
+    }
+
+    // After the helpers are done: rows made and not handed over are freed,
+    // and the first error is thrown.
+    void finish()
+    {
+        for (size_t k = m_added; k < m_rows.size(); ++k)
+            free_row(m_rows[k]);
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    enum : uint32_t
+    {
+        FREE,
+        TAKEN,
+        MADE,
+        FAILED,
+    };
+
+    bool take(size_t r)
+    {
+        uint32_t expected = FREE;
+        return m_state[r].compare_exchange_strong(expected, TAKEN, std::memory_order_relaxed);
+    }
+    size_t begin(size_t r) const { return r * RUN_LENGTH; }
+    size_t end(size_t r) const { return std::min(m_keys.size(), (r + 1) * RUN_LENGTH); }
+    void make(size_t r) { make_non_default_rows(m_keys, begin(r), end(r), m_rows); }
+    void add(size_t r, RDB_TABLE_OBJECT &table)
+    {
+        const size_t last = end(r);
+        for (size_t k = begin(r); k < last; ++k)
+        {
+            // The table reads each row's cells: the row is asked for early,
+            // its cells once the row is in.
+            if (k + 2 * PREFETCH_AHEAD < last)
+                prefetch_line(reinterpret_cast<const char *>(m_rows[k + 2 * PREFETCH_AHEAD]));
+            if (k + PREFETCH_AHEAD < last)
+                for (const RDB_TABLE_ELEMENT *cell : std::as_const(*m_rows[k + PREFETCH_AHEAD]))
+                    prefetch_line(reinterpret_cast<const char *>(cell));
+            table.add_row(m_rows[k]);
+            m_added = k + 1;
+        }
+    }
+    void keep_error(std::exception_ptr error)
+    {
+        std::lock_guard<std::mutex> guard(m_error_mutex);
+        if (!m_error)
+            m_error = std::move(error);
+    }
+
+    const std::vector<NON_DEFAULT_KEY> &m_keys;
+    const size_t m_runs;
+    std::vector<std::atomic<uint32_t>> m_state;
+    std::vector<RDB_TABLE_ROW *> m_rows;
+    alignas(64) std::atomic<size_t> m_next{1};
+    size_t m_added = 0;
+    std::mutex m_error_mutex;
+    std::exception_ptr m_error;
+};
+
+// The table's rows in the keys' order.
 void make_non_default_rows(const std::vector<NON_DEFAULT_KEY> &keys, RDB_TABLE_OBJECT &table)
 {
     const size_t runs = (keys.size() + RUN_LENGTH - 1) / RUN_LENGTH;
-    if (runs < 2 || tbb::this_task_arena::max_concurrency() < 2)
+    const int concurrency = tbb::this_task_arena::max_concurrency();
+    if (runs < 2 || concurrency < 2)
     {
         for (const NON_DEFAULT_KEY &key : keys)
             table.add_row(make_non_default_row(*key.entry));
         return;
     }
-    std::vector<RDB_TABLE_ROW *> rows(keys.size(), nullptr);
-    try
-    {
-        cpu_handover_release();
-        tbb::parallel_for(size_t{0}, runs, cpu_handed_over([&keys, &rows](size_t r) {
-                              make_non_default_rows(keys, r * RUN_LENGTH,
-                                                    std::min(keys.size(), (r + 1) * RUN_LENGTH), rows);
-                          }));
-        cpu_handover_acquire();
-    }
-    catch (...)
-    {
-        for (RDB_TABLE_ROW *row : rows)
-        {
-            if (row == nullptr)
-                continue;
-            for (RDB_TABLE_ELEMENT *cell : std::as_const(*row))
-                delete cell;
-            delete row;
-        }
-        throw;
-    }
-    for (size_t k = 0; k < rows.size(); ++k)
-    {
-        // The table reads each row's cells: the row is asked for early, its
-        // cells once the row is in.
-        if (k + 2 * PREFETCH_AHEAD < rows.size())
-            prefetch_line(reinterpret_cast<const char *>(rows[k + 2 * PREFETCH_AHEAD]));
-        if (k + PREFETCH_AHEAD < rows.size())
-            for (const RDB_TABLE_ELEMENT *cell : std::as_const(*rows[k + PREFETCH_AHEAD]))
-                prefetch_line(reinterpret_cast<const char *>(cell));
-        table.add_row(rows[k]);
-    }
+    NON_DEFAULT_ROW_MAKER maker(keys, runs);
+    const size_t helpers = std::min(runs, static_cast<size_t>(concurrency)) - 1;
+    tbb::task_group group;
+    std::vector<tbb::task_handle> tasks;
+    tasks.reserve(helpers);
+    for (size_t i = 0; i < helpers; ++i)
+        tasks.push_back(group.defer(cpu_handed_over([&maker] { maker.help(); })));
+    cpu_handover_release();
+    for (tbb::task_handle &task : tasks)
+        group.run(std::move(task));
+    maker.hand_over(table);
+    group.wait();
+    cpu_handover_acquire();
+    maker.finish();
 }
 
 const ACF_MANAGER *checked_acf_for_report()
