@@ -273,31 +273,41 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     const bool vref_as_power = m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
                                m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
 
-    // Pins in name order (gen_ilexcmp's, through its keys: made once a pin,
-    // compared as bytes); equal names keep their index order, so every run
-    // writes the same file.
+    const int pin_count = m_pkg_info->get_number_of_pins();
+    // The transceiver side scan reads only the supply pins of its type, in
+    // name order: a stable sort of those pins alone by their keys keeps the
+    // order they have among all pins.
+    if (m_pinout_flags.rref_usage)
+    {
+        const int side_supply = powered_side_supply();
+        std::vector<std::pair<std::string, int>> supply_pins;
+        for (int pin = 0; pin < pin_count; ++pin)
+        {
+            const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+            if (items == nullptr || !items->get_bool_data(s_pin_bool_power))
+                continue;
+            const int *supply = items->find_int_data(s_pin_int_supply);
+            if ((supply != nullptr ? *supply : -1) == side_supply)
+                supply_pins.emplace_back(pin_sort_key(pin), pin);
+        }
+        std::stable_sort(supply_pins.begin(), supply_pins.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        scan_powered_sides(supply_pins);
+    }
+    fix_migration_voltages();
+
+    // The pass over the pins makes their sort keys too. Pins in name order
+    // (gen_ilexcmp's, through its keys: made once a pin, compared as bytes);
+    // equal names keep their index order, so every run writes the same file.
     // The sort compares the keys' first eight bytes as one number first
     // (zero-padded: a key has no NUL, so a shorter one still orders first).
-    const int pin_count = m_pkg_info->get_number_of_pins();
-    // The transceiver side scan reads only the supply pins of its type:
-    // they are marked in this pass and scanned in name order.
-    const int side_supply = powered_side_supply();
-    std::vector<char> side_supply_pin(m_pinout_flags.rref_usage ? static_cast<size_t>(pin_count) : 0, 0);
     std::vector<std::string> keys;
-    keys.reserve(static_cast<size_t>(pin_count));
+    stage_pins(vref_as_power, keys);
     std::vector<std::pair<uint64_t, int>> order;
     order.reserve(static_cast<size_t>(pin_count));
     for (int pin = 0; pin < pin_count; ++pin)
     {
-        const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
-        const std::string *name = items != nullptr ? items->find_string_data(s_pin_string_name) : nullptr;
-        if (!side_supply_pin.empty() && items != nullptr && items->get_bool_data(s_pin_bool_power))
-        {
-            const int *supply = items->find_int_data(s_pin_int_supply);
-            side_supply_pin[static_cast<size_t>(pin)] = (supply != nullptr ? *supply : -1) == side_supply;
-        }
-        const std::string &key =
-            keys.emplace_back(gen_ilexcmp_key(name != nullptr ? name->c_str() : "Unable to get pin name from dev"));
+        const std::string &key = keys[static_cast<size_t>(pin)];
         uint64_t prefix = 0;
         for (size_t i = 0; i < 8; ++i)
             prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
@@ -308,23 +318,6 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
             return a.first < b.first;
         return keys[static_cast<size_t>(a.second)] < keys[static_cast<size_t>(b.second)];
     });
-    std::vector<std::pair<std::string, int>> pins;
-    pins.reserve(order.size());
-    for (const auto &entry : order)
-        pins.emplace_back(std::move(keys[static_cast<size_t>(entry.second)]), entry.second);
-
-    if (m_pinout_flags.rref_usage)
-    {
-        std::vector<std::pair<std::string, int>> supply_pins;
-        for (const auto &entry : pins)
-        {
-            if (side_supply_pin[static_cast<size_t>(entry.second)])
-                supply_pins.emplace_back(std::string(), entry.second);
-        }
-        scan_powered_sides(supply_pins);
-    }
-    fix_migration_voltages();
-    stage_pins(vref_as_power);
 
     std::string rule;
     if (m_to_file)
@@ -354,16 +347,16 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // The staged pins are read in name order: each a few pins ahead is
     // fetched while the one at hand is given out.
     constexpr size_t s_ahead = 6;
-    for (size_t k = 0; k < pins.size(); ++k)
+    for (size_t k = 0; k < order.size(); ++k)
     {
-        if (k + s_ahead < pins.size())
+        if (k + s_ahead < order.size())
         {
-            const size_t pin = static_cast<size_t>(pins[k + s_ahead].second);
+            const size_t pin = static_cast<size_t>(order[k + s_ahead].second);
             const char *from = m_stage.data() + m_stage_begin[pin];
             for (const char *at = from; at < m_stage.data() + m_stage_begin[pin + 1]; at += 64)
                 __builtin_prefetch(at);
         }
-        emit_staged_pin(pins[k].second);
+        emit_staged_pin(order[k].second);
     }
     m_stage.clear();
 
@@ -456,9 +449,18 @@ void RPT_PINOUT_WRITER::scan_bonded_pads(int pin_id)
     }
 }
 
-void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power)
+std::string RPT_PINOUT_WRITER::pin_sort_key(int pin) const
+{
+    const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+    const std::string *name = items != nullptr ? items->find_string_data(s_pin_string_name) : nullptr;
+    return gen_ilexcmp_key(name != nullptr ? name->c_str() : "Unable to get pin name from dev");
+}
+
+void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power, std::vector<std::string> &keys)
 {
     const int pin_count = m_pkg_info->get_number_of_pins();
+    keys.clear();
+    keys.reserve(static_cast<size_t>(pin_count));
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
     m_bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), false);
     m_stage.clear();
@@ -471,6 +473,7 @@ void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power)
     {
         m_stage_begin[static_cast<size_t>(pin)] = m_stage.size();
         m_staging_pin = pin;
+        keys.push_back(pin_sort_key(pin));
         const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
         auto pin_bool = [items](int item) { return items != nullptr && items->get_bool_data(item); };
         try

@@ -106,7 +106,9 @@ private:
     // (stage_pins), then given out in name order (emit_staged_pin). A pin's
     // debug lines and its internal error are kept too and given out in name
     // order: the first faulty pin by name is still the one reported.
-    void stage_pins(bool vref_as_power);
+    // Also makes each pin's sort key (pin_sort_key), by pin id.
+    void stage_pins(bool vref_as_power, std::vector<std::string> &keys);
+    std::string pin_sort_key(int pin) const;
     void emit_staged_pin(int pin);
     // What the legend needs of a bonded pin's pads, found in the same pass.
     void scan_bonded_pads(int pin_id);

@@ -8,12 +8,6 @@ int DEV_LOCATION::get(int location_enum) const
     return it == m_coordinates.end() ? 0 : it->second;
 }
 
-int DEV_ITEM_SET::get_int_data(int item) const
-{
-    const int *value = m_ints.find(item);
-    return value != nullptr ? *value : 0;
-}
-
 bool DEV_ITEM_SET::get_large_bool_data(int item) const
 {
     const auto it = m_bools.find(item);

@@ -57,7 +57,11 @@ public:
     {
         return is_small(item) ? bit(m_valid_strings, item) : m_strings.find(item) != nullptr;
     }
-    int get_int_data(int item) const;
+    int get_int_data(int item) const
+    {
+        const int *value = find_int_data(item);
+        return value != nullptr ? *value : 0;
+    }
     // The item itself without a copy; null when it was never set.
     const std::string *find_string_data(int item) const
     {
