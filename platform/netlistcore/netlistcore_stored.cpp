@@ -530,8 +530,10 @@ struct CDB_ATOM_STORED_FORM
         return true;
     }
 
-    static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, size_t index, std::vector<CHILD_REF> &children,
-                             uint64_t version)
+    // owner is the netlist the atoms will belong to: the read one, or for
+    // the stored netlist itself the target that takes them once all is read.
+    static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
+                             std::vector<CHILD_REF> &children, uint64_t version)
     {
         int first = 0;
         size_t count = 0;
@@ -561,6 +563,7 @@ struct CDB_ATOM_STORED_FORM
                 id_offset != 0)
                 return false;
             CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr, true);
+            n.m_netlist = &owner;
             n.m_unresolved = (mark & MARK_UNRESOLVED) != 0;
             n.m_termination_block = (mark & MARK_TERMINATION_BLOCK) != 0;
             n.m_termination_logic = (mark & MARK_TERMINATION_LOGIC) != 0;
@@ -741,8 +744,7 @@ struct CDB_ATOM_STORED_FORM
         from.m_nodes.clear();
         from.m_blackboxes.clear();
         from.m_blackbox_positions.clear();
-        for (const auto &node : to.m_owned)
-            node->m_netlist = &to;
+        // The atoms were made belonging to the target (read_netlist's owner).
         if (to.m_namespace != nullptr && !to.m_unbound_names.empty())
             to.bind_stored_names();
     }
@@ -760,7 +762,7 @@ struct CDB_ATOM_STORED_FORM
         for (size_t i = 0; i < count; ++i)
         {
             netlists.push_back(std::make_unique<CDB_ATOM_NETLIST>());
-            if (!read_netlist(r, *netlists.back(), i, children, version))
+            if (!read_netlist(r, *netlists.back(), i == 0 ? target : *netlists.back(), i, children, version))
                 return false;
         }
         if (r.left() != 0)
