@@ -528,8 +528,8 @@ void free_row(RDB_TABLE_ROW *row)
 class NON_DEFAULT_ROW_MAKER
 {
 public:
-    NON_DEFAULT_ROW_MAKER(const std::vector<NON_DEFAULT_KEY> &keys, size_t runs)
-        : m_keys(keys), m_runs(runs), m_state(runs), m_rows(keys.size(), nullptr)
+    NON_DEFAULT_ROW_MAKER(const std::vector<NON_DEFAULT_KEY> &keys, size_t runs, size_t helpers)
+        : m_keys(keys), m_runs(runs), m_lead(2 * helpers + 1), m_state(runs), m_rows(keys.size(), nullptr)
     {
     }
 
@@ -539,6 +539,12 @@ public:
         for (size_t r = m_next.fetch_add(1, std::memory_order_relaxed); r < m_runs;
              r = m_next.fetch_add(1, std::memory_order_relaxed))
         {
+            // Runs are made only a few ahead of the one handed over, so
+            // that their cells are still in a cache when the table reads
+            // them.
+            while (r >= m_handed.load(std::memory_order_relaxed) + m_lead &&
+                   m_next.load(std::memory_order_relaxed) < m_runs)
+                std::this_thread::yield();
             if (!take(r))
                 continue;
             try
@@ -586,6 +592,7 @@ public:
                 }
             }
             add(r, table);
+            m_handed.store(r + 1, std::memory_order_relaxed);
         }
     }
 
@@ -641,9 +648,12 @@ private:
 
     const std::vector<NON_DEFAULT_KEY> &m_keys;
     const size_t m_runs;
+    // How far ahead of the runs handed over the helpers may make runs.
+    const size_t m_lead;
     std::vector<std::atomic<uint32_t>> m_state;
     std::vector<RDB_TABLE_ROW *> m_rows;
     alignas(64) std::atomic<size_t> m_next{1};
+    alignas(64) std::atomic<size_t> m_handed{0};
     size_t m_added = 0;
     std::mutex m_error_mutex;
     std::exception_ptr m_error;
@@ -660,8 +670,8 @@ void make_non_default_rows(const std::vector<NON_DEFAULT_KEY> &keys, RDB_TABLE_O
             table.add_row(make_non_default_row(*key.entry));
         return;
     }
-    NON_DEFAULT_ROW_MAKER maker(keys, runs);
     const size_t helpers = std::min(runs, static_cast<size_t>(concurrency)) - 1;
+    NON_DEFAULT_ROW_MAKER maker(keys, runs, helpers);
     tbb::task_group group;
     std::vector<tbb::task_handle> tasks;
     tasks.reserve(helpers);
