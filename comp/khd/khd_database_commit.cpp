@@ -154,9 +154,10 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
         cut_partition_routing(commit, snapshot);
     };
     // The flat routing's look-up tables, which every cut reads, are made
-    // once before them. In debug runs the cuts stay in line with their dumps.
+    // once before them, in parts beside each other. In debug runs the cuts
+    // stay in line with their dumps.
     if (const CDB_RE_ROUTING *flat = m_khd_design.get_flat_state().get_chip_db()->get_routing())
-        flat->build_lookup_tables();
+        flat->build_lookup_tables(&run_each);
     if (m_debug || m_debug_high)
     {
         for (size_t i = 0; i < commits.size(); ++i)

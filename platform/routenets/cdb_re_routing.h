@@ -365,8 +365,13 @@ public:
     // The look-ups above make their tables on first use, and may run on
     // several threads at once while the routing does not change. This makes
     // the tables of the atom numbers and of the port nodes now, so that the
-    // look-ups of several threads that follow only read them.
-    void build_lookup_tables() const;
+    // look-ups of several threads that follow only read them. run_parts,
+    // when given, runs part(0) .. part(count - 1), beside each other where it
+    // can, and returns once every one has ended: the atoms' ids, a read from
+    // memory each, are then read in blocks beside each other and beside the
+    // making of the port index.
+    using RUN_PARTS = std::function<void(size_t count, const std::function<void(size_t)> &part)>;
+    void build_lookup_tables(const RUN_PARTS &run_parts = nullptr) const;
 
     // Fills target, which must be bound to the partition's netlist, with the
     // partition's share. The rule: every net whose root is a port of an atom
@@ -492,6 +497,18 @@ private:
         LOOKUP_LOCK(const LOOKUP_LOCK &) {}
         LOOKUP_LOCK &operator=(const LOOKUP_LOCK &) { return *this; }
     };
+    struct PORT_INDEX
+    {
+        std::vector<TERM_KEY> keys;
+        std::vector<int> nodes;
+        int64_t first_atom = 0;
+        std::vector<int> atom_start;
+    };
+    // Made from the forest and the port table, which it only reads.
+    PORT_INDEX make_port_index() const;
+    // These two with m_lookup_lock held.
+    void set_port_index(PORT_INDEX &&index, uint64_t stamp) const;
+    void set_atom_numbers(const std::vector<int32_t> &ids) const;
     void build_atom_numbers() const;
     void build_atom_slots() const;
     // The sizes of the forest and the port table that an index made now

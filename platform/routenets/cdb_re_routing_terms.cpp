@@ -54,32 +54,40 @@ void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TR
         m_bound_atoms = netlist->cnodes(traverse);
 }
 
-void CDB_RE_ROUTING::build_atom_numbers() const
+void CDB_RE_ROUTING::set_atom_numbers(const std::vector<int32_t> &ids) const
 {
-    const std::lock_guard<std::mutex> lock(m_lookup_lock.mutex);
-    if (m_atom_numbers_built.get())
-        return;
-    int64_t low = m_bound_atoms.empty() ? 0 : m_bound_atoms.front()->get_id();
+    int64_t low = ids.empty() ? 0 : ids.front();
     int64_t high = low;
-    for (const CDB_ATOM_NODE *atom : m_bound_atoms)
+    for (const int32_t id : ids)
     {
-        low = std::min<int64_t>(low, atom->get_id());
-        high = std::max<int64_t>(high, atom->get_id());
+        low = std::min<int64_t>(low, id);
+        high = std::max<int64_t>(high, id);
     }
-    if (!m_bound_atoms.empty() && dense_enough(high - low + 1, m_bound_atoms.size()))
+    if (!ids.empty() && dense_enough(high - low + 1, ids.size()))
     {
         m_first_atom_id = low;
         m_number_by_id.assign(static_cast<size_t>(high - low + 1), -1);
         // An id held twice keeps its first atom; the others are found by
         // address.
-        for (size_t k = 0; k < m_bound_atoms.size(); ++k)
+        for (size_t k = 0; k < ids.size(); ++k)
         {
-            int &slot = m_number_by_id[static_cast<size_t>(m_bound_atoms[k]->get_id() - low)];
+            int &slot = m_number_by_id[static_cast<size_t>(ids[k] - low)];
             if (slot == -1)
                 slot = static_cast<int>(k);
         }
     }
     m_atom_numbers_built.set(true);
+}
+
+void CDB_RE_ROUTING::build_atom_numbers() const
+{
+    const std::lock_guard<std::mutex> lock(m_lookup_lock.mutex);
+    if (m_atom_numbers_built.get())
+        return;
+    std::vector<int32_t> ids(m_bound_atoms.size());
+    for (size_t k = 0; k < ids.size(); ++k)
+        ids[k] = m_bound_atoms[k]->get_id();
+    set_atom_numbers(ids);
 }
 
 void CDB_RE_ROUTING::build_atom_slots() const
@@ -129,12 +137,40 @@ int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
     return -1;
 }
 
-void CDB_RE_ROUTING::build_lookup_tables() const
+void CDB_RE_ROUTING::build_lookup_tables(const RUN_PARTS &run_parts) const
 {
-    if (!m_atom_numbers_built.get())
-        build_atom_numbers();
-    if (m_port_index_stamp.get() != port_index_stamp())
-        index_port_nodes();
+    if (!run_parts)
+    {
+        if (!m_atom_numbers_built.get())
+            build_atom_numbers();
+        if (m_port_index_stamp.get() != port_index_stamp())
+            index_port_nodes();
+        return;
+    }
+    // The parts only read the routing and the atoms; what they make is put
+    // in place under the lock, unless a look-up made it meanwhile.
+    const bool numbers = !m_atom_numbers_built.get();
+    const uint64_t stamp = port_index_stamp();
+    const bool ports = m_port_index_stamp.get() != stamp;
+    constexpr size_t block = 32768;
+    const size_t blocks = numbers ? (m_bound_atoms.size() + block - 1) / block : 0;
+    std::vector<int32_t> ids(numbers ? m_bound_atoms.size() : 0);
+    PORT_INDEX index;
+    run_parts(blocks + (ports ? 1 : 0), [&](size_t part) {
+        if (part == blocks)
+        {
+            index = make_port_index();
+            return;
+        }
+        const size_t end = std::min(ids.size(), (part + 1) * block);
+        for (size_t k = part * block; k < end; ++k)
+            ids[k] = m_bound_atoms[k]->get_id();
+    });
+    const std::lock_guard<std::mutex> lock(m_lookup_lock.mutex);
+    if (numbers && !m_atom_numbers_built.get())
+        set_atom_numbers(ids);
+    if (ports && m_port_index_stamp.get() != stamp)
+        set_port_index(std::move(index), stamp);
 }
 
 const CDB_ATOM_NODE *CDB_RE_ROUTING::get_atom_of_number(int number) const
@@ -148,52 +184,66 @@ void CDB_RE_ROUTING::index_port_nodes() const
 {
     const std::lock_guard<std::mutex> lock(m_lookup_lock.mutex);
     const uint64_t stamp = port_index_stamp();
-    if (m_port_index_stamp.get() == stamp)
-        return;
-    m_port_keys.clear();
-    m_port_node_list.clear();
-    m_port_atom_start.clear();
+    if (m_port_index_stamp.get() != stamp)
+        set_port_index(make_port_index(), stamp);
+}
+
+void CDB_RE_ROUTING::set_port_index(PORT_INDEX &&index, uint64_t stamp) const
+{
+    m_port_keys = std::move(index.keys);
+    m_port_node_list = std::move(index.nodes);
+    m_first_port_atom = index.first_atom;
+    m_port_atom_start = std::move(index.atom_start);
+    m_port_index_stamp.set(stamp);
+}
+
+CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
+{
+    PORT_INDEX index;
+    std::vector<TERM_KEY> &port_keys = index.keys;
+    std::vector<int> &port_nodes = index.nodes;
     for (int n = 0; n < m_tree.size(); ++n)
     {
         const int v = m_tree.value(n);
         if (!m_tree.is_live(n) || is_route_element_value(v) || v < 0 || v >= static_cast<int>(m_ports.size()))
             continue;
         const CDB_RE_PORT_INFO &p = m_ports[static_cast<size_t>(v)];
-        m_port_keys.push_back({p.atom_id, p.port_type, p.term_index});
-        m_port_node_list.push_back(n);
+        port_keys.push_back({p.atom_id, p.port_type, p.term_index});
+        port_nodes.push_back(n);
     }
     const auto key_less = [](const TERM_KEY &a, const TERM_KEY &b) {
         return std::tie(a.atom, a.port_type, a.term_index) < std::tie(b.atom, b.port_type, b.term_index);
     };
-    const size_t count = m_port_keys.size();
-    int64_t low = count == 0 ? 0 : m_port_keys.front().atom;
+    const size_t count = port_keys.size();
+    int64_t low = count == 0 ? 0 : port_keys.front().atom;
     int64_t high = low;
-    for (const TERM_KEY &k : m_port_keys)
+    for (const TERM_KEY &k : port_keys)
     {
         low = std::min<int64_t>(low, k.atom);
         high = std::max<int64_t>(high, k.atom);
     }
     std::vector<size_t> order(count);
+    std::vector<int> &atom_start = index.atom_start;
     if (count != 0 && dense_enough(high - low + 1, count))
     {
         // Counting sort by atom keeps node order within each atom; an
         // atom's few terminals are then put in order in place.
-        m_first_port_atom = low;
-        m_port_atom_start.assign(static_cast<size_t>(high - low + 2), 0);
-        for (const TERM_KEY &k : m_port_keys)
-            ++m_port_atom_start[static_cast<size_t>(k.atom - low + 1)];
-        for (size_t a = 1; a < m_port_atom_start.size(); ++a)
-            m_port_atom_start[a] += m_port_atom_start[a - 1];
-        std::vector<int> next(m_port_atom_start.begin(), m_port_atom_start.end() - 1);
+        index.first_atom = low;
+        atom_start.assign(static_cast<size_t>(high - low + 2), 0);
+        for (const TERM_KEY &k : port_keys)
+            ++atom_start[static_cast<size_t>(k.atom - low + 1)];
+        for (size_t a = 1; a < atom_start.size(); ++a)
+            atom_start[a] += atom_start[a - 1];
+        std::vector<int> next(atom_start.begin(), atom_start.end() - 1);
         for (size_t k = 0; k < count; ++k)
-            order[static_cast<size_t>(next[static_cast<size_t>(m_port_keys[k].atom - low)]++)] = k;
-        for (size_t a = 0; a + 1 < m_port_atom_start.size(); ++a)
+            order[static_cast<size_t>(next[static_cast<size_t>(port_keys[k].atom - low)]++)] = k;
+        for (size_t a = 0; a + 1 < atom_start.size(); ++a)
         {
-            const auto first = order.begin() + m_port_atom_start[a];
-            const auto last = order.begin() + m_port_atom_start[a + 1];
+            const auto first = order.begin() + atom_start[a];
+            const auto last = order.begin() + atom_start[a + 1];
             if (last - first > 1)
                 std::stable_sort(first, last,
-                                 [&](size_t x, size_t y) { return key_less(m_port_keys[x], m_port_keys[y]); });
+                                 [&](size_t x, size_t y) { return key_less(port_keys[x], port_keys[y]); });
         }
     }
     else
@@ -201,18 +251,18 @@ void CDB_RE_ROUTING::index_port_nodes() const
         for (size_t k = 0; k < count; ++k)
             order[k] = k;
         std::stable_sort(order.begin(), order.end(),
-                         [&](size_t x, size_t y) { return key_less(m_port_keys[x], m_port_keys[y]); });
+                         [&](size_t x, size_t y) { return key_less(port_keys[x], port_keys[y]); });
     }
     std::vector<TERM_KEY> keys(count);
     std::vector<int> nodes(count);
     for (size_t k = 0; k < count; ++k)
     {
-        keys[k] = m_port_keys[order[k]];
-        nodes[k] = m_port_node_list[order[k]];
+        keys[k] = port_keys[order[k]];
+        nodes[k] = port_nodes[order[k]];
     }
-    m_port_keys = std::move(keys);
-    m_port_node_list = std::move(nodes);
-    m_port_index_stamp.set(stamp);
+    port_keys = std::move(keys);
+    port_nodes = std::move(nodes);
+    return index;
 }
 
 std::span<const int> CDB_RE_ROUTING::find_port_nodes(const TERM_KEY &key) const

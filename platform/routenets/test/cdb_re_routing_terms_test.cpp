@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <set>
 #include <span>
@@ -367,10 +368,23 @@ TEST(CdbReRoutingTerms, LookupsOnSeveralThreadsAtOnceAnswerAsOneThreadDoes)
     CDB_RE_ROUTING built = flat;
     built.build_lookup_tables();
     const CDB_RE_ROUTING built_copy = built;
+    // The tables made in parts, each on a thread of its own.
+    CDB_RE_ROUTING built_in_parts = flat;
+    size_t parts = 0;
+    built_in_parts.build_lookup_tables([&parts](size_t count, const std::function<void(size_t)> &part) {
+        parts = count;
+        std::vector<std::thread> pool;
+        for (size_t p = 0; p < count; ++p)
+            pool.emplace_back(part, p);
+        for (std::thread &thread : pool)
+            thread.join();
+    });
+    EXPECT_EQ(parts, 2u);
     EXPECT_EQ(search_at_once(flat), none);
     EXPECT_EQ(search_at_once(fresh_copy), none);
     EXPECT_EQ(search_at_once(built), none);
     EXPECT_EQ(search_at_once(built_copy), none);
+    EXPECT_EQ(search_at_once(built_in_parts), none);
     // A net added after the tables were made is found.
     const CDB_ATOM_OTERM *o = bound[0]->get_output_term(0);
     const CDB_ATOM_LOGICAL_PORT out = CDB_ATOM_LOGICAL_PORT::of(*o);
