@@ -1,6 +1,7 @@
 // Instance-assignment reread: a loaded design's partitions get the settings
 // file's current instance assignments for the running executable and the
 // snapshot it compiles.
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -348,9 +349,30 @@ ACF_ASSIGNMENT_COLL khd_reread_all_settings_assignments()
     ACF_ASSIGNMENT_COLL all;
     mgr->get_all_assignments(true, all);
     // Variables the file leaves at their default count with their default.
-    const std::unordered_set<const ACF_ASSIGNMENT *> listed(all.begin(), all.end());
+    // The listed ones in one flat table (linear probing over their addresses,
+    // no allocation per assignment): the settings may hold hundreds of
+    // thousands.
+    int bits = 4;
+    while ((size_t{1} << bits) < all.size() * 2)
+        ++bits;
+    const size_t mask = (size_t{1} << bits) - 1;
+    std::vector<const ACF_ASSIGNMENT *> listed(mask + 1, nullptr);
+    const auto slot_of = [&](const ACF_ASSIGNMENT *a) {
+        size_t i = static_cast<size_t>((reinterpret_cast<uintptr_t>(a) >> 4) * 0x9E3779B97F4A7C15ull >> (64 - bits));
+        while (listed[i] != nullptr && listed[i] != a)
+            i = (i + 1) & mask;
+        return i;
+    };
+    bool null_listed = false;
+    for (const ACF_ASSIGNMENT *a : all)
+    {
+        if (a == nullptr)
+            null_listed = true;
+        else
+            listed[slot_of(a)] = a;
+    }
     for (const ACF_ASSIGNMENT *a : mgr->get_assignment_coll(nullptr, true))
-        if (listed.count(a) == 0)
+        if (a == nullptr ? !null_listed : listed[slot_of(a)] == nullptr)
             all.push_back(a);
     return all;
 }

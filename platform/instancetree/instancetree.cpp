@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cctype>
+#include <functional>
+#include <span>
 #include <sstream>
 
 #include "noticeboard/noticeboard.h"
@@ -170,37 +172,121 @@ namespace
 constexpr size_t k_indexed_children = 32;
 } // namespace
 
+size_t HDB_INSTANCE_NAME::find_child_slot(const std::string &name, size_t hash) const
+{
+    const std::vector<CHILD_SLOT> &slots = m_child_index->slots;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask; slots[i].first != nullptr; i = (i + 1) & mask)
+    {
+        if (slots[i].hash == hash && slots[i].first->m_name == name)
+            return i;
+    }
+    return slots.size();
+}
+
 void HDB_INSTANCE_NAME::index_child(HDB_INSTANCE_NAME *child)
 {
     if (!m_child_index)
     {
         if (m_children.size() < k_indexed_children)
             return;
-        m_child_index = std::make_unique<std::unordered_map<std::string, std::vector<HDB_INSTANCE_NAME *>>>();
+        m_child_index = std::make_unique<CHILD_INDEX>();
+        size_t size = 64;
+        while (size < m_children.size() * 2)
+            size *= 2;
+        m_child_index->slots.resize(size);
         for (HDB_INSTANCE_NAME *c : m_children)
-            (*m_child_index)[c->m_name].push_back(c);
+            add_to_child_index(c, true);
         return;
     }
-    std::vector<HDB_INSTANCE_NAME *> &same = (*m_child_index)[child->m_name];
-    same.insert(std::upper_bound(same.begin(), same.end(), child,
-                                 [](const HDB_INSTANCE_NAME *a, const HDB_INSTANCE_NAME *b) { return a->m_seq < b->m_seq; }),
-                child);
+    add_to_child_index(child, false);
+}
+
+void HDB_INSTANCE_NAME::add_to_child_index(HDB_INSTANCE_NAME *child, bool last)
+{
+    CHILD_INDEX &index = *m_child_index;
+    const size_t hash = std::hash<std::string>{}(child->m_name);
+    const size_t at = find_child_slot(child->m_name, hash);
+    if (at != index.slots.size())
+    {
+        CHILD_SLOT &slot = index.slots[at];
+        if (!slot.all)
+            slot.all = std::make_unique<std::vector<HDB_INSTANCE_NAME *>>(1, slot.first);
+        std::vector<HDB_INSTANCE_NAME *> &same = *slot.all;
+        if (last)
+            same.push_back(child);
+        else
+            same.insert(std::upper_bound(same.begin(), same.end(), child,
+                                         [](const HDB_INSTANCE_NAME *a, const HDB_INSTANCE_NAME *b) {
+                                             return a->m_seq < b->m_seq;
+                                         }),
+                        child);
+        slot.first = same.front();
+        return;
+    }
+    if ((index.names + 1) * 2 > index.slots.size())
+    {
+        std::vector<CHILD_SLOT> old = std::move(index.slots);
+        index.slots = std::vector<CHILD_SLOT>(old.size() * 2);
+        const size_t mask = index.slots.size() - 1;
+        for (CHILD_SLOT &slot : old)
+        {
+            if (slot.first == nullptr)
+                continue;
+            size_t i = slot.hash & mask;
+            while (index.slots[i].first != nullptr)
+                i = (i + 1) & mask;
+            index.slots[i] = std::move(slot);
+        }
+    }
+    const size_t mask = index.slots.size() - 1;
+    size_t i = hash & mask;
+    while (index.slots[i].first != nullptr)
+        i = (i + 1) & mask;
+    index.slots[i].hash = hash;
+    index.slots[i].first = child;
+    ++index.names;
 }
 
 bool HDB_INSTANCE_NAME::unindex_child(const HDB_INSTANCE_NAME *child)
 {
     if (!m_child_index)
         return false;
-    const auto it = m_child_index->find(child->m_name);
-    if (it == m_child_index->end())
+    CHILD_INDEX &index = *m_child_index;
+    const size_t at = find_child_slot(child->m_name, std::hash<std::string>{}(child->m_name));
+    if (at == index.slots.size())
         return false;
-    std::vector<HDB_INSTANCE_NAME *> &same = it->second;
-    const auto at = std::find(same.begin(), same.end(), child);
-    if (at == same.end())
+    CHILD_SLOT &slot = index.slots[at];
+    if (slot.all)
+    {
+        std::vector<HDB_INSTANCE_NAME *> &same = *slot.all;
+        const auto it = std::find(same.begin(), same.end(), child);
+        if (it == same.end())
+            return false;
+        same.erase(it);
+        slot.first = same.front();
+        if (same.size() == 1)
+            slot.all.reset();
+        return true;
+    }
+    if (slot.first != child)
         return false;
-    same.erase(at);
-    if (same.empty())
-        m_child_index->erase(it);
+    // Backward-shift deletion: later slots of the probe run move up into
+    // the hole, so that no look-up stops short of its name.
+    const size_t mask = index.slots.size() - 1;
+    size_t hole = at;
+    for (size_t j = (at + 1) & mask; index.slots[j].first != nullptr; j = (j + 1) & mask)
+    {
+        const size_t home = index.slots[j].hash & mask;
+        const bool reachable = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (!reachable)
+        {
+            index.slots[hole] = std::move(index.slots[j]);
+            hole = j;
+        }
+    }
+    index.slots[hole] = CHILD_SLOT{};
+    --index.names;
     return true;
 }
 
@@ -218,8 +304,8 @@ HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_child(const std::string &name) const
     // child by child under one parent must not compare every sibling.
     if (m_child_index)
     {
-        const auto it = m_child_index->find(name);
-        return it == m_child_index->end() ? nullptr : it->second.front();
+        const size_t at = find_child_slot(name, std::hash<std::string>{}(name));
+        return at == m_child_index->slots.size() ? nullptr : m_child_index->slots[at].first;
     }
     for (HDB_INSTANCE_NAME *c : m_children)
     {
@@ -293,16 +379,22 @@ HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_in_descendants(const std::string &hpa
             {
                 const HDB_INSTANCE_NAME *at;
                 size_t next_child;
-                const std::vector<HDB_INSTANCE_NAME *> *candidates;
+                std::span<HDB_INSTANCE_NAME *const> candidates;
             };
-            static const std::vector<HDB_INSTANCE_NAME *> s_none;
             auto frame_for = [&](const HDB_INSTANCE_NAME *at, size_t depth) {
-                const std::vector<HDB_INSTANCE_NAME *> *candidates = &at->m_children;
+                std::span<HDB_INSTANCE_NAME *const> candidates(at->m_children);
                 bool filtered = false;
                 if (!ignore_case && at->m_child_index && depth < levels.size())
                 {
-                    const auto it = at->m_child_index->find(levels[depth]);
-                    candidates = it == at->m_child_index->end() ? &s_none : &it->second;
+                    const std::string &name = levels[depth];
+                    const size_t slot = at->find_child_slot(name, std::hash<std::string>{}(name));
+                    candidates = {};
+                    if (slot != at->m_child_index->slots.size())
+                    {
+                        const CHILD_SLOT &found = at->m_child_index->slots[slot];
+                        candidates = found.all ? std::span<HDB_INSTANCE_NAME *const>(*found.all)
+                                               : std::span<HDB_INSTANCE_NAME *const>(&found.first, 1);
+                    }
                     filtered = true;
                 }
                 return std::make_pair(FRAME{at, 0, candidates}, filtered);
@@ -315,12 +407,12 @@ HDB_INSTANCE_NAME *HDB_INSTANCE_NAME::find_in_descendants(const std::string &hpa
                 const size_t depth = stack.size() - 1;
                 if (depth == levels.size())
                     return const_cast<HDB_INSTANCE_NAME *>(f.at);
-                if (f.next_child >= f.candidates->size())
+                if (f.next_child >= f.candidates.size())
                 {
                     stack.pop_back();
                     continue;
                 }
-                HDB_INSTANCE_NAME *child = (*f.candidates)[f.next_child++];
+                HDB_INSTANCE_NAME *child = f.candidates[f.next_child++];
                 if (scope == HDB_SCOPE_NAMESPACE && child->m_namespace != m_namespace)
                     continue;
                 if (filtered || same(child->m_name, levels[depth]))

@@ -521,10 +521,29 @@ private:
     std::vector<HDB_INSTANCE_NAME *> m_children;
     // The children by name, each name's in child order; kept once there are
     // many children, so a path lookup finds a level's child without
-    // comparing every sibling's name.
-    std::unique_ptr<std::unordered_map<std::string, std::vector<HDB_INSTANCE_NAME *>>> m_child_index;
+    // comparing every sibling's name. One flat table of name hashes (linear
+    // probing), a slot holding the name's first child and, only for a name
+    // held more than once, the list of them all: a look-up reads a slot and
+    // the child it names.
+    struct CHILD_SLOT
+    {
+        size_t hash = 0;
+        HDB_INSTANCE_NAME *first = nullptr; // null: a free slot
+        std::unique_ptr<std::vector<HDB_INSTANCE_NAME *>> all;
+    };
+    struct CHILD_INDEX
+    {
+        std::vector<CHILD_SLOT> slots;
+        size_t names = 0;
+    };
+    std::unique_ptr<CHILD_INDEX> m_child_index;
     void index_child(HDB_INSTANCE_NAME *child);
     bool unindex_child(const HDB_INSTANCE_NAME *child);
+    // The slot of the name in the index, or the slot count when absent.
+    size_t find_child_slot(const std::string &name, size_t hash) const;
+    // Enters the child under its name: last in its name's list, or in
+    // creation order among them.
+    void add_to_child_index(HDB_INSTANCE_NAME *child, bool last);
     std::vector<HDB_INSTANCE_NAME *> m_members;
     HDB_INSTANCE_NAME_FLAG m_flag;
     const HDB_INSTANCE_NAME *m_synthesized_from = nullptr;

@@ -742,13 +742,25 @@ bool ACF_REVISION_MANAGER::set_instance_assignment_of_entity(ACF_VARIABLE_TYPE_E
 void ACF_REVISION_MANAGER::get_all_assignments(bool, ACF_ASSIGNMENT_COLL &out) const
 {
     ACF_SCOPED_READ_LOCK lock(this);
-    const size_t first = out.size();
+    // File order: each assignment's place read once into a flat list that
+    // is sorted (stably, globals first among equal places) without going
+    // back to the assignments, which lie all over the heap.
+    std::vector<std::pair<uint64_t, const ACF_ASSIGNMENT *>> placed;
+    placed.reserve(m_data->globals.size() + m_data->instances.size());
     for (const auto &a : m_data->globals)
-        out.push_back(a.get());
+        placed.emplace_back(a->m_seq, a.get());
     for (const auto &a : m_data->instances)
-        out.push_back(a.get());
-    std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-                     [](const ACF_ASSIGNMENT *x, const ACF_ASSIGNMENT *y) { return x->m_seq < y->m_seq; });
+        placed.emplace_back(a->m_seq, a.get());
+    const auto by_place = [](const auto &x, const auto &y) { return x.first < y.first; };
+    // Each list is mostly in file order already: then one merge does.
+    const auto middle = placed.begin() + static_cast<std::ptrdiff_t>(m_data->globals.size());
+    if (std::is_sorted(placed.begin(), middle, by_place) && std::is_sorted(middle, placed.end(), by_place))
+        std::inplace_merge(placed.begin(), middle, placed.end(), by_place);
+    else
+        std::stable_sort(placed.begin(), placed.end(), by_place);
+    out.reserve(out.size() + placed.size());
+    for (const auto &p : placed)
+        out.push_back(p.second);
 }
 
 bool ACF_ASSIGNMENT::test_trait_of(int trait) const

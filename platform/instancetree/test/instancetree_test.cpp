@@ -222,6 +222,47 @@ TEST(InstanceTree, ManyChildrenFoundByNameAsInChildOrder)
     EXPECT_EQ(u.find_child("z"), c7);
 }
 
+// Hundreds of children, some names held twice, removed and put back in a
+// scrambled order: every name is still found as the walk of the children
+// finds it (the index grows several times and closes the gaps removals
+// leave in its runs).
+TEST(InstanceTree, ManyChildrenRemovedInAnyOrderStayFound)
+{
+    auto tree = kvfixtures::build_instance_tree("top|u\n");
+    HDB_INSTANCE_NAME &u = tree.instance("top|u");
+    std::vector<HDB_INSTANCE_NAME *> made;
+    for (int i = 0; i < 600; ++i)
+        made.push_back(u.create_child("n" + std::to_string(i % 450)));
+    const auto check_all = [&](const std::string &when) {
+        for (int i = 0; i < 460; ++i)
+        {
+            const std::string name = "n" + std::to_string(i);
+            HDB_INSTANCE_NAME *walked = nullptr;
+            for (HDB_INSTANCE_NAME *c : u.get_children())
+                if (c->get_name() == name)
+                {
+                    walked = c;
+                    break;
+                }
+            ASSERT_EQ(u.find_child(name), walked) << when << ": " << name;
+            ASSERT_EQ(u.find_in_descendants("top|u|" + name), walked) << when << ": " << name;
+        }
+    };
+    check_all("made");
+    std::vector<HDB_INSTANCE_NAME *> removed;
+    for (size_t k = 0; k < made.size(); k += 3)
+    {
+        HDB_INSTANCE_NAME *c = made[(k * 7919) % made.size()];
+        ASSERT_TRUE(u.remove_child(c));
+        removed.push_back(c);
+    }
+    check_all("removed");
+    for (size_t k = removed.size(); k-- > 0;)
+        ASSERT_TRUE(u.insert_child(removed[k]));
+    check_all("put back");
+    EXPECT_EQ(u.find_child("n3"), made[3]);
+}
+
 TEST(InstanceTree, OptionsAbsentFalseTrueAndOrigins)
 {
     auto tree = kvfixtures::build_instance_tree(TREE);
