@@ -22,11 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/parallel_pipeline.h>
-
-#include "cpupool/cpupool_handover.h"
-#include <oneapi/tbb/task_arena.h>
+#include "cpupool/cpupool_ordered.h"
 
 // ---- tokenizer
 
@@ -535,9 +531,7 @@ BSGI_FCL_LINES::~BSGI_FCL_LINES()
     // large file are freed side by side.
     if (m_parts.size() < 8)
         return;
-    cpu_handover_release();
-    tbb::parallel_for(size_t(0), m_parts.size(), cpu_handed_over([this](size_t i) { m_parts[i].reset(); }));
-    cpu_handover_acquire();
+    cpu_for_each_index(m_parts.size(), [this](size_t i) { m_parts[i].reset(); });
 }
 BSGI_FCL_LINES::BSGI_FCL_LINES(BSGI_FCL_LINES &&o) noexcept : m_parts(std::move(o.m_parts)), m_size(o.m_size)
 {
@@ -1404,24 +1398,21 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
     std::atomic<bool> refused_seen{false};
     size_t lines_before = 0;
 
-    auto read_chunk = [&](tbb::flow_control &control) -> FCL_CHUNK * {
+    // Block b is read into slots[b % CPU_BLOCKS_IN_FLIGHT].
+    std::unique_ptr<FCL_CHUNK> slots[CPU_BLOCKS_IN_FLIGHT];
+    auto read_chunk = [&](uint32_t block) -> bool {
         if (at_end || refused)
-        {
-            control.stop();
-            return nullptr;
-        }
+            return false;
+        std::unique_ptr<FCL_CHUNK> &slot = slots[block % std::size(slots)];
         if (by_offset)
         {
             if (next_block >= file.end)
-            {
-                control.stop();
-                return nullptr;
-            }
-            std::unique_ptr<FCL_CHUNK> chunk = stock.take();
-            chunk->block_begin = next_block;
-            chunk->block_length = static_cast<size_t>(std::min<uint64_t>(k_file_block_size, file.end - next_block));
-            next_block += chunk->block_length;
-            return chunk.release();
+                return false;
+            slot = stock.take();
+            slot->block_begin = next_block;
+            slot->block_length = static_cast<size_t>(std::min<uint64_t>(k_file_block_size, file.end - next_block));
+            next_block += slot->block_length;
+            return true;
         }
         std::unique_ptr<FCL_CHUNK> chunk = stock.take();
         chunk->reserve(carried.size() + k_block_size);
@@ -1451,22 +1442,22 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
         if (chunk->size == 0)
         {
             stock.give(std::move(chunk));
-            control.stop();
-            return nullptr;
+            return false;
         }
-        return chunk.release();
+        slot = std::move(chunk);
+        return true;
     };
-    auto parse = [&](FCL_CHUNK *chunk) {
+    auto parse = [&](uint32_t block) {
         if (refused_seen.load(std::memory_order_relaxed))
-            return chunk;
+            return;
+        FCL_CHUNK &chunk = *slots[block % std::size(slots)];
         if (by_offset)
-            fcl_read_and_parse_block(*chunk, file, chunk->block_begin, chunk->block_length);
+            fcl_read_and_parse_block(chunk, file, chunk.block_begin, chunk.block_length);
         else
-            fcl_parse_chunk(*chunk);
-        return chunk;
+            fcl_parse_chunk(chunk);
     };
-    auto take = [&](FCL_CHUNK *raw) {
-        std::unique_ptr<FCL_CHUNK> chunk(raw);
+    auto take = [&](uint32_t block) {
+        std::unique_ptr<FCL_CHUNK> chunk = std::move(slots[block % std::size(slots)]);
         if (!refused)
         {
             if (chunk->refused_line != 0)
@@ -1481,14 +1472,11 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
         }
         stock.give(std::move(chunk));
     };
-    const int threads = tbb::this_task_arena::max_concurrency();
-    cpu_handover_release();
-    tbb::parallel_pipeline(
-        static_cast<size_t>(std::max(2, 2 * threads)),
-        tbb::make_filter<void, FCL_CHUNK *>(tbb::filter_mode::serial_in_order, cpu_handed_over(read_chunk)) &
-            tbb::make_filter<FCL_CHUNK *, FCL_CHUNK *>(tbb::filter_mode::parallel, cpu_handed_over(parse)) &
-            tbb::make_filter<FCL_CHUNK *, void>(tbb::filter_mode::serial_in_order, cpu_handed_over(take)));
-    cpu_handover_acquire();
+    const uint64_t file_blocks =
+        by_offset ? (file.end - file.start + k_file_block_size - 1) / k_file_block_size : uint64_t(0);
+    const size_t helpers = cpu_helper_threads(
+        by_offset ? static_cast<size_t>(std::min<uint64_t>(file_blocks, std::size(slots))) : std::size(slots));
+    cpu_run_ordered_blocks(helpers, read_chunk, parse, take);
     if (by_offset)
     {
         // As a stream read to its end (or up to the refused line's block).

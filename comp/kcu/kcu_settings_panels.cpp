@@ -16,12 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include "cmp_facade.h"
-#include "cpupool/cpupool_handover.h"
+#include "cpupool/cpupool_ordered.h"
 #include "instancetree/instancetree.h"
 #include "kcu_framework.h"
 #include "kcu_msg.h"
@@ -111,9 +110,7 @@ void decide_runs(std::vector<RUN> &runs, const BODY &body)
             body(run);
         return;
     }
-    cpu_handover_release();
-    tbb::parallel_for(size_t{0}, runs.size(), cpu_handed_over([&runs, &body](size_t r) { body(runs[r]); }));
-    cpu_handover_acquire();
+    cpu_for_each_index(runs.size(), [&runs, &body](size_t r) { body(runs[r]); });
 }
 
 // Several rows may share a key: a variable at its default (v + 1002) and

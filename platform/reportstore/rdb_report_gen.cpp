@@ -4,20 +4,16 @@
 #include "reportstore/rdb_report_kinds.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <unordered_set>
 
-#include "cpupool/cpupool_handover.h"
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
+#include "cpupool/cpupool_ordered.h"
 
 namespace rdb_detail
 {
@@ -109,60 +105,6 @@ void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<si
 // whatever the number of threads.
 constexpr size_t ROW_BLOCK = 2048;
 constexpr size_t PARALLEL_ROWS = 2 * ROW_BLOCK;
-// Blocks laid out and not yet handed on: bounds the memory a large table
-// takes on its way to the file.
-constexpr uint32_t BLOCKS_IN_FLIGHT = 16;
-
-// Runs helper() as oneTBB tasks on up to helpers worker threads while this
-// thread runs caller(), and returns once all have returned. The work is
-// shared out by the callers' own atomics, not by oneTBB's algorithms: every
-// hand-over between the threads is then one the thread sanitizer sees, the
-// start and end of the tasks being marked by the hand-over helpers. A task
-// that throws has its first exception rethrown here, after the wait.
-// caller() must not throw, and must leave the helpers nothing to wait for
-// when it returns.
-template <typename HELPER, typename CALLER>
-void run_beside_helpers(size_t helpers, const HELPER &helper, CALLER &&caller)
-{
-    std::vector<std::exception_ptr> errors(helpers);
-    tbb::task_group group;
-    // The tasks are made before the release, so that their records are
-    // written before it.
-    std::vector<tbb::task_handle> tasks;
-    tasks.reserve(helpers);
-    for (size_t i = 0; i < helpers; ++i)
-    {
-        tasks.push_back(group.defer(cpu_handed_over([&helper, &errors, i] {
-            try
-            {
-                helper();
-            }
-            catch (...)
-            {
-                errors[i] = std::current_exception();
-            }
-        })));
-    }
-    cpu_handover_release();
-    for (tbb::task_handle &task : tasks)
-        group.run(std::move(task));
-    caller();
-    group.wait();
-    cpu_handover_acquire();
-    for (const std::exception_ptr &error : errors)
-    {
-        if (error)
-            std::rethrow_exception(error);
-    }
-}
-
-// Worker threads that may help with a large table, besides this one.
-size_t helper_threads(size_t blocks)
-{
-    const int concurrency = tbb::this_task_arena::max_concurrency();
-    return concurrency < 2 ? 0 : std::min(blocks, static_cast<size_t>(concurrency)) - 1;
-}
-
 // The widest text of every column of rows [begin, end); widths grows to the
 // longest row's cells.
 void measure_rows(const RDB_TABLE_OBJECT &table, size_t begin, size_t end, std::vector<size_t> &widths)
@@ -191,36 +133,16 @@ std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table)
         return *measured;
     std::vector<size_t> widths;
     const size_t blocks = (rows + ROW_BLOCK - 1) / ROW_BLOCK;
-    const size_t helpers = rows < PARALLEL_ROWS ? 0 : helper_threads(blocks);
-    if (helpers == 0)
+    if (rows < PARALLEL_ROWS || cpu_helper_threads(blocks) == 0)
     {
         measure_rows(table, 0, rows, widths);
         return widths;
     }
-    // Each thread takes the next block not yet taken; every block has its
-    // own widths, folded once all threads are done.
+    // Every block has its own widths, folded once all threads are done.
     std::vector<std::vector<size_t>> block_widths(blocks);
-    std::atomic<size_t> next{0};
-    auto measure = [&] {
-        for (size_t b = next.fetch_add(1, std::memory_order_relaxed); b < blocks;
-             b = next.fetch_add(1, std::memory_order_relaxed))
-            measure_rows(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), block_widths[b]);
-    };
-    std::exception_ptr error;
-    run_beside_helpers(helpers, measure, [&]() noexcept {
-        try
-        {
-            measure();
-        }
-        catch (...)
-        {
-            // The helpers stop at the next block.
-            next.store(blocks, std::memory_order_relaxed);
-            error = std::current_exception();
-        }
+    cpu_for_each_index(blocks, [&](size_t b) {
+        measure_rows(table, b * ROW_BLOCK, std::min(rows, (b + 1) * ROW_BLOCK), block_widths[b]);
     });
-    if (error)
-        std::rethrow_exception(error);
     for (const std::vector<size_t> &block : block_widths)
     {
         if (block.size() > widths.size())
@@ -230,138 +152,6 @@ std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table)
     }
     return widths;
 }
-
-// A large table's blocks, laid out side by side and handed on in row order.
-// Block b is laid out into slot b % BLOCKS_IN_FLIGHT once block
-// b - BLOCKS_IN_FLIGHT has been handed on, so the slots' buffers go round (a
-// fresh buffer per block would cost its pages every time). This thread hands
-// the blocks on and, while the next one is not ready, lays out blocks
-// itself; the helpers only lay out. Every hand-over is a release store and an
-// acquire load of the atomics here.
-class ORDERED_BLOCKS
-{
-public:
-    // lay_out(text, b) appends block b's text.
-    using LAY_OUT = void (*)(const void *context, std::string &text, size_t block);
-
-    ORDERED_BLOCKS(uint32_t blocks, LAY_OUT lay_out, const void *context)
-        : m_blocks(blocks), m_lay_out(lay_out), m_context(context)
-    {
-    }
-
-    // A helper's part: lays out blocks while there are any, waiting while
-    // every slot holds a block not yet handed on.
-    void help()
-    {
-        for (;;)
-        {
-            const uint32_t handed_on = m_handed_on.load(std::memory_order_acquire);
-            if (m_stop.load(std::memory_order_acquire))
-                return;
-            uint32_t block = 0;
-            if (claim(handed_on + BLOCKS_IN_FLIGHT, block))
-                lay_out(block);
-            else if (m_next.load(std::memory_order_relaxed) >= m_blocks)
-                return;
-            else
-                m_handed_on.wait(handed_on, std::memory_order_acquire);
-        }
-    }
-
-    // This thread's part: every block in order to put(block, text). On an exception
-    // (of put, or of a block's layout) the helpers are stopped and the
-    // exception is kept for rethrow().
-    template <typename PUT>
-    void hand_on(PUT &&put) noexcept
-    {
-        try
-        {
-            for (uint32_t block = 0; block < m_blocks; ++block)
-            {
-                SLOT &slot = m_slots[block % BLOCKS_IN_FLIGHT];
-                for (;;)
-                {
-                    const uint32_t done = slot.done.load(std::memory_order_acquire);
-                    if (done == block + 1)
-                        break;
-                    uint32_t mine = 0;
-                    if (claim(block + BLOCKS_IN_FLIGHT, mine))
-                        lay_out(mine);
-                    else
-                        slot.done.wait(done, std::memory_order_acquire);
-                }
-                if (slot.error)
-                    std::rethrow_exception(slot.error);
-                put(block, slot.text);
-                m_handed_on.store(block + 1, std::memory_order_release);
-                m_handed_on.notify_all();
-            }
-        }
-        catch (...)
-        {
-            m_error = std::current_exception();
-            m_stop.store(true, std::memory_order_release);
-            // Wakes helpers waiting for a free slot; they see the stop.
-            m_handed_on.store(m_blocks + BLOCKS_IN_FLIGHT + 1, std::memory_order_release);
-            m_handed_on.notify_all();
-        }
-    }
-
-    void rethrow() const
-    {
-        if (m_error)
-            std::rethrow_exception(m_error);
-    }
-
-private:
-    struct alignas(64) SLOT
-    {
-        std::string text;
-        std::exception_ptr error;
-        // The number of the block in text, plus one; 0 before the first.
-        std::atomic<uint32_t> done{0};
-    };
-
-    // Takes the next block if it is below limit.
-    bool claim(uint32_t limit, uint32_t &block)
-    {
-        uint32_t next = m_next.load(std::memory_order_relaxed);
-        while (next < m_blocks && next < limit)
-        {
-            if (m_next.compare_exchange_weak(next, next + 1, std::memory_order_relaxed))
-            {
-                block = next;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    void lay_out(uint32_t block)
-    {
-        SLOT &slot = m_slots[block % BLOCKS_IN_FLIGHT];
-        slot.text.clear();
-        try
-        {
-            m_lay_out(m_context, slot.text, block);
-        }
-        catch (...)
-        {
-            slot.error = std::current_exception();
-        }
-        slot.done.store(block + 1, std::memory_order_release);
-        slot.done.notify_all();
-    }
-
-    const uint32_t m_blocks;
-    const LAY_OUT m_lay_out;
-    const void *const m_context;
-    SLOT m_slots[BLOCKS_IN_FLIGHT];
-    alignas(64) std::atomic<uint32_t> m_next{0};
-    alignas(64) std::atomic<uint32_t> m_handed_on{0};
-    std::atomic<bool> m_stop{false};
-    std::exception_ptr m_error;
-};
 
 // What a table's row lines need: the shown columns, their widths, the line
 // length and the rule.
@@ -444,7 +234,7 @@ struct SINK
     // Lays out and hands on everything gathered.
     void hand_on()
     {
-        const size_t helpers = rows < PARALLEL_ROWS ? 0 : helper_threads(blocks.size());
+        const size_t helpers = rows < PARALLEL_ROWS ? 0 : cpu_helper_threads(blocks.size());
         if (helpers == 0)
         {
             for (size_t b = 0; b < blocks.size(); ++b)
@@ -456,21 +246,25 @@ struct SINK
         }
         else
         {
-            ORDERED_BLOCKS ordered(
-                static_cast<uint32_t>(blocks.size()),
-                [](const void *context, std::string &laid_out, size_t b) {
-                    const ROW_BLOCK_PIECE &piece = (*static_cast<const std::vector<ROW_BLOCK_PIECE> *>(context))[b];
-                    piece.layout->lay_out(laid_out, piece.begin, piece.end);
+            // Block b is laid out into texts[b % CPU_BLOCKS_IN_FLIGHT], so
+            // the buffers go round (a fresh one per block would cost its
+            // pages every time).
+            struct alignas(64) TEXT
+            {
+                std::string text;
+            };
+            TEXT texts[CPU_BLOCKS_IN_FLIGHT];
+            cpu_run_ordered_blocks(
+                helpers, [this](uint32_t b) { return b < blocks.size(); },
+                [this, &texts](uint32_t b) {
+                    std::string &laid_out = texts[b % CPU_BLOCKS_IN_FLIGHT].text;
+                    laid_out.clear();
+                    blocks[b].layout->lay_out(laid_out, blocks[b].begin, blocks[b].end);
                 },
-                &blocks);
-            run_beside_helpers(helpers, [&ordered] { ordered.help(); },
-                               [&]() noexcept {
-                                   ordered.hand_on([this](size_t b, const std::string &laid_out) {
-                                       output.put(before[b]);
-                                       output.put(laid_out);
-                                   });
-                               });
-            ordered.rethrow();
+                [this, &texts](uint32_t b) {
+                    output.put(before[b]);
+                    output.put(texts[b % CPU_BLOCKS_IN_FLIGHT].text);
+                });
         }
         output.put(text);
         text.clear();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +12,7 @@
 
 #include "cpupool/cpupool.h"
 #include "cpupool/cpupool_handover.h"
+#include "cpupool/cpupool_ordered.h"
 
 namespace
 {
@@ -89,4 +92,91 @@ TEST(Cpupool, TaskGroupsKeepToTheLimitAndTheBusyThreadsAreCounted)
     EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_threads(), 0);
     // Without a limit the machine's threads may all take part again.
     EXPECT_GE(peak_concurrency(4), 1);
+}
+
+// Blocks are read and handed on in order on the calling thread, each read
+// into its slot before it is worked on and handed on after; the slots'
+// plain (not atomic) data is what the thread sanitizer checks here.
+TEST(Cpupool, OrderedBlocksAreReadWorkedOnAndHandedOnInOrder)
+{
+    for (const uint32_t blocks : {0u, 1u, 5u, CPU_BLOCKS_IN_FLIGHT + 1, 10 * CPU_BLOCKS_IN_FLIGHT + 3})
+    {
+        SCOPED_TRACE(blocks);
+        struct SLOT
+        {
+            uint32_t read = 0;
+            uint64_t worked = 0;
+        };
+        SLOT slots[CPU_BLOCKS_IN_FLIGHT];
+        std::vector<uint32_t> reads;
+        std::vector<uint64_t> put;
+        cpu_run_ordered_blocks(
+            3,
+            [&](uint32_t b) {
+                reads.push_back(b);
+                if (b >= blocks)
+                    return false;
+                slots[b % CPU_BLOCKS_IN_FLIGHT] = SLOT{b, 0};
+                return true;
+            },
+            [&](uint32_t b) {
+                SLOT &slot = slots[b % CPU_BLOCKS_IN_FLIGHT];
+                slot.worked = uint64_t(slot.read) * slot.read + 1;
+            },
+            [&](uint32_t b) {
+                // Never more than the slots ahead of what is handed on.
+                EXPECT_LE(reads.size(), put.size() + CPU_BLOCKS_IN_FLIGHT + 1);
+                put.push_back(slots[b % CPU_BLOCKS_IN_FLIGHT].worked);
+            });
+        ASSERT_EQ(put.size(), blocks);
+        for (uint32_t b = 0; b < blocks; ++b)
+            EXPECT_EQ(put[b], uint64_t(b) * b + 1);
+        // Reading stops at the first missing block.
+        ASSERT_EQ(reads.size(), blocks + 1);
+        for (uint32_t b = 0; b <= blocks; ++b)
+            EXPECT_EQ(reads[b], b);
+    }
+}
+
+TEST(Cpupool, AFailedBlockOrHandOnStopsTheRunAndItsErrorIsRethrown)
+{
+    constexpr uint32_t blocks = 200;
+    for (const bool in_work : {true, false})
+    {
+        SCOPED_TRACE(in_work);
+        std::vector<uint32_t> put;
+        try
+        {
+            cpu_run_ordered_blocks(
+                3, [&](uint32_t b) { return b < blocks; },
+                [&](uint32_t b) {
+                    if (in_work && b == 37)
+                        throw std::runtime_error("block 37");
+                },
+                [&](uint32_t b) {
+                    if (!in_work && b == 37)
+                        throw std::runtime_error("block 37");
+                    put.push_back(b);
+                });
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const std::runtime_error &e)
+        {
+            EXPECT_EQ(std::string(e.what()), "block 37");
+        }
+        // Blocks before the failed one were handed on, none after it.
+        ASSERT_EQ(put.size(), 37u);
+        EXPECT_EQ(put.back(), 36u);
+    }
+
+    std::vector<int> cells(1000, 0);
+    cpu_for_each_index(cells.size(), [&](size_t i) { cells[i] = static_cast<int>(i) + 1; });
+    for (size_t i = 0; i < cells.size(); ++i)
+        ASSERT_EQ(cells[i], static_cast<int>(i) + 1);
+    EXPECT_THROW(cpu_for_each_index(cells.size(),
+                                    [&](size_t i) {
+                                        if (i == 500)
+                                            throw std::runtime_error("index 500");
+                                    }),
+                 std::runtime_error);
 }
