@@ -16,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include "cmp_facade.h"
 #include "cpupool/cpupool_ordered.h"
@@ -104,7 +102,7 @@ void add_runs(std::vector<RUN> &runs, const std::vector<HDB_ASSIGNMENT *> &assig
 template <typename RUN, typename BODY>
 void decide_runs(std::vector<RUN> &runs, const BODY &body)
 {
-    if (runs.size() < 2 || tbb::this_task_arena::max_concurrency() < 2)
+    if (cpu_helper_threads(runs.size()) == 0)
     {
         for (RUN &run : runs)
             body(run);
@@ -660,26 +658,16 @@ private:
 void make_non_default_rows(const std::vector<NON_DEFAULT_KEY> &keys, RDB_TABLE_OBJECT &table)
 {
     const size_t runs = (keys.size() + RUN_LENGTH - 1) / RUN_LENGTH;
-    const int concurrency = tbb::this_task_arena::max_concurrency();
-    if (runs < 2 || concurrency < 2)
+    const size_t helpers = cpu_helper_threads(runs);
+    if (helpers == 0)
     {
         for (const NON_DEFAULT_KEY &key : keys)
             table.add_row(make_non_default_row(*key.entry));
         return;
     }
-    const size_t helpers = std::min(runs, static_cast<size_t>(concurrency)) - 1;
     NON_DEFAULT_ROW_MAKER maker(keys, runs, helpers);
-    tbb::task_group group;
-    std::vector<tbb::task_handle> tasks;
-    tasks.reserve(helpers);
-    for (size_t i = 0; i < helpers; ++i)
-        tasks.push_back(group.defer(cpu_handed_over([&maker] { maker.help(); })));
-    cpu_handover_release();
-    for (tbb::task_handle &task : tasks)
-        group.run(std::move(task));
-    maker.hand_over(table);
-    group.wait();
-    cpu_handover_acquire();
+    cpu_run_beside_helpers(helpers, [&maker] { maker.help(); },
+                           [&maker, &table]() noexcept { maker.hand_over(table); });
     maker.finish();
 }
 
