@@ -108,20 +108,24 @@ std::string user_assignment_of(const CDB_ATOM_NODE *atom)
 } // namespace
 
 // Texts by number, made on first use: thousands of pins share a few banks
-// and voltages.
+// and voltages. A block being staged keeps its own.
 const std::string &RPT_PINOUT_WRITER::bank_name(int bank) const
 {
-    auto it = m_bank_names.find(bank);
-    if (it == m_bank_names.end())
-        it = m_bank_names.emplace(bank, CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank)).first;
+    STAGE_BLOCK *block = s_stage_block;
+    std::map<int, std::string> &names = block != nullptr ? block->bank_names : m_bank_names;
+    auto it = names.find(bank);
+    if (it == names.end())
+        it = names.emplace(bank, CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank)).first;
     return it->second;
 }
 
 const std::string &RPT_PINOUT_WRITER::voltage_text(int voltage) const
 {
-    auto it = m_voltage_texts.find(voltage);
-    if (it == m_voltage_texts.end())
-        it = m_voltage_texts.emplace(voltage, dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage))).first;
+    STAGE_BLOCK *block = s_stage_block;
+    std::map<int, std::string> &texts = block != nullptr ? block->voltage_texts : m_voltage_texts;
+    auto it = texts.find(voltage);
+    if (it == texts.end())
+        it = texts.emplace(voltage, dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage))).first;
     return it->second;
 }
 
@@ -393,9 +397,8 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         bool prefix_off = false;
         if (atom != nullptr)
         {
-            const bool add_prefixes = cfg_is_on("rpt_add_pin_prefixes", false);
             row.user_assignment = user_assignment_of(atom);
-            prefix_off = !add_prefixes;
+            prefix_off = !m_add_pin_prefixes;
         }
         else
             row.user_assignment.clear();

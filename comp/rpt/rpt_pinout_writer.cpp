@@ -17,6 +17,7 @@
 #include "atomutils/atomutils_report.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
+#include "cpupool/cpupool_ordered.h"
 #include "instancetree/instancetree.h"
 #include "netlistcore/netlistcore.h"
 #include "partloader/partloader.h"
@@ -253,6 +254,10 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         }
     }
 
+    // Asked once, and only when some pad has a design pin that it concerns.
+    if (std::any_of(m_atom_by_pad.begin(), m_atom_by_pad.end(), [](const CDB_ATOM_NODE *a) { return a != nullptr; }))
+        m_add_pin_prefixes = cfg_is_on("rpt_add_pin_prefixes", false);
+
     const bool migration_targets = m_collector->is_migration_pin_id_reported();
     std::string migration_list;
     if (migration_targets)
@@ -344,21 +349,9 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     if (m_to_file)
         m_out += rule;
 
-    // The staged pins are read in name order: each a few pins ahead is
-    // fetched while the one at hand is given out.
-    constexpr size_t s_ahead = 6;
-    for (size_t k = 0; k < order.size(); ++k)
-    {
-        if (k + s_ahead < order.size())
-        {
-            const size_t pin = static_cast<size_t>(order[k + s_ahead].second);
-            const char *from = m_stage.data() + m_stage_begin[pin];
-            for (const char *at = from; at < m_stage.data() + m_stage_begin[pin + 1]; at += 64)
-                __builtin_prefetch(at);
-        }
-        emit_staged_pin(order[k].second);
-    }
-    m_stage.clear();
+    emit_pins(order);
+    m_staged.clear();
+    m_stage_blocks.clear();
 
     if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
         write_pin_row("", "GND", "EPAD", "", "", "", "", "", "", "--", "", "--", "--", "--", "", m_to_file);
@@ -405,9 +398,20 @@ struct STAGED_FAULT
 };
 } // namespace
 
+namespace
+{
+// Pins staged by one thread at a time, and pins given out (lines and rows
+// made) by one thread at a time: a few thousand of them keep the threads
+// busy without a block's texts leaving the cache.
+constexpr size_t s_stage_block_pins = 256;
+constexpr size_t s_emit_block_pins = 128;
+} // namespace
+
+thread_local RPT_PINOUT_WRITER::STAGE_BLOCK *RPT_PINOUT_WRITER::s_stage_block = nullptr;
+
 void RPT_PINOUT_WRITER::pin_fault(const char *text, const char *file, int line) const
 {
-    if (m_staging)
+    if (s_stage_block != nullptr)
         throw STAGED_FAULT{text, file, line};
     MSG_INTERNAL_ERROR::report(text, "RPT", file, line);
 }
@@ -416,8 +420,8 @@ void RPT_PINOUT_WRITER::pin_debug(unsigned level, const char *format, ...) const
 {
     va_list args;
     va_start(args, format);
-    if (m_staging)
-        m_events.push_back({m_staging_pin, level, mem_vsprintf(format, args), nullptr, 0});
+    if (STAGE_BLOCK *block = s_stage_block)
+        block->events.push_back({block->pin, level, mem_vsprintf(format, args), nullptr, 0, nullptr});
     else
         msg_local_vdebug("RPT", static_cast<MSG_D_LEVEL>(level), format, args);
     va_end(args);
@@ -425,27 +429,28 @@ void RPT_PINOUT_WRITER::pin_debug(unsigned level, const char *format, ...) const
 
 void RPT_PINOUT_WRITER::scan_bonded_pads(int pin_id)
 {
-    const int banks = static_cast<int>(m_bonded_banks.size());
+    STAGE_BLOCK &block = *s_stage_block;
+    const int banks = static_cast<int>(block.bonded_banks.size());
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
     {
         const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
         if (pad == nullptr)
             continue;
-        for (int item = 1; item <= 4 && !m_has_location_type; ++item)
-            m_has_location_type = pad->is_valid_bool_enum(item);
+        for (int item = 1; item <= 4 && !block.has_location_type; ++item)
+            block.has_location_type = pad->is_valid_bool_enum(item);
         // A bank is bonded where a bonded user pad of this pin sits (the
         // rule of CUT_ATOM_IO::find_io_banks_bonded).
         if (pad->get_bool_data(0) && pad->get_bool_data(7) && pad->is_valid_int_enum(DEV_PAD::INT_IO_BANK))
         {
             const int bank = pad->get_int_data(DEV_PAD::INT_IO_BANK);
             if (bank >= 0 && bank < banks)
-                m_bonded_banks[static_cast<size_t>(bank)] = true;
+                block.bonded_banks[static_cast<size_t>(bank)] = true;
         }
         if (pad->is_valid_bool_enum(0) && pad->get_bool_data(0) && pad->is_valid_bool_enum(63) &&
             !pad->get_bool_data(63) && pad->is_valid_bool_enum(54) && !pad->get_bool_data(54) &&
             ((pad->is_valid_bool_enum(74) && pad->get_bool_data(74)) ||
              (pad->is_valid_bool_enum(75) && pad->get_bool_data(75))))
-            m_transceiver_gnd_pads = true;
+            block.transceiver_gnd_pads = true;
     }
 }
 
@@ -456,28 +461,29 @@ std::string RPT_PINOUT_WRITER::pin_sort_key(int pin) const
     return gen_ilexcmp_key(name != nullptr ? name->c_str() : "Unable to get pin name from dev");
 }
 
-void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power, std::vector<std::string> &keys)
+void RPT_PINOUT_WRITER::stage_block(size_t index, bool vref_as_power, std::vector<std::string> &keys)
 {
-    const int pin_count = m_pkg_info->get_number_of_pins();
-    keys.clear();
-    keys.reserve(static_cast<size_t>(pin_count));
+    STAGE_BLOCK &block = m_stage_blocks[index];
+    const size_t pin_count = m_staged.size();
+    const size_t first = index * s_stage_block_pins;
+    const size_t last = std::min(pin_count, first + s_stage_block_pins);
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
-    m_bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), false);
-    m_stage.clear();
+    block.bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), 0);
     // A pin's cells' texts and its line's name, about 80 bytes.
-    m_stage.reserve(static_cast<size_t>(pin_count) * 96);
-    m_stage_begin.assign(static_cast<size_t>(pin_count) + 1, 0);
-    m_events.clear();
-    m_staging = true;
-    for (int pin = 0; pin < pin_count; ++pin)
+    block.stage.reserve((last - first) * 96);
+    // Offsets until the block's text stops growing.
+    std::vector<size_t> begin(last - first + 1);
+    s_stage_block = &block;
+    for (size_t p = first; p < last; ++p)
     {
-        m_stage_begin[static_cast<size_t>(pin)] = m_stage.size();
-        m_staging_pin = pin;
-        keys.push_back(pin_sort_key(pin));
+        const int pin = static_cast<int>(p);
+        begin[p - first] = block.stage.size();
+        block.pin = pin;
         const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
         auto pin_bool = [items](int item) { return items != nullptr && items->get_bool_data(item); };
         try
         {
+            keys[p] = pin_sort_key(pin);
             if (pin_bool(s_pin_bool_bonded))
             {
                 scan_bonded_pads(pin);
@@ -491,74 +497,178 @@ void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power, std::vector<std::string> 
         }
         catch (const STAGED_FAULT &fault)
         {
-            m_events.push_back({pin, 0, fault.text, fault.file, fault.line});
+            block.events.push_back({pin, 0, fault.text, fault.file, fault.line, nullptr});
+        }
+        catch (...)
+        {
+            block.events.push_back({pin, 0, std::string(), nullptr, 0, std::current_exception()});
         }
     }
-    m_stage_begin[static_cast<size_t>(pin_count)] = m_stage.size();
-    m_staging = false;
-    m_staging_pin = -1;
+    s_stage_block = nullptr;
+    block.pin = -1;
+    begin[last - first] = block.stage.size();
+    for (size_t p = first; p < last; ++p)
+        m_staged[p] = std::string_view(block.stage).substr(begin[p - first], begin[p - first + 1] - begin[p - first]);
 }
 
-void RPT_PINOUT_WRITER::emit_staged_pin(int pin)
+void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power, std::vector<std::string> &keys)
 {
-    if (!m_events.empty())
+    const size_t pin_count = static_cast<size_t>(std::max(m_pkg_info->get_number_of_pins(), 0));
+    keys.assign(pin_count, std::string());
+    m_staged.assign(pin_count, std::string_view());
+    m_events.clear();
+    m_stage_blocks.clear();
+    m_stage_blocks.resize((pin_count + s_stage_block_pins - 1) / s_stage_block_pins);
+    // A pin's staging reads the device, the netlist and the settings and
+    // writes only its block: the blocks are staged side by side.
+    cpu_for_each_index(m_stage_blocks.size(),
+                       [&](size_t index) { stage_block(index, vref_as_power, keys); });
+    const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
+    m_bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), false);
+    for (STAGE_BLOCK &block : m_stage_blocks)
     {
-        // Events were kept in pin order.
-        auto it = std::lower_bound(m_events.begin(), m_events.end(), pin,
-                                   [](const STAGED_EVENT &event, int key) { return event.pin < key; });
-        for (; it != m_events.end() && it->pin == pin; ++it)
+        m_has_location_type = m_has_location_type || block.has_location_type;
+        m_transceiver_gnd_pads = m_transceiver_gnd_pads || block.transceiver_gnd_pads;
+        for (size_t bank = 0; bank < block.bonded_banks.size(); ++bank)
         {
-            if (it->file != nullptr)
-                MSG_INTERNAL_ERROR::report(it->text.c_str(), "RPT", it->file, it->line);
-            rpt_debug_printf(it->level, "%s", it->text.c_str());
+            if (block.bonded_banks[bank])
+                m_bonded_banks[bank] = true;
         }
+        // The blocks are in pin order, and so are their events.
+        for (STAGED_EVENT &event : block.events)
+            m_events.push_back(std::move(event));
+        block.events.clear();
     }
+}
+
+namespace
+{
+// What a block of pins given out holds until it is handed on: its lines,
+// its rows and how many of them each pin made.
+struct EMIT_SLOT
+{
+    std::string text;
+    std::vector<RDB_TABLE_ROW *> rows;
+    std::vector<uint32_t> rows_of_pin;
+    void free_rows()
+    {
+        for (RDB_TABLE_ROW *row : rows)
+        {
+            if (row == nullptr)
+                continue;
+            for (RDB_TABLE_ELEMENT *cell : *row)
+                delete cell;
+            delete row;
+        }
+        rows.clear();
+    }
+    ~EMIT_SLOT() { free_rows(); }
+};
+} // namespace
+
+void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::pair<uint64_t, int>> &order)
+{
     // The location type cell is staged always and kept only when some
     // bonded pad has a location type.
     const size_t migration = size_t{m_has_migration};
     const size_t location_type_cell = 7 + migration;
     const size_t assignment_cell = 8 + migration + size_t{m_has_termination};
-    const char *at = m_stage.data() + m_stage_begin[static_cast<size_t>(pin)];
-    const char *const end = m_stage.data() + m_stage_begin[static_cast<size_t>(pin) + 1];
-    std::string_view texts[16];
-    while (at < end)
-    {
-        const bool line = take_count(at) != 0;
-        std::string_view name_field;
-        if (line)
+    const size_t blocks = (order.size() + s_emit_block_pins - 1) / s_emit_block_pins;
+    EMIT_SLOT slots[CPU_BLOCKS_IN_FLIGHT];
+
+    auto work = [&](uint32_t block) {
+        EMIT_SLOT &slot = slots[block % CPU_BLOCKS_IN_FLIGHT];
+        slot.text.clear();
+        slot.rows.clear();
+        slot.rows_of_pin.clear();
+        const size_t first = size_t{block} * s_emit_block_pins;
+        const size_t last = std::min(order.size(), first + s_emit_block_pins);
+        if (m_to_file)
+            slot.text.reserve((last - first) * 128);
+        std::string_view texts[16];
+        for (size_t k = first; k < last; ++k)
         {
-            const uint32_t length = take_count(at);
-            name_field = std::string_view(at, length);
-            at += length;
+            const std::string_view staged = m_staged[static_cast<size_t>(order[k].second)];
+            const char *at = staged.data();
+            const char *const end = at + staged.size();
+            uint32_t rows = 0;
+            while (at < end)
+            {
+                const bool line = take_count(at) != 0;
+                std::string_view name_field;
+                if (line)
+                {
+                    const uint32_t length = take_count(at);
+                    name_field = std::string_view(at, length);
+                    at += length;
+                }
+                const uint32_t cells = take_count(at);
+                for (uint32_t cell = 0; cell < cells; ++cell)
+                {
+                    const uint32_t length = take_count(at);
+                    texts[cell] = std::string_view(at, length);
+                    at += length;
+                }
+                if (line)
+                {
+                    const std::string_view bank = texts[2 + migration];
+                    append_line(slot.text, name_field, texts[0], m_has_migration ? texts[2] : std::string_view(),
+                                texts[4 + migration], texts[5 + migration], texts[6 + migration],
+                                bank == RDB_NONE ? std::string_view() : bank, texts[assignment_cell],
+                                m_has_package_delay ? texts[cells - 1] : std::string_view());
+                }
+                RDB_TABLE_ROW *row = rdb_create_empty_row();
+                slot.rows.push_back(row);
+                row->reserve(cells - (m_has_location_type ? 0 : 1));
+                for (uint32_t cell = 0; cell < cells; ++cell)
+                {
+                    if (cell != location_type_cell || m_has_location_type)
+                        row->push_back(new RDB_TABLE_STRING_ELEMENT(texts[cell]));
+                }
+                ++rows;
+            }
+            slot.rows_of_pin.push_back(rows);
         }
-        const uint32_t cells = take_count(at);
-        for (uint32_t cell = 0; cell < cells; ++cell)
+    };
+    auto read = [blocks](uint32_t block) { return block < blocks; };
+    // In name order: a pin's events, then its rows; the block's lines.
+    auto put = [&](uint32_t block) {
+        EMIT_SLOT &slot = slots[block % CPU_BLOCKS_IN_FLIGHT];
+        const size_t first = size_t{block} * s_emit_block_pins;
+        size_t row = 0;
+        for (size_t k = 0; k < slot.rows_of_pin.size(); ++k)
         {
-            const uint32_t length = take_count(at);
-            texts[cell] = std::string_view(at, length);
-            at += length;
+            if (!m_events.empty())
+                post_pin_events(order[first + k].second);
+            for (uint32_t r = 0; r < slot.rows_of_pin[k]; ++r, ++row)
+                m_table->add_row(std::exchange(slot.rows[row], nullptr));
         }
-        if (line)
+        slot.rows.clear();
+        if (m_to_file)
         {
-            const std::string_view bank = texts[2 + migration];
-            append_line(m_out, name_field, texts[0], m_has_migration ? texts[2] : std::string_view(),
-                        texts[4 + migration], texts[5 + migration], texts[6 + migration],
-                        bank == RDB_NONE ? std::string_view() : bank, texts[assignment_cell],
-                        m_has_package_delay ? texts[cells - 1] : std::string_view());
+            m_out += slot.text;
             if (m_out.size() >= s_out_piece)
             {
                 m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
                 m_out.clear();
             }
         }
-        RDB_TABLE_ROW *row = rdb_create_empty_row();
-        row->reserve(cells - (m_has_location_type ? 0 : 1));
-        for (uint32_t cell = 0; cell < cells; ++cell)
-        {
-            if (cell != location_type_cell || m_has_location_type)
-                row->push_back(new RDB_TABLE_STRING_ELEMENT(texts[cell]));
-        }
-        m_table->add_row(row);
+    };
+    cpu_run_ordered_blocks(cpu_helper_threads(blocks), read, work, put);
+}
+
+void RPT_PINOUT_WRITER::post_pin_events(int pin)
+{
+    // Events were kept in pin order.
+    auto it = std::lower_bound(m_events.begin(), m_events.end(), pin,
+                               [](const STAGED_EVENT &event, int key) { return event.pin < key; });
+    for (; it != m_events.end() && it->pin == pin; ++it)
+    {
+        if (it->error)
+            std::rethrow_exception(it->error);
+        if (it->file != nullptr)
+            MSG_INTERNAL_ERROR::report(it->text.c_str(), "RPT", it->file, it->line);
+        rpt_debug_printf(it->level, "%s", it->text.c_str());
     }
 }
 
@@ -632,8 +742,9 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
                      "information for them.");
         pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
     }
-    if (m_staging)
-        put_count(m_stage, to_file ? 1 : 0);
+    STAGE_BLOCK *const block = s_stage_block;
+    if (block != nullptr)
+        put_count(block->stage, to_file ? 1 : 0);
     if (to_file)
     {
         std::string sdm_name;
@@ -643,12 +754,12 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
             append_name_field(sdm_name, name, 0);
             name_field = sdm_name;
         }
-        if (m_staging)
+        if (block != nullptr)
         {
             // The line is made from the cells when the pin is given out;
             // only its name field differs from theirs.
-            put_count(m_stage, name_field.size());
-            m_stage += name_field;
+            put_count(block->stage, name_field.size());
+            block->stage += name_field;
         }
         else
         {
@@ -679,7 +790,7 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
     texts[count++] = direction;
     texts[count++] = io_standard;
     texts[count++] = voltage;
-    if (m_has_location_type || m_staging)
+    if (m_has_location_type || block != nullptr)
         texts[count++] = location_type;
     if (m_has_termination)
         texts[count++] = termination;
@@ -690,13 +801,13 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
         texts[count++] = weak_pull_up;
     if (m_has_package_delay)
         texts[count++] = package_delay;
-    if (m_staging)
+    if (block != nullptr)
     {
-        put_count(m_stage, count);
+        put_count(block->stage, count);
         for (size_t i = 0; i < count; ++i)
         {
-            put_count(m_stage, texts[i].size());
-            m_stage += texts[i];
+            put_count(block->stage, texts[i].size());
+            block->stage += texts[i];
         }
         return;
     }

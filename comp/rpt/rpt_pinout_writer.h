@@ -2,6 +2,8 @@
 // The pin-out file writer: one object per panel call that writes the
 // pin-out file (legend, version and chip lines, one line per package pin)
 // and, row for row, the All Package Pins table of the report.
+#include <cstdint>
+#include <exception>
 #include <map>
 #include <string>
 #include <string_view>
@@ -101,15 +103,18 @@ private:
     const CDB_ATOM_NODE *atom_on_pad(int pad_id) const;
     int reserve_mode() const;
 
-    // The pins are collected in the order they are stored, so that their
-    // records are read in sequence; each pin's lines and cell texts are kept
-    // (stage_pins), then given out in name order (emit_staged_pin). A pin's
-    // debug lines and its internal error are kept too and given out in name
-    // order: the first faulty pin by name is still the one reported.
-    // Also makes each pin's sort key (pin_sort_key), by pin id.
+    // The pins are collected in blocks of the order they are stored, side by
+    // side, so that their records are read in sequence; each pin's cell
+    // texts and line name are kept (stage_pins), then given out in name
+    // order, blocks of them made side by side and handed on in order
+    // (emit_pins). A pin's debug lines and its fault are kept too and given
+    // out in name order: the first faulty pin by name is still the one
+    // reported. Also makes each pin's sort key (pin_sort_key), by pin id.
     void stage_pins(bool vref_as_power, std::vector<std::string> &keys);
     std::string pin_sort_key(int pin) const;
-    void emit_staged_pin(int pin);
+    void emit_pins(const std::vector<std::pair<uint64_t, int>> &order);
+    // Posts a pin's kept debug lines and reports its fault.
+    void post_pin_events(int pin);
     // What the legend needs of a bonded pin's pads, found in the same pass.
     void scan_bonded_pads(int pin_id);
     [[noreturn]] void pin_fault(const char *text, const char *file, int line) const;
@@ -122,15 +127,34 @@ private:
         // An internal error (at file and line) rather than a debug line.
         const char *file;
         int line;
+        // Any other exception the pin's rows threw.
+        std::exception_ptr error;
     };
-    bool m_staging = false;
-    int m_staging_pin = -1;
-    // Per pin: rows of [has a line]([name field length][name field])?[cell
-    // count]([length][text])*, the numbers 32-bit; the pin's rows run from
-    // its begin to the next pin's.
-    std::string m_stage;
-    std::vector<size_t> m_stage_begin;
-    mutable std::vector<STAGED_EVENT> m_events;
+    // One block of pins being staged, by the thread that stages it: its
+    // rows of [has a line]([name field length][name field])?[cell
+    // count]([length][text])*, the numbers 32-bit; its pins' events; what
+    // its bonded pads tell the legend; texts it made by number.
+    struct STAGE_BLOCK
+    {
+        int pin = -1;
+        std::string stage;
+        std::vector<STAGED_EVENT> events;
+        std::vector<char> bonded_banks;
+        bool has_location_type = false;
+        bool transceiver_gnd_pads = false;
+        std::map<int, std::string> bank_names;
+        std::map<int, std::string> voltage_texts;
+    };
+    // The block this thread stages, if any.
+    static thread_local STAGE_BLOCK *s_stage_block;
+    void stage_block(size_t block, bool vref_as_power, std::vector<std::string> &keys);
+    std::vector<STAGE_BLOCK> m_stage_blocks;
+    // Each pin's staged rows, in its block's stage.
+    std::vector<std::string_view> m_staged;
+    // The blocks' events, in pin order.
+    std::vector<STAGED_EVENT> m_events;
+    // The prefix switch, read once a writer rather than once a pin.
+    bool m_add_pin_prefixes = false;
     // Found by the pins' pass: banks with a bonded user pad, and whether a
     // bonded transceiver pad that is neither of kinds 54 nor 63 exists.
     std::vector<bool> m_bonded_banks;

@@ -1,4 +1,5 @@
 // The pin-out file, its legend and rows, and the three pin-out panels.
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -321,6 +322,81 @@ TEST(RptPinout, NcPinWithAVoltageIsAnInternalError)
               (STRINGS{"Pin:P is NC and has direction:power iostd: voltage:3.3V iobank:",
                        "NC pins are to be left unconnected on the board so we should not report any power "
                        "information for them."}));
+}
+
+// Supplies at 0 V of a type that gives each a debug line, many more than
+// are staged or given out together, stored in an order other than their
+// names' ("S0000" ...); their pin ids by name.
+std::vector<int> add_grounded_supplies(PINOUT_FIXTURE &f, int count)
+{
+    std::vector<int> by_name(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const int n = static_cast<int>((i * 7919LL) % count);
+        char name[16];
+        std::snprintf(name, sizeof name, "S%04d", n);
+        const int pin = f.add_pin(name, "VCCX", false);
+        f.pkg()->set_pin_bool_data(pin, 4, true);
+        f.pkg()->set_pin_int_data(pin, 11, 11);
+        f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_0V);
+        by_name[static_cast<size_t>(n)] = pin;
+    }
+    return by_name;
+}
+
+std::string grounded_supply_line(int pin)
+{
+    return "Pin " + std::to_string(pin) + " (VCCX) has " +
+           dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(11)) + " == 0V";
+}
+
+TEST(RptPinout, ManyPinsGiveTheirLinesRowsAndDebugLinesInNameOrder)
+{
+    PINOUT_FIXTURE f;
+    const std::vector<int> by_name = add_grounded_supplies(f, 3000);
+    const TABLE_TEXTS rows = f.all_package_pins();
+    ASSERT_EQ(rows.size(), by_name.size() + 1);
+    STRINGS expected_debug;
+    STRINGS locations;
+    STRINGS expected_locations;
+    for (size_t n = 0; n < by_name.size(); ++n)
+    {
+        expected_debug.push_back(grounded_supply_line(by_name[n]));
+        char name[16];
+        std::snprintf(name, sizeof name, "S%04zu", n);
+        expected_locations.push_back(name);
+        locations.push_back(rows[n + 1][0]);
+    }
+    EXPECT_EQ(locations, expected_locations);
+    EXPECT_EQ(kvtest::debug_lines("RPT"), expected_debug);
+    // The file's pin lines, in the same order.
+    STRINGS line_locations;
+    for (const std::string &line : lines_with(f.file(), " : S"))
+        line_locations.push_back(line.substr(31, 5));
+    EXPECT_EQ(line_locations, expected_locations);
+}
+
+TEST(RptPinout, FirstFaultyPinByNameIsReportedAmongManyPins)
+{
+    PINOUT_FIXTURE f;
+    // Faulty pins stored first and last, the last one first by name: the
+    // lines of the pins before it by name, then its own, then its fault.
+    auto add_faulty = [&f](const char *name) {
+        const int pin = f.add_pin(name, "NC", false);
+        f.pkg()->set_pin_bool_data(pin, 4, true);
+        f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_3_3V);
+    };
+    add_faulty("S2000N");
+    const std::vector<int> by_name = add_grounded_supplies(f, 3000);
+    add_faulty("S1000N");
+    STRINGS expected;
+    for (size_t n = 0; n <= 1000; ++n)
+        expected.push_back(grounded_supply_line(by_name[n]));
+    expected.push_back("Pin:S1000N is NC and has direction:power iostd: voltage:3.3V iobank:");
+    expected.push_back("NC pins are to be left unconnected on the board so we should not report any power "
+                       "information for them.");
+    EXPECT_INTERNAL_ERROR(f.all_package_pins(), "NC pin reporting problem found.");
+    EXPECT_EQ(kvtest::debug_lines("RPT"), expected);
 }
 
 TEST(RptPinout, LegendBankLinesAndFamiliesWithoutVccio)
