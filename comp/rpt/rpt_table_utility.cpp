@@ -74,11 +74,8 @@ RDB_TABLE_OBJECT *rpt_new_table_object(const std::string &name)
 
 RDB_TABLE_ROW *rpt_make_name_value_row(const std::string &name, const std::string &value)
 {
-    RDB_TABLE_ROW *row = rdb_create_empty_row();
+    RDB_TABLE_ROW *row = rdb_create_value_row({name, value});
     RPT_ASSERT(row != NULL);
-    row->reserve(2);
-    row->push_back(new RDB_TABLE_STRING_ELEMENT(name));
-    row->push_back(new RDB_TABLE_STRING_ELEMENT(value));
     return row;
 }
 
@@ -91,6 +88,16 @@ RDB_TABLE_ROW *rpt_make_blank_row() { return rpt_make_name_value_row(" ", " "); 
 
 RDB_TABLE_ROW *rpt_make_string_row(const std::vector<std::string> &texts)
 {
+    RDB_TABLE_ROW *row = rdb_create_row(texts);
+    RPT_ASSERT(row != NULL);
+    return row;
+}
+
+namespace
+{
+// A row of string cells made at once (their colours are set next).
+RDB_TABLE_ROW *make_string_cells_row(const std::vector<std::string> &texts)
+{
     RDB_TABLE_ROW *row = rdb_create_empty_row();
     RPT_ASSERT(row != NULL);
     row->reserve(texts.size());
@@ -102,6 +109,7 @@ RDB_TABLE_ROW *rpt_make_string_row(const std::vector<std::string> &texts)
     }
     return row;
 }
+} // namespace
 
 RDB_TABLE_ROW *rpt_make_colored_string_row(const std::vector<std::string> &texts,
                                            const std::vector<RPT_COLOR_PAIR> &colors)
@@ -109,7 +117,7 @@ RDB_TABLE_ROW *rpt_make_colored_string_row(const std::vector<std::string> &texts
     // Checked before anything is made, so a mismatch leaks nothing.
     if (texts.size() != colors.size())
         RPT_INTERNAL_ERROR("String vec & color vec size mismatch");
-    RDB_TABLE_ROW *row = rpt_make_string_row(texts);
+    RDB_TABLE_ROW *row = make_string_cells_row(texts);
     for (size_t i = 0; i < texts.size(); ++i)
     {
         (*row)[i]->set_foreground(colors[i].foreground);
@@ -346,13 +354,10 @@ RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, cons
     {
         USAGE_TEXTS texts;
         format_usage(used, available, texts);
-        // Built in place: large reports make one such row per atom.
-        RDB_TABLE_ROW *row = rdb_create_empty_row();
+        // Large reports make one such row per atom: its texts go straight
+        // into the row's one block, no cell made.
+        RDB_TABLE_ROW *row = rdb_create_value_row({name, texts.get_usage(), texts.get_percent()});
         RPT_ASSERT(row != NULL);
-        row->reserve(3);
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(name));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(texts.get_usage()));
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(texts.get_percent()));
         return row;
     }
     return rpt_make_name_value_row(name, rpt_format_usage_with_percent(used, available));

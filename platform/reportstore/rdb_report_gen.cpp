@@ -86,6 +86,27 @@ void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<si
     char *p = &out[base];
     p[0] = ';';
     size_t offset = 1;
+    const uint32_t *lengths = nullptr;
+    const char *texts = nullptr;
+    if (row.get_values(lengths, texts))
+    {
+        // A row made from values: its texts in place, one after the other
+        // (the shown columns are in order).
+        const size_t cells = row.size();
+        size_t cell = 0;
+        for (size_t i = 0; i < columns.size(); ++i)
+        {
+            const size_t c = columns[i];
+            for (; cell < c && cell < cells; ++cell)
+                texts += lengths[cell] & ~RDB_TABLE_ROW::VALUE_IS_INT;
+            if (c < cells)
+                std::memcpy(p + offset + 1, texts, std::min<size_t>(lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT, widths[i]));
+            offset += widths[i] + 3;
+            p[offset - 1] = ';';
+        }
+        p[line - 1] = '\n';
+        return;
+    }
     for (size_t i = 0; i < columns.size(); ++i)
     {
         const size_t c = columns[i];
@@ -115,6 +136,14 @@ void measure_rows(const RDB_TABLE_OBJECT &table, size_t begin, size_t end, std::
         const size_t cells = row.size();
         if (cells > widths.size())
             widths.resize(cells, 0);
+        const uint32_t *lengths = nullptr;
+        const char *texts = nullptr;
+        if (row.get_values(lengths, texts))
+        {
+            for (size_t c = 0; c < cells; ++c)
+                widths[c] = std::max<size_t>(widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+            continue;
+        }
         for (size_t c = 0; c < cells; ++c)
         {
             if (row[c])

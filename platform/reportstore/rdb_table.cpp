@@ -141,10 +141,22 @@ struct CELL_POOL
 
     void *take()
     {
-        if (next == limit)
+        if (static_cast<size_t>(limit - next) < CELL_BLOCK)
             refill();
         void *block = next;
         next += CELL_BLOCK;
+        ++cut;
+        return block;
+    }
+    // A block of any size up to rdb_detail::POOL_BYTES_MAX, in steps of 16
+    // bytes; counted as one block like the others.
+    void *take_bytes(size_t size)
+    {
+        size = (size + 15) & ~size_t{15};
+        if (static_cast<size_t>(limit - next) < size)
+            refill();
+        void *block = next;
+        next += size;
         ++cut;
         return block;
     }
@@ -191,6 +203,13 @@ void *rdb_detail::pool_take(size_t size)
     return ::operator new(size);
 }
 
+void *rdb_detail::pool_take_bytes(size_t size)
+{
+    if (CELL_POOLING && size <= POOL_BYTES_MAX)
+        return cell_pool().take_bytes(size);
+    return ::operator new(size);
+}
+
 void rdb_detail::pool_give(void *block, size_t size)
 {
     if (block == nullptr)
@@ -202,6 +221,100 @@ void rdb_detail::pool_give(void *block, size_t size)
 }
 
 static_assert(sizeof(RDB_TABLE_ROW) <= CELL_BLOCK, "a row of few cells fits one block of the pool");
+static_assert(rdb_detail::POOL_BYTES_MAX <= CHUNK / 4);
+
+RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> values)
+{
+    // An int is kept as its text and made an int cell again from it.
+    constexpr size_t INT_TEXT = 12;
+    const size_t lengths_at = offsetof(RDB_TABLE_ROW, m_inline);
+    size_t bytes = lengths_at + values.size() * sizeof(uint32_t);
+    for (const RDB_CELL_VALUE &value : values)
+        bytes += value.is_int() ? INT_TEXT : value.get_text().size();
+    if (values.empty() || bytes > rdb_detail::POOL_BYTES_MAX || values.size() > UINT32_MAX / 2)
+    {
+        // Nothing to save, or too large for one block: a row of cells.
+        auto *row = new RDB_TABLE_ROW;
+        row->reserve(values.size());
+        for (const RDB_CELL_VALUE &value : values)
+        {
+            if (value.is_int())
+                row->push_back(new RDB_TABLE_INT_ELEMENT(value.get_int()));
+            else
+                row->push_back(new RDB_TABLE_STRING_ELEMENT(value.get_text()));
+        }
+        return row;
+    }
+    auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
+    row->m_capacity = 0;
+    row->m_size = static_cast<uint32_t>(values.size());
+    auto *lengths = reinterpret_cast<uint32_t *>(row->m_inline);
+    char *text = reinterpret_cast<char *>(lengths + values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const RDB_CELL_VALUE &value = values[i];
+        if (value.is_int())
+        {
+            const size_t length =
+                static_cast<size_t>(std::to_chars(text, text + INT_TEXT, value.get_int()).ptr - text);
+            lengths[i] = static_cast<uint32_t>(length) | VALUE_IS_INT;
+            text += length;
+            continue;
+        }
+        const std::string_view t = value.get_text();
+        if (t.size() >= VALUE_IS_INT)
+            throw std::length_error("RDB_TABLE_ROW: cell text too long");
+        if (!t.empty())
+            std::memcpy(text, t.data(), t.size());
+        lengths[i] = static_cast<uint32_t>(t.size());
+        text += t.size();
+    }
+    return row;
+}
+
+void RDB_TABLE_ROW::make_cells() const
+{
+    // Rows are read by several threads at once (the writers): the first to
+    // ask makes the cells, the others wait and see them through m_capacity.
+    static std::mutex s_making;
+    std::lock_guard<std::mutex> guard(s_making);
+    if (m_capacity != 0)
+        return;
+    // The cell pointers go where the lengths are: read the values first.
+    std::vector<std::unique_ptr<RDB_TABLE_ELEMENT>> made;
+    made.reserve(m_size);
+    const uint32_t *lengths = value_lengths();
+    const char *text = reinterpret_cast<const char *>(lengths + m_size);
+    for (uint32_t i = 0; i < m_size; ++i)
+    {
+        const size_t length = lengths[i] & ~VALUE_IS_INT;
+        if ((lengths[i] & VALUE_IS_INT) != 0)
+        {
+            int value = 0;
+            std::from_chars(text, text + length, value);
+            made.emplace_back(new RDB_TABLE_INT_ELEMENT(value));
+        }
+        else
+        {
+            made.emplace_back(new RDB_TABLE_STRING_ELEMENT(std::string_view(text, length)));
+        }
+        text += length;
+    }
+    value_type *cells = m_inline;
+    uint32_t capacity = INLINE_CELLS;
+    if (m_size > INLINE_CELLS)
+    {
+        cells = static_cast<value_type *>(rdb_detail::pool_take(m_size * sizeof(value_type)));
+        capacity = m_size;
+    }
+    for (uint32_t i = 0; i < m_size; ++i)
+        cells[i] = made[i].release();
+    m_data = cells;
+    // The table that measured the row no longer gives it back unread.
+    if (m_measured != nullptr)
+        m_measured->cells_made = true;
+    std::atomic_ref<uint32_t>(m_capacity).store(capacity, std::memory_order_release);
+}
 
 size_t RDB_TABLE_ROW::checked(size_t i) const
 {
@@ -276,8 +389,13 @@ namespace
 {
 void delete_row(RDB_TABLE_ROW *row)
 {
-    for (RDB_TABLE_ELEMENT *e : *row)
-        delete e;
+    const uint32_t *lengths = nullptr;
+    const char *texts = nullptr;
+    if (!row->get_values(lengths, texts))
+    {
+        for (RDB_TABLE_ELEMENT *e : *row)
+            delete e;
+    }
     delete row;
 }
 } // namespace
@@ -303,7 +421,17 @@ void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
     const size_t cells = row->m_size;
     if (cells > m_widths.size())
         m_widths.resize(cells, 0);
-    for (size_t c = 0; c < cells; ++c)
+    const uint32_t *lengths = nullptr;
+    const char *texts = nullptr;
+    if (row->get_values(lengths, texts))
+    {
+        for (size_t c = 0; c < cells; ++c)
+            m_widths[c] = std::max<size_t>(m_widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+        ++m_value_rows;
+    }
+    else
+    {
+        for (size_t c = 0; c < cells; ++c)
     {
         const RDB_TABLE_ELEMENT *cell = row->m_data[c];
         size_t length = 0;
@@ -320,6 +448,7 @@ void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
     }
     if (row->m_data != row->m_inline)
         m_rows_of_blocks = false;
+    }
     if (m_measured == nullptr)
         m_measured = new rdb_detail::MEASURED_ROWS;
     rdb_detail::drop(row->m_measured);
@@ -360,15 +489,41 @@ bool RDB_TABLE_OBJECT::remove_row(int index)
     return true;
 }
 
+RDB_TABLE_ROW *RDB_TABLE_OBJECT::add_value_row(std::span<const RDB_CELL_VALUE> values)
+{
+    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_from_values(values);
+    add_row(row);
+    return row;
+}
+
 void RDB_TABLE_OBJECT::clear_rows()
 {
+    GIVE_BACK_RUN run;
+    // Every row made from values, none changed nor taken out or put in, no
+    // cells made: each row is one block with nothing else of its own.
+    if (CELL_POOLING && m_measured != nullptr && m_widths_measured && !m_rows_handed_out &&
+        m_value_rows == m_rows.size() && !m_measured->changed && !m_measured->cells_made)
+    {
+        for (RDB_TABLE_ROW *row : m_rows)
+            run.add(row);
+        m_measured->users -= static_cast<uint32_t>(m_rows.size());
+        m_rows.clear();
+    }
     // A row the table measured and that has not changed since holds the
     // cells it held then: when those were all single blocks, the row and
-    // its cells are counted off their chunks without being read.
-    const bool of_blocks = CELL_POOLING && m_rows_of_blocks && m_measured != nullptr;
-    GIVE_BACK_RUN run;
+    // its cells are counted off their chunks without being read. A row
+    // made from values that has not made its cells is one block.
+    const bool of_blocks = CELL_POOLING && m_rows_of_blocks && m_measured != nullptr && !m_measured->cells_made;
     for (RDB_TABLE_ROW *row : m_rows)
     {
+        const uint32_t *lengths = nullptr;
+        const char *texts = nullptr;
+        if (CELL_POOLING && row->get_values(lengths, texts))
+        {
+            rdb_detail::drop(row->m_measured);
+            run.add(row);
+            continue;
+        }
         if (!of_blocks || row->m_measured != m_measured)
         {
             delete_row(row);
@@ -384,6 +539,7 @@ void RDB_TABLE_OBJECT::clear_rows()
     }
     run.flush();
     m_rows_of_blocks = true;
+    m_value_rows = 0;
     m_rows.clear();
     m_widths.clear();
     m_widths_measured = true;
@@ -486,22 +642,24 @@ RDB_TABLE_OBJECT *rdb_create_table(const std::string &name) { return new RDB_TAB
 
 RDB_TABLE_ROW *rdb_create_empty_row() { return new RDB_TABLE_ROW; }
 
-RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts)
+namespace
 {
-    auto *row = new RDB_TABLE_ROW;
-    row->reserve(texts.size());
-    for (const std::string &text : texts)
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(text));
-    return row;
+RDB_TABLE_ROW *row_of_texts(const std::vector<std::string> &texts)
+{
+    // Rows of plain texts are by far the most made: made from values, their
+    // cells are made only if someone asks for them.
+    std::vector<RDB_CELL_VALUE> values(texts.begin(), texts.end());
+    return RDB_TABLE_ROW::make_from_values(values);
 }
+} // namespace
 
-RDB_TABLE_ROW *rdb_create_row(std::vector<std::string> &&texts)
+RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts) { return row_of_texts(texts); }
+
+RDB_TABLE_ROW *rdb_create_row(std::vector<std::string> &&texts) { return row_of_texts(texts); }
+
+RDB_TABLE_ROW *rdb_create_value_row(std::span<const RDB_CELL_VALUE> values)
 {
-    auto *row = new RDB_TABLE_ROW;
-    row->reserve(texts.size());
-    for (std::string &text : texts)
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(std::move(text)));
-    return row;
+    return RDB_TABLE_ROW::make_from_values(values);
 }
 
 RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *iname)

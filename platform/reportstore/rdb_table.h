@@ -8,11 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -215,6 +217,10 @@ namespace rdb_detail
 // from the general heap; give takes the size the block was taken with.
 void *pool_take(size_t size);
 void pool_give(void *block, size_t size);
+// A pooled block of any size up to POOL_BYTES_MAX (a row made from values,
+// its texts after it): given back by pool_give with a size of at most 64.
+constexpr size_t POOL_BYTES_MAX = 4096;
+void *pool_take_bytes(size_t size);
 
 // Shared by a table and the rows it measured as they were added: a row that
 // may have changed marks it. It lives as long as the table or one of those
@@ -224,6 +230,8 @@ struct MEASURED_ROWS
 {
     uint32_t users = 1;
     bool changed = false;
+    // A row made from values made its cells after it was added.
+    bool cells_made = false;
 };
 inline void drop(MEASURED_ROWS *&record)
 {
@@ -235,12 +243,37 @@ inline void drop(MEASURED_ROWS *&record)
 
 class RDB_TABLE_OBJECT;
 
+// The value of one cell of a row made from values: a text (a string cell) or
+// an int (an int cell, shown in decimal).
+class RDB_CELL_VALUE
+{
+public:
+    RDB_CELL_VALUE(std::string_view text) : m_text(text) {}
+    RDB_CELL_VALUE(const std::string &text) : m_text(text) {}
+    RDB_CELL_VALUE(const char *text) : m_text(text ? std::string_view(text) : std::string_view()) {}
+    RDB_CELL_VALUE(int value) : m_value(value), m_is_int(true) {}
+    bool is_int() const { return m_is_int; }
+    std::string_view get_text() const { return m_text; }
+    int get_int() const { return m_value; }
+
+private:
+    std::string_view m_text;
+    int m_value = 0;
+    bool m_is_int = false;
+};
+
 // A row of cells, used as a vector of cell pointers. Large reports make rows
 // by the hundred thousand: a row keeps up to five cells in itself and is one
 // block of the cells' pool; longer rows keep their cells in a block of their
 // own. A table measures a row as it is added; any access that could change
 // the row afterwards (every non-const member) tells the table, which then
 // measures its rows again when it is written.
+//
+// A row made from values (rdb_create_value_row) keeps only its texts, after
+// itself in one block of the pool, and makes its cells the first time any
+// member hands out a cell (once, also when two threads ask at once). Writers
+// read its texts in place through get_values, so the cells of most rows of
+// a large report are never made.
 class RDB_TABLE_ROW
 {
 public:
@@ -291,16 +324,32 @@ public:
         rdb_detail::drop(m_measured);
         release();
     }
+    // A new heap row made from values; see rdb_create_value_row.
+    static RDB_TABLE_ROW *make_from_values(std::span<const RDB_CELL_VALUE> values);
+
+    // The flag marking an int cell in the lengths of get_values.
+    static constexpr uint32_t VALUE_IS_INT = uint32_t{1} << 31;
+    // For a row made from values whose cells were not made: true, with the
+    // length of each cell (VALUE_IS_INT set for an int cell) and their texts
+    // one after the other. False for a row of cells.
+    bool get_values(const uint32_t *&lengths, const char *&texts) const
+    {
+        if (std::atomic_ref<uint32_t>(m_capacity).load(std::memory_order_acquire) != 0)
+            return false;
+        lengths = value_lengths();
+        texts = reinterpret_cast<const char *>(lengths + m_size);
+        return true;
+    }
 
     static void *operator new(size_t size) { return rdb_detail::pool_take(size); }
     static void operator delete(void *block, size_t size) { rdb_detail::pool_give(block, size); }
 
     iterator begin() { return touch(), m_data; }
     iterator end() { return touch(), m_data + m_size; }
-    const_iterator begin() const { return m_data; }
-    const_iterator end() const { return m_data + m_size; }
-    const_iterator cbegin() const { return m_data; }
-    const_iterator cend() const { return m_data + m_size; }
+    const_iterator begin() const { return cells(); }
+    const_iterator end() const { return cells() + m_size; }
+    const_iterator cbegin() const { return cells(); }
+    const_iterator cend() const { return cells() + m_size; }
     reverse_iterator rbegin() { return reverse_iterator(end()); }
     reverse_iterator rend() { return reverse_iterator(begin()); }
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -308,20 +357,21 @@ public:
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    size_t capacity() const { return m_capacity; }
+    size_t capacity() const { return std::max<size_t>(m_capacity, m_size); }
     value_type *data() { return touch(), m_data; }
-    const value_type *data() const { return m_data; }
+    const value_type *data() const { return cells(); }
     reference operator[](size_t i) { return touch(), m_data[i]; }
-    const_reference operator[](size_t i) const { return m_data[i]; }
+    const_reference operator[](size_t i) const { return cells()[i]; }
     reference at(size_t i) { return touch(), m_data[checked(i)]; }
-    const_reference at(size_t i) const { return m_data[checked(i)]; }
+    const_reference at(size_t i) const { return cells()[checked(i)]; }
     reference front() { return touch(), m_data[0]; }
-    const_reference front() const { return m_data[0]; }
+    const_reference front() const { return cells()[0]; }
     reference back() { return touch(), m_data[m_size - 1]; }
-    const_reference back() const { return m_data[m_size - 1]; }
+    const_reference back() const { return cells()[m_size - 1]; }
 
     void reserve(size_t count)
     {
+        touch();
         if (count > m_capacity)
             grow(count);
     }
@@ -428,7 +478,25 @@ public:
 private:
     friend class RDB_TABLE_OBJECT;
     static constexpr uint32_t INLINE_CELLS = 5;
+    // A row made from values holds no cells (capacity 0): the cells' lengths
+    // where the inline cells would be, then the texts.
+    bool holds_values() const { return m_capacity == 0; }
+    const uint32_t *value_lengths() const { return reinterpret_cast<const uint32_t *>(m_inline); }
+    // The cells, made first for a row made from values.
+    value_type *cells() const
+    {
+        if (std::atomic_ref<uint32_t>(m_capacity).load(std::memory_order_acquire) == 0)
+            make_cells();
+        return m_data;
+    }
+    void make_cells() const;
     void touch()
+    {
+        if (holds_values())
+            make_cells();
+        mark_changed();
+    }
+    void mark_changed()
     {
         if (m_measured != nullptr)
         {
@@ -441,7 +509,15 @@ private:
     iterator open(const_iterator at, size_t count);
     void release()
     {
-        touch();
+        mark_changed();
+        if (holds_values())
+        {
+            // The texts stay in the row's block, unused.
+            m_data = m_inline;
+            m_size = 0;
+            m_capacity = INLINE_CELLS;
+            return;
+        }
         if (m_data != m_inline)
             rdb_detail::pool_give(m_data, m_capacity * sizeof(value_type));
         m_data = m_inline;
@@ -451,6 +527,7 @@ private:
     // Takes other's cells, leaving other empty.
     void take(RDB_TABLE_ROW &other)
     {
+        other.cells();
         if (other.m_data == other.m_inline)
         {
             std::copy(other.m_inline, other.m_inline + other.m_size, m_inline);
@@ -469,13 +546,15 @@ private:
         other.touch();
     }
 
-    value_type *m_data = m_inline;
+    // Made and set once by make_cells on a row made from values, also
+    // through const members.
+    mutable value_type *m_data = m_inline;
     uint32_t m_size = 0;
-    uint32_t m_capacity = INLINE_CELLS;
+    alignas(uint32_t) mutable uint32_t m_capacity = INLINE_CELLS;
     // The record of the table that measured the row when it was added; null
     // once the row may have changed since.
     rdb_detail::MEASURED_ROWS *m_measured = nullptr;
-    value_type m_inline[INLINE_CELLS];
+    mutable value_type m_inline[INLINE_CELLS];
 };
 
 inline void swap(RDB_TABLE_ROW &a, RDB_TABLE_ROW &b) noexcept { a.swap(b); }
@@ -496,6 +575,14 @@ public:
     // Appends a heap row and takes it with its elements; the first row is the
     // header. A null row is ignored.
     void add_row(RDB_TABLE_ROW *row);
+    // Appends a row made from values (rdb_create_value_row) and answers it:
+    // the way to fill large tables of plain texts and numbers, whose cells
+    // are then made only if someone asks for them.
+    RDB_TABLE_ROW *add_value_row(std::span<const RDB_CELL_VALUE> values);
+    RDB_TABLE_ROW *add_value_row(std::initializer_list<RDB_CELL_VALUE> values)
+    {
+        return add_value_row(std::span<const RDB_CELL_VALUE>(values.begin(), values.size()));
+    }
     // Every row, the header included.
     int get_number_of_rows() const { return static_cast<int>(m_rows.size()); }
     // Deletes every row, the header too.
@@ -553,6 +640,9 @@ private:
     // one block each, and its cells in itself: such rows, unchanged since,
     // are given back without reading their cells.
     bool m_rows_of_blocks = true;
+    // Rows made from values among those measured: when every row is one and
+    // none has made its cells, the rows are given back without being read.
+    size_t m_value_rows = 0;
     rdb_detail::MEASURED_ROWS *m_measured = nullptr;
 };
 
@@ -591,6 +681,14 @@ RDB_TABLE_ROW *rdb_create_empty_row();
 RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts);
 // The same, taking the texts over rather than copying them.
 RDB_TABLE_ROW *rdb_create_row(std::vector<std::string> &&texts);
+// A new heap row made from values: string cells for the texts, int cells for
+// the ints, in order. It keeps only the texts until a cell is asked for (see
+// RDB_TABLE_ROW), so it costs one allocation whatever its cells.
+RDB_TABLE_ROW *rdb_create_value_row(std::span<const RDB_CELL_VALUE> values);
+inline RDB_TABLE_ROW *rdb_create_value_row(std::initializer_list<RDB_CELL_VALUE> values)
+{
+    return rdb_create_value_row(std::span<const RDB_CELL_VALUE>(values.begin(), values.size()));
+}
 // The location-schema cell of an instance; null for a null instance.
 RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *iname);
 // The child folder of that name; made (and appended) when missing and create

@@ -698,3 +698,106 @@ TEST(RdbTable, ReorderAndUniqueTables)
     EXPECT_TRUE(rdb_object_exists_in_folder(&folder, std::string("new")));
     EXPECT_FALSE(rdb_object_exists_in_folder(&folder, std::string("old")));
 }
+
+TEST(RdbTable, RowsMadeFromValuesAreRowsOfStringAndIntCells)
+{
+    // Each row twice: made from values, and of cells made one by one. The
+    // tables must read and write alike, whether the cells of the rows made
+    // from values were asked for or not.
+    const std::string long_text(70, 'L');
+    const std::vector<std::vector<RDB_CELL_VALUE>> rows = {
+        {"Name", "Count", "Note", "Extra"},
+        {"a", 0, "", std::string_view("view")},
+        {long_text, -2147483647 - 1, "x"},
+        {"wide row", 2147483647, "1", "2", "3", "4", "5"},
+        {"short"},
+    };
+    auto cells_row = [](const std::vector<RDB_CELL_VALUE> &values) {
+        auto *row = new RDB_TABLE_ROW;
+        for (const RDB_CELL_VALUE &value : values)
+        {
+            if (value.is_int())
+                row->push_back(new RDB_TABLE_INT_ELEMENT(value.get_int()));
+            else
+                row->push_back(new RDB_TABLE_STRING_ELEMENT(value.get_text()));
+        }
+        return row;
+    };
+    auto report = [](RDB_TABLE_OBJECT *table) {
+        RDB_FOLDER_OBJECT root("R");
+        root.add_object_to_list(table);
+        table->set_column_hidden(2, true);
+        const std::string text = RDB_REPORT_GEN(&root, "T").render(false);
+        root.release_object(table);
+        return text;
+    };
+    RDB_TABLE_OBJECT of_cells("Rows");
+    for (const auto &values : rows)
+        of_cells.add_row(cells_row(values));
+    const std::string expected = report(&of_cells);
+    ASSERT_NE(expected.find(long_text), std::string::npos);
+
+    for (int asked = 0; asked < 3; ++asked)
+    {
+        SCOPED_TRACE(asked);
+        auto table = std::make_unique<RDB_TABLE_OBJECT>("Rows");
+        for (size_t r = 0; r < rows.size(); ++r)
+        {
+            RDB_TABLE_ROW *row = r % 2 == 0 ? table->add_value_row(rows[r]) : rdb_create_value_row(rows[r]);
+            if (r % 2 != 0)
+                table->add_row(row);
+            EXPECT_EQ(row->size(), rows[r].size());
+        }
+        if (asked == 1)
+        {
+            // Cells asked for through the table: same texts, same kinds.
+            for (size_t r = 0; r < rows.size(); ++r)
+            {
+                for (size_t c = 0; c < rows[r].size(); ++c)
+                {
+                    const RDB_TABLE_ELEMENT *cell = std::as_const(*table).get_element(static_cast<int>(r), static_cast<int>(c));
+                    ASSERT_NE(cell, nullptr);
+                    EXPECT_EQ(cell->get_string(), of_cells.get_element(static_cast<int>(r), static_cast<int>(c))->get_string());
+                    const auto *number = dynamic_cast<const RDB_TABLE_INT_ELEMENT *>(cell);
+                    EXPECT_EQ(number != nullptr, rows[r][c].is_int());
+                    if (number != nullptr)
+                    {
+                        EXPECT_EQ(number->get_int(), rows[r][c].get_int());
+                    }
+                }
+            }
+        }
+        if (asked == 2)
+        {
+            // A row changed after it was added is measured again.
+            RDB_TABLE_ROW *row = table->get_row(1);
+            delete (*row)[0];
+            (*row)[0] = new RDB_TABLE_STRING_ELEMENT("a much longer name than the others");
+            RDB_TABLE_ROW *same = of_cells.get_row(1);
+            delete (*same)[0];
+            (*same)[0] = new RDB_TABLE_STRING_ELEMENT("a much longer name than the others");
+            EXPECT_EQ(report(table.get()), report(&of_cells));
+            continue;
+        }
+        EXPECT_EQ(report(table.get()), expected);
+    }
+}
+
+TEST(RdbTable, CellsOfARowMadeFromValuesAreMadeOnceForAllThreads)
+{
+    RDB_TABLE_ROW *row = rdb_create_value_row({"one", 2, "three", 4, "five", 6});
+    std::vector<const RDB_TABLE_ELEMENT *> seen[4];
+    std::vector<std::thread> threads;
+    const RDB_TABLE_ROW &shared = *row;
+    for (auto &cells : seen)
+        threads.emplace_back([&shared, &cells] { cells.assign(shared.begin(), shared.end()); });
+    for (std::thread &t : threads)
+        t.join();
+    for (const auto &cells : seen)
+        EXPECT_EQ(cells, seen[0]);
+    ASSERT_EQ(seen[0].size(), 6u);
+    EXPECT_EQ(seen[0][5]->get_string(), "6");
+    for (RDB_TABLE_ELEMENT *cell : *row)
+        delete cell;
+    delete row;
+}
