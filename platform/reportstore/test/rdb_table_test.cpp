@@ -801,3 +801,30 @@ TEST(RdbTable, CellsOfARowMadeFromValuesAreMadeOnceForAllThreads)
         delete cell;
     delete row;
 }
+
+TEST(RdbReportGen, ALargeReportReplacesTheOneBeforeWhole)
+{
+    // Over a megabyte, so the earlier file is let go of off the caller's
+    // thread: the new one must be in place, whole and alone, on return.
+    RDB_FOLDER_OBJECT root("R");
+    RDB_TABLE_OBJECT *table = rdb_create_table("Big");
+    table->add_value_row({"Name", "Value"});
+    for (int i = 0; i < 40000; ++i)
+        table->add_value_row({"a name long enough to fill the file " + std::to_string(i), i});
+    root.add_object_to_list(table);
+    RDB_REPORT_GEN gen(&root, "X");
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "big.rpt").string();
+    for (int round = 0; round < 3; ++round)
+    {
+        table->add_value_row({"round", round});
+        const std::string expected = gen.render(false);
+        ASSERT_GT(expected.size(), size_t{1} << 20);
+        ASSERT_TRUE(gen.write_report_files(path, false));
+        EXPECT_EQ(kvtest::read_file(path), expected);
+        size_t files = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
+            files += entry.path().filename() == "big.rpt" ? 1 : 100;
+        EXPECT_EQ(files, 1u);
+    }
+}
