@@ -301,28 +301,10 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     }
     fix_migration_voltages();
 
-    // The pass over the pins makes their sort keys too. Pins in name order
-    // (gen_ilexcmp's, through its keys: made once a pin, compared as bytes);
-    // equal names keep their index order, so every run writes the same file.
-    // The sort compares the keys' first eight bytes as one number first
-    // (zero-padded: a key has no NUL, so a shorter one still orders first).
+    // The pass over the pins makes their sort keys (gen_ilexcmp's: made once
+    // a pin, compared as bytes) and puts them in runs of name order.
     std::vector<std::string> keys;
     stage_pins(vref_as_power, keys);
-    std::vector<std::pair<uint64_t, int>> order;
-    order.reserve(static_cast<size_t>(pin_count));
-    for (int pin = 0; pin < pin_count; ++pin)
-    {
-        const std::string &key = keys[static_cast<size_t>(pin)];
-        uint64_t prefix = 0;
-        for (size_t i = 0; i < 8; ++i)
-            prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
-        order.emplace_back(prefix, pin);
-    }
-    std::stable_sort(order.begin(), order.end(), [&keys](const auto &a, const auto &b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return keys[static_cast<size_t>(a.second)] < keys[static_cast<size_t>(b.second)];
-    });
 
     std::string rule;
     if (m_to_file)
@@ -349,7 +331,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     if (m_to_file)
         m_out += rule;
 
-    emit_pins(order);
+    emit_pins(keys);
     m_staged.clear();
     m_stage_blocks.clear();
 
@@ -372,14 +354,6 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 namespace
 {
 // The staged rows' numbers: lengths and counts, 32 bits each.
-void put_count(std::string &out, size_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    char bytes[sizeof v];
-    std::memcpy(bytes, &v, sizeof v);
-    out.append(bytes, sizeof v);
-}
-
 uint32_t take_count(const char *&at)
 {
     uint32_t v;
@@ -404,7 +378,25 @@ namespace
 // made) by one thread at a time: a few thousand of them keep the threads
 // busy without a block's texts leaving the cache.
 constexpr size_t s_stage_block_pins = 256;
-constexpr size_t s_emit_block_pins = 128;
+// Pins of a run of name order, given out together, about.
+constexpr size_t s_run_pins = 128;
+
+uint64_t key_prefix(const std::string &key)
+{
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+    return prefix;
+}
+
+template <typename ENTRY>
+bool name_before(const ENTRY &a, const std::string &a_key, const ENTRY &b, const std::string &b_key)
+{
+    if (a.prefix != b.prefix)
+        return a.prefix < b.prefix;
+    const int order = a_key.compare(b_key);
+    return order != 0 ? order < 0 : a.pin < b.pin;
+}
 } // namespace
 
 thread_local RPT_PINOUT_WRITER::STAGE_BLOCK *RPT_PINOUT_WRITER::s_stage_block = nullptr;
@@ -509,6 +501,65 @@ void RPT_PINOUT_WRITER::stage_block(size_t index, bool vref_as_power, std::vecto
     begin[last - first] = block.stage.size();
     for (size_t p = first; p < last; ++p)
         m_staged[p] = std::string_view(block.stage).substr(begin[p - first], begin[p - first + 1] - begin[p - first]);
+
+    // The block's pins by run, in pin order within a run.
+    const size_t runs = m_splitters.size() + 1;
+    std::vector<uint32_t> run_of(last - first);
+    block.run_begin.assign(runs + 1, 0);
+    for (size_t p = first; p < last; ++p)
+    {
+        const SORT_ENTRY entry{key_prefix(keys[p]), static_cast<int>(p)};
+        size_t low = 0;
+        size_t high = m_splitters.size();
+        // The first splitter after the pin.
+        while (low < high)
+        {
+            const size_t mid = (low + high) / 2;
+            if (name_before(entry, keys[p], m_splitters[mid], m_splitter_keys[mid]))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        run_of[p - first] = static_cast<uint32_t>(low);
+        ++block.run_begin[low + 1];
+    }
+    for (size_t r = 0; r < runs; ++r)
+        block.run_begin[r + 1] += block.run_begin[r];
+    block.by_run.resize(last - first);
+    std::vector<uint32_t> at(block.run_begin.begin(), block.run_begin.end() - 1);
+    for (size_t p = first; p < last; ++p)
+        block.by_run[at[run_of[p - first]]++] = SORT_ENTRY{key_prefix(keys[p]), static_cast<int>(p)};
+}
+
+void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
+{
+    m_splitters.clear();
+    m_splitter_keys.clear();
+    const size_t runs = pin_count / s_run_pins;
+    if (runs < 2)
+        return;
+    // A few pins a run, spread over the pin ids.
+    const size_t samples = runs * 4;
+    std::vector<std::string> sample_keys(samples);
+    std::vector<SORT_ENTRY> sample(samples);
+    for (size_t i = 0; i < samples; ++i)
+    {
+        const int pin = static_cast<int>(i * pin_count / samples);
+        sample_keys[i] = pin_sort_key(pin);
+        sample[i] = SORT_ENTRY{key_prefix(sample_keys[i]), pin};
+    }
+    std::vector<size_t> index(samples);
+    for (size_t i = 0; i < samples; ++i)
+        index[i] = i;
+    std::sort(index.begin(), index.end(), [&](size_t a, size_t b) {
+        return name_before(sample[a], sample_keys[a], sample[b], sample_keys[b]);
+    });
+    for (size_t r = 1; r < runs; ++r)
+    {
+        const size_t i = index[r * samples / runs];
+        m_splitters.push_back(sample[i]);
+        m_splitter_keys.push_back(sample_keys[i]);
+    }
 }
 
 void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power, std::vector<std::string> &keys)
@@ -519,6 +570,7 @@ void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power, std::vector<std::string> 
     m_events.clear();
     m_stage_blocks.clear();
     m_stage_blocks.resize((pin_count + s_stage_block_pins - 1) / s_stage_block_pins);
+    choose_splitters(pin_count);
     // A pin's staging reads the device, the netlist and the settings and
     // writes only its block: the blocks are staged side by side.
     cpu_for_each_index(m_stage_blocks.size(),
@@ -541,54 +593,70 @@ void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power, std::vector<std::string> 
     }
 }
 
-namespace
-{
-// What a block of pins given out holds until it is handed on: its lines,
-// its rows and how many of them each pin made.
-struct EMIT_SLOT
-{
-    std::string text;
-    std::vector<RDB_TABLE_ROW *> rows;
-    std::vector<uint32_t> rows_of_pin;
-    void free_rows()
-    {
-        for (RDB_TABLE_ROW *row : rows)
-        {
-            if (row == nullptr)
-                continue;
-            for (RDB_TABLE_ELEMENT *cell : *row)
-                delete cell;
-            delete row;
-        }
-        rows.clear();
-    }
-    ~EMIT_SLOT() { free_rows(); }
-};
-} // namespace
-
-void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::pair<uint64_t, int>> &order)
+void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys)
 {
     // The location type cell is staged always and kept only when some
     // bonded pad has a location type.
     const size_t migration = size_t{m_has_migration};
     const size_t location_type_cell = 7 + migration;
     const size_t assignment_cell = 8 + migration + size_t{m_has_termination};
-    const size_t blocks = (order.size() + s_emit_block_pins - 1) / s_emit_block_pins;
+    const size_t runs = m_splitters.size() + 1;
+    // What a run of pins given out holds until it is handed on: its pins,
+    // its lines, its rows and how many of them each pin made.
+    struct EMIT_SLOT
+    {
+        std::vector<SORT_ENTRY> pins;
+        std::string text;
+        std::vector<RDB_TABLE_ROW *> rows;
+        std::vector<uint32_t> rows_of_pin;
+        void free_rows()
+        {
+            for (RDB_TABLE_ROW *row : rows)
+            {
+                if (row == nullptr)
+                    continue;
+                for (RDB_TABLE_ELEMENT *cell : *row)
+                    delete cell;
+                delete row;
+            }
+            rows.clear();
+        }
+        ~EMIT_SLOT() { free_rows(); }
+    };
     EMIT_SLOT slots[CPU_BLOCKS_IN_FLIGHT];
 
-    auto work = [&](uint32_t block) {
-        EMIT_SLOT &slot = slots[block % CPU_BLOCKS_IN_FLIGHT];
+    auto work = [&](uint32_t run) {
+        EMIT_SLOT &slot = slots[run % CPU_BLOCKS_IN_FLIGHT];
         slot.text.clear();
         slot.rows.clear();
         slot.rows_of_pin.clear();
-        const size_t first = size_t{block} * s_emit_block_pins;
-        const size_t last = std::min(order.size(), first + s_emit_block_pins);
+        // The run's pins from every block, in name order.
+        slot.pins.clear();
+        for (const STAGE_BLOCK &block : m_stage_blocks)
+            slot.pins.insert(slot.pins.end(), block.by_run.begin() + block.run_begin[run],
+                             block.by_run.begin() + block.run_begin[run + 1]);
+        std::sort(slot.pins.begin(), slot.pins.end(), [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+            return name_before(a, keys[static_cast<size_t>(a.pin)], b, keys[static_cast<size_t>(b.pin)]);
+        });
         if (m_to_file)
-            slot.text.reserve((last - first) * 128);
+            slot.text.reserve(slot.pins.size() * 128);
+        slot.rows.reserve(slot.pins.size());
+        // Each pin's staged texts a few pins ahead are fetched while the one
+        // at hand is given out.
+        constexpr size_t s_ahead = 4;
+        auto fetch = [&](size_t k) {
+            const std::string_view staged = m_staged[static_cast<size_t>(slot.pins[k].pin)];
+            for (size_t at = 0; at < staged.size(); at += 64)
+                __builtin_prefetch(staged.data() + at);
+        };
+        for (size_t k = 0; k < std::min(s_ahead, slot.pins.size()); ++k)
+            fetch(k);
         std::string_view texts[16];
-        for (size_t k = first; k < last; ++k)
+        for (size_t k = 0; k < slot.pins.size(); ++k)
         {
-            const std::string_view staged = m_staged[static_cast<size_t>(order[k].second)];
+            if (k + s_ahead < slot.pins.size())
+                fetch(k + s_ahead);
+            const std::string_view staged = m_staged[static_cast<size_t>(slot.pins[k].pin)];
             const char *at = staged.data();
             const char *const end = at + staged.size();
             uint32_t rows = 0;
@@ -630,16 +698,15 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::pair<uint64_t, int>> &o
             slot.rows_of_pin.push_back(rows);
         }
     };
-    auto read = [blocks](uint32_t block) { return block < blocks; };
-    // In name order: a pin's events, then its rows; the block's lines.
-    auto put = [&](uint32_t block) {
-        EMIT_SLOT &slot = slots[block % CPU_BLOCKS_IN_FLIGHT];
-        const size_t first = size_t{block} * s_emit_block_pins;
+    auto read = [runs](uint32_t run) { return run < runs; };
+    // In name order: a pin's events, then its rows; the run's lines.
+    auto put = [&](uint32_t run) {
+        EMIT_SLOT &slot = slots[run % CPU_BLOCKS_IN_FLIGHT];
         size_t row = 0;
         for (size_t k = 0; k < slot.rows_of_pin.size(); ++k)
         {
             if (!m_events.empty())
-                post_pin_events(order[first + k].second);
+                post_pin_events(slot.pins[k].pin);
             for (uint32_t r = 0; r < slot.rows_of_pin[k]; ++r, ++row)
                 m_table->add_row(std::exchange(slot.rows[row], nullptr));
         }
@@ -654,7 +721,7 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::pair<uint64_t, int>> &o
             }
         }
     };
-    cpu_run_ordered_blocks(cpu_helper_threads(blocks), read, work, put);
+    cpu_run_ordered_blocks(cpu_helper_threads(runs), read, work, put);
 }
 
 void RPT_PINOUT_WRITER::post_pin_events(int pin)
@@ -743,25 +810,19 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
         pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
     }
     STAGE_BLOCK *const block = s_stage_block;
-    if (block != nullptr)
-        put_count(block->stage, to_file ? 1 : 0);
+    std::string sdm_name;
+    std::string_view name_field;
     if (to_file)
     {
-        std::string sdm_name;
-        std::string_view name_field = name;
+        name_field = name;
         if (may_be_sdm_or_hps_name(name))
         {
             append_name_field(sdm_name, name, 0);
             name_field = sdm_name;
         }
-        if (block != nullptr)
-        {
-            // The line is made from the cells when the pin is given out;
-            // only its name field differs from theirs.
-            put_count(block->stage, name_field.size());
-            block->stage += name_field;
-        }
-        else
+        // While the pins are staged the line is made from the cells when
+        // the pin is given out; only its name field differs from theirs.
+        if (block == nullptr)
         {
             append_line(m_out, name_field, location, migration_location, direction, io_standard, voltage,
                         io_bank == RDB_NONE ? std::string_view() : std::string_view(io_bank), user_assignment,
@@ -803,12 +864,32 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
         texts[count++] = package_delay;
     if (block != nullptr)
     {
-        put_count(block->stage, count);
+        // The row's size is known: the stage grows once and the numbers and
+        // texts are copied into place.
+        size_t bytes = 2 * sizeof(uint32_t) + (to_file ? sizeof(uint32_t) + name_field.size() : 0);
         for (size_t i = 0; i < count; ++i)
-        {
-            put_count(block->stage, texts[i].size());
-            block->stage += texts[i];
-        }
+            bytes += sizeof(uint32_t) + texts[i].size();
+        const size_t at = block->stage.size();
+        block->stage.resize(at + bytes);
+        char *p = block->stage.data() + at;
+        auto put = [&p](std::string_view text) {
+            const uint32_t length = static_cast<uint32_t>(text.size());
+            std::memcpy(p, &length, sizeof length);
+            p += sizeof length;
+            if (!text.empty())
+                std::memcpy(p, text.data(), text.size());
+            p += text.size();
+        };
+        const uint32_t flag = to_file ? 1 : 0;
+        std::memcpy(p, &flag, sizeof flag);
+        p += sizeof flag;
+        if (to_file)
+            put(name_field);
+        const uint32_t cells = static_cast<uint32_t>(count);
+        std::memcpy(p, &cells, sizeof cells);
+        p += sizeof cells;
+        for (size_t i = 0; i < count; ++i)
+            put(texts[i]);
         return;
     }
     // A row's cells, counted exactly: a short list comes from the cells'

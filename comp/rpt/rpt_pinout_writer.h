@@ -112,7 +112,24 @@ private:
     // reported. Also makes each pin's sort key (pin_sort_key), by pin id.
     void stage_pins(bool vref_as_power, std::vector<std::string> &keys);
     std::string pin_sort_key(int pin) const;
-    void emit_pins(const std::vector<std::pair<uint64_t, int>> &order);
+    void emit_pins(const std::vector<std::string> &keys);
+    // A pin in name order: the first eight bytes of its sort key as one
+    // number (zero-padded: a key has no NUL, so a shorter one still orders
+    // first), then the whole key, then the pin id (equal names keep their
+    // index order, so every run writes the same file).
+    struct SORT_ENTRY
+    {
+        uint64_t prefix;
+        int pin;
+    };
+    // Keys that cut name order into runs of about equal size, chosen from a
+    // sample of the pins before they are staged: run r holds the pins from
+    // splitter r - 1 (on) to splitter r (before). Each block of pins staged
+    // puts its pins in runs; a run's pins from all blocks are sorted and
+    // given out together.
+    std::vector<SORT_ENTRY> m_splitters;
+    std::vector<std::string> m_splitter_keys;
+    void choose_splitters(size_t pin_count);
     // Posts a pin's kept debug lines and reports its fault.
     void post_pin_events(int pin);
     // What the legend needs of a bonded pin's pads, found in the same pass.
@@ -144,6 +161,9 @@ private:
         bool transceiver_gnd_pads = false;
         std::map<int, std::string> bank_names;
         std::map<int, std::string> voltage_texts;
+        // The block's pins by run (run r from run_begin[r]).
+        std::vector<SORT_ENTRY> by_run;
+        std::vector<uint32_t> run_begin;
     };
     // The block this thread stages, if any.
     static thread_local STAGE_BLOCK *s_stage_block;

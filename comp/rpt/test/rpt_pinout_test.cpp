@@ -362,7 +362,7 @@ TEST(RptPinout, ManyPinsGiveTheirLinesRowsAndDebugLinesInNameOrder)
     for (size_t n = 0; n < by_name.size(); ++n)
     {
         expected_debug.push_back(grounded_supply_line(by_name[n]));
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "S%04zu", n);
         expected_locations.push_back(name);
         locations.push_back(rows[n + 1][0]);
