@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -84,6 +85,14 @@ struct FIELD
     std::string_view lead;
     std::string_view value;
     size_t width;
+};
+
+// The values of one row's cells.
+struct CELL_VALUES
+{
+    static constexpr std::string_view none{};
+    RDB_CELL_VALUE at[16] = {none, none, none, none, none, none, none, none,
+                             none, none, none, none, none, none, none, none};
 };
 
 // Only names holding one of these can match the SDM/HPS expression; the
@@ -611,14 +620,9 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys)
         std::vector<uint32_t> rows_of_pin;
         void free_rows()
         {
+            // The rows are made from values and have made no cells.
             for (RDB_TABLE_ROW *row : rows)
-            {
-                if (row == nullptr)
-                    continue;
-                for (RDB_TABLE_ELEMENT *cell : *row)
-                    delete cell;
                 delete row;
-            }
             rows.clear();
         }
         ~EMIT_SLOT() { free_rows(); }
@@ -685,14 +689,16 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys)
                                 bank == RDB_NONE ? std::string_view() : bank, texts[assignment_cell],
                                 m_has_package_delay ? texts[cells - 1] : std::string_view());
                 }
-                RDB_TABLE_ROW *row = rdb_create_empty_row();
-                slot.rows.push_back(row);
-                row->reserve(cells - (m_has_location_type ? 0 : 1));
+                // The row keeps its texts in one block; the table makes
+                // cells of them only if asked.
+                CELL_VALUES values;
+                size_t kept = 0;
                 for (uint32_t cell = 0; cell < cells; ++cell)
                 {
                     if (cell != location_type_cell || m_has_location_type)
-                        row->push_back(new RDB_TABLE_STRING_ELEMENT(texts[cell]));
+                        values.at[kept++] = texts[cell];
                 }
+                slot.rows.push_back(rdb_create_value_row(std::span<const RDB_CELL_VALUE>(values.at, kept)));
                 ++rows;
             }
             slot.rows_of_pin.push_back(rows);
@@ -892,13 +898,10 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
             put(texts[i]);
         return;
     }
-    // A row's cells, counted exactly: a short list comes from the cells'
-    // pool.
-    RDB_TABLE_ROW *row = rdb_create_empty_row();
-    row->reserve(count);
+    CELL_VALUES values;
     for (size_t i = 0; i < count; ++i)
-        row->push_back(new RDB_TABLE_STRING_ELEMENT(texts[i]));
-    m_table->add_row(row);
+        values.at[i] = texts[i];
+    m_table->add_value_row(std::span<const RDB_CELL_VALUE>(values.at, count));
 }
 
 void RPT_PINOUT_WRITER::write_row(const ROW &r, bool to_file)
