@@ -293,15 +293,27 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // order they have among all pins.
     if (m_pinout_flags.rref_usage)
     {
+        // Blocks of pins are searched side by side.
         const int side_supply = powered_side_supply();
+        constexpr int s_scan_block = 2048;
+        std::vector<std::vector<int>> found((static_cast<size_t>(std::max(pin_count, 0)) + s_scan_block - 1) /
+                                            s_scan_block);
+        cpu_for_each_index(found.size(), [&](size_t block) {
+            const int first = static_cast<int>(block) * s_scan_block;
+            for (int pin = first; pin < std::min(pin_count, first + s_scan_block); ++pin)
+            {
+                const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+                if (items == nullptr || !items->get_bool_data(s_pin_bool_power))
+                    continue;
+                const int *supply = items->find_int_data(s_pin_int_supply);
+                if ((supply != nullptr ? *supply : -1) == side_supply)
+                    found[block].push_back(pin);
+            }
+        });
         std::vector<std::pair<std::string, int>> supply_pins;
-        for (int pin = 0; pin < pin_count; ++pin)
+        for (const std::vector<int> &pins : found)
         {
-            const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
-            if (items == nullptr || !items->get_bool_data(s_pin_bool_power))
-                continue;
-            const int *supply = items->find_int_data(s_pin_int_supply);
-            if ((supply != nullptr ? *supply : -1) == side_supply)
+            for (int pin : pins)
                 supply_pins.emplace_back(pin_sort_key(pin), pin);
         }
         std::stable_sort(supply_pins.begin(), supply_pins.end(),

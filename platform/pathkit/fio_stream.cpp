@@ -1,6 +1,14 @@
 #include "pathkit/fio_stream.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -14,6 +22,86 @@ fs::path absolute_file(const std::string &path)
     std::error_code ec;
     fs::path full = fs::absolute(fs::path(path), ec);
     return ec ? fs::path() : full.lexically_normal();
+}
+
+// Replacing a file frees the blocks of the one before, which the file
+// system does inside the rename and which can take longer than writing the
+// new one. A descriptor held on the earlier file puts that off until it is
+// closed, which a thread of its own does: the caller goes on at once, and
+// the new file is in place the moment the rename returns.
+class DEFERRED_CLOSER
+{
+public:
+    static DEFERRED_CLOSER &get()
+    {
+        // Never destroyed: the thread may outlive every static object.
+        static DEFERRED_CLOSER *s_closer = new DEFERRED_CLOSER;
+        return *s_closer;
+    }
+    void close_later(int fd)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            if (m_running)
+            {
+                m_fds.push_back(fd);
+                m_ready.notify_one();
+                return;
+            }
+        }
+        ::close(fd);
+    }
+
+private:
+    DEFERRED_CLOSER()
+    {
+        try
+        {
+            std::thread([this] { run(); }).detach();
+            m_running = true;
+        }
+        catch (const std::system_error &)
+        {
+            // No thread to spare: descriptors are closed at once.
+        }
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (true)
+        {
+            m_ready.wait(lock, [this] { return !m_fds.empty(); });
+            std::vector<int> fds;
+            fds.swap(m_fds);
+            lock.unlock();
+            for (int fd : fds)
+                ::close(fd);
+            lock.lock();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::vector<int> m_fds;
+    bool m_running = false;
+};
+
+// A descriptor on the file the rename will replace, when it is a regular
+// file large enough for its freeing to outweigh the hand-over; -1
+// otherwise. O_PATH neither reads nor blocks (a pipe of that name stays
+// untouched).
+int hold_replaced_file(const std::string &target)
+{
+    constexpr off_t WORTH_HOLDING = off_t{256} << 10;
+    const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < WORTH_HOLDING)
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 template <typename STREAM>
@@ -73,7 +161,10 @@ bool FIO_REPLACING_OFSTREAM::commit()
         return false;
     }
     std::error_code ec;
+    const int replaced = hold_replaced_file(m_path);
     fs::rename(m_temp, m_path, ec);
+    if (replaced >= 0)
+        DEFERRED_CLOSER::get().close_later(replaced);
     if (ec)
     {
         setstate(std::ios_base::failbit);

@@ -33,6 +33,24 @@ TEST(FioReplacingStream, CommitReplacesDiscardKeepsTheOldFile)
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
+TEST(FioReplacingStream, ALargeFileIsReplacedWholeAtTheCommit)
+{
+    // A file large enough that its blocks are freed off the committing
+    // thread: the new one is in place when the commit returns, each time.
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "large.txt").string();
+    for (char fill : {'a', 'b', 'c'})
+    {
+        const std::string text(size_t{1} << 20, fill);
+        FIO_REPLACING_OFSTREAM out;
+        out.open_replacing(path);
+        out << text;
+        ASSERT_TRUE(out.commit());
+        EXPECT_EQ(kvtest::read_file(path), text);
+        EXPECT_FALSE(fs::exists(path + ".tmp"));
+    }
+}
+
 TEST(FioReplacingStream, AFailedOpenCommitsNothing)
 {
     kvtest::TEMP_DIR dir;
