@@ -16,6 +16,7 @@
 //
 // Positions are those of the netlist's own lists, so the netlist must not
 // change while a walk is in use; a walk belongs to one thread.
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -34,6 +35,7 @@ inline bool rpt_atom_iterator_enter_blackbox(RPT_ATOM_ITERATOR &iterator, const 
 inline void rpt_atom_iterator_pop_level(RPT_ATOM_ITERATOR &iterator);
 inline bool rpt_atom_iterator_is_reportable(const RPT_ATOM_ITERATOR &iterator);
 inline bool rpt_atom_iterator_at_end(const RPT_ATOM_ITERATOR &iterator);
+inline void rpt_atom_iterator_prefetch(const RPT_ATOM_ITERATOR &iterator);
 inline RPT_ITERM_FANOUT_ITERATOR &rpt_iterm_fanout_iterator_advance(RPT_ITERM_FANOUT_ITERATOR &iterator);
 inline bool rpt_iterm_fanout_iterator_enter(RPT_ITERM_FANOUT_ITERATOR &iterator, const CDB_ATOM_ITERM *iterm);
 inline void rpt_iterm_fanout_iterator_pop_level(RPT_ITERM_FANOUT_ITERATOR &iterator);
@@ -70,6 +72,7 @@ private:
     friend void rpt_atom_iterator_pop_level(RPT_ATOM_ITERATOR &);
     friend bool rpt_atom_iterator_is_reportable(const RPT_ATOM_ITERATOR &);
     friend bool rpt_atom_iterator_at_end(const RPT_ATOM_ITERATOR &);
+    friend void rpt_atom_iterator_prefetch(const RPT_ATOM_ITERATOR &);
 
     struct POSITION
     {
@@ -189,6 +192,71 @@ inline void rpt_atom_iterator_descend(RPT_ATOM_ITERATOR &iterator)
     }
 }
 
+namespace rpt_detail
+{
+inline void prefetch_lines(const void *at, size_t bytes)
+{
+    const char *p = static_cast<const char *>(at);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(p + offset);
+}
+} // namespace rpt_detail
+
+// A walk reads every atom once, and the atoms lie far apart in memory, as do
+// the black boxes and netlists on the way to the next ones. Reaching each
+// would wait on memory: the atoms a few steps ahead in the current list are
+// asked for early, and while the end of the list nears, the path into the
+// next black box of the enclosing list one link per few steps, each link
+// read once the step before has brought it in.
+inline void rpt_atom_iterator_prefetch(const RPT_ATOM_ITERATOR &iterator)
+{
+    constexpr std::ptrdiff_t AHEAD = 8;
+    const CDB_ATOM_NETLIST::NODE_ITERATOR it = iterator.m_current.it;
+    const std::ptrdiff_t left = iterator.get_atom_iterator_end(iterator.m_current.netlist) - it;
+    if (left > AHEAD)
+    {
+        rpt_detail::prefetch_lines(it[AHEAD], 128);
+        return;
+    }
+    if (iterator.m_stack.empty() || left < 1)
+        return;
+    const RPT_ATOM_ITERATOR::POSITION &up = iterator.m_stack.back();
+    const CDB_ATOM_NETLIST::NODE_ITERATOR next = up.it + 1;
+    if (next == iterator.get_atom_iterator_end(up.netlist) || *next == nullptr)
+        return;
+    const CDB_ATOM_NODE *atom = *next;
+    if (left > 6)
+    {
+        rpt_detail::prefetch_lines(atom, sizeof(CDB_ATOM_BLACKBOX));
+        return;
+    }
+    if (atom->get_atom_type() != CDB_ATOM_TYPE_BLACKBOX)
+        return;
+    const CDB_ATOM_BLACKBOX *bb = atom->as_blackbox();
+    const CDB_ATOM_NETLIST *child = bb != nullptr ? bb->get_child_netlist() : nullptr;
+    if (child == nullptr)
+        return;
+    if (left > 4)
+    {
+        rpt_detail::prefetch_lines(child, sizeof(CDB_ATOM_NETLIST));
+        return;
+    }
+    const CDB_ATOM_NETLIST::NODE_ITERATOR first = iterator.get_atom_iterator_begin(child);
+    const std::ptrdiff_t count = std::min<std::ptrdiff_t>(AHEAD, iterator.get_atom_iterator_end(child) - first);
+    if (count <= 0)
+        return;
+    if (left > 2)
+    {
+        rpt_detail::prefetch_lines(&*first, static_cast<size_t>(count) * sizeof(CDB_ATOM_NODE *));
+        return;
+    }
+    if (left == 2)
+    {
+        for (std::ptrdiff_t i = 0; i < count; ++i)
+            rpt_detail::prefetch_lines(first[i], 128);
+    }
+}
+
 inline RPT_ATOM_ITERATOR &rpt_atom_iterator_advance(RPT_ATOM_ITERATOR &iterator)
 {
     // Stepping past the end would leave the list.
@@ -196,6 +264,7 @@ inline RPT_ATOM_ITERATOR &rpt_atom_iterator_advance(RPT_ATOM_ITERATOR &iterator)
     do
     {
         ++iterator.m_current.it;
+        rpt_atom_iterator_prefetch(iterator);
         rpt_atom_iterator_descend(iterator);
     } while (!rpt_atom_iterator_is_reportable(iterator));
     return iterator;
