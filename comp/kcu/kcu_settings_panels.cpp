@@ -61,54 +61,64 @@ void prefetch_line(const char *address)
 #endif
 }
 
-// Only the parts the walks read: the target and the value (the flags and
-// the variable lie beside them).
-void prefetch_ahead(const std::vector<HDB_ASSIGNMENT *> &assignments, size_t index)
-{
-    if (index + PREFETCH_AHEAD >= assignments.size())
-        return;
-    const HDB_ASSIGNMENT *ahead = assignments[index + PREFETCH_AHEAD];
-    prefetch_line(reinterpret_cast<const char *>(&ahead->get_target_str()));
-    prefetch_line(reinterpret_cast<const char *>(&ahead->get_value_str()));
-}
-
 // A walk of many assignments is cut into runs of assignments of one
 // section, decided side by side; what each run found is then taken in the
 // runs' order, so the rows are those of one walk in order.
 constexpr size_t RUN_LENGTH = 4096;
 
+// A run's part of a section's records, read in place.
 struct ASSIGNMENT_RUN
 {
-    // The section's assignments (kept by the walk) and the run's part.
-    const std::vector<HDB_ASSIGNMENT *> *assignments;
+    const HDB_SECTION *section;
     size_t begin;
     size_t end;
+    // A null record is an error of the store: the walk passes it over and
+    // this thread reports it once the runs are decided.
+    bool saw_null = false;
+
+    // The record at index, with the one a few places ahead asked for early
+    // (only the parts the walks read: the target and the value, the flags
+    // and the variable beside them).
+    const HDB_ASSIGNMENT *at(size_t index) const
+    {
+        if (index + PREFETCH_AHEAD < end)
+        {
+            if (const HDB_ASSIGNMENT *ahead = section->get_assignment(index + PREFETCH_AHEAD))
+            {
+                prefetch_line(reinterpret_cast<const char *>(&ahead->get_target_str()));
+                prefetch_line(reinterpret_cast<const char *>(&ahead->get_value_str()));
+            }
+        }
+        return section->get_assignment(index);
+    }
 };
 
-// Cuts a section's assignments into runs; a null assignment is an error of
-// the store, reported here rather than on a worker thread.
-template <typename RUN>
-void add_runs(std::vector<RUN> &runs, const std::vector<HDB_ASSIGNMENT *> &assignments, const char *text)
+// Cuts a section's records into runs.
+template <typename RUN> void add_runs(std::vector<RUN> &runs, const HDB_SECTION &section)
 {
-    KCU_REQUIRE(std::find(assignments.begin(), assignments.end(), nullptr) == assignments.end(), text);
-    for (size_t begin = 0; begin < assignments.size(); begin += RUN_LENGTH)
+    const size_t count = section.get_assignment_count();
+    for (size_t begin = 0; begin < count; begin += RUN_LENGTH)
     {
         runs.emplace_back();
-        runs.back().run = ASSIGNMENT_RUN{&assignments, begin, std::min(assignments.size(), begin + RUN_LENGTH)};
+        runs.back().run = ASSIGNMENT_RUN{&section, begin, std::min(count, begin + RUN_LENGTH)};
     }
 }
 
-// body(run) for every run, on the worker threads when there are several.
+// body(run) for every run, on the worker threads when there are several;
+// then a null record any run met is reported with text.
 template <typename RUN, typename BODY>
-void decide_runs(std::vector<RUN> &runs, const BODY &body)
+void decide_runs(std::vector<RUN> &runs, const BODY &body, const char *text)
 {
     if (cpu_helper_threads(runs.size()) == 0)
     {
         for (RUN &run : runs)
             body(run);
-        return;
     }
-    cpu_for_each_index(runs.size(), [&runs, &body](size_t r) { body(runs[r]); });
+    else
+    {
+        cpu_for_each_index(runs.size(), [&runs, &body](size_t r) { body(runs[r]); });
+    }
+    KCU_REQUIRE(std::none_of(runs.begin(), runs.end(), [](const RUN &run) { return run.run.saw_null; }), text);
 }
 
 // Several rows may share a key: a variable at its default (v + 1002) and
@@ -167,20 +177,17 @@ struct SETTINGS_RUN
     std::vector<const HDB_ASSIGNMENT *> candidates;
 };
 
-// The sections in the order they are read (each before its children); their
-// assignment lists are kept for the runs.
-void add_settings_runs(std::deque<std::vector<HDB_ASSIGNMENT *>> &lists, std::vector<SETTINGS_RUN> &runs,
-                       const HDB_SECTION &section)
+// The sections in the order they are read (each before its children).
+void add_settings_runs(std::vector<SETTINGS_RUN> &runs, const HDB_SECTION &section)
 {
-    const std::vector<HDB_ASSIGNMENT *> &assignments = lists.emplace_back(section.get_assignments());
     const size_t first = runs.size();
-    add_runs(runs, assignments, "assignment != NULL");
+    add_runs(runs, section);
     for (size_t r = first; r < runs.size(); ++r)
         runs[r].section_type = section.get_type();
     for (const HDB_SECTION *child : section.get_sections())
     {
         if (child != nullptr)
-            add_settings_runs(lists, runs, *child);
+            add_settings_runs(runs, *child);
     }
 }
 
@@ -188,11 +195,14 @@ void add_settings_runs(std::deque<std::vector<HDB_ASSIGNMENT *>> &lists, std::ve
 // variables already listed are asked in order afterwards.
 void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
 {
-    const std::vector<HDB_ASSIGNMENT *> &assignments = *run.run.assignments;
     for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
-        prefetch_ahead(assignments, i);
-        const HDB_ASSIGNMENT *assignment = assignments[i];
+        const HDB_ASSIGNMENT *assignment = run.run.at(i);
+        if (assignment == nullptr)
+        {
+            run.run.saw_null = true;
+            continue;
+        }
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
         if (qualifies(variable, c.report_types) && acf_is_variable_allowed_in_section_type(variable, run.section_type) &&
             acf_variable_includes_family(variable, c.family) &&
@@ -232,37 +242,81 @@ void add_settings_row(const COLLECT_CONTEXT &c, const HDB_ASSIGNMENT &assignment
     listed.insert(variable);
 }
 
-// The user-friendly form of the texts the rows show. Values repeat (ON,
-// OFF, a handful of defaults): the last few forms made are looked at first.
-// Every form handed out stays valid as long as the set.
-class FRIENDLY_TEXTS
+// The texts a run's rows show besides their names, each kept once and
+// known by its id. Values repeat (ON, OFF, a handful of defaults): the last
+// few user-friendly forms made of each kind are looked at first. Every text
+// stays where it is as long as the set.
+class RUN_TEXTS
 {
 public:
-    const std::string &of(std::string_view text)
+    enum KIND
     {
-        for (const FORM *form : m_recent)
+        VALUE,
+        DEFAULT,
+    };
+    static constexpr uint32_t NOT_SUPPORTED_ID = 0;
+    static constexpr uint32_t NONE_ID = 1;
+
+    RUN_TEXTS() : m_texts{std::string_view(NOT_SUPPORTED), std::string_view(RDB_NONE)} {}
+    RUN_TEXTS(const RUN_TEXTS &) = delete;
+    RUN_TEXTS &operator=(const RUN_TEXTS &) = delete;
+    RUN_TEXTS(RUN_TEXTS &&) = default;
+    RUN_TEXTS &operator=(RUN_TEXTS &&) = default;
+
+    // The id of the user-friendly form of a value or a default.
+    uint32_t friendly(KIND kind, std::string_view raw)
+    {
+        std::vector<FORM> &recent = m_recent[kind];
+        for (const FORM &form : recent)
         {
-            if (form->raw == text)
-                return form->friendly;
+            if (form.raw == raw)
+                return form.id;
         }
-        std::string raw(text);
-        std::string friendly = acf_string_to_user_friendly(raw);
-        m_made.push_back(FORM{std::move(raw), std::move(friendly)});
-        if (m_recent.size() == KEPT)
-            m_recent.erase(m_recent.begin());
-        m_recent.push_back(&m_made.back());
-        return m_made.back().friendly;
+        const std::string &kept = m_owned.emplace_back(raw);
+        const FORM form{kept, add(m_owned.emplace_back(acf_string_to_user_friendly(kept)))};
+        if (recent.size() == KEPT)
+            recent.erase(recent.begin());
+        recent.push_back(form);
+        return form.id;
     }
+    // The id of a text that lives as long as the process (a table's own).
+    uint32_t lasting(const char *text)
+    {
+        for (const LASTING &l : m_recent_lasting)
+        {
+            if (l.text == text)
+                return l.id;
+        }
+        const LASTING made{text, add(text)};
+        if (m_recent_lasting.size() == KEPT)
+            m_recent_lasting.erase(m_recent_lasting.begin());
+        m_recent_lasting.push_back(made);
+        return made.id;
+    }
+    // Every text ends in a null character.
+    std::string_view operator[](uint32_t id) const { return m_texts[id]; }
 
 private:
     struct FORM
     {
-        std::string raw;
-        std::string friendly;
+        std::string_view raw;
+        uint32_t id;
+    };
+    struct LASTING
+    {
+        const char *text;
+        uint32_t id;
     };
     static constexpr size_t KEPT = 8;
-    std::deque<FORM> m_made;
-    std::vector<const FORM *> m_recent;
+    uint32_t add(std::string_view text)
+    {
+        m_texts.push_back(text);
+        return static_cast<uint32_t>(m_texts.size() - 1);
+    }
+    std::vector<std::string_view> m_texts;
+    std::deque<std::string> m_owned;
+    std::array<std::vector<FORM>, 2> m_recent;
+    std::vector<LASTING> m_recent_lasting;
 };
 
 // The entity and section columns of the rows of one section.
@@ -275,22 +329,25 @@ struct NON_DEFAULT_PLACE
     bool global;
 };
 
-// A non-default row before it is made: its name, its setting and default
-// columns and its place. The rows are made once sorted, so the table
-// measures each as its cells are made and they are freed in the order made.
+// A non-default row before it is made: where its name lies in its run's
+// names, and the ids of its setting and default columns in the run's texts.
+// The rows are made once sorted, so the table measures each as its cells
+// are made and they are freed in the order made.
 struct NON_DEFAULT_ENTRY
 {
-    std::string_view name;
-    std::string_view shown;
-    std::string_view default_column;
-    const NON_DEFAULT_PLACE *place;
+    uint32_t name_begin;
+    uint32_t name_size;
+    uint32_t shown;
+    uint32_t default_column;
 };
 
-// An entry by the first eight bytes of its name as a number.
+// An entry by the first eight bytes of its name as a number: its run and
+// its place in the run.
 struct NON_DEFAULT_KEY
 {
     uint64_t prefix;
-    const NON_DEFAULT_ENTRY *entry;
+    uint32_t run;
+    uint32_t entry;
 };
 
 using PREFIX_COUNTS = std::array<std::array<uint32_t, 256>, 8>;
@@ -308,34 +365,41 @@ struct NON_DEFAULT_RUN
     std::vector<NON_DEFAULT_KEY> keys;
     // How many of the keys have each value in each byte of their prefix.
     PREFIX_COUNTS counts{};
-    FRIENDLY_TEXTS friendly_values;
-    FRIENDLY_TEXTS friendly_defaults;
+    RUN_TEXTS texts;
+
+    // The five columns of an entry's row.
+    std::array<std::string_view, 5> row_texts(const NON_DEFAULT_ENTRY &entry) const
+    {
+        return {std::string_view(names).substr(entry.name_begin, entry.name_size), texts[entry.shown],
+                texts[entry.default_column], place->entity, place->section_id};
+    }
 };
 
 // The sections of the revision or of an entity, in the order they are read
-// (each before its children); their assignment lists and places are kept
-// for the runs.
+// (each before its children); their places are kept for the runs.
 struct NON_DEFAULT_WALK
 {
     const std::string &top_name;
-    std::deque<std::vector<HDB_ASSIGNMENT *>> lists;
     std::deque<NON_DEFAULT_PLACE> places;
     std::vector<NON_DEFAULT_RUN> runs;
 
-    void add(const std::string &entity, const std::string &section_name,
-             const std::vector<HDB_ASSIGNMENT *> &assignments, const std::vector<HDB_SECTION *> &children)
+    // The section's runs (none for a null section: the name space's own
+    // place), then its children's.
+    void add(const std::string &entity, const std::string &section_name, const HDB_SECTION *section,
+             const std::vector<HDB_SECTION *> &children)
     {
         NON_DEFAULT_PLACE &place = places.emplace_back(NON_DEFAULT_PLACE{
             entity, section_name.empty() || section_name == top_name ? std::string(RDB_NONE) : section_name, false});
         place.global = gen_stricmp(place.section_id, RDB_NONE) == 0 && gen_stricmp(entity, RDB_NONE) == 0;
         const size_t first = runs.size();
-        add_runs(runs, assignments, "asgn != NULL");
+        if (section != nullptr)
+            add_runs(runs, *section);
         for (size_t r = first; r < runs.size(); ++r)
             runs[r].place = &place;
         for (const HDB_SECTION *child : children)
         {
             if (child != nullptr)
-                add(entity, child->get_name(), lists.emplace_back(child->get_assignments()), child->get_sections());
+                add(entity, child->get_name(), child, child->get_sections());
         }
     }
 };
@@ -355,50 +419,50 @@ bool never_non_default(const HDB_ASSIGNMENT &a)
            acf_test_variable_trait_of(type, TRAIT_NOT_IN_NON_DEFAULTS);
 }
 
-void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, NON_DEFAULT_RUN &run)
+void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, uint32_t run_index,
+                               NON_DEFAULT_RUN &run)
 {
-    const std::vector<HDB_ASSIGNMENT *> &assignments = *run.run.assignments;
     const bool global = run.place->global;
-    // Where each name ends in the run's names: the names are taken as views
-    // once the text no longer grows.
-    std::vector<size_t> name_ends;
+    RUN_TEXTS &texts = run.texts;
     run.entries.reserve(run.run.end - run.run.begin);
-    name_ends.reserve(run.run.end - run.run.begin);
     for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
-        prefetch_ahead(assignments, i);
-        const HDB_ASSIGNMENT *assignment = assignments[i];
+        const HDB_ASSIGNMENT *assignment = run.run.at(i);
+        if (assignment == nullptr)
+        {
+            run.run.saw_null = true;
+            continue;
+        }
         if (never_non_default(*assignment))
             continue;
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
         const char *default_value = acf.get_assignment_default_value(variable, family, nullptr, false);
-        const std::string &def =
-            run.friendly_defaults.of(default_value != nullptr ? std::string_view(default_value) : std::string_view());
-        const std::string &setting = run.friendly_values.of(assignment->get_value_str());
-        if (global && gen_stricmp(setting, def) == 0)
+        const uint32_t def = texts.friendly(
+            RUN_TEXTS::DEFAULT, default_value != nullptr ? std::string_view(default_value) : std::string_view());
+        const uint32_t setting = texts.friendly(RUN_TEXTS::VALUE, assignment->get_value_str());
+        if (global && gen_stricmp(texts[setting].data(), texts[def].data()) == 0)
             continue;
-        std::string_view default_column = RDB_NONE;
-        if (!def.empty())
+        uint32_t default_column = RUN_TEXTS::NONE_ID;
+        if (!texts[def].empty())
         {
             const char *window_default = acf_get_report_window_default(variable, false, false, family);
-            default_column = window_default != nullptr ? std::string_view(window_default) : std::string_view(def);
+            default_column = window_default != nullptr ? texts.lasting(window_default) : def;
         }
-        const std::string_view shown =
-            acf_variable_includes_family(variable, family) ? std::string_view(setting) : std::string_view(NOT_SUPPORTED);
+        const uint32_t shown = acf_variable_includes_family(variable, family) ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
+        const size_t name_begin = run.names.size();
         acf_append_variable_user_name(run.names, variable);
-        name_ends.push_back(run.names.size());
-        run.entries.push_back(NON_DEFAULT_ENTRY{std::string_view(), shown, default_column, run.place});
+        run.entries.push_back(NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin),
+                                                static_cast<uint32_t>(run.names.size() - name_begin), shown,
+                                                default_column});
     }
     run.keys.reserve(run.entries.size());
-    size_t name_begin = 0;
     for (size_t e = 0; e < run.entries.size(); ++e)
     {
-        NON_DEFAULT_ENTRY &entry = run.entries[e];
-        entry.name = std::string_view(run.names).substr(name_begin, name_ends[e] - name_begin);
-        name_begin = name_ends[e];
-        run.keys.push_back(NON_DEFAULT_KEY{name_prefix(entry.name), &entry});
+        const NON_DEFAULT_ENTRY &entry = run.entries[e];
+        const uint64_t prefix = name_prefix(std::string_view(run.names).substr(entry.name_begin, entry.name_size));
+        run.keys.push_back(NON_DEFAULT_KEY{prefix, run_index, static_cast<uint32_t>(e)});
         for (size_t b = 0; b < 8; ++b)
-            ++run.counts[b][prefix_byte(run.keys.back().prefix, b)];
+            ++run.counts[b][prefix_byte(prefix, b)];
     }
 }
 
@@ -461,8 +525,13 @@ std::vector<NON_DEFAULT_KEY> sorted_by_name(const std::vector<NON_DEFAULT_RUN> &
     }
     // Names agreeing in their first eight bytes are put in order by the
     // whole name, still in the order found among equal names.
-    const auto by_name = [](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
-        return a.entry->name < b.entry->name;
+    const auto name_of = [&runs](const NON_DEFAULT_KEY &key) {
+        const NON_DEFAULT_RUN &run = runs[key.run];
+        const NON_DEFAULT_ENTRY &entry = run.entries[key.entry];
+        return std::string_view(run.names).substr(entry.name_begin, entry.name_size);
+    };
+    const auto by_name = [&name_of](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
+        return name_of(a) < name_of(b);
     };
     for (size_t first = 0; first < count;)
     {
@@ -478,33 +547,47 @@ std::vector<NON_DEFAULT_KEY> sorted_by_name(const std::vector<NON_DEFAULT_RUN> &
     return keys;
 }
 
-RDB_TABLE_ROW *make_non_default_row(const NON_DEFAULT_ENTRY &entry)
+// The rows made from the sorted keys.
+struct NON_DEFAULT_ROWS
 {
-    RDB_TABLE_ROW *row = rdb_create_empty_row();
-    row->reserve(5);
-    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.name));
-    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.shown));
-    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.default_column));
-    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.place->entity));
-    row->push_back(new RDB_TABLE_STRING_ELEMENT(entry.place->section_id));
-    return row;
-}
+    const std::vector<NON_DEFAULT_RUN> &runs;
+    const std::vector<NON_DEFAULT_KEY> &keys;
 
-// The rows of keys[begin, end) into rows[begin, end).
-void make_non_default_rows(const std::vector<NON_DEFAULT_KEY> &keys, size_t begin, size_t end,
-                           std::vector<RDB_TABLE_ROW *> &rows)
-{
-    for (size_t k = begin; k < end; ++k)
+    size_t size() const { return keys.size(); }
+
+    RDB_TABLE_ROW *make(size_t k) const
     {
-        // The sorted entries lie in no order: each entry is asked for early,
-        // and its name once the entry is in.
-        if (k + 2 * PREFETCH_AHEAD < end)
-            prefetch_line(reinterpret_cast<const char *>(keys[k + 2 * PREFETCH_AHEAD].entry));
-        if (k + PREFETCH_AHEAD < end)
-            prefetch_line(keys[k + PREFETCH_AHEAD].entry->name.data());
-        rows[k] = make_non_default_row(*keys[k].entry);
+        const NON_DEFAULT_KEY &key = keys[k];
+        const NON_DEFAULT_RUN &run = runs[key.run];
+        RDB_TABLE_ROW *row = rdb_create_empty_row();
+        row->reserve(5);
+        for (std::string_view text : run.row_texts(run.entries[key.entry]))
+            row->push_back(new RDB_TABLE_STRING_ELEMENT(text));
+        return row;
     }
-}
+
+    // The rows of keys[begin, end) into rows[begin, end).
+    void make(size_t begin, size_t end, std::vector<RDB_TABLE_ROW *> &rows) const
+    {
+        for (size_t k = begin; k < end; ++k)
+        {
+            // The sorted entries lie in no order: each entry is asked for
+            // early, and its name once the entry is in.
+            if (k + 2 * PREFETCH_AHEAD < end)
+            {
+                const NON_DEFAULT_KEY &ahead = keys[k + 2 * PREFETCH_AHEAD];
+                prefetch_line(reinterpret_cast<const char *>(&runs[ahead.run].entries[ahead.entry]));
+            }
+            if (k + PREFETCH_AHEAD < end)
+            {
+                const NON_DEFAULT_KEY &ahead = keys[k + PREFETCH_AHEAD];
+                const NON_DEFAULT_RUN &run = runs[ahead.run];
+                prefetch_line(run.names.data() + run.entries[ahead.entry].name_begin);
+            }
+            rows[k] = make(k);
+        }
+    }
+};
 
 void free_row(RDB_TABLE_ROW *row)
 {
@@ -523,8 +606,8 @@ void free_row(RDB_TABLE_ROW *row)
 class NON_DEFAULT_ROW_MAKER
 {
 public:
-    NON_DEFAULT_ROW_MAKER(const std::vector<NON_DEFAULT_KEY> &keys, size_t runs, size_t helpers)
-        : m_keys(keys), m_runs(runs), m_lead(2 * helpers + 1), m_state(runs), m_rows(keys.size(), nullptr)
+    NON_DEFAULT_ROW_MAKER(const NON_DEFAULT_ROWS &rows, size_t runs, size_t helpers)
+        : m_made(rows), m_runs(runs), m_lead(2 * helpers + 1), m_state(runs), m_rows(rows.size(), nullptr)
     {
     }
 
@@ -616,8 +699,8 @@ private:
         return m_state[r].compare_exchange_strong(expected, TAKEN, std::memory_order_relaxed);
     }
     size_t begin(size_t r) const { return r * RUN_LENGTH; }
-    size_t end(size_t r) const { return std::min(m_keys.size(), (r + 1) * RUN_LENGTH); }
-    void make(size_t r) { make_non_default_rows(m_keys, begin(r), end(r), m_rows); }
+    size_t end(size_t r) const { return std::min(m_made.size(), (r + 1) * RUN_LENGTH); }
+    void make(size_t r) { m_made.make(begin(r), end(r), m_rows); }
     void add(size_t r, RDB_TABLE_OBJECT &table)
     {
         const size_t last = end(r);
@@ -641,7 +724,7 @@ private:
             m_error = std::move(error);
     }
 
-    const std::vector<NON_DEFAULT_KEY> &m_keys;
+    const NON_DEFAULT_ROWS &m_made;
     const size_t m_runs;
     // How far ahead of the runs handed over the helpers may make runs.
     const size_t m_lead;
@@ -655,17 +738,17 @@ private:
 };
 
 // The table's rows in the keys' order.
-void make_non_default_rows(const std::vector<NON_DEFAULT_KEY> &keys, RDB_TABLE_OBJECT &table)
+void make_non_default_rows(const NON_DEFAULT_ROWS &made, RDB_TABLE_OBJECT &table)
 {
-    const size_t runs = (keys.size() + RUN_LENGTH - 1) / RUN_LENGTH;
+    const size_t runs = (made.size() + RUN_LENGTH - 1) / RUN_LENGTH;
     const size_t helpers = cpu_helper_threads(runs);
     if (helpers == 0)
     {
-        for (const NON_DEFAULT_KEY &key : keys)
-            table.add_row(make_non_default_row(*key.entry));
+        for (size_t k = 0; k < made.size(); ++k)
+            table.add_row(made.make(k));
         return;
     }
-    NON_DEFAULT_ROW_MAKER maker(keys, runs, helpers);
+    NON_DEFAULT_ROW_MAKER maker(made, runs, helpers);
     cpu_run_beside_helpers(helpers, [&maker] { maker.help(); },
                            [&maker, &table]() noexcept { maker.hand_over(table); });
     maker.finish();
@@ -716,18 +799,18 @@ RDB_TABLE_OBJECT *kcu_create_compiler_settings_panel(const CMP_FACADE *facade, c
     if (revision != nullptr)
     {
         // Chips first: a chip's own value wins over the revision's.
-        std::deque<std::vector<HDB_ASSIGNMENT *>> lists;
         std::vector<SETTINGS_RUN> runs;
         for (HDB_CHIP *chip : revision->get_chips())
         {
             if (const HDB_SECTION *section = chip->get_section())
-                add_settings_runs(lists, runs, *section);
+                add_settings_runs(runs, *section);
         }
         for (const HDB_SECTION *section : revision->get_sections())
-            add_settings_runs(lists, runs, *section);
+            add_settings_runs(runs, *section);
         if (!runs.empty())
             KCU_REQUIRE(report_types != nullptr, "!report_types.empty()");
-        decide_runs(runs, [&context](SETTINGS_RUN &run) { find_settings_candidates(context, run); });
+        decide_runs(runs, [&context](SETTINGS_RUN &run) { find_settings_candidates(context, run); },
+                    "assignment != NULL");
         for (const SETTINGS_RUN &run : runs)
             for (const HDB_ASSIGNMENT *assignment : run.candidates)
                 add_settings_row(context, *assignment, rows, listed);
@@ -821,18 +904,25 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         return;
     const std::string top_name = revision->get_name();
     const std::string none = RDB_NONE;
-    NON_DEFAULT_WALK walk{top_name, {}, {}, {}};
-    walk.add(none, top_name, {}, revision->get_sections());
+    NON_DEFAULT_WALK walk{top_name, {}, {}};
+    walk.add(none, top_name, nullptr, revision->get_sections());
     for (const HDB_SOURCE_COMPONENT *component : revision->get_components())
     {
         KCU_REQUIRE(component != nullptr, "sc != 0");
         if (component->is_primitive())
             continue;
         const std::string &entity = component->get_name() == top_name ? none : component->get_name();
-        walk.add(entity, component->get_name(), {}, component->get_sections());
+        walk.add(entity, component->get_name(), nullptr, component->get_sections());
     }
+    KCU_REQUIRE(walk.runs.size() <= UINT32_MAX, "the runs can be counted");
     const DEV_FAMILY_ENUM family = facade->get_internal_family();
-    decide_runs(walk.runs, [acf, family](NON_DEFAULT_RUN &run) { find_non_default_settings(*acf, family, run); });
+    const NON_DEFAULT_RUN *first = walk.runs.data();
+    decide_runs(
+        walk.runs,
+        [acf, family, first](NON_DEFAULT_RUN &run) {
+            find_non_default_settings(*acf, family, static_cast<uint32_t>(&run - first), run);
+        },
+        "asgn != NULL");
     const std::vector<NON_DEFAULT_KEY> keys = sorted_by_name(walk.runs);
-    make_non_default_rows(keys, *table);
+    make_non_default_rows(NON_DEFAULT_ROWS{walk.runs, keys}, *table);
 }

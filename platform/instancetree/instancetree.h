@@ -714,6 +714,10 @@ public:
     std::vector<HDB_ASSIGNMENT *> find_assignment(int variable) const;
     // Every assignment record, in the order made (hdb_section_records.cpp).
     std::vector<HDB_ASSIGNMENT *> get_assignments() const;
+    // The same records one at a time, for walks of large sections that need
+    // no list of their own: index < get_assignment_count().
+    size_t get_assignment_count() const { return m_assignments.size(); }
+    HDB_ASSIGNMENT *get_assignment(size_t index) const { return m_assignments[index].get(); }
     // Child sections, in the order made; create_section makes one when absent.
     HDB_SECTION *create_section(int type, const std::string &name);
     // Derived options of the synthesis section (type 12) fall back on the

@@ -37,6 +37,20 @@ TEST(HdbSectionRecords, RevisionAssignmentsAreRecorded)
 
     ASSERT_TRUE(hdb_set_assignment_in_section(*ns, 36, 544, "ON", "part_a", ""));
     EXPECT_EQ(records(*ns->find_section(36, "part_a")), (R{{544, "ON"}}));
+
+    // The records one at a time are those of the list, also once one went.
+    for (bool destroyed : {false, true})
+    {
+        if (destroyed)
+        {
+            ASSERT_TRUE(globals->destroy_assignment(globals->find_assignment(544)[0]));
+        }
+        const std::vector<HDB_ASSIGNMENT *> list = globals->get_assignments();
+        ASSERT_EQ(globals->get_assignment_count(), list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(globals->get_assignment(i), list[i]);
+    }
+    EXPECT_EQ(records(*globals), (R{{685, "3.0"}, {150, "12"}, {150, "13"}}));
 }
 
 TEST(HdbSectionRecords, ChildSectionsChipsAndComponents)
