@@ -555,15 +555,14 @@ struct NON_DEFAULT_ROWS
 
     size_t size() const { return keys.size(); }
 
+    // A row of plain texts, one block with its texts in it.
     RDB_TABLE_ROW *make(size_t k) const
     {
         const NON_DEFAULT_KEY &key = keys[k];
         const NON_DEFAULT_RUN &run = runs[key.run];
-        RDB_TABLE_ROW *row = rdb_create_empty_row();
-        row->reserve(5);
-        for (std::string_view text : run.row_texts(run.entries[key.entry]))
-            row->push_back(new RDB_TABLE_STRING_ELEMENT(text));
-        return row;
+        const std::array<std::string_view, 5> texts = run.row_texts(run.entries[key.entry]);
+        const std::array<RDB_CELL_VALUE, 5> values{texts[0], texts[1], texts[2], texts[3], texts[4]};
+        return rdb_create_value_row(values);
     }
 
     // The rows of keys[begin, end) into rows[begin, end).
@@ -593,8 +592,14 @@ void free_row(RDB_TABLE_ROW *row)
 {
     if (row == nullptr)
         return;
-    for (RDB_TABLE_ELEMENT *cell : std::as_const(*row))
-        delete cell;
+    // A row still holding its values has no cells to free.
+    const uint32_t *lengths = nullptr;
+    const char *texts = nullptr;
+    if (!row->get_values(lengths, texts))
+    {
+        for (RDB_TABLE_ELEMENT *cell : std::as_const(*row))
+            delete cell;
+    }
     delete row;
 }
 
@@ -706,13 +711,10 @@ private:
         const size_t last = end(r);
         for (size_t k = begin(r); k < last; ++k)
         {
-            // The table reads each row's cells: the row is asked for early,
-            // its cells once the row is in.
-            if (k + 2 * PREFETCH_AHEAD < last)
-                prefetch_line(reinterpret_cast<const char *>(m_rows[k + 2 * PREFETCH_AHEAD]));
+            // The table reads each row's lengths, which its block starts
+            // with: the row is asked for early.
             if (k + PREFETCH_AHEAD < last)
-                for (const RDB_TABLE_ELEMENT *cell : std::as_const(*m_rows[k + PREFETCH_AHEAD]))
-                    prefetch_line(reinterpret_cast<const char *>(cell));
+                prefetch_line(reinterpret_cast<const char *>(m_rows[k + PREFETCH_AHEAD]));
             table.add_row(m_rows[k]);
             m_added = k + 1;
         }
