@@ -783,8 +783,10 @@ void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_fiel
             length += fields[index].lead.size() + std::max(fields[index].value.size(), fields[index].width) +
                       (index == 2 ? 7 : 0);
     }
+    // The line starts as blanks: only the leads and the values are copied
+    // onto it, and the padding is already there.
     size_t at = out.size();
-    out.resize(at + length);
+    out.resize(at + length, ' ');
     char *p = out.data() + at;
     for (size_t index = 0; index < std::size(fields); ++index)
     {
@@ -794,15 +796,10 @@ void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_fiel
         std::memcpy(p, f.lead.data(), f.lead.size());
         p += f.lead.size();
         std::memcpy(p, f.value.data(), f.value.size());
-        p += f.value.size();
-        if (f.value.size() < f.width)
-        {
-            std::memset(p, ' ', f.width - f.value.size());
-            p += f.width - f.value.size();
-        }
+        p += std::max(f.value.size(), f.width);
         if (index == 2)
         {
-            std::memcpy(p, "      )", 7);
+            p[6] = ')';
             p += 7;
         }
     }
