@@ -51,7 +51,18 @@ bool one_of(int value, std::initializer_list<int> values)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-bool starts_with(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool contains(std::string_view text, const char *part) { return text.find(part) != std::string_view::npos; }
+
+// The text in upper case, kept in the row only when it changes.
+void set_upper(std::string_view &field, std::string &own)
+{
+    if (std::none_of(field.begin(), field.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return;
+    std::string upper(field);
+    gen_toupper(upper);
+    field = own = std::move(upper);
+}
 
 // A pin's items; an unknown pin has none.
 const DEV_ITEM_SET &pin_items(const DEV_PKG_INFO *pkg, int pin_id)
@@ -95,7 +106,7 @@ bool bool_option_on(const HDB_INSTANCE_NAME *iname, int id)
 // "Y" when a location assignment holds for the pin's name or its preferred
 // output terminal's. A pin read from a text netlist may lack either name: it
 // then has no assignment there.
-std::string user_assignment_of(const CDB_ATOM_NODE *atom)
+std::string_view user_assignment_of(const CDB_ATOM_NODE *atom)
 {
     const HDB_INSTANCE_NAME *atom_iname = atom->get_instance_name();
     const CDB_ATOM_OTERM *prf_oterm = atom->get_preferred_oterm();
@@ -158,16 +169,17 @@ void RPT_PINOUT_WRITER::set_shared_pin_strings(int pin_id, ROW &row) const
         for (int bank : pkg->get_pin_int_list_data(pin_id, 3))
             names.push_back(bank_name(bank));
         std::sort(names.begin(), names.end());
-        row.io_bank.clear();
+        std::string joined;
         for (const std::string &name : names)
-            row.io_bank += (row.io_bank.empty() ? "" : ", ") + name;
+            joined += (joined.empty() ? "" : ", ") + name;
+        ROW::set(row.io_bank, row.io_bank_text, std::move(joined));
     }
 }
 
-std::string RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) const
+std::string_view RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) const
 {
     if (atom == nullptr)
-        return std::string();
+        return std::string_view();
     if (atom->test_bit(CDB_ATOM_BIT_BIDIR_PIN))
         return "bidir";
     if (atom->test_bit(CDB_ATOM_BIT_INPUT_PIN))
@@ -178,7 +190,7 @@ std::string RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) const
         return "VREF";
     // A pin of a text netlist may come without a direction: no text then.
     pin_debug(2, "Unknown pin direction of %s", atom->get_name().c_str());
-    return std::string();
+    return std::string_view();
 }
 
 std::string RPT_PINOUT_WRITER::io_standard_text(const CDB_ATOM_NODE *atom, int pad_id) const
@@ -242,7 +254,7 @@ int RPT_PINOUT_WRITER::trace_delay(const DEV_PAD *pad) const
     return 0;
 }
 
-std::string RPT_PINOUT_WRITER::transceiver_name(const DEV_PAD *pad) const
+std::string_view RPT_PINOUT_WRITER::transceiver_name(const DEV_PAD *pad) const
 {
     if (!pad->is_valid_string_enum(24))
         return "XCB_NC";
@@ -256,25 +268,25 @@ std::string RPT_PINOUT_WRITER::transceiver_name(const DEV_PAD *pad) const
     return has("_3") ? "XCB_NC" : "XCB_GND*";
 }
 
-std::string RPT_PINOUT_WRITER::get_pin_prefix(const DEV_PAD *pad) const
+std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const DEV_PAD *pad) const
 {
     if (pad->get_id() == -1)
     {
         PINOUT_FAULT("Illegal Pad");
-        return std::string();
+        return std::string_view();
     }
     if (set(pad, 7))
     {
         const CDB_ATOM_NODE *atom = atom_on_pad(pad->get_id());
         if (atom == nullptr || !m_cut_io->has_pin_name_prefix(atom))
-            return std::string();
+            return std::string_view();
         return atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) ? "+" : "*";
     }
     if (set(pad, 54))
         return "#";
     if (set(pad, 63))
         return "^";
-    return std::string();
+    return std::string_view();
 }
 
 std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const
@@ -303,7 +315,7 @@ std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *p
         if (set(pad, 11) && pad->is_valid_string_enum(4))
             return pad->get_string_data(4);
         if (xcb_ground)
-            return one_of(user, {8, 19}) ? "GND" : one_of(user, {28, 48}) ? transceiver_name(pad) : "XCB_GND*";
+            return one_of(user, {8, 19}) ? "GND" : one_of(user, {28, 48}) ? std::string(transceiver_name(pad)) : "XCB_GND*";
         if (xcb_no_connect)
             return "XCB_NC";
         if (xcb_vcc_pad(pad))
@@ -313,7 +325,7 @@ std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *p
         return "GND+";
     }
     if (xcb_ground)
-        return one_of(user, {8, 9, 19, 61}) ? "GND" : one_of(user, {48, 28}) ? transceiver_name(pad) : "XCB_GND*";
+        return one_of(user, {8, 9, 19, 61}) ? "GND" : one_of(user, {48, 28}) ? std::string(transceiver_name(pad)) : "XCB_GND*";
     if (xcb_no_connect)
         return "XCB_NC";
     if (xcb_vcc_pad(pad))
@@ -328,10 +340,10 @@ std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *p
 }
 
 // The reserve texts of a placed pin that the utility reports as reserved.
-std::string RPT_PINOUT_WRITER::reserved_suffix(const CDB_ATOM_NODE *atom, ROW &row) const
+std::string_view RPT_PINOUT_WRITER::reserved_suffix(const CDB_ATOM_NODE *atom, ROW &row) const
 {
     if (!m_cut_io->is_reserved_pin(atom, s_reserved_pin_kind))
-        return std::string();
+        return std::string_view();
     if (atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) && !atom->test_bit(CDB_ATOM_BIT_BIDIR_PIN))
     {
         if (m_cut_io->is_weak_pull_up_enabled(atom))
@@ -342,7 +354,7 @@ std::string RPT_PINOUT_WRITER::reserved_suffix(const CDB_ATOM_NODE *atom, ROW &r
         return " / RESERVED_INPUT";
     }
     if (!atom->test_bit(CDB_ATOM_BIT_OUTPUT_PIN) && !atom->test_bit(CDB_ATOM_BIT_BIDIR_PIN))
-        return std::string();
+        return std::string_view();
     const bool open_drain = CUT_ATOM_IO::get_open_drain(atom);
     const CDB_ATOM_NODE *driver = atom;
     int port_type = s_pin_output_port;
@@ -362,7 +374,7 @@ std::string RPT_PINOUT_WRITER::reserved_suffix(const CDB_ATOM_NODE *atom, ROW &r
         return " / RESERVED_OUTPUT_DRIVEN_HIGH";
     if (!iterm->is_tied_to_gnd())
         return " / RESERVED";
-    return std::string();
+    return std::string_view();
 }
 
 void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
@@ -376,7 +388,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
     row.weak_pull_up = "Off";
     row.package_delay = "--";
     set_shared_pin_strings(pin_id, row);
-    if (rpt_contains(row.location, "DIB"))
+    if (contains(row.location, "DIB"))
         return;
 
     const int mode = reserve_mode();
@@ -387,12 +399,12 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         PINOUT_ASSERT(pad != NULL);
         if (!set(pad, 0))
             PINOUT_FAULT("PACKAGE_INFO says pin is bonded, but PAD_INFO disagrees.");
-        row.prefix.clear();
-        row.pad_id = gen_itoa(pad_id);
+        row.prefix = std::string_view();
+        ROW::set(row.pad_id, row.pad_id_text, gen_itoa(pad_id));
         const CDB_ATOM_NODE *atom = atom_on_pad(pad_id);
         row.direction = direction_text(atom);
-        row.io_standard = io_standard_text(atom, pad_id);
-        row.voltage.clear();
+        ROW::set(row.io_standard, row.io_standard_text, io_standard_text(atom, pad_id));
+        row.voltage = std::string_view();
 
         bool prefix_off = false;
         if (atom != nullptr)
@@ -401,7 +413,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
             prefix_off = !m_add_pin_prefixes;
         }
         else
-            row.user_assignment.clear();
+            row.user_assignment = std::string_view();
 
         if (set(pad, 20))
             row.direction = "power";
@@ -428,29 +440,28 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
                     if (!pad->is_valid_string_enum(4))
                         PINOUT_FAULT("Found a VREF pin that can also be used as a regular IO, but was unable to "
                                            "look up the auxiliary function name.");
-                    row.name = pad->get_string_data(4);
+                    row.name = *pad->find_string_data(4);
                 }
                 else
                 {
                     if (!pad->is_valid_string_enum(1))
                         PINOUT_FAULT("Unable to determine the name of a VREF pin");
-                    row.name = pad->get_string_data(1);
+                    row.name = *pad->find_string_data(1);
                 }
                 prefix_off = true;
-                gen_toupper(row.name);
+                set_upper(row.name, row.name_text);
             }
             else if (!set(pad, 7))
             {
                 row.name = "GND";
                 row.direction = "gnd";
-                row.io_standard.clear();
-                row.io_bank.clear();
-                gen_toupper(row.name);
+                row.io_standard = std::string_view();
+                row.io_bank = std::string_view();
             }
             else if (atom != nullptr)
-                row.name = CUT_RPT_UTILITY::get_atom_name(atom);
+                ROW::set(row.name, row.name_text, CUT_RPT_UTILITY::get_atom_name(atom));
             else
-                row.name = get_unused_pad_usage(pin_id, pad);
+                ROW::set(row.name, row.name_text, get_unused_pad_usage(pin_id, pad));
         }
         else
         {
@@ -459,25 +470,26 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
             if (row.voltage.empty() && atom != nullptr && CDB_ATOM_NETLIST::is_io_atom(atom) &&
                 m_cut_io->is_levelshifter_data(atom))
             {
-                if (rpt_contains(row.io_standard, "3.0"))
+                if (contains(row.io_standard, "3.0"))
                     row.voltage = "3.0V";
-                else if (rpt_contains(row.io_standard, "3.3"))
+                else if (contains(row.io_standard, "3.3"))
                     row.voltage = "3.3V";
             }
             if (atom != nullptr)
             {
-                row.name = CUT_RPT_UTILITY::get_atom_name(atom);
-                row.name += reserved_suffix(atom, row);
+                std::string name = CUT_RPT_UTILITY::get_atom_name(atom);
+                name += reserved_suffix(atom, row);
+                ROW::set(row.name, row.name_text, std::move(name));
             }
             else
             {
-                row.name = get_unused_pad_usage(pin_id, pad);
+                ROW::set(row.name, row.name_text, get_unused_pad_usage(pin_id, pad));
                 if (set(pad, 20))
                 {
                     const int def = DEV_OPERATING_CONDITIONS::get_default_voltage(m_basic_info->get_part_enum());
                     const std::string d = def != 0 ? voltage_text(def) : std::string();
                     if (set(pad, 22))
-                        row.voltage = d;
+                        ROW::set(row.voltage, row.voltage_text, d);
                     else if (set(pad, 21))
                     {
                         if (pad->is_valid_int_enum(2))
@@ -487,7 +499,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
                                 row.voltage = voltage_text(vccio);
                         }
                         else
-                            row.voltage = io_standard_default_voltage(d);
+                            ROW::set(row.voltage, row.voltage_text, io_standard_default_voltage(d));
                     }
                 }
             }
@@ -540,16 +552,16 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         {
             const HDB_INSTANCE_NAME *atom_iname = atom->get_instance_name();
             if (atom_iname != nullptr && bool_option_on(atom_iname, RPT_PACKAGE_DELAY_OPTION))
-                row.package_delay = gen_itoa(trace_delay(pad)) + "ps";
+                ROW::set(row.package_delay, row.package_delay_text, gen_itoa(trace_delay(pad)) + "ps");
         }
         if (pin_items(m_pkg_info, pin_id).get_bool_data(30) && row.name == "NC")
-            row.io_bank.clear();
+            row.io_bank = std::string_view();
         write_row(row, to_file && first);
         first = false;
     }
 }
 
-void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string &name) const
+void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string_view &name) const
 {
     if (!m_pinout_flags.rref_legend || !m_pinout_flags.rref_usage || !starts_with(name, "RREF"))
         return;
@@ -563,8 +575,8 @@ void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string &name) const
             name = "RREF";
         return;
     }
-    bool left = rpt_pinout_is_left_side(name);
-    bool right = rpt_pinout_is_right_side(name);
+    bool left = rpt_pinout_is_left_side(std::string(name));
+    bool right = rpt_pinout_is_right_side(std::string(name));
     if (m_device_info != nullptr && m_device_info->transceiver_side_count == 0)
     {
         left = true;
@@ -587,19 +599,18 @@ void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string &name) const
 
 // The fields an unused or package-only pin starts with, then its shared
 // pin strings.
-RPT_PINOUT_WRITER::ROW RPT_PINOUT_WRITER::unbonded_row(int pin_id) const
+void RPT_PINOUT_WRITER::unbonded_row(int pin_id, ROW &row) const
 {
-    ROW row;
     row.name = "NC";
     row.io_bank = row.location_type = row.termination = row.bus_hold = row.weak_pull_up = RDB_NONE;
     row.package_delay = "--";
     set_shared_pin_strings(pin_id, row);
-    return row;
 }
 
 void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
 {
-    ROW row = unbonded_row(pin_id);
+    ROW row;
+    unbonded_row(pin_id, row);
 
     if ((row.name == "TEMPDIODEp" || row.name == "TEMPDIODEn") &&
         acf_variable_includes_family(static_cast<ACF_VARIABLE_TYPE_ENUM>(s_tempdiode_ground_option),
@@ -612,10 +623,10 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
         if (option != nullptr && option->get_value() != 0)
             row.name = "GND";
     }
-    row.io_bank.clear();
+    row.io_bank = std::string_view();
     apply_rref_rule(pin_id, row.name);
     if (pin_items(m_pkg_info, pin_id).get_bool_data(27))
-        row.direction.clear();
+        row.direction = std::string_view();
     else if (pin_items(m_pkg_info, pin_id).get_bool_data(6))
         row.direction = "gnd";
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
@@ -652,7 +663,7 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
             PINOUT_FAULT("m_pkg_info->is_valid_pin_int_enum( pin_id, DEV_PIN_INT_IO_BANK_ID )");
         if (!pin_items(m_pkg_info, pin_id).is_valid_string_enum(1))
             PINOUT_FAULT("m_pkg_info->is_valid_pin_string_enum( pin_id, DEV_PIN_STRING_TYPE_NAME )");
-        row.name = pin_items(m_pkg_info, pin_id).get_string_data(1);
+        row.name = *pin_items(m_pkg_info, pin_id).find_string_data(1);
         row.io_bank = bank_name(pin_items(m_pkg_info, pin_id).get_int_data(2));
         row.prefix = "^";
     }
@@ -661,10 +672,12 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
 
 void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
 {
-    ROW row = unbonded_row(pin_id);
+    ROW row;
+    unbonded_row(pin_id, row);
     row.direction = "power";
-    row.name = pin_items(m_pkg_info, pin_id).is_valid_string_enum(1) ? pin_items(m_pkg_info, pin_id).get_string_data(1)
-                                                               : "This VCC IO pin has no name.";
+    row.name = pin_items(m_pkg_info, pin_id).is_valid_string_enum(1)
+                   ? std::string_view(*pin_items(m_pkg_info, pin_id).find_string_data(1))
+                   : std::string_view("This VCC IO pin has no name.");
     const int v = m_cdb_chip->get_voltage_at_pin(pin_id);
     const int user = m_user_device_family;
     const int t = pin_items(m_pkg_info, pin_id).is_valid_int_enum(11) ? pin_items(m_pkg_info, pin_id).get_int_data(11) : -1;
@@ -683,8 +696,8 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
                 row.direction = "gnd";
         }
         else
-            pin_debug(2, "Pin %d (%s) has %s == 0V", pin_id, row.name.c_str(),
-                             dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(t)).c_str());
+            pin_debug(2, "Pin %d (%.*s) has %s == 0V", pin_id, static_cast<int>(row.name.size()), row.name.data(),
+                      dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(t)).c_str());
     }
     if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && pin_items(m_pkg_info, pin_id).get_bool_data(16) &&
         starts_with(row.name, "VREFB"))
@@ -698,7 +711,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
             while (j < row.name.size() && std::isdigit(static_cast<unsigned char>(row.name[j])))
                 ++j;
             if (j == row.name.size())
-                row.name.resize(i);
+                row.name = row.name.substr(0, i);
         }
     }
 
@@ -706,14 +719,14 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
     auto names_one_rail = [&row]() {
         for (const char *n : s_vcc_one_names)
         {
-            if (rpt_contains(row.name, n))
+            if (contains(row.name, n))
                 return true;
         }
         return false;
     };
     if (v == 0 || v == 1)
         row.voltage = one_of(user, {15, 48, 50}) ? "GND" : "";
-    else if (rpt_contains(row.name, "VCCH_B"))
+    else if (contains(row.name, "VCCH_B"))
     {
         row.voltage = "1.2V/1.5V";
         if (pin_items(m_pkg_info, pin_id).is_valid_int_enum(2))
@@ -754,9 +767,10 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
             voltages = {34, 35};
         else
             PINOUT_FAULT("Auto voltage on a unsupported power pin type");
-        row.voltage.clear();
+        std::string joined;
         for (int value : voltages)
-            row.voltage += (row.voltage.empty() ? "" : "/") + voltage_text(value);
+            joined += (joined.empty() ? "" : "/") + voltage_text(value);
+        ROW::set(row.voltage, row.voltage_text, std::move(joined));
     }
     else if ((user == 67 || user == 47) && v == 42 && row.name == "VCCINT")
         row.voltage = "2.5V/3.3V";
@@ -766,12 +780,12 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
     if (row.name == "VCCINT" || row.name == "NC" || row.name == "GND" || starts_with(row.name, "VCCA_PLL") ||
         starts_with(row.name, "VCCD_PLL") || starts_with(row.name, "VCCG_PLL") ||
         (one_of(user, {59, 60}) && (row.name == "VCCA" || row.name == "VCCP" || row.name == "VCCR")))
-        row.io_bank.clear();
+        row.io_bank = std::string_view();
     if (row.name == "VCCLSENSE" && pin_items(m_pkg_info, pin_id).get_bool_data(29))
         row.direction = "power";
     else if (row.name == "GNDSENSE" && pin_items(m_pkg_info, pin_id).get_bool_data(28))
         row.direction = "gnd";
-    gen_toupper(row.name);
+    set_upper(row.name, row.name_text);
 
     const DEV_POWER_SUPPLY_INFO *part_info_db = m_device->get_power_supply_info();
     PINOUT_ASSERT(part_info_db);

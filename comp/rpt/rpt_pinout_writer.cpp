@@ -97,18 +97,20 @@ struct CELL_VALUES
 
 // Only names holding one of these can match the SDM/HPS expression; the
 // check spares the expression for every other pin.
-bool may_be_sdm_or_hps_name(const std::string &name)
+bool may_be_sdm_or_hps_name(std::string_view name)
 {
-    return name.find("SDM_IO") != std::string::npos || name.find("HPS_IO") != std::string::npos;
+    return name.find("SDM_IO") != std::string_view::npos || name.find("HPS_IO") != std::string_view::npos;
 }
 
-void append_name_field(std::string &line, const std::string &name, int width)
+void append_name_field(std::string &line, std::string_view name, int width)
 {
     if (!may_be_sdm_or_hps_name(name))
         return append_field(line, name, width);
     static const std::regex s_sdm_hps("(SDM|HPS)_IO[A|B]?_?\\d+");
-    std::smatch match;
-    append_field(line, std::regex_search(name, match, s_sdm_hps) ? match.str(0) : name, width);
+    std::match_results<std::string_view::const_iterator> match;
+    if (std::regex_search(name.begin(), name.end(), match, s_sdm_hps))
+        return append_field(line, std::string_view(&*match[0].first, static_cast<size_t>(match[0].length())), width);
+    append_field(line, name, width);
 }
 
 // "XCB<digits>L" is the left side, "XCB<digits>R" the right one.
@@ -806,20 +808,23 @@ void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_fiel
     *p = '\n';
 }
 
-void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::string &name, const std::string &location,
-                                      const std::string &migration_location, const std::string &direction,
-                                      const std::string &io_standard, const std::string &voltage,
-                                      const std::string &io_bank, const std::string &user_assignment,
-                                      const std::string &location_type, const std::string &termination,
-                                      const std::string &bus_hold, const std::string &weak_pull_up,
-                                      const std::string &package_delay, const std::string &prefix, bool to_file)
+void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view name, std::string_view location,
+                                      std::string_view migration_location, std::string_view direction,
+                                      std::string_view io_standard, std::string_view voltage, std::string_view io_bank,
+                                      std::string_view user_assignment, std::string_view location_type,
+                                      std::string_view termination, std::string_view bus_hold,
+                                      std::string_view weak_pull_up, std::string_view package_delay,
+                                      std::string_view prefix, bool to_file)
 {
     if (name == "NC" && user_assignment.empty() &&
         (!direction.empty() || !io_standard.empty() || !voltage.empty() || !io_bank.empty()) &&
         !cfg_is_on("rpt_disable_nc_pin_checking", false))
     {
-        pin_debug(2, "Pin:%s is %s and has direction:%s iostd:%s voltage:%s iobank:%s", location.c_str(),
-                  name.c_str(), direction.c_str(), io_standard.c_str(), voltage.c_str(), io_bank.c_str());
+        auto length = [](std::string_view text) { return static_cast<int>(text.size()); };
+        pin_debug(2, "Pin:%.*s is %.*s and has direction:%.*s iostd:%.*s voltage:%.*s iobank:%.*s", length(location),
+                  location.data(), length(name), name.data(), length(direction), direction.data(),
+                  length(io_standard), io_standard.data(), length(voltage), voltage.data(), length(io_bank),
+                  io_bank.data());
         pin_debug(2, "NC pins are to be left unconnected on the board so we should not report any power "
                      "information for them.");
         pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
@@ -854,7 +859,10 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
     // staged the location type is kept always (stage_pins).
     std::string prefixed;
     if (!prefix.empty())
-        prefixed = prefix + name;
+    {
+        prefixed.reserve(prefix.size() + name.size());
+        prefixed.append(prefix).append(name);
+    }
     std::string_view texts[16];
     size_t count = 0;
     texts[count++] = location;
@@ -862,7 +870,7 @@ void RPT_PINOUT_WRITER::write_pin_row(const std::string &pad_id, const std::stri
     if (m_has_migration)
         texts[count++] = migration_location;
     texts[count++] = io_bank;
-    texts[count++] = prefix.empty() ? std::string_view(name) : std::string_view(prefixed);
+    texts[count++] = prefix.empty() ? name : std::string_view(prefixed);
     texts[count++] = direction;
     texts[count++] = io_standard;
     texts[count++] = voltage;

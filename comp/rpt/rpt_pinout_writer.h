@@ -45,12 +45,12 @@ public:
     // Writes the file (unless the facade suppresses it) and fills the table;
     // the caller owns the table. Called at most once.
     RDB_TABLE_OBJECT *write();
-    void write_pin_row(const std::string &pad_id, const std::string &name, const std::string &location,
-                       const std::string &migration_location, const std::string &direction,
-                       const std::string &io_standard, const std::string &voltage, const std::string &io_bank,
-                       const std::string &user_assignment, const std::string &location_type,
-                       const std::string &termination, const std::string &bus_hold, const std::string &weak_pull_up,
-                       const std::string &package_delay, const std::string &prefix, bool to_file);
+    void write_pin_row(std::string_view pad_id, std::string_view name, std::string_view location,
+                       std::string_view migration_location, std::string_view direction,
+                       std::string_view io_standard, std::string_view voltage, std::string_view io_bank,
+                       std::string_view user_assignment, std::string_view location_type,
+                       std::string_view termination, std::string_view bus_hold, std::string_view weak_pull_up,
+                       std::string_view package_delay, std::string_view prefix, bool to_file);
 
     // The row builders (rpt_pinout_rows.cpp).
     void collect_used_pins(int pin_id, bool to_file);
@@ -71,11 +71,24 @@ public:
 private:
     // The legend; reads what the pins' pass found (bonded banks, pads).
     void write_legend();
-    // Fields of one row, in write_pin_row's order.
+    // Fields of one row, in write_pin_row's order: views of texts that
+    // outlive the row (the device's items, texts by number, constants) or
+    // of the row's own texts, one for each field that may need one. A row
+    // stays where it was made.
     struct ROW
     {
-        std::string pad_id, name, location, migration_location, direction, io_standard, voltage, io_bank,
+        std::string_view pad_id, name, location, migration_location, direction, io_standard, voltage, io_bank,
             user_assignment, location_type, termination, bus_hold, weak_pull_up, package_delay, prefix;
+        std::string pad_id_text, name_text, io_standard_text, voltage_text, io_bank_text, package_delay_text;
+        ROW() = default;
+        ROW(const ROW &) = delete;
+        ROW &operator=(const ROW &) = delete;
+        // The field becomes the text, kept in the row's own text.
+        static void set(std::string_view &field, std::string &own, std::string text)
+        {
+            own = std::move(text);
+            field = own;
+        }
     };
     void write_row(const ROW &row, bool to_file);
     // One pin line of the file; bank_field is empty for no bank.
@@ -84,17 +97,17 @@ private:
                      std::string_view voltage, std::string_view bank_field, std::string_view user_assignment,
                      std::string_view package_delay) const;
     void set_shared_pin_strings(int pin_id, ROW &row) const;
-    ROW unbonded_row(int pin_id) const;
+    void unbonded_row(int pin_id, ROW &row) const;
     const std::string &bank_name(int bank) const;
     const std::string &voltage_text(int voltage) const;
-    std::string get_pin_prefix(const DEV_PAD *pad) const;
-    std::string direction_text(const CDB_ATOM_NODE *atom) const;
+    std::string_view get_pin_prefix(const DEV_PAD *pad) const;
+    std::string_view direction_text(const CDB_ATOM_NODE *atom) const;
     std::string io_standard_text(const CDB_ATOM_NODE *atom, int pad_id) const;
     std::string io_standard_default_voltage(const std::string &d) const;
     int trace_delay(const DEV_PAD *pad) const;
-    std::string transceiver_name(const DEV_PAD *pad) const;
-    std::string reserved_suffix(const CDB_ATOM_NODE *atom, ROW &row) const;
-    void apply_rref_rule(int pin_id, std::string &name) const;
+    std::string_view transceiver_name(const DEV_PAD *pad) const;
+    std::string_view reserved_suffix(const CDB_ATOM_NODE *atom, ROW &row) const;
+    void apply_rref_rule(int pin_id, std::string_view &name) const;
     bool is_current_part_index(int j) const;
     int current_migration_part_index() const;
     void fix_migration_voltages();
