@@ -96,44 +96,37 @@ int main(int argc, char **argv)
 
     // The walk reads what the split reads of the routing and the netlist:
     // each live element's value in pre-order and, for a port, its entry in
-    // the port table and the terminal of the atom it names. One stack for
-    // the whole walk, as the split's own walks keep.
+    // the port table and the terminal of the atom it names. It follows the
+    // sibling links, keeping only the path down to the element, as the
+    // split's own walks do.
     const CDB_RE_ROUTING::TREE &tree = flat.tree();
     const std::vector<CDB_RE_PORT_INFO> &ports = flat.get_port_info();
+    std::vector<int> path;
     const auto walk_once = [&] {
         long sum = 0;
-        std::vector<int> stack{root};
-        while (!stack.empty())
-        {
-            const int n = stack.back();
-            stack.pop_back();
-            if (!tree.is_live(n))
-                continue;
-            const int v = tree.value(n);
-            sum += v;
-            if (!CDB_RE_ROUTING::is_route_element_value(v) && v >= 0 && v < static_cast<int>(ports.size()))
-            {
-                const CDB_RE_PORT_INFO &p = ports[static_cast<size_t>(v)];
-                const CDB_ATOM_NODE *atom = flat.get_atom_of_number(p.atom_id);
-                if (atom != nullptr && p.is_input_atom_port())
+        tree.visit_preorder(
+            root,
+            [&](int n) {
+                const int v = tree.value(n);
+                sum += v;
+                if (!CDB_RE_ROUTING::is_route_element_value(v) && v >= 0 && v < static_cast<int>(ports.size()))
                 {
-                    const CDB_ATOM_ITERM *t = atom->get_input_term(p.term_index);
-                    sum += t != nullptr && t->is_global() ? 1 : 0;
+                    const CDB_RE_PORT_INFO &p = ports[static_cast<size_t>(v)];
+                    const CDB_ATOM_NODE *atom = flat.get_atom_of_number(p.atom_id);
+                    if (atom != nullptr && p.is_input_atom_port())
+                    {
+                        const CDB_ATOM_ITERM *t = atom->get_input_term(p.term_index);
+                        sum += t != nullptr && t->is_global() ? 1 : 0;
+                    }
+                    else if (atom != nullptr)
+                    {
+                        const CDB_ATOM_OTERM *t = atom->get_output_term(p.term_index);
+                        sum += t != nullptr && t->is_global() ? 1 : 0;
+                    }
                 }
-                else if (atom != nullptr)
-                {
-                    const CDB_ATOM_OTERM *t = atom->get_output_term(p.term_index);
-                    sum += t != nullptr && t->is_global() ? 1 : 0;
-                }
-            }
-            const size_t mark = stack.size();
-            for (int c = tree.node(n).first_child; c != -1; c = tree.node(c).next_sibling)
-            {
-                if (!tree.node(c).deleted)
-                    stack.push_back(c);
-            }
-            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-        }
+                return true;
+            },
+            path);
         return sum;
     };
     volatile long guard = 0;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "khd_clock_ownership_internal.h"
 #include "khd_database_splitter_sys.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
@@ -84,10 +85,12 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
     KHD_NETLIST_SET owners;
     const CDB_ATOM_NETLIST *owner = netlist_of(driver);
     const std::vector<CDB_ATOM_ITERM *> &loads = driver.raw_fanout();
-    // Loads that are neither black boxes nor boundary ports move neither the
-    // credit nor the ownership: the driver's own netlist owns, without a walk.
-    if (std::none_of(loads.begin(), loads.end(),
-                     [](const CDB_ATOM_ITERM *sink) { return is_hierarchical(*sink->get_atom()); }))
+    // Loads that lead nowhere beyond (neither black boxes nor boundary ports
+    // bound to the other side) move neither the credit nor the ownership:
+    // the driver's own netlist owns, without a walk.
+    if (std::none_of(loads.begin(), loads.end(), [](const CDB_ATOM_ITERM *sink) {
+            return cdb_hier_get_equivalent_oterm(sink) != nullptr && is_hierarchical(*sink->get_atom());
+        }))
     {
         owners.insert(owner);
         return owners;
@@ -117,18 +120,21 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
             continue;
         }
         const CDB_ATOM_ITERM *sink = (*f.fanout)[f.next++];
-        const CDB_ATOM_NODE &atom = *sink->get_atom();
-        const CDB_ATOM_NETLIST *here = netlist_of(*f.term);
-        if (new_rules && sink->is_global() && !atom.is_boundary_port() && f.credited != last_credited)
+        // Only a crossing's terminal has an equivalent beyond it, so a load's
+        // atom is read only for a crossing or to credit a netlist (once per
+        // run of sinks): a clock's many sinks cost a read of their terminal.
+        const CDB_ATOM_OTERM *beyond = cdb_hier_get_equivalent_oterm(sink);
+        if (new_rules && f.credited != last_credited && sink->is_global() && !sink->get_atom()->is_boundary_port())
         {
             owners.insert(f.credited);
             last_credited = f.credited;
         }
-        if (!is_hierarchical(atom))
-            continue;
-        const CDB_ATOM_OTERM *beyond = cdb_hier_get_equivalent_oterm(sink);
         if (beyond == nullptr)
             continue;
+        const CDB_ATOM_NODE &atom = *sink->get_atom();
+        if (!is_hierarchical(atom))
+            continue;
+        const CDB_ATOM_NETLIST *here = netlist_of(*f.term);
         const CDB_ATOM_NETLIST *next_credit = f.credited;
         if (atom.is_boundary_port() && f.credited == here)
         {
@@ -149,6 +155,50 @@ KHD_NETLIST_SET KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(const CDB_ATOM_
     return khd_collect_clock_owners(oterm, use_new_sclk_ownership_rules());
 }
 
+KHD_CLOCK_CANDIDATES::KHD_CLOCK_CANDIDATES(const KHD_PARTITION &partition)
+{
+    for (const KHD_PARTITION &p : partition.tree())
+        m_subtree.insert(&p.get_netlist());
+}
+
+void KHD_CLOCK_CANDIDATES::add_atom(const CDB_ATOM_NODE &atom, KHD_OTERM_SET &candidates) const
+{
+    for (size_t k = 0, slots = atom.get_oterm_slot_count(); k < slots; ++k)
+    {
+        const CDB_ATOM_OTERM *t = atom.get_output_term(static_cast<int>(k));
+        if (t == nullptr)
+            continue;
+        if (!is_hierarchical(atom))
+        {
+            candidates.insert(t);
+            continue;
+        }
+        const CDB_ATOM_ITERM *inner = cdb_hier_get_equivalent_iterm(t);
+        if (inner == nullptr)
+            continue;
+        const CDB_ATOM_OTERM *source = inner->get_source(CDB_TRAVERSE::FLATTEN);
+        if (source != nullptr && m_subtree.count(netlist_of(*source)) != 0)
+            candidates.insert(source);
+    }
+}
+
+bool khd_clock_ownership_rules(std::optional<bool> new_rules)
+{
+    const bool process_rules = KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules();
+    return new_rules.value_or(process_rules);
+}
+
+void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
+                                KHD_OTERM_SET &owned)
+{
+    const CDB_ATOM_NETLIST &netlist = partition.get_netlist();
+    for (const CDB_ATOM_OTERM *c : candidates)
+    {
+        if (khd_collect_clock_owners(*c, rules).count(&netlist) != 0)
+            owned.insert(c);
+    }
+}
+
 void KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(const KHD_PARTITION *partition,
                                                                            KHD_OTERM_SET &owned,
                                                                            KHD_OTERM_SET &candidates,
@@ -156,37 +206,9 @@ void KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(const
 {
     GEN_PROFILER profile("KHD", "KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules",
                          "Databases");
-    const bool process_rules = KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules();
-    const bool rules = new_rules.value_or(process_rules);
-
-    KHD_NETLIST_SET subtree;
-    for (const KHD_PARTITION &p : partition->tree())
-        subtree.insert(&p.get_netlist());
-
-    const CDB_ATOM_NETLIST &netlist = partition->get_netlist();
-    for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
-    {
-        for (size_t k = 0, slots = atom->get_oterm_slot_count(); k < slots; ++k)
-        {
-            const CDB_ATOM_OTERM *t = atom->get_output_term(static_cast<int>(k));
-            if (t == nullptr)
-                continue;
-            if (!is_hierarchical(*atom))
-            {
-                candidates.insert(t);
-                continue;
-            }
-            const CDB_ATOM_ITERM *inner = cdb_hier_get_equivalent_iterm(t);
-            if (inner == nullptr)
-                continue;
-            const CDB_ATOM_OTERM *source = inner->get_source(CDB_TRAVERSE::FLATTEN);
-            if (source != nullptr && subtree.count(netlist_of(*source)) != 0)
-                candidates.insert(source);
-        }
-    }
-    for (const CDB_ATOM_OTERM *c : candidates)
-    {
-        if (khd_collect_clock_owners(*c, rules).count(&netlist) != 0)
-            owned.insert(c);
-    }
+    const bool rules = khd_clock_ownership_rules(new_rules);
+    const KHD_CLOCK_CANDIDATES finder(*partition);
+    for (const CDB_ATOM_NODE *atom : partition->get_netlist().raw_nodes())
+        finder.add_atom(*atom, candidates);
+    khd_add_owned_clock_oterms(*partition, candidates, rules, owned);
 }

@@ -1,10 +1,13 @@
 // The partition's share of the flat routing: which clock routing crossing
 // its boundaries it keeps, and which SCLKs belong to it or to others.
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "khd_clock_ownership_internal.h"
 #include "khd_database_splitter_sys.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
@@ -39,6 +42,71 @@ bool is_stop_sclk(const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *s
            (splitter != nullptr && splitter->get_gid_lregion(id) != -1);
 }
 
+// The stop-SCLK answers of one split, asked of the route information once
+// per id: the collection and the classification ask about the same
+// elements, and a byte per id, in a table that the gids of a clock tree
+// (made one after the other) fill densely, stays in the cache where the
+// element records themselves do not. Ids spread too far apart for the table
+// are asked each time.
+class STOP_SCLKS
+{
+public:
+    STOP_SCLKS(const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *splitter)
+        : m_route_info(route_info), m_splitter(splitter)
+    {
+    }
+    bool is_stop(uint32_t id)
+    {
+        if ((id & 0x80000000u) == 0)
+            return is_stop_sclk(m_route_info, m_splitter, id);
+        const int64_t v = id & 0x7fffffffu;
+        if (v < m_first || v >= m_first + static_cast<int64_t>(m_answers.size()))
+        {
+            if (!cover(v))
+                return is_stop_sclk(m_route_info, m_splitter, id);
+        }
+        uint8_t &answer = m_answers[static_cast<size_t>(v - m_first)];
+        if (answer == s_unknown)
+        {
+            answer = is_stop_sclk(m_route_info, m_splitter, id) ? s_stop : s_through;
+            ++m_known;
+        }
+        return answer == s_stop;
+    }
+
+private:
+    static constexpr uint8_t s_unknown = 0;
+    static constexpr uint8_t s_stop = 1;
+    static constexpr uint8_t s_through = 2;
+    // Widens the table to hold v while it stays within a few bytes per
+    // answer known; grown by at least its own length on the side that
+    // grows, so that a run of ids moves it a few times only.
+    bool cover(int64_t v)
+    {
+        const int64_t length = static_cast<int64_t>(m_answers.size());
+        int64_t first = v;
+        int64_t last = v;
+        if (length != 0)
+        {
+            first = v < m_first ? std::min(v, m_first - length) : m_first;
+            last = v >= m_first + length ? std::max(v, m_first + 2 * length - 1) : m_first + length - 1;
+        }
+        if (last - first + 1 > static_cast<int64_t>(m_known) * 8 + 65536)
+            return false;
+        std::vector<uint8_t> answers(static_cast<size_t>(last - first + 1), s_unknown);
+        std::copy(m_answers.begin(), m_answers.end(), answers.begin() + static_cast<std::ptrdiff_t>(m_first - first));
+        m_answers = std::move(answers);
+        m_first = first;
+        return true;
+    }
+
+    const DYGR_ROUTE_INFO *m_route_info;
+    const KPR::SPLITTER_DATA *m_splitter;
+    std::vector<uint8_t> m_answers;
+    int64_t m_first = 0;
+    size_t m_known = 0;
+};
+
 const DYGR_ROUTE_INFO *current_route_info()
 {
     DEV_DEVICE *dev_device = DMGR_UTILITY::get_current_device();
@@ -58,6 +126,14 @@ bool is_crossing(const CDB_ATOM_NODE *atom)
     return atom != nullptr && (atom->is_blackbox() || atom->is_boundary_port());
 }
 
+// The terminal beyond a crossing load, or null. Only a crossing's terminal
+// has an equivalent, so the load's atom is read only when it has one.
+const CDB_ATOM_OTERM *beyond_of(const CDB_ATOM_ITERM *load)
+{
+    const CDB_ATOM_OTERM *beyond = cdb_hier_get_equivalent_oterm(load);
+    return beyond != nullptr && is_crossing(load->get_atom()) ? beyond : nullptr;
+}
+
 // Calls visit(load) on the loads of the terminal's flattened fan-out in the
 // order CDB_ATOM_OTERM::fanout(FLATTEN) lists them, until visit answers
 // false, without building that list: a driver's first global load ends the
@@ -67,8 +143,7 @@ template <class VISIT>
 void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit)
 {
     const std::vector<CDB_ATOM_ITERM *> &direct = from.raw_fanout();
-    if (std::none_of(direct.begin(), direct.end(),
-                     [](const CDB_ATOM_ITERM *load) { return is_crossing(load->get_atom()); }))
+    if (std::none_of(direct.begin(), direct.end(), [](const CDB_ATOM_ITERM *load) { return beyond_of(load); }))
     {
         for (const CDB_ATOM_ITERM *load : direct)
         {
@@ -90,7 +165,7 @@ void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit)
             continue;
         }
         const CDB_ATOM_ITERM *load = loads[next++];
-        const CDB_ATOM_OTERM *beyond = is_crossing(load->get_atom()) ? cdb_hier_get_equivalent_oterm(load) : nullptr;
+        const CDB_ATOM_OTERM *beyond = beyond_of(load);
         if (beyond == nullptr)
         {
             if (!visit(load))
@@ -103,8 +178,7 @@ void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit)
 
 // Phase A: the partition's own global inputs, from each sink up to and
 // including the first stop SCLK.
-void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom,
-                                const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *splitter, bool debug,
+void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom, STOP_SCLKS &stops, bool debug,
                                 CDB_RE_ROUTING::ID_SET &ids)
 {
     for (size_t k = 0, slots = atom.get_iterm_slot_count(); k < slots; ++k)
@@ -132,7 +206,7 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
                 }
                 if (debug)
                     khd_print_debug(s_split_level, "Cross partition path from parent gid: %u", id);
-                stopped = is_stop_sclk(route_info, splitter, id);
+                stopped = stops.is_stop(id);
             }
             if (!stopped && debug)
                 khd_print_debug(s_split_level, "No SCLK found for iterm %d (%s) from oterm %s", atom.get_id(),
@@ -143,8 +217,7 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
 
 // Phase B: paths into child partitions. A global sink contributes the ids
 // from its first stop SCLK up to the driver, a non-global one its whole path.
-void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom,
-                                 const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *splitter, bool debug,
+void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom, STOP_SCLKS &stops, bool debug,
                                  CDB_RE_ROUTING::ID_SET &ids)
 {
     for (size_t k = 0, slots = atom.get_oterm_slot_count(); k < slots; ++k)
@@ -179,9 +252,7 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
                         met_collected = true;
                         break;
                     }
-                    if (KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(route_info, id))
-                        found = true;
-                    if (splitter != nullptr && splitter->get_gid_lregion(id) != -1)
+                    if (stops.is_stop(id))
                         found = true;
                     if (!found && global)
                         continue;
@@ -220,12 +291,17 @@ bool KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(const DYGR_ROUTE_INFO *rout
     return false;
 }
 
-void KHD_ROUTING_SPLITTER::collect_clock_path_gids(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partition,
-                                                   const DYGR_ROUTE_INFO *route_info, CDB_RE_ROUTING::ID_SET &ids)
+namespace
+{
+// The collection; false when it found nothing to walk (no routing, or no
+// partial-reconfiguration partition). A walk over the atoms gives each to
+// finder as well, when one is given, for the candidate clock drivers.
+bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partition, STOP_SCLKS &stops,
+                         CDB_RE_ROUTING::ID_SET &ids, const KHD_CLOCK_CANDIDATES *finder, KHD_OTERM_SET *candidates)
 {
     ids.clear();
     if (flat == nullptr || !flat->has_routing())
-        return;
+        return false;
     const KHD_DESIGN &design = KHD_ROOT::get().get_design("");
     if (!cfg_is_on("khd_force_boundary_split", false))
     {
@@ -235,19 +311,55 @@ void KHD_ROUTING_SPLITTER::collect_clock_path_gids(const CDB_RE_ROUTING *flat, c
         if (!any_pr)
         {
             khd_print_debug(s_split_level, "No PR partitions in design!");
-            return;
+            return false;
         }
     }
     const bool debug = CDB_RE_ROUTING_INI::debug_mode();
-    const KPR::SPLITTER_DATA *splitter = main_splitter_data();
     for (const CDB_ATOM_NODE *atom : partition->get_netlist().raw_nodes())
     {
-        collect_global_input_paths(*flat, *atom, route_info, splitter, debug, ids);
+        collect_global_input_paths(*flat, *atom, stops, debug, ids);
         if (!atom->is_boundary_port())
-            collect_paths_into_children(*flat, *atom, route_info, splitter, debug, ids);
+            collect_paths_into_children(*flat, *atom, stops, debug, ids);
+        if (finder != nullptr)
+            finder->add_atom(*atom, *candidates);
     }
     khd_print_debug(s_split_level, "Assigned %u routing gids for clock paths to partition %s",
                     static_cast<unsigned>(ids.size()), partition->get_partition_name().c_str());
+    return true;
+}
+
+// The stop SCLKs below each candidate driver, into own for the owned ones
+// and into others for the rest.
+void classify_below_candidates(const CDB_RE_ROUTING &flat, const KHD_OTERM_SET &candidates,
+                               const KHD_OTERM_SET &owned, STOP_SCLKS &stops, CDB_RE_ROUTING::SCLK_SET &others,
+                               CDB_RE_ROUTING::SCLK_SET &own)
+{
+    std::vector<int> path;
+    const CDB_RE_ROUTING::TREE &tree = flat.tree();
+    for (const CDB_ATOM_OTERM *c : candidates)
+    {
+        const int e = flat.get_source_element(c, CDB_ATOM_LOGICAL_PORT::of(*c));
+        if (e == -1)
+            continue;
+        CDB_RE_ROUTING::SCLK_SET &into = owned.count(c) != 0 ? own : others;
+        tree.visit_preorder(
+            e,
+            [&](int n) {
+                const uint32_t id = flat.get_id(n);
+                if (is_gid(id) && stops.is_stop(id))
+                    into.insert(sclk_value(id));
+                return true;
+            },
+            path);
+    }
+}
+} // namespace
+
+void KHD_ROUTING_SPLITTER::collect_clock_path_gids(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partition,
+                                                   const DYGR_ROUTE_INFO *route_info, CDB_RE_ROUTING::ID_SET &ids)
+{
+    STOP_SCLKS stops(route_info, flat == nullptr || !flat->has_routing() ? nullptr : main_splitter_data());
+    collect_clock_paths(flat, partition, stops, ids, nullptr, nullptr);
 }
 
 void KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(const KHD_PARTITION *partition, const CDB_RE_ROUTING *flat,
@@ -258,36 +370,8 @@ void KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(const KHD_PARTITION *partiti
     KHD_OTERM_SET owned;
     KHD_OTERM_SET candidates;
     KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(partition, owned, candidates, new_rules);
-    const KPR::SPLITTER_DATA *splitter = main_splitter_data();
-    std::vector<int> stack;
-    for (const CDB_ATOM_OTERM *c : candidates)
-    {
-        const int e = flat->get_source_element(c, CDB_ATOM_LOGICAL_PORT::of(*c));
-        if (e == -1)
-            continue;
-        CDB_RE_ROUTING::SCLK_SET &into = owned.count(c) != 0 ? own : others;
-        // The subtree in pre-order, as CDB_RE_ROUTING::preorder lists it,
-        // with one stack for the whole walk instead of a list per node.
-        const CDB_RE_ROUTING::TREE &tree = flat->tree();
-        stack.assign(1, e);
-        while (!stack.empty())
-        {
-            const int n = stack.back();
-            stack.pop_back();
-            if (!tree.is_live(n))
-                continue;
-            const uint32_t id = flat->get_id(n);
-            if (is_gid(id) && is_stop_sclk(route_info, splitter, id))
-                into.insert(sclk_value(id));
-            const size_t mark = stack.size();
-            for (int child = tree.node(n).first_child; child != -1; child = tree.node(child).next_sibling)
-            {
-                if (!tree.node(child).deleted)
-                    stack.push_back(child);
-            }
-            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-        }
-    }
+    STOP_SCLKS stops(route_info, main_splitter_data());
+    classify_below_candidates(*flat, candidates, owned, stops, others, own);
 }
 
 CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *partition)
@@ -300,8 +384,14 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
         MSG_INTERNAL_ERROR::report("chip_db", "KHD", __FILE__, __LINE__);
     const CDB_RE_ROUTING *flat = flat_state.get_chip_db()->get_routing();
 
+    // One walk over the partition's atoms finds both the clock paths and the
+    // candidate clock drivers, and the collection's stop-SCLK answers serve
+    // the classification.
+    STOP_SCLKS stops(route_info, main_splitter_data());
+    const KHD_CLOCK_CANDIDATES finder(*partition);
+    KHD_OTERM_SET candidates;
     CDB_RE_ROUTING::ID_SET clock_paths;
-    collect_clock_path_gids(flat, partition, route_info, clock_paths);
+    const bool gathered = collect_clock_paths(flat, partition, stops, clock_paths, &finder, &candidates);
 
     CDB_RE_ROUTING::SCLK_SET own;
     if (partition->has_routing())
@@ -318,10 +408,22 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
             others.insert(wire);
     }
 
-    auto *re_routing = new CDB_RE_ROUTING();
+    auto re_routing = std::make_unique<CDB_RE_ROUTING>();
     CDB_ATOM_NETLIST &netlist = partition->get_netlist();
     re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
-    classify_owned_sclk_gids(partition, flat, route_info, others, own, std::nullopt);
+    KHD_OTERM_SET owned;
+    {
+        GEN_PROFILER owned_profile("KHD", "KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules",
+                                   "Databases");
+        const bool rules = khd_clock_ownership_rules(std::nullopt);
+        if (!gathered)
+        {
+            for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
+                finder.add_atom(*atom, candidates);
+        }
+        khd_add_owned_clock_oterms(*partition, candidates, rules, owned);
+    }
+    classify_below_candidates(*flat, candidates, owned, stops, others, own);
     flat->extract_partition(netlist, *re_routing, std::move(clock_paths), std::move(others), std::move(own));
-    return re_routing;
+    return re_routing.release();
 }

@@ -322,33 +322,6 @@ int CDB_RE_ROUTING::get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_AT
     return nodes.empty() ? -1 : nodes.front();
 }
 
-namespace
-{
-// Calls visit(n) on the live nodes below and including from in pre-order;
-// where it answers false, the node's subtree is passed over. One stack and
-// no list per node, so large nets are walked without an allocation each.
-template <class VISIT>
-void visit_preorder(const CDB_RE_ROUTING::TREE &tree, int from, VISIT &&visit)
-{
-    std::vector<int> stack{from};
-    while (!stack.empty())
-    {
-        const int n = stack.back();
-        stack.pop_back();
-        if (!tree.is_live(n) || !visit(n))
-            continue;
-        // Children pushed last to first, so the first is taken next.
-        const size_t mark = stack.size();
-        for (int c = tree.node(n).first_child; c != -1; c = tree.node(c).next_sibling)
-        {
-            if (!tree.node(c).deleted)
-                stack.push_back(c);
-        }
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-    }
-}
-} // namespace
-
 void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target,
                                        const ID_SET &clock_path_ids, const SCLK_SET &others_sclks,
                                        const SCLK_SET &own_sclks) const
@@ -402,34 +375,28 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
         return true;
     };
     // Copies the subtree of from as a new net, leaving out subtrees at
-    // others' SCLKs when cut is set. The stack holds each node to copy with
-    // the copy of its parent.
-    std::vector<std::pair<int, int>> stack;
-    const auto copy_subtree = [&](int from, bool cut) {
-        stack.assign(1, {from, -1});
-        while (!stack.empty())
-        {
-            const auto [n, parent] = stack.back();
-            stack.pop_back();
-            if (!m_tree.is_live(n))
-                continue;
-            const uint32_t id = get_id(n);
-            if (cut && is_gid(id) && others_sclks.count(sclk_of(id)) != 0)
-                continue;
-            int value = 0;
-            if (!copy_value(m_tree.value(n), value))
-                continue;
-            const int copy = parent == -1 ? target.m_tree.add_root(value) : target.m_tree.add_child(parent, value);
-            // Children pushed last to first, so the first is copied next.
-            const size_t mark = stack.size();
-            for (int c = m_tree.node(n).first_child; c != -1; c = m_tree.node(c).next_sibling)
-            {
-                if (!m_tree.node(c).deleted)
-                    stack.emplace_back(c, copy);
-            }
-            std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-        }
+    // others' SCLKs when cut is set. copies holds the copy of each node on
+    // the path down to the one visited.
+    std::vector<int> path;
+    std::vector<int> copies;
+    const auto copy_subtree = [&](int from, bool cut, std::vector<int> &walk_path) {
+        m_tree.visit_preorder(
+            from,
+            [&](int n, size_t depth) {
+                const uint32_t id = get_id(n);
+                if (cut && is_gid(id) && others_sclks.count(sclk_of(id)) != 0)
+                    return false;
+                int value = 0;
+                if (!copy_value(m_tree.value(n), value))
+                    return false;
+                copies.resize(depth);
+                copies.push_back(depth == 0 ? target.m_tree.add_root(value)
+                                            : target.m_tree.add_child(copies[depth - 1], value));
+                return true;
+            },
+            walk_path);
     };
+    std::vector<int> inner_path;
     for (int root : m_tree.roots())
     {
         const int v = m_tree.value(root);
@@ -439,19 +406,22 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
         // The netlist's own node list holds exactly the atoms made in it.
         if (driver != nullptr && driver->get_parent_netlist() == &netlist)
         {
-            copy_subtree(root, true);
+            copy_subtree(root, true, path);
             continue;
         }
-        visit_preorder(m_tree, root, [&](int n) {
-            const uint32_t id = get_id(n);
-            if (!is_gid(id))
+        m_tree.visit_preorder(
+            root,
+            [&](int n) {
+                const uint32_t id = get_id(n);
+                if (!is_gid(id))
+                    return true;
+                if (own_sclks.count(sclk_of(id)) != 0)
+                    copy_subtree(n, false, inner_path);
+                else if (clock_path_ids.count(id) != 0)
+                    target.m_tree.add_root(static_cast<int>(id));
                 return true;
-            if (own_sclks.count(sclk_of(id)) != 0)
-                copy_subtree(n, false);
-            else if (clock_path_ids.count(id) != 0)
-                target.m_tree.add_root(static_cast<int>(id));
-            return true;
-        });
+            },
+            path);
     }
 }
 

@@ -5,6 +5,7 @@
 // the first root on.
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 namespace KGL
@@ -73,6 +74,54 @@ public:
                 stack.push_back(*it);
         }
         return out;
+    }
+    // Calls visit(n) or visit(n, depth) (depth 0 for from) on the live nodes
+    // below and including from in pre-order, children in order; where visit
+    // answers false the node's subtree is passed over. The walk follows the
+    // sibling links and keeps only the path from from down to the node, in
+    // path (the caller's, so that many walks reuse it): each node is read
+    // once, where a stack of pending children would read a node with many
+    // children twice, the second time long after the first.
+    template <class VISIT>
+    void visit_preorder(INDEX from, VISIT &&visit, std::vector<INDEX> &path) const
+    {
+        path.clear();
+        if (!is_live(from))
+            return;
+        INDEX n = from;
+        while (true)
+        {
+            bool descend = false;
+            if constexpr (std::is_invocable_v<VISIT &, INDEX, size_t>)
+                descend = visit(n, path.size());
+            else
+                descend = visit(n);
+            if (descend)
+            {
+                const INDEX c = first_live(node(n).first_child);
+                if (c != -1)
+                {
+                    path.push_back(n);
+                    n = c;
+                    continue;
+                }
+            }
+            // On to the next live sibling of the node or of its nearest
+            // ancestor below from.
+            while (true)
+            {
+                if (path.empty())
+                    return;
+                const INDEX s = first_live(node(n).next_sibling);
+                if (s != -1)
+                {
+                    n = s;
+                    break;
+                }
+                n = path.back();
+                path.pop_back();
+            }
+        }
     }
     // Live nodes below and including i in post-order, children in order.
     std::vector<INDEX> postorder(INDEX i) const
@@ -153,6 +202,13 @@ private:
                 stack.push_back(c);
         }
         return out;
+    }
+    // The first live node of the sibling list from first on, or -1.
+    INDEX first_live(INDEX first) const
+    {
+        while (first != -1 && node(first).deleted)
+            first = node(first).next_sibling;
+        return first;
     }
     std::vector<INDEX> live_siblings(INDEX first) const
     {

@@ -1,4 +1,7 @@
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,103 @@ TEST(KhdRoutingSplitter, StopSclksBelowCandidatesSplitByOwnerWithBit31Cleared)
         EXPECT_TRUE(top_others.empty());
     }
     d.f.design->get_pr_interface().set_splitter_data(nullptr);
+}
+
+namespace
+{
+template <class SET>
+std::vector<typename SET::value_type> in_order(const SET &set)
+{
+    return {set.begin(), set.end()};
+}
+
+std::string dump(const CDB_RE_ROUTING &routing)
+{
+    std::ostringstream os;
+    routing.debug_dump(os, false);
+    return os.str();
+}
+} // namespace
+
+// The split in one call answers what its public steps answer one after the
+// other, in the same order: the collection's walk over the atoms also finds
+// the candidate drivers, and its stop-SCLK answers serve the
+// classification.
+TEST(KhdRoutingSplitter, SplitAnswersAsItsStepsOneAfterTheOther)
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    CDB_ATOM_NODE *creg2 = d.node(*d.child, "creg2", 1, 0, true);
+    d.child->connect(d.in1->get_inner_oterm(), creg2->iterms()[0]);
+    CDB_ATOM_NODE *drv4 = d.node(*d.top, "drv4", 0, 1);
+    CDB_ATOM_BOUNDARY_PORT *in3 = d.port("in3", CDB_PORT_DIRECTION_INPUT);
+    d.top->connect(drv4->oterms()[0], d.bb->get_input_pin(in3));
+    CDB_ATOM_NODE *creg3 = d.node(*d.child, "creg3", 1, 0, true);
+    CDB_ATOM_NODE *local = d.node(*d.child, "local", 1, 0, false);
+    d.child->connect(in3->get_inner_oterm(), creg3->iterms()[0]);
+    d.child->connect(in3->get_inner_oterm(), local->iterms()[0]);
+    d.bind();
+
+    const uint32_t a = d.re(311), s = d.re(659), b = d.re(311), b2 = d.re(311);
+    const int trunk = d.chain(d.net(d.drv2->oterms()[0]), {a, s});
+    d.sink(d.chain(trunk, {b}), d.creg->iterms()[0]);
+    d.sink(d.chain(trunk, {b2}), creg2->iterms()[0]);
+    const int q_node = d.chain(d.net(drv4->oterms()[0]), {d.re(311), d.re(311)});
+    d.sink(q_node, creg3->iterms()[0]);
+    d.sink(q_node, local->iterms()[0]);
+    const int cnet = d.chain(d.net(d.cdrv->oterms()[0]), {d.re(659), d.re(311)});
+    d.sink(cnet, d.cg->iterms()[0]);
+    d.sink(cnet, d.preg->iterms()[0]);
+    d.sink(d.chain(d.net(d.drv->oterms()[0]), {d.re(659), d.re(318)}), d.reg->iterms()[0]);
+    d.set_dangling_wires(d.child_partition(), {sclk(b2)});
+
+    const DYGR_ROUTE_INFO *info = &kvfixtures::toy_route_info();
+    for (KHD_PARTITION *p : {&d.top_partition(), &d.child_partition()})
+    {
+        std::unique_ptr<CDB_RE_ROUTING> split(KHD_ROUTING_SPLITTER::get_routing_for_partition(p));
+
+        CDB_RE_ROUTING::ID_SET ids;
+        KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), p, info, ids);
+        CDB_RE_ROUTING::SCLK_SET own;
+        CDB_RE_ROUTING::SCLK_SET others;
+        (p == &d.child_partition() ? own : others).insert(sclk(b2));
+        KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(p, &d.flat(), info, others, own, std::nullopt);
+        CDB_RE_ROUTING steps;
+        steps.attach_atom_netlist(&p->get_netlist(), CDB_TRAVERSE::FLATTEN);
+        d.flat().extract_partition(p->get_netlist(), steps, ids, others, own);
+
+        const std::string name = p->get_partition_name();
+        EXPECT_FALSE(ids.empty()) << name;
+        EXPECT_FALSE(own.empty()) << name;
+        EXPECT_EQ(in_order(split->get_extracted_clock_path_ids()), in_order(ids)) << name;
+        EXPECT_EQ(in_order(split->get_extracted_own_sclks()), in_order(own)) << name;
+        EXPECT_EQ(in_order(split->get_extracted_others_sclks()), in_order(others)) << name;
+        EXPECT_EQ(dump(*split), dump(steps)) << name;
+    }
+}
+
+// Stop-SCLK answers are kept for ids close together and asked afresh for
+// ids far from the rest; either way the walks stop where they should.
+TEST(KhdRoutingSplitter, StopsFoundForIdsCloseTogetherAndFarApart)
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    CDB_ATOM_NODE *drv4 = d.node(*d.top, "drv4", 0, 1);
+    CDB_ATOM_BOUNDARY_PORT *in3 = d.port("in3", CDB_PORT_DIRECTION_INPUT);
+    d.top->connect(drv4->oterms()[0], d.bb->get_input_pin(in3));
+    CDB_ATOM_NODE *creg3 = d.node(*d.child, "creg3", 1, 0, true);
+    d.child->connect(in3->get_inner_oterm(), creg3->iterms()[0]);
+    d.bind();
+    // Without route information, ids ending in 999 stop.
+    const auto id = [](uint32_t v) { return 0x80000000u | v; };
+    d.sink(d.chain(d.net(d.drv2->oterms()[0]), {id(5), id(1999), id(7)}), d.creg->iterms()[0]);
+    d.sink(d.chain(d.net(drv4->oterms()[0]), {id(70000999), id(70000998), id(70000001)}), creg3->iterms()[0]);
+
+    CDB_RE_ROUTING::ID_SET ids;
+    KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.child_partition(), nullptr, ids);
+    EXPECT_EQ(in_order(ids), (std::vector<uint32_t>{id(7), id(1999), id(70000001), id(70000998), id(70000999)}));
+    KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.top_partition(), nullptr, ids);
+    EXPECT_EQ(in_order(ids), (std::vector<uint32_t>{id(1999), id(5), id(70000999)}));
 }
 
 namespace

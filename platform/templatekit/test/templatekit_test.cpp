@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "kvtest.h"
+#include "templatekit/kgl_index_forest.h"
 #include "templatekit/templatekit.h"
 
 TEST(Templatekit, GzipFileWrittenAndReadBack)
@@ -153,4 +155,62 @@ TEST(Templatekit, Md5AndHashSizing)
     EXPECT_EQ(ktl_hash_get_next_prime(97), 97u);
     EXPECT_EQ(ktl_hash_50_percent_increase_size(61), 97u); // 91 -> 97
     EXPECT_EQ(ktl_hash_lite_50_percent_increase_size(100), 151u);
+}
+
+// The walk along the sibling links visits what preorder() lists, in its
+// order, with each node's depth below the start, and passes over the
+// subtree of a node the visitor declines.
+TEST(Templatekit, IndexForestWalkFollowsSiblingsLikePreorder)
+{
+    KGL::INDEX_FOREST<int, int> forest;
+    const int r = forest.add_root(0);
+    const int other_root = forest.add_root(100);
+    std::vector<int> depth_of(1, 0);
+    const auto add = [&](int parent, int value) {
+        const int n = forest.add_child(parent, value);
+        depth_of.resize(static_cast<size_t>(n) + 1);
+        depth_of[static_cast<size_t>(n)] = depth_of[static_cast<size_t>(parent)] + 1;
+        return n;
+    };
+    depth_of.resize(2, 0);
+    const int a = add(r, 1);
+    const int gone = add(r, 2); // deleted: it and its subtree are passed
+    add(gone, 3);
+    const int b = add(r, 4);
+    add(a, 5);
+    const int a2 = add(a, 6);
+    add(a2, 7);
+    add(a2, 8);
+    add(b, 9);
+    const int gone_leaf = add(b, 10);
+    add(b, 11);
+    add(other_root, 101);
+    forest.mark_deleted(gone);
+    forest.mark_deleted(gone_leaf);
+
+    std::vector<int> path;
+    for (int from : {r, a, b, gone, other_root})
+    {
+        std::vector<int> seen;
+        forest.visit_preorder(
+            from,
+            [&](int n, size_t depth) {
+                EXPECT_EQ(depth, static_cast<size_t>(depth_of[static_cast<size_t>(n)] - depth_of[static_cast<size_t>(from)]));
+                seen.push_back(n);
+                return true;
+            },
+            path);
+        EXPECT_EQ(seen, forest.preorder(from)) << "from " << from;
+    }
+
+    // Declining a2 passes over 7 and 8 but goes on with a2's siblings.
+    std::vector<int> values;
+    forest.visit_preorder(
+        r,
+        [&](int n) {
+            values.push_back(forest.value(n));
+            return n != a2;
+        },
+        path);
+    EXPECT_EQ(values, (std::vector<int>{0, 1, 5, 6, 4, 9, 11}));
 }

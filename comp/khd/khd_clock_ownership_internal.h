@@ -1,0 +1,30 @@
+#pragma once
+// The two halves of finding the clock drivers a partition owns, for a caller
+// that walks the partition's atoms anyway: the candidates one atom at a
+// time, then the owned ones among them.
+#include <optional>
+
+#include "khd_database_splitter_sys.h"
+
+class CDB_ATOM_NODE;
+
+class KHD_CLOCK_CANDIDATES
+{
+public:
+    explicit KHD_CLOCK_CANDIDATES(const KHD_PARTITION &partition);
+    // Adds the atom's candidate drivers: its own output terminals and, for a
+    // crossing, the driver beyond it when that lies in the partition or one
+    // of its descendants.
+    void add_atom(const CDB_ATOM_NODE &atom, KHD_OTERM_SET &candidates) const;
+
+private:
+    KHD_NETLIST_SET m_subtree;
+};
+
+// The rules to use: new_rules, else the process-wide choice (made now if it
+// was not yet).
+bool khd_clock_ownership_rules(std::optional<bool> new_rules);
+// Adds to owned the candidates whose clock the partition's netlist owns under
+// the rules.
+void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
+                                KHD_OTERM_SET &owned);
