@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -126,10 +127,28 @@ ACF_SMART_ACTION_DIGEST::ACF_SMART_ACTION_DIGEST(const ACF_ASSIGNMENT_COLL &assi
 std::string ACF_SMART_ACTION_DIGEST::get_digest(const std::string &smart_action) const
 {
     uint64_t h = 14695981039346656037ull;
+    // Whether a variable's actions list the smart action, asked once per
+    // variable: a settings file holds many assignments of few variables.
+    std::unordered_map<int, bool> listed;
+    int last_type = 0;
+    bool last_listed = false;
+    bool have_last = false;
     for (const ACF_ASSIGNMENT *a : m_assignments)
     {
-        if (a == nullptr || !lists_action(acf_get_variable_cmp_smart_action_string(a->get_type(), m_device_flag),
-                                          smart_action))
+        if (a == nullptr)
+            continue;
+        const int type = static_cast<int>(a->get_type());
+        if (!have_last || type != last_type)
+        {
+            const auto [it, added] = listed.try_emplace(type, false);
+            if (added)
+                it->second = lists_action(acf_get_variable_cmp_smart_action_string(a->get_type(), m_device_flag),
+                                          smart_action);
+            last_type = type;
+            last_listed = it->second;
+            have_last = true;
+        }
+        if (!last_listed)
             continue;
         fnv_add(h, std::to_string(static_cast<int>(a->get_type())));
         fnv_add(h, a->get_target());
