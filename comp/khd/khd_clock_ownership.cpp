@@ -82,13 +82,22 @@ void KHD_ROUTING_SPLITTER::reset_sclk_ownership_rules_cache()
 // boundaries ends that branch instead of recursing without end.
 KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_rules)
 {
+    return khd_collect_clock_owners(driver, new_rules, nullptr);
+}
+
+KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_rules,
+                                         const KHD_OTERM_SET *crossing_free)
+{
+    const auto known_crossing_free = [crossing_free](const CDB_ATOM_OTERM *term) {
+        return crossing_free != nullptr && crossing_free->count(term) != 0;
+    };
     KHD_NETLIST_SET owners;
     const CDB_ATOM_NETLIST *owner = netlist_of(driver);
     const std::vector<CDB_ATOM_ITERM *> &loads = driver.raw_fanout();
     // Loads that lead nowhere beyond (neither black boxes nor boundary ports
     // bound to the other side) move neither the credit nor the ownership:
     // the driver's own netlist owns, without a walk.
-    if (std::none_of(loads.begin(), loads.end(), [](const CDB_ATOM_ITERM *sink) {
+    if (known_crossing_free(&driver) || std::none_of(loads.begin(), loads.end(), [](const CDB_ATOM_ITERM *sink) {
             return cdb_hier_get_equivalent_oterm(sink) != nullptr && is_hierarchical(*sink->get_atom());
         }))
     {
@@ -117,6 +126,26 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
         {
             on_path.erase(f.term);
             stack.pop_back();
+            continue;
+        }
+        if (known_crossing_free(f.term))
+        {
+            // Nothing beyond these loads: at most the credit is taken, by
+            // the first global load that is not a port.
+            if (new_rules && f.credited != last_credited)
+            {
+                for (; f.next < f.fanout->size(); ++f.next)
+                {
+                    const CDB_ATOM_ITERM *sink = (*f.fanout)[f.next];
+                    if (sink->is_global() && !sink->get_atom()->is_boundary_port())
+                    {
+                        owners.insert(f.credited);
+                        last_credited = f.credited;
+                        break;
+                    }
+                }
+            }
+            f.next = f.fanout->size();
             continue;
         }
         const CDB_ATOM_ITERM *sink = (*f.fanout)[f.next++];
@@ -189,12 +218,12 @@ bool khd_clock_ownership_rules(std::optional<bool> new_rules)
 }
 
 void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
-                                KHD_OTERM_SET &owned)
+                                KHD_OTERM_SET &owned, const KHD_OTERM_SET *crossing_free)
 {
     const CDB_ATOM_NETLIST &netlist = partition.get_netlist();
     for (const CDB_ATOM_OTERM *c : candidates)
     {
-        if (khd_collect_clock_owners(*c, rules).count(&netlist) != 0)
+        if (khd_collect_clock_owners(*c, rules, crossing_free).count(&netlist) != 0)
             owned.insert(c);
     }
 }

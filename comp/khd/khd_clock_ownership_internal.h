@@ -24,7 +24,12 @@ private:
 // The rules to use: new_rules, else the process-wide choice (made now if it
 // was not yet).
 bool khd_clock_ownership_rules(std::optional<bool> new_rules);
+// The owners of the driver's clock; crossing_free, when given, lists
+// terminals already known to drive no crossing with a terminal beyond it,
+// whose loads then need not be read one by one.
+KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_rules,
+                                         const KHD_OTERM_SET *crossing_free);
 // Adds to owned the candidates whose clock the partition's netlist owns under
 // the rules.
 void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
-                                KHD_OTERM_SET &owned);
+                                KHD_OTERM_SET &owned, const KHD_OTERM_SET *crossing_free = nullptr);

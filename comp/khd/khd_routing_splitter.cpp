@@ -140,11 +140,13 @@ const CDB_ATOM_OTERM *beyond_of(const CDB_ATOM_ITERM *load)
 // look for one, and a terminal whose loads cross no boundary is walked in
 // place.
 template <class VISIT>
-void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit)
+void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit, KHD_OTERM_SET *crossing_free = nullptr)
 {
     const std::vector<CDB_ATOM_ITERM *> &direct = from.raw_fanout();
     if (std::none_of(direct.begin(), direct.end(), [](const CDB_ATOM_ITERM *load) { return beyond_of(load); }))
     {
+        if (crossing_free != nullptr)
+            crossing_free->insert(&from);
         for (const CDB_ATOM_ITERM *load : direct)
         {
             if (!visit(load))
@@ -152,27 +154,38 @@ void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit)
         }
         return;
     }
-    // Each crossing is passed once, as the list has it.
+    // Each crossing is passed once, as the list has it. A terminal whose
+    // loads were all read and held no crossing is noted in crossing_free.
+    struct FRAME
+    {
+        const CDB_ATOM_OTERM *oterm;
+        size_t next;
+        bool crossing;
+    };
     std::unordered_set<const CDB_ATOM_OTERM *> passed{&from};
-    std::vector<std::pair<const CDB_ATOM_OTERM *, size_t>> stack{{&from, 0}};
+    std::vector<FRAME> stack{{&from, 0, false}};
     while (!stack.empty())
     {
-        auto &[oterm, next] = stack.back();
-        const std::vector<CDB_ATOM_ITERM *> &loads = oterm->raw_fanout();
-        if (next == loads.size())
+        FRAME &f = stack.back();
+        const std::vector<CDB_ATOM_ITERM *> &loads = f.oterm->raw_fanout();
+        if (f.next == loads.size())
         {
+            if (!f.crossing && crossing_free != nullptr)
+                crossing_free->insert(f.oterm);
             stack.pop_back();
             continue;
         }
-        const CDB_ATOM_ITERM *load = loads[next++];
+        const CDB_ATOM_ITERM *load = loads[f.next++];
         const CDB_ATOM_OTERM *beyond = beyond_of(load);
         if (beyond == nullptr)
         {
             if (!visit(load))
                 return;
+            continue;
         }
-        else if (passed.insert(beyond).second)
-            stack.emplace_back(beyond, 0);
+        f.crossing = true;
+        if (passed.insert(beyond).second)
+            stack.push_back({beyond, 0, false});
     }
 }
 
@@ -218,7 +231,7 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
 // Phase B: paths into child partitions. A global sink contributes the ids
 // from its first stop SCLK up to the driver, a non-global one its whole path.
 void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom, STOP_SCLKS &stops, bool debug,
-                                 CDB_RE_ROUTING::ID_SET &ids)
+                                 CDB_RE_ROUTING::ID_SET &ids, KHD_OTERM_SET *crossing_free)
 {
     for (size_t k = 0, slots = atom.get_oterm_slot_count(); k < slots; ++k)
     {
@@ -226,10 +239,13 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
         if (oterm == nullptr)
             continue;
         bool any_global = false;
-        for_each_flat_load(*oterm, [&](const CDB_ATOM_ITERM *i) {
-            any_global = i->is_global();
-            return !any_global;
-        });
+        for_each_flat_load(
+            *oterm,
+            [&](const CDB_ATOM_ITERM *i) {
+                any_global = i->is_global();
+                return !any_global;
+            },
+            crossing_free);
         if (!any_global)
             continue;
         for_each_flat_load(*oterm, [&](const CDB_ATOM_ITERM *sink) {
@@ -269,7 +285,7 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
                                     oterm->get_atom()->get_hpath().c_str());
             }
             return true;
-        });
+        }, crossing_free);
     }
 }
 } // namespace
@@ -297,7 +313,8 @@ namespace
 // partial-reconfiguration partition). A walk over the atoms gives each to
 // finder as well, when one is given, for the candidate clock drivers.
 bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partition, STOP_SCLKS &stops,
-                         CDB_RE_ROUTING::ID_SET &ids, const KHD_CLOCK_CANDIDATES *finder, KHD_OTERM_SET *candidates)
+                         CDB_RE_ROUTING::ID_SET &ids, const KHD_CLOCK_CANDIDATES *finder, KHD_OTERM_SET *candidates,
+                         KHD_OTERM_SET *crossing_free)
 {
     ids.clear();
     if (flat == nullptr || !flat->has_routing())
@@ -319,7 +336,7 @@ bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partit
     {
         collect_global_input_paths(*flat, *atom, stops, debug, ids);
         if (!atom->is_boundary_port())
-            collect_paths_into_children(*flat, *atom, stops, debug, ids);
+            collect_paths_into_children(*flat, *atom, stops, debug, ids, crossing_free);
         if (finder != nullptr)
             finder->add_atom(*atom, *candidates);
     }
@@ -359,7 +376,7 @@ void KHD_ROUTING_SPLITTER::collect_clock_path_gids(const CDB_RE_ROUTING *flat, c
                                                    const DYGR_ROUTE_INFO *route_info, CDB_RE_ROUTING::ID_SET &ids)
 {
     STOP_SCLKS stops(route_info, flat == nullptr || !flat->has_routing() ? nullptr : main_splitter_data());
-    collect_clock_paths(flat, partition, stops, ids, nullptr, nullptr);
+    collect_clock_paths(flat, partition, stops, ids, nullptr, nullptr, nullptr);
 }
 
 void KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(const KHD_PARTITION *partition, const CDB_RE_ROUTING *flat,
@@ -385,13 +402,16 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
     const CDB_RE_ROUTING *flat = flat_state.get_chip_db()->get_routing();
 
     // One walk over the partition's atoms finds both the clock paths and the
-    // candidate clock drivers, and the collection's stop-SCLK answers serve
-    // the classification.
+    // candidate clock drivers; the collection's stop-SCLK answers serve the
+    // classification, and the terminals whose loads it found to hold no
+    // crossing spare the ownership walk reading those loads again.
     STOP_SCLKS stops(route_info, main_splitter_data());
     const KHD_CLOCK_CANDIDATES finder(*partition);
     KHD_OTERM_SET candidates;
     CDB_RE_ROUTING::ID_SET clock_paths;
-    const bool gathered = collect_clock_paths(flat, partition, stops, clock_paths, &finder, &candidates);
+    KHD_OTERM_SET crossing_free;
+    const bool gathered =
+        collect_clock_paths(flat, partition, stops, clock_paths, &finder, &candidates, &crossing_free);
 
     CDB_RE_ROUTING::SCLK_SET own;
     if (partition->has_routing())
@@ -421,7 +441,7 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
             for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
                 finder.add_atom(*atom, candidates);
         }
-        khd_add_owned_clock_oterms(*partition, candidates, rules, owned);
+        khd_add_owned_clock_oterms(*partition, candidates, rules, owned, &crossing_free);
     }
     classify_below_candidates(*flat, candidates, owned, stops, others, own);
     flat->extract_partition(netlist, *re_routing, std::move(clock_paths), std::move(others), std::move(own));

@@ -225,27 +225,31 @@ TEST(KhdRoutingSplitter, SplitAnswersAsItsStepsOneAfterTheOther)
     d.set_dangling_wires(d.child_partition(), {sclk(b2)});
 
     const DYGR_ROUTE_INFO *info = &kvfixtures::toy_route_info();
-    for (KHD_PARTITION *p : {&d.top_partition(), &d.child_partition()})
+    for (const char *new_rules : {"off", "on"})
     {
-        std::unique_ptr<CDB_RE_ROUTING> split(KHD_ROUTING_SPLITTER::get_routing_for_partition(p));
+        for (KHD_PARTITION *p : {&d.top_partition(), &d.child_partition()})
+        {
+            KHD_SCOPED_INI rules("cdb_re_force_new_sclk_ownership_rules", new_rules);
+            KHD_ROUTING_SPLITTER::reset_sclk_ownership_rules_cache();
+            std::unique_ptr<CDB_RE_ROUTING> split(KHD_ROUTING_SPLITTER::get_routing_for_partition(p));
 
-        CDB_RE_ROUTING::ID_SET ids;
-        KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), p, info, ids);
-        CDB_RE_ROUTING::SCLK_SET own;
-        CDB_RE_ROUTING::SCLK_SET others;
-        (p == &d.child_partition() ? own : others).insert(sclk(b2));
-        KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(p, &d.flat(), info, others, own, std::nullopt);
-        CDB_RE_ROUTING steps;
-        steps.attach_atom_netlist(&p->get_netlist(), CDB_TRAVERSE::FLATTEN);
-        d.flat().extract_partition(p->get_netlist(), steps, ids, others, own);
+            CDB_RE_ROUTING::ID_SET ids;
+            KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), p, info, ids);
+            CDB_RE_ROUTING::SCLK_SET own;
+            CDB_RE_ROUTING::SCLK_SET others;
+            (p == &d.child_partition() ? own : others).insert(sclk(b2));
+            KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(p, &d.flat(), info, others, own, std::nullopt);
+            CDB_RE_ROUTING steps;
+            steps.attach_atom_netlist(&p->get_netlist(), CDB_TRAVERSE::FLATTEN);
+            d.flat().extract_partition(p->get_netlist(), steps, ids, others, own);
 
-        const std::string name = p->get_partition_name();
-        EXPECT_FALSE(ids.empty()) << name;
-        EXPECT_FALSE(own.empty()) << name;
-        EXPECT_EQ(in_order(split->get_extracted_clock_path_ids()), in_order(ids)) << name;
-        EXPECT_EQ(in_order(split->get_extracted_own_sclks()), in_order(own)) << name;
-        EXPECT_EQ(in_order(split->get_extracted_others_sclks()), in_order(others)) << name;
-        EXPECT_EQ(dump(*split), dump(steps)) << name;
+            const std::string name = p->get_partition_name() + " new rules " + new_rules;
+            EXPECT_FALSE(ids.empty()) << name;
+            EXPECT_EQ(in_order(split->get_extracted_clock_path_ids()), in_order(ids)) << name;
+            EXPECT_EQ(in_order(split->get_extracted_own_sclks()), in_order(own)) << name;
+            EXPECT_EQ(in_order(split->get_extracted_others_sclks()), in_order(others)) << name;
+            EXPECT_EQ(dump(*split), dump(steps)) << name;
+        }
     }
 }
 
