@@ -65,14 +65,18 @@ void set_upper(std::string_view &field, std::string &own)
 }
 
 // A pin's items; an unknown pin has none.
-const DEV_ITEM_SET &pin_items(const DEV_PKG_INFO *pkg, int pin_id)
+[[gnu::always_inline]] inline const DEV_ITEM_SET &pin_items(const DEV_PKG_INFO *pkg, int pin_id)
 {
     static const DEV_ITEM_SET s_none;
     const DEV_ITEM_SET *items = pkg->get_pin_items(pin_id);
     return items != nullptr ? *items : s_none;
 }
 
-bool set(const DEV_ITEM_SET *items, int item) { return items->is_valid_bool_enum(item) && items->get_bool_data(item); }
+// Asked dozens of times a pin: always inlined.
+[[gnu::always_inline]] inline bool set(const DEV_ITEM_SET *items, int item)
+{
+    return items->is_valid_bool_enum(item) && items->get_bool_data(item);
+}
 
 bool any_set(const DEV_PAD *pad, std::initializer_list<int> items)
 {

@@ -1,5 +1,6 @@
 #include "cellaccess/cellaccess.h"
 
+#include <charconv>
 #include <climits>
 #include <sstream>
 #include <cstdint>
@@ -11,7 +12,21 @@
 
 namespace
 {
-std::string enum_key(int datum) { return "cga:enum:" + std::to_string(datum); }
+std::string make_enum_key(int datum) { return "cga:enum:" + std::to_string(datum); }
+// Reports ask the enumerated data of every pin: the keys of the usual data
+// are made once.
+constexpr int k_cached_enum_keys = 1024;
+std::string enum_key(int datum)
+{
+    static const std::vector<std::string> s_keys = [] {
+        std::vector<std::string> keys;
+        keys.reserve(k_cached_enum_keys);
+        for (int d = 0; d < k_cached_enum_keys; ++d)
+            keys.push_back(make_enum_key(d));
+        return keys;
+    }();
+    return datum >= 0 && datum < k_cached_enum_keys ? s_keys[static_cast<size_t>(datum)] : make_enum_key(datum);
+}
 std::string uint_key(int datum) { return "cga:uint:" + std::to_string(datum); }
 std::string key_of(const char *kind, int datum) { return std::string("cga:") + kind + ":" + std::to_string(datum); }
 std::string key_of(const char *kind, const std::string &symbol) { return std::string("cga:") + kind + ":@" + symbol; }
@@ -25,6 +40,11 @@ bool parse_long(const std::string &text, long long &out)
 {
     if (text.empty())
         return false;
+    // Stored data are plain decimals: those are read without the general
+    // conversion below, which takes what they cannot hold.
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (error == std::errc() && end == text.data() + text.size())
+        return true;
     size_t used = 0;
     try
     {
