@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -78,6 +82,9 @@ void append_field(std::string &line, std::string_view value, int width)
 
 // The file is handed to its stream in pieces of about this size.
 constexpr size_t s_out_piece = size_t{1} << 20;
+// While the pins are given out, in pieces of about this size, written by a
+// thread of their own.
+constexpr size_t s_emit_piece = size_t{256} << 10;
 
 // One field of a pin line: what leads it, its text and its width.
 struct FIELD
@@ -125,6 +132,83 @@ char xcb_side(const std::string &name)
     return at < name.size() ? name[at] : 0;
 }
 } // namespace
+
+// Writes pieces of the file on a thread of its own while the caller makes
+// the next ones: one piece at a time, in order. Without a thread to spare
+// the caller writes them.
+class RPT_PINOUT_PIECE_WRITER
+{
+public:
+    explicit RPT_PINOUT_PIECE_WRITER(std::ostream &out) : m_out(out) {}
+    ~RPT_PINOUT_PIECE_WRITER() { finish(); }
+    RPT_PINOUT_PIECE_WRITER(const RPT_PINOUT_PIECE_WRITER &) = delete;
+    RPT_PINOUT_PIECE_WRITER &operator=(const RPT_PINOUT_PIECE_WRITER &) = delete;
+
+    // Takes the text to write, leaving text empty with the room of the
+    // piece written before.
+    void write(std::string &text)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_has_piece; });
+        std::swap(m_piece, text);
+        text.clear();
+        if (!m_thread.joinable() && !m_no_thread)
+        {
+            try
+            {
+                m_thread = std::thread([this] { run(); });
+            }
+            catch (const std::system_error &)
+            {
+                m_no_thread = true;
+            }
+        }
+        if (m_no_thread)
+        {
+            m_out.write(m_piece.data(), static_cast<std::streamsize>(m_piece.size()));
+            return;
+        }
+        m_has_piece = true;
+        m_ready.notify_one();
+    }
+    // Returns once every piece is written; the stream is the caller's again.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+            m_ready.notify_one();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_ready.wait(lock, [this] { return m_has_piece || m_stop; });
+            if (!m_has_piece)
+                return;
+            lock.unlock();
+            m_out.write(m_piece.data(), static_cast<std::streamsize>(m_piece.size()));
+            lock.lock();
+            m_has_piece = false;
+            m_done.notify_one();
+        }
+    }
+    std::ostream &m_out;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::condition_variable m_done;
+    std::string m_piece;
+    bool m_has_piece = false;
+    bool m_stop = false;
+    bool m_no_thread = false;
+    std::thread m_thread;
+};
 
 bool rpt_pinout_is_left_side(const std::string &type_name)
 {
@@ -333,7 +417,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     if (m_to_file)
     {
         // The legend and a line of about 110 characters a pin.
-        m_out.reserve(std::min(s_out_piece, static_cast<size_t>(pin_count) * 128 + 8192) + 1024);
+        m_out.reserve(std::min(s_emit_piece, static_cast<size_t>(pin_count) * 128 + 8192) + 16384);
         const std::string version_line = ver_get_lumeta_product_name() + " " + ver_get_full_version(true) + "\n";
         write_legend();
         const std::string chip_line = "CHIP  \"" + m_action_pt_instance->get_name() + "\"  ASSIGNED TO AN: " +
@@ -354,7 +438,10 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     if (m_to_file)
         m_out += rule;
 
-    emit_pins(keys);
+    {
+        RPT_PINOUT_PIECE_WRITER pieces(m_stream);
+        emit_pins(keys, pieces);
+    }
     m_staged.clear();
     m_stage_blocks.clear();
 
@@ -616,7 +703,7 @@ void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power, std::vector<std::string> 
     }
 }
 
-void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys)
+void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINOUT_PIECE_WRITER &pieces)
 {
     // The location type cell is staged always and kept only when some
     // bonded pad has a location type.
@@ -734,11 +821,8 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys)
         if (m_to_file)
         {
             m_out += slot.text;
-            if (m_out.size() >= s_out_piece)
-            {
-                m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
-                m_out.clear();
-            }
+            if (m_out.size() >= s_emit_piece)
+                pieces.write(m_out);
         }
     };
     cpu_run_ordered_blocks(cpu_helper_threads(runs), read, work, put);

@@ -23,6 +23,7 @@ class CMP_FACADE;
 class CUT_ATOM_IO;
 class HDB_NAMESPACE;
 class RDB_TABLE_OBJECT;
+class RPT_PINOUT_PIECE_WRITER;
 
 // The per-pin option that asks for the package delay in the pin-out rows.
 inline constexpr int RPT_PACKAGE_DELAY_OPTION = 317;
@@ -125,7 +126,7 @@ private:
     // reported. Also makes each pin's sort key (pin_sort_key), by pin id.
     void stage_pins(bool vref_as_power, std::vector<std::string> &keys);
     std::string pin_sort_key(int pin) const;
-    void emit_pins(const std::vector<std::string> &keys);
+    void emit_pins(const std::vector<std::string> &keys, RPT_PINOUT_PIECE_WRITER &pieces);
     // A pin in name order: the first eight bytes of its sort key as one
     // number (zero-padded: a key has no NUL, so a shorter one still orders
     // first), then the whole key, then the pin id (equal names keep their
