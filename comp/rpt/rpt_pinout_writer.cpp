@@ -80,6 +80,38 @@ void append_field(std::string &line, std::string_view value, int width)
         line.append(static_cast<size_t>(width) - value.size(), ' ');
 }
 
+// Copies a text of a few bytes (most cells and fields) without a call.
+inline void copy_short(char *to, const char *from, size_t size)
+{
+    if (size > 16)
+    {
+        std::memcpy(to, from, size);
+        return;
+    }
+    if (size >= 8)
+    {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+        return;
+    }
+    if (size >= 4)
+    {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+        return;
+    }
+    for (size_t i = 0; i < size; ++i)
+        to[i] = from[i];
+}
+
 // The file is handed to its stream in pieces of about this size.
 constexpr size_t s_out_piece = size_t{1} << 20;
 // While the pins are given out, in pieces of about this size, written by a
@@ -879,9 +911,11 @@ void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_fiel
         if (!used(index))
             continue;
         const FIELD &f = fields[index];
-        std::memcpy(p, f.lead.data(), f.lead.size());
+        // Each lead is blanks around one mark.
+        if (!f.lead.empty())
+            p[1] = f.lead[1];
         p += f.lead.size();
-        std::memcpy(p, f.value.data(), f.value.size());
+        copy_short(p, f.value.data(), f.value.size());
         p += std::max(f.value.size(), f.width);
         if (index == 2)
         {
@@ -983,8 +1017,7 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
             const uint32_t length = static_cast<uint32_t>(text.size());
             std::memcpy(p, &length, sizeof length);
             p += sizeof length;
-            if (!text.empty())
-                std::memcpy(p, text.data(), text.size());
+            copy_short(p, text.data(), text.size());
             p += text.size();
         };
         const uint32_t flag = to_file ? 1 : 0;
