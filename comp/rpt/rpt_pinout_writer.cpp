@@ -3,6 +3,7 @@
 #include "rpt_pinout_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <condition_variable>
@@ -525,9 +526,19 @@ constexpr size_t s_run_pins = 128;
 
 uint64_t key_prefix(const std::string &key)
 {
-    uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0U);
+    unsigned char bytes[8] = {};
+    if (key.size() >= 8)
+        std::memcpy(bytes, key.data(), 8);
+    else
+    {
+        for (size_t i = 0; i < key.size(); ++i)
+            bytes[i] = static_cast<unsigned char>(key[i]);
+    }
+    uint64_t prefix;
+    std::memcpy(&prefix, bytes, 8);
+    // The first byte the most significant.
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(prefix);
     return prefix;
 }
 
@@ -647,10 +658,12 @@ void RPT_PINOUT_WRITER::stage_block(size_t index, bool vref_as_power, std::vecto
     // The block's pins by run, in pin order within a run.
     const size_t runs = m_splitters.size() + 1;
     std::vector<uint32_t> run_of(last - first);
+    std::vector<uint64_t> prefixes(last - first);
     block.run_begin.assign(runs + 1, 0);
     for (size_t p = first; p < last; ++p)
     {
         const SORT_ENTRY entry{key_prefix(keys[p]), static_cast<int>(p)};
+        prefixes[p - first] = entry.prefix;
         size_t low = 0;
         size_t high = m_splitters.size();
         // The first splitter after the pin.
@@ -670,7 +683,7 @@ void RPT_PINOUT_WRITER::stage_block(size_t index, bool vref_as_power, std::vecto
     block.by_run.resize(last - first);
     std::vector<uint32_t> at(block.run_begin.begin(), block.run_begin.end() - 1);
     for (size_t p = first; p < last; ++p)
-        block.by_run[at[run_of[p - first]]++] = SORT_ENTRY{key_prefix(keys[p]), static_cast<int>(p)};
+        block.by_run[at[run_of[p - first]]++] = SORT_ENTRY{prefixes[p - first], static_cast<int>(p)};
 }
 
 void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
