@@ -3,6 +3,7 @@
 #include "rpt_pinout_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdarg>
 #include <cstdint>
@@ -358,6 +359,8 @@ void RPT_PINOUT_WRITER::report_unwritten_file()
 RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 {
     m_atom_by_pad.assign(static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)), nullptr);
+    // The pins' names, asked for the package delay below.
+    std::vector<const HDB_INSTANCE_NAME *> pin_names;
     for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
               end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN);
          it != end; ++it)
@@ -373,13 +376,8 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
             m_atom_by_pad[static_cast<size_t>(pad_id)] = atom;
         // A pin of a text netlist may have no instance name, and so no
         // assignment.
-        const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
-        if (iname != nullptr && !m_has_package_delay)
-        {
-            const HDB_OPTION *option = HDB_DERIVED_OPTION<1, 0>::get_single_option(iname, RPT_PACKAGE_DELAY_OPTION, true);
-            if (option != nullptr)
-                m_has_package_delay = option->get_bool_value();
-        }
+        if (const HDB_INSTANCE_NAME *iname = atom->get_instance_name())
+            pin_names.push_back(iname);
     }
 
     // Asked once, and only when some pad has a design pin that it concerns.
@@ -407,28 +405,47 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
                                m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
 
     const int pin_count = m_pkg_info->get_number_of_pins();
+    // Side by side, in blocks: whether some pin asks for the package delay,
+    // and the supply pins of the transceiver side scan's type (when it is
+    // made).
+    constexpr size_t s_name_block = 128;
+    constexpr int s_scan_block = 2048;
+    const size_t name_blocks = (pin_names.size() + s_name_block - 1) / s_name_block;
+    std::vector<std::vector<int>> found(
+        m_pinout_flags.rref_usage ? (static_cast<size_t>(std::max(pin_count, 0)) + s_scan_block - 1) / s_scan_block : 0);
+    const int side_supply = powered_side_supply();
+    std::atomic<bool> package_delay{false};
+    cpu_for_each_index(name_blocks + found.size(), [&](size_t block) {
+        if (block < name_blocks)
+        {
+            const size_t last = std::min(pin_names.size(), (block + 1) * s_name_block);
+            for (size_t i = block * s_name_block; i < last && !package_delay.load(std::memory_order_relaxed); ++i)
+            {
+                const HDB_OPTION *option =
+                    HDB_DERIVED_OPTION<1, 0>::get_single_option(pin_names[i], RPT_PACKAGE_DELAY_OPTION, true);
+                if (option != nullptr && option->get_bool_value())
+                    package_delay.store(true, std::memory_order_relaxed);
+            }
+            return;
+        }
+        block -= name_blocks;
+        const int first = static_cast<int>(block) * s_scan_block;
+        for (int pin = first; pin < std::min(pin_count, first + s_scan_block); ++pin)
+        {
+            const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+            if (items == nullptr || !items->get_bool_data(s_pin_bool_power))
+                continue;
+            const int *supply = items->find_int_data(s_pin_int_supply);
+            if ((supply != nullptr ? *supply : -1) == side_supply)
+                found[block].push_back(pin);
+        }
+    });
+    m_has_package_delay = package_delay.load();
     // The transceiver side scan reads only the supply pins of its type, in
     // name order: a stable sort of those pins alone by their keys keeps the
     // order they have among all pins.
     if (m_pinout_flags.rref_usage)
     {
-        // Blocks of pins are searched side by side.
-        const int side_supply = powered_side_supply();
-        constexpr int s_scan_block = 2048;
-        std::vector<std::vector<int>> found((static_cast<size_t>(std::max(pin_count, 0)) + s_scan_block - 1) /
-                                            s_scan_block);
-        cpu_for_each_index(found.size(), [&](size_t block) {
-            const int first = static_cast<int>(block) * s_scan_block;
-            for (int pin = first; pin < std::min(pin_count, first + s_scan_block); ++pin)
-            {
-                const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
-                if (items == nullptr || !items->get_bool_data(s_pin_bool_power))
-                    continue;
-                const int *supply = items->find_int_data(s_pin_int_supply);
-                if ((supply != nullptr ? *supply : -1) == side_supply)
-                    found[block].push_back(pin);
-            }
-        });
         std::vector<std::pair<std::string, int>> supply_pins;
         for (const std::vector<int> &pins : found)
         {
