@@ -93,7 +93,7 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
     };
     KHD_NETLIST_SET owners;
     const CDB_ATOM_NETLIST *owner = netlist_of(driver);
-    const std::vector<CDB_ATOM_ITERM *> &loads = driver.raw_fanout();
+    const CDB_ATOM_FANOUT_LIST &loads = driver.raw_fanout();
     // Loads that lead nowhere beyond (neither black boxes nor boundary ports
     // bound to the other side) move neither the credit nor the ownership:
     // the driver's own netlist owns, without a walk.
@@ -110,7 +110,7 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
     {
         const CDB_ATOM_OTERM *term;
         const CDB_ATOM_NETLIST *credited;
-        const std::vector<CDB_ATOM_ITERM *> *fanout;
+        const CDB_ATOM_FANOUT_LIST *fanout;
         size_t next = 0;
     };
     std::vector<FRAME> stack;

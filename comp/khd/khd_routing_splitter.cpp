@@ -142,7 +142,7 @@ const CDB_ATOM_OTERM *beyond_of(const CDB_ATOM_ITERM *load)
 template <class VISIT>
 void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit, KHD_OTERM_SET *crossing_free = nullptr)
 {
-    const std::vector<CDB_ATOM_ITERM *> &direct = from.raw_fanout();
+    const CDB_ATOM_FANOUT_LIST &direct = from.raw_fanout();
     if (std::none_of(direct.begin(), direct.end(), [](const CDB_ATOM_ITERM *load) { return beyond_of(load); }))
     {
         if (crossing_free != nullptr)
@@ -167,7 +167,7 @@ void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit, KHD_OTERM_SET
     while (!stack.empty())
     {
         FRAME &f = stack.back();
-        const std::vector<CDB_ATOM_ITERM *> &loads = f.oterm->raw_fanout();
+        const CDB_ATOM_FANOUT_LIST &loads = f.oterm->raw_fanout();
         if (f.next == loads.size())
         {
             if (!f.crossing && crossing_free != nullptr)

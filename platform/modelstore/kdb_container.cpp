@@ -32,7 +32,7 @@ template <typename T> void put_integer(std::string &out, T v)
 }
 } // namespace
 
-uint32_t kdb_crc32(const std::string &data)
+uint32_t kdb_crc32(std::string_view data)
 {
     uLong c = crc32(0L, Z_NULL, 0);
     size_t at = 0;

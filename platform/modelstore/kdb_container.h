@@ -33,6 +33,7 @@
 // holding all their members.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -67,7 +68,7 @@ bool kdb_export_model(const KDB_SERVICE &service, KDB_MODEL &model, const KDB_PA
 bool kdb_merge_containers(const std::string &archive, const std::vector<std::string> &files, std::error_code &ec);
 
 // CRC-32 (zlib) of the bytes.
-uint32_t kdb_crc32(const std::string &bytes);
+uint32_t kdb_crc32(std::string_view bytes);
 
 // Whether the text may name a member (see above).
 bool kdb_is_container_member_path(const std::string &path);

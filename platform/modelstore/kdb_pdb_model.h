@@ -71,6 +71,12 @@ public:
         return model;
     }
 
+    // The archive reads its file itself.
+    KDB_MODEL *read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &file, std::string_view) override
+    {
+        return read_model_from_file(path, file);
+    }
+
     KDB_MODEL *read_model_from_file(const KDB_PATH &path, const KDB_FILE &file) override
     {
         if (!file.exists())

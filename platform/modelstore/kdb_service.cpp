@@ -31,6 +31,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "modelstore/kdb_container.h"
+#include "modelstore/kdb_fd_read.h"
 #include "modelstore/kdb_read_only.h"
 #include "modelstore/kdb_save_hooks.h"
 #include "modelstore/kdb_state_files.h"
@@ -549,24 +551,41 @@ KDB_MODEL *read_stored_model(const KDB_SERVICE &svc, const KDB_PATH &state_path,
         ec = KDB_ERRC::CORRUPT;
         return nullptr;
     }
+    KDB_MODEL *model = nullptr;
+    KDB_MODEL_HANDLER *h = svc.get_handler(m.type);
     if (m.checked)
     {
-        // A flipped bit or a cut file is refused before any handler sees it.
-        uint64_t size = 0;
-        uint32_t crc = 0;
-        if (!file_size_and_crc(file.string(), size, crc))
+        // The file is read once: a flipped bit or a cut file is refused
+        // before any handler sees the bytes, which the handler then reads.
+        KDB_FILE_BYTES bytes;
+        switch (kdb_read_file_bytes(file.string(), bytes, &m.size))
         {
+        case KDB_FILE_READ::OK:
+            break;
+        case KDB_FILE_READ::SIZE_DIFFERS:
+            ec = KDB_ERRC::CORRUPT;
+            return nullptr;
+        case KDB_FILE_READ::IO_ERROR:
             ec = KDB_ERRC::IO_ERROR;
             return nullptr;
         }
-        if (size != m.size || crc != m.crc)
+        if (kdb_crc32(bytes.view()) != m.crc)
         {
             ec = KDB_ERRC::CORRUPT;
             return nullptr;
         }
+        if (h != nullptr)
+        {
+            model = h->read_model_from_bytes(mp, KDB_FILE(file.string()), bytes.view());
+        }
+        else
+        {
+            auto *opaque = new KDB_OPAQUE_MODEL(m.type);
+            opaque->read_bytes_view(bytes.view());
+            model = opaque;
+        }
     }
-    KDB_MODEL *model = nullptr;
-    if (KDB_MODEL_HANDLER *h = svc.get_handler(m.type))
+    else if (h != nullptr)
     {
         model = h->read_model_from_file(mp, KDB_FILE(file.string()));
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "modelstore/kdb_fd_read.h"
 #include "noticeboard/noticeboard.h"
 
 // ---------------------------------------------------------------- errors
@@ -136,36 +137,75 @@ const char MODEL_MAGIC[] = "KDBMODEL";
 
 KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_file(const KDB_PATH &path, const KDB_FILE &file)
 {
-    std::ifstream in(file.get_full_path(), std::ios::binary);
-    if (!in)
+    KDB_FILE_BYTES bytes;
+    if (kdb_read_file_bytes(file.get_full_path(), bytes) != KDB_FILE_READ::OK)
     {
         return nullptr;
     }
-    std::string magic, type;
+    return read_model_from_bytes(path, file, bytes.view());
+}
+
+namespace
+{
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The next word after white space, as a stream reads one; empty at the end.
+std::string_view next_word(std::string_view in, size_t &at)
+{
+    while (at < in.size() && is_blank(in[at]))
+        ++at;
+    const size_t from = at;
+    while (at < in.size() && !is_blank(in[at]))
+        ++at;
+    return in.substr(from, at - from);
+}
+
+// The next decimal number after white space, as a stream reads a long long
+// (an optional sign, then digits; one out of range is refused).
+bool next_number(std::string_view in, size_t &at, long long &value)
+{
+    while (at < in.size() && is_blank(in[at]))
+        ++at;
+    bool negative = false;
+    if (at < in.size() && (in[at] == '+' || in[at] == '-'))
+        negative = in[at++] == '-';
+    const size_t from = at;
+    unsigned long long v = 0;
+    const unsigned long long limit = negative ? 9223372036854775808ull : 9223372036854775807ull;
+    for (; at < in.size() && in[at] >= '0' && in[at] <= '9'; ++at)
+    {
+        const unsigned digit = static_cast<unsigned>(in[at] - '0');
+        if (v > (limit - digit) / 10)
+            return false;
+        v = v * 10 + digit;
+    }
+    if (at == from)
+        return false;
+    value = negative ? (v == 0 ? 0 : -static_cast<long long>(v - 1) - 1) : static_cast<long long>(v);
+    return true;
+}
+} // namespace
+
+KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &, std::string_view bytes)
+{
+    // "KDBMODEL <type> <size>\n", then exactly <size> bytes.
+    size_t at = 0;
     long long size = -1;
-    in >> magic >> type >> size;
-    if (!in || magic != MODEL_MAGIC || type != name_of_handled_type() || size < 0 || in.get() != '\n')
+    if (next_word(bytes, at) != MODEL_MAGIC || next_word(bytes, at) != name_of_handled_type() ||
+        !next_number(bytes, at, size) || size < 0 || at == bytes.size() || bytes[at] != '\n')
     {
         return nullptr;
     }
-    // A size beyond the end of the file is refused before anything is
-    // allocated for it.
-    const std::streamoff at = in.tellg();
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    in.seekg(at);
-    if (at < 0 || size > end - at)
-    {
-        return nullptr;
-    }
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.read(bytes.data(), size);
-    if (in.gcount() != size || in.peek() != std::char_traits<char>::eof())
+    ++at;
+    if (static_cast<unsigned long long>(size) != bytes.size() - at)
     {
         return nullptr;
     }
     std::unique_ptr<KDB_MODEL> model(create_new_model(path));
-    if (!model || !model->read_bytes(bytes))
+    if (!model || !model->read_bytes_view(bytes.substr(at)))
     {
         return nullptr;
     }

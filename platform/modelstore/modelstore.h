@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -153,6 +154,9 @@ public:
     // through these; a type that does not override them is not stored.
     virtual bool write_bytes(std::string &out) const { return false; }
     virtual bool read_bytes(const std::string &in) { return false; }
+    // The same from bytes held elsewhere: a type that can read them in
+    // place overrides it; the default copies them for read_bytes.
+    virtual bool read_bytes_view(std::string_view in) { return read_bytes(std::string(in)); }
 
     // The model's name: its path's model component, else its default name.
     std::string get_name() const;
@@ -246,6 +250,11 @@ public:
     virtual KDB_MODEL *create_new_model(const KDB_PATH &path) = 0;
     // Default forms go through the model's read_bytes and write_bytes.
     virtual KDB_MODEL *read_model_from_file(const KDB_PATH &path, const KDB_FILE &file);
+    // The model from the whole contents of its file, which the store has
+    // read (and checked) already; a handler that reads its files its own way
+    // is given the file too. The default reads the form read_model_from_file
+    // reads, without reading the file again.
+    virtual KDB_MODEL *read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &file, std::string_view bytes);
     virtual bool write_model_to_file(KDB_MODEL *model, const KDB_FILE &file, bool flag);
     virtual bool has_bak_support() const { return false; }
     virtual std::string get_bak_suffix() const { return ""; }

@@ -99,7 +99,7 @@ CDB_ATOM_ITERM *CDB_ATOM_ITERM::get_next_fanout() const
     {
         return nullptr;
     }
-    const std::vector<CDB_ATOM_ITERM *> &list = m_source->raw_fanout();
+    const CDB_ATOM_FANOUT_LIST &list = m_source->raw_fanout();
     auto it = std::find(list.begin(), list.end(), this);
     return it == list.end() || it + 1 == list.end() ? nullptr : *(it + 1);
 }
@@ -108,7 +108,7 @@ std::vector<CDB_ATOM_ITERM *> CDB_ATOM_OTERM::fanout(CDB_TRAVERSE traverse) cons
 {
     if (traverse == CDB_TRAVERSE::LOCAL)
     {
-        return m_fanout;
+        return std::vector<CDB_ATOM_ITERM *>(m_fanout.begin(), m_fanout.end());
     }
     std::vector<CDB_ATOM_ITERM *> result;
     // Each terminal is passed once, and a load sits in the fanout of its one
@@ -287,7 +287,7 @@ void CDB_ATOM_NODE::remove_oterm(int index)
         return;
     }
     CDB_ATOM_OTERM *oterm = m_oterms[static_cast<size_t>(index)];
-    for (CDB_ATOM_ITERM *load : std::vector<CDB_ATOM_ITERM *>(oterm->m_fanout))
+    for (CDB_ATOM_ITERM *load : std::vector<CDB_ATOM_ITERM *>(oterm->m_fanout.begin(), oterm->m_fanout.end()))
     {
         m_netlist->disconnect(load);
     }
@@ -542,7 +542,13 @@ void CDB_ATOM_NETLIST::clear()
 
 void *CDB_ATOM_NETLIST::block_alloc(size_t bytes, size_t first_block)
 {
-    constexpr size_t align = alignof(std::max_align_t);
+    // What the block holds (atoms, terminals, runs of pointers) needs no
+    // more than pointer alignment: closer packing, fewer pages to touch.
+    static_assert(alignof(CDB_ATOM_BLACKBOX) <= alignof(void *) && alignof(CDB_ATOM_BOUNDARY_PORT) <= alignof(void *) &&
+                  alignof(CDB_ATOM_ITERM) <= alignof(void *) && alignof(CDB_ATOM_OTERM) <= alignof(void *));
+    constexpr size_t align = alignof(void *);
+    // Blocks of a size the allocator keeps for reuse: a repeated read then
+    // faults in few fresh pages.
     constexpr size_t block = size_t{1} << 20;
     bytes = (bytes + align - 1) & ~(align - 1);
     if (bytes > m_block_left || m_blocks.empty())
@@ -667,8 +673,7 @@ void CDB_ATOM_NETLIST::disconnect(CDB_ATOM_ITERM *load)
     {
         return;
     }
-    std::vector<CDB_ATOM_ITERM *> &list = load->m_source->m_fanout;
-    list.erase(std::remove(list.begin(), list.end(), load), list.end());
+    load->m_source->m_fanout.remove(load);
     load->m_source = nullptr;
     load->set_flag(CDB_ATOM_ITERM::FLAG_CONNECTED, false);
 }
@@ -748,8 +753,8 @@ size_t CDB_ATOM_NETLIST::count_atoms_of_type(int type) const
         std::count_if(m_nodes.begin(), m_nodes.end(), [&](const CDB_ATOM_NODE *n) { return n->get_atom_type() == type; }));
 }
 
-bool cdb_atom_netlist_is_binary(const std::string &in);
-bool cdb_atom_netlist_read_binary(CDB_ATOM_NETLIST &netlist, const std::string &in);
+bool cdb_atom_netlist_is_binary(std::string_view in);
+bool cdb_atom_netlist_read_binary(CDB_ATOM_NETLIST &netlist, std::string_view in);
 
 bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
 {
@@ -831,13 +836,19 @@ bool CDB_ATOM_KDB_MODEL::write_bytes(std::string &out) const
 
 bool CDB_ATOM_KDB_MODEL::read_bytes(const std::string &in)
 {
+    return read_bytes_view(in);
+}
+
+bool CDB_ATOM_KDB_MODEL::read_bytes_view(std::string_view in)
+{
     if (in == "none\n")
     {
         m_netlist.reset();
         return true;
     }
     auto nl = std::make_unique<CDB_ATOM_NETLIST>();
-    if (!nl->read_bytes(in))
+    // The binary form reads in place; the older text form from a copy.
+    if (cdb_atom_netlist_is_binary(in) ? !cdb_atom_netlist_read_binary(*nl, in) : !nl->read_bytes(std::string(in)))
     {
         return false;
     }

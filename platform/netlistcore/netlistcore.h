@@ -32,6 +32,7 @@ class CDB_ATOM_NODE;
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_BLACKBOX;
 class CDB_ATOM_BOUNDARY_PORT;
+class CDB_ATOM_ITERM;
 class CDB_ATOM_OTERM;
 class KSYM;
 // Positions of the hierarchical atom and fan-out walks; defined, with the
@@ -104,6 +105,94 @@ enum CDB_PORT_DIRECTION : int
     CDB_PORT_DIRECTION_OUTPUT = 2,
     CDB_PORT_DIRECTION_BIDIR = 3,
 };
+
+// A run of terminal pointers: the terminal slots of one side of an atom
+// (in terminal index order; a removed terminal leaves its slot null), or
+// the loads of an output terminal (in connection order). Most runs hold at
+// most one pointer: that one is kept in place. Longer runs are a run of
+// their own, from the heap or from storage that outlives them (the block a
+// stored read fills). The run does not own the terminals.
+template <class TERM>
+class CDB_ATOM_TERM_SLOTS
+{
+public:
+    using value_type = TERM *;
+    using const_iterator = TERM *const *;
+    using iterator = const_iterator;
+
+    CDB_ATOM_TERM_SLOTS() = default;
+    CDB_ATOM_TERM_SLOTS(const CDB_ATOM_TERM_SLOTS &) = delete;
+    CDB_ATOM_TERM_SLOTS &operator=(const CDB_ATOM_TERM_SLOTS &) = delete;
+    ~CDB_ATOM_TERM_SLOTS()
+    {
+        if (m_heap)
+            delete[] m_run;
+    }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    TERM *operator[](size_t i) const { return data()[i]; }
+    TERM *front() const { return data()[0]; }
+    TERM *back() const { return data()[m_size - 1]; }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return data() + m_size; }
+    void push_back(TERM *term)
+    {
+        if (m_size == m_capacity)
+            grow(m_capacity * 2);
+        data()[m_size++] = term;
+    }
+    void clear_slot(size_t i) { data()[i] = nullptr; }
+    void set_slot(size_t i, TERM *term) { data()[i] = term; }
+    // Drops every pointer equal to term; the others keep their order.
+    void remove(const TERM *term)
+    {
+        TERM **at = data();
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < m_size; ++i)
+        {
+            if (at[i] != term)
+                at[kept++] = at[i];
+        }
+        m_size = kept;
+    }
+    // Room for count slots in storage that outlives these slots; only while
+    // no slot is taken.
+    void use_storage(TERM **storage, uint32_t count)
+    {
+        if (m_size == 0 && count > m_capacity)
+        {
+            if (m_heap)
+                delete[] m_run;
+            m_run = storage;
+            m_capacity = count;
+            m_heap = 0;
+        }
+    }
+
+private:
+    TERM *const *data() const { return m_run != nullptr ? m_run : &m_one; }
+    TERM **data() { return m_run != nullptr ? m_run : &m_one; }
+    void grow(uint32_t capacity)
+    {
+        TERM **run = new TERM *[capacity];
+        TERM **from = data();
+        for (uint32_t i = 0; i < m_size; ++i)
+            run[i] = from[i];
+        if (m_heap)
+            delete[] m_run;
+        m_run = run;
+        m_capacity = capacity;
+        m_heap = 1;
+    }
+    TERM **m_run = nullptr; // null: the one slot kept in place
+    TERM *m_one = nullptr;
+    uint32_t m_size = 0;
+    uint32_t m_capacity : 31 = 1;
+    uint32_t m_heap : 1 = 0; // m_run is ours to free
+};
+
+// The loads an output terminal drives, in connection order.
+using CDB_ATOM_FANOUT_LIST = CDB_ATOM_TERM_SLOTS<CDB_ATOM_ITERM>;
 
 class CDB_ATOM_ITERM
 {
@@ -178,7 +267,7 @@ private:
 class CDB_ATOM_OTERM
 {
 public:
-    using FANOUT_ITERATOR = std::vector<CDB_ATOM_ITERM *>::const_iterator;
+    using FANOUT_ITERATOR = CDB_ATOM_FANOUT_LIST::const_iterator;
 
     CDB_ATOM_NODE *get_atom() const { return m_atom; }
     int get_port_type() const { return m_port_type; }
@@ -188,7 +277,7 @@ public:
     bool is_used_as(int port_type) const { return m_port_type == port_type; }
 
     // The input terminals this terminal drives in its netlist, in connection order.
-    const std::vector<CDB_ATOM_ITERM *> &raw_fanout() const { return m_fanout; }
+    const CDB_ATOM_FANOUT_LIST &raw_fanout() const { return m_fanout; }
     FANOUT_ITERATOR begin_raw_iterm_fanout() const { return m_fanout.begin(); }
     FANOUT_ITERATOR end_raw_iterm_fanout() const { return m_fanout.end(); }
     // The fan-out as a walk: at its first reportable input terminal, and its
@@ -249,7 +338,7 @@ private:
     CDB_ATOM_NODE *m_atom;
     int m_port_type;
     int m_index;
-    std::vector<CDB_ATOM_ITERM *> m_fanout;
+    CDB_ATOM_FANOUT_LIST m_fanout;
     CDB_ATOM_ITERM *m_hier_equivalent = nullptr;
     HDB_INSTANCE_NAME *m_iname = nullptr;
     uint32_t m_flags = 0;
@@ -305,70 +394,6 @@ private:
     bool m_is_iterm = false;
 };
 
-// The terminal slots of one side of an atom, in terminal index order; a
-// removed terminal leaves its slot null. Most atoms have at most one
-// terminal a side: that slot is kept in place. More slots are a run of
-// their own, from the heap or from storage that outlives them (the block a
-// stored read fills). The slots do not own the terminals: the atom does.
-template <class TERM>
-class CDB_ATOM_TERM_SLOTS
-{
-public:
-    CDB_ATOM_TERM_SLOTS() = default;
-    CDB_ATOM_TERM_SLOTS(const CDB_ATOM_TERM_SLOTS &) = delete;
-    CDB_ATOM_TERM_SLOTS &operator=(const CDB_ATOM_TERM_SLOTS &) = delete;
-    ~CDB_ATOM_TERM_SLOTS()
-    {
-        if (m_heap)
-            delete[] m_run;
-    }
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    TERM *operator[](size_t i) const { return data()[i]; }
-    TERM *const *begin() const { return data(); }
-    TERM *const *end() const { return data() + m_size; }
-    void push_back(TERM *term)
-    {
-        if (m_size == m_capacity)
-            grow(m_capacity * 2);
-        data()[m_size++] = term;
-    }
-    void clear_slot(size_t i) { data()[i] = nullptr; }
-    // Room for count slots in storage that outlives these slots; only while
-    // no slot is taken.
-    void use_storage(TERM **storage, uint32_t count)
-    {
-        if (m_size == 0 && count > m_capacity)
-        {
-            if (m_heap)
-                delete[] m_run;
-            m_run = storage;
-            m_capacity = count;
-            m_heap = 0;
-        }
-    }
-
-private:
-    TERM *const *data() const { return m_run != nullptr ? m_run : &m_one; }
-    TERM **data() { return m_run != nullptr ? m_run : &m_one; }
-    void grow(uint32_t capacity)
-    {
-        TERM **run = new TERM *[capacity];
-        TERM **from = data();
-        for (uint32_t i = 0; i < m_size; ++i)
-            run[i] = from[i];
-        if (m_heap)
-            delete[] m_run;
-        m_run = run;
-        m_capacity = capacity;
-        m_heap = 1;
-    }
-    TERM **m_run = nullptr; // null: the one slot kept in place
-    TERM *m_one = nullptr;
-    uint32_t m_size = 0;
-    uint32_t m_capacity : 31 = 1;
-    uint32_t m_heap : 1 = 0; // m_run is ours to free
-};
 
 // What few atoms carry, apart from the atom so that the rest stay small:
 // string data by datum id and trait values by trait name.
@@ -921,6 +946,8 @@ public:
     std::string get_default_name() const override { return "netlist"; }
     bool write_bytes(std::string &out) const override;
     bool read_bytes(const std::string &in) override;
+    // The stored form is read in place.
+    bool read_bytes_view(std::string_view in) override;
 
     // Null when the model holds no netlist.
     CDB_ATOM_NETLIST *get_netlist() { return m_netlist ? m_netlist.get() : m_borrowed; }

@@ -107,14 +107,25 @@ class READER
 public:
     READER(const char *p, size_t n) : m_p(reinterpret_cast<const uint8_t *>(p)), m_end(m_p + n) {}
     size_t left() const { return static_cast<size_t>(m_end - m_p); }
-    bool byte(uint8_t &b)
+    // The small readers are inlined where they are used: most values are
+    // one byte, read on the fast path.
+    [[gnu::always_inline]] bool byte(uint8_t &b)
     {
         if (m_p == m_end)
             return false;
         b = *m_p++;
         return true;
     }
-    bool varint(uint64_t &v)
+    [[gnu::always_inline]] bool varint(uint64_t &v)
+    {
+        if (m_p != m_end && *m_p < 0x80)
+        {
+            v = *m_p++;
+            return true;
+        }
+        return varint_long(v);
+    }
+    [[gnu::noinline]] bool varint_long(uint64_t &v)
     {
         v = 0;
         for (int shift = 0; shift < 64; shift += 7)
@@ -130,7 +141,7 @@ public:
         }
         return false;
     }
-    bool zigzag(int64_t &v)
+    [[gnu::always_inline]] bool zigzag(int64_t &v)
     {
         uint64_t u = 0;
         if (!varint(u))
@@ -138,7 +149,7 @@ public:
         v = static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1);
         return true;
     }
-    bool int32(int &v)
+    [[gnu::always_inline]] bool int32(int &v)
     {
         int64_t w = 0;
         if (!zigzag(w) || w < std::numeric_limits<int32_t>::min() || w > std::numeric_limits<int32_t>::max())
@@ -147,7 +158,7 @@ public:
         return true;
     }
     // A count of items of at least min_bytes each: no more than the bytes left can hold.
-    bool count(size_t &n, size_t min_bytes)
+    [[gnu::always_inline]] bool count(size_t &n, size_t min_bytes)
     {
         uint64_t v = 0;
         if (!varint(v) || v > left() / min_bytes)
@@ -155,7 +166,7 @@ public:
         n = static_cast<size_t>(v);
         return true;
     }
-    bool text(std::string &s)
+    [[gnu::always_inline]] bool text(std::string &s)
     {
         size_t n = 0;
         if (!count(n, 1))
@@ -471,12 +482,19 @@ struct CDB_ATOM_STORED_FORM
         size_t child; // 0: none
         std::vector<CDB_ATOM_BLACKBOX::STORED_PAIRING> pairings;
     };
-    struct LOAD_REF
+    // Until every atom of the netlist is read, a fan-out slot holds the
+    // load's atom position and input terminal index in place of the load.
+    static_assert(sizeof(uintptr_t) >= sizeof(uint64_t));
+    static CDB_ATOM_ITERM *pending_load(uint64_t atom, uint64_t iterm)
     {
-        CDB_ATOM_OTERM *source;
-        uint64_t atom;
-        uint64_t iterm;
-    };
+        return reinterpret_cast<CDB_ATOM_ITERM *>(static_cast<uintptr_t>(atom << 32 | iterm));
+    }
+    static void pending_position(const CDB_ATOM_ITERM *slot, size_t &atom, size_t &iterm)
+    {
+        const auto v = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(slot));
+        atom = static_cast<size_t>(v >> 32);
+        iterm = static_cast<size_t>(v & 0xffffffffu);
+    }
 
     // A terminal slot's state byte and, for a slot that holds a terminal,
     // its port type and flags; the state is 0 for an empty slot.
@@ -548,8 +566,6 @@ struct CDB_ATOM_STORED_FORM
         // blocks are of a fixed size.
         if (count != 0)
             nl.block_alloc(0, count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM) + 48));
-        std::vector<LOAD_REF> loads;
-        loads.reserve(count);
         std::string name;
         for (size_t i = 0; i < count; ++i)
         {
@@ -625,13 +641,18 @@ struct CDB_ATOM_STORED_FORM
                     size_t fanout = 0;
                     if (!r.count(fanout, 2))
                         return false;
-                    t.m_fanout.reserve(fanout);
+                    // The loads are linked once every atom is read; their
+                    // run is made here, in the block.
+                    if (fanout > 1)
+                        t.m_fanout.use_storage(
+                            static_cast<CDB_ATOM_ITERM **>(nl.block_alloc(fanout * sizeof(CDB_ATOM_ITERM *), 0)),
+                            static_cast<uint32_t>(fanout));
                     for (size_t f = 0; f < fanout; ++f)
                     {
-                        LOAD_REF ref{&t, 0, 0};
-                        if (!r.varint(ref.atom) || !r.varint(ref.iterm))
+                        uint64_t atom = 0, iterm = 0;
+                        if (!r.varint(atom) || !r.varint(iterm) || atom >= count || iterm > 0xffffffffu)
                             return false;
-                        loads.push_back(ref);
+                        t.m_fanout.push_back(pending_load(atom, iterm));
                     }
                     return true;
                 });
@@ -675,17 +696,27 @@ struct CDB_ATOM_STORED_FORM
                 children.push_back(std::move(ref));
             }
         }
-        // Connections: every load an input terminal of this netlist, driven once.
-        for (const LOAD_REF &ref : loads)
+        // Connections: every load an input terminal of this netlist, driven
+        // once. A slot left pending by a failed read is never followed: the
+        // netlist read is then dropped whole.
+        for (CDB_ATOM_NODE *source_atom : nl.m_nodes)
         {
-            if (ref.atom >= nl.m_nodes.size())
-                return false;
-            CDB_ATOM_NODE &atom = *nl.m_nodes[static_cast<size_t>(ref.atom)];
-            CDB_ATOM_ITERM *load = ref.iterm < atom.m_iterms.size() ? atom.m_iterms[ref.iterm] : nullptr;
-            if (load == nullptr || load->m_source != nullptr)
-                return false;
-            load->m_source = ref.source;
-            ref.source->m_fanout.push_back(load);
+            for (CDB_ATOM_OTERM *source : source_atom->m_oterms)
+            {
+                if (source == nullptr)
+                    continue;
+                for (size_t f = 0; f < source->m_fanout.size(); ++f)
+                {
+                    size_t at = 0, iterm = 0;
+                    pending_position(source->m_fanout[f], at, iterm);
+                    const CDB_ATOM_NODE &atom = *nl.m_nodes[at];
+                    CDB_ATOM_ITERM *load = iterm < atom.m_iterms.size() ? atom.m_iterms[iterm] : nullptr;
+                    if (load == nullptr || load->m_source != nullptr)
+                        return false;
+                    load->m_source = source;
+                    source->m_fanout.set_slot(f, load);
+                }
+            }
         }
         size_t dups = 0;
         if (!r.count(dups, 2))
@@ -749,7 +780,7 @@ struct CDB_ATOM_STORED_FORM
             to.bind_stored_names();
     }
 
-    static bool read(CDB_ATOM_NETLIST &target, const std::string &in)
+    static bool read(CDB_ATOM_NETLIST &target, std::string_view in)
     {
         READER r(in.data(), in.size());
         uint64_t version = 0;
@@ -908,12 +939,12 @@ bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
     return true;
 }
 
-bool cdb_atom_netlist_read_binary(CDB_ATOM_NETLIST &netlist, const std::string &in)
+bool cdb_atom_netlist_read_binary(CDB_ATOM_NETLIST &netlist, std::string_view in)
 {
     return CDB_ATOM_STORED_FORM::read(netlist, in);
 }
 
-bool cdb_atom_netlist_is_binary(const std::string &in)
+bool cdb_atom_netlist_is_binary(std::string_view in)
 {
     return in.size() >= sizeof k_magic && std::memcmp(in.data(), k_magic, sizeof k_magic) == 0;
 }
