@@ -89,7 +89,7 @@ private:
 // file large enough for its freeing to outweigh the hand-over; -1
 // otherwise. O_PATH neither reads nor blocks (a pipe of that name stays
 // untouched).
-int hold_replaced_file(const std::string &target)
+int hold_replaced_file(const fs::path &target)
 {
     constexpr off_t WORTH_HOLDING = off_t{256} << 10;
     const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -116,6 +116,14 @@ void open_stream(STREAM &stream, const std::string &path, std::ios_base::openmod
         stream.setstate(std::ios_base::failbit);
 }
 } // namespace
+
+void fio_rename_replacing(const fs::path &from, const fs::path &to, std::error_code &ec)
+{
+    const int replaced = hold_replaced_file(to);
+    fs::rename(from, to, ec);
+    if (replaced >= 0)
+        DEFERRED_CLOSER::get().close_later(replaced);
+}
 
 void FIO_OFSTREAM::open(const std::string &path, std::ios_base::openmode mode)
 {
@@ -161,10 +169,7 @@ bool FIO_REPLACING_OFSTREAM::commit()
         return false;
     }
     std::error_code ec;
-    const int replaced = hold_replaced_file(m_path);
-    fs::rename(m_temp, m_path, ec);
-    if (replaced >= 0)
-        DEFERRED_CLOSER::get().close_later(replaced);
+    fio_rename_replacing(m_temp, m_path, ec);
     if (ec)
     {
         setstate(std::ios_base::failbit);

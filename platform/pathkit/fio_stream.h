@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 class FIO_OFSTREAM : public std::ofstream
 {
@@ -47,6 +48,13 @@ public:
         open(path.string(), mode);
     }
 };
+
+// Renames from to to, as std::filesystem::rename (ec says why it failed).
+// A large file that to named before is let go of on a thread of its own, so
+// that the file system frees its blocks off the caller's thread; the new
+// file is in place when the call returns. Every writer that replaces a file
+// through a temporary one renames it so.
+void fio_rename_replacing(const std::filesystem::path &from, const std::filesystem::path &to, std::error_code &ec);
 
 // An output file stream that writes the whole file under a temporary name
 // beside the path ("<path>.tmp") and renames it into place on commit, so

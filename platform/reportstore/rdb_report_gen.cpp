@@ -4,7 +4,6 @@
 #include "reportstore/rdb_report_kinds.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,15 +11,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <unordered_set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "cpupool/cpupool_ordered.h"
+#include "pathkit/fio_stream.h"
 
 namespace rdb_detail
 {
@@ -429,88 +423,6 @@ void append_object(SINK &sink, const RDB_OBJECT &object, WRITTEN &written)
 }
 } // namespace rdb_detail
 
-namespace
-{
-// Replacing a large report frees the blocks of the one before, which the
-// file system does inside the rename and which takes longer than writing the
-// new one. A descriptor held on the earlier file puts that off until it is
-// closed, which a thread of its own does: the caller goes on at once, and
-// the new file is in place the moment the rename returns.
-class DEFERRED_CLOSER
-{
-public:
-    static DEFERRED_CLOSER &get()
-    {
-        // Never destroyed: the thread may outlive every static object.
-        static DEFERRED_CLOSER *s_closer = new DEFERRED_CLOSER;
-        return *s_closer;
-    }
-    void close_later(int fd)
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            if (m_running)
-            {
-                m_fds.push_back(fd);
-                m_ready.notify_one();
-                return;
-            }
-        }
-        ::close(fd);
-    }
-
-private:
-    DEFERRED_CLOSER()
-    {
-        try
-        {
-            std::thread([this] { run(); }).detach();
-            m_running = true;
-        }
-        catch (const std::system_error &)
-        {
-            // No thread to spare: descriptors are closed at once.
-        }
-    }
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (true)
-        {
-            m_ready.wait(lock, [this] { return !m_fds.empty(); });
-            std::vector<int> fds;
-            fds.swap(m_fds);
-            lock.unlock();
-            for (int fd : fds)
-                ::close(fd);
-            lock.lock();
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::vector<int> m_fds;
-    bool m_running = false;
-};
-
-// A descriptor on the file the rename will replace, when it is a regular
-// file large enough to be worth it; -1 otherwise. O_PATH neither reads nor
-// blocks (a pipe of that name stays untouched).
-int hold_replaced_file(const std::filesystem::path &target)
-{
-    constexpr off_t WORTH_HOLDING = off_t{1} << 20;
-    const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < WORTH_HOLDING)
-    {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-} // namespace
-
 using rdb_detail::SINK;
 
 void RDB_REPORT_GEN::add_toc_entry(const RDB_OBJECT *object)
@@ -591,10 +503,8 @@ bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) 
         }
     }
     std::error_code ec;
-    const int replaced = hold_replaced_file(target);
-    fs::rename(temp, target, ec);
-    if (replaced >= 0)
-        DEFERRED_CLOSER::get().close_later(replaced);
+    // A large earlier report is freed off this thread.
+    fio_rename_replacing(temp, target, ec);
     if (ec)
     {
         fs::remove(temp, ec);
