@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <unordered_set>
@@ -540,6 +541,54 @@ void CDB_ATOM_NETLIST::clear()
     m_block_size = 0;
 }
 
+namespace
+{
+// Blocks of the usual size freed by netlists that went, kept for the next
+// reads (up to a bound): reading a design again then reuses memory instead
+// of faulting in fresh pages for every atom.
+constexpr size_t k_block = size_t{1} << 20;
+constexpr size_t k_pooled_blocks = 128;
+
+struct BLOCK_POOL
+{
+    std::mutex mutex;
+    std::vector<std::byte *> blocks;
+};
+
+BLOCK_POOL &block_pool()
+{
+    // Never destroyed: netlists may go after static destruction began.
+    static BLOCK_POOL *pool = new BLOCK_POOL;
+    return *pool;
+}
+
+std::byte *take_pooled_block()
+{
+    BLOCK_POOL &pool = block_pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.blocks.empty())
+        return nullptr;
+    std::byte *block = pool.blocks.back();
+    pool.blocks.pop_back();
+    return block;
+}
+} // namespace
+
+void CDB_ATOM_NETLIST::BLOCK_FREE::operator()(std::byte *block) const
+{
+    if (pooled)
+    {
+        BLOCK_POOL &pool = block_pool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.blocks.size() < k_pooled_blocks)
+        {
+            pool.blocks.push_back(block);
+            return;
+        }
+    }
+    delete[] block;
+}
+
 void *CDB_ATOM_NETLIST::block_alloc(size_t bytes, size_t first_block)
 {
     // What the block holds (atoms, terminals, runs of pointers) needs no
@@ -547,18 +596,21 @@ void *CDB_ATOM_NETLIST::block_alloc(size_t bytes, size_t first_block)
     static_assert(alignof(CDB_ATOM_BLACKBOX) <= alignof(void *) && alignof(CDB_ATOM_BOUNDARY_PORT) <= alignof(void *) &&
                   alignof(CDB_ATOM_ITERM) <= alignof(void *) && alignof(CDB_ATOM_OTERM) <= alignof(void *));
     constexpr size_t align = alignof(void *);
-    // Blocks of a size the allocator keeps for reuse: a repeated read then
-    // faults in few fresh pages.
-    constexpr size_t block = size_t{1} << 20;
     bytes = (bytes + align - 1) & ~(align - 1);
     if (bytes > m_block_left || m_blocks.empty())
     {
         // The first block as asked (a stored read knows its atom count),
-        // each later one twice the last, up to a fixed size.
-        m_block_size = m_blocks.empty() ? std::clamp<size_t>(first_block, 4096, block)
-                                        : std::min(m_block_size * 2, block);
+        // each later one twice the last, up to the usual size.
+        m_block_size = m_blocks.empty() ? std::clamp<size_t>(first_block, 4096, k_block)
+                                        : std::min(m_block_size * 2, k_block);
         const size_t size = std::max(bytes, m_block_size);
-        m_blocks.emplace_back(new std::byte[size]);
+        std::byte *pooled = size == k_block ? take_pooled_block() : nullptr;
+        if (pooled == nullptr && size == k_block)
+            pooled = new std::byte[size];
+        if (pooled != nullptr)
+            m_blocks.emplace_back(pooled, BLOCK_FREE{true});
+        else
+            m_blocks.emplace_back(new std::byte[size], BLOCK_FREE{false});
         m_block_at = m_blocks.back().get();
         m_block_left = size;
     }

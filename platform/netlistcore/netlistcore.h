@@ -126,7 +126,7 @@ public:
     ~CDB_ATOM_TERM_SLOTS()
     {
         if (m_heap)
-            delete[] m_run;
+            delete[] m_at.run;
     }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -162,16 +162,17 @@ public:
         if (m_size == 0 && count > m_capacity)
         {
             if (m_heap)
-                delete[] m_run;
-            m_run = storage;
+                delete[] m_at.run;
+            m_at.run = storage;
             m_capacity = count;
             m_heap = 0;
         }
     }
 
 private:
-    TERM *const *data() const { return m_run != nullptr ? m_run : &m_one; }
-    TERM **data() { return m_run != nullptr ? m_run : &m_one; }
+    // One slot is kept in place (the run pointer's own room); more are a run.
+    TERM *const *data() const { return m_capacity == 1 ? &m_at.one : m_at.run; }
+    TERM **data() { return m_capacity == 1 ? &m_at.one : m_at.run; }
     void grow(uint32_t capacity)
     {
         TERM **run = new TERM *[capacity];
@@ -179,16 +180,19 @@ private:
         for (uint32_t i = 0; i < m_size; ++i)
             run[i] = from[i];
         if (m_heap)
-            delete[] m_run;
-        m_run = run;
+            delete[] m_at.run;
+        m_at.run = run;
         m_capacity = capacity;
         m_heap = 1;
     }
-    TERM **m_run = nullptr; // null: the one slot kept in place
-    TERM *m_one = nullptr;
+    union
+    {
+        TERM *one;
+        TERM **run;
+    } m_at{nullptr};
     uint32_t m_size = 0;
     uint32_t m_capacity : 31 = 1;
-    uint32_t m_heap : 1 = 0; // m_run is ours to free
+    uint32_t m_heap : 1 = 0; // m_at.run is ours to free
 };
 
 // The loads an output terminal drives, in connection order.
@@ -906,7 +910,14 @@ private:
     // instead of one allocation each; the atoms made there are ended before
     // the blocks go.
     void *block_alloc(size_t bytes, size_t first_block);
-    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    // Frees a block; one of the usual size goes back to a small pool that
+    // later reads take from, so that a repeated read reuses memory.
+    struct BLOCK_FREE
+    {
+        bool pooled = false;
+        void operator()(std::byte *block) const;
+    };
+    std::vector<std::unique_ptr<std::byte[], BLOCK_FREE>> m_blocks;
     std::byte *m_block_at = nullptr;
     size_t m_block_left = 0;
     size_t m_block_size = 0;

@@ -168,6 +168,13 @@ TEST(NetlistcoreStored, AReadNetlistTakesEditsAsTheStoredOne)
             CDB_ATOM_ITERM *in = atom->add_iterm();
             if (previous != nullptr)
                 nl.connect(previous, in);
+            // A read fan-out grows past the loads it was read with.
+            CDB_ATOM_OTERM *driver = atom->get_first_valid_oterm();
+            if (driver != nullptr && driver != previous && !driver->raw_fanout().empty())
+            {
+                nl.connect(driver, atom->add_iterm());
+                nl.connect(driver, atom->add_iterm());
+            }
             if (atom->get_oterm_slot_count() > 1)
                 atom->remove_oterm(1);
             previous = atom->add_oterm();
