@@ -61,16 +61,28 @@ void dump_partitions(KHD_PARTITION &top, const std::string &label)
 }
 
 // ---- B: delete pass
+// A recreated variable's assignment goes whatever its target's name space:
+// the target is then looked up only for the debug line of a path not found.
+bool writable_or_recreated(const KHD_KSF_REREAD_CONTEXT &ctx, const HDB_NAMESPACE &ns, const HDB_ASSIGNMENT &a,
+                           ACF_VARIABLE_TYPE_ENUM type)
+{
+    if (!khd_reread_is_recreated(ctx, type))
+        return !khd_reread_target_is_in_readonly_namespace(ns, a);
+    if (khd_debug_wanted(MSG_D_LEVEL_4))
+        khd_reread_target_is_in_readonly_namespace(ns, a);
+    return true;
+}
+
 bool deletable(const KHD_KSF_REREAD_CONTEXT &ctx, const HDB_NAMESPACE &ns, const HDB_ASSIGNMENT &a, int variable,
                bool in_component)
 {
     const auto type = static_cast<ACF_VARIABLE_TYPE_ENUM>(variable);
     return (in_component || !a.get_target().empty() || !a.get_source_str().empty()) &&
            hdb_assignment_is_from_ksf_or_kip(a) && !a.test_flag(HDB_ASSIGNMENT::FLAG_KEPT_BY_REREAD) &&
-           khd_reread_is_eligible(ctx, type) &&
-           (!khd_reread_target_is_in_readonly_namespace(ns, a) || khd_reread_is_recreated(ctx, type));
+           khd_reread_is_eligible(ctx, type) && writable_or_recreated(ctx, ns, a, type);
 }
 
+// Only called when the line is wanted: the variable's name is built for it.
 void print_destroying(int variable, const std::string &value, const std::string &section, const std::string &target)
 {
     khd_print_debug(MSG_D_LEVEL_4, "Destroying assignment %s = '%s' on %s:%s",
@@ -85,9 +97,11 @@ void delete_in_section(const KHD_KSF_REREAD_CONTEXT &ctx, const HDB_NAMESPACE &n
     for (HDB_ASSIGNMENT *a : section.get_assignments())
         if (deletable(ctx, ns, *a, a->get_type(), in_component))
             doomed.push_back(a);
+    const bool print = khd_debug_wanted(MSG_D_LEVEL_4);
     for (HDB_ASSIGNMENT *a : doomed)
     {
-        print_destroying(a->get_type(), a->get_value_str(), section.get_name(), a->get_target());
+        if (print)
+            print_destroying(a->get_type(), a->get_value_str(), section.get_name(), a->get_target());
         section.destroy_assignment(a);
     }
 }
@@ -102,10 +116,14 @@ void delete_in_namespace(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &ns)
         for (const HDB_OPTION *option : instance->get_all_options())
             if (deletable(ctx, ns, option->get_assignment(), option->get_id(), false))
                 doomed.emplace_back(instance, option->get_id(), option->get_name());
+    const bool print = khd_debug_wanted(MSG_D_LEVEL_4);
     for (const auto &[instance, id, name] : doomed)
     {
-        const HDB_OPTION *option = instance->find_single_option(id, name);
-        print_destroying(id, option->get_string_value(), ns.get_name(), option->get_assignment().get_target());
+        if (print)
+        {
+            const HDB_OPTION *option = instance->find_single_option(id, name);
+            print_destroying(id, option->get_string_value(), ns.get_name(), option->get_assignment().get_target());
+        }
         instance->remove_option(id, name);
     }
     for (HDB_CHIP *chip : ns.get_chips())
@@ -269,6 +287,7 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const
     {
         ACF_SCOPED_READ_LOCK lock(ACF_MANAGER::get_acf_manager());
         IGNORED_REPORT report;
+        const bool print_each = khd_debug_wanted(MSG_D_LEVEL_3);
         for (const ACF_ASSIGNMENT *a : khd_reread_all_settings_assignments())
         {
             const std::string &target = a->get_target();
@@ -276,8 +295,9 @@ void create_pass(const KHD_KSF_REREAD_CONTEXT &ctx, HDB_NAMESPACE &top_ns, const
             const std::string &entity = a->get_entity_name();
             if ((target.empty() && source.empty() && entity.empty()) || !khd_reread_is_eligible(ctx, a->get_type()))
                 continue;
-            khd_print_debug(MSG_D_LEVEL_3, "Processing instance assignment -to %s %s  = %s", target.c_str(),
-                            acf_get_variable_user_name(a->get_type()).c_str(), a->get_value(false).c_str());
+            if (print_each)
+                khd_print_debug(MSG_D_LEVEL_3, "Processing instance assignment -to %s %s  = %s", target.c_str(),
+                                acf_get_variable_user_name(a->get_type()).c_str(), a->get_value(false).c_str());
             if (affecting.insert(static_cast<int>(a->get_type())).second)
                 for (std::string &name :
                      acf_split_smart_action_names(acf_get_variable_cmp_smart_action_string(a->get_type(), device_flag)))

@@ -88,6 +88,11 @@ bool khd_post_error_and_delete(MSG_POST *msg, bool as_warning)
     return khd_post_and_delete(msg);
 }
 
+bool khd_debug_wanted(MSG_D_LEVEL level)
+{
+    return t_collector != nullptr || msg_debug_wanted("KHD", level);
+}
+
 int khd_print_debug(MSG_D_LEVEL level, const char *format, ...)
 {
     va_list args;

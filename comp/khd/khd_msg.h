@@ -22,4 +22,8 @@ KHD_API bool khd_post_error_and_delete(MSG_POST *msg, bool as_warning);
 
 // One debug line on the "KHD" channel.
 KHD_API int khd_print_debug(MSG_D_LEVEL level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Whether a debug line of that level would be printed or kept anywhere (a
+// collector on this thread keeps every line): asked before building costly
+// arguments.
+KHD_API bool khd_debug_wanted(MSG_D_LEVEL level);
 

@@ -356,6 +356,16 @@ int msg_local_vdebug(const char *channel, MSG_D_LEVEL level, const char *format,
     return n;
 }
 
+bool msg_debug_wanted(const char *channel, MSG_D_LEVEL level)
+{
+    STATE &s = state();
+    if (s.record_debug.load(std::memory_order_relaxed))
+        return true;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.debug_levels.find(channel);
+    return it != s.debug_levels.end() && level <= it->second;
+}
+
 int msg_local_debug(const char *channel, MSG_D_LEVEL level, const char *format, ...)
 {
     va_list args;

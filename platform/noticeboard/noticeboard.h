@@ -287,6 +287,9 @@ const std::vector<MSG_DEBUG_RECORD> &msg_recorded_debug();
 // tests). Off, as in a running tool, a line is formatted only when its channel
 // prints it.
 void msg_set_debug_recording(bool on);
+// Whether a line of that level on the channel would be printed or kept: a
+// caller with costly arguments to build asks first.
+bool msg_debug_wanted(const char *channel, MSG_D_LEVEL level);
 
 // Fills a new message's template with the values (as fill_args does), sets
 // its id, posts it and deletes it; answers what the post answered.

@@ -208,6 +208,45 @@ TEST(KhdKsfRereadInstances, DeletePassTakesOnlyRereadableSettingsOfWritableNameS
               HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
 }
 
+// The per-assignment debug lines are built only when something prints or
+// keeps them, and then come as before.
+TEST(KhdKsfRereadInstances, PerAssignmentDebugLinesComeWhenPrintedOrKept)
+{
+    const auto count = [](const std::string &text, const std::string &part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    const char *ksf = "set_instance_assignment -name 9301 -to top|a new\n";
+    const char *tree = "top|a 9301=old from=ksf\ntop|c ns\ntop|c|x 9301=gone from=ksf\ntop|ro ns\n";
+    {
+        REREAD_DESIGN d(ksf, tree);
+        EXPECT_TRUE(d.reread("korvane_fit", SNAP::PLACED));
+        std::string kept;
+        for (const MSG_DEBUG_RECORD &r : msg_recorded_debug())
+            kept += r.text + "\n";
+        EXPECT_EQ(count(kept, "Destroying assignment "), 2u) << kept;
+        EXPECT_EQ(count(kept, "= 'gone' on "), 1u) << kept;
+        EXPECT_EQ(count(kept, "Processing instance assignment -to top|a "), 1u) << kept;
+    }
+    for (const int level : {0, 4})
+    {
+        REREAD_DESIGN d(ksf, tree);
+        msg_set_debug_recording(false);
+        msg_set_debug_level("KHD", level);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(d.reread("korvane_fit", SNAP::PLACED));
+        const std::string printed = testing::internal::GetCapturedStderr();
+        msg_set_debug_level("KHD", 0);
+        msg_set_debug_recording(true);
+        EXPECT_EQ(count(printed, "KHD: Destroying assignment "), level == 4 ? 2u : 0u) << printed;
+        EXPECT_EQ(count(printed, "KHD: Processing instance assignment -to top|a "), level == 4 ? 1u : 0u) << printed;
+        EXPECT_EQ(d.value_at("top|a", k_fit_place_var), "new");
+        EXPECT_EQ(d.value_at("top|c|x", k_fit_place_var), "-");
+    }
+}
+
 TEST(KhdKsfRereadInstances, UnknownEntityFailsBeforeAnythingChangesWhenTheFlatBlockAsksForIt)
 {
     const std::string ksf = "set_instance_assignment -name 9301 -to u -entity Nope v\n";

@@ -164,7 +164,12 @@ TEST_F(NoticeboardTest, DebugLinesNotRecordedArePrintedOnlyAtTheirLevel)
     EXPECT_EQ(msg_local_debug("OTHER", MSG_D_LEVEL_1, "unset channel"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "KHDX: shown 2\n");
     EXPECT_TRUE(msg_recorded_debug().empty());
+    // Asked first, the answer is what the line would come to.
+    EXPECT_FALSE(msg_debug_wanted("KHDX", MSG_D_LEVEL_3));
+    EXPECT_TRUE(msg_debug_wanted("KHDX", MSG_D_LEVEL_2));
+    EXPECT_FALSE(msg_debug_wanted("OTHER", MSG_D_LEVEL_1));
     msg_set_debug_recording(true);
+    EXPECT_TRUE(msg_debug_wanted("OTHER", MSG_D_LEVEL_4));
     msg_set_debug_level("KHDX", 0);
     msg_local_debug("KHDX", MSG_D_LEVEL_3, "kept");
     ASSERT_EQ(msg_recorded_debug().size(), 1u);
