@@ -436,8 +436,12 @@ TEST(RdbReportGen, RowsChangedAfterTheyWereAddedAreMeasuredAgain)
         table->add_row(rdb_create_row({"Name", "Count"}));
         for (int i = 1; i < rows; ++i)
             table->add_row(rdb_create_row({"row " + std::to_string(i), std::to_string(i)}));
-        table->get_row(rows / 2)->push_back(nullptr);
-        *table->get_row(rows / 2) = {new RDB_TABLE_STRING_ELEMENT(std::string(40, 'w')), new RDB_TABLE_INT_ELEMENT(7)};
+        RDB_TABLE_ROW *widest = table->get_row(rows / 2);
+        widest->push_back(nullptr);
+        // The row's cells are the table's: the ones replaced are deleted.
+        for (RDB_TABLE_ELEMENT *cell : *widest)
+            delete cell;
+        *widest = {new RDB_TABLE_STRING_ELEMENT(std::string(40, 'w')), new RDB_TABLE_INT_ELEMENT(7)};
         return table;
     };
     const std::vector<std::pair<const char *, std::function<void(RDB_TABLE_OBJECT &, int)>>> changes = {
