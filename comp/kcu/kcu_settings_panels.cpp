@@ -243,17 +243,12 @@ void add_settings_row(const COLLECT_CONTEXT &c, const HDB_ASSIGNMENT &assignment
 }
 
 // The texts a run's rows show besides their names, each kept once and
-// known by its id. Values repeat (ON, OFF, a handful of defaults): the last
-// few user-friendly forms made of each kind are looked at first. Every text
-// stays where it is as long as the set.
+// known by its id. Values repeat (ON, OFF, a handful of defaults): the few
+// texts met last are looked at first, the very last one before the others.
+// Every text stays where it is as long as the set.
 class RUN_TEXTS
 {
 public:
-    enum KIND
-    {
-        VALUE,
-        DEFAULT,
-    };
     static constexpr uint32_t NOT_SUPPORTED_ID = 0;
     static constexpr uint32_t NONE_ID = 1;
 
@@ -263,35 +258,29 @@ public:
     RUN_TEXTS(RUN_TEXTS &&) = default;
     RUN_TEXTS &operator=(RUN_TEXTS &&) = default;
 
-    // The id of the user-friendly form of a value or a default.
-    uint32_t friendly(KIND kind, std::string_view raw)
+    // The id of the user-friendly form of a value.
+    uint32_t friendly_value(std::string_view raw)
     {
-        std::vector<FORM> &recent = m_recent[kind];
-        for (const FORM &form : recent)
-        {
-            if (form.raw == raw)
-                return form.id;
-        }
-        const std::string &kept = m_owned.emplace_back(raw);
-        const FORM form{kept, add(m_owned.emplace_back(acf_string_to_user_friendly(kept)))};
-        if (recent.size() == KEPT)
-            recent.erase(recent.begin());
-        recent.push_back(form);
-        return form.id;
+        return m_values.find(raw, [this](std::string_view text) {
+            const std::string &kept = m_owned.emplace_back(text);
+            return FORM{kept, add(m_owned.emplace_back(acf_string_to_user_friendly(kept)))};
+        });
     }
-    // The id of a text that lives as long as the process (a table's own).
+    // The id of the user-friendly form of a default: a text that lives as
+    // long as the process (a table's own), known by its address; null for
+    // none (the form of an empty text).
+    uint32_t friendly_default(const char *text)
+    {
+        return m_defaults.find(text, [this](const char *raw) {
+            const std::string &made =
+                m_owned.emplace_back(acf_string_to_user_friendly(raw != nullptr ? std::string(raw) : std::string()));
+            return LASTING{raw, add(made)};
+        });
+    }
+    // The id of a text that lives as long as the process, as it stands.
     uint32_t lasting(const char *text)
     {
-        for (const LASTING &l : m_recent_lasting)
-        {
-            if (l.text == text)
-                return l.id;
-        }
-        const LASTING made{text, add(text)};
-        if (m_recent_lasting.size() == KEPT)
-            m_recent_lasting.erase(m_recent_lasting.begin());
-        m_recent_lasting.push_back(made);
-        return made.id;
+        return m_lasting.find(text, [this](const char *raw) { return LASTING{raw, add(raw)}; });
     }
     // Every text ends in a null character.
     std::string_view operator[](uint32_t id) const { return m_texts[id]; }
@@ -304,10 +293,35 @@ private:
     };
     struct LASTING
     {
-        const char *text;
+        const char *raw;
         uint32_t id;
     };
-    static constexpr size_t KEPT = 8;
+    // The last few texts met and their ids.
+    template <typename ENTRY> struct RECENT
+    {
+        static constexpr size_t KEPT = 8;
+        std::array<ENTRY, KEPT> entries{};
+        size_t size = 0;
+        size_t last = 0;
+
+        template <typename RAW, typename MAKE> uint32_t find(RAW raw, const MAKE &make)
+        {
+            if (size != 0 && entries[last].raw == raw)
+                return entries[last].id;
+            for (size_t i = 0; i < size; ++i)
+            {
+                if (entries[i].raw == raw)
+                {
+                    last = i;
+                    return entries[i].id;
+                }
+            }
+            // Once all places are taken, the one after the last met is.
+            last = size < KEPT ? size++ : (last + 1) % KEPT;
+            entries[last] = make(raw);
+            return entries[last].id;
+        }
+    };
     uint32_t add(std::string_view text)
     {
         m_texts.push_back(text);
@@ -315,8 +329,9 @@ private:
     }
     std::vector<std::string_view> m_texts;
     std::deque<std::string> m_owned;
-    std::array<std::vector<FORM>, 2> m_recent;
-    std::vector<LASTING> m_recent_lasting;
+    RECENT<FORM> m_values;
+    RECENT<LASTING> m_defaults;
+    RECENT<LASTING> m_lasting;
 };
 
 // The entity and section columns of the rows of one section.
@@ -424,6 +439,9 @@ void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, u
 {
     const bool global = run.place->global;
     RUN_TEXTS &texts = run.texts;
+    uint32_t last_setting = UINT32_MAX;
+    uint32_t last_default = UINT32_MAX;
+    bool last_at_default = false;
     run.entries.reserve(run.run.end - run.run.begin);
     for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
@@ -436,12 +454,20 @@ void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, u
         if (never_non_default(*assignment))
             continue;
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
-        const char *default_value = acf.get_assignment_default_value(variable, family, nullptr, false);
-        const uint32_t def = texts.friendly(
-            RUN_TEXTS::DEFAULT, default_value != nullptr ? std::string_view(default_value) : std::string_view());
-        const uint32_t setting = texts.friendly(RUN_TEXTS::VALUE, assignment->get_value_str());
-        if (global && gen_stricmp(texts[setting].data(), texts[def].data()) == 0)
-            continue;
+        const uint32_t def = texts.friendly_default(acf.get_assignment_default_value(variable, family, nullptr, false));
+        const uint32_t setting = texts.friendly_value(assignment->get_value_str());
+        if (global)
+        {
+            // Few pairs of setting and default recur.
+            if (setting != last_setting || def != last_default)
+            {
+                last_setting = setting;
+                last_default = def;
+                last_at_default = gen_stricmp(texts[setting].data(), texts[def].data()) == 0;
+            }
+            if (last_at_default)
+                continue;
+        }
         uint32_t default_column = RUN_TEXTS::NONE_ID;
         if (!texts[def].empty())
         {

@@ -86,7 +86,10 @@ struct HDB_CREATE_ASGN_INFO
     std::map<int, std::string> arguments;
 };
 
-class HDB_ASSIGNMENT
+// Reports read the variable, the flags, the value and the target of every
+// record of large sections: they lie together in the record's first cache
+// line.
+class alignas(64) HDB_ASSIGNMENT
 {
 public:
     // The settings variable, value text, source and arguments of an
@@ -192,16 +195,16 @@ private:
     };
     // Tells the holding section that the variable or the target changed.
     void key_changed();
+    int m_variable = 0;
+    uint32_t m_flags = 0;
+    bool m_parameter = false;
+    bool m_owned_by_upper = false;
+    HDB_ASSIGNMENT_ORIGIN m_origin;
+    std::string m_value;
+    std::string m_target;
     std::string m_name;
     const HDB_SECTION *m_owning_section = nullptr;
     std::string m_entity;
-    bool m_owned_by_upper = false;
-    bool m_parameter = false;
-    HDB_ASSIGNMENT_ORIGIN m_origin;
-    std::string m_target;
-    uint32_t m_flags = 0;
-    int m_variable = 0;
-    std::string m_value;
     std::string m_source;
     std::map<int, std::string> m_arguments;
     HOLDER m_holder;

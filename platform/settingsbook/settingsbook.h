@@ -351,8 +351,9 @@ public:
     // open (settingsbook_panels.cpp).
     bool is_revision_information_unavailable() const;
     // The variable's default for the family (a family's own default wins
-    // over the common one); null when it has none. The entity and the flag
-    // are the suite's and select nothing here.
+    // over the common one); null when it has none. The text is the
+    // settings table's own and stays as it is for the process's life. The
+    // entity and the flag are the suite's and select nothing here.
     const char *get_assignment_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family,
                                              const char *entity = nullptr, bool flag = false) const;
 
