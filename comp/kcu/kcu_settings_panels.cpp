@@ -382,6 +382,12 @@ struct NON_DEFAULT_RUN
     PREFIX_COUNTS counts{};
     RUN_TEXTS texts;
 
+    std::string_view name_of(const NON_DEFAULT_KEY &key) const
+    {
+        const NON_DEFAULT_ENTRY &entry = entries[key.entry];
+        return std::string_view(names).substr(entry.name_begin, entry.name_size);
+    }
+
     // The five columns of an entry's row.
     std::array<std::string_view, 5> row_texts(const NON_DEFAULT_ENTRY &entry) const
     {
@@ -492,70 +498,37 @@ void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, u
     }
 }
 
-// The runs' keys sorted by name; entries of one name keep the order they
-// were found in.
-std::vector<NON_DEFAULT_KEY> sorted_by_name(const std::vector<NON_DEFAULT_RUN> &runs)
+// keys[0, count) sorted by name, keeping their order among equal names;
+// counts are those of the keys' prefix bytes, scratch holds as many keys.
+template <typename NAME_OF>
+void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count, const PREFIX_COUNTS &counts,
+                  const NAME_OF &name_of)
 {
-    size_t count = 0;
-    PREFIX_COUNTS counts{};
-    for (const NON_DEFAULT_RUN &run : runs)
-    {
-        count += run.keys.size();
-        for (size_t b = 0; b < 8; ++b)
-            for (size_t v = 0; v < 256; ++v)
-                counts[b][v] += run.counts[b][v];
-    }
-    KCU_REQUIRE(count <= UINT32_MAX, "non-default rows can be counted");
     // The first eight bytes of the names as numbers are sorted a byte at a
     // time, the lowest first, each pass keeping the order of the last: no
     // comparison whose outcome the processor cannot guess. A byte all keys
-    // share takes no pass; the first pass reads the runs' keys in place.
-    std::vector<size_t> passes;
+    // share takes no pass.
+    NON_DEFAULT_KEY *from = keys;
+    NON_DEFAULT_KEY *to = scratch;
     for (size_t b = 0; b < 8; ++b)
     {
-        if (std::none_of(counts[b].begin(), counts[b].end(), [count](uint32_t n) { return n == count; }))
-            passes.push_back(b);
-    }
-    std::vector<NON_DEFAULT_KEY> keys;
-    keys.reserve(count);
-    if (passes.empty())
-    {
-        for (const NON_DEFAULT_RUN &run : runs)
-            keys.insert(keys.end(), run.keys.begin(), run.keys.end());
-    }
-    else
-    {
-        const auto starts = [&counts](size_t b) {
-            std::array<uint32_t, 256> at{};
-            uint32_t start = 0;
-            for (size_t v = 0; v < 256; ++v)
-            {
-                at[v] = start;
-                start += counts[b][v];
-            }
-            return at;
-        };
-        keys.resize(count);
-        std::array<uint32_t, 256> at = starts(passes[0]);
-        for (const NON_DEFAULT_RUN &run : runs)
-            for (const NON_DEFAULT_KEY &key : run.keys)
-                keys[at[prefix_byte(key.prefix, passes[0])]++] = key;
-        std::vector<NON_DEFAULT_KEY> sorted(passes.size() > 1 ? count : 0);
-        for (size_t p = 1; p < passes.size(); ++p)
+        if (std::find(counts[b].begin(), counts[b].end(), count) != counts[b].end())
+            continue;
+        std::array<size_t, 256> at{};
+        size_t start = 0;
+        for (size_t v = 0; v < 256; ++v)
         {
-            at = starts(passes[p]);
-            for (const NON_DEFAULT_KEY &key : keys)
-                sorted[at[prefix_byte(key.prefix, passes[p])]++] = key;
-            keys.swap(sorted);
+            at[v] = start;
+            start += counts[b][v];
         }
+        for (size_t k = 0; k < count; ++k)
+            to[at[prefix_byte(from[k].prefix, b)]++] = from[k];
+        std::swap(from, to);
     }
+    if (from != keys)
+        std::copy(from, from + count, keys);
     // Names agreeing in their first eight bytes are put in order by the
     // whole name, still in the order found among equal names.
-    const auto name_of = [&runs](const NON_DEFAULT_KEY &key) {
-        const NON_DEFAULT_RUN &run = runs[key.run];
-        const NON_DEFAULT_ENTRY &entry = run.entries[key.entry];
-        return std::string_view(run.names).substr(entry.name_begin, entry.name_size);
-    };
     const auto by_name = [&name_of](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
         return name_of(a) < name_of(b);
     };
@@ -564,36 +537,139 @@ std::vector<NON_DEFAULT_KEY> sorted_by_name(const std::vector<NON_DEFAULT_RUN> &
         size_t last = first + 1;
         while (last < count && keys[last].prefix == keys[first].prefix)
             ++last;
-        const auto begin = keys.begin() + static_cast<std::ptrdiff_t>(first);
-        const auto end = keys.begin() + static_cast<std::ptrdiff_t>(last);
-        if (last - first > 1 && !std::is_sorted(begin, end, by_name))
-            std::stable_sort(begin, end, by_name);
+        if (last - first > 1 && !std::is_sorted(keys + first, keys + last, by_name))
+            std::stable_sort(keys + first, keys + last, by_name);
         first = last;
     }
-    return keys;
 }
 
-// The rows made from the sorted keys.
+void count_prefix_bytes(const NON_DEFAULT_KEY *keys, size_t count, PREFIX_COUNTS &counts)
+{
+    for (size_t k = 0; k < count; ++k)
+        for (size_t b = 0; b < 8; ++b)
+            ++counts[b][prefix_byte(keys[k].prefix, b)];
+}
+
+// A run's keys sorted by name, as found among equal names.
+void sort_run(NON_DEFAULT_RUN &run)
+{
+    std::vector<NON_DEFAULT_KEY> scratch(run.keys.size());
+    sort_by_name(run.keys.data(), scratch.data(), run.keys.size(), run.counts,
+                 [&run](const NON_DEFAULT_KEY &key) { return run.name_of(key); });
+}
+
+// The name of a key's entry.
+struct NAME_OF_KEY
+{
+    const std::vector<NON_DEFAULT_RUN> &runs;
+
+    std::string_view operator()(const NON_DEFAULT_KEY &key) const { return runs[key.run].name_of(key); }
+};
+
+// The sorted rows are made in pieces side by side: each piece holds the
+// keys of a range of prefixes (all keys of one prefix lie in one piece),
+// and the ranges, taken from a sample of the keys, cut them into pieces of
+// about RUN_LENGTH keys. Each run's keys are sorted as the run is decided,
+// so a piece finds its keys of each run as one part of them; gathered in
+// the runs' order and sorted, they keep the order found among equal names.
+constexpr size_t PIECE_SAMPLE_STEP = 64;
+
+struct NON_DEFAULT_PIECES
+{
+    // Where each piece's keys begin in the sorted keys, and where they end.
+    std::vector<size_t> begin;
+    // The part [first, second) of run r's keys in piece p at p * runs + r.
+    std::vector<std::pair<size_t, size_t>> parts;
+
+    size_t count() const { return begin.size() - 1; }
+};
+
+NON_DEFAULT_PIECES cut_into_pieces(const std::vector<NON_DEFAULT_RUN> &runs)
+{
+    size_t count = 0;
+    for (const NON_DEFAULT_RUN &run : runs)
+        count += run.keys.size();
+    KCU_REQUIRE(count <= UINT32_MAX, "non-default rows can be counted");
+    // The least prefix of each piece but the first.
+    std::vector<uint64_t> bounds;
+    const size_t wanted = (count + RUN_LENGTH - 1) / RUN_LENGTH;
+    if (wanted > 1)
+    {
+        std::vector<uint64_t> sample;
+        for (const NON_DEFAULT_RUN &run : runs)
+            for (size_t k = PIECE_SAMPLE_STEP / 2; k < run.keys.size(); k += PIECE_SAMPLE_STEP)
+                sample.push_back(run.keys[k].prefix);
+        std::sort(sample.begin(), sample.end());
+        for (size_t p = 1; p < wanted && !sample.empty(); ++p)
+        {
+            const uint64_t bound = sample[p * sample.size() / wanted];
+            if (bounds.empty() || bound > bounds.back())
+                bounds.push_back(bound);
+        }
+    }
+    const size_t pieces = bounds.size() + 1;
+    NON_DEFAULT_PIECES cut{std::vector<size_t>(pieces + 1, 0),
+                           std::vector<std::pair<size_t, size_t>>(pieces * runs.size())};
+    for (size_t r = 0; r < runs.size(); ++r)
+    {
+        const std::vector<NON_DEFAULT_KEY> &keys = runs[r].keys;
+        size_t first = 0;
+        for (size_t p = 0; p < pieces; ++p)
+        {
+            size_t last = keys.size();
+            if (p < bounds.size())
+                last = static_cast<size_t>(
+                    std::lower_bound(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end(), bounds[p],
+                                     [](const NON_DEFAULT_KEY &key, uint64_t bound) { return key.prefix < bound; }) -
+                    keys.begin());
+            cut.parts[p * runs.size() + r] = {first, last};
+            cut.begin[p + 1] += last - first;
+            first = last;
+        }
+    }
+    for (size_t p = 0; p < pieces; ++p)
+        cut.begin[p + 1] += cut.begin[p];
+    return cut;
+}
+
+// The rows made from the runs' keys, piece by piece.
 struct NON_DEFAULT_ROWS
 {
     const std::vector<NON_DEFAULT_RUN> &runs;
-    const std::vector<NON_DEFAULT_KEY> &keys;
+    const NON_DEFAULT_PIECES &pieces;
+    // The keys in order, and as many for the sort.
+    std::vector<NON_DEFAULT_KEY> &keys;
+    std::vector<NON_DEFAULT_KEY> &scratch;
 
-    size_t size() const { return keys.size(); }
+    size_t size() const { return pieces.begin.back(); }
 
     // A row of plain texts, one block with its texts in it.
-    RDB_TABLE_ROW *make(size_t k) const
+    RDB_TABLE_ROW *make(const NON_DEFAULT_KEY &key) const
     {
-        const NON_DEFAULT_KEY &key = keys[k];
         const NON_DEFAULT_RUN &run = runs[key.run];
         const std::array<std::string_view, 5> texts = run.row_texts(run.entries[key.entry]);
         const std::array<RDB_CELL_VALUE, 5> values{texts[0], texts[1], texts[2], texts[3], texts[4]};
         return rdb_create_value_row(values);
     }
 
-    // The rows of keys[begin, end) into rows[begin, end).
-    void make(size_t begin, size_t end, std::vector<RDB_TABLE_ROW *> &rows) const
+    // Piece p's keys sorted into keys, and its rows into rows, at the
+    // piece's place.
+    void make_piece(size_t p, std::vector<RDB_TABLE_ROW *> &rows) const
     {
+        const size_t begin = pieces.begin[p];
+        const size_t end = pieces.begin[p + 1];
+        size_t at = begin;
+        for (size_t r = 0; r < runs.size(); ++r)
+        {
+            const auto [first, last] = pieces.parts[p * runs.size() + r];
+            const auto from = runs[r].keys.begin();
+            std::copy(from + static_cast<std::ptrdiff_t>(first), from + static_cast<std::ptrdiff_t>(last),
+                      keys.begin() + static_cast<std::ptrdiff_t>(at));
+            at += last - first;
+        }
+        PREFIX_COUNTS counts{};
+        count_prefix_bytes(keys.data() + begin, end - begin, counts);
+        sort_by_name(keys.data() + begin, scratch.data() + begin, end - begin, counts, NAME_OF_KEY{runs});
         for (size_t k = begin; k < end; ++k)
         {
             // The sorted entries lie in no order: each entry is asked for
@@ -609,7 +685,7 @@ struct NON_DEFAULT_ROWS
                 const NON_DEFAULT_RUN &run = runs[ahead.run];
                 prefetch_line(run.names.data() + run.entries[ahead.entry].name_begin);
             }
-            rows[k] = make(k);
+            rows[k] = make(keys[k]);
         }
     }
 };
@@ -729,9 +805,9 @@ private:
         uint32_t expected = FREE;
         return m_state[r].compare_exchange_strong(expected, TAKEN, std::memory_order_relaxed);
     }
-    size_t begin(size_t r) const { return r * RUN_LENGTH; }
-    size_t end(size_t r) const { return std::min(m_made.size(), (r + 1) * RUN_LENGTH); }
-    void make(size_t r) { m_made.make(begin(r), end(r), m_rows); }
+    size_t begin(size_t r) const { return m_made.pieces.begin[r]; }
+    size_t end(size_t r) const { return m_made.pieces.begin[r + 1]; }
+    void make(size_t r) { m_made.make_piece(r, m_rows); }
     void add(size_t r, RDB_TABLE_OBJECT &table)
     {
         const size_t last = end(r);
@@ -765,18 +841,33 @@ private:
     std::exception_ptr m_error;
 };
 
-// The table's rows in the keys' order.
+// The table's rows in name order.
 void make_non_default_rows(const NON_DEFAULT_ROWS &made, RDB_TABLE_OBJECT &table)
 {
-    const size_t runs = (made.size() + RUN_LENGTH - 1) / RUN_LENGTH;
-    const size_t helpers = cpu_helper_threads(runs);
+    const size_t pieces = made.pieces.count();
+    const size_t helpers = cpu_helper_threads(pieces);
     if (helpers == 0)
     {
-        for (size_t k = 0; k < made.size(); ++k)
-            table.add_row(made.make(k));
+        std::vector<RDB_TABLE_ROW *> rows(made.size(), nullptr);
+        size_t added = 0;
+        try
+        {
+            for (size_t p = 0; p < pieces; ++p)
+            {
+                made.make_piece(p, rows);
+                for (; added < made.pieces.begin[p + 1]; ++added)
+                    table.add_row(rows[added]);
+            }
+        }
+        catch (...)
+        {
+            for (size_t k = added; k < rows.size(); ++k)
+                free_row(rows[k]);
+            throw;
+        }
         return;
     }
-    NON_DEFAULT_ROW_MAKER maker(made, runs, helpers);
+    NON_DEFAULT_ROW_MAKER maker(made, pieces, helpers);
     cpu_run_beside_helpers(helpers, [&maker] { maker.help(); },
                            [&maker, &table]() noexcept { maker.hand_over(table); });
     maker.finish();
@@ -949,8 +1040,11 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         walk.runs,
         [acf, family, first](NON_DEFAULT_RUN &run) {
             find_non_default_settings(*acf, family, static_cast<uint32_t>(&run - first), run);
+            sort_run(run);
         },
         "asgn != NULL");
-    const std::vector<NON_DEFAULT_KEY> keys = sorted_by_name(walk.runs);
-    make_non_default_rows(NON_DEFAULT_ROWS{walk.runs, keys}, *table);
+    const NON_DEFAULT_PIECES pieces = cut_into_pieces(walk.runs);
+    std::vector<NON_DEFAULT_KEY> keys(pieces.begin.back());
+    std::vector<NON_DEFAULT_KEY> scratch(keys.size());
+    make_non_default_rows(NON_DEFAULT_ROWS{walk.runs, pieces, keys, scratch}, *table);
 }
