@@ -107,6 +107,8 @@ int main(int argc, char **argv)
         return 2;
     }
     msg_set_echo(false);
+    // As in a running tool: debug lines are neither printed nor kept.
+    msg_set_debug_recording(false);
     double read_time = 0, load_time = 0, repeated_time = 0, one_thread = 0, two_threads = 0;
     size_t stored = 0, resident = 0;
     {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "khd_enum_sys.h"
+#include "templatekit/ktl_id_remap.h"
 #include "korvane_export.h"
 
 class CDB_ATOM_NETLIST;
@@ -30,7 +31,7 @@ class KDB_PATH;
 namespace KHD_DATABASE_MODEL_UTILS
 {
 // Old atom id to new atom id, built while a partition's netlist is loaded.
-using ATOM_ID_MAP = std::unordered_map<int32_t, int32_t>;
+using ATOM_ID_MAP = KTL_ID_REMAP;
 
 // Records in the partition's new routing model which tiles its routing and
 // placed atoms occupy, with the flat chip's setting of each.

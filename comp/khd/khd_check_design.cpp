@@ -414,6 +414,8 @@ bool KHD_DATABASE_UTILS::IMPL::check_design(KHD_SNAPSHOT &snapshot, bool errors_
     }
     KHD_CHECK_CONTEXT context{m_khd_design, snapshot, errors_as_warnings, flat_chip_or_null(m_khd_design),
                               static_cast<DEV_FAMILY_ENUM>(m_family)};
+    // The netlist checks of the chain share one walk of the atoms.
+    const CHECKED_ATOMS_SCOPE checked_atoms;
     const std::vector<KHD_CHECK_STEP> &test_steps = khd_load_check_chain_test_steps();
     if (test_steps.empty())
         return khd_run_load_chain(load_chain_steps(), load_after_full_pass_steps(), context);

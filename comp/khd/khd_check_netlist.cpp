@@ -4,9 +4,11 @@
 // split over a boundary.
 #include "khd_check_netlist.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
+#include "atomutils/atomutils.h"
 #include "instancetree/instancetree.h"
 #include "khd_database.h"
 #include "khd_database_impl.h"
@@ -294,6 +296,100 @@ bool KHD_DATABASE_UTILS::IMPL::check_partitions_have_ports(const KHD_DESIGN &des
     return true;
 }
 
+namespace
+{
+thread_local KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE *t_checked_atoms = nullptr;
+} // namespace
+
+KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE::CHECKED_ATOMS_SCOPE() : m_outer(t_checked_atoms)
+{
+    t_checked_atoms = this;
+}
+
+KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE::~CHECKED_ATOMS_SCOPE()
+{
+    t_checked_atoms = m_outer;
+}
+
+const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked_atoms(const CDB_ATOM_NETLIST &top)
+{
+    CHECKED_ATOMS_SCOPE *scope = t_checked_atoms;
+    if (scope == nullptr)
+        return nullptr;
+    if (scope->m_atoms.has_value())
+        return scope->m_atoms->top == &top ? &*scope->m_atoms : nullptr;
+    CHECKED_ATOMS &found = scope->m_atoms.emplace();
+    found.top = &top;
+    // Every level in one list (the black box before its contents, as the
+    // flattened walk leaves out a black box whose child netlist has atoms),
+    // sorted into the lists in runs beside each other, the runs joined in
+    // order.
+    const std::vector<const CDB_ATOM_NODE *> atoms = top.cnodes(CDB_TRAVERSE::ALL_LEVELS);
+    struct RUN
+    {
+        std::vector<const CDB_ATOM_NODE *> output_ports;
+        std::vector<const CDB_ATOM_NODE *> bidir_ports;
+        std::vector<const CDB_ATOM_NODE *> placed;
+        std::vector<const CDB_ATOM_NODE *> terminations;
+        std::vector<const CDB_ATOM_NODE *> ports_and_boxes;
+        std::vector<const CDB_ATOM_NETLIST *> children;
+    };
+    constexpr size_t k_run = 16384;
+    const size_t runs = std::min<size_t>((atoms.size() + k_run - 1) / k_run, 64);
+    std::vector<RUN> found_in(runs);
+    run_each(runs, [&atoms, &found_in, runs](size_t run) {
+        RUN &out = found_in[run];
+        const size_t begin = atoms.size() * run / runs;
+        const size_t end = atoms.size() * (run + 1) / runs;
+        for (size_t i = begin; i < end; ++i)
+        {
+            const CDB_ATOM_NODE &atom = *atoms[i];
+            bool flattened = true;
+            if (atom.is_boundary_port())
+            {
+                out.ports_and_boxes.push_back(&atom);
+                if (atom.is_output())
+                    out.output_ports.push_back(&atom);
+                if (atom.is_bidir())
+                    out.bidir_ports.push_back(&atom);
+            }
+            else if (atom.is_blackbox())
+            {
+                out.ports_and_boxes.push_back(&atom);
+                const CDB_ATOM_BLACKBOX *box = atom.as_blackbox();
+                const CDB_ATOM_NETLIST *child = box != nullptr ? box->get_child_netlist() : nullptr;
+                if (child != nullptr && !child->empty())
+                {
+                    flattened = false;
+                    out.children.push_back(child);
+                }
+            }
+            if (!flattened)
+                continue;
+            if (!CUT_ATOM_UTIL::is_coplaced_reg(&atom) && atom.get_location_element() != 0 &&
+                atom.get_location_index() != -1)
+                out.placed.push_back(&atom);
+            if (atom.is_termination_block() || atom.is_termination_logic())
+                out.terminations.push_back(&atom);
+        }
+    });
+    std::unordered_set<const CDB_ATOM_NETLIST *> children;
+    for (RUN &run : found_in)
+    {
+        found.output_ports.insert(found.output_ports.end(), run.output_ports.begin(), run.output_ports.end());
+        found.bidir_ports.insert(found.bidir_ports.end(), run.bidir_ports.begin(), run.bidir_ports.end());
+        found.placed.insert(found.placed.end(), run.placed.begin(), run.placed.end());
+        found.terminations.insert(found.terminations.end(), run.terminations.begin(), run.terminations.end());
+        for (const CDB_ATOM_NODE *atom : run.ports_and_boxes)
+            found.ports_and_boxes[atom->get_parent_netlist()].push_back(atom);
+        for (const CDB_ATOM_NETLIST *child : run.children)
+            found.by_netlist = children.insert(child).second && found.by_netlist;
+    }
+    if (!found.by_netlist)
+        found.ports_and_boxes.clear();
+    return &found;
+}
+
 bool is_free_of_wire_loop(const CDB_ATOM_ITERM *iterm)
 {
     std::unordered_set<const CDB_ATOM_ITERM *> visited{iterm};
@@ -327,9 +423,13 @@ bool KHD_DATABASE_UTILS::IMPL::check_for_wire_loopbacks(const KHD_PARTITION &top
 {
     if (!top.has_netlist())
         return true;
+    const CHECKED_ATOMS *checked = checked_atoms(top.get_netlist());
     const std::vector<const CDB_ATOM_NODE *> outputs =
-        select_atoms(top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS),
-                     [](const CDB_ATOM_NODE &atom) { return atom.is_boundary_port() && atom.is_output(); });
+        checked != nullptr ? checked->output_ports
+                           : select_atoms(top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS),
+                                          [](const CDB_ATOM_NODE &atom) {
+                                              return atom.is_boundary_port() && atom.is_output();
+                                          });
     for (const CDB_ATOM_NODE *atom : outputs)
     {
         const CDB_ATOM_ITERM *iterm = atom->as_boundary_port()->get_inner_iterm();
@@ -371,12 +471,20 @@ bool check_hierarchical_connections(const CDB_ATOM_NETLIST &netlist, int &unmapp
     };
     // Only ports and black boxes have boundaries to check: the other atoms
     // are left out beforehand, beside each other.
+    const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *checked = KHD_DATABASE_UTILS::IMPL::checked_atoms(netlist);
+    if (checked != nullptr && !checked->by_netlist)
+        checked = nullptr;
+    const auto own_ports_and_boxes = [checked](const CDB_ATOM_NETLIST &nl) {
+        if (checked == nullptr)
+            return KHD_DATABASE_UTILS::IMPL::select_atoms(nl.cnodes(CDB_TRAVERSE::LOCAL), [](const CDB_ATOM_NODE &atom) {
+                return atom.is_boundary_port() || atom.is_blackbox();
+            });
+        const auto it = checked->ports_and_boxes.find(&nl);
+        return it == checked->ports_and_boxes.end() ? std::vector<const CDB_ATOM_NODE *>() : it->second;
+    };
     const auto frame_of = [&](const CDB_ATOM_NETLIST &nl) {
         return FRAME{&nl,
-                     KHD_DATABASE_UTILS::IMPL::select_atoms(nl.cnodes(CDB_TRAVERSE::LOCAL),
-                                                            [](const CDB_ATOM_NODE &atom) {
-                                                                return atom.is_boundary_port() || atom.is_blackbox();
-                                                            }),
+                     own_ports_and_boxes(nl),
                      0,
                      {khd_netlist_label(&nl), parent_label(nl), unmapped, undriven, ignored, tolerant, snapshot, trace}};
     };
@@ -456,9 +564,13 @@ bool check_no_split_partition_bidirs(const KHD_DESIGN &design, bool errors_as_wa
         khd_print_debug(k_level, "No netlist available; exiting check_no_split_partition_bidirs");
         return true;
     }
-    const std::vector<const CDB_ATOM_NODE *> bidirs = KHD_DATABASE_UTILS::IMPL::select_atoms(
-        top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS),
-        [](const CDB_ATOM_NODE &atom) { return atom.is_boundary_port() && atom.is_bidir(); });
+    const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *checked =
+        KHD_DATABASE_UTILS::IMPL::checked_atoms(top.get_netlist());
+    const std::vector<const CDB_ATOM_NODE *> bidirs =
+        checked != nullptr ? checked->bidir_ports
+                           : KHD_DATABASE_UTILS::IMPL::select_atoms(
+                                 top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS),
+                                 [](const CDB_ATOM_NODE &atom) { return atom.is_boundary_port() && atom.is_bidir(); });
     for (const CDB_ATOM_NODE *node : bidirs)
     {
         const CDB_ATOM_BOUNDARY_PORT &port = *node->as_boundary_port();

@@ -15,6 +15,7 @@
 #include "khd_database.h"
 #include "khd_msg_collect.h"
 #include "modelstore/modelstore.h"
+#include "templatekit/ktl_id_remap.h"
 
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
@@ -111,7 +112,7 @@ public:
     static void validate_split_route(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
 
     // Per-partition model processing.
-    using ATOM_ID_MAP = std::unordered_map<int32_t, int32_t>;
+    using ATOM_ID_MAP = KTL_ID_REMAP;
     bool process_models(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light);
     bool process_hdb(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
     ATOM_ID_MAP process_netlist(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
@@ -143,6 +144,42 @@ public:
     // list are tested beside each other (run_each): the test only reads.
     static std::vector<const CDB_ATOM_NODE *> select_atoms(const std::vector<const CDB_ATOM_NODE *> &atoms,
                                                           const std::function<bool(const CDB_ATOM_NODE &)> &keep);
+
+    // The atoms the load's netlist checks look at, each list in the order
+    // its check walks: the boundary ports that are outputs and those that
+    // are bidirectional (every level), the placed atoms other than
+    // co-placed registers and the termination atoms (flattened), and each
+    // netlist's own boundary ports and black boxes. Found in one walk of the
+    // design's atoms (khd_check_netlist.cpp) while a CHECKED_ATOMS_SCOPE is
+    // open on this thread: the checks of a chain only read the netlists.
+    struct CHECKED_ATOMS
+    {
+        const CDB_ATOM_NETLIST *top = nullptr;
+        std::vector<const CDB_ATOM_NODE *> output_ports;
+        std::vector<const CDB_ATOM_NODE *> bidir_ports;
+        std::vector<const CDB_ATOM_NODE *> placed;
+        std::vector<const CDB_ATOM_NODE *> terminations;
+        std::unordered_map<const CDB_ATOM_NETLIST *, std::vector<const CDB_ATOM_NODE *>> ports_and_boxes;
+        // False when a netlist hangs under more than one black box: its own
+        // atoms are then looked up by the check itself.
+        bool by_netlist = true;
+    };
+    class CHECKED_ATOMS_SCOPE
+    {
+    public:
+        CHECKED_ATOMS_SCOPE();
+        ~CHECKED_ATOMS_SCOPE();
+        CHECKED_ATOMS_SCOPE(const CHECKED_ATOMS_SCOPE &) = delete;
+        CHECKED_ATOMS_SCOPE &operator=(const CHECKED_ATOMS_SCOPE &) = delete;
+
+    private:
+        friend class IMPL;
+        std::optional<CHECKED_ATOMS> m_atoms;
+        CHECKED_ATOMS_SCOPE *m_outer;
+    };
+    // The lists of top's design when a scope is open on this thread (found
+    // on the first call), null otherwise or for another top netlist.
+    static const CHECKED_ATOMS *checked_atoms(const CDB_ATOM_NETLIST &top);
 
 
     // The design load's own steps.

@@ -217,6 +217,9 @@ void KHD_DEBUG::dump_merged_re_networks(const KHD_DESIGN &design, KHD_SNAPSHOT s
 void KHD_DEBUG::output_partition_tree_predecessors_for_debugging(const char *label, const char *snapshot_name,
                                                                  KDB_PATH path)
 {
+    // Each predecessor is a listing of the database folder.
+    if (!khd_debug_wanted(MSG_D_LEVEL_2))
+        return;
     path.set_snapshot(snapshot_name);
     path.set_model_name("");
     const KDB_SERVICE *service = KHD_ROOT::get().get_kdb_service();

@@ -18,7 +18,7 @@ struct LINE
     std::string value;
 };
 
-bool terminal_of(CDB_ATOM_NETLIST &netlist, const std::unordered_map<int32_t, int32_t> &remap, int32_t old_id,
+bool terminal_of(CDB_ATOM_NETLIST &netlist, const KTL_ID_REMAP &remap, int32_t old_id,
                  const std::string &side, long index, CDB_ATOM_PORT_BASE<0> &port)
 {
     const auto it = remap.find(old_id);
@@ -47,7 +47,7 @@ bool terminal_of(CDB_ATOM_NETLIST &netlist, const std::unordered_map<int32_t, in
 }
 } // namespace
 
-bool a2c_read_ascii_for_partition(CDB_ATOM_NETLIST &netlist, const std::unordered_map<int32_t, int32_t> &remap,
+bool a2c_read_ascii_for_partition(CDB_ATOM_NETLIST &netlist, const KTL_ID_REMAP &remap,
                                   std::istream &in)
 {
     std::string text;

@@ -10,12 +10,13 @@
 // reader takes them to the loaded netlist's ids through the remap table.
 #include <cstdint>
 #include <istream>
-#include <unordered_map>
+
+#include "templatekit/ktl_id_remap.h"
 
 class CDB_ATOM_NETLIST;
 
 // Reads into the process's reader (installed when none is). False, with
 // nothing added, for malformed text, an id the table lacks, or an atom or
 // terminal the netlist lacks.
-bool a2c_read_ascii_for_partition(CDB_ATOM_NETLIST &netlist, const std::unordered_map<int32_t, int32_t> &remap,
+bool a2c_read_ascii_for_partition(CDB_ATOM_NETLIST &netlist, const KTL_ID_REMAP &remap,
                                   std::istream &in);

@@ -188,7 +188,7 @@ void U2B2_PORT_MAP_DB::filter(const CDB_ATOM_NETLIST &netlist, U2B2_PORT_MAP_DB 
     }
 }
 
-void U2B2_PORT_MAP_DB::remap_atom_ids(const std::unordered_map<int32_t, int32_t> &map, bool drop_unmapped)
+void U2B2_PORT_MAP_DB::remap_atom_ids(const KTL_ID_REMAP &map, bool drop_unmapped)
 {
     ENTRIES remapped;
     for (auto &[id, entry] : m_entries)

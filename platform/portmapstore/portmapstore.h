@@ -12,6 +12,7 @@
 
 #include "modelstore/modelstore.h"
 #include "portmapsetup/portmapsetup.h"
+#include "templatekit/ktl_id_remap.h"
 
 class CDB_ATOM_ITERM;
 class CDB_ATOM_NETLIST;
@@ -83,7 +84,7 @@ public:
     void filter(const CDB_ATOM_NETLIST &netlist, U2B2_PORT_MAP_DB &out) const;
     // Re-keys the entries and port values by the map; an id the map lacks is
     // dropped when drop_unmapped, kept as it is otherwise.
-    void remap_atom_ids(const std::unordered_map<int32_t, int32_t> &map, bool drop_unmapped);
+    void remap_atom_ids(const KTL_ID_REMAP &map, bool drop_unmapped);
     // Each entry takes its atom's location index in the netlist; entries of
     // atoms the netlist lacks keep theirs.
     void relocate_portmap(const CDB_ATOM_NETLIST &netlist);

@@ -23,6 +23,7 @@
 
 #include "partcatalog/partcatalog.h"
 #include "templatekit/kgl_index_forest.h"
+#include "templatekit/ktl_id_remap.h"
 
 class DEV_BASIC_INFO;
 class CDB_ATOM_NETLIST;
@@ -393,7 +394,7 @@ public:
 
     // ---- whole routings: load, merge, commit
     // Old atom number to new one.
-    using ATOM_ID_MAP = std::unordered_map<int32_t, int32_t>;
+    using ATOM_ID_MAP = KTL_ID_REMAP;
     // Maps a route-element value (bit 31 set) to the value to use instead.
     using GID_MAP = std::function<int(int)>;
     // Live nodes: the node count less the removed ones.

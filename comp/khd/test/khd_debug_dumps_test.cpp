@@ -257,6 +257,19 @@ TEST(KhdDebugDumps, PredecessorsOfTheFlatBlockPerStage)
     EXPECT_EQ(lines[1], "  khd_database_load none predecessor is ");
     EXPECT_EQ(lines[6], "  khd_database_load synthesized predecessor is " + flat.to_string());
     EXPECT_EQ(lines[17], "  khd_database_load invalid predecessor is ");
+
+    // Not kept, they are still printed where the channel shows them.
+    msg_set_debug_recording(false);
+    const int level = msg_get_debug_level("KHD");
+    msg_set_debug_level("KHD", 2);
+    testing::internal::CaptureStderr();
+    KHD_DEBUG::output_partition_tree_predecessors_for_debugging("khd_database_load", "synthesized", flat);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    msg_set_debug_level("KHD", level);
+    msg_set_debug_recording(true);
+    EXPECT_NE(printed.find("KHD:   khd_database_load synthesized predecessor is " + flat.to_string() + "\n"),
+              std::string::npos)
+        << printed;
 }
 
 TEST(KhdDebugDumps, LoadAndCommitWriteWhatTheirModesAndSwitchesAsk)
