@@ -22,6 +22,7 @@
 #include "routinggraph/routinggraph.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
+#include "templatekit/ktl_offset_array.h"
 #include "chipstate/chipstate.h"
 
 namespace
@@ -79,24 +80,13 @@ private:
     static constexpr uint8_t s_stop = 1;
     static constexpr uint8_t s_through = 2;
     // Widens the table to hold v while it stays within a few bytes per
-    // answer known; grown by at least its own length on the side that
-    // grows, so that a run of ids moves it a few times only.
+    // answer known.
     bool cover(int64_t v)
     {
-        const int64_t length = static_cast<int64_t>(m_answers.size());
-        int64_t first = v;
-        int64_t last = v;
-        if (length != 0)
-        {
-            first = v < m_first ? std::min(v, m_first - length) : m_first;
-            last = v >= m_first + length ? std::max(v, m_first + 2 * length - 1) : m_first + length - 1;
-        }
+        const auto [first, last] = ktl_grown_range(m_first, static_cast<int64_t>(m_answers.size()), v, v);
         if (last - first + 1 > static_cast<int64_t>(m_known) * 8 + 65536)
             return false;
-        std::vector<uint8_t> answers(static_cast<size_t>(last - first + 1), s_unknown);
-        std::copy(m_answers.begin(), m_answers.end(), answers.begin() + static_cast<std::ptrdiff_t>(m_first - first));
-        m_answers = std::move(answers);
-        m_first = first;
+        ktl_reseat(m_answers, m_first, first, last, s_unknown);
         return true;
     }
 

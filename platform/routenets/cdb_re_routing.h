@@ -24,6 +24,7 @@
 #include "partcatalog/partcatalog.h"
 #include "templatekit/kgl_index_forest.h"
 #include "templatekit/ktl_id_remap.h"
+#include "templatekit/ktl_offset_array.h"
 
 class DEV_BASIC_INFO;
 class CDB_ATOM_NETLIST;
@@ -216,26 +217,13 @@ private:
     {
         return high - low < static_cast<int64_t>(count) * 4 + 1024;
     }
-    // The array over at least [low, high], grown by at least its own
-    // length on the side that grows, so that a run of values filled in
-    // either direction moves the array a few times only.
+    // The array over at least [low, high], within T's range.
     void grow_array(int64_t low, int64_t high)
     {
-        const int64_t length = static_cast<int64_t>(m_pos.size());
-        int64_t first = low;
-        int64_t last = high;
-        if (length != 0)
-        {
-            first = low < m_first ? std::min(low, m_first - length) : m_first;
-            last = high >= m_first + length ? std::max(high, m_first + 2 * length - 1) : m_first + length - 1;
-        }
+        auto [first, last] = ktl_grown_range(m_first, static_cast<int64_t>(m_pos.size()), low, high);
         first = std::max(first, static_cast<int64_t>(std::numeric_limits<T>::min()));
         last = std::min(last, static_cast<int64_t>(std::numeric_limits<T>::max()));
-        std::vector<int32_t> pos(static_cast<size_t>(last - first + 1), -1);
-        if (length != 0)
-            std::copy(m_pos.begin(), m_pos.end(), pos.begin() + static_cast<std::ptrdiff_t>(m_first - first));
-        m_pos = std::move(pos);
-        m_first = first;
+        ktl_reseat(m_pos, m_first, first, last, int32_t{-1});
     }
     void to_array(int64_t low, int64_t high)
     {

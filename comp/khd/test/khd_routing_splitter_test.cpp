@@ -28,6 +28,31 @@ public:
 private:
     std::vector<uint32_t> m_gids;
 };
+struct MORE_SINKS
+{
+    CDB_ATOM_NODE *creg2;
+    CDB_ATOM_NODE *drv4;
+    CDB_ATOM_NODE *creg3;
+    CDB_ATOM_NODE *local;
+};
+
+// The fixture's design with a second global sink on in1 (creg2), and a new
+// input in3 from the top's drv4 feeding a global (creg3) and a local sink.
+MORE_SINKS build_with_more_sinks(KHD_SPLIT_DESIGN &d)
+{
+    d.build_topologies();
+    CDB_ATOM_NODE *creg2 = d.node(*d.child, "creg2", 1, 0, true);
+    d.child->connect(d.in1->get_inner_oterm(), creg2->iterms()[0]);
+    CDB_ATOM_NODE *drv4 = d.node(*d.top, "drv4", 0, 1);
+    CDB_ATOM_BOUNDARY_PORT *in3 = d.port("in3", CDB_PORT_DIRECTION_INPUT);
+    d.top->connect(drv4->oterms()[0], d.bb->get_input_pin(in3));
+    CDB_ATOM_NODE *creg3 = d.node(*d.child, "creg3", 1, 0, true);
+    CDB_ATOM_NODE *local = d.node(*d.child, "local", 1, 0, false);
+    d.child->connect(in3->get_inner_oterm(), creg3->iterms()[0]);
+    d.child->connect(in3->get_inner_oterm(), local->iterms()[0]);
+    d.bind();
+    return {creg2, drv4, creg3, local};
+}
 } // namespace
 
 TEST(KhdRoutingSplitter, DeepestPreservedSclkByElementOrUnitTestRule)
@@ -80,18 +105,7 @@ TEST(KhdRoutingSplitter, WithoutPrPartitionsNoClockPathsButSclkSetsAndExtraction
 TEST(KhdRoutingSplitter, ClockPathsIntoTheChildAndFromTheParent)
 {
     KHD_SPLIT_DESIGN d;
-    d.build_topologies();
-    // A second global sink on in1, and in3 feeding a global and a local sink.
-    CDB_ATOM_NODE *creg2 = d.node(*d.child, "creg2", 1, 0, true);
-    d.child->connect(d.in1->get_inner_oterm(), creg2->iterms()[0]);
-    CDB_ATOM_NODE *drv4 = d.node(*d.top, "drv4", 0, 1);
-    CDB_ATOM_BOUNDARY_PORT *in3 = d.port("in3", CDB_PORT_DIRECTION_INPUT);
-    d.top->connect(drv4->oterms()[0], d.bb->get_input_pin(in3));
-    CDB_ATOM_NODE *creg3 = d.node(*d.child, "creg3", 1, 0, true);
-    CDB_ATOM_NODE *local = d.node(*d.child, "local", 1, 0, false);
-    d.child->connect(in3->get_inner_oterm(), creg3->iterms()[0]);
-    d.child->connect(in3->get_inner_oterm(), local->iterms()[0]);
-    d.bind();
+    const auto [creg2, drv4, creg3, local] = build_with_more_sinks(d);
 
     // drv2 -> a -> (no id) -> s (stop) -> { b -> creg, b2 -> creg2 }
     const uint32_t a = d.re(311), s = d.re(659), b = d.re(311), b2 = d.re(311);
@@ -199,17 +213,7 @@ std::string dump(const CDB_RE_ROUTING &routing)
 TEST(KhdRoutingSplitter, SplitAnswersAsItsStepsOneAfterTheOther)
 {
     KHD_SPLIT_DESIGN d;
-    d.build_topologies();
-    CDB_ATOM_NODE *creg2 = d.node(*d.child, "creg2", 1, 0, true);
-    d.child->connect(d.in1->get_inner_oterm(), creg2->iterms()[0]);
-    CDB_ATOM_NODE *drv4 = d.node(*d.top, "drv4", 0, 1);
-    CDB_ATOM_BOUNDARY_PORT *in3 = d.port("in3", CDB_PORT_DIRECTION_INPUT);
-    d.top->connect(drv4->oterms()[0], d.bb->get_input_pin(in3));
-    CDB_ATOM_NODE *creg3 = d.node(*d.child, "creg3", 1, 0, true);
-    CDB_ATOM_NODE *local = d.node(*d.child, "local", 1, 0, false);
-    d.child->connect(in3->get_inner_oterm(), creg3->iterms()[0]);
-    d.child->connect(in3->get_inner_oterm(), local->iterms()[0]);
-    d.bind();
+    const auto [creg2, drv4, creg3, local] = build_with_more_sinks(d);
 
     const uint32_t a = d.re(311), s = d.re(659), b = d.re(311), b2 = d.re(311);
     const int trunk = d.chain(d.net(d.drv2->oterms()[0]), {a, s});
