@@ -296,6 +296,47 @@ bool KHD_DATABASE_UTILS::IMPL::check_partitions_have_ports(const KHD_DESIGN &des
     return true;
 }
 
+bool KHD_DATABASE_UTILS::IMPL::belongs_to(CHECKED_LIST list, const CDB_ATOM_NODE &atom)
+{
+    switch (list)
+    {
+    case CHECKED_LIST::OUTPUT_PORTS:
+        return atom.is_boundary_port() && atom.is_output();
+    case CHECKED_LIST::BIDIR_PORTS:
+        return atom.is_boundary_port() && atom.is_bidir();
+    case CHECKED_LIST::PLACED:
+        return !CUT_ATOM_UTIL::is_coplaced_reg(&atom) && atom.get_location_element() != 0 &&
+               atom.get_location_index() != -1;
+    case CHECKED_LIST::TERMINATIONS:
+        return atom.is_termination_block() || atom.is_termination_logic();
+    }
+    return false;
+}
+
+const std::vector<const CDB_ATOM_NODE *> &KHD_DATABASE_UTILS::IMPL::checked_list(
+    const CDB_ATOM_NETLIST &top, CHECKED_LIST list, std::vector<const CDB_ATOM_NODE *> &own)
+{
+    if (const CHECKED_ATOMS *checked = checked_atoms(top))
+    {
+        switch (list)
+        {
+        case CHECKED_LIST::OUTPUT_PORTS:
+            return checked->output_ports;
+        case CHECKED_LIST::BIDIR_PORTS:
+            return checked->bidir_ports;
+        case CHECKED_LIST::PLACED:
+            return checked->placed;
+        case CHECKED_LIST::TERMINATIONS:
+            return checked->terminations;
+        }
+    }
+    // Ports at every level; placed and termination atoms as flattened.
+    const bool ports = list == CHECKED_LIST::OUTPUT_PORTS || list == CHECKED_LIST::BIDIR_PORTS;
+    own = select_atoms(top.cnodes(ports ? CDB_TRAVERSE::ALL_LEVELS : CDB_TRAVERSE::FLATTEN),
+                       [list](const CDB_ATOM_NODE &atom) { return belongs_to(list, atom); });
+    return own;
+}
+
 namespace
 {
 thread_local KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE *t_checked_atoms = nullptr;
@@ -348,9 +389,9 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
             if (atom.is_boundary_port())
             {
                 out.ports_and_boxes.push_back(&atom);
-                if (atom.is_output())
+                if (belongs_to(CHECKED_LIST::OUTPUT_PORTS, atom))
                     out.output_ports.push_back(&atom);
-                if (atom.is_bidir())
+                if (belongs_to(CHECKED_LIST::BIDIR_PORTS, atom))
                     out.bidir_ports.push_back(&atom);
             }
             else if (atom.is_blackbox())
@@ -366,10 +407,9 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
             }
             if (!flattened)
                 continue;
-            if (!CUT_ATOM_UTIL::is_coplaced_reg(&atom) && atom.get_location_element() != 0 &&
-                atom.get_location_index() != -1)
+            if (belongs_to(CHECKED_LIST::PLACED, atom))
                 out.placed.push_back(&atom);
-            if (atom.is_termination_block() || atom.is_termination_logic())
+            if (belongs_to(CHECKED_LIST::TERMINATIONS, atom))
                 out.terminations.push_back(&atom);
         }
     });
@@ -423,13 +463,8 @@ bool KHD_DATABASE_UTILS::IMPL::check_for_wire_loopbacks(const KHD_PARTITION &top
 {
     if (!top.has_netlist())
         return true;
-    const CHECKED_ATOMS *checked = checked_atoms(top.get_netlist());
-    const std::vector<const CDB_ATOM_NODE *> outputs =
-        checked != nullptr ? checked->output_ports
-                           : select_atoms(top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS),
-                                          [](const CDB_ATOM_NODE &atom) {
-                                              return atom.is_boundary_port() && atom.is_output();
-                                          });
+    std::vector<const CDB_ATOM_NODE *> own;
+    const std::vector<const CDB_ATOM_NODE *> &outputs = checked_list(top.get_netlist(), CHECKED_LIST::OUTPUT_PORTS, own);
     for (const CDB_ATOM_NODE *atom : outputs)
     {
         const CDB_ATOM_ITERM *iterm = atom->as_boundary_port()->get_inner_iterm();
@@ -564,13 +599,9 @@ bool check_no_split_partition_bidirs(const KHD_DESIGN &design, bool errors_as_wa
         khd_print_debug(k_level, "No netlist available; exiting check_no_split_partition_bidirs");
         return true;
     }
-    const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *checked =
-        KHD_DATABASE_UTILS::IMPL::checked_atoms(top.get_netlist());
-    const std::vector<const CDB_ATOM_NODE *> bidirs =
-        checked != nullptr ? checked->bidir_ports
-                           : KHD_DATABASE_UTILS::IMPL::select_atoms(
-                                 top.get_netlist().cnodes(CDB_TRAVERSE::ALL_LEVELS),
-                                 [](const CDB_ATOM_NODE &atom) { return atom.is_boundary_port() && atom.is_bidir(); });
+    std::vector<const CDB_ATOM_NODE *> own;
+    const std::vector<const CDB_ATOM_NODE *> &bidirs = KHD_DATABASE_UTILS::IMPL::checked_list(
+        top.get_netlist(), KHD_DATABASE_UTILS::IMPL::CHECKED_LIST::BIDIR_PORTS, own);
     for (const CDB_ATOM_NODE *node : bidirs)
     {
         const CDB_ATOM_BOUNDARY_PORT &port = *node->as_boundary_port();

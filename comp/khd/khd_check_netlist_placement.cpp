@@ -100,15 +100,9 @@ bool check_for_atom_location_conflicts(const KHD_DESIGN &design, bool errors_as_
     std::unordered_map<uint32_t, const CDB_ATOM_NODE *> first_at;
     bool ok = true;
     // An unplaced atom shares no location with anything.
-    const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *checked =
-        KHD_DATABASE_UTILS::IMPL::checked_atoms(top.get_netlist());
-    const std::vector<const CDB_ATOM_NODE *> placed =
-        checked != nullptr ? checked->placed
-                           : KHD_DATABASE_UTILS::IMPL::select_atoms(
-                                 top.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN), [](const CDB_ATOM_NODE &atom) {
-                                     return !CUT_ATOM_UTIL::is_coplaced_reg(&atom) &&
-                                            atom.get_location_element() != 0 && atom.get_location_index() != -1;
-                                 });
+    std::vector<const CDB_ATOM_NODE *> own;
+    const std::vector<const CDB_ATOM_NODE *> &placed = KHD_DATABASE_UTILS::IMPL::checked_list(
+        top.get_netlist(), KHD_DATABASE_UTILS::IMPL::CHECKED_LIST::PLACED, own);
     for (const CDB_ATOM_NODE *atom : placed)
     {
         const auto [it, first] = first_at.emplace(static_cast<uint32_t>(atom->get_location_index()), atom);
@@ -132,14 +126,9 @@ bool khd_check_oct_things_are_in_same_partition(const KHD_DESIGN &design, bool e
     const KHD_PARTITION &top = design.get_top_partition();
     if (!top.has_netlist())
         return true;
-    const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *checked =
-        KHD_DATABASE_UTILS::IMPL::checked_atoms(top.get_netlist());
-    const std::vector<const CDB_ATOM_NODE *> terminations =
-        checked != nullptr ? checked->terminations
-                           : KHD_DATABASE_UTILS::IMPL::select_atoms(
-                                 top.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN), [](const CDB_ATOM_NODE &atom) {
-                                     return atom.is_termination_block() || atom.is_termination_logic();
-                                 });
+    std::vector<const CDB_ATOM_NODE *> own;
+    const std::vector<const CDB_ATOM_NODE *> &terminations = KHD_DATABASE_UTILS::IMPL::checked_list(
+        top.get_netlist(), KHD_DATABASE_UTILS::IMPL::CHECKED_LIST::TERMINATIONS, own);
     const auto split = std::adjacent_find(terminations.begin(), terminations.end(),
                                           [](const CDB_ATOM_NODE *a, const CDB_ATOM_NODE *b) {
                                               return a->get_parent_netlist() != b->get_parent_netlist();

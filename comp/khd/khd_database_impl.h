@@ -180,6 +180,20 @@ public:
     // The lists of top's design when a scope is open on this thread (found
     // on the first call), null otherwise or for another top netlist.
     static const CHECKED_ATOMS *checked_atoms(const CDB_ATOM_NETLIST &top);
+    enum class CHECKED_LIST
+    {
+        OUTPUT_PORTS,
+        BIDIR_PORTS,
+        PLACED,
+        TERMINATIONS
+    };
+    // Whether atom belongs in the list, for the scope's walk and for a check
+    // run outside a scope alike.
+    static bool belongs_to(CHECKED_LIST list, const CDB_ATOM_NODE &atom);
+    // The list of top's design: the scope's when one is open, else selected
+    // now into own.
+    static const std::vector<const CDB_ATOM_NODE *> &checked_list(const CDB_ATOM_NETLIST &top, CHECKED_LIST list,
+                                                                  std::vector<const CDB_ATOM_NODE *> &own);
 
 
     // The design load's own steps.
