@@ -9,7 +9,6 @@
 #include <set>
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include "modelstore/kdb_state_files.h"
 #include "modelstore/modelstore.h"
@@ -31,20 +30,6 @@ template <typename T> void put_integer(std::string &out, T v)
         out.push_back(static_cast<char>(v >> (8 * i) & 0xff));
 }
 } // namespace
-
-uint32_t kdb_crc32(std::string_view data)
-{
-    uLong c = crc32(0L, Z_NULL, 0);
-    size_t at = 0;
-    // zlib takes its lengths as uInt: feed large data in pieces.
-    while (at < data.size())
-    {
-        const size_t n = std::min<size_t>(data.size() - at, 1u << 30);
-        c = crc32(c, reinterpret_cast<const Bytef *>(data.data() + at), static_cast<uInt>(n));
-        at += n;
-    }
-    return static_cast<uint32_t>(c);
-}
 
 namespace
 {
