@@ -6,6 +6,7 @@
 #include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -16,6 +17,7 @@
 #include "atomutils/cut_rpt_summary.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
+#include "cpupool/cpupool_ordered.h"
 #include "kcu_framework.h"
 #include "kcu_msg.h"
 #include "khd_root_sys.h"
@@ -183,18 +185,30 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
     if (!is_plain_file_name(revision))
         return true;
     const std::string ext = report_extension();
-    bool written = true;
+    // The paths are made here, before the writes run side by side.
+    const std::string app_path = skip_app ? std::string() : output_path(revision, format2("%s%s", short_app_name, ext));
+    const bool flow = !skip_flow && flow_folder != nullptr;
+    const std::string flow_path = flow ? output_path(revision, "flow" + ext) : std::string();
+    const bool cmp = flow && cfg_user_ini_is_on(USER_INI_COMPILER_REPORT, false);
+    const std::string cmp_path = cmp ? output_path(revision, "cmp" + ext) : std::string();
+    RDB_SUMMARY_TABLE_OBJECT *summary_table = summary ? rdb_find_summary(app_folder, 0) : nullptr;
+    const std::string summary_path =
+        summary_table != nullptr ? output_path(revision, format2("%s%s", short_app_name, ".summary")) : std::string();
 
-    RDB_REPORT_GEN app_gen(rdb_is_using_link_rpt() ? app_folder : flow_folder,
-                           format2("%s report for %s", app_name, revision));
-    // A missing legal notice adds no entry (the generator skips null ones).
-    app_gen.add_toc_entry(flow_folder ? flow_folder->find_object(RDB_LEGAL_STR) : nullptr);
-    app_gen.add_toc_entry(app_folder);
-    if (!skip_app)
-        written = app_gen.write_report_files(output_path(revision, format2("%s%s", short_app_name, ext)), true);
-
-    if (!skip_flow && flow_folder != nullptr)
-    {
+    bool app_written = true;
+    const auto write_app = [&] {
+        RDB_REPORT_GEN app_gen(rdb_is_using_link_rpt() ? app_folder : flow_folder,
+                               format2("%s report for %s", app_name, revision));
+        // A missing legal notice adds no entry (the generator skips null ones).
+        app_gen.add_toc_entry(flow_folder ? flow_folder->find_object(RDB_LEGAL_STR) : nullptr);
+        app_gen.add_toc_entry(app_folder);
+        if (!skip_app)
+            app_written = app_gen.write_report_files(app_path, true);
+    };
+    bool flow_written = true;
+    const auto write_flow = [&] {
+        if (!flow)
+            return;
         RDB_REPORT_GEN flow_gen(flow_folder, format2("%s report for %s", "Flow", revision));
         // The flow report shows the flow's own panels, not the tools' folders.
         flow_gen.set_toc_only(true);
@@ -206,26 +220,53 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
                 continue;
             flow_gen.add_toc_entry(child);
         }
-        written = flow_gen.write_report_files(output_path(revision, "flow" + ext), true) && written;
-        if (cfg_user_ini_is_on(USER_INI_COMPILER_REPORT, false))
+        flow_written = flow_gen.write_report_files(flow_path, true);
+        if (cmp)
         {
             RDB_REPORT_GEN cmp_gen(flow_folder, format2("%s report for %s", RDB_COMPILER_VAL, revision));
-            written = cmp_gen.write_report_files(output_path(revision, "cmp" + ext), true) && written;
+            flow_written = cmp_gen.write_report_files(cmp_path, true) && flow_written;
         }
-    }
-
-    if (summary)
+    };
+    bool summary_written = true;
+    const auto write_summary = [&] {
+        if (summary_table == nullptr)
+            return;
+        std::ostringstream text;
+        summary_table->output_data_strings(text, " : ", "\n");
+        summary_written = write_file_whole(summary_path, text.str());
+    };
+    // The files are independent and only read the folders: the small ones
+    // are written on a helper while this thread writes the flow report,
+    // the large one.
+    if (cpu_helper_threads(2) == 0)
     {
-        if (RDB_SUMMARY_TABLE_OBJECT *table = rdb_find_summary(app_folder, 0))
-        {
-            std::ostringstream text;
-            table->output_data_strings(text, " : ", "\n");
-            written = write_file_whole(output_path(revision, format2("%s%s", short_app_name, ".summary")),
-                                       text.str()) &&
-                      written;
-        }
+        write_app();
+        write_flow();
+        write_summary();
     }
-    return written;
+    else
+    {
+        std::exception_ptr flow_error;
+        cpu_run_beside_helpers(
+            1,
+            [&] {
+                write_app();
+                write_summary();
+            },
+            [&]() noexcept {
+                try
+                {
+                    write_flow();
+                }
+                catch (...)
+                {
+                    flow_error = std::current_exception();
+                }
+            });
+        if (flow_error)
+            std::rethrow_exception(flow_error);
+    }
+    return app_written && flow_written && summary_written;
 }
 
 bool kcu_output_report_to_file(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,

@@ -550,10 +550,40 @@ void count_prefix_bytes(const NON_DEFAULT_KEY *keys, size_t count, PREFIX_COUNTS
             ++counts[b][prefix_byte(keys[k].prefix, b)];
 }
 
+// Room for count items that the thread keeps from one report to the next:
+// fresh pages for every report would cost a fault each. The room is taken
+// from the thread while in use (a task run by the thread meanwhile finds
+// none) and kept again unless it grew past KEPT items.
+template <typename T, size_t KEPT> class THREAD_ROOM
+{
+public:
+    explicit THREAD_ROOM(size_t count) : m_items(std::move(s_kept))
+    {
+        if (m_items.size() < count)
+            m_items.resize(count);
+    }
+    ~THREAD_ROOM()
+    {
+        if (m_items.size() <= KEPT)
+            s_kept = std::move(m_items);
+    }
+    THREAD_ROOM(const THREAD_ROOM &) = delete;
+    THREAD_ROOM &operator=(const THREAD_ROOM &) = delete;
+    T *data() { return m_items.data(); }
+
+private:
+    std::vector<T> m_items;
+    static thread_local std::vector<T> s_kept;
+};
+template <typename T, size_t KEPT> thread_local std::vector<T> THREAD_ROOM<T, KEPT>::s_kept;
+
+// A few pieces' keys and as many for their sort.
+using KEY_ROOM = THREAD_ROOM<NON_DEFAULT_KEY, 32 * RUN_LENGTH>;
+
 // A run's keys sorted by name, as found among equal names.
 void sort_run(NON_DEFAULT_RUN &run)
 {
-    std::vector<NON_DEFAULT_KEY> scratch(run.keys.size());
+    KEY_ROOM scratch(run.keys.size());
     sort_by_name(run.keys.data(), scratch.data(), run.keys.size(), run.counts,
                  [&run](const NON_DEFAULT_KEY &key) { return run.name_of(key); });
 }
@@ -637,9 +667,6 @@ struct NON_DEFAULT_ROWS
 {
     const std::vector<NON_DEFAULT_RUN> &runs;
     const NON_DEFAULT_PIECES &pieces;
-    // The keys in order, and as many for the sort.
-    std::vector<NON_DEFAULT_KEY> &keys;
-    std::vector<NON_DEFAULT_KEY> &scratch;
 
     size_t size() const { return pieces.begin.back(); }
 
@@ -652,40 +679,40 @@ struct NON_DEFAULT_ROWS
         return rdb_create_value_row(values);
     }
 
-    // Piece p's keys sorted into keys, and its rows into rows, at the
-    // piece's place.
-    void make_piece(size_t p, std::vector<RDB_TABLE_ROW *> &rows) const
+    // Piece p's keys sorted, and its rows into rows at the piece's place.
+    void make_piece(size_t p, RDB_TABLE_ROW **rows) const
     {
         const size_t begin = pieces.begin[p];
-        const size_t end = pieces.begin[p + 1];
-        size_t at = begin;
+        const size_t count = pieces.begin[p + 1] - begin;
+        KEY_ROOM room(2 * count);
+        NON_DEFAULT_KEY *const keys = room.data();
+        size_t at = 0;
         for (size_t r = 0; r < runs.size(); ++r)
         {
             const auto [first, last] = pieces.parts[p * runs.size() + r];
-            const auto from = runs[r].keys.begin();
-            std::copy(from + static_cast<std::ptrdiff_t>(first), from + static_cast<std::ptrdiff_t>(last),
-                      keys.begin() + static_cast<std::ptrdiff_t>(at));
+            const NON_DEFAULT_KEY *from = runs[r].keys.data();
+            std::copy(from + first, from + last, keys + at);
             at += last - first;
         }
         PREFIX_COUNTS counts{};
-        count_prefix_bytes(keys.data() + begin, end - begin, counts);
-        sort_by_name(keys.data() + begin, scratch.data() + begin, end - begin, counts, NAME_OF_KEY{runs});
-        for (size_t k = begin; k < end; ++k)
+        count_prefix_bytes(keys, count, counts);
+        sort_by_name(keys, keys + count, count, counts, NAME_OF_KEY{runs});
+        for (size_t k = 0; k < count; ++k)
         {
             // The sorted entries lie in no order: each entry is asked for
             // early, and its name once the entry is in.
-            if (k + 2 * PREFETCH_AHEAD < end)
+            if (k + 2 * PREFETCH_AHEAD < count)
             {
                 const NON_DEFAULT_KEY &ahead = keys[k + 2 * PREFETCH_AHEAD];
                 prefetch_line(reinterpret_cast<const char *>(&runs[ahead.run].entries[ahead.entry]));
             }
-            if (k + PREFETCH_AHEAD < end)
+            if (k + PREFETCH_AHEAD < count)
             {
                 const NON_DEFAULT_KEY &ahead = keys[k + PREFETCH_AHEAD];
                 const NON_DEFAULT_RUN &run = runs[ahead.run];
                 prefetch_line(run.names.data() + run.entries[ahead.entry].name_begin);
             }
-            rows[k] = make(keys[k]);
+            rows[begin + k] = make(keys[k]);
         }
     }
 };
@@ -713,9 +740,10 @@ void free_row(RDB_TABLE_ROW *row)
 class NON_DEFAULT_ROW_MAKER
 {
 public:
-    NON_DEFAULT_ROW_MAKER(const NON_DEFAULT_ROWS &rows, size_t runs, size_t helpers)
-        : m_made(rows), m_runs(runs), m_lead(2 * helpers + 1), m_state(runs), m_rows(rows.size(), nullptr)
+    NON_DEFAULT_ROW_MAKER(const NON_DEFAULT_ROWS &rows, size_t runs, size_t helpers, RDB_TABLE_ROW **room)
+        : m_made(rows), m_runs(runs), m_lead(2 * helpers + 1), m_state(runs), m_rows(room), m_count(rows.size())
     {
+        std::fill(m_rows, m_rows + m_count, nullptr);
     }
 
     // A helper's work: the next runs not yet taken, until none is left.
@@ -785,7 +813,7 @@ public:
     // and the first error is thrown.
     void finish()
     {
-        for (size_t k = m_added; k < m_rows.size(); ++k)
+        for (size_t k = m_added; k < m_count; ++k)
             free_row(m_rows[k]);
         if (m_error)
             std::rethrow_exception(m_error);
@@ -833,7 +861,8 @@ private:
     // How far ahead of the runs handed over the helpers may make runs.
     const size_t m_lead;
     std::vector<std::atomic<uint32_t>> m_state;
-    std::vector<RDB_TABLE_ROW *> m_rows;
+    RDB_TABLE_ROW **const m_rows;
+    const size_t m_count;
     alignas(64) std::atomic<size_t> m_next{1};
     alignas(64) std::atomic<size_t> m_handed{0};
     size_t m_added = 0;
@@ -841,14 +870,21 @@ private:
     std::exception_ptr m_error;
 };
 
+// Room for the rows of a report, up to those of some hundred thousand
+// settings kept.
+using ROW_ROOM = THREAD_ROOM<RDB_TABLE_ROW *, 1U << 18>;
+
 // The table's rows in name order.
 void make_non_default_rows(const NON_DEFAULT_ROWS &made, RDB_TABLE_OBJECT &table)
 {
     const size_t pieces = made.pieces.count();
     const size_t helpers = cpu_helper_threads(pieces);
+    ROW_ROOM room(made.size());
+    RDB_TABLE_ROW **const rows = room.data();
+    table.reserve_rows(static_cast<size_t>(table.get_number_of_rows()) + made.size());
     if (helpers == 0)
     {
-        std::vector<RDB_TABLE_ROW *> rows(made.size(), nullptr);
+        std::fill(rows, rows + made.size(), nullptr);
         size_t added = 0;
         try
         {
@@ -861,13 +897,13 @@ void make_non_default_rows(const NON_DEFAULT_ROWS &made, RDB_TABLE_OBJECT &table
         }
         catch (...)
         {
-            for (size_t k = added; k < rows.size(); ++k)
+            for (size_t k = added; k < made.size(); ++k)
                 free_row(rows[k]);
             throw;
         }
         return;
     }
-    NON_DEFAULT_ROW_MAKER maker(made, pieces, helpers);
+    NON_DEFAULT_ROW_MAKER maker(made, pieces, helpers, rows);
     cpu_run_beside_helpers(helpers, [&maker] { maker.help(); },
                            [&maker, &table]() noexcept { maker.hand_over(table); });
     maker.finish();
@@ -1044,7 +1080,5 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         },
         "asgn != NULL");
     const NON_DEFAULT_PIECES pieces = cut_into_pieces(walk.runs);
-    std::vector<NON_DEFAULT_KEY> keys(pieces.begin.back());
-    std::vector<NON_DEFAULT_KEY> scratch(keys.size());
-    make_non_default_rows(NON_DEFAULT_ROWS{walk.runs, pieces, keys, scratch}, *table);
+    make_non_default_rows(NON_DEFAULT_ROWS{walk.runs, pieces}, *table);
 }

@@ -583,6 +583,9 @@ public:
     {
         return add_value_row(std::span<const RDB_CELL_VALUE>(values.begin(), values.size()));
     }
+    // Room for count rows in all, the header included, before many are
+    // added: they are then not moved as the table grows.
+    void reserve_rows(size_t count) { m_rows.reserve(count); }
     // Every row, the header included.
     int get_number_of_rows() const { return static_cast<int>(m_rows.size()); }
     // Deletes every row, the header too.
