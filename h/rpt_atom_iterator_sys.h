@@ -78,13 +78,16 @@ private:
     {
         CDB_ATOM_NETLIST::NODE_ITERATOR it{};
         const CDB_ATOM_NETLIST *netlist = nullptr;
+        // The end of the list walked: a step reads no netlist.
+        CDB_ATOM_NETLIST::NODE_ITERATOR end{};
     };
 
     RPT_ATOM_ITERATOR(const CDB_ATOM_NETLIST &netlist, CDB_TRAVERSE traverse, bool blackbox_list, bool at_end)
         : m_traverse(traverse), m_blackbox_list(blackbox_list)
     {
         m_current.netlist = &netlist;
-        m_current.it = at_end ? get_atom_iterator_end(&netlist) : get_atom_iterator_begin(&netlist);
+        m_current.end = get_atom_iterator_end(&netlist);
+        m_current.it = at_end ? m_current.end : get_atom_iterator_begin(&netlist);
         if (at_end)
             return;
         // Begin stands at the first position that is shown.
@@ -114,9 +117,21 @@ private:
     bool m_blackbox_list = false;
 };
 
+namespace rpt_detail
+{
+// The child netlist of a black box atom; null for any other atom and for a
+// black box without one.
+inline const CDB_ATOM_NETLIST *child_netlist_of(const CDB_ATOM_NODE *atom)
+{
+    return atom->get_atom_type() == CDB_ATOM_TYPE_BLACKBOX
+               ? static_cast<const CDB_ATOM_BLACKBOX *>(atom)->get_child_netlist()
+               : nullptr;
+}
+} // namespace rpt_detail
+
 inline bool rpt_atom_iterator_at_end(const RPT_ATOM_ITERATOR &iterator)
 {
-    return iterator.m_stack.empty() && iterator.m_current.it == iterator.get_atom_iterator_end(iterator.m_current.netlist);
+    return iterator.m_stack.empty() && iterator.m_current.it == iterator.m_current.end;
 }
 
 inline bool rpt_atom_iterator_is_reportable(const RPT_ATOM_ITERATOR &iterator)
@@ -128,8 +143,7 @@ inline bool rpt_atom_iterator_is_reportable(const RPT_ATOM_ITERATOR &iterator)
     {
     case CDB_ATOM_TYPE_BLACKBOX: {
         // A black box with contents is shown through its contents.
-        const CDB_ATOM_BLACKBOX *bb = atom->as_blackbox();
-        const CDB_ATOM_NETLIST *child = bb != nullptr ? bb->get_child_netlist() : nullptr;
+        const CDB_ATOM_NETLIST *child = rpt_detail::child_netlist_of(atom);
         return child == nullptr || child->empty();
     }
     case CDB_ATOM_TYPE_BOUNDARY_PORT:
@@ -141,18 +155,17 @@ inline bool rpt_atom_iterator_is_reportable(const RPT_ATOM_ITERATOR &iterator)
 
 inline bool rpt_atom_iterator_enter_blackbox(RPT_ATOM_ITERATOR &iterator, const CDB_ATOM_NODE *atom)
 {
-    if (atom->get_atom_type() != CDB_ATOM_TYPE_BLACKBOX)
-        return false;
-    const CDB_ATOM_BLACKBOX *bb = atom->as_blackbox();
-    const CDB_ATOM_NETLIST *child = bb != nullptr ? bb->get_child_netlist() : nullptr;
+    const CDB_ATOM_NETLIST *child = rpt_detail::child_netlist_of(atom);
     if (child == nullptr || child->empty())
         return false;
     const CDB_ATOM_NETLIST::NODE_ITERATOR first = iterator.get_atom_iterator_begin(child);
-    if (first == iterator.get_atom_iterator_end(child))
+    const CDB_ATOM_NETLIST::NODE_ITERATOR last = iterator.get_atom_iterator_end(child);
+    if (first == last)
         return false;
     iterator.m_stack.push_back(iterator.m_current);
     iterator.m_current.it = first;
     iterator.m_current.netlist = child;
+    iterator.m_current.end = last;
     return true;
 }
 
@@ -175,7 +188,7 @@ inline void rpt_atom_iterator_descend(RPT_ATOM_ITERATOR &iterator)
 {
     if (iterator.m_traverse == CDB_TRAVERSE::LOCAL)
         return;
-    if (iterator.m_current.it != iterator.get_atom_iterator_end(iterator.m_current.netlist))
+    if (iterator.m_current.it != iterator.m_current.end)
     {
         // Nested black boxes are entered in one go.
         while (true)
@@ -200,73 +213,117 @@ inline void prefetch_lines(const void *at, size_t bytes)
     for (size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(p + offset);
 }
+
+// The atom's type and its name's pointer and length, beside each other (the
+// line or two a walk and its caller read of every atom).
+inline void prefetch_atom(const CDB_ATOM_NODE *atom)
+{
+    if (atom == nullptr)
+        return;
+    const char *name = reinterpret_cast<const char *>(&atom->get_name());
+    __builtin_prefetch(name - sizeof(int) * 2);
+    __builtin_prefetch(name + sizeof(void *) + sizeof(size_t) - 1);
+}
+
+// The text of the atom's name (read through the atom's line).
+inline void prefetch_name(const CDB_ATOM_NODE *atom)
+{
+    if (atom != nullptr)
+        __builtin_prefetch(atom->get_name().data());
+}
+
+// An atom's lines are asked for ATOMS_AHEAD steps ahead, its name's text
+// NAMES_AHEAD steps ahead (its pointer read from the atom's line, which has
+// come in by then). The path into the next list goes one link per LINK_STEPS
+// steps over the last 4 * LINK_STEPS of a list.
+constexpr std::ptrdiff_t ATOMS_AHEAD = 8;
+constexpr std::ptrdiff_t NAMES_AHEAD = 4;
+constexpr std::ptrdiff_t LINK_STEPS = 2;
+static_assert(ATOMS_AHEAD == 4 * LINK_STEPS);
 } // namespace rpt_detail
 
 // A walk reads every atom once, and the atoms lie far apart in memory, as do
-// the black boxes and netlists on the way to the next ones. Reaching each
-// would wait on memory: the atoms a few steps ahead in the current list are
-// asked for early, and while the end of the list nears, the path into the
-// next black box of the enclosing list one link per few steps, each link
-// read once the step before has brought it in.
+// the black boxes and netlists on the way to the next ones; most callers
+// read the atom's name too. Reaching each would wait on memory: the atoms
+// and names a few steps ahead in the current list are asked for early, and
+// while the end of the list nears, the path into the next black box of the
+// enclosing list one link every few steps (the black box, its netlist, the
+// netlist's list, the first atoms), each link read once the steps before
+// have brought it in.
 inline void rpt_atom_iterator_prefetch(const RPT_ATOM_ITERATOR &iterator)
 {
-    constexpr std::ptrdiff_t AHEAD = 8;
+    // Prefetches change no state: without this the compiler may take the
+    // function for a pure one and drop the call.
+    asm volatile("");
     const CDB_ATOM_NETLIST::NODE_ITERATOR it = iterator.m_current.it;
-    const std::ptrdiff_t left = iterator.get_atom_iterator_end(iterator.m_current.netlist) - it;
-    if (left > AHEAD)
-    {
-        rpt_detail::prefetch_lines(it[AHEAD], 128);
-        return;
-    }
-    if (iterator.m_stack.empty() || left < 1)
+    const std::ptrdiff_t left = iterator.m_current.end - it;
+    if (left > rpt_detail::ATOMS_AHEAD)
+        rpt_detail::prefetch_atom(it[rpt_detail::ATOMS_AHEAD]);
+    if (left > rpt_detail::NAMES_AHEAD)
+        rpt_detail::prefetch_name(it[rpt_detail::NAMES_AHEAD]);
+    if (left > rpt_detail::ATOMS_AHEAD || left < 1 || iterator.m_stack.empty())
         return;
     const RPT_ATOM_ITERATOR::POSITION &up = iterator.m_stack.back();
     const CDB_ATOM_NETLIST::NODE_ITERATOR next = up.it + 1;
-    if (next == iterator.get_atom_iterator_end(up.netlist) || *next == nullptr)
+    if (next == up.end || *next == nullptr)
         return;
     const CDB_ATOM_NODE *atom = *next;
-    if (left > 6)
+    if (left > 3 * rpt_detail::LINK_STEPS)
     {
-        rpt_detail::prefetch_lines(atom, sizeof(CDB_ATOM_BLACKBOX));
+        rpt_detail::prefetch_lines(atom, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
         return;
     }
-    if (atom->get_atom_type() != CDB_ATOM_TYPE_BLACKBOX)
-        return;
-    const CDB_ATOM_BLACKBOX *bb = atom->as_blackbox();
-    const CDB_ATOM_NETLIST *child = bb != nullptr ? bb->get_child_netlist() : nullptr;
+    const CDB_ATOM_NETLIST *child = rpt_detail::child_netlist_of(atom);
     if (child == nullptr)
         return;
-    if (left > 4)
+    if (left > 2 * rpt_detail::LINK_STEPS)
     {
-        rpt_detail::prefetch_lines(child, sizeof(CDB_ATOM_NETLIST));
+        __builtin_prefetch(&child->raw_nodes());
+        __builtin_prefetch(&child->blackboxes());
         return;
     }
     const CDB_ATOM_NETLIST::NODE_ITERATOR first = iterator.get_atom_iterator_begin(child);
-    const std::ptrdiff_t count = std::min<std::ptrdiff_t>(AHEAD, iterator.get_atom_iterator_end(child) - first);
-    if (count <= 0)
+    const std::ptrdiff_t size = iterator.get_atom_iterator_end(child) - first;
+    if (size <= 0)
         return;
-    if (left > 2)
+    if (left > rpt_detail::LINK_STEPS)
     {
-        rpt_detail::prefetch_lines(&*first, static_cast<size_t>(count) * sizeof(CDB_ATOM_NODE *));
+        // The list's first lines, as far as the steps after entering it read.
+        const std::ptrdiff_t read = std::min<std::ptrdiff_t>(size, 2 * rpt_detail::ATOMS_AHEAD);
+        rpt_detail::prefetch_lines(&*first, static_cast<size_t>(read) * sizeof(CDB_ATOM_NODE *));
         return;
     }
-    if (left == 2)
-    {
-        for (std::ptrdiff_t i = 0; i < count; ++i)
-            rpt_detail::prefetch_lines(first[i], 128);
-    }
+    const std::ptrdiff_t count = std::min(size, rpt_detail::ATOMS_AHEAD);
+    // The first atoms, spread over the last steps.
+    const std::ptrdiff_t per_step = rpt_detail::ATOMS_AHEAD / rpt_detail::LINK_STEPS;
+    const std::ptrdiff_t from = (rpt_detail::LINK_STEPS - left) * per_step;
+    for (std::ptrdiff_t i = from; i < std::min(count, from + per_step); ++i)
+        rpt_detail::prefetch_atom(first[i]);
 }
 
 inline RPT_ATOM_ITERATOR &rpt_atom_iterator_advance(RPT_ATOM_ITERATOR &iterator)
 {
     // Stepping past the end would leave the list.
     RPT_ITERATOR_ASSERT(!rpt_atom_iterator_at_end(iterator));
-    do
+    RPT_ATOM_ITERATOR::POSITION &at = iterator.m_current;
+    ++at.it;
+    rpt_atom_iterator_prefetch(iterator);
+    if (iterator.m_traverse == CDB_TRAVERSE::LOCAL)
+        return iterator;
+    // Most steps land on a plain atom of the same list, which is shown.
+    if (at.it != at.end && *at.it != nullptr)
     {
-        ++iterator.m_current.it;
+        const int type = (*at.it)->get_atom_type();
+        if (type != CDB_ATOM_TYPE_BLACKBOX && type != CDB_ATOM_TYPE_BOUNDARY_PORT)
+            return iterator;
+    }
+    rpt_atom_iterator_descend(iterator);
+    while (!rpt_atom_iterator_is_reportable(iterator))
+    {
+        ++at.it;
         rpt_atom_iterator_prefetch(iterator);
         rpt_atom_iterator_descend(iterator);
-    } while (!rpt_atom_iterator_is_reportable(iterator));
+    }
     return iterator;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -273,6 +274,9 @@ size_t put_grouped(std::string_view text, char *out)
 // The decimal value grouped so, at out; answers the bytes written (at most 14).
 size_t put_thousands(int value, char *out)
 {
+    // Most counts in reports have no group to mark.
+    if (value >= 0 && value < 1000)
+        return static_cast<size_t>(std::to_chars(out, out + 3, value).ptr - out);
     char digits[16];
     const size_t size = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     return put_grouped(std::string_view(digits, size), out);
@@ -284,6 +288,60 @@ void put_text(char *out, size_t &size, std::string_view text)
     size += text.size();
 }
 
+// What the percentage used / available of two ints shows: used * 100 /
+// available rounded half up, "< 1 %" when a used count is below 1 %. The
+// reports have always computed it in double; large reports make one per row,
+// so for a count of at least 0 out of a positive number it is computed in
+// integers instead. The two agree except where the exact value is a whole
+// percentage plus one half or exactly 1 % (the double's error, at most about
+// (value + 1/2) * 2^-51, is below the exact value's distance 1 / (2 *
+// available) from any other rounding point for every pair of ints): those
+// few take the double path, so every text stays as it was.
+enum class PERCENT
+{
+    ROUNDED,
+    BELOW_ONE,
+    UNDECIDED,
+};
+PERCENT integer_percent(int used, int available, uint64_t &rounded)
+{
+    if (used < 0 || available <= 0)
+        return PERCENT::UNDECIDED;
+    const uint64_t hundred_used = uint64_t{100} * static_cast<uint64_t>(used);
+    const uint64_t whole = static_cast<uint64_t>(available);
+    if (hundred_used == whole)
+        return PERCENT::UNDECIDED;
+    if (used != 0 && hundred_used < whole)
+        return PERCENT::BELOW_ONE;
+    // (used * 100 / available + 1/2) as one fraction.
+    const uint64_t numerator = 2 * hundred_used + whole;
+    const uint64_t denominator = 2 * whole;
+    uint64_t remainder = 0;
+    if (numerator <= UINT32_MAX)
+    {
+        // The usual counts: a 32-bit division is several times faster.
+        const uint32_t n = static_cast<uint32_t>(numerator);
+        const uint32_t d = static_cast<uint32_t>(denominator);
+        rounded = n / d;
+        remainder = n % d;
+    }
+    else
+    {
+        rounded = numerator / denominator;
+        remainder = numerator % denominator;
+    }
+    return remainder == 0 ? PERCENT::UNDECIDED : PERCENT::ROUNDED;
+}
+
+PERCENT double_percent(int used, int available, uint64_t &rounded)
+{
+    const double p = static_cast<double>(used) / static_cast<double>(available) * 100.0;
+    if (used != 0 && p < 1.0)
+        return PERCENT::BELOW_ONE;
+    rounded = static_cast<uint64_t>(static_cast<long long>(p + 0.5));
+    return PERCENT::ROUNDED;
+}
+
 void format_usage(int used, int available, USAGE_TEXTS &texts)
 {
     if (available != 0)
@@ -291,14 +349,18 @@ void format_usage(int used, int available, USAGE_TEXTS &texts)
         texts.usage_size = put_thousands(used, texts.usage);
         put_text(texts.usage, texts.usage_size, " / ");
         texts.usage_size += put_thousands(available, texts.usage + texts.usage_size);
-        const double p = static_cast<double>(used) / static_cast<double>(available) * 100.0;
-        if (used != 0 && p < 1.0)
+        uint64_t rounded = 0;
+        PERCENT percent = integer_percent(used, available, rounded);
+        if (percent == PERCENT::UNDECIDED)
+            percent = double_percent(used, available, rounded);
+        if (percent == PERCENT::BELOW_ONE)
             put_text(texts.percent, texts.percent_size, "< 1 %");
         else
         {
-            const long long rounded = static_cast<long long>(p + 0.5);
+            // The double path's value as the long long it converts to.
+            const long long shown = static_cast<long long>(rounded);
             texts.percent_size = static_cast<size_t>(
-                std::to_chars(texts.percent, texts.percent + sizeof texts.percent, rounded).ptr - texts.percent);
+                std::to_chars(texts.percent, texts.percent + sizeof texts.percent, shown).ptr - texts.percent);
             put_text(texts.percent, texts.percent_size, " %");
         }
     }
