@@ -496,6 +496,84 @@ RDB_TABLE_ROW *RDB_TABLE_OBJECT::add_value_row(std::span<const RDB_CELL_VALUE> v
     return row;
 }
 
+RDB_VALUE_ROW_BATCH::RDB_VALUE_ROW_BATCH(RDB_TABLE_OBJECT &table)
+{
+    if (!table.m_widths_measured)
+        return;
+    if (table.m_measured == nullptr)
+        table.m_measured = new rdb_detail::MEASURED_ROWS;
+    m_record = table.m_measured;
+}
+
+void RDB_VALUE_ROW_BATCH::add(std::span<const RDB_CELL_VALUE> values)
+{
+    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_from_values(values);
+    try
+    {
+        m_rows.push_back(row);
+    }
+    catch (...)
+    {
+        delete row;
+        throw;
+    }
+    const uint32_t *lengths = nullptr;
+    const char *texts = nullptr;
+    if (!row->get_values(lengths, texts))
+    {
+        m_rows_of_cells = true;
+        return;
+    }
+    const size_t cells = row->m_size;
+    if (cells > m_widths.size())
+        m_widths.resize(cells, 0);
+    for (size_t c = 0; c < cells; ++c)
+        m_widths[c] = std::max<size_t>(m_widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+    // The record is counted when the row is appended.
+    row->m_measured = m_record;
+}
+
+void RDB_VALUE_ROW_BATCH::clear()
+{
+    for (RDB_TABLE_ROW *row : m_rows)
+    {
+        if (row->m_measured == m_record)
+            row->m_measured = nullptr;
+        delete row;
+    }
+    m_rows.clear();
+    m_widths.clear();
+    m_rows_of_cells = false;
+}
+
+void RDB_TABLE_OBJECT::add_value_rows(RDB_VALUE_ROW_BATCH &batch)
+{
+    m_rows.reserve(m_rows.size() + batch.m_rows.size());
+    if (!m_widths_measured || batch.m_record != m_measured || batch.m_rows_of_cells)
+    {
+        // Measured here, as add_row does.
+        for (RDB_TABLE_ROW *&row : batch.m_rows)
+        {
+            if (row->m_measured == batch.m_record)
+                row->m_measured = nullptr;
+            add_row(std::exchange(row, nullptr));
+        }
+    }
+    else
+    {
+        m_rows.insert(m_rows.end(), batch.m_rows.begin(), batch.m_rows.end());
+        if (batch.m_widths.size() > m_widths.size())
+            m_widths.resize(batch.m_widths.size(), 0);
+        for (size_t c = 0; c < batch.m_widths.size(); ++c)
+            m_widths[c] = std::max(m_widths[c], batch.m_widths[c]);
+        m_value_rows += batch.m_rows.size();
+        m_measured->users += static_cast<uint32_t>(batch.m_rows.size());
+    }
+    batch.m_rows.clear();
+    batch.m_widths.clear();
+    batch.m_rows_of_cells = false;
+}
+
 void RDB_TABLE_OBJECT::clear_rows()
 {
     GIVE_BACK_RUN run;

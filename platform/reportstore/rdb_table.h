@@ -477,6 +477,7 @@ public:
 
 private:
     friend class RDB_TABLE_OBJECT;
+    friend class RDB_VALUE_ROW_BATCH;
     static constexpr uint32_t INLINE_CELLS = 5;
     // A row made from values holds no cells (capacity 0): the cells' lengths
     // where the inline cells would be, then the texts.
@@ -559,6 +560,8 @@ private:
 
 inline void swap(RDB_TABLE_ROW &a, RDB_TABLE_ROW &b) noexcept { a.swap(b); }
 
+class RDB_VALUE_ROW_BATCH;
+
 class RDB_TABLE_OBJECT : public RDB_OBJECT
 {
 public:
@@ -586,6 +589,8 @@ public:
     // Room for count rows in all, the header included, before many are
     // added: they are then not moved as the table grows.
     void reserve_rows(size_t count) { m_rows.reserve(count); }
+    // Appends the rows of a batch, in order, and empties it.
+    void add_value_rows(RDB_VALUE_ROW_BATCH &batch);
     // Every row, the header included.
     int get_number_of_rows() const { return static_cast<int>(m_rows.size()); }
     // Deletes every row, the header too.
@@ -630,6 +635,7 @@ protected:
     RDB_TABLE_OBJECT(int type, const std::string &name) : RDB_OBJECT(type, name) {}
 
 private:
+    friend class RDB_VALUE_ROW_BATCH;
     std::vector<RDB_TABLE_ROW *> m_rows;
     std::vector<int> m_hidden_columns;
     // Column widths of the rows as they were added; valid while every cell
@@ -647,6 +653,36 @@ private:
     // none has made its cells, the rows are given back without being read.
     size_t m_value_rows = 0;
     rdb_detail::MEASURED_ROWS *m_measured = nullptr;
+};
+
+// Rows made from values for one table on a thread other than the table's
+// (one thread at a time a batch), measured as they are made: the table's
+// thread then appends them in one step (add_value_rows) without reading
+// them. Made on the table's thread; the rows not appended are deleted with
+// the batch.
+class RDB_VALUE_ROW_BATCH
+{
+public:
+    explicit RDB_VALUE_ROW_BATCH(RDB_TABLE_OBJECT &table);
+    ~RDB_VALUE_ROW_BATCH() { clear(); }
+    RDB_VALUE_ROW_BATCH(const RDB_VALUE_ROW_BATCH &) = delete;
+    RDB_VALUE_ROW_BATCH &operator=(const RDB_VALUE_ROW_BATCH &) = delete;
+
+    // As rdb_create_value_row, the row kept for the table.
+    void add(std::span<const RDB_CELL_VALUE> values);
+    size_t size() const { return m_rows.size(); }
+    // Deletes the rows not appended.
+    void clear();
+
+private:
+    friend class RDB_TABLE_OBJECT;
+    // The table's record of measured rows (not counted by the rows of the
+    // batch until they are appended); null when the table measures none.
+    rdb_detail::MEASURED_ROWS *m_record = nullptr;
+    std::vector<RDB_TABLE_ROW *> m_rows;
+    std::vector<size_t> m_widths;
+    // A row too large for one block was made of cells: measured by the table.
+    bool m_rows_of_cells = false;
 };
 
 class RDB_FOLDER_OBJECT : public RDB_OBJECT

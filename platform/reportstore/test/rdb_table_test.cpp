@@ -787,6 +787,70 @@ TEST(RdbTable, RowsMadeFromValuesAreRowsOfStringAndIntCells)
     }
 }
 
+TEST(RdbTable, RowsMadeInBatchesOnOtherThreadsReadAsRowsAddedOneByOne)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i)
+        names.push_back("name " + std::string(static_cast<size_t>(i % 7), 'n'));
+    const std::string long_text(5000, 'x');
+    std::vector<std::vector<RDB_CELL_VALUE>> rows;
+    rows.push_back({"Name", "Count", "Note"});
+    for (int i = 0; i < 40; ++i)
+        rows.push_back({names[static_cast<size_t>(i)], i * 37, i == 25 ? std::string_view(long_text) : "n"});
+    auto report = [](RDB_TABLE_OBJECT *table) {
+        RDB_FOLDER_OBJECT root("R");
+        root.add_object_to_list(table);
+        const std::string text = RDB_REPORT_GEN(&root, "T").render(false);
+        root.release_object(table);
+        return text;
+    };
+    RDB_TABLE_OBJECT one_by_one("Rows");
+    for (const auto &values : rows)
+        one_by_one.add_value_row(values);
+    const std::string expected = report(&one_by_one);
+    // Batches of 10 rows, one with a row too large for one block; the
+    // second case has a table that no longer measures its rows.
+    for (bool measuring : {true, false})
+    {
+        SCOPED_TRACE(measuring);
+        RDB_TABLE_OBJECT table("Rows");
+        if (!measuring)
+        {
+            table.add_value_row({"gone"});
+            table.remove_row(0);
+        }
+        std::vector<std::unique_ptr<RDB_VALUE_ROW_BATCH>> batches;
+        for (size_t b = 0; b < 5; ++b)
+            batches.push_back(std::make_unique<RDB_VALUE_ROW_BATCH>(table));
+        std::vector<std::thread> threads;
+        for (size_t b = 0; b < 4; ++b)
+        {
+            threads.emplace_back([&, b] {
+                for (size_t r = b * 10; r < std::min(rows.size(), b * 10 + 10); ++r)
+                    batches[b]->add(rows[r]);
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
+        batches[4]->add(rows[40]);
+        // A batch not appended frees its rows.
+        RDB_VALUE_ROW_BATCH dropped(table);
+        dropped.add(rows[3]);
+        for (auto &batch : batches)
+        {
+            table.add_value_rows(*batch);
+            EXPECT_EQ(batch->size(), 0u);
+        }
+        ASSERT_EQ(table.get_number_of_rows(), 41);
+        EXPECT_EQ(report(&table), expected);
+        if (measuring)
+        {
+            ASSERT_NE(table.get_measured_widths(), nullptr);
+            EXPECT_EQ(*table.get_measured_widths(), *one_by_one.get_measured_widths());
+        }
+    }
+}
+
 TEST(RdbTable, CellsOfARowMadeFromValuesAreMadeOnceForAllThreads)
 {
     RDB_TABLE_ROW *row = rdb_create_value_row({"one", 2, "three", 4, "five", 6});
