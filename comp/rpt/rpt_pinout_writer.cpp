@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <span>
 #include <string_view>
@@ -116,9 +117,6 @@ inline void copy_short(char *to, const char *from, size_t size)
 
 // The file is handed to its stream in pieces of about this size.
 constexpr size_t s_out_piece = size_t{1} << 20;
-// While the pins are given out, in pieces of about this size, written by a
-// thread of their own.
-constexpr size_t s_emit_piece = size_t{256} << 10;
 
 // One field of a pin line: what leads it, its text and its width.
 struct FIELD
@@ -167,9 +165,9 @@ char xcb_side(const std::string &name)
 }
 } // namespace
 
-// Writes pieces of the file on a thread of its own while the caller makes
-// the next ones: one piece at a time, in order. Without a thread to spare
-// the caller writes them.
+// Writes pieces of the file on a thread of its own, in the order they are
+// handed over, while the caller makes the next ones: the caller never waits
+// for the file. Without a thread to spare the caller writes them.
 class RPT_PINOUT_PIECE_WRITER
 {
 public:
@@ -178,14 +176,13 @@ public:
     RPT_PINOUT_PIECE_WRITER(const RPT_PINOUT_PIECE_WRITER &) = delete;
     RPT_PINOUT_PIECE_WRITER &operator=(const RPT_PINOUT_PIECE_WRITER &) = delete;
 
-    // Takes the text to write, leaving text empty with the room of the
-    // piece written before.
+    // Takes the text to write, leaving text empty, with the room of a piece
+    // written before when there is one.
     void write(std::string &text)
     {
+        if (text.empty())
+            return;
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return !m_has_piece; });
-        std::swap(m_piece, text);
-        text.clear();
         if (!m_thread.joinable() && !m_no_thread)
         {
             try
@@ -199,11 +196,19 @@ public:
         }
         if (m_no_thread)
         {
-            m_out.write(m_piece.data(), static_cast<std::streamsize>(m_piece.size()));
+            m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
             return;
         }
-        m_has_piece = true;
-        m_ready.notify_one();
+        m_pending.push_back(std::move(text));
+        text = std::string();
+        if (!m_spare.empty())
+        {
+            std::swap(text, m_spare.back());
+            m_spare.pop_back();
+        }
+        if (m_waiting)
+            m_ready.notify_one();
     }
     // Returns once every piece is written; the stream is the caller's again.
     void finish()
@@ -220,25 +225,35 @@ public:
 private:
     void run()
     {
+        std::vector<std::string> taken;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;)
         {
-            m_ready.wait(lock, [this] { return m_has_piece || m_stop; });
-            if (!m_has_piece)
+            m_waiting = true;
+            m_ready.wait(lock, [this] { return !m_pending.empty() || m_stop; });
+            m_waiting = false;
+            if (m_pending.empty())
                 return;
+            std::swap(taken, m_pending);
             lock.unlock();
-            m_out.write(m_piece.data(), static_cast<std::streamsize>(m_piece.size()));
+            for (std::string &piece : taken)
+            {
+                m_out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+                piece.clear();
+            }
             lock.lock();
-            m_has_piece = false;
-            m_done.notify_one();
+            for (std::string &piece : taken)
+                m_spare.push_back(std::move(piece));
+            taken.clear();
         }
     }
     std::ostream &m_out;
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    std::condition_variable m_done;
-    std::string m_piece;
-    bool m_has_piece = false;
+    // Pieces to write, in order; pieces written, whose room is used again.
+    std::vector<std::string> m_pending;
+    std::vector<std::string> m_spare;
+    bool m_waiting = false;
     bool m_stop = false;
     bool m_no_thread = false;
     std::thread m_thread;
@@ -466,8 +481,9 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     std::string rule;
     if (m_to_file)
     {
-        // The legend and a line of about 110 characters a pin.
-        m_out.reserve(std::min(s_emit_piece, static_cast<size_t>(pin_count) * 128 + 8192) + 16384);
+        // The legend and the head of the table; the pins' lines are handed
+        // to the stream run by run.
+        m_out.reserve(16384);
         const std::string version_line = ver_get_lumeta_product_name() + " " + ver_get_full_version(true) + "\n";
         write_legend();
         const std::string chip_line = "CHIP  \"" + m_action_pt_instance->get_name() + "\"  ASSIGNED TO AN: " +
@@ -490,6 +506,8 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 
     {
         RPT_PINOUT_PIECE_WRITER pieces(m_stream);
+        if (m_to_file)
+            pieces.write(m_out);
         emit_pins(keys, pieces);
     }
     m_staged.clear();
@@ -775,28 +793,21 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINO
     const size_t runs = m_splitters.size() + 1;
     // What a run of pins given out holds until it is handed on: its pins,
     // its lines, its rows and how many of them each pin made.
+    // The rows are made and measured by the thread that gives the run out.
     struct EMIT_SLOT
     {
         std::vector<SORT_ENTRY> pins;
         std::string text;
-        std::vector<RDB_TABLE_ROW *> rows;
-        std::vector<uint32_t> rows_of_pin;
-        void free_rows()
-        {
-            // The rows are made from values and have made no cells.
-            for (RDB_TABLE_ROW *row : rows)
-                delete row;
-            rows.clear();
-        }
-        ~EMIT_SLOT() { free_rows(); }
+        std::optional<RDB_VALUE_ROW_BATCH> rows;
     };
     EMIT_SLOT slots[CPU_BLOCKS_IN_FLIGHT];
+    for (EMIT_SLOT &slot : slots)
+        slot.rows.emplace(*m_table);
 
     auto work = [&](uint32_t run) {
         EMIT_SLOT &slot = slots[run % CPU_BLOCKS_IN_FLIGHT];
         slot.text.clear();
-        slot.rows.clear();
-        slot.rows_of_pin.clear();
+        slot.rows->clear();
         // The run's pins from every block, in name order.
         slot.pins.clear();
         for (const STAGE_BLOCK &block : m_stage_blocks)
@@ -807,7 +818,6 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINO
         });
         if (m_to_file)
             slot.text.reserve(slot.pins.size() * 128);
-        slot.rows.reserve(slot.pins.size());
         // Each pin's staged texts a few pins ahead are fetched while the one
         // at hand is given out.
         constexpr size_t s_ahead = 4;
@@ -826,7 +836,6 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINO
             const std::string_view staged = m_staged[static_cast<size_t>(slot.pins[k].pin)];
             const char *at = staged.data();
             const char *const end = at + staged.size();
-            uint32_t rows = 0;
             while (at < end)
             {
                 const bool line = take_count(at) != 0;
@@ -861,33 +870,27 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINO
                     if (cell != location_type_cell || m_has_location_type)
                         values.at[kept++] = texts[cell];
                 }
-                slot.rows.push_back(rdb_create_value_row(std::span<const RDB_CELL_VALUE>(values.at, kept)));
-                ++rows;
+                slot.rows->add(std::span<const RDB_CELL_VALUE>(values.at, kept));
             }
-            slot.rows_of_pin.push_back(rows);
         }
     };
     auto read = [runs](uint32_t run) { return run < runs; };
-    // In name order: a pin's events, then its rows; the run's lines.
+    // In name order: the run's pins' events, its rows (a fault ends the
+    // write, and a debug line does not read the table), its lines.
     auto put = [&](uint32_t run) {
         EMIT_SLOT &slot = slots[run % CPU_BLOCKS_IN_FLIGHT];
-        size_t row = 0;
-        for (size_t k = 0; k < slot.rows_of_pin.size(); ++k)
+        if (!m_events.empty())
         {
-            if (!m_events.empty())
-                post_pin_events(slot.pins[k].pin);
-            for (uint32_t r = 0; r < slot.rows_of_pin[k]; ++r, ++row)
-                m_table->add_row(std::exchange(slot.rows[row], nullptr));
+            for (const SORT_ENTRY &entry : slot.pins)
+                post_pin_events(entry.pin);
         }
-        slot.rows.clear();
+        m_table->add_value_rows(*slot.rows);
         if (m_to_file)
-        {
-            m_out += slot.text;
-            if (m_out.size() >= s_emit_piece)
-                pieces.write(m_out);
-        }
+            pieces.write(slot.text);
     };
-    cpu_run_ordered_blocks(cpu_helper_threads(runs), read, work, put);
+    // One thread fewer when the file is written: its writer has a core.
+    size_t helpers = cpu_helper_threads(runs);
+    cpu_run_ordered_blocks(helpers, read, work, put);
 }
 
 void RPT_PINOUT_WRITER::post_pin_events(int pin)
