@@ -354,9 +354,31 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
     const auto sclk_of = [](uint32_t id) { return static_cast<int>(id & 0x7fffffffu); };
     const auto is_gid = [](uint32_t id) { return id != s_no_id && (id & 0x80000000u) != 0; };
     // A target bound to the same atom list (the top partition's netlist,
-    // which the flat routing is bound to as well) keeps every number.
-    const bool same_numbers = target.m_bound_atoms == m_bound_atoms;
+    // which the flat routing is bound to as well) keeps every number; one
+    // bound to a run of it (a child partition's netlist, which the
+    // flattened list holds where its black box stands) moves the numbers
+    // in the run by where the run starts. Neither reads an atom. A port's
+    // number is its atom's first place in the list, so that within the run
+    // it is the atom's first place in the target's list as well.
     const int bound = static_cast<int>(m_bound_atoms.size());
+    const int run = static_cast<int>(target.m_bound_atoms.size());
+    int run_first = -1;
+    if (target.m_bound_atoms == m_bound_atoms)
+        run_first = 0;
+    else if (run != 0 && run < bound)
+    {
+        const int first = get_atom_number(target.m_bound_atoms.front());
+        if (first >= 0 && first <= bound - run &&
+            std::equal(target.m_bound_atoms.begin(), target.m_bound_atoms.end(), m_bound_atoms.begin() + first))
+            run_first = first;
+    }
+    const auto target_number = [&](int number) {
+        if (run_first >= 0 && number >= run_first && number < run_first + run)
+            return number - run_first;
+        if (run_first == 0 && run == bound)
+            return -1;
+        return target.get_atom_number(get_atom_of_number(number));
+    };
     // Copies a value, renumbering a port for the target; false drops it.
     const auto copy_value = [&](int value, int &out) {
         if (is_route_element_value(value) || value == -1)
@@ -367,8 +389,7 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
         if (value < 0 || value >= static_cast<int>(m_ports.size()))
             return false;
         const CDB_RE_PORT_INFO &p = m_ports[static_cast<size_t>(value)];
-        const int atom = same_numbers ? (p.atom_id >= 0 && p.atom_id < bound ? p.atom_id : -1)
-                                      : target.get_atom_number(get_atom_of_number(p.atom_id));
+        const int atom = target_number(p.atom_id);
         if (atom == -1)
             return false;
         out = target.add_term_port(atom, p.port_type, p.term_index);

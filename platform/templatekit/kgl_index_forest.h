@@ -1,10 +1,16 @@
 #pragma once
 // A forest whose nodes are addressed by index: each node holds a value, its
-// parent, first child and next sibling (-1 for none) and a deleted mark.
-// Deleted nodes keep their index; walks skip them. Roots are siblings from
-// the first root on.
+// parent, first child and next sibling (-1 for none). Nodes may be marked
+// deleted: they keep their index and walks skip them. Roots are siblings
+// from the first root on.
+//
+// A node holds only what walks read (16 bytes for int values), so that a
+// walk over a large forest reads as few bytes as it can: the last child of
+// each node (for appending) and the deleted marks are kept apart, the marks
+// only once a node has been marked.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -20,9 +26,6 @@ public:
         INDEX parent = -1;
         INDEX first_child = -1;
         INDEX next_sibling = -1;
-        // The last child, so that appending a child is constant time.
-        INDEX last_child = -1;
-        bool deleted = false;
     };
 
     // A new root after the existing ones; answers its index.
@@ -30,13 +33,26 @@ public:
     // A new last child of parent.
     INDEX add_child(INDEX parent, T value) { return link(parent, std::move(value)); }
     // Marks the node deleted; its links stay so that walks can pass it.
-    void mark_deleted(INDEX i) { m_nodes[static_cast<size_t>(i)].deleted = true; }
+    void mark_deleted(INDEX i)
+    {
+        if (m_deleted.empty())
+            m_deleted.assign(m_nodes.size(), 0);
+        uint8_t &mark = m_deleted[static_cast<size_t>(i)];
+        m_deleted_count += mark == 0 ? 1 : 0;
+        mark = 1;
+    }
 
     INDEX size() const { return static_cast<INDEX>(m_nodes.size()); }
     // Room for that many nodes in all, so that a forest built node by node
     // to a known bound moves its nodes at most once.
-    void reserve(INDEX count) { m_nodes.reserve(static_cast<size_t>(count)); }
-    bool is_live(INDEX i) const { return i >= 0 && i < size() && !m_nodes[static_cast<size_t>(i)].deleted; }
+    void reserve(INDEX count)
+    {
+        m_nodes.reserve(static_cast<size_t>(count));
+        m_last_child.reserve(static_cast<size_t>(count));
+        if (!m_deleted.empty())
+            m_deleted.reserve(static_cast<size_t>(count));
+    }
+    bool is_live(INDEX i) const { return i >= 0 && i < size() && !is_deleted(i); }
     // The suite's names of the two: node ids run from 0 below the count; a
     // deleted node is a free slot, no valid node id.
     INDEX get_num_node_ids() const { return size(); }
@@ -145,16 +161,13 @@ public:
     void clear()
     {
         m_nodes.clear();
+        m_last_child.clear();
+        m_deleted.clear();
+        m_deleted_count = 0;
         m_first_root = m_last_root = -1;
     }
     // Nodes marked deleted.
-    INDEX deleted_count() const
-    {
-        INDEX n = 0;
-        for (const NODE &x : m_nodes)
-            n += x.deleted ? 1 : 0;
-        return n;
-    }
+    INDEX deleted_count() const { return m_deleted_count; }
     // Puts every sibling list (the roots included) into the order of less
     // on the values; the sort is stable.
     template <class LESS>
@@ -181,7 +194,7 @@ public:
             INDEX last = -1;
             relink(n.first_child, first, last);
             m_nodes[static_cast<size_t>(i)].first_child = first;
-            m_nodes[static_cast<size_t>(i)].last_child = last;
+            m_last_child[static_cast<size_t>(i)] = last;
         }
     }
 
@@ -203,10 +216,17 @@ private:
         }
         return out;
     }
+    // Whether a node of the forest is marked deleted; with no mark made, no
+    // read.
+    bool is_deleted(INDEX i) const
+    {
+        return m_deleted_count != 0 && static_cast<size_t>(i) < m_deleted.size() &&
+               m_deleted[static_cast<size_t>(i)] != 0;
+    }
     // The first live node of the sibling list from first on, or -1.
     INDEX first_live(INDEX first) const
     {
-        while (first != -1 && node(first).deleted)
+        while (first != -1 && is_deleted(first))
             first = node(first).next_sibling;
         return first;
     }
@@ -215,18 +235,24 @@ private:
         std::vector<INDEX> out;
         for (INDEX n = first; n != -1; n = node(n).next_sibling)
         {
-            if (!node(n).deleted)
+            if (!is_deleted(n))
                 out.push_back(n);
         }
         return out;
     }
-    INDEX link(INDEX parent, T value)
+    // Inlined where it is called: an out-of-line copy of a template member
+    // is called through the dynamic linker's table from a shared library,
+    // a cost per node for a forest built node by node.
+    [[gnu::always_inline]] inline INDEX link(INDEX parent, T value)
     {
         const INDEX index = size();
         NODE n;
         n.value = std::move(value);
         n.parent = parent;
         m_nodes.push_back(std::move(n));
+        m_last_child.push_back(-1);
+        if (!m_deleted.empty())
+            m_deleted.push_back(0);
         if (parent == -1)
         {
             if (m_last_root == -1)
@@ -238,16 +264,23 @@ private:
         else
         {
             NODE &p = m_nodes[static_cast<size_t>(parent)];
+            INDEX &last = m_last_child[static_cast<size_t>(parent)];
             if (p.first_child == -1)
                 p.first_child = index;
             else
-                m_nodes[static_cast<size_t>(p.last_child)].next_sibling = index;
-            p.last_child = index;
+                m_nodes[static_cast<size_t>(last)].next_sibling = index;
+            last = index;
         }
         return index;
     }
 
     std::vector<NODE> m_nodes;
+    // Beside each node: its last child, so that appending a child is
+    // constant time.
+    std::vector<INDEX> m_last_child;
+    // Beside each node once any has been marked deleted: its mark.
+    std::vector<uint8_t> m_deleted;
+    INDEX m_deleted_count = 0;
     INDEX m_first_root = -1;
     INDEX m_last_root = -1;
 };

@@ -114,6 +114,44 @@ TEST(CdbReRoutingTerms, ExtractKeepsOwnNetsCutsOthersSclksAndRecordsTheSets)
     EXPECT_FALSE(child_part.has_routing());
 }
 
+// A target bound to a child netlist, whose atoms the flattened list holds
+// as one run, gets the ports of its own atoms renumbered to its list and
+// loses the others'; a target bound to a list that is no such run gets the
+// same answers by looking each atom up.
+TEST(CdbReRoutingTerms, ExtractRenumbersPortsForTheTargetsAtomList)
+{
+    TWO_LEVEL d;
+    CDB_RE_ROUTING flat;
+    // Flattened numbering: drv 0, in 1, sink 2.
+    flat.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+    // A net driven from elsewhere: 30 -> 31 (own SCLK) -> {sink, drv, in}.
+    const int root = flat.tree().add_root(gid(30));
+    const int own = flat.tree().add_child(root, gid(31));
+    flat.tree().add_child(own, flat.add_term_port(2, 0, 0));
+    flat.tree().add_child(own, flat.add_term_port(0, 0, 0));
+    flat.tree().add_child(own, flat.add_term_port(1, DB_INPUT_PORT_TYPE_COUNT, 0));
+    const auto cut = [&](CDB_RE_ROUTING &part) {
+        flat.extract_partition(*d.child, part, {}, {}, {31});
+        std::vector<int> atoms;
+        for (int n = 0; n < part.tree().size(); ++n)
+        {
+            const int v = part.tree().value(n);
+            atoms.push_back(CDB_RE_ROUTING::is_route_element_value(v)
+                                ? v
+                                : part.get_port_info()[static_cast<size_t>(v)].atom_id);
+        }
+        return atoms;
+    };
+    // The child's list: in 0, sink 1; drv is not in it.
+    CDB_RE_ROUTING child_part;
+    child_part.attach_atom_netlist(d.child, CDB_TRAVERSE::FLATTEN);
+    EXPECT_EQ(cut(child_part), (std::vector<int>{gid(31), 1, 0}));
+    // The top's own nodes (drv 0, bb 1) are no run of the flattened list.
+    CDB_RE_ROUTING local_part;
+    local_part.attach_atom_netlist(&d.top, CDB_TRAVERSE::LOCAL);
+    EXPECT_EQ(cut(local_part), (std::vector<int>{gid(31), 0}));
+}
+
 TEST(CdbReRoutingTerms, TerminalLookupsFindEveryNodeOfATerminalInNodeOrder)
 {
     // With a port of a far-off atom number in the table (a stale one) the

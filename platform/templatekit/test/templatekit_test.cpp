@@ -181,9 +181,9 @@ TEST(Templatekit, IndexForestWalkFollowsSiblingsLikePreorder)
     const int a2 = add(a, 6);
     add(a2, 7);
     add(a2, 8);
-    add(b, 9);
+    const int nine = add(b, 9);
     const int gone_leaf = add(b, 10);
-    add(b, 11);
+    const int eleven = add(b, 11);
     add(other_root, 101);
     forest.mark_deleted(gone);
     forest.mark_deleted(gone_leaf);
@@ -213,4 +213,16 @@ TEST(Templatekit, IndexForestWalkFollowsSiblingsLikePreorder)
         },
         path);
     EXPECT_EQ(values, (std::vector<int>{0, 1, 5, 6, 4, 9, 11}));
+
+    // A node marked twice counts once; nodes added after a mark are live,
+    // and appending still finds the last child.
+    forest.mark_deleted(gone);
+    EXPECT_EQ(forest.deleted_count(), 2);
+    const int late = forest.add_child(b, 12);
+    EXPECT_TRUE(forest.is_live(late));
+    EXPECT_FALSE(forest.is_live(gone_leaf));
+    EXPECT_EQ(forest.children(b), (std::vector<int>{nine, eleven, late}));
+    forest.clear();
+    EXPECT_EQ(forest.deleted_count(), 0);
+    EXPECT_TRUE(forest.is_live(forest.add_root(1)));
 }
