@@ -116,6 +116,11 @@ public:
     bool process_models(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light);
     bool process_hdb(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
     ATOM_ID_MAP process_netlist(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
+    // The netlist whose check (CDB_ATOM_NETLIST::sanity_check) ran beside
+    // the other children's reads, and its answer, for the next
+    // process_netlist; null when none did.
+    const CDB_ATOM_NETLIST *m_checked_netlist = nullptr;
+    bool m_checked_netlist_sane = false;
     bool load_sdc_src_models(KHD_PARTITION &partition);
 
     // Runs spawned in a task of its own while this thread runs inline, then

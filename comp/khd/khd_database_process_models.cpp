@@ -60,19 +60,29 @@ std::string hpath_or_bar(const KHD_PARTITION &partition)
 // are bound again to the instance of their name in the partition's name space.
 void rebind_instance_names(CDB_ATOM_NETLIST &netlist, HDB_NAMESPACE &name_space)
 {
-    std::vector<CDB_ATOM_NODE *> unbound;
-    for (CDB_ATOM_NODE *atom : netlist.raw_nodes())
-    {
-        if (atom->get_instance_name() == nullptr)
-            unbound.push_back(atom);
-    }
     // A name the name space lacks costs a search of every instance: past a
     // few atoms one table of the paths, first instance of a path first as
     // the search finds it, answers them all.
     constexpr size_t k_searches = 16;
+    const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
+    std::vector<CDB_ATOM_NODE *> unbound;
+    for (CDB_ATOM_NODE *atom : atoms)
+    {
+        if (atom->get_instance_name() == nullptr && unbound.size() <= k_searches)
+            unbound.push_back(atom);
+        if (unbound.size() > k_searches)
+            break;
+    }
     HDB_INSTANCE_NAME *root = name_space.get_root();
     if (unbound.size() <= k_searches || root == nullptr)
     {
+        if (root == nullptr)
+        {
+            unbound.clear();
+            for (CDB_ATOM_NODE *atom : atoms)
+                if (atom->get_instance_name() == nullptr)
+                    unbound.push_back(atom);
+        }
         for (CDB_ATOM_NODE *atom : unbound)
             atom->set_instance_name(name_space.find_instance(atom->get_name()));
         return;
@@ -81,11 +91,33 @@ void rebind_instance_names(CDB_ATOM_NETLIST &netlist, HDB_NAMESPACE &name_space)
     by_path.emplace(root->get_short_hpath(), root);
     for (HDB_INSTANCE_NAME *instance : root->get_descendants(HDB_SCOPE_ALL))
         by_path.emplace(instance->get_short_hpath(), instance);
-    for (CDB_ATOM_NODE *atom : unbound)
+    // Only a name as long as some path can be one: the others stay unbound
+    // without a look-up. The atoms are bound in runs beside each other.
+    std::vector<char> path_lengths;
+    for (const auto &entry : by_path)
     {
-        const auto it = by_path.find(atom->get_name());
-        atom->set_instance_name(it == by_path.end() ? nullptr : it->second);
+        if (entry.first.size() >= path_lengths.size())
+            path_lengths.resize(entry.first.size() + 1, 0);
+        path_lengths[entry.first.size()] = 1;
     }
+    constexpr size_t k_run = 16384;
+    const size_t runs = std::min<size_t>((atoms.size() + k_run - 1) / k_run, 64);
+    KHD_DATABASE_UTILS::IMPL::run_each(runs, [&atoms, &by_path, &path_lengths, runs](size_t run) {
+        const size_t begin = atoms.size() * run / runs;
+        const size_t end = atoms.size() * (run + 1) / runs;
+        for (size_t i = begin; i < end; ++i)
+        {
+            CDB_ATOM_NODE *atom = atoms[i];
+            if (atom->get_instance_name() != nullptr)
+                continue;
+            const std::string &name = atom->get_name();
+            if (name.size() >= path_lengths.size() || path_lengths[name.size()] == 0)
+                continue;
+            const auto it = by_path.find(name);
+            if (it != by_path.end())
+                atom->set_instance_name(it->second);
+        }
+    });
 }
 
 // oneTBB is not built with the thread sanitizer: its hand-over of a task to
@@ -514,7 +546,10 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
     rebind_instance_names(netlist, state.get_hdb());
     if (!netlist.get_own_all_nodes())
         MSG_INTERNAL_ERROR::report("netlist.get_own_all_nodes()", "KHD", __FILE__, __LINE__);
-    if (!netlist.sanity_check())
+    // A child's netlist was checked while its state was read.
+    const bool sane = m_checked_netlist == &netlist ? m_checked_netlist_sane : netlist.sanity_check();
+    m_checked_netlist = nullptr;
+    if (!sane)
         MSG_INTERNAL_ERROR::report("netlist.sanity_check()", "KHD", __FILE__, __LINE__);
 
     CDB_CHIP_DB_ENTRY *chip_entry = flat.has_chip_db() ? flat.get_chip_db() : nullptr;
