@@ -548,7 +548,6 @@ void RDB_VALUE_ROW_BATCH::clear()
 
 void RDB_TABLE_OBJECT::add_value_rows(RDB_VALUE_ROW_BATCH &batch)
 {
-    m_rows.reserve(m_rows.size() + batch.m_rows.size());
     if (!m_widths_measured || batch.m_record != m_measured || batch.m_rows_of_cells)
     {
         // Measured here, as add_row does.
