@@ -22,7 +22,7 @@
 #include "switchreader/switchreader.h"
 
 // A pin's faults and debug lines go through the writer, which keeps them
-// while the pins are staged (see stage_pins).
+// while the pins are given out side by side (see emit_pins).
 #define PINOUT_ASSERT(expr) ((expr) ? (void)0 : pin_fault(#expr, __FILE__, __LINE__))
 #define PINOUT_FAULT(text) pin_fault(text, __FILE__, __LINE__)
 
@@ -123,11 +123,11 @@ std::string_view user_assignment_of(const CDB_ATOM_NODE *atom)
 } // namespace
 
 // Texts by number, made on first use: thousands of pins share a few banks
-// and voltages. A block being staged keeps its own.
+// and voltages. A run being given out keeps its own.
 const std::string &RPT_PINOUT_WRITER::bank_name(int bank) const
 {
-    STAGE_BLOCK *block = s_stage_block;
-    std::map<int, std::string> &names = block != nullptr ? block->bank_names : m_bank_names;
+    EMIT_SLOT *slot = s_slot;
+    std::map<int, std::string> &names = slot != nullptr ? slot->bank_names : m_bank_names;
     auto it = names.find(bank);
     if (it == names.end())
         it = names.emplace(bank, CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank)).first;
@@ -136,8 +136,8 @@ const std::string &RPT_PINOUT_WRITER::bank_name(int bank) const
 
 const std::string &RPT_PINOUT_WRITER::voltage_text(int voltage) const
 {
-    STAGE_BLOCK *block = s_stage_block;
-    std::map<int, std::string> &texts = block != nullptr ? block->voltage_texts : m_voltage_texts;
+    EMIT_SLOT *slot = s_slot;
+    std::map<int, std::string> &texts = slot != nullptr ? slot->voltage_texts : m_voltage_texts;
     auto it = texts.find(voltage);
     if (it == texts.end())
         it = texts.emplace(voltage, dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage))).first;

@@ -117,6 +117,11 @@ inline void copy_short(char *to, const char *from, size_t size)
 
 // The file is handed to its stream in pieces of about this size.
 constexpr size_t s_out_piece = size_t{1} << 20;
+// Pins of one block of the first pass, in the order they are stored.
+constexpr size_t s_pin_block_pins = 256;
+// Pins of a run of name order, given out together, about: a few thousand
+// of them keep the threads busy without a run's texts leaving the cache.
+constexpr size_t s_run_pins = 128;
 
 // One field of a pin line: what leads it, its text and its width.
 struct FIELD
@@ -416,67 +421,60 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         rpt_debug_printf(2, "***** File might be write-protected...");
     }
 
-    const bool vref_as_power = m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
-                               m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
-
     const int pin_count = m_pkg_info->get_number_of_pins();
-    // Side by side, in blocks: whether some pin asks for the package delay,
-    // and the supply pins of the transceiver side scan's type (when it is
-    // made).
+    const size_t pins = static_cast<size_t>(std::max(pin_count, 0));
+    // Side by side, in blocks: whether some pin asks for the package delay;
+    // the pins' sort keys, their runs of name order, what the legend and the
+    // columns need of the bonded pads and the supply pins of the transceiver
+    // side scan's type (when it is made).
     constexpr size_t s_name_block = 128;
-    constexpr int s_scan_block = 2048;
     const size_t name_blocks = (pin_names.size() + s_name_block - 1) / s_name_block;
-    std::vector<std::vector<int>> found(
-        m_pinout_flags.rref_usage ? (static_cast<size_t>(std::max(pin_count, 0)) + s_scan_block - 1) / s_scan_block : 0);
-    const int side_supply = powered_side_supply();
+    std::vector<std::string> keys(pins);
+    choose_splitters(pins);
+    m_pin_blocks.clear();
+    m_pin_blocks.resize((pins + s_pin_block_pins - 1) / s_pin_block_pins);
     std::atomic<bool> package_delay{false};
-    cpu_for_each_index(name_blocks + found.size(), [&](size_t block) {
-        if (block < name_blocks)
+    cpu_for_each_index(name_blocks + m_pin_blocks.size(), [&](size_t block) {
+        if (block >= name_blocks)
+            return scan_pin_block(block - name_blocks, keys);
+        const size_t last = std::min(pin_names.size(), (block + 1) * s_name_block);
+        for (size_t i = block * s_name_block; i < last && !package_delay.load(std::memory_order_relaxed); ++i)
         {
-            const size_t last = std::min(pin_names.size(), (block + 1) * s_name_block);
-            for (size_t i = block * s_name_block; i < last && !package_delay.load(std::memory_order_relaxed); ++i)
-            {
-                const HDB_OPTION *option =
-                    HDB_DERIVED_OPTION<1, 0>::get_single_option(pin_names[i], RPT_PACKAGE_DELAY_OPTION, true);
-                if (option != nullptr && option->get_bool_value())
-                    package_delay.store(true, std::memory_order_relaxed);
-            }
-            return;
-        }
-        block -= name_blocks;
-        const int first = static_cast<int>(block) * s_scan_block;
-        for (int pin = first; pin < std::min(pin_count, first + s_scan_block); ++pin)
-        {
-            const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
-            if (items == nullptr || !items->get_bool_data(s_pin_bool_power))
-                continue;
-            const int *supply = items->find_int_data(s_pin_int_supply);
-            if ((supply != nullptr ? *supply : -1) == side_supply)
-                found[block].push_back(pin);
+            const HDB_OPTION *option =
+                HDB_DERIVED_OPTION<1, 0>::get_single_option(pin_names[i], RPT_PACKAGE_DELAY_OPTION, true);
+            if (option != nullptr && option->get_bool_value())
+                package_delay.store(true, std::memory_order_relaxed);
         }
     });
     m_has_package_delay = package_delay.load();
+    const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
+    m_bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), false);
+    for (const PIN_BLOCK &block : m_pin_blocks)
+    {
+        m_has_location_type = m_has_location_type || block.has_location_type;
+        m_transceiver_gnd_pads = m_transceiver_gnd_pads || block.transceiver_gnd_pads;
+        for (size_t bank = 0; bank < block.bonded_banks.size(); ++bank)
+        {
+            if (block.bonded_banks[bank])
+                m_bonded_banks[bank] = true;
+        }
+    }
     // The transceiver side scan reads only the supply pins of its type, in
     // name order: a stable sort of those pins alone by their keys keeps the
     // order they have among all pins.
     if (m_pinout_flags.rref_usage)
     {
         std::vector<std::pair<std::string, int>> supply_pins;
-        for (const std::vector<int> &pins : found)
+        for (const PIN_BLOCK &block : m_pin_blocks)
         {
-            for (int pin : pins)
-                supply_pins.emplace_back(pin_sort_key(pin), pin);
+            for (int pin : block.side_supplies)
+                supply_pins.emplace_back(keys[static_cast<size_t>(pin)], pin);
         }
         std::stable_sort(supply_pins.begin(), supply_pins.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
         scan_powered_sides(supply_pins);
     }
     fix_migration_voltages();
-
-    // The pass over the pins makes their sort keys (gen_ilexcmp's: made once
-    // a pin, compared as bytes) and puts them in runs of name order.
-    std::vector<std::string> keys;
-    stage_pins(vref_as_power, keys);
 
     std::string rule;
     if (m_to_file)
@@ -510,8 +508,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
             pieces.write(m_out);
         emit_pins(keys, pieces);
     }
-    m_staged.clear();
-    m_stage_blocks.clear();
+    m_pin_blocks.clear();
 
     if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
         write_pin_row("", "GND", "EPAD", "", "", "", "", "", "", "--", "", "--", "--", "--", "", m_to_file);
@@ -531,33 +528,14 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 
 namespace
 {
-// The staged rows' numbers: lengths and counts, 32 bits each.
-uint32_t take_count(const char *&at)
-{
-    uint32_t v;
-    std::memcpy(&v, at, sizeof v);
-    at += sizeof v;
-    return v;
-}
-
-// A pin's internal error while it is staged: kept, and reported when the
-// pin's turn in name order comes.
-struct STAGED_FAULT
+// A pin's internal error while its run is given out: kept, and reported
+// when the pin's turn in name order comes.
+struct PIN_FAULT
 {
     const char *text;
     const char *file;
     int line;
 };
-} // namespace
-
-namespace
-{
-// Pins staged by one thread at a time, and pins given out (lines and rows
-// made) by one thread at a time: a few thousand of them keep the threads
-// busy without a block's texts leaving the cache.
-constexpr size_t s_stage_block_pins = 256;
-// Pins of a run of name order, given out together, about.
-constexpr size_t s_run_pins = 128;
 
 uint64_t key_prefix(const std::string &key)
 {
@@ -587,12 +565,12 @@ bool name_before(const ENTRY &a, const std::string &a_key, const ENTRY &b, const
 }
 } // namespace
 
-thread_local RPT_PINOUT_WRITER::STAGE_BLOCK *RPT_PINOUT_WRITER::s_stage_block = nullptr;
+thread_local RPT_PINOUT_WRITER::EMIT_SLOT *RPT_PINOUT_WRITER::s_slot = nullptr;
 
 void RPT_PINOUT_WRITER::pin_fault(const char *text, const char *file, int line) const
 {
-    if (s_stage_block != nullptr)
-        throw STAGED_FAULT{text, file, line};
+    if (s_slot != nullptr)
+        throw PIN_FAULT{text, file, line};
     MSG_INTERNAL_ERROR::report(text, "RPT", file, line);
 }
 
@@ -600,16 +578,15 @@ void RPT_PINOUT_WRITER::pin_debug(unsigned level, const char *format, ...) const
 {
     va_list args;
     va_start(args, format);
-    if (STAGE_BLOCK *block = s_stage_block)
-        block->events.push_back({block->pin, level, mem_vsprintf(format, args), nullptr, 0, nullptr});
+    if (EMIT_SLOT *slot = s_slot)
+        slot->events.push_back({level, mem_vsprintf(format, args), nullptr, 0, nullptr});
     else
         msg_local_vdebug("RPT", static_cast<MSG_D_LEVEL>(level), format, args);
     va_end(args);
 }
 
-void RPT_PINOUT_WRITER::scan_bonded_pads(int pin_id)
+void RPT_PINOUT_WRITER::scan_bonded_pads(int pin_id, PIN_BLOCK &block) const
 {
-    STAGE_BLOCK &block = *s_stage_block;
     const int banks = static_cast<int>(block.bonded_banks.size());
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
     {
@@ -641,63 +618,32 @@ std::string RPT_PINOUT_WRITER::pin_sort_key(int pin) const
     return gen_ilexcmp_key(name != nullptr ? name->c_str() : "Unable to get pin name from dev");
 }
 
-void RPT_PINOUT_WRITER::stage_block(size_t index, bool vref_as_power, std::vector<std::string> &keys)
+void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string> &keys)
 {
-    STAGE_BLOCK &block = m_stage_blocks[index];
-    const size_t pin_count = m_staged.size();
-    const size_t first = index * s_stage_block_pins;
-    const size_t last = std::min(pin_count, first + s_stage_block_pins);
+    PIN_BLOCK &block = m_pin_blocks[index];
+    const size_t first = index * s_pin_block_pins;
+    const size_t last = std::min(keys.size(), first + s_pin_block_pins);
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
     block.bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), 0);
-    // A pin's cells' texts and its line's name, about 80 bytes.
-    block.stage.reserve((last - first) * 96);
-    // Offsets until the block's text stops growing.
-    std::vector<size_t> begin(last - first + 1);
-    s_stage_block = &block;
-    for (size_t p = first; p < last; ++p)
-    {
-        const int pin = static_cast<int>(p);
-        begin[p - first] = block.stage.size();
-        block.pin = pin;
-        const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
-        auto pin_bool = [items](int item) { return items != nullptr && items->get_bool_data(item); };
-        try
-        {
-            keys[p] = pin_sort_key(pin);
-            if (pin_bool(s_pin_bool_bonded))
-            {
-                scan_bonded_pads(pin);
-                collect_used_pins(pin, m_to_file);
-            }
-            else if (pin_bool(s_pin_bool_power) || (vref_as_power && pin_bool(s_pin_bool_vref)) ||
-                     pin_bool(s_pin_bool_package_only))
-                collect_package_only_pins(pin, m_to_file);
-            else
-                collect_unused_pins(pin, m_to_file);
-        }
-        catch (const STAGED_FAULT &fault)
-        {
-            block.events.push_back({pin, 0, fault.text, fault.file, fault.line, nullptr});
-        }
-        catch (...)
-        {
-            block.events.push_back({pin, 0, std::string(), nullptr, 0, std::current_exception()});
-        }
-    }
-    s_stage_block = nullptr;
-    block.pin = -1;
-    begin[last - first] = block.stage.size();
-    for (size_t p = first; p < last; ++p)
-        m_staged[p] = std::string_view(block.stage).substr(begin[p - first], begin[p - first + 1] - begin[p - first]);
-
-    // The block's pins by run, in pin order within a run.
+    const int side_supply = m_pinout_flags.rref_usage ? powered_side_supply() : -2;
     const size_t runs = m_splitters.size() + 1;
     std::vector<uint32_t> run_of(last - first);
     std::vector<uint64_t> prefixes(last - first);
     block.run_begin.assign(runs + 1, 0);
     for (size_t p = first; p < last; ++p)
     {
-        const SORT_ENTRY entry{key_prefix(keys[p]), static_cast<int>(p)};
+        const int pin = static_cast<int>(p);
+        const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+        if (items != nullptr && items->get_bool_data(s_pin_bool_bonded))
+            scan_bonded_pads(pin, block);
+        if (side_supply != -2 && items != nullptr && items->get_bool_data(s_pin_bool_power))
+        {
+            const int *supply = items->find_int_data(s_pin_int_supply);
+            if ((supply != nullptr ? *supply : -1) == side_supply)
+                block.side_supplies.push_back(pin);
+        }
+        keys[p] = pin_sort_key(pin);
+        const SORT_ENTRY entry{key_prefix(keys[p]), pin};
         prefixes[p - first] = entry.prefix;
         size_t low = 0;
         size_t high = m_splitters.size();
@@ -752,65 +698,24 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     }
 }
 
-void RPT_PINOUT_WRITER::stage_pins(bool vref_as_power, std::vector<std::string> &keys)
-{
-    const size_t pin_count = static_cast<size_t>(std::max(m_pkg_info->get_number_of_pins(), 0));
-    keys.assign(pin_count, std::string());
-    m_staged.assign(pin_count, std::string_view());
-    m_events.clear();
-    m_stage_blocks.clear();
-    m_stage_blocks.resize((pin_count + s_stage_block_pins - 1) / s_stage_block_pins);
-    choose_splitters(pin_count);
-    // A pin's staging reads the device, the netlist and the settings and
-    // writes only its block: the blocks are staged side by side.
-    cpu_for_each_index(m_stage_blocks.size(),
-                       [&](size_t index) { stage_block(index, vref_as_power, keys); });
-    const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
-    m_bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), false);
-    for (STAGE_BLOCK &block : m_stage_blocks)
-    {
-        m_has_location_type = m_has_location_type || block.has_location_type;
-        m_transceiver_gnd_pads = m_transceiver_gnd_pads || block.transceiver_gnd_pads;
-        for (size_t bank = 0; bank < block.bonded_banks.size(); ++bank)
-        {
-            if (block.bonded_banks[bank])
-                m_bonded_banks[bank] = true;
-        }
-        // The blocks are in pin order, and so are their events.
-        for (STAGED_EVENT &event : block.events)
-            m_events.push_back(std::move(event));
-        block.events.clear();
-    }
-}
-
 void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINOUT_PIECE_WRITER &pieces)
 {
-    // The location type cell is staged always and kept only when some
-    // bonded pad has a location type.
-    const size_t migration = size_t{m_has_migration};
-    const size_t location_type_cell = 7 + migration;
-    const size_t assignment_cell = 8 + migration + size_t{m_has_termination};
+    const bool vref_as_power = m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
+                               m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
     const size_t runs = m_splitters.size() + 1;
-    // What a run of pins given out holds until it is handed on: its pins,
-    // its lines, its rows and how many of them each pin made.
-    // The rows are made and measured by the thread that gives the run out.
-    struct EMIT_SLOT
-    {
-        std::vector<SORT_ENTRY> pins;
-        std::string text;
-        std::optional<RDB_VALUE_ROW_BATCH> rows;
-    };
     EMIT_SLOT slots[CPU_BLOCKS_IN_FLIGHT];
     for (EMIT_SLOT &slot : slots)
         slot.rows.emplace(*m_table);
 
+    // A run's pins from every block, sorted, then each pin's line and rows
+    // made as the row builders go; its debug lines and fault kept.
     auto work = [&](uint32_t run) {
         EMIT_SLOT &slot = slots[run % CPU_BLOCKS_IN_FLIGHT];
         slot.text.clear();
         slot.rows->clear();
-        // The run's pins from every block, in name order.
+        slot.events.clear();
         slot.pins.clear();
-        for (const STAGE_BLOCK &block : m_stage_blocks)
+        for (const PIN_BLOCK &block : m_pin_blocks)
             slot.pins.insert(slot.pins.end(), block.by_run.begin() + block.run_begin[run],
                              block.by_run.begin() + block.run_begin[run + 1]);
         std::sort(slot.pins.begin(), slot.pins.end(), [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
@@ -818,94 +723,89 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINO
         });
         if (m_to_file)
             slot.text.reserve(slot.pins.size() * 128);
-        // Each pin's staged texts a few pins ahead are fetched while the one
-        // at hand is given out.
-        constexpr size_t s_ahead = 4;
-        auto fetch = [&](size_t k) {
-            const std::string_view staged = m_staged[static_cast<size_t>(slot.pins[k].pin)];
-            for (size_t at = 0; at < staged.size(); at += 64)
-                __builtin_prefetch(staged.data() + at);
-        };
-        for (size_t k = 0; k < std::min(s_ahead, slot.pins.size()); ++k)
-            fetch(k);
-        std::string_view texts[16];
-        for (size_t k = 0; k < slot.pins.size(); ++k)
-        {
-            if (k + s_ahead < slot.pins.size())
-                fetch(k + s_ahead);
-            const std::string_view staged = m_staged[static_cast<size_t>(slot.pins[k].pin)];
-            const char *at = staged.data();
-            const char *const end = at + staged.size();
-            while (at < end)
+        s_slot = &slot;
+        // Name order is not the order the pins are stored in: each pin's
+        // records are fetched a few pins ahead, level by level (the pin's
+        // record, what it points at, its pads, theirs).
+        const size_t count = slot.pins.size();
+        auto fetch = [&](size_t k, int level) {
+            if (k >= count)
+                return;
+            const int pin = slot.pins[k].pin;
+            if (level < 2)
+                return m_pkg_info->prefetch_pin(pin, level == 0);
+            for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin))
             {
-                const bool line = take_count(at) != 0;
-                std::string_view name_field;
-                if (line)
+                const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
+                if (pad == nullptr)
+                    continue;
+                if (level == 2)
                 {
-                    const uint32_t length = take_count(at);
-                    name_field = std::string_view(at, length);
-                    at += length;
+                    for (size_t offset = 0; offset < sizeof(DEV_PAD); offset += 64)
+                        __builtin_prefetch(reinterpret_cast<const char *>(pad) + offset);
                 }
-                const uint32_t cells = take_count(at);
-                for (uint32_t cell = 0; cell < cells; ++cell)
-                {
-                    const uint32_t length = take_count(at);
-                    texts[cell] = std::string_view(at, length);
-                    at += length;
-                }
-                if (line)
-                {
-                    const std::string_view bank = texts[2 + migration];
-                    append_line(slot.text, name_field, texts[0], m_has_migration ? texts[2] : std::string_view(),
-                                texts[4 + migration], texts[5 + migration], texts[6 + migration],
-                                bank == RDB_NONE ? std::string_view() : bank, texts[assignment_cell],
-                                m_has_package_delay ? texts[cells - 1] : std::string_view());
-                }
-                // The row keeps its texts in one block; the table makes
-                // cells of them only if asked.
-                CELL_VALUES values;
-                size_t kept = 0;
-                for (uint32_t cell = 0; cell < cells; ++cell)
-                {
-                    if (cell != location_type_cell || m_has_location_type)
-                        values.at[kept++] = texts[cell];
-                }
-                slot.rows->add(std::span<const RDB_CELL_VALUE>(values.at, kept));
+                else
+                    pad->prefetch_items();
+            }
+        };
+        constexpr size_t s_ahead[] = {8, 6, 4, 2};
+        for (size_t k = 0; k < s_ahead[0]; ++k)
+        {
+            for (int level = 0; level < 4; ++level)
+            {
+                if (k < s_ahead[level])
+                    fetch(k, level);
             }
         }
+        for (size_t k = 0; k < count; ++k)
+        {
+            for (int level = 0; level < 4; ++level)
+                fetch(k + s_ahead[level], level);
+            const int pin = slot.pins[k].pin;
+            slot.pin = pin;
+            const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+            auto pin_bool = [items](int item) { return items != nullptr && items->get_bool_data(item); };
+            try
+            {
+                if (pin_bool(s_pin_bool_bonded))
+                    collect_used_pins(pin, m_to_file);
+                else if (pin_bool(s_pin_bool_power) || (vref_as_power && pin_bool(s_pin_bool_vref)) ||
+                         pin_bool(s_pin_bool_package_only))
+                    collect_package_only_pins(pin, m_to_file);
+                else
+                    collect_unused_pins(pin, m_to_file);
+            }
+            catch (const PIN_FAULT &fault)
+            {
+                slot.events.push_back({0, fault.text, fault.file, fault.line, nullptr});
+            }
+            catch (...)
+            {
+                slot.events.push_back({0, std::string(), nullptr, 0, std::current_exception()});
+            }
+        }
+        s_slot = nullptr;
+        slot.pin = -1;
     };
     auto read = [runs](uint32_t run) { return run < runs; };
     // In name order: the run's pins' events, its rows (a fault ends the
     // write, and a debug line does not read the table), its lines.
     auto put = [&](uint32_t run) {
         EMIT_SLOT &slot = slots[run % CPU_BLOCKS_IN_FLIGHT];
-        if (!m_events.empty())
+        for (const PIN_EVENT &event : slot.events)
         {
-            for (const SORT_ENTRY &entry : slot.pins)
-                post_pin_events(entry.pin);
+            if (event.error)
+                std::rethrow_exception(event.error);
+            if (event.file != nullptr)
+                MSG_INTERNAL_ERROR::report(event.text.c_str(), "RPT", event.file, event.line);
+            rpt_debug_printf(event.level, "%s", event.text.c_str());
         }
         m_table->add_value_rows(*slot.rows);
         if (m_to_file)
             pieces.write(slot.text);
     };
-    // One thread fewer when the file is written: its writer has a core.
     size_t helpers = cpu_helper_threads(runs);
     cpu_run_ordered_blocks(helpers, read, work, put);
-}
-
-void RPT_PINOUT_WRITER::post_pin_events(int pin)
-{
-    // Events were kept in pin order.
-    auto it = std::lower_bound(m_events.begin(), m_events.end(), pin,
-                               [](const STAGED_EVENT &event, int key) { return event.pin < key; });
-    for (; it != m_events.end() && it->pin == pin; ++it)
-    {
-        if (it->error)
-            std::rethrow_exception(it->error);
-        if (it->file != nullptr)
-            MSG_INTERNAL_ERROR::report(it->text.c_str(), "RPT", it->file, it->line);
-        rpt_debug_printf(it->level, "%s", it->text.c_str());
-    }
 }
 
 void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_field, std::string_view location,
@@ -980,95 +880,61 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
                      "information for them.");
         pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
     }
-    STAGE_BLOCK *const block = s_stage_block;
-    std::string sdm_name;
-    std::string_view name_field;
+    // While a run is given out its lines and rows are its own.
+    EMIT_SLOT *const slot = s_slot;
     if (to_file)
     {
-        name_field = name;
+        std::string sdm_name;
+        std::string_view name_field = name;
         if (may_be_sdm_or_hps_name(name))
         {
             append_name_field(sdm_name, name, 0);
             name_field = sdm_name;
         }
-        // While the pins are staged the line is made from the cells when
-        // the pin is given out; only its name field differs from theirs.
-        if (block == nullptr)
+        std::string &out = slot != nullptr ? slot->text : m_out;
+        append_line(out, name_field, location, migration_location, direction, io_standard, voltage,
+                    io_bank == RDB_NONE ? std::string_view() : std::string_view(io_bank), user_assignment,
+                    package_delay);
+        if (slot == nullptr && m_out.size() >= s_out_piece)
         {
-            append_line(m_out, name_field, location, migration_location, direction, io_standard, voltage,
-                        io_bank == RDB_NONE ? std::string_view() : std::string_view(io_bank), user_assignment,
-                        package_delay);
-            if (m_out.size() >= s_out_piece)
-            {
-                m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
-                m_out.clear();
-            }
+            m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
+            m_out.clear();
         }
     }
 
-    // The cells' texts; the name carries the prefix. While the pins are
-    // staged the location type is kept always (stage_pins).
+    // The cells' texts; the name carries the prefix.
     std::string prefixed;
     if (!prefix.empty())
     {
         prefixed.reserve(prefix.size() + name.size());
         prefixed.append(prefix).append(name);
     }
-    std::string_view texts[16];
-    size_t count = 0;
-    texts[count++] = location;
-    texts[count++] = pad_id;
-    if (m_has_migration)
-        texts[count++] = migration_location;
-    texts[count++] = io_bank;
-    texts[count++] = prefix.empty() ? name : std::string_view(prefixed);
-    texts[count++] = direction;
-    texts[count++] = io_standard;
-    texts[count++] = voltage;
-    if (m_has_location_type || block != nullptr)
-        texts[count++] = location_type;
-    if (m_has_termination)
-        texts[count++] = termination;
-    texts[count++] = user_assignment;
-    if (m_has_bus_hold)
-        texts[count++] = bus_hold;
-    if (m_has_weak_pull_up)
-        texts[count++] = weak_pull_up;
-    if (m_has_package_delay)
-        texts[count++] = package_delay;
-    if (block != nullptr)
-    {
-        // The row's size is known: the stage grows once and the numbers and
-        // texts are copied into place.
-        size_t bytes = 2 * sizeof(uint32_t) + (to_file ? sizeof(uint32_t) + name_field.size() : 0);
-        for (size_t i = 0; i < count; ++i)
-            bytes += sizeof(uint32_t) + texts[i].size();
-        const size_t at = block->stage.size();
-        block->stage.resize(at + bytes);
-        char *p = block->stage.data() + at;
-        auto put = [&p](std::string_view text) {
-            const uint32_t length = static_cast<uint32_t>(text.size());
-            std::memcpy(p, &length, sizeof length);
-            p += sizeof length;
-            copy_short(p, text.data(), text.size());
-            p += text.size();
-        };
-        const uint32_t flag = to_file ? 1 : 0;
-        std::memcpy(p, &flag, sizeof flag);
-        p += sizeof flag;
-        if (to_file)
-            put(name_field);
-        const uint32_t cells = static_cast<uint32_t>(count);
-        std::memcpy(p, &cells, sizeof cells);
-        p += sizeof cells;
-        for (size_t i = 0; i < count; ++i)
-            put(texts[i]);
-        return;
-    }
     CELL_VALUES values;
-    for (size_t i = 0; i < count; ++i)
-        values.at[i] = texts[i];
-    m_table->add_value_row(std::span<const RDB_CELL_VALUE>(values.at, count));
+    size_t count = 0;
+    values.at[count++] = location;
+    values.at[count++] = pad_id;
+    if (m_has_migration)
+        values.at[count++] = migration_location;
+    values.at[count++] = io_bank;
+    values.at[count++] = prefix.empty() ? name : std::string_view(prefixed);
+    values.at[count++] = direction;
+    values.at[count++] = io_standard;
+    values.at[count++] = voltage;
+    if (m_has_location_type)
+        values.at[count++] = location_type;
+    if (m_has_termination)
+        values.at[count++] = termination;
+    values.at[count++] = user_assignment;
+    if (m_has_bus_hold)
+        values.at[count++] = bus_hold;
+    if (m_has_weak_pull_up)
+        values.at[count++] = weak_pull_up;
+    if (m_has_package_delay)
+        values.at[count++] = package_delay;
+    if (slot != nullptr)
+        slot->rows->add(std::span<const RDB_CELL_VALUE>(values.at, count));
+    else
+        m_table->add_value_row(std::span<const RDB_CELL_VALUE>(values.at, count));
 }
 
 void RPT_PINOUT_WRITER::write_row(const ROW &r, bool to_file)

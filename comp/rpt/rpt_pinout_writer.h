@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "korvane_export.h"
 #include "partcatalog/dev_device.h"
 #include "pathkit/fio_stream.h"
+#include "reportstore/rdb_table.h"
 #include "rpt_collector.h"
 
 class CDB_ATOM_ITERM;
@@ -117,14 +119,14 @@ private:
     const CDB_ATOM_NODE *atom_on_pad(int pad_id) const;
     int reserve_mode() const;
 
-    // The pins are collected in blocks of the order they are stored, side by
-    // side, so that their records are read in sequence; each pin's cell
-    // texts and line name are kept (stage_pins), then given out in name
-    // order, blocks of them made side by side and handed on in order
-    // (emit_pins). A pin's debug lines and its fault are kept too and given
-    // out in name order: the first faulty pin by name is still the one
-    // reported. Also makes each pin's sort key (pin_sort_key), by pin id.
-    void stage_pins(bool vref_as_power, std::vector<std::string> &keys);
+    // The pins are given out in name order, in runs of it made side by side
+    // (lines, rows, debug lines and faults) and handed on in order
+    // (emit_pins). A first pass over the pins in blocks of the order they
+    // are stored (scan_pin_block) makes each pin's sort key (pin_sort_key),
+    // puts the block's pins in runs and finds what the legend and the
+    // columns need of the bonded pads. A pin's debug lines and its fault
+    // are kept and posted when its run is handed on, in name order: the
+    // first faulty pin by name is still the one reported.
     std::string pin_sort_key(int pin) const;
     void emit_pins(const std::vector<std::string> &keys, RPT_PINOUT_PIECE_WRITER &pieces);
     // A pin in name order: the first eight bytes of its sort key as one
@@ -137,22 +139,31 @@ private:
         int pin;
     };
     // Keys that cut name order into runs of about equal size, chosen from a
-    // sample of the pins before they are staged: run r holds the pins from
-    // splitter r - 1 (on) to splitter r (before). Each block of pins staged
-    // puts its pins in runs; a run's pins from all blocks are sorted and
-    // given out together.
+    // sample of the pins before the first pass: run r holds the pins from
+    // splitter r - 1 (on) to splitter r (before).
     std::vector<SORT_ENTRY> m_splitters;
     std::vector<std::string> m_splitter_keys;
     void choose_splitters(size_t pin_count);
-    // Posts a pin's kept debug lines and reports its fault.
-    void post_pin_events(int pin);
-    // What the legend needs of a bonded pin's pads, found in the same pass.
-    void scan_bonded_pads(int pin_id);
+    // What the first pass finds in one block of pins.
+    struct PIN_BLOCK
+    {
+        std::vector<char> bonded_banks;
+        bool has_location_type = false;
+        bool transceiver_gnd_pads = false;
+        // Supply pins of the transceiver side scan's type.
+        std::vector<int> side_supplies;
+        // The block's pins by run (run r from run_begin[r]), in pin order.
+        std::vector<SORT_ENTRY> by_run;
+        std::vector<uint32_t> run_begin;
+    };
+    void scan_pin_block(size_t index, std::vector<std::string> &keys);
+    std::vector<PIN_BLOCK> m_pin_blocks;
+    // What the legend needs of a bonded pin's pads.
+    void scan_bonded_pads(int pin_id, PIN_BLOCK &block) const;
     [[noreturn]] void pin_fault(const char *text, const char *file, int line) const;
     void pin_debug(unsigned level, const char *format, ...) const __attribute__((format(printf, 3, 4)));
-    struct STAGED_EVENT
+    struct PIN_EVENT
     {
-        int pin;
         unsigned level;
         std::string text;
         // An internal error (at file and line) rather than a debug line.
@@ -161,35 +172,24 @@ private:
         // Any other exception the pin's rows threw.
         std::exception_ptr error;
     };
-    // One block of pins being staged, by the thread that stages it: its
-    // rows of [has a line]([name field length][name field])?[cell
-    // count]([length][text])*, the numbers 32-bit; its pins' events; what
-    // its bonded pads tell the legend; texts it made by number.
-    struct STAGE_BLOCK
+    // One run of pins being given out, by the thread that gives it out: its
+    // pins in name order, their lines, rows and events (in name order); texts
+    // it made by number.
+    struct EMIT_SLOT
     {
         int pin = -1;
-        std::string stage;
-        std::vector<STAGED_EVENT> events;
-        std::vector<char> bonded_banks;
-        bool has_location_type = false;
-        bool transceiver_gnd_pads = false;
+        std::vector<SORT_ENTRY> pins;
+        std::string text;
+        std::optional<RDB_VALUE_ROW_BATCH> rows;
+        std::vector<PIN_EVENT> events;
         std::map<int, std::string> bank_names;
         std::map<int, std::string> voltage_texts;
-        // The block's pins by run (run r from run_begin[r]).
-        std::vector<SORT_ENTRY> by_run;
-        std::vector<uint32_t> run_begin;
     };
-    // The block this thread stages, if any.
-    static thread_local STAGE_BLOCK *s_stage_block;
-    void stage_block(size_t block, bool vref_as_power, std::vector<std::string> &keys);
-    std::vector<STAGE_BLOCK> m_stage_blocks;
-    // Each pin's staged rows, in its block's stage.
-    std::vector<std::string_view> m_staged;
-    // The blocks' events, in pin order.
-    std::vector<STAGED_EVENT> m_events;
+    // The run this thread gives out, if any.
+    static thread_local EMIT_SLOT *s_slot;
     // The prefix switch, read once a writer rather than once a pin.
     bool m_add_pin_prefixes = false;
-    // Found by the pins' pass: banks with a bonded user pad, and whether a
+    // Found by the first pass: banks with a bonded user pad, and whether a
     // bonded transceiver pad that is neither of kinds 54 nor 63 exists.
     std::vector<bool> m_bonded_banks;
     bool m_transceiver_gnd_pads = false;
