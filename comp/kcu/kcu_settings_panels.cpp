@@ -147,16 +147,18 @@ int sort_key(int variable, const std::vector<std::string> &row)
     return variable + 2 + (at_default ? 1000 : 0);
 }
 
-// report_types is checked by the caller (this runs on worker threads).
-bool qualifies(ACF_VARIABLE_TYPE_ENUM variable, const int *report_types)
+// The traits that select a tool's settings for the report types
+// (none without report types).
+std::vector<int> report_traits(const int *report_types)
 {
-    for (int i = 0; i < MAX_REPORT_TYPES && report_types[i] != REPORT_TYPE_END; ++i)
+    std::vector<int> traits;
+    for (int i = 0; report_types != nullptr && i < MAX_REPORT_TYPES && report_types[i] != REPORT_TYPE_END; ++i)
     {
         const int trait = report_types[i] == 0 ? 10 : report_types[i] == 1 ? 11 : report_types[i] == 2 ? 12 : 0;
-        if (trait != 0 && acf_test_variable_trait_of(variable, trait))
-            return true;
+        if (trait != 0)
+            traits.push_back(trait);
     }
-    return false;
+    return traits;
 }
 
 struct COLLECT_CONTEXT
@@ -164,7 +166,8 @@ struct COLLECT_CONTEXT
     const CMP_FACADE *facade;
     const ACF_MANAGER *acf;
     const uint8_t *categories;
-    const int *report_types;
+    // The traits of the report types, one of which a setting must have.
+    std::vector<int> traits;
     DEV_FAMILY_ENUM family;
 };
 
@@ -204,7 +207,8 @@ void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
             continue;
         }
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
-        if (qualifies(variable, c.report_types) && acf_is_variable_allowed_in_section_type(variable, run.section_type) &&
+        if (acf_variable_has_any_trait(variable, c.traits) &&
+            acf_is_variable_allowed_in_section_type(variable, run.section_type) &&
             acf_variable_includes_family(variable, c.family) &&
             !acf_test_variable_trait_of(variable, TRAIT_NOT_IN_TOOL_SETTINGS))
             run.candidates.push_back(assignment);
@@ -425,23 +429,23 @@ struct NON_DEFAULT_WALK
     }
 };
 
+// What the assignment itself tells.
 bool never_non_default(const HDB_ASSIGNMENT &a)
 {
-    // What the assignment itself tells first, the variable's lookups last.
-    if (a.is_parameter() || !a.get_target_str().empty() || a.test_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT))
-        return true;
-    const int variable = a.get_variable();
-    for (int v : {79, 80, 81, 91, static_cast<int>(ACF_VARIABLE_TYPE_FAMILY), static_cast<int>(ACF_VARIABLE_TYPE_DEVICE)})
-        if (variable == v)
-            return true;
-    const auto type = static_cast<ACF_VARIABLE_TYPE_ENUM>(variable);
-    const int category = acf_get_file_category(type);
-    return category == ACF_FILE_CATEGORY_CONSTRAINT_FILES || category == ACF_FILE_CATEGORY_ENTITY_FILES ||
-           acf_test_variable_trait_of(type, TRAIT_NOT_IN_NON_DEFAULTS);
+    return a.is_parameter() || !a.get_target_str().empty() || a.test_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT);
 }
 
-void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, uint32_t run_index,
-                               NON_DEFAULT_RUN &run)
+// What its variable tells.
+bool never_non_default(const ACF_REPORT_VARIABLE &variable)
+{
+    for (int v : {79, 80, 81, 91, static_cast<int>(ACF_VARIABLE_TYPE_FAMILY), static_cast<int>(ACF_VARIABLE_TYPE_DEVICE)})
+        if (variable.type == v)
+            return true;
+    return variable.category == ACF_FILE_CATEGORY_CONSTRAINT_FILES ||
+           variable.category == ACF_FILE_CATEGORY_ENTITY_FILES || variable.not_in_non_defaults;
+}
+
+void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_DEFAULT_RUN &run)
 {
     const bool global = run.place->global;
     RUN_TEXTS &texts = run.texts;
@@ -459,8 +463,11 @@ void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, u
         }
         if (never_non_default(*assignment))
             continue;
-        const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
-        const uint32_t def = texts.friendly_default(acf.get_assignment_default_value(variable, family, nullptr, false));
+        const ACF_REPORT_VARIABLE variable =
+            acf_get_report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable()), family);
+        if (never_non_default(variable))
+            continue;
+        const uint32_t def = texts.friendly_default(variable.default_value);
         const uint32_t setting = texts.friendly_value(assignment->get_value_str());
         if (global)
         {
@@ -476,13 +483,10 @@ void find_non_default_settings(const ACF_MANAGER &acf, DEV_FAMILY_ENUM family, u
         }
         uint32_t default_column = RUN_TEXTS::NONE_ID;
         if (!texts[def].empty())
-        {
-            const char *window_default = acf_get_report_window_default(variable, false, false, family);
-            default_column = window_default != nullptr ? texts.lasting(window_default) : def;
-        }
-        const uint32_t shown = acf_variable_includes_family(variable, family) ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
+            default_column = variable.window_default != nullptr ? texts.lasting(variable.window_default) : def;
+        const uint32_t shown = variable.includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
         const size_t name_begin = run.names.size();
-        acf_append_variable_user_name(run.names, variable);
+        variable.append_user_name(run.names);
         run.entries.push_back(NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin),
                                                 static_cast<uint32_t>(run.names.size() - name_begin), shown,
                                                 default_column});
@@ -948,7 +952,7 @@ RDB_TABLE_OBJECT *kcu_create_compiler_settings_panel(const CMP_FACADE *facade, c
 
     SETTINGS_ROWS rows;
     LISTED listed;
-    const COLLECT_CONTEXT context{facade, checked_acf_for_report(), file_categories, report_types,
+    const COLLECT_CONTEXT context{facade, checked_acf_for_report(), file_categories, report_traits(report_types),
                                   facade->get_internal_family()};
     HDB_NAMESPACE *revision = facade->get_revision_namespace();
     if (revision != nullptr)
@@ -1074,8 +1078,8 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
     const NON_DEFAULT_RUN *first = walk.runs.data();
     decide_runs(
         walk.runs,
-        [acf, family, first](NON_DEFAULT_RUN &run) {
-            find_non_default_settings(*acf, family, static_cast<uint32_t>(&run - first), run);
+        [family, first](NON_DEFAULT_RUN &run) {
+            find_non_default_settings(family, static_cast<uint32_t>(&run - first), run);
             sort_run(run);
         },
         "asgn != NULL");

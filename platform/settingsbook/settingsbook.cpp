@@ -1167,6 +1167,21 @@ std::string acf_get_variable_user_name(ACF_VARIABLE_TYPE_ENUM type)
     return acf_variable_type_to_string(type);
 }
 
+// The variable's name, null when it has none, and the last variable named
+// (the settings reports).
+const char *acf_find_variable_name(ACF_VARIABLE_TYPE_ENUM type)
+{
+    const VARIABLE_INFO *v = find_variable(type);
+    return v != nullptr ? v->name : nullptr;
+}
+int acf_last_named_variable()
+{
+    int last = 0;
+    for (const VARIABLE_INFO &v : k_variables)
+        last = std::max(last, static_cast<int>(v.type));
+    return last;
+}
+
 void acf_append_variable_user_name(std::string &out, ACF_VARIABLE_TYPE_ENUM type)
 {
     if (const VARIABLE_INFO *v = find_variable(type))

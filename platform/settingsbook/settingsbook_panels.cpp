@@ -8,6 +8,13 @@
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook_values.h"
 
+// Besides the panels', the tables of the other settings files.
+bool acf_any_trait_set();
+int acf_last_trait_variable();
+int acf_last_family_variable();
+int acf_last_named_variable();
+const char *acf_find_variable_name(ACF_VARIABLE_TYPE_ENUM type);
+
 namespace
 {
 constexpr int ENTITY_SECTION_TYPE = 38;
@@ -66,7 +73,55 @@ const PANEL_VARIABLE *find_panel_variable(ACF_VARIABLE_TYPE_ENUM type)
         acf_first_rows_by_variable(k_panel_variables);
     return acf_row_of_variable(s_panel_by_variable, type);
 }
+
+// The settings file's own defaults (DEVICE "AUTO", ...).
+const struct
+{
+    ACF_VARIABLE_TYPE_ENUM type;
+    const char *value;
+} k_common_defaults[] = {{ACF_VARIABLE_TYPE_DEVICE, "AUTO"}, {ACF_VARIABLE_TYPE_PR_CORE_REGION_MODE, "Off"}};
+
+// The variable's default for the family; v is its panel entry.
+const char *default_value_of(const PANEL_VARIABLE *v, ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family)
+{
+    for (const FAMILY_DEFAULT &d : k_family_defaults)
+        if (d.variable == type && d.family == family)
+            return d.default_value;
+    if (v != nullptr && v->default_value != nullptr)
+        return v->default_value;
+    for (const auto &c : k_common_defaults)
+        if (c.type == type)
+            return c.value;
+    return nullptr;
+}
+
+ACF_REPORT_VARIABLE report_variable(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family)
+{
+    const PANEL_VARIABLE *v = find_panel_variable(type);
+    ACF_REPORT_VARIABLE answer{};
+    answer.type = type;
+    answer.category = v != nullptr ? v->category : ACF_FILE_CATEGORY_GENERAL;
+    answer.not_in_non_defaults = acf_test_variable_trait_of(type, 63);
+    answer.includes_family = acf_variable_includes_family(type, family);
+    answer.default_value = default_value_of(v, type, family);
+    answer.window_default = v != nullptr ? v->report_default : nullptr;
+    answer.name = acf_find_variable_name(type);
+    return answer;
+}
 } // namespace
+
+// The last variable of the panels' tables.
+int acf_last_panel_variable()
+{
+    int last = 0;
+    for (const PANEL_VARIABLE &v : k_panel_variables)
+        last = std::max(last, v.variable);
+    for (const FAMILY_DEFAULT &d : k_family_defaults)
+        last = std::max(last, d.variable);
+    for (const auto &c : k_common_defaults)
+        last = std::max(last, static_cast<int>(c.type));
+    return last;
+}
 
 ACF_FILE_CATEGORY_ENUM acf_get_file_category(ACF_VARIABLE_TYPE_ENUM type)
 {
@@ -130,19 +185,22 @@ bool ACF_MANAGER::is_revision_information_unavailable() const
 const char *ACF_MANAGER::get_assignment_default_value(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family,
                                                       const char *, bool) const
 {
-    for (const FAMILY_DEFAULT &d : k_family_defaults)
-        if (d.variable == type && d.family == family)
-            return d.default_value;
-    if (const PANEL_VARIABLE *v = find_panel_variable(type); v != nullptr && v->default_value != nullptr)
-        return v->default_value;
-    // The settings file's own defaults (DEVICE "AUTO", ...).
-    static const struct
+    return default_value_of(find_panel_variable(type), type, family);
+}
+
+ACF_REPORT_VARIABLE acf_get_report_variable(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family)
+{
+    // Most variables of a large revision are listed nowhere: past every
+    // table, and with no trait set, they all answer as the first of them.
+    static const int s_last_listed = std::max(
+        {acf_last_panel_variable(), acf_last_trait_variable(), acf_last_family_variable(), acf_last_named_variable()});
+    if (static_cast<int>(type) > s_last_listed && !acf_any_trait_set())
     {
-        ACF_VARIABLE_TYPE_ENUM type;
-        const char *value;
-    } k_common[] = {{ACF_VARIABLE_TYPE_DEVICE, "AUTO"}, {ACF_VARIABLE_TYPE_PR_CORE_REGION_MODE, "Off"}};
-    for (const auto &c : k_common)
-        if (c.type == type)
-            return c.value;
-    return nullptr;
+        static const ACF_REPORT_VARIABLE s_unlisted =
+            report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(s_last_listed + 1), DEV_FAMILY_GENERIC);
+        ACF_REPORT_VARIABLE answer = s_unlisted;
+        answer.type = type;
+        return answer;
+    }
+    return report_variable(type, family);
 }

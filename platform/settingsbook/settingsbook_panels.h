@@ -21,7 +21,9 @@
 //   1178 placement effort: 3; 10; "Normal Effort"
 //   83 SDC file: category 15; 84, 85, 86: category 16
 // Any other variable: category 0, no traits, no default.
+#include <charconv>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "settingsbook/settingsbook.h"
@@ -52,3 +54,42 @@ const char *acf_get_report_window_default(ACF_VARIABLE_TYPE_ENUM type, bool flag
 std::string acf_string_to_user_friendly(const std::string &text);
 // The traits of the table above (acf_test_variable_trait_of asks it).
 bool acf_panel_trait_of(ACF_VARIABLE_TYPE_ENUM type, int trait);
+
+// Whether the variable has any of the traits (acf_test_variable_trait_of):
+// the reports ask it of every assignment.
+bool acf_variable_has_any_trait(ACF_VARIABLE_TYPE_ENUM type, std::span<const int> traits);
+
+// What the non-default settings report asks of an assignment's variable for
+// a family, answered at once: that report asks it of every assignment.
+struct ACF_REPORT_VARIABLE
+{
+    ACF_VARIABLE_TYPE_ENUM type;
+    // acf_get_file_category.
+    ACF_FILE_CATEGORY_ENUM category;
+    // acf_test_variable_trait_of for trait 63: not shown as a non-default
+    // setting.
+    bool not_in_non_defaults;
+    // acf_variable_includes_family for the family.
+    bool includes_family;
+    // ACF_MANAGER::get_assignment_default_value for the family.
+    const char *default_value;
+    // acf_get_report_window_default.
+    const char *window_default;
+    // The variable's name; null when it has none (its user name is then its
+    // number).
+    const char *name;
+
+    // The user name appended as acf_append_variable_user_name appends it.
+    void append_user_name(std::string &out) const
+    {
+        if (name != nullptr)
+        {
+            out += name;
+            return;
+        }
+        char digits[16];
+        const auto made = std::to_chars(digits, digits + sizeof digits, static_cast<int>(type));
+        out.append(digits, made.ptr);
+    }
+};
+ACF_REPORT_VARIABLE acf_get_report_variable(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family);

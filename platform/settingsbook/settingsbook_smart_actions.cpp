@@ -74,6 +74,12 @@ void acf_set_variable_trait(ACF_VARIABLE_TYPE_ENUM type, int trait, bool on)
     sa.trait_count.store(sa.traits.size(), std::memory_order_release);
 }
 
+// Whether any variable has a trait set (the settings reports).
+bool acf_any_trait_set()
+{
+    return smart_actions().trait_count.load(std::memory_order_acquire) != 0;
+}
+
 bool acf_variable_has_set_trait(ACF_VARIABLE_TYPE_ENUM type, int trait)
 {
     SMART_ACTIONS &sa = smart_actions();

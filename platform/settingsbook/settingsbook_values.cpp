@@ -382,13 +382,27 @@ int acf_get_value_type(ACF_VARIABLE_TYPE_ENUM type)
     }
 }
 
-bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family)
+namespace
 {
-    // Reports ask this of every assignment: a table indexed by variable,
-    // holding the first entry of each as the list does.
+// Reports ask this of every assignment: a table indexed by variable,
+// holding the first entry of each as the list does.
+const std::vector<const VARIABLE_FAMILIES *> &families_by_variable()
+{
     static const std::vector<const VARIABLE_FAMILIES *> s_families_by_variable =
         acf_first_rows_by_variable(k_variable_families);
-    const VARIABLE_FAMILIES *row = acf_row_of_variable(s_families_by_variable, type);
+    return s_families_by_variable;
+}
+} // namespace
+
+// The last variable whose families are listed (the settings reports).
+int acf_last_family_variable()
+{
+    return static_cast<int>(families_by_variable().size()) - 1;
+}
+
+bool acf_variable_includes_family(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family)
+{
+    const VARIABLE_FAMILIES *row = acf_row_of_variable(families_by_variable(), type);
     if (row == nullptr)
         return true;
     for (DEV_FAMILY_ENUM f : row->families)
