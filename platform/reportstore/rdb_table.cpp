@@ -400,7 +400,92 @@ void delete_row(RDB_TABLE_ROW *row)
 }
 } // namespace
 
-RDB_TABLE_OBJECT::~RDB_TABLE_OBJECT() { clear_rows(); }
+namespace
+{
+// Large reports fill one large table after another, each a list of row
+// pointers grown from nothing: the room of the largest list of a table
+// ended on the thread is kept, and a table growing past ROOM_MIN rows takes
+// it instead of growing into fresh pages. The holder is trivial, as the
+// cells' pool is, so that a table ended after the thread's objects are gone
+// finds it closed.
+using ROW_LIST = std::vector<RDB_TABLE_ROW *>;
+constexpr size_t ROOM_MIN = size_t{1} << 12;
+// Rooms larger than this (16 MiB) go back to the heap.
+constexpr size_t ROOM_MAX = size_t{1} << 21;
+
+// Ends the thread's kept room when the thread ends.
+struct CLOSE_ROWS_ROOM
+{
+    ~CLOSE_ROWS_ROOM();
+};
+
+struct ROWS_ROOM
+{
+    alignas(ROW_LIST) unsigned char storage[sizeof(ROW_LIST)];
+    bool made = false;
+    bool closed = false;
+
+    ROW_LIST *list()
+    {
+        if (closed)
+            return nullptr;
+        if (!made)
+        {
+            thread_local CLOSE_ROWS_ROOM close_at_exit;
+            (void)close_at_exit;
+            ::new (storage) ROW_LIST;
+            made = true;
+        }
+        return std::launder(reinterpret_cast<ROW_LIST *>(storage));
+    }
+};
+
+ROWS_ROOM &rows_room()
+{
+    thread_local ROWS_ROOM room;
+    return room;
+}
+
+CLOSE_ROWS_ROOM::~CLOSE_ROWS_ROOM()
+{
+    ROWS_ROOM &room = rows_room();
+    if (room.made)
+        std::launder(reinterpret_cast<ROW_LIST *>(room.storage))->~ROW_LIST();
+    room.made = false;
+    room.closed = true;
+}
+
+// The kept room, when larger than the list's, with the list's rows in it
+// in place of the list.
+void take_rows_room(ROW_LIST &rows)
+{
+    ROW_LIST *room = rows_room().list();
+    if (room == nullptr || room->capacity() <= rows.capacity())
+        return;
+    room->assign(rows.begin(), rows.end());
+    rows.swap(*room);
+    ROW_LIST().swap(*room);
+}
+
+// Keeps the room of a list that is no longer used, when larger than the
+// room kept.
+void keep_rows_room(ROW_LIST &rows)
+{
+    if (rows.capacity() < ROOM_MIN || rows.capacity() > ROOM_MAX)
+        return;
+    ROW_LIST *room = rows_room().list();
+    if (room == nullptr || room->capacity() >= rows.capacity())
+        return;
+    rows.clear();
+    rows.swap(*room);
+}
+} // namespace
+
+RDB_TABLE_OBJECT::~RDB_TABLE_OBJECT()
+{
+    clear_rows();
+    keep_rows_room(m_rows);
+}
 
 bool RDB_TABLE_INT_ELEMENT::get_fixed_length(size_t &length) const
 {
@@ -413,6 +498,8 @@ void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
 {
     if (!row)
         return;
+    if (m_rows.size() == m_rows.capacity() && m_rows.size() >= ROOM_MIN)
+        take_rows_room(m_rows);
     m_rows.push_back(row);
     // The cells were just made: measuring them now saves the writer a pass
     // over every cell of the table.
