@@ -675,16 +675,16 @@ struct NON_DEFAULT_ROWS
     size_t size() const { return pieces.begin.back(); }
 
     // A row of plain texts, one block with its texts in it.
-    RDB_TABLE_ROW *make(const NON_DEFAULT_KEY &key) const
+    void make(const NON_DEFAULT_KEY &key, RDB_VALUE_ROW_BATCH &batch) const
     {
         const NON_DEFAULT_RUN &run = runs[key.run];
         const std::array<std::string_view, 5> texts = run.row_texts(run.entries[key.entry]);
         const std::array<RDB_CELL_VALUE, 5> values{texts[0], texts[1], texts[2], texts[3], texts[4]};
-        return rdb_create_value_row(values);
+        batch.add(values);
     }
 
-    // Piece p's keys sorted, and its rows into rows at the piece's place.
-    void make_piece(size_t p, RDB_TABLE_ROW **rows) const
+    // Piece p's keys sorted, and its rows into its batch.
+    void make_piece(size_t p, RDB_VALUE_ROW_BATCH &batch) const
     {
         const size_t begin = pieces.begin[p];
         const size_t count = pieces.begin[p + 1] - begin;
@@ -716,109 +716,87 @@ struct NON_DEFAULT_ROWS
                 const NON_DEFAULT_RUN &run = runs[ahead.run];
                 prefetch_line(run.names.data() + run.entries[ahead.entry].name_begin);
             }
-            rows[begin + k] = make(keys[k]);
+            make(keys[k], batch);
         }
     }
 };
 
-void free_row(RDB_TABLE_ROW *row)
-{
-    if (row == nullptr)
-        return;
-    // A row still holding its values has no cells to free.
-    const uint32_t *lengths = nullptr;
-    const char *texts = nullptr;
-    if (!row->get_values(lengths, texts))
-    {
-        for (RDB_TABLE_ELEMENT *cell : std::as_const(*row))
-            delete cell;
-    }
-    delete row;
-}
-
-// Many rows are made in runs by helper threads (a cell may be freed on any
-// thread) while this thread hands the runs' rows to the table in order, so
-// the table measures them soon after they are made; a run no helper has
-// taken yet when its turn comes is made here. Every hand-over is a release
-// store and an acquire load of a run's state.
+// The rows are made in pieces by helper threads, each piece into a batch of
+// its own, measured as they are made, while this thread appends the pieces'
+// batches to the table in order; a piece no helper has taken yet when its
+// turn comes is made here. Every hand-over is a release store and an
+// acquire load of a piece's state.
 class NON_DEFAULT_ROW_MAKER
 {
 public:
-    NON_DEFAULT_ROW_MAKER(const NON_DEFAULT_ROWS &rows, size_t runs, size_t helpers, RDB_TABLE_ROW **room)
-        : m_made(rows), m_runs(runs), m_lead(2 * helpers + 1), m_state(runs), m_rows(room), m_count(rows.size())
+    NON_DEFAULT_ROW_MAKER(const NON_DEFAULT_ROWS &rows, size_t pieces, RDB_TABLE_OBJECT &table)
+        : m_made(rows), m_pieces(pieces), m_state(pieces)
     {
-        std::fill(m_rows, m_rows + m_count, nullptr);
+        for (size_t p = 0; p < pieces; ++p)
+            m_batches.emplace_back(table);
     }
 
-    // A helper's work: the next runs not yet taken, until none is left.
+    // A helper's work: the next pieces not yet taken, until none is left.
     void help()
     {
-        for (size_t r = m_next.fetch_add(1, std::memory_order_relaxed); r < m_runs;
-             r = m_next.fetch_add(1, std::memory_order_relaxed))
+        for (size_t p = m_next.fetch_add(1, std::memory_order_relaxed); p < m_pieces;
+             p = m_next.fetch_add(1, std::memory_order_relaxed))
         {
-            // Runs are made only a few ahead of the one handed over, so
-            // that their cells are still in a cache when the table reads
-            // them.
-            while (r >= m_handed.load(std::memory_order_relaxed) + m_lead &&
-                   m_next.load(std::memory_order_relaxed) < m_runs)
-                std::this_thread::yield();
-            if (!take(r))
+            if (!take(p))
                 continue;
             try
             {
-                make(r);
-                m_state[r].store(MADE, std::memory_order_release);
+                make(p);
+                m_state[p].store(MADE, std::memory_order_release);
             }
             catch (...)
             {
                 keep_error(std::current_exception());
-                m_state[r].store(FAILED, std::memory_order_release);
-                m_next.store(m_runs, std::memory_order_relaxed);
+                m_state[p].store(FAILED, std::memory_order_release);
+                m_next.store(m_pieces, std::memory_order_relaxed);
             }
         }
     }
 
-    // This thread's work: every run's rows into the table in order. Returns
-    // at the first run that failed; its error is then kept. Never throws.
+    // This thread's work: every piece's rows into the table in order.
+    // Returns at the first piece that failed; its error is then kept. Never
+    // throws.
     void hand_over(RDB_TABLE_OBJECT &table) noexcept
     {
-        for (size_t r = 0; r < m_runs; ++r)
+        for (size_t p = 0; p < m_pieces; ++p)
         {
-            if (take(r))
+            try
             {
-                try
+                if (take(p))
                 {
-                    make(r);
+                    make(p);
                 }
-                catch (...)
+                else
                 {
-                    keep_error(std::current_exception());
-                    m_next.store(m_runs, std::memory_order_relaxed);
-                    return;
+                    uint32_t state;
+                    while ((state = m_state[p].load(std::memory_order_acquire)) == TAKEN)
+                        std::this_thread::yield();
+                    if (state == FAILED)
+                    {
+                        m_next.store(m_pieces, std::memory_order_relaxed);
+                        return;
+                    }
                 }
+                table.add_value_rows(m_batches[p]);
             }
-            else
+            catch (...)
             {
-                uint32_t state;
-                while ((state = m_state[r].load(std::memory_order_acquire)) == TAKEN)
-                    std::this_thread::yield();
-                if (state == FAILED)
-                {
-                    m_next.store(m_runs, std::memory_order_relaxed);
-                    return;
-                }
+                keep_error(std::current_exception());
+                m_next.store(m_pieces, std::memory_order_relaxed);
+                return;
             }
-            add(r, table);
-            m_handed.store(r + 1, std::memory_order_relaxed);
         }
     }
 
-    // After the helpers are done: rows made and not handed over are freed,
-    // and the first error is thrown.
+    // After the helpers are done: the first error is thrown (the rows not
+    // appended go with their batches).
     void finish()
     {
-        for (size_t k = m_added; k < m_count; ++k)
-            free_row(m_rows[k]);
         if (m_error)
             std::rethrow_exception(m_error);
     }
@@ -832,27 +810,12 @@ private:
         FAILED,
     };
 
-    bool take(size_t r)
+    bool take(size_t p)
     {
         uint32_t expected = FREE;
-        return m_state[r].compare_exchange_strong(expected, TAKEN, std::memory_order_relaxed);
+        return m_state[p].compare_exchange_strong(expected, TAKEN, std::memory_order_relaxed);
     }
-    size_t begin(size_t r) const { return m_made.pieces.begin[r]; }
-    size_t end(size_t r) const { return m_made.pieces.begin[r + 1]; }
-    void make(size_t r) { m_made.make_piece(r, m_rows); }
-    void add(size_t r, RDB_TABLE_OBJECT &table)
-    {
-        const size_t last = end(r);
-        for (size_t k = begin(r); k < last; ++k)
-        {
-            // The table reads each row's lengths, which its block starts
-            // with: the row is asked for early.
-            if (k + PREFETCH_AHEAD < last)
-                prefetch_line(reinterpret_cast<const char *>(m_rows[k + PREFETCH_AHEAD]));
-            table.add_row(m_rows[k]);
-            m_added = k + 1;
-        }
-    }
+    void make(size_t p) { m_made.make_piece(p, m_batches[p]); }
     void keep_error(std::exception_ptr error)
     {
         std::lock_guard<std::mutex> guard(m_error_mutex);
@@ -861,53 +824,31 @@ private:
     }
 
     const NON_DEFAULT_ROWS &m_made;
-    const size_t m_runs;
-    // How far ahead of the runs handed over the helpers may make runs.
-    const size_t m_lead;
+    const size_t m_pieces;
     std::vector<std::atomic<uint32_t>> m_state;
-    RDB_TABLE_ROW **const m_rows;
-    const size_t m_count;
+    std::deque<RDB_VALUE_ROW_BATCH> m_batches;
     alignas(64) std::atomic<size_t> m_next{1};
-    alignas(64) std::atomic<size_t> m_handed{0};
-    size_t m_added = 0;
     std::mutex m_error_mutex;
     std::exception_ptr m_error;
 };
-
-// Room for the rows of a report, up to those of some hundred thousand
-// settings kept.
-using ROW_ROOM = THREAD_ROOM<RDB_TABLE_ROW *, 1U << 18>;
 
 // The table's rows in name order.
 void make_non_default_rows(const NON_DEFAULT_ROWS &made, RDB_TABLE_OBJECT &table)
 {
     const size_t pieces = made.pieces.count();
     const size_t helpers = cpu_helper_threads(pieces);
-    ROW_ROOM room(made.size());
-    RDB_TABLE_ROW **const rows = room.data();
     table.reserve_rows(static_cast<size_t>(table.get_number_of_rows()) + made.size());
     if (helpers == 0)
     {
-        std::fill(rows, rows + made.size(), nullptr);
-        size_t added = 0;
-        try
+        RDB_VALUE_ROW_BATCH batch(table);
+        for (size_t p = 0; p < pieces; ++p)
         {
-            for (size_t p = 0; p < pieces; ++p)
-            {
-                made.make_piece(p, rows);
-                for (; added < made.pieces.begin[p + 1]; ++added)
-                    table.add_row(rows[added]);
-            }
-        }
-        catch (...)
-        {
-            for (size_t k = added; k < made.size(); ++k)
-                free_row(rows[k]);
-            throw;
+            made.make_piece(p, batch);
+            table.add_value_rows(batch);
         }
         return;
     }
-    NON_DEFAULT_ROW_MAKER maker(made, pieces, helpers, rows);
+    NON_DEFAULT_ROW_MAKER maker(made, pieces, table);
     cpu_run_beside_helpers(helpers, [&maker] { maker.help(); },
                            [&maker, &table]() noexcept { maker.hand_over(table); });
     maker.finish();
