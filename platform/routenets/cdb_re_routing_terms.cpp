@@ -392,7 +392,8 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
         const int atom = target_number(p.atom_id);
         if (atom == -1)
             return false;
-        out = target.add_term_port(atom, p.port_type, p.term_index);
+        target.m_ports.push_back({atom, p.port_type, p.term_index});
+        out = static_cast<int>(target.m_ports.size()) - 1;
         return true;
     };
     // Copies the subtree of from as a new net, leaving out subtrees at

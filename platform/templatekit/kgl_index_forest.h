@@ -29,9 +29,9 @@ public:
     };
 
     // A new root after the existing ones; answers its index.
-    INDEX add_root(T value) { return link(-1, std::move(value)); }
+    [[gnu::always_inline]] inline INDEX add_root(T value) { return link(-1, std::move(value)); }
     // A new last child of parent.
-    INDEX add_child(INDEX parent, T value) { return link(parent, std::move(value)); }
+    [[gnu::always_inline]] inline INDEX add_child(INDEX parent, T value) { return link(parent, std::move(value)); }
     // Marks the node deleted; its links stay so that walks can pass it.
     void mark_deleted(INDEX i)
     {
@@ -240,9 +240,9 @@ private:
         }
         return out;
     }
-    // Inlined where it is called: an out-of-line copy of a template member
-    // is called through the dynamic linker's table from a shared library,
-    // a cost per node for a forest built node by node.
+    // These three are inlined where they are called: an out-of-line copy of
+    // a template member is called through the dynamic linker's table from a
+    // shared library, a cost per node for a forest built node by node.
     [[gnu::always_inline]] inline INDEX link(INDEX parent, T value)
     {
         const INDEX index = size();
