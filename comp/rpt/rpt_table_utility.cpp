@@ -271,12 +271,32 @@ size_t put_grouped(std::string_view text, char *out)
     return static_cast<size_t>(p - out);
 }
 
+// The digits of a value below 1,000, at out; answers their count. Most
+// counts and percentages in reports are such, and have no group to mark.
+size_t put_below_thousand(unsigned value, char *out)
+{
+    if (value < 10)
+    {
+        out[0] = static_cast<char>('0' + value);
+        return 1;
+    }
+    if (value < 100)
+    {
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return 2;
+    }
+    out[0] = static_cast<char>('0' + value / 100);
+    out[1] = static_cast<char>('0' + value / 10 % 10);
+    out[2] = static_cast<char>('0' + value % 10);
+    return 3;
+}
+
 // The decimal value grouped so, at out; answers the bytes written (at most 14).
 size_t put_thousands(int value, char *out)
 {
-    // Most counts in reports have no group to mark.
     if (value >= 0 && value < 1000)
-        return static_cast<size_t>(std::to_chars(out, out + 3, value).ptr - out);
+        return put_below_thousand(static_cast<unsigned>(value), out);
     char digits[16];
     const size_t size = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     return put_grouped(std::string_view(digits, size), out);
@@ -357,10 +377,15 @@ void format_usage(int used, int available, USAGE_TEXTS &texts)
             put_text(texts.percent, texts.percent_size, "< 1 %");
         else
         {
-            // The double path's value as the long long it converts to.
-            const long long shown = static_cast<long long>(rounded);
-            texts.percent_size = static_cast<size_t>(
-                std::to_chars(texts.percent, texts.percent + sizeof texts.percent, shown).ptr - texts.percent);
+            if (rounded < 1000)
+                texts.percent_size = put_below_thousand(static_cast<unsigned>(rounded), texts.percent);
+            else
+            {
+                // The double path's value as the long long it converts to.
+                const long long shown = static_cast<long long>(rounded);
+                texts.percent_size = static_cast<size_t>(
+                    std::to_chars(texts.percent, texts.percent + sizeof texts.percent, shown).ptr - texts.percent);
+            }
             put_text(texts.percent, texts.percent_size, " %");
         }
     }
