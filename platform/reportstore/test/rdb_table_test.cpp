@@ -709,12 +709,17 @@ TEST(RdbTable, RowsMadeFromValuesAreRowsOfStringAndIntCells)
     // tables must read and write alike, whether the cells of the rows made
     // from values were asked for or not.
     const std::string long_text(70, 'L');
+    // Texts of each length that short texts are copied by differently.
+    const std::string pattern = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFG";
+    auto prefix = [&](size_t size) { return std::string_view(pattern).substr(0, size); };
     const std::vector<std::vector<RDB_CELL_VALUE>> rows = {
         {"Name", "Count", "Note", "Extra"},
         {"a", 0, "", std::string_view("view")},
         {long_text, -2147483647 - 1, "x"},
         {"wide row", 2147483647, "1", "2", "3", "4", "5"},
         {"short"},
+        {prefix(2), prefix(3), prefix(7), prefix(9), prefix(15), prefix(16), prefix(17), prefix(31), prefix(32),
+         prefix(33)},
     };
     auto cells_row = [](const std::vector<RDB_CELL_VALUE> &values) {
         auto *row = new RDB_TABLE_ROW;
