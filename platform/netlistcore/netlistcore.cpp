@@ -13,6 +13,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include <sys/mman.h>
+
+#include <oneapi/tbb/task_arena.h>
+
 #include "instancetree/instancetree.h"
 
 namespace
@@ -533,8 +537,10 @@ void CDB_ATOM_NETLIST::clear()
     }
     m_blackboxes.clear();
     m_blackbox_positions.clear();
+    for (CDB_ATOM_NODE *node : m_nodes)
+        CDB_ATOM_NODE_DELETE()(node);
     m_nodes.clear();
-    m_owned.clear();
+    blocks_ahead_end();
     m_blocks.clear();
     m_block_at = nullptr;
     m_block_left = 0;
@@ -589,6 +595,91 @@ void CDB_ATOM_NETLIST::BLOCK_FREE::operator()(std::byte *block) const
     delete[] block;
 }
 
+// What a read that faults its blocks in ahead shares with the helper tasks:
+// once ended, no task starts on another block (they may be given back and
+// freed).
+struct CDB_ATOM_NETLIST::BLOCKS_AHEAD
+{
+    std::mutex mutex;
+    bool ended = false;
+};
+
+namespace
+{
+// Faults in a block's whole pages writable without touching their bytes, so
+// that it may run beside the code that fills the block.
+void fault_in(std::byte *block, size_t size)
+{
+    constexpr uintptr_t page = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)to;
+#endif
+}
+} // namespace
+
+void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
+{
+    // Only worth it for a read of several blocks, where another thread
+    // does the faulting in.
+    if (bytes < 4 * k_block || tbb::this_task_arena::max_concurrency() < 2)
+        return;
+    const size_t want = (bytes + k_block - 1) / k_block;
+    size_t have = m_ready.size();
+    for (const auto &block : m_blocks)
+        have += block.get_deleter().pooled ? 1 : 0;
+    if (want <= have)
+        return;
+    if (!m_ahead)
+        m_ahead = std::make_shared<BLOCKS_AHEAD>();
+    for (size_t k = have; k < want; ++k)
+    {
+        std::byte *block = take_pooled_block();
+        const bool fresh = block == nullptr;
+        if (fresh)
+            block = new std::byte[k_block];
+        m_ready.push_back(block);
+        if (!fresh)
+            continue; // a pooled block was faulted in by its last user
+        // One task a block, so that several helpers fault in the next blocks
+        // at once, in the order the read takes them.
+        tbb::this_task_arena::enqueue([ahead = m_ahead, block] {
+            std::lock_guard<std::mutex> lock(ahead->mutex);
+            if (!ahead->ended)
+                fault_in(block, k_block);
+        });
+    }
+}
+
+void CDB_ATOM_NETLIST::blocks_ahead_end()
+{
+    if (m_ahead)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_ahead->mutex);
+            m_ahead->ended = true;
+        }
+        m_ahead.reset();
+    }
+    for (size_t k = m_ready_next; k < m_ready.size(); ++k)
+        BLOCK_FREE{true}(m_ready[k]);
+    m_ready.clear();
+    m_ready_next = 0;
+}
+
+size_t CDB_ATOM_NETLIST::block_bytes_used() const
+{
+    size_t bytes = 0;
+    for (const auto &block : m_blocks)
+        bytes += block.get_deleter().pooled ? k_block : 0;
+    return bytes - std::min(bytes, m_block_left);
+}
+
 void *CDB_ATOM_NETLIST::block_alloc(size_t bytes, size_t first_block)
 {
     // What the block holds (atoms, terminals, runs of pointers) needs no
@@ -604,7 +695,11 @@ void *CDB_ATOM_NETLIST::block_alloc(size_t bytes, size_t first_block)
         m_block_size = m_blocks.empty() ? std::clamp<size_t>(first_block, 4096, k_block)
                                         : std::min(m_block_size * 2, k_block);
         const size_t size = std::max(bytes, m_block_size);
-        std::byte *pooled = size == k_block ? take_pooled_block() : nullptr;
+        std::byte *pooled = nullptr;
+        if (size == k_block && m_ready_next < m_ready.size())
+            pooled = m_ready[m_ready_next++];
+        else if (size == k_block)
+            pooled = take_pooled_block();
         if (pooled == nullptr && size == k_block)
             pooled = new std::byte[size];
         if (pooled != nullptr)
@@ -628,7 +723,7 @@ CDB_ATOM_NODE *CDB_ATOM_NETLIST::add_node(const std::string &name, int type, HDB
 CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname,
                                            bool in_block)
 {
-    const auto id = m_id_base + static_cast<int32_t>(m_owned.size());
+    const auto id = m_id_base + static_cast<int32_t>(m_nodes.size());
     CDB_ATOM_NODE *node = nullptr;
     if (type == CDB_ATOM_TYPE_BLACKBOX)
     {
@@ -649,7 +744,6 @@ CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_node(const std::string &name, int type, HD
                         : new CDB_ATOM_NODE(this, id, name, type);
     }
     node->m_in_block = in_block;
-    m_owned.emplace_back(node);
     m_nodes.push_back(node);
     node->set_instance_name(iname);
     return node;
@@ -789,7 +883,7 @@ std::vector<const CDB_ATOM_NODE *> CDB_ATOM_NETLIST::cnodes(CDB_TRAVERSE travers
 CDB_ATOM_NODE *CDB_ATOM_NETLIST::get_atom(int32_t id) const
 {
     const int64_t index = static_cast<int64_t>(id) - m_id_base;
-    return index >= 0 && static_cast<size_t>(index) < m_owned.size() ? m_owned[static_cast<size_t>(index)].get()
+    return index >= 0 && static_cast<size_t>(index) < m_nodes.size() ? m_nodes[static_cast<size_t>(index)]
                                                                       : nullptr;
 }
 

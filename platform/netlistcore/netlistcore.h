@@ -885,7 +885,7 @@ public:
     // its atom.
     bool sanity_check() const;
     // The netlist owns every atom it lists.
-    bool get_own_all_nodes() const { return m_owned.size() >= m_nodes.size(); }
+    bool get_own_all_nodes() const { return true; }
 
     // Instance names read with the stored netlist before it has a name
     // space: the atom (and output terminal index, -1 for the atom's own) and
@@ -921,11 +921,26 @@ private:
     std::byte *m_block_at = nullptr;
     size_t m_block_left = 0;
     size_t m_block_size = 0;
+    // Blocks of the usual size made ready for a read that will fill them,
+    // taken in order before any other; fresh ones are faulted in by helper
+    // tasks while the read fills the blocks before them.
+    struct BLOCKS_AHEAD;
+    std::shared_ptr<BLOCKS_AHEAD> m_ahead;
+    std::vector<std::byte *> m_ready;
+    size_t m_ready_next = 0;
+    // Makes ready blocks of the usual size up to bytes in all (those in use
+    // counted); blocks_ahead_end() gives back the ones not taken and stops
+    // their faulting in.
+    void blocks_ahead(size_t bytes);
+    void blocks_ahead_end();
+    // The block bytes handed out so far.
+    size_t block_bytes_used() const;
     // Makes an atom of the type (a black box or boundary port of its class)
     // and adds it; in_block makes it in the block.
     CDB_ATOM_NODE *make_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname, bool in_block);
 
-    std::vector<std::unique_ptr<CDB_ATOM_NODE, CDB_ATOM_NODE_DELETE>> m_owned;
+    // The atoms in creation order; the netlist owns each (ended by
+    // CDB_ATOM_NODE_DELETE, in this order, before the blocks go).
     std::vector<CDB_ATOM_NODE *> m_nodes;
     std::vector<CDB_ATOM_NODE *> m_blackboxes;
     // Where each black box stands in m_nodes: a walk over the levels copies

@@ -13,8 +13,7 @@ bool CDB_ATOM_NETLIST::add_node(CDB_ATOM_NODE *node, int)
     if (node == nullptr || node->m_netlist != nullptr)
         return false;
     node->m_netlist = this;
-    node->m_id = static_cast<int32_t>(m_owned.size());
-    m_owned.emplace_back(node);
+    node->m_id = static_cast<int32_t>(m_nodes.size());
     if (node->get_atom_type() == CDB_ATOM_TYPE_BLACKBOX)
     {
         m_blackboxes.push_back(node);

@@ -36,16 +36,16 @@ std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
 {
     std::vector<std::pair<int32_t, int32_t>> changes;
     const int32_t first = CDB_ATOM_NODE::s_next_id;
-    for (size_t i = 0; i < m_owned.size(); ++i)
+    for (size_t i = 0; i < m_nodes.size(); ++i)
     {
-        CDB_ATOM_NODE &node = *m_owned[i];
+        CDB_ATOM_NODE &node = *m_nodes[i];
         const int32_t new_id = first + static_cast<int32_t>(i);
         if (node.m_id != new_id)
             changes.emplace_back(node.m_id, new_id);
         node.m_id = new_id;
     }
     m_id_base = first;
-    CDB_ATOM_NODE::s_next_id = first + static_cast<int32_t>(m_owned.size());
+    CDB_ATOM_NODE::s_next_id = first + static_cast<int32_t>(m_nodes.size());
     return changes;
 }
 
@@ -54,7 +54,7 @@ bool CDB_ATOM_NETLIST::sanity_check() const
     // An atom found by its id sits at its id's place among the owned atoms:
     // a second atom of the same id, or the same atom listed twice, finds that
     // place taken.
-    std::vector<bool> seen(m_owned.size(), false);
+    std::vector<bool> seen(m_nodes.size(), false);
     for (const CDB_ATOM_NODE *node : m_nodes)
     {
         if (node->get_parent_netlist() != this || get_atom(node->get_id()) != node)

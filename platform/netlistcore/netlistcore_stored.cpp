@@ -560,15 +560,30 @@ struct CDB_ATOM_STORED_FORM
             static_cast<int64_t>(first) + static_cast<int64_t>(count) > std::numeric_limits<int32_t>::max())
             return false;
         nl.m_id_base = first;
-        nl.m_owned.reserve(count);
         nl.m_nodes.reserve(count);
         // The first block holds an atom with a terminal a side each; later
         // blocks are of a fixed size.
         if (count != 0)
             nl.block_alloc(0, count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM) + 48));
+        // The blocks the atoms will need are faulted in by helpers while
+        // the atoms are read: at first as many as the atoms alone take, then
+        // as the atoms read so far project, a bounded way ahead.
+        struct AHEAD_END
+        {
+            CDB_ATOM_NETLIST &nl;
+            ~AHEAD_END() { nl.blocks_ahead_end(); }
+        } ahead_end{nl};
+        nl.blocks_ahead(count * sizeof(CDB_ATOM_NODE));
+        constexpr size_t k_project_every = 4096;
+        constexpr size_t k_most_ahead = size_t{16} << 20;
         std::string name;
         for (size_t i = 0; i < count; ++i)
         {
+            if (i != 0 && i % k_project_every == 0)
+            {
+                const size_t used = nl.block_bytes_used();
+                nl.blocks_ahead(std::min(used / i * count, used + k_most_ahead));
+            }
             int type = 0;
             uint8_t mark = 0, flag_byte = 0;
             int id_offset = 0;
@@ -755,7 +770,6 @@ struct CDB_ATOM_STORED_FORM
     {
         to.clear();
         to.m_id_base = from.m_id_base;
-        to.m_owned = std::move(from.m_owned);
         to.m_blocks = std::move(from.m_blocks);
         to.m_block_at = from.m_block_at;
         to.m_block_left = from.m_block_left;
@@ -770,7 +784,6 @@ struct CDB_ATOM_STORED_FORM
         cdb_set_compiler_placed_regions(to, cdb_get_compiler_placed_regions(from));
         cdb_clear_compiler_placed_regions(from);
         to.m_unbound_names = std::move(from.m_unbound_names);
-        from.m_owned.clear();
         from.m_blocks.clear();
         from.m_nodes.clear();
         from.m_blackboxes.clear();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include "cellaccess/cellaccess.h"
 #include "kvfixtures.h"
@@ -199,6 +200,49 @@ TEST(NetlistcoreStored, AReadNetlistTakesEditsAsTheStoredOne)
         ASSERT_TRUE(again.read_bytes(stored(back))) << f.name;
         EXPECT_TRUE(cdb_atom_netlists_equal(*nl, again, &why)) << f.name << ": " << why;
     }
+}
+
+// A netlist of many atoms (its blocks are made ready, and faulted in by
+// helpers, while it is read) with loads before, after and at their drivers.
+TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
+{
+    constexpr int k_atoms = 40000;
+    CDB_ATOM_NETLIST nl;
+    std::vector<CDB_ATOM_NODE *> atoms;
+    for (int i = 0; i < k_atoms; ++i)
+    {
+        const std::string name = i % 5 == 0 ? "a_rather_longer_atom_name_" + std::to_string(i) : "a" + std::to_string(i);
+        CDB_ATOM_NODE *atom = nl.add_node(name, i % 2 == 0 ? CDB_ATOM_TYPE_LUT : CDB_ATOM_TYPE_REGISTER);
+        atom->add_iterm();
+        atom->add_iterm();
+        atom->add_oterm();
+        atoms.push_back(atom);
+    }
+    for (int i = 0; i < k_atoms; ++i)
+    {
+        CDB_ATOM_OTERM *out = atoms[static_cast<size_t>(i)]->get_output_term(0);
+        nl.connect(out, atoms[static_cast<size_t>((i + 1) % k_atoms)]->get_input_term(0)); // the last drives the first
+        if (i % 7 == 0)
+            nl.connect(out, atoms[static_cast<size_t>(i * 13 % k_atoms)]->get_input_term(1)); // itself at 0
+    }
+    const std::string bytes = stored(nl);
+    // Helpers only where the read may use more than one thread.
+    tbb::task_arena arena(4);
+    arena.execute([&] {
+        for (int round = 0; round < 2; ++round) // the second read takes blocks the first gave back
+        {
+            CDB_ATOM_NETLIST back;
+            ASSERT_TRUE(back.read_bytes(bytes)) << round;
+            std::string why;
+            EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << round << ": " << why;
+            EXPECT_EQ(stored(back), bytes) << round;
+        }
+        CDB_ATOM_NETLIST kept;
+        kept.add_atom("kept");
+        EXPECT_FALSE(kept.read_bytes(bytes.substr(0, bytes.size() - 3)));
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept.raw_nodes()[0]->get_name(), "kept");
+    });
 }
 
 // The equality sees each kind of change.
