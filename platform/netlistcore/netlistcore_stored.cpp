@@ -123,10 +123,37 @@ public:
             v = *m_p++;
             return true;
         }
+        // Two bytes (an atom position, a type) inline too.
+        if (left() >= 2 && m_p[1] < 0x80)
+        {
+            v = static_cast<uint64_t>(m_p[0] & 0x7f) | static_cast<uint64_t>(m_p[1]) << 7;
+            m_p += 2;
+            return true;
+        }
         return varint_long(v);
     }
     [[gnu::noinline]] bool varint_long(uint64_t &v)
     {
+        // With the longest varint's room left, no byte needs its own bound check.
+        if (left() >= 10)
+        {
+            const uint8_t *p = m_p;
+            uint64_t x = 0;
+            for (int shift = 0; shift < 64; shift += 7)
+            {
+                const uint8_t b = *p++;
+                x |= static_cast<uint64_t>(b & 0x7f) << shift;
+                if (b < 0x80)
+                {
+                    if (shift == 63 && b > 1)
+                        return false;
+                    m_p = p;
+                    v = x;
+                    return true;
+                }
+            }
+            return false;
+        }
         v = 0;
         for (int shift = 0; shift < 64; shift += 7)
         {
@@ -482,18 +509,67 @@ struct CDB_ATOM_STORED_FORM
         size_t child; // 0: none
         std::vector<CDB_ATOM_BLACKBOX::STORED_PAIRING> pairings;
     };
-    // Until every atom of the netlist is read, a fan-out slot holds the
-    // load's atom position and input terminal index in place of the load.
-    static_assert(sizeof(uintptr_t) >= sizeof(uint64_t));
-    static CDB_ATOM_ITERM *pending_load(uint64_t atom, uint64_t iterm)
+    // A load of an atom not yet read: linked as soon as its atom is, while
+    // the source and the load are still in cache. The loads waiting for one
+    // atom form a list; a linked entry is reused.
+    struct PENDING_LOAD
     {
-        return reinterpret_cast<CDB_ATOM_ITERM *>(static_cast<uintptr_t>(atom << 32 | iterm));
-    }
-    static void pending_position(const CDB_ATOM_ITERM *slot, size_t &atom, size_t &iterm)
+        CDB_ATOM_OTERM *source;
+        uint32_t slot;  // in the source's fan-out
+        uint32_t iterm; // of the load's atom
+        size_t next;
+    };
+    static constexpr size_t k_no_load = std::numeric_limits<size_t>::max();
+    class PENDING_LOADS
     {
-        const auto v = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(slot));
-        atom = static_cast<size_t>(v >> 32);
-        iterm = static_cast<size_t>(v & 0xffffffffu);
+    public:
+        explicit PENDING_LOADS(size_t atoms) : m_first(atoms, k_no_load) {}
+        void wait(size_t atom, CDB_ATOM_OTERM *source, uint32_t slot, uint32_t iterm)
+        {
+            size_t at = m_free;
+            if (at != k_no_load)
+            {
+                m_free = m_loads[at].next;
+                m_loads[at] = {source, slot, iterm, m_first[atom]};
+            }
+            else
+            {
+                at = m_loads.size();
+                m_loads.push_back({source, slot, iterm, m_first[atom]});
+            }
+            m_first[atom] = at;
+        }
+        // Links the loads that wait for the atom just read.
+        bool link(size_t atom, CDB_ATOM_NODE &node)
+        {
+            size_t at = m_first[atom];
+            while (at != k_no_load)
+            {
+                PENDING_LOAD &p = m_loads[at];
+                if (!link_load(node, p.iterm, *p.source, p.slot))
+                    return false;
+                const size_t next = p.next;
+                p.next = m_free;
+                m_free = at;
+                at = next;
+            }
+            return true;
+        }
+
+    private:
+        std::vector<size_t> m_first; // by atom position
+        std::vector<PENDING_LOAD> m_loads;
+        size_t m_free = k_no_load;
+    };
+    // Every load an input terminal of its atom, driven once.
+    static bool link_load(CDB_ATOM_NODE &atom, uint64_t iterm, CDB_ATOM_OTERM &source, size_t slot)
+    {
+        CDB_ATOM_ITERM *load = iterm < atom.m_iterms.size() ? atom.m_iterms[static_cast<size_t>(iterm)] : nullptr;
+        if (load == nullptr || load->m_source != nullptr)
+            return false;
+        load->m_source = &source;
+        source.m_fanout.set_slot(slot, load);
+        return true;
     }
 
     // A terminal slot's state byte and, for a slot that holds a terminal,
@@ -517,7 +593,7 @@ struct CDB_ATOM_STORED_FORM
     // netlist's block.
     template <class TERM, class FILL>
     static bool read_slots(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NODE &n, CDB_ATOM_TERM_SLOTS<TERM> &terms,
-                           FILL fill)
+                           FILL &&fill)
     {
         size_t slots = 0;
         if (!r.count(slots, 1) || slots > std::numeric_limits<int32_t>::max())
@@ -574,6 +650,7 @@ struct CDB_ATOM_STORED_FORM
             ~AHEAD_END() { nl.blocks_ahead_end(); }
         } ahead_end{nl};
         nl.blocks_ahead(count * sizeof(CDB_ATOM_NODE));
+        PENDING_LOADS pending(count);
         constexpr size_t k_project_every = 4096;
         constexpr size_t k_most_ahead = size_t{16} << 20;
         std::string name;
@@ -645,6 +722,7 @@ struct CDB_ATOM_STORED_FORM
                                t.m_tied_off = (state & TERM_TIED_OFF) != 0;
                                return true;
                            }) &&
+                pending.link(i, n) &&
                 read_slots(r, nl, n, n.m_oterms, [&](CDB_ATOM_OTERM &t, uint8_t state, int k) {
                     t.m_registered = (state & TERM_REGISTERED) != 0;
                     if ((state & TERM_INAME) != 0)
@@ -654,10 +732,12 @@ struct CDB_ATOM_STORED_FORM
                             return false;
                     }
                     size_t fanout = 0;
-                    if (!r.count(fanout, 2))
+                    if (!r.count(fanout, 2) || fanout > std::numeric_limits<int32_t>::max())
                         return false;
-                    // The loads are linked once every atom is read; their
-                    // run is made here, in the block.
+                    // The run of loads is made here, in the block; a load
+                    // of an atom read already (this one included: its input
+                    // terminals are) is linked now, any other once its atom
+                    // is read.
                     if (fanout > 1)
                         t.m_fanout.use_storage(
                             static_cast<CDB_ATOM_ITERM **>(nl.block_alloc(fanout * sizeof(CDB_ATOM_ITERM *), 0)),
@@ -667,7 +747,17 @@ struct CDB_ATOM_STORED_FORM
                         uint64_t atom = 0, iterm = 0;
                         if (!r.varint(atom) || !r.varint(iterm) || atom >= count || iterm > 0xffffffffu)
                             return false;
-                        t.m_fanout.push_back(pending_load(atom, iterm));
+                        t.m_fanout.push_back(nullptr);
+                        if (atom <= i)
+                        {
+                            if (!link_load(*nl.m_nodes[static_cast<size_t>(atom)], iterm, t, f))
+                                return false;
+                        }
+                        else
+                        {
+                            pending.wait(static_cast<size_t>(atom), &t, static_cast<uint32_t>(f),
+                                         static_cast<uint32_t>(iterm));
+                        }
                     }
                     return true;
                 });
@@ -709,28 +799,6 @@ struct CDB_ATOM_STORED_FORM
                     ref.pairings.push_back({input != 0, static_cast<int>(pin), static_cast<uint32_t>(port)});
                 }
                 children.push_back(std::move(ref));
-            }
-        }
-        // Connections: every load an input terminal of this netlist, driven
-        // once. A slot left pending by a failed read is never followed: the
-        // netlist read is then dropped whole.
-        for (CDB_ATOM_NODE *source_atom : nl.m_nodes)
-        {
-            for (CDB_ATOM_OTERM *source : source_atom->m_oterms)
-            {
-                if (source == nullptr)
-                    continue;
-                for (size_t f = 0; f < source->m_fanout.size(); ++f)
-                {
-                    size_t at = 0, iterm = 0;
-                    pending_position(source->m_fanout[f], at, iterm);
-                    const CDB_ATOM_NODE &atom = *nl.m_nodes[at];
-                    CDB_ATOM_ITERM *load = iterm < atom.m_iterms.size() ? atom.m_iterms[iterm] : nullptr;
-                    if (load == nullptr || load->m_source != nullptr)
-                        return false;
-                    load->m_source = source;
-                    source->m_fanout.set_slot(f, load);
-                }
             }
         }
         size_t dups = 0;
