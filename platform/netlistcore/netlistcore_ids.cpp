@@ -36,6 +36,8 @@ std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
 {
     std::vector<std::pair<int32_t, int32_t>> changes;
     const int32_t first = CDB_ATOM_NODE::s_next_id;
+    if (first != m_id_base)
+        changes.reserve(m_nodes.size());
     for (size_t i = 0; i < m_nodes.size(); ++i)
     {
         CDB_ATOM_NODE &node = *m_nodes[i];
@@ -51,18 +53,15 @@ std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
 
 bool CDB_ATOM_NETLIST::sanity_check() const
 {
-    // An atom found by its id sits at its id's place among the owned atoms:
-    // a second atom of the same id, or the same atom listed twice, finds that
-    // place taken.
-    std::vector<bool> seen(m_nodes.size(), false);
-    for (const CDB_ATOM_NODE *node : m_nodes)
+    // An atom found by its id sits at its id's place among the atoms, so
+    // each atom's id is the first id plus its position (which also means no
+    // two atoms share an id and no atom is listed twice): one look at each
+    // atom, no table of seen ids.
+    for (size_t i = 0; i < m_nodes.size(); ++i)
     {
-        if (node->get_parent_netlist() != this || get_atom(node->get_id()) != node)
+        const CDB_ATOM_NODE *node = m_nodes[i];
+        if (node->m_netlist != this || static_cast<int64_t>(node->m_id) != m_id_base + static_cast<int64_t>(i))
             return false;
-        const size_t index = static_cast<size_t>(static_cast<int64_t>(node->get_id()) - m_id_base);
-        if (seen[index])
-            return false;
-        seen[index] = true;
     }
     return true;
 }

@@ -24,6 +24,10 @@ TEST(NetlistcoreIds, RenumberingContinuesFromTheProcessCounterAndLookupsFollow)
     EXPECT_EQ(second.add_atom("f"), 5);
     EXPECT_TRUE(second.sanity_check());
     EXPECT_TRUE(second.get_own_all_nodes());
+    // An atom adopted from the factory is numbered by its count, which the
+    // renumbered ids passed: its id finds another atom.
+    ASSERT_TRUE(second.add_node(CDB_ATOM_FACTORY::create_node(0, false), 0));
+    EXPECT_FALSE(second.sanity_check());
     CDB_ATOM_NODE::s_next_id = 0;
 }
 
