@@ -9,6 +9,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <sstream>
 #include <unordered_set>
 #include <utility>
@@ -600,22 +601,19 @@ void CDB_ATOM_NETLIST::BLOCK_FREE::operator()(std::byte *block) const
 // freed).
 struct CDB_ATOM_NETLIST::BLOCKS_AHEAD
 {
-    std::mutex mutex;
+    // Shared by the tasks (they run side by side), taken alone to end.
+    std::shared_mutex mutex;
     bool ended = false;
 };
 
 namespace
 {
-// Faults in a block's whole pages writable without touching their bytes, so
-// that it may run beside the code that fills the block.
-void fault_in(std::byte *block, size_t size)
+// Faults in whole pages writable without touching their bytes, so that it
+// may run beside the code that fills them.
+void fault_in(uintptr_t from, uintptr_t to)
 {
-    constexpr uintptr_t page = 4096;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
 #ifdef MADV_POPULATE_WRITE
-    if (to > from)
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
 #else
     (void)from;
     (void)to;
@@ -630,7 +628,8 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
     if (bytes < 4 * k_block || tbb::this_task_arena::max_concurrency() < 2)
         return;
     const size_t want = (bytes + k_block - 1) / k_block;
-    size_t have = m_ready.size();
+    // The blocks in use and the ready ones not yet taken.
+    size_t have = m_ready.size() - m_ready_next;
     for (const auto &block : m_blocks)
         have += block.get_deleter().pooled ? 1 : 0;
     if (want <= have)
@@ -646,13 +645,20 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
         m_ready.push_back(block);
         if (!fresh)
             continue; // a pooled block was faulted in by its last user
-        // One task a block, so that several helpers fault in the next blocks
-        // at once, in the order the read takes them.
-        tbb::this_task_arena::enqueue([ahead = m_ahead, block] {
-            std::lock_guard<std::mutex> lock(ahead->mutex);
-            if (!ahead->ended)
-                fault_in(block, k_block);
-        });
+        // A task a quarter block, so that several helpers fault in the next
+        // pages at once, in the order the read fills them.
+        constexpr uintptr_t page = 4096;
+        constexpr uintptr_t piece = k_block / 4;
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + k_block) & ~(page - 1);
+        for (uintptr_t at = from; at < to; at += piece)
+        {
+            tbb::this_task_arena::enqueue([ahead = m_ahead, at, end = std::min(at + piece, to)] {
+                std::shared_lock<std::shared_mutex> lock(ahead->mutex);
+                if (!ahead->ended)
+                    fault_in(at, end);
+            });
+        }
     }
 }
 
@@ -661,7 +667,7 @@ void CDB_ATOM_NETLIST::blocks_ahead_end()
     if (m_ahead)
     {
         {
-            std::lock_guard<std::mutex> lock(m_ahead->mutex);
+            std::unique_lock<std::shared_mutex> lock(m_ahead->mutex);
             m_ahead->ended = true;
         }
         m_ahead.reset();

@@ -637,19 +637,20 @@ struct CDB_ATOM_STORED_FORM
             return false;
         nl.m_id_base = first;
         nl.m_nodes.reserve(count);
-        // The first block holds an atom with a terminal a side each; later
-        // blocks are of a fixed size.
-        if (count != 0)
-            nl.block_alloc(0, count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM) + 48));
         // The blocks the atoms will need are faulted in by helpers while
         // the atoms are read: at first as many as the atoms alone take, then
-        // as the atoms read so far project, a bounded way ahead.
+        // as the atoms read so far project, a bounded way ahead. The first
+        // of them is the first block.
         struct AHEAD_END
         {
             CDB_ATOM_NETLIST &nl;
             ~AHEAD_END() { nl.blocks_ahead_end(); }
         } ahead_end{nl};
         nl.blocks_ahead(count * sizeof(CDB_ATOM_NODE));
+        // The first block holds an atom with a terminal a side each; later
+        // blocks are of a fixed size.
+        if (count != 0)
+            nl.block_alloc(0, count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM) + 48));
         PENDING_LOADS pending(count);
         constexpr size_t k_project_every = 4096;
         constexpr size_t k_most_ahead = size_t{16} << 20;
