@@ -1,6 +1,7 @@
 #pragma once
 // The private side of the database facade: the fields that the load, commit
 // and unload work on.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "khd_constraints_sys.h"
@@ -116,11 +118,22 @@ public:
     bool process_models(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light);
     bool process_hdb(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
     ATOM_ID_MAP process_netlist(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
-    // The netlist whose check (CDB_ATOM_NETLIST::sanity_check) ran beside
-    // the other children's reads, and its answer, for the next
-    // process_netlist; null when none did.
-    const CDB_ATOM_NETLIST *m_checked_netlist = nullptr;
-    bool m_checked_netlist_sane = false;
+    // What the processing of a netlist needs of its atoms as they were
+    // read: its check (CDB_ATOM_NETLIST::sanity_check), each atom's stored
+    // id (in the netlist's order) and the atoms without an instance name
+    // with their names' lengths. Gathered by the task that read a child's
+    // netlist, beside the other children's reads, while its atoms are in
+    // that processor's cache; for the top just before its processing.
+    struct READ_NETLIST
+    {
+        const CDB_ATOM_NETLIST *netlist = nullptr;
+        bool sane = false;
+        std::vector<int32_t> stored_ids;
+        std::vector<std::pair<CDB_ATOM_NODE *, uint32_t>> unbound;
+    };
+    static void gather_read_netlist(const CDB_ATOM_NETLIST &netlist, READ_NETLIST &out);
+    // The gathered facts of the next netlist processed; null when none were.
+    const READ_NETLIST *m_read_netlist = nullptr;
     bool load_sdc_src_models(KHD_PARTITION &partition);
 
     // Runs spawned in a task of its own while this thread runs inline, then

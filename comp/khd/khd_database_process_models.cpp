@@ -58,33 +58,29 @@ std::string hpath_or_bar(const KHD_PARTITION &partition)
 
 // The stored netlist keeps atom names, not instance links: atoms without one
 // are bound again to the instance of their name in the partition's name space.
-void rebind_instance_names(CDB_ATOM_NETLIST &netlist, HDB_NAMESPACE &name_space)
+// unbound holds every atom that had none when read (binding since then only
+// made the list longer than needed), with its name's length.
+void rebind_instance_names(HDB_NAMESPACE &name_space,
+                           const std::vector<std::pair<CDB_ATOM_NODE *, uint32_t>> &unbound)
 {
     // A name the name space lacks costs a search of every instance: past a
     // few atoms one table of the paths, first instance of a path first as
     // the search finds it, answers them all.
     constexpr size_t k_searches = 16;
-    const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
-    std::vector<CDB_ATOM_NODE *> unbound;
-    for (CDB_ATOM_NODE *atom : atoms)
+    size_t searches = 0;
+    for (const auto &[atom, length] : unbound)
     {
-        if (atom->get_instance_name() == nullptr && unbound.size() <= k_searches)
-            unbound.push_back(atom);
-        if (unbound.size() > k_searches)
+        if (atom->get_instance_name() == nullptr && ++searches > k_searches)
             break;
     }
     HDB_INSTANCE_NAME *root = name_space.get_root();
-    if (unbound.size() <= k_searches || root == nullptr)
+    if (searches <= k_searches || root == nullptr)
     {
-        if (root == nullptr)
+        for (const auto &[atom, length] : unbound)
         {
-            unbound.clear();
-            for (CDB_ATOM_NODE *atom : atoms)
-                if (atom->get_instance_name() == nullptr)
-                    unbound.push_back(atom);
+            if (atom->get_instance_name() == nullptr)
+                atom->set_instance_name(name_space.find_instance(atom->get_name()));
         }
-        for (CDB_ATOM_NODE *atom : unbound)
-            atom->set_instance_name(name_space.find_instance(atom->get_name()));
         return;
     }
     std::unordered_map<std::string, HDB_INSTANCE_NAME *> by_path;
@@ -92,7 +88,8 @@ void rebind_instance_names(CDB_ATOM_NETLIST &netlist, HDB_NAMESPACE &name_space)
     for (HDB_INSTANCE_NAME *instance : root->get_descendants(HDB_SCOPE_ALL))
         by_path.emplace(instance->get_short_hpath(), instance);
     // Only a name as long as some path can be one: the others stay unbound
-    // without a look-up. The atoms are bound in runs beside each other.
+    // without a look at the atom. The atoms are bound in runs beside each
+    // other.
     std::vector<char> path_lengths;
     for (const auto &entry : by_path)
     {
@@ -101,19 +98,16 @@ void rebind_instance_names(CDB_ATOM_NETLIST &netlist, HDB_NAMESPACE &name_space)
         path_lengths[entry.first.size()] = 1;
     }
     constexpr size_t k_run = 16384;
-    const size_t runs = std::min<size_t>((atoms.size() + k_run - 1) / k_run, 64);
-    KHD_DATABASE_UTILS::IMPL::run_each(runs, [&atoms, &by_path, &path_lengths, runs](size_t run) {
-        const size_t begin = atoms.size() * run / runs;
-        const size_t end = atoms.size() * (run + 1) / runs;
+    const size_t runs = std::min<size_t>((unbound.size() + k_run - 1) / k_run, 64);
+    KHD_DATABASE_UTILS::IMPL::run_each(runs, [&unbound, &by_path, &path_lengths, runs](size_t run) {
+        const size_t begin = unbound.size() * run / runs;
+        const size_t end = unbound.size() * (run + 1) / runs;
         for (size_t i = begin; i < end; ++i)
         {
-            CDB_ATOM_NODE *atom = atoms[i];
-            if (atom->get_instance_name() != nullptr)
+            const auto &[atom, length] = unbound[i];
+            if (length >= path_lengths.size() || path_lengths[length] == 0 || atom->get_instance_name() != nullptr)
                 continue;
-            const std::string &name = atom->get_name();
-            if (name.size() >= path_lengths.size() || path_lengths[name.size()] == 0)
-                continue;
-            const auto it = by_path.find(name);
+            const auto it = by_path.find(atom->get_name());
             if (it != by_path.end())
                 atom->set_instance_name(it->second);
         }
@@ -543,13 +537,20 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
     CDB_ATOM_NETLIST &netlist = state.get_netlist();
     khd_print_debug(MSG_D_LEVEL_2, "Processing netlist with %u nodes", static_cast<unsigned>(netlist.size()));
     netlist.set_namespace(&state.get_hdb(), state.get_hdb().get_root());
-    rebind_instance_names(netlist, state.get_hdb());
+    // A child's netlist was looked at where it was read.
+    const READ_NETLIST *read = m_read_netlist;
+    m_read_netlist = nullptr;
+    READ_NETLIST gathered;
+    if (read == nullptr || read->netlist != &netlist ||
+        (read->sane && read->stored_ids.size() != netlist.raw_nodes().size()))
+    {
+        gather_read_netlist(netlist, gathered);
+        read = &gathered;
+    }
+    rebind_instance_names(state.get_hdb(), read->unbound);
     if (!netlist.get_own_all_nodes())
         MSG_INTERNAL_ERROR::report("netlist.get_own_all_nodes()", "KHD", __FILE__, __LINE__);
-    // A child's netlist was checked while its state was read.
-    const bool sane = m_checked_netlist == &netlist ? m_checked_netlist_sane : netlist.sanity_check();
-    m_checked_netlist = nullptr;
-    if (!sane)
+    if (!read->sane)
         MSG_INTERNAL_ERROR::report("netlist.sanity_check()", "KHD", __FILE__, __LINE__);
 
     CDB_CHIP_DB_ENTRY *chip_entry = flat.has_chip_db() ? flat.get_chip_db() : nullptr;
@@ -558,15 +559,20 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
         // Every stored id to its atom's new one, an atom that keeps its id
         // onto itself: the stored maps keyed by atom id name it too, so the
         // map must find it. Stored ids are unique (the netlist check above).
-        std::vector<std::pair<int32_t, const CDB_ATOM_NODE *>> stored_ids;
-        stored_ids.reserve(netlist.raw_nodes().size());
-        for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
-            if (atom != nullptr)
-                stored_ids.emplace_back(atom->get_id(), atom);
+        // The renumbering follows the order the atoms are owned in, and an
+        // atom's place there is its stored id less the netlist's first (the
+        // check again): every new id is the stored one plus one shift, read
+        // off the first atom, and the map is made without a second walk of
+        // the atoms.
         netlist.reindex_ids([](int32_t, int32_t) {});
-        remap.reserve(stored_ids.size());
-        for (const auto &[id, atom] : stored_ids)
-            remap.emplace(static_cast<unsigned>(id), static_cast<unsigned>(atom->get_id()));
+        const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
+        if (!atoms.empty())
+        {
+            const int64_t shift = static_cast<int64_t>(atoms.front()->get_id()) - read->stored_ids.front();
+            remap.reserve(read->stored_ids.size());
+            for (const int32_t id : read->stored_ids)
+                remap.emplace(static_cast<unsigned>(id), static_cast<unsigned>(id + shift));
+        }
     }
 
     if (partition.has_parent())
@@ -594,6 +600,28 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
         KHD_DATABASE_MODEL_UTILS::set_chip_entry_for_cap(netlist, *chip_entry, flat.get_hdb(), !light);
     }
     return remap;
+}
+
+void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(const CDB_ATOM_NETLIST &netlist, READ_NETLIST &out)
+{
+    out.netlist = &netlist;
+    out.sane = netlist.sanity_check();
+    const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
+    out.stored_ids.clear();
+    out.unbound.clear();
+    // The ids are wanted only of a netlist that passed its check, which
+    // lists no null atom.
+    if (out.sane)
+        out.stored_ids.reserve(atoms.size());
+    for (CDB_ATOM_NODE *atom : atoms)
+    {
+        if (atom == nullptr)
+            continue;
+        if (out.sane)
+            out.stored_ids.push_back(atom->get_id());
+        if (atom->get_instance_name() == nullptr)
+            out.unbound.emplace_back(atom, static_cast<uint32_t>(atom->get_name().size()));
+    }
 }
 
 bool KHD_DATABASE_UTILS::IMPL::load_sdc_src_models(KHD_PARTITION &partition)

@@ -58,7 +58,7 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION &partition, KHD
                                                    bool light, bool skip_recompilable_children)
 {
     GEN_PROFILER profile("KHD", "load_partition_tree", "Databases");
-    m_checked_netlist = nullptr;
+    m_read_netlist = nullptr;
     KHD_SNAPSHOT chosen;
     if (!choose_partition_snapshot(partition, stage, chosen))
         return false;
@@ -108,9 +108,8 @@ struct CHILD_READ
     KHD_SNAPSHOT chosen;
     bool chosen_ok = false;
     bool read_ok = false;
-    // The read netlist and whether it passed its check.
-    const CDB_ATOM_NETLIST *netlist = nullptr;
-    bool netlist_sane = false;
+    // What its netlist's processing needs of the atoms as read.
+    KHD_DATABASE_UTILS::IMPL::READ_NETLIST netlist;
     KHD_MESSAGE_COLLECTOR messages;
 };
 } // namespace
@@ -164,24 +163,20 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 return;
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
             read.read_ok = read_partition_state(*read.partition, read.chosen);
-            // The netlist's check reads only the netlist: it runs here,
-            // beside the other children's reads.
+            // The netlist's check and the look at its atoms read only the
+            // netlist: they run here, beside the other children's reads.
             KHD_STATE &state = *read.partition->get_state(KHD_PARTITION::s_unspecified);
             if (read.read_ok && state.has_netlist())
-            {
-                read.netlist = &state.get_netlist();
-                read.netlist_sane = read.netlist->sanity_check();
-            }
+                gather_read_netlist(state.get_netlist(), read.netlist);
         },
         [&](size_t i) {
             CHILD_READ &read = children[i];
             read.messages.post_all();
-            m_checked_netlist = read.netlist;
-            m_checked_netlist_sane = read.netlist_sane;
+            m_read_netlist = read.netlist.netlist != nullptr ? &read.netlist : nullptr;
             const bool loaded = read.chosen_ok && read.read_ok &&
                                 process_partition_tree(*read.partition, read.chosen, stage, load_type, light,
                                                        skip_recompilable_children);
-            m_checked_netlist = nullptr;
+            m_read_netlist = nullptr;
             result = loaded && result;
             if (result)
                 KHD_UTILS::update_partition_vlnv_from_parent(chosen, stage, *read.partition);
