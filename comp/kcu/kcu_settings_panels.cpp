@@ -400,6 +400,57 @@ struct NON_DEFAULT_RUN
     }
 };
 
+// The runs' names, entries and keys keep their room on the thread from one
+// report to the next: fresh pages for every report would cost a fault each.
+// The rooms are the runs' while they are in use.
+class KEPT_RUN_ROOMS
+{
+public:
+    explicit KEPT_RUN_ROOMS(std::vector<NON_DEFAULT_RUN> &runs) : m_runs(runs)
+    {
+        for (NON_DEFAULT_RUN &run : m_runs)
+        {
+            if (s_kept.empty())
+                break;
+            ROOMS &rooms = s_kept.back();
+            run.names.swap(rooms.names);
+            run.entries.swap(rooms.entries);
+            run.keys.swap(rooms.keys);
+            s_kept.pop_back();
+        }
+    }
+    ~KEPT_RUN_ROOMS()
+    {
+        for (NON_DEFAULT_RUN &run : m_runs)
+        {
+            if (s_kept.size() >= KEPT)
+                break;
+            ROOMS &rooms = s_kept.emplace_back();
+            run.names.clear();
+            run.entries.clear();
+            run.keys.clear();
+            run.names.swap(rooms.names);
+            run.entries.swap(rooms.entries);
+            run.keys.swap(rooms.keys);
+        }
+    }
+    KEPT_RUN_ROOMS(const KEPT_RUN_ROOMS &) = delete;
+    KEPT_RUN_ROOMS &operator=(const KEPT_RUN_ROOMS &) = delete;
+
+private:
+    struct ROOMS
+    {
+        std::string names;
+        std::vector<NON_DEFAULT_ENTRY> entries;
+        std::vector<NON_DEFAULT_KEY> keys;
+    };
+    // The runs of some hundred thousand settings.
+    static constexpr size_t KEPT = 64;
+    std::vector<NON_DEFAULT_RUN> &m_runs;
+    static thread_local std::vector<ROOMS> s_kept;
+};
+thread_local std::vector<KEPT_RUN_ROOMS::ROOMS> KEPT_RUN_ROOMS::s_kept;
+
 // The sections of the revision or of an entity, in the order they are read
 // (each before its children); their places are kept for the runs.
 struct NON_DEFAULT_WALK
@@ -1016,6 +1067,7 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
     }
     KCU_REQUIRE(walk.runs.size() <= UINT32_MAX, "the runs can be counted");
     const DEV_FAMILY_ENUM family = facade->get_internal_family();
+    const KEPT_RUN_ROOMS rooms(walk.runs);
     const NON_DEFAULT_RUN *first = walk.runs.data();
     decide_runs(
         walk.runs,

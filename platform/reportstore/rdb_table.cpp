@@ -528,6 +528,15 @@ bool RDB_TABLE_INT_ELEMENT::get_fixed_length(size_t &length) const
     return true;
 }
 
+void RDB_TABLE_OBJECT::reserve_rows(size_t count)
+{
+    if (count <= m_rows.capacity())
+        return;
+    if (count >= ROOM_MIN)
+        take_rows_room(m_rows);
+    m_rows.reserve(count);
+}
+
 void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
 {
     if (!row)

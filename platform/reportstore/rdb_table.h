@@ -587,8 +587,9 @@ public:
         return add_value_row(std::span<const RDB_CELL_VALUE>(values.begin(), values.size()));
     }
     // Room for count rows in all, the header included, before many are
-    // added: they are then not moved as the table grows.
-    void reserve_rows(size_t count) { m_rows.reserve(count); }
+    // added: they are then not moved as the table grows (a large room is
+    // the one the thread kept, as for a table that grows).
+    void reserve_rows(size_t count);
     // Appends the rows of a batch, in order, and empties it.
     void add_value_rows(RDB_VALUE_ROW_BATCH &batch);
     // Every row, the header included.

@@ -856,6 +856,40 @@ TEST(RdbTable, RowsMadeInBatchesOnOtherThreadsReadAsRowsAddedOneByOne)
     }
 }
 
+// Room reserved for many rows, fresh or the room a table ended before
+// left on the thread, holds the rows as a table grown row by row does.
+TEST(RdbTable, RowsAddedAfterRoomIsReservedReadAsRowsOfAGrownTable)
+{
+    auto fill = [](RDB_TABLE_OBJECT &table, int rows, size_t room) {
+        table.add_value_row({"Name", "Count"});
+        // The header row is kept when the room is taken.
+        table.reserve_rows(room);
+        table.reserve_rows(10);
+        for (int i = 0; i < rows; ++i)
+            table.add_value_row({"row " + std::to_string(i), i});
+    };
+    auto report = [](RDB_TABLE_OBJECT *table) {
+        RDB_FOLDER_OBJECT root("R");
+        root.add_object_to_list(table);
+        const std::string text = RDB_REPORT_GEN(&root, "T").render(false);
+        root.release_object(table);
+        return text;
+    };
+    RDB_TABLE_OBJECT grown("Rows");
+    fill(grown, 6000, 0);
+    const std::string expected = report(&grown);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        // The first round's table leaves its room on the thread; the
+        // second round's takes it.
+        RDB_TABLE_OBJECT table("Rows");
+        fill(table, 6000, 6001);
+        ASSERT_EQ(table.get_number_of_rows(), 6001);
+        EXPECT_EQ(report(&table), expected);
+    }
+}
+
 TEST(RdbTable, CellsOfARowMadeFromValuesAreMadeOnceForAllThreads)
 {
     RDB_TABLE_ROW *row = rdb_create_value_row({"one", 2, "three", 4, "five", 6});
