@@ -663,6 +663,57 @@ void RDB_VALUE_ROW_BATCH::add(std::span<const RDB_CELL_VALUE> values)
     row->m_measured = m_record;
 }
 
+void RDB_VALUE_ROW_BATCH::add_texts(std::span<const std::string_view> texts)
+{
+    const size_t lengths_at = offsetof(RDB_TABLE_ROW, m_inline);
+    size_t bytes = lengths_at + texts.size() * sizeof(uint32_t);
+    for (std::string_view text : texts)
+        bytes += text.size();
+    if (texts.empty() || bytes > rdb_detail::POOL_BYTES_MAX || texts.size() > UINT32_MAX / 2)
+    {
+        std::vector<RDB_CELL_VALUE> values(texts.begin(), texts.end());
+        return add(values);
+    }
+    // Room first, so that keeping the row cannot fail once it is made.
+    if (m_rows.size() == m_rows.capacity())
+        m_rows.reserve(std::max<size_t>(16, 2 * m_rows.size()));
+    auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
+    row->m_capacity = 0;
+    row->m_size = static_cast<uint32_t>(texts.size());
+    auto *lengths = reinterpret_cast<uint32_t *>(row->m_inline);
+    char *at = reinterpret_cast<char *>(lengths + texts.size());
+    if (texts.size() > m_widths.size())
+        m_widths.resize(texts.size(), 0);
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const size_t size = texts[i].size();
+        lengths[i] = static_cast<uint32_t>(size);
+        m_widths[i] = std::max(m_widths[i], size);
+        // Cells are mostly a few bytes: copied without a call.
+        const char *from = texts[i].data();
+        if (size > 16)
+            std::memcpy(at, from, size);
+        else if (size >= 8)
+        {
+            std::memcpy(at, from, 8);
+            std::memcpy(at + size - 8, from + size - 8, 8);
+        }
+        else if (size >= 4)
+        {
+            std::memcpy(at, from, 4);
+            std::memcpy(at + size - 4, from + size - 4, 4);
+        }
+        else
+        {
+            for (size_t c = 0; c < size; ++c)
+                at[c] = from[c];
+        }
+        at += size;
+    }
+    row->m_measured = m_record;
+    m_rows.push_back(row);
+}
+
 void RDB_VALUE_ROW_BATCH::clear()
 {
     for (RDB_TABLE_ROW *row : m_rows)

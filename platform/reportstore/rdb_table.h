@@ -671,6 +671,8 @@ public:
 
     // As rdb_create_value_row, the row kept for the table.
     void add(std::span<const RDB_CELL_VALUE> values);
+    // The same for a row of texts only, the way to make many small rows.
+    void add_texts(std::span<const std::string_view> texts);
     size_t size() const { return m_rows.size(); }
     // Deletes the rows not appended.
     void clear();

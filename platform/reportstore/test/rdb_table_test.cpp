@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -887,6 +888,36 @@ TEST(RdbTable, RowsAddedAfterRoomIsReservedReadAsRowsOfAGrownTable)
         fill(table, 6000, 6001);
         ASSERT_EQ(table.get_number_of_rows(), 6001);
         EXPECT_EQ(report(&table), expected);
+    }
+}
+
+TEST(RdbTable, RowsOfTextsMadeInABatchReadAsRowsOfValues)
+{
+    const std::string long_text(5000, 'y');
+    const std::vector<std::vector<std::string_view>> rows = {
+        {"Name", "Kind", "Note"}, {"a", "", "seventeen letters"}, {"abcdefgh", "abcd", "abc"},
+        {"", "0123456789abcdef", "x"}, {"wide", long_text, "z"}};
+    auto render = [](RDB_TABLE_OBJECT &table) {
+        std::ostringstream out;
+        table.output_data_strings(out, "|", "\n");
+        return out.str();
+    };
+    // Without and with a row too large for one block.
+    for (size_t count : {rows.size() - 1, rows.size()})
+    {
+        RDB_TABLE_OBJECT one_by_one("Rows");
+        RDB_TABLE_OBJECT batched("Rows");
+        RDB_VALUE_ROW_BATCH batch(batched);
+        for (size_t r = 0; r < count; ++r)
+        {
+            std::vector<RDB_CELL_VALUE> values(rows[r].begin(), rows[r].end());
+            one_by_one.add_value_row(values);
+            batch.add_texts(rows[r]);
+        }
+        batched.add_value_rows(batch);
+        EXPECT_EQ(render(batched), render(one_by_one));
+        ASSERT_NE(batched.get_measured_widths(), nullptr);
+        EXPECT_EQ(*batched.get_measured_widths(), *one_by_one.get_measured_widths());
     }
 }
 
