@@ -385,10 +385,10 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
 {
     ROW row;
     row.name = "NC";
-    row.io_bank = RDB_NONE;
-    row.location_type = RDB_NONE;
-    row.termination = RDB_NONE;
-    row.bus_hold = RDB_NO;
+    row.io_bank = s_none;
+    row.location_type = s_none;
+    row.termination = s_none;
+    row.bus_hold = s_no;
     row.weak_pull_up = "Off";
     row.package_delay = "--";
     set_shared_pin_strings(pin_id, row);
@@ -426,12 +426,12 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         if (pad->is_valid_int_enum(2))
             row.io_bank = bank_name(pad->get_int_data(2));
         if (set(pad, 7))
-            row.location_type = set(pad, 3) || set(pad, 4)   ? RDB_ROW_IO
-                                : set(pad, 1) || set(pad, 2) ? RDB_COLUMN_IO
-                                                             : RDB_NONE;
+            row.location_type = set(pad, 3) || set(pad, 4)   ? s_row_io
+                                : set(pad, 1) || set(pad, 2) ? s_column_io
+                                                             : s_none;
         else
-            row.location_type = RDB_NONE;
-        row.termination = RDB_NONE;
+            row.location_type = s_none;
+        row.termination = s_none;
 
         if (set(pad, 18) || set(pad, 124))
         {
@@ -527,30 +527,30 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         if (atom != nullptr)
         {
             if (m_cut_io->is_bus_hold_enabled(atom))
-                row.bus_hold = RDB_YES;
+                row.bus_hold = s_yes;
             if (m_cut_io->is_weak_pull_up_enabled(atom))
                 row.weak_pull_up = "On";
         }
         else if (any_set(pad, {54, 63, 11, 19, 18}))
         {
-            row.bus_hold = RDB_NONE;
-            row.weak_pull_up = RDB_NONE;
+            row.bus_hold = s_none;
+            row.weak_pull_up = s_none;
         }
         else
         {
             if (set(pad, 118))
-                row.bus_hold = RDB_NONE;
+                row.bus_hold = s_none;
             else if (mode == 3)
-                row.bus_hold = RDB_YES;
+                row.bus_hold = s_yes;
             if (set(pad, 119))
-                row.weak_pull_up = RDB_NONE;
+                row.weak_pull_up = s_none;
             else if (mode == 4)
                 row.weak_pull_up = "On";
         }
         if (set(pad, 121))
         {
             row.weak_pull_up = "On";
-            row.location_type = RDB_WEAK_PULL_UP;
+            row.location_type = s_weak_pull_up;
         }
         if (atom != nullptr && m_has_package_delay)
         {
@@ -606,7 +606,7 @@ void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string_view &name) cons
 void RPT_PINOUT_WRITER::unbonded_row(int pin_id, ROW &row) const
 {
     row.name = "NC";
-    row.io_bank = row.location_type = row.termination = row.bus_hold = row.weak_pull_up = RDB_NONE;
+    row.io_bank = row.location_type = row.termination = row.bus_hold = row.weak_pull_up = s_none;
     row.package_delay = "--";
     set_shared_pin_strings(pin_id, row);
 }

@@ -476,6 +476,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     }
     fix_migration_voltages();
 
+    make_line_layout();
     std::string rule;
     if (m_to_file)
     {
@@ -566,6 +567,12 @@ bool name_before(const ENTRY &a, const std::string &a_key, const ENTRY &b, const
 } // namespace
 
 thread_local RPT_PINOUT_WRITER::EMIT_SLOT *RPT_PINOUT_WRITER::s_slot = nullptr;
+const std::string_view RPT_PINOUT_WRITER::s_none = RDB_NONE;
+const std::string_view RPT_PINOUT_WRITER::s_no = RDB_NO;
+const std::string_view RPT_PINOUT_WRITER::s_yes = RDB_YES;
+const std::string_view RPT_PINOUT_WRITER::s_row_io = RDB_ROW_IO;
+const std::string_view RPT_PINOUT_WRITER::s_column_io = RDB_COLUMN_IO;
+const std::string_view RPT_PINOUT_WRITER::s_weak_pull_up = RDB_WEAK_PULL_UP;
 
 void RPT_PINOUT_WRITER::pin_fault(const char *text, const char *file, int line) const
 {
@@ -813,6 +820,26 @@ void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_fiel
                                     std::string_view io_standard, std::string_view voltage, std::string_view bank_field,
                                     std::string_view user_assignment, std::string_view package_delay) const
 {
+    const std::string_view values[] = {name_field, location,      migration_location, direction,    io_standard,
+                                       voltage,    bank_field,    user_assignment,    package_delay};
+    // Most lines have every value within its field: the blank line with its
+    // leads, then the values copied onto it.
+    const LINE_LAYOUT &layout = m_line_layout;
+    bool fits = true;
+    for (size_t index = 0; index < std::size(values); ++index)
+        fits = fits && (!layout.used[index] || values[index].size() <= layout.width[index]);
+    if (fits)
+    {
+        const size_t at = out.size();
+        out.append(layout.blank);
+        char *p = out.data() + at;
+        for (size_t index = 0; index < std::size(values); ++index)
+        {
+            if (layout.used[index])
+                copy_short(p + layout.offset[index], values[index].data(), values[index].size());
+        }
+        return;
+    }
     // The line's length is known before it is written: the buffer grows
     // once and the fields are copied into place.
     const FIELD fields[] = {
@@ -859,6 +886,31 @@ void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_fiel
     *p = '\n';
 }
 
+void RPT_PINOUT_WRITER::make_line_layout()
+{
+    // A line of empty values, and where each value starts in it.
+    LINE_LAYOUT &layout = m_line_layout;
+    layout.blank.clear();
+    const size_t widths[] = {s_width_name,      s_width_location, s_width_migration, s_width_direction,
+                             s_width_io_standard, s_width_voltage,  s_width_io_bank,   s_width_assignment,
+                             s_width_package_delay};
+    const char *const leads[] = {"", " : ", " (      ", " : ", " : ", " : ", " : ", " : ", " : "};
+    for (size_t index = 0; index < std::size(widths); ++index)
+    {
+        const bool used = (index != 2 || m_has_migration) && (index != 8 || m_has_package_delay);
+        layout.used[index] = used;
+        layout.width[index] = widths[index];
+        if (!used)
+            continue;
+        layout.blank += leads[index];
+        layout.offset[index] = layout.blank.size();
+        layout.blank.append(widths[index], ' ');
+        if (index == 2)
+            layout.blank += "      )";
+    }
+    layout.blank += '\n';
+}
+
 void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view name, std::string_view location,
                                       std::string_view migration_location, std::string_view direction,
                                       std::string_view io_standard, std::string_view voltage, std::string_view io_bank,
@@ -893,7 +945,7 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
         }
         std::string &out = slot != nullptr ? slot->text : m_out;
         append_line(out, name_field, location, migration_location, direction, io_standard, voltage,
-                    io_bank == RDB_NONE ? std::string_view() : std::string_view(io_bank), user_assignment,
+                    io_bank == s_none ? std::string_view() : std::string_view(io_bank), user_assignment,
                     package_delay);
         if (slot == nullptr && m_out.size() >= s_out_piece)
         {
@@ -909,32 +961,37 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
         prefixed.reserve(prefix.size() + name.size());
         prefixed.append(prefix).append(name);
     }
-    CELL_VALUES values;
+    std::string_view texts[16];
     size_t count = 0;
-    values.at[count++] = location;
-    values.at[count++] = pad_id;
+    texts[count++] = location;
+    texts[count++] = pad_id;
     if (m_has_migration)
-        values.at[count++] = migration_location;
-    values.at[count++] = io_bank;
-    values.at[count++] = prefix.empty() ? name : std::string_view(prefixed);
-    values.at[count++] = direction;
-    values.at[count++] = io_standard;
-    values.at[count++] = voltage;
+        texts[count++] = migration_location;
+    texts[count++] = io_bank;
+    texts[count++] = prefix.empty() ? name : std::string_view(prefixed);
+    texts[count++] = direction;
+    texts[count++] = io_standard;
+    texts[count++] = voltage;
     if (m_has_location_type)
-        values.at[count++] = location_type;
+        texts[count++] = location_type;
     if (m_has_termination)
-        values.at[count++] = termination;
-    values.at[count++] = user_assignment;
+        texts[count++] = termination;
+    texts[count++] = user_assignment;
     if (m_has_bus_hold)
-        values.at[count++] = bus_hold;
+        texts[count++] = bus_hold;
     if (m_has_weak_pull_up)
-        values.at[count++] = weak_pull_up;
+        texts[count++] = weak_pull_up;
     if (m_has_package_delay)
-        values.at[count++] = package_delay;
+        texts[count++] = package_delay;
     if (slot != nullptr)
-        slot->rows->add(std::span<const RDB_CELL_VALUE>(values.at, count));
-    else
-        m_table->add_value_row(std::span<const RDB_CELL_VALUE>(values.at, count));
+    {
+        slot->rows->add_texts(std::span<const std::string_view>(texts, count));
+        return;
+    }
+    CELL_VALUES values;
+    for (size_t i = 0; i < count; ++i)
+        values.at[i] = texts[i];
+    m_table->add_value_row(std::span<const RDB_CELL_VALUE>(values.at, count));
 }
 
 void RPT_PINOUT_WRITER::write_row(const ROW &r, bool to_file)

@@ -99,6 +99,18 @@ private:
                      std::string_view migration_location, std::string_view direction, std::string_view io_standard,
                      std::string_view voltage, std::string_view bank_field, std::string_view user_assignment,
                      std::string_view package_delay) const;
+    // Cell texts the rows use by the thousand, measured once.
+    static const std::string_view s_none, s_no, s_yes, s_row_io, s_column_io, s_weak_pull_up;
+    // The fields of a line as this writer lays them out.
+    struct LINE_LAYOUT
+    {
+        std::string blank;
+        size_t offset[9] = {};
+        size_t width[9] = {};
+        bool used[9] = {};
+    };
+    LINE_LAYOUT m_line_layout;
+    void make_line_layout();
     void set_shared_pin_strings(int pin_id, ROW &row) const;
     void unbonded_row(int pin_id, ROW &row) const;
     const std::string &bank_name(int bank) const;
