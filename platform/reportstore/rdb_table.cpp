@@ -689,25 +689,7 @@ void RDB_VALUE_ROW_BATCH::add_texts(std::span<const std::string_view> texts)
         const size_t size = texts[i].size();
         lengths[i] = static_cast<uint32_t>(size);
         m_widths[i] = std::max(m_widths[i], size);
-        // Cells are mostly a few bytes: copied without a call.
-        const char *from = texts[i].data();
-        if (size > 16)
-            std::memcpy(at, from, size);
-        else if (size >= 8)
-        {
-            std::memcpy(at, from, 8);
-            std::memcpy(at + size - 8, from + size - 8, 8);
-        }
-        else if (size >= 4)
-        {
-            std::memcpy(at, from, 4);
-            std::memcpy(at + size - 4, from + size - 4, 4);
-        }
-        else
-        {
-            for (size_t c = 0; c < size; ++c)
-                at[c] = from[c];
-        }
+        copy_text(at, texts[i].data(), size);
         at += size;
     }
     row->m_measured = m_record;
