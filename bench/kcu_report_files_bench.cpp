@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "instancetree/instancetree.h"
@@ -106,6 +107,15 @@ int main(int argc, char **argv)
     double baseline = 0, baseline_first = 0;
     for (int run = 0; run < 4; ++run)
     {
+        // Each run writes new files, as the report writer does (it writes a
+        // new file and renames it over the old one, whose blocks are freed
+        // off its thread): truncating the last run's files would time the
+        // freeing of their blocks too.
+        for (size_t n = 0; n < texts.size(); ++n)
+        {
+            std::error_code ec;
+            std::filesystem::remove(folder / ("baseline_" + std::to_string(n)), ec);
+        }
         const CLOCK::time_point base_start = CLOCK::now();
         int n = 0;
         for (const std::string &text : texts)
