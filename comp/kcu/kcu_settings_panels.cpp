@@ -730,8 +730,7 @@ struct NON_DEFAULT_ROWS
     {
         const NON_DEFAULT_RUN &run = runs[key.run];
         const std::array<std::string_view, 5> texts = run.row_texts(run.entries[key.entry]);
-        const std::array<RDB_CELL_VALUE, 5> values{texts[0], texts[1], texts[2], texts[3], texts[4]};
-        batch.add(values);
+        batch.add_texts(texts);
     }
 
     // Piece p's keys sorted, and its rows into its batch.
