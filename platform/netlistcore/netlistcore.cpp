@@ -174,8 +174,8 @@ uint64_t CDB_ATOM_OTERM::get_lutmask() const
 
 // ---------------------------------------------------------------------- atoms
 
-CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type)
-    : m_netlist(netlist), m_id(id), m_type(type), m_name(std::move(name)),
+CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string_view name, int type)
+    : m_netlist(netlist), m_id(id), m_type(type), m_name(name),
       m_illegal_bits(type == CDB_ATOM_TYPE_LUT ? 0 : (uint64_t{1} << CDB_ATOM_BIT_WIRE_LUT))
 {
 }
@@ -726,7 +726,7 @@ CDB_ATOM_NODE *CDB_ATOM_NETLIST::add_node(const std::string &name, int type, HDB
     return make_node(name, type, iname, false);
 }
 
-CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname,
+CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname,
                                            bool in_block)
 {
     const auto id = m_id_base + static_cast<int32_t>(m_nodes.size());

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -634,7 +635,7 @@ protected:
     friend class CDB_ATOM_FACTORY;
     friend struct CDB_ATOM_STORED_FORM;
     friend struct CDB_ATOM_NODE_DELETE;
-    CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string name, int type);
+    CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string_view name, int type);
 
 private:
     // Ends a terminal of this atom: destroyed in place when its netlist's
@@ -937,7 +938,7 @@ private:
     size_t block_bytes_used() const;
     // Makes an atom of the type (a black box or boundary port of its class)
     // and adds it; in_block makes it in the block.
-    CDB_ATOM_NODE *make_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname, bool in_block);
+    CDB_ATOM_NODE *make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname, bool in_block);
 
     // The atoms in creation order; the netlist owns each (ended by
     // CDB_ATOM_NODE_DELETE, in this order, before the blocks go).

@@ -202,6 +202,16 @@ public:
         m_p += n;
         return true;
     }
+    // A length-prefixed text left in place.
+    [[gnu::always_inline]] bool view(std::string_view &s)
+    {
+        size_t n = 0;
+        if (!count(n, 1))
+            return false;
+        s = std::string_view(reinterpret_cast<const char *>(m_p), n);
+        m_p += n;
+        return true;
+    }
     bool skip(const char *bytes, size_t n)
     {
         if (left() < n || std::memcmp(m_p, bytes, n) != 0)
@@ -654,7 +664,7 @@ struct CDB_ATOM_STORED_FORM
         PENDING_LOADS pending(count);
         constexpr size_t k_project_every = 4096;
         constexpr size_t k_most_ahead = size_t{16} << 20;
-        std::string name;
+        std::string_view name;
         for (size_t i = 0; i < count; ++i)
         {
             if (i != 0 && i % k_project_every == 0)
@@ -668,7 +678,7 @@ struct CDB_ATOM_STORED_FORM
             // Every id must find its atom (the design load relies on it): an
             // atom's id is the first id plus its position, so its stored
             // offset from there is 0.
-            if (!r.int32(type) || !r.text(name) || !r.byte(mark) || !r.byte(flag_byte) || !r.int32(id_offset) ||
+            if (!r.int32(type) || !r.view(name) || !r.byte(mark) || !r.byte(flag_byte) || !r.int32(id_offset) ||
                 id_offset != 0)
                 return false;
             CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr, true);
