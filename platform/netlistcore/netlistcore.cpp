@@ -627,7 +627,9 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
     // does the faulting in.
     if (bytes < 4 * k_block || tbb::this_task_arena::max_concurrency() < 2)
         return;
-    const size_t want = (bytes + k_block - 1) / k_block;
+    // Whole blocks only: a ready block the read does not take stays faulted
+    // in (in the pool), so the estimate is never rounded up.
+    const size_t want = bytes / k_block;
     // The blocks in use and the ready ones not yet taken.
     size_t have = m_ready.size() - m_ready_next;
     for (const auto &block : m_blocks)
