@@ -2,6 +2,7 @@
 #include "reportstore/rdb_embedded.h"
 #include "reportstore/rdb_memory.h"
 #include "reportstore/rdb_report_kinds.h"
+#include "reportstore/rdb_text_copy.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -77,14 +78,12 @@ void append_rule(std::string &out, const std::vector<size_t> &widths)
     out += '\n';
 }
 
-// Every row line of a table has the same length; the line is laid down as
-// blanks and the cells of the shown columns are copied into their places.
-void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<size_t> &columns,
-                const std::vector<size_t> &widths, size_t line, std::string &scratch)
+// Every row line of a table has the same length; the line at p is laid down
+// as blanks already, and the cells of the shown columns are copied into their
+// places.
+void fill_row(char *p, const RDB_TABLE_ROW &row, const std::vector<size_t> &columns, const std::vector<size_t> &widths,
+              size_t line, std::string &scratch)
 {
-    const size_t base = out.size();
-    out.resize(base + line, ' ');
-    char *p = &out[base];
     p[0] = ';';
     size_t offset = 1;
     const uint32_t *lengths = nullptr;
@@ -101,7 +100,7 @@ void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<si
             for (; cell < c && cell < cells; ++cell)
                 texts += lengths[cell] & ~RDB_TABLE_ROW::VALUE_IS_INT;
             if (c < cells)
-                std::memcpy(p + offset + 1, texts, std::min<size_t>(lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT, widths[i]));
+                copy_text(p + offset + 1, texts, std::min<size_t>(lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT, widths[i]));
             offset += widths[i] + 3;
             p[offset - 1] = ';';
         }
@@ -114,7 +113,7 @@ void append_row(std::string &out, const RDB_TABLE_ROW &row, const std::vector<si
         if (c < row.size() && row[c])
         {
             const std::string_view text = row[c]->get_string_view(scratch);
-            std::memcpy(p + offset + 1, text.data(), std::min(text.size(), widths[i]));
+            copy_text(p + offset + 1, text.data(), std::min(text.size(), widths[i]));
         }
         offset += widths[i] + 3;
         p[offset - 1] = ';';
@@ -199,12 +198,20 @@ struct TABLE_LAYOUT
     void lay_out(std::string &text, size_t begin, size_t end) const
     {
         std::string scratch;
-        text.reserve(text.size() + line * (end - begin) + (begin == 0 ? rule.size() : 0));
+        // The block's lines laid down as blanks at once, then filled.
+        const bool with_rule = begin == 0 && end > 0 && header;
+        const size_t base = text.size();
+        text.resize(base + line * (end - begin) + (with_rule ? rule.size() : 0), ' ');
+        char *p = text.data() + base;
         for (size_t r = begin; r < end; ++r)
         {
-            append_row(text, **(table->begin() + static_cast<std::ptrdiff_t>(r)), columns, widths, line, scratch);
+            fill_row(p, **(table->begin() + static_cast<std::ptrdiff_t>(r)), columns, widths, line, scratch);
+            p += line;
             if (r == 0 && header)
-                text += rule;
+            {
+                std::memcpy(p, rule.data(), rule.size());
+                p += rule.size();
+            }
         }
     }
 };

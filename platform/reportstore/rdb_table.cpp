@@ -1,4 +1,5 @@
 #include "reportstore/rdb_table.h"
+#include "reportstore/rdb_text_copy.h"
 
 #include <ostream>
 
@@ -223,41 +224,6 @@ void rdb_detail::pool_give(void *block, size_t size)
 static_assert(sizeof(RDB_TABLE_ROW) <= CELL_BLOCK, "a row of few cells fits one block of the pool");
 static_assert(rdb_detail::POOL_BYTES_MAX <= CHUNK / 4);
 
-namespace
-{
-// Copies the few bytes of a cell's text without a call: the texts of large
-// reports' rows are mostly short, and there is one copy per cell.
-inline void copy_text(char *to, const char *from, size_t size)
-{
-    if (size >= 16)
-    {
-        if (size > 32)
-        {
-            std::memcpy(to, from, size);
-            return;
-        }
-        // Two copies of 16 bytes, overlapping in the middle.
-        std::memcpy(to, from, 16);
-        std::memcpy(to + size - 16, from + size - 16, 16);
-    }
-    else if (size >= 8)
-    {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + size - 8, from + size - 8, 8);
-    }
-    else if (size >= 4)
-    {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + size - 4, from + size - 4, 4);
-    }
-    else
-    {
-        for (size_t i = 0; i < size; ++i)
-            to[i] = from[i];
-    }
-}
-} // namespace
-
 RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> values)
 {
     // An int is kept as its text and made an int cell again from it.
@@ -299,7 +265,7 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> v
         const std::string_view t = value.get_text();
         if (t.size() >= VALUE_IS_INT)
             throw std::length_error("RDB_TABLE_ROW: cell text too long");
-        copy_text(text, t.data(), t.size());
+        rdb_detail::copy_text(text, t.data(), t.size());
         lengths[i] = static_cast<uint32_t>(t.size());
         text += t.size();
     }
@@ -689,7 +655,7 @@ void RDB_VALUE_ROW_BATCH::add_texts(std::span<const std::string_view> texts)
         const size_t size = texts[i].size();
         lengths[i] = static_cast<uint32_t>(size);
         m_widths[i] = std::max(m_widths[i], size);
-        copy_text(at, texts[i].data(), size);
+        rdb_detail::copy_text(at, texts[i].data(), size);
         at += size;
     }
     row->m_measured = m_record;
