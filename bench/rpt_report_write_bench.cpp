@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "netlistcore/netlistcore.h"
@@ -142,6 +143,12 @@ int main(int argc, char **argv)
         report_best = std::min(report_best, seconds_since(start));
         write_best = std::min(write_best, write_only);
 
+        // A new file each round, as the report writer writes (it renames a
+        // new file over the old one, whose blocks are freed off its thread):
+        // truncating the last round's file would time the freeing of its
+        // blocks too.
+        std::error_code removed;
+        std::filesystem::remove(plain_path, removed);
         start = CLOCK::now();
         {
             std::ofstream out(plain_path, std::ios::binary | std::ios::trunc);
