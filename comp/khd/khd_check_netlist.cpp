@@ -359,7 +359,7 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
         return nullptr;
     if (scope->m_atoms.has_value())
         return scope->m_atoms->top == &top ? &*scope->m_atoms : nullptr;
-    CHECKED_ATOMS &found = scope->m_atoms.emplace();
+    CHECKED_ATOMS &found = scope->m_atoms.emplace(CHECKED_ATOMS{});
     found.top = &top;
     // Every level in one list (the black box before its contents, as the
     // flattened walk leaves out a black box whose child netlist has atoms),

@@ -144,7 +144,7 @@ void HDB_OPTION::operator delete(void *block, std::size_t size, std::align_val_t
         return;
     if (!k_pool_options || size != sizeof(HDB_OPTION) || static_cast<size_t>(align) != alignof(HDB_OPTION))
     {
-        ::operator delete(block, size, align);
+        ::operator delete(block, align);
         return;
     }
     OPTION_BLOCKS &blocks = t_option_blocks;
