@@ -216,6 +216,47 @@ struct TABLE_LAYOUT
     }
 };
 
+// The buffers the blocks of a report are laid out in, kept on the thread
+// from one report to the next: fresh ones cost their pages again, faulted
+// in by the helpers and given back to the system as the buffers are freed.
+// The buffers are taken from the thread while in use (a report written
+// meanwhile by a task on the thread finds none); one grown past KEPT bytes
+// is let go.
+class LAID_OUT_ROOM
+{
+public:
+    struct alignas(64) TEXT
+    {
+        std::string text;
+    };
+
+    LAID_OUT_ROOM() : m_texts(std::move(s_kept))
+    {
+        if (!m_texts)
+            m_texts = std::make_unique<TEXT[]>(CPU_BLOCKS_IN_FLIGHT);
+    }
+    ~LAID_OUT_ROOM()
+    {
+        for (uint32_t i = 0; i < CPU_BLOCKS_IN_FLIGHT; ++i)
+        {
+            std::string &text = m_texts[i].text;
+            if (text.capacity() > KEPT)
+                std::string().swap(text);
+        }
+        s_kept = std::move(m_texts);
+    }
+    LAID_OUT_ROOM(const LAID_OUT_ROOM &) = delete;
+    LAID_OUT_ROOM &operator=(const LAID_OUT_ROOM &) = delete;
+    TEXT *texts() { return m_texts.get(); }
+
+private:
+    // A block of rows of lines up to some 250 characters.
+    static constexpr size_t KEPT = size_t{1} << 19;
+    std::unique_ptr<TEXT[]> m_texts;
+    static thread_local std::unique_ptr<TEXT[]> s_kept;
+};
+thread_local std::unique_ptr<LAID_OUT_ROOM::TEXT[]> LAID_OUT_ROOM::s_kept;
+
 // The report as it is gathered: text, and blocks of table rows whose lines
 // are laid out later, with the text before each block. Once enough is
 // gathered the blocks of every table gathered so far are laid out side by
@@ -285,12 +326,10 @@ struct SINK
         {
             // Block b is laid out into texts[b % CPU_BLOCKS_IN_FLIGHT], so
             // the buffers go round (a fresh one per block would cost its
-            // pages every time).
-            struct alignas(64) TEXT
-            {
-                std::string text;
-            };
-            TEXT texts[CPU_BLOCKS_IN_FLIGHT];
+            // pages every time), and they stay with the thread for its next
+            // report.
+            LAID_OUT_ROOM room;
+            LAID_OUT_ROOM::TEXT *const texts = room.texts();
             cpu_run_ordered_blocks(
                 helpers, [this](uint32_t b) { return b < blocks.size(); },
                 [this, &texts](uint32_t b) {
