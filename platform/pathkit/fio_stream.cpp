@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,22 +86,25 @@ private:
     bool m_running = false;
 };
 
-// A descriptor on the file the rename will replace, when it is a regular
-// file large enough for its freeing to outweigh the hand-over; -1
-// otherwise. O_PATH neither reads nor blocks (a pipe of that name stays
-// untouched).
-int hold_replaced_file(const fs::path &target)
+// A descriptor on the regular file the rename will replace, -1 when there is
+// none; large tells whether freeing its blocks outweighs handing its closing
+// to the closing thread. O_PATH neither reads nor blocks (a pipe of that
+// name stays untouched).
+int hold_replaced_file(const fs::path &target, bool &large, dev_t &device, ino_t &inode)
 {
     constexpr off_t WORTH_HOLDING = off_t{256} << 10;
     const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < WORTH_HOLDING)
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
         ::close(fd);
         return -1;
     }
+    large = st.st_size >= WORTH_HOLDING;
+    device = st.st_dev;
+    inode = st.st_ino;
     return fd;
 }
 
@@ -119,10 +123,37 @@ void open_stream(STREAM &stream, const std::string &path, std::ios_base::openmod
 
 void fio_rename_replacing(const fs::path &from, const fs::path &to, std::error_code &ec)
 {
-    const int replaced = hold_replaced_file(to);
+    bool large = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    const int replaced = hold_replaced_file(to, large, device, inode);
+    auto let_go = [&] {
+        if (replaced < 0)
+            return;
+        if (large)
+            DEFERRED_CLOSER::get().close_later(replaced);
+        else
+            ::close(replaced);
+    };
+#ifdef RENAME_EXCHANGE
+    // A rename over an existing file makes some file systems (ext4) start
+    // writing the new file out inside the rename, as a guard for programs
+    // that never sync. Swapping the two names and then removing the earlier
+    // file's name leaves the same names and files, switched for readers in
+    // one step as before, without that write-out on this thread. Two names
+    // of one file are left as a rename leaves them: both.
+    struct stat source;
+    if (replaced >= 0 && ::lstat(from.c_str(), &source) == 0 && (source.st_dev != device || source.st_ino != inode) &&
+        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0)
+    {
+        ec.clear();
+        ::unlink(from.c_str());
+        let_go();
+        return;
+    }
+#endif
     fs::rename(from, to, ec);
-    if (replaced >= 0)
-        DEFERRED_CLOSER::get().close_later(replaced);
+    let_go();
 }
 
 void FIO_OFSTREAM::open(const std::string &path, std::ios_base::openmode mode)

@@ -63,3 +63,73 @@ TEST(FioReplacingStream, AFailedOpenCommitsNothing)
     FIO_REPLACING_OFSTREAM never_opened;
     EXPECT_FALSE(never_opened.commit());
 }
+
+TEST(FioRenameReplacing, LeavesTheNamesAsARenameDoes)
+{
+    // Each case: the target before the rename, and what must hold after it
+    // beside the new text at the target and no file left at the source.
+    kvtest::TEMP_DIR dir;
+    const fs::path from = dir.path() / "new.tmp";
+    const fs::path to = dir.path() / "report.txt";
+    const std::string large(size_t{512} << 10, 'o');
+    for (const std::string &old_text : {std::string(), std::string("old\n"), large})
+    {
+        SCOPED_TRACE(old_text.size());
+        // A missing target, a small and a large earlier file.
+        fs::remove(to);
+        if (!old_text.empty())
+            kvtest::write_file(to, old_text);
+        kvtest::write_file(from, "new\n");
+        std::error_code ec;
+        fio_rename_replacing(from, to, ec);
+        EXPECT_FALSE(ec);
+        EXPECT_EQ(kvtest::read_file(to), "new\n");
+        EXPECT_FALSE(fs::exists(from));
+    }
+    {
+        // A second name of the earlier file keeps it.
+        const fs::path other = dir.path() / "other.txt";
+        kvtest::write_file(to, large);
+        fs::create_hard_link(to, other);
+        kvtest::write_file(from, "new\n");
+        std::error_code ec;
+        fio_rename_replacing(from, to, ec);
+        EXPECT_FALSE(ec);
+        EXPECT_EQ(kvtest::read_file(to), "new\n");
+        EXPECT_EQ(kvtest::read_file(other), large);
+        EXPECT_FALSE(fs::exists(from));
+        // One name given twice, and two names of one file: left as a
+        // rename leaves them.
+        fio_rename_replacing(other, other, ec);
+        EXPECT_FALSE(ec);
+        EXPECT_EQ(kvtest::read_file(other), large);
+        fs::create_hard_link(to, from);
+        fio_rename_replacing(from, to, ec);
+        EXPECT_FALSE(ec);
+        EXPECT_EQ(kvtest::read_file(to), "new\n");
+        EXPECT_EQ(kvtest::read_file(from), "new\n");
+        fs::remove(from);
+    }
+    {
+        // A link at the target is replaced, the file it names left alone.
+        const fs::path linked = dir.path() / "linked.txt";
+        kvtest::write_file(linked, large);
+        fs::remove(to);
+        fs::create_symlink(linked, to);
+        kvtest::write_file(from, "new\n");
+        std::error_code ec;
+        fio_rename_replacing(from, to, ec);
+        EXPECT_FALSE(ec);
+        EXPECT_FALSE(fs::is_symlink(to));
+        EXPECT_EQ(kvtest::read_file(to), "new\n");
+        EXPECT_EQ(kvtest::read_file(linked), large);
+        EXPECT_FALSE(fs::exists(from));
+    }
+    {
+        // A missing source fails and leaves the target.
+        std::error_code ec;
+        fio_rename_replacing(dir.path() / "missing", to, ec);
+        EXPECT_TRUE(ec);
+        EXPECT_EQ(kvtest::read_file(to), "new\n");
+    }
+}
