@@ -75,7 +75,7 @@ RDB_TABLE_OBJECT *rpt_new_table_object(const std::string &name)
 
 RDB_TABLE_ROW *rpt_make_name_value_row(const std::string &name, const std::string &value)
 {
-    RDB_TABLE_ROW *row = rdb_create_value_row({name, value});
+    RDB_TABLE_ROW *row = rdb_create_text_row({name, value});
     RPT_ASSERT(row != NULL);
     return row;
 }
@@ -443,7 +443,7 @@ RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, cons
         format_usage(used, available, texts);
         // Large reports make one such row per atom: its texts go straight
         // into the row's one block, no cell made.
-        RDB_TABLE_ROW *row = rdb_create_value_row({name, texts.get_usage(), texts.get_percent()});
+        RDB_TABLE_ROW *row = rdb_create_text_row({name, texts.get_usage(), texts.get_percent()});
         RPT_ASSERT(row != NULL);
         return row;
     }

@@ -272,6 +272,40 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> v
     return row;
 }
 
+RDB_TABLE_ROW *RDB_TABLE_ROW::lay_out_texts(std::span<const std::string_view> texts, size_t *widths)
+{
+    const size_t lengths_at = offsetof(RDB_TABLE_ROW, m_inline);
+    size_t bytes = lengths_at + texts.size() * sizeof(uint32_t);
+    for (std::string_view text : texts)
+        bytes += text.size();
+    if (texts.empty() || bytes > rdb_detail::POOL_BYTES_MAX || texts.size() > UINT32_MAX / 2)
+        return nullptr;
+    auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
+    row->m_capacity = 0;
+    row->m_size = static_cast<uint32_t>(texts.size());
+    auto *lengths = reinterpret_cast<uint32_t *>(row->m_inline);
+    char *at = reinterpret_cast<char *>(lengths + texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
+        const size_t size = texts[i].size();
+        lengths[i] = static_cast<uint32_t>(size);
+        if (widths != nullptr)
+            widths[i] = std::max(widths[i], size);
+        rdb_detail::copy_text(at, texts[i].data(), size);
+        at += size;
+    }
+    return row;
+}
+
+RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_texts(std::span<const std::string_view> texts)
+{
+    if (RDB_TABLE_ROW *row = lay_out_texts(texts, nullptr))
+        return row;
+    std::vector<RDB_CELL_VALUE> values(texts.begin(), texts.end());
+    return make_from_values(values);
+}
+
 void RDB_TABLE_ROW::make_cells() const
 {
     // Rows are read by several threads at once (the writers): the first to
@@ -631,32 +665,16 @@ void RDB_VALUE_ROW_BATCH::add(std::span<const RDB_CELL_VALUE> values)
 
 void RDB_VALUE_ROW_BATCH::add_texts(std::span<const std::string_view> texts)
 {
-    const size_t lengths_at = offsetof(RDB_TABLE_ROW, m_inline);
-    size_t bytes = lengths_at + texts.size() * sizeof(uint32_t);
-    for (std::string_view text : texts)
-        bytes += text.size();
-    if (texts.empty() || bytes > rdb_detail::POOL_BYTES_MAX || texts.size() > UINT32_MAX / 2)
-    {
-        std::vector<RDB_CELL_VALUE> values(texts.begin(), texts.end());
-        return add(values);
-    }
     // Room first, so that keeping the row cannot fail once it is made.
     if (m_rows.size() == m_rows.capacity())
         m_rows.reserve(std::max<size_t>(16, 2 * m_rows.size()));
-    auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
-    row->m_capacity = 0;
-    row->m_size = static_cast<uint32_t>(texts.size());
-    auto *lengths = reinterpret_cast<uint32_t *>(row->m_inline);
-    char *at = reinterpret_cast<char *>(lengths + texts.size());
     if (texts.size() > m_widths.size())
         m_widths.resize(texts.size(), 0);
-    for (size_t i = 0; i < texts.size(); ++i)
+    RDB_TABLE_ROW *row = RDB_TABLE_ROW::lay_out_texts(texts, m_widths.data());
+    if (row == nullptr)
     {
-        const size_t size = texts[i].size();
-        lengths[i] = static_cast<uint32_t>(size);
-        m_widths[i] = std::max(m_widths[i], size);
-        rdb_detail::copy_text(at, texts[i].data(), size);
-        at += size;
+        std::vector<RDB_CELL_VALUE> values(texts.begin(), texts.end());
+        return add(values);
     }
     row->m_measured = m_record;
     m_rows.push_back(row);
@@ -853,9 +871,17 @@ namespace
 RDB_TABLE_ROW *row_of_texts(const std::vector<std::string> &texts)
 {
     // Rows of plain texts are by far the most made: made from values, their
-    // cells are made only if someone asks for them.
-    std::vector<RDB_CELL_VALUE> values(texts.begin(), texts.end());
-    return RDB_TABLE_ROW::make_from_values(values);
+    // cells are made only if someone asks for them. Their views are on the
+    // stack for the usual few texts.
+    constexpr size_t FEW = 16;
+    if (texts.size() > FEW)
+    {
+        std::vector<std::string_view> views(texts.begin(), texts.end());
+        return RDB_TABLE_ROW::make_from_texts(views);
+    }
+    std::string_view views[FEW];
+    std::copy(texts.begin(), texts.end(), views);
+    return RDB_TABLE_ROW::make_from_texts(std::span<const std::string_view>(views, texts.size()));
 }
 } // namespace
 
@@ -866,6 +892,11 @@ RDB_TABLE_ROW *rdb_create_row(std::vector<std::string> &&texts) { return row_of_
 RDB_TABLE_ROW *rdb_create_value_row(std::span<const RDB_CELL_VALUE> values)
 {
     return RDB_TABLE_ROW::make_from_values(values);
+}
+
+RDB_TABLE_ROW *rdb_create_text_row(std::span<const std::string_view> texts)
+{
+    return RDB_TABLE_ROW::make_from_texts(texts);
 }
 
 RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *iname)

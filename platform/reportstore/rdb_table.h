@@ -326,6 +326,8 @@ public:
     }
     // A new heap row made from values; see rdb_create_value_row.
     static RDB_TABLE_ROW *make_from_values(std::span<const RDB_CELL_VALUE> values);
+    // The same for a row of texts only, in one pass over them.
+    static RDB_TABLE_ROW *make_from_texts(std::span<const std::string_view> texts);
 
     // The flag marking an int cell in the lengths of get_values.
     static constexpr uint32_t VALUE_IS_INT = uint32_t{1} << 31;
@@ -491,6 +493,9 @@ private:
         return m_data;
     }
     void make_cells() const;
+    // A row of the texts in one block of the pool, widths grown to their
+    // lengths; null when they do not fit one block.
+    static RDB_TABLE_ROW *lay_out_texts(std::span<const std::string_view> texts, size_t *widths);
     void touch()
     {
         if (holds_values())
@@ -730,6 +735,12 @@ RDB_TABLE_ROW *rdb_create_value_row(std::span<const RDB_CELL_VALUE> values);
 inline RDB_TABLE_ROW *rdb_create_value_row(std::initializer_list<RDB_CELL_VALUE> values)
 {
     return rdb_create_value_row(std::span<const RDB_CELL_VALUE>(values.begin(), values.size()));
+}
+// The same for a row of texts only (string cells), made in one pass.
+RDB_TABLE_ROW *rdb_create_text_row(std::span<const std::string_view> texts);
+inline RDB_TABLE_ROW *rdb_create_text_row(std::initializer_list<std::string_view> texts)
+{
+    return rdb_create_text_row(std::span<const std::string_view>(texts.begin(), texts.size()));
 }
 // The location-schema cell of an instance; null for a null instance.
 RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *iname);
