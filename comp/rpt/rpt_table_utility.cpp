@@ -362,8 +362,41 @@ PERCENT double_percent(int used, int available, uint64_t &rounded)
     return PERCENT::ROUNDED;
 }
 
+// The usual row of a large report: both counts below 1,000 and some
+// available, the percentage decided in integers as integer_percent decides
+// it. False, with nothing written, for any other row and for those that
+// integer_percent leaves to the double path.
+bool format_small_usage(int used, int available, USAGE_TEXTS &texts)
+{
+    if (static_cast<unsigned>(used) >= 1000 || available <= 0 || available >= 1000)
+        return false;
+    const unsigned hundred_used = 100 * static_cast<unsigned>(used);
+    const unsigned whole = static_cast<unsigned>(available);
+    const unsigned numerator = 2 * hundred_used + whole;
+    const unsigned denominator = 2 * whole;
+    const bool below_one = used != 0 && hundred_used < whole;
+    if (!below_one && (hundred_used == whole || numerator % denominator == 0 || numerator / denominator >= 1000))
+        return false;
+    size_t size = put_below_thousand(static_cast<unsigned>(used), texts.usage);
+    std::memcpy(texts.usage + size, " / ", 3);
+    size += 3;
+    texts.usage_size = size + put_below_thousand(whole, texts.usage + size);
+    if (below_one)
+    {
+        std::memcpy(texts.percent, "< 1 %", 5);
+        texts.percent_size = 5;
+        return true;
+    }
+    size = put_below_thousand(numerator / denominator, texts.percent);
+    std::memcpy(texts.percent + size, " %", 2);
+    texts.percent_size = size + 2;
+    return true;
+}
+
 void format_usage(int used, int available, USAGE_TEXTS &texts)
 {
+    if (format_small_usage(used, available, texts))
+        return;
     if (available != 0)
     {
         texts.usage_size = put_thousands(used, texts.usage);
