@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 
 #include "cpupool/cpupool_ordered.h"
@@ -37,7 +38,7 @@ struct OUTPUT
     }
     // Appends text; with a file, large pieces go to it directly rather than
     // through the gathered text.
-    void put(const std::string &piece)
+    void put(std::string_view piece)
     {
         if (file && piece.size() >= CHUNK / 16)
         {
@@ -79,13 +80,12 @@ void append_rule(std::string &out, const std::vector<size_t> &widths)
 }
 
 // Every row line of a table has the same length; the line at p is laid down
-// as blanks already, and the cells of the shown columns are copied into their
-// places.
-void fill_row(char *p, const RDB_TABLE_ROW &row, const std::vector<size_t> &columns, const std::vector<size_t> &widths,
-              size_t line, std::string &scratch)
+// already as the table's blank line (blanks between the separators), and the
+// cells of the shown columns are copied into their places (starts[i] is
+// where column i's text begins).
+void fill_row(char *p, const RDB_TABLE_ROW &row, const size_t *columns, const size_t *widths, const size_t *starts,
+              size_t shown, bool all_shown, std::string &scratch)
 {
-    p[0] = ';';
-    size_t offset = 1;
     const uint32_t *lengths = nullptr;
     const char *texts = nullptr;
     if (row.get_values(lengths, texts))
@@ -93,32 +93,53 @@ void fill_row(char *p, const RDB_TABLE_ROW &row, const std::vector<size_t> &colu
         // A row made from values: its texts in place, one after the other
         // (the shown columns are in order).
         const size_t cells = row.size();
+        if (all_shown)
+        {
+            const size_t n = std::min(cells, shown);
+            for (size_t c = 0; c < n; ++c)
+            {
+                const size_t length = lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
+                copy_text(p + starts[c], texts, std::min(length, widths[c]));
+                texts += length;
+            }
+            return;
+        }
         size_t cell = 0;
-        for (size_t i = 0; i < columns.size(); ++i)
+        for (size_t i = 0; i < shown; ++i)
         {
             const size_t c = columns[i];
-            for (; cell < c && cell < cells; ++cell)
+            if (c >= cells)
+                break;
+            for (; cell < c; ++cell)
                 texts += lengths[cell] & ~RDB_TABLE_ROW::VALUE_IS_INT;
-            if (c < cells)
-                copy_text(p + offset + 1, texts, std::min<size_t>(lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT, widths[i]));
-            offset += widths[i] + 3;
-            p[offset - 1] = ';';
+            copy_text(p + starts[i], texts, std::min<size_t>(lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT, widths[i]));
         }
-        p[line - 1] = '\n';
         return;
     }
-    for (size_t i = 0; i < columns.size(); ++i)
+    for (size_t i = 0; i < shown; ++i)
     {
         const size_t c = columns[i];
         if (c < row.size() && row[c])
         {
             const std::string_view text = row[c]->get_string_view(scratch);
-            copy_text(p + offset + 1, text.data(), std::min(text.size(), widths[i]));
+            copy_text(p + starts[i], text.data(), std::min(text.size(), widths[i]));
         }
-        offset += widths[i] + 3;
-        p[offset - 1] = ';';
     }
-    p[line - 1] = '\n';
+}
+
+// Lays count copies of the line of length line at to.
+void lay_lines(char *to, const std::string &line, size_t count)
+{
+    if (count == 0)
+        return;
+    std::memcpy(to, line.data(), line.size());
+    const size_t total = line.size() * count;
+    for (size_t done = line.size(); done < total;)
+    {
+        const size_t n = std::min(done, total - done);
+        std::memcpy(to + done, to, n);
+        done += n;
+    }
 }
 
 // Large tables are measured and laid out in blocks of rows on the worker
@@ -182,38 +203,91 @@ std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table)
     return widths;
 }
 
-// What a table's row lines need: the shown columns, their widths, the line
-// length and the rule.
+// What a table's row lines need: the shown columns, their widths, where
+// their texts begin, the line length, the blank line and the rule.
 struct TABLE_LAYOUT
 {
     const RDB_TABLE_OBJECT *table = nullptr;
     std::vector<size_t> columns;
     std::vector<size_t> widths;
+    std::vector<size_t> starts;
     size_t line = 0;
+    // The line of a row with every cell empty.
+    std::string blank;
     std::string rule;
     // Summary tables have no header row.
     bool header = true;
+    // The shown columns are the first ones, in order.
+    bool all_shown = true;
 
-    // Rows [begin, end) as their lines, the rule under the header row.
-    void lay_out(std::string &text, size_t begin, size_t end) const
+    // The line length, the texts' starts and the blank line, once the
+    // columns and their widths are known.
+    void measure()
+    {
+        line = 2;
+        starts.clear();
+        all_shown = true;
+        for (size_t i = 0; i < widths.size(); ++i)
+        {
+            starts.push_back(line);
+            line += widths[i] + 3;
+            all_shown = all_shown && columns[i] == i;
+        }
+        blank.assign(line, ' ');
+        blank[0] = ';';
+        for (size_t i = 0; i < widths.size(); ++i)
+            blank[starts[i] + widths[i] + 1] = ';';
+        blank[line - 1] = '\n';
+    }
+
+    // The bytes of rows [begin, end) as lay_out lays them.
+    size_t bytes(size_t begin, size_t end) const
+    {
+        return line * (end - begin) + (begin == 0 && end > 0 && header ? rule.size() : 0);
+    }
+
+    // Rows [begin, end) as their lines at p (bytes(begin, end) of them), the
+    // rule under the header row.
+    void lay_out(char *p, size_t begin, size_t end) const
     {
         std::string scratch;
-        // The block's lines laid down as blanks at once, then filled.
+        // The block's lines laid down as blank lines at once, then filled.
         const bool with_rule = begin == 0 && end > 0 && header;
-        const size_t base = text.size();
-        text.resize(base + line * (end - begin) + (with_rule ? rule.size() : 0), ' ');
-        char *p = text.data() + base;
+        if (with_rule)
+        {
+            lay_lines(p, blank, 1);
+            std::memcpy(p + line, rule.data(), rule.size());
+            lay_lines(p + line + rule.size(), blank, end - begin - 1);
+        }
+        else
+        {
+            lay_lines(p, blank, end - begin);
+        }
+        const RDB_TABLE_OBJECT::CONST_ITERATOR rows = table->begin();
+        const size_t *const column_list = columns.data();
+        const size_t *const width_list = widths.data();
+        const size_t *const start_list = starts.data();
+        const size_t shown = columns.size();
         for (size_t r = begin; r < end; ++r)
         {
-            fill_row(p, **(table->begin() + static_cast<std::ptrdiff_t>(r)), columns, widths, line, scratch);
+            // The rows lie where they were made: the one a few ahead is
+            // asked for early.
+            if (r + ROW_AHEAD < end)
+            {
+                const char *ahead = reinterpret_cast<const char *>(rows[static_cast<std::ptrdiff_t>(r + ROW_AHEAD)]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
+            fill_row(p, *rows[static_cast<std::ptrdiff_t>(r)], column_list, width_list, start_list, shown, all_shown,
+                     scratch);
             p += line;
             if (r == 0 && header)
-            {
-                std::memcpy(p, rule.data(), rule.size());
                 p += rule.size();
-            }
         }
     }
+
+private:
+    static constexpr size_t ROW_AHEAD = 8;
 };
 
 // The buffers the blocks of a report are laid out in, kept on the thread
@@ -225,9 +299,24 @@ struct TABLE_LAYOUT
 class LAID_OUT_ROOM
 {
 public:
+    // Room for a block's lines, its bytes not set until laid out.
     struct alignas(64) TEXT
     {
-        std::string text;
+        std::unique_ptr<char[]> room;
+        size_t capacity = 0;
+        size_t size = 0;
+
+        char *make_room(size_t bytes)
+        {
+            if (bytes > capacity)
+            {
+                room = std::make_unique_for_overwrite<char[]>(bytes);
+                capacity = bytes;
+            }
+            size = bytes;
+            return room.get();
+        }
+        std::string_view text() const { return std::string_view(room.get(), size); }
     };
 
     LAID_OUT_ROOM() : m_texts(std::move(s_kept))
@@ -239,9 +328,9 @@ public:
     {
         for (uint32_t i = 0; i < CPU_BLOCKS_IN_FLIGHT; ++i)
         {
-            std::string &text = m_texts[i].text;
-            if (text.capacity() > KEPT)
-                std::string().swap(text);
+            TEXT &text = m_texts[i];
+            if (text.capacity > KEPT)
+                text = TEXT();
         }
         s_kept = std::move(m_texts);
     }
@@ -318,7 +407,10 @@ struct SINK
             for (size_t b = 0; b < blocks.size(); ++b)
             {
                 output.put(before[b]);
-                blocks[b].layout->lay_out(output.text, blocks[b].begin, blocks[b].end);
+                const TABLE_LAYOUT &layout = *blocks[b].layout;
+                const size_t at = output.text.size();
+                output.text.resize(at + layout.bytes(blocks[b].begin, blocks[b].end));
+                layout.lay_out(output.text.data() + at, blocks[b].begin, blocks[b].end);
                 output.flush_if_full();
             }
         }
@@ -333,13 +425,14 @@ struct SINK
             cpu_run_ordered_blocks(
                 helpers, [this](uint32_t b) { return b < blocks.size(); },
                 [this, &texts](uint32_t b) {
-                    std::string &laid_out = texts[b % CPU_BLOCKS_IN_FLIGHT].text;
-                    laid_out.clear();
-                    blocks[b].layout->lay_out(laid_out, blocks[b].begin, blocks[b].end);
+                    const TABLE_LAYOUT &layout = *blocks[b].layout;
+                    const size_t begin = blocks[b].begin;
+                    const size_t end = blocks[b].end;
+                    layout.lay_out(texts[b % CPU_BLOCKS_IN_FLIGHT].make_room(layout.bytes(begin, end)), begin, end);
                 },
                 [this, &texts](uint32_t b) {
                     output.put(before[b]);
-                    output.put(texts[b % CPU_BLOCKS_IN_FLIGHT].text);
+                    output.put(texts[b % CPU_BLOCKS_IN_FLIGHT].text());
                 });
         }
         output.put(text);
@@ -388,9 +481,7 @@ void append_table(SINK &sink, const RDB_TABLE_OBJECT &table)
     const size_t rows = static_cast<size_t>(table.get_number_of_rows());
     if (rows > 0 && !layout.columns.empty())
     {
-        layout.line = 2;
-        for (size_t w : layout.widths)
-            layout.line += w + 3;
+        layout.measure();
         append_rule(layout.rule, layout.widths);
         layout.header = table.get_type() != 7;
         out += layout.rule;
