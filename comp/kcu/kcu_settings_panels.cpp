@@ -496,6 +496,30 @@ bool never_non_default(const ACF_REPORT_VARIABLE &variable)
            variable.category == ACF_FILE_CATEGORY_ENTITY_FILES || variable.not_in_non_defaults;
 }
 
+// Adds the keys' prefix bytes to counts. Bytes all keys share (the zeros
+// after short names, a common first letter) are counted at once: counting
+// them key by key adds one to the same place each time, every addition
+// waiting for the last.
+void count_prefix_bytes(const NON_DEFAULT_KEY *keys, size_t count, PREFIX_COUNTS &counts)
+{
+    if (count == 0)
+        return;
+    const uint64_t first = keys[0].prefix;
+    uint64_t differ = 0;
+    for (size_t k = 0; k < count; ++k)
+        differ |= keys[k].prefix ^ first;
+    for (size_t b = 0; b < 8; ++b)
+    {
+        if (prefix_byte(differ, b) == 0)
+        {
+            counts[b][prefix_byte(first, b)] += static_cast<uint32_t>(count);
+            continue;
+        }
+        for (size_t k = 0; k < count; ++k)
+            ++counts[b][prefix_byte(keys[k].prefix, b)];
+    }
+}
+
 void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_DEFAULT_RUN &run)
 {
     const bool global = run.place->global;
@@ -548,9 +572,8 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         const NON_DEFAULT_ENTRY &entry = run.entries[e];
         const uint64_t prefix = name_prefix(std::string_view(run.names).substr(entry.name_begin, entry.name_size));
         run.keys.push_back(NON_DEFAULT_KEY{prefix, run_index, static_cast<uint32_t>(e)});
-        for (size_t b = 0; b < 8; ++b)
-            ++run.counts[b][prefix_byte(prefix, b)];
     }
+    count_prefix_bytes(run.keys.data(), run.keys.size(), run.counts);
 }
 
 // keys[0, count) sorted by name, keeping their order among equal names;
@@ -598,12 +621,6 @@ void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count,
     }
 }
 
-void count_prefix_bytes(const NON_DEFAULT_KEY *keys, size_t count, PREFIX_COUNTS &counts)
-{
-    for (size_t k = 0; k < count; ++k)
-        for (size_t b = 0; b < 8; ++b)
-            ++counts[b][prefix_byte(keys[k].prefix, b)];
-}
 
 // Room for count items that the thread keeps from one report to the next:
 // fresh pages for every report would cost a fault each. The room is taken
