@@ -115,24 +115,10 @@ void RPT_PINOUT_WRITER::write_legend()
         const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
         // Banks with a bonded user pad were found by the pins' pass.
         const std::vector<bool> &bonded = m_bonded_banks;
-        std::vector<bool> transceiver_bank(static_cast<size_t>(std::max(banks, 0)), false);
-        std::vector<bool> vccio3v_bank(transceiver_bank.size(), false);
-        RPT_ASSERT(bonded.size() == transceiver_bank.size());
-        for (int i = 0; i < m_pad_info->get_number_of_pads(); ++i)
-        {
-            const DEV_PAD *pad = m_pad_info->get_pad(i);
-            RPT_ASSERT(pad != 0);
-            const int *bank_item = pad->find_int_data(2);
-            if (bank_item == nullptr)
-                continue;
-            const int bank = *bank_item;
-            if (bank < 0 || bank >= banks)
-                continue;
-            if (set(pad, 74) || set(pad, 75))
-                transceiver_bank[bank] = true;
-            else if (pad->is_valid_bool_enum(169))
-                vccio3v_bank[bank] = true;
-        }
+        // So were the banks of transceiver pads and of VCCIO3V pads.
+        const std::vector<bool> &transceiver_bank = m_transceiver_banks;
+        const std::vector<bool> &vccio3v_bank = m_vccio3v_banks;
+        RPT_ASSERT(bonded.size() == transceiver_bank.size() && vccio3v_bank.size() == transceiver_bank.size());
         // The I/O standard of the first level-shifter atom; only a bank
         // named "3C" asks for it.
         int level_shifter_io_standard = 1;

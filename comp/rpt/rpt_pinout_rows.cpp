@@ -2,6 +2,8 @@
 // package-only and unused pins), and the texts they share.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <iterator>
 #include <set>
 
 #include "atomutils/atomutils_report.h"
@@ -295,6 +297,17 @@ std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const DEV_PAD *pad) const
 
 std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const
 {
+    std::string own;
+    return std::string(unused_pad_usage(pin_id, pad, own));
+}
+
+std::string_view RPT_PINOUT_WRITER::unused_pad_usage(int pin_id, const DEV_PAD *pad, std::string &own) const
+{
+    // The pad's own texts, or an empty one when it lacks the item.
+    auto pad_text = [pad](int item) {
+        const std::string *text = pad->find_string_data(item);
+        return text != nullptr ? std::string_view(*text) : std::string_view();
+    };
     PINOUT_ASSERT(pad != 0);
     const int user = m_user_device_family;
     const bool xcb_ground = m_pinout_flags.xcb_gnd_usage && set(pad, 74);
@@ -302,44 +315,44 @@ std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *p
     if (pin_items(m_pkg_info, pin_id).get_bool_data(30) && pin_items(m_pkg_info, pin_id).is_valid_bool_enum(30))
     {
         if (any_set(pad, {63, 127, 54}))
-            return pad->get_string_data(4);
-        if (pad->is_valid_string_enum(4) && pad->get_string_data(4) == "NC")
+            return pad_text(4);
+        if (pad->is_valid_string_enum(4) && pad_text(4) == "NC")
             return "NC";
-        const std::string usage = cfg_get_value("rpt_test-oct-config_usage");
-        return usage.empty() ? "GND*" : usage;
+        own = cfg_get_value("rpt_test-oct-config_usage");
+        return own.empty() ? std::string_view("GND*") : std::string_view(own);
     }
     if (set(pad, 7) || set(pad, 10))
     {
         if (pad->get_id() != -1 && atom_on_pad(pad->get_id()) != nullptr && pad->is_valid_string_enum(0))
-            return pad->get_string_data(0);
+            return pad_text(0);
         if (set(pad, 41) && user == 48)
             return "GND";
         if (set(pad, 8) || (set(pad, 18) && set(pad, 158)))
             return m_reserved_pin_text;
         if (set(pad, 11) && pad->is_valid_string_enum(4))
-            return pad->get_string_data(4);
+            return pad_text(4);
         if (xcb_ground)
-            return one_of(user, {8, 19}) ? "GND" : one_of(user, {28, 48}) ? std::string(transceiver_name(pad)) : "XCB_GND*";
+            return one_of(user, {8, 19}) ? std::string_view("GND") : one_of(user, {28, 48}) ? transceiver_name(pad) : "XCB_GND*";
         if (xcb_no_connect)
             return "XCB_NC";
         if (xcb_vcc_pad(pad))
             return "XCB_VCC*";
         if (xcb_reserved_pad(pad))
-            return one_of(user, {59, 60}) ? "GND*" : "XCB_GND*";
+            return one_of(user, {59, 60}) ? std::string_view("GND*") : std::string_view("XCB_GND*");
         return "GND+";
     }
     if (xcb_ground)
-        return one_of(user, {8, 9, 19, 61}) ? "GND" : one_of(user, {48, 28}) ? std::string(transceiver_name(pad)) : "XCB_GND*";
+        return one_of(user, {8, 9, 19, 61}) ? std::string_view("GND") : one_of(user, {48, 28}) ? transceiver_name(pad) : "XCB_GND*";
     if (xcb_no_connect)
         return "XCB_NC";
     if (xcb_vcc_pad(pad))
         return "XCB_VCC*";
     if (xcb_reserved_pad(pad))
-        return one_of(user, {59, 60}) ? "GND*" : "XCB_GND*";
+        return one_of(user, {59, 60}) ? std::string_view("GND*") : std::string_view("XCB_GND*");
     if (pad->is_valid_string_enum(4))
-        return pad->get_string_data(4);
+        return pad_text(4);
     if (pad->is_valid_string_enum(3))
-        return pad->get_string_data(3);
+        return pad_text(3);
     return "Unable to determine AUXILIARY_FUNCTION_NAME or STRING_TYPE_NAME for this pin.";
 }
 
@@ -404,10 +417,14 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         if (!set(pad, 0))
             PINOUT_FAULT("PACKAGE_INFO says pin is bonded, but PAD_INFO disagrees.");
         row.prefix = std::string_view();
-        ROW::set(row.pad_id, row.pad_id_text, gen_itoa(pad_id));
+        row.pad_id = std::string_view(row.pad_id_digits,
+                                      std::to_chars(std::begin(row.pad_id_digits), std::end(row.pad_id_digits), pad_id).ptr);
         const CDB_ATOM_NODE *atom = atom_on_pad(pad_id);
         row.direction = direction_text(atom);
-        ROW::set(row.io_standard, row.io_standard_text, io_standard_text(atom, pad_id));
+        if (atom != nullptr)
+            ROW::set(row.io_standard, row.io_standard_text, io_standard_text(atom, pad_id));
+        else
+            row.io_standard = std::string_view();
         row.voltage = std::string_view();
 
         bool prefix_off = false;
@@ -465,7 +482,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
             else if (atom != nullptr)
                 ROW::set(row.name, row.name_text, CUT_RPT_UTILITY::get_atom_name(atom));
             else
-                ROW::set(row.name, row.name_text, get_unused_pad_usage(pin_id, pad));
+                row.name = unused_pad_usage(pin_id, pad, row.name_text);
         }
         else
         {
@@ -487,7 +504,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
             }
             else
             {
-                ROW::set(row.name, row.name_text, get_unused_pad_usage(pin_id, pad));
+                row.name = unused_pad_usage(pin_id, pad, row.name_text);
                 if (set(pad, 20))
                 {
                     const int def = DEV_OPERATING_CONDITIONS::get_default_voltage(m_basic_info->get_part_enum());

@@ -111,8 +111,13 @@ inline void copy_short(char *to, const char *from, size_t size)
         std::memcpy(to + size - 4, &tail, 4);
         return;
     }
-    for (size_t i = 0; i < size; ++i)
-        to[i] = from[i];
+    if (size != 0)
+    {
+        // One to three bytes: the first, middle and last, without a loop.
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
 }
 
 // The file is handed to its stream in pieces of about this size.
@@ -143,7 +148,14 @@ struct CELL_VALUES
 // check spares the expression for every other pin.
 bool may_be_sdm_or_hps_name(std::string_view name)
 {
-    return name.find("SDM_IO") != std::string_view::npos || name.find("HPS_IO") != std::string_view::npos;
+    // One look for "_IO", then at the three letters before it.
+    for (size_t at = name.find("_IO", 3); at != std::string_view::npos; at = name.find("_IO", at + 1))
+    {
+        const std::string_view kind = name.substr(at - 3, 3);
+        if (kind == "SDM" || kind == "HPS")
+            return true;
+    }
+    return false;
 }
 
 void append_name_field(std::string &line, std::string_view name, int width)
@@ -205,6 +217,7 @@ public:
             text.clear();
             return;
         }
+        m_pending_bytes += text.size();
         m_pending.push_back(std::move(text));
         text = std::string();
         if (!m_spare.empty())
@@ -212,7 +225,9 @@ public:
             std::swap(text, m_spare.back());
             m_spare.pop_back();
         }
-        if (m_waiting)
+        // The thread is woken for a few large writes, not for every piece:
+        // each wake-up costs this thread a call into the kernel.
+        if (m_waiting && m_pending_bytes >= s_wake_bytes)
             m_ready.notify_one();
     }
     // Returns once every piece is written; the stream is the caller's again.
@@ -235,11 +250,12 @@ private:
         for (;;)
         {
             m_waiting = true;
-            m_ready.wait(lock, [this] { return !m_pending.empty() || m_stop; });
+            m_ready.wait(lock, [this] { return m_pending_bytes >= s_wake_bytes || m_stop; });
             m_waiting = false;
             if (m_pending.empty())
                 return;
             std::swap(taken, m_pending);
+            m_pending_bytes = 0;
             lock.unlock();
             for (std::string &piece : taken)
             {
@@ -258,6 +274,8 @@ private:
     // Pieces to write, in order; pieces written, whose room is used again.
     std::vector<std::string> m_pending;
     std::vector<std::string> m_spare;
+    size_t m_pending_bytes = 0;
+    static constexpr size_t s_wake_bytes = size_t{1} << 18;
     bool m_waiting = false;
     bool m_stop = false;
     bool m_no_thread = false;
@@ -434,7 +452,39 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     m_pin_blocks.clear();
     m_pin_blocks.resize((pins + s_pin_block_pins - 1) / s_pin_block_pins);
     std::atomic<bool> package_delay{false};
-    cpu_for_each_index(name_blocks + m_pin_blocks.size(), [&](size_t block) {
+    // The legend's banks of transceiver pads and of VCCIO3V pads, found in
+    // blocks of the pads beside the pins.
+    const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
+    const size_t bank_count = static_cast<size_t>(std::max(banks, 0));
+    constexpr size_t s_pad_block = 1024;
+    const size_t pad_blocks =
+        m_to_file ? (static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)) + s_pad_block - 1) / s_pad_block
+                  : 0;
+    std::vector<std::vector<char>> pad_block_banks(pad_blocks);
+    const size_t pin_blocks_end = name_blocks + m_pin_blocks.size();
+    cpu_for_each_index(pin_blocks_end + pad_blocks, [&](size_t block) {
+        if (block >= pin_blocks_end)
+        {
+            // Two marks a bank: a transceiver pad, a VCCIO3V pad.
+            std::vector<char> &marks = pad_block_banks[block - pin_blocks_end];
+            marks.assign(2 * bank_count, 0);
+            const int first = static_cast<int>((block - pin_blocks_end) * s_pad_block);
+            const int last = std::min(m_pad_info->get_number_of_pads(), first + static_cast<int>(s_pad_block));
+            for (int i = first; i < last; ++i)
+            {
+                const DEV_PAD *pad = m_pad_info->get_pad(i);
+                const int *bank_item = pad->find_int_data(2);
+                if (bank_item == nullptr || *bank_item < 0 || *bank_item >= banks)
+                    continue;
+                const size_t bank = static_cast<size_t>(*bank_item);
+                if ((pad->is_valid_bool_enum(74) && pad->get_bool_data(74)) ||
+                    (pad->is_valid_bool_enum(75) && pad->get_bool_data(75)))
+                    marks[2 * bank] = 1;
+                else if (pad->is_valid_bool_enum(169))
+                    marks[2 * bank + 1] = 1;
+            }
+            return;
+        }
         if (block >= name_blocks)
             return scan_pin_block(block - name_blocks, keys);
         const size_t last = std::min(pin_names.size(), (block + 1) * s_name_block);
@@ -447,8 +497,19 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         }
     });
     m_has_package_delay = package_delay.load();
-    const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
-    m_bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), false);
+    m_bonded_banks.assign(bank_count, false);
+    m_transceiver_banks.assign(bank_count, false);
+    m_vccio3v_banks.assign(bank_count, false);
+    for (const std::vector<char> &marks : pad_block_banks)
+    {
+        for (size_t bank = 0; bank < bank_count; ++bank)
+        {
+            if (marks[2 * bank])
+                m_transceiver_banks[bank] = true;
+            if (marks[2 * bank + 1])
+                m_vccio3v_banks[bank] = true;
+        }
+    }
     for (const PIN_BLOCK &block : m_pin_blocks)
     {
         m_has_location_type = m_has_location_type || block.has_location_type;
@@ -620,9 +681,23 @@ void RPT_PINOUT_WRITER::scan_bonded_pads(int pin_id, PIN_BLOCK &block) const
 
 std::string RPT_PINOUT_WRITER::pin_sort_key(int pin) const
 {
+    std::string key;
+    pin_sort_key(pin, key);
+    return key;
+}
+
+void RPT_PINOUT_WRITER::pin_sort_key(int pin, std::string &key) const
+{
+    // gen_ilexcmp_key's key, made in place: the name up to a NUL, in
+    // lower case.
     const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
     const std::string *name = items != nullptr ? items->find_string_data(s_pin_string_name) : nullptr;
-    return gen_ilexcmp_key(name != nullptr ? name->c_str() : "Unable to get pin name from dev");
+    key.assign(name != nullptr ? name->c_str() : "Unable to get pin name from dev");
+    for (char &c : key)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
 }
 
 void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string> &keys)
@@ -649,7 +724,7 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string> &k
             if ((supply != nullptr ? *supply : -1) == side_supply)
                 block.side_supplies.push_back(pin);
         }
-        keys[p] = pin_sort_key(pin);
+        pin_sort_key(pin, keys[p]);
         const SORT_ENTRY entry{key_prefix(keys[p]), pin};
         prefixes[p - first] = entry.prefix;
         size_t low = 0;

@@ -82,7 +82,8 @@ private:
     {
         std::string_view pad_id, name, location, migration_location, direction, io_standard, voltage, io_bank,
             user_assignment, location_type, termination, bus_hold, weak_pull_up, package_delay, prefix;
-        std::string pad_id_text, name_text, io_standard_text, voltage_text, io_bank_text, package_delay_text;
+        std::string name_text, io_standard_text, voltage_text, io_bank_text, package_delay_text;
+        char pad_id_digits[12];
         ROW() = default;
         ROW(const ROW &) = delete;
         ROW &operator=(const ROW &) = delete;
@@ -112,6 +113,9 @@ private:
     LINE_LAYOUT m_line_layout;
     void make_line_layout();
     void set_shared_pin_strings(int pin_id, ROW &row) const;
+    // The usage text as a view of the pad's or the writer's texts, or of own
+    // when it is made.
+    std::string_view unused_pad_usage(int pin_id, const DEV_PAD *pad, std::string &own) const;
     void unbonded_row(int pin_id, ROW &row) const;
     const std::string &bank_name(int bank) const;
     const std::string &voltage_text(int voltage) const;
@@ -140,6 +144,7 @@ private:
     // are kept and posted when its run is handed on, in name order: the
     // first faulty pin by name is still the one reported.
     std::string pin_sort_key(int pin) const;
+    void pin_sort_key(int pin, std::string &key) const;
     void emit_pins(const std::vector<std::string> &keys, RPT_PINOUT_PIECE_WRITER &pieces);
     // A pin in name order: the first eight bytes of its sort key as one
     // number (zero-padded: a key has no NUL, so a shorter one still orders
@@ -204,6 +209,10 @@ private:
     // Found by the first pass: banks with a bonded user pad, and whether a
     // bonded transceiver pad that is neither of kinds 54 nor 63 exists.
     std::vector<bool> m_bonded_banks;
+    // Banks with a transceiver pad, and banks with a VCCIO3V pad (of the
+    // pads that are not transceiver pads); found for the file only.
+    std::vector<bool> m_transceiver_banks;
+    std::vector<bool> m_vccio3v_banks;
     bool m_transceiver_gnd_pads = false;
 
     bool m_has_location_type = false;

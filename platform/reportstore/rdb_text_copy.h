@@ -30,10 +30,12 @@ inline void copy_text(char *to, const char *from, size_t size)
         std::memcpy(to, from, 4);
         std::memcpy(to + size - 4, from + size - 4, 4);
     }
-    else
+    else if (size != 0)
     {
-        for (size_t i = 0; i < size; ++i)
-            to[i] = from[i];
+        // One to three bytes: the first, middle and last, without a loop.
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
     }
 }
 } // namespace rdb_detail

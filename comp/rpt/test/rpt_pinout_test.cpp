@@ -420,6 +420,29 @@ TEST(RptPinout, LegendBankLinesAndFamiliesWithoutVccio)
     EXPECT_EQ(lines_with(g.file(), " -- VCC ").size(), 1u);
 }
 
+// The banks of transceiver pads and of VCCIO3V pads are found over every
+// pad, on a pin or not, in blocks: pads past the first block count too.
+TEST(RptPinout, LegendLeavesOutBanksOfTransceiverAndVccio3vPads)
+{
+    PINOUT_FIXTURE f;
+    f.pads()->set_int_data(4, 6);
+    f.pkg()->set_bank_vccio_voltage(3, DEV_VOLTAGE_1_8V);
+    f.pkg()->set_bank_vccio_voltage(4, static_cast<DEV_VOLTAGE_ENUM>(41));
+    for (int bank : {1, 2, 3, 4})
+        f.add_pin("B" + std::to_string(bank), "", true, {f.add_pad("B_" + std::to_string(bank), bank, {7})});
+    for (int i = 0; i < 2500; ++i)
+        f.add_pad("F_" + std::to_string(i), 0);
+    f.add_pad("XCVR", 3, {74});
+    f.pad(f.add_pad("V3", 4))->set_bool_data(169, false);
+    f.all_package_pins();
+    const STRINGS banks = lines_with(f.file(), " --                  Bank ");
+    ASSERT_EQ(banks.size(), 3u);
+    EXPECT_EQ(banks[0], " --                  Bank 1A:       3.3V");
+    EXPECT_EQ(banks[1], " --                  Bank 2A:       2.5V");
+    EXPECT_EQ(banks[2].rfind(" --                  Bank 4A:", 0), 0u);
+    EXPECT_EQ(lines_with(f.file(), "VCCIO3V").size(), 1u);
+}
+
 TEST(RptPinout, PartTraitNineKeepsTheFileAndObjectUnlessForced)
 {
     PINOUT_FIXTURE f;
