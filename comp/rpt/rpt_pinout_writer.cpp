@@ -275,7 +275,7 @@ private:
     std::vector<std::string> m_pending;
     std::vector<std::string> m_spare;
     size_t m_pending_bytes = 0;
-    static constexpr size_t s_wake_bytes = size_t{1} << 18;
+    static constexpr size_t s_wake_bytes = size_t{1} << 16;
     bool m_waiting = false;
     bool m_stop = false;
     bool m_no_thread = false;
@@ -890,13 +890,8 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINO
     cpu_run_ordered_blocks(helpers, read, work, put);
 }
 
-void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_field, std::string_view location,
-                                    std::string_view migration_location, std::string_view direction,
-                                    std::string_view io_standard, std::string_view voltage, std::string_view bank_field,
-                                    std::string_view user_assignment, std::string_view package_delay) const
+inline void RPT_PINOUT_WRITER::append_line(std::string &out, const std::string_view (&values)[9]) const
 {
-    const std::string_view values[] = {name_field, location,      migration_location, direction,    io_standard,
-                                       voltage,    bank_field,    user_assignment,    package_delay};
     // Most lines have every value within its field: the blank line with its
     // leads, then the values copied onto it.
     const LINE_LAYOUT &layout = m_line_layout;
@@ -918,15 +913,15 @@ void RPT_PINOUT_WRITER::append_line(std::string &out, std::string_view name_fiel
     // The line's length is known before it is written: the buffer grows
     // once and the fields are copied into place.
     const FIELD fields[] = {
-        {"", name_field, s_width_name},
-        {" : ", location, s_width_location},
-        {" (      ", migration_location, s_width_migration},
-        {" : ", direction, s_width_direction},
-        {" : ", io_standard, s_width_io_standard},
-        {" : ", voltage, s_width_voltage},
-        {" : ", bank_field, s_width_io_bank},
-        {" : ", user_assignment, s_width_assignment},
-        {" : ", package_delay, s_width_package_delay},
+        {"", values[0], s_width_name},
+        {" : ", values[1], s_width_location},
+        {" (      ", values[2], s_width_migration},
+        {" : ", values[3], s_width_direction},
+        {" : ", values[4], s_width_io_standard},
+        {" : ", values[5], s_width_voltage},
+        {" : ", values[6], s_width_io_bank},
+        {" : ", values[7], s_width_assignment},
+        {" : ", values[8], s_width_package_delay},
     };
     auto used = [this](size_t index) { return (index != 2 || m_has_migration) && (index != 8 || m_has_package_delay); };
     size_t length = 1;
@@ -994,6 +989,20 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
                                       std::string_view weak_pull_up, std::string_view package_delay,
                                       std::string_view prefix, bool to_file)
 {
+    const std::string_view fields[15] = {pad_id,       name,         location,      migration_location,
+                                         direction,    io_standard,  voltage,       io_bank,
+                                         user_assignment, location_type, termination, bus_hold,
+                                         weak_pull_up, package_delay, prefix};
+    put_row(fields, to_file);
+}
+
+inline void RPT_PINOUT_WRITER::put_row(const std::string_view (&fields)[15], bool to_file)
+{
+    const std::string_view pad_id = fields[0], name = fields[1], location = fields[2],
+                           migration_location = fields[3], direction = fields[4], io_standard = fields[5],
+                           voltage = fields[6], io_bank = fields[7], user_assignment = fields[8],
+                           location_type = fields[9], termination = fields[10], bus_hold = fields[11],
+                           weak_pull_up = fields[12], package_delay = fields[13], prefix = fields[14];
     if (name == "NC" && user_assignment.empty() &&
         (!direction.empty() || !io_standard.empty() || !voltage.empty() || !io_bank.empty()) &&
         !cfg_is_on("rpt_disable_nc_pin_checking", false))
@@ -1019,9 +1028,11 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
             name_field = sdm_name;
         }
         std::string &out = slot != nullptr ? slot->text : m_out;
-        append_line(out, name_field, location, migration_location, direction, io_standard, voltage,
-                    io_bank == s_none ? std::string_view() : std::string_view(io_bank), user_assignment,
-                    package_delay);
+        const std::string_view values[9] = {name_field, location, migration_location,
+                                            direction,  io_standard, voltage,
+                                            io_bank == s_none ? std::string_view() : io_bank,
+                                            user_assignment, package_delay};
+        append_line(out, values);
         if (slot == nullptr && m_out.size() >= s_out_piece)
         {
             m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
@@ -1071,9 +1082,11 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
 
 void RPT_PINOUT_WRITER::write_row(const ROW &r, bool to_file)
 {
-    write_pin_row(r.pad_id, r.name, r.location, r.migration_location, r.direction, r.io_standard, r.voltage, r.io_bank,
-                  r.user_assignment, r.location_type, r.termination, r.bus_hold, r.weak_pull_up, r.package_delay,
-                  r.prefix, to_file);
+    const std::string_view fields[15] = {r.pad_id,      r.name,          r.location,    r.migration_location,
+                                         r.direction,   r.io_standard,   r.voltage,     r.io_bank,
+                                         r.user_assignment, r.location_type, r.termination, r.bus_hold,
+                                         r.weak_pull_up, r.package_delay, r.prefix};
+    put_row(fields, to_file);
 }
 
 int RPT_PINOUT_WRITER::current_migration_part_index() const

@@ -95,11 +95,14 @@ private:
         }
     };
     void write_row(const ROW &row, bool to_file);
-    // One pin line of the file; bank_field is empty for no bank.
-    void append_line(std::string &out, std::string_view name_field, std::string_view location,
-                     std::string_view migration_location, std::string_view direction, std::string_view io_standard,
-                     std::string_view voltage, std::string_view bank_field, std::string_view user_assignment,
-                     std::string_view package_delay) const;
+    // The row's line and cells from its fields in write_pin_row's order
+    // (inline: called from this writer's file only, and once a pin).
+    inline void put_row(const std::string_view (&fields)[15], bool to_file);
+    // One pin line of the file from its values in the line's order (name,
+    // location, migration location, direction, I/O standard, voltage, bank
+    // field, user assignment, package delay); the bank field is empty for no
+    // bank.
+    inline void append_line(std::string &out, const std::string_view (&values)[9]) const;
     // Cell texts the rows use by the thousand, measured once.
     static const std::string_view s_none, s_no, s_yes, s_row_io, s_column_io, s_weak_pull_up;
     // The fields of a line as this writer lays them out.
