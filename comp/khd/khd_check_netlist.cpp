@@ -332,7 +332,7 @@ const std::vector<const CDB_ATOM_NODE *> &KHD_DATABASE_UTILS::IMPL::checked_list
     }
     // Ports at every level; placed and termination atoms as flattened.
     const bool ports = list == CHECKED_LIST::OUTPUT_PORTS || list == CHECKED_LIST::BIDIR_PORTS;
-    own = select_atoms(top.cnodes(ports ? CDB_TRAVERSE::ALL_LEVELS : CDB_TRAVERSE::FLATTEN),
+    own = select_atoms(top.node_runs(ports ? CDB_TRAVERSE::ALL_LEVELS : CDB_TRAVERSE::FLATTEN),
                        [list](const CDB_ATOM_NODE &atom) { return belongs_to(list, atom); });
     return own;
 }
@@ -361,11 +361,10 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
         return scope->m_atoms->top == &top ? &*scope->m_atoms : nullptr;
     CHECKED_ATOMS &found = scope->m_atoms.emplace(CHECKED_ATOMS{});
     found.top = &top;
-    // Every level in one list (the black box before its contents, as the
+    // Every level in one walk (the black box before its contents, as the
     // flattened walk leaves out a black box whose child netlist has atoms),
-    // sorted into the lists in runs beside each other, the runs joined in
-    // order.
-    const std::vector<const CDB_ATOM_NODE *> atoms = top.cnodes(CDB_TRAVERSE::ALL_LEVELS);
+    // sorted into the lists in pieces beside each other, the pieces joined
+    // in order into lists made at their size.
     struct RUN
     {
         std::vector<const CDB_ATOM_NODE *> output_ports;
@@ -375,16 +374,10 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
         std::vector<const CDB_ATOM_NODE *> ports_and_boxes;
         std::vector<const CDB_ATOM_NETLIST *> children;
     };
-    constexpr size_t k_run = 16384;
-    const size_t runs = std::min<size_t>((atoms.size() + k_run - 1) / k_run, 64);
-    std::vector<RUN> found_in(runs);
-    run_each(runs, [&atoms, &found_in, runs](size_t run) {
-        RUN &out = found_in[run];
-        const size_t begin = atoms.size() * run / runs;
-        const size_t end = atoms.size() * (run + 1) / runs;
-        for (size_t i = begin; i < end; ++i)
-        {
-            const CDB_ATOM_NODE &atom = *atoms[i];
+    std::vector<RUN> found_in(64);
+    const size_t runs =
+        visit_atom_pieces(top.node_runs(CDB_TRAVERSE::ALL_LEVELS), [&found_in](size_t run, const CDB_ATOM_NODE &atom) {
+            RUN &out = found_in[run];
             bool flattened = true;
             if (atom.is_boundary_port())
             {
@@ -406,13 +399,17 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
                 }
             }
             if (!flattened)
-                continue;
+                return;
             if (belongs_to(CHECKED_LIST::PLACED, atom))
                 out.placed.push_back(&atom);
             if (belongs_to(CHECKED_LIST::TERMINATIONS, atom))
                 out.terminations.push_back(&atom);
-        }
-    });
+        });
+    found_in.resize(runs);
+    size_t placed = 0;
+    for (const RUN &run : found_in)
+        placed += run.placed.size();
+    found.placed.reserve(placed);
     std::unordered_set<const CDB_ATOM_NETLIST *> children;
     for (RUN &run : found_in)
     {
@@ -511,7 +508,7 @@ bool check_hierarchical_connections(const CDB_ATOM_NETLIST &netlist, int &unmapp
         checked = nullptr;
     const auto own_ports_and_boxes = [checked](const CDB_ATOM_NETLIST &nl) {
         if (checked == nullptr)
-            return KHD_DATABASE_UTILS::IMPL::select_atoms(nl.cnodes(CDB_TRAVERSE::LOCAL), [](const CDB_ATOM_NODE &atom) {
+            return KHD_DATABASE_UTILS::IMPL::select_atoms(nl.node_runs(CDB_TRAVERSE::LOCAL), [](const CDB_ATOM_NODE &atom) {
                 return atom.is_boundary_port() || atom.is_blackbox();
             });
         const auto it = checked->ports_and_boxes.find(&nl);

@@ -266,15 +266,17 @@ bool KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(const KHD_DESIGN &d
     // Only atoms with an output into a boundary have anything to check; they
     // are found beside each other, then checked in netlist order.
     const std::vector<const CDB_ATOM_NODE *> senders =
-        select_atoms(top.get_netlist().cnodes(CDB_TRAVERSE::FLATTEN), [](const CDB_ATOM_NODE &atom) {
+        select_atoms(top.get_netlist().node_runs(CDB_TRAVERSE::FLATTEN), [](const CDB_ATOM_NODE &atom) {
             const int type = atom.get_atom_type();
             if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT ||
                 type == k_atom_type_without_port_map)
                 return false;
-            for (const CDB_ATOM_OTERM *oterm : atom.oterms())
+            // The slots in place: no list made per atom.
+            for (size_t k = 0; k < atom.get_oterm_slot_count(); ++k)
             {
+                const CDB_ATOM_OTERM *oterm = atom.get_output_term(static_cast<int>(k));
                 const CDB_ATOM_NODE *boundary = nullptr;
-                if (find_boundary_destination(*oterm, boundary))
+                if (oterm != nullptr && find_boundary_destination(*oterm, boundary))
                     return true;
             }
             return false;

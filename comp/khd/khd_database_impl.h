@@ -17,6 +17,7 @@
 #include "khd_database.h"
 #include "khd_msg_collect.h"
 #include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore.h"
 #include "templatekit/ktl_id_remap.h"
 
 class CDB_ATOM_NETLIST;
@@ -158,9 +159,15 @@ public:
     // once every started task has ended.
     static void run_in_order_then_beside(size_t count, const std::function<void(size_t)> &in_order,
                                          const std::function<void(size_t)> &beside);
-    // The atoms of the list that pass the test, in list order. Runs of the
-    // list are tested beside each other (run_each): the test only reads.
-    static std::vector<const CDB_ATOM_NODE *> select_atoms(const std::vector<const CDB_ATOM_NODE *> &atoms,
+    // Cuts the atoms of a walk (CDB_ATOM_NETLIST::node_runs) into pieces of
+    // about equal size, in walk order, and runs visit(piece, atom) for each
+    // atom of each piece, the pieces beside each other (run_each); returns
+    // the piece count.
+    static size_t visit_atom_pieces(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs,
+                                    const std::function<void(size_t, const CDB_ATOM_NODE &)> &visit);
+    // The atoms of a walk that pass the test, in walk order. Pieces of the
+    // walk are tested beside each other: the test only reads.
+    static std::vector<const CDB_ATOM_NODE *> select_atoms(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs,
                                                           const std::function<bool(const CDB_ATOM_NODE &)> &keep);
 
     // The atoms the load's netlist checks look at, each list in the order

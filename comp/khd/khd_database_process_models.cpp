@@ -457,25 +457,49 @@ void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std:
         std::rethrow_exception(failure);
 }
 
-std::vector<const CDB_ATOM_NODE *> KHD_DATABASE_UTILS::IMPL::select_atoms(
-    const std::vector<const CDB_ATOM_NODE *> &atoms, const std::function<bool(const CDB_ATOM_NODE &)> &keep)
+size_t KHD_DATABASE_UTILS::IMPL::visit_atom_pieces(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs,
+                                                   const std::function<void(size_t, const CDB_ATOM_NODE &)> &visit)
 {
-    // Runs long enough that a task's start costs little beside its walk.
-    constexpr size_t k_run = 16384;
-    const size_t runs = std::min<size_t>((atoms.size() + k_run - 1) / k_run, 64);
-    std::vector<std::vector<const CDB_ATOM_NODE *>> kept(runs);
-    run_each(runs, [&atoms, &keep, &kept, runs](size_t run) {
-        const size_t begin = atoms.size() * run / runs;
-        const size_t end = atoms.size() * (run + 1) / runs;
-        for (size_t i = begin; i < end; ++i)
+    // Where each run starts in the walk.
+    std::vector<size_t> starts;
+    starts.reserve(runs.size());
+    size_t total = 0;
+    for (const CDB_ATOM_NETLIST::NODE_RUN &run : runs)
+    {
+        starts.push_back(total);
+        total += run.size();
+    }
+    // Pieces long enough that a task's start costs little beside its walk.
+    constexpr size_t k_piece = 16384;
+    const size_t pieces = std::min<size_t>((total + k_piece - 1) / k_piece, 64);
+    run_each(pieces, [&](size_t piece) {
+        const size_t begin = total * piece / pieces;
+        const size_t end = total * (piece + 1) / pieces;
+        size_t r = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        for (size_t at = begin; at < end; ++r)
         {
-            if (keep(*atoms[i]))
-                kept[run].push_back(atoms[i]);
+            const CDB_ATOM_NETLIST::NODE_RUN &run = runs[r];
+            CDB_ATOM_NODE *const *atom = run.begin() + (at - starts[r]);
+            CDB_ATOM_NODE *const *last = run.begin() + std::min(run.size(), end - starts[r]);
+            at += static_cast<size_t>(last - atom);
+            for (; atom != last; ++atom)
+                visit(piece, **atom);
         }
     });
+    return pieces;
+}
+
+std::vector<const CDB_ATOM_NODE *> KHD_DATABASE_UTILS::IMPL::select_atoms(
+    const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs, const std::function<bool(const CDB_ATOM_NODE &)> &keep)
+{
+    std::vector<std::vector<const CDB_ATOM_NODE *>> kept(64);
+    const size_t pieces = visit_atom_pieces(runs, [&keep, &kept](size_t piece, const CDB_ATOM_NODE &atom) {
+        if (keep(atom))
+            kept[piece].push_back(&atom);
+    });
     std::vector<const CDB_ATOM_NODE *> out;
-    for (const std::vector<const CDB_ATOM_NODE *> &part : kept)
-        out.insert(out.end(), part.begin(), part.end());
+    for (size_t piece = 0; piece < pieces; ++piece)
+        out.insert(out.end(), kept[piece].begin(), kept[piece].end());
     return out;
 }
 

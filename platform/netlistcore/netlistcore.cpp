@@ -832,8 +832,8 @@ void CDB_ATOM_NETLIST::disconnect(CDB_ATOM_ITERM *load)
     load->set_flag(CDB_ATOM_ITERM::FLAG_CONNECTED, false);
 }
 
-template <class NODE>
-void CDB_ATOM_NETLIST::append_nodes(std::vector<NODE *> &out, CDB_TRAVERSE traverse) const
+template <class F>
+void CDB_ATOM_NETLIST::walk_node_runs(CDB_TRAVERSE traverse, F &&run) const
 {
     // Only the black boxes are looked at: the atoms between two of them go
     // over as one run. A child netlist is walked where its black box stands.
@@ -850,8 +850,8 @@ void CDB_ATOM_NETLIST::append_nodes(std::vector<NODE *> &out, CDB_TRAVERSE trave
         const CDB_ATOM_NETLIST &netlist = *frame.netlist;
         if (frame.next_box == netlist.m_blackboxes.size())
         {
-            out.insert(out.end(), netlist.m_nodes.begin() + static_cast<std::ptrdiff_t>(frame.from),
-                       netlist.m_nodes.end());
+            if (frame.from != netlist.m_nodes.size())
+                run(NODE_RUN{&netlist, frame.from, netlist.m_nodes.size()});
             stack.pop_back();
             continue;
         }
@@ -860,12 +860,42 @@ void CDB_ATOM_NETLIST::append_nodes(std::vector<NODE *> &out, CDB_TRAVERSE trave
         const CDB_ATOM_NETLIST *child = bb->get_child_netlist();
         if (child == nullptr || child->empty())
             continue;
-        out.insert(out.end(), netlist.m_nodes.begin() + static_cast<std::ptrdiff_t>(frame.from),
-                   netlist.m_nodes.begin() + static_cast<std::ptrdiff_t>(at) +
-                       (traverse == CDB_TRAVERSE::ALL_LEVELS ? 1 : 0));
+        const size_t to = at + (traverse == CDB_TRAVERSE::ALL_LEVELS ? 1 : 0);
+        if (frame.from != to)
+            run(NODE_RUN{&netlist, frame.from, to});
         frame.from = at + 1;
         stack.push_back({child, 0, 0});
     }
+}
+
+std::vector<CDB_ATOM_NETLIST::NODE_RUN> CDB_ATOM_NETLIST::node_runs(CDB_TRAVERSE traverse) const
+{
+    std::vector<NODE_RUN> runs;
+    if (traverse == CDB_TRAVERSE::LOCAL)
+    {
+        if (!m_nodes.empty())
+            runs.push_back({this, 0, m_nodes.size()});
+        return runs;
+    }
+    walk_node_runs(traverse, [&runs](const NODE_RUN &run) { runs.push_back(run); });
+    return runs;
+}
+
+template <class NODE>
+void CDB_ATOM_NETLIST::append_nodes(std::vector<NODE *> &out, CDB_TRAVERSE traverse) const
+{
+    // The runs are found first, so that the list is made at its size once
+    // (a large design's list grown step by step copies it and faults in
+    // fresh pages at each step).
+    std::vector<NODE_RUN> runs;
+    size_t total = out.size();
+    walk_node_runs(traverse, [&runs, &total](const NODE_RUN &run) {
+        runs.push_back(run);
+        total += run.size();
+    });
+    out.reserve(total);
+    for (const NODE_RUN &run : runs)
+        out.insert(out.end(), run.begin(), run.end());
 }
 
 std::vector<CDB_ATOM_NODE *> CDB_ATOM_NETLIST::nodes(CDB_TRAVERSE traverse) const
@@ -873,7 +903,6 @@ std::vector<CDB_ATOM_NODE *> CDB_ATOM_NETLIST::nodes(CDB_TRAVERSE traverse) cons
     if (traverse == CDB_TRAVERSE::LOCAL)
         return m_nodes;
     std::vector<CDB_ATOM_NODE *> result;
-    result.reserve(m_nodes.size());
     append_nodes(result, traverse);
     return result;
 }
@@ -883,7 +912,6 @@ std::vector<const CDB_ATOM_NODE *> CDB_ATOM_NETLIST::cnodes(CDB_TRAVERSE travers
     if (traverse == CDB_TRAVERSE::LOCAL)
         return std::vector<const CDB_ATOM_NODE *>(m_nodes.begin(), m_nodes.end());
     std::vector<const CDB_ATOM_NODE *> result;
-    result.reserve(m_nodes.size());
     append_nodes(result, traverse);
     return result;
 }

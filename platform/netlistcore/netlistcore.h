@@ -820,6 +820,18 @@ public:
     // ALL_LEVELS: each black box followed by its child netlist's atoms.
     std::vector<CDB_ATOM_NODE *> nodes(CDB_TRAVERSE traverse) const;
     std::vector<const CDB_ATOM_NODE *> cnodes(CDB_TRAVERSE traverse) const;
+    // The same walk as runs of the netlists' own node lists, in order: a
+    // large design's atoms walked without copying them into one list.
+    struct NODE_RUN
+    {
+        const CDB_ATOM_NETLIST *netlist;
+        size_t from;
+        size_t to;
+        CDB_ATOM_NODE *const *begin() const { return netlist->m_nodes.data() + from; }
+        CDB_ATOM_NODE *const *end() const { return netlist->m_nodes.data() + to; }
+        size_t size() const { return to - from; }
+    };
+    std::vector<NODE_RUN> node_runs(CDB_TRAVERSE traverse) const;
     // The atoms as a walk: at the first reportable atom, and the end. With
     // blackbox_list a netlist that may not be modified is walked over its
     // black-box list instead of its raw node list (defined in
@@ -949,6 +961,8 @@ private:
     std::vector<size_t> m_blackbox_positions;
     template <class NODE>
     void append_nodes(std::vector<NODE *> &out, CDB_TRAVERSE traverse) const;
+    template <class F>
+    void walk_node_runs(CDB_TRAVERSE traverse, F &&run) const;
     HDB_NAMESPACE *m_namespace = nullptr;
     HDB_INSTANCE_NAME *m_iname = nullptr;
     CDB_ATOM_BLACKBOX *m_parent_blackbox = nullptr;

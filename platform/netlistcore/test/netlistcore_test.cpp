@@ -113,6 +113,17 @@ TEST(NetlistCore, LevelWalksPlaceEveryChildWhereItsBlackBoxStands)
         const std::vector<const CDB_ATOM_NODE *> call = netlist->cnodes(CDB_TRAVERSE::ALL_LEVELS);
         EXPECT_TRUE(std::equal(all.begin(), all.end(), call.begin(), call.end()));
         EXPECT_EQ(netlist->cnodes(CDB_TRAVERSE::LOCAL).size(), 8u);
+        // The same walks as runs of the netlists' lists, none of them empty.
+        for (const CDB_TRAVERSE traverse : {CDB_TRAVERSE::LOCAL, CDB_TRAVERSE::FLATTEN, CDB_TRAVERSE::ALL_LEVELS})
+        {
+            std::vector<CDB_ATOM_NODE *> joined;
+            for (const CDB_ATOM_NETLIST::NODE_RUN &run : netlist->node_runs(traverse))
+            {
+                EXPECT_NE(run.size(), 0u);
+                joined.insert(joined.end(), run.begin(), run.end());
+            }
+            EXPECT_EQ(joined, netlist->nodes(traverse));
+        }
     }
 }
 
