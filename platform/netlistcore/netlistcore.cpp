@@ -553,8 +553,28 @@ namespace
 // Blocks of the usual size freed by netlists that went, kept for the next
 // reads (up to a bound): reading a design again then reuses memory instead
 // of faulting in fresh pages for every atom.
-constexpr size_t k_block = size_t{1} << 20;
-constexpr size_t k_pooled_blocks = 128;
+constexpr size_t k_block = size_t{2} << 20;
+constexpr size_t k_pooled_blocks = 64;
+
+// A block of the usual size is one huge page where the system gives them
+// (aligned to its size and marked for it): a fresh block then faults in
+// once, not once per small page.
+std::byte *map_usual_block()
+{
+    void *mapped = ::mmap(nullptr, 2 * k_block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t at = (start + k_block - 1) & ~(k_block - 1);
+    if (at != start)
+        ::munmap(mapped, at - start);
+    if (at + k_block != start + 2 * k_block)
+        ::munmap(reinterpret_cast<void *>(at + k_block), start + 2 * k_block - (at + k_block));
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void *>(at), k_block, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<std::byte *>(at);
+}
 
 struct BLOCK_POOL
 {
@@ -592,6 +612,8 @@ void CDB_ATOM_NETLIST::BLOCK_FREE::operator()(std::byte *block) const
             pool.blocks.push_back(block);
             return;
         }
+        ::munmap(block, k_block);
+        return;
     }
     delete[] block;
 }
@@ -625,7 +647,7 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
 {
     // Only worth it for a read of several blocks, where another thread
     // does the faulting in.
-    if (bytes < 4 * k_block || tbb::this_task_arena::max_concurrency() < 2)
+    if (bytes < 2 * k_block || tbb::this_task_arena::max_concurrency() < 2)
         return;
     // Whole blocks only: a ready block the read does not take stays faulted
     // in (in the pool), so the estimate is never rounded up.
@@ -643,7 +665,7 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
         std::byte *block = take_pooled_block();
         const bool fresh = block == nullptr;
         if (fresh)
-            block = new std::byte[k_block];
+            block = map_usual_block();
         m_ready.push_back(block);
         if (!fresh)
             continue; // a pooled block was faulted in by its last user
@@ -709,7 +731,7 @@ void *CDB_ATOM_NETLIST::block_alloc(size_t bytes, size_t first_block)
         else if (size == k_block)
             pooled = take_pooled_block();
         if (pooled == nullptr && size == k_block)
-            pooled = new std::byte[size];
+            pooled = map_usual_block();
         if (pooled != nullptr)
             m_blocks.emplace_back(pooled, BLOCK_FREE{true});
         else

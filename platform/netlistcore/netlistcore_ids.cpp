@@ -1,8 +1,13 @@
 // Atom ids across a loaded design: the process's next free id, renumbering a
 // partition's netlist from it, and black boxes pointed at netlists that the
 // loaded child partitions own.
+#include <algorithm>
 #include <atomic>
 #include <set>
+#include <vector>
+
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "netlistcore/netlistcore.h"
 
@@ -34,20 +39,75 @@ bool CDB_ATOM_NODE::is_id_manipulation_forbidden()
 
 std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
 {
-    std::vector<std::pair<int32_t, int32_t>> changes;
     const int32_t first = CDB_ATOM_NODE::s_next_id;
-    if (first != m_id_base)
-        changes.reserve(m_nodes.size());
-    for (size_t i = 0; i < m_nodes.size(); ++i)
+    const size_t count = m_nodes.size();
+    // A large netlist is renumbered in pieces beside each other, each
+    // listing its own changes; the lists are joined in atom order.
+    constexpr size_t k_piece = 16384;
+    const size_t pieces = std::min<size_t>((count + k_piece - 1) / k_piece, 64);
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> found(std::max<size_t>(pieces, 1));
+    const auto renumber = [this, first, count, pieces, &found](size_t piece) {
+        const size_t begin = count * piece / pieces;
+        const size_t end = count * (piece + 1) / pieces;
+        std::vector<std::pair<int32_t, int32_t>> &changes = found[piece];
+        for (size_t i = begin; i < end; ++i)
+        {
+            CDB_ATOM_NODE &node = *m_nodes[i];
+            const int32_t new_id = first + static_cast<int32_t>(i);
+            if (node.m_id != new_id)
+            {
+                if (changes.empty())
+                    changes.reserve(end - i);
+                changes.emplace_back(node.m_id, new_id);
+            }
+            node.m_id = new_id;
+        }
+    };
+    const size_t threads = std::min<size_t>(pieces, static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
+    if (threads < 2)
     {
-        CDB_ATOM_NODE &node = *m_nodes[i];
-        const int32_t new_id = first + static_cast<int32_t>(i);
-        if (node.m_id != new_id)
-            changes.emplace_back(node.m_id, new_id);
-        node.m_id = new_id;
+        for (size_t piece = 0; piece < pieces; ++piece)
+            renumber(piece);
+    }
+    else
+    {
+        // The pieces are claimed and handed back through atomics, so that
+        // the hand-over is seen by the thread sanitizer too (oneTBB's own is
+        // not).
+        std::atomic<size_t> next;
+        std::atomic<size_t> done;
+        done.store(0, std::memory_order_relaxed);
+        next.store(0, std::memory_order_release);
+        const auto claim = [&next, &done, &renumber, pieces] {
+            for (size_t piece; (piece = next.fetch_add(1, std::memory_order_acq_rel)) < pieces;)
+            {
+                renumber(piece);
+                done.fetch_add(1, std::memory_order_release);
+            }
+        };
+        tbb::task_group group;
+        for (size_t k = 1; k < threads; ++k)
+            group.run(claim);
+        claim();
+        group.wait();
+        while (done.load(std::memory_order_acquire) != pieces)
+        {
+        }
+    }
+    size_t changed = 0;
+    for (const auto &changes : found)
+        changed += changes.size();
+    std::vector<std::pair<int32_t, int32_t>> changes;
+    if (changed == found.front().size())
+        changes = std::move(found.front());
+    else
+    {
+        changes.reserve(changed);
+        for (const auto &part : found)
+            changes.insert(changes.end(), part.begin(), part.end());
     }
     m_id_base = first;
-    CDB_ATOM_NODE::s_next_id = first + static_cast<int32_t>(m_nodes.size());
+    CDB_ATOM_NODE::s_next_id = first + static_cast<int32_t>(count);
     return changes;
 }
 

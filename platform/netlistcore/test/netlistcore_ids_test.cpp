@@ -46,3 +46,40 @@ TEST(NetlistcoreIds, ABlackBoxPointsAtANetlistOwnedElsewhere)
     EXPECT_TRUE(CDB_ATOM_NODE::is_id_manipulation_forbidden());
     CDB_ATOM_NODE::allow_id_manipulation();
 }
+
+// A large netlist is renumbered in pieces side by side: every atom gets the
+// id of its place, and the changes come in atom order whichever pieces hold
+// them (none in the first piece, then every one of them).
+TEST(NetlistcoreIds, ALargeNetlistIsRenumberedInPiecesWithTheChangesInAtomOrder)
+{
+    CDB_ATOM_NODE::s_next_id = 0;
+    constexpr int k_atoms = 100000;
+    CDB_ATOM_NETLIST netlist;
+    for (int i = 0; i < 3 * k_atoms / 4; ++i)
+        netlist.add_atom("a" + std::to_string(i));
+    // Numbered from 5, then an adopted atom numbered by its place alone:
+    // the one id off, far from the first piece.
+    CDB_ATOM_NODE::s_next_id = 5;
+    netlist.reindex_ids([](int32_t, int32_t) {});
+    ASSERT_TRUE(netlist.add_node(CDB_ATOM_FACTORY::create_node(0, false), 0));
+    for (int i = 3 * k_atoms / 4 + 1; i < k_atoms; ++i)
+        netlist.add_atom("a" + std::to_string(i));
+    for (const int32_t first : {5, 7})
+    {
+        CDB_ATOM_NODE::s_next_id = first;
+        std::vector<std::pair<int32_t, int32_t>> expected;
+        for (int i = 0; i < k_atoms; ++i)
+        {
+            const int32_t id = netlist.raw_nodes()[static_cast<size_t>(i)]->get_id();
+            if (id != first + i)
+                expected.emplace_back(id, first + i);
+        }
+        ASSERT_EQ(expected.size(), first == 5 ? 1u : static_cast<size_t>(k_atoms));
+        std::vector<std::pair<int32_t, int32_t>> changes;
+        netlist.reindex_ids([&](int32_t o, int32_t n) { changes.emplace_back(o, n); });
+        EXPECT_EQ(changes, expected);
+        EXPECT_EQ(CDB_ATOM_NODE::s_next_id, first + k_atoms);
+        EXPECT_TRUE(netlist.sanity_check());
+    }
+    CDB_ATOM_NODE::s_next_id = 0;
+}
