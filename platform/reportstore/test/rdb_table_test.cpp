@@ -615,6 +615,16 @@ namespace
 {
 int s_counted_cells = 0;
 
+// The report of a folder holding only this table, which stays the caller's.
+std::string rendered_alone(RDB_TABLE_OBJECT *table)
+{
+    RDB_FOLDER_OBJECT root("R");
+    root.add_object_to_list(table);
+    const std::string text = RDB_REPORT_GEN(&root, "T").render(false);
+    root.release_object(table);
+    return text;
+}
+
 // A string cell of a kind of its own, whose end the test counts.
 class RDB_COUNTED_TEST_ELEMENT : public RDB_TABLE_STRING_ELEMENT
 {
@@ -803,13 +813,7 @@ TEST(RdbTable, RowsMadeInBatchesOnOtherThreadsReadAsRowsAddedOneByOne)
     rows.push_back({"Name", "Count", "Note"});
     for (int i = 0; i < 40; ++i)
         rows.push_back({names[static_cast<size_t>(i)], i * 37, i == 25 ? std::string_view(long_text) : "n"});
-    auto report = [](RDB_TABLE_OBJECT *table) {
-        RDB_FOLDER_OBJECT root("R");
-        root.add_object_to_list(table);
-        const std::string text = RDB_REPORT_GEN(&root, "T").render(false);
-        root.release_object(table);
-        return text;
-    };
+    const auto report = &rendered_alone;
     RDB_TABLE_OBJECT one_by_one("Rows");
     for (const auto &values : rows)
         one_by_one.add_value_row(values);
@@ -869,13 +873,7 @@ TEST(RdbTable, RowsAddedAfterRoomIsReservedReadAsRowsOfAGrownTable)
         for (int i = 0; i < rows; ++i)
             table.add_value_row({"row " + std::to_string(i), i});
     };
-    auto report = [](RDB_TABLE_OBJECT *table) {
-        RDB_FOLDER_OBJECT root("R");
-        root.add_object_to_list(table);
-        const std::string text = RDB_REPORT_GEN(&root, "T").render(false);
-        root.release_object(table);
-        return text;
-    };
+    const auto report = &rendered_alone;
     RDB_TABLE_OBJECT grown("Rows");
     fill(grown, 6000, 0);
     const std::string expected = report(&grown);
