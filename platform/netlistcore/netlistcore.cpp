@@ -649,6 +649,11 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
     // does the faulting in.
     if (bytes < 2 * k_block || tbb::this_task_arena::max_concurrency() < 2)
         return;
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer cannot see oneTBB hand an enqueued task's record
+    // to its worker; faulting in changes no byte, so its builds go without.
+    return;
+#endif
     // Whole blocks only: a ready block the read does not take stays faulted
     // in (in the pool), so the estimate is never rounded up.
     const size_t want = bytes / k_block;

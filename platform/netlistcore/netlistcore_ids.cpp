@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
+#include "cpupool/cpupool_ordered.h"
 #include "netlistcore/netlistcore.h"
 
 int32_t CDB_ATOM_NODE::s_next_id = 0;
@@ -71,28 +71,14 @@ std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
     }
     else
     {
-        // The pieces are claimed and handed back through atomics, so that
-        // the hand-over is seen by the thread sanitizer too (oneTBB's own is
-        // not).
-        std::atomic<size_t> next;
-        std::atomic<size_t> done;
-        done.store(0, std::memory_order_relaxed);
-        next.store(0, std::memory_order_release);
-        const auto claim = [&next, &done, &renumber, pieces] {
-            for (size_t piece; (piece = next.fetch_add(1, std::memory_order_acq_rel)) < pieces;)
-            {
+        // The pieces are claimed through an atomic; the helpers' start and
+        // end are handed over where the thread sanitizer sees them.
+        std::atomic<size_t> next{0};
+        const auto claim = [&next, &renumber, pieces] {
+            for (size_t piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
                 renumber(piece);
-                done.fetch_add(1, std::memory_order_release);
-            }
         };
-        tbb::task_group group;
-        for (size_t k = 1; k < threads; ++k)
-            group.run(claim);
-        claim();
-        group.wait();
-        while (done.load(std::memory_order_acquire) != pieces)
-        {
-        }
+        cpu_run_beside_helpers(threads - 1, claim, claim);
     }
     size_t changed = 0;
     for (const auto &changes : found)
