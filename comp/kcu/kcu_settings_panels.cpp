@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <memory>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -125,16 +129,78 @@ void decide_runs(std::vector<RUN> &runs, const BODY &body, const char *text)
 // variable v + 1000 set otherwise sort to the same place and both show.
 using SETTINGS_ROWS = std::multimap<int, std::vector<std::string>>;
 using LISTED = std::unordered_set<int>;
-// The first eight bytes of a name, zero-padded, as a number that orders as
-// the bytes do. Names differing there order as their numbers; equal numbers
-// leave the order to the whole names.
-uint64_t name_prefix(std::string_view name)
+// The first eight bytes of the size bytes at name, zero-padded, as a number
+// that orders as the bytes do. Names differing there order as their numbers;
+// equal numbers leave the order to the whole names. Eight bytes are read
+// from name whatever its size (NAME_TEXT keeps them readable).
+uint64_t name_prefix(const char *name, size_t size)
 {
-    uint64_t prefix = 0;
-    const size_t n = std::min<size_t>(name.size(), 8);
-    for (size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < n ? static_cast<unsigned char>(name[i]) : 0U);
-    return prefix;
+    if (size == 0)
+        return 0;
+    uint64_t bytes;
+    std::memcpy(&bytes, name, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::little)
+        bytes = __builtin_bswap64(bytes);
+    return size >= 8 ? bytes : bytes & ~(UINT64_MAX >> (8 * size));
+}
+
+// A run's names one after another, each written in its place (a number's
+// digits straight from the conversion), with eight bytes of room past the
+// last so that any name's first eight bytes can be read at once.
+class NAME_TEXT
+{
+public:
+    // Room for count more bytes after the names.
+    char *room(size_t count)
+    {
+        if (m_size + count + 8 > m_capacity)
+            grow(m_size + count + 8);
+        return m_data.get() + m_size;
+    }
+    // The count bytes at room() belong to the names.
+    void added(size_t count) { m_size += count; }
+    const char *data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+    void clear() { m_size = 0; }
+    void swap(NAME_TEXT &other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+private:
+    void grow(size_t needed)
+    {
+        const size_t capacity = std::max({needed, 2 * m_capacity, size_t{4096}});
+        std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (m_size != 0)
+            std::memcpy(data.get(), m_data.get(), m_size);
+        m_data = std::move(data);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+// Appends the variable's user name to names, as
+// ACF_REPORT_VARIABLE::append_user_name does; answers its size.
+size_t append_user_name(const ACF_REPORT_VARIABLE &variable, NAME_TEXT &names)
+{
+    if (variable.name != nullptr)
+    {
+        const size_t size = std::strlen(variable.name);
+        std::memcpy(names.room(size), variable.name, size);
+        names.added(size);
+        return size;
+    }
+    constexpr size_t DIGITS = 16;
+    char *const at = names.room(DIGITS);
+    const size_t size =
+        static_cast<size_t>(std::to_chars(at, at + DIGITS, static_cast<int>(variable.type)).ptr - at);
+    names.added(size);
+    return size;
 }
 
 int sort_key(int variable, const std::vector<std::string> &row)
@@ -379,7 +445,7 @@ struct NON_DEFAULT_RUN
 {
     ASSIGNMENT_RUN run;
     const NON_DEFAULT_PLACE *place;
-    std::string names;
+    NAME_TEXT names;
     std::vector<NON_DEFAULT_ENTRY> entries;
     std::vector<NON_DEFAULT_KEY> keys;
     // How many of the keys have each value in each byte of their prefix.
@@ -389,13 +455,13 @@ struct NON_DEFAULT_RUN
     std::string_view name_of(const NON_DEFAULT_KEY &key) const
     {
         const NON_DEFAULT_ENTRY &entry = entries[key.entry];
-        return std::string_view(names).substr(entry.name_begin, entry.name_size);
+        return std::string_view(names.data() + entry.name_begin, entry.name_size);
     }
 
     // The five columns of an entry's row.
     std::array<std::string_view, 5> row_texts(const NON_DEFAULT_ENTRY &entry) const
     {
-        return {std::string_view(names).substr(entry.name_begin, entry.name_size), texts[entry.shown],
+        return {std::string_view(names.data() + entry.name_begin, entry.name_size), texts[entry.shown],
                 texts[entry.default_column], place->entity, place->section_id};
     }
 };
@@ -440,7 +506,7 @@ public:
 private:
     struct ROOMS
     {
-        std::string names;
+        NAME_TEXT names;
         std::vector<NON_DEFAULT_ENTRY> entries;
         std::vector<NON_DEFAULT_KEY> keys;
     };
@@ -528,6 +594,7 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
     uint32_t last_default = UINT32_MAX;
     bool last_at_default = false;
     run.entries.reserve(run.run.end - run.run.begin);
+    run.keys.reserve(run.run.end - run.run.begin);
     for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
         const HDB_ASSIGNMENT *assignment = run.run.at(i);
@@ -561,17 +628,11 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
             default_column = variable.window_default != nullptr ? texts.lasting(variable.window_default) : def;
         const uint32_t shown = variable.includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
         const size_t name_begin = run.names.size();
-        variable.append_user_name(run.names);
+        const size_t name_size = append_user_name(variable, run.names);
+        run.keys.push_back(NON_DEFAULT_KEY{name_prefix(run.names.data() + name_begin, name_size), run_index,
+                                           static_cast<uint32_t>(run.entries.size())});
         run.entries.push_back(NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin),
-                                                static_cast<uint32_t>(run.names.size() - name_begin), shown,
-                                                default_column});
-    }
-    run.keys.reserve(run.entries.size());
-    for (size_t e = 0; e < run.entries.size(); ++e)
-    {
-        const NON_DEFAULT_ENTRY &entry = run.entries[e];
-        const uint64_t prefix = name_prefix(std::string_view(run.names).substr(entry.name_begin, entry.name_size));
-        run.keys.push_back(NON_DEFAULT_KEY{prefix, run_index, static_cast<uint32_t>(e)});
+                                                static_cast<uint32_t>(name_size), shown, default_column});
     }
     count_prefix_bytes(run.keys.data(), run.keys.size(), run.counts);
 }
