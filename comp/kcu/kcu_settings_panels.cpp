@@ -67,8 +67,25 @@ void prefetch_line(const char *address)
 
 // A walk of many assignments is cut into runs of assignments of one
 // section, decided side by side; what each run found is then taken in the
-// runs' order, so the rows are those of one walk in order.
+// runs' order, so the rows are those of one walk in order. Runs are at most
+// RUN_LENGTH long, and no shorter than MIN_RUN_LENGTH unless their section
+// is.
 constexpr size_t RUN_LENGTH = 4096;
+constexpr size_t MIN_RUN_LENGTH = 1024;
+
+// How many parts items are cut into: parts of at most RUN_LENGTH items, as
+// many as a multiple of the threads (so that the threads finish together
+// rather than a last few parts keeping one thread busy), and none smaller
+// than MIN_RUN_LENGTH items.
+size_t part_count(size_t items)
+{
+    if (items == 0)
+        return 1;
+    const size_t threads = cpu_helper_threads(SIZE_MAX) + 1;
+    const size_t parts = (items + RUN_LENGTH - 1) / RUN_LENGTH;
+    const size_t even = (parts + threads - 1) / threads * threads;
+    return std::max<size_t>(1, std::min(even, items / MIN_RUN_LENGTH));
+}
 
 // A run's part of a section's records, read in place.
 struct ASSIGNMENT_RUN
@@ -97,14 +114,30 @@ struct ASSIGNMENT_RUN
     }
 };
 
-// Cuts a section's records into runs.
-template <typename RUN> void add_runs(std::vector<RUN> &runs, const HDB_SECTION &section)
+// A section to walk and the place its rows show (none for the settings
+// table).
+struct NON_DEFAULT_PLACE;
+struct WALKED_SECTION
 {
-    const size_t count = section.get_assignment_count();
-    for (size_t begin = 0; begin < count; begin += RUN_LENGTH)
+    const HDB_SECTION *section;
+    const NON_DEFAULT_PLACE *place;
+};
+
+// Cuts the sections' records into runs, in order, all of one length; each
+// run is made by make(run, its records, its section).
+template <typename RUN, typename MAKE>
+void cut_into_runs(const std::vector<WALKED_SECTION> &sections, std::vector<RUN> &runs, const MAKE &make)
+{
+    size_t records = 0;
+    for (const WALKED_SECTION &walked : sections)
+        records += walked.section->get_assignment_count();
+    const size_t parts = part_count(records);
+    const size_t length = std::max<size_t>(1, (records + parts - 1) / parts);
+    for (const WALKED_SECTION &walked : sections)
     {
-        runs.emplace_back();
-        runs.back().run = ASSIGNMENT_RUN{&section, begin, std::min(count, begin + RUN_LENGTH)};
+        const size_t count = walked.section->get_assignment_count();
+        for (size_t begin = 0; begin < count; begin += length)
+            make(runs.emplace_back(), ASSIGNMENT_RUN{walked.section, begin, std::min(count, begin + length)}, walked);
     }
 }
 
@@ -247,16 +280,13 @@ struct SETTINGS_RUN
 };
 
 // The sections in the order they are read (each before its children).
-void add_settings_runs(std::vector<SETTINGS_RUN> &runs, const HDB_SECTION &section)
+void add_settings_sections(std::vector<WALKED_SECTION> &sections, const HDB_SECTION &section)
 {
-    const size_t first = runs.size();
-    add_runs(runs, section);
-    for (size_t r = first; r < runs.size(); ++r)
-        runs[r].section_type = section.get_type();
+    sections.push_back(WALKED_SECTION{&section, nullptr});
     for (const HDB_SECTION *child : section.get_sections())
     {
         if (child != nullptr)
-            add_settings_runs(runs, *child);
+            add_settings_sections(sections, *child);
     }
 }
 
@@ -523,21 +553,18 @@ struct NON_DEFAULT_WALK
 {
     const std::string &top_name;
     std::deque<NON_DEFAULT_PLACE> places;
-    std::vector<NON_DEFAULT_RUN> runs;
+    std::vector<WALKED_SECTION> sections;
 
-    // The section's runs (none for a null section: the name space's own
-    // place), then its children's.
+    // The section (none for the name space's own place), then its
+    // children.
     void add(const std::string &entity, const std::string &section_name, const HDB_SECTION *section,
              const std::vector<HDB_SECTION *> &children)
     {
         NON_DEFAULT_PLACE &place = places.emplace_back(NON_DEFAULT_PLACE{
             entity, section_name.empty() || section_name == top_name ? std::string(RDB_NONE) : section_name, false});
         place.global = gen_stricmp(place.section_id, RDB_NONE) == 0 && gen_stricmp(entity, RDB_NONE) == 0;
-        const size_t first = runs.size();
         if (section != nullptr)
-            add_runs(runs, *section);
-        for (size_t r = first; r < runs.size(); ++r)
-            runs[r].place = &place;
+            sections.push_back(WALKED_SECTION{section, &place});
         for (const HDB_SECTION *child : children)
         {
             if (child != nullptr)
@@ -731,8 +758,8 @@ struct NAME_OF_KEY
 
 // The sorted rows are made in pieces side by side: each piece holds the
 // keys of a range of prefixes (all keys of one prefix lie in one piece),
-// and the ranges, taken from a sample of the keys, cut them into pieces of
-// about RUN_LENGTH keys. Each run's keys are sorted as the run is decided,
+// and the ranges, taken from a sample of the keys, cut them into about as
+// many pieces as part_count gives, of about equal size. Each run's keys are sorted as the run is decided,
 // so a piece finds its keys of each run as one part of them; gathered in
 // the runs' order and sorted, they keep the order found among equal names.
 constexpr size_t PIECE_SAMPLE_STEP = 64;
@@ -755,7 +782,7 @@ NON_DEFAULT_PIECES cut_into_pieces(const std::vector<NON_DEFAULT_RUN> &runs)
     KCU_REQUIRE(count <= UINT32_MAX, "non-default rows can be counted");
     // The least prefix of each piece but the first.
     std::vector<uint64_t> bounds;
-    const size_t wanted = (count + RUN_LENGTH - 1) / RUN_LENGTH;
+    const size_t wanted = part_count(count);
     if (wanted > 1)
     {
         std::vector<uint64_t> sample;
@@ -1027,14 +1054,19 @@ RDB_TABLE_OBJECT *kcu_create_compiler_settings_panel(const CMP_FACADE *facade, c
     if (revision != nullptr)
     {
         // Chips first: a chip's own value wins over the revision's.
-        std::vector<SETTINGS_RUN> runs;
+        std::vector<WALKED_SECTION> sections;
         for (HDB_CHIP *chip : revision->get_chips())
         {
             if (const HDB_SECTION *section = chip->get_section())
-                add_settings_runs(runs, *section);
+                add_settings_sections(sections, *section);
         }
         for (const HDB_SECTION *section : revision->get_sections())
-            add_settings_runs(runs, *section);
+            add_settings_sections(sections, *section);
+        std::vector<SETTINGS_RUN> runs;
+        cut_into_runs(sections, runs, [](SETTINGS_RUN &run, const ASSIGNMENT_RUN &records, const WALKED_SECTION &) {
+            run.run = records;
+            run.section_type = records.section->get_type();
+        });
         if (!runs.empty())
             KCU_REQUIRE(report_types != nullptr, "!report_types.empty()");
         decide_runs(runs, [&context](SETTINGS_RUN &run) { find_settings_candidates(context, run); },
@@ -1142,17 +1174,23 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         const std::string &entity = component->get_name() == top_name ? none : component->get_name();
         walk.add(entity, component->get_name(), nullptr, component->get_sections());
     }
-    KCU_REQUIRE(walk.runs.size() <= UINT32_MAX, "the runs can be counted");
+    std::vector<NON_DEFAULT_RUN> runs;
+    cut_into_runs(walk.sections, runs,
+                  [](NON_DEFAULT_RUN &run, const ASSIGNMENT_RUN &records, const WALKED_SECTION &walked) {
+                      run.run = records;
+                      run.place = walked.place;
+                  });
+    KCU_REQUIRE(runs.size() <= UINT32_MAX, "the runs can be counted");
     const DEV_FAMILY_ENUM family = facade->get_internal_family();
-    const KEPT_RUN_ROOMS rooms(walk.runs);
-    const NON_DEFAULT_RUN *first = walk.runs.data();
+    const KEPT_RUN_ROOMS rooms(runs);
+    const NON_DEFAULT_RUN *first = runs.data();
     decide_runs(
-        walk.runs,
+        runs,
         [family, first](NON_DEFAULT_RUN &run) {
             find_non_default_settings(family, static_cast<uint32_t>(&run - first), run);
             sort_run(run);
         },
         "asgn != NULL");
-    const NON_DEFAULT_PIECES pieces = cut_into_pieces(walk.runs);
-    make_non_default_rows(NON_DEFAULT_ROWS{walk.runs, pieces}, *table);
+    const NON_DEFAULT_PIECES pieces = cut_into_pieces(runs);
+    make_non_default_rows(NON_DEFAULT_ROWS{runs, pieces}, *table);
 }
