@@ -879,8 +879,9 @@ struct NON_DEFAULT_ROWS
 // The rows are made in pieces by helper threads, each piece into a batch of
 // its own, measured as they are made, while this thread appends the pieces'
 // batches to the table in order; a piece no helper has taken yet when its
-// turn comes is made here. Every hand-over is a release store and an
-// acquire load of a piece's state.
+// turn comes is made here, and while a helper still makes it this thread
+// makes the next piece not yet taken. Every hand-over is a release store
+// and an acquire load of a piece's state.
 class NON_DEFAULT_ROW_MAKER
 {
 public:
@@ -894,22 +895,8 @@ public:
     // A helper's work: the next pieces not yet taken, until none is left.
     void help()
     {
-        for (size_t p = m_next.fetch_add(1, std::memory_order_relaxed); p < m_pieces;
-             p = m_next.fetch_add(1, std::memory_order_relaxed))
+        while (help_once())
         {
-            if (!take(p))
-                continue;
-            try
-            {
-                make(p);
-                m_state[p].store(MADE, std::memory_order_release);
-            }
-            catch (...)
-            {
-                keep_error(std::current_exception());
-                m_state[p].store(FAILED, std::memory_order_release);
-                m_next.store(m_pieces, std::memory_order_relaxed);
-            }
         }
     }
 
@@ -930,7 +917,10 @@ public:
                 {
                     uint32_t state;
                     while ((state = m_state[p].load(std::memory_order_acquire)) == TAKEN)
-                        std::this_thread::yield();
+                    {
+                        if (!help_once())
+                            std::this_thread::yield();
+                    }
                     if (state == FAILED)
                     {
                         m_next.store(m_pieces, std::memory_order_relaxed);
@@ -965,6 +955,28 @@ private:
         FAILED,
     };
 
+    // Makes the next piece not yet taken, if any is left; false when none
+    // is. A piece that fails stops the taking of pieces.
+    bool help_once() noexcept
+    {
+        const size_t p = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (p >= m_pieces)
+            return false;
+        if (!take(p))
+            return true;
+        try
+        {
+            make(p);
+            m_state[p].store(MADE, std::memory_order_release);
+        }
+        catch (...)
+        {
+            keep_error(std::current_exception());
+            m_state[p].store(FAILED, std::memory_order_release);
+            m_next.store(m_pieces, std::memory_order_relaxed);
+        }
+        return true;
+    }
     bool take(size_t p)
     {
         uint32_t expected = FREE;
