@@ -408,7 +408,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
     if (contains(row.location, "DIB"))
         return;
 
-    const int mode = reserve_mode();
+    const int mode = m_reserve_mode;
     bool first = true;
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
     {

@@ -396,6 +396,7 @@ void RPT_PINOUT_WRITER::report_unwritten_file()
 
 RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 {
+    m_reserve_mode = reserve_mode();
     m_atom_by_pad.assign(static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)), nullptr);
     // The pins' names, asked for the package delay below.
     std::vector<const HDB_INSTANCE_NAME *> pin_names;
@@ -447,7 +448,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // side scan's type (when it is made).
     constexpr size_t s_name_block = 128;
     const size_t name_blocks = (pin_names.size() + s_name_block - 1) / s_name_block;
-    std::vector<std::string> keys(pins);
+    std::vector<std::string_view> keys(pins);
     choose_splitters(pins);
     m_pin_blocks.clear();
     m_pin_blocks.resize((pins + s_pin_block_pins - 1) / s_pin_block_pins);
@@ -529,7 +530,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         for (const PIN_BLOCK &block : m_pin_blocks)
         {
             for (int pin : block.side_supplies)
-                supply_pins.emplace_back(keys[static_cast<size_t>(pin)], pin);
+                supply_pins.emplace_back(std::string(keys[static_cast<size_t>(pin)]), pin);
         }
         std::stable_sort(supply_pins.begin(), supply_pins.end(),
                          [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -599,18 +600,19 @@ struct PIN_FAULT
     int line;
 };
 
-uint64_t key_prefix(const std::string &key)
+inline uint64_t key_prefix(std::string_view key)
 {
-    unsigned char bytes[8] = {};
+    uint64_t prefix = 0;
     if (key.size() >= 8)
-        std::memcpy(bytes, key.data(), 8);
+        std::memcpy(&prefix, key.data(), 8);
     else
     {
+        // Little-endian order of the bytes, as memcpy would put them.
         for (size_t i = 0; i < key.size(); ++i)
-            bytes[i] = static_cast<unsigned char>(key[i]);
+            prefix |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+        if constexpr (std::endian::native != std::endian::little)
+            prefix = __builtin_bswap64(prefix);
     }
-    uint64_t prefix;
-    std::memcpy(&prefix, bytes, 8);
     // The first byte the most significant.
     if constexpr (std::endian::native == std::endian::little)
         return __builtin_bswap64(prefix);
@@ -618,7 +620,7 @@ uint64_t key_prefix(const std::string &key)
 }
 
 template <typename ENTRY>
-bool name_before(const ENTRY &a, const std::string &a_key, const ENTRY &b, const std::string &b_key)
+bool name_before(const ENTRY &a, std::string_view a_key, const ENTRY &b, std::string_view b_key)
 {
     if (a.prefix != b.prefix)
         return a.prefix < b.prefix;
@@ -627,7 +629,7 @@ bool name_before(const ENTRY &a, const std::string &a_key, const ENTRY &b, const
 }
 } // namespace
 
-thread_local RPT_PINOUT_WRITER::EMIT_SLOT *RPT_PINOUT_WRITER::s_slot = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local RPT_PINOUT_WRITER::EMIT_SLOT *RPT_PINOUT_WRITER::s_slot = nullptr;
 const std::string_view RPT_PINOUT_WRITER::s_none = RDB_NONE;
 const std::string_view RPT_PINOUT_WRITER::s_no = RDB_NO;
 const std::string_view RPT_PINOUT_WRITER::s_yes = RDB_YES;
@@ -679,28 +681,46 @@ void RPT_PINOUT_WRITER::scan_bonded_pads(int pin_id, PIN_BLOCK &block) const
     }
 }
 
+namespace
+{
+// The text of a pin's sort key: gen_ilexcmp_key's key, the name up to a
+// NUL.
+inline std::string_view sort_key_source(const DEV_PKG_INFO *pkg, int pin)
+{
+    const DEV_ITEM_SET *items = pkg->get_pin_items(pin);
+    const std::string *name = items != nullptr ? items->find_string_data(s_pin_string_name) : nullptr;
+    if (name == nullptr)
+        return "Unable to get pin name from dev";
+    // A name holds no NUL but where it was set from bytes that did.
+    const char *text = name->c_str();
+    size_t size = 0;
+    while (size < name->size() && text[size] != '\0')
+        ++size;
+    return std::string_view(text, size);
+}
+
+// The key in lower case, written to to; answers its first eight bytes as
+// key_prefix does.
+inline uint64_t lower_key(std::string_view name, char *to)
+{
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        const char c = name[i];
+        to[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return key_prefix(std::string_view(to, name.size()));
+}
+} // namespace
+
 std::string RPT_PINOUT_WRITER::pin_sort_key(int pin) const
 {
-    std::string key;
-    pin_sort_key(pin, key);
+    const std::string_view name = sort_key_source(m_pkg_info, pin);
+    std::string key(name.size(), '\0');
+    lower_key(name, key.data());
     return key;
 }
 
-void RPT_PINOUT_WRITER::pin_sort_key(int pin, std::string &key) const
-{
-    // gen_ilexcmp_key's key, made in place: the name up to a NUL, in
-    // lower case.
-    const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
-    const std::string *name = items != nullptr ? items->find_string_data(s_pin_string_name) : nullptr;
-    key.assign(name != nullptr ? name->c_str() : "Unable to get pin name from dev");
-    for (char &c : key)
-    {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-}
-
-void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string> &keys)
+void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_view> &keys)
 {
     PIN_BLOCK &block = m_pin_blocks[index];
     const size_t first = index * s_pin_block_pins;
@@ -711,6 +731,12 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string> &k
     const size_t runs = m_splitters.size() + 1;
     std::vector<uint32_t> run_of(last - first);
     std::vector<uint64_t> prefixes(last - first);
+    // Where each pin's key ends in the block's key text; the views are made
+    // once the text has stopped growing.
+    std::vector<size_t> key_end(last - first);
+    std::vector<char> &text = block.key_text;
+    text.resize(16 * (last - first));
+    size_t used = 0;
     block.run_begin.assign(runs + 1, 0);
     for (size_t p = first; p < last; ++p)
     {
@@ -724,23 +750,33 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string> &k
             if ((supply != nullptr ? *supply : -1) == side_supply)
                 block.side_supplies.push_back(pin);
         }
-        pin_sort_key(pin, keys[p]);
-        const SORT_ENTRY entry{key_prefix(keys[p]), pin};
+        const std::string_view name = sort_key_source(m_pkg_info, pin);
+        if (text.size() - used < name.size())
+            text.resize(std::max(2 * text.size(), used + name.size()));
+        const SORT_ENTRY entry{lower_key(name, text.data() + used), pin};
+        const std::string_view key(text.data() + used, name.size());
+        used += name.size();
+        key_end[p - first] = used;
         prefixes[p - first] = entry.prefix;
+        // The first splitter after the pin: by the prefixes alone, then
+        // by the whole keys among splitters of the pin's prefix.
+        const uint64_t *prefix = m_splitter_prefixes.data();
         size_t low = 0;
-        size_t high = m_splitters.size();
-        // The first splitter after the pin.
-        while (low < high)
+        for (size_t count = m_splitter_prefixes.size(); count > 0;)
         {
-            const size_t mid = (low + high) / 2;
-            if (name_before(entry, keys[p], m_splitters[mid], m_splitter_keys[mid]))
-                high = mid;
-            else
-                low = mid + 1;
+            const size_t half = count / 2;
+            const bool before = prefix[low + half] < entry.prefix;
+            low = before ? low + half + 1 : low;
+            count = before ? count - half - 1 : half;
         }
+        while (low < m_splitters.size() && m_splitters[low].prefix == entry.prefix &&
+               !name_before(entry, key, m_splitters[low], m_splitter_keys[low]))
+            ++low;
         run_of[p - first] = static_cast<uint32_t>(low);
         ++block.run_begin[low + 1];
     }
+    for (size_t p = first, start = 0; p < last; start = key_end[p - first], ++p)
+        keys[p] = std::string_view(text.data() + start, key_end[p - first] - start);
     for (size_t r = 0; r < runs; ++r)
         block.run_begin[r + 1] += block.run_begin[r];
     block.by_run.resize(last - first);
@@ -753,6 +789,7 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
 {
     m_splitters.clear();
     m_splitter_keys.clear();
+    m_splitter_prefixes.clear();
     const size_t runs = pin_count / s_run_pins;
     if (runs < 2)
         return;
@@ -776,11 +813,12 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     {
         const size_t i = index[r * samples / runs];
         m_splitters.push_back(sample[i]);
+        m_splitter_prefixes.push_back(sample[i].prefix);
         m_splitter_keys.push_back(sample_keys[i]);
     }
 }
 
-void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINOUT_PIECE_WRITER &pieces)
+void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT_PINOUT_PIECE_WRITER &pieces)
 {
     const bool vref_as_power = m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
                                m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
@@ -890,7 +928,8 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string> &keys, RPT_PINO
     cpu_run_ordered_blocks(helpers, read, work, put);
 }
 
-inline void RPT_PINOUT_WRITER::append_line(std::string &out, const std::string_view (&values)[9]) const
+[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::append_line(std::string &out,
+                                                                  const std::string_view (&values)[9]) const
 {
     // Most lines have every value within its field: the blank line with its
     // leads, then the values copied onto it.
@@ -996,7 +1035,7 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
     put_row(fields, to_file);
 }
 
-inline void RPT_PINOUT_WRITER::put_row(const std::string_view (&fields)[15], bool to_file)
+[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::put_row(const std::string_view (&fields)[15], bool to_file)
 {
     const std::string_view pad_id = fields[0], name = fields[1], location = fields[2],
                            migration_location = fields[3], direction = fields[4], io_standard = fields[5],
@@ -1047,7 +1086,13 @@ inline void RPT_PINOUT_WRITER::put_row(const std::string_view (&fields)[15], boo
         prefixed.reserve(prefix.size() + name.size());
         prefixed.append(prefix).append(name);
     }
-    std::string_view texts[16];
+    // Only the texts set are read: the array is not cleared first.
+    union TEXTS
+    {
+        TEXTS() {}
+        std::string_view at[16];
+    } cells;
+    std::string_view *const texts = cells.at;
     size_t count = 0;
     texts[count++] = location;
     texts[count++] = pad_id;

@@ -137,6 +137,8 @@ private:
     void report_unwritten_file();
     const CDB_ATOM_NODE *atom_on_pad(int pad_id) const;
     int reserve_mode() const;
+    // The reserve mode, read once a write.
+    int m_reserve_mode = 0;
 
     // The pins are given out in name order, in runs of it made side by side
     // (lines, rows, debug lines and faults) and handed on in order
@@ -147,8 +149,7 @@ private:
     // are kept and posted when its run is handed on, in name order: the
     // first faulty pin by name is still the one reported.
     std::string pin_sort_key(int pin) const;
-    void pin_sort_key(int pin, std::string &key) const;
-    void emit_pins(const std::vector<std::string> &keys, RPT_PINOUT_PIECE_WRITER &pieces);
+    void emit_pins(const std::vector<std::string_view> &keys, RPT_PINOUT_PIECE_WRITER &pieces);
     // A pin in name order: the first eight bytes of its sort key as one
     // number (zero-padded: a key has no NUL, so a shorter one still orders
     // first), then the whole key, then the pin id (equal names keep their
@@ -163,6 +164,8 @@ private:
     // splitter r - 1 (on) to splitter r (before).
     std::vector<SORT_ENTRY> m_splitters;
     std::vector<std::string> m_splitter_keys;
+    // The splitters' prefixes alone, searched first.
+    std::vector<uint64_t> m_splitter_prefixes;
     void choose_splitters(size_t pin_count);
     // What the first pass finds in one block of pins.
     struct PIN_BLOCK
@@ -175,8 +178,11 @@ private:
         // The block's pins by run (run r from run_begin[r]), in pin order.
         std::vector<SORT_ENTRY> by_run;
         std::vector<uint32_t> run_begin;
+        // The block's pins' sort keys, one after another (the pins' keys
+        // are views of them).
+        std::vector<char> key_text;
     };
-    void scan_pin_block(size_t index, std::vector<std::string> &keys);
+    void scan_pin_block(size_t index, std::vector<std::string_view> &keys);
     std::vector<PIN_BLOCK> m_pin_blocks;
     // What the legend needs of a bonded pin's pads.
     void scan_bonded_pads(int pin_id, PIN_BLOCK &block) const;
@@ -205,8 +211,9 @@ private:
         std::map<int, std::string> bank_names;
         std::map<int, std::string> voltage_texts;
     };
-    // The run this thread gives out, if any.
-    static thread_local EMIT_SLOT *s_slot;
+    // The run this thread gives out, if any (read for every row: the
+    // initial-exec model reads it without a call).
+    [[gnu::tls_model("initial-exec")]] static thread_local EMIT_SLOT *s_slot;
     // The prefix switch, read once a writer rather than once a pin.
     bool m_add_pin_prefixes = false;
     // Found by the first pass: banks with a bonded user pad, and whether a
