@@ -15,6 +15,11 @@
 #include <string_view>
 #include <unordered_set>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include "cpupool/cpupool_ordered.h"
 #include "pathkit/fio_stream.h"
 
@@ -25,37 +30,134 @@ using WRITTEN = std::unordered_set<const RDB_OBJECT *>;
 // Where the text goes: kept whole in text, or, with a file, handed to the
 // file whenever a megabyte has gathered, so a large report needs neither one
 // large buffer nor a write per line.
+//
+// The laid-out blocks of a large table are handed to the file a few at a
+// time, in one write of several pieces: each write costs the file system
+// its own round (on ext4 about as much as copying a hundred kilobytes), so a
+// write per block made large reports' writing half as fast as one write.
 struct OUTPUT
 {
     std::string text;
-    std::ostream *file = nullptr;
+    int file = -1;
+    // A write to the file failed (the rest is not written).
+    bool failed = false;
     static constexpr size_t CHUNK = size_t{1} << 20;
+    // Held pieces written at once (see put_held).
+    static constexpr size_t GATHER = 8;
 
     void flush_if_full()
     {
-        if (file && text.size() >= CHUNK)
+        if (file >= 0 && text.size() >= CHUNK)
             flush();
     }
     // Appends text; with a file, large pieces go to it directly rather than
     // through the gathered text.
     void put(std::string_view piece)
     {
-        if (file && piece.size() >= CHUNK / 16)
+        if (file >= 0 && piece.size() >= CHUNK / 16)
         {
             flush();
-            file->write(piece.data(), static_cast<std::streamsize>(piece.size()));
+            write_all(&piece, 1);
             return;
         }
         text += piece;
         flush_if_full();
     }
+    // The same for a large piece whose bytes stay as they are until GATHER
+    // more held pieces have been put (or the next flush): it is written with
+    // the pieces held before and after it.
+    void put_held(std::string_view piece)
+    {
+        if (file < 0 || piece.size() < CHUNK / 16)
+        {
+            put(piece);
+            return;
+        }
+        if (!text.empty())
+        {
+            // The text gathered so far goes first; it is set aside, so that
+            // its bytes stay put while it is held.
+            m_set_aside.push_back(std::move(text));
+            text = std::string();
+            hold(m_set_aside.back());
+        }
+        hold(piece);
+        if (++m_held_pieces >= GATHER || m_held_bytes >= CHUNK)
+            write_held();
+    }
     void flush()
     {
-        if (!file)
+        if (file < 0)
             return;
-        file->write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
+        if (!text.empty())
+        {
+            m_set_aside.push_back(std::move(text));
+            text = std::string();
+            hold(m_set_aside.back());
+        }
+        write_held();
     }
+
+private:
+    void hold(std::string_view piece)
+    {
+        m_held.push_back(piece);
+        m_held_bytes += piece.size();
+    }
+    void write_held()
+    {
+        write_all(m_held.data(), m_held.size());
+        m_held.clear();
+        m_set_aside.clear();
+        m_held_bytes = 0;
+        m_held_pieces = 0;
+    }
+    // Writes the pieces in order, in as few writes as the system takes.
+    void write_all(const std::string_view *pieces, size_t count)
+    {
+        constexpr size_t MAX_AT_ONCE = 64;
+        struct iovec vec[MAX_AT_ONCE];
+        size_t next = 0;
+        size_t skip = 0; // bytes of pieces[next] written already
+        while (next < count && !failed)
+        {
+            size_t n = 0;
+            for (size_t i = next; i < count && n < MAX_AT_ONCE; ++i)
+            {
+                const size_t from = i == next ? skip : 0;
+                if (pieces[i].size() == from)
+                    continue;
+                vec[n].iov_base = const_cast<char *>(pieces[i].data() + from);
+                vec[n].iov_len = pieces[i].size() - from;
+                ++n;
+            }
+            if (n == 0)
+                return;
+            const ssize_t written = ::writev(file, vec, static_cast<int>(n));
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                failed = true;
+                return;
+            }
+            // Steps past what was written.
+            size_t left = static_cast<size_t>(written);
+            while (next < count && left >= pieces[next].size() - skip)
+            {
+                left -= pieces[next].size() - skip;
+                skip = 0;
+                ++next;
+            }
+            skip += left;
+        }
+    }
+
+    std::vector<std::string_view> m_held;
+    // Gathered texts held for the next write (a deque: its texts never move).
+    std::deque<std::string> m_set_aside;
+    size_t m_held_bytes = 0;
+    size_t m_held_pieces = 0;
 };
 
 bool lies_inside(const RDB_OBJECT *object, const WRITTEN &written)
@@ -322,11 +424,11 @@ public:
     LAID_OUT_ROOM() : m_texts(std::move(s_kept))
     {
         if (!m_texts)
-            m_texts = std::make_unique<TEXT[]>(CPU_BLOCKS_IN_FLIGHT);
+            m_texts = std::make_unique<TEXT[]>(SLOTS);
     }
     ~LAID_OUT_ROOM()
     {
-        for (uint32_t i = 0; i < CPU_BLOCKS_IN_FLIGHT; ++i)
+        for (size_t i = 0; i < SLOTS; ++i)
         {
             TEXT &text = m_texts[i];
             if (text.capacity > KEPT)
@@ -337,6 +439,11 @@ public:
     LAID_OUT_ROOM(const LAID_OUT_ROOM &) = delete;
     LAID_OUT_ROOM &operator=(const LAID_OUT_ROOM &) = delete;
     TEXT *texts() { return m_texts.get(); }
+    // Block b is laid out into texts()[b % SLOTS]. It is laid out once block
+    // b - IN_FLIGHT has been handed on, and the output holds fewer than
+    // GATHER blocks handed on: so the text of block b - SLOTS has been
+    // written by then.
+    static constexpr size_t SLOTS = CPU_BLOCKS_IN_FLIGHT + OUTPUT::GATHER;
 
 private:
     // A block of rows of lines up to some 250 characters.
@@ -416,24 +523,26 @@ struct SINK
         }
         else
         {
-            // Block b is laid out into texts[b % CPU_BLOCKS_IN_FLIGHT], so
-            // the buffers go round (a fresh one per block would cost its
-            // pages every time), and they stay with the thread for its next
-            // report.
+            // Block b is laid out into texts[b % SLOTS], so the buffers go
+            // round (a fresh one per block would cost its pages every time),
+            // and they stay with the thread for its next report.
             LAID_OUT_ROOM room;
             LAID_OUT_ROOM::TEXT *const texts = room.texts();
+            constexpr size_t SLOTS = LAID_OUT_ROOM::SLOTS;
             cpu_run_ordered_blocks(
                 helpers, [this](uint32_t b) { return b < blocks.size(); },
                 [this, &texts](uint32_t b) {
                     const TABLE_LAYOUT &layout = *blocks[b].layout;
                     const size_t begin = blocks[b].begin;
                     const size_t end = blocks[b].end;
-                    layout.lay_out(texts[b % CPU_BLOCKS_IN_FLIGHT].make_room(layout.bytes(begin, end)), begin, end);
+                    layout.lay_out(texts[b % SLOTS].make_room(layout.bytes(begin, end)), begin, end);
                 },
                 [this, &texts](uint32_t b) {
                     output.put(before[b]);
-                    output.put(texts[b % CPU_BLOCKS_IN_FLIGHT].text());
+                    output.put_held(texts[b % SLOTS].text());
                 });
+            // The texts held go before the room is let go.
+            output.flush();
         }
         output.put(text);
         text.clear();
@@ -614,11 +723,11 @@ bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) 
     fs::path temp = target;
     temp += ".tmp";
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
+        const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (file < 0)
             return false;
         SINK sink;
-        sink.output.file = &out;
+        sink.output.file = file;
         try
         {
             render_into(sink, with_toc);
@@ -626,13 +735,13 @@ bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) 
         catch (...)
         {
             // A cell that cannot give its text leaves no partial file.
-            out.close();
+            ::close(file);
             std::error_code ec;
             fs::remove(temp, ec);
             throw;
         }
-        out.close();
-        if (!out)
+        const bool closed = ::close(file) == 0;
+        if (sink.output.failed || !closed)
         {
             std::error_code ec;
             fs::remove(temp, ec);

@@ -300,6 +300,32 @@ TEST(RdbReportGen, LargeTablesLaidOutInBlocksKeepRowOrder)
     EXPECT_EQ(kvtest::read_file(path), expected);
 }
 
+TEST(RdbReportGen, LargeBlocksAreWrittenInTheirOrder)
+{
+    // Blocks of rows large enough to be handed to the file a few at a time
+    // while the next ones are laid out in buffers that go round: more blocks
+    // than buffers, with a gathered text before each table, and every byte
+    // in its place in the file.
+    RDB_FOLDER_OBJECT root("R");
+    for (int t = 0; t < 2; ++t)
+    {
+        RDB_TABLE_OBJECT *table = rdb_create_table("Wide" + std::to_string(t));
+        table->add_row(rdb_create_row({"Name", "Value"}));
+        for (int i = 0; i < 40000; ++i)
+            table->add_row(rdb_create_row({"row_" + std::to_string(t) + "_" + std::to_string(i) +
+                                               std::string(static_cast<size_t>(40 + i % 7), 'w'),
+                                           std::to_string(i * 37 % 1000)}));
+        root.add_object_to_list(table);
+    }
+    RDB_REPORT_GEN gen(&root, "X");
+    const std::string expected = gen.render(false);
+    ASSERT_GT(expected.size(), size_t{5} << 20);
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "wide.rpt").string();
+    ASSERT_TRUE(gen.write_report_files(path, false));
+    EXPECT_TRUE(kvtest::read_file(path) == expected);
+}
+
 TEST(RdbReportGen, ManyMiddlingTablesAreWrittenInTheirOrder)
 {
     // Tables too small to be split on their own, with text objects between
