@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "noticeboard/noticeboard.h"
+#include "reportstore/rdb_text_copy.h"
 #include "partloader/partloader.h"
 #include "rpt_common.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -364,33 +365,82 @@ PERCENT double_percent(int used, int available, uint64_t &rounded)
 
 // The usual row of a large report: both counts below 1,000 and some
 // available, the percentage decided in integers as integer_percent decides
-// it. False, with nothing written, for any other row and for those that
+// it. decide() is false for any other row and for those that
 // integer_percent leaves to the double path.
+struct SMALL_USAGE
+{
+    unsigned used = 0;
+    unsigned available = 0;
+    unsigned percent = 0;
+    bool below_one = false;
+
+    bool decide(int used_count, int available_count)
+    {
+        if (static_cast<unsigned>(used_count) >= 1000 || available_count <= 0 || available_count >= 1000)
+            return false;
+        used = static_cast<unsigned>(used_count);
+        available = static_cast<unsigned>(available_count);
+        const unsigned hundred_used = 100 * used;
+        const unsigned numerator = 2 * hundred_used + available;
+        const unsigned denominator = 2 * available;
+        below_one = used != 0 && hundred_used < available;
+        if (below_one)
+            return true;
+        percent = numerator / denominator;
+        return hundred_used != available && numerator % denominator != 0 && percent < 1000;
+    }
+    static size_t digits(unsigned value) { return 1 + (value >= 10) + (value >= 100); }
+    size_t usage_size() const { return digits(used) + 3 + digits(available); }
+    size_t percent_size() const { return below_one ? 5 : digits(percent) + 2; }
+    // The texts at out, usage_size() and percent_size() bytes.
+    void put_usage(char *out) const
+    {
+        const size_t size = put_below_thousand(used, out);
+        std::memcpy(out + size, " / ", 3);
+        put_below_thousand(available, out + size + 3);
+    }
+    void put_percent(char *out) const
+    {
+        if (below_one)
+        {
+            std::memcpy(out, "< 1 %", 5);
+            return;
+        }
+        const size_t size = put_below_thousand(percent, out);
+        std::memcpy(out + size, " %", 2);
+    }
+};
+
 bool format_small_usage(int used, int available, USAGE_TEXTS &texts)
 {
-    if (static_cast<unsigned>(used) >= 1000 || available <= 0 || available >= 1000)
+    SMALL_USAGE small;
+    if (!small.decide(used, available))
         return false;
-    const unsigned hundred_used = 100 * static_cast<unsigned>(used);
-    const unsigned whole = static_cast<unsigned>(available);
-    const unsigned numerator = 2 * hundred_used + whole;
-    const unsigned denominator = 2 * whole;
-    const bool below_one = used != 0 && hundred_used < whole;
-    if (!below_one && (hundred_used == whole || numerator % denominator == 0 || numerator / denominator >= 1000))
-        return false;
-    size_t size = put_below_thousand(static_cast<unsigned>(used), texts.usage);
-    std::memcpy(texts.usage + size, " / ", 3);
-    size += 3;
-    texts.usage_size = size + put_below_thousand(whole, texts.usage + size);
-    if (below_one)
-    {
-        std::memcpy(texts.percent, "< 1 %", 5);
-        texts.percent_size = 5;
-        return true;
-    }
-    size = put_below_thousand(numerator / denominator, texts.percent);
-    std::memcpy(texts.percent + size, " %", 2);
-    texts.percent_size = size + 2;
+    small.put_usage(texts.usage);
+    texts.usage_size = small.usage_size();
+    small.put_percent(texts.percent);
+    texts.percent_size = small.percent_size();
     return true;
+}
+
+// The usual usage row (see SMALL_USAGE) with its texts written straight into
+// the row's block; null, with nothing made, for any other.
+RDB_TABLE_ROW *make_small_usage_row(std::string_view name, int used, int available)
+{
+    SMALL_USAGE small;
+    if (!small.decide(used, available) || name.size() > rdb_detail::POOL_BYTES_MAX)
+        return nullptr;
+    const uint32_t lengths[3] = {static_cast<uint32_t>(name.size()), static_cast<uint32_t>(small.usage_size()),
+                                 static_cast<uint32_t>(small.percent_size())};
+    char *at = nullptr;
+    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_texts(lengths, 3, at);
+    if (row == nullptr)
+        return nullptr;
+    rdb_detail::copy_text(at, name.data(), name.size());
+    at += name.size();
+    small.put_usage(at);
+    small.put_percent(at + lengths[1]);
+    return row;
 }
 
 void format_usage(int used, int available, USAGE_TEXTS &texts)
@@ -472,6 +522,8 @@ RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, cons
         return nullptr;
     if (separate)
     {
+        if (RDB_TABLE_ROW *row = make_small_usage_row(name, used, available))
+            return row;
         USAGE_TEXTS texts;
         format_usage(used, available, texts);
         // Large reports make one such row per atom: its texts go straight

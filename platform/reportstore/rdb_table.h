@@ -328,6 +328,12 @@ public:
     static RDB_TABLE_ROW *make_from_values(std::span<const RDB_CELL_VALUE> values);
     // The same for a row of texts only, in one pass over them.
     static RDB_TABLE_ROW *make_from_texts(std::span<const std::string_view> texts);
+    // A new heap row of count texts of the given lengths that the caller
+    // writes in place, one after the other from texts (answered), before the
+    // row is used: texts made on the spot (numbers, usage) then need no
+    // staging. Null, with nothing made, when they do not fit one block of
+    // the pool (make the row another way then).
+    static RDB_TABLE_ROW *make_for_texts(const uint32_t *lengths, size_t count, char *&texts);
 
     // The flag marking an int cell in the lengths of get_values.
     static constexpr uint32_t VALUE_IS_INT = uint32_t{1} << 31;

@@ -84,6 +84,12 @@ TEST(RptUsageTexts, RatioPercentAndRows)
         free_row(separate);
     }
 
+    // A name too long for one block of the pool makes the row another way.
+    const std::string long_name(5000, 'n');
+    RDB_TABLE_ROW *long_row = rpt_make_usage_row(long_name, 3, 8, true, true);
+    EXPECT_EQ(texts_of(long_row), (std::vector<std::string>{long_name, "3 / 8", "38 %"}));
+    free_row(long_row);
+
     RDB_TABLE_ROW *row = rpt_make_usage_row_from_record({"LUTs", 12345, 100000, true});
     EXPECT_EQ(texts_of(row), (std::vector<std::string>{"LUTs", "12,345 / 100,000", "12 %"}));
     free_row(row);
