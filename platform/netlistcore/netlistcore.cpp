@@ -112,7 +112,11 @@ CDB_ATOM_ITERM *CDB_ATOM_ITERM::get_next_fanout() const
 
 std::vector<CDB_ATOM_ITERM *> CDB_ATOM_OTERM::fanout(CDB_TRAVERSE traverse) const
 {
-    if (traverse == CDB_TRAVERSE::LOCAL)
+    // Most fan-outs cross no boundary: they are their raw list, without the
+    // walk and its set of passed terminals.
+    if (traverse == CDB_TRAVERSE::LOCAL ||
+        std::none_of(m_fanout.begin(), m_fanout.end(),
+                     [](const CDB_ATOM_ITERM *load) { return is_crossing(load->get_atom()); }))
     {
         return std::vector<CDB_ATOM_ITERM *>(m_fanout.begin(), m_fanout.end());
     }
