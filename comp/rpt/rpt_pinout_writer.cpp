@@ -84,7 +84,7 @@ void append_field(std::string &line, std::string_view value, int width)
 }
 
 // Copies a text of a few bytes (most cells and fields) without a call.
-inline void copy_short(char *to, const char *from, size_t size)
+[[gnu::always_inline]] inline void copy_short(char *to, const char *from, size_t size)
 {
     if (size > 16)
     {
@@ -146,8 +146,10 @@ struct CELL_VALUES
 
 // Only names holding one of these can match the SDM/HPS expression; the
 // check spares the expression for every other pin.
-bool may_be_sdm_or_hps_name(std::string_view name)
+inline bool may_be_sdm_or_hps_name(std::string_view name)
 {
+    if (name.size() < 6)
+        return false;
     // One look for "_IO", then at the three letters before it.
     for (size_t at = name.find("_IO", 3); at != std::string_view::npos; at = name.find("_IO", at + 1))
     {
@@ -935,17 +937,20 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT
     // leads, then the values copied onto it.
     const LINE_LAYOUT &layout = m_line_layout;
     bool fits = true;
-    for (size_t index = 0; index < std::size(values); ++index)
-        fits = fits && (!layout.used[index] || values[index].size() <= layout.width[index]);
+    for (size_t k = 0; k < layout.used_count; ++k)
+    {
+        const size_t index = layout.used_index[k];
+        fits &= values[index].size() <= layout.width[index];
+    }
     if (fits)
     {
         const size_t at = out.size();
         out.append(layout.blank);
         char *p = out.data() + at;
-        for (size_t index = 0; index < std::size(values); ++index)
+        for (size_t k = 0; k < layout.used_count; ++k)
         {
-            if (layout.used[index])
-                copy_short(p + layout.offset[index], values[index].data(), values[index].size());
+            const size_t index = layout.used_index[k];
+            copy_short(p + layout.offset[index], values[index].data(), values[index].size());
         }
         return;
     }
@@ -1000,6 +1005,7 @@ void RPT_PINOUT_WRITER::make_line_layout()
     // A line of empty values, and where each value starts in it.
     LINE_LAYOUT &layout = m_line_layout;
     layout.blank.clear();
+    layout.used_count = 0;
     const size_t widths[] = {s_width_name,      s_width_location, s_width_migration, s_width_direction,
                              s_width_io_standard, s_width_voltage,  s_width_io_bank,   s_width_assignment,
                              s_width_package_delay};
@@ -1011,6 +1017,7 @@ void RPT_PINOUT_WRITER::make_line_layout()
         layout.width[index] = widths[index];
         if (!used)
             continue;
+        layout.used_index[layout.used_count++] = static_cast<uint8_t>(index);
         layout.blank += leads[index];
         layout.offset[index] = layout.blank.size();
         layout.blank.append(widths[index], ' ');
@@ -1059,19 +1066,15 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
     EMIT_SLOT *const slot = s_slot;
     if (to_file)
     {
-        std::string sdm_name;
-        std::string_view name_field = name;
-        if (may_be_sdm_or_hps_name(name))
-        {
-            append_name_field(sdm_name, name, 0);
-            name_field = sdm_name;
-        }
         std::string &out = slot != nullptr ? slot->text : m_out;
-        const std::string_view values[9] = {name_field, location, migration_location,
-                                            direction,  io_standard, voltage,
-                                            io_bank == s_none ? std::string_view() : io_bank,
-                                            user_assignment, package_delay};
-        append_line(out, values);
+        std::string_view values[9] = {name,      location,    migration_location,
+                                      direction, io_standard, voltage,
+                                      io_bank == s_none ? std::string_view() : io_bank,
+                                      user_assignment, package_delay};
+        if (may_be_sdm_or_hps_name(name)) [[unlikely]]
+            append_sdm_line(out, values);
+        else
+            append_line(out, values);
         if (slot == nullptr && m_out.size() >= s_out_piece)
         {
             m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
@@ -1080,12 +1083,34 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
     }
 
     // The cells' texts; the name carries the prefix.
+    if (!prefix.empty()) [[unlikely]]
+        return put_prefixed_cells(fields, slot);
+    put_cells(fields, name, slot);
+}
+
+void RPT_PINOUT_WRITER::put_prefixed_cells(const std::string_view (&fields)[15], EMIT_SLOT *slot)
+{
     std::string prefixed;
-    if (!prefix.empty())
-    {
-        prefixed.reserve(prefix.size() + name.size());
-        prefixed.append(prefix).append(name);
-    }
+    prefixed.reserve(fields[14].size() + fields[1].size());
+    prefixed.append(fields[14]).append(fields[1]);
+    put_cells(fields, prefixed, slot);
+}
+
+void RPT_PINOUT_WRITER::append_sdm_line(std::string &out, std::string_view (&values)[9]) const
+{
+    std::string name;
+    append_name_field(name, values[0], 0);
+    values[0] = name;
+    append_line(out, values);
+}
+
+[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::put_cells(const std::string_view (&fields)[15],
+                                                                std::string_view shown_name, EMIT_SLOT *slot)
+{
+    const std::string_view pad_id = fields[0], location = fields[2], migration_location = fields[3],
+                           direction = fields[4], io_standard = fields[5], voltage = fields[6], io_bank = fields[7],
+                           user_assignment = fields[8], location_type = fields[9], termination = fields[10],
+                           bus_hold = fields[11], weak_pull_up = fields[12], package_delay = fields[13];
     // Only the texts set are read: the array is not cleared first.
     union TEXTS
     {
@@ -1099,7 +1124,7 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
     if (m_has_migration)
         texts[count++] = migration_location;
     texts[count++] = io_bank;
-    texts[count++] = prefix.empty() ? name : std::string_view(prefixed);
+    texts[count++] = shown_name;
     texts[count++] = direction;
     texts[count++] = io_standard;
     texts[count++] = voltage;

@@ -98,6 +98,13 @@ private:
     // The row's line and cells from its fields in write_pin_row's order
     // (inline: called from this writer's file only, and once a pin).
     inline void put_row(const std::string_view (&fields)[15], bool to_file);
+    struct EMIT_SLOT;
+    // The row's cells, the name cell showing shown_name; with the pin
+    // prefix before the name (rare) out of line.
+    inline void put_cells(const std::string_view (&fields)[15], std::string_view shown_name, EMIT_SLOT *slot);
+    void put_prefixed_cells(const std::string_view (&fields)[15], EMIT_SLOT *slot);
+    // A line whose name is cut to its SDM or HPS pin name.
+    void append_sdm_line(std::string &out, std::string_view (&values)[9]) const;
     // One pin line of the file from its values in the line's order (name,
     // location, migration location, direction, I/O standard, voltage, bank
     // field, user assignment, package delay); the bank field is empty for no
@@ -112,6 +119,9 @@ private:
         size_t offset[9] = {};
         size_t width[9] = {};
         bool used[9] = {};
+        // The used fields' indexes, in order.
+        uint8_t used_index[9] = {};
+        size_t used_count = 0;
     };
     LINE_LAYOUT m_line_layout;
     void make_line_layout();

@@ -306,6 +306,36 @@ TEST(RptPinout, PinsOfEqualNamesKeepTheirIndexOrder)
     EXPECT_EQ(order, expected);
 }
 
+// The file's name field: an SDM or HPS pin name is cut to that name, a
+// name longer than the field pushes the rest of the line on; the table
+// keeps the whole name either way.
+TEST(RptPinout, FileNameFieldCutsSdmNamesAndGrowsForLongNames)
+{
+    PINOUT_FIXTURE f(50);
+    const std::string sdm = "BOOT_SDM_IO12";
+    const std::string hps = "HPS_IOA_7_CLK";
+    const std::string plain = "SUPPLY_NAME_LONGER_THAN_ITS_FIELD";
+    for (const auto &[location, name] : {std::pair{"P1", sdm}, std::pair{"P2", hps}, std::pair{"P3", plain}})
+    {
+        const int pin = f.add_pin(location, name, false);
+        f.pkg()->set_pin_bool_data(pin, 4, true);
+        f.pkg()->set_pin_int_data(pin, 11, 19);
+        f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_0V);
+    }
+    const TABLE_TEXTS rows = f.all_package_pins();
+    EXPECT_EQ(f.cell(rows, "P1", "Pin Name Usage"), sdm);
+    EXPECT_EQ(f.cell(rows, "P3", "Pin Name Usage"), plain);
+    const std::string file = f.file();
+    const STRINGS expected[] = {
+        {"SDM_IO12                     : P1        : gnd    :                   : GND     :           :                "},
+        {"HPS_IOA_7                    : P2        : gnd    :                   : GND     :           :                "},
+        {plain + " : P3        : gnd    :                   : GND     :           :                "},
+    };
+    EXPECT_EQ(lines_with(file, " : P1 "), expected[0]);
+    EXPECT_EQ(lines_with(file, " : P2 "), expected[1]);
+    EXPECT_EQ(lines_with(file, " : P3 "), expected[2]);
+}
+
 TEST(RptPinout, NcPinWithAVoltageIsAnInternalError)
 {
     PINOUT_FIXTURE f;
