@@ -274,7 +274,7 @@ size_t put_grouped(std::string_view text, char *out)
 
 // The digits of a value below 1,000, at out; answers their count. Most
 // counts and percentages in reports are such, and have no group to mark.
-size_t put_below_thousand(unsigned value, char *out)
+[[gnu::always_inline]] inline size_t put_below_thousand(unsigned value, char *out)
 {
     if (value < 10)
     {
@@ -433,7 +433,7 @@ RDB_TABLE_ROW *make_small_usage_row(std::string_view name, int used, int availab
     const uint32_t lengths[3] = {static_cast<uint32_t>(name.size()), static_cast<uint32_t>(small.usage_size()),
                                  static_cast<uint32_t>(small.percent_size())};
     char *at = nullptr;
-    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_texts(lengths, 3, at);
+    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_texts(lengths, at);
     if (row == nullptr)
         return nullptr;
     rdb_detail::copy_text(at, name.data(), name.size());

@@ -298,23 +298,6 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::lay_out_texts(std::span<const std::string_view> te
     return row;
 }
 
-RDB_TABLE_ROW *RDB_TABLE_ROW::make_for_texts(const uint32_t *lengths, size_t count, char *&texts)
-{
-    const size_t lengths_at = offsetof(RDB_TABLE_ROW, m_inline);
-    size_t bytes = lengths_at + count * sizeof(uint32_t);
-    for (size_t i = 0; i < count; ++i)
-        bytes += lengths[i];
-    if (count == 0 || bytes > rdb_detail::POOL_BYTES_MAX)
-        return nullptr;
-    auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
-    row->m_capacity = 0;
-    row->m_size = static_cast<uint32_t>(count);
-    // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
-    std::memcpy(row->m_inline, lengths, count * sizeof(uint32_t));
-    texts = reinterpret_cast<char *>(row->m_inline) + count * sizeof(uint32_t);
-    return row;
-}
-
 RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_texts(std::span<const std::string_view> texts)
 {
     if (RDB_TABLE_ROW *row = lay_out_texts(texts, nullptr))
@@ -566,10 +549,23 @@ void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
     if (!m_widths_measured)
         return;
     const size_t cells = row->m_size;
-    if (cells > m_widths.size())
-        m_widths.resize(cells, 0);
     const uint32_t *lengths = nullptr;
     const char *texts = nullptr;
+    if (cells <= m_widths.size() && m_measured != nullptr && row->m_measured == nullptr &&
+        row->get_values(lengths, texts))
+    {
+        // The usual row of a large table: a new row made from values, no
+        // longer than the rows before it.
+        size_t *const widths = m_widths.data();
+        for (size_t c = 0; c < cells; ++c)
+            widths[c] = std::max<size_t>(widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+        ++m_value_rows;
+        row->m_measured = m_measured;
+        ++m_measured->users;
+        return;
+    }
+    if (cells > m_widths.size())
+        m_widths.resize(cells, 0);
     if (row->get_values(lengths, texts))
     {
         for (size_t c = 0; c < cells; ++c)

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -328,12 +329,31 @@ public:
     static RDB_TABLE_ROW *make_from_values(std::span<const RDB_CELL_VALUE> values);
     // The same for a row of texts only, in one pass over them.
     static RDB_TABLE_ROW *make_from_texts(std::span<const std::string_view> texts);
-    // A new heap row of count texts of the given lengths that the caller
-    // writes in place, one after the other from texts (answered), before the
-    // row is used: texts made on the spot (numbers, usage) then need no
-    // staging. Null, with nothing made, when they do not fit one block of
-    // the pool (make the row another way then).
-    static RDB_TABLE_ROW *make_for_texts(const uint32_t *lengths, size_t count, char *&texts);
+    // A new heap row of texts of the given lengths that the caller writes
+    // in place, one after the other from texts (answered), before the row is
+    // used: texts made on the spot (numbers, usage) then need no staging.
+    // Null, with nothing made, when they do not fit one block of the pool
+    // (make the row another way then). Inline, as large reports make one
+    // such row per atom.
+    template <size_t COUNT>
+    static RDB_TABLE_ROW *make_for_texts(const uint32_t (&lengths)[COUNT], char *&texts)
+    {
+        static_assert(COUNT > 0 && COUNT * sizeof(uint32_t) < rdb_detail::POOL_BYTES_MAX);
+        size_t bytes = offsetof(RDB_TABLE_ROW, m_inline) + COUNT * sizeof(uint32_t);
+        for (size_t i = 0; i < COUNT; ++i)
+            bytes += lengths[i];
+        if (bytes > rdb_detail::POOL_BYTES_MAX)
+            return nullptr;
+        auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
+        row->m_capacity = 0;
+        row->m_size = static_cast<uint32_t>(COUNT);
+        // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
+        auto *row_lengths = reinterpret_cast<uint32_t *>(row->m_inline);
+        for (size_t i = 0; i < COUNT; ++i)
+            row_lengths[i] = lengths[i];
+        texts = reinterpret_cast<char *>(row_lengths + COUNT);
+        return row;
+    }
 
     // The flag marking an int cell in the lengths of get_values.
     static constexpr uint32_t VALUE_IS_INT = uint32_t{1} << 31;
