@@ -1,21 +1,128 @@
 #pragma once
 // Reads a whole file into memory in one pass, into a buffer of its size that
-// is not zero-filled first, going on after an interrupted read.
+// is not zero-filled first, going on after an interrupted read. The buffer of
+// a large file comes from a small pool and goes back to it: a read of such a
+// file fills pages that an earlier read faulted in, not fresh ones (a
+// design's partition files are read again at every load).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// A file from this size on is read into a pooled buffer.
+constexpr size_t k_kdb_pooled_read_bytes = size_t{256} << 10;
+
+namespace kdb_read_pool
+{
+// At most this many bytes of buffers are kept, none larger than a quarter
+// of them.
+constexpr size_t k_kept_bytes = size_t{64} << 20;
+
+struct BUFFER
+{
+    char *data = nullptr;
+    size_t capacity = 0;
+};
+
+struct POOL
+{
+    std::mutex mutex;
+    std::vector<BUFFER> kept;
+    size_t kept_bytes = 0;
+};
+
+inline POOL &pool()
+{
+    // Never destroyed: a read may end after static destruction began.
+    static POOL *p = new POOL;
+    return *p;
+}
+
+// The smallest kept buffer of at least size bytes, else a new one.
+inline BUFFER take(size_t size)
+{
+    POOL &p = pool();
+    {
+        const std::lock_guard<std::mutex> lock(p.mutex);
+        auto best = p.kept.end();
+        for (auto it = p.kept.begin(); it != p.kept.end(); ++it)
+        {
+            if (it->capacity >= size && (best == p.kept.end() || it->capacity < best->capacity))
+                best = it;
+        }
+        if (best != p.kept.end())
+        {
+            const BUFFER buffer = *best;
+            p.kept.erase(best);
+            p.kept_bytes -= buffer.capacity;
+            return buffer;
+        }
+    }
+    // Room to spare so that a file grown a little later fits as well.
+    const size_t capacity = (size + size / 16 + 65535) & ~size_t{65535};
+    return BUFFER{new char[capacity], capacity};
+}
+
+inline void give_back(BUFFER buffer)
+{
+    if (buffer.data == nullptr)
+        return;
+    POOL &p = pool();
+    {
+        const std::lock_guard<std::mutex> lock(p.mutex);
+        if (buffer.capacity <= k_kept_bytes / 4 && p.kept_bytes + buffer.capacity <= k_kept_bytes)
+        {
+            p.kept.push_back(buffer);
+            p.kept_bytes += buffer.capacity;
+            return;
+        }
+    }
+    delete[] buffer.data;
+}
+} // namespace kdb_read_pool
 
 struct KDB_FILE_BYTES
 {
-    std::unique_ptr<char[]> data;
+    KDB_FILE_BYTES() = default;
+    KDB_FILE_BYTES(const KDB_FILE_BYTES &) = delete;
+    KDB_FILE_BYTES &operator=(const KDB_FILE_BYTES &) = delete;
+    ~KDB_FILE_BYTES() { release(); }
+
     size_t size = 0;
-    std::string_view view() const { return {data.get(), size}; }
+    const char *data() const { return m_small ? m_small.get() : m_pooled.data; }
+    std::string_view view() const { return {data(), size}; }
+
+    // Room for size bytes, of a pooled buffer for a large file.
+    char *room(size_t bytes)
+    {
+        release();
+        if (bytes >= k_kdb_pooled_read_bytes)
+        {
+            m_pooled = kdb_read_pool::take(bytes);
+            return m_pooled.data;
+        }
+        m_small.reset(new char[bytes == 0 ? 1 : bytes]);
+        return m_small.get();
+    }
+    void release()
+    {
+        m_small.reset();
+        kdb_read_pool::give_back(m_pooled);
+        m_pooled = {};
+        size = 0;
+    }
+
+private:
+    std::unique_ptr<char[]> m_small;
+    kdb_read_pool::BUFFER m_pooled;
 };
 
 enum class KDB_FILE_READ
@@ -47,12 +154,11 @@ inline KDB_FILE_READ kdb_read_file_bytes(const std::string &file, KDB_FILE_BYTES
         ::close(fd);
         return KDB_FILE_READ::SIZE_DIFFERS;
     }
-    out.data.reset(new char[size == 0 ? 1 : size]);
-    out.size = 0;
+    char *room = out.room(size);
     KDB_FILE_READ result = KDB_FILE_READ::OK;
     while (out.size < size)
     {
-        const ssize_t n = ::read(fd, out.data.get() + out.size, size - out.size);
+        const ssize_t n = ::read(fd, room + out.size, size - out.size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

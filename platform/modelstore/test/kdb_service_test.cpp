@@ -5,6 +5,7 @@
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
 #include "kvtest.h"
+#include "modelstore/kdb_fd_read.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "routenets/routenets.h"
@@ -222,6 +223,71 @@ TEST(KdbService, InterruptedSaveKeepsThePreviousState)
     EXPECT_EQ(kdb_model_cast_to<CDB_ROUTING_MODEL>(with_dotted.get_model("r.v2"))->get_dangling_wires(),
               std::vector<int32_t>{42});
     EXPECT_EQ(device_of(with_dotted), "NEW");
+}
+
+// Model files past the size read into pooled buffers, one after another
+// into the buffers the earlier reads gave back: the same model comes back,
+// and a flipped byte or a file cut or grown by one byte is refused as
+// corrupt, as for a small file.
+TEST(KdbService, LargeModelFilesReadAsSmallOnes)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    KDB_SERVICE &svc = db.service();
+    register_handlers(svc);
+    KDB_PATH path = db.block_path("blk", "final");
+    KDB_BASIC_STATE state;
+    auto nl = std::make_unique<CDB_ATOM_NETLIST>();
+    constexpr int atoms = 40000;
+    CDB_ATOM_NODE *last = nullptr;
+    for (int a = 0; a < atoms; ++a)
+    {
+        CDB_ATOM_NODE *atom = nl->add_node("lut_with_a_longer_name_" + std::to_string(a), CDB_ATOM_TYPE_LUT);
+        if (last != nullptr)
+            nl->connect(last->add_oterm(), atom->add_iterm());
+        last = atom;
+    }
+    state.put_model(new CDB_ATOM_KDB_MODEL(std::move(nl)), "netlist");
+    ASSERT_TRUE(state.save(&svc, path));
+    fs::path file;
+    for (const auto &e : fs::directory_iterator(svc.state_folder(path)))
+    {
+        if (e.path().filename().string().find(".netlist.") != std::string::npos)
+            file = e.path();
+    }
+    ASSERT_FALSE(file.empty());
+    const std::string good = kvtest::read_file(file);
+    ASSERT_GE(good.size(), k_kdb_pooled_read_bytes);
+
+    KDB_BASIC_STATE loaded;
+    ASSERT_TRUE(loaded.load(&svc, path));
+    const CDB_ATOM_NETLIST *read = kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(loaded.get_model("netlist"))->get_netlist();
+    ASSERT_EQ(read->size(), static_cast<size_t>(atoms));
+    const std::vector<CDB_ATOM_NODE *> &nodes = read->raw_nodes();
+    EXPECT_EQ(nodes.back()->get_name(), "lut_with_a_longer_name_" + std::to_string(atoms - 1));
+    ASSERT_EQ(nodes[atoms / 2]->iterms().size(), 1u);
+    EXPECT_EQ(nodes[atoms / 2]->iterms().front()->get_raw_source()->get_atom(), nodes[atoms / 2 - 1]);
+
+    std::string flipped = good;
+    flipped[good.size() / 2] ^= 0x10;
+    const struct
+    {
+        const char *what;
+        std::string bytes;
+    } damaged[] = {
+        {"a flipped byte", flipped},
+        {"cut by one byte", good.substr(0, good.size() - 1)},
+        {"grown by one byte", good + "x"},
+    };
+    for (const auto &d : damaged)
+    {
+        kvtest::write_file(file, d.bytes);
+        KDB_BASIC_STATE target;
+        EXPECT_FALSE(target.load(&svc, path)) << d.what;
+        EXPECT_EQ(target.get_last_error(), KDB_ERRC::CORRUPT) << d.what;
+    }
+    kvtest::write_file(file, good);
+    KDB_BASIC_STATE again;
+    EXPECT_TRUE(again.load(&svc, path));
 }
 
 // What a caller is told before it names a library the store cannot hold.
