@@ -120,17 +120,25 @@ public:
     bool process_hdb(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
     ATOM_ID_MAP process_netlist(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
     // What the processing of a netlist needs of its atoms as they were
-    // read: its check (CDB_ATOM_NETLIST::sanity_check), each atom's stored
-    // id (in the netlist's order) and the atoms without an instance name
-    // with their names' lengths. Gathered by the task that read a child's
-    // netlist, beside the other children's reads, while its atoms are in
-    // that processor's cache; for the top just before its processing.
+    // read: its check (CDB_ATOM_NETLIST::sanity_check), the atom count and
+    // the stored id of the first atom (the check holds every atom's id to be
+    // the first one plus its position, so these give every stored id), and
+    // the atoms without an instance name by position with their names'
+    // lengths. Gathered by the task that read a child's netlist, beside the
+    // other children's reads, while its atoms are in that processor's
+    // cache; for the top just before its processing.
     struct READ_NETLIST
     {
+        struct UNBOUND
+        {
+            uint32_t position;
+            uint32_t length;
+        };
         const CDB_ATOM_NETLIST *netlist = nullptr;
         bool sane = false;
-        std::vector<int32_t> stored_ids;
-        std::vector<std::pair<CDB_ATOM_NODE *, uint32_t>> unbound;
+        size_t atoms = 0;
+        int32_t first_id = 0;
+        std::vector<UNBOUND> unbound;
     };
     static void gather_read_netlist(const CDB_ATOM_NETLIST &netlist, READ_NETLIST &out);
     // The gathered facts of the next netlist processed; null when none were.

@@ -58,27 +58,30 @@ std::string hpath_or_bar(const KHD_PARTITION &partition)
 
 // The stored netlist keeps atom names, not instance links: atoms without one
 // are bound again to the instance of their name in the partition's name space.
-// unbound holds every atom that had none when read (binding since then only
-// made the list longer than needed), with its name's length.
-void rebind_instance_names(HDB_NAMESPACE &name_space,
-                           const std::vector<std::pair<CDB_ATOM_NODE *, uint32_t>> &unbound)
+// unbound holds every atom of atoms that had none when read (binding since
+// then only made the list longer than needed), with its name's length.
+void rebind_instance_names(HDB_NAMESPACE &name_space, const std::vector<CDB_ATOM_NODE *> &atoms,
+                           const std::vector<KHD_DATABASE_UTILS::IMPL::READ_NETLIST::UNBOUND> &unbound)
 {
+    const auto atom_at = [&atoms](uint32_t position) { return position < atoms.size() ? atoms[position] : nullptr; };
     // A name the name space lacks costs a search of every instance: past a
     // few atoms one table of the paths, first instance of a path first as
     // the search finds it, answers them all.
     constexpr size_t k_searches = 16;
     size_t searches = 0;
-    for (const auto &[atom, length] : unbound)
+    for (const auto &[position, length] : unbound)
     {
-        if (atom->get_instance_name() == nullptr && ++searches > k_searches)
+        const CDB_ATOM_NODE *atom = atom_at(position);
+        if (atom != nullptr && atom->get_instance_name() == nullptr && ++searches > k_searches)
             break;
     }
     HDB_INSTANCE_NAME *root = name_space.get_root();
     if (searches <= k_searches || root == nullptr)
     {
-        for (const auto &[atom, length] : unbound)
+        for (const auto &[position, length] : unbound)
         {
-            if (atom->get_instance_name() == nullptr)
+            CDB_ATOM_NODE *atom = atom_at(position);
+            if (atom != nullptr && atom->get_instance_name() == nullptr)
                 atom->set_instance_name(name_space.find_instance(atom->get_name()));
         }
         return;
@@ -99,13 +102,16 @@ void rebind_instance_names(HDB_NAMESPACE &name_space,
     }
     constexpr size_t k_run = 16384;
     const size_t runs = std::min<size_t>((unbound.size() + k_run - 1) / k_run, 64);
-    KHD_DATABASE_UTILS::IMPL::run_each(runs, [&unbound, &by_path, &path_lengths, runs](size_t run) {
+    KHD_DATABASE_UTILS::IMPL::run_each(runs, [&unbound, &by_path, &path_lengths, &atom_at, runs](size_t run) {
         const size_t begin = unbound.size() * run / runs;
         const size_t end = unbound.size() * (run + 1) / runs;
         for (size_t i = begin; i < end; ++i)
         {
-            const auto &[atom, length] = unbound[i];
-            if (length >= path_lengths.size() || path_lengths[length] == 0 || atom->get_instance_name() != nullptr)
+            const auto &[position, length] = unbound[i];
+            if (length >= path_lengths.size() || path_lengths[length] == 0)
+                continue;
+            CDB_ATOM_NODE *atom = atom_at(position);
+            if (atom == nullptr || atom->get_instance_name() != nullptr)
                 continue;
             const auto it = by_path.find(atom->get_name());
             if (it != by_path.end())
@@ -565,13 +571,12 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
     const READ_NETLIST *read = m_read_netlist;
     m_read_netlist = nullptr;
     READ_NETLIST gathered;
-    if (read == nullptr || read->netlist != &netlist ||
-        (read->sane && read->stored_ids.size() != netlist.raw_nodes().size()))
+    if (read == nullptr || read->netlist != &netlist || read->atoms != netlist.raw_nodes().size())
     {
         gather_read_netlist(netlist, gathered);
         read = &gathered;
     }
-    rebind_instance_names(state.get_hdb(), read->unbound);
+    rebind_instance_names(state.get_hdb(), netlist.raw_nodes(), read->unbound);
     if (!netlist.get_own_all_nodes())
         MSG_INTERNAL_ERROR::report("netlist.get_own_all_nodes()", "KHD", __FILE__, __LINE__);
     if (!read->sane)
@@ -590,12 +595,10 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
         // the atoms.
         netlist.reindex_ids([](int32_t, int32_t) {});
         const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
-        if (!atoms.empty())
+        if (read->sane && !atoms.empty())
         {
-            const int64_t shift = static_cast<int64_t>(atoms.front()->get_id()) - read->stored_ids.front();
-            remap.reserve(read->stored_ids.size());
-            for (const int32_t id : read->stored_ids)
-                remap.emplace(static_cast<unsigned>(id), static_cast<unsigned>(id + shift));
+            const int64_t shift = static_cast<int64_t>(atoms.front()->get_id()) - read->first_id;
+            remap.emplace_run(read->first_id, static_cast<int32_t>(read->first_id + shift), read->atoms);
         }
     }
 
@@ -631,20 +634,17 @@ void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(const CDB_ATOM_NETLIST &netli
     out.netlist = &netlist;
     out.sane = netlist.sanity_check();
     const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
-    out.stored_ids.clear();
+    out.atoms = atoms.size();
+    out.first_id = out.sane && !atoms.empty() ? atoms.front()->get_id() : 0;
     out.unbound.clear();
-    // The ids are wanted only of a netlist that passed its check, which
-    // lists no null atom.
-    if (out.sane)
-        out.stored_ids.reserve(atoms.size());
-    for (CDB_ATOM_NODE *atom : atoms)
+    // Sized once: grown step by step, the list would copy itself into fresh
+    // pages at every step.
+    out.unbound.reserve(atoms.size());
+    for (uint32_t i = 0; i < atoms.size(); ++i)
     {
-        if (atom == nullptr)
-            continue;
-        if (out.sane)
-            out.stored_ids.push_back(atom->get_id());
-        if (atom->get_instance_name() == nullptr)
-            out.unbound.emplace_back(atom, static_cast<uint32_t>(atom->get_name().size()));
+        const CDB_ATOM_NODE *atom = atoms[i];
+        if (atom != nullptr && atom->get_instance_name() == nullptr)
+            out.unbound.push_back({i, static_cast<uint32_t>(atom->get_name().size())});
     }
 }
 

@@ -56,6 +56,23 @@ public:
         }
         m_others.emplace(from, to);
     }
+    // As emplace(from + k, to + k) for each k below count in turn; into an
+    // empty map at once.
+    void emplace_run(int32_t from, int32_t to, size_t count)
+    {
+        if (count == 0)
+            return;
+        if (empty() && static_cast<int64_t>(from) + static_cast<int64_t>(count) - 1 <= INT32_MAX)
+        {
+            m_run_from = from;
+            m_run_to = to;
+            m_run_length = static_cast<int64_t>(count);
+            return;
+        }
+        for (size_t k = 0; k < count; ++k)
+            emplace(static_cast<int32_t>(static_cast<int64_t>(from) + static_cast<int64_t>(k)),
+                    static_cast<int32_t>(static_cast<int64_t>(to) + static_cast<int64_t>(k)));
+    }
     void reserve(size_t) {}
 
     FOUND find(int32_t from) const

@@ -46,6 +46,45 @@ TEST(KtlIdRemap, AnswersAsAMapOfItsEntries)
         for (const auto &[from, to] : c.expected)
             EXPECT_EQ(lookup(map, from), to) << from;
     }
+    // A run added at once answers as its entries added one by one, into an
+    // empty map or after others.
+    struct RUN_CASE
+    {
+        const char *name;
+        std::vector<std::pair<int32_t, int32_t>> before;
+        int32_t from, to;
+        size_t count;
+    };
+    const std::vector<RUN_CASE> runs = {
+        {"into an empty map", {}, 100, 7, 50},
+        {"shifted down", {}, 50, -3, 20},
+        {"after a run it extends", {{98, 5}, {99, 6}}, 100, 7, 10},
+        {"over entries that stay", {{103, 1}, {200, 2}}, 100, 7, 10},
+        {"up to the largest id", {}, INT32_MAX - 4, 0, 5},
+        {"none", {{1, 2}}, 5, 5, 0},
+    };
+    for (const RUN_CASE &c : runs)
+    {
+        SCOPED_TRACE(c.name);
+        KTL_ID_REMAP at_once;
+        KTL_ID_REMAP one_by_one;
+        for (const auto &[from, to] : c.before)
+        {
+            at_once.emplace(from, to);
+            one_by_one.emplace(from, to);
+        }
+        at_once.emplace_run(c.from, c.to, c.count);
+        for (size_t k = 0; k < c.count; ++k)
+            one_by_one.emplace(static_cast<int32_t>(c.from + static_cast<int64_t>(k)),
+                               static_cast<int32_t>(c.to + static_cast<int64_t>(k)));
+        EXPECT_EQ(at_once.size(), one_by_one.size());
+        for (int64_t id = static_cast<int64_t>(c.from) - 3; id <= static_cast<int64_t>(c.from) + 110 && id <= INT32_MAX;
+             ++id)
+            EXPECT_EQ(lookup(at_once, static_cast<int32_t>(id)), lookup(one_by_one, static_cast<int32_t>(id))) << id;
+        for (const auto &[from, to] : c.before)
+            EXPECT_EQ(lookup(at_once, from), lookup(one_by_one, from)) << from;
+    }
+
     const KTL_ID_REMAP empty;
     EXPECT_TRUE(empty.empty());
     EXPECT_EQ(lookup(empty, 0), std::nullopt);
