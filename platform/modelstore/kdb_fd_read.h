@@ -3,8 +3,10 @@
 // is not zero-filled first, going on after an interrupted read. The buffer of
 // a large file comes from a small pool and goes back to it: a read of such a
 // file fills pages that an earlier read faulted in, not fresh ones (a
-// design's partition files are read again at every load).
+// design's partition files are read again at every load); a new one is
+// made of huge pages where the system gives them.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +49,30 @@ inline POOL &pool()
     return *p;
 }
 
+constexpr size_t k_huge_page = size_t{2} << 20;
+
+// A new buffer of capacity bytes (a multiple of the small page): mapped at a
+// huge page's alignment and marked for huge pages, so that its first 2 MiB
+// pieces fault in once each where the system gives them, not once per
+// small page.
+inline char *map_buffer(size_t capacity)
+{
+    void *mapped = ::mmap(nullptr, capacity + k_huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t at = (start + k_huge_page - 1) & ~(k_huge_page - 1);
+    if (at != start)
+        ::munmap(mapped, at - start);
+    if (at + capacity != start + capacity + k_huge_page)
+        ::munmap(reinterpret_cast<void *>(at + capacity), start + capacity + k_huge_page - (at + capacity));
+#ifdef MADV_HUGEPAGE
+    if (capacity >= k_huge_page)
+        ::madvise(reinterpret_cast<void *>(at), capacity & ~(k_huge_page - 1), MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<char *>(at);
+}
+
 // The smallest kept buffer of at least size bytes, else a new one.
 inline BUFFER take(size_t size)
 {
@@ -68,7 +95,7 @@ inline BUFFER take(size_t size)
     }
     // Room to spare so that a file grown a little later fits as well.
     const size_t capacity = (size + size / 16 + 65535) & ~size_t{65535};
-    return BUFFER{new char[capacity], capacity};
+    return BUFFER{map_buffer(capacity), capacity};
 }
 
 inline void give_back(BUFFER buffer)
@@ -85,7 +112,7 @@ inline void give_back(BUFFER buffer)
             return;
         }
     }
-    delete[] buffer.data;
+    ::munmap(buffer.data, buffer.capacity);
 }
 } // namespace kdb_read_pool
 
