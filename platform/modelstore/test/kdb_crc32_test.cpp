@@ -36,8 +36,9 @@ TEST(KdbCrc32, KnownVectors)
         EXPECT_EQ(kdb_crc32(c.bytes), c.crc) << c.bytes.size() << " bytes";
 }
 
-// Every length up to a few folds and some long runs, at every alignment
-// within 16 bytes, answer as zlib does.
+// Every length up to a few folds of either width (64 and 256 bytes a step,
+// each with every tail) and some long runs, at every alignment within 16
+// bytes, answer as zlib does.
 TEST(KdbCrc32, AnswersAsZlibAtEveryLengthAndAlignment)
 {
     std::mt19937 random(35);
@@ -45,7 +46,7 @@ TEST(KdbCrc32, AnswersAsZlibAtEveryLengthAndAlignment)
     for (char &c : buffer)
         c = static_cast<char>(random());
     std::vector<size_t> lengths;
-    for (size_t n = 0; n <= 300; ++n)
+    for (size_t n = 0; n <= 800; ++n)
         lengths.push_back(n);
     for (size_t n : {1023u, 4096u, 4097u, 65535u, 69000u})
         lengths.push_back(n);
