@@ -82,8 +82,14 @@ struct OUTPUT
             hold(m_set_aside.back());
         }
         hold(piece);
-        if (++m_held_pieces >= GATHER || m_held_bytes >= CHUNK)
+        if (++m_held_pieces >= m_gather || m_held_bytes >= CHUNK)
+        {
             write_held();
+            // The first blocks go out one, two, four at a time: the file's
+            // writing, which the rest waits on, starts as soon as the first
+            // block is laid out.
+            m_gather = std::min(2 * m_gather, GATHER);
+        }
     }
     void flush()
     {
@@ -158,6 +164,8 @@ private:
     std::deque<std::string> m_set_aside;
     size_t m_held_bytes = 0;
     size_t m_held_pieces = 0;
+    // Held pieces written at once next.
+    size_t m_gather = 1;
 };
 
 bool lies_inside(const RDB_OBJECT *object, const WRITTEN &written)
