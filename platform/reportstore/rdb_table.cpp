@@ -171,9 +171,12 @@ struct CELL_POOL
     }
 };
 
+// Reached once for every row and cell made: in the static TLS block, so
+// reaching it costs no call (the 32 bytes fit the room the loader keeps for
+// libraries opened later, as this one is from a Tcl shell).
 CELL_POOL &cell_pool()
 {
-    thread_local CELL_POOL pool;
+    static thread_local CELL_POOL pool __attribute__((tls_model("initial-exec")));
     return pool;
 }
 
