@@ -830,13 +830,10 @@ struct NON_DEFAULT_ROWS
 
     size_t size() const { return pieces.begin.back(); }
 
-    // A row of plain texts, one block with its texts in it.
-    void make(const NON_DEFAULT_KEY &key, RDB_VALUE_ROW_BATCH &batch) const
-    {
-        const NON_DEFAULT_RUN &run = runs[key.run];
-        const std::array<std::string_view, 5> texts = run.row_texts(run.entries[key.entry]);
-        batch.add_texts(texts);
-    }
+    // Rows of plain texts, one block each with its texts in it, made a few
+    // dozen at a time.
+    static constexpr size_t ROWS_AT_ONCE = 64;
+    static constexpr size_t COLUMNS = 5;
 
     // Piece p's keys sorted, and its rows into its batch.
     void make_piece(size_t p, RDB_VALUE_ROW_BATCH &batch) const
@@ -856,22 +853,27 @@ struct NON_DEFAULT_ROWS
         PREFIX_COUNTS counts{};
         count_prefix_bytes(keys, count, counts);
         sort_by_name(keys, keys + count, count, counts, NAME_OF_KEY{runs});
-        for (size_t k = 0; k < count; ++k)
+        std::array<std::string_view, ROWS_AT_ONCE * COLUMNS> texts;
+        for (size_t first = 0; first < count; first += ROWS_AT_ONCE)
         {
-            // The sorted entries lie in no order: each entry is asked for
-            // early, and its name once the entry is in.
-            if (k + 2 * PREFETCH_AHEAD < count)
+            const size_t rows = std::min(ROWS_AT_ONCE, count - first);
+            for (size_t k = first; k < first + rows; ++k)
             {
-                const NON_DEFAULT_KEY &ahead = keys[k + 2 * PREFETCH_AHEAD];
-                prefetch_line(reinterpret_cast<const char *>(&runs[ahead.run].entries[ahead.entry]));
+                // The sorted entries lie in no order: each entry is asked
+                // for early, and its name as its texts are gathered, to be
+                // in once the rows are made.
+                if (k + PREFETCH_AHEAD < count)
+                {
+                    const NON_DEFAULT_KEY &ahead = keys[k + PREFETCH_AHEAD];
+                    prefetch_line(reinterpret_cast<const char *>(&runs[ahead.run].entries[ahead.entry]));
+                }
+                const NON_DEFAULT_RUN &run = runs[keys[k].run];
+                const NON_DEFAULT_ENTRY &entry = run.entries[keys[k].entry];
+                prefetch_line(run.names.data() + entry.name_begin);
+                const std::array<std::string_view, COLUMNS> row = run.row_texts(entry);
+                std::copy(row.begin(), row.end(), texts.begin() + static_cast<std::ptrdiff_t>((k - first) * COLUMNS));
             }
-            if (k + PREFETCH_AHEAD < count)
-            {
-                const NON_DEFAULT_KEY &ahead = keys[k + PREFETCH_AHEAD];
-                const NON_DEFAULT_RUN &run = runs[ahead.run];
-                prefetch_line(run.names.data() + run.entries[ahead.entry].name_begin);
-            }
-            make(keys[k], batch);
+            batch.add_text_rows(std::span<const std::string_view>(texts.data(), rows * COLUMNS), COLUMNS);
         }
     }
 };

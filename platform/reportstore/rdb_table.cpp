@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <new>
@@ -694,6 +695,107 @@ void RDB_VALUE_ROW_BATCH::add_texts(std::span<const std::string_view> texts)
     }
     row->m_measured = m_record;
     m_rows.push_back(row);
+}
+
+template <size_t COLUMNS>
+void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_t rows)
+{
+    // The widths and the pool's place stay in this frame while the rows are
+    // made (the texts' copies could otherwise change them, as far as the
+    // compiler knows, and the thread's pool would be looked up each row).
+    std::array<size_t, COLUMNS> widths;
+    std::copy(m_widths.begin(), m_widths.begin() + COLUMNS, widths.begin());
+    CELL_POOL &pool = cell_pool();
+    char *next = pool.next;
+    char *limit = pool.limit;
+    uint32_t cut = pool.cut;
+    const auto put_back = [&] {
+        pool.next = next;
+        pool.cut = cut;
+        std::copy(widths.begin(), widths.end(), m_widths.begin());
+    };
+    const auto take_back = [&] {
+        next = pool.next;
+        limit = pool.limit;
+        cut = pool.cut;
+        std::copy(m_widths.begin(), m_widths.begin() + COLUMNS, widths.begin());
+    };
+    constexpr size_t LENGTHS_AT = offsetof(RDB_TABLE_ROW, m_inline);
+    for (size_t r = 0; r < rows; ++r, texts += COLUMNS)
+    {
+        size_t bytes = LENGTHS_AT + COLUMNS * sizeof(uint32_t);
+#pragma GCC unroll 8
+        for (size_t c = 0; c < COLUMNS; ++c)
+            bytes += texts[c].size();
+        if (bytes > rdb_detail::POOL_BYTES_MAX)
+        {
+            put_back();
+            add_texts(std::span<const std::string_view>(texts, COLUMNS));
+            take_back();
+            continue;
+        }
+        // As CELL_POOL::take_bytes does.
+        bytes = (std::max(bytes, sizeof(RDB_TABLE_ROW)) + 15) & ~size_t{15};
+        if (static_cast<size_t>(limit - next) < bytes)
+        {
+            put_back();
+            pool.refill();
+            take_back();
+        }
+        auto *row = ::new (next) RDB_TABLE_ROW;
+        next += bytes;
+        ++cut;
+        row->m_capacity = 0;
+        row->m_size = static_cast<uint32_t>(COLUMNS);
+        row->m_measured = m_record;
+        auto *lengths = reinterpret_cast<uint32_t *>(row->m_inline);
+        char *at = reinterpret_cast<char *>(lengths + COLUMNS);
+#pragma GCC unroll 8
+        for (size_t c = 0; c < COLUMNS; ++c)
+        {
+            // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
+            const size_t size = texts[c].size();
+            lengths[c] = static_cast<uint32_t>(size);
+            widths[c] = std::max(widths[c], size);
+            rdb_detail::copy_text(at, texts[c].data(), size);
+            at += size;
+        }
+        m_rows.push_back(row);
+    }
+    put_back();
+}
+
+void RDB_VALUE_ROW_BATCH::add_text_rows(std::span<const std::string_view> texts, size_t columns)
+{
+    if (columns == 0)
+        return;
+    const size_t rows = texts.size() / columns;
+    // Room first, so that keeping a row cannot fail once it is made.
+    if (m_rows.capacity() - m_rows.size() < rows)
+        m_rows.reserve(std::max({size_t{16}, 2 * m_rows.capacity(), m_rows.size() + rows}));
+    if (columns > m_widths.size())
+        m_widths.resize(columns, 0);
+    if (CELL_POOLING)
+    {
+        // The common row lengths, each made by a loop of its own length.
+        switch (columns)
+        {
+        case 2:
+            return add_rows_of_texts<2>(texts.data(), rows);
+        case 3:
+            return add_rows_of_texts<3>(texts.data(), rows);
+        case 4:
+            return add_rows_of_texts<4>(texts.data(), rows);
+        case 5:
+            return add_rows_of_texts<5>(texts.data(), rows);
+        case 6:
+            return add_rows_of_texts<6>(texts.data(), rows);
+        default:
+            break;
+        }
+    }
+    for (size_t r = 0; r < rows; ++r)
+        add_texts(texts.subspan(r * columns, columns));
 }
 
 void RDB_VALUE_ROW_BATCH::clear()

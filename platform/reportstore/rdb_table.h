@@ -704,12 +704,17 @@ public:
     void add(std::span<const RDB_CELL_VALUE> values);
     // The same for a row of texts only, the way to make many small rows.
     void add_texts(std::span<const std::string_view> texts);
+    // Rows of texts only, columns texts each, one row after the other in
+    // texts: as add_texts for each, the table's widths and the pool reached
+    // once for them all.
+    void add_text_rows(std::span<const std::string_view> texts, size_t columns);
     size_t size() const { return m_rows.size(); }
     // Deletes the rows not appended.
     void clear();
 
 private:
     friend class RDB_TABLE_OBJECT;
+    template <size_t COLUMNS> void add_rows_of_texts(const std::string_view *texts, size_t rows);
     // The table's record of measured rows (not counted by the rows of the
     // batch until they are appended); null when the table measures none.
     rdb_detail::MEASURED_ROWS *m_record = nullptr;

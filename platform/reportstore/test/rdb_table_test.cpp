@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -942,6 +943,56 @@ TEST(RdbTable, RowsOfTextsMadeInABatchReadAsRowsOfValues)
         EXPECT_EQ(render(batched), render(one_by_one));
         ASSERT_NE(batched.get_measured_widths(), nullptr);
         EXPECT_EQ(*batched.get_measured_widths(), *one_by_one.get_measured_widths());
+    }
+}
+
+// Rows of texts made many at once read as rows made one by one, and are
+// measured alike: numbers of columns made by a loop of their own length and
+// others, texts of every short length, a row too large for one block, and
+// enough rows to take the thread's pool through several chunks.
+TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
+{
+    const std::string letters(40, 'q');
+    const std::string long_text(5000, 'y');
+    auto render = [](RDB_TABLE_OBJECT &table) {
+        std::ostringstream out;
+        table.output_data_strings(out, "|", "\n");
+        return out.str();
+    };
+    // A row too large for one block is measured by the table itself.
+    const std::pair<size_t, bool> cases[] = {{1, false}, {3, true}, {5, false}, {5, true}, {7, false}};
+    for (const auto &[columns, with_long_row] : cases)
+    {
+        SCOPED_TRACE(columns);
+        SCOPED_TRACE(with_long_row);
+        constexpr size_t ROWS = 3000;
+        std::vector<std::string_view> texts;
+        for (size_t r = 0; r < ROWS; ++r)
+        {
+            for (size_t c = 0; c < columns; ++c)
+            {
+                const size_t length = (r * 7 + c * 13) % 41;
+                texts.push_back(with_long_row && r == 777 && c + 1 == columns ? std::string_view(long_text)
+                                                               : std::string_view(letters).substr(0, length));
+            }
+        }
+        RDB_TABLE_OBJECT one_by_one("Rows");
+        RDB_VALUE_ROW_BATCH single(one_by_one);
+        for (size_t r = 0; r < ROWS; ++r)
+            single.add_texts(std::span<const std::string_view>(texts).subspan(r * columns, columns));
+        one_by_one.add_value_rows(single);
+        RDB_TABLE_OBJECT at_once("Rows");
+        RDB_VALUE_ROW_BATCH batch(at_once);
+        // Runs of 64 rows, the last one shorter.
+        for (size_t r = 0; r < ROWS; r += 64)
+            batch.add_text_rows(std::span<const std::string_view>(texts).subspan(
+                                    r * columns, std::min<size_t>(64, ROWS - r) * columns),
+                                columns);
+        EXPECT_EQ(batch.size(), ROWS);
+        at_once.add_value_rows(batch);
+        EXPECT_EQ(render(at_once), render(one_by_one));
+        ASSERT_NE(at_once.get_measured_widths(), nullptr);
+        EXPECT_EQ(*at_once.get_measured_widths(), *one_by_one.get_measured_widths());
     }
 }
 
