@@ -5,6 +5,7 @@
 #include "reportstore/rdb_text_copy.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -360,7 +361,6 @@ struct TABLE_LAYOUT
     // rule under the header row.
     void lay_out(char *p, size_t begin, size_t end) const
     {
-        std::string scratch;
         // The block's lines laid down as blank lines at once, then filled.
         const bool with_rule = begin == 0 && end > 0 && header;
         if (with_rule)
@@ -373,11 +373,52 @@ struct TABLE_LAYOUT
         {
             lay_lines(p, blank, end - begin);
         }
+        if (all_shown)
+        {
+            // The usual tables' rows, each cell copied by a loop of the
+            // row's own length.
+            switch (columns.size())
+            {
+            case 2:
+                return fill_rows<2>(p, begin, end);
+            case 3:
+                return fill_rows<3>(p, begin, end);
+            case 4:
+                return fill_rows<4>(p, begin, end);
+            case 5:
+                return fill_rows<5>(p, begin, end);
+            case 6:
+                return fill_rows<6>(p, begin, end);
+            default:
+                break;
+            }
+        }
+        fill_rows<0>(p, begin, end);
+    }
+
+private:
+    static constexpr size_t ROW_AHEAD = 8;
+
+    // Fills the lines at p of rows [begin, end), laid down blank. SHOWN is
+    // the number of columns when they are all shown and every row made from
+    // values with that many cells is filled here, 0 otherwise.
+    template <size_t SHOWN> void fill_rows(char *p, size_t begin, size_t end) const
+    {
+        std::string scratch;
         const RDB_TABLE_OBJECT::CONST_ITERATOR rows = table->begin();
         const size_t *const column_list = columns.data();
         const size_t *const width_list = widths.data();
         const size_t *const start_list = starts.data();
         const size_t shown = columns.size();
+        // In the frame, so that the copies into the lines leave them in
+        // registers.
+        std::array<size_t, SHOWN> held_widths{};
+        std::array<size_t, SHOWN> held_starts{};
+        if constexpr (SHOWN != 0)
+        {
+            std::copy(width_list, width_list + SHOWN, held_widths.begin());
+            std::copy(start_list, start_list + SHOWN, held_starts.begin());
+        }
         for (size_t r = begin; r < end; ++r)
         {
             // The rows lie where they were made: the one a few ahead is
@@ -388,16 +429,29 @@ struct TABLE_LAYOUT
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + 64);
             }
-            fill_row(p, *rows[static_cast<std::ptrdiff_t>(r)], column_list, width_list, start_list, shown, all_shown,
-                     scratch);
+            const RDB_TABLE_ROW &row = *rows[static_cast<std::ptrdiff_t>(r)];
+            const uint32_t *lengths = nullptr;
+            const char *texts = nullptr;
+            if (SHOWN != 0 && row.size() == SHOWN && row.get_values(lengths, texts))
+            {
+                // The shown columns are the first ones, in order.
+#pragma GCC unroll 8
+                for (size_t c = 0; c < SHOWN; ++c)
+                {
+                    const size_t length = lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
+                    copy_text(p + held_starts[c], texts, std::min(length, held_widths[c]));
+                    texts += length;
+                }
+            }
+            else
+            {
+                fill_row(p, row, column_list, width_list, start_list, shown, all_shown, scratch);
+            }
             p += line;
             if (r == 0 && header)
                 p += rule.size();
         }
     }
-
-private:
-    static constexpr size_t ROW_AHEAD = 8;
 };
 
 // The buffers the blocks of a report are laid out in, kept on the thread
