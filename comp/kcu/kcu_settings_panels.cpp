@@ -133,6 +133,11 @@ void cut_into_runs(const std::vector<WALKED_SECTION> &sections, std::vector<RUN>
         records += walked.section->get_assignment_count();
     const size_t parts = part_count(records);
     const size_t length = std::max<size_t>(1, (records + parts - 1) / parts);
+    // The runs are made in place: a run may be large to move.
+    size_t count = runs.size();
+    for (const WALKED_SECTION &walked : sections)
+        count += (walked.section->get_assignment_count() + length - 1) / length;
+    runs.reserve(count);
     for (const WALKED_SECTION &walked : sections)
     {
         const size_t count = walked.section->get_assignment_count();
