@@ -493,11 +493,16 @@ struct NON_DEFAULT_RUN
         return std::string_view(names.data() + entry.name_begin, entry.name_size);
     }
 
-    // The five columns of an entry's row.
-    std::array<std::string_view, 5> row_texts(const NON_DEFAULT_ENTRY &entry) const
+    // The five columns of an entry's row, written at to one by one (an
+    // array made first and copied there is written and read again at once,
+    // in pieces of another size).
+    void row_texts(const NON_DEFAULT_ENTRY &entry, std::string_view *to) const
     {
-        return {std::string_view(names.data() + entry.name_begin, entry.name_size), texts[entry.shown],
-                texts[entry.default_column], place->entity, place->section_id};
+        to[0] = std::string_view(names.data() + entry.name_begin, entry.name_size);
+        to[1] = texts[entry.shown];
+        to[2] = texts[entry.default_column];
+        to[3] = place->entity;
+        to[4] = place->section_id;
     }
 };
 
@@ -875,8 +880,7 @@ struct NON_DEFAULT_ROWS
                 const NON_DEFAULT_RUN &run = runs[keys[k].run];
                 const NON_DEFAULT_ENTRY &entry = run.entries[keys[k].entry];
                 prefetch_line(run.names.data() + entry.name_begin);
-                const std::array<std::string_view, COLUMNS> row = run.row_texts(entry);
-                std::copy(row.begin(), row.end(), texts.begin() + static_cast<std::ptrdiff_t>((k - first) * COLUMNS));
+                run.row_texts(entry, texts.data() + (k - first) * COLUMNS);
             }
             batch.add_text_rows(std::span<const std::string_view>(texts.data(), rows * COLUMNS), COLUMNS);
         }
