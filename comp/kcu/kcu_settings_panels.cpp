@@ -299,6 +299,9 @@ void add_settings_sections(std::vector<WALKED_SECTION> &sections, const HDB_SECT
 // variables already listed are asked in order afterwards.
 void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
 {
+    // Variables listed nowhere have no trait while none is set: those are
+    // passed over without asking.
+    const int unlisted = acf_any_trait_set() ? INT32_MAX : acf_first_unlisted_variable();
     for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
         const HDB_ASSIGNMENT *assignment = run.run.at(i);
@@ -307,6 +310,8 @@ void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
             run.run.saw_null = true;
             continue;
         }
+        if (assignment->get_variable() >= unlisted)
+            continue;
         const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
         if (acf_variable_has_any_trait(variable, c.traits) &&
             acf_is_variable_allowed_in_section_type(variable, run.section_type) &&
@@ -632,6 +637,11 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
     bool last_at_default = false;
     run.entries.reserve(run.run.end - run.run.begin);
     run.keys.reserve(run.run.end - run.run.begin);
+    // Variables listed nowhere answer alike while no trait is set: the
+    // answer is asked for once.
+    const int unlisted_from = acf_any_trait_set() ? INT32_MAX : acf_first_unlisted_variable();
+    const ACF_REPORT_VARIABLE unlisted = acf_get_report_variable(
+        static_cast<ACF_VARIABLE_TYPE_ENUM>(std::min(unlisted_from, acf_first_unlisted_variable())), family);
     for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
         const HDB_ASSIGNMENT *assignment = run.run.at(i);
@@ -642,8 +652,17 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         }
         if (never_non_default(*assignment))
             continue;
-        const ACF_REPORT_VARIABLE variable =
-            acf_get_report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable()), family);
+        const int type = assignment->get_variable();
+        ACF_REPORT_VARIABLE variable;
+        if (type >= unlisted_from)
+        {
+            variable = unlisted;
+            variable.type = static_cast<ACF_VARIABLE_TYPE_ENUM>(type);
+        }
+        else
+        {
+            variable = acf_get_report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(type), family);
+        }
         if (never_non_default(variable))
             continue;
         const uint32_t def = texts.friendly_default(variable.default_value);

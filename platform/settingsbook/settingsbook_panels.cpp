@@ -188,16 +188,22 @@ const char *ACF_MANAGER::get_assignment_default_value(ACF_VARIABLE_TYPE_ENUM typ
     return default_value_of(find_panel_variable(type), type, family);
 }
 
+int acf_first_unlisted_variable()
+{
+    static const int s_first = 1 + std::max({acf_last_panel_variable(), acf_last_trait_variable(),
+                                             acf_last_family_variable(), acf_last_named_variable()});
+    return s_first;
+}
+
 ACF_REPORT_VARIABLE acf_get_report_variable(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family)
 {
     // Most variables of a large revision are listed nowhere: past every
     // table, and with no trait set, they all answer as the first of them.
-    static const int s_last_listed = std::max(
-        {acf_last_panel_variable(), acf_last_trait_variable(), acf_last_family_variable(), acf_last_named_variable()});
-    if (static_cast<int>(type) > s_last_listed && !acf_any_trait_set())
+    static const int s_first_unlisted = acf_first_unlisted_variable();
+    if (static_cast<int>(type) >= s_first_unlisted && !acf_any_trait_set())
     {
         static const ACF_REPORT_VARIABLE s_unlisted =
-            report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(s_last_listed + 1), DEV_FAMILY_GENERIC);
+            report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(s_first_unlisted), DEV_FAMILY_GENERIC);
         ACF_REPORT_VARIABLE answer = s_unlisted;
         answer.type = type;
         return answer;

@@ -93,3 +93,11 @@ struct ACF_REPORT_VARIABLE
     }
 };
 ACF_REPORT_VARIABLE acf_get_report_variable(ACF_VARIABLE_TYPE_ENUM type, DEV_FAMILY_ENUM family);
+
+// Whether any variable has a trait set (acf_set_variable_trait).
+bool acf_any_trait_set();
+// The variables from this one on are listed in no table of the settings:
+// while no trait is set, each has no trait (acf_variable_has_any_trait is
+// false) and acf_get_report_variable answers for it as for this one, for
+// any family, but for its type. Walks of many assignments ask once.
+int acf_first_unlisted_variable();

@@ -174,6 +174,29 @@ TEST(KcuSettingsPanels, NonDefaultGlobalSettings)
     EXPECT_EQ(empty.get_number_of_rows(), 0);
 }
 
+// Variables listed in no table answer alike while no trait is set; a trait
+// set on one of them counts in both panels.
+TEST(KcuSettingsPanels, TraitsSetOnUnlistedVariablesCount)
+{
+    SETTINGS_RUN run;
+    for (int variable : {50000, 50001, 50002})
+        run.set(variable, "x");
+    acf_set_variable_trait(static_cast<ACF_VARIABLE_TYPE_ENUM>(50001), 63, true); // not a non-default setting
+    acf_set_variable_trait(static_cast<ACF_VARIABLE_TYPE_ENUM>(50002), 10, true); // a fitter setting
+    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+    kcu_create_non_default_global_settings_information(&run.facade, &table);
+    const ROWS settings = run.table();
+    acf_set_variable_trait(static_cast<ACF_VARIABLE_TYPE_ENUM>(50001), 63, false);
+    acf_set_variable_trait(static_cast<ACF_VARIABLE_TYPE_ENUM>(50002), 10, false);
+    EXPECT_EQ(rows_of(table), (ROWS{{"50000", "x", "None", "None", "None"}, {"50002", "x", "None", "None", "None"}}));
+    EXPECT_EQ(settings, (ROWS{SETTINGS_HEADER, {"Device", "AUTO"}, {"50002", "x", ""}}));
+
+    RDB_NEW_TABLE_OBJECT none_set("Flow Non Default Global Settings");
+    kcu_create_non_default_global_settings_information(&run.facade, &none_set);
+    EXPECT_EQ(rows_of(none_set).size(), 3u);
+    EXPECT_EQ(run.table(), (ROWS{SETTINGS_HEADER, {"Device", "AUTO"}}));
+}
+
 // Rows sort by the whole name, bytewise: names that agree in their first
 // bytes, names that begin other names, and one name from two sections, which
 // keep the order they were found in.
