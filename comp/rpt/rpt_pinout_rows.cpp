@@ -126,8 +126,32 @@ std::string_view user_assignment_of(const CDB_ATOM_NODE *atom)
 
 // Texts by number, made on first use: thousands of pins share a few banks
 // and voltages. A run being given out keeps its own.
+void RPT_PINOUT_WRITER::make_number_tables()
+{
+    const int banks = m_pad_info->is_valid_int_enum(4) ? std::max(m_pad_info->get_int_data(4), 0) : 0;
+    m_bank_table.clear();
+    m_vccio_table.clear();
+    for (int bank = 0; bank < banks; ++bank)
+    {
+        m_bank_table.push_back(CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank));
+        m_vccio_table.push_back(m_cut_io->get_vccio_voltage_at_io_bank(bank, m_pkg_info));
+    }
+    m_voltage_table.clear();
+    for (int voltage = 0; voltage < s_voltage_table; ++voltage)
+        m_voltage_table.push_back(dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage)));
+}
+
+int RPT_PINOUT_WRITER::vccio_voltage(int bank) const
+{
+    if (bank >= 0 && static_cast<size_t>(bank) < m_vccio_table.size())
+        return m_vccio_table[static_cast<size_t>(bank)];
+    return m_cut_io->get_vccio_voltage_at_io_bank(bank, m_pkg_info);
+}
+
 const std::string &RPT_PINOUT_WRITER::bank_name(int bank) const
 {
+    if (bank >= 0 && static_cast<size_t>(bank) < m_bank_table.size())
+        return m_bank_table[static_cast<size_t>(bank)];
     EMIT_SLOT *slot = s_slot;
     std::map<int, std::string> &names = slot != nullptr ? slot->bank_names : m_bank_names;
     auto it = names.find(bank);
@@ -138,6 +162,8 @@ const std::string &RPT_PINOUT_WRITER::bank_name(int bank) const
 
 const std::string &RPT_PINOUT_WRITER::voltage_text(int voltage) const
 {
+    if (voltage >= 0 && static_cast<size_t>(voltage) < m_voltage_table.size())
+        return m_voltage_table[static_cast<size_t>(voltage)];
     EMIT_SLOT *slot = s_slot;
     std::map<int, std::string> &texts = slot != nullptr ? slot->voltage_texts : m_voltage_texts;
     auto it = texts.find(voltage);
@@ -487,7 +513,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         else
         {
             if (pad->is_valid_int_enum(2))
-                row.voltage = voltage_text(m_cut_io->get_vccio_voltage_at_io_bank(pad->get_int_data(2), m_pkg_info));
+                row.voltage = voltage_text(vccio_voltage(pad->get_int_data(2)));
             if (row.voltage.empty() && atom != nullptr && CDB_ATOM_NETLIST::is_io_atom(atom) &&
                 m_cut_io->is_levelshifter_data(atom))
             {
@@ -515,7 +541,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
                     {
                         if (pad->is_valid_int_enum(2))
                         {
-                            const int vccio = m_cut_io->get_vccio_voltage_at_io_bank(pad->get_int_data(2), m_pkg_info);
+                            const int vccio = vccio_voltage(pad->get_int_data(2));
                             if (vccio != 0)
                                 row.voltage = voltage_text(vccio);
                         }
@@ -752,7 +778,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
         row.voltage = "1.2V/1.5V";
         if (pin_items(m_pkg_info, pin_id).is_valid_int_enum(2))
         {
-            const int vccio = m_cut_io->get_vccio_voltage_at_io_bank(pin_items(m_pkg_info, pin_id).get_int_data(2), m_pkg_info);
+            const int vccio = vccio_voltage(pin_items(m_pkg_info, pin_id).get_int_data(2));
             if (vccio == 30 || vccio == 35)
                 row.voltage = voltage_text(v);
         }

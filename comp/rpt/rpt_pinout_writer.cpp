@@ -399,6 +399,7 @@ void RPT_PINOUT_WRITER::report_unwritten_file()
 RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 {
     m_reserve_mode = reserve_mode();
+    make_number_tables();
     m_atom_by_pad.assign(static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)), nullptr);
     // The pins' names, asked for the package delay below.
     std::vector<const HDB_INSTANCE_NAME *> pin_names;
@@ -1044,11 +1045,10 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
 
 [[gnu::always_inline]] inline void RPT_PINOUT_WRITER::put_row(const std::string_view (&fields)[15], bool to_file)
 {
-    const std::string_view pad_id = fields[0], name = fields[1], location = fields[2],
-                           migration_location = fields[3], direction = fields[4], io_standard = fields[5],
-                           voltage = fields[6], io_bank = fields[7], user_assignment = fields[8],
-                           location_type = fields[9], termination = fields[10], bus_hold = fields[11],
-                           weak_pull_up = fields[12], package_delay = fields[13], prefix = fields[14];
+    // The cells' own fields are read by put_cells.
+    const std::string_view name = fields[1], location = fields[2], migration_location = fields[3],
+                           direction = fields[4], io_standard = fields[5], voltage = fields[6], io_bank = fields[7],
+                           user_assignment = fields[8], package_delay = fields[13], prefix = fields[14];
     if (name == "NC" && user_assignment.empty() &&
         (!direction.empty() || !io_standard.empty() || !voltage.empty() || !io_bank.empty()) &&
         !cfg_is_on("rpt_disable_nc_pin_checking", false))

@@ -270,4 +270,14 @@ private:
     // Texts of banks and voltages by number, made once per writer.
     mutable std::map<int, std::string> m_bank_names;
     mutable std::map<int, std::string> m_voltage_texts;
+    // Made before the pins are given out and only read then: the texts of
+    // the device's banks and of voltages below s_voltage_table, and each
+    // bank's VCCIO voltage. Other numbers go to the maps above (a run's own
+    // while it is given out).
+    static constexpr int s_voltage_table = 128;
+    std::vector<std::string> m_bank_table;
+    std::vector<std::string> m_voltage_table;
+    std::vector<int> m_vccio_table;
+    void make_number_tables();
+    int vccio_voltage(int bank) const;
 };
