@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     // sibling links, keeping only the path down to the element, as the
     // split's own walks do.
     const CDB_RE_ROUTING::TREE &tree = flat.tree();
-    const std::vector<CDB_RE_PORT_INFO> &ports = flat.get_port_info();
+    const CDB_RE_ROUTING::PORT_TABLE &ports = flat.get_port_info();
     std::vector<int> path;
     const auto walk_once = [&] {
         long sum = 0;

@@ -92,7 +92,7 @@ private:
 
     const DYGR_ROUTE_INFO *m_route_info;
     const KPR::SPLITTER_DATA *m_splitter;
-    std::vector<uint8_t> m_answers;
+    KTL_LARGE_VECTOR<uint8_t> m_answers;
     int64_t m_first = 0;
     size_t m_known = 0;
 };

@@ -350,7 +350,7 @@ int GENERATOR::routing_region(int start, std::set<int> &sinks, int mode)
         else if (!element && tree.children(n).empty())
         {
             KPR_GEN_CHECK(routing.is_input_atom_port(n));
-            const std::vector<CDB_RE_PORT_INFO> &port_info = routing.get_port_info();
+            const CDB_RE_ROUTING::PORT_TABLE &port_info = routing.get_port_info();
             KPR_GEN_CHECK(port_info[static_cast<size_t>(v)].is_input_atom_port());
             const CDB_ATOM_NODE *atom = d.m_atom_map.lookup(port_info[static_cast<size_t>(v)].atom_id);
             int iport_region = LREGION::UTIL::get_pr_lregion_id_for_atom(atom);

@@ -22,7 +22,7 @@ void collect_pr_xtalk_data(const CDB_ATOM_NETLIST &netlist, const CDB_RE_ROUTING
     if (routing == nullptr)
         return;
     const std::vector<const CDB_ATOM_NODE *> atoms = netlist.cnodes(CDB_TRAVERSE::FLATTEN);
-    const std::vector<CDB_RE_PORT_INFO> &ports = routing->get_port_info();
+    const CDB_RE_ROUTING::PORT_TABLE &ports = routing->get_port_info();
     const CDB_RE_ROUTING::TREE &tree = routing->tree();
     // Copies each net in pre-order, keeping the parent links (explicit stack).
     for (const int root : tree.roots())

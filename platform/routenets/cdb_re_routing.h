@@ -24,6 +24,7 @@
 #include "partcatalog/partcatalog.h"
 #include "templatekit/kgl_index_forest.h"
 #include "templatekit/ktl_id_remap.h"
+#include "templatekit/ktl_large_alloc.h"
 #include "templatekit/ktl_offset_array.h"
 
 class DEV_BASIC_INFO;
@@ -85,6 +86,8 @@ private:
 // sets of a partition split, which hold an id per clock sink, are filled,
 // searched and freed at the cost of a few arrays. Iteration runs in
 // insertion order.
+// Large arrays take their room as a routing's forest does
+// (KTL_LARGE_ALLOCATOR).
 //
 // Where the values span a range at most a few times their number (the gids
 // of one clock tree are made one after the other), the table is an array
@@ -99,7 +102,7 @@ public:
     using value_type = T;
     using key_type = T;
     using size_type = size_t;
-    using const_iterator = typename std::vector<T>::const_iterator;
+    using const_iterator = typename KTL_LARGE_VECTOR<T>::const_iterator;
     using iterator = const_iterator;
 
     CDB_RE_FLAT_SET() = default;
@@ -278,13 +281,13 @@ private:
         }
     }
 
-    std::vector<T> m_values;
+    KTL_LARGE_VECTOR<T> m_values;
     // The array: the position of value m_first + k at k, -1 for none.
-    std::vector<int32_t> m_pos;
+    KTL_LARGE_VECTOR<int32_t> m_pos;
     int64_t m_first = 0;
     // The hash table, once the values spread.
     bool m_hashed = false;
-    std::vector<SLOT> m_slots;
+    KTL_LARGE_VECTOR<SLOT> m_slots;
     int m_shift = 64; // 64 less the bits of the block count
     // The lowest and highest value held (while any is).
     int64_t m_low = 0;
@@ -297,13 +300,15 @@ class CDB_RE_ROUTING
 {
 public:
     using TREE = KGL::INDEX_FOREST<int, int>;
+    // The port table takes its room as the forest does (KTL_LARGE_ALLOCATOR).
+    using PORT_TABLE = KTL_LARGE_VECTOR<CDB_RE_PORT_INFO>;
     static bool is_route_element_value(int value) { return value != -1 && (static_cast<uint32_t>(value) & 0x80000000u); }
 
     TREE &tree() { return m_tree; }
     const TREE &tree() const { return m_tree; }
     // Appends a port; answers its index.
     int add_port(int atom_id, int port_type);
-    const std::vector<CDB_RE_PORT_INFO> &get_port_info() const { return m_ports; }
+    const PORT_TABLE &get_port_info() const { return m_ports; }
     // Whether the node is a port node: its value indexes the port table.
     bool is_input_atom_port(int node) const;
 
@@ -486,18 +491,22 @@ private:
         LOOKUP_LOCK(const LOOKUP_LOCK &) {}
         LOOKUP_LOCK &operator=(const LOOKUP_LOCK &) { return *this; }
     };
+    // The look-up tables of a large routing, made once and kept with it,
+    // take their room as its forest does.
+    template <class T>
+    using LARGE_ARRAY = KTL_LARGE_VECTOR<T>;
     struct PORT_INDEX
     {
-        std::vector<TERM_KEY> keys;
-        std::vector<int> nodes;
+        LARGE_ARRAY<TERM_KEY> keys;
+        LARGE_ARRAY<int> nodes;
         int64_t first_atom = 0;
-        std::vector<int> atom_start;
+        LARGE_ARRAY<int> atom_start;
     };
     // Made from the forest and the port table, which it only reads.
     PORT_INDEX make_port_index() const;
     // These two with m_lookup_lock held.
     void set_port_index(PORT_INDEX &&index, uint64_t stamp) const;
-    void set_atom_numbers(const std::vector<int32_t> &ids) const;
+    void set_atom_numbers(const LARGE_ARRAY<int32_t> &ids) const;
     void build_atom_numbers() const;
     void build_atom_slots() const;
     // The sizes of the forest and the port table that an index made now
@@ -512,17 +521,17 @@ private:
     void cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target) const;
 
     TREE m_tree;
-    std::vector<CDB_RE_PORT_INFO> m_ports;
+    PORT_TABLE m_ports;
     std::map<int, int> m_used;
     std::shared_ptr<std::mutex> m_mutex = std::make_shared<std::mutex>();
     const CDB_ATOM_NETLIST *m_atom_netlist = nullptr;
-    std::vector<const CDB_ATOM_NODE *> m_bound_atoms;
+    LARGE_ARRAY<const CDB_ATOM_NODE *> m_bound_atoms;
     // The bound atoms' numbers, made on the first look-up (binding a large
     // netlist whose numbers nobody asks for costs only the list). First by
     // atom id, when the ids are dense: an array read in id order as a walk
     // over the atoms visits them, each answer checked against the bound
     // list, since ids repeat across netlists and may change.
-    mutable std::vector<int> m_number_by_id;
+    mutable LARGE_ARRAY<int> m_number_by_id;
     mutable int64_t m_first_atom_id = 0;
     mutable PUBLISHED<bool> m_atom_numbers_built{false};
     // Then, for an atom that the array does not answer, by address: open
@@ -534,17 +543,22 @@ private:
         const CDB_ATOM_NODE *atom = nullptr;
         int number = -1;
     };
-    mutable std::vector<ATOM_SLOT> m_atom_slots;
+    mutable LARGE_ARRAY<ATOM_SLOT> m_atom_slots;
+    // The atoms whose id an atom before them in the list holds, by address,
+    // when they are few; complete when every such atom is listed.
+    static constexpr size_t s_max_id_repeats = 4096;
+    mutable std::vector<ATOM_SLOT> m_id_repeats;
+    mutable bool m_id_repeats_complete = false;
     mutable PUBLISHED<bool> m_atom_slots_built{false};
     // Port nodes by terminal, rebuilt when the forest has grown: the port
     // nodes sorted by terminal (node order within one), their terminals
     // alongside; when the atom numbers are dense, where each atom's run
     // starts (m_port_atom_start[atom - m_first_port_atom]), else the runs
     // are found by binary search.
-    mutable std::vector<TERM_KEY> m_port_keys;
-    mutable std::vector<int> m_port_node_list;
+    mutable LARGE_ARRAY<TERM_KEY> m_port_keys;
+    mutable LARGE_ARRAY<int> m_port_node_list;
     mutable int64_t m_first_port_atom = 0;
-    mutable std::vector<int> m_port_atom_start;
+    mutable LARGE_ARRAY<int> m_port_atom_start;
     // port_index_stamp() as it was when the index was made.
     mutable PUBLISHED<uint64_t> m_port_index_stamp{s_no_port_index};
     mutable LOOKUP_LOCK m_lookup_lock;

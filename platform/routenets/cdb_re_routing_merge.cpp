@@ -32,7 +32,7 @@ bool CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING &part, const GID_MAP &
     // Every value is worked out before anything is added, so a failing
     // partition leaves this routing as it was.
     std::vector<int> values(static_cast<size_t>(part.m_tree.size()), -1);
-    std::vector<CDB_RE_PORT_INFO> new_ports;
+    PORT_TABLE new_ports;
     std::vector<int> port_of(part.m_ports.size(), -1);
     for (int root : part.m_tree.roots())
     {
@@ -94,7 +94,7 @@ bool CDB_RE_ROUTING::merge_partition(const CDB_RE_ROUTING &part, const GID_MAP &
 void CDB_RE_ROUTING::compress(std::vector<int> *old_to_new)
 {
     TREE tree;
-    std::vector<CDB_RE_PORT_INFO> ports;
+    PORT_TABLE ports;
     std::vector<int> port_of(m_ports.size(), -1);
     std::vector<int> moved(static_cast<size_t>(m_tree.size()), -1);
     for (int root : m_tree.roots())
@@ -260,7 +260,7 @@ bool CDB_RE_ROUTING::read_text(std::istream &is, size_t limit)
     size_t used = 0;
     if (!(is >> ports >> nodes >> used) || ports > limit || nodes > limit || used > limit)
         return false;
-    std::vector<CDB_RE_PORT_INFO> port_table(ports);
+    PORT_TABLE port_table(ports);
     for (CDB_RE_PORT_INFO &p : port_table)
     {
         if (!(is >> p.atom_id >> p.port_type >> p.term_index))

@@ -1,5 +1,6 @@
 // Terminal lookups over a routing's port table, and the partition cut.
 #include <algorithm>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -47,14 +48,24 @@ void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TR
     m_atom_netlist = netlist;
     m_bound_atoms.clear();
     m_number_by_id.clear();
+    m_id_repeats.clear();
+    m_id_repeats_complete = false;
     m_atom_slots.clear();
     m_atom_numbers_built.set(false);
     m_atom_slots_built.set(false);
-    if (netlist != nullptr)
-        m_bound_atoms = netlist->cnodes(traverse);
+    if (netlist == nullptr)
+        return;
+    // The list as CDB_ATOM_NETLIST::cnodes makes it, in room of its own kind.
+    const std::vector<CDB_ATOM_NETLIST::NODE_RUN> runs = netlist->node_runs(traverse);
+    size_t total = 0;
+    for (const CDB_ATOM_NETLIST::NODE_RUN &run : runs)
+        total += run.size();
+    m_bound_atoms.reserve(total);
+    for (const CDB_ATOM_NETLIST::NODE_RUN &run : runs)
+        m_bound_atoms.insert(m_bound_atoms.end(), run.begin(), run.end());
 }
 
-void CDB_RE_ROUTING::set_atom_numbers(const std::vector<int32_t> &ids) const
+void CDB_RE_ROUTING::set_atom_numbers(const LARGE_ARRAY<int32_t> &ids) const
 {
     int64_t low = ids.empty() ? 0 : ids.front();
     int64_t high = low;
@@ -68,12 +79,32 @@ void CDB_RE_ROUTING::set_atom_numbers(const std::vector<int32_t> &ids) const
         m_first_atom_id = low;
         m_number_by_id.assign(static_cast<size_t>(high - low + 1), -1);
         // An id held twice keeps its first atom; the others are found by
-        // address.
+        // address: in a short list of them by address while they are few
+        // (netlists made apart number their atoms from the same id), else in
+        // the table of every atom by address.
+        m_id_repeats.clear();
+        bool few = true;
         for (size_t k = 0; k < ids.size(); ++k)
         {
             int &slot = m_number_by_id[static_cast<size_t>(ids[k] - low)];
             if (slot == -1)
                 slot = static_cast<int>(k);
+            else if (few && m_id_repeats.size() < s_max_id_repeats)
+                m_id_repeats.push_back({m_bound_atoms[k], static_cast<int>(k)});
+            else
+                few = false;
+        }
+        if (few)
+        {
+            // An atom listed twice keeps its first number: the sort is stable.
+            std::stable_sort(m_id_repeats.begin(), m_id_repeats.end(),
+                             [](const ATOM_SLOT &a, const ATOM_SLOT &b) { return std::less<>()(a.atom, b.atom); });
+            m_id_repeats_complete = true;
+        }
+        else
+        {
+            m_id_repeats.clear();
+            m_id_repeats_complete = false;
         }
     }
     m_atom_numbers_built.set(true);
@@ -84,7 +115,7 @@ void CDB_RE_ROUTING::build_atom_numbers() const
     const std::lock_guard<std::mutex> lock(m_lookup_lock.mutex);
     if (m_atom_numbers_built.get())
         return;
-    std::vector<int32_t> ids(m_bound_atoms.size());
+    LARGE_ARRAY<int32_t> ids(m_bound_atoms.size());
     for (size_t k = 0; k < ids.size(); ++k)
         ids[k] = m_bound_atoms[k]->get_id();
     set_atom_numbers(ids);
@@ -125,6 +156,14 @@ int CDB_RE_ROUTING::get_atom_number(const CDB_ATOM_NODE *node) const
             if (k >= 0 && m_bound_atoms[static_cast<size_t>(k)] == node)
                 return k;
         }
+        if (m_id_repeats_complete)
+        {
+            const auto it = std::lower_bound(
+                m_id_repeats.begin(), m_id_repeats.end(), node,
+                [](const ATOM_SLOT &a, const CDB_ATOM_NODE *b) { return std::less<>()(a.atom, b); });
+            if (it != m_id_repeats.end() && it->atom == node)
+                return it->number;
+        }
     }
     if (!m_atom_slots_built.get())
         build_atom_slots();
@@ -154,7 +193,7 @@ void CDB_RE_ROUTING::build_lookup_tables(const RUN_PARTS &run_parts) const
     const bool ports = m_port_index_stamp.get() != stamp;
     constexpr size_t block = 32768;
     const size_t blocks = numbers ? (m_bound_atoms.size() + block - 1) / block : 0;
-    std::vector<int32_t> ids(numbers ? m_bound_atoms.size() : 0);
+    LARGE_ARRAY<int32_t> ids(numbers ? m_bound_atoms.size() : 0);
     PORT_INDEX index;
     run_parts(blocks + (ports ? 1 : 0), [&](size_t part) {
         if (part == blocks)
@@ -200,68 +239,99 @@ void CDB_RE_ROUTING::set_port_index(PORT_INDEX &&index, uint64_t stamp) const
 CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
 {
     PORT_INDEX index;
-    std::vector<TERM_KEY> &port_keys = index.keys;
-    std::vector<int> &port_nodes = index.nodes;
-    for (int n = 0; n < m_tree.size(); ++n)
-    {
+    // The port-table entry of a live port node, or null.
+    const auto port_of = [this](int n) -> const CDB_RE_PORT_INFO * {
         const int v = m_tree.value(n);
         if (!m_tree.is_live(n) || is_route_element_value(v) || v < 0 || v >= static_cast<int>(m_ports.size()))
-            continue;
-        const CDB_RE_PORT_INFO &p = m_ports[static_cast<size_t>(v)];
-        port_keys.push_back({p.atom_id, p.port_type, p.term_index});
-        port_nodes.push_back(n);
-    }
+            return nullptr;
+        return &m_ports[static_cast<size_t>(v)];
+    };
     const auto key_less = [](const TERM_KEY &a, const TERM_KEY &b) {
         return std::tie(a.atom, a.port_type, a.term_index) < std::tie(b.atom, b.port_type, b.term_index);
     };
-    const size_t count = port_keys.size();
-    int64_t low = count == 0 ? 0 : port_keys.front().atom;
-    int64_t high = low;
-    for (const TERM_KEY &k : port_keys)
+    size_t count = 0;
+    int64_t low = 0;
+    int64_t high = 0;
+    for (int n = 0; n < m_tree.size(); ++n)
     {
-        low = std::min<int64_t>(low, k.atom);
-        high = std::max<int64_t>(high, k.atom);
-    }
-    std::vector<size_t> order(count);
-    std::vector<int> &atom_start = index.atom_start;
-    if (count != 0 && dense_enough(high - low + 1, count))
-    {
-        // Counting sort by atom keeps node order within each atom; an
-        // atom's few terminals are then put in order in place.
-        index.first_atom = low;
-        atom_start.assign(static_cast<size_t>(high - low + 2), 0);
-        for (const TERM_KEY &k : port_keys)
-            ++atom_start[static_cast<size_t>(k.atom - low + 1)];
-        for (size_t a = 1; a < atom_start.size(); ++a)
-            atom_start[a] += atom_start[a - 1];
-        std::vector<int> next(atom_start.begin(), atom_start.end() - 1);
-        for (size_t k = 0; k < count; ++k)
-            order[static_cast<size_t>(next[static_cast<size_t>(port_keys[k].atom - low)]++)] = k;
-        for (size_t a = 0; a + 1 < atom_start.size(); ++a)
+        if (const CDB_RE_PORT_INFO *p = port_of(n))
         {
-            const auto first = order.begin() + atom_start[a];
-            const auto last = order.begin() + atom_start[a + 1];
-            if (last - first > 1)
-                std::stable_sort(first, last,
-                                 [&](size_t x, size_t y) { return key_less(port_keys[x], port_keys[y]); });
+            low = count == 0 ? p->atom_id : std::min<int64_t>(low, p->atom_id);
+            high = count == 0 ? p->atom_id : std::max<int64_t>(high, p->atom_id);
+            ++count;
         }
     }
-    else
+    LARGE_ARRAY<TERM_KEY> &keys = index.keys;
+    LARGE_ARRAY<int> &nodes = index.nodes;
+    keys.resize(count);
+    nodes.resize(count);
+    if (count != 0 && dense_enough(high - low + 1, count))
     {
-        for (size_t k = 0; k < count; ++k)
-            order[k] = k;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t x, size_t y) { return key_less(port_keys[x], port_keys[y]); });
+        // Counting sort by atom, each port node put straight into its place
+        // in node order (the forest is read again rather than a list of the
+        // port nodes made); an atom's few terminals are then put in order.
+        index.first_atom = low;
+        LARGE_ARRAY<int> &atom_start = index.atom_start;
+        atom_start.assign(static_cast<size_t>(high - low + 2), 0);
+        for (int n = 0; n < m_tree.size(); ++n)
+        {
+            if (const CDB_RE_PORT_INFO *p = port_of(n))
+                ++atom_start[static_cast<size_t>(p->atom_id - low + 1)];
+        }
+        for (size_t a = 1; a < atom_start.size(); ++a)
+            atom_start[a] += atom_start[a - 1];
+        // Each atom's start moves to its end as its nodes are placed, and
+        // back by one atom after.
+        for (int n = 0; n < m_tree.size(); ++n)
+        {
+            if (const CDB_RE_PORT_INFO *p = port_of(n))
+            {
+                const size_t at = static_cast<size_t>(atom_start[static_cast<size_t>(p->atom_id - low)]++);
+                keys[at] = {p->atom_id, p->port_type, p->term_index};
+                nodes[at] = n;
+            }
+        }
+        for (size_t a = atom_start.size() - 1; a > 0; --a)
+            atom_start[a] = atom_start[a - 1];
+        atom_start[0] = 0;
+        std::vector<std::pair<TERM_KEY, int>> run;
+        for (size_t a = 0; a + 1 < atom_start.size(); ++a)
+        {
+            const size_t first = static_cast<size_t>(atom_start[a]);
+            const size_t last = static_cast<size_t>(atom_start[a + 1]);
+            if (last - first < 2)
+                continue;
+            run.clear();
+            for (size_t k = first; k < last; ++k)
+                run.emplace_back(keys[k], nodes[k]);
+            std::stable_sort(run.begin(), run.end(),
+                             [&](const auto &x, const auto &y) { return key_less(x.first, y.first); });
+            for (size_t k = first; k < last; ++k)
+                std::tie(keys[k], nodes[k]) = run[k - first];
+        }
+        return index;
     }
-    std::vector<TERM_KEY> keys(count);
-    std::vector<int> nodes(count);
+    LARGE_ARRAY<TERM_KEY> port_keys(count);
+    LARGE_ARRAY<int> port_nodes(count);
+    size_t at = 0;
+    for (int n = 0; n < m_tree.size(); ++n)
+    {
+        if (const CDB_RE_PORT_INFO *p = port_of(n))
+        {
+            port_keys[at] = {p->atom_id, p->port_type, p->term_index};
+            port_nodes[at++] = n;
+        }
+    }
+    LARGE_ARRAY<size_t> order(count);
+    for (size_t k = 0; k < count; ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return key_less(port_keys[x], port_keys[y]); });
     for (size_t k = 0; k < count; ++k)
     {
         keys[k] = port_keys[order[k]];
         nodes[k] = port_nodes[order[k]];
     }
-    port_keys = std::move(keys);
-    port_nodes = std::move(nodes);
     return index;
 }
 
@@ -278,6 +348,13 @@ std::span<const int> CDB_RE_ROUTING::find_port_nodes(const TERM_KEY &key) const
             return {};
         first = static_cast<size_t>(m_port_atom_start[static_cast<size_t>(at)]);
         last = static_cast<size_t>(m_port_atom_start[static_cast<size_t>(at) + 1]);
+    }
+    // An atom of one port node, the usual sink, needs no search.
+    if (last - first == 1)
+    {
+        if (!(m_port_keys[first] == key))
+            return {};
+        return {m_port_node_list.data() + first, 1};
     }
     // The run of the atom holds its few terminals in order: a short scan,
     // or a binary search over the whole list without the atom table.

@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "templatekit/ktl_large_alloc.h"
+
 namespace KGL
 {
 template <class INDEX, class T>
@@ -274,12 +276,15 @@ private:
         return index;
     }
 
-    std::vector<NODE> m_nodes;
+    // A large forest's arrays take whole huge pages, kept for the next
+    // forest when it goes (KTL_LARGE_ALLOCATOR): forests made and freed
+    // again and again fault in few fresh pages.
+    KTL_LARGE_VECTOR<NODE> m_nodes;
     // Beside each node: its last child, so that appending a child is
     // constant time.
-    std::vector<INDEX> m_last_child;
+    KTL_LARGE_VECTOR<INDEX> m_last_child;
     // Beside each node once any has been marked deleted: its mark.
-    std::vector<uint8_t> m_deleted;
+    KTL_LARGE_VECTOR<uint8_t> m_deleted;
     INDEX m_deleted_count = 0;
     INDEX m_first_root = -1;
     INDEX m_last_root = -1;

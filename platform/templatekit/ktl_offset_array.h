@@ -21,10 +21,10 @@ inline std::pair<int64_t, int64_t> ktl_grown_range(int64_t first, int64_t length
 
 // Moves the entries of values (from id first on) into an array over
 // [new_first, new_last] that holds them; the new entries are fill.
-template <typename T>
-void ktl_reseat(std::vector<T> &values, int64_t &first, int64_t new_first, int64_t new_last, const T &fill)
+template <typename T, typename A>
+void ktl_reseat(std::vector<T, A> &values, int64_t &first, int64_t new_first, int64_t new_last, const T &fill)
 {
-    std::vector<T> grown(static_cast<size_t>(new_last - new_first + 1), fill);
+    std::vector<T, A> grown(static_cast<size_t>(new_last - new_first + 1), fill);
     std::copy(values.begin(), values.end(), grown.begin() + static_cast<std::ptrdiff_t>(first - new_first));
     values = std::move(grown);
     first = new_first;
