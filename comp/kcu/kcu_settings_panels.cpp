@@ -632,9 +632,17 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
 {
     const bool global = run.place->global;
     RUN_TEXTS &texts = run.texts;
-    uint32_t last_setting = UINT32_MAX;
-    uint32_t last_default = UINT32_MAX;
-    bool last_at_default = false;
+    // The last few pairs of setting and default compared, and whether they
+    // agree: few pairs recur, often taking turns (ON, OFF against one
+    // default).
+    struct COMPARED
+    {
+        uint32_t setting = UINT32_MAX;
+        uint32_t def = UINT32_MAX;
+        bool at_default = false;
+    };
+    std::array<COMPARED, 4> compared{};
+    size_t next_compared = 0;
     run.entries.reserve(run.run.end - run.run.begin);
     run.keys.reserve(run.run.end - run.run.begin);
     // Variables listed nowhere answer alike while no trait is set: the
@@ -669,14 +677,23 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         const uint32_t setting = texts.friendly_value(assignment->get_value_str());
         if (global)
         {
-            // Few pairs of setting and default recur.
-            if (setting != last_setting || def != last_default)
+            const COMPARED *found = nullptr;
+            for (const COMPARED &pair : compared)
             {
-                last_setting = setting;
-                last_default = def;
-                last_at_default = gen_stricmp(texts[setting].data(), texts[def].data()) == 0;
+                if (pair.setting == setting && pair.def == def)
+                {
+                    found = &pair;
+                    break;
+                }
             }
-            if (last_at_default)
+            if (found == nullptr)
+            {
+                COMPARED &pair = compared[next_compared];
+                next_compared = (next_compared + 1) % compared.size();
+                pair = COMPARED{setting, def, gen_stricmp(texts[setting].data(), texts[def].data()) == 0};
+                found = &pair;
+            }
+            if (found->at_default)
                 continue;
         }
         uint32_t default_column = RUN_TEXTS::NONE_ID;
