@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "templatekit/ktl_huge_map.h"
+
 // A file from this size on is read into a pooled buffer.
 constexpr size_t k_kdb_pooled_read_bytes = size_t{256} << 10;
 
@@ -49,29 +51,9 @@ inline POOL &pool()
     return *p;
 }
 
-constexpr size_t k_huge_page = size_t{2} << 20;
-
-// A new buffer of capacity bytes (a multiple of the small page): mapped at a
-// huge page's alignment and marked for huge pages, so that its first 2 MiB
-// pieces fault in once each where the system gives them, not once per
-// small page.
-inline char *map_buffer(size_t capacity)
-{
-    void *mapped = ::mmap(nullptr, capacity + k_huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t at = (start + k_huge_page - 1) & ~(k_huge_page - 1);
-    if (at != start)
-        ::munmap(mapped, at - start);
-    if (at + capacity != start + capacity + k_huge_page)
-        ::munmap(reinterpret_cast<void *>(at + capacity), start + capacity + k_huge_page - (at + capacity));
-#ifdef MADV_HUGEPAGE
-    if (capacity >= k_huge_page)
-        ::madvise(reinterpret_cast<void *>(at), capacity & ~(k_huge_page - 1), MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<char *>(at);
-}
+// A new buffer is mapped of huge pages where the system gives them, so that
+// its first 2 MiB pieces fault in once each, not once per small page.
+inline char *map_buffer(size_t capacity) { return static_cast<char *>(ktl_map_huge_aligned(capacity)); }
 
 // The smallest kept buffer of at least size bytes, else a new one.
 inline BUFFER take(size_t size)

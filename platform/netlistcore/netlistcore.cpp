@@ -19,6 +19,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include "instancetree/instancetree.h"
+#include "templatekit/ktl_huge_map.h"
 
 namespace
 {
@@ -563,22 +564,7 @@ constexpr size_t k_pooled_blocks = 64;
 // A block of the usual size is one huge page where the system gives them
 // (aligned to its size and marked for it): a fresh block then faults in
 // once, not once per small page.
-std::byte *map_usual_block()
-{
-    void *mapped = ::mmap(nullptr, 2 * k_block, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        throw std::bad_alloc();
-    const auto start = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t at = (start + k_block - 1) & ~(k_block - 1);
-    if (at != start)
-        ::munmap(mapped, at - start);
-    if (at + k_block != start + 2 * k_block)
-        ::munmap(reinterpret_cast<void *>(at + k_block), start + 2 * k_block - (at + k_block));
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void *>(at), k_block, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<std::byte *>(at);
-}
+std::byte *map_usual_block() { return static_cast<std::byte *>(ktl_map_huge_aligned(k_block)); }
 
 struct BLOCK_POOL
 {

@@ -1,4 +1,5 @@
 #include "templatekit/ktl_large_alloc.h"
+#include "templatekit/ktl_huge_map.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -61,20 +62,7 @@ KEPT &kept()
 
 void *map_block(size_t size)
 {
-    // Mapped with a huge page's worth to spare, so that the block starts on
-    // a huge page; the spare ends are given back.
-    void *raw = ::mmap(nullptr, size + s_huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        throw std::bad_alloc();
-    const uintptr_t from = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t at = (from + s_huge - 1) & ~(s_huge - 1);
-    if (at > from)
-        ::munmap(raw, at - from);
-    if (from + s_huge > at)
-        ::munmap(reinterpret_cast<void *>(at + size), from + s_huge - at);
-#ifdef MADV_HUGEPAGE
-    ::madvise(reinterpret_cast<void *>(at), size, MADV_HUGEPAGE);
-#endif
+    const uintptr_t at = reinterpret_cast<uintptr_t>(ktl_map_huge_aligned(size));
     // Memory the system has not used for a while costs as much per small
     // page as small pages do, even as huge pages: a block of several huge
     // pages is faulted in by threads side by side, a byte written to each
@@ -114,6 +102,26 @@ void *take_kept(size_t size)
 }
 #endif
 } // namespace
+
+#if defined(__linux__)
+void *ktl_map_huge_aligned(size_t size)
+{
+    // Mapped with a huge page's worth to spare; the spare ends are given back.
+    void *raw = ::mmap(nullptr, size + s_huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t from = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t at = (from + s_huge - 1) & ~(s_huge - 1);
+    if (at > from)
+        ::munmap(raw, at - from);
+    if (from + s_huge > at)
+        ::munmap(reinterpret_cast<void *>(at + size), from + s_huge - at);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void *>(at), size, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void *>(at);
+}
+#endif
 
 void *ktl_large_allocate(size_t bytes)
 {
