@@ -6,7 +6,6 @@
 // design's partition files are read again at every load); a new one is
 // made of huge pages where the system gives them.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,89 +13,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "templatekit/ktl_huge_map.h"
+#include "templatekit/ktl_large_alloc.h"
 
-// A file from this size on is read into a pooled buffer.
-constexpr size_t k_kdb_pooled_read_bytes = size_t{256} << 10;
-
-namespace kdb_read_pool
-{
-// At most this many bytes of buffers are kept, none larger than a quarter
-// of them.
-constexpr size_t k_kept_bytes = size_t{64} << 20;
-
-struct BUFFER
-{
-    char *data = nullptr;
-    size_t capacity = 0;
-};
-
-struct POOL
-{
-    std::mutex mutex;
-    std::vector<BUFFER> kept;
-    size_t kept_bytes = 0;
-};
-
-inline POOL &pool()
-{
-    // Never destroyed: a read may end after static destruction began.
-    static POOL *p = new POOL;
-    return *p;
-}
-
-// A new buffer is mapped of huge pages where the system gives them, so that
-// its first 2 MiB pieces fault in once each, not once per small page.
-inline char *map_buffer(size_t capacity) { return static_cast<char *>(ktl_map_huge_aligned(capacity)); }
-
-// The smallest kept buffer of at least size bytes, else a new one.
-inline BUFFER take(size_t size)
-{
-    POOL &p = pool();
-    {
-        const std::lock_guard<std::mutex> lock(p.mutex);
-        auto best = p.kept.end();
-        for (auto it = p.kept.begin(); it != p.kept.end(); ++it)
-        {
-            if (it->capacity >= size && (best == p.kept.end() || it->capacity < best->capacity))
-                best = it;
-        }
-        if (best != p.kept.end())
-        {
-            const BUFFER buffer = *best;
-            p.kept.erase(best);
-            p.kept_bytes -= buffer.capacity;
-            return buffer;
-        }
-    }
-    // Room to spare so that a file grown a little later fits as well.
-    const size_t capacity = (size + size / 16 + 65535) & ~size_t{65535};
-    return BUFFER{map_buffer(capacity), capacity};
-}
-
-inline void give_back(BUFFER buffer)
-{
-    if (buffer.data == nullptr)
-        return;
-    POOL &p = pool();
-    {
-        const std::lock_guard<std::mutex> lock(p.mutex);
-        if (buffer.capacity <= k_kept_bytes / 4 && p.kept_bytes + buffer.capacity <= k_kept_bytes)
-        {
-            p.kept.push_back(buffer);
-            p.kept_bytes += buffer.capacity;
-            return;
-        }
-    }
-    ::munmap(buffer.data, buffer.capacity);
-}
-} // namespace kdb_read_pool
+// A file from this size on is read into room of huge pages kept between
+// reads (ktl_large_allocate).
+constexpr size_t k_kdb_pooled_read_bytes = ktl_large_bytes;
 
 struct KDB_FILE_BYTES
 {
@@ -106,7 +32,7 @@ struct KDB_FILE_BYTES
     ~KDB_FILE_BYTES() { release(); }
 
     size_t size = 0;
-    const char *data() const { return m_small ? m_small.get() : m_pooled.data; }
+    const char *data() const { return m_small ? m_small.get() : m_pooled; }
     std::string_view view() const { return {data(), size}; }
 
     // Room for size bytes, of a pooled buffer for a large file.
@@ -115,8 +41,9 @@ struct KDB_FILE_BYTES
         release();
         if (bytes >= k_kdb_pooled_read_bytes)
         {
-            m_pooled = kdb_read_pool::take(bytes);
-            return m_pooled.data;
+            m_pooled = static_cast<char *>(ktl_large_allocate(bytes));
+            m_pooled_bytes = bytes;
+            return m_pooled;
         }
         m_small.reset(new char[bytes == 0 ? 1 : bytes]);
         return m_small.get();
@@ -124,14 +51,16 @@ struct KDB_FILE_BYTES
     void release()
     {
         m_small.reset();
-        kdb_read_pool::give_back(m_pooled);
-        m_pooled = {};
+        ktl_large_free(m_pooled, m_pooled_bytes);
+        m_pooled = nullptr;
+        m_pooled_bytes = 0;
         size = 0;
     }
 
 private:
     std::unique_ptr<char[]> m_small;
-    kdb_read_pool::BUFFER m_pooled;
+    char *m_pooled = nullptr;
+    size_t m_pooled_bytes = 0;
 };
 
 enum class KDB_FILE_READ
