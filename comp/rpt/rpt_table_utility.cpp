@@ -423,6 +423,35 @@ bool format_small_usage(int used, int available, USAGE_TEXTS &texts)
     return true;
 }
 
+// The texts of the values below 1,000 for the usual usage row, made once:
+// a count's digits in four bytes with their number in the last, and a
+// percentage's whole text ("12 %") in eight with its length in the last.
+// A row's texts are then copied, not computed digit by digit.
+struct SMALL_USAGE_TEXTS
+{
+    std::array<std::array<char, 4>, 1000> count{};
+    std::array<std::array<char, 8>, 1000> percent{};
+
+    constexpr SMALL_USAGE_TEXTS()
+    {
+        for (unsigned value = 0; value < 1000; ++value)
+        {
+            const unsigned digits = 1 + (value >= 10) + (value >= 100);
+            unsigned rest = value;
+            for (unsigned i = digits; i-- > 0; rest /= 10)
+            {
+                count[value][i] = static_cast<char>('0' + rest % 10);
+                percent[value][i] = count[value][i];
+            }
+            count[value][3] = static_cast<char>(digits);
+            percent[value][digits] = ' ';
+            percent[value][digits + 1] = '%';
+            percent[value][7] = static_cast<char>(digits + 2);
+        }
+    }
+};
+constexpr SMALL_USAGE_TEXTS k_small_usage_texts;
+
 // The usual usage row (see SMALL_USAGE) with its texts written straight into
 // the row's block; null, with nothing made, for any other.
 RDB_TABLE_ROW *make_small_usage_row(std::string_view name, int used, int available)
@@ -430,16 +459,39 @@ RDB_TABLE_ROW *make_small_usage_row(std::string_view name, int used, int availab
     SMALL_USAGE small;
     if (!small.decide(used, available) || name.size() > rdb_detail::POOL_BYTES_MAX)
         return nullptr;
-    const uint32_t lengths[3] = {static_cast<uint32_t>(name.size()), static_cast<uint32_t>(small.usage_size()),
-                                 static_cast<uint32_t>(small.percent_size())};
+    const std::array<char, 4> &used_text = k_small_usage_texts.count[small.used];
+    const std::array<char, 4> &available_text = k_small_usage_texts.count[small.available];
+    static constexpr std::array<char, 8> BELOW_ONE{'<', ' ', '1', ' ', '%', 0, 0, 5};
+    const std::array<char, 8> &percent_text = small.below_one ? BELOW_ONE : k_small_usage_texts.percent[small.percent];
+    const uint32_t used_size = static_cast<uint32_t>(used_text[3]);
+    const uint32_t percent_size = static_cast<uint32_t>(percent_text[7]);
+    const uint32_t lengths[3] = {static_cast<uint32_t>(name.size()),
+                                 used_size + 3 + static_cast<uint32_t>(available_text[3]), percent_size};
     char *at = nullptr;
     RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_texts(lengths, at);
     if (row == nullptr)
         return nullptr;
     rdb_detail::copy_text(at, name.data(), name.size());
     at += name.size();
-    small.put_usage(at);
-    small.put_percent(at + lengths[1]);
+    // The counts are copied four bytes at once: the bytes past a count's
+    // digits are written over by the text after it (the percentage, at
+    // least three bytes, follows the usage).
+    std::memcpy(at, used_text.data(), 4);
+    std::memcpy(at + used_size, " / ", 4);
+    std::memcpy(at + used_size + 3, available_text.data(), 4);
+    // The percentage ends the row's texts: copied exactly, as two copies
+    // that overlap (three to five bytes).
+    char *const percent_at = at + lengths[1];
+    if (percent_size >= 4)
+    {
+        std::memcpy(percent_at, percent_text.data(), 4);
+        std::memcpy(percent_at + percent_size - 4, percent_text.data() + percent_size - 4, 4);
+    }
+    else
+    {
+        std::memcpy(percent_at, percent_text.data(), 2);
+        std::memcpy(percent_at + 1, percent_text.data() + 1, 2);
+    }
     return row;
 }
 

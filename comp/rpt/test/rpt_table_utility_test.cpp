@@ -102,6 +102,37 @@ TEST(RptUsageTexts, RatioPercentAndRows)
     free_row(row);
 }
 
+// The usual row (counts below 1,000) copies its texts from tables made once;
+// every count, as used and as available, against the texts formatted
+// digit by digit. Names of 1 to 16 bytes end the row's texts at every
+// alignment of the pool's 16-byte steps.
+TEST(RptUsageTexts, SmallUsageRowsMatchFormattedTexts)
+{
+    std::vector<std::pair<int, int>> pairs;
+    for (int value = 0; value < 1000; ++value)
+    {
+        for (int available : {1, 3, 7, 8, 40, 99, 100, 101, 200, 999})
+            pairs.emplace_back(value, available);
+        if (value != 0)
+        {
+            for (int used : {0, 1, 5, 99, 100, 999})
+                pairs.emplace_back(used, value);
+        }
+    }
+    size_t index = 0;
+    for (const auto &[used, available] : pairs)
+    {
+        const std::string name(index++ % 16 + 1, 'a');
+        std::string usage;
+        std::string percent;
+        rpt_format_usage_ratio(used, available, usage, percent);
+        ASSERT_EQ(usage, std::to_string(used) + " / " + std::to_string(available));
+        RDB_TABLE_ROW *row = rpt_make_usage_row(name, used, available, true, true);
+        ASSERT_EQ(texts_of(row), (std::vector<std::string>{name, usage, percent})) << used << "/" << available;
+        free_row(row);
+    }
+}
+
 TEST(RptUsageTexts, Thousands)
 {
     const struct
