@@ -7,8 +7,10 @@
 namespace rdb_detail
 {
 // Copies size bytes without a call for the sizes most cells have (up to 32),
-// by two copies of a fixed size that overlap in the middle.
-inline void copy_text(char *to, const char *from, size_t size)
+// by two copies of a fixed size that overlap in the middle. Always inlined:
+// a copy left out of line is reached through the library's link table, a
+// call per cell of every row laid out.
+[[gnu::always_inline]] inline void copy_text(char *to, const char *from, size_t size)
 {
     if (size >= 16)
     {
