@@ -36,6 +36,7 @@
 #include "khd_utils_sys.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_renumber.h"
 #include "partloader/partloader.h"
 #include "partnames/partnames.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -592,8 +593,8 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
         // atom's place there is its stored id less the netlist's first (the
         // check again): every new id is the stored one plus one shift, read
         // off the first atom, and the map is made without a second walk of
-        // the atoms.
-        netlist.reindex_ids([](int32_t, int32_t) {});
+        // the atoms (nor a list of the changed ids).
+        cdb_atom_netlist_renumber(netlist);
         const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
         if (read->sane && !atoms.empty())
         {
@@ -632,20 +633,33 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
 void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(const CDB_ATOM_NETLIST &netlist, READ_NETLIST &out)
 {
     out.netlist = &netlist;
-    out.sane = netlist.sanity_check();
     const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
     out.atoms = atoms.size();
-    out.first_id = out.sane && !atoms.empty() ? atoms.front()->get_id() : 0;
     out.unbound.clear();
     // Sized once: grown step by step, the list would copy itself into fresh
     // pages at every step.
     out.unbound.reserve(atoms.size());
+    // The netlist's check (CDB_ATOM_NETLIST::sanity_check: each atom its
+    // netlist's, its id the netlist's first id plus its position) in the
+    // same walk as the look for unbound atoms, each atom read once: the
+    // first atom found by its id is at the first place, so its id is the
+    // netlist's first.
+    const int64_t first = atoms.empty() ? 0 : atoms.front()->get_id();
+    bool sane = atoms.empty() || netlist.get_atom(atoms.front()->get_id()) == atoms.front();
     for (uint32_t i = 0; i < atoms.size(); ++i)
     {
         const CDB_ATOM_NODE *atom = atoms[i];
-        if (atom != nullptr && atom->get_instance_name() == nullptr)
+        if (atom == nullptr)
+        {
+            sane = false;
+            continue;
+        }
+        sane = sane && atom->get_parent_netlist() == &netlist && atom->get_id() == first + i;
+        if (atom->get_instance_name() == nullptr)
             out.unbound.push_back({i, static_cast<uint32_t>(atom->get_name().size())});
     }
+    out.sane = sane;
+    out.first_id = sane && !atoms.empty() ? atoms.front()->get_id() : 0;
 }
 
 bool KHD_DATABASE_UTILS::IMPL::load_sdc_src_models(KHD_PARTITION &partition)

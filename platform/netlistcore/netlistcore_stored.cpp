@@ -21,6 +21,7 @@
 // reference (a load, a child netlist, a paired port) is checked before it is
 // made. A failed read leaves the netlist as it was.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -29,7 +30,9 @@
 #include <unordered_map>
 
 #include "instancetree/instancetree.h"
+#include "cpupool/cpupool_ordered.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_renumber.h"
 #include "netlistcore/netlistcore_report.h"
 
 namespace
@@ -1023,7 +1026,51 @@ struct CDB_ATOM_STORED_FORM
         }
         return true;
     }
+
+    // ---- renumbering
+
+    static void renumber(CDB_ATOM_NETLIST &nl)
+    {
+        const int32_t first = CDB_ATOM_NODE::s_next_id;
+        const size_t count = nl.m_nodes.size();
+        // Pieces long enough that a helper's start costs little beside its
+        // walk; an atom that keeps its id is not written.
+        constexpr size_t k_piece = 16384;
+        const size_t pieces = std::min<size_t>((count + k_piece - 1) / k_piece, 64);
+        const auto number = [&nl, first, count, pieces](size_t piece) {
+            const size_t end = count * (piece + 1) / pieces;
+            for (size_t i = count * piece / pieces; i < end; ++i)
+            {
+                CDB_ATOM_NODE &node = *nl.m_nodes[i];
+                const int32_t id = first + static_cast<int32_t>(i);
+                if (node.m_id != id)
+                    node.m_id = id;
+            }
+        };
+        const size_t threads = std::min<size_t>(pieces, static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
+        if (threads < 2)
+        {
+            for (size_t piece = 0; piece < pieces; ++piece)
+                number(piece);
+        }
+        else
+        {
+            std::atomic<size_t> next{0};
+            const auto claim = [&next, &number, pieces] {
+                for (size_t piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
+                    number(piece);
+            };
+            cpu_run_beside_helpers(threads - 1, claim, claim);
+        }
+        nl.m_id_base = first;
+        CDB_ATOM_NODE::s_next_id = first + static_cast<int32_t>(count);
+    }
 };
+
+void cdb_atom_netlist_renumber(CDB_ATOM_NETLIST &netlist)
+{
+    CDB_ATOM_STORED_FORM::renumber(netlist);
+}
 
 bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
 {

@@ -1,6 +1,11 @@
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_renumber.h"
 
 TEST(NetlistcoreIds, RenumberingContinuesFromTheProcessCounterAndLookupsFollow)
 {
@@ -80,6 +85,67 @@ TEST(NetlistcoreIds, ALargeNetlistIsRenumberedInPiecesWithTheChangesInAtomOrder)
         EXPECT_EQ(changes, expected);
         EXPECT_EQ(CDB_ATOM_NODE::s_next_id, first + k_atoms);
         EXPECT_TRUE(netlist.sanity_check());
+    }
+    CDB_ATOM_NODE::s_next_id = 0;
+}
+
+// Renumbering without the list of changes ends as reindex_ids does: the same
+// ids atom by atom, the same counter and look-ups, for a netlist that keeps
+// its ids, one whose ids all move and a large one (numbered in pieces) with
+// one adopted atom off its place.
+TEST(NetlistcoreIds, RenumberingWithoutChangesEndsAsReindexing)
+{
+    struct CASE
+    {
+        const char *what;
+        int atoms;
+        int32_t stored_first;
+        int32_t next;
+        bool adopted;
+    };
+    const CASE cases[] = {
+        {"empty", 0, 0, 9, false},         {"kept ids", 3, 4, 4, false},
+        {"moved ids", 3, 0, 11, false},    {"large, moved", 70000, 0, 123, false},
+        {"large, one off", 70000, 5, 5, true},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<CDB_ATOM_NETLIST>> netlists;
+        for (int copy = 0; copy < 2; ++copy)
+        {
+            auto netlist = std::make_unique<CDB_ATOM_NETLIST>();
+            CDB_ATOM_NODE::s_next_id = c.stored_first;
+            for (int i = 0; i < c.atoms; ++i)
+                netlist->add_atom("a" + std::to_string(i));
+            netlist->reindex_ids([](int32_t, int32_t) {});
+            if (c.adopted)
+            {
+                ASSERT_TRUE(netlist->add_node(CDB_ATOM_FACTORY::create_node(0, false), 0));
+            }
+            netlists.push_back(std::move(netlist));
+        }
+        CDB_ATOM_NODE::s_next_id = c.next;
+        netlists[0]->reindex_ids([](int32_t, int32_t) {});
+        const int32_t counter = CDB_ATOM_NODE::s_next_id;
+        CDB_ATOM_NODE::s_next_id = c.next;
+        cdb_atom_netlist_renumber(*netlists[1]);
+        EXPECT_EQ(CDB_ATOM_NODE::s_next_id, counter);
+        const std::vector<CDB_ATOM_NODE *> &expected = netlists[0]->raw_nodes();
+        const std::vector<CDB_ATOM_NODE *> &renumbered = netlists[1]->raw_nodes();
+        ASSERT_EQ(renumbered.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < renumbered.size(); ++i)
+            differing += renumbered[i]->get_id() != expected[i]->get_id() ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+        EXPECT_TRUE(netlists[1]->sanity_check());
+        if (!renumbered.empty())
+        {
+            EXPECT_EQ(netlists[1]->get_atom(c.next), renumbered.front());
+            EXPECT_EQ(netlists[1]->get_atom(counter - 1), renumbered.back());
+        }
+        EXPECT_EQ(netlists[1]->get_atom(counter), nullptr);
+        EXPECT_EQ(netlists[1]->add_atom("after"), counter);
     }
     CDB_ATOM_NODE::s_next_id = 0;
 }
