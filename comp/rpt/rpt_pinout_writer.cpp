@@ -8,9 +8,12 @@
 #include <cstdarg>
 #include <cstdint>
 #include <condition_variable>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +24,9 @@
 #include <thread>
 #include <unordered_set>
 #include <utility>
+
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include "atomutils/atomutils_report.h"
 #include "chipstate/chipstate.h"
@@ -184,13 +190,24 @@ char xcb_side(const std::string &name)
 }
 } // namespace
 
-// Writes pieces of the file on a thread of its own, in the order they are
+// The descriptor of the file a libstdc++ file buffer has open (-1 when
+// none): its protected file record, named through a class derived from it.
+struct FILEBUF_DESCRIPTOR : std::filebuf
+{
+    static int of(std::filebuf *buffer)
+    {
+        return buffer->is_open() ? (buffer->*&FILEBUF_DESCRIPTOR::_M_file).fd() : -1;
+    }
+};
+
+// Writes pieces of the file on another thread (the process's kept file
+// thread, or one of its own while that one is busy), in the order they are
 // handed over, while the caller makes the next ones: the caller never waits
 // for the file. Without a thread to spare the caller writes them.
 class RPT_PINOUT_PIECE_WRITER
 {
 public:
-    explicit RPT_PINOUT_PIECE_WRITER(std::ostream &out) : m_out(out) {}
+    explicit RPT_PINOUT_PIECE_WRITER(std::ofstream &out) : m_out(out) {}
     ~RPT_PINOUT_PIECE_WRITER() { finish(); }
     RPT_PINOUT_PIECE_WRITER(const RPT_PINOUT_PIECE_WRITER &) = delete;
     RPT_PINOUT_PIECE_WRITER &operator=(const RPT_PINOUT_PIECE_WRITER &) = delete;
@@ -202,17 +219,8 @@ public:
         if (text.empty())
             return;
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_thread.joinable() && !m_no_thread)
-        {
-            try
-            {
-                m_thread = std::thread([this] { run(); });
-            }
-            catch (const std::system_error &)
-            {
-                m_no_thread = true;
-            }
-        }
+        if (!m_started && !m_no_thread)
+            start();
         if (m_no_thread)
         {
             m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -235,19 +243,37 @@ public:
     // Returns once every piece is written; the stream is the caller's again.
     void finish()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-            m_ready.notify_one();
-        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_ready.notify_one();
         if (m_thread.joinable())
+        {
+            lock.unlock();
             m_thread.join();
+            return;
+        }
+        m_finished.wait(lock, [this] { return m_done || !m_started; });
+    }
+    // The writing loop, on the kept thread: says when it has returned (the
+    // writer may be gone right after).
+    void run_and_report()
+    {
+        run();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+        m_finished.notify_all();
     }
 
 private:
     void run()
     {
+        // The pieces taken at one wake-up go to the file in one call (a
+        // call a piece costs the file system its fixed work, and a page
+        // split between two calls, for every piece).
+        m_out.flush();
+        const int fd = m_out ? FILEBUF_DESCRIPTOR::of(m_out.rdbuf()) : -1;
         std::vector<std::string> taken;
+        std::vector<iovec> parts;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;)
         {
@@ -259,18 +285,55 @@ private:
             std::swap(taken, m_pending);
             m_pending_bytes = 0;
             lock.unlock();
-            for (std::string &piece : taken)
+            if (fd < 0)
             {
-                m_out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-                piece.clear();
+                for (const std::string &piece : taken)
+                    m_out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
             }
+            else if (m_out)
+            {
+                parts.clear();
+                for (std::string &piece : taken)
+                    parts.push_back({piece.data(), piece.size()});
+                if (!write_parts(fd, parts))
+                    m_out.setstate(std::ios_base::badbit);
+            }
+            for (std::string &piece : taken)
+                piece.clear();
             lock.lock();
             for (std::string &piece : taken)
                 m_spare.push_back(std::move(piece));
             taken.clear();
         }
     }
-    std::ostream &m_out;
+    // Writes every part, in as few calls as the system allows; false when
+    // the file refuses some.
+    static bool write_parts(int fd, std::vector<iovec> &parts)
+    {
+        constexpr size_t s_most = IOV_MAX;
+        for (size_t first = 0; first < parts.size();)
+        {
+            const size_t count = std::min(parts.size() - first, s_most);
+            const ssize_t written = ::writev(fd, parts.data() + first, static_cast<int>(count));
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            // A short write: the rest of the part it stopped in, then on.
+            size_t left = static_cast<size_t>(written);
+            while (first < parts.size() && left >= parts[first].iov_len)
+                left -= parts[first++].iov_len;
+            if (first < parts.size())
+            {
+                parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + left;
+                parts[first].iov_len -= left;
+            }
+        }
+        return true;
+    }
+    std::ofstream &m_out;
     std::mutex m_mutex;
     std::condition_variable m_ready;
     // Pieces to write, in order; pieces written, whose room is used again.
@@ -281,8 +344,94 @@ private:
     bool m_waiting = false;
     bool m_stop = false;
     bool m_no_thread = false;
+    // The loop runs on the process's kept thread, or on a thread of this
+    // writer's own while that one is busy with another file.
+    bool m_started = false;
+    bool m_done = false;
+    std::condition_variable m_finished;
     std::thread m_thread;
+    void start();
 };
+
+namespace
+{
+// A thread kept for the process that runs the pin-out files' writing loops,
+// one at a time: a new thread for every file costs its start (a stack
+// mapped, its guard page, the scheduler placing it) on the caller's path.
+class KEPT_FILE_THREAD
+{
+public:
+    // The process's thread; null when none could be started, or in a child
+    // of the process that started it.
+    static KEPT_FILE_THREAD *get()
+    {
+        static KEPT_FILE_THREAD *const s_kept = make();
+        return s_kept != nullptr && s_kept->m_process == ::getpid() ? s_kept : nullptr;
+    }
+    // Runs the writer's loop unless the thread is busy with another's.
+    bool take(RPT_PINOUT_PIECE_WRITER *writer)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_busy)
+            return false;
+        m_busy = true;
+        m_job = writer;
+        m_ready.notify_one();
+        return true;
+    }
+
+private:
+    static KEPT_FILE_THREAD *make()
+    {
+        // Never freed: the thread waits on it until the process ends.
+        auto *kept = new KEPT_FILE_THREAD;
+        try
+        {
+            std::thread([kept] { kept->loop(); }).detach();
+        }
+        catch (const std::system_error &)
+        {
+            delete kept;
+            return nullptr;
+        }
+        return kept;
+    }
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_ready.wait(lock, [this] { return m_job != nullptr; });
+            RPT_PINOUT_PIECE_WRITER *writer = std::exchange(m_job, nullptr);
+            lock.unlock();
+            writer->run_and_report();
+            lock.lock();
+            m_busy = false;
+        }
+    }
+    const pid_t m_process = ::getpid();
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    RPT_PINOUT_PIECE_WRITER *m_job = nullptr;
+    bool m_busy = false;
+};
+} // namespace
+
+void RPT_PINOUT_PIECE_WRITER::start()
+{
+    m_started = true;
+    if (KEPT_FILE_THREAD *kept = KEPT_FILE_THREAD::get(); kept != nullptr && kept->take(this))
+        return;
+    try
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    catch (const std::system_error &)
+    {
+        m_started = false;
+        m_no_thread = true;
+    }
+}
 
 bool rpt_pinout_is_left_side(const std::string &type_name)
 {
