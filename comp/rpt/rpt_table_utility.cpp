@@ -454,7 +454,7 @@ constexpr SMALL_USAGE_TEXTS k_small_usage_texts;
 
 // The usual usage row (see SMALL_USAGE) with its texts written straight into
 // the row's block; null, with nothing made, for any other.
-RDB_TABLE_ROW *make_small_usage_row(std::string_view name, int used, int available)
+[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(std::string_view name, int used, int available)
 {
     SMALL_USAGE small;
     if (!small.decide(used, available) || name.size() > rdb_detail::POOL_BYTES_MAX)
@@ -567,15 +567,17 @@ std::string rpt_format_usage_with_percent(int used, int available)
     return usage;
 }
 
-RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, const int &available,
-                                  const bool &separate, const bool &force)
+namespace
+{
+// Any usage row but the usual one: out of line, so that the usual row's
+// path keeps a small frame.
+[[gnu::noinline]] RDB_TABLE_ROW *make_any_usage_row(const std::string &name, int used, int available, bool separate,
+                                                     bool force)
 {
     if (!(available > 0 || used > 0 || force))
         return nullptr;
     if (separate)
     {
-        if (RDB_TABLE_ROW *row = make_small_usage_row(name, used, available))
-            return row;
         USAGE_TEXTS texts;
         format_usage(used, available, texts);
         // Large reports make one such row per atom: its texts go straight
@@ -585,6 +587,19 @@ RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, cons
         return row;
     }
     return rpt_make_name_value_row(name, rpt_format_usage_with_percent(used, available));
+}
+} // namespace
+
+RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, const int &available,
+                                  const bool &separate, const bool &force)
+{
+    // The usual row has some available, so it is never one left out.
+    if (separate)
+    {
+        if (RDB_TABLE_ROW *row = make_small_usage_row(name, used, available))
+            return row;
+    }
+    return make_any_usage_row(name, used, available, separate, force);
 }
 
 RDB_TABLE_ROW *rpt_make_usage_row_from_record(const RPT_USAGE_RECORD &record)
