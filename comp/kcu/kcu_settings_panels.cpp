@@ -53,6 +53,7 @@ constexpr const char *NOT_SUPPORTED = "-- (Not supported for targeted family)";
 // each once: the walks ask for the ones a few places ahead early, so their
 // loads overlap rather than each waiting for the last.
 constexpr size_t PREFETCH_AHEAD = 8;
+constexpr size_t SETTINGS_PREFETCH_AHEAD = 32;
 
 void prefetch_line(const char *address)
 {
@@ -100,11 +101,11 @@ struct ASSIGNMENT_RUN
     // The record at index, with the one a few places ahead asked for early
     // (only the parts the walks read: the target and the value, the flags
     // and the variable beside them).
-    const HDB_ASSIGNMENT *at(size_t index) const
+    template <size_t AHEAD = PREFETCH_AHEAD> const HDB_ASSIGNMENT *at(size_t index) const
     {
-        if (index + PREFETCH_AHEAD < end)
+        if (index + AHEAD < end)
         {
-            if (const HDB_ASSIGNMENT *ahead = section->get_assignment(index + PREFETCH_AHEAD))
+            if (const HDB_ASSIGNMENT *ahead = section->get_assignment(index + AHEAD))
             {
                 prefetch_line(reinterpret_cast<const char *>(&ahead->get_target_str()));
                 prefetch_line(reinterpret_cast<const char *>(&ahead->get_value_str()));
@@ -222,23 +223,55 @@ private:
     size_t m_capacity = 0;
 };
 
+// A name's size and the number name_prefix gives for it.
+struct NAME_MADE
+{
+    size_t size;
+    uint64_t prefix;
+};
+
 // Appends the variable's user name to names, as
-// ACF_REPORT_VARIABLE::append_user_name does; answers its size.
-size_t append_user_name(const ACF_REPORT_VARIABLE &variable, NAME_TEXT &names)
+// ACF_REPORT_VARIABLE::append_user_name does; answers its size and prefix.
+// The prefix is taken from what was written only where it must be: eight
+// bytes read back at once from the smaller stores just made wait until
+// those stores are done, a stall of some twenty cycles a name.
+NAME_MADE append_user_name(const ACF_REPORT_VARIABLE &variable, NAME_TEXT &names)
 {
     if (variable.name != nullptr)
     {
         const size_t size = std::strlen(variable.name);
-        std::memcpy(names.room(size), variable.name, size);
+        char *const at = names.room(size);
+        std::memcpy(at, variable.name, size);
         names.added(size);
-        return size;
+        return NAME_MADE{size, name_prefix(size >= 8 ? variable.name : at, size)};
     }
     constexpr size_t DIGITS = 16;
     char *const at = names.room(DIGITS);
-    const size_t size =
-        static_cast<size_t>(std::to_chars(at, at + DIGITS, static_cast<int>(variable.type)).ptr - at);
+    const int type = static_cast<int>(variable.type);
+    if (type >= 0 && type < 100000000)
+    {
+        // Up to eight digits, the first in the top byte: as name_prefix
+        // reads them, and stored at once (room keeps eight bytes past any
+        // name).
+        uint64_t digits = 0;
+        size_t size = 0;
+        for (unsigned v = static_cast<unsigned>(type);; v /= 10)
+        {
+            digits = digits >> 8 | uint64_t{'0' + v % 10} << 56;
+            ++size;
+            if (v < 10)
+                break;
+        }
+        uint64_t bytes = digits;
+        if constexpr (std::endian::native == std::endian::little)
+            bytes = __builtin_bswap64(bytes);
+        std::memcpy(at, &bytes, sizeof bytes);
+        names.added(size);
+        return NAME_MADE{size, digits};
+    }
+    const size_t size = static_cast<size_t>(std::to_chars(at, at + DIGITS, type).ptr - at);
     names.added(size);
-    return size;
+    return NAME_MADE{size, name_prefix(at, size)};
 }
 
 int sort_key(int variable, const std::vector<std::string> &row)
@@ -304,7 +337,9 @@ void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
     const int unlisted = acf_any_trait_set() ? INT32_MAX : acf_first_unlisted_variable();
     for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
-        const HDB_ASSIGNMENT *assignment = run.run.at(i);
+        // Most records take a compare: the loads of many are asked for at
+        // once.
+        const HDB_ASSIGNMENT *assignment = run.run.at<SETTINGS_PREFETCH_AHEAD>(i);
         if (assignment == nullptr)
         {
             run.run.saw_null = true;
@@ -701,11 +736,10 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
             default_column = variable.window_default != nullptr ? texts.lasting(variable.window_default) : def;
         const uint32_t shown = variable.includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
         const size_t name_begin = run.names.size();
-        const size_t name_size = append_user_name(variable, run.names);
-        run.keys.push_back(NON_DEFAULT_KEY{name_prefix(run.names.data() + name_begin, name_size), run_index,
-                                           static_cast<uint32_t>(run.entries.size())});
+        const NAME_MADE name = append_user_name(variable, run.names);
+        run.keys.push_back(NON_DEFAULT_KEY{name.prefix, run_index, static_cast<uint32_t>(run.entries.size())});
         run.entries.push_back(NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin),
-                                                static_cast<uint32_t>(name_size), shown, default_column});
+                                                static_cast<uint32_t>(name.size), shown, default_column});
     }
     count_prefix_bytes(run.keys.data(), run.keys.size(), run.counts);
 }
