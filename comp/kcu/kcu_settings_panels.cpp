@@ -510,10 +510,6 @@ struct NON_DEFAULT_KEY
     uint32_t entry;
 };
 
-using PREFIX_COUNTS = std::array<std::array<uint32_t, 256>, 8>;
-
-unsigned prefix_byte(uint64_t prefix, size_t b) { return static_cast<unsigned>(prefix >> (8 * b) & 0xFF); }
-
 // A run of a section's assignments and the rows it found, with the texts
 // they show.
 struct NON_DEFAULT_RUN
@@ -523,8 +519,6 @@ struct NON_DEFAULT_RUN
     NAME_TEXT names;
     std::vector<NON_DEFAULT_ENTRY> entries;
     std::vector<NON_DEFAULT_KEY> keys;
-    // How many of the keys have each value in each byte of their prefix.
-    PREFIX_COUNTS counts{};
     RUN_TEXTS texts;
 
     std::string_view name_of(const NON_DEFAULT_KEY &key) const
@@ -639,30 +633,6 @@ bool never_non_default(const ACF_REPORT_VARIABLE &variable)
            variable.category == ACF_FILE_CATEGORY_ENTITY_FILES || variable.not_in_non_defaults;
 }
 
-// Adds the keys' prefix bytes to counts. Bytes all keys share (the zeros
-// after short names, a common first letter) are counted at once: counting
-// them key by key adds one to the same place each time, every addition
-// waiting for the last.
-void count_prefix_bytes(const NON_DEFAULT_KEY *keys, size_t count, PREFIX_COUNTS &counts)
-{
-    if (count == 0)
-        return;
-    const uint64_t first = keys[0].prefix;
-    uint64_t differ = 0;
-    for (size_t k = 0; k < count; ++k)
-        differ |= keys[k].prefix ^ first;
-    for (size_t b = 0; b < 8; ++b)
-    {
-        if (prefix_byte(differ, b) == 0)
-        {
-            counts[b][prefix_byte(first, b)] += static_cast<uint32_t>(count);
-            continue;
-        }
-        for (size_t k = 0; k < count; ++k)
-            ++counts[b][prefix_byte(keys[k].prefix, b)];
-    }
-}
-
 void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_DEFAULT_RUN &run)
 {
     const bool global = run.place->global;
@@ -741,54 +711,7 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         run.entries.push_back(NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin),
                                                 static_cast<uint32_t>(name.size), shown, default_column});
     }
-    count_prefix_bytes(run.keys.data(), run.keys.size(), run.counts);
 }
-
-// keys[0, count) sorted by name, keeping their order among equal names;
-// counts are those of the keys' prefix bytes, scratch holds as many keys.
-template <typename NAME_OF>
-void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count, const PREFIX_COUNTS &counts,
-                  const NAME_OF &name_of)
-{
-    // The first eight bytes of the names as numbers are sorted a byte at a
-    // time, the lowest first, each pass keeping the order of the last: no
-    // comparison whose outcome the processor cannot guess. A byte all keys
-    // share takes no pass.
-    NON_DEFAULT_KEY *from = keys;
-    NON_DEFAULT_KEY *to = scratch;
-    for (size_t b = 0; b < 8; ++b)
-    {
-        if (std::find(counts[b].begin(), counts[b].end(), count) != counts[b].end())
-            continue;
-        std::array<size_t, 256> at{};
-        size_t start = 0;
-        for (size_t v = 0; v < 256; ++v)
-        {
-            at[v] = start;
-            start += counts[b][v];
-        }
-        for (size_t k = 0; k < count; ++k)
-            to[at[prefix_byte(from[k].prefix, b)]++] = from[k];
-        std::swap(from, to);
-    }
-    if (from != keys)
-        std::copy(from, from + count, keys);
-    // Names agreeing in their first eight bytes are put in order by the
-    // whole name, still in the order found among equal names.
-    const auto by_name = [&name_of](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
-        return name_of(a) < name_of(b);
-    };
-    for (size_t first = 0; first < count;)
-    {
-        size_t last = first + 1;
-        while (last < count && keys[last].prefix == keys[first].prefix)
-            ++last;
-        if (last - first > 1 && !std::is_sorted(keys + first, keys + last, by_name))
-            std::stable_sort(keys + first, keys + last, by_name);
-        first = last;
-    }
-}
-
 
 // Room for count items that the thread keeps from one report to the next:
 // fresh pages for every report would cost a fault each. The room is taken
@@ -817,6 +740,149 @@ private:
 };
 template <typename T, size_t KEPT> thread_local std::vector<T> THREAD_ROOM<T, KEPT>::s_kept;
 
+// The bits of the keys' prefixes that differ between keys, packed
+// together: packed prefixes order as the prefixes do, and are few bits
+// long (names of five digits differ in 22 of their 64 bits), so that they
+// are sorted in two passes rather than one a byte.
+class PREFIX_PACKING
+{
+public:
+    PREFIX_PACKING(const NON_DEFAULT_KEY *keys, size_t count)
+    {
+        const uint64_t first = count != 0 ? keys[0].prefix : 0;
+        uint64_t differ = 0;
+        for (size_t k = 0; k < count; ++k)
+            differ |= keys[k].prefix ^ first;
+        m_mask = differ;
+        if (differ == 0)
+            return;
+        if (s_pext)
+        {
+            m_bits = static_cast<unsigned>(std::popcount(differ));
+        }
+        else
+        {
+            // The span from the lowest bit that differs to the highest.
+            m_shift = static_cast<unsigned>(std::countr_zero(differ));
+            m_bits = 64 - static_cast<unsigned>(std::countl_zero(differ)) - m_shift;
+            m_mask = m_bits == 64 ? UINT64_MAX : (uint64_t{1} << m_bits) - 1;
+        }
+    }
+    unsigned bits() const { return m_bits; }
+    bool pext() const { return s_pext; }
+
+    // The packed prefix; PEXT as pext() answers.
+    template <bool PEXT> uint64_t operator()(uint64_t prefix) const
+    {
+#if defined(__x86_64__)
+        if constexpr (PEXT)
+        {
+            // Asked for directly: the build does not assume the
+            // instruction, which s_pext checks for.
+            uint64_t packed;
+            asm("pext %2, %1, %0" : "=r"(packed) : "r"(prefix), "r"(m_mask));
+            return packed;
+        }
+#endif
+        return prefix >> m_shift & m_mask;
+    }
+
+private:
+    // The packing instruction where the processor has it and it is quick
+    // (older AMD processors run it as microcode, at many cycles a bit).
+    static bool pext_is_quick()
+    {
+#if defined(__x86_64__)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
+#else
+        return false;
+#endif
+    }
+    static inline const bool s_pext = pext_is_quick();
+    uint64_t m_mask = 0;
+    unsigned m_shift = 0;
+    unsigned m_bits = 0;
+};
+
+// keys[0, count) sorted by their packed prefixes a digit at a time, the
+// lowest first, each pass keeping the order of the last: no comparison
+// whose outcome the processor cannot guess. scratch holds as many keys.
+template <bool PEXT>
+void sort_by_packed_prefix(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count,
+                           const PREFIX_PACKING &packing)
+{
+    // Digits of up to 11 bits for many keys (2,048 places to count in),
+    // of up to 8 for a few.
+    const unsigned widest = count >= 1024 ? 11 : 8;
+    const unsigned passes = (packing.bits() + widest - 1) / widest;
+    const unsigned width = (packing.bits() + passes - 1) / passes;
+    const uint64_t digit_mask = (uint64_t{1} << width) - 1;
+    const size_t places = size_t{1} << width;
+    constexpr size_t MAX_PASSES = 8;
+    THREAD_ROOM<uint32_t, MAX_PASSES << 11> room(passes * places);
+    uint32_t *const counts = room.data();
+    std::fill(counts, counts + passes * places, 0);
+    for (size_t k = 0; k < count; ++k)
+    {
+        const uint64_t packed = packing.operator()<PEXT>(keys[k].prefix);
+        for (unsigned d = 0; d < passes; ++d)
+            ++counts[d * places + (packed >> (d * width) & digit_mask)];
+    }
+    NON_DEFAULT_KEY *from = keys;
+    NON_DEFAULT_KEY *to = scratch;
+    for (unsigned d = 0; d < passes; ++d)
+    {
+        uint32_t *const at = counts + d * places;
+        // A digit all keys share takes no pass.
+        if (std::find(at, at + places, count) != at + places)
+            continue;
+        uint32_t start = 0;
+        for (size_t v = 0; v < places; ++v)
+        {
+            const uint32_t here = at[v];
+            at[v] = start;
+            start += here;
+        }
+        const unsigned shift = d * width;
+        for (size_t k = 0; k < count; ++k)
+            to[at[packing.operator()<PEXT>(from[k].prefix) >> shift & digit_mask]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != keys)
+        std::copy(from, from + count, keys);
+}
+
+// keys[0, count) sorted by name, keeping their order among equal names;
+// scratch holds as many keys.
+template <typename NAME_OF>
+void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count, const NAME_OF &name_of)
+{
+    // The first eight bytes of the names as numbers are sorted first.
+    const PREFIX_PACKING packing(keys, count);
+    if (packing.bits() != 0)
+    {
+        if (packing.pext())
+            sort_by_packed_prefix<true>(keys, scratch, count, packing);
+        else
+            sort_by_packed_prefix<false>(keys, scratch, count, packing);
+    }
+    // Names agreeing in their first eight bytes are put in order by the
+    // whole name, still in the order found among equal names.
+    const auto by_name = [&name_of](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
+        return name_of(a) < name_of(b);
+    };
+    for (size_t first = 0; first < count;)
+    {
+        size_t last = first + 1;
+        while (last < count && keys[last].prefix == keys[first].prefix)
+            ++last;
+        if (last - first > 1 && !std::is_sorted(keys + first, keys + last, by_name))
+            std::stable_sort(keys + first, keys + last, by_name);
+        first = last;
+    }
+}
+
 // A few pieces' keys and as many for their sort.
 using KEY_ROOM = THREAD_ROOM<NON_DEFAULT_KEY, 32 * RUN_LENGTH>;
 
@@ -824,7 +890,7 @@ using KEY_ROOM = THREAD_ROOM<NON_DEFAULT_KEY, 32 * RUN_LENGTH>;
 void sort_run(NON_DEFAULT_RUN &run)
 {
     KEY_ROOM scratch(run.keys.size());
-    sort_by_name(run.keys.data(), scratch.data(), run.keys.size(), run.counts,
+    sort_by_name(run.keys.data(), scratch.data(), run.keys.size(),
                  [&run](const NON_DEFAULT_KEY &key) { return run.name_of(key); });
 }
 
@@ -930,9 +996,7 @@ struct NON_DEFAULT_ROWS
             std::copy(from + first, from + last, keys + at);
             at += last - first;
         }
-        PREFIX_COUNTS counts{};
-        count_prefix_bytes(keys, count, counts);
-        sort_by_name(keys, keys + count, count, counts, NAME_OF_KEY{runs});
+        sort_by_name(keys, keys + count, count, NAME_OF_KEY{runs});
         std::array<std::string_view, ROWS_AT_ONCE * COLUMNS> texts;
         for (size_t first = 0; first < count; first += ROWS_AT_ONCE)
         {
