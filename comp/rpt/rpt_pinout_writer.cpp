@@ -522,21 +522,21 @@ const CDB_ATOM_NODE *RPT_PINOUT_WRITER::atom_on_pad(int pad_id) const
 }
 
 // The file is written under a temporary name and renamed into place when
-// complete; a revision name that is no plain file name writes nothing.
-void RPT_PINOUT_WRITER::open_file()
+// complete; a revision name that is no plain file name writes nothing. The
+// file is opened beside the pins' first pass (off the caller's path), so
+// why it could not be is answered rather than posted (null when open).
+const char *RPT_PINOUT_WRITER::open_file()
 {
     if (!fio_is_plain_file_name(m_facade->get_revision_name()))
-    {
-        rpt_debug_printf(2, "***** %s *****", ("Can't open pinout file " + m_path + " for writing.").c_str());
-        rpt_debug_printf(2, "***** File name is not a plain file name...");
-        return;
-    }
+        return "File name is not a plain file name...";
     m_stream.open_replacing(m_path);
-    if (!m_stream)
-    {
-        rpt_debug_printf(2, "***** %s *****", ("Can't open pinout file " + m_path + " for writing.").c_str());
-        rpt_debug_printf(2, "***** File might already exist & be write-protected...");
-    }
+    return m_stream ? nullptr : "File might already exist & be write-protected...";
+}
+
+void RPT_PINOUT_WRITER::report_unopened_file(const char *reason) const
+{
+    rpt_debug_printf(2, "***** %s *****", ("Can't open pinout file " + m_path + " for writing.").c_str());
+    rpt_debug_printf(2, "***** %s", reason);
 }
 
 void RPT_PINOUT_WRITER::report_unwritten_file()
@@ -584,9 +584,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     }
 
     m_to_file = m_facade->get_suppress_pin_file() == 0;
-    if (m_to_file)
-        open_file();
-    else if (FIO_FILE_SYSTEM::exists(FIO_PATH(m_path)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(m_path)))
+    if (!m_to_file && FIO_FILE_SYSTEM::exists(FIO_PATH(m_path)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(m_path)))
     {
         rpt_debug_printf(2, "***** %s *****", ("Can't remove pinout file " + m_path).c_str());
         rpt_debug_printf(2, "***** File might be write-protected...");
@@ -614,8 +612,17 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         m_to_file ? (static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)) + s_pad_block - 1) / s_pad_block
                   : 0;
     std::vector<std::vector<char>> pad_block_banks(pad_blocks);
+    // Block 0 opens the file (when it is written); the others from 1.
+    const char *unopened = nullptr;
     const size_t pin_blocks_end = name_blocks + m_pin_blocks.size();
-    cpu_for_each_index(pin_blocks_end + pad_blocks, [&](size_t block) {
+    cpu_for_each_index(1 + pin_blocks_end + pad_blocks, [&](size_t index) {
+        if (index == 0)
+        {
+            if (m_to_file)
+                unopened = open_file();
+            return;
+        }
+        const size_t block = index - 1;
         if (block >= pin_blocks_end)
         {
             // Two marks a bank: a transceiver pad, a VCCIO3V pad.
@@ -649,6 +656,8 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
                 package_delay.store(true, std::memory_order_relaxed);
         }
     });
+    if (unopened != nullptr)
+        report_unopened_file(unopened);
     m_has_package_delay = package_delay.load();
     m_bonded_banks.assign(bank_count, false);
     m_transceiver_banks.assign(bank_count, false);

@@ -143,7 +143,8 @@ private:
     bool is_current_part_index(int j) const;
     int current_migration_part_index() const;
     void fix_migration_voltages();
-    void open_file();
+    const char *open_file();
+    void report_unopened_file(const char *reason) const;
     void report_unwritten_file();
     const CDB_ATOM_NODE *atom_on_pad(int pad_id) const;
     int reserve_mode() const;
