@@ -250,24 +250,24 @@ NAME_MADE append_user_name(const ACF_REPORT_VARIABLE &variable, NAME_TEXT &names
     const int type = static_cast<int>(variable.type);
     if (type >= 0 && type < 100000000)
     {
-        // Up to eight digits, the first in the top byte: as name_prefix
-        // reads them, and stored at once (room keeps eight bytes past any
-        // name).
-        uint64_t digits = 0;
-        size_t size = 0;
-        for (unsigned v = static_cast<unsigned>(type);; v /= 10)
-        {
-            digits = digits >> 8 | uint64_t{'0' + v % 10} << 56;
-            ++size;
-            if (v < 10)
-                break;
-        }
-        uint64_t bytes = digits;
-        if constexpr (std::endian::native == std::endian::little)
-            bytes = __builtin_bswap64(bytes);
-        std::memcpy(at, &bytes, sizeof bytes);
+        // Up to eight digits made side by side in one word, the first in
+        // its lowest byte, then stored at once (room keeps eight bytes past
+        // any name): the four digits of each half, then the two of each
+        // quarter, then each digit.
+        const auto v = static_cast<uint32_t>(type);
+        const uint64_t halves = v / 10000 | uint64_t{v % 10000} << 32;
+        const uint64_t hundreds_of_halves = (halves * 10486) >> 20 & (uint64_t{0x7F} << 32 | 0x7F);
+        const uint64_t quarters = (halves - 100 * hundreds_of_halves) << 16 | hundreds_of_halves;
+        uint64_t tens = (quarters * 103) >> 10 & 0x000F000F000F000F;
+        tens |= (quarters - 10 * tens) << 8;
+        const size_t size = 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000) +
+                            (v >= 1000000) + (v >= 10000000);
+        // The leading zeros dropped.
+        const uint64_t in_order = (tens + 0x3030303030303030) >> (8 * (8 - size));
+        const uint64_t prefix = __builtin_bswap64(in_order);
+        std::memcpy(at, std::endian::native == std::endian::little ? &in_order : &prefix, sizeof in_order);
         names.added(size);
-        return NAME_MADE{size, digits};
+        return NAME_MADE{size, prefix};
     }
     const size_t size = static_cast<size_t>(std::to_chars(at, at + DIGITS, type).ptr - at);
     names.added(size);
