@@ -603,7 +603,11 @@ struct SINK
                     output.put(before[b]);
                     output.put_held(texts[b % SLOTS].text());
                 });
-            // The texts held go before the room is let go.
+            // The texts held go before the room is let go, with the text
+            // after the last block (a table's closing rule) in the same
+            // write rather than one of its own.
+            output.put(text);
+            text.clear();
             output.flush();
         }
         output.put(text);
