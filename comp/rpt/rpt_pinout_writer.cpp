@@ -719,6 +719,9 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         rule += '\n';
     }
 
+    // A row a pin (one a pad of pins of several), the header and the exposed
+    // pad's: the table's list of rows is made once, in room kept for it.
+    m_table->reserve_rows(pins + 2);
     write_pin_row(RDB_PIN_PAD_ID, RDB_PIN_NAME_USAGE, RDB_PIN_LOCATION, RDB_PIN_MIGRATION_LOCATION, RDB_PIN_DIRECTION,
                   RDB_PIN_IO_STANDARD, RDB_PIN_VOLTAGE, RDB_PIN_IO_BANK, RDB_PIN_USER_ASSIGNMENT,
                   RDB_PIN_LOCATION_TYPE, RDB_TERMINATION, RDB_PIN_BUS_HOLD, RDB_PIN_WEAK_PULL_UP,
