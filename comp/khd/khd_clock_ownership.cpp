@@ -85,6 +85,22 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
     return khd_collect_clock_owners(driver, new_rules, nullptr);
 }
 
+namespace
+{
+// Loads that lead nowhere beyond (neither black boxes nor boundary ports
+// bound to the other side) move neither the credit nor the ownership: the
+// driver's own netlist is its only owner, without a walk.
+bool owned_where_driven(const CDB_ATOM_OTERM &driver, const KHD_OTERM_SET *crossing_free)
+{
+    if (crossing_free != nullptr && crossing_free->count(&driver) != 0)
+        return true;
+    const CDB_ATOM_FANOUT_LIST &loads = driver.raw_fanout();
+    return std::none_of(loads.begin(), loads.end(), [](const CDB_ATOM_ITERM *sink) {
+        return cdb_hier_get_equivalent_oterm(sink) != nullptr && is_hierarchical(*sink->get_atom());
+    });
+}
+} // namespace
+
 KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_rules,
                                          const KHD_OTERM_SET *crossing_free)
 {
@@ -94,12 +110,7 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
     KHD_NETLIST_SET owners;
     const CDB_ATOM_NETLIST *owner = netlist_of(driver);
     const CDB_ATOM_FANOUT_LIST &loads = driver.raw_fanout();
-    // Loads that lead nowhere beyond (neither black boxes nor boundary ports
-    // bound to the other side) move neither the credit nor the ownership:
-    // the driver's own netlist owns, without a walk.
-    if (known_crossing_free(&driver) || std::none_of(loads.begin(), loads.end(), [](const CDB_ATOM_ITERM *sink) {
-            return cdb_hier_get_equivalent_oterm(sink) != nullptr && is_hierarchical(*sink->get_atom());
-        }))
+    if (owned_where_driven(driver, crossing_free))
     {
         owners.insert(owner);
         return owners;
@@ -223,7 +234,12 @@ void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_
     const CDB_ATOM_NETLIST &netlist = partition.get_netlist();
     for (const CDB_ATOM_OTERM *c : candidates)
     {
-        if (khd_collect_clock_owners(*c, rules, crossing_free).count(&netlist) != 0)
+        // Most drivers' clocks stay in their netlist: the answer is known
+        // without a set of owners made (and freed) for each.
+        const bool owns = owned_where_driven(*c, crossing_free)
+                              ? netlist_of(*c) == &netlist
+                              : khd_collect_clock_owners(*c, rules, crossing_free).count(&netlist) != 0;
+        if (owns)
             owned.insert(c);
     }
 }

@@ -31,5 +31,5 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
                                          const KHD_OTERM_SET *crossing_free);
 // Adds to owned the candidates whose clock the partition's netlist owns under
 // the rules.
-void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
-                                KHD_OTERM_SET &owned, const KHD_OTERM_SET *crossing_free = nullptr);
+KHD_API void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
+                                        KHD_OTERM_SET &owned, const KHD_OTERM_SET *crossing_free = nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "khd_clock_ownership_internal.h"
 #include "khd_root_sys.h"
 #include "khd_routing_split_fixture.h"
 
@@ -51,6 +52,35 @@ TEST(KhdClockOwnership, OwnersOfTheThreeTopologiesUnderBothRules)
                                                                               c_candidates, rules);
         EXPECT_EQ(c_candidates, KHD_OTERM_SET{cdrv}) << rules;
         EXPECT_EQ(c_owned, rules ? KHD_OTERM_SET{cdrv} : KHD_OTERM_SET{}) << rules;
+    }
+}
+
+// A driver whose loads cross no boundary is owned by its own netlist alone,
+// whichever partition asks, whether its loads are read or known free of
+// crossings; a driver whose clock leaves through a port still takes the walk.
+TEST(KhdClockOwnership, ADriverWhoseLoadsStayInItsNetlistIsOwnedThereAlone)
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    CDB_ATOM_NODE *local = d.node(*d.child, "local", 0, 1);
+    CDB_ATOM_NODE *sink = d.node(*d.child, "sink", 1, 0, true);
+    d.child->connect(local->oterms()[0], sink->iterms()[0]);
+    const CDB_ATOM_OTERM *inside = local->oterms()[0];
+    const CDB_ATOM_OTERM *top_driver = d.drv->oterms()[0];
+    const CDB_ATOM_OTERM *leaving = d.cdrv->oterms()[0];
+    const KHD_OTERM_SET candidates{inside, top_driver, leaving};
+    const KHD_OTERM_SET known_free{inside, top_driver};
+    for (bool rules : {false, true})
+    {
+        for (const KHD_OTERM_SET *crossing_free : {static_cast<const KHD_OTERM_SET *>(nullptr), &known_free})
+        {
+            KHD_OTERM_SET top_owned, child_owned;
+            khd_add_owned_clock_oterms(d.top_partition(), candidates, rules, top_owned, crossing_free);
+            khd_add_owned_clock_oterms(d.child_partition(), candidates, rules, child_owned, crossing_free);
+            EXPECT_EQ(top_owned, (KHD_OTERM_SET{top_driver, leaving})) << rules << (crossing_free != nullptr);
+            EXPECT_EQ(child_owned, rules ? (KHD_OTERM_SET{inside, leaving}) : KHD_OTERM_SET{inside})
+                << rules << (crossing_free != nullptr);
+        }
     }
 }
 
