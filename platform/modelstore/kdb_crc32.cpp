@@ -8,6 +8,7 @@
 // and the tail under 16 bytes go through zlib. Both give the same answers;
 // which one runs is decided once, at the first call.
 #include "modelstore/kdb_container.h"
+#include "modelstore/kdb_crc32_path.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -198,19 +199,33 @@ bool cpu_folds_wide()
 #endif
 } // namespace
 
-uint32_t kdb_crc32(std::string_view data)
+namespace
+{
+uint32_t crc32_of(std::string_view data, KDB_CRC32_PATH path)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(data.data());
     size_t n = data.size();
     uint32_t crc = 0;
 #ifdef KDB_CRC32_FOLD
-    if (n >= 64 && cpu_folds())
+    if (path != KDB_CRC32_PATH::PORTABLE && n >= 64 && cpu_folds())
     {
         const size_t bulk = n & ~size_t{15};
-        crc = ~(bulk >= 256 && cpu_folds_wide() ? crc32_fold_wide(~crc, p, bulk) : crc32_fold(~crc, p, bulk));
+        const bool wide = path == KDB_CRC32_PATH::BEST && bulk >= 256 && cpu_folds_wide();
+        crc = ~(wide ? crc32_fold_wide(~crc, p, bulk) : crc32_fold(~crc, p, bulk));
         p += bulk;
         n -= bulk;
     }
 #endif
     return crc32_portable(crc, p, n);
+}
+} // namespace
+
+uint32_t kdb_crc32(std::string_view data)
+{
+    return crc32_of(data, KDB_CRC32_PATH::BEST);
+}
+
+uint32_t kdb_crc32_by(std::string_view data, KDB_CRC32_PATH path)
+{
+    return crc32_of(data, path);
 }

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "modelstore/kdb_container.h"
+#include "modelstore/kdb_crc32_path.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ TEST(KdbCrc32, KnownVectors)
 
 // Every length up to a few folds of either width (64 and 256 bytes a step,
 // each with every tail) and some long runs, at every alignment within 16
-// bytes, answer as zlib does.
+// bytes, answer as zlib does, by every path.
 TEST(KdbCrc32, AnswersAsZlibAtEveryLengthAndAlignment)
 {
     std::mt19937 random(35);
@@ -55,7 +56,11 @@ TEST(KdbCrc32, AnswersAsZlibAtEveryLengthAndAlignment)
         for (size_t offset = 0; offset < 16; ++offset)
         {
             const std::string_view bytes(buffer.data() + offset, n);
-            ASSERT_EQ(kdb_crc32(bytes), zlib_crc32(bytes)) << n << " bytes at offset " << offset;
+            const uint32_t expected = zlib_crc32(bytes);
+            ASSERT_EQ(kdb_crc32(bytes), expected) << n << " bytes at offset " << offset;
+            // The paths this CPU would not choose, as another machine runs them.
+            ASSERT_EQ(kdb_crc32_by(bytes, KDB_CRC32_PATH::NARROW), expected) << n << " bytes at offset " << offset;
+            ASSERT_EQ(kdb_crc32_by(bytes, KDB_CRC32_PATH::PORTABLE), expected) << n << " bytes at offset " << offset;
         }
     }
     // A flipped bit anywhere changes the sum.
