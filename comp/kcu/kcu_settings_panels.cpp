@@ -27,6 +27,7 @@
 #include "kcu_framework.h"
 #include "kcu_msg.h"
 #include "kcu_reporting_sys.h"
+#include "kcu_settings_panels_internal.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -747,7 +748,8 @@ template <typename T, size_t KEPT> thread_local std::vector<T> THREAD_ROOM<T, KE
 class PREFIX_PACKING
 {
 public:
-    PREFIX_PACKING(const NON_DEFAULT_KEY *keys, size_t count)
+    // pext: whether PEXT packs; it may only where pext_is_quick() says so.
+    PREFIX_PACKING(const NON_DEFAULT_KEY *keys, size_t count, bool pext) : m_pext(pext)
     {
         const uint64_t first = count != 0 ? keys[0].prefix : 0;
         uint64_t differ = 0;
@@ -756,7 +758,7 @@ public:
         m_mask = differ;
         if (differ == 0)
             return;
-        if (s_pext)
+        if (m_pext)
         {
             m_bits = static_cast<unsigned>(std::popcount(differ));
         }
@@ -769,7 +771,7 @@ public:
         }
     }
     unsigned bits() const { return m_bits; }
-    bool pext() const { return s_pext; }
+    bool pext() const { return m_pext; }
 
     // The packed prefix; PEXT as pext() answers.
     template <bool PEXT> uint64_t operator()(uint64_t prefix) const
@@ -778,7 +780,7 @@ public:
         if constexpr (PEXT)
         {
             // Asked for directly: the build does not assume the
-            // instruction, which s_pext checks for.
+            // instruction, which pext_is_quick() checks for.
             uint64_t packed;
             asm("pext %2, %1, %0" : "=r"(packed) : "r"(prefix), "r"(m_mask));
             return packed;
@@ -787,10 +789,12 @@ public:
         return prefix >> m_shift & m_mask;
     }
 
-private:
     // The packing instruction where the processor has it and it is quick
     // (older AMD processors run it as microcode, at many cycles a bit).
-    static bool pext_is_quick()
+    static bool pext_is_quick() { return s_pext; }
+
+private:
+    static bool find_pext_is_quick()
     {
 #if defined(__x86_64__)
         __builtin_cpu_init();
@@ -799,7 +803,8 @@ private:
         return false;
 #endif
     }
-    static inline const bool s_pext = pext_is_quick();
+    static inline const bool s_pext = find_pext_is_quick();
+    bool m_pext;
     uint64_t m_mask = 0;
     unsigned m_shift = 0;
     unsigned m_bits = 0;
@@ -854,12 +859,14 @@ void sort_by_packed_prefix(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size
 }
 
 // keys[0, count) sorted by name, keeping their order among equal names;
-// scratch holds as many keys.
+// scratch holds as many keys. pext: whether PEXT packs the prefixes (the
+// order is the same either way).
 template <typename NAME_OF>
-void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count, const NAME_OF &name_of)
+void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count, const NAME_OF &name_of,
+                  bool pext = PREFIX_PACKING::pext_is_quick())
 {
     // The first eight bytes of the names as numbers are sorted first.
-    const PREFIX_PACKING packing(keys, count);
+    const PREFIX_PACKING packing(keys, count, pext);
     if (packing.bits() != 0)
     {
         if (packing.pext())
@@ -1175,6 +1182,40 @@ const ACF_MANAGER *checked_acf_for_report()
     return acf;
 }
 } // namespace
+
+bool kcu_non_default_sort_has_pext()
+{
+    return PREFIX_PACKING::pext_is_quick();
+}
+
+std::vector<uint32_t> kcu_non_default_name_order(const std::vector<std::string> &names, KCU_PREFIX_PACKING packing)
+{
+    KCU_REQUIRE(packing == KCU_PREFIX_PACKING::SPAN || kcu_non_default_sort_has_pext(),
+                "the processor packs by PEXT");
+    // The names one after another, eight bytes readable past the last.
+    std::string text;
+    std::vector<std::string_view> placed;
+    std::vector<NON_DEFAULT_KEY> keys;
+    for (const std::string &name : names)
+        text += name;
+    text.append(8, '\0');
+    size_t begin = 0;
+    for (const std::string &name : names)
+    {
+        keys.push_back(NON_DEFAULT_KEY{name_prefix(text.data() + begin, name.size()), 0,
+                                       static_cast<uint32_t>(keys.size())});
+        placed.emplace_back(text.data() + begin, name.size());
+        begin += name.size();
+    }
+    std::vector<NON_DEFAULT_KEY> scratch(keys.size());
+    sort_by_name(keys.data(), scratch.data(), keys.size(),
+                 [&placed](const NON_DEFAULT_KEY &key) { return placed[key.entry]; },
+                 packing == KCU_PREFIX_PACKING::PEXT);
+    std::vector<uint32_t> order;
+    for (const NON_DEFAULT_KEY &key : keys)
+        order.push_back(key.entry);
+    return order;
+}
 
 bool kcu_is_tool_setting_reportable(const CMP_FACADE *facade, ACF_VARIABLE_TYPE_ENUM variable)
 {

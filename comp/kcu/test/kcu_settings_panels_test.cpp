@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "kcu_framework_fixture.h"
 #include "kcu_reporting_sys.h"
+#include "kcu_settings_panels_internal.h"
 #include "kvfacade_settable.h"
 #include "kvproject.h"
 #include "reportstore/rdb_report_kinds.h"
@@ -291,4 +294,66 @@ TEST(KcuSettingsPanels, SkeletonFillsTheNonDefaultTable)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(rows_of(*table), (ROWS{{"Assignment Name", "Value", "Default Value", "Entity Name", "Section Id"},
                                      {"685", "3.0", "1.0", "None", "None"}}));
+}
+
+// The sort of the non-default rows' names packs the bits their first eight
+// bytes differ in by PEXT where the processor runs it quickly, else as the
+// span of those bits: both give the names' bytewise order, equal names in
+// the order given. Sets of names that differ in a few low bits, in bits
+// far apart, in all 64, only past their first eight bytes, or not at all;
+// few names (digits of 8 bits) and many (of 11).
+TEST(KcuSettingsPanels, NonDefaultNameSortPacksEitherWay)
+{
+    uint64_t state = 88172645463325252ULL;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const auto numbers = [&next](size_t count, uint64_t below) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < count; ++i)
+            names.push_back(std::to_string(next() % below));
+        return names;
+    };
+    const auto bytes = [&next](size_t count, size_t size) {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < count; ++i)
+        {
+            std::string name(size, '\0');
+            for (char &c : name)
+                c = static_cast<char>(next() % 4 == 0 ? next() : next() % 3);
+            names.push_back(name);
+        }
+        return names;
+    };
+    std::vector<std::string> shared_start;
+    for (int i = 0; i < 3000; ++i)
+        shared_start.push_back("SAME_START_" + std::to_string((i * 7919) % 1500));
+    const std::vector<std::pair<const char *, std::vector<std::string>>> cases{
+        {"none", {}},
+        {"one", {"A"}},
+        {"all equal", std::vector<std::string>(50, "EQUAL")},
+        {"few numbers", numbers(300, 100000)},
+        {"many numbers", numbers(5000, 10000000000ULL)},
+        {"first and last byte", {"\x01zzzzzz\x01", "\xff", "\x01zzzzzz\xff", "\x80", "", "\x01zzzzzz", "\x7f"}},
+        {"few of any bytes", bytes(500, 9)},
+        {"many of any bytes", bytes(4000, 12)},
+        {"agreeing in eight bytes", shared_start},
+        {"prefixes of each other", {"ABCDEFGHIJ", "ABC", "ABCDEFGH", "", "AB", "ABCDEFGHI", "A", "ABCD", "ABC"}},
+    };
+    std::vector<KCU_PREFIX_PACKING> packings{KCU_PREFIX_PACKING::SPAN};
+    if (kcu_non_default_sort_has_pext())
+        packings.push_back(KCU_PREFIX_PACKING::PEXT);
+    for (const auto &[what, names] : cases)
+    {
+        std::vector<uint32_t> expected(names.size());
+        std::iota(expected.begin(), expected.end(), 0U);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+        for (KCU_PREFIX_PACKING packing : packings)
+            EXPECT_EQ(kcu_non_default_name_order(names, packing), expected)
+                << what << (packing == KCU_PREFIX_PACKING::PEXT ? ", PEXT" : ", span");
+    }
 }
