@@ -49,6 +49,13 @@ bool is_stop_sclk(const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *s
 // (made one after the other) fill densely, stays in the cache where the
 // element records themselves do not. Ids spread too far apart for the table
 // are asked each time.
+//
+// The byte also marks the ids the collection has put in its set, so that a
+// path that meets an id collected before (every sink's path below a shared
+// SCLK does) learns it from the byte it reads anyway instead of a search of
+// the set. An id put in the set while the table did not cover it may lie in
+// the table once it grows; after any such id the set itself answers for an
+// unmarked id.
 class STOP_SCLKS
 {
 public:
@@ -60,25 +67,70 @@ public:
     {
         if ((id & 0x80000000u) == 0)
             return is_stop_sclk(m_route_info, m_splitter, id);
-        const int64_t v = id & 0x7fffffffu;
-        if (v < m_first || v >= m_first + static_cast<int64_t>(m_answers.size()))
+        uint8_t *slot = slot_of(id);
+        if (slot == nullptr)
+            return is_stop_sclk(m_route_info, m_splitter, id);
+        if ((*slot & s_answer) == s_unknown)
+            learn(id, *slot);
+        return (*slot & s_answer) == s_stop;
+    }
+    // ids.insert(id).second, for a gid, marking it in the table.
+    bool collect(uint32_t id, CDB_RE_ROUTING::ID_SET &ids)
+    {
+        uint8_t *slot = slot_of(id);
+        if (slot == nullptr)
         {
-            if (!cover(v))
-                return is_stop_sclk(m_route_info, m_splitter, id);
+            m_unmarked = true;
+            return ids.insert(id).second;
         }
-        uint8_t &answer = m_answers[static_cast<size_t>(v - m_first)];
-        if (answer == s_unknown)
-        {
-            answer = is_stop_sclk(m_route_info, m_splitter, id) ? s_stop : s_through;
-            ++m_known;
-        }
-        return answer == s_stop;
+        if ((*slot & s_collected) != 0)
+            return false;
+        *slot |= s_collected;
+        return ids.insert(id).second;
+    }
+    // ids.count(id) != 0, for a gid.
+    bool collected(uint32_t id, const CDB_RE_ROUTING::ID_SET &ids)
+    {
+        const uint8_t *slot = slot_of(id);
+        if (slot != nullptr && ((*slot & s_collected) != 0 || !m_unmarked))
+            return (*slot & s_collected) != 0;
+        return ids.count(id) != 0;
+    }
+    // Forgets the marks of a collection before another one starts.
+    void forget_collected()
+    {
+        for (uint8_t &b : m_answers)
+            b &= s_answer;
+        m_unmarked = false;
     }
 
 private:
     static constexpr uint8_t s_unknown = 0;
     static constexpr uint8_t s_stop = 1;
     static constexpr uint8_t s_through = 2;
+    static constexpr uint8_t s_answer = 3;
+    static constexpr uint8_t s_collected = 4;
+    // The gid's byte, the table widened to hold it where it may be; null
+    // where it may not.
+    uint8_t *slot_of(uint32_t id)
+    {
+        const int64_t v = id & 0x7fffffffu;
+        const uint64_t at = static_cast<uint64_t>(v - m_first);
+        if (at < m_answers.size())
+            return &m_answers[static_cast<size_t>(at)];
+        return widen_to(v);
+    }
+    [[gnu::noinline]] uint8_t *widen_to(int64_t v)
+    {
+        if (!cover(v))
+            return nullptr;
+        return &m_answers[static_cast<size_t>(v - m_first)];
+    }
+    [[gnu::noinline]] void learn(uint32_t id, uint8_t &slot)
+    {
+        slot |= is_stop_sclk(m_route_info, m_splitter, id) ? s_stop : s_through;
+        ++m_known;
+    }
     // Widens the table to hold v while it stays within a few bytes per
     // answer known.
     bool cover(int64_t v)
@@ -95,6 +147,8 @@ private:
     KTL_LARGE_VECTOR<uint8_t> m_answers;
     int64_t m_first = 0;
     size_t m_known = 0;
+    // Whether an id went into the set unmarked.
+    bool m_unmarked = false;
 };
 
 const DYGR_ROUTE_INFO *current_route_info()
@@ -202,7 +256,7 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
                 const uint32_t id = flat.get_id(n);
                 if (!is_gid(id))
                     continue;
-                if (!ids.insert(id).second)
+                if (!stops.collect(id, ids))
                 {
                     stopped = true;
                     break;
@@ -253,7 +307,7 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
                     const uint32_t id = flat.get_id(n);
                     if (!is_gid(id))
                         continue;
-                    if (ids.count(id) != 0)
+                    if (stops.collected(id, ids))
                     {
                         met_collected = true;
                         break;
@@ -262,7 +316,7 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
                         found = true;
                     if (!found && global)
                         continue;
-                    ids.insert(id);
+                    stops.collect(id, ids);
                     if (debug)
                         khd_print_debug(s_split_level,
                                         global ? "Cross partition path to child gid: %u"
@@ -307,6 +361,7 @@ bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partit
                          KHD_OTERM_SET *crossing_free)
 {
     ids.clear();
+    stops.forget_collected();
     if (flat == nullptr || !flat->has_routing())
         return false;
     const KHD_DESIGN &design = KHD_ROOT::get().get_design("");

@@ -379,7 +379,35 @@ std::span<const int> CDB_RE_ROUTING::find_sink_elements(const CDB_ATOM_ITERM *it
         MSG_INTERNAL_ERROR::report("m_atom_netlist", "CDB_RE_ROUTING", __FILE__, __LINE__);
     if (iterm == nullptr || !(CDB_ATOM_LOGICAL_PORT::of(*iterm) == port))
         return {};
-    return find_port_nodes({get_atom_number(iterm->get_atom()), port.port_type, port.index});
+    const CDB_ATOM_NODE *atom = iterm->get_atom();
+    // The usual sink, read here without the two calls: an atom that the
+    // table by id answers, in a dense port index as made for the routing as
+    // it is, with one port node.
+    if (atom != nullptr && m_atom_numbers_built.get() && m_port_index_stamp.get() == port_index_stamp() &&
+        !m_number_by_id.empty() && !m_port_atom_start.empty())
+    {
+        const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(atom->get_id()) - m_first_atom_id);
+        if (at < m_number_by_id.size())
+        {
+            const int k = m_number_by_id[static_cast<size_t>(at)];
+            if (k >= 0 && m_bound_atoms[static_cast<size_t>(k)] == atom)
+            {
+                const int64_t a = static_cast<int64_t>(k) - m_first_port_atom;
+                if (a < 0 || a + 1 >= static_cast<int64_t>(m_port_atom_start.size()))
+                    return {};
+                const size_t first = static_cast<size_t>(m_port_atom_start[static_cast<size_t>(a)]);
+                const size_t last = static_cast<size_t>(m_port_atom_start[static_cast<size_t>(a) + 1]);
+                if (last - first == 1)
+                {
+                    const TERM_KEY &key = m_port_keys[first];
+                    if (key.port_type != port.port_type || key.term_index != port.index)
+                        return {};
+                    return {m_port_node_list.data() + first, 1};
+                }
+            }
+        }
+    }
+    return find_port_nodes({get_atom_number(atom), port.port_type, port.index});
 }
 
 std::vector<int> CDB_RE_ROUTING::get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const
@@ -474,28 +502,63 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
         return true;
     };
     // Copies the subtree of from as a new net, leaving out subtrees at
-    // others' SCLKs when cut is set. copies holds the copy of each node on
-    // the path down to the one visited.
+    // others' SCLKs when cut is set: the pre-order walk of visit_preorder,
+    // written out here so that a node's copy is no call. walk_path holds the
+    // path down to the node visited, copies the copy of each node on it.
     std::vector<int> path;
     std::vector<int> copies;
+    const bool any_deleted = m_tree.deleted_count() != 0;
+    const auto first_live = [this, any_deleted](int i) {
+        while (any_deleted && i != -1 && !m_tree.is_live(i))
+            i = m_tree.node(i).next_sibling;
+        return i;
+    };
     const auto copy_subtree = [&](int from, bool cut, std::vector<int> &walk_path) {
-        m_tree.visit_preorder(
-            from,
-            [&](int n, size_t depth) {
-                const uint32_t id = get_id(n);
-                if (cut && is_gid(id) && others_sclks.count(sclk_of(id)) != 0)
-                    return false;
-                int value = 0;
-                if (!copy_value(m_tree.value(n), value))
-                    return false;
-                copies.resize(depth);
-                copies.push_back(depth == 0 ? target.m_tree.add_root(value)
-                                            : target.m_tree.add_child(copies[depth - 1], value));
-                return true;
-            },
-            walk_path);
+        walk_path.clear();
+        if (!m_tree.is_live(from))
+            return;
+        const bool leave_out = cut && !others_sclks.empty();
+        int n = from;
+        while (true)
+        {
+            const int v = m_tree.value(n);
+            const uint32_t id = static_cast<uint32_t>(v);
+            int value = 0;
+            if (!(leave_out && is_gid(id) && others_sclks.count(sclk_of(id)) != 0) && copy_value(v, value))
+            {
+                const size_t depth = walk_path.size();
+                const int copy = depth == 0 ? target.m_tree.add_root(value)
+                                            : target.m_tree.add_child(copies[depth - 1], value);
+                if (copies.size() <= depth)
+                    copies.resize(depth + 1);
+                copies[depth] = copy;
+                const int c = first_live(m_tree.node(n).first_child);
+                if (c != -1)
+                {
+                    walk_path.push_back(n);
+                    n = c;
+                    continue;
+                }
+            }
+            // On to the next live sibling of the node or of its nearest
+            // ancestor below from.
+            while (true)
+            {
+                if (walk_path.empty())
+                    return;
+                const int s = first_live(m_tree.node(n).next_sibling);
+                if (s != -1)
+                {
+                    n = s;
+                    break;
+                }
+                n = walk_path.back();
+                walk_path.pop_back();
+            }
+        }
     };
     std::vector<int> inner_path;
+    const bool any_own = !own_sclks.empty();
     for (int root : m_tree.roots())
     {
         const int v = m_tree.value(root);
@@ -508,19 +571,39 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
             copy_subtree(root, true, path);
             continue;
         }
-        m_tree.visit_preorder(
-            root,
-            [&](int n) {
-                const uint32_t id = get_id(n);
-                if (!is_gid(id))
-                    return true;
-                if (own_sclks.count(sclk_of(id)) != 0)
+        // Every node is visited (the walk of visit_preorder, written out).
+        path.clear();
+        for (int n = root;;)
+        {
+            const uint32_t id = get_id(n);
+            if (is_gid(id))
+            {
+                if (any_own && own_sclks.count(sclk_of(id)) != 0)
                     copy_subtree(n, false, inner_path);
                 else if (clock_path_ids.count(id) != 0)
                     target.m_tree.add_root(static_cast<int>(id));
-                return true;
-            },
-            path);
+            }
+            const int c = first_live(m_tree.node(n).first_child);
+            if (c != -1)
+            {
+                path.push_back(n);
+                n = c;
+                continue;
+            }
+            while (!path.empty())
+            {
+                const int s = first_live(m_tree.node(n).next_sibling);
+                if (s != -1)
+                {
+                    n = s;
+                    break;
+                }
+                n = path.back();
+                path.pop_back();
+            }
+            if (path.empty())
+                break;
+        }
     }
 }
 
