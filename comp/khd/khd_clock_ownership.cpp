@@ -228,20 +228,39 @@ bool khd_clock_ownership_rules(std::optional<bool> new_rules)
     return new_rules.value_or(process_rules);
 }
 
+namespace
+{
+bool owns_clock(const CDB_ATOM_NETLIST &netlist, const CDB_ATOM_OTERM &driver, bool rules,
+                const KHD_OTERM_SET *crossing_free)
+{
+    // Most drivers' clocks stay in their netlist: the answer is known
+    // without a set of owners made (and freed) for each.
+    return owned_where_driven(driver, crossing_free)
+               ? netlist_of(driver) == &netlist
+               : khd_collect_clock_owners(driver, rules, crossing_free).count(&netlist) != 0;
+}
+} // namespace
+
 void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
                                 KHD_OTERM_SET &owned, const KHD_OTERM_SET *crossing_free)
 {
     const CDB_ATOM_NETLIST &netlist = partition.get_netlist();
     for (const CDB_ATOM_OTERM *c : candidates)
     {
-        // Most drivers' clocks stay in their netlist: the answer is known
-        // without a set of owners made (and freed) for each.
-        const bool owns = owned_where_driven(*c, crossing_free)
-                              ? netlist_of(*c) == &netlist
-                              : khd_collect_clock_owners(*c, rules, crossing_free).count(&netlist) != 0;
-        if (owns)
+        if (owns_clock(netlist, *c, rules, crossing_free))
             owned.insert(c);
     }
+}
+
+std::vector<char> khd_owned_clock_flags(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
+                                        const KHD_OTERM_SET *crossing_free)
+{
+    const CDB_ATOM_NETLIST &netlist = partition.get_netlist();
+    std::vector<char> flags;
+    flags.reserve(candidates.size());
+    for (const CDB_ATOM_OTERM *c : candidates)
+        flags.push_back(owns_clock(netlist, *c, rules, crossing_free) ? 1 : 0);
+    return flags;
 }
 
 void KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(const KHD_PARTITION *partition,

@@ -3,6 +3,7 @@
 // that walks the partition's atoms anyway: the candidates one atom at a
 // time, then the owned ones among them.
 #include <optional>
+#include <vector>
 
 #include "khd_database_splitter_sys.h"
 
@@ -33,3 +34,8 @@ KHD_NETLIST_SET khd_collect_clock_owners(const CDB_ATOM_OTERM &driver, bool new_
 // the rules.
 KHD_API void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
                                         KHD_OTERM_SET &owned, const KHD_OTERM_SET *crossing_free = nullptr);
+// The same answer per candidate, in the set's order (1 when owned), for a
+// caller that only asks it of each candidate in turn: no set of the owned
+// ones is built.
+KHD_API std::vector<char> khd_owned_clock_flags(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates,
+                                                bool rules, const KHD_OTERM_SET *crossing_free = nullptr);

@@ -391,19 +391,22 @@ bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partit
 }
 
 // The stop SCLKs below each candidate driver, into own for the owned ones
-// and into others for the rest.
+// (owned: a flag per candidate, in the set's order) and into others for the
+// rest.
 void classify_below_candidates(const CDB_RE_ROUTING &flat, const KHD_OTERM_SET &candidates,
-                               const KHD_OTERM_SET &owned, STOP_SCLKS &stops, CDB_RE_ROUTING::SCLK_SET &others,
+                               const std::vector<char> &owned, STOP_SCLKS &stops, CDB_RE_ROUTING::SCLK_SET &others,
                                CDB_RE_ROUTING::SCLK_SET &own)
 {
     std::vector<int> path;
     const CDB_RE_ROUTING::TREE &tree = flat.tree();
+    size_t k = 0;
     for (const CDB_ATOM_OTERM *c : candidates)
     {
+        const bool owns = owned[k++] != 0;
         const int e = flat.get_source_element(c, CDB_ATOM_LOGICAL_PORT::of(*c));
         if (e == -1)
             continue;
-        CDB_RE_ROUTING::SCLK_SET &into = owned.count(c) != 0 ? own : others;
+        CDB_RE_ROUTING::SCLK_SET &into = owns ? own : others;
         tree.visit_preorder(
             e,
             [&](int n) {
@@ -432,8 +435,12 @@ void KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(const KHD_PARTITION *partiti
     KHD_OTERM_SET owned;
     KHD_OTERM_SET candidates;
     KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(partition, owned, candidates, new_rules);
+    std::vector<char> owned_flags;
+    owned_flags.reserve(candidates.size());
+    for (const CDB_ATOM_OTERM *c : candidates)
+        owned_flags.push_back(owned.count(c) != 0 ? 1 : 0);
     STOP_SCLKS stops(route_info, main_splitter_data());
-    classify_below_candidates(*flat, candidates, owned, stops, others, own);
+    classify_below_candidates(*flat, candidates, owned_flags, stops, others, own);
 }
 
 CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *partition)
@@ -476,7 +483,7 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
     auto re_routing = std::make_unique<CDB_RE_ROUTING>();
     CDB_ATOM_NETLIST &netlist = partition->get_netlist();
     re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
-    KHD_OTERM_SET owned;
+    std::vector<char> owned;
     {
         GEN_PROFILER owned_profile("KHD", "KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules",
                                    "Databases");
@@ -486,7 +493,7 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
             for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
                 finder.add_atom(*atom, candidates);
         }
-        khd_add_owned_clock_oterms(*partition, candidates, rules, owned, &crossing_free);
+        owned = khd_owned_clock_flags(*partition, candidates, rules, &crossing_free);
     }
     classify_below_candidates(*flat, candidates, owned, stops, others, own);
     flat->extract_partition(netlist, *re_routing, std::move(clock_paths), std::move(others), std::move(own));

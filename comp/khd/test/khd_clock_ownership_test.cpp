@@ -80,6 +80,16 @@ TEST(KhdClockOwnership, ADriverWhoseLoadsStayInItsNetlistIsOwnedThereAlone)
             EXPECT_EQ(top_owned, (KHD_OTERM_SET{top_driver, leaving})) << rules << (crossing_free != nullptr);
             EXPECT_EQ(child_owned, rules ? (KHD_OTERM_SET{inside, leaving}) : KHD_OTERM_SET{inside})
                 << rules << (crossing_free != nullptr);
+            // The flags answer the same, candidate by candidate in the set's order.
+            for (const auto &[partition, owned] :
+                 {std::pair{&d.top_partition(), &top_owned}, std::pair{&d.child_partition(), &child_owned}})
+            {
+                const std::vector<char> flags = khd_owned_clock_flags(*partition, candidates, rules, crossing_free);
+                std::vector<char> expected;
+                for (const CDB_ATOM_OTERM *c : candidates)
+                    expected.push_back(owned->count(c) != 0 ? 1 : 0);
+                EXPECT_EQ(flags, expected) << rules << (crossing_free != nullptr);
+            }
         }
     }
 }
