@@ -281,6 +281,51 @@ TEST(KhdRoutingSplitter, StopsFoundForIdsCloseTogetherAndFarApart)
     EXPECT_EQ(in_order(ids), (std::vector<uint32_t>{id(1999), id(5), id(70000999)}));
 }
 
+// A stop SCLK collected while far from the ids before it (out of the reach
+// of the split's table of answers) is still known as collected once later
+// ids bring it within reach: a path into the child that meets it ends
+// there and collects none of the ids above it.
+TEST(KhdRoutingSplitter, IdCollectedFarAwayStillEndsALaterPath)
+{
+    KHD_SPLIT_DESIGN d;
+    const auto id = [](uint32_t v) { return 0x80000000u | v; };
+    CDB_ATOM_NODE *d0 = d.node(*d.top, "d0", 0, 1);
+    CDB_ATOM_NODE *r0 = d.node(*d.top, "r0", 1, 0, true);
+    d.top->connect(d0->oterms()[0], r0->iterms()[0]);
+    CDB_ATOM_NODE *dfar = d.node(*d.top, "dfar", 0, 1);
+    CDB_ATOM_NODE *rfar = d.node(*d.top, "rfar", 1, 0, true);
+    d.top->connect(dfar->oterms()[0], rfar->iterms()[0]);
+    // Enough answers near the first ids that the table may reach the far
+    // ones afterwards.
+    std::vector<CDB_ATOM_NODE *> near;
+    for (int k = 0; k < 700; ++k)
+    {
+        near.push_back(d.node(*d.top, "r" + std::to_string(k + 1), 1, 0, true));
+        d.top->connect(d0->oterms()[0], near.back()->iterms()[0]);
+    }
+    CDB_ATOM_NODE *dq = d.node(*d.top, "dq", 0, 1);
+    CDB_ATOM_BOUNDARY_PORT *in = d.port("in", CDB_PORT_DIRECTION_INPUT);
+    d.top->connect(dq->oterms()[0], d.bb->get_input_pin(in));
+    CDB_ATOM_NODE *creg = d.node(*d.child, "creg", 1, 0, true);
+    d.child->connect(in->get_inner_oterm(), creg->iterms()[0]);
+    d.bind();
+
+    // Without route information, ids ending in 999 stop.
+    const int trunk = d.chain(d.net(d0->oterms()[0]), {id(1999)});
+    d.sink(d.chain(trunk, {id(5)}), r0->iterms()[0]);
+    d.sink(d.chain(d.net(dfar->oterms()[0]), {id(70500), id(70999), id(70001)}), rfar->iterms()[0]);
+    for (size_t k = 0; k < near.size(); ++k)
+        d.sink(d.chain(trunk, {id(static_cast<uint32_t>(100 + k))}), near[k]->iterms()[0]);
+    d.sink(d.chain(d.net(dq->oterms()[0]), {id(70500), id(70999), id(71000)}), creg->iterms()[0]);
+
+    CDB_RE_ROUTING::ID_SET ids;
+    KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.top_partition(), nullptr, ids);
+    std::vector<uint32_t> expected{id(5), id(1999), id(70001), id(70999)};
+    for (size_t k = 0; k < near.size(); ++k)
+        expected.push_back(id(static_cast<uint32_t>(100 + k)));
+    EXPECT_EQ(in_order(ids), expected);
+}
+
 namespace
 {
 // In a forked child: unit-test mode has no way back.
