@@ -128,8 +128,11 @@ void append_field(std::string &line, std::string_view value, int width)
 
 // The file is handed to its stream in pieces of about this size.
 constexpr size_t s_out_piece = size_t{1} << 20;
-// Pins of one block of the first pass, in the order they are stored.
+// Pins of one block of the first pass, in the order they are stored, at
+// least; of blocks, at most (each run gathers its pins from every block, so
+// their number stays the same at any size).
 constexpr size_t s_pin_block_pins = 256;
+constexpr size_t s_pin_blocks = 40;
 // Pins of a run of name order, given out together, about: a few thousand
 // of them keep the threads busy without a run's texts leaving the cache.
 constexpr size_t s_run_pins = 128;
@@ -601,7 +604,8 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     std::vector<std::string_view> keys(pins);
     choose_splitters(pins);
     m_pin_blocks.clear();
-    m_pin_blocks.resize((pins + s_pin_block_pins - 1) / s_pin_block_pins);
+    m_block_pins = std::max(s_pin_block_pins, (pins + s_pin_blocks - 1) / s_pin_blocks);
+    m_pin_blocks.resize((pins + m_block_pins - 1) / m_block_pins);
     std::atomic<bool> package_delay{false};
     // The legend's banks of transceiver pads and of VCCIO3V pads, found in
     // blocks of the pads beside the pins.
@@ -887,8 +891,8 @@ std::string RPT_PINOUT_WRITER::pin_sort_key(int pin) const
 void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_view> &keys)
 {
     PIN_BLOCK &block = m_pin_blocks[index];
-    const size_t first = index * s_pin_block_pins;
-    const size_t last = std::min(keys.size(), first + s_pin_block_pins);
+    const size_t first = index * m_block_pins;
+    const size_t last = std::min(keys.size(), first + m_block_pins);
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
     block.bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), 0);
     const int side_supply = m_pinout_flags.rref_usage ? powered_side_supply() : -2;

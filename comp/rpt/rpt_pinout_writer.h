@@ -195,6 +195,7 @@ private:
     };
     void scan_pin_block(size_t index, std::vector<std::string_view> &keys);
     std::vector<PIN_BLOCK> m_pin_blocks;
+    size_t m_block_pins = 0;
     // What the legend needs of a bonded pin's pads.
     void scan_bonded_pads(int pin_id, PIN_BLOCK &block) const;
     [[noreturn]] void pin_fault(const char *text, const char *file, int line) const;
