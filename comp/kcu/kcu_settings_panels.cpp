@@ -10,6 +10,7 @@
 #include <memory>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <cstdint>
 #include <deque>
@@ -1173,6 +1174,108 @@ void make_non_default_rows(const NON_DEFAULT_ROWS &made, RDB_TABLE_OBJECT &table
     maker.finish();
 }
 
+// The runs decided (body(run) for each) and their rows made into the table
+// in name order, in one working of the helpers beside this thread: each
+// takes runs until none is left, waits while this thread, once every run
+// is decided, cuts the pieces, then takes pieces. One wake-up of the
+// helpers a table instead of one for the runs and another for the rows.
+template <typename BODY>
+void decide_and_make_non_default_rows(std::vector<NON_DEFAULT_RUN> &runs, const BODY &body,
+                                      RDB_TABLE_OBJECT &table)
+{
+    const size_t helpers = cpu_helper_threads(runs.size());
+    if (helpers == 0)
+    {
+        decide_runs(runs, body, "asgn != NULL");
+        const NON_DEFAULT_PIECES pieces = cut_into_pieces(runs);
+        make_non_default_rows(NON_DEFAULT_ROWS{runs, pieces}, table);
+        return;
+    }
+    enum : uint32_t
+    {
+        DECIDING,
+        MAKING,
+        STOPPED,
+    };
+    const size_t count = runs.size();
+    std::atomic<size_t> next_run{0};
+    std::atomic<size_t> decided{0};
+    std::atomic<bool> failed{false};
+    std::atomic<uint32_t> phase{DECIDING};
+    std::mutex error_mutex;
+    std::exception_ptr error;
+    const auto keep_error = [&](std::exception_ptr e) {
+        std::lock_guard<std::mutex> guard(error_mutex);
+        if (!error)
+            error = std::move(e);
+    };
+    // Every run taken is counted as decided, its body left out after a
+    // failure, so that this thread knows when no run is still being worked.
+    const auto decide = [&]() noexcept {
+        for (size_t r = next_run.fetch_add(1, std::memory_order_relaxed); r < count;
+             r = next_run.fetch_add(1, std::memory_order_relaxed))
+        {
+            if (!failed.load(std::memory_order_relaxed))
+            {
+                try
+                {
+                    body(runs[r]);
+                }
+                catch (...)
+                {
+                    keep_error(std::current_exception());
+                    failed.store(true, std::memory_order_relaxed);
+                }
+            }
+            decided.fetch_add(1, std::memory_order_acq_rel);
+        }
+    };
+    std::optional<NON_DEFAULT_PIECES> pieces;
+    std::optional<NON_DEFAULT_ROWS> rows;
+    std::optional<NON_DEFAULT_ROW_MAKER> maker;
+    cpu_run_beside_helpers(
+        helpers,
+        [&] {
+            decide();
+            uint32_t now;
+            while ((now = phase.load(std::memory_order_acquire)) == DECIDING)
+                std::this_thread::yield();
+            if (now == MAKING)
+                maker->help();
+        },
+        [&]() noexcept {
+            decide();
+            while (decided.load(std::memory_order_acquire) < count)
+                std::this_thread::yield();
+            try
+            {
+                if (failed.load(std::memory_order_relaxed))
+                {
+                    phase.store(STOPPED, std::memory_order_release);
+                    return;
+                }
+                KCU_REQUIRE(std::none_of(runs.begin(), runs.end(),
+                                         [](const NON_DEFAULT_RUN &run) { return run.run.saw_null; }),
+                            "asgn != NULL");
+                pieces.emplace(cut_into_pieces(runs));
+                rows.emplace(NON_DEFAULT_ROWS{runs, *pieces});
+                table.reserve_rows(static_cast<size_t>(table.get_number_of_rows()) + rows->size());
+                maker.emplace(*rows, pieces->count(), table);
+            }
+            catch (...)
+            {
+                keep_error(std::current_exception());
+                phase.store(STOPPED, std::memory_order_release);
+                return;
+            }
+            phase.store(MAKING, std::memory_order_release);
+            maker->hand_over(table);
+        });
+    if (error)
+        std::rethrow_exception(error);
+    maker->finish();
+}
+
 const ACF_MANAGER *checked_acf_for_report()
 {
     const ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
@@ -1382,13 +1485,11 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
     const DEV_FAMILY_ENUM family = facade->get_internal_family();
     const KEPT_RUN_ROOMS rooms(runs);
     const NON_DEFAULT_RUN *first = runs.data();
-    decide_runs(
+    decide_and_make_non_default_rows(
         runs,
         [family, first](NON_DEFAULT_RUN &run) {
             find_non_default_settings(family, static_cast<uint32_t>(&run - first), run);
             sort_run(run);
         },
-        "asgn != NULL");
-    const NON_DEFAULT_PIECES pieces = cut_into_pieces(runs);
-    make_non_default_rows(NON_DEFAULT_ROWS{runs, pieces}, *table);
+        *table);
 }
