@@ -36,12 +36,7 @@ namespace
 {
 constexpr size_t CELL_BLOCK = 64;
 
-#if defined(__SANITIZE_ADDRESS__)
-// Pooled blocks would hide a cell used after its free from the sanitizer.
-constexpr bool CELL_POOLING = false;
-#else
-constexpr bool CELL_POOLING = true;
-#endif
+using rdb_detail::CELL_POOLING;
 
 // Blocks are cut in order from chunks, each aligned to its size so that a
 // block finds its chunk from its address alone. A chunk counts its blocks
@@ -132,61 +127,34 @@ struct GIVE_BACK_RUN
     ~GIVE_BACK_RUN() { flush(); }
 };
 
-// The thread's chunk. Kept trivial, so that reaching it costs no check of
-// its construction; the chunk is left when the thread ends by LEAVE_AT_EXIT.
-struct CELL_POOL
-{
-    char *chunk = nullptr;
-    char *next = nullptr;
-    char *limit = nullptr;
-    uint32_t cut = 0;
+// The thread's chunk (rdb_detail::pool_cursor); the chunk is left when the
+// thread ends by LEAVE_AT_EXIT.
+using CELL_POOL = rdb_detail::POOL_CURSOR;
 
-    void *take()
-    {
-        if (static_cast<size_t>(limit - next) < CELL_BLOCK)
-            refill();
-        void *block = next;
-        next += CELL_BLOCK;
-        ++cut;
-        return block;
-    }
-    // A block of any size up to rdb_detail::POOL_BYTES_MAX, in steps of 16
-    // bytes; counted as one block like the others.
-    void *take_bytes(size_t size)
-    {
-        size = (size + 15) & ~size_t{15};
-        if (static_cast<size_t>(limit - next) < size)
-            refill();
-        void *block = next;
-        next += size;
-        ++cut;
-        return block;
-    }
-    void refill();
-    void leave()
-    {
-        if (chunk != nullptr)
-            give_back(chunk, BIAS - cut);
-        chunk = next = limit = nullptr;
-        cut = 0;
-    }
-};
+CELL_POOL &cell_pool() { return rdb_detail::pool_cursor; }
 
-// Reached once for every row and cell made: in the static TLS block, so
-// reaching it costs no call (the 32 bytes fit the room the loader keeps for
-// libraries opened later, as this one is from a Tcl shell).
-CELL_POOL &cell_pool()
+void *take_block(CELL_POOL &pool)
 {
-    static thread_local CELL_POOL pool __attribute__((tls_model("initial-exec")));
-    return pool;
+    if (static_cast<size_t>(pool.limit - pool.next) < CELL_BLOCK)
+        pool.refill();
+    void *block = pool.next;
+    pool.next += CELL_BLOCK;
+    ++pool.cut;
+    return block;
 }
 
 struct LEAVE_AT_EXIT
 {
     ~LEAVE_AT_EXIT() { cell_pool().leave(); }
 };
+} // namespace
 
-void CELL_POOL::refill()
+// The model is given again here: without it this library's own accesses are
+// not initial-exec, it is not marked for the static TLS block, and a library
+// reaching the cursor inline then fails to open after it (from a Tcl shell).
+constinit thread_local rdb_detail::POOL_CURSOR rdb_detail::pool_cursor __attribute__((tls_model("initial-exec")));
+
+void rdb_detail::POOL_CURSOR::refill()
 {
     if (chunk == nullptr)
     {
@@ -199,19 +167,19 @@ void CELL_POOL::refill()
     next = chunk + CELL_BLOCK;
     limit = chunk + CHUNK;
 }
-} // namespace
+
+void rdb_detail::POOL_CURSOR::leave()
+{
+    if (chunk != nullptr)
+        give_back(chunk, BIAS - cut);
+    chunk = next = limit = nullptr;
+    cut = 0;
+}
 
 void *rdb_detail::pool_take(size_t size)
 {
     if (CELL_POOLING && size <= CELL_BLOCK)
-        return cell_pool().take();
-    return ::operator new(size);
-}
-
-void *rdb_detail::pool_take_bytes(size_t size)
-{
-    if (CELL_POOLING && size <= POOL_BYTES_MAX)
-        return cell_pool().take_bytes(size);
+        return take_block(cell_pool());
     return ::operator new(size);
 }
 
@@ -541,7 +509,7 @@ void RDB_TABLE_OBJECT::reserve_rows(size_t count)
     m_rows.reserve(count);
 }
 
-void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
+void RDB_TABLE_OBJECT::add_any_row(RDB_TABLE_ROW *row)
 {
     if (!row)
         return;
@@ -734,7 +702,7 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
             take_back();
             continue;
         }
-        // As CELL_POOL::take_bytes does.
+        // As POOL_CURSOR::take_bytes does.
         bytes = (std::max(bytes, sizeof(RDB_TABLE_ROW)) + 15) & ~size_t{15};
         if (static_cast<size_t>(limit - next) < bytes)
         {

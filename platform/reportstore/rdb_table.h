@@ -221,7 +221,52 @@ void pool_give(void *block, size_t size);
 // A pooled block of any size up to POOL_BYTES_MAX (a row made from values,
 // its texts after it): given back by pool_give with a size of at most 64.
 constexpr size_t POOL_BYTES_MAX = 4096;
-void *pool_take_bytes(size_t size);
+
+#if defined(__SANITIZE_ADDRESS__)
+// Pooled blocks would hide a cell used after its free from the sanitizer.
+inline constexpr bool CELL_POOLING = false;
+#else
+inline constexpr bool CELL_POOLING = true;
+#endif
+
+// The thread's place in its chunk of the pool. Rows made in place (one per
+// atom of a large report) take their bytes from it inline, without a call
+// into this library.
+struct POOL_CURSOR
+{
+    char *chunk = nullptr;
+    char *next = nullptr;
+    char *limit = nullptr;
+    uint32_t cut = 0;
+
+    // A block of any size up to POOL_BYTES_MAX, in steps of 16 bytes;
+    // counted as one block like the others.
+    void *take_bytes(size_t size)
+    {
+        size = (size + 15) & ~size_t{15};
+        if (static_cast<size_t>(limit - next) < size) [[unlikely]]
+            refill();
+        void *block = next;
+        next += size;
+        ++cut;
+        return block;
+    }
+    // Leaves the chunk for a fresh one.
+    void refill();
+    // Gives the chunk's uncut blocks back (the thread ends).
+    void leave();
+};
+// In the static TLS block, constant-initialised: reaching it costs no call
+// and no check of its construction (the 32 bytes fit the room the loader
+// keeps for libraries opened later, as this one is from a Tcl shell).
+extern constinit thread_local POOL_CURSOR pool_cursor __attribute__((tls_model("initial-exec")));
+
+inline void *pool_take_bytes(size_t size)
+{
+    if (CELL_POOLING && size <= POOL_BYTES_MAX)
+        return pool_cursor.take_bytes(size);
+    return ::operator new(size);
+}
 
 // Shared by a table and the rows it measured as they were added: a row that
 // may have changed marks it. It lives as long as the table or one of those
@@ -608,7 +653,28 @@ public:
 
     // Appends a heap row and takes it with its elements; the first row is the
     // header. A null row is ignored.
-    void add_row(RDB_TABLE_ROW *row);
+    void add_row(RDB_TABLE_ROW *row)
+    {
+        // The usual row of a large table, inline as one is added per atom: a
+        // new row made from values, no longer than the rows before it, with
+        // room for it in the list. The cells were just made: measuring them
+        // now saves the writer a pass over every cell of the table.
+        const uint32_t *lengths = nullptr;
+        const char *texts = nullptr;
+        if (row != nullptr && m_rows.size() < m_rows.capacity() && m_widths_measured && m_measured != nullptr &&
+            row->m_measured == nullptr && row->m_size <= m_widths.size() && row->get_values(lengths, texts))
+        {
+            m_rows.push_back(row);
+            size_t *const widths = m_widths.data();
+            for (size_t c = 0, cells = row->m_size; c < cells; ++c)
+                widths[c] = std::max<size_t>(widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+            ++m_value_rows;
+            row->m_measured = m_measured;
+            ++m_measured->users;
+            return;
+        }
+        add_any_row(row);
+    }
     // Appends a row made from values (rdb_create_value_row) and answers it:
     // the way to fill large tables of plain texts and numbers, whose cells
     // are then made only if someone asks for them.
@@ -668,6 +734,8 @@ protected:
 
 private:
     friend class RDB_VALUE_ROW_BATCH;
+    // add_row for any row.
+    void add_any_row(RDB_TABLE_ROW *row);
     std::vector<RDB_TABLE_ROW *> m_rows;
     std::vector<int> m_hidden_columns;
     // Column widths of the rows as they were added; valid while every cell
