@@ -899,6 +899,7 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
     const size_t runs = m_splitters.size() + 1;
     std::vector<uint32_t> run_of(last - first);
     std::vector<uint64_t> prefixes(last - first);
+    std::vector<int> pads(last - first);
     // Where each pin's key ends in the block's key text; the views are made
     // once the text has stopped growing.
     std::vector<size_t> key_end(last - first);
@@ -910,6 +911,8 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
     {
         const int pin = static_cast<int>(p);
         const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+        const std::vector<int> &pad_ids = m_pkg_info->get_list_of_pad_ids(pin);
+        pads[p - first] = pad_ids.empty() ? -1 : pad_ids.size() == 1 ? pad_ids[0] : -2;
         if (items != nullptr && items->get_bool_data(s_pin_bool_bonded))
             scan_bonded_pads(pin, block);
         if (side_supply != -2 && items != nullptr && items->get_bool_data(s_pin_bool_power))
@@ -950,7 +953,7 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
     block.by_run.resize(last - first);
     std::vector<uint32_t> at(block.run_begin.begin(), block.run_begin.end() - 1);
     for (size_t p = first; p < last; ++p)
-        block.by_run[at[run_of[p - first]]++] = SORT_ENTRY{prefixes[p - first], static_cast<int>(p)};
+        block.by_run[at[run_of[p - first]]++] = SORT_ENTRY{prefixes[p - first], static_cast<int>(p), pads[p - first]};
 }
 
 void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
@@ -1022,11 +1025,9 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT
             const int pin = slot.pins[k].pin;
             if (level < 2)
                 return m_pkg_info->prefetch_pin(pin, level == 0);
-            for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin))
-            {
-                const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
+            auto fetch_pad = [level](const DEV_PAD *pad) {
                 if (pad == nullptr)
-                    continue;
+                    return;
                 if (level == 2)
                 {
                     for (size_t offset = 0; offset < sizeof(DEV_PAD); offset += 64)
@@ -1034,7 +1035,11 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT
                 }
                 else
                     pad->prefetch_items();
-            }
+            };
+            if (const int pad_id = slot.pins[k].pad; pad_id != -2)
+                return pad_id >= 0 ? fetch_pad(m_pad_info->get_pad(pad_id)) : void();
+            for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin))
+                fetch_pad(m_pad_info->get_pad(pad_id));
         };
         constexpr size_t s_ahead[] = {8, 6, 4, 2};
         for (size_t k = 0; k < s_ahead[0]; ++k)

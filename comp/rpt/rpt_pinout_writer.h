@@ -169,6 +169,10 @@ private:
     {
         uint64_t prefix;
         int pin;
+        // The pin's one pad, found by the first pass, so that the pad is
+        // fetched ahead without reading the pin's record first: -1 for none,
+        // -2 for several (read from the record).
+        int pad = -2;
     };
     // Keys that cut name order into runs of about equal size, chosen from a
     // sample of the pins before the first pass: run r holds the pins from
