@@ -81,7 +81,9 @@ TEST(RdbLinks, ConcurrentAccessWaitsForTheHolder)
     const RDB_REPORT_TYPE flow{1, 0};
     const std::string rev = "rdb_links_lock_" + std::to_string(getpid());
     int ready[2];
+    int go[2];
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
     const pid_t holder = fork();
     ASSERT_GE(holder, 0);
     if (holder == 0)
@@ -89,6 +91,10 @@ TEST(RdbLinks, ConcurrentAccessWaitsForTheHolder)
         RDB_CONCURRENT_ACCESS access;
         const char c = access.lock(rev, flow) ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
+        // The hold starts when the parent's clock does, so however late
+        // either is scheduled the parent waits the whole hold.
+        char g = 0;
+        (void)!read(go[0], &g, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         _exit(0); // ends holding the lock
     }
@@ -100,6 +106,7 @@ TEST(RdbLinks, ConcurrentAccessWaitsForTheHolder)
     EXPECT_EQ(thr_ip_mutex_try_lock(mutex), 0) << "held by the other process";
 
     const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(write(go[1], "g", 1), 1);
     RDB_CONCURRENT_ACCESS access;
     ASSERT_TRUE(access.lock(rev, flow));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
@@ -108,8 +115,8 @@ TEST(RdbLinks, ConcurrentAccessWaitsForTheHolder)
     EXPECT_FALSE(access.is_locked());
     int status = 0;
     waitpid(holder, &status, 0);
-    close(ready[0]);
-    close(ready[1]);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        close(fd);
 
     RDB_CONCURRENT_ACCESS bad;
     EXPECT_FALSE(bad.lock("a/b", flow));
