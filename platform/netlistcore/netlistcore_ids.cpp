@@ -1,15 +1,12 @@
 // Atom ids across a loaded design: the process's next free id, renumbering a
 // partition's netlist from it, and black boxes pointed at netlists that the
 // loaded child partitions own.
-#include <algorithm>
 #include <atomic>
 #include <set>
 #include <vector>
 
-#include <oneapi/tbb/task_arena.h>
-
-#include "cpupool/cpupool_ordered.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_renumber.h"
 
 int32_t CDB_ATOM_NODE::s_next_id = 0;
 
@@ -39,47 +36,10 @@ bool CDB_ATOM_NODE::is_id_manipulation_forbidden()
 
 std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
 {
-    const int32_t first = CDB_ATOM_NODE::s_next_id;
-    const size_t count = m_nodes.size();
-    // A large netlist is renumbered in pieces beside each other, each
-    // listing its own changes; the lists are joined in atom order.
-    constexpr size_t k_piece = 16384;
-    const size_t pieces = std::min<size_t>((count + k_piece - 1) / k_piece, 64);
-    std::vector<std::vector<std::pair<int32_t, int32_t>>> found(std::max<size_t>(pieces, 1));
-    const auto renumber = [this, first, count, pieces, &found](size_t piece) {
-        const size_t begin = count * piece / pieces;
-        const size_t end = count * (piece + 1) / pieces;
-        std::vector<std::pair<int32_t, int32_t>> &changes = found[piece];
-        for (size_t i = begin; i < end; ++i)
-        {
-            CDB_ATOM_NODE &node = *m_nodes[i];
-            const int32_t new_id = first + static_cast<int32_t>(i);
-            if (node.m_id != new_id)
-            {
-                if (changes.empty())
-                    changes.reserve(end - i);
-                changes.emplace_back(node.m_id, new_id);
-            }
-            node.m_id = new_id;
-        }
-    };
-    const size_t threads = std::min<size_t>(pieces, static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
-    if (threads < 2)
-    {
-        for (size_t piece = 0; piece < pieces; ++piece)
-            renumber(piece);
-    }
-    else
-    {
-        // The pieces are claimed through an atomic; the helpers' start and
-        // end are handed over where the thread sanitizer sees them.
-        std::atomic<size_t> next{0};
-        const auto claim = [&next, &renumber, pieces] {
-            for (size_t piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
-                renumber(piece);
-        };
-        cpu_run_beside_helpers(threads - 1, claim, claim);
-    }
+    // Each piece of the renumbering lists its own changes; the lists are
+    // joined in atom order.
+    std::vector<std::vector<std::pair<int32_t, int32_t>>> found;
+    cdb_atom_netlist_renumber(*this, &found);
     size_t changed = 0;
     for (const auto &changes : found)
         changed += changes.size();
@@ -92,8 +52,6 @@ std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
         for (const auto &part : found)
             changes.insert(changes.end(), part.begin(), part.end());
     }
-    m_id_base = first;
-    CDB_ATOM_NODE::s_next_id = first + static_cast<int32_t>(count);
     return changes;
 }
 

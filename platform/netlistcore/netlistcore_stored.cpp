@@ -1029,7 +1029,9 @@ struct CDB_ATOM_STORED_FORM
 
     // ---- renumbering
 
-    static void renumber(CDB_ATOM_NETLIST &nl)
+    using ID_CHANGES = std::vector<std::pair<int32_t, int32_t>>;
+
+    static void renumber(CDB_ATOM_NETLIST &nl, std::vector<ID_CHANGES> *found)
     {
         const int32_t first = CDB_ATOM_NODE::s_next_id;
         const size_t count = nl.m_nodes.size();
@@ -1037,14 +1039,27 @@ struct CDB_ATOM_STORED_FORM
         // walk; an atom that keeps its id is not written.
         constexpr size_t k_piece = 16384;
         const size_t pieces = std::min<size_t>((count + k_piece - 1) / k_piece, 64);
-        const auto number = [&nl, first, count, pieces](size_t piece) {
+        if (found != nullptr)
+        {
+            found->clear();
+            found->resize(std::max<size_t>(pieces, 1));
+        }
+        const auto number = [&nl, first, count, pieces, found](size_t piece) {
             const size_t end = count * (piece + 1) / pieces;
+            ID_CHANGES *changes = found != nullptr ? &(*found)[piece] : nullptr;
             for (size_t i = count * piece / pieces; i < end; ++i)
             {
                 CDB_ATOM_NODE &node = *nl.m_nodes[i];
                 const int32_t id = first + static_cast<int32_t>(i);
-                if (node.m_id != id)
-                    node.m_id = id;
+                if (node.m_id == id)
+                    continue;
+                if (changes != nullptr)
+                {
+                    if (changes->empty())
+                        changes->reserve(end - i);
+                    changes->emplace_back(node.m_id, id);
+                }
+                node.m_id = id;
             }
         };
         const size_t threads = std::min<size_t>(pieces, static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
@@ -1055,6 +1070,8 @@ struct CDB_ATOM_STORED_FORM
         }
         else
         {
+            // The pieces are claimed through an atomic; the helpers' start
+            // and end are handed over where the thread sanitizer sees them.
             std::atomic<size_t> next{0};
             const auto claim = [&next, &number, pieces] {
                 for (size_t piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
@@ -1067,9 +1084,10 @@ struct CDB_ATOM_STORED_FORM
     }
 };
 
-void cdb_atom_netlist_renumber(CDB_ATOM_NETLIST &netlist)
+void cdb_atom_netlist_renumber(CDB_ATOM_NETLIST &netlist,
+                               std::vector<std::vector<std::pair<int32_t, int32_t>>> *changes)
 {
-    CDB_ATOM_STORED_FORM::renumber(netlist);
+    CDB_ATOM_STORED_FORM::renumber(netlist, changes);
 }
 
 bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const
