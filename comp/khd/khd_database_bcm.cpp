@@ -57,6 +57,12 @@ ATOMS_BY_ID atoms_by_id(const CDB_ATOM_NETLIST &netlist, const std::set<const CD
     {
         const CDB_ATOM_NETLIST *current = pending.back();
         pending.pop_back();
+        // Room for the netlist's atoms at once (at least doubled, for many
+        // small child netlists): grown step by step, the list would copy
+        // itself into fresh pages at every step.
+        const size_t needed = atoms.size() + current->raw_nodes().size();
+        if (needed > atoms.capacity())
+            atoms.reserve(std::max(needed, 2 * atoms.capacity()));
         for (const CDB_ATOM_NODE *atom : current->raw_nodes())
         {
             if (atom == nullptr)
@@ -309,11 +315,17 @@ void process_u2b2_loc_map(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, c
         atoms = atoms_by_id(state->get_netlist());
     // From -1, so that a map holding only atom 0 still sizes the netlist.
     int32_t largest = -1;
+    std::vector<U2B2_MAPPING_MODEL::LOC_MAP::value_type> placed;
+    placed.reserve(taken.size());
     for (const auto &[old_id, coord] : taken)
     {
         const auto mapped = remap.find(old_id);
         if (remap.empty() || mapped == remap.end())
+        {
+            // The entries rekeyed before stay in the map.
+            model.get_loc_map().assign_unordered(std::move(placed));
             MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Can't find mapping for old atom ID: %d", old_id);
+        }
         const int32_t new_id = mapped->second;
         const CDB_ATOM_NODE *atom = atom_of_id(atoms, new_id);
         if (debug)
@@ -335,8 +347,11 @@ void process_u2b2_loc_map(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, c
                     cfg_db->set_location(new_id, coord);
             }
         }
-        model.get_loc_map()[new_id] = coord;
+        placed.emplace_back(new_id, coord);
     }
+    // The new ids need not rise with the stored ones: sorted once at the end
+    // instead of each put in at its place.
+    model.get_loc_map().assign_unordered(std::move(placed));
 }
 
 void merge_u2b2_port_maps(KHD_PARTITION &partition, U2B2_MAPPING_MODEL &model, KHD_SNAPSHOT snapshot, bool debug)
@@ -457,8 +472,10 @@ void fill_u2b2_loc_map(U2B2_MAPPING_MODEL &model, const CDB_ATOM_NETLIST &netlis
     // its own atoms' ids, and the children load after it.
     const U2B2_CFG_DB_MANAGER *cfg_db = U2B2_CFG_DB_MANAGER::get_instance();
     U2B2_MAPPING_MODEL::LOC_MAP &locs = model.get_loc_map();
+    const ATOMS_BY_ID atoms = atoms_by_id(netlist, children);
+    locs.reserve(locs.size() + atoms.size());
     // Ids come in rising order: each goes in at the end of the map.
-    for (const auto &[id, atom] : atoms_by_id(netlist, children))
+    for (const auto &[id, atom] : atoms)
     {
         const int type = atom->get_atom_type();
         if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT)

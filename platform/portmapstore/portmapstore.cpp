@@ -353,6 +353,8 @@ bool U2B2_MAPPING_MODEL::read_bytes(const std::string &in)
     if (!(is >> key >> n) || key != "locs" || n > in.size())
         return false;
     LOC_MAP locs;
+    // An entry takes ten bytes at least: a count beyond the bytes reserves no more.
+    locs.reserve(std::min(n, in.size() / 10));
     for (size_t i = 0; i < n; ++i)
     {
         int32_t id = 0;

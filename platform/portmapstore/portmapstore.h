@@ -2,8 +2,11 @@
 // Stand-in of the port-map database: per atom id, the port names the atom
 // answers to in the timing and top-level views and where it was placed; and
 // the mapping model that stores a partition's port map and location map.
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <stdexcept>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -112,12 +115,109 @@ private:
     PORT_VALUES m_values;
 };
 
+// Atom id to coordinate, one array in rising id order (a map's node per
+// atom cost a commit an allocation per atom). A commit fills it in rising id
+// order, each entry at the end; an id out of that order goes in at its place,
+// and a fill in no order takes its entries at once (assign_unordered).
+class U2B2_LOC_MAP
+{
+public:
+    using key_type = int32_t;
+    using mapped_type = U2B2_COORD;
+    using value_type = std::pair<int32_t, U2B2_COORD>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    U2B2_LOC_MAP() = default;
+    // As a map's: the first of two entries of one id is kept.
+    U2B2_LOC_MAP(std::initializer_list<value_type> entries)
+    {
+        for (const value_type &entry : entries)
+            emplace(entry.first, entry.second);
+    }
+
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    void clear() { m_entries.clear(); }
+    void reserve(size_t count) { m_entries.reserve(count); }
+    void swap(U2B2_LOC_MAP &other) noexcept { m_entries.swap(other.m_entries); }
+    bool operator==(const U2B2_LOC_MAP &) const = default;
+
+    iterator find(int32_t id)
+    {
+        const iterator it = lower(id);
+        return it != m_entries.end() && it->first == id ? it : m_entries.end();
+    }
+    const_iterator find(int32_t id) const { return const_cast<U2B2_LOC_MAP *>(this)->find(id); }
+    size_t count(int32_t id) const { return find(id) != end() ? 1 : 0; }
+    U2B2_COORD &at(int32_t id)
+    {
+        const iterator it = find(id);
+        if (it == m_entries.end())
+            throw std::out_of_range("U2B2_LOC_MAP::at");
+        return it->second;
+    }
+    const U2B2_COORD &at(int32_t id) const { return const_cast<U2B2_LOC_MAP *>(this)->at(id); }
+    U2B2_COORD &operator[](int32_t id) { return emplace(id, U2B2_COORD{}).first->second; }
+    // The entry of the id, made from coord when there was none.
+    std::pair<iterator, bool> emplace(int32_t id, const U2B2_COORD &coord)
+    {
+        if (m_entries.empty() || m_entries.back().first < id)
+        {
+            m_entries.emplace_back(id, coord);
+            return {m_entries.end() - 1, true};
+        }
+        const iterator it = lower(id);
+        if (it->first == id)
+            return {it, false};
+        return {m_entries.insert(it, value_type(id, coord)), true};
+    }
+    // The hint is not needed: an id past the last goes at the end anyway.
+    iterator insert_or_assign(const_iterator, int32_t id, const U2B2_COORD &coord)
+    {
+        const auto [it, made] = emplace(id, coord);
+        if (!made)
+            it->second = coord;
+        return it;
+    }
+    // Takes entries in any order, sorted by id once; of two entries of one
+    // id the later one is kept, as by operator[] one after another.
+    void assign_unordered(std::vector<value_type> entries)
+    {
+        const auto by_id = [](const value_type &a, const value_type &b) { return a.first < b.first; };
+        if (!std::is_sorted(entries.begin(), entries.end(), by_id))
+            std::stable_sort(entries.begin(), entries.end(), by_id);
+        m_entries.clear();
+        m_entries.reserve(entries.size());
+        for (const value_type &entry : entries)
+        {
+            if (!m_entries.empty() && m_entries.back().first == entry.first)
+                m_entries.back().second = entry.second;
+            else
+                m_entries.push_back(entry);
+        }
+    }
+
+private:
+    iterator lower(int32_t id)
+    {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                                [](const value_type &entry, int32_t key) { return entry.first < key; });
+    }
+
+    std::vector<value_type> m_entries;
+};
+
 // A partition's port map and location map (atom id to coordinate).
 class U2B2_MAPPING_MODEL : public KDB_MODEL
 {
 public:
     static constexpr const char *s_model_type_string = "u2b2_mapping";
-    using LOC_MAP = std::map<int32_t, U2B2_COORD>;
+    using LOC_MAP = U2B2_LOC_MAP;
 
     std::string get_type() const override { return s_model_type_string; }
     // The port map, then "locs <n>\n" and "<id> <x> <y> <z> <layer>\n" per entry.

@@ -1,5 +1,9 @@
 // The port-map database: merge, filter, remap, relocate and the stored form.
+#include <algorithm>
+#include <map>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +62,60 @@ TEST(U2b2MappingModel, StoredFormRoundTripsAndRefusesBrokenText)
                             "ports 0\nlocs 0\nextra", "ports 99999999999\n"})
         EXPECT_FALSE(back.read_bytes(bad)) << bad;
     EXPECT_EQ(back.get_loc_map(), model.get_loc_map());
+}
+
+// The location map answers as a map of id to coordinate would, whatever the
+// order its entries come in: rising (the commit's fill), falling, mixed, with
+// ids repeated; and read from stored text in no order.
+TEST(U2b2MappingModel, LocationMapAnswersAsAMapInAnyOrderOfFilling)
+{
+    const std::vector<std::vector<int32_t>> orders{
+        {0, 1, 2, 5, 9}, {9, 5, 2, 1, 0}, {4, -3, 7, 4, 0, 12, -3, 8}, {3, 3, 3}, {}};
+    for (const std::vector<int32_t> &ids : orders)
+    {
+        std::map<int32_t, U2B2_COORD> expected;
+        U2B2_LOC_MAP by_index, by_emplace, by_hint;
+        std::vector<U2B2_LOC_MAP::value_type> unordered;
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            const U2B2_COORD coord{static_cast<int32_t>(i), ids[i], 1, 0};
+            expected[ids[i]] = coord;
+            by_index[ids[i]] = coord;
+            by_emplace.emplace(ids[i], coord); // the first of an id stays
+            by_hint.insert_or_assign(by_hint.end(), ids[i], coord);
+            unordered.emplace_back(ids[i], coord);
+        }
+        U2B2_LOC_MAP sorted;
+        sorted.assign_unordered(unordered);
+        const std::vector<U2B2_LOC_MAP::value_type> in_order(expected.begin(), expected.end());
+        for (const U2B2_LOC_MAP *map : {&by_index, &by_hint, &sorted})
+        {
+            EXPECT_EQ(std::vector<U2B2_LOC_MAP::value_type>(map->begin(), map->end()), in_order);
+            for (const auto &[id, coord] : expected)
+            {
+                EXPECT_EQ(map->count(id), 1u);
+                EXPECT_EQ(map->at(id), coord);
+            }
+            EXPECT_EQ(map->count(100), 0u);
+            EXPECT_EQ(map->find(-100), map->end());
+            EXPECT_THROW(static_cast<void>(map->at(100)), std::out_of_range);
+        }
+        ASSERT_EQ(by_emplace.size(), expected.size());
+        for (const auto &[id, coord] : by_emplace)
+        {
+            const auto first = std::find(ids.begin(), ids.end(), id);
+            EXPECT_EQ(coord.x, first - ids.begin());
+        }
+    }
+    EXPECT_EQ((U2B2_LOC_MAP{{2, {1, 1, 1, 0}}, {1, {2, 2, 2, 0}}, {2, {3, 3, 3, 0}}}),
+              (U2B2_LOC_MAP{{1, {2, 2, 2, 0}}, {2, {1, 1, 1, 0}}}));
+
+    U2B2_MAPPING_MODEL model;
+    ASSERT_TRUE(model.read_bytes("ports 0\nlocs 3\n7 1 1 1 0\n-2 2 2 2 0\n3 3 3 3 -1\n"));
+    EXPECT_EQ(model.get_loc_map(), (U2B2_LOC_MAP{{-2, {2, 2, 2, 0}}, {3, {3, 3, 3, -1}}, {7, {1, 1, 1, 0}}}));
+    std::string bytes;
+    ASSERT_TRUE(model.write_bytes(bytes));
+    EXPECT_EQ(bytes, "ports 0\nlocs 3\n-2 2 2 2 0\n3 3 3 3 -1\n7 1 1 1 0\n");
 }
 
 TEST(U2b2PortMapDb, LogicalPortValuesFollowMergeFilterRemapAndTheStoredForm)
