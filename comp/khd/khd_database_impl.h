@@ -94,10 +94,17 @@ public:
     // announced; the state read from the store (its failure posted); the
     // read state's models processed, then its children's states read beside
     // each other and processed in tree order.
+    // The tree's first partition leaves its netlist model out of its state's
+    // read (DEFERRED_NETLIST) and reads it beside its children's states,
+    // which its processed names list.
+    struct DEFERRED_NETLIST;
     bool choose_partition_snapshot(KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &chosen);
-    bool read_partition_state(KHD_PARTITION &partition, KHD_SNAPSHOT chosen);
+    bool read_partition_state(KHD_PARTITION &partition, KHD_SNAPSHOT chosen, DEFERRED_NETLIST *deferred = nullptr);
+    void post_state_read_failure(const KHD_PARTITION &partition, KHD_SNAPSHOT chosen, bool incompatible,
+                                 const KDB_PATH *read_path);
     bool process_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT chosen, KHD_SNAPSHOT stage,
-                                LOAD_TYPE load_type, bool light, bool skip_recompilable_children);
+                                LOAD_TYPE load_type, bool light, bool skip_recompilable_children,
+                                DEFERRED_NETLIST *deferred = nullptr);
     bool get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &out);
     bool get_preserve_option_on_partition(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
     bool find_preserve_directive(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
@@ -116,7 +123,9 @@ public:
 
     // Per-partition model processing.
     using ATOM_ID_MAP = KTL_ID_REMAP;
-    bool process_models(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light);
+    // With names_processed, the caller has run process_hdb already.
+    bool process_models(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type, bool light,
+                        bool names_processed = false);
     bool process_hdb(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
     ATOM_ID_MAP process_netlist(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool light);
     // What the processing of a netlist needs of its atoms as they were

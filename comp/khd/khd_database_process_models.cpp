@@ -175,16 +175,18 @@ void link_child_namespace(KHD_DESIGN &design, HDB_MODEL_LINKER &linker, KHD_PART
 } // namespace
 
 bool KHD_DATABASE_UTILS::IMPL::process_models(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, LOAD_TYPE load_type,
-                                              bool light)
+                                              bool light, bool names_processed)
 {
     GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::process_models", "Databases");
     if (load_type == LOAD_TYPE::GUI_FLAT_ONLY)
         MSG_INTERNAL_ERROR::report("load_type != LOAD_TYPE::GUI_FLAT_ONLY", "KHD", __FILE__, __LINE__);
-    KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
-    basic_state(state).set_models_are_owned_by_snapshot(false);
-
-    if (!process_hdb(partition, snapshot, light))
-        return false;
+    if (!names_processed)
+    {
+        KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
+        basic_state(state).set_models_are_owned_by_snapshot(false);
+        if (!process_hdb(partition, snapshot, light))
+            return false;
+    }
     m_netlist_missing = false;
     const ATOM_ID_MAP remap = process_netlist(partition, snapshot, light);
     // A state without its netlist cannot be processed further: its load fails

@@ -1,6 +1,8 @@
 // The partition tree load: for each partition, parent before child, the
 // stored snapshot to read (the stage, a preservation directive, an imported
 // snapshot or the parent's), then its state, its models and its children.
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_routing_sys.h"
 #include "khd_utils_sys.h"
+#include "modelstore/kdb_state_parts.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -43,6 +46,17 @@ bool inherit_preservation()
 }
 } // namespace
 
+// The partition's netlist model, left out of its state's read: read later
+// beside its children's states (with the look at its atoms that a child's
+// read task takes too), then put in its stored place in the state.
+struct KHD_DATABASE_UTILS::IMPL::DEFERRED_NETLIST
+{
+    KDB_LEFT_OUT_MODEL stored;
+    std::unique_ptr<KDB_MODEL> model;
+    std::error_code error;
+    READ_NETLIST netlist;
+};
+
 bool KHD_DATABASE_UTILS::load_pre_compile_partition_in_syn(KHD_PARTITION &partition)
 {
     return m_impl->load_partition_tree(partition, KHD_SNAPSHOT::NONE, LOAD_TYPE::LIGHT, true, true);
@@ -62,9 +76,14 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION &partition, KHD
     KHD_SNAPSHOT chosen;
     if (!choose_partition_snapshot(partition, stage, chosen))
         return false;
-    if (!read_partition_state(partition, chosen))
+    // Only an atom netlist's read waits: an older snapshot's netlist is
+    // processed in its own way.
+    DEFERRED_NETLIST deferred;
+    const bool defer = !(chosen < KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED));
+    if (!read_partition_state(partition, chosen, defer ? &deferred : nullptr))
         return false;
-    return process_partition_tree(partition, chosen, stage, load_type, light, skip_recompilable_children);
+    return process_partition_tree(partition, chosen, stage, load_type, light, skip_recompilable_children,
+                                  deferred.stored.left_out ? &deferred : nullptr);
 }
 
 bool KHD_DATABASE_UTILS::IMPL::choose_partition_snapshot(KHD_PARTITION &partition, KHD_SNAPSHOT stage,
@@ -81,12 +100,57 @@ bool KHD_DATABASE_UTILS::IMPL::choose_partition_snapshot(KHD_PARTITION &partitio
     return true;
 }
 
-bool KHD_DATABASE_UTILS::IMPL::read_partition_state(KHD_PARTITION &partition, KHD_SNAPSHOT chosen)
+bool KHD_DATABASE_UTILS::IMPL::read_partition_state(KHD_PARTITION &partition, KHD_SNAPSHOT chosen,
+                                                    DEFERRED_NETLIST *deferred)
 {
     GEN_PROFILER profile("KHD", "read_partition_state", "Databases");
     bool incompatible = false;
-    if (partition.load_state(chosen.c_str(), m_kdb_service, &incompatible))
-        return true;
+    if (deferred == nullptr)
+    {
+        if (partition.load_state(chosen.c_str(), m_kdb_service, &incompatible))
+            return true;
+        post_state_read_failure(partition, chosen, incompatible, nullptr);
+        return false;
+    }
+    // As KHD_PARTITION::load_state, the netlist left out.
+    KDB_PATH path(partition.get_vlnv());
+    path.set_snapshot(chosen.c_str());
+    path = m_kdb_service->complete_path(path, 5);
+    KDB_BASIC_STATE &kdb_state = basic_state(*partition.get_state(KHD_PARTITION::s_unspecified));
+    if (!kdb_load_state_leaving_out(*m_kdb_service, kdb_state, path, KHD_STATE::default_model_name<CDB_ATOM_KDB_MODEL>(),
+                                    CDB_ATOM_KDB_MODEL::s_model_type_string, deferred->stored, &incompatible))
+    {
+        post_state_read_failure(partition, chosen, incompatible, &path);
+        return false;
+    }
+    MSG_ASSERT("KHD", chosen.to_string() == kdb_state.get_path().get_snapshot());
+    // A version-compatible state's processing makes the device the
+    // children's reads may need: its netlist is read at once, as before.
+    if (deferred->stored.left_out && kdb_state.get_compatible())
+    {
+        std::unique_ptr<KDB_MODEL> model = kdb_read_left_out_model(*m_kdb_service, deferred->stored, deferred->error);
+        if (!model)
+        {
+            kdb_state.set_last_error(deferred->error);
+            post_state_read_failure(partition, chosen, false, &path);
+            return false;
+        }
+        kdb_put_left_out_model(kdb_state, deferred->stored, std::move(model));
+        deferred->stored = KDB_LEFT_OUT_MODEL{};
+    }
+    return true;
+}
+
+void KHD_DATABASE_UTILS::IMPL::post_state_read_failure(const KHD_PARTITION &partition, KHD_SNAPSHOT chosen,
+                                                       bool incompatible, const KDB_PATH *read_path)
+{
+    // The lines KHD_PARTITION::load_state prints when it fails, for a state
+    // read here (at read_path).
+    if (read_path != nullptr)
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "*** KHD_PARTITION_IMPL::load_state - load failure.");
+        khd_print_debug(MSG_D_LEVEL_2, "*** VLNSVI was %s", read_path->to_string().c_str());
+    }
     const std::string name = partition.get_partition_name();
     if (incompatible)
         khd_post_and_delete(new_EKHD_DATABASE_NOT_BAK(name, chosen.to_string()));
@@ -94,7 +158,6 @@ bool KHD_DATABASE_UTILS::IMPL::read_partition_state(KHD_PARTITION &partition, KH
         khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE(name, chosen.to_string()));
     else
         khd_post_and_delete(new_EKHD_CANNOT_LOAD_DESIGN_STATE(chosen.to_string()));
-    return false;
 }
 
 namespace
@@ -116,26 +179,76 @@ struct CHILD_READ
 
 bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT chosen,
                                                       KHD_SNAPSHOT stage, LOAD_TYPE load_type, bool light,
-                                                      bool skip_recompilable_children)
+                                                      bool skip_recompilable_children, DEFERRED_NETLIST *deferred)
 {
     KHD_STATE &state = *partition.get_state(KHD_PARTITION::s_unspecified);
     const std::string name = partition.get_partition_name();
-    if (m_collect_atom_targets && state.has_netlist())
-    {
-        // Keyed by the stored ids: the model processing renumbers them next.
-        const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(name);
-        for (CDB_ATOM_NODE *atom : state.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
-            m_atom_target_map.emplace(std::make_pair(symbol, static_cast<uint32_t>(atom->get_id())), atom);
-    }
+    const auto collect_atom_targets = [&] {
+        if (m_collect_atom_targets && state.has_netlist())
+        {
+            // Keyed by the stored ids: the model processing renumbers them next.
+            const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(name);
+            for (CDB_ATOM_NODE *atom : state.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
+                m_atom_target_map.emplace(std::make_pair(symbol, static_cast<uint32_t>(atom->get_id())), atom);
+        }
+    };
+    const auto check_blackboxes = [&] {
+        if (m_khd_design.get_flat_state().has_chip_db() &&
+            !KHD_UTILS::check_blackboxes_have_partitions(m_khd_design, partition))
+            MSG_INTERNAL_ERROR::report("A CDB_ATOM_BLACKBOX does not have an associated partition", "KHD", __FILE__,
+                                       __LINE__);
+    };
 
-    if (!process_models(partition, chosen, load_type, light))
-        return false;
-    if (!m_khd_design.discover_partitions(partition.get_hdb()))
-        return false;
-    if (m_khd_design.get_flat_state().has_chip_db() &&
-        !KHD_UTILS::check_blackboxes_have_partitions(m_khd_design, partition))
-        MSG_INTERNAL_ERROR::report("A CDB_ATOM_BLACKBOX does not have an associated partition", "KHD", __FILE__,
-                                   __LINE__);
+    // A partition whose netlist is still unread processes its names and
+    // finds its children first (only their files are needed for that): its
+    // netlist is then read beside their states, and the rest of its models
+    // processed once it is in. What the names' processing and the discovery
+    // post waits until the netlist's read has succeeded, each part in its
+    // place: a netlist that cannot be read fails the load with just the
+    // messages of a state that could not be read.
+    KHD_MESSAGE_COLLECTOR names_messages;
+    KHD_MESSAGE_COLLECTOR discovery_messages;
+    bool names_ok = true;
+    bool discovered = true;
+    if (deferred != nullptr)
+    {
+        {
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(names_messages);
+            basic_state(state).set_models_are_owned_by_snapshot(false);
+            names_ok = process_hdb(partition, chosen, light);
+        }
+        if (names_ok)
+        {
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(discovery_messages);
+            discovered = m_khd_design.discover_partitions(partition.get_hdb());
+        }
+    }
+    else
+    {
+        collect_atom_targets();
+        if (!process_models(partition, chosen, load_type, light))
+            return false;
+        if (!m_khd_design.discover_partitions(partition.get_hdb()))
+            return false;
+        check_blackboxes();
+    }
+    // The rest of a deferred partition's processing, once its netlist is in.
+    const auto process_with_netlist = [&]() -> bool {
+        names_messages.post_all();
+        if (!names_ok)
+            return false;
+        collect_atom_targets();
+        m_read_netlist = deferred->netlist.netlist != nullptr ? &deferred->netlist : nullptr;
+        const bool processed = process_models(partition, chosen, load_type, light, true);
+        m_read_netlist = nullptr;
+        if (!processed)
+            return false;
+        discovery_messages.post_all();
+        if (!discovered)
+            return false;
+        check_blackboxes();
+        return true;
+    };
 
     // The children's states are read (files, checks and decoding, the bulk
     // of a load) beside each other: each reads into its own state only. The
@@ -143,8 +256,10 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     // design shares (ids numbered design-wide, the name links, the targets)
     // and stay in tree order on this thread; a child is processed as soon as
     // its state is read, while its later siblings' are still being read.
+    // A deferred netlist is item 0, before the children.
     std::vector<CHILD_READ> children;
-    for (KHD_PARTITION *child = partition.get_first_child(); child != nullptr; child = child->get_next_sibling())
+    for (KHD_PARTITION *child = partition.get_first_child(); names_ok && discovered && child != nullptr;
+         child = child->get_next_sibling())
     {
         if (skip_recompilable_children && child->is_root_recompilable_partition())
             continue;
@@ -154,12 +269,27 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
         const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
         read.chosen_ok = choose_partition_snapshot(*child, stage, read.chosen);
     }
+    const size_t first = deferred != nullptr ? 1 : 0;
+    // Set when the deferred netlist could not be read: the children still
+    // unread are then left alone, and none is processed.
+    std::atomic<bool> abandoned{false};
+    bool own_ok = true;
     bool result = true;
     run_ready_in_order(
-        children.size(),
-        [this, &children](size_t i) {
-            CHILD_READ &read = children[i];
-            if (!read.chosen_ok)
+        first + children.size(),
+        [this, &children, deferred, first, &abandoned](size_t i) {
+            if (i < first)
+            {
+                deferred->model = kdb_read_left_out_model(*m_kdb_service, deferred->stored, deferred->error);
+                const auto *model = kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(deferred->model.get());
+                if (model != nullptr && model->get_netlist() != nullptr)
+                    gather_read_netlist(*model->get_netlist(), deferred->netlist);
+                if (!deferred->model)
+                    abandoned.store(true);
+                return;
+            }
+            CHILD_READ &read = children[i - first];
+            if (!read.chosen_ok || abandoned.load())
                 return;
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
             read.read_ok = read_partition_state(*read.partition, read.chosen);
@@ -170,7 +300,26 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 gather_read_netlist(state.get_netlist(), read.netlist);
         },
         [&](size_t i) {
-            CHILD_READ &read = children[i];
+            if (i < first)
+            {
+                KDB_BASIC_STATE &kdb_state = basic_state(state);
+                if (!deferred->model)
+                {
+                    kdb_state.set_last_error(deferred->error);
+                    post_state_read_failure(partition, chosen, false, &deferred->stored.state_path);
+                    own_ok = false;
+                }
+                else
+                {
+                    kdb_put_left_out_model(kdb_state, deferred->stored, std::move(deferred->model));
+                    own_ok = process_with_netlist();
+                }
+                result = own_ok;
+                return;
+            }
+            if (!own_ok)
+                return;
+            CHILD_READ &read = children[i - first];
             read.messages.post_all();
             m_read_netlist = read.netlist.netlist != nullptr ? &read.netlist : nullptr;
             const bool loaded = read.chosen_ok && read.read_ok &&

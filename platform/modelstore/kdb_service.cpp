@@ -36,6 +36,7 @@
 #include "modelstore/kdb_read_only.h"
 #include "modelstore/kdb_save_hooks.h"
 #include "modelstore/kdb_state_files.h"
+#include "modelstore/kdb_state_parts.h"
 
 namespace fs = std::filesystem;
 
@@ -408,14 +409,16 @@ std::string KDB_SERVICE::get_next_iteration(const KDB_PATH &path) const
     return std::to_string(its.empty() ? 1 : its.back() + 1);
 }
 
-bool KDB_SERVICE::read_header_file(const KDB_PATH &path, KDB_STORED_HEADER &out, std::error_code &ec) const
+namespace
+{
+bool read_stored_header(const KDB_SERVICE &svc, const KDB_PATH &path, KDB_STORED_HEADER &out, std::error_code &ec)
 {
     if (!path.is_path_complete() || !components_valid(path, KDB_PATH::ITERATION))
     {
         ec = KDB_ERRC::INVALID_PATH;
         return false;
     }
-    fs::path file = fs::path(state_folder(path)) / HEADER_FILE;
+    fs::path file = fs::path(svc.state_folder(path)) / HEADER_FILE;
     std::error_code fec;
     if (!fs::is_regular_file(file, fec))
     {
@@ -429,6 +432,12 @@ bool KDB_SERVICE::read_header_file(const KDB_PATH &path, KDB_STORED_HEADER &out,
         return false;
     }
     return parse_header(text, out, ec);
+}
+} // namespace
+
+bool KDB_SERVICE::read_header_file(const KDB_PATH &path, KDB_STORED_HEADER &out, std::error_code &ec) const
+{
+    return read_stored_header(*this, path, out, ec);
 }
 
 bool KDB_SERVICE::state_exists(const KDB_PATH &path) const
@@ -803,6 +812,105 @@ bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool 
     apply_stored_header(state, h);
     ec.clear();
     return true;
+}
+
+bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path,
+                                const std::string &name, const std::string &type, KDB_LEFT_OUT_MODEL &left_out,
+                                bool *incompatible)
+{
+    left_out = KDB_LEFT_OUT_MODEL{};
+    if (incompatible != nullptr)
+    {
+        *incompatible = false;
+    }
+    auto h = std::make_shared<KDB_STORED_HEADER>();
+    std::error_code ec;
+    if (!read_stored_header(service, path, *h, ec))
+    {
+        if (incompatible != nullptr && ec == KDB_ERRC::INCOMPATIBLE)
+        {
+            *incompatible = true;
+        }
+        state.set_last_error(ec);
+        return false;
+    }
+    // As load_state: the others are read first, so that a bad file leaves
+    // the state untouched.
+    const size_t none = h->models.size();
+    size_t skipped = none;
+    std::vector<std::unique_ptr<KDB_MODEL>> models(h->models.size());
+    for (size_t i = 0; i < h->models.size(); ++i)
+    {
+        const KDB_STORED_HEADER::MODEL &m = h->models[i];
+        if (skipped == none && m.name == name && m.type == type)
+        {
+            skipped = i;
+            continue;
+        }
+        models[i].reset(read_stored_model(service, path, m, ec));
+        if (!models[i])
+        {
+            state.set_last_error(ec);
+            return false;
+        }
+    }
+    state.clear();
+    for (size_t i = 0; i < models.size(); ++i)
+    {
+        if (models[i])
+        {
+            state.put_model(models[i].release(), h->models[i].name);
+        }
+    }
+    state.set_path(path);
+    state.set_service(&service);
+    apply_stored_header(state, *h);
+    state.set_last_error(std::error_code());
+    if (skipped != none)
+    {
+        left_out.left_out = true;
+        left_out.state_path = path;
+        left_out.index = skipped;
+        left_out.header = std::move(h);
+    }
+    return true;
+}
+
+std::unique_ptr<KDB_MODEL> kdb_read_left_out_model(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out,
+                                                   std::error_code &ec)
+{
+    if (!left_out.left_out || !left_out.header || left_out.index >= left_out.header->models.size())
+    {
+        ec = KDB_ERRC::NOT_FOUND;
+        return nullptr;
+    }
+    ec.clear();
+    return std::unique_ptr<KDB_MODEL>(
+        read_stored_model(service, left_out.state_path, left_out.header->models[left_out.index], ec));
+}
+
+void kdb_put_left_out_model(KDB_BASIC_STATE &state, const KDB_LEFT_OUT_MODEL &left_out,
+                            std::unique_ptr<KDB_MODEL> model)
+{
+    if (!model || !left_out.left_out || !left_out.header || left_out.index >= left_out.header->models.size())
+    {
+        return;
+    }
+    // The models stored after it are taken out and put back after it.
+    const std::vector<KDB_STORED_HEADER::MODEL> &stored = left_out.header->models;
+    std::vector<std::pair<std::string, std::unique_ptr<KDB_MODEL>>> later;
+    for (size_t i = left_out.index + 1; i < stored.size(); ++i)
+    {
+        if (std::unique_ptr<KDB_MODEL> taken = state.remove_model(stored[i].name))
+        {
+            later.emplace_back(stored[i].name, std::move(taken));
+        }
+    }
+    state.put_model(model.release(), stored[left_out.index].name);
+    for (auto &[model_name, taken] : later)
+    {
+        state.put_model(taken.release(), model_name);
+    }
 }
 
 bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::ostream *listing, std::error_code &ec)

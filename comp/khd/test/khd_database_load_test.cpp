@@ -479,3 +479,82 @@ TEST(KhdDatabaseLoad, ChildrenReadTogetherPostTheirMessagesInTreeOrder)
     EXPECT_EQ(got, expected);
 }
 } // namespace
+
+namespace
+{
+// Cuts the stored file of one model of a block's state to half its size.
+bool cut_model_file(KHD_STORED_DESIGN_FIXTURE &f, const std::string &block, const std::string &model)
+{
+    const std::filesystem::path folder = f.kdb().state_folder(f.state_path(block, "final"));
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+    {
+        if (entry.path().filename().string().find("." + model + ".") == std::string::npos)
+            continue;
+        std::filesystem::resize_file(entry.path(), std::filesystem::file_size(entry.path()) / 2);
+        return true;
+    }
+    return false;
+}
+
+// The top's netlist is read beside its children's states, once its names are
+// processed and its children found. A top whose netlist cannot be read still
+// fails as a state that could not be read: what its names' processing (here
+// a failed compilation, with names left incomplete) and the discovery post
+// is dropped, no child is announced, and the lines are those of a top whose
+// names cannot be read, which fails before anything is processed.
+TEST(KhdDatabaseLoad, TopWhoseNetlistCannotBeReadFailsAsAStateThatCouldNotBeRead)
+{
+    const auto posted_after_cut = [](const std::string &model, bool names_complete) {
+        kvfixtures::STORED_DESIGN layout;
+        layout.partitions = 3;
+        layout.atoms = 12;
+        layout.names_complete = names_complete;
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        EXPECT_TRUE(cut_model_file(f, "root_partition", model)) << model;
+        EXPECT_FALSE(f.load(KHD_SNAPSHOT::FINALIZED));
+        std::vector<std::string> lines = kvtest::posted_lines();
+        msg_clear_recorded();
+        return lines;
+    };
+    const auto rendered = [](MSG_POST *msg) {
+        const std::string line = msg_format_line(msg->get_type(), msg->get_id(), msg->get_text());
+        delete msg;
+        return line;
+    };
+    const std::string failure = rendered(new_EKHD_CANNOT_LOAD_DESIGN_STATE("final"));
+    const std::string child = rendered(new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT("final", "part_1"));
+    for (const bool complete : {true, false})
+    {
+        const std::vector<std::string> by_names = posted_after_cut("names", complete);
+        const std::vector<std::string> by_netlist = posted_after_cut("netlist", complete);
+        EXPECT_EQ(by_netlist, by_names) << complete;
+        EXPECT_EQ(std::count(by_netlist.begin(), by_netlist.end(), failure), 1) << complete;
+        EXPECT_EQ(std::count(by_netlist.begin(), by_netlist.end(), child), 0) << complete;
+    }
+}
+
+// The top's netlist, read apart from the rest of its state, goes back to its
+// stored place among the state's models (a commit saves them in that order),
+// and a child's state read as a whole keeps the stored order too.
+TEST(KhdDatabaseLoad, TopNetlistReadApartKeepsItsStoredPlaceInTheState)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 3;
+    layout.atoms = 12;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
+    for (KHD_PARTITION &partition : f.design->get_top_partition().tree())
+    {
+        const auto &state =
+            static_cast<const KDB_BASIC_STATE &>(*partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());
+        std::vector<std::string> stored;
+        for (const KDB_MODEL_HEADER &header : f.kdb().list_model_headers(state.get_path()))
+            stored.push_back(header.get_path().get_model_name());
+        ASSERT_GE(stored.size(), 3u);
+        std::vector<std::string> held = state.get_model_names();
+        held.resize(std::min(held.size(), stored.size()));
+        EXPECT_EQ(held, stored) << partition.get_partition_name();
+        EXPECT_TRUE(partition.get_state(KHD_PARTITION::s_unspecified)->has_netlist());
+    }
+}
+} // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// A state's load in two parts: every stored model but one first, then that
+// one, read by whoever wants it beside other work (the design load reads the
+// top's netlist beside its children's states once the top's names are
+// processed). Together the two parts read what KDB_BASIC_STATE::load reads,
+// with the same answers, and the model goes back to its stored place among
+// the state's models.
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "modelstore/modelstore.h"
+
+struct KDB_STORED_HEADER;
+
+struct KDB_LEFT_OUT_MODEL
+{
+    // Set when the state was loaded without the model.
+    bool left_out = false;
+    // The state's path and stored header, and the model's place in it.
+    KDB_PATH state_path;
+    std::shared_ptr<const KDB_STORED_HEADER> header;
+    size_t index = 0;
+};
+
+// Loads the state stored at the path as KDB_BASIC_STATE::load does (its
+// answer, *incompatible and the state's last error), but leaves the model of
+// that name and type unread when the header lists one: left_out tells.
+bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path,
+                                const std::string &name, const std::string &type, KDB_LEFT_OUT_MODEL &left_out,
+                                bool *incompatible = nullptr);
+// Reads the left-out model from the stored file named in the header, as the
+// load would have; null, with the error, when the file cannot be read. Reads
+// only: it may run on any thread beside other reads and loads.
+std::unique_ptr<KDB_MODEL> kdb_read_left_out_model(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out,
+                                                   std::error_code &ec);
+// Puts the model read into the state at its stored place (the models stored
+// after it follow it again).
+void kdb_put_left_out_model(KDB_BASIC_STATE &state, const KDB_LEFT_OUT_MODEL &left_out,
+                            std::unique_ptr<KDB_MODEL> model);
