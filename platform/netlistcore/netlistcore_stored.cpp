@@ -63,20 +63,34 @@ class WRITER
 {
 public:
     // Writes after what out holds; the text is whole once finish() is called.
-    explicit WRITER(std::string &out) : m_out(out), m_end(out.size()) {}
-    void byte(uint8_t b) { *room(1) = static_cast<char>(b); }
-    void varint(uint64_t v)
+    // The room grows in steps from the hint on (bytes beyond what out holds).
+    explicit WRITER(std::string &out, size_t hint = 0) : m_out(out), m_end(out.size())
     {
-        char *p = room(10);
+        if (hint != 0)
+            grow(hint);
+        m_base = m_out.data();
+        m_size = m_out.size();
+    }
+    // The small writers are inlined where they are used: most values are one
+    // byte, and a call for each cost more than the byte.
+    [[gnu::always_inline]] void byte(uint8_t b) { *room(1) = static_cast<char>(b); }
+    [[gnu::always_inline]] void varint(uint64_t v)
+    {
+        if (m_size - m_end < 10) [[unlikely]]
+            grow(10);
+        char *p = m_base + m_end;
         while (v >= 0x80)
         {
             *p++ = static_cast<char>((v & 0x7f) | 0x80);
             v >>= 7;
         }
         *p++ = static_cast<char>(v);
-        m_end = static_cast<size_t>(p - m_out.data());
+        m_end = static_cast<size_t>(p - m_base);
     }
-    void zigzag(int64_t v) { varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
+    [[gnu::always_inline]] void zigzag(int64_t v)
+    {
+        varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
+    }
     void text(std::string_view s)
     {
         varint(s.size());
@@ -92,16 +106,25 @@ public:
 private:
     // Space for n more bytes at the end (only byte() and raw() use all of
     // it: varint sets the end itself).
-    char *room(size_t n)
+    [[gnu::always_inline]] char *room(size_t n)
     {
-        if (m_end + n > m_out.size())
-            m_out.resize(std::max(m_out.size() * 2, m_end + n + 4096));
-        char *at = m_out.data() + m_end;
+        if (m_size - m_end < n) [[unlikely]]
+            grow(n);
+        char *at = m_base + m_end;
         m_end += n;
         return at;
     }
+    [[gnu::noinline]] void grow(size_t n)
+    {
+        if (m_end + n > m_out.size())
+            m_out.resize(std::max(m_out.size() * 2, m_end + n + 4096));
+        m_base = m_out.data();
+        m_size = m_out.size();
+    }
 
     std::string &m_out;
+    char *m_base = nullptr;
+    size_t m_size = 0;
     size_t m_end;
 };
 
@@ -497,8 +520,10 @@ struct CDB_ATOM_STORED_FORM
     {
         // The count of netlists comes first but is known only at the end:
         // the netlists are written behind a placeholder-free header.
+        // Room for the top netlist's atoms at once (about 40 bytes each),
+        // rather than grown, copied and zero-filled step by step.
         std::string body;
-        WRITER bw(body);
+        WRITER bw(body, top.m_nodes.size() * 40);
         std::vector<const CDB_ATOM_NETLIST *> order{&top};
         for (size_t i = 0; i < order.size(); ++i)
             write_netlist(bw, *order[i], order);
