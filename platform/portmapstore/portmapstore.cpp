@@ -352,18 +352,29 @@ bool U2B2_MAPPING_MODEL::read_bytes(const std::string &in)
     size_t n = 0;
     if (!(is >> key >> n) || key != "locs" || n > in.size())
         return false;
-    LOC_MAP locs;
+    // Entries are taken as they come and sorted once: stored text in falling
+    // order must not cost an insert in the middle per entry.
+    std::vector<LOC_MAP::value_type> entries;
     // An entry takes ten bytes at least: a count beyond the bytes reserves no more.
-    locs.reserve(std::min(n, in.size() / 10));
+    entries.reserve(std::min(n, in.size() / 10));
     for (size_t i = 0; i < n; ++i)
     {
         int32_t id = 0;
         U2B2_COORD c;
-        if (!(is >> id >> c.x >> c.y >> c.z >> c.layer) || !locs.emplace(id, c).second)
+        if (!(is >> id >> c.x >> c.y >> c.z >> c.layer))
             return false;
+        entries.emplace_back(id, c);
     }
     if (is >> key)
         return false; // trailing text
+    const auto by_id = [](const LOC_MAP::value_type &a, const LOC_MAP::value_type &b) { return a.first < b.first; };
+    if (!std::is_sorted(entries.begin(), entries.end(), by_id))
+        std::sort(entries.begin(), entries.end(), by_id);
+    const auto same_id = [](const LOC_MAP::value_type &a, const LOC_MAP::value_type &b) { return a.first == b.first; };
+    if (std::adjacent_find(entries.begin(), entries.end(), same_id) != entries.end())
+        return false; // an id stored twice
+    LOC_MAP locs;
+    locs.assign_unordered(std::move(entries));
     m_port_map = std::move(port_map);
     m_loc_map = std::move(locs);
     return true;

@@ -59,6 +59,7 @@ TEST(U2b2MappingModel, StoredFormRoundTripsAndRefusesBrokenText)
     EXPECT_EQ(back.get_port_map(), model.get_port_map());
     EXPECT_EQ(back.get_loc_map(), model.get_loc_map());
     for (const char *bad : {"", "ports 1\n", "ports 1\n3 4 9:a\nlocs 0\n", "ports 0\nlocs 2\n1 1 1 1 1\n1 1 1 1 1\n",
+                            "ports 0\nlocs 3\n4 1 1 1 1\n2 1 1 1 1\n4 2 2 2 2\n",
                             "ports 0\nlocs 0\nextra", "ports 99999999999\n"})
         EXPECT_FALSE(back.read_bytes(bad)) << bad;
     EXPECT_EQ(back.get_loc_map(), model.get_loc_map());
