@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "blocksettings/blocksettings.h"
@@ -69,58 +71,105 @@ bool read_text(std::istream &in, size_t limit, std::string &text)
     return n == 0 || static_cast<bool>(in.read(text.data(), static_cast<std::streamsize>(n)));
 }
 
-template <typename T> void append_number(std::string &out, T value)
+// Text made at a cursor in room grown ahead, a line's worth checked at a
+// time, instead of a string call with its own capacity check for every
+// number and separator.
+class TEXT_OUT
 {
-    char buffer[24];
-    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, end.ptr);
-}
+public:
+    // Longest text of a number written here (int64_t, with its sign).
+    static constexpr size_t k_number = 20;
+
+    explicit TEXT_OUT(std::string &out) : m_out(out), m_used(out.size()) { place(); }
+    // Room for n more bytes, checked once for the numbers and separators
+    // that follow.
+    void room(size_t n)
+    {
+        if (static_cast<size_t>(m_limit - m_p) < n)
+            grow(n);
+    }
+    template <typename T> void number(T value) { m_p = std::to_chars(m_p, m_limit, value).ptr; }
+    void put(char c) { *m_p++ = c; }
+    void put(std::string_view text)
+    {
+        std::memcpy(m_p, text.data(), text.size());
+        m_p += text.size();
+    }
+    // Cuts the text to what was written.
+    void finish() { m_out.resize(static_cast<size_t>(m_p - m_out.data())); }
+
+private:
+    void place()
+    {
+        m_p = m_out.data() + m_used;
+        m_limit = m_out.data() + m_out.size();
+    }
+    void grow(size_t n)
+    {
+        m_used = static_cast<size_t>(m_p - m_out.data());
+        // The reserved room first, then half as much again each time.
+        m_out.resize(std::max({m_used + n, m_out.capacity(), m_out.size() + m_out.size() / 2 + 4096}));
+        place();
+    }
+
+    std::string &m_out;
+    size_t m_used;
+    char *m_p = nullptr;
+    char *m_limit = nullptr;
+};
 
 // The stored form of the map (see U2B2_PORT_MAP_DB::write).
-void append_port_map(std::string &out, const U2B2_PORT_MAP_DB &map)
+void append_port_map(TEXT_OUT &out, const U2B2_PORT_MAP_DB &map)
 {
+    constexpr size_t n = TEXT_OUT::k_number;
     const auto text = [&out](const std::string &t) {
-        append_number(out, t.size());
-        out += ':';
-        out += t;
+        out.number(t.size());
+        out.put(':');
+        out.put(t);
     };
-    out += "ports ";
-    append_number(out, map.entries().size());
-    out += '\n';
+    out.room(8 + n);
+    out.put("ports ");
+    out.number(map.entries().size());
+    out.put('\n');
     for (const auto &[id, entry] : map.entries())
     {
-        append_number(out, id);
-        out += ' ';
-        append_number(out, entry.location);
-        out += ' ';
+        out.room(4 * n + 8 + entry.timing_port.size() + entry.top_level_port.size());
+        out.number(id);
+        out.put(' ');
+        out.number(entry.location);
+        out.put(' ');
         text(entry.timing_port);
-        out += ' ';
+        out.put(' ');
         text(entry.top_level_port);
-        out += '\n';
+        out.put('\n');
     }
     if (map.port_values().empty())
         return;
-    out += "values ";
-    append_number(out, map.port_values().size());
-    out += '\n';
+    out.room(8 + n);
+    out.put("values ");
+    out.number(map.port_values().size());
+    out.put('\n');
     for (const auto &[key, values] : map.port_values())
     {
         const U2B2_LOGICAL_PORT &port = key.first;
-        append_number(out, port.atom_id);
-        out += port.output ? " 1 " : " 0 ";
-        append_number(out, port.port_type);
-        out += ' ';
-        append_number(out, port.index);
-        out += ' ';
-        append_number(out, key.second);
-        out += ' ';
-        append_number(out, values.size());
+        out.room(5 * n + 12);
+        out.number(port.atom_id);
+        out.put(port.output ? " 1 " : " 0 ");
+        out.number(port.port_type);
+        out.put(' ');
+        out.number(port.index);
+        out.put(' ');
+        out.number(key.second);
+        out.put(' ');
+        out.number(values.size());
         for (const int64_t v : values)
         {
-            out += ' ';
-            append_number(out, v);
+            out.room(n + 1);
+            out.put(' ');
+            out.number(v);
         }
-        out += '\n';
+        out.room(1);
+        out.put('\n');
     }
 }
 
@@ -260,7 +309,9 @@ bool U2B2_PORT_MAP_DB::debug_dump(const std::string &file_name, U2B2_PORT_MAP_TY
 void U2B2_PORT_MAP_DB::write(std::ostream &out) const
 {
     std::string text;
-    append_port_map(text, *this);
+    TEXT_OUT cursor(text);
+    append_port_map(cursor, *this);
+    cursor.finish();
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
@@ -325,20 +376,25 @@ bool U2B2_MAPPING_MODEL::write_bytes(std::string &out) const
     // A line per located atom: numbers formatted straight into the text.
     out.clear();
     out.reserve(32 + m_port_map.size() * 24 + m_loc_map.size() * 20);
-    append_port_map(out, m_port_map);
-    out += "locs ";
-    append_number(out, m_loc_map.size());
-    out += '\n';
+    TEXT_OUT text(out);
+    append_port_map(text, m_port_map);
+    constexpr size_t n = TEXT_OUT::k_number;
+    text.room(6 + n);
+    text.put("locs ");
+    text.number(m_loc_map.size());
+    text.put('\n');
     for (const auto &[id, c] : m_loc_map)
     {
-        append_number(out, id);
+        text.room(5 * n + 5);
+        text.number(id);
         for (const int32_t v : {c.x, c.y, c.z, c.layer})
         {
-            out += ' ';
-            append_number(out, v);
+            text.put(' ');
+            text.number(v);
         }
-        out += '\n';
+        text.put('\n');
     }
+    text.finish();
     return true;
 }
 
