@@ -64,8 +64,13 @@ void set_post_fitting_name_flags(const CDB_ATOM_NETLIST &netlist)
         MSG_ASSERT("KHD", atom != nullptr);
         CUT_UTIL::add_flag_to_all_atom_names(atom, HDB_INSTANCE_NAME_FLAG::POST_FITTING);
         const bool memory = atom->is_ram_block() || atom->is_lutram();
-        for (const CDB_ATOM_OTERM *oterm : atom->oterms())
+        // The terminal slots walked in place: a list of the terminals made
+        // for each atom cost an allocation an atom.
+        for (size_t slot = 0; slot < atom->get_oterm_slot_count(); ++slot)
         {
+            const CDB_ATOM_OTERM *oterm = atom->get_output_term(static_cast<int>(slot));
+            if (oterm == nullptr)
+                continue;
             flag_ram_slice_logical_name(*oterm);
             // A stored netlist may hold output terminals without a name of
             // their own (a synthesized text netlist's): nothing to flag.

@@ -137,8 +137,12 @@ void CUT_UTIL::add_flag_to_all_atom_names(const CDB_ATOM_NODE *atom, uint32_t fl
     if (atom == nullptr)
         return;
     flag_name_and_group(atom->get_instance_name(), flag);
-    for (const CDB_ATOM_OTERM *oterm : atom->oterms())
-        flag_name_and_group(oterm->get_instance_name(), flag);
+    // The terminal slots walked in place, without a list made for each atom.
+    for (size_t slot = 0; slot < atom->get_oterm_slot_count(); ++slot)
+    {
+        if (const CDB_ATOM_OTERM *oterm = atom->get_output_term(static_cast<int>(slot)))
+            flag_name_and_group(oterm->get_instance_name(), flag);
+    }
 }
 
 CDB_RAM_SLICE_INFO CUT_RAM_UTIL::get_slice_info(const CDB_ATOM_NODE *, const CDB_ATOM_OTERM *oterm)
