@@ -200,7 +200,7 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> v
 {
     // An int is kept as its text and made an int cell again from it.
     constexpr size_t INT_TEXT = 12;
-    const size_t lengths_at = offsetof(RDB_TABLE_ROW, m_inline);
+    const size_t lengths_at = RDB_TABLE_ROW::values_at();
     size_t bytes = lengths_at + values.size() * sizeof(uint32_t);
     for (const RDB_CELL_VALUE &value : values)
         bytes += value.is_int() ? INT_TEXT : value.get_text().size();
@@ -221,8 +221,7 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> v
     auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
     row->m_capacity = 0;
     row->m_size = static_cast<uint32_t>(values.size());
-    auto *lengths = reinterpret_cast<uint32_t *>(row->m_inline);
-    char *text = reinterpret_cast<char *>(lengths + values.size());
+    char *text = row->value_bytes() + values.size() * sizeof(uint32_t);
     for (size_t i = 0; i < values.size(); ++i)
     {
         const RDB_CELL_VALUE &value = values[i];
@@ -230,7 +229,7 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> v
         {
             const size_t length =
                 static_cast<size_t>(std::to_chars(text, text + INT_TEXT, value.get_int()).ptr - text);
-            lengths[i] = static_cast<uint32_t>(length) | VALUE_IS_INT;
+            row->set_value_length(i, static_cast<uint32_t>(length) | VALUE_IS_INT);
             text += length;
             continue;
         }
@@ -238,7 +237,7 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> v
         if (t.size() >= VALUE_IS_INT)
             throw std::length_error("RDB_TABLE_ROW: cell text too long");
         rdb_detail::copy_text(text, t.data(), t.size());
-        lengths[i] = static_cast<uint32_t>(t.size());
+        row->set_value_length(i, static_cast<uint32_t>(t.size()));
         text += t.size();
     }
     return row;
@@ -246,7 +245,7 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> v
 
 RDB_TABLE_ROW *RDB_TABLE_ROW::lay_out_texts(std::span<const std::string_view> texts, size_t *widths)
 {
-    const size_t lengths_at = offsetof(RDB_TABLE_ROW, m_inline);
+    const size_t lengths_at = RDB_TABLE_ROW::values_at();
     size_t bytes = lengths_at + texts.size() * sizeof(uint32_t);
     for (std::string_view text : texts)
         bytes += text.size();
@@ -255,13 +254,12 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::lay_out_texts(std::span<const std::string_view> te
     auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
     row->m_capacity = 0;
     row->m_size = static_cast<uint32_t>(texts.size());
-    auto *lengths = reinterpret_cast<uint32_t *>(row->m_inline);
-    char *at = reinterpret_cast<char *>(lengths + texts.size());
+    char *at = row->value_bytes() + texts.size() * sizeof(uint32_t);
     for (size_t i = 0; i < texts.size(); ++i)
     {
         // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
         const size_t size = texts[i].size();
-        lengths[i] = static_cast<uint32_t>(size);
+        row->set_value_length(i, static_cast<uint32_t>(size));
         if (widths != nullptr)
             widths[i] = std::max(widths[i], size);
         rdb_detail::copy_text(at, texts[i].data(), size);
@@ -688,7 +686,7 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
         cut = pool.cut;
         std::copy(m_widths.begin(), m_widths.begin() + COLUMNS, widths.begin());
     };
-    constexpr size_t LENGTHS_AT = offsetof(RDB_TABLE_ROW, m_inline);
+    constexpr size_t LENGTHS_AT = RDB_TABLE_ROW::values_at();
     for (size_t r = 0; r < rows; ++r, texts += COLUMNS)
     {
         size_t bytes = LENGTHS_AT + COLUMNS * sizeof(uint32_t);
@@ -716,14 +714,13 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
         row->m_capacity = 0;
         row->m_size = static_cast<uint32_t>(COLUMNS);
         row->m_measured = m_record;
-        auto *lengths = reinterpret_cast<uint32_t *>(row->m_inline);
-        char *at = reinterpret_cast<char *>(lengths + COLUMNS);
+        char *at = row->value_bytes() + COLUMNS * sizeof(uint32_t);
 #pragma GCC unroll 8
         for (size_t c = 0; c < COLUMNS; ++c)
         {
             // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
             const size_t size = texts[c].size();
-            lengths[c] = static_cast<uint32_t>(size);
+            row->set_value_length(c, static_cast<uint32_t>(size));
             widths[c] = std::max(widths[c], size);
             rdb_detail::copy_text(at, texts[c].data(), size);
             at += size;

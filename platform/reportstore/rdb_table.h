@@ -7,6 +7,7 @@
 // their elements; deleting an object deletes what it owns.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -384,7 +385,7 @@ public:
     static RDB_TABLE_ROW *make_for_texts(const uint32_t (&lengths)[COUNT], char *&texts)
     {
         static_assert(COUNT > 0 && COUNT * sizeof(uint32_t) < rdb_detail::POOL_BYTES_MAX);
-        size_t bytes = offsetof(RDB_TABLE_ROW, m_inline) + COUNT * sizeof(uint32_t);
+        size_t bytes = values_at() + COUNT * sizeof(uint32_t);
         for (size_t i = 0; i < COUNT; ++i)
             bytes += lengths[i];
         if (bytes > rdb_detail::POOL_BYTES_MAX)
@@ -393,10 +394,8 @@ public:
         row->m_capacity = 0;
         row->m_size = static_cast<uint32_t>(COUNT);
         // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
-        auto *row_lengths = reinterpret_cast<uint32_t *>(row->m_inline);
-        for (size_t i = 0; i < COUNT; ++i)
-            row_lengths[i] = lengths[i];
-        texts = reinterpret_cast<char *>(row_lengths + COUNT);
+        row->set_value_lengths(lengths, COUNT);
+        texts = row->value_bytes() + COUNT * sizeof(uint32_t);
         return row;
     }
 
@@ -553,9 +552,24 @@ private:
     friend class RDB_VALUE_ROW_BATCH;
     static constexpr uint32_t INLINE_CELLS = 5;
     // A row made from values holds no cells (capacity 0): the cells' lengths
-    // where the inline cells would be, then the texts.
+    // and then their texts where the list's pointer and inline cells would be.
     bool holds_values() const { return m_capacity == 0; }
-    const uint32_t *value_lengths() const { return reinterpret_cast<const uint32_t *>(m_inline); }
+    // Where a row made from values keeps its cells' lengths, then their
+    // texts: over the list's pointer and the inline cells, which such a row
+    // does not use until it makes its cells.
+    static constexpr size_t values_at() { return offsetof(RDB_TABLE_ROW, m_data); }
+    char *value_bytes() const { return reinterpret_cast<char *>(&m_data); }
+    const uint32_t *value_lengths() const { return reinterpret_cast<const uint32_t *>(&m_data); }
+    // Written as bytes: the constructor's store of the list's pointer, to
+    // the same bytes, must not be taken for one that cannot overlap them.
+    void set_value_lengths(const uint32_t *lengths, size_t count)
+    {
+        std::memcpy(value_bytes(), lengths, count * sizeof(uint32_t));
+    }
+    void set_value_length(size_t i, uint32_t length)
+    {
+        std::memcpy(value_bytes() + i * sizeof(uint32_t), &length, sizeof length);
+    }
     // The cells, made first for a row made from values.
     value_type *cells() const
     {
@@ -623,14 +637,16 @@ private:
         other.touch();
     }
 
-    // Made and set once by make_cells on a row made from values, also
-    // through const members.
-    mutable value_type *m_data = m_inline;
     uint32_t m_size = 0;
     alignas(uint32_t) mutable uint32_t m_capacity = INLINE_CELLS;
     // The record of the table that measured the row when it was added; null
     // once the row may have changed since.
     rdb_detail::MEASURED_ROWS *m_measured = nullptr;
+    // Made and set once by make_cells on a row made from values, also
+    // through const members. A row made from values keeps its lengths and
+    // texts from here on (value_bytes): the usual row of a large report,
+    // a name and two short texts, then fits one 64-byte block.
+    mutable value_type *m_data = m_inline;
     mutable value_type m_inline[INLINE_CELLS];
 };
 
@@ -666,8 +682,19 @@ public:
         {
             m_rows.push_back(row);
             size_t *const widths = m_widths.data();
-            for (size_t c = 0, cells = row->m_size; c < cells; ++c)
-                widths[c] = std::max<size_t>(widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+            const size_t cells = row->m_size;
+            if (cells == 3)
+            {
+                // The usual row of a large report (a name, a usage and its share).
+                widths[0] = std::max<size_t>(widths[0], lengths[0] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+                widths[1] = std::max<size_t>(widths[1], lengths[1] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+                widths[2] = std::max<size_t>(widths[2], lengths[2] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+            }
+            else
+            {
+                for (size_t c = 0; c < cells; ++c)
+                    widths[c] = std::max<size_t>(widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+            }
             ++m_value_rows;
             row->m_measured = m_measured;
             ++m_measured->users;

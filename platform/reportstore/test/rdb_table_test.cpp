@@ -996,6 +996,65 @@ TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
     }
 }
 
+TEST(RdbTable, RowsWrittenInPlaceTakeOneBlockOfTheirSizeAndMakeTheirCells)
+{
+    // A row of a name and two short texts (36 bytes in all) takes one
+    // 64-byte block, one byte more the next size; its cells, made where its
+    // lengths and texts were, read the same texts.
+    struct CASE
+    {
+        std::vector<std::string> texts;
+        size_t block;
+    };
+    const std::vector<CASE> cases = {
+        {{"bb1|bb2|bb3|bb4|lut_123456", "3 / 6", "100 %"}, 64},
+        {{"bb1|bb2|bb3|bb4|lut_1234567", "3 / 6", "100 %"}, 80},
+        {{"a", "", "b"}, 64},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.texts[0]);
+        auto make = [&c] {
+            const uint32_t lengths[3] = {static_cast<uint32_t>(c.texts[0].size()),
+                                         static_cast<uint32_t>(c.texts[1].size()),
+                                         static_cast<uint32_t>(c.texts[2].size())};
+            char *at = nullptr;
+            RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_texts(lengths, at);
+            for (const std::string &text : c.texts)
+            {
+                std::copy(text.begin(), text.end(), at);
+                at += text.size();
+            }
+            return row;
+        };
+        std::vector<RDB_TABLE_ROW *> rows;
+        for (int i = 0; i < 4; ++i)
+            rows.push_back(make());
+        if (rdb_detail::CELL_POOLING)
+        {
+            // Blocks are cut one after the other (a new chunk may come
+            // between two of them, not between three pairs).
+            size_t apart = 0;
+            for (size_t i = 1; i < rows.size(); ++i)
+            {
+                const auto step = reinterpret_cast<const char *>(rows[i]) - reinterpret_cast<const char *>(rows[i - 1]);
+                apart += step == static_cast<std::ptrdiff_t>(c.block);
+            }
+            EXPECT_GE(apart, 2u);
+        }
+        for (RDB_TABLE_ROW *row : rows)
+        {
+            const RDB_TABLE_ROW &shown = *row;
+            ASSERT_EQ(shown.size(), 3u);
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(shown[i]->get_string(), c.texts[i]);
+            for (RDB_TABLE_ELEMENT *cell : *row)
+                delete cell;
+            delete row;
+        }
+    }
+}
+
 TEST(RdbTable, CellsOfARowMadeFromValuesAreMadeOnceForAllThreads)
 {
     RDB_TABLE_ROW *row = rdb_create_value_row({"one", 2, "three", 4, "five", 6});
