@@ -27,6 +27,7 @@
 #include "panelnames/panelnames.h"
 #include "partcatalog/partcatalog.h"
 #include "partnames/partnames.h"
+#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 #include "programshell/programshell.h"
 #include "reportstore/rdb_embedded.h"
@@ -90,8 +91,10 @@ bool write_file_whole(const std::string &path, const std::string &text)
             return false;
         }
     }
+    // A rename over the earlier file would have the file system write the
+    // new one out inside the rename (some tenths of a millisecond on ext4).
     std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
+    fio_rename_replacing(temp, path, ec);
     if (ec)
     {
         std::filesystem::remove(temp, ec);
