@@ -232,24 +232,24 @@ struct NAME_MADE
     uint64_t prefix;
 };
 
-// Appends the variable's user name to names, as
-// ACF_REPORT_VARIABLE::append_user_name does; answers its size and prefix.
-// The prefix is taken from what was written only where it must be: eight
-// bytes read back at once from the smaller stores just made wait until
-// those stores are done, a stall of some twenty cycles a name.
-NAME_MADE append_user_name(const ACF_REPORT_VARIABLE &variable, NAME_TEXT &names)
+// Appends the user name of the variable of this type and name (null for
+// none) to names, as ACF_REPORT_VARIABLE::append_user_name does; answers
+// its size and prefix. The prefix is taken from what was written only where
+// it must be: eight bytes read back at once from the smaller stores just
+// made wait until those stores are done, a stall of some twenty cycles a
+// name.
+NAME_MADE append_user_name(int type, const char *name, NAME_TEXT &names)
 {
-    if (variable.name != nullptr)
+    if (name != nullptr)
     {
-        const size_t size = std::strlen(variable.name);
+        const size_t size = std::strlen(name);
         char *const at = names.room(size);
-        std::memcpy(at, variable.name, size);
+        std::memcpy(at, name, size);
         names.added(size);
-        return NAME_MADE{size, name_prefix(size >= 8 ? variable.name : at, size)};
+        return NAME_MADE{size, name_prefix(size >= 8 ? name : at, size)};
     }
     constexpr size_t DIGITS = 16;
     char *const at = names.room(DIGITS);
-    const int type = static_cast<int>(variable.type);
     if (type >= 0 && type < 100000000)
     {
         // Up to eight digits made side by side in one word, the first in
@@ -262,8 +262,9 @@ NAME_MADE append_user_name(const ACF_REPORT_VARIABLE &variable, NAME_TEXT &names
         const uint64_t quarters = (halves - 100 * hundreds_of_halves) << 16 | hundreds_of_halves;
         uint64_t tens = (quarters * 103) >> 10 & 0x000F000F000F000F;
         tens |= (quarters - 10 * tens) << 8;
-        const size_t size = 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000) +
-                            (v >= 1000000) + (v >= 10000000);
+        // The digits but the last that are leading zeros are the word's
+        // lowest bytes that are zero.
+        const size_t size = 8 - static_cast<size_t>(__builtin_ctzll(tens | uint64_t{1} << 56)) / 8;
         // The leading zeros dropped.
         const uint64_t in_order = (tens + 0x3030303030303030) >> (8 * (8 - size));
         const uint64_t prefix = __builtin_bswap64(in_order);
@@ -443,6 +444,23 @@ private:
         const char *raw;
         uint32_t id;
     };
+    // Texts that live as long as the process are known by their address.
+    static bool same_raw(const char *a, const char *b) { return a == b; }
+    // Values are mostly a few characters (ON, OFF): those are compared
+    // here rather than through a call.
+    static bool same_raw(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        if (a.size() > 8)
+            return std::memcmp(a.data(), b.data(), a.size()) == 0;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
     // The last few texts met and their ids.
     template <typename ENTRY> struct RECENT
     {
@@ -453,11 +471,11 @@ private:
 
         template <typename RAW, typename MAKE> uint32_t find(RAW raw, const MAKE &make)
         {
-            if (size != 0 && entries[last].raw == raw)
+            if (size != 0 && same_raw(entries[last].raw, raw))
                 return entries[last].id;
             for (size_t i = 0; i < size; ++i)
             {
-                if (entries[i].raw == raw)
+                if (same_raw(entries[i].raw, raw))
                 {
                     last = i;
                     return entries[i].id;
@@ -625,14 +643,27 @@ bool never_non_default(const HDB_ASSIGNMENT &a)
     return a.is_parameter() || !a.get_target_str().empty() || a.test_flag(HDB_ASSIGNMENT::FLAG_HOLDS_DEFAULT);
 }
 
+// The variables that never show, whatever else they are.
+constexpr std::array<int, 6> NEVER_NON_DEFAULT_TYPES{
+    79, 80, 81, 91, static_cast<int>(ACF_VARIABLE_TYPE_FAMILY), static_cast<int>(ACF_VARIABLE_TYPE_DEVICE)};
+
+bool never_non_default_type(int type)
+{
+    return std::find(NEVER_NON_DEFAULT_TYPES.begin(), NEVER_NON_DEFAULT_TYPES.end(), type) !=
+           NEVER_NON_DEFAULT_TYPES.end();
+}
+
+// What its variable tells besides its type.
+bool never_non_default_kind(const ACF_REPORT_VARIABLE &variable)
+{
+    return variable.category == ACF_FILE_CATEGORY_CONSTRAINT_FILES ||
+           variable.category == ACF_FILE_CATEGORY_ENTITY_FILES || variable.not_in_non_defaults;
+}
+
 // What its variable tells.
 bool never_non_default(const ACF_REPORT_VARIABLE &variable)
 {
-    for (int v : {79, 80, 81, 91, static_cast<int>(ACF_VARIABLE_TYPE_FAMILY), static_cast<int>(ACF_VARIABLE_TYPE_DEVICE)})
-        if (variable.type == v)
-            return true;
-    return variable.category == ACF_FILE_CATEGORY_CONSTRAINT_FILES ||
-           variable.category == ACF_FILE_CATEGORY_ENTITY_FILES || variable.not_in_non_defaults;
+    return never_non_default_type(static_cast<int>(variable.type)) || never_non_default_kind(variable);
 }
 
 void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_DEFAULT_RUN &run)
@@ -653,10 +684,22 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
     run.entries.reserve(run.run.end - run.run.begin);
     run.keys.reserve(run.run.end - run.run.begin);
     // Variables listed nowhere answer alike while no trait is set: the
-    // answer is asked for once.
+    // answer is asked for once, and what a row takes from it (whether it
+    // shows, its default's columns) is found once for them all.
     const int unlisted_from = acf_any_trait_set() ? INT32_MAX : acf_first_unlisted_variable();
     const ACF_REPORT_VARIABLE unlisted = acf_get_report_variable(
         static_cast<ACF_VARIABLE_TYPE_ENUM>(std::min(unlisted_from, acf_first_unlisted_variable())), family);
+    const bool unlisted_never = never_non_default_kind(unlisted);
+    const bool unlisted_types_vary =
+        *std::max_element(NEVER_NON_DEFAULT_TYPES.begin(), NEVER_NON_DEFAULT_TYPES.end()) >= unlisted_from;
+    std::optional<std::pair<uint32_t, uint32_t>> unlisted_defaults;
+    const auto default_columns = [&texts](const ACF_REPORT_VARIABLE &variable) {
+        const uint32_t def = texts.friendly_default(variable.default_value);
+        uint32_t column = RUN_TEXTS::NONE_ID;
+        if (!texts[def].empty())
+            column = variable.window_default != nullptr ? texts.lasting(variable.window_default) : def;
+        return std::pair<uint32_t, uint32_t>{def, column};
+    };
     for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
         const HDB_ASSIGNMENT *assignment = run.run.at(i);
@@ -668,19 +711,31 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         if (never_non_default(*assignment))
             continue;
         const int type = assignment->get_variable();
-        ACF_REPORT_VARIABLE variable;
+        // The default's text and the default column's.
+        std::pair<uint32_t, uint32_t> defaults;
+        bool includes_family;
+        const char *name;
         if (type >= unlisted_from)
         {
-            variable = unlisted;
-            variable.type = static_cast<ACF_VARIABLE_TYPE_ENUM>(type);
+            if (unlisted_never || (unlisted_types_vary && never_non_default_type(type)))
+                continue;
+            if (!unlisted_defaults)
+                unlisted_defaults = default_columns(unlisted);
+            defaults = *unlisted_defaults;
+            includes_family = unlisted.includes_family;
+            name = unlisted.name;
         }
         else
         {
-            variable = acf_get_report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(type), family);
+            const ACF_REPORT_VARIABLE variable =
+                acf_get_report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(type), family);
+            if (never_non_default(variable))
+                continue;
+            defaults = default_columns(variable);
+            includes_family = variable.includes_family;
+            name = variable.name;
         }
-        if (never_non_default(variable))
-            continue;
-        const uint32_t def = texts.friendly_default(variable.default_value);
+        const uint32_t def = defaults.first;
         const uint32_t setting = texts.friendly_value(assignment->get_value_str());
         if (global)
         {
@@ -703,15 +758,12 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
             if (found->at_default)
                 continue;
         }
-        uint32_t default_column = RUN_TEXTS::NONE_ID;
-        if (!texts[def].empty())
-            default_column = variable.window_default != nullptr ? texts.lasting(variable.window_default) : def;
-        const uint32_t shown = variable.includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
+        const uint32_t shown = includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
         const size_t name_begin = run.names.size();
-        const NAME_MADE name = append_user_name(variable, run.names);
-        run.keys.push_back(NON_DEFAULT_KEY{name.prefix, run_index, static_cast<uint32_t>(run.entries.size())});
+        const NAME_MADE made = append_user_name(type, name, run.names);
+        run.keys.push_back(NON_DEFAULT_KEY{made.prefix, run_index, static_cast<uint32_t>(run.entries.size())});
         run.entries.push_back(NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin),
-                                                static_cast<uint32_t>(name.size), shown, default_column});
+                                                static_cast<uint32_t>(made.size), shown, defaults.second});
     }
 }
 
