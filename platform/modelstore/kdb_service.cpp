@@ -85,34 +85,18 @@ bool sync_path(const std::string &path, bool folder)
     return ok;
 }
 
-// Length and CRC-32 of a file's contents.
+// Length and CRC-32 of a file's contents: read back at once and summed by
+// the store's own fold (the widest the CPU has), not by zlib's byte table
+// over a stream's chunks; the same sum.
 bool file_size_and_crc(const std::string &file, uint64_t &size, uint32_t &crc)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    KDB_FILE_BYTES bytes;
+    if (kdb_read_file_bytes(file, bytes) != KDB_FILE_READ::OK)
     {
         return false;
     }
-    uLong c = crc32(0L, Z_NULL, 0);
-    uint64_t n = 0;
-    char buffer[1 << 16];
-    while (in)
-    {
-        in.read(buffer, sizeof buffer);
-        const std::streamsize got = in.gcount();
-        if (got <= 0)
-        {
-            break;
-        }
-        c = crc32(c, reinterpret_cast<const Bytef *>(buffer), static_cast<uInt>(got));
-        n += static_cast<uint64_t>(got);
-    }
-    if (in.bad())
-    {
-        return false;
-    }
-    size = n;
-    crc = static_cast<uint32_t>(c);
+    size = bytes.view().size();
+    crc = kdb_crc32(bytes.view());
     return true;
 }
 
