@@ -65,16 +65,6 @@ int DEV_PAD_INFO::add_pad(const std::string &name, int32_t gid, int bank)
     return pad_id;
 }
 
-const DEV_PAD *DEV_PAD_INFO::get_pad(int pad_id) const
-{
-    return pad_id >= 0 && pad_id < get_number_of_pads() ? &m_pads[pad_id] : nullptr;
-}
-
-DEV_PAD *DEV_PAD_INFO::get_pad(int pad_id)
-{
-    return pad_id >= 0 && pad_id < get_number_of_pads() ? &m_pads[pad_id] : nullptr;
-}
-
 int DEV_PAD_INFO::get_pad_id_by_global_id(int32_t gid) const
 {
     if (gid < 0)
@@ -249,11 +239,10 @@ void DEV_PKG_INFO::set_pin_int_list_data(int pin_id, int item, std::vector<int> 
         p->int_lists[item] = std::move(values);
 }
 
-const std::vector<int> &DEV_PKG_INFO::get_pin_pad_ids(int pin_id) const
+const std::vector<int> &DEV_PKG_INFO::no_pads()
 {
     static const std::vector<int> s_none;
-    const PIN *p = pin(pin_id);
-    return p != nullptr ? p->pads : s_none;
+    return s_none;
 }
 
 void DEV_PKG_INFO::add_pin_pad(int pin_id, int pad_id)

@@ -101,6 +101,17 @@ public:
         m_ints.erase(item);
         set_bit(m_valid_ints, item, false);
     }
+    // Items below this number are looked up in bit masks (bit item % 64 of
+    // word item / 64): a report asks dozens of them for every pad and pin.
+    static constexpr int k_small_items = 128;
+    using MASK = uint64_t[k_small_items / 64];
+    // The masks themselves, for a caller that keeps what it reads of many
+    // sets beside each other: which small items are valid, and the small
+    // booleans' values (a value bit is never on without its valid bit).
+    const MASK &valid_int_mask() const { return m_valid_ints; }
+    const MASK &valid_bool_mask() const { return m_valid_bools; }
+    const MASK &bool_value_mask() const { return m_bool_values; }
+    const MASK &valid_string_mask() const { return m_valid_strings; }
     // Asks the processor to fetch the items' storage: a caller about to
     // read the sets of many pins out of their order hints each a little
     // ahead, so that the lookups do not wait on memory.
@@ -156,10 +167,6 @@ private:
         std::vector<std::pair<int, VALUE>> m_items;
     };
 
-    // Items below this number are looked up in bit masks: a report asks
-    // dozens of them for every pad and pin.
-    static constexpr int k_small_items = 128;
-    using MASK = uint64_t[k_small_items / 64];
     static bool is_small(int item) { return item >= 0 && item < k_small_items; }
     static bool bit(const MASK &mask, int item) { return (mask[item >> 6] >> (item & 63)) & 1u; }
     static void set_bit(MASK &mask, int item, bool on)
@@ -256,9 +263,15 @@ public:
     // pad id (from 0 in order).
     int add_pad(const std::string &name, int32_t gid, int bank);
     int get_number_of_pads() const { return static_cast<int>(m_pads.size()); }
-    // Null for an unknown pad id.
-    const DEV_PAD *get_pad(int pad_id) const;
-    DEV_PAD *get_pad(int pad_id);
+    // Null for an unknown pad id (inline: asked for every pad of every pin).
+    const DEV_PAD *get_pad(int pad_id) const
+    {
+        return pad_id >= 0 && pad_id < get_number_of_pads() ? &m_pads[static_cast<size_t>(pad_id)] : nullptr;
+    }
+    DEV_PAD *get_pad(int pad_id)
+    {
+        return pad_id >= 0 && pad_id < get_number_of_pads() ? &m_pads[static_cast<size_t>(pad_id)] : nullptr;
+    }
     // -1 when no pad sits at the global id.
     int get_pad_id_by_global_id(int32_t gid) const;
     // The pad at the global id; null when none sits there.
@@ -378,8 +391,12 @@ public:
         if (!p.pads.empty())
             __builtin_prefetch(p.pads.data());
     }
-    // The pads bonded to the pin, in the order added.
-    const std::vector<int> &get_pin_pad_ids(int pin_id) const;
+    // The pads bonded to the pin, in the order added (inline: asked for
+    // every pin).
+    const std::vector<int> &get_pin_pad_ids(int pin_id) const
+    {
+        return pin_id >= 0 && pin_id < get_number_of_pins() ? m_pins[static_cast<size_t>(pin_id)].pads : no_pads();
+    }
     const std::vector<int> &get_list_of_pad_ids(int pin_id) const { return get_pin_pad_ids(pin_id); }
     void add_pin_pad(int pin_id, int pad_id);
     // Package nets in the order first added; the pin names on a net (index 0
@@ -407,6 +424,7 @@ private:
     };
     const PIN *pin(int pin_id) const;
     PIN *pin(int pin_id);
+    static const std::vector<int> &no_pads();
     std::vector<PIN> m_pins;
     std::unordered_map<std::string, int> m_pin_ids;
     std::map<int, int> m_bank_vccio;

@@ -134,3 +134,33 @@ TEST(PartcatalogPads, PackagePinsPadsCurrentsRulesAndMigration)
     device->set_migration_info(std::make_unique<DEV_MIGRATION_INFO>(std::vector<std::string>{"DRV16F672C6"}));
     EXPECT_EQ(device->get_migration_info()->get_number_of_migratable_parts(), 1);
 }
+
+// The small items' masks say what the lookups say: a boolean set false is
+// valid with its value bit off, an item of 128 or more is in no mask, and a
+// removed integer leaves its mask.
+TEST(PartcatalogPads, SmallItemMasksMatchTheLookups)
+{
+    DEV_ITEM_SET items;
+    items.set_bool_data(0, true);
+    items.set_bool_data(70, false);
+    items.set_bool_data(127, true);
+    items.set_bool_data(158, true);
+    items.set_int_data(2, 5);
+    items.set_int_data(65, 1);
+    items.remove_int_data(65);
+    items.set_string_data(4, "vref");
+    auto bit = [](const DEV_ITEM_SET::MASK &mask, int item) { return (mask[item / 64] >> (item % 64)) & 1u; };
+    for (int item = 0; item < DEV_ITEM_SET::k_small_items; ++item)
+    {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(bit(items.valid_bool_mask(), item) != 0, items.is_valid_bool_enum(item));
+        EXPECT_EQ(bit(items.bool_value_mask(), item) != 0, items.get_bool_data(item));
+        EXPECT_EQ(bit(items.valid_int_mask(), item) != 0, items.is_valid_int_enum(item));
+        EXPECT_EQ(bit(items.valid_string_mask(), item) != 0, items.is_valid_string_enum(item));
+    }
+    EXPECT_EQ(items.valid_bool_mask()[0], (uint64_t{1} << 0));
+    EXPECT_EQ(items.valid_bool_mask()[1], (uint64_t{1} << 6) | (uint64_t{1} << 63));
+    EXPECT_EQ(items.bool_value_mask()[1], uint64_t{1} << 63);
+    EXPECT_EQ(items.valid_int_mask()[1], 0u);
+    EXPECT_TRUE(items.get_bool_data(158));
+}
