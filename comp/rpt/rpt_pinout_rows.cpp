@@ -80,28 +80,19 @@ void set_upper(std::string_view &field, std::string &own)
     return items->is_valid_bool_enum(item) && items->get_bool_data(item);
 }
 
-bool any_set(const DEV_PAD *pad, std::initializer_list<int> items)
+// What a pad is, from its data as the rows read it (the writer's PAD_DATA).
+template <typename PAD> bool transceiver_pad(const PAD &pad) { return pad.template any<74, 75>(); }
+template <typename PAD> bool xcb_vcc_pad(const PAD &pad) { return transceiver_pad(pad) && pad.set(76); }
+template <typename PAD> bool xcb_reserved_pad(const PAD &pad)
 {
-    for (int item : items)
-    {
-        if (set(pad, item))
-            return true;
-    }
-    return false;
+    return transceiver_pad(pad) && pad.is_valid_bool(76) && !pad.get_bool(76);
 }
-
-bool transceiver_pad(const DEV_PAD *pad) { return set(pad, 74) || set(pad, 75); }
-bool xcb_vcc_pad(const DEV_PAD *pad) { return transceiver_pad(pad) && set(pad, 76); }
-bool xcb_reserved_pad(const DEV_PAD *pad)
+template <typename PAD> bool input_capable(const PAD &pad)
 {
-    return transceiver_pad(pad) && pad->is_valid_bool_enum(76) && !pad->get_bool_data(76);
+    return pad.template any<93, 91, 82, 85, 84, 86, 87, 58, 60, 57, 61, 99, 105, 106, 102, 104, 101>();
 }
-bool input_capable(const DEV_PAD *pad)
-{
-    return any_set(pad, {93, 91, 82, 85, 84, 86, 87, 58, 60, 57, 61, 99, 105, 106, 102, 104, 101});
-}
-bool output_capable(const DEV_PAD *pad) { return any_set(pad, {83, 59, 103}); }
-bool bidir_capable(const DEV_PAD *pad) { return any_set(pad, {100, 107, 97}); }
+template <typename PAD> bool output_capable(const PAD &pad) { return pad.template any<83, 59, 103>(); }
+template <typename PAD> bool bidir_capable(const PAD &pad) { return pad.template any<100, 107, 97>(); }
 
 bool bool_option_on(const HDB_INSTANCE_NAME *iname, int id)
 {
@@ -172,30 +163,37 @@ const std::string &RPT_PINOUT_WRITER::voltage_text(int voltage) const
     return it->second;
 }
 
-void RPT_PINOUT_WRITER::set_shared_pin_strings(int pin_id, ROW &row) const
+template <typename F> void RPT_PINOUT_WRITER::for_each_pad(const PIN_DATA &pin, int pin_id, F &&f) const
+{
+    if (pin.pads == 1)
+        return f(pin.one_pad);
+    if (pin.pads == 0)
+        return;
+    for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
+        f(pad_data(m_pad_info->get_pad(pad_id)));
+}
+
+void RPT_PINOUT_WRITER::set_shared_pin_strings(const PIN_DATA &pin, int pin_id, ROW &row) const
 {
     const DEV_PKG_INFO *pkg = m_pkg_info;
-    const DEV_ITEM_SET &items = pin_items(pkg, pin_id);
-    const std::string *text = items.find_string_data(0);
-    if (text != nullptr)
-        row.location = *text;
+    if (pin.is_valid_string(0))
+        row.location = pin.location();
     else
         row.location = "Unable to get pin name from DEV.";
     if (m_has_migration)
     {
-        text = items.find_string_data(3);
-        if (text != nullptr)
-            row.migration_location = *text;
+        if (pin.is_valid_string(3))
+            row.migration_location = pin.migration_location();
         else
             row.migration_location = "Unable to get migration pin name from DEV.";
     }
-    if ((text = items.find_string_data(1)) != nullptr || (text = items.find_string_data(10)) != nullptr)
-        row.name = *text;
+    if (pin.is_valid_string(1) || pin.is_valid_string(10))
+        row.name = pin.type_name();
     else
         row.name = "No usage!!";
-    if (const int *bank = items.find_int_data(2))
-        row.io_bank = bank_name(*bank);
-    else if (pkg->is_valid_pin_int_list_enum(pin_id, 3))
+    if (pin.is_valid_int(2))
+        row.io_bank = bank_name(pin.bank);
+    else if (pin.bank_list)
     {
         std::vector<std::string> names;
         for (int bank : pkg->get_pin_int_list_data(pin_id, 3))
@@ -225,16 +223,15 @@ std::string_view RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) co
     return std::string_view();
 }
 
-std::string RPT_PINOUT_WRITER::io_standard_text(const CDB_ATOM_NODE *atom, int pad_id) const
+std::string RPT_PINOUT_WRITER::io_standard_text(const CDB_ATOM_NODE *atom, const PAD_DATA &pad) const
 {
-    const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
-    if (atom == nullptr || pad == nullptr || CUT_ATOM_IO::is_io_standard_withheld(atom))
+    if (atom == nullptr || pad.pad == nullptr || CUT_ATOM_IO::is_io_standard_withheld(atom))
         return std::string();
     int io_standard_enum = rpt_get_pin_io_standard(atom);
     if (m_base_device_family == 6)
     {
         PINOUT_ASSERT(DEV_IO_STANDARD_1_2 != io_standard_enum);
-        if (io_standard_enum == s_io_standard_reported_as_1_2 && set(pad, 59))
+        if (io_standard_enum == s_io_standard_reported_as_1_2 && pad.set(59))
             io_standard_enum = DEV_IO_STANDARD_1_2;
     }
     return dstr_get_user_string(static_cast<DEV_IO_STANDARD_ENUM>(io_standard_enum));
@@ -286,76 +283,81 @@ int RPT_PINOUT_WRITER::trace_delay(const DEV_PAD *pad) const
     return 0;
 }
 
-std::string_view RPT_PINOUT_WRITER::transceiver_name(const DEV_PAD *pad) const
+std::string_view RPT_PINOUT_WRITER::transceiver_name(const PAD_DATA &pad) const
 {
-    if (!pad->is_valid_string_enum(24))
+    const std::string *text = pad.find_string(24);
+    if (text == nullptr)
         return "XCB_NC";
-    const std::string s = pad->get_string_data(24);
+    const std::string &s = *text;
     auto has = [&s](const char *part) { return s.size() > 3 && s.find(part, 3) != std::string::npos; };
     const bool one_k = has("_WHR") || has(s_second_tile_marker);
-    if (set(pad, 9))
+    if (pad.set(9))
         return one_k || has("_3") ? "XCB_1KGND*" : "XCB_GND*";
     if (one_k)
         return "XCB_1KGND*";
     return has("_3") ? "XCB_NC" : "XCB_GND*";
 }
 
-std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const DEV_PAD *pad) const
+std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const PAD_DATA &pad) const
 {
-    if (pad->get_id() == -1)
+    if (pad.id == -1)
     {
         PINOUT_FAULT("Illegal Pad");
         return std::string_view();
     }
-    if (set(pad, 7))
+    if (pad.set(7))
     {
-        const CDB_ATOM_NODE *atom = atom_on_pad(pad->get_id());
+        const CDB_ATOM_NODE *atom = atom_on_pad(pad.id);
         if (atom == nullptr || !m_cut_io->has_pin_name_prefix(atom))
             return std::string_view();
         return atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) ? "+" : "*";
     }
-    if (set(pad, 54))
+    if (pad.set(54))
         return "#";
-    if (set(pad, 63))
+    if (pad.set(63))
         return "^";
     return std::string_view();
 }
 
 std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const
 {
+    const DEV_ITEM_SET &items = pin_items(m_pkg_info, pin_id);
     std::string own;
-    return std::string(unused_pad_usage(pin_id, pad, own));
+    return std::string(
+        unused_pad_usage(items.get_bool_data(30) && items.is_valid_bool_enum(30), pad_data(pad), own));
 }
 
-std::string_view RPT_PINOUT_WRITER::unused_pad_usage(int pin_id, const DEV_PAD *pad, std::string &own) const
+std::string_view RPT_PINOUT_WRITER::unused_pad_usage(bool test_pin, const PAD_DATA &pad, std::string &own) const
 {
     // The pad's own texts, or an empty one when it lacks the item.
-    auto pad_text = [pad](int item) {
-        const std::string *text = pad->find_string_data(item);
+    auto pad_text = [&pad](int item) {
+        const std::string *text = pad.find_string(item);
         return text != nullptr ? std::string_view(*text) : std::string_view();
     };
-    PINOUT_ASSERT(pad != 0);
+    // Worded as the check of the pad itself.
+    if (pad.pad == nullptr)
+        PINOUT_FAULT("pad != 0");
     const int user = m_user_device_family;
-    const bool xcb_ground = m_pinout_flags.xcb_gnd_usage && set(pad, 74);
-    const bool xcb_no_connect = m_pinout_flags.xcb_legend && set(pad, 75);
-    if (pin_items(m_pkg_info, pin_id).get_bool_data(30) && pin_items(m_pkg_info, pin_id).is_valid_bool_enum(30))
+    const bool xcb_ground = m_pinout_flags.xcb_gnd_usage && pad.set(74);
+    const bool xcb_no_connect = m_pinout_flags.xcb_legend && pad.set(75);
+    if (test_pin)
     {
-        if (any_set(pad, {63, 127, 54}))
+        if (pad.any<63, 127, 54>())
             return pad_text(4);
-        if (pad->is_valid_string_enum(4) && pad_text(4) == "NC")
+        if (pad.is_valid_string(4) && pad_text(4) == "NC")
             return "NC";
         own = cfg_get_value("rpt_test-oct-config_usage");
         return own.empty() ? std::string_view("GND*") : std::string_view(own);
     }
-    if (set(pad, 7) || set(pad, 10))
+    if (pad.set(7) || pad.set(10))
     {
-        if (pad->get_id() != -1 && atom_on_pad(pad->get_id()) != nullptr && pad->is_valid_string_enum(0))
+        if (pad.id != -1 && atom_on_pad(pad.id) != nullptr && pad.is_valid_string(0))
             return pad_text(0);
-        if (set(pad, 41) && user == 48)
+        if (pad.set(41) && user == 48)
             return "GND";
-        if (set(pad, 8) || (set(pad, 18) && set(pad, 158)))
+        if (pad.set(8) || (pad.set(18) && pad.set(158)))
             return m_reserved_pin_text;
-        if (set(pad, 11) && pad->is_valid_string_enum(4))
+        if (pad.set(11) && pad.is_valid_string(4))
             return pad_text(4);
         if (xcb_ground)
             return one_of(user, {8, 19}) ? std::string_view("GND") : one_of(user, {28, 48}) ? transceiver_name(pad) : "XCB_GND*";
@@ -375,9 +377,9 @@ std::string_view RPT_PINOUT_WRITER::unused_pad_usage(int pin_id, const DEV_PAD *
         return "XCB_VCC*";
     if (xcb_reserved_pad(pad))
         return one_of(user, {59, 60}) ? std::string_view("GND*") : std::string_view("XCB_GND*");
-    if (pad->is_valid_string_enum(4))
+    if (pad.is_valid_string(4))
         return pad_text(4);
-    if (pad->is_valid_string_enum(3))
+    if (pad.is_valid_string(3))
         return pad_text(3);
     return "Unable to determine AUXILIARY_FUNCTION_NAME or STRING_TYPE_NAME for this pin.";
 }
@@ -420,7 +422,7 @@ std::string_view RPT_PINOUT_WRITER::reserved_suffix(const CDB_ATOM_NODE *atom, R
     return std::string_view();
 }
 
-void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
+void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool to_file)
 {
     ROW row;
     row.name = "NC";
@@ -430,17 +432,18 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
     row.bus_hold = s_no;
     row.weak_pull_up = "Off";
     row.package_delay = "--";
-    set_shared_pin_strings(pin_id, row);
+    set_shared_pin_strings(pin, pin_id, row);
     if (contains(row.location, "DIB"))
         return;
 
     const int mode = m_reserve_mode;
     bool first = true;
-    for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
-    {
-        const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
-        PINOUT_ASSERT(pad != NULL);
-        if (!set(pad, 0))
+    const bool test_pin = pin.get_bool(30) && pin.is_valid_bool(30);
+    for_each_pad(pin, pin_id, [&](const PAD_DATA &pad) {
+        if (pad.pad == nullptr)
+            PINOUT_FAULT("pad != NULL");
+        const int pad_id = pad.id;
+        if (!pad.set(0))
             PINOUT_FAULT("PACKAGE_INFO says pin is bonded, but PAD_INFO disagrees.");
         row.prefix = std::string_view();
         row.pad_id = std::string_view(row.pad_id_digits,
@@ -448,7 +451,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         const CDB_ATOM_NODE *atom = atom_on_pad(pad_id);
         row.direction = direction_text(atom);
         if (atom != nullptr)
-            ROW::set(row.io_standard, row.io_standard_text, io_standard_text(atom, pad_id));
+            ROW::set(row.io_standard, row.io_standard_text, io_standard_text(atom, pad));
         else
             row.io_standard = std::string_view();
         row.voltage = std::string_view();
@@ -462,43 +465,43 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         else
             row.user_assignment = std::string_view();
 
-        if (set(pad, 20))
+        if (pad.set(20))
             row.direction = "power";
-        else if (set(pad, 23))
+        else if (pad.set(23))
             row.direction = "gnd";
-        if (pad->is_valid_int_enum(2))
-            row.io_bank = bank_name(pad->get_int_data(2));
-        if (set(pad, 7))
-            row.location_type = set(pad, 3) || set(pad, 4)   ? s_row_io
-                                : set(pad, 1) || set(pad, 2) ? s_column_io
-                                                             : s_none;
+        if (pad.is_valid_int(2))
+            row.io_bank = bank_name(pad.bank);
+        if (pad.set(7))
+            row.location_type = pad.set(3) || pad.set(4)   ? s_row_io
+                                : pad.set(1) || pad.set(2) ? s_column_io
+                                                           : s_none;
         else
             row.location_type = s_none;
         row.termination = s_none;
 
-        if (set(pad, 18) || set(pad, 124))
+        if (pad.set(18) || pad.set(124))
         {
             const int v = m_cdb_chip->get_voltage_at_pin(pin_id);
             if (v > 1)
             {
                 row.voltage = voltage_text(v);
-                if (set(pad, 7))
+                if (pad.set(7))
                 {
-                    if (!pad->is_valid_string_enum(4))
+                    if (!pad.is_valid_string(4))
                         PINOUT_FAULT("Found a VREF pin that can also be used as a regular IO, but was unable to "
                                            "look up the auxiliary function name.");
-                    row.name = *pad->find_string_data(4);
+                    row.name = *pad.find_string(4);
                 }
                 else
                 {
-                    if (!pad->is_valid_string_enum(1))
+                    if (!pad.is_valid_string(1))
                         PINOUT_FAULT("Unable to determine the name of a VREF pin");
-                    row.name = *pad->find_string_data(1);
+                    row.name = *pad.find_string(1);
                 }
                 prefix_off = true;
                 set_upper(row.name, row.name_text);
             }
-            else if (!set(pad, 7))
+            else if (!pad.set(7))
             {
                 row.name = "GND";
                 row.direction = "gnd";
@@ -508,12 +511,12 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
             else if (atom != nullptr)
                 ROW::set(row.name, row.name_text, CUT_RPT_UTILITY::get_atom_name(atom));
             else
-                row.name = unused_pad_usage(pin_id, pad, row.name_text);
+                row.name = unused_pad_usage(test_pin, pad, row.name_text);
         }
         else
         {
-            if (pad->is_valid_int_enum(2))
-                row.voltage = voltage_text(vccio_voltage(pad->get_int_data(2)));
+            if (pad.is_valid_int(2))
+                row.voltage = voltage_text(vccio_voltage(pad.bank));
             if (row.voltage.empty() && atom != nullptr && CDB_ATOM_NETLIST::is_io_atom(atom) &&
                 m_cut_io->is_levelshifter_data(atom))
             {
@@ -530,18 +533,18 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
             }
             else
             {
-                row.name = unused_pad_usage(pin_id, pad, row.name_text);
-                if (set(pad, 20))
+                row.name = unused_pad_usage(test_pin, pad, row.name_text);
+                if (pad.set(20))
                 {
                     const int def = DEV_OPERATING_CONDITIONS::get_default_voltage(m_basic_info->get_part_enum());
                     const std::string d = def != 0 ? voltage_text(def) : std::string();
-                    if (set(pad, 22))
+                    if (pad.set(22))
                         ROW::set(row.voltage, row.voltage_text, d);
-                    else if (set(pad, 21))
+                    else if (pad.set(21))
                     {
-                        if (pad->is_valid_int_enum(2))
+                        if (pad.is_valid_int(2))
                         {
-                            const int vccio = vccio_voltage(pad->get_int_data(2));
+                            const int vccio = vccio_voltage(pad.bank);
                             if (vccio != 0)
                                 row.voltage = voltage_text(vccio);
                         }
@@ -550,8 +553,8 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
                     }
                 }
             }
-            const std::string *function_name = pad->find_string_data(4);
-            if (!(m_base_device_family == 8 && set(pad, 63)) && function_name != nullptr && *function_name == row.name)
+            const std::string *function_name = pad.find_string(4);
+            if (!(m_base_device_family == 8 && pad.set(63)) && function_name != nullptr && *function_name == row.name)
             {
                 if (input_capable(pad))
                     row.direction = "input";
@@ -574,23 +577,23 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
             if (m_cut_io->is_weak_pull_up_enabled(atom))
                 row.weak_pull_up = "On";
         }
-        else if (any_set(pad, {54, 63, 11, 19, 18}))
+        else if (pad.any<54, 63, 11, 19, 18>())
         {
             row.bus_hold = s_none;
             row.weak_pull_up = s_none;
         }
         else
         {
-            if (set(pad, 118))
+            if (pad.set(118))
                 row.bus_hold = s_none;
             else if (mode == 3)
                 row.bus_hold = s_yes;
-            if (set(pad, 119))
+            if (pad.set(119))
                 row.weak_pull_up = s_none;
             else if (mode == 4)
                 row.weak_pull_up = "On";
         }
-        if (set(pad, 121))
+        if (pad.set(121))
         {
             row.weak_pull_up = "On";
             row.location_type = s_weak_pull_up;
@@ -599,13 +602,13 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, bool to_file)
         {
             const HDB_INSTANCE_NAME *atom_iname = atom->get_instance_name();
             if (atom_iname != nullptr && bool_option_on(atom_iname, RPT_PACKAGE_DELAY_OPTION))
-                ROW::set(row.package_delay, row.package_delay_text, gen_itoa(trace_delay(pad)) + "ps");
+                ROW::set(row.package_delay, row.package_delay_text, gen_itoa(trace_delay(pad.pad)) + "ps");
         }
-        if (pin_items(m_pkg_info, pin_id).get_bool_data(30) && row.name == "NC")
+        if (pin.get_bool(30) && row.name == "NC")
             row.io_bank = std::string_view();
         write_row(row, to_file && first);
         first = false;
-    }
+    });
 }
 
 void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string_view &name) const
@@ -646,18 +649,18 @@ void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string_view &name) cons
 
 // The fields an unused or package-only pin starts with, then its shared
 // pin strings.
-void RPT_PINOUT_WRITER::unbonded_row(int pin_id, ROW &row) const
+void RPT_PINOUT_WRITER::unbonded_row(const PIN_DATA &pin, int pin_id, ROW &row) const
 {
     row.name = "NC";
     row.io_bank = row.location_type = row.termination = row.bus_hold = row.weak_pull_up = s_none;
     row.package_delay = "--";
-    set_shared_pin_strings(pin_id, row);
+    set_shared_pin_strings(pin, pin_id, row);
 }
 
-void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
+void RPT_PINOUT_WRITER::collect_unused_pins(const PIN_DATA &pin, int pin_id, bool to_file)
 {
     ROW row;
-    unbonded_row(pin_id, row);
+    unbonded_row(pin, pin_id, row);
 
     if ((row.name == "TEMPDIODEp" || row.name == "TEMPDIODEn") &&
         acf_variable_includes_family(static_cast<ACF_VARIABLE_TYPE_ENUM>(s_tempdiode_ground_option),
@@ -672,19 +675,18 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
     }
     row.io_bank = std::string_view();
     apply_rref_rule(pin_id, row.name);
-    if (pin_items(m_pkg_info, pin_id).get_bool_data(27))
+    if (pin.get_bool(27))
         row.direction = std::string_view();
-    else if (pin_items(m_pkg_info, pin_id).get_bool_data(6))
+    else if (pin.get_bool(6))
         row.direction = "gnd";
-    for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
-    {
-        const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
-        PINOUT_ASSERT(pad != NULL);
-        if (set(pad, 115))
+    for_each_pad(pin, pin_id, [&](const PAD_DATA &pad) {
+        if (pad.pad == nullptr)
+            PINOUT_FAULT("pad != NULL");
+        if (pad.set(115))
             row.name = "NON-MIGRATABLE";
-        else if (!pin_items(m_pkg_info, pin_id).get_bool_data(6))
+        else if (!pin.get_bool(6))
             row.name = "NC";
-    }
+    });
     const DEV_MIGRATION_INFO *migration_info = m_device->get_migration_info();
     if (row.name.empty() && migration_info != nullptr && migration_info->get_number_of_migratable_parts() >= 1)
     {
@@ -704,30 +706,29 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, bool to_file)
         if (!same)
             row.name = m_reserved_pin_text;
     }
-    if (pin_items(m_pkg_info, pin_id).get_bool_data(2))
+    if (pin.get_bool(2))
     {
-        if (!pin_items(m_pkg_info, pin_id).is_valid_int_enum(2))
+        if (!pin.is_valid_int(2))
             PINOUT_FAULT("m_pkg_info->is_valid_pin_int_enum( pin_id, DEV_PIN_INT_IO_BANK_ID )");
-        if (!pin_items(m_pkg_info, pin_id).is_valid_string_enum(1))
+        if (!pin.is_valid_string(1))
             PINOUT_FAULT("m_pkg_info->is_valid_pin_string_enum( pin_id, DEV_PIN_STRING_TYPE_NAME )");
-        row.name = *pin_items(m_pkg_info, pin_id).find_string_data(1);
-        row.io_bank = bank_name(pin_items(m_pkg_info, pin_id).get_int_data(2));
+        // The type name is text item 1 where the pin has it.
+        row.name = pin.type_name();
+        row.io_bank = bank_name(pin.bank);
         row.prefix = "^";
     }
     write_row(row, to_file);
 }
 
-void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
+void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_id, bool to_file)
 {
     ROW row;
-    unbonded_row(pin_id, row);
+    unbonded_row(pin, pin_id, row);
     row.direction = "power";
-    row.name = pin_items(m_pkg_info, pin_id).is_valid_string_enum(1)
-                   ? std::string_view(*pin_items(m_pkg_info, pin_id).find_string_data(1))
-                   : std::string_view("This VCC IO pin has no name.");
+    row.name = pin.is_valid_string(1) ? pin.type_name() : std::string_view("This VCC IO pin has no name.");
     const int v = m_cdb_chip->get_voltage_at_pin(pin_id);
     const int user = m_user_device_family;
-    const int t = pin_items(m_pkg_info, pin_id).is_valid_int_enum(11) ? pin_items(m_pkg_info, pin_id).get_int_data(11) : -1;
+    const int t = pin.is_valid_int(11) ? pin.supply : -1;
 
     if (t != -1 && v == 1)
     {
@@ -746,7 +747,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
             pin_debug(2, "Pin %d (%.*s) has %s == 0V", pin_id, static_cast<int>(row.name.size()), row.name.data(),
                       dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(t)).c_str());
     }
-    if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && pin_items(m_pkg_info, pin_id).get_bool_data(16) &&
+    if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && pin.get_bool(16) &&
         starts_with(row.name, "VREFB"))
     {
         size_t i = 5;
@@ -776,9 +777,9 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
     else if (contains(row.name, "VCCH_B"))
     {
         row.voltage = "1.2V/1.5V";
-        if (pin_items(m_pkg_info, pin_id).is_valid_int_enum(2))
+        if (pin.is_valid_int(2))
         {
-            const int vccio = vccio_voltage(pin_items(m_pkg_info, pin_id).get_int_data(2));
+            const int vccio = vccio_voltage(pin.bank);
             if (vccio == 30 || vccio == 35)
                 row.voltage = voltage_text(v);
         }
@@ -828,9 +829,9 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, bool to_file)
         starts_with(row.name, "VCCD_PLL") || starts_with(row.name, "VCCG_PLL") ||
         (one_of(user, {59, 60}) && (row.name == "VCCA" || row.name == "VCCP" || row.name == "VCCR")))
         row.io_bank = std::string_view();
-    if (row.name == "VCCLSENSE" && pin_items(m_pkg_info, pin_id).get_bool_data(29))
+    if (row.name == "VCCLSENSE" && pin.get_bool(29))
         row.direction = "power";
-    else if (row.name == "GNDSENSE" && pin_items(m_pkg_info, pin_id).get_bool_data(28))
+    else if (row.name == "GNDSENSE" && pin.get_bool(28))
         row.direction = "gnd";
     set_upper(row.name, row.name_text);
 

@@ -55,6 +55,9 @@ constexpr int s_pin_bool_vref = 16;
 constexpr int s_pin_bool_package_only = 26;
 constexpr int s_pin_string_name = 0;
 constexpr int s_pin_string_type_name = 1;
+constexpr int s_pin_string_usage = 10;
+constexpr int s_pin_int_bank = 2;
+constexpr int s_pin_int_list_banks = 3;
 constexpr int s_pin_int_fixup_supply = 12;
 constexpr int s_pin_int_supply = 11;
 constexpr int s_pad_info_bool_vref_as_power = 2;
@@ -602,6 +605,9 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     constexpr size_t s_name_block = 128;
     const size_t name_blocks = (pin_names.size() + s_name_block - 1) / s_name_block;
     std::vector<std::string_view> keys(pins);
+    // Each record is written by the first pass before it is read: the room
+    // is not cleared first.
+    m_pin_data = std::make_unique_for_overwrite<PIN_DATA[]>(pins);
     choose_splitters(pins);
     m_pin_blocks.clear();
     m_block_pins = std::max(s_pin_block_pins, (pins + s_pin_blocks - 1) / s_pin_blocks);
@@ -740,6 +746,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         emit_pins(keys, pieces);
     }
     m_pin_blocks.clear();
+    m_pin_data.reset();
 
     if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
         write_pin_row("", "GND", "EPAD", "", "", "", "", "", "", "--", "", "--", "--", "--", "", m_to_file);
@@ -899,28 +906,66 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
     const size_t runs = m_splitters.size() + 1;
     std::vector<uint32_t> run_of(last - first);
     std::vector<uint64_t> prefixes(last - first);
-    std::vector<int> pads(last - first);
-    // Where each pin's key ends in the block's key text; the views are made
-    // once the text has stopped growing.
+    // Where each pin's key ends in the block's key text, and where its
+    // record's texts start in the block's pin text; the views are made once
+    // the texts have stopped growing.
     std::vector<size_t> key_end(last - first);
+    std::vector<size_t> pin_text_at(last - first);
     std::vector<char> &text = block.key_text;
     text.resize(16 * (last - first));
     size_t used = 0;
+    std::vector<char> &pin_text = block.pin_text;
+    pin_text.resize(24 * (last - first));
+    size_t pin_text_used = 0;
     block.run_begin.assign(runs + 1, 0);
+    static const DEV_ITEM_SET s_no_items;
     for (size_t p = first; p < last; ++p)
     {
         const int pin = static_cast<int>(p);
-        const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
+        const DEV_ITEM_SET *found = m_pkg_info->get_pin_items(pin);
+        const DEV_ITEM_SET &items = found != nullptr ? *found : s_no_items;
         const std::vector<int> &pad_ids = m_pkg_info->get_list_of_pad_ids(pin);
-        pads[p - first] = pad_ids.empty() ? -1 : pad_ids.size() == 1 ? pad_ids[0] : -2;
-        if (items != nullptr && items->get_bool_data(s_pin_bool_bonded))
+        // The pin's record: what the rows read of it and its one pad.
+        PIN_DATA &data = m_pin_data[p];
+        data.valid_bools = items.valid_bool_mask()[0];
+        data.bools = items.bool_value_mask()[0];
+        data.valid_ints = static_cast<uint32_t>(items.valid_int_mask()[0]);
+        data.valid_strings = static_cast<uint32_t>(items.valid_string_mask()[0]);
+        data.items = &items;
+        const std::string *location = items.find_string_data(s_pin_string_name);
+        const std::string *migration =
+            m_has_migration ? items.find_string_data(DEV_PKG_INFO::STRING_MIGRATION_PIN_ID) : nullptr;
+        const std::string *type_name = items.find_string_data(s_pin_string_type_name);
+        if (type_name == nullptr)
+            type_name = items.find_string_data(s_pin_string_usage);
+        data.location_size = location != nullptr ? static_cast<uint32_t>(location->size()) : 0;
+        data.migration_size = migration != nullptr ? static_cast<uint32_t>(migration->size()) : 0;
+        data.name_size = type_name != nullptr ? static_cast<uint32_t>(type_name->size()) : 0;
+        const size_t text_size = size_t{data.location_size} + data.migration_size + data.name_size;
+        if (pin_text.size() - pin_text_used < text_size)
+            pin_text.resize(std::max(2 * pin_text.size(), pin_text_used + text_size));
+        pin_text_at[p - first] = pin_text_used;
+        if (location != nullptr)
+            std::memcpy(pin_text.data() + pin_text_used, location->data(), data.location_size);
+        pin_text_used += data.location_size;
+        if (migration != nullptr)
+            std::memcpy(pin_text.data() + pin_text_used, migration->data(), data.migration_size);
+        pin_text_used += data.migration_size;
+        if (type_name != nullptr)
+            std::memcpy(pin_text.data() + pin_text_used, type_name->data(), data.name_size);
+        pin_text_used += data.name_size;
+        const int *bank = items.find_int_data(s_pin_int_bank);
+        data.bank = bank != nullptr ? *bank : 0;
+        const int *supply = items.find_int_data(s_pin_int_supply);
+        data.supply = supply != nullptr ? *supply : 0;
+        data.bank_list = bank == nullptr && m_pkg_info->is_valid_pin_int_list_enum(pin, s_pin_int_list_banks);
+        data.pads = static_cast<uint16_t>(std::min<size_t>(pad_ids.size(), 2));
+        data.one_pad = pad_data(pad_ids.size() == 1 ? m_pad_info->get_pad(pad_ids[0]) : nullptr);
+        if (items.get_bool_data(s_pin_bool_bonded))
             scan_bonded_pads(pin, block);
-        if (side_supply != -2 && items != nullptr && items->get_bool_data(s_pin_bool_power))
-        {
-            const int *supply = items->find_int_data(s_pin_int_supply);
-            if ((supply != nullptr ? *supply : -1) == side_supply)
-                block.side_supplies.push_back(pin);
-        }
+        if (side_supply != -2 && items.get_bool_data(s_pin_bool_power) &&
+            (supply != nullptr ? *supply : -1) == side_supply)
+            block.side_supplies.push_back(pin);
         const std::string_view name = sort_key_source(m_pkg_info, pin);
         if (text.size() - used < name.size())
             text.resize(std::max(2 * text.size(), used + name.size()));
@@ -947,13 +992,16 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
         ++block.run_begin[low + 1];
     }
     for (size_t p = first, start = 0; p < last; start = key_end[p - first], ++p)
+    {
         keys[p] = std::string_view(text.data() + start, key_end[p - first] - start);
+        m_pin_data[p].text = pin_text.data() + pin_text_at[p - first];
+    }
     for (size_t r = 0; r < runs; ++r)
         block.run_begin[r + 1] += block.run_begin[r];
     block.by_run.resize(last - first);
     std::vector<uint32_t> at(block.run_begin.begin(), block.run_begin.end() - 1);
     for (size_t p = first; p < last; ++p)
-        block.by_run[at[run_of[p - first]]++] = SORT_ENTRY{prefixes[p - first], static_cast<int>(p), pads[p - first]};
+        block.by_run[at[run_of[p - first]]++] = SORT_ENTRY{prefixes[p - first], static_cast<int>(p)};
 }
 
 void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
@@ -1016,35 +1064,39 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT
             slot.text.reserve(slot.pins.size() * 128);
         s_slot = &slot;
         // Name order is not the order the pins are stored in: each pin's
-        // records are fetched a few pins ahead, level by level (the pin's
-        // record, what it points at, its pads, theirs).
+        // record is fetched a few pins ahead, then its texts and the slot of
+        // its one pad's atom, then that atom.
         const size_t count = slot.pins.size();
+        const PIN_DATA *const records = m_pin_data.get();
         auto fetch = [&](size_t k, int level) {
             if (k >= count)
                 return;
-            const int pin = slot.pins[k].pin;
-            if (level < 2)
-                return m_pkg_info->prefetch_pin(pin, level == 0);
-            auto fetch_pad = [level](const DEV_PAD *pad) {
-                if (pad == nullptr)
-                    return;
-                if (level == 2)
-                {
-                    for (size_t offset = 0; offset < sizeof(DEV_PAD); offset += 64)
-                        __builtin_prefetch(reinterpret_cast<const char *>(pad) + offset);
-                }
-                else
-                    pad->prefetch_items();
-            };
-            if (const int pad_id = slot.pins[k].pad; pad_id != -2)
-                return pad_id >= 0 ? fetch_pad(m_pad_info->get_pad(pad_id)) : void();
-            for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin))
-                fetch_pad(m_pad_info->get_pad(pad_id));
+            const PIN_DATA &data = records[slot.pins[k].pin];
+            if (level == 0)
+            {
+                __builtin_prefetch(&data);
+                __builtin_prefetch(reinterpret_cast<const char *>(&data) + 64);
+                return;
+            }
+            const int pad_id = data.pads == 1 ? data.one_pad.id : -1;
+            const bool has_slot = pad_id >= 0 && static_cast<size_t>(pad_id) < m_atom_by_pad.size();
+            if (level == 1)
+            {
+                __builtin_prefetch(data.text);
+                if (has_slot)
+                    __builtin_prefetch(&m_atom_by_pad[static_cast<size_t>(pad_id)]);
+            }
+            else if (has_slot)
+            {
+                if (const CDB_ATOM_NODE *atom = m_atom_by_pad[static_cast<size_t>(pad_id)])
+                    __builtin_prefetch(atom);
+            }
         };
-        constexpr size_t s_ahead[] = {8, 6, 4, 2};
+        constexpr size_t s_ahead[] = {8, 4, 2};
+        constexpr int s_levels = static_cast<int>(std::size(s_ahead));
         for (size_t k = 0; k < s_ahead[0]; ++k)
         {
-            for (int level = 0; level < 4; ++level)
+            for (int level = 0; level < s_levels; ++level)
             {
                 if (k < s_ahead[level])
                     fetch(k, level);
@@ -1052,21 +1104,20 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT
         }
         for (size_t k = 0; k < count; ++k)
         {
-            for (int level = 0; level < 4; ++level)
+            for (int level = 0; level < s_levels; ++level)
                 fetch(k + s_ahead[level], level);
             const int pin = slot.pins[k].pin;
             slot.pin = pin;
-            const DEV_ITEM_SET *items = m_pkg_info->get_pin_items(pin);
-            auto pin_bool = [items](int item) { return items != nullptr && items->get_bool_data(item); };
+            const PIN_DATA &data = records[pin];
             try
             {
-                if (pin_bool(s_pin_bool_bonded))
-                    collect_used_pins(pin, m_to_file);
-                else if (pin_bool(s_pin_bool_power) || (vref_as_power && pin_bool(s_pin_bool_vref)) ||
-                         pin_bool(s_pin_bool_package_only))
-                    collect_package_only_pins(pin, m_to_file);
+                if (data.get_bool(s_pin_bool_bonded))
+                    collect_used_pins(data, pin, m_to_file);
+                else if (data.get_bool(s_pin_bool_power) || (vref_as_power && data.get_bool(s_pin_bool_vref)) ||
+                         data.get_bool(s_pin_bool_package_only))
+                    collect_package_only_pins(data, pin, m_to_file);
                 else
-                    collect_unused_pins(pin, m_to_file);
+                    collect_unused_pins(data, pin, m_to_file);
             }
             catch (const PIN_FAULT &fault)
             {

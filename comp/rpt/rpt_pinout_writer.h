@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,10 +56,6 @@ public:
                        std::string_view termination, std::string_view bus_hold, std::string_view weak_pull_up,
                        std::string_view package_delay, std::string_view prefix, bool to_file);
 
-    // The row builders (rpt_pinout_rows.cpp).
-    void collect_used_pins(int pin_id, bool to_file);
-    void collect_unused_pins(int pin_id, bool to_file);
-    void collect_package_only_pins(int pin_id, bool to_file);
     // The usage text of a pad without a design atom.
     std::string get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const;
     // The transceiver side scan over the pins in file order (only their ids
@@ -72,6 +69,134 @@ public:
     static std::string pinout_file_path(const CMP_FACADE *facade);
 
 private:
+    // What the rows read of a pad: its small items' masks (booleans below
+    // 128, integers and texts below 64) and its bank, copied; the pad
+    // itself for anything else (null for a pad id the device lacks, whose
+    // rows fault before they read any of it).
+    struct PAD_DATA
+    {
+        uint64_t valid_bools[2];
+        uint64_t bools[2];
+        uint64_t valid_ints;
+        uint64_t valid_strings;
+        // Integer item 2 where valid, else 0.
+        int bank;
+        // The pad's id (the id it was asked by, as the pad info numbers
+        // its pads); -1 without a pad.
+        int id;
+        const DEV_PAD *pad;
+
+        // A boolean item valid and on, as the rows ask them.
+        bool set(int item) const
+        {
+            if (item >= 0 && item < 128)
+                return (valid_bools[item >> 6] & bools[item >> 6]) >> (item & 63) & 1u;
+            return pad->is_valid_bool_enum(item) && pad->get_bool_data(item);
+        }
+        // Whether any of the boolean items (below 128) is valid and on.
+        template <int... ITEMS> bool any() const
+        {
+            static_assert(((ITEMS >= 0 && ITEMS < 128) && ...));
+            constexpr uint64_t low = ((ITEMS < 64 ? uint64_t{1} << (ITEMS & 63) : 0) | ...);
+            constexpr uint64_t high = ((ITEMS >= 64 ? uint64_t{1} << (ITEMS & 63) : 0) | ...);
+            return ((valid_bools[0] & bools[0] & low) | (valid_bools[1] & bools[1] & high)) != 0;
+        }
+        bool is_valid_bool(int item) const
+        {
+            return item >= 0 && item < 128 ? (valid_bools[item >> 6] >> (item & 63)) & 1u : pad->is_valid_bool_enum(item);
+        }
+        bool get_bool(int item) const
+        {
+            return item >= 0 && item < 128 ? (bools[item >> 6] >> (item & 63)) & 1u : pad->get_bool_data(item);
+        }
+        bool is_valid_int(int item) const
+        {
+            return item >= 0 && item < 64 ? (valid_ints >> item) & 1u : pad->is_valid_int_enum(item);
+        }
+        bool is_valid_string(int item) const
+        {
+            return item >= 0 && item < 64 ? (valid_strings >> item) & 1u : pad->is_valid_string_enum(item);
+        }
+        // The text item; null when it was never set (the pad is read only
+        // for a text it has).
+        const std::string *find_string(int item) const
+        {
+            return item >= 0 && item < 64 && !((valid_strings >> item) & 1u) ? nullptr : pad->find_string_data(item);
+        }
+    };
+    static PAD_DATA pad_data(const DEV_PAD *pad)
+    {
+        if (pad == nullptr)
+            return PAD_DATA{{0, 0}, {0, 0}, 0, 0, 0, -1, nullptr};
+        const DEV_ITEM_SET::MASK &valid_bools = pad->valid_bool_mask();
+        const DEV_ITEM_SET::MASK &bools = pad->bool_value_mask();
+        const int *bank = pad->find_int_data(DEV_PAD::INT_IO_BANK);
+        return PAD_DATA{{valid_bools[0], valid_bools[1]},
+                        {bools[0], bools[1]},
+                        pad->valid_int_mask()[0],
+                        pad->valid_string_mask()[0],
+                        bank != nullptr ? *bank : 0,
+                        pad->get_id(),
+                        pad};
+    }
+    // What the rows read of a pin: its small items' masks (booleans below
+    // 64, integers and texts below 32), its bank and supply type, its texts
+    // (location, migration location, type name, one after another in its
+    // block's copy) and its one pad's data. The first pass makes it as it
+    // reads the pins in the order stored, so that the pins given out in
+    // name order read one record each, not the device's records and items.
+    struct alignas(64) PIN_DATA
+    {
+        uint64_t valid_bools;
+        uint64_t bools;
+        uint32_t valid_ints;
+        uint32_t valid_strings;
+        // The pin's items, for anything else.
+        const DEV_ITEM_SET *items;
+        const char *text;
+        // Text items 0 and 3, and 1 (10 where the pin lacks 1); empty where
+        // the pin lacks them (the migration location where it is not
+        // reported).
+        uint32_t location_size, migration_size, name_size;
+        // Integer items 2 and 11 where valid, else 0.
+        int bank, supply;
+        // The pin's pads: none, one (one_pad) or 2 for several (read from
+        // the pin's list).
+        uint16_t pads;
+        // Whether the pin lacks integer item 2 and has the int list 3.
+        uint16_t bank_list;
+        PAD_DATA one_pad;
+
+        bool get_bool(int item) const
+        {
+            return item >= 0 && item < 64 ? (bools >> item) & 1u : items->get_bool_data(item);
+        }
+        bool is_valid_bool(int item) const
+        {
+            return item >= 0 && item < 64 ? (valid_bools >> item) & 1u : items->is_valid_bool_enum(item);
+        }
+        bool is_valid_int(int item) const
+        {
+            return item >= 0 && item < 32 ? (valid_ints >> item) & 1u : items->is_valid_int_enum(item);
+        }
+        bool is_valid_string(int item) const
+        {
+            return item >= 0 && item < 32 ? (valid_strings >> item) & 1u : items->is_valid_string_enum(item);
+        }
+        std::string_view location() const { return std::string_view(text, location_size); }
+        std::string_view migration_location() const { return std::string_view(text + location_size, migration_size); }
+        std::string_view type_name() const
+        {
+            return std::string_view(text + location_size + migration_size, name_size);
+        }
+    };
+    static_assert(sizeof(PIN_DATA) == 128, "a pin's record is two cache lines");
+    // The row builders (rpt_pinout_rows.cpp).
+    void collect_used_pins(const PIN_DATA &pin, int pin_id, bool to_file);
+    void collect_unused_pins(const PIN_DATA &pin, int pin_id, bool to_file);
+    void collect_package_only_pins(const PIN_DATA &pin, int pin_id, bool to_file);
+    // The pin's pads as the rows read them.
+    template <typename F> void for_each_pad(const PIN_DATA &pin, int pin_id, F &&f) const;
     // The legend; reads what the pins' pass found (bonded banks, pads).
     void write_legend();
     // Fields of one row, in write_pin_row's order: views of texts that
@@ -125,19 +250,19 @@ private:
     };
     LINE_LAYOUT m_line_layout;
     void make_line_layout();
-    void set_shared_pin_strings(int pin_id, ROW &row) const;
+    void set_shared_pin_strings(const PIN_DATA &pin, int pin_id, ROW &row) const;
     // The usage text as a view of the pad's or the writer's texts, or of own
-    // when it is made.
-    std::string_view unused_pad_usage(int pin_id, const DEV_PAD *pad, std::string &own) const;
-    void unbonded_row(int pin_id, ROW &row) const;
+    // when it is made; test_pin is whether the pin has boolean item 30.
+    std::string_view unused_pad_usage(bool test_pin, const PAD_DATA &pad, std::string &own) const;
+    void unbonded_row(const PIN_DATA &pin, int pin_id, ROW &row) const;
     const std::string &bank_name(int bank) const;
     const std::string &voltage_text(int voltage) const;
-    std::string_view get_pin_prefix(const DEV_PAD *pad) const;
+    std::string_view get_pin_prefix(const PAD_DATA &pad) const;
     std::string_view direction_text(const CDB_ATOM_NODE *atom) const;
-    std::string io_standard_text(const CDB_ATOM_NODE *atom, int pad_id) const;
+    std::string io_standard_text(const CDB_ATOM_NODE *atom, const PAD_DATA &pad) const;
     std::string io_standard_default_voltage(const std::string &d) const;
     int trace_delay(const DEV_PAD *pad) const;
-    std::string_view transceiver_name(const DEV_PAD *pad) const;
+    std::string_view transceiver_name(const PAD_DATA &pad) const;
     std::string_view reserved_suffix(const CDB_ATOM_NODE *atom, ROW &row) const;
     void apply_rref_rule(int pin_id, std::string_view &name) const;
     bool is_current_part_index(int j) const;
@@ -169,10 +294,6 @@ private:
     {
         uint64_t prefix;
         int pin;
-        // The pin's one pad, found by the first pass, so that the pad is
-        // fetched ahead without reading the pin's record first: -1 for none,
-        // -2 for several (read from the record).
-        int pad = -2;
     };
     // Keys that cut name order into runs of about equal size, chosen from a
     // sample of the pins before the first pass: run r holds the pins from
@@ -196,7 +317,11 @@ private:
         // The block's pins' sort keys, one after another (the pins' keys
         // are views of them).
         std::vector<char> key_text;
+        // The texts of the block's pins' records.
+        std::vector<char> pin_text;
     };
+    // The pins' records by pin id, made by the first pass.
+    std::unique_ptr<PIN_DATA[]> m_pin_data;
     void scan_pin_block(size_t index, std::vector<std::string_view> &keys);
     std::vector<PIN_BLOCK> m_pin_blocks;
     size_t m_block_pins = 0;

@@ -271,6 +271,30 @@ TEST(RptPinout, RowTexts)
              f.add_pin("P", "", true, {pad});
          },
          "Pin Name Usage", "#DCLK"},
+        {"type name of text item 10 where the pin lacks item 1", 51,
+         [](PINOUT_FIXTURE &f) { f.pkg()->set_pin_string_data(f.add_pin("P", "", false), 10, "USAGE10"); },
+         "Pin Name Usage", "USAGE10"},
+        {"the pin's bank where its pad has none", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pad = f.add_pad("P_0", 1, {7});
+             f.pad(pad)->remove_int_data(DEV_PAD::INT_IO_BANK);
+             f.pkg()->set_pin_int_data(f.add_pin("P", "", true, {pad}), 2, 3);
+         },
+         "Pin IO Bank", "3A"},
+        {"the banks of a pin serving several", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pad = f.add_pad("P_0", 1, {7});
+             f.pad(pad)->remove_int_data(DEV_PAD::INT_IO_BANK);
+             f.pkg()->set_pin_int_list_data(f.add_pin("P", "", true, {pad}), 3, {3, 1});
+         },
+         "Pin IO Bank", "1A, 3A"},
+        {"unbonded pin of a bank", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pin = f.add_pin("P", "VREFB2", false);
+             f.pkg()->set_pin_bool_data(pin, 2, true);
+             f.pkg()->set_pin_int_data(pin, 2, 2);
+         },
+         "Pin Name Usage", "^VREFB2"},
     };
     for (const ROW_CASE &c : cases)
     {
