@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -607,7 +608,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     std::vector<std::string_view> keys(pins);
     // Each record is written by the first pass before it is read: the room
     // is not cleared first.
-    m_pin_data = std::make_unique_for_overwrite<PIN_DATA[]>(pins);
+    m_pin_data.reset(take_pin_room(pins));
     choose_splitters(pins);
     m_pin_blocks.clear();
     m_block_pins = std::max(s_pin_block_pins, (pins + s_pin_blocks - 1) / s_pin_blocks);
@@ -1002,6 +1003,70 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
     std::vector<uint32_t> at(block.run_begin.begin(), block.run_begin.end() - 1);
     for (size_t p = first; p < last; ++p)
         block.by_run[at[run_of[p - first]]++] = SORT_ENTRY{prefixes[p - first], static_cast<int>(p)};
+}
+
+namespace
+{
+// Room for the pins' records kept for the process, used by one writer at a
+// time: made once (fresh room faults its pages in at every write), in huge
+// pages where the system gives them (the records are read in name order,
+// which would miss the TLB at nearly every pin).
+struct KEPT_PIN_ROOM
+{
+    std::mutex mutex;
+    void *data = nullptr;
+    size_t bytes = 0;
+    bool taken = false;
+};
+
+KEPT_PIN_ROOM &kept_pin_room()
+{
+    // Never freed: a writer may give the room back while the process ends.
+    static KEPT_PIN_ROOM *const s_room = new KEPT_PIN_ROOM;
+    return *s_room;
+}
+
+constexpr size_t s_huge_page = size_t{1} << 21;
+} // namespace
+
+RPT_PINOUT_WRITER::PIN_DATA *RPT_PINOUT_WRITER::take_pin_room(size_t pins)
+{
+    const size_t bytes = std::max<size_t>(pins, 1) * sizeof(PIN_DATA);
+    KEPT_PIN_ROOM &room = kept_pin_room();
+    {
+        std::lock_guard<std::mutex> lock(room.mutex);
+        if (!room.taken && room.bytes < bytes)
+        {
+            const size_t size = (bytes + s_huge_page - 1) / s_huge_page * s_huge_page;
+            if (void *data = std::aligned_alloc(s_huge_page, size))
+            {
+                std::free(room.data);
+                ::madvise(data, size, MADV_HUGEPAGE);
+                room.data = data;
+                room.bytes = size;
+            }
+        }
+        if (!room.taken && room.bytes >= bytes)
+        {
+            room.taken = true;
+            return static_cast<PIN_DATA *>(room.data);
+        }
+    }
+    return new PIN_DATA[pins];
+}
+
+void RPT_PINOUT_WRITER::PIN_ROOM_RELEASE::operator()(PIN_DATA *data) const
+{
+    KEPT_PIN_ROOM &room = kept_pin_room();
+    {
+        std::lock_guard<std::mutex> lock(room.mutex);
+        if (room.taken && data == room.data)
+        {
+            room.taken = false;
+            return;
+        }
+    }
+    delete[] data;
 }
 
 void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)

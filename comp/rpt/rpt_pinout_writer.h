@@ -320,8 +320,14 @@ private:
         // The texts of the block's pins' records.
         std::vector<char> pin_text;
     };
-    // The pins' records by pin id, made by the first pass.
-    std::unique_ptr<PIN_DATA[]> m_pin_data;
+    // The pins' records by pin id, made by the first pass, in the room the
+    // process keeps for them while no other writer holds it.
+    struct PIN_ROOM_RELEASE
+    {
+        void operator()(PIN_DATA *data) const;
+    };
+    std::unique_ptr<PIN_DATA[], PIN_ROOM_RELEASE> m_pin_data;
+    static PIN_DATA *take_pin_room(size_t pins);
     void scan_pin_block(size_t index, std::vector<std::string_view> &keys);
     std::vector<PIN_BLOCK> m_pin_blocks;
     size_t m_block_pins = 0;
