@@ -881,11 +881,31 @@ void sort_by_packed_prefix(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size
     THREAD_ROOM<uint32_t, MAX_PASSES << 11> room(passes * places);
     uint32_t *const counts = room.data();
     std::fill(counts, counts + passes * places, 0);
-    for (size_t k = 0; k < count; ++k)
+    // Most sorts take one or two passes: their digits are counted without
+    // a loop over the passes for each key.
+    if (passes == 1)
     {
-        const uint64_t packed = packing.operator()<PEXT>(keys[k].prefix);
-        for (unsigned d = 0; d < passes; ++d)
-            ++counts[d * places + (packed >> (d * width) & digit_mask)];
+        for (size_t k = 0; k < count; ++k)
+            ++counts[packing.operator()<PEXT>(keys[k].prefix) & digit_mask];
+    }
+    else if (passes == 2)
+    {
+        uint32_t *const high = counts + places;
+        for (size_t k = 0; k < count; ++k)
+        {
+            const uint64_t packed = packing.operator()<PEXT>(keys[k].prefix);
+            ++counts[packed & digit_mask];
+            ++high[packed >> width & digit_mask];
+        }
+    }
+    else
+    {
+        for (size_t k = 0; k < count; ++k)
+        {
+            const uint64_t packed = packing.operator()<PEXT>(keys[k].prefix);
+            for (unsigned d = 0; d < passes; ++d)
+                ++counts[d * places + (packed >> (d * width) & digit_mask)];
+        }
     }
     NON_DEFAULT_KEY *from = keys;
     NON_DEFAULT_KEY *to = scratch;
@@ -932,14 +952,20 @@ void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count,
     const auto by_name = [&name_of](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
         return name_of(a) < name_of(b);
     };
-    for (size_t first = 0; first < count;)
+    // Most prefixes are a single key's: the keys are passed over until two
+    // neighbours agree.
+    for (size_t k = 1; k < count; ++k)
     {
-        size_t last = first + 1;
+        if (keys[k].prefix != keys[k - 1].prefix)
+            continue;
+        const size_t first = k - 1;
+        size_t last = k + 1;
         while (last < count && keys[last].prefix == keys[first].prefix)
             ++last;
-        if (last - first > 1 && !std::is_sorted(keys + first, keys + last, by_name))
+        if (!std::is_sorted(keys + first, keys + last, by_name))
             std::stable_sort(keys + first, keys + last, by_name);
-        first = last;
+        // keys[last] begins another prefix.
+        k = last;
     }
 }
 

@@ -342,6 +342,10 @@ TEST(KcuSettingsPanels, NonDefaultNameSortPacksEitherWay)
         {"many of any bytes", bytes(4000, 12)},
         {"agreeing in eight bytes", shared_start},
         {"prefixes of each other", {"ABCDEFGHIJ", "ABC", "ABCDEFGH", "", "AB", "ABCDEFGHI", "A", "ABCD", "ABC"}},
+        // Names agreeing in their first eight bytes in groups side by side,
+        // each out of order, one group at the very end.
+        {"groups side by side",
+         {"GROUP_B_2", "GROUP_A_2", "GROUP_C_2", "GROUP_A_1", "GROUP_B_1", "GROUP_C_1", "GROUP_", "GROUP_C_0"}},
     };
     std::vector<KCU_PREFIX_PACKING> packings{KCU_PREFIX_PACKING::SPAN};
     if (kcu_non_default_sort_has_pext())
