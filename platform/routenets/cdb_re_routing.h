@@ -112,7 +112,95 @@ public:
             insert(v);
     }
 
+    // The usual insertion, a value within the array, is inline; the rest
+    // (the array grown, the hash table) is a call.
     std::pair<const_iterator, bool> insert(T value)
+    {
+        const int64_t v = static_cast<int64_t>(value);
+        const uint64_t at = static_cast<uint64_t>(v - m_first);
+        if (m_hashed || at >= m_pos.size())
+            return insert_elsewhere(value);
+        int32_t &pos = m_pos[static_cast<size_t>(at)];
+        if (pos >= 0)
+            return {m_values.begin() + pos, false};
+        pos = static_cast<int32_t>(m_values.size());
+        m_low = m_values.empty() ? v : std::min(m_low, v);
+        m_high = m_values.empty() ? v : std::max(m_high, v);
+        m_values.push_back(value);
+        return {m_values.end() - 1, true};
+    }
+    const_iterator find(T value) const
+    {
+        if (m_values.empty())
+            return m_values.end();
+        if (!m_hashed)
+        {
+            const int64_t at = static_cast<int64_t>(value) - m_first;
+            if (at < 0 || at >= static_cast<int64_t>(m_pos.size()) || m_pos[static_cast<size_t>(at)] < 0)
+                return m_values.end();
+            return m_values.begin() + m_pos[static_cast<size_t>(at)];
+        }
+        for (size_t i = home(value); m_slots[i].pos >= 0; i = (i + 1) & (m_slots.size() - 1))
+        {
+            if (m_slots[i].value == value)
+                return m_values.begin() + m_slots[i].pos;
+        }
+        return m_values.end();
+    }
+    size_t count(T value) const { return find(value) == m_values.end() ? 0 : 1; }
+    bool contains(T value) const { return count(value) != 0; }
+    size_t size() const { return m_values.size(); }
+    bool empty() const { return m_values.empty(); }
+    void clear()
+    {
+        m_values.clear();
+        m_slots.clear();
+        m_pos.clear();
+        m_hashed = false;
+        m_first = 0;
+    }
+    void reserve(size_t n)
+    {
+        if (m_hashed && n * 2 > m_slots.size())
+            rehash(n * 2);
+        m_values.reserve(n);
+    }
+    // Room for count values, most of them within [low, high]: an empty set
+    // makes its array over the range at once, when the array pays for that
+    // count, instead of doubling it as the values come. Values outside the
+    // range still go in.
+    void reserve_range(T low, T high, size_t count)
+    {
+        reserve(count);
+        if (m_values.empty() && !m_hashed && low <= high &&
+            dense_enough(static_cast<int64_t>(low), static_cast<int64_t>(high), count))
+        {
+            m_pos.assign(static_cast<size_t>(static_cast<int64_t>(high) - static_cast<int64_t>(low) + 1), -1);
+            m_first = static_cast<int64_t>(low);
+        }
+    }
+    const_iterator begin() const { return m_values.begin(); }
+    const_iterator end() const { return m_values.end(); }
+    // Same elements, whatever the order they came in.
+    bool operator==(const CDB_RE_FLAT_SET &other) const
+    {
+        if (size() != other.size())
+            return false;
+        for (T v : m_values)
+        {
+            if (other.count(v) == 0)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct SLOT
+    {
+        T value{};
+        int32_t pos = -1; // -1: a free slot
+    };
+    [[gnu::noinline]] std::pair<const_iterator, bool> insert_elsewhere(T value)
     {
         const int64_t v = static_cast<int64_t>(value);
         if (m_hashed)
@@ -158,63 +246,6 @@ public:
         m_values.push_back(value);
         return {m_values.end() - 1, true};
     }
-    const_iterator find(T value) const
-    {
-        if (m_values.empty())
-            return m_values.end();
-        if (!m_hashed)
-        {
-            const int64_t at = static_cast<int64_t>(value) - m_first;
-            if (at < 0 || at >= static_cast<int64_t>(m_pos.size()) || m_pos[static_cast<size_t>(at)] < 0)
-                return m_values.end();
-            return m_values.begin() + m_pos[static_cast<size_t>(at)];
-        }
-        for (size_t i = home(value); m_slots[i].pos >= 0; i = (i + 1) & (m_slots.size() - 1))
-        {
-            if (m_slots[i].value == value)
-                return m_values.begin() + m_slots[i].pos;
-        }
-        return m_values.end();
-    }
-    size_t count(T value) const { return find(value) == m_values.end() ? 0 : 1; }
-    bool contains(T value) const { return count(value) != 0; }
-    size_t size() const { return m_values.size(); }
-    bool empty() const { return m_values.empty(); }
-    void clear()
-    {
-        m_values.clear();
-        m_slots.clear();
-        m_pos.clear();
-        m_hashed = false;
-        m_first = 0;
-    }
-    void reserve(size_t n)
-    {
-        if (m_hashed && n * 2 > m_slots.size())
-            rehash(n * 2);
-        m_values.reserve(n);
-    }
-    const_iterator begin() const { return m_values.begin(); }
-    const_iterator end() const { return m_values.end(); }
-    // Same elements, whatever the order they came in.
-    bool operator==(const CDB_RE_FLAT_SET &other) const
-    {
-        if (size() != other.size())
-            return false;
-        for (T v : m_values)
-        {
-            if (other.count(v) == 0)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    struct SLOT
-    {
-        T value{};
-        int32_t pos = -1; // -1: a free slot
-    };
     // The array pays while the range is at most four times the count.
     static bool dense_enough(int64_t low, int64_t high, size_t count)
     {
@@ -226,6 +257,14 @@ private:
         auto [first, last] = ktl_grown_range(m_first, static_cast<int64_t>(m_pos.size()), low, high);
         first = std::max(first, static_cast<int64_t>(std::numeric_limits<T>::min()));
         last = std::min(last, static_cast<int64_t>(std::numeric_limits<T>::max()));
+        // An array made ahead (reserve_range) over a range far from the
+        // values is made anew over theirs; grown as values come, an array
+        // spans at most about four times their range.
+        if (last - first > (high - low) * 8 + 4096)
+        {
+            to_array(low, high);
+            return;
+        }
         ktl_reseat(m_pos, m_first, first, last, int32_t{-1});
     }
     void to_array(int64_t low, int64_t high)
@@ -347,6 +386,17 @@ public:
     const CDB_ATOM_NETLIST *get_atom_netlist() const { return m_atom_netlist; }
     // The atom's number in the bound netlist, -1 when it is not in it.
     int get_atom_number(const CDB_ATOM_NODE *node) const;
+    // The same, tried first at number hint (the number after the last one
+    // answered, for atoms asked in the list's order): the usual answer is
+    // then one read of the list, once the numbers are made and no atom is
+    // listed twice.
+    int get_atom_number(const CDB_ATOM_NODE *node, int hint) const
+    {
+        if (m_atom_numbers_built.get() && m_atoms_distinct && static_cast<size_t>(hint) < m_bound_atoms.size() &&
+            node != nullptr && m_bound_atoms[static_cast<size_t>(hint)] == node)
+            return hint;
+        return get_atom_number(node);
+    }
     const CDB_ATOM_NODE *get_atom_of_number(int number) const;
     // The port nodes recorded for the terminal when the port matches the
     // terminal's own; empty otherwise. An internal error without a bound
@@ -354,6 +404,31 @@ public:
     std::vector<int> get_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const;
     // The same list without a copy: valid until the routing next changes.
     std::span<const int> find_sink_elements(const CDB_ATOM_ITERM *iterm, const CDB_ATOM_LOGICAL_PORT &port) const;
+    // The port nodes of the terminal (port_type, term_index) of the atom
+    // numbered number (get_atom_number), as find_sink_elements answers for
+    // an input terminal and its own port: the usual one, an atom of one port
+    // node in a dense index, read inline.
+    std::span<const int> find_port_nodes_of(int number, int port_type, int term_index) const
+    {
+        if (m_port_index_stamp.get() == port_index_stamp() && !m_port_atom_start.empty())
+        {
+            const uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(number) - m_first_port_atom);
+            if (a + 1 >= m_port_atom_start.size())
+                return {};
+            const size_t first = static_cast<size_t>(m_port_atom_start[static_cast<size_t>(a)]);
+            if (static_cast<size_t>(m_port_atom_start[static_cast<size_t>(a) + 1]) - first == 1)
+            {
+                const TERM_KEY &key = m_port_keys[first];
+                if (key.port_type != port_type || key.term_index != term_index)
+                    return {};
+                return {m_port_node_list.data() + first, 1};
+            }
+        }
+        return find_port_nodes({number, port_type, term_index});
+    }
+    // The lowest and highest id (bit 31 cleared) of the live route elements,
+    // read with the port index; false when there is none.
+    bool get_gid_range(int64_t &low, int64_t &high) const;
     // The port node recorded for the terminal (the root of its net), or -1.
     int get_source_element(const CDB_ATOM_OTERM *oterm, const CDB_ATOM_LOGICAL_PORT &port) const;
     // The look-ups above make their tables on first use, and may run on
@@ -501,6 +576,8 @@ private:
         LARGE_ARRAY<int> nodes;
         int64_t first_atom = 0;
         LARGE_ARRAY<int> atom_start;
+        int64_t gid_low = 0;
+        int64_t gid_high = -1;
     };
     // Made from the forest and the port table, which it only reads.
     PORT_INDEX make_port_index() const;
@@ -534,6 +611,9 @@ private:
     mutable LARGE_ARRAY<int> m_number_by_id;
     mutable int64_t m_first_atom_id = 0;
     mutable PUBLISHED<bool> m_atom_numbers_built{false};
+    // Made with the numbers: whether no atom is listed twice, so that an
+    // atom found at a number has its first number there.
+    mutable bool m_atoms_distinct = false;
     // Then, for an atom that the array does not answer, by address: open
     // addressing over a prime number of slots, so that atoms made one after
     // the other land close together and no allocation stride clusters them.
@@ -559,6 +639,10 @@ private:
     mutable LARGE_ARRAY<int> m_port_node_list;
     mutable int64_t m_first_port_atom = 0;
     mutable LARGE_ARRAY<int> m_port_atom_start;
+    // The live route elements' ids span [m_gid_low, m_gid_high] (empty when
+    // low > high), as the forest was when the index was made.
+    mutable int64_t m_gid_low = 0;
+    mutable int64_t m_gid_high = -1;
     // port_index_stamp() as it was when the index was made.
     mutable PUBLISHED<uint64_t> m_port_index_stamp{s_no_port_index};
     mutable LOOKUP_LOCK m_lookup_lock;

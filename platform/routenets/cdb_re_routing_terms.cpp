@@ -1,6 +1,7 @@
 // Terminal lookups over a routing's port table, and the partition cut.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -52,6 +53,7 @@ void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TR
     m_id_repeats_complete = false;
     m_atom_slots.clear();
     m_atom_numbers_built.set(false);
+    m_atoms_distinct = false;
     m_atom_slots_built.set(false);
     if (netlist == nullptr)
         return;
@@ -67,6 +69,7 @@ void CDB_RE_ROUTING::attach_atom_netlist(const CDB_ATOM_NETLIST *netlist, CDB_TR
 
 void CDB_RE_ROUTING::set_atom_numbers(const LARGE_ARRAY<int32_t> &ids) const
 {
+    m_atoms_distinct = false;
     int64_t low = ids.empty() ? 0 : ids.front();
     int64_t high = low;
     for (const int32_t id : ids)
@@ -100,6 +103,16 @@ void CDB_RE_ROUTING::set_atom_numbers(const LARGE_ARRAY<int32_t> &ids) const
             std::stable_sort(m_id_repeats.begin(), m_id_repeats.end(),
                              [](const ATOM_SLOT &a, const ATOM_SLOT &b) { return std::less<>()(a.atom, b.atom); });
             m_id_repeats_complete = true;
+            // An atom listed twice is a repeat of its own id: found in the
+            // table by id, or beside itself in the sorted list.
+            m_atoms_distinct = true;
+            for (size_t r = 0; r < m_id_repeats.size() && m_atoms_distinct; ++r)
+            {
+                const CDB_ATOM_NODE *atom = m_id_repeats[r].atom;
+                const int first = m_number_by_id[static_cast<size_t>(ids[static_cast<size_t>(m_id_repeats[r].number)] - low)];
+                m_atoms_distinct = m_bound_atoms[static_cast<size_t>(first)] != atom &&
+                                   (r == 0 || m_id_repeats[r - 1].atom != atom);
+            }
         }
         else
         {
@@ -233,7 +246,18 @@ void CDB_RE_ROUTING::set_port_index(PORT_INDEX &&index, uint64_t stamp) const
     m_port_node_list = std::move(index.nodes);
     m_first_port_atom = index.first_atom;
     m_port_atom_start = std::move(index.atom_start);
+    m_gid_low = index.gid_low;
+    m_gid_high = index.gid_high;
     m_port_index_stamp.set(stamp);
+}
+
+bool CDB_RE_ROUTING::get_gid_range(int64_t &low, int64_t &high) const
+{
+    if (m_port_index_stamp.get() != port_index_stamp())
+        index_port_nodes();
+    low = m_gid_low;
+    high = m_gid_high;
+    return low <= high;
 }
 
 CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
@@ -252,14 +276,32 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
     size_t count = 0;
     int64_t low = 0;
     int64_t high = 0;
+    // The route elements' ids are spanned on the same read.
+    int64_t gid_low = std::numeric_limits<int64_t>::max();
+    int64_t gid_high = std::numeric_limits<int64_t>::min();
     for (int n = 0; n < m_tree.size(); ++n)
     {
-        if (const CDB_RE_PORT_INFO *p = port_of(n))
+        if (!m_tree.is_live(n))
+            continue;
+        const int v = m_tree.value(n);
+        if (is_route_element_value(v))
         {
-            low = count == 0 ? p->atom_id : std::min<int64_t>(low, p->atom_id);
-            high = count == 0 ? p->atom_id : std::max<int64_t>(high, p->atom_id);
-            ++count;
+            const int64_t gid = static_cast<uint32_t>(v) & 0x7fffffffu;
+            gid_low = std::min(gid_low, gid);
+            gid_high = std::max(gid_high, gid);
+            continue;
         }
+        if (v < 0 || v >= static_cast<int>(m_ports.size()))
+            continue;
+        const CDB_RE_PORT_INFO *p = &m_ports[static_cast<size_t>(v)];
+        low = count == 0 ? p->atom_id : std::min<int64_t>(low, p->atom_id);
+        high = count == 0 ? p->atom_id : std::max<int64_t>(high, p->atom_id);
+        ++count;
+    }
+    if (gid_low <= gid_high)
+    {
+        index.gid_low = gid_low;
+        index.gid_high = gid_high;
     }
     LARGE_ARRAY<TERM_KEY> &keys = index.keys;
     LARGE_ARRAY<int> &nodes = index.nodes;

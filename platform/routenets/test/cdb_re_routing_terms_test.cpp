@@ -67,6 +67,20 @@ TEST(CdbReRoutingTerms, LooksUpTerminalsThroughTheBoundPortTable)
     EXPECT_EQ(r.get_parent(root), -1);
     EXPECT_EQ(r.preorder(a), (std::vector<int>{a, b, leaf}));
     EXPECT_EQ(r.get_id(a), 0x8000000Au);
+    // The gids' span, bit 31 cleared, follows the forest as it grows.
+    int64_t low = 0;
+    int64_t high = 0;
+    ASSERT_TRUE(r.get_gid_range(low, high));
+    EXPECT_EQ(low, 10);
+    EXPECT_EQ(high, 11);
+    r.tree().add_child(leaf, gid(0x7ffffffe));
+    r.tree().add_child(root, gid(3));
+    ASSERT_TRUE(r.get_gid_range(low, high));
+    EXPECT_EQ(low, 3);
+    EXPECT_EQ(high, 0x7ffffffe);
+    CDB_RE_ROUTING ports_only;
+    ports_only.tree().add_root(ports_only.add_term_port(0, 0, 0));
+    EXPECT_FALSE(ports_only.get_gid_range(low, high));
 
     CDB_RE_ROUTING unbound;
     EXPECT_INTERNAL_ERROR(unbound.get_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i)), "m_atom_netlist");
@@ -176,9 +190,27 @@ TEST(CdbReRoutingTerms, TerminalLookupsFindEveryNodeOfATerminalInNodeOrder)
         const std::span<const int> found = r.find_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i));
         EXPECT_EQ(std::vector<int>(found.begin(), found.end()), (std::vector<int>{first, second}));
         EXPECT_EQ(r.get_source_element(o, CDB_ATOM_LOGICAL_PORT::of(*o)), root);
+        // By the atom's number: the same nodes; another terminal, another
+        // port type or a number without ports finds none.
+        const auto of_number = [&r](int number, int port_type, int term_index) {
+            const std::span<const int> nodes = r.find_port_nodes_of(number, port_type, term_index);
+            return std::vector<int>(nodes.begin(), nodes.end());
+        };
+        EXPECT_EQ(of_number(2, 0, 0), (std::vector<int>{first, second}));
+        EXPECT_EQ(of_number(2, 0, 1).size(), 1u);
+        EXPECT_TRUE(of_number(2, 0, 2).empty());
+        EXPECT_TRUE(of_number(2, 3, 0).empty());
+        EXPECT_EQ(of_number(0, DB_INPUT_PORT_TYPE_COUNT, 0), std::vector<int>{root});
+        EXPECT_TRUE(of_number(0, 0, 0).empty());
+        for (int none : {-1, 1, 3, 49999999})
+            EXPECT_TRUE(of_number(none, 0, 0).empty()) << none;
         // A node added later is found too.
         const int third = r.tree().add_child(a, r.add_term_port(2, 0, 0));
         EXPECT_EQ(r.get_sink_elements(i, CDB_ATOM_LOGICAL_PORT::of(*i)), (std::vector<int>{first, second, third}));
+        EXPECT_EQ(of_number(2, 0, 0), (std::vector<int>{first, second, third}));
+        const int lone = r.tree().add_child(root, r.add_term_port(1, 0, 4));
+        EXPECT_EQ(of_number(1, 0, 4), std::vector<int>{lone});
+        EXPECT_TRUE(of_number(1, 0, 3).empty());
     }
 }
 
@@ -223,9 +255,21 @@ TEST(CdbReRoutingTerms, AtomNumbersHoldWhereIdsRepeatOrChange)
     r.attach_atom_netlist(&top, CDB_TRAVERSE::FLATTEN);
     const std::vector<const CDB_ATOM_NODE *> bound = top.cnodes(CDB_TRAVERSE::FLATTEN);
     ASSERT_EQ(bound.size(), 400u);
+    // Asked with a hint, right or wrong, an atom answers the same.
     const auto check_all = [&] {
-        for (size_t k = 0; k < bound.size(); ++k)
-            ASSERT_EQ(r.get_atom_number(bound[k]), static_cast<int>(k)) << bound[k]->get_name();
+        const int count = static_cast<int>(bound.size());
+        for (int k = 0; k < count; ++k)
+        {
+            const CDB_ATOM_NODE *atom = bound[static_cast<size_t>(k)];
+            ASSERT_EQ(r.get_atom_number(atom), k) << atom->get_name();
+            for (int hint : {k, k + 1, k - 1, count - 1 - k, -1, count, std::numeric_limits<int>::max()})
+                ASSERT_EQ(r.get_atom_number(atom, hint), k) << atom->get_name() << " " << hint;
+        }
+        for (int hint : {-1, 0, count - 1})
+        {
+            EXPECT_EQ(r.get_atom_number(bb, hint), -1);
+            EXPECT_EQ(r.get_atom_number(nullptr, hint), -1);
+        }
     };
     check_all();
     EXPECT_EQ(r.get_atom_number(bb), -1);
@@ -294,8 +338,7 @@ TEST(CdbReRoutingTerms, IdSetsAnswerAlikeWhetherTheirValuesRunTogetherOrSpread)
     // Runs filled upwards and downwards, a far value that spreads the set,
     // then a run long enough to fill the range again; values at the ends of
     // the type. Each step is checked against a plain set.
-    const auto check = [](const std::vector<int64_t> &inserted) {
-        CDB_RE_ROUTING::ID_SET ids;
+    const auto check_one = [](CDB_RE_ROUTING::ID_SET &ids, const std::vector<int64_t> &inserted) {
         std::set<uint32_t> plain;
         std::vector<uint32_t> order;
         for (int64_t v : inserted)
@@ -315,6 +358,30 @@ TEST(CdbReRoutingTerms, IdSetsAnswerAlikeWhetherTheirValuesRunTogetherOrSpread)
                 if (plain.count(near) != 0)
                     ASSERT_EQ(*ids.find(near), near);
             }
+        }
+    };
+    // Each with no room made first, and with the array made over ranges
+    // that hold all, part or none of the values.
+    struct ROOM
+    {
+        uint32_t low;
+        uint32_t high;
+        size_t count;
+    };
+    const std::vector<ROOM> rooms{{1, 0, 0},
+                                  {0x80000000u, 0x80020000u, 100000},
+                                  {0x80001000u, 0x80002100u, 5000},
+                                  {0x90000000u, 0x90000010u, 8},
+                                  {0xfffffff0u, 0xffffffffu, 16},
+                                  {0x80000000u, 0xffffffffu, 16}};
+    const auto check = [&rooms, &check_one](const std::vector<int64_t> &inserted) {
+        for (const ROOM &room : rooms)
+        {
+            SCOPED_TRACE(testing::Message() << std::hex << room.low << ".." << room.high);
+            CDB_RE_ROUTING::ID_SET ids;
+            if (room.count != 0)
+                ids.reserve_range(room.low, room.high, room.count);
+            check_one(ids, inserted);
         }
     };
     std::vector<int64_t> values;
