@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -96,12 +97,84 @@ public:
             return (*slot & s_collected) != 0;
         return ids.count(id) != 0;
     }
+    // Phase A's step at a gid: collect(id, ids) and then, for an id newly
+    // collected, is_stop(id), in one read of the id's byte. True where the
+    // path ends: at an id collected before or at a stop.
+    bool collect_ends_path(uint32_t id, CDB_RE_ROUTING::ID_SET &ids)
+    {
+        uint8_t *slot = slot_of(id);
+        if (slot == nullptr)
+        {
+            m_unmarked = true;
+            if (!ids.insert(id).second)
+                return true;
+            return is_stop_sclk(m_route_info, m_splitter, id);
+        }
+        if ((*slot & s_collected) != 0)
+            return true;
+        *slot |= s_collected;
+        if (!ids.insert(id).second)
+            return true;
+        if ((*slot & s_answer) == s_unknown)
+            learn(id, *slot);
+        return (*slot & s_answer) == s_stop;
+    }
+    // Phase B's step at a gid of a path into a child: whether the path met
+    // an id collected before (and ends there), else whether the id is a
+    // stop; the id is collected at a stop, after one (found) and on a
+    // non-global path. One read of the id's byte where the byte answers.
+    enum class STEP
+    {
+        met,
+        stop,
+        through
+    };
+    STEP step_into_child(uint32_t id, CDB_RE_ROUTING::ID_SET &ids, bool found, bool global)
+    {
+        uint8_t *slot = slot_of(id);
+        if (slot == nullptr || ((*slot & s_collected) == 0 && m_unmarked))
+        {
+            if (collected(id, ids))
+                return STEP::met;
+            const bool stop = is_stop(id);
+            if (stop || found || !global)
+                collect(id, ids);
+            return stop ? STEP::stop : STEP::through;
+        }
+        if ((*slot & s_collected) != 0)
+            return STEP::met;
+        if ((*slot & s_answer) == s_unknown)
+            learn(id, *slot);
+        const bool stop = (*slot & s_answer) == s_stop;
+        if (stop || found || !global)
+        {
+            *slot |= s_collected;
+            ids.insert(id);
+        }
+        return stop ? STEP::stop : STEP::through;
+    }
     // Forgets the marks of a collection before another one starts.
     void forget_collected()
     {
         for (uint8_t &b : m_answers)
             b &= s_answer;
         m_unmarked = false;
+    }
+    // Makes the table over [low, high] at once (the span of the routing's
+    // gids) where it stays within a few bytes per node of the routing,
+    // instead of widening it as the ids come.
+    void cover_range(int64_t low, int64_t high, size_t nodes)
+    {
+        if (low > high || high - low + 1 > static_cast<int64_t>(nodes) * 8 + 65536)
+            return;
+        if (m_answers.empty())
+        {
+            m_answers.assign(static_cast<size_t>(high - low + 1), s_unknown);
+            m_first = low;
+        }
+        else if (low < m_first || high >= m_first + static_cast<int64_t>(m_answers.size()))
+            ktl_reseat(m_answers, m_first, std::min(low, m_first),
+                       std::max(high, m_first + static_cast<int64_t>(m_answers.size()) - 1), s_unknown);
     }
 
 private:
@@ -233,11 +306,23 @@ void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit, KHD_OTERM_SET
     }
 }
 
+// The port nodes of a sink: the atom's number tried at hint first (the
+// number after the last one, as atoms come in the bound list's order),
+// which becomes the number found.
+std::span<const int> sink_elements(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE *atom, const CDB_ATOM_ITERM &sink,
+                                   int &hint)
+{
+    hint = flat.get_atom_number(atom, hint);
+    const CDB_ATOM_LOGICAL_PORT port = CDB_ATOM_LOGICAL_PORT::of(sink);
+    return flat.find_port_nodes_of(hint, port.port_type, port.index);
+}
+
 // Phase A: the partition's own global inputs, from each sink up to and
 // including the first stop SCLK.
 void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom, STOP_SCLKS &stops, bool debug,
-                                CDB_RE_ROUTING::ID_SET &ids)
+                                CDB_RE_ROUTING::ID_SET &ids, int &hint)
 {
+    bool numbered = false;
     for (size_t k = 0, slots = atom.get_iterm_slot_count(); k < slots; ++k)
     {
         const CDB_ATOM_ITERM *iterm = atom.get_input_term(static_cast<int>(k));
@@ -246,10 +331,34 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
         const CDB_ATOM_OTERM *source = iterm->get_raw_source();
         if (source == nullptr)
             continue;
-        for (int e : flat.find_sink_elements(iterm, CDB_ATOM_LOGICAL_PORT::of(*iterm)))
+        std::span<const int> elements;
+        if (debug || flat.get_atom_netlist() == nullptr)
+            elements = flat.find_sink_elements(iterm, CDB_ATOM_LOGICAL_PORT::of(*iterm));
+        else
+        {
+            // The atom's number once for its terminals.
+            const CDB_ATOM_LOGICAL_PORT port = CDB_ATOM_LOGICAL_PORT::of(*iterm);
+            if (!numbered)
+                hint = flat.get_atom_number(&atom, hint);
+            numbered = true;
+            elements = flat.find_port_nodes_of(hint, port.port_type, port.index);
+        }
+        for (int e : elements)
         {
             if (e == -1)
                 continue;
+            if (!debug)
+            {
+                // The same walk, the collection and the stop answer of a
+                // gid read together.
+                for (int n = e; n != -1; n = flat.get_parent(n))
+                {
+                    const uint32_t id = flat.get_id(n);
+                    if (is_gid(id) && stops.collect_ends_path(id, ids))
+                        break;
+                }
+                continue;
+            }
             bool stopped = false;
             for (int n = e; n != -1 && !stopped; n = flat.get_parent(n))
             {
@@ -261,15 +370,16 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
                     stopped = true;
                     break;
                 }
-                if (debug)
-                    khd_print_debug(s_split_level, "Cross partition path from parent gid: %u", id);
+                khd_print_debug(s_split_level, "Cross partition path from parent gid: %u", id);
                 stopped = stops.is_stop(id);
             }
-            if (!stopped && debug)
+            if (!stopped)
                 khd_print_debug(s_split_level, "No SCLK found for iterm %d (%s) from oterm %s", atom.get_id(),
                                 atom.get_hpath().c_str(), source->get_atom()->get_hpath().c_str());
         }
     }
+    if (hint >= 0)
+        ++hint;
 }
 
 // Phase B: paths into child partitions. A global sink contributes the ids
@@ -277,6 +387,8 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
 void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom, STOP_SCLKS &stops, bool debug,
                                  CDB_RE_ROUTING::ID_SET &ids, KHD_OTERM_SET *crossing_free)
 {
+    const bool by_number = !debug && flat.get_atom_netlist() != nullptr;
+    int hint = -1;
     for (size_t k = 0, slots = atom.get_oterm_slot_count(); k < slots; ++k)
     {
         const CDB_ATOM_OTERM *oterm = atom.get_output_term(static_cast<int>(k));
@@ -296,6 +408,26 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
             if (sink->get_raw_source() == oterm)
                 return true;
             const bool global = sink->is_global();
+            if (by_number)
+            {
+                // The walk below with the gid's checks read together.
+                for (int e : sink_elements(flat, sink->get_atom(), *sink, hint))
+                {
+                    bool found = false;
+                    for (int n = e; n != -1; n = flat.get_parent(n))
+                    {
+                        const uint32_t id = flat.get_id(n);
+                        if (!is_gid(id))
+                            continue;
+                        const STOP_SCLKS::STEP step = stops.step_into_child(id, ids, found, global);
+                        if (step == STOP_SCLKS::STEP::met)
+                            break;
+                        found = found || step == STOP_SCLKS::STEP::stop;
+                    }
+                }
+                ++hint;
+                return true;
+            }
             for (int e : flat.find_sink_elements(sink, CDB_ATOM_LOGICAL_PORT::of(*sink)))
             {
                 if (e == -1)
@@ -377,9 +509,26 @@ bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partit
         }
     }
     const bool debug = CDB_RE_ROUTING_INI::debug_mode();
-    for (const CDB_ATOM_NODE *atom : partition->get_netlist().raw_nodes())
+    const std::vector<CDB_ATOM_NODE *> &atoms = partition->get_netlist().raw_nodes();
+    // The answers' table over the routing's gids, and the set's array over
+    // them where the partition's atoms (about an id each) fill it, made at
+    // once instead of grown as the ids come.
+    int64_t gid_low = 0;
+    int64_t gid_high = -1;
+    if (flat->get_gid_range(gid_low, gid_high))
     {
-        collect_global_input_paths(*flat, *atom, stops, debug, ids);
+        stops.cover_range(gid_low, gid_high, static_cast<size_t>(flat->get_element_count()));
+        const size_t expected = atoms.size() + 1024;
+        if (gid_high - gid_low < static_cast<int64_t>(expected) * 4)
+            ids.reserve_range(static_cast<uint32_t>(gid_low) | 0x80000000u,
+                              static_cast<uint32_t>(gid_high) | 0x80000000u, expected);
+    }
+    // Atoms of a child come as a run of the flat routing's list: each is
+    // looked for at the number after the last one first.
+    int hint = -1;
+    for (const CDB_ATOM_NODE *atom : atoms)
+    {
+        collect_global_input_paths(*flat, *atom, stops, debug, ids, hint);
         if (!atom->is_boundary_port())
             collect_paths_into_children(*flat, *atom, stops, debug, ids, crossing_free);
         if (finder != nullptr)
