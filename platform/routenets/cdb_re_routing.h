@@ -412,8 +412,10 @@ public:
     {
         if (m_port_index_stamp.get() == port_index_stamp() && !m_port_atom_start.empty())
         {
+            // A number below the first wraps to a huge index: the one just
+            // below must not wrap a + 1 back to 0.
             const uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(number) - m_first_port_atom);
-            if (a + 1 >= m_port_atom_start.size())
+            if (a >= m_port_atom_start.size() - 1)
                 return {};
             const size_t first = static_cast<size_t>(m_port_atom_start[static_cast<size_t>(a)]);
             if (static_cast<size_t>(m_port_atom_start[static_cast<size_t>(a) + 1]) - first == 1)
