@@ -526,12 +526,7 @@ void RDB_TABLE_OBJECT::add_any_row(RDB_TABLE_ROW *row)
     {
         // The usual row of a large table: a new row made from values, no
         // longer than the rows before it.
-        size_t *const widths = m_widths.data();
-        for (size_t c = 0; c < cells; ++c)
-            widths[c] = std::max<size_t>(widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
-        ++m_value_rows;
-        row->m_measured = m_measured;
-        ++m_measured->users;
+        take_measured_row(row, lengths);
         return;
     }
     if (cells > m_widths.size())

@@ -681,23 +681,7 @@ public:
             row->m_measured == nullptr && row->m_size <= m_widths.size() && row->get_values(lengths, texts))
         {
             m_rows.push_back(row);
-            size_t *const widths = m_widths.data();
-            const size_t cells = row->m_size;
-            if (cells == 3)
-            {
-                // The usual row of a large report (a name, a usage and its share).
-                widths[0] = std::max<size_t>(widths[0], lengths[0] & ~RDB_TABLE_ROW::VALUE_IS_INT);
-                widths[1] = std::max<size_t>(widths[1], lengths[1] & ~RDB_TABLE_ROW::VALUE_IS_INT);
-                widths[2] = std::max<size_t>(widths[2], lengths[2] & ~RDB_TABLE_ROW::VALUE_IS_INT);
-            }
-            else
-            {
-                for (size_t c = 0; c < cells; ++c)
-                    widths[c] = std::max<size_t>(widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
-            }
-            ++m_value_rows;
-            row->m_measured = m_measured;
-            ++m_measured->users;
+            take_measured_row(row, lengths);
             return;
         }
         add_any_row(row);
@@ -760,6 +744,28 @@ protected:
     RDB_TABLE_OBJECT(int type, const std::string &name) : RDB_OBJECT(type, name) {}
 
 private:
+    // Widens the measured widths to a row made from values and ties the row
+    // to them (the row's cells are no more than the widths').
+    void take_measured_row(RDB_TABLE_ROW *row, const uint32_t *lengths)
+    {
+        size_t *const widths = m_widths.data();
+        const size_t cells = row->m_size;
+        if (cells == 3)
+        {
+            // The usual row of a large report (a name, a usage and its share).
+            widths[0] = std::max<size_t>(widths[0], lengths[0] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+            widths[1] = std::max<size_t>(widths[1], lengths[1] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+            widths[2] = std::max<size_t>(widths[2], lengths[2] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+        }
+        else
+        {
+            for (size_t c = 0; c < cells; ++c)
+                widths[c] = std::max<size_t>(widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+        }
+        ++m_value_rows;
+        row->m_measured = m_measured;
+        ++m_measured->users;
+    }
     friend class RDB_VALUE_ROW_BATCH;
     // add_row for any row.
     void add_any_row(RDB_TABLE_ROW *row);
