@@ -166,7 +166,7 @@ const std::string &RPT_PINOUT_WRITER::voltage_text(int voltage) const
 template <typename F> void RPT_PINOUT_WRITER::for_each_pad(const PIN_DATA &pin, int pin_id, F &&f) const
 {
     if (pin.pads == 1)
-        return f(pin.one_pad);
+        return f(PAD_DATA{pin.one_pad, m_pad_info->get_pad(pin.one_pad.id)});
     if (pin.pads == 0)
         return;
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
@@ -176,22 +176,22 @@ template <typename F> void RPT_PINOUT_WRITER::for_each_pad(const PIN_DATA &pin, 
 void RPT_PINOUT_WRITER::set_shared_pin_strings(const PIN_DATA &pin, int pin_id, ROW &row) const
 {
     const DEV_PKG_INFO *pkg = m_pkg_info;
-    if (pin.is_valid_string(0))
+    if (pin.is_valid_string<0>())
         row.location = pin.location();
     else
         row.location = "Unable to get pin name from DEV.";
     if (m_has_migration)
     {
-        if (pin.is_valid_string(3))
+        if (pin.is_valid_string<3>())
             row.migration_location = pin.migration_location();
         else
             row.migration_location = "Unable to get migration pin name from DEV.";
     }
-    if (pin.is_valid_string(1) || pin.is_valid_string(10))
+    if (pin.is_valid_string<1>() || pin.is_valid_string<10>())
         row.name = pin.type_name();
     else
         row.name = "No usage!!";
-    if (pin.is_valid_int(2))
+    if (pin.is_valid_int<2>())
         row.io_bank = bank_name(pin.bank);
     else if (pin.bank_list)
     {
@@ -438,7 +438,8 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
 
     const int mode = m_reserve_mode;
     bool first = true;
-    const bool test_pin = pin.get_bool(30) && pin.is_valid_bool(30);
+    // A boolean's value is never on without its valid bit.
+    const bool test_pin = pin.get_bool<30>();
     for_each_pad(pin, pin_id, [&](const PAD_DATA &pad) {
         if (pad.pad == nullptr)
             PINOUT_FAULT("pad != NULL");
@@ -604,7 +605,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
             if (atom_iname != nullptr && bool_option_on(atom_iname, RPT_PACKAGE_DELAY_OPTION))
                 ROW::set(row.package_delay, row.package_delay_text, gen_itoa(trace_delay(pad.pad)) + "ps");
         }
-        if (pin.get_bool(30) && row.name == "NC")
+        if (pin.get_bool<30>() && row.name == "NC")
             row.io_bank = std::string_view();
         write_row(row, to_file && first);
         first = false;
@@ -675,16 +676,16 @@ void RPT_PINOUT_WRITER::collect_unused_pins(const PIN_DATA &pin, int pin_id, boo
     }
     row.io_bank = std::string_view();
     apply_rref_rule(pin_id, row.name);
-    if (pin.get_bool(27))
+    if (pin.get_bool<27>())
         row.direction = std::string_view();
-    else if (pin.get_bool(6))
+    else if (pin.get_bool<6>())
         row.direction = "gnd";
     for_each_pad(pin, pin_id, [&](const PAD_DATA &pad) {
         if (pad.pad == nullptr)
             PINOUT_FAULT("pad != NULL");
         if (pad.set(115))
             row.name = "NON-MIGRATABLE";
-        else if (!pin.get_bool(6))
+        else if (!pin.get_bool<6>())
             row.name = "NC";
     });
     const DEV_MIGRATION_INFO *migration_info = m_device->get_migration_info();
@@ -706,11 +707,11 @@ void RPT_PINOUT_WRITER::collect_unused_pins(const PIN_DATA &pin, int pin_id, boo
         if (!same)
             row.name = m_reserved_pin_text;
     }
-    if (pin.get_bool(2))
+    if (pin.get_bool<2>())
     {
-        if (!pin.is_valid_int(2))
+        if (!pin.is_valid_int<2>())
             PINOUT_FAULT("m_pkg_info->is_valid_pin_int_enum( pin_id, DEV_PIN_INT_IO_BANK_ID )");
-        if (!pin.is_valid_string(1))
+        if (!pin.is_valid_string<1>())
             PINOUT_FAULT("m_pkg_info->is_valid_pin_string_enum( pin_id, DEV_PIN_STRING_TYPE_NAME )");
         // The type name is text item 1 where the pin has it.
         row.name = pin.type_name();
@@ -725,10 +726,10 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
     ROW row;
     unbonded_row(pin, pin_id, row);
     row.direction = "power";
-    row.name = pin.is_valid_string(1) ? pin.type_name() : std::string_view("This VCC IO pin has no name.");
+    row.name = pin.is_valid_string<1>() ? pin.type_name() : std::string_view("This VCC IO pin has no name.");
     const int v = m_cdb_chip->get_voltage_at_pin(pin_id);
     const int user = m_user_device_family;
-    const int t = pin.is_valid_int(11) ? pin.supply : -1;
+    const int t = pin.is_valid_int<11>() ? pin.supply : -1;
 
     if (t != -1 && v == 1)
     {
@@ -747,7 +748,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
             pin_debug(2, "Pin %d (%.*s) has %s == 0V", pin_id, static_cast<int>(row.name.size()), row.name.data(),
                       dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(t)).c_str());
     }
-    if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && pin.get_bool(16) &&
+    if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && pin.get_bool<16>() &&
         starts_with(row.name, "VREFB"))
     {
         size_t i = 5;
@@ -777,7 +778,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
     else if (contains(row.name, "VCCH_B"))
     {
         row.voltage = "1.2V/1.5V";
-        if (pin.is_valid_int(2))
+        if (pin.is_valid_int<2>())
         {
             const int vccio = vccio_voltage(pin.bank);
             if (vccio == 30 || vccio == 35)
@@ -829,9 +830,9 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
         starts_with(row.name, "VCCD_PLL") || starts_with(row.name, "VCCG_PLL") ||
         (one_of(user, {59, 60}) && (row.name == "VCCA" || row.name == "VCCP" || row.name == "VCCR")))
         row.io_bank = std::string_view();
-    if (row.name == "VCCLSENSE" && pin.get_bool(29))
+    if (row.name == "VCCLSENSE" && pin.get_bool<29>())
         row.direction = "power";
-    else if (row.name == "GNDSENSE" && pin.get_bool(28))
+    else if (row.name == "GNDSENSE" && pin.get_bool<28>())
         row.direction = "gnd";
     set_upper(row.name, row.name_text);
 

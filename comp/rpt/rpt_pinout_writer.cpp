@@ -831,30 +831,22 @@ void RPT_PINOUT_WRITER::pin_debug(unsigned level, const char *format, ...) const
     va_end(args);
 }
 
-void RPT_PINOUT_WRITER::scan_bonded_pads(int pin_id, PIN_BLOCK &block) const
+void RPT_PINOUT_WRITER::scan_bonded_pad(const DEV_PAD &pad, const int *bank, PIN_BLOCK &block)
 {
-    const int banks = static_cast<int>(block.bonded_banks.size());
-    for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
-    {
-        const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
-        if (pad == nullptr)
-            continue;
-        for (int item = 1; item <= 4 && !block.has_location_type; ++item)
-            block.has_location_type = pad->is_valid_bool_enum(item);
-        // A bank is bonded where a bonded user pad of this pin sits (the
-        // rule of CUT_ATOM_IO::find_io_banks_bonded).
-        if (pad->get_bool_data(0) && pad->get_bool_data(7) && pad->is_valid_int_enum(DEV_PAD::INT_IO_BANK))
-        {
-            const int bank = pad->get_int_data(DEV_PAD::INT_IO_BANK);
-            if (bank >= 0 && bank < banks)
-                block.bonded_banks[static_cast<size_t>(bank)] = true;
-        }
-        if (pad->is_valid_bool_enum(0) && pad->get_bool_data(0) && pad->is_valid_bool_enum(63) &&
-            !pad->get_bool_data(63) && pad->is_valid_bool_enum(54) && !pad->get_bool_data(54) &&
-            ((pad->is_valid_bool_enum(74) && pad->get_bool_data(74)) ||
-             (pad->is_valid_bool_enum(75) && pad->get_bool_data(75))))
-            block.transceiver_gnd_pads = true;
-    }
+    // Every boolean asked is below 128: read from the pad's masks.
+    const DEV_ITEM_SET::MASK &valid = pad.valid_bool_mask();
+    const DEV_ITEM_SET::MASK &on = pad.bool_value_mask();
+    auto has = [](const DEV_ITEM_SET::MASK &mask, int item) { return ((mask[item >> 6] >> (item & 63)) & 1u) != 0; };
+    // Any of booleans 1 to 4 valid: a location type.
+    if ((valid[0] & 0x1e) != 0)
+        block.has_location_type = true;
+    // A bank is bonded where a bonded user pad of this pin sits (the rule
+    // of CUT_ATOM_IO::find_io_banks_bonded).
+    if (has(on, 0) && has(on, 7) && bank != nullptr && *bank >= 0 &&
+        static_cast<size_t>(*bank) < block.bonded_banks.size())
+        block.bonded_banks[static_cast<size_t>(*bank)] = true;
+    if (has(on, 0) && has(valid, 63) && !has(on, 63) && has(valid, 54) && !has(on, 54) && (has(on, 74) || has(on, 75)))
+        block.transceiver_gnd_pads = true;
 }
 
 namespace
@@ -896,30 +888,84 @@ std::string RPT_PINOUT_WRITER::pin_sort_key(int pin) const
     return key;
 }
 
+namespace
+{
+// The pin's sort key (gen_ilexcmp_key's key: the name up to a NUL, in lower
+// case) written to to, which has 8 bytes of room past the name; answers its
+// size, and its first eight bytes as key_prefix does in prefix.
+inline size_t write_sort_key(std::string_view name, char *to, uint64_t &prefix)
+{
+    size_t size = 0;
+    for (; size < name.size(); ++size)
+    {
+        const char c = name[size];
+        if (c == '\0')
+            break;
+        to[size] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    uint64_t head;
+    std::memcpy(&head, to, 8);
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        // The bytes past the key count as zeros.
+        if (size < 8)
+            head &= (uint64_t{1} << (8 * size)) - 1;
+        prefix = __builtin_bswap64(head);
+    }
+    else
+        prefix = key_prefix(std::string_view(to, size));
+    return size;
+}
+} // namespace
+
 void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_view> &keys)
 {
     PIN_BLOCK &block = m_pin_blocks[index];
     const size_t first = index * m_block_pins;
     const size_t last = std::min(keys.size(), first + m_block_pins);
+    const size_t count = last - first;
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
     block.bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), 0);
     const int side_supply = m_pinout_flags.rref_usage ? powered_side_supply() : -2;
     const size_t runs = m_splitters.size() + 1;
-    std::vector<uint32_t> run_of(last - first);
-    std::vector<uint64_t> prefixes(last - first);
-    // Where each pin's key ends in the block's key text, and where its
-    // record's texts start in the block's pin text; the views are made once
-    // the texts have stopped growing.
-    std::vector<size_t> key_end(last - first);
-    std::vector<size_t> pin_text_at(last - first);
-    std::vector<char> &text = block.key_text;
-    text.resize(16 * (last - first));
+    // Each pin's run and key prefix; where its key ends in the block's key
+    // text, and where its texts start in the block's pin text (the views
+    // are made once the texts have stopped growing). The records are made
+    // in the room of the block's pins in the order stored, then put in run
+    // order.
+    // Kept by the thread for its next block (fresh room would fault its
+    // pages in at every write).
+    struct PIN_SCAN_SCRATCH
+    {
+        std::vector<PIN_DATA> records;
+        std::vector<uint32_t> run_of;
+        std::vector<uint64_t> prefixes;
+        std::vector<uint32_t> key_end;
+        std::vector<uint32_t> text_at;
+    };
+    thread_local PIN_SCAN_SCRATCH t_scratch;
+    PIN_SCAN_SCRATCH &scratch = t_scratch;
+    scratch.records.resize(count);
+    scratch.run_of.resize(count);
+    scratch.prefixes.resize(count);
+    scratch.key_end.resize(count);
+    scratch.text_at.resize(count);
+    // The thread's room is reached once, not at every use.
+    PIN_DATA *const made = scratch.records.data();
+    uint32_t *const run_of = scratch.run_of.data();
+    uint64_t *const prefixes = scratch.prefixes.data();
+    uint32_t *const key_end = scratch.key_end.data();
+    uint32_t *const text_at = scratch.text_at.data();
+    PIN_DATA *const records = m_pin_data.get() + first;
+    auto &text = block.key_text;
+    text.resize(16 * count + 8);
     size_t used = 0;
-    std::vector<char> &pin_text = block.pin_text;
-    pin_text.resize(24 * (last - first));
+    auto &pin_text = block.pin_text;
+    pin_text.resize(36 * count);
     size_t pin_text_used = 0;
     block.run_begin.assign(runs + 1, 0);
     static const DEV_ITEM_SET s_no_items;
+    static const std::string s_no_name = "Unable to get pin name from dev";
     for (size_t p = first; p < last; ++p)
     {
         const int pin = static_cast<int>(p);
@@ -927,64 +973,78 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
         const DEV_ITEM_SET &items = found != nullptr ? *found : s_no_items;
         const std::vector<int> &pad_ids = m_pkg_info->get_list_of_pad_ids(pin);
         // The pin's record: what the rows read of it and its one pad.
-        PIN_DATA &data = m_pin_data[p];
-        data.valid_bools = items.valid_bool_mask()[0];
-        data.bools = items.bool_value_mask()[0];
-        data.valid_ints = static_cast<uint32_t>(items.valid_int_mask()[0]);
-        data.valid_strings = static_cast<uint32_t>(items.valid_string_mask()[0]);
-        data.items = &items;
+        PIN_DATA &data = made[p - first];
+        data.bools = static_cast<uint32_t>(items.bool_value_mask()[0]);
+        data.valid_ints = static_cast<uint16_t>(items.valid_int_mask()[0]);
+        data.valid_strings = static_cast<uint16_t>(items.valid_string_mask()[0]);
         const std::string *location = items.find_string_data(s_pin_string_name);
         const std::string *migration =
             m_has_migration ? items.find_string_data(DEV_PKG_INFO::STRING_MIGRATION_PIN_ID) : nullptr;
         const std::string *type_name = items.find_string_data(s_pin_string_type_name);
         if (type_name == nullptr)
             type_name = items.find_string_data(s_pin_string_usage);
-        data.location_size = location != nullptr ? static_cast<uint32_t>(location->size()) : 0;
-        data.migration_size = migration != nullptr ? static_cast<uint32_t>(migration->size()) : 0;
-        data.name_size = type_name != nullptr ? static_cast<uint32_t>(type_name->size()) : 0;
-        const size_t text_size = size_t{data.location_size} + data.migration_size + data.name_size;
+        const uint32_t sizes[3] = {location != nullptr ? static_cast<uint32_t>(location->size()) : 0,
+                                   migration != nullptr ? static_cast<uint32_t>(migration->size()) : 0,
+                                   type_name != nullptr ? static_cast<uint32_t>(type_name->size()) : 0};
+        const size_t text_size = sizeof sizes + size_t{sizes[0]} + sizes[1] + sizes[2];
         if (pin_text.size() - pin_text_used < text_size)
             pin_text.resize(std::max(2 * pin_text.size(), pin_text_used + text_size));
-        pin_text_at[p - first] = pin_text_used;
+        text_at[p - first] = static_cast<uint32_t>(pin_text_used);
+        char *to = pin_text.data() + pin_text_used;
+        std::memcpy(to, sizes, sizeof sizes);
+        to += sizeof sizes;
         if (location != nullptr)
-            std::memcpy(pin_text.data() + pin_text_used, location->data(), data.location_size);
-        pin_text_used += data.location_size;
+            copy_short(to, location->data(), sizes[0]);
+        to += sizes[0];
         if (migration != nullptr)
-            std::memcpy(pin_text.data() + pin_text_used, migration->data(), data.migration_size);
-        pin_text_used += data.migration_size;
+            copy_short(to, migration->data(), sizes[1]);
+        to += sizes[1];
         if (type_name != nullptr)
-            std::memcpy(pin_text.data() + pin_text_used, type_name->data(), data.name_size);
-        pin_text_used += data.name_size;
+            copy_short(to, type_name->data(), sizes[2]);
+        pin_text_used += text_size;
         const int *bank = items.find_int_data(s_pin_int_bank);
         data.bank = bank != nullptr ? *bank : 0;
         const int *supply = items.find_int_data(s_pin_int_supply);
         data.supply = supply != nullptr ? *supply : 0;
         data.bank_list = bank == nullptr && m_pkg_info->is_valid_pin_int_list_enum(pin, s_pin_int_list_banks);
-        data.pads = static_cast<uint16_t>(std::min<size_t>(pad_ids.size(), 2));
-        data.one_pad = pad_data(pad_ids.size() == 1 ? m_pad_info->get_pad(pad_ids[0]) : nullptr);
-        if (items.get_bool_data(s_pin_bool_bonded))
-            scan_bonded_pads(pin, block);
-        if (side_supply != -2 && items.get_bool_data(s_pin_bool_power) &&
-            (supply != nullptr ? *supply : -1) == side_supply)
+        data.pads = static_cast<uint8_t>(std::min<size_t>(pad_ids.size(), 2));
+        const DEV_PAD *one_pad = pad_ids.size() == 1 ? m_pad_info->get_pad(pad_ids[0]) : nullptr;
+        data.one_pad = pad_bits(one_pad);
+        if (data.get_bool<s_pin_bool_bonded>())
+        {
+            if (one_pad != nullptr)
+                scan_bonded_pad(*one_pad, (data.one_pad.valid_ints >> DEV_PAD::INT_IO_BANK) & 1u ? &data.one_pad.bank : nullptr,
+                                block);
+            else if (pad_ids.size() > 1)
+            {
+                for (int pad_id : pad_ids)
+                {
+                    if (const DEV_PAD *pad = m_pad_info->get_pad(pad_id))
+                        scan_bonded_pad(*pad, pad->find_int_data(DEV_PAD::INT_IO_BANK), block);
+                }
+            }
+        }
+        if (side_supply != -2 && data.get_bool<s_pin_bool_power>() && (supply != nullptr ? *supply : -1) == side_supply)
             block.side_supplies.push_back(pin);
-        const std::string_view name = sort_key_source(m_pkg_info, pin);
-        if (text.size() - used < name.size())
-            text.resize(std::max(2 * text.size(), used + name.size()));
-        const SORT_ENTRY entry{lower_key(name, text.data() + used), pin};
-        const std::string_view key(text.data() + used, name.size());
-        used += name.size();
-        key_end[p - first] = used;
+        const std::string_view name = location != nullptr ? std::string_view(*location) : std::string_view(s_no_name);
+        if (text.size() - used < name.size() + 8)
+            text.resize(std::max(2 * text.size(), used + name.size() + 8));
+        SORT_ENTRY entry{0, pin, 0};
+        const size_t key_size = write_sort_key(name, text.data() + used, entry.prefix);
+        const std::string_view key(text.data() + used, key_size);
+        used += key_size;
+        key_end[p - first] = static_cast<uint32_t>(used);
         prefixes[p - first] = entry.prefix;
         // The first splitter after the pin: by the prefixes alone, then
         // by the whole keys among splitters of the pin's prefix.
         const uint64_t *prefix = m_splitter_prefixes.data();
         size_t low = 0;
-        for (size_t count = m_splitter_prefixes.size(); count > 0;)
+        for (size_t n = m_splitter_prefixes.size(); n > 0;)
         {
-            const size_t half = count / 2;
+            const size_t half = n / 2;
             const bool before = prefix[low + half] < entry.prefix;
             low = before ? low + half + 1 : low;
-            count = before ? count - half - 1 : half;
+            n = before ? n - half - 1 : half;
         }
         while (low < m_splitters.size() && m_splitters[low].prefix == entry.prefix &&
                !name_before(entry, key, m_splitters[low], m_splitter_keys[low]))
@@ -992,17 +1052,21 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
         run_of[p - first] = static_cast<uint32_t>(low);
         ++block.run_begin[low + 1];
     }
-    for (size_t p = first, start = 0; p < last; start = key_end[p - first], ++p)
-    {
-        keys[p] = std::string_view(text.data() + start, key_end[p - first] - start);
-        m_pin_data[p].text = pin_text.data() + pin_text_at[p - first];
-    }
     for (size_t r = 0; r < runs; ++r)
         block.run_begin[r + 1] += block.run_begin[r];
-    block.by_run.resize(last - first);
+    // The records and the sort entries in run order, the pins of a run in
+    // the order stored.
+    block.by_run.resize(count);
     std::vector<uint32_t> at(block.run_begin.begin(), block.run_begin.end() - 1);
-    for (size_t p = first; p < last; ++p)
-        block.by_run[at[run_of[p - first]]++] = SORT_ENTRY{prefixes[p - first], static_cast<int>(p)};
+    for (size_t i = 0, start = 0; i < count; start = key_end[i], ++i)
+    {
+        const size_t p = first + i;
+        keys[p] = std::string_view(text.data() + start, key_end[i] - start);
+        const uint32_t k = at[run_of[i]]++;
+        block.by_run[k] = SORT_ENTRY{prefixes[i], static_cast<int>(p), static_cast<uint32_t>(first + k)};
+        records[k] = made[i];
+        records[k].text = pin_text.data() + text_at[i];
+    }
 }
 
 namespace
@@ -1085,7 +1149,7 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     {
         const int pin = static_cast<int>(i * pin_count / samples);
         sample_keys[i] = pin_sort_key(pin);
-        sample[i] = SORT_ENTRY{key_prefix(sample_keys[i]), pin};
+        sample[i] = SORT_ENTRY{key_prefix(sample_keys[i]), pin, 0};
     }
     std::vector<size_t> index(samples);
     for (size_t i = 0; i < samples; ++i)
@@ -1136,11 +1200,10 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT
         auto fetch = [&](size_t k, int level) {
             if (k >= count)
                 return;
-            const PIN_DATA &data = records[slot.pins[k].pin];
+            const PIN_DATA &data = records[slot.pins[k].record];
             if (level == 0)
             {
                 __builtin_prefetch(&data);
-                __builtin_prefetch(reinterpret_cast<const char *>(&data) + 64);
                 return;
             }
             const int pad_id = data.pads == 1 ? data.one_pad.id : -1;
@@ -1173,13 +1236,13 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT
                 fetch(k + s_ahead[level], level);
             const int pin = slot.pins[k].pin;
             slot.pin = pin;
-            const PIN_DATA &data = records[pin];
+            const PIN_DATA &data = records[slot.pins[k].record];
             try
             {
-                if (data.get_bool(s_pin_bool_bonded))
+                if (data.get_bool<s_pin_bool_bonded>())
                     collect_used_pins(data, pin, m_to_file);
-                else if (data.get_bool(s_pin_bool_power) || (vref_as_power && data.get_bool(s_pin_bool_vref)) ||
-                         data.get_bool(s_pin_bool_package_only))
+                else if (data.get_bool<s_pin_bool_power>() || (vref_as_power && data.get_bool<s_pin_bool_vref>()) ||
+                         data.get_bool<s_pin_bool_package_only>())
                     collect_package_only_pins(data, pin, m_to_file);
                 else
                     collect_unused_pins(data, pin, m_to_file);
@@ -1221,24 +1284,41 @@ void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT
                                                                   const std::string_view (&values)[9]) const
 {
     // Most lines have every value within its field: the blank line with its
-    // leads, then the values copied onto it.
+    // leads, then the values copied onto it. The fields are checked and
+    // copied one by one (a loop over the used ones costs more than the
+    // copies); only the migration location and the package delay may be
+    // left out.
     const LINE_LAYOUT &layout = m_line_layout;
-    bool fits = true;
-    for (size_t k = 0; k < layout.used_count; ++k)
-    {
-        const size_t index = layout.used_index[k];
-        fits &= values[index].size() <= layout.width[index];
-    }
+    const bool migration = layout.used[2];
+    const bool package_delay = layout.used[8];
+    constexpr size_t s_widths[9] = {s_width_name,    s_width_location, s_width_migration,
+                                    s_width_direction, s_width_io_standard, s_width_voltage,
+                                    s_width_io_bank, s_width_assignment, s_width_package_delay};
+    bool fits = (values[0].size() <= s_widths[0]) & (values[1].size() <= s_widths[1]) &
+                (values[3].size() <= s_widths[3]) & (values[4].size() <= s_widths[4]) &
+                (values[5].size() <= s_widths[5]) & (values[6].size() <= s_widths[6]) &
+                (values[7].size() <= s_widths[7]);
+    if (migration)
+        fits &= values[2].size() <= s_widths[2];
+    if (package_delay)
+        fits &= values[8].size() <= s_widths[8];
     if (fits)
     {
         const size_t at = out.size();
         out.append(layout.blank);
         char *p = out.data() + at;
-        for (size_t k = 0; k < layout.used_count; ++k)
-        {
-            const size_t index = layout.used_index[k];
-            copy_short(p + layout.offset[index], values[index].data(), values[index].size());
-        }
+        const size_t *offset = layout.offset;
+        copy_short(p + offset[0], values[0].data(), values[0].size());
+        copy_short(p + offset[1], values[1].data(), values[1].size());
+        if (migration)
+            copy_short(p + offset[2], values[2].data(), values[2].size());
+        copy_short(p + offset[3], values[3].data(), values[3].size());
+        copy_short(p + offset[4], values[4].data(), values[4].size());
+        copy_short(p + offset[5], values[5].data(), values[5].size());
+        copy_short(p + offset[6], values[6].data(), values[6].size());
+        copy_short(p + offset[7], values[7].data(), values[7].size());
+        if (package_delay)
+            copy_short(p + offset[8], values[8].data(), values[8].size());
         return;
     }
     // The line's length is known before it is written: the buffer grows
@@ -1322,19 +1402,32 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
                                       std::string_view weak_pull_up, std::string_view package_delay,
                                       std::string_view prefix, bool to_file)
 {
-    const std::string_view fields[15] = {pad_id,       name,         location,      migration_location,
-                                         direction,    io_standard,  voltage,       io_bank,
-                                         user_assignment, location_type, termination, bus_hold,
-                                         weak_pull_up, package_delay, prefix};
-    put_row(fields, to_file);
+    ROW row;
+    row.pad_id = pad_id;
+    row.name = name;
+    row.location = location;
+    row.migration_location = migration_location;
+    row.direction = direction;
+    row.io_standard = io_standard;
+    row.voltage = voltage;
+    row.io_bank = io_bank;
+    row.user_assignment = user_assignment;
+    row.location_type = location_type;
+    row.termination = termination;
+    row.bus_hold = bus_hold;
+    row.weak_pull_up = weak_pull_up;
+    row.package_delay = package_delay;
+    row.prefix = prefix;
+    put_row(row, to_file);
 }
 
-[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::put_row(const std::string_view (&fields)[15], bool to_file)
+[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::put_row(const ROW &row, bool to_file)
 {
     // The cells' own fields are read by put_cells.
-    const std::string_view name = fields[1], location = fields[2], migration_location = fields[3],
-                           direction = fields[4], io_standard = fields[5], voltage = fields[6], io_bank = fields[7],
-                           user_assignment = fields[8], package_delay = fields[13], prefix = fields[14];
+    const std::string_view name = row.name, location = row.location, migration_location = row.migration_location,
+                           direction = row.direction, io_standard = row.io_standard, voltage = row.voltage,
+                           io_bank = row.io_bank, user_assignment = row.user_assignment,
+                           package_delay = row.package_delay, prefix = row.prefix;
     if (name == "NC" && user_assignment.empty() &&
         (!direction.empty() || !io_standard.empty() || !voltage.empty() || !io_bank.empty()) &&
         !cfg_is_on("rpt_disable_nc_pin_checking", false))
@@ -1370,16 +1463,16 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
 
     // The cells' texts; the name carries the prefix.
     if (!prefix.empty()) [[unlikely]]
-        return put_prefixed_cells(fields, slot);
-    put_cells(fields, name, slot);
+        return put_prefixed_cells(row, slot);
+    put_cells(row, name, slot);
 }
 
-void RPT_PINOUT_WRITER::put_prefixed_cells(const std::string_view (&fields)[15], EMIT_SLOT *slot)
+void RPT_PINOUT_WRITER::put_prefixed_cells(const ROW &row, EMIT_SLOT *slot)
 {
     std::string prefixed;
-    prefixed.reserve(fields[14].size() + fields[1].size());
-    prefixed.append(fields[14]).append(fields[1]);
-    put_cells(fields, prefixed, slot);
+    prefixed.reserve(row.prefix.size() + row.name.size());
+    prefixed.append(row.prefix).append(row.name);
+    put_cells(row, prefixed, slot);
 }
 
 void RPT_PINOUT_WRITER::append_sdm_line(std::string &out, std::string_view (&values)[9]) const
@@ -1390,13 +1483,15 @@ void RPT_PINOUT_WRITER::append_sdm_line(std::string &out, std::string_view (&val
     append_line(out, values);
 }
 
-[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::put_cells(const std::string_view (&fields)[15],
-                                                                std::string_view shown_name, EMIT_SLOT *slot)
+[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::put_cells(const ROW &row, std::string_view shown_name,
+                                                                EMIT_SLOT *slot)
 {
-    const std::string_view pad_id = fields[0], location = fields[2], migration_location = fields[3],
-                           direction = fields[4], io_standard = fields[5], voltage = fields[6], io_bank = fields[7],
-                           user_assignment = fields[8], location_type = fields[9], termination = fields[10],
-                           bus_hold = fields[11], weak_pull_up = fields[12], package_delay = fields[13];
+    const std::string_view pad_id = row.pad_id, location = row.location, migration_location = row.migration_location,
+                           direction = row.direction, io_standard = row.io_standard, voltage = row.voltage,
+                           io_bank = row.io_bank, user_assignment = row.user_assignment,
+                           location_type = row.location_type, termination = row.termination,
+                           bus_hold = row.bus_hold, weak_pull_up = row.weak_pull_up,
+                           package_delay = row.package_delay;
     // Only the texts set are read: the array is not cleared first.
     union TEXTS
     {
@@ -1436,14 +1531,7 @@ void RPT_PINOUT_WRITER::append_sdm_line(std::string &out, std::string_view (&val
     m_table->add_value_row(std::span<const RDB_CELL_VALUE>(values.at, count));
 }
 
-void RPT_PINOUT_WRITER::write_row(const ROW &r, bool to_file)
-{
-    const std::string_view fields[15] = {r.pad_id,      r.name,          r.location,    r.migration_location,
-                                         r.direction,   r.io_standard,   r.voltage,     r.io_bank,
-                                         r.user_assignment, r.location_type, r.termination, r.bus_hold,
-                                         r.weak_pull_up, r.package_delay, r.prefix};
-    put_row(fields, to_file);
-}
+void RPT_PINOUT_WRITER::write_row(const ROW &row, bool to_file) { put_row(row, to_file); }
 
 int RPT_PINOUT_WRITER::current_migration_part_index() const
 {

@@ -3,6 +3,7 @@
 // pin-out file (legend, version and chip lines, one line per package pin)
 // and, row for row, the All Package Pins table of the report.
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -69,28 +70,35 @@ public:
     static std::string pinout_file_path(const CMP_FACADE *facade);
 
 private:
-    // What the rows read of a pad: its small items' masks (booleans below
-    // 128, integers and texts below 64) and its bank, copied; the pad
-    // itself for anything else (null for a pad id the device lacks, whose
-    // rows fault before they read any of it).
-    struct PAD_DATA
+    // What the rows read of a pad, kept beside its pin: its booleans below
+    // 128 (a value is never on without its valid bit, so the values alone
+    // say valid and on), which booleans from 64 to 79, integers below 16
+    // and texts below 32 are valid, its bank and its id.
+    struct PAD_BITS
     {
-        uint64_t valid_bools[2];
         uint64_t bools[2];
-        uint64_t valid_ints;
-        uint64_t valid_strings;
+        uint32_t valid_strings;
+        uint16_t valid_ints;
+        uint16_t valid_bools_64;
         // Integer item 2 where valid, else 0.
         int bank;
         // The pad's id (the id it was asked by, as the pad info numbers
         // its pads); -1 without a pad.
         int id;
+    };
+    static_assert(sizeof(PAD_BITS) == 32, "half a cache line");
+    // A pad as the rows read it: its bits, and the pad itself for anything
+    // else (null for a pad id the device lacks, whose rows fault before
+    // they read any of it).
+    struct PAD_DATA : PAD_BITS
+    {
         const DEV_PAD *pad;
 
         // A boolean item valid and on, as the rows ask them.
         bool set(int item) const
         {
             if (item >= 0 && item < 128)
-                return (valid_bools[item >> 6] & bools[item >> 6]) >> (item & 63) & 1u;
+                return (bools[item >> 6] >> (item & 63)) & 1u;
             return pad->is_valid_bool_enum(item) && pad->get_bool_data(item);
         }
         // Whether any of the boolean items (below 128) is valid and on.
@@ -99,11 +107,11 @@ private:
             static_assert(((ITEMS >= 0 && ITEMS < 128) && ...));
             constexpr uint64_t low = ((ITEMS < 64 ? uint64_t{1} << (ITEMS & 63) : 0) | ...);
             constexpr uint64_t high = ((ITEMS >= 64 ? uint64_t{1} << (ITEMS & 63) : 0) | ...);
-            return ((valid_bools[0] & bools[0] & low) | (valid_bools[1] & bools[1] & high)) != 0;
+            return ((bools[0] & low) | (bools[1] & high)) != 0;
         }
         bool is_valid_bool(int item) const
         {
-            return item >= 0 && item < 128 ? (valid_bools[item >> 6] >> (item & 63)) & 1u : pad->is_valid_bool_enum(item);
+            return item >= 64 && item < 80 ? (valid_bools_64 >> (item - 64)) & 1u : pad->is_valid_bool_enum(item);
         }
         bool get_bool(int item) const
         {
@@ -111,86 +119,92 @@ private:
         }
         bool is_valid_int(int item) const
         {
-            return item >= 0 && item < 64 ? (valid_ints >> item) & 1u : pad->is_valid_int_enum(item);
+            return item >= 0 && item < 16 ? (valid_ints >> item) & 1u : pad->is_valid_int_enum(item);
         }
         bool is_valid_string(int item) const
         {
-            return item >= 0 && item < 64 ? (valid_strings >> item) & 1u : pad->is_valid_string_enum(item);
+            return item >= 0 && item < 32 ? (valid_strings >> item) & 1u : pad->is_valid_string_enum(item);
         }
         // The text item; null when it was never set (the pad is read only
         // for a text it has).
         const std::string *find_string(int item) const
         {
-            return item >= 0 && item < 64 && !((valid_strings >> item) & 1u) ? nullptr : pad->find_string_data(item);
+            return item >= 0 && item < 32 && !((valid_strings >> item) & 1u) ? nullptr : pad->find_string_data(item);
         }
     };
-    static PAD_DATA pad_data(const DEV_PAD *pad)
+    static PAD_BITS pad_bits(const DEV_PAD *pad)
     {
         if (pad == nullptr)
-            return PAD_DATA{{0, 0}, {0, 0}, 0, 0, 0, -1, nullptr};
+            return PAD_BITS{{0, 0}, 0, 0, 0, 0, -1};
         const DEV_ITEM_SET::MASK &valid_bools = pad->valid_bool_mask();
         const DEV_ITEM_SET::MASK &bools = pad->bool_value_mask();
         const int *bank = pad->find_int_data(DEV_PAD::INT_IO_BANK);
-        return PAD_DATA{{valid_bools[0], valid_bools[1]},
-                        {bools[0], bools[1]},
-                        pad->valid_int_mask()[0],
-                        pad->valid_string_mask()[0],
+        return PAD_BITS{{bools[0], bools[1]},
+                        static_cast<uint32_t>(pad->valid_string_mask()[0]),
+                        static_cast<uint16_t>(pad->valid_int_mask()[0]),
+                        static_cast<uint16_t>(valid_bools[1]),
                         bank != nullptr ? *bank : 0,
-                        pad->get_id(),
-                        pad};
+                        pad->get_id()};
     }
-    // What the rows read of a pin: its small items' masks (booleans below
-    // 64, integers and texts below 32), its bank and supply type, its texts
-    // (location, migration location, type name, one after another in its
-    // block's copy) and its one pad's data. The first pass makes it as it
-    // reads the pins in the order stored, so that the pins given out in
-    // name order read one record each, not the device's records and items.
+    static PAD_DATA pad_data(const DEV_PAD *pad) { return PAD_DATA{pad_bits(pad), pad}; }
+    // What the rows read of a pin, one cache line: its booleans below 32
+    // (values, as a pad's), which integers and texts below 16 are valid,
+    // its bank and supply type, its texts and its one pad's bits. The first
+    // pass makes it as it reads the pins in the order stored, and keeps the
+    // records of a block's pins in the order of their runs of name order, so
+    // that a run given out reads its pins' records from a few stretches,
+    // not the device's records and items.
     struct alignas(64) PIN_DATA
     {
-        uint64_t valid_bools;
-        uint64_t bools;
-        uint32_t valid_ints;
-        uint32_t valid_strings;
-        // The pin's items, for anything else.
-        const DEV_ITEM_SET *items;
-        const char *text;
-        // Text items 0 and 3, and 1 (10 where the pin lacks 1); empty where
-        // the pin lacks them (the migration location where it is not
-        // reported).
-        uint32_t location_size, migration_size, name_size;
+        uint32_t bools;
+        uint16_t valid_ints;
+        uint16_t valid_strings;
         // Integer items 2 and 11 where valid, else 0.
         int bank, supply;
         // The pin's pads: none, one (one_pad) or 2 for several (read from
         // the pin's list).
-        uint16_t pads;
+        uint8_t pads;
         // Whether the pin lacks integer item 2 and has the int list 3.
-        uint16_t bank_list;
-        PAD_DATA one_pad;
+        uint8_t bank_list;
+        // The sizes of text items 0 and 3, and 1 (10 where the pin lacks 1)
+        // as three 32-bit numbers, then the texts, in the block's copy;
+        // empty where the pin lacks them (the migration location where it
+        // is not reported).
+        const char *text;
+        PAD_BITS one_pad;
 
-        bool get_bool(int item) const
+        template <int ITEM> bool get_bool() const
         {
-            return item >= 0 && item < 64 ? (bools >> item) & 1u : items->get_bool_data(item);
+            static_assert(ITEM >= 0 && ITEM < 32);
+            return (bools >> ITEM) & 1u;
         }
-        bool is_valid_bool(int item) const
+        template <int ITEM> bool is_valid_int() const
         {
-            return item >= 0 && item < 64 ? (valid_bools >> item) & 1u : items->is_valid_bool_enum(item);
+            static_assert(ITEM >= 0 && ITEM < 16);
+            return (valid_ints >> ITEM) & 1u;
         }
-        bool is_valid_int(int item) const
+        template <int ITEM> bool is_valid_string() const
         {
-            return item >= 0 && item < 32 ? (valid_ints >> item) & 1u : items->is_valid_int_enum(item);
+            static_assert(ITEM >= 0 && ITEM < 16);
+            return (valid_strings >> ITEM) & 1u;
         }
-        bool is_valid_string(int item) const
+        uint32_t text_size(int k) const
         {
-            return item >= 0 && item < 32 ? (valid_strings >> item) & 1u : items->is_valid_string_enum(item);
+            uint32_t size;
+            std::memcpy(&size, text + 4 * k, 4);
+            return size;
         }
-        std::string_view location() const { return std::string_view(text, location_size); }
-        std::string_view migration_location() const { return std::string_view(text + location_size, migration_size); }
+        std::string_view location() const { return std::string_view(text + 12, text_size(0)); }
+        std::string_view migration_location() const
+        {
+            return std::string_view(text + 12 + text_size(0), text_size(1));
+        }
         std::string_view type_name() const
         {
-            return std::string_view(text + location_size + migration_size, name_size);
+            return std::string_view(text + 12 + text_size(0) + text_size(1), text_size(2));
         }
     };
-    static_assert(sizeof(PIN_DATA) == 128, "a pin's record is two cache lines");
+    static_assert(sizeof(PIN_DATA) == 64, "a pin's record is one cache line");
     // The row builders (rpt_pinout_rows.cpp).
     void collect_used_pins(const PIN_DATA &pin, int pin_id, bool to_file);
     void collect_unused_pins(const PIN_DATA &pin, int pin_id, bool to_file);
@@ -220,14 +234,14 @@ private:
         }
     };
     void write_row(const ROW &row, bool to_file);
-    // The row's line and cells from its fields in write_pin_row's order
-    // (inline: called from this writer's file only, and once a pin).
-    inline void put_row(const std::string_view (&fields)[15], bool to_file);
+    // The row's line and cells (inline: called from this writer's file
+    // only, and once a pin).
+    inline void put_row(const ROW &row, bool to_file);
     struct EMIT_SLOT;
     // The row's cells, the name cell showing shown_name; with the pin
     // prefix before the name (rare) out of line.
-    inline void put_cells(const std::string_view (&fields)[15], std::string_view shown_name, EMIT_SLOT *slot);
-    void put_prefixed_cells(const std::string_view (&fields)[15], EMIT_SLOT *slot);
+    inline void put_cells(const ROW &row, std::string_view shown_name, EMIT_SLOT *slot);
+    void put_prefixed_cells(const ROW &row, EMIT_SLOT *slot);
     // A line whose name is cut to its SDM or HPS pin name.
     void append_sdm_line(std::string &out, std::string_view (&values)[9]) const;
     // One pin line of the file from its values in the line's order (name,
@@ -294,6 +308,8 @@ private:
     {
         uint64_t prefix;
         int pin;
+        // The pin's record (see PIN_DATA).
+        uint32_t record;
     };
     // Keys that cut name order into runs of about equal size, chosen from a
     // sample of the pins before the first pass: run r holds the pins from
@@ -303,6 +319,24 @@ private:
     // The splitters' prefixes alone, searched first.
     std::vector<uint64_t> m_splitter_prefixes;
     void choose_splitters(size_t pin_count);
+    // Room for texts that is not cleared as it grows: each byte is written
+    // before it is read.
+    template <typename T> struct UNCLEARED : std::allocator<T>
+    {
+        template <typename U> struct rebind
+        {
+            using other = UNCLEARED<U>;
+        };
+        UNCLEARED() = default;
+        template <typename U> UNCLEARED(const UNCLEARED<U> &) {}
+        template <typename U, typename... ARGS> void construct(U *at, ARGS &&...args)
+        {
+            if constexpr (sizeof...(ARGS) == 0)
+                ::new (static_cast<void *>(at)) U;
+            else
+                ::new (static_cast<void *>(at)) U(std::forward<ARGS>(args)...);
+        }
+    };
     // What the first pass finds in one block of pins.
     struct PIN_BLOCK
     {
@@ -316,9 +350,9 @@ private:
         std::vector<uint32_t> run_begin;
         // The block's pins' sort keys, one after another (the pins' keys
         // are views of them).
-        std::vector<char> key_text;
+        std::vector<char, UNCLEARED<char>> key_text;
         // The texts of the block's pins' records.
-        std::vector<char> pin_text;
+        std::vector<char, UNCLEARED<char>> pin_text;
     };
     // The pins' records by pin id, made by the first pass, in the room the
     // process keeps for them while no other writer holds it.
@@ -331,8 +365,9 @@ private:
     void scan_pin_block(size_t index, std::vector<std::string_view> &keys);
     std::vector<PIN_BLOCK> m_pin_blocks;
     size_t m_block_pins = 0;
-    // What the legend needs of a bonded pin's pads.
-    void scan_bonded_pads(int pin_id, PIN_BLOCK &block) const;
+    // What the legend needs of a bonded pin's pad (bank: its integer item
+    // 2, null where it lacks it).
+    static void scan_bonded_pad(const DEV_PAD &pad, const int *bank, PIN_BLOCK &block);
     [[noreturn]] void pin_fault(const char *text, const char *file, int line) const;
     void pin_debug(unsigned level, const char *format, ...) const __attribute__((format(printf, 3, 4)));
     struct PIN_EVENT

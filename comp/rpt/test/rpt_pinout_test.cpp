@@ -288,6 +288,16 @@ TEST(RptPinout, RowTexts)
              f.pkg()->set_pin_int_list_data(f.add_pin("P", "", true, {pad}), 3, {3, 1});
          },
          "Pin IO Bank", "1A, 3A"},
+        {"unused transceiver pad with boolean 76 valid and off", 51,
+         [](PINOUT_FIXTURE &f) {
+             const int pad = f.add_pad("P_0", 1, {7, 75});
+             f.pad(pad)->set_bool_data(76, false);
+             f.add_pin("P", "", true, {pad});
+         },
+         "Pin Name Usage", "XCB_GND*"},
+        {"unused transceiver pad with boolean 76 on", 51,
+         [](PINOUT_FIXTURE &f) { f.add_pin("P", "", true, {f.add_pad("P_0", 1, {7, 75, 76})}); },
+         "Pin Name Usage", "XCB_VCC*"},
         {"unbonded pin of a bank", 51,
          [](PINOUT_FIXTURE &f) {
              const int pin = f.add_pin("P", "VREFB2", false);
