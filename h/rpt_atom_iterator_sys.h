@@ -235,10 +235,11 @@ inline void prefetch_name(const CDB_ATOM_NODE *atom)
 // An atom's lines are asked for ATOMS_AHEAD steps ahead, its name's text
 // NAMES_AHEAD steps ahead (its pointer read from the atom's line, which has
 // come in by then). The path into the next list goes one link per LINK_STEPS
-// steps over the last 4 * LINK_STEPS of a list.
-constexpr std::ptrdiff_t ATOMS_AHEAD = 8;
-constexpr std::ptrdiff_t NAMES_AHEAD = 4;
-constexpr std::ptrdiff_t LINK_STEPS = 2;
+// steps over the last 4 * LINK_STEPS of a list. Eight steps ahead was too
+// near: a step with its row takes less than a read from memory.
+constexpr std::ptrdiff_t ATOMS_AHEAD = 16;
+constexpr std::ptrdiff_t NAMES_AHEAD = 8;
+constexpr std::ptrdiff_t LINK_STEPS = 4;
 static_assert(ATOMS_AHEAD == 4 * LINK_STEPS);
 } // namespace rpt_detail
 
