@@ -195,10 +195,38 @@ KHD_NETLIST_SET KHD_ROUTING_SPLITTER::get_owners_for_clock_oterm(const CDB_ATOM_
     return khd_collect_clock_owners(oterm, use_new_sclk_ownership_rules());
 }
 
-KHD_CLOCK_CANDIDATES::KHD_CLOCK_CANDIDATES(const KHD_PARTITION &partition)
+KHD_CLOCK_CANDIDATES::KHD_CLOCK_CANDIDATES(const KHD_PARTITION &partition) : m_own(&partition.get_netlist())
 {
     for (const KHD_PARTITION &p : partition.tree())
         m_subtree.insert(&p.get_netlist());
+}
+
+void KHD_CLOCK_CANDIDATES::add_atom(const CDB_ATOM_NODE &atom, KHD_CLOCK_CANDIDATE_LIST &candidates) const
+{
+    for (size_t k = 0, slots = atom.get_oterm_slot_count(); k < slots; ++k)
+    {
+        const CDB_ATOM_OTERM *t = atom.get_output_term(static_cast<int>(k));
+        if (t == nullptr)
+            continue;
+        if (!is_hierarchical(atom))
+        {
+            candidates.drivers.push_back(t);
+            continue;
+        }
+        const CDB_ATOM_ITERM *inner = cdb_hier_get_equivalent_iterm(t);
+        if (inner == nullptr)
+            continue;
+        const CDB_ATOM_OTERM *source = inner->get_source(CDB_TRAVERSE::FLATTEN);
+        if (source == nullptr)
+            continue;
+        const CDB_ATOM_NETLIST *where = netlist_of(*source);
+        // A driver of a plain atom of the partition's own netlist is listed
+        // where its atom is walked.
+        if (where == m_own && !is_hierarchical(*source->get_atom()))
+            continue;
+        if (m_subtree.count(where) != 0 && candidates.beyond.insert(source).second)
+            candidates.drivers.push_back(source);
+    }
 }
 
 void KHD_CLOCK_CANDIDATES::add_atom(const CDB_ATOM_NODE &atom, KHD_OTERM_SET &candidates) const
@@ -252,8 +280,11 @@ void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KHD_OTERM_
     }
 }
 
-std::vector<char> khd_owned_clock_flags(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
-                                        const KHD_OTERM_SET *crossing_free)
+namespace
+{
+template <class LIST>
+std::vector<char> owned_flags_of(const KHD_PARTITION &partition, const LIST &candidates, bool rules,
+                                 const KHD_OTERM_SET *crossing_free)
 {
     const CDB_ATOM_NETLIST &netlist = partition.get_netlist();
     std::vector<char> flags;
@@ -261,6 +292,20 @@ std::vector<char> khd_owned_clock_flags(const KHD_PARTITION &partition, const KH
     for (const CDB_ATOM_OTERM *c : candidates)
         flags.push_back(owns_clock(netlist, *c, rules, crossing_free) ? 1 : 0);
     return flags;
+}
+} // namespace
+
+std::vector<char> khd_owned_clock_flags(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates, bool rules,
+                                        const KHD_OTERM_SET *crossing_free)
+{
+    return owned_flags_of(partition, candidates, rules, crossing_free);
+}
+
+std::vector<char> khd_owned_clock_flags(const KHD_PARTITION &partition,
+                                        const std::vector<const CDB_ATOM_OTERM *> &candidates, bool rules,
+                                        const KHD_OTERM_SET *crossing_free)
+{
+    return owned_flags_of(partition, candidates, rules, crossing_free);
 }
 
 void KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(const KHD_PARTITION *partition,

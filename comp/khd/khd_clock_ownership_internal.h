@@ -9,17 +9,28 @@
 
 class CDB_ATOM_NODE;
 
-class KHD_CLOCK_CANDIDATES
+// Candidate drivers in the order first found, each once. An atom's own
+// terminals are met once each (its atom is walked once), so only the drivers
+// found beyond crossings, few, are looked up in a set.
+struct KHD_CLOCK_CANDIDATE_LIST
+{
+    std::vector<const CDB_ATOM_OTERM *> drivers;
+    KHD_OTERM_SET beyond;
+};
+
+class KHD_API KHD_CLOCK_CANDIDATES
 {
 public:
     explicit KHD_CLOCK_CANDIDATES(const KHD_PARTITION &partition);
     // Adds the atom's candidate drivers: its own output terminals and, for a
     // crossing, the driver beyond it when that lies in the partition or one
-    // of its descendants.
+    // of its descendants. Each atom of the partition's netlist is given once.
+    void add_atom(const CDB_ATOM_NODE &atom, KHD_CLOCK_CANDIDATE_LIST &candidates) const;
     void add_atom(const CDB_ATOM_NODE &atom, KHD_OTERM_SET &candidates) const;
 
 private:
     KHD_NETLIST_SET m_subtree;
+    const CDB_ATOM_NETLIST *m_own = nullptr;
 };
 
 // The rules to use: new_rules, else the process-wide choice (made now if it
@@ -39,3 +50,6 @@ KHD_API void khd_add_owned_clock_oterms(const KHD_PARTITION &partition, const KH
 // ones is built.
 KHD_API std::vector<char> khd_owned_clock_flags(const KHD_PARTITION &partition, const KHD_OTERM_SET &candidates,
                                                 bool rules, const KHD_OTERM_SET *crossing_free = nullptr);
+KHD_API std::vector<char> khd_owned_clock_flags(const KHD_PARTITION &partition,
+                                                const std::vector<const CDB_ATOM_OTERM *> &candidates, bool rules,
+                                                const KHD_OTERM_SET *crossing_free = nullptr);

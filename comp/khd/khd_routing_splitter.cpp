@@ -251,6 +251,10 @@ const CDB_ATOM_OTERM *beyond_of(const CDB_ATOM_ITERM *load)
     return beyond != nullptr && is_crossing(load->get_atom()) ? beyond : nullptr;
 }
 
+// Terminals known to drive no crossing are noted from this many loads on: a
+// look at fewer loads again costs less than noting every terminal.
+constexpr size_t k_noted_crossing_free_loads = 8;
+
 // Calls visit(load) on the loads of the terminal's flattened fan-out in the
 // order CDB_ATOM_OTERM::fanout(FLATTEN) lists them, until visit answers
 // false, without building that list: a driver's first global load ends the
@@ -262,7 +266,7 @@ void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit, KHD_OTERM_SET
     const CDB_ATOM_FANOUT_LIST &direct = from.raw_fanout();
     if (std::none_of(direct.begin(), direct.end(), [](const CDB_ATOM_ITERM *load) { return beyond_of(load); }))
     {
-        if (crossing_free != nullptr)
+        if (crossing_free != nullptr && direct.size() >= k_noted_crossing_free_loads)
             crossing_free->insert(&from);
         for (const CDB_ATOM_ITERM *load : direct)
         {
@@ -287,7 +291,7 @@ void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit, KHD_OTERM_SET
         const CDB_ATOM_FANOUT_LIST &loads = f.oterm->raw_fanout();
         if (f.next == loads.size())
         {
-            if (!f.crossing && crossing_free != nullptr)
+            if (!f.crossing && crossing_free != nullptr && loads.size() >= k_noted_crossing_free_loads)
                 crossing_free->insert(f.oterm);
             stack.pop_back();
             continue;
@@ -489,8 +493,8 @@ namespace
 // partial-reconfiguration partition). A walk over the atoms gives each to
 // finder as well, when one is given, for the candidate clock drivers.
 bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partition, STOP_SCLKS &stops,
-                         CDB_RE_ROUTING::ID_SET &ids, const KHD_CLOCK_CANDIDATES *finder, KHD_OTERM_SET *candidates,
-                         KHD_OTERM_SET *crossing_free)
+                         CDB_RE_ROUTING::ID_SET &ids, const KHD_CLOCK_CANDIDATES *finder,
+                         KHD_CLOCK_CANDIDATE_LIST *candidates, KHD_OTERM_SET *crossing_free)
 {
     ids.clear();
     stops.forget_collected();
@@ -540,9 +544,9 @@ bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partit
 }
 
 // The stop SCLKs below each candidate driver, into own for the owned ones
-// (owned: a flag per candidate, in the set's order) and into others for the
+// (owned: a flag per candidate, in the list's order) and into others for the
 // rest.
-void classify_below_candidates(const CDB_RE_ROUTING &flat, const KHD_OTERM_SET &candidates,
+void classify_below_candidates(const CDB_RE_ROUTING &flat, const std::vector<const CDB_ATOM_OTERM *> &candidates,
                                const std::vector<char> &owned, STOP_SCLKS &stops, CDB_RE_ROUTING::SCLK_SET &others,
                                CDB_RE_ROUTING::SCLK_SET &own)
 {
@@ -581,15 +585,17 @@ void KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(const KHD_PARTITION *partiti
                                                     CDB_RE_ROUTING::SCLK_SET &others, CDB_RE_ROUTING::SCLK_SET &own,
                                                     std::optional<bool> new_rules)
 {
-    KHD_OTERM_SET owned;
-    KHD_OTERM_SET candidates;
-    KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules(partition, owned, candidates, new_rules);
-    std::vector<char> owned_flags;
-    owned_flags.reserve(candidates.size());
-    for (const CDB_ATOM_OTERM *c : candidates)
-        owned_flags.push_back(owned.count(c) != 0 ? 1 : 0);
+    GEN_PROFILER profile("KHD", "KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules",
+                         "Databases");
+    // The candidates in the order the split lists them.
+    const bool rules = khd_clock_ownership_rules(new_rules);
+    const KHD_CLOCK_CANDIDATES finder(*partition);
+    KHD_CLOCK_CANDIDATE_LIST candidates;
+    for (const CDB_ATOM_NODE *atom : partition->get_netlist().raw_nodes())
+        finder.add_atom(*atom, candidates);
+    const std::vector<char> owned_flags = khd_owned_clock_flags(*partition, candidates.drivers, rules);
     STOP_SCLKS stops(route_info, main_splitter_data());
-    classify_below_candidates(*flat, candidates, owned_flags, stops, others, own);
+    classify_below_candidates(*flat, candidates.drivers, owned_flags, stops, others, own);
 }
 
 CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *partition)
@@ -608,7 +614,7 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
     // crossing spare the ownership walk reading those loads again.
     STOP_SCLKS stops(route_info, main_splitter_data());
     const KHD_CLOCK_CANDIDATES finder(*partition);
-    KHD_OTERM_SET candidates;
+    KHD_CLOCK_CANDIDATE_LIST candidates;
     CDB_RE_ROUTING::ID_SET clock_paths;
     KHD_OTERM_SET crossing_free;
     const bool gathered =
@@ -642,9 +648,9 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
             for (const CDB_ATOM_NODE *atom : netlist.raw_nodes())
                 finder.add_atom(*atom, candidates);
         }
-        owned = khd_owned_clock_flags(*partition, candidates, rules, &crossing_free);
+        owned = khd_owned_clock_flags(*partition, candidates.drivers, rules, &crossing_free);
     }
-    classify_below_candidates(*flat, candidates, owned, stops, others, own);
+    classify_below_candidates(*flat, candidates.drivers, owned, stops, others, own);
     flat->extract_partition(netlist, *re_routing, std::move(clock_paths), std::move(others), std::move(own));
     return re_routing.release();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "khd_clock_ownership_internal.h"
 #include "khd_root_sys.h"
 #include "khd_routing_split_fixture.h"
@@ -91,6 +93,57 @@ TEST(KhdClockOwnership, ADriverWhoseLoadsStayInItsNetlistIsOwnedThereAlone)
                 EXPECT_EQ(flags, expected) << rules << (crossing_free != nullptr);
             }
         }
+    }
+}
+
+// The candidate list holds what the set holds, each driver once, in the
+// order first found: a top driver that comes back to the top through the
+// child (into an input port, out of an output port) is listed once, where
+// its own atom is walked, whether the black box comes before or after it.
+TEST(KhdClockOwnership, CandidateListHoldsEachDriverOnceInTheOrderFound)
+{
+    for (bool driver_first : {true, false})
+    {
+        KHD_SPLIT_DESIGN d;
+        CDB_ATOM_NODE *early = d.node(*d.top, "early", 0, 1);
+        d.build_topologies();
+        CDB_ATOM_BOUNDARY_PORT *in3 = d.port("in3", CDB_PORT_DIRECTION_INPUT);
+        CDB_ATOM_BOUNDARY_PORT *out3 = d.port("out3", CDB_PORT_DIRECTION_OUTPUT);
+        d.child->connect(in3->get_inner_oterm(), out3->get_inner_iterm());
+        CDB_ATOM_NODE *sink = d.node(*d.top, "sink", 1, 0, true);
+        d.top->connect(d.bb->get_output_pin(out3), sink->iterms()[0]);
+        CDB_ATOM_NODE *late = d.node(*d.top, "late", 0, 1);
+        CDB_ATOM_NODE *through = driver_first ? early : late;
+        d.top->connect(through->oterms()[0], d.bb->get_input_pin(in3));
+        for (KHD_PARTITION *p : {&d.top_partition(), &d.child_partition()})
+        {
+            const KHD_CLOCK_CANDIDATES finder(*p);
+            KHD_CLOCK_CANDIDATE_LIST list;
+            KHD_OTERM_SET set;
+            for (const CDB_ATOM_NODE *atom : p->get_netlist().raw_nodes())
+            {
+                finder.add_atom(*atom, list);
+                finder.add_atom(*atom, set);
+            }
+            EXPECT_EQ(list.drivers.size(), set.size()) << driver_first;
+            EXPECT_EQ(KHD_OTERM_SET(list.drivers.begin(), list.drivers.end()), set) << driver_first;
+        }
+        const KHD_CLOCK_CANDIDATES finder(d.top_partition());
+        KHD_CLOCK_CANDIDATE_LIST list;
+        for (const CDB_ATOM_NODE *atom : d.top->raw_nodes())
+            finder.add_atom(*atom, list);
+        EXPECT_EQ(std::count(list.drivers.begin(), list.drivers.end(), through->oterms()[0]), 1) << driver_first;
+        // Own drivers in the netlist's order, then the child's driver found
+        // beyond the black box after the black box's place.
+        std::vector<const CDB_ATOM_OTERM *> expected;
+        for (const CDB_ATOM_NODE *atom : d.top->raw_nodes())
+        {
+            if (atom == d.bb)
+                expected.push_back(d.cdrv->oterms()[0]);
+            else if (atom->get_oterm_slot_count() != 0)
+                expected.push_back(atom->oterms()[0]);
+        }
+        EXPECT_EQ(list.drivers, expected) << driver_first;
     }
 }
 
