@@ -610,9 +610,36 @@ struct CDB_ATOM_STORED_FORM
         return true;
     }
 
+    // Room in the netlist's block for what a read makes (atoms, terminals,
+    // runs of pointers), taken here while the block has it: block_alloc,
+    // out of line, makes the next block.
+    [[gnu::always_inline]] static void *block_room(CDB_ATOM_NETLIST &nl, size_t bytes)
+    {
+        constexpr size_t align = alignof(void *);
+        bytes = (bytes + align - 1) & ~(align - 1);
+        if (bytes > nl.m_block_left || bytes == 0) [[unlikely]]
+            return nl.block_alloc(bytes, 0);
+        void *at = nl.m_block_at;
+        nl.m_block_at += bytes;
+        nl.m_block_left -= bytes;
+        return at;
+    }
+
+    // A plain atom made in the block (the others as make_node makes them).
+    [[gnu::always_inline]] static CDB_ATOM_NODE *make_read_node(CDB_ATOM_NETLIST &nl, std::string_view name, int type)
+    {
+        if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT) [[unlikely]]
+            return nl.make_node(name, type, nullptr, true);
+        const auto id = nl.m_id_base + static_cast<int32_t>(nl.m_nodes.size());
+        auto *node = new (block_room(nl, sizeof(CDB_ATOM_NODE))) CDB_ATOM_NODE(&nl, id, name, type);
+        node->m_in_block = true;
+        nl.m_nodes.push_back(node);
+        return node;
+    }
+
     // A terminal slot's state byte and, for a slot that holds a terminal,
     // its port type and flags; the state is 0 for an empty slot.
-    static bool read_slot(READER &r, uint8_t &state, int &port_type, uint32_t &flags)
+    [[gnu::always_inline]] static bool read_slot(READER &r, uint8_t &state, int &port_type, uint32_t &flags)
     {
         uint64_t word = 0;
         if (!r.byte(state))
@@ -637,7 +664,7 @@ struct CDB_ATOM_STORED_FORM
         if (!r.count(slots, 1) || slots > std::numeric_limits<int32_t>::max())
             return false;
         if (slots > 1)
-            terms.use_storage(static_cast<TERM **>(nl.block_alloc(slots * sizeof(TERM *), 0)),
+            terms.use_storage(static_cast<TERM **>(block_room(nl, slots * sizeof(TERM *))),
                               static_cast<uint32_t>(slots));
         for (size_t k = 0; k < slots; ++k)
         {
@@ -651,7 +678,7 @@ struct CDB_ATOM_STORED_FORM
                 terms.push_back(nullptr);
                 continue;
             }
-            auto *t = new (nl.block_alloc(sizeof(TERM), 0)) TERM(&n, port_type, static_cast<int>(k));
+            auto *t = new (block_room(nl, sizeof(TERM))) TERM(&n, port_type, static_cast<int>(k));
             t->m_in_block = true;
             terms.push_back(t);
             t->m_flags = flags;
@@ -709,7 +736,7 @@ struct CDB_ATOM_STORED_FORM
             if (!r.int32(type) || !r.view(name) || !r.byte(mark) || !r.byte(flag_byte) || !r.int32(id_offset) ||
                 id_offset != 0)
                 return false;
-            CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr, true);
+            CDB_ATOM_NODE &n = *make_read_node(nl, name, type);
             n.m_netlist = &owner;
             n.m_unresolved = (mark & MARK_UNRESOLVED) != 0;
             n.m_termination_block = (mark & MARK_TERMINATION_BLOCK) != 0;
@@ -779,7 +806,7 @@ struct CDB_ATOM_STORED_FORM
                     // is read.
                     if (fanout > 1)
                         t.m_fanout.use_storage(
-                            static_cast<CDB_ATOM_ITERM **>(nl.block_alloc(fanout * sizeof(CDB_ATOM_ITERM *), 0)),
+                            static_cast<CDB_ATOM_ITERM **>(block_room(nl, fanout * sizeof(CDB_ATOM_ITERM *))),
                             static_cast<uint32_t>(fanout));
                     for (size_t f = 0; f < fanout; ++f)
                     {
