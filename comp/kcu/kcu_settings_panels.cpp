@@ -338,6 +338,31 @@ void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
     // Variables listed nowhere have no trait while none is set: those are
     // passed over without asking.
     const int unlisted = acf_any_trait_set() ? INT32_MAX : acf_first_unlisted_variable();
+    const auto is_candidate = [&c, &run](int type) {
+        const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(type);
+        return acf_variable_has_any_trait(variable, c.traits) &&
+               acf_is_variable_allowed_in_section_type(variable, run.section_type) &&
+               acf_variable_includes_family(variable, c.family) &&
+               !acf_test_variable_trait_of(variable, TRAIT_NOT_IN_TOOL_SETTINGS);
+    };
+    const HDB_SECTION &section = *run.run.section;
+    if (const int *variables = section.get_variables())
+    {
+        // The section's list of variables decides; a record is read only
+        // when its variable may show (the list is read in order, which the
+        // processor fetches ahead unasked).
+        for (size_t i = run.run.begin; i < run.run.end; ++i)
+        {
+            if (variables[i] >= unlisted || !is_candidate(variables[i]))
+                continue;
+            const HDB_ASSIGNMENT *assignment = section.get_assignment(i);
+            if (assignment == nullptr)
+                run.run.saw_null = true;
+            else
+                run.candidates.push_back(assignment);
+        }
+        return;
+    }
     for (size_t i = run.run.begin; i < run.run.end; ++i)
     {
         // Most records take a compare: the loads of many are asked for at
@@ -348,13 +373,7 @@ void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
             run.run.saw_null = true;
             continue;
         }
-        if (assignment->get_variable() >= unlisted)
-            continue;
-        const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment->get_variable());
-        if (acf_variable_has_any_trait(variable, c.traits) &&
-            acf_is_variable_allowed_in_section_type(variable, run.section_type) &&
-            acf_variable_includes_family(variable, c.family) &&
-            !acf_test_variable_trait_of(variable, TRAIT_NOT_IN_TOOL_SETTINGS))
+        if (assignment->get_variable() < unlisted && is_candidate(assignment->get_variable()))
             run.candidates.push_back(assignment);
     }
 }

@@ -15,6 +15,7 @@ bool HDB_SECTION::destroy_assignment(HDB_ASSIGNMENT *assignment)
         if (indexed != m_untargeted.end() && indexed->second == assignment)
             m_untargeted_known = false;
     }
+    m_variables.erase(m_variables.begin() + (it - m_assignments.begin()));
     m_assignments.erase(it);
     return true;
 }

@@ -46,12 +46,15 @@ HDB_ASSIGNMENT *HDB_SECTION::first_untargeted(int variable)
     if (!m_untargeted_known)
     {
         m_untargeted.clear();
-        for (const auto &a : m_assignments)
+        for (size_t i = 0; i < m_assignments.size(); ++i)
         {
+            const HDB_ASSIGNMENT *a = m_assignments[i].get();
+            m_variables[i] = a->get_variable();
             if (a->get_target().empty())
-                m_untargeted.emplace(a->get_variable(), a.get());
+                m_untargeted.emplace(a->get_variable(), m_assignments[i].get());
         }
         m_untargeted_known = true;
+        m_variables_known = true;
     }
     auto it = m_untargeted.find(variable);
     return it == m_untargeted.end() ? nullptr : it->second;

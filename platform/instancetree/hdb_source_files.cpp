@@ -150,6 +150,7 @@ HDB_ASSIGNMENT *HDB_SECTION::create_assignment(const HDB_CREATE_ASGN_INFO &info)
     a->m_holder.section = this;
     HDB_ASSIGNMENT *made = a.get();
     m_assignments.push_back(std::move(a));
+    m_variables.push_back(info.variable);
     // The index keeps the first untargeted record of a variable.
     if (m_untargeted_known && made->get_target().empty())
         m_untargeted.emplace(made->get_variable(), made);

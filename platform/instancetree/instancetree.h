@@ -726,6 +726,12 @@ public:
     // no list of their own: index < get_assignment_count().
     size_t get_assignment_count() const { return m_assignments.size(); }
     HDB_ASSIGNMENT *get_assignment(size_t index) const { return m_assignments[index].get(); }
+    // The records' variables in the same order, so that a walk deciding on
+    // the variable first reads four bytes a record instead of the record's
+    // line; null while a held record's variable or target was overwritten
+    // in place since (until the section's index is made again): read the
+    // records then.
+    const int *get_variables() const { return m_variables_known ? m_variables.data() : nullptr; }
     // Child sections, in the order made; create_section makes one when absent.
     HDB_SECTION *create_section(int type, const std::string &name);
     // Derived options of the synthesis section (type 12) fall back on the
@@ -747,13 +753,20 @@ private:
     // made on first use and made again after a record's variable or target
     // changed or an indexed record went.
     HDB_ASSIGNMENT *first_untargeted(int variable);
-    void forget_untargeted() { m_untargeted_known = false; }
+    void forget_untargeted()
+    {
+        m_untargeted_known = false;
+        m_variables_known = false;
+    }
     int m_type;
     std::string m_name;
     std::vector<std::unique_ptr<HDB_ASSIGNMENT>> m_assignments;
     std::vector<std::unique_ptr<HDB_SECTION>> m_child_sections;
     std::unordered_map<int, HDB_ASSIGNMENT *> m_untargeted;
     bool m_untargeted_known = false;
+    // One a record, whether known or not.
+    std::vector<int> m_variables;
+    bool m_variables_known = true;
 };
 
 

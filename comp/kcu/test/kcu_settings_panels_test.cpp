@@ -102,6 +102,27 @@ TEST(KcuSettingsPanels, ChipValueWinsAndReportTypesSelect)
     EXPECT_EQ(run.table(FITTER_CATEGORIES, none), (ROWS{SETTINGS_HEADER, {"Device", "D1"}}));
 }
 
+TEST(KcuSettingsPanels, RecordsChangedInPlaceShowAsTheyAreNow)
+{
+    // The walk decides on the section's list of variables while it is
+    // known, and on the records themselves after one changed in place.
+    SETTINGS_RUN run;
+    run.set(500, "Off");
+    run.set(1194, "ON"); // never a tool setting
+    const ROWS before{SETTINGS_HEADER, {"Auto Packed Registers", "Off", "AUTO"}, {"Device", "AUTO"}};
+    EXPECT_EQ(run.table(), before);
+    HDB_SECTION *globals = run.ns->find_section(6, "");
+    ASSERT_NE(globals, nullptr);
+    globals->find_assignment(500)[0]->set_variable(1194);
+    globals->find_assignment(1194)[1]->set_variable(500);
+    const ROWS swapped{SETTINGS_HEADER, {"Auto Packed Registers", "On", "AUTO"}, {"Device", "AUTO"}};
+    EXPECT_EQ(run.table(), swapped);
+    // Recorded again, the list is made anew.
+    run.set(1194, "OFF");
+    ASSERT_NE(globals->get_variables(), nullptr);
+    EXPECT_EQ(run.table(), swapped);
+}
+
 TEST(KcuSettingsPanels, DeviceRowByCategories)
 {
     const uint8_t four_first[] = {0, 4, 5, 24};

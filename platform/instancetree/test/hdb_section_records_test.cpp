@@ -13,6 +13,21 @@ std::vector<std::pair<int, std::string>> records(const HDB_SECTION &s)
         out.emplace_back(a->get_variable(), a->get_value_str());
     return out;
 }
+
+// The section's list of variables: null, or the records' variables in order.
+::testing::AssertionResult variables_listed(const HDB_SECTION &s, bool known)
+{
+    const int *variables = s.get_variables();
+    if ((variables != nullptr) != known && s.get_assignment_count() != 0)
+        return ::testing::AssertionFailure() << "list " << (known ? "missing" : "kept after a change in place");
+    for (size_t i = 0; variables != nullptr && i < s.get_assignment_count(); ++i)
+    {
+        if (variables[i] != s.get_assignment(i)->get_variable())
+            return ::testing::AssertionFailure() << "record " << i << " listed as " << variables[i] << ", is "
+                                                 << s.get_assignment(i)->get_variable();
+    }
+    return ::testing::AssertionSuccess();
+}
 } // namespace
 
 TEST(HdbSectionRecords, RevisionAssignmentsAreRecorded)
@@ -121,26 +136,32 @@ TEST(HdbSectionRecords, RecordingFindsTheFirstUntargetedRecordInOrder)
     EXPECT_EQ(s.record_assignment(685, "3.0"), made685);
     EXPECT_EQ(s.record_assignment(544, "2"), r544);
     EXPECT_EQ(records(s), (R{{544, "t"}, {544, "2"}, {685, "x"}, {685, "3.0"}, {685, "4.0"}}));
+    EXPECT_TRUE(variables_listed(s, true));
 
     // The first record goes: the next one in order is the variable's.
     ASSERT_TRUE(s.destroy_assignment(made685));
+    EXPECT_TRUE(variables_listed(s, true));
     EXPECT_EQ(s.record_assignment(685, "5.0"), second685);
     // An earlier record loses its target, a later one changes variable.
     targeted->set_target("");
     EXPECT_EQ(s.record_assignment(544, "3"), targeted);
     second685->set_variable(10);
+    EXPECT_TRUE(variables_listed(s, false));
     EXPECT_EQ(s.record_assignment(10, "ON"), second685);
     HDB_ASSIGNMENT *new685 = s.record_assignment(685, "6.0");
     EXPECT_EQ(records(s), (R{{544, "3"}, {544, "2"}, {685, "x"}, {10, "ON"}, {685, "6.0"}}));
+    EXPECT_TRUE(variables_listed(s, true));
     // The first record gains a target; one overwritten with a copy of
     // another takes that one's variable and target.
     targeted->set_target("a");
     EXPECT_EQ(s.record_assignment(544, "4"), r544);
     *r544 = *new685;
+    EXPECT_TRUE(variables_listed(s, false));
     EXPECT_EQ(s.record_assignment(685, "7.0"), r544);
     HDB_ASSIGNMENT *new544 = s.record_assignment(544, "5");
     EXPECT_EQ(new544, s.get_assignments().back());
     EXPECT_EQ(records(s), (R{{544, "3"}, {685, "7.0"}, {685, "x"}, {10, "ON"}, {685, "6.0"}, {544, "5"}}));
+    EXPECT_TRUE(variables_listed(s, true));
     // A copy is no record of the section: changing it changes nothing there.
     HDB_ASSIGNMENT copy = *new685;
     copy.set_target("z");
