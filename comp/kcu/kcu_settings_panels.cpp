@@ -558,6 +558,9 @@ struct NON_DEFAULT_RUN
     NAME_TEXT names;
     std::vector<NON_DEFAULT_ENTRY> entries;
     std::vector<NON_DEFAULT_KEY> keys;
+    // The prefixes of some of its sorted keys, evenly spaced, from which
+    // the pieces are cut.
+    std::vector<uint64_t> sample;
     RUN_TEXTS texts;
 
     std::string_view name_of(const NON_DEFAULT_KEY &key) const
@@ -991,13 +994,6 @@ void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count,
 // A few pieces' keys and as many for their sort.
 using KEY_ROOM = THREAD_ROOM<NON_DEFAULT_KEY, 32 * RUN_LENGTH>;
 
-// A run's keys sorted by name, as found among equal names.
-void sort_run(NON_DEFAULT_RUN &run)
-{
-    KEY_ROOM scratch(run.keys.size());
-    sort_by_name(run.keys.data(), scratch.data(), run.keys.size(),
-                 [&run](const NON_DEFAULT_KEY &key) { return run.name_of(key); });
-}
 
 // The name of a key's entry.
 struct NAME_OF_KEY
@@ -1015,61 +1011,62 @@ struct NAME_OF_KEY
 // the runs' order and sorted, they keep the order found among equal names.
 constexpr size_t PIECE_SAMPLE_STEP = 64;
 
+// A run's keys sorted by name, as found among equal names, and its sample
+// of them.
+void sort_run(NON_DEFAULT_RUN &run)
+{
+    KEY_ROOM scratch(run.keys.size());
+    sort_by_name(run.keys.data(), scratch.data(), run.keys.size(),
+                 [&run](const NON_DEFAULT_KEY &key) { return run.name_of(key); });
+    // Taken here, while the keys are in this thread's cache: the thread
+    // cutting the pieces reads the samples alone, while the others wait.
+    run.sample.clear();
+    for (size_t k = PIECE_SAMPLE_STEP / 2; k < run.keys.size(); k += PIECE_SAMPLE_STEP)
+        run.sample.push_back(run.keys[k].prefix);
+}
+
+// The pieces by the least prefix of each but the first; each piece finds
+// its part of every run's keys as it is made.
 struct NON_DEFAULT_PIECES
 {
-    // Where each piece's keys begin in the sorted keys, and where they end.
-    std::vector<size_t> begin;
-    // The part [first, second) of run r's keys in piece p at p * runs + r.
-    std::vector<std::pair<size_t, size_t>> parts;
+    std::vector<uint64_t> bounds;
+    // The keys of all pieces.
+    size_t keys = 0;
 
-    size_t count() const { return begin.size() - 1; }
+    size_t count() const { return bounds.size() + 1; }
+    // The part [first, last) of a run's sorted keys in piece p.
+    std::pair<size_t, size_t> part(const std::vector<NON_DEFAULT_KEY> &run_keys, size_t p) const
+    {
+        const auto at = [&run_keys](uint64_t bound) {
+            return static_cast<size_t>(
+                std::lower_bound(run_keys.begin(), run_keys.end(), bound,
+                                 [](const NON_DEFAULT_KEY &key, uint64_t least) { return key.prefix < least; }) -
+                run_keys.begin());
+        };
+        return {p == 0 ? 0 : at(bounds[p - 1]), p == bounds.size() ? run_keys.size() : at(bounds[p])};
+    }
 };
 
 NON_DEFAULT_PIECES cut_into_pieces(const std::vector<NON_DEFAULT_RUN> &runs)
 {
-    size_t count = 0;
+    NON_DEFAULT_PIECES cut;
     for (const NON_DEFAULT_RUN &run : runs)
-        count += run.keys.size();
-    KCU_REQUIRE(count <= UINT32_MAX, "non-default rows can be counted");
-    // The least prefix of each piece but the first.
-    std::vector<uint64_t> bounds;
-    const size_t wanted = part_count(count);
+        cut.keys += run.keys.size();
+    KCU_REQUIRE(cut.keys <= UINT32_MAX, "non-default rows can be counted");
+    const size_t wanted = part_count(cut.keys);
     if (wanted > 1)
     {
         std::vector<uint64_t> sample;
         for (const NON_DEFAULT_RUN &run : runs)
-            for (size_t k = PIECE_SAMPLE_STEP / 2; k < run.keys.size(); k += PIECE_SAMPLE_STEP)
-                sample.push_back(run.keys[k].prefix);
+            sample.insert(sample.end(), run.sample.begin(), run.sample.end());
         std::sort(sample.begin(), sample.end());
         for (size_t p = 1; p < wanted && !sample.empty(); ++p)
         {
             const uint64_t bound = sample[p * sample.size() / wanted];
-            if (bounds.empty() || bound > bounds.back())
-                bounds.push_back(bound);
+            if (cut.bounds.empty() || bound > cut.bounds.back())
+                cut.bounds.push_back(bound);
         }
     }
-    const size_t pieces = bounds.size() + 1;
-    NON_DEFAULT_PIECES cut{std::vector<size_t>(pieces + 1, 0),
-                           std::vector<std::pair<size_t, size_t>>(pieces * runs.size())};
-    for (size_t r = 0; r < runs.size(); ++r)
-    {
-        const std::vector<NON_DEFAULT_KEY> &keys = runs[r].keys;
-        size_t first = 0;
-        for (size_t p = 0; p < pieces; ++p)
-        {
-            size_t last = keys.size();
-            if (p < bounds.size())
-                last = static_cast<size_t>(
-                    std::lower_bound(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end(), bounds[p],
-                                     [](const NON_DEFAULT_KEY &key, uint64_t bound) { return key.prefix < bound; }) -
-                    keys.begin());
-            cut.parts[p * runs.size() + r] = {first, last};
-            cut.begin[p + 1] += last - first;
-            first = last;
-        }
-    }
-    for (size_t p = 0; p < pieces; ++p)
-        cut.begin[p + 1] += cut.begin[p];
     return cut;
 }
 
@@ -1079,7 +1076,7 @@ struct NON_DEFAULT_ROWS
     const std::vector<NON_DEFAULT_RUN> &runs;
     const NON_DEFAULT_PIECES &pieces;
 
-    size_t size() const { return pieces.begin.back(); }
+    size_t size() const { return pieces.keys; }
 
     // Rows of plain texts, one block each with its texts in it, made a few
     // dozen at a time.
@@ -1089,14 +1086,19 @@ struct NON_DEFAULT_ROWS
     // Piece p's keys sorted, and its rows into its batch.
     void make_piece(size_t p, RDB_VALUE_ROW_BATCH &batch) const
     {
-        const size_t begin = pieces.begin[p];
-        const size_t count = pieces.begin[p + 1] - begin;
+        std::vector<std::pair<size_t, size_t>> parts(runs.size());
+        size_t count = 0;
+        for (size_t r = 0; r < runs.size(); ++r)
+        {
+            parts[r] = pieces.part(runs[r].keys, p);
+            count += parts[r].second - parts[r].first;
+        }
         KEY_ROOM room(2 * count);
         NON_DEFAULT_KEY *const keys = room.data();
         size_t at = 0;
         for (size_t r = 0; r < runs.size(); ++r)
         {
-            const auto [first, last] = pieces.parts[p * runs.size() + r];
+            const auto [first, last] = parts[r];
             const NON_DEFAULT_KEY *from = runs[r].keys.data();
             std::copy(from + first, from + last, keys + at);
             at += last - first;
