@@ -22,6 +22,7 @@
 // made. A failed read leaves the netlist as it was.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -163,6 +164,24 @@ public:
         // With the longest varint's room left, no byte needs its own bound check.
         if (left() >= 10)
         {
+            // Up to eight bytes (a bit word with a high bit, say) as one
+            // word: its 7-bit groups joined in three steps.
+            uint64_t w = 0;
+            std::memcpy(&w, m_p, sizeof w);
+            const uint64_t ends = ~w & 0x8080808080808080ull;
+            if (std::endian::native == std::endian::little && ends != 0)
+            {
+                const unsigned bytes = (static_cast<unsigned>(__builtin_ctzll(ends)) >> 3) + 1;
+                if (bytes < 8)
+                    w &= (uint64_t{1} << (bytes * 8)) - 1;
+                w &= 0x7f7f7f7f7f7f7f7full;
+                w = ((w & 0x7f007f007f007f00ull) >> 1) | (w & 0x007f007f007f007full);
+                w = ((w & 0x3fff00003fff0000ull) >> 2) | (w & 0x00003fff00003fffull);
+                w = ((w & 0x0fffffff00000000ull) >> 4) | (w & 0x000000000fffffffull);
+                m_p += bytes;
+                v = w;
+                return true;
+            }
             const uint8_t *p = m_p;
             uint64_t x = 0;
             for (int shift = 0; shift < 64; shift += 7)

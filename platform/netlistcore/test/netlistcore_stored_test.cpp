@@ -245,6 +245,37 @@ TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
     });
 }
 
+// Values of every stored length (one to ten bytes) read back as written:
+// masks and bit words of each width, locations of each magnitude and sign.
+TEST(NetlistcoreStored, ValuesOfEveryWidthReadBackEqual)
+{
+    CDB_ATOM_NETLIST nl;
+    for (int k = 0; k < 64; ++k)
+    {
+        const uint64_t high = uint64_t{1} << k;
+        CDB_ATOM_NODE *atom = nl.add_node("a" + std::to_string(k), CDB_ATOM_TYPE_LUT);
+        atom->set_lut_mask(high | (high - 1) / 3);
+        atom->set_bit(k);
+        const int32_t location = static_cast<int32_t>((k % 2 == 0 ? 1 : -1) * static_cast<int64_t>(high % 0x7fffffff));
+        atom->set_location_index(location);
+    }
+    const std::string bytes = stored(nl);
+    CDB_ATOM_NETLIST back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    ASSERT_EQ(back.size(), nl.size());
+    for (size_t i = 0; i < nl.size(); ++i)
+    {
+        const CDB_ATOM_NODE &a = *nl.raw_nodes()[i];
+        const CDB_ATOM_NODE &b = *back.raw_nodes()[i];
+        EXPECT_EQ(b.get_lut_mask(), a.get_lut_mask()) << i;
+        EXPECT_EQ(b.get_location_index(), a.get_location_index()) << i;
+        EXPECT_EQ(b.test_bit(static_cast<int>(i)), true) << i;
+    }
+    std::string why;
+    EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << why;
+    EXPECT_EQ(stored(back), bytes);
+}
+
 // The equality sees each kind of change.
 TEST(NetlistcoreStored, EqualityNoticesEachKindOfChange)
 {
