@@ -132,17 +132,13 @@ void RPT_PINOUT_WRITER::make_number_tables()
         m_voltage_table.push_back(dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage)));
 }
 
-int RPT_PINOUT_WRITER::vccio_voltage(int bank) const
+int RPT_PINOUT_WRITER::other_vccio_voltage(int bank) const
 {
-    if (bank >= 0 && static_cast<size_t>(bank) < m_vccio_table.size())
-        return m_vccio_table[static_cast<size_t>(bank)];
     return m_cut_io->get_vccio_voltage_at_io_bank(bank, m_pkg_info);
 }
 
-const std::string &RPT_PINOUT_WRITER::bank_name(int bank) const
+const std::string &RPT_PINOUT_WRITER::other_bank_name(int bank) const
 {
-    if (bank >= 0 && static_cast<size_t>(bank) < m_bank_table.size())
-        return m_bank_table[static_cast<size_t>(bank)];
     EMIT_SLOT *slot = s_slot;
     std::map<int, std::string> &names = slot != nullptr ? slot->bank_names : m_bank_names;
     auto it = names.find(bank);
@@ -151,10 +147,8 @@ const std::string &RPT_PINOUT_WRITER::bank_name(int bank) const
     return it->second;
 }
 
-const std::string &RPT_PINOUT_WRITER::voltage_text(int voltage) const
+const std::string &RPT_PINOUT_WRITER::other_voltage_text(int voltage) const
 {
-    if (voltage >= 0 && static_cast<size_t>(voltage) < m_voltage_table.size())
-        return m_voltage_table[static_cast<size_t>(voltage)];
     EMIT_SLOT *slot = s_slot;
     std::map<int, std::string> &texts = slot != nullptr ? slot->voltage_texts : m_voltage_texts;
     auto it = texts.find(voltage);

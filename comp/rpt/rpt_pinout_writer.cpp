@@ -3,6 +3,7 @@
 #include "rpt_pinout_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdarg>
@@ -610,6 +611,13 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // is not cleared first.
     m_pin_data.reset(take_pin_room(pins));
     choose_splitters(pins);
+    std::array<uint32_t, 257> splitters_of_byte;
+    for (size_t b = 0, k = 0; b < splitters_of_byte.size(); ++b)
+    {
+        while (k < m_splitter_prefixes.size() && (m_splitter_prefixes[k] >> 56) < b)
+            ++k;
+        splitters_of_byte[b] = static_cast<uint32_t>(k);
+    }
     m_pin_blocks.clear();
     m_block_pins = std::max(s_pin_block_pins, (pins + s_pin_blocks - 1) / s_pin_blocks);
     m_pin_blocks.resize((pins + m_block_pins - 1) / m_block_pins);
@@ -657,7 +665,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
             return;
         }
         if (block >= name_blocks)
-            return scan_pin_block(block - name_blocks, keys);
+            return scan_pin_block(block - name_blocks, keys, splitters_of_byte.data());
         const size_t last = std::min(pin_names.size(), (block + 1) * s_name_block);
         for (size_t i = block * s_name_block; i < last && !package_delay.load(std::memory_order_relaxed); ++i)
         {
@@ -918,7 +926,8 @@ inline size_t write_sort_key(std::string_view name, char *to, uint64_t &prefix)
 }
 } // namespace
 
-void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_view> &keys)
+void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_view> &keys,
+                                       const uint32_t *splitters_of_byte)
 {
     PIN_BLOCK &block = m_pin_blocks[index];
     const size_t first = index * m_block_pins;
@@ -1035,11 +1044,13 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
         used += key_size;
         key_end[p - first] = static_cast<uint32_t>(used);
         prefixes[p - first] = entry.prefix;
-        // The first splitter after the pin: by the prefixes alone, then
-        // by the whole keys among splitters of the pin's prefix.
+        // The first splitter after the pin: by the prefixes alone (among
+        // the splitters of the prefix's first byte), then by the whole keys
+        // among splitters of the pin's prefix.
         const uint64_t *prefix = m_splitter_prefixes.data();
-        size_t low = 0;
-        for (size_t n = m_splitter_prefixes.size(); n > 0;)
+        const size_t first_byte = entry.prefix >> 56;
+        size_t low = splitters_of_byte[first_byte];
+        for (size_t n = splitters_of_byte[first_byte + 1] - low; n > 0;)
         {
             const size_t half = n / 2;
             const bool before = prefix[low + half] < entry.prefix;
@@ -1144,25 +1155,26 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     // A few pins a run, spread over the pin ids.
     const size_t samples = runs * 4;
     std::vector<std::string> sample_keys(samples);
+    // A sample's record is the index of its key.
     std::vector<SORT_ENTRY> sample(samples);
     for (size_t i = 0; i < samples; ++i)
     {
         const int pin = static_cast<int>(i * pin_count / samples);
         sample_keys[i] = pin_sort_key(pin);
-        sample[i] = SORT_ENTRY{key_prefix(sample_keys[i]), pin, 0};
+        sample[i] = SORT_ENTRY{key_prefix(sample_keys[i]), pin, static_cast<uint32_t>(i)};
     }
-    std::vector<size_t> index(samples);
-    for (size_t i = 0; i < samples; ++i)
-        index[i] = i;
-    std::sort(index.begin(), index.end(), [&](size_t a, size_t b) {
-        return name_before(sample[a], sample_keys[a], sample[b], sample_keys[b]);
+    std::sort(sample.begin(), sample.end(), [&](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+        return name_before(a, sample_keys[a.record], b, sample_keys[b.record]);
     });
+    m_splitters.reserve(runs - 1);
+    m_splitter_prefixes.reserve(runs - 1);
+    m_splitter_keys.reserve(runs - 1);
     for (size_t r = 1; r < runs; ++r)
     {
-        const size_t i = index[r * samples / runs];
-        m_splitters.push_back(sample[i]);
-        m_splitter_prefixes.push_back(sample[i].prefix);
-        m_splitter_keys.push_back(sample_keys[i]);
+        const SORT_ENTRY &splitter = sample[r * samples / runs];
+        m_splitters.push_back(splitter);
+        m_splitter_prefixes.push_back(splitter.prefix);
+        m_splitter_keys.push_back(std::move(sample_keys[splitter.record]));
     }
 }
 

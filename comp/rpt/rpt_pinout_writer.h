@@ -269,8 +269,22 @@ private:
     // when it is made; test_pin is whether the pin has boolean item 30.
     std::string_view unused_pad_usage(bool test_pin, const PAD_DATA &pad, std::string &own) const;
     void unbonded_row(const PIN_DATA &pin, int pin_id, ROW &row) const;
-    const std::string &bank_name(int bank) const;
-    const std::string &voltage_text(int voltage) const;
+    // A bank's and a voltage's texts: from the tables made before the pins
+    // are given out (inline: asked for most pins), else made by number.
+    const std::string &bank_name(int bank) const
+    {
+        if (bank >= 0 && static_cast<size_t>(bank) < m_bank_table.size())
+            return m_bank_table[static_cast<size_t>(bank)];
+        return other_bank_name(bank);
+    }
+    const std::string &voltage_text(int voltage) const
+    {
+        if (voltage >= 0 && static_cast<size_t>(voltage) < m_voltage_table.size())
+            return m_voltage_table[static_cast<size_t>(voltage)];
+        return other_voltage_text(voltage);
+    }
+    const std::string &other_bank_name(int bank) const;
+    const std::string &other_voltage_text(int voltage) const;
     std::string_view get_pin_prefix(const PAD_DATA &pad) const;
     std::string_view direction_text(const CDB_ATOM_NODE *atom) const;
     std::string io_standard_text(const CDB_ATOM_NODE *atom, const PAD_DATA &pad) const;
@@ -362,7 +376,9 @@ private:
     };
     std::unique_ptr<PIN_DATA[], PIN_ROOM_RELEASE> m_pin_data;
     static PIN_DATA *take_pin_room(size_t pins);
-    void scan_pin_block(size_t index, std::vector<std::string_view> &keys);
+    // Pins of block index; splitters_of_byte[b] is the first splitter whose
+    // prefix's first byte is b or more (b up to 256).
+    void scan_pin_block(size_t index, std::vector<std::string_view> &keys, const uint32_t *splitters_of_byte);
     std::vector<PIN_BLOCK> m_pin_blocks;
     size_t m_block_pins = 0;
     // What the legend needs of a bonded pin's pad (bank: its integer item
@@ -451,5 +467,11 @@ private:
     std::vector<std::string> m_voltage_table;
     std::vector<int> m_vccio_table;
     void make_number_tables();
-    int vccio_voltage(int bank) const;
+    int vccio_voltage(int bank) const
+    {
+        if (bank >= 0 && static_cast<size_t>(bank) < m_vccio_table.size())
+            return m_vccio_table[static_cast<size_t>(bank)];
+        return other_vccio_voltage(bank);
+    }
+    int other_vccio_voltage(int bank) const;
 };

@@ -1,4 +1,6 @@
 // The pin-out file, its legend and rows, and the three pin-out panels.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -343,6 +345,42 @@ TEST(RptPinout, PinsOfEqualNamesKeepTheirIndexOrder)
 // The file's name field: an SDM or HPS pin name is cut to that name, a
 // name longer than the field pushes the rest of the line on; the table
 // keeps the whole name either way.
+TEST(RptPinout, PinsOfManyFirstBytesAndSharedLongPrefixesComeInNameOrder)
+{
+    // Enough pins for many runs of name order; names whose first bytes are
+    // letters of either case, digits and a mark, a third of them sharing
+    // their first eight bytes past the first, some equal.
+    PINOUT_FIXTURE f;
+    const std::string firsts = "aBc9Zx_0mQ";
+    std::vector<std::pair<std::string, int>> by_key;
+    for (int i = 0; i < 2000; ++i)
+    {
+        std::string name(1, firsts[static_cast<size_t>(i * 7) % firsts.size()]);
+        if (i % 3 == 0)
+            name += "LongPrefix";
+        name += std::to_string((i * 7919) % 1000);
+        const int pin = f.pkg()->add_pin("pin" + std::to_string(i));
+        f.pkg()->set_pin_string_data(pin, 0, name);
+        f.pkg()->set_pin_string_data(pin, 1, "T" + std::to_string(i));
+        std::string key = name;
+        for (char &c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        by_key.emplace_back(key, i);
+    }
+    // Equal keys keep their index order.
+    std::sort(by_key.begin(), by_key.end());
+    STRINGS expected;
+    for (const auto &entry : by_key)
+        expected.push_back("T" + std::to_string(entry.second));
+    f.facade.set_suppress_pin_file(1);
+    const TABLE_TEXTS rows = f.all_package_pins();
+    ASSERT_EQ(rows.size(), by_key.size() + 1);
+    STRINGS order;
+    for (size_t r = 1; r < rows.size(); ++r)
+        order.push_back(rows[r][3]);
+    EXPECT_EQ(order, expected);
+}
+
 TEST(RptPinout, FileNameFieldCutsSdmNamesAndGrowsForLongNames)
 {
     PINOUT_FIXTURE f(50);
