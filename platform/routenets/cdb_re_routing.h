@@ -112,17 +112,20 @@ public:
             insert(v);
     }
 
-    // The usual insertion, a value within the array, is inline; the rest
-    // (the array grown, the hash table) is a call.
-    std::pair<const_iterator, bool> insert(T value)
+    // The usual insertion, a value within the array with room for it, is
+    // inline in the caller; the rest (the array or the values grown, the
+    // hash table) is a call, so that no reallocation path is inlined.
+    [[gnu::always_inline]] std::pair<const_iterator, bool> insert(T value)
     {
         const int64_t v = static_cast<int64_t>(value);
         const uint64_t at = static_cast<uint64_t>(v - m_first);
-        if (m_hashed || at >= m_pos.size())
+        if (m_hashed || at >= m_pos.size()) [[unlikely]]
             return insert_elsewhere(value);
         int32_t &pos = m_pos[static_cast<size_t>(at)];
         if (pos >= 0)
             return {m_values.begin() + pos, false};
+        if (m_values.size() == m_values.capacity()) [[unlikely]]
+            return insert_elsewhere(value);
         pos = static_cast<int32_t>(m_values.size());
         m_low = m_values.empty() ? v : std::min(m_low, v);
         m_high = m_values.empty() ? v : std::max(m_high, v);
