@@ -555,11 +555,80 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
             i = m_tree.node(i).next_sibling;
         return i;
     };
+    // A subtree copied whole (no SCLK left out, no node deleted): the walk
+    // goes up by the parent links of the forest and of the copy, so that a
+    // node's copy costs its value, its port and its link, with no path or
+    // copies kept (the top partition's one net of the whole clock tree).
+    // A port of the run keeps its place in the run; the bounds are held
+    // here, where the target's appends would make the compiler read them
+    // again for every port.
+    const auto copy_whole_subtree = [&](int from) {
+        const CDB_RE_PORT_INFO *const ports = m_ports.data();
+        const int port_count = static_cast<int>(m_ports.size());
+        const int run_low = run_first;
+        const int run_high = run_first >= 0 ? run_first + run : -1;
+        int n = from;
+        int copy_parent = -1;
+        while (true)
+        {
+            const TREE::NODE &node = m_tree.node(n);
+            int value = node.value;
+            bool copied = true;
+            if (!is_route_element_value(value) && value != -1)
+            {
+                copied = false;
+                if (value >= 0 && value < port_count)
+                {
+                    const CDB_RE_PORT_INFO &p = ports[value];
+                    const int atom =
+                        p.atom_id >= run_low && p.atom_id < run_high ? p.atom_id - run_low : target_number(p.atom_id);
+                    if (atom != -1)
+                    {
+                        target.m_ports.push_back({atom, p.port_type, p.term_index});
+                        value = static_cast<int>(target.m_ports.size()) - 1;
+                        copied = true;
+                    }
+                }
+            }
+            if (copied)
+            {
+                const int copy =
+                    n == from ? target.m_tree.add_root(value) : target.m_tree.add_child(copy_parent, value);
+                if (node.first_child != -1)
+                {
+                    copy_parent = copy;
+                    n = node.first_child;
+                    continue;
+                }
+            }
+            // On to the next sibling of the node or of its nearest ancestor
+            // below from; the copy's parent follows up.
+            while (true)
+            {
+                if (n == from)
+                    return;
+                const TREE::NODE &at = m_tree.node(n);
+                if (at.next_sibling != -1)
+                {
+                    n = at.next_sibling;
+                    break;
+                }
+                n = at.parent;
+                if (n != from)
+                    copy_parent = target.m_tree.node(copy_parent).parent;
+            }
+        }
+    };
     const auto copy_subtree = [&](int from, bool cut, std::vector<int> &walk_path) {
         walk_path.clear();
         if (!m_tree.is_live(from))
             return;
         const bool leave_out = cut && !others_sclks.empty();
+        if (!leave_out && !any_deleted)
+        {
+            copy_whole_subtree(from);
+            return;
+        }
         int n = from;
         while (true)
         {

@@ -166,6 +166,80 @@ TEST(CdbReRoutingTerms, ExtractRenumbersPortsForTheTargetsAtomList)
     EXPECT_EQ(cut(local_part), (std::vector<int>{gid(31), 0}));
 }
 
+// A subtree copied whole (no SCLK of others to leave out, no node deleted)
+// gets the copy the cut's checked walk makes: the same nodes, links and
+// ports, ports of atoms the target does not hold dropped with their
+// subtrees, for trees with deep chains, fans and climbs of several levels.
+TEST(CdbReRoutingTerms, ExtractCopiesWholeSubtreesAsTheCutDoes)
+{
+    TWO_LEVEL d;
+    CDB_RE_ROUTING flat;
+    // Flattened numbering: drv 0, in 1, sink 2.
+    flat.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+    const auto build = [&](int root, int seed) {
+        std::vector<int> nodes{root};
+        int next_gid = 100 + seed * 1000;
+        for (int k = 0; k < 60; ++k)
+        {
+            // Parents drawn so that chains, fans and jumps back up all occur.
+            const int parent = nodes[static_cast<size_t>((k * 7 + seed) % 3 == 0 ? nodes.size() - 1
+                                                                              : (k * 13 + seed) % nodes.size())];
+            int value = gid(next_gid++);
+            if (k % 5 == 4)
+                value = flat.add_term_port(k % 3, k % 2 == 0 ? 0 : DB_INPUT_PORT_TYPE_COUNT, k % 4);
+            if (k % 17 == 16)
+                value = flat.add_term_port(50000 + k, 0, 0); // an atom no target holds
+            nodes.push_back(flat.tree().add_child(parent, value));
+        }
+    };
+    // The top's own net (its driver drv), and a net from elsewhere below an
+    // own SCLK 31.
+    const int top_root = flat.tree().add_root(flat.add_term_port(0, DB_INPUT_PORT_TYPE_COUNT, 0));
+    build(top_root, 1);
+    const int elsewhere = flat.tree().add_root(gid(30));
+    const int own = flat.tree().add_child(elsewhere, gid(31));
+    build(own, 2);
+    build(flat.tree().add_child(own, gid(32)), 3);
+
+    struct COPY
+    {
+        std::vector<int> values;
+        std::vector<int> parents;
+        std::vector<std::vector<int>> children;
+        std::vector<int> port_atoms;
+    };
+    const auto cut = [&](const CDB_ATOM_NETLIST &netlist) {
+        CDB_RE_ROUTING part;
+        part.attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+        flat.extract_partition(netlist, part, {}, {}, {31});
+        COPY c;
+        for (int n = 0; n < part.tree().size(); ++n)
+        {
+            c.values.push_back(part.tree().value(n));
+            c.parents.push_back(part.get_parent(n));
+            c.children.push_back(part.tree().children(n));
+        }
+        for (const CDB_RE_PORT_INFO &p : part.get_port_info())
+            c.port_atoms.push_back(p.atom_id * 1000 + p.port_type * 10 + p.term_index);
+        c.children.push_back(part.tree().roots());
+        return c;
+    };
+    const COPY top_whole = cut(d.top);
+    const COPY child_whole = cut(*d.child);
+    // A deleted node elsewhere makes the cut walk with its liveness checks.
+    flat.tree().mark_deleted(flat.tree().add_root(gid(40)));
+    for (const auto &[netlist, whole] : {std::pair{static_cast<const CDB_ATOM_NETLIST *>(&d.top), &top_whole},
+                                         std::pair{static_cast<const CDB_ATOM_NETLIST *>(d.child), &child_whole}})
+    {
+        const COPY checked = cut(*netlist);
+        EXPECT_GT(whole->values.size(), 20u);
+        EXPECT_EQ(whole->values, checked.values);
+        EXPECT_EQ(whole->parents, checked.parents);
+        EXPECT_EQ(whole->children, checked.children);
+        EXPECT_EQ(whole->port_atoms, checked.port_atoms);
+    }
+}
+
 TEST(CdbReRoutingTerms, TerminalLookupsFindEveryNodeOfATerminalInNodeOrder)
 {
     // With a port of a far-off atom number in the table (a stale one) the
