@@ -363,6 +363,22 @@ PERCENT double_percent(int used, int available, uint64_t &rounded)
     return PERCENT::ROUNDED;
 }
 
+// For the usual row's percentage, n / d by a multiply and a shift in place
+// of a division (whose wait was a fifth of the row maker's samples):
+// k_half_reciprocals[a] = floor(2^40 / (2a)) + 1, which gives n / (2a)
+// exactly for n below 2^18 and 2a below 2^11 (its error, n / 2^40, stays
+// under 1 / (2a)).
+struct HALF_RECIPROCALS
+{
+    std::array<uint64_t, 1000> of{};
+    constexpr HALF_RECIPROCALS()
+    {
+        for (uint64_t available = 1; available < 1000; ++available)
+            of[available] = (uint64_t{1} << 40) / (2 * available) + 1;
+    }
+};
+constexpr HALF_RECIPROCALS k_half_reciprocals;
+
 // The usual row of a large report: both counts below 1,000 and some
 // available, the percentage decided in integers as integer_percent decides
 // it. decide() is false for any other row and for those that
@@ -386,8 +402,10 @@ struct SMALL_USAGE
         below_one = used != 0 && hundred_used < available;
         if (below_one)
             return true;
-        percent = numerator / denominator;
-        return hundred_used != available && numerator % denominator != 0 && percent < 1000;
+        // numerator is below 2 * 100 * 999 + 999 < 2^18.
+        percent = static_cast<unsigned>((uint64_t{numerator} * k_half_reciprocals.of[available]) >> 40);
+        const unsigned remainder = numerator - percent * denominator;
+        return hundred_used != available && remainder != 0 && percent < 1000;
     }
     static size_t digits(unsigned value) { return 1 + (value >= 10) + (value >= 100); }
     size_t usage_size() const { return digits(used) + 3 + digits(available); }

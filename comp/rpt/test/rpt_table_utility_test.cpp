@@ -133,6 +133,38 @@ TEST(RptUsageTexts, SmallUsageRowsMatchFormattedTexts)
     }
 }
 
+// Every pair of counts below 1,000 whose percentage is neither an exact
+// half nor below 1 %: the percentage shown is 100 * used / available
+// rounded, computed here by a plain division. (Exact halves take the
+// general path; RatioPercentAndRows holds some.)
+TEST(RptUsageTexts, SmallUsagePercentOfEveryPair)
+{
+    const std::string name = "n";
+    for (unsigned available = 1; available < 1000; ++available)
+    {
+        for (unsigned used = 0; used < 1000; ++used)
+        {
+            const unsigned numerator = 200 * used + available;
+            const unsigned denominator = 2 * available;
+            if (numerator % denominator == 0 || (used != 0 && 100 * used < available))
+                continue;
+            const unsigned percent = numerator / denominator;
+            if (percent >= 1000)
+                continue;
+            RDB_TABLE_ROW *row = rpt_make_usage_row(name, static_cast<int>(used), static_cast<int>(available), true,
+                                                    true);
+            // Read in place (the texts one after the other), no cells made.
+            const uint32_t *lengths = nullptr;
+            const char *texts = nullptr;
+            ASSERT_TRUE(row->get_values(lengths, texts));
+            ASSERT_EQ(row->size(), 3u);
+            const std::string shown(texts + lengths[0] + lengths[1], lengths[2]);
+            free_row(row);
+            ASSERT_EQ(shown, std::to_string(percent) + " %") << used << "/" << available;
+        }
+    }
+}
+
 TEST(RptUsageTexts, Thousands)
 {
     const struct
