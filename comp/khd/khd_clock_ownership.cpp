@@ -252,8 +252,9 @@ void KHD_CLOCK_CANDIDATES::add_atom(const CDB_ATOM_NODE &atom, KHD_OTERM_SET &ca
 
 bool khd_clock_ownership_rules(std::optional<bool> new_rules)
 {
-    const bool process_rules = KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules();
-    return new_rules.value_or(process_rules);
+    // The given value is read only when there is one (a select of both would
+    // branch on an empty choice's unset byte).
+    return new_rules.has_value() ? *new_rules : KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules();
 }
 
 namespace

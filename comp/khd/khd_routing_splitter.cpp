@@ -587,10 +587,8 @@ void KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(const KHD_PARTITION *partiti
 {
     GEN_PROFILER profile("KHD", "KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules",
                          "Databases");
-    // The candidates in the order the split lists them. The rules' choice
-    // reads the given value only when there is one.
-    const bool rules =
-        new_rules.has_value() ? new_rules.value() : KHD_ROUTING_SPLITTER::use_new_sclk_ownership_rules();
+    // The candidates in the order the split lists them.
+    const bool rules = khd_clock_ownership_rules(new_rules);
     const KHD_CLOCK_CANDIDATES finder(*partition);
     KHD_CLOCK_CANDIDATE_LIST candidates;
     for (const CDB_ATOM_NODE *atom : partition->get_netlist().raw_nodes())
