@@ -527,6 +527,7 @@ void RDB_TABLE_OBJECT::add_any_row(RDB_TABLE_ROW *row)
         // The usual row of a large table: a new row made from values, no
         // longer than the rows before it.
         take_measured_row(row, lengths);
+        m_inline_columns = static_cast<uint32_t>(m_widths.size());
         return;
     }
     if (cells > m_widths.size())
@@ -562,12 +563,14 @@ void RDB_TABLE_OBJECT::add_any_row(RDB_TABLE_ROW *row)
     rdb_detail::drop(row->m_measured);
     row->m_measured = m_measured;
     ++m_measured->users;
+    m_inline_columns = static_cast<uint32_t>(m_widths.size());
 }
 
 void RDB_TABLE_OBJECT::forget_widths()
 {
     m_widths_measured = false;
     m_widths.clear();
+    m_inline_columns = 0;
 }
 
 const std::vector<size_t> *RDB_TABLE_OBJECT::get_measured_widths() const
@@ -773,7 +776,7 @@ void RDB_VALUE_ROW_BATCH::clear()
 
 void RDB_TABLE_OBJECT::add_value_rows(RDB_VALUE_ROW_BATCH &batch)
 {
-    if (!m_widths_measured || batch.m_record != m_measured || batch.m_rows_of_cells)
+    if (!m_widths_measured || m_measured == nullptr || batch.m_record != m_measured || batch.m_rows_of_cells)
     {
         // Measured here, as add_row does.
         for (RDB_TABLE_ROW *&row : batch.m_rows)
@@ -792,6 +795,7 @@ void RDB_TABLE_OBJECT::add_value_rows(RDB_VALUE_ROW_BATCH &batch)
             m_widths[c] = std::max(m_widths[c], batch.m_widths[c]);
         m_value_rows += batch.m_rows.size();
         m_measured->users += static_cast<uint32_t>(batch.m_rows.size());
+        m_inline_columns = static_cast<uint32_t>(m_widths.size());
     }
     batch.m_rows.clear();
     batch.m_widths.clear();
@@ -845,6 +849,7 @@ void RDB_TABLE_OBJECT::clear_rows()
     m_rows.clear();
     m_widths.clear();
     m_widths_measured = true;
+    m_inline_columns = 0;
     m_rows_handed_out = false;
     rdb_detail::drop(m_measured);
 }

@@ -570,6 +570,12 @@ private:
     {
         std::memcpy(value_bytes() + i * sizeof(uint32_t), &length, sizeof length);
     }
+    // A row made from values that has not made its cells (read as
+    // get_values reads it).
+    bool holds_values_now() const
+    {
+        return std::atomic_ref<uint32_t>(m_capacity).load(std::memory_order_acquire) == 0;
+    }
     // The cells, made first for a row made from values.
     value_type *cells() const
     {
@@ -674,14 +680,15 @@ public:
         // The usual row of a large table, inline as one is added per atom: a
         // new row made from values, no longer than the rows before it, with
         // room for it in the list. The cells were just made: measuring them
-        // now saves the writer a pass over every cell of the table.
-        const uint32_t *lengths = nullptr;
-        const char *texts = nullptr;
-        if (row != nullptr && m_rows.size() < m_rows.capacity() && m_widths_measured && m_measured != nullptr &&
-            row->m_measured == nullptr && row->m_size <= m_widths.size() && row->get_values(lengths, texts))
+        // now saves the writer a pass over every cell of the table. Only
+        // this path is inline (no growth of the list, no call set up for
+        // it), so that it costs a few dozen instructions a row.
+        RDB_TABLE_ROW **const end = m_rows.data() + m_rows.size();
+        if (row != nullptr && end != m_rows.data() + m_rows.capacity() && row->m_size - 1 < m_inline_columns &&
+            row->m_measured == nullptr && row->holds_values_now()) [[likely]]
         {
-            m_rows.push_back(row);
-            take_measured_row(row, lengths);
+            push_back_in_room(row);
+            take_measured_row(row, row->value_lengths());
             return;
         }
         add_any_row(row);
@@ -745,26 +752,40 @@ protected:
 
 private:
     // Widens the measured widths to a row made from values and ties the row
-    // to them (the row's cells are no more than the widths').
+    // to them (the row's cells are no more than the widths'). A width is
+    // written only when it grows, which a large table's rows seldom do.
     void take_measured_row(RDB_TABLE_ROW *row, const uint32_t *lengths)
     {
         size_t *const widths = m_widths.data();
         const size_t cells = row->m_size;
+        const auto widen = [](size_t &width, uint32_t length) {
+            const size_t text = length & ~RDB_TABLE_ROW::VALUE_IS_INT;
+            if (text > width)
+                width = text;
+        };
         if (cells == 3)
         {
             // The usual row of a large report (a name, a usage and its share).
-            widths[0] = std::max<size_t>(widths[0], lengths[0] & ~RDB_TABLE_ROW::VALUE_IS_INT);
-            widths[1] = std::max<size_t>(widths[1], lengths[1] & ~RDB_TABLE_ROW::VALUE_IS_INT);
-            widths[2] = std::max<size_t>(widths[2], lengths[2] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+            widen(widths[0], lengths[0]);
+            widen(widths[1], lengths[1]);
+            widen(widths[2], lengths[2]);
         }
         else
         {
             for (size_t c = 0; c < cells; ++c)
-                widths[c] = std::max<size_t>(widths[c], lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT);
+                widen(widths[c], lengths[c]);
         }
         ++m_value_rows;
         row->m_measured = m_measured;
         ++m_measured->users;
+    }
+    // push_back with room known to be there: the list's growth is not
+    // compiled into the caller.
+    void push_back_in_room(RDB_TABLE_ROW *row)
+    {
+        if (m_rows.size() == m_rows.capacity())
+            __builtin_unreachable();
+        m_rows.push_back(row);
     }
     friend class RDB_VALUE_ROW_BATCH;
     // add_row for any row.
@@ -786,6 +807,10 @@ private:
     // none has made its cells, the rows are given back without being read.
     size_t m_value_rows = 0;
     rdb_detail::MEASURED_ROWS *m_measured = nullptr;
+    // The cells a row may have to be added inline: the widths' count while
+    // the table measures its rows and has its record, else 0 (set by the
+    // general add, cleared where the widths or the record go).
+    uint32_t m_inline_columns = 0;
 };
 
 // Rows made from values for one table on a thread other than the table's

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "instancetree/instancetree.h"
@@ -913,6 +914,61 @@ TEST(RdbTable, RowsAddedAfterRoomIsReservedReadAsRowsOfAGrownTable)
         fill(table, 6000, 6001);
         ASSERT_EQ(table.get_number_of_rows(), 6001);
         EXPECT_EQ(report(&table), expected);
+    }
+}
+
+// Rows made from values added after the table stopped measuring its rows
+// (a row removed) or was emptied, and rows of a batch made meanwhile, read
+// and measure as the same rows added to a new table.
+TEST(RdbTable, RowsAddedAfterRemovalsAndClearsReadAsRowsOfANewTable)
+{
+    auto add_rows = [](RDB_TABLE_OBJECT &table, int from) {
+        for (int i = from; i < from + 300; ++i)
+            table.add_value_row({"row " + std::string(static_cast<size_t>(i % 37), 'r'), i, "x"});
+    };
+    const std::vector<std::pair<const char *, std::function<void(RDB_TABLE_OBJECT &)>>> histories = {
+        {"row removed", [&](RDB_TABLE_OBJECT &t) { t.remove_row(1); }},
+        {"cleared", [&](RDB_TABLE_OBJECT &t) { t.clear_rows(); }},
+        {"row removed, then cleared",
+         [&](RDB_TABLE_OBJECT &t) {
+             t.remove_row(0);
+             t.clear_rows();
+         }},
+        {"batch made while no rows are measured, appended after a clear",
+         [&](RDB_TABLE_OBJECT &t) {
+             t.remove_row(0);
+             RDB_VALUE_ROW_BATCH batch(t);
+             batch.add_texts(std::vector<std::string_view>{"from the batch", "1"});
+             t.clear_rows();
+             t.add_value_rows(batch);
+         }},
+    };
+    for (const auto &[what, history] : histories)
+    {
+        SCOPED_TRACE(what);
+        RDB_TABLE_OBJECT table("Rows");
+        table.add_value_row({"Name", "Count", "Note"});
+        table.add_value_row({std::string(90, 'w'), 1, "wide"});
+        add_rows(table, 0);
+        history(table);
+        add_rows(table, 1000);
+        const std::string written = rendered_alone(&table);
+        const std::vector<size_t> *widths = table.get_measured_widths();
+        const std::vector<size_t> measured = widths != nullptr ? *widths : std::vector<size_t>();
+        // The same rows, added to a new table that measures them all.
+        RDB_TABLE_OBJECT fresh("Rows");
+        for (const RDB_TABLE_ROW *row : std::as_const(table))
+        {
+            std::vector<std::string> texts;
+            for (const RDB_TABLE_ELEMENT *cell : *row)
+                texts.push_back(cell->get_string());
+            std::vector<RDB_CELL_VALUE> values(texts.begin(), texts.end());
+            fresh.add_value_row(values);
+        }
+        EXPECT_EQ(written, rendered_alone(&fresh));
+        ASSERT_NE(fresh.get_measured_widths(), nullptr);
+        if (widths != nullptr)
+            EXPECT_EQ(measured, *fresh.get_measured_widths());
     }
 }
 
