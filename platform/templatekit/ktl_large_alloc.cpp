@@ -35,6 +35,8 @@ constexpr size_t s_huge = size_t{2} << 20;
 // in no fresh page.
 constexpr size_t s_kept_bytes = size_t{64} << 20;
 constexpr size_t s_kept_count = 32;
+// Fresh blocks of this many huge pages or more are faulted in side by side.
+constexpr size_t s_pages_faulted_beside = 8;
 
 size_t block_size(size_t bytes) { return (bytes + s_huge - 1) & ~(s_huge - 1); }
 
@@ -64,12 +66,16 @@ void *map_block(size_t size)
 {
     const uintptr_t at = reinterpret_cast<uintptr_t>(ktl_map_huge_aligned(size));
     // Memory the system has not used for a while costs as much per small
-    // page as small pages do, even as huge pages: a block of several huge
+    // page as small pages do, even as huge pages: a block of many huge
     // pages is faulted in by threads side by side, a byte written to each
     // (the zero it holds), before the array fills it. Isolated, so that a
-    // caller holding a lock runs no other task while it waits.
+    // caller holding a lock runs no other task while it waits. A block of a
+    // few pages is left to fault as the array fills it, on this thread: the
+    // wait for workers to take its pages (on a busy machine several
+    // milliseconds) is longer than the faults, and an array filled in part
+    // (room reserved for the most it may hold) faults only what it fills.
     const size_t pages = size / s_huge;
-    if (pages > 1)
+    if (pages >= s_pages_faulted_beside)
     {
         tbb::this_task_arena::isolate([at, pages] {
             cpu_for_each_index(pages, [at](size_t page) {
