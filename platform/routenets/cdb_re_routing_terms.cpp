@@ -682,11 +682,14 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
             copy_subtree(root, true, path);
             continue;
         }
-        // Every node is visited (the walk of visit_preorder, written out).
-        path.clear();
+        // Every node is visited in pre-order (the walk of visit_preorder,
+        // written out), going back up by the parent links: a node reached
+        // by its parent's child and sibling links has that parent as its
+        // parent, so no path is kept.
         for (int n = root;;)
         {
-            const uint32_t id = get_id(n);
+            const TREE::NODE &node = m_tree.node(n);
+            const uint32_t id = static_cast<uint32_t>(node.value);
             if (is_gid(id))
             {
                 if (any_own && own_sclks.count(sclk_of(id)) != 0)
@@ -694,26 +697,23 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
                 else if (clock_path_ids.count(id) != 0)
                     target.m_tree.add_root(static_cast<int>(id));
             }
-            const int c = first_live(m_tree.node(n).first_child);
+            const int c = first_live(node.first_child);
             if (c != -1)
             {
-                path.push_back(n);
                 n = c;
                 continue;
             }
-            while (!path.empty())
+            int s = -1;
+            while (n != root)
             {
-                const int s = first_live(m_tree.node(n).next_sibling);
+                s = first_live(m_tree.node(n).next_sibling);
                 if (s != -1)
-                {
-                    n = s;
                     break;
-                }
-                n = path.back();
-                path.pop_back();
+                n = m_tree.node(n).parent;
             }
-            if (path.empty())
+            if (s == -1)
                 break;
+            n = s;
         }
     }
 }
