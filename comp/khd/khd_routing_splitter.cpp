@@ -199,9 +199,22 @@ private:
             return nullptr;
         return &m_answers[static_cast<size_t>(v - m_first)];
     }
+    // is_stop_sclk, the deepest-preserved test read here (no call for it)
+    // where there is route information.
     [[gnu::noinline]] void learn(uint32_t id, uint8_t &slot)
     {
-        slot |= is_stop_sclk(m_route_info, m_splitter, id) ? s_stop : s_through;
+        bool stop = false;
+        if (m_route_info == nullptr)
+            stop = KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, id);
+        else
+        {
+            const DYGR_ROUTE_ELEMENT *re = m_route_info->get_route_element(id);
+            if (re == nullptr)
+                MSG_INTERNAL_ERROR::report("re", "KHD", __FILE__, __LINE__);
+            const int element = re->get_element_enum();
+            stop = element == 659 || (element == 318 && m_route_info->query_element_value(318, re->get_index()) == 2);
+        }
+        slot |= stop || (m_splitter != nullptr && m_splitter->get_gid_lregion(id) != -1) ? s_stop : s_through;
         ++m_known;
     }
     // Widens the table to hold v while it stays within a few bytes per
@@ -535,7 +548,8 @@ bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partit
         collect_global_input_paths(*flat, *atom, stops, debug, ids, hint);
         if (!atom->is_boundary_port())
             collect_paths_into_children(*flat, *atom, stops, debug, ids, crossing_free);
-        if (finder != nullptr)
+        // An atom without output terminals (a sink) drives no candidate.
+        if (finder != nullptr && atom->get_oterm_slot_count() != 0)
             finder->add_atom(*atom, *candidates);
     }
     khd_print_debug(s_split_level, "Assigned %u routing gids for clock paths to partition %s",

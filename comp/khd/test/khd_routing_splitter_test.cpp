@@ -158,7 +158,13 @@ TEST(KhdRoutingSplitter, StopSclksBelowCandidatesSplitByOwnerWithBit31Cleared)
     d.build_topologies();
     d.bind();
     const uint32_t w = d.re(659), u = d.re(659), v = d.re(311), x = d.re(311);
-    d.sink(d.chain(d.net(d.drv->oterms()[0]), {w}), d.reg->iterms()[0]);
+    // A row stops where its element value is 2.
+    const uint32_t row_stop = d.re(318, 0, 0, 7041), row_through = d.re(318, 0, 0, 7042);
+    kvfixtures::toy_route_info().set_element_value(318, 7041, 2);
+    kvfixtures::toy_route_info().set_element_value(318, 7042, 1);
+    const int dnet = d.net(d.drv->oterms()[0]);
+    d.sink(d.chain(dnet, {w}), d.reg->iterms()[0]);
+    d.chain(dnet, {row_through, row_stop});
     const int cnet = d.chain(d.net(d.cdrv->oterms()[0]), {u, v});
     d.sink(cnet, d.cg->iterms()[0]);
     d.sink(cnet, d.preg->iterms()[0]);
@@ -184,7 +190,7 @@ TEST(KhdRoutingSplitter, StopSclksBelowCandidatesSplitByOwnerWithBit31Cleared)
         CDB_RE_ROUTING::SCLK_SET top_others, top_own;
         KHD_ROUTING_SPLITTER::classify_owned_sclk_gids(&d.top_partition(), &d.flat(), info, top_others, top_own,
                                                        rules);
-        EXPECT_EQ(top_own, (CDB_RE_ROUTING::SCLK_SET{sclk(w), sclk(u), sclk(x)}));
+        EXPECT_EQ(top_own, (CDB_RE_ROUTING::SCLK_SET{sclk(w), sclk(row_stop), sclk(u), sclk(x)}));
         EXPECT_TRUE(top_others.empty());
     }
     d.f.design->get_pr_interface().set_splitter_data(nullptr);
