@@ -564,25 +564,49 @@ void classify_below_candidates(const CDB_RE_ROUTING &flat, const std::vector<con
                                const std::vector<char> &owned, STOP_SCLKS &stops, CDB_RE_ROUTING::SCLK_SET &others,
                                CDB_RE_ROUTING::SCLK_SET &own)
 {
-    std::vector<int> path;
     const CDB_RE_ROUTING::TREE &tree = flat.tree();
+    const bool any_deleted = tree.deleted_count() != 0;
+    const auto first_live = [&tree, any_deleted](int i) {
+        while (any_deleted && i != -1 && !tree.is_live(i))
+            i = tree.node(i).next_sibling;
+        return i;
+    };
     size_t k = 0;
     for (const CDB_ATOM_OTERM *c : candidates)
     {
         const bool owns = owned[k++] != 0;
         const int e = flat.get_source_element(c, CDB_ATOM_LOGICAL_PORT::of(*c));
-        if (e == -1)
+        if (e == -1 || !tree.is_live(e))
             continue;
         CDB_RE_ROUTING::SCLK_SET &into = owns ? own : others;
-        tree.visit_preorder(
-            e,
-            [&](int n) {
-                const uint32_t id = flat.get_id(n);
-                if (is_gid(id) && stops.is_stop(id))
-                    into.insert(sclk_value(id));
-                return true;
-            },
-            path);
+        // The live nodes below e in pre-order (the walk of visit_preorder,
+        // written out), going back up by the parent links: a node reached
+        // by its parent's child and sibling links has that parent as its
+        // parent, so no path is kept.
+        for (int n = e;;)
+        {
+            const CDB_RE_ROUTING::TREE::NODE &node = tree.node(n);
+            const uint32_t id = static_cast<uint32_t>(node.value);
+            if (is_gid(id) && stops.is_stop(id))
+                into.insert(sclk_value(id));
+            const int child = first_live(node.first_child);
+            if (child != -1)
+            {
+                n = child;
+                continue;
+            }
+            int next = -1;
+            while (n != e)
+            {
+                next = first_live(tree.node(n).next_sibling);
+                if (next != -1)
+                    break;
+                n = tree.node(n).parent;
+            }
+            if (next == -1)
+                break;
+            n = next;
+        }
     }
 }
 } // namespace
