@@ -11,7 +11,6 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -147,6 +146,65 @@ void cut_into_runs(const std::vector<WALKED_SECTION> &sections, std::vector<RUN>
         for (size_t begin = 0; begin < count; begin += length)
             make(runs.emplace_back(), ASSIGNMENT_RUN{walked.section, begin, std::min(count, begin + length)}, walked);
     }
+}
+
+// The shortest run of a walk cut into shortening runs.
+constexpr size_t TAIL_RUN_LENGTH = 512;
+
+// Cuts the sections' records into runs, in order, each a share of the
+// records left after it (at most RUN_LENGTH, at least TAIL_RUN_LENGTH): the
+// threads take runs as they come, and joining at different times, they
+// still finish close together, as the last runs taken are short.
+template <typename RUN, typename MAKE>
+void cut_into_shortening_runs(const std::vector<WALKED_SECTION> &sections, std::vector<RUN> &runs,
+                              const MAKE &make)
+{
+    size_t records = 0;
+    for (const WALKED_SECTION &walked : sections)
+        records += walked.section->get_assignment_count();
+    const size_t share = 2 * (cpu_helper_threads(SIZE_MAX) + 1);
+    const auto cut = [&sections, records, share](const auto &take) {
+        size_t left = records;
+        for (const WALKED_SECTION &walked : sections)
+        {
+            const size_t count = walked.section->get_assignment_count();
+            for (size_t begin = 0; begin < count;)
+            {
+                const size_t length = std::min(count - begin, std::clamp(left / share, TAIL_RUN_LENGTH, RUN_LENGTH));
+                take(walked, begin, begin + length);
+                begin += length;
+                left -= length;
+            }
+        }
+    };
+    // The runs are made in place: a run may be large to move.
+    size_t count = runs.size();
+    cut([&count](const WALKED_SECTION &, size_t, size_t) { ++count; });
+    runs.reserve(count);
+    cut([&runs, &make](const WALKED_SECTION &walked, size_t begin, size_t end) {
+        make(runs.emplace_back(), ASSIGNMENT_RUN{walked.section, begin, end}, walked);
+    });
+}
+
+// Waits while value is old: first spinning, as the hand-overs waited for
+// are mostly due within some tens of microseconds, then asleep until
+// notified (a thread spinning on a busy machine keeps a core from the
+// thread it waits for, and one yielding may not get it back for a
+// scheduler's slice). The store that ends the wait is followed by a notify.
+void wait_while(const std::atomic<uint32_t> &value, uint32_t old)
+{
+    // Some 70 microseconds of pauses.
+    constexpr int SPINS = 4096;
+    for (int i = 0; i < SPINS; ++i)
+    {
+        if (value.load(std::memory_order_acquire) != old)
+            return;
+#if defined(__x86_64__)
+        __builtin_ia32_pause();
+#endif
+    }
+    while (value.load(std::memory_order_acquire) == old)
+        value.wait(old, std::memory_order_acquire);
 }
 
 // body(run) for every run, on the worker threads when there are several;
@@ -601,12 +659,15 @@ public:
             s_kept.pop_back();
         }
     }
+    // Kept with the first run's rooms last, taken first: the next report's
+    // runs, cut alike, take back rooms of their own size (the runs shorten
+    // toward the end).
     ~KEPT_RUN_ROOMS()
     {
-        for (NON_DEFAULT_RUN &run : m_runs)
+        const size_t kept = std::min(m_runs.size(), KEPT - std::min(KEPT, s_kept.size()));
+        for (size_t r = kept; r-- > 0;)
         {
-            if (s_kept.size() >= KEPT)
-                break;
+            NON_DEFAULT_RUN &run = m_runs[r];
             ROOMS &rooms = s_kept.emplace_back();
             run.names.clear();
             run.entries.clear();
@@ -626,8 +687,8 @@ private:
         std::vector<NON_DEFAULT_ENTRY> entries;
         std::vector<NON_DEFAULT_KEY> keys;
     };
-    // The runs of some hundred thousand settings.
-    static constexpr size_t KEPT = 64;
+    // The runs of a few hundred thousand settings.
+    static constexpr size_t KEPT = 128;
     std::vector<NON_DEFAULT_RUN> &m_runs;
     static thread_local std::vector<ROOMS> s_kept;
 };
@@ -1167,12 +1228,12 @@ public:
                 }
                 else
                 {
-                    uint32_t state;
-                    while ((state = m_state[p].load(std::memory_order_acquire)) == TAKEN)
+                    // Other pieces are made here while there are any.
+                    while (m_state[p].load(std::memory_order_acquire) == TAKEN && help_once())
                     {
-                        if (!help_once())
-                            std::this_thread::yield();
                     }
+                    wait_while(m_state[p], TAKEN);
+                    const uint32_t state = m_state[p].load(std::memory_order_acquire);
                     if (state == FAILED)
                     {
                         m_next.store(m_pieces, std::memory_order_relaxed);
@@ -1227,6 +1288,7 @@ private:
             m_state[p].store(FAILED, std::memory_order_release);
             m_next.store(m_pieces, std::memory_order_relaxed);
         }
+        m_state[p].notify_one();
         return true;
     }
     bool take(size_t p)
@@ -1297,8 +1359,11 @@ void decide_and_make_non_default_rows(std::vector<NON_DEFAULT_RUN> &runs, const 
         STOPPED,
     };
     const size_t count = runs.size();
+    KCU_REQUIRE(count <= UINT32_MAX, "the runs can be counted");
     std::atomic<size_t> next_run{0};
-    std::atomic<size_t> decided{0};
+    // The runs not yet decided; whoever decides the last one tells this
+    // thread.
+    std::atomic<uint32_t> undecided{static_cast<uint32_t>(count)};
     std::atomic<bool> failed{false};
     std::atomic<uint32_t> phase{DECIDING};
     std::mutex error_mutex;
@@ -1326,7 +1391,8 @@ void decide_and_make_non_default_rows(std::vector<NON_DEFAULT_RUN> &runs, const 
                     failed.store(true, std::memory_order_relaxed);
                 }
             }
-            decided.fetch_add(1, std::memory_order_acq_rel);
+            if (undecided.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                undecided.notify_one();
         }
     };
     std::optional<NON_DEFAULT_PIECES> pieces;
@@ -1336,21 +1402,20 @@ void decide_and_make_non_default_rows(std::vector<NON_DEFAULT_RUN> &runs, const 
         helpers,
         [&] {
             decide();
-            uint32_t now;
-            while ((now = phase.load(std::memory_order_acquire)) == DECIDING)
-                std::this_thread::yield();
-            if (now == MAKING)
+            wait_while(phase, DECIDING);
+            if (phase.load(std::memory_order_acquire) == MAKING)
                 maker->help();
         },
         [&]() noexcept {
             decide();
-            while (decided.load(std::memory_order_acquire) < count)
-                std::this_thread::yield();
+            for (uint32_t left; (left = undecided.load(std::memory_order_acquire)) != 0;)
+                wait_while(undecided, left);
             try
             {
                 if (failed.load(std::memory_order_relaxed))
                 {
                     phase.store(STOPPED, std::memory_order_release);
+                    phase.notify_all();
                     return;
                 }
                 KCU_REQUIRE(std::none_of(runs.begin(), runs.end(),
@@ -1365,9 +1430,11 @@ void decide_and_make_non_default_rows(std::vector<NON_DEFAULT_RUN> &runs, const 
             {
                 keep_error(std::current_exception());
                 phase.store(STOPPED, std::memory_order_release);
+                phase.notify_all();
                 return;
             }
             phase.store(MAKING, std::memory_order_release);
+            phase.notify_all();
             maker->hand_over(table);
         });
     if (error)
@@ -1575,11 +1642,11 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         walk.add(entity, component->get_name(), nullptr, component->get_sections());
     }
     std::vector<NON_DEFAULT_RUN> runs;
-    cut_into_runs(walk.sections, runs,
-                  [](NON_DEFAULT_RUN &run, const ASSIGNMENT_RUN &records, const WALKED_SECTION &walked) {
-                      run.run = records;
-                      run.place = walked.place;
-                  });
+    cut_into_shortening_runs(walk.sections, runs,
+                             [](NON_DEFAULT_RUN &run, const ASSIGNMENT_RUN &records, const WALKED_SECTION &walked) {
+                                 run.run = records;
+                                 run.place = walked.place;
+                             });
     KCU_REQUIRE(runs.size() <= UINT32_MAX, "the runs can be counted");
     const DEV_FAMILY_ENUM family = facade->get_internal_family();
     const KEPT_RUN_ROOMS rooms(runs);
