@@ -486,10 +486,15 @@ public:
     // The id of the user-friendly form of a value.
     uint32_t friendly_value(std::string_view raw)
     {
-        return m_values.find(raw, [this](std::string_view text) {
-            const std::string &kept = m_owned.emplace_back(text);
-            return FORM{kept, add(m_owned.emplace_back(acf_string_to_user_friendly(kept)))};
-        });
+        // Most values are short (ON, OFF, small numbers): those are known
+        // by their bytes as one word, compared at once.
+        if (raw.size() <= SHORT_VALUE::MAX)
+        {
+            return m_short_values.find(SHORT_VALUE(raw), [this, raw](SHORT_VALUE key) {
+                return SHORT_FORM{key, keep_value(raw).id};
+            });
+        }
+        return m_values.find(raw, [this](std::string_view text) { return keep_value(text); });
     }
     // The id of the user-friendly form of a default: a text that lives as
     // long as the process (a table's own), known by its address; null for
@@ -516,6 +521,39 @@ private:
         std::string_view raw;
         uint32_t id;
     };
+    // A value of at most eight bytes: its bytes in order in one word, the
+    // rest zero, and its size.
+    struct SHORT_VALUE
+    {
+        static constexpr size_t MAX = 8;
+        uint64_t word = 0;
+        size_t size = 0;
+
+        SHORT_VALUE() = default;
+        // Reads only the text's own bytes: two overlapping loads of four
+        // bytes, or for fewer than four its first, middle and last byte.
+        explicit SHORT_VALUE(std::string_view text) : size(text.size())
+        {
+            const auto *at = reinterpret_cast<const unsigned char *>(text.data());
+            if (size >= 4)
+            {
+                uint32_t first;
+                uint32_t last;
+                std::memcpy(&first, at, sizeof first);
+                std::memcpy(&last, at + size - 4, sizeof last);
+                word = first | uint64_t{last} << (8 * (size - 4));
+            }
+            else if (size != 0)
+            {
+                word = at[0] | uint64_t{at[size / 2]} << (8 * (size / 2)) | uint64_t{at[size - 1]} << (8 * (size - 1));
+            }
+        }
+    };
+    struct SHORT_FORM
+    {
+        SHORT_VALUE raw;
+        uint32_t id;
+    };
     struct LASTING
     {
         const char *raw;
@@ -523,20 +561,11 @@ private:
     };
     // Texts that live as long as the process are known by their address.
     static bool same_raw(const char *a, const char *b) { return a == b; }
-    // Values are mostly a few characters (ON, OFF): those are compared
-    // here rather than through a call.
+    static bool same_raw(SHORT_VALUE a, SHORT_VALUE b) { return a.word == b.word && a.size == b.size; }
+    // Short values are SHORT_VALUEs: these are longer.
     static bool same_raw(std::string_view a, std::string_view b)
     {
-        if (a.size() != b.size())
-            return false;
-        if (a.size() > 8)
-            return std::memcmp(a.data(), b.data(), a.size()) == 0;
-        for (size_t i = 0; i < a.size(); ++i)
-        {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
     }
     // The last few texts met and their ids.
     template <typename ENTRY> struct RECENT
@@ -564,6 +593,12 @@ private:
             return entries[last].id;
         }
     };
+    // The value kept, with the id of its user-friendly form.
+    FORM keep_value(std::string_view text)
+    {
+        const std::string &kept = m_owned.emplace_back(text);
+        return FORM{kept, add(m_owned.emplace_back(acf_string_to_user_friendly(kept)))};
+    }
     uint32_t add(std::string_view text)
     {
         m_texts.push_back(text);
@@ -571,6 +606,7 @@ private:
     }
     std::vector<std::string_view> m_texts;
     std::deque<std::string> m_owned;
+    RECENT<SHORT_FORM> m_short_values;
     RECENT<FORM> m_values;
     RECENT<LASTING> m_defaults;
     RECENT<LASTING> m_lasting;

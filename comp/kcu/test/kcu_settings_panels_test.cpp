@@ -285,6 +285,39 @@ TEST(KcuSettingsPanels, ManyNonDefaultRowsSortAsTheirNames)
     EXPECT_EQ(order, expected);
 }
 
+// Values are told apart by every byte, short ones as much as long ones:
+// values of each size up to past eight bytes, each beside values that
+// differ from it in one byte, show as themselves.
+TEST(KcuSettingsPanels, NonDefaultValuesDifferingInOneByteShowAsThemselves)
+{
+    SETTINGS_RUN run;
+    std::vector<std::pair<std::string, std::string>> expected;
+    int variable = 60000;
+    for (size_t size = 1; size <= 11; ++size)
+    {
+        const std::string base = std::string("abcdefghijk").substr(0, size);
+        std::vector<std::string> values{base};
+        for (size_t at = 0; at < size; ++at)
+        {
+            std::string other = base;
+            other[at] = 'z';
+            values.push_back(other);
+            values.push_back(base);
+        }
+        for (const std::string &value : values)
+        {
+            run.set(variable, value);
+            expected.emplace_back(std::to_string(variable++), value);
+        }
+    }
+    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+    kcu_create_non_default_global_settings_information(&run.facade, &table);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const std::vector<std::string> &row : rows_of(table))
+        shown.emplace_back(row[0], row[1]);
+    EXPECT_EQ(shown, expected);
+}
+
 TEST(KcuSettingsPanels, SettingsPanelGoesFirstAndReplacesItsOldCopy)
 {
     KCU_FRAME_FIXTURE fixture;
