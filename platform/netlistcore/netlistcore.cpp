@@ -179,11 +179,9 @@ uint64_t CDB_ATOM_OTERM::get_lutmask() const
 
 // ---------------------------------------------------------------------- atoms
 
-CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string_view name, int type)
-    : m_netlist(netlist), m_id(id), m_type(type), m_name(name),
-      m_illegal_bits(type == CDB_ATOM_TYPE_LUT ? 0 : (uint64_t{1} << CDB_ATOM_BIT_WIRE_LUT))
-{
-}
+#if defined(__x86_64__) && defined(__GLIBCXX__)
+static_assert(sizeof(CDB_ATOM_NODE) == 128, "the atom's layout grew");
+#endif
 
 CDB_ATOM_NODE::~CDB_ATOM_NODE()
 {
@@ -386,7 +384,7 @@ CDB_ATOM_OTERM *CDB_ATOM_NODE::get_output_term_by_type(int port_type, int index)
 
 bool CDB_ATOM_NODE::bit_is_legal(int bit) const
 {
-    return valid_bit(bit) && (m_illegal_bits & (uint64_t{1} << bit)) == 0;
+    return valid_bit(bit) && (illegal_bits() & (uint64_t{1} << bit)) == 0;
 }
 
 bool CDB_ATOM_NODE::test_bit(int bit) const
@@ -406,7 +404,8 @@ void CDB_ATOM_NODE::set_bit_legal(int bit, bool legal)
 {
     if (valid_bit(bit))
     {
-        m_illegal_bits = legal ? (m_illegal_bits & ~(uint64_t{1} << bit)) : (m_illegal_bits | (uint64_t{1} << bit));
+        const uint64_t illegal = illegal_bits();
+        set_illegal_bits(legal ? (illegal & ~(uint64_t{1} << bit)) : (illegal | (uint64_t{1} << bit)));
     }
 }
 
@@ -705,14 +704,14 @@ size_t CDB_ATOM_NETLIST::block_bytes_used() const
     return bytes - std::min(bytes, m_block_left);
 }
 
-void *CDB_ATOM_NETLIST::block_alloc(size_t bytes, size_t first_block)
+void *CDB_ATOM_NETLIST::block_alloc_next(size_t bytes, size_t first_block)
 {
     // What the block holds (atoms, terminals, runs of pointers) needs no
     // more than pointer alignment: closer packing, fewer pages to touch.
-    static_assert(alignof(CDB_ATOM_BLACKBOX) <= alignof(void *) && alignof(CDB_ATOM_BOUNDARY_PORT) <= alignof(void *) &&
-                  alignof(CDB_ATOM_ITERM) <= alignof(void *) && alignof(CDB_ATOM_OTERM) <= alignof(void *));
-    constexpr size_t align = alignof(void *);
-    bytes = (bytes + align - 1) & ~(align - 1);
+    // bytes comes rounded up to it (block_alloc).
+    static_assert(alignof(CDB_ATOM_NODE) <= alignof(void *) && alignof(CDB_ATOM_BLACKBOX) <= alignof(void *) &&
+                  alignof(CDB_ATOM_BOUNDARY_PORT) <= alignof(void *) && alignof(CDB_ATOM_ITERM) <= alignof(void *) &&
+                  alignof(CDB_ATOM_OTERM) <= alignof(void *));
     if (bytes > m_block_left || m_blocks.empty())
     {
         // The first block as asked (a stored read knows its atom count),
@@ -745,8 +744,8 @@ CDB_ATOM_NODE *CDB_ATOM_NETLIST::add_node(const std::string &name, int type, HDB
     return make_node(name, type, iname, false);
 }
 
-CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname,
-                                           bool in_block)
+CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_other_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname,
+                                                 bool in_block)
 {
     const auto id = m_id_base + static_cast<int32_t>(m_nodes.size());
     CDB_ATOM_NODE *node = nullptr;
@@ -802,7 +801,7 @@ CDB_ATOM_BOUNDARY_PORT *CDB_ATOM_NETLIST::add_boundary_port(const std::string &n
 
 void CDB_ATOM_NETLIST::set_direction(CDB_ATOM_NODE &node, CDB_PORT_DIRECTION direction)
 {
-    node.m_direction = direction;
+    node.m_direction = static_cast<uint8_t>(direction) & 3u;
     if (!node.is_pin())
         return;
     node.set_bit(CDB_ATOM_BIT_INPUT_PIN, direction == CDB_PORT_DIRECTION_INPUT);

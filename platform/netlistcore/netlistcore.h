@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -401,11 +403,13 @@ private:
 
 
 // What few atoms carry, apart from the atom so that the rest stay small:
-// string data by datum id and trait values by trait name.
+// string data by datum id, trait values by trait name, and the illegal bits
+// of an atom whose legality differs from its type's.
 struct CDB_ATOM_NODE_EXTRAS
 {
     std::map<int, std::string> string_data;
     std::map<std::string, std::string> traits;
+    std::optional<uint64_t> illegal_bits;
 };
 
 class CDB_ATOM_NODE
@@ -536,7 +540,7 @@ public:
             return m_location_element;
         return m_location_index == -1 ? 0 : CDB_LOCATION_ELEMENT_SITE;
     }
-    void set_location_element(int element) { m_location_element = element < 0 ? 0 : element; }
+    void set_location_element(int element) { m_location_element = static_cast<int16_t>(element < 0 ? 0 : element); }
     static constexpr int CDB_LOCATION_ELEMENT_SITE = 1;
     // On-chip termination atoms: the termination block and the logic that
     // drives it (marked by whoever makes them; a termination-logic atom is
@@ -635,7 +639,11 @@ protected:
     friend class CDB_ATOM_FACTORY;
     friend struct CDB_ATOM_STORED_FORM;
     friend struct CDB_ATOM_NODE_DELETE;
-    CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string_view name, int type);
+    // Inline: a stored read makes hundreds of thousands.
+    CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string_view name, int type)
+        : m_netlist(netlist), m_id(id), m_type(type), m_name(name)
+    {
+    }
 
 private:
     // Ends a terminal of this atom: destroyed in place when its netlist's
@@ -649,28 +657,45 @@ private:
         return *m_extras;
     }
 
+    // The bits illegal on an atom of the type, unless set otherwise.
+    static uint64_t type_illegal_bits(int type)
+    {
+        return type == CDB_ATOM_TYPE_LUT ? 0 : (uint64_t{1} << CDB_ATOM_BIT_WIRE_LUT);
+    }
+    uint64_t illegal_bits() const
+    {
+        return m_extras && m_extras->illegal_bits ? *m_extras->illegal_bits : type_illegal_bits(m_type);
+    }
+    void set_illegal_bits(uint64_t bits)
+    {
+        if (m_extras || bits != type_illegal_bits(m_type))
+            extras().illegal_bits = bits;
+    }
+
+    // The atom is 128 bytes (a large design holds hundreds of thousands):
+    // the facts of few atoms live in m_extras, small values share a word.
     CDB_ATOM_NETLIST *m_netlist;
     int32_t m_id;
     int m_type;
     std::string m_name;
-    int m_direction = CDB_PORT_DIRECTION_NONE;
-    int32_t m_location_index = -1;
     HDB_INSTANCE_NAME *m_iname = nullptr;
     CDB_ATOM_TERM_SLOTS<CDB_ATOM_ITERM> m_iterms;
     CDB_ATOM_TERM_SLOTS<CDB_ATOM_OTERM> m_oterms;
     uint64_t m_bits = 0;
-    uint64_t m_illegal_bits;
     uint64_t m_lut_mask = 0;
-    int m_location_element = -1;
-    bool m_unresolved = false;
-    bool m_termination_block = false;
-    bool m_termination_logic = false;
-    bool m_is_clkbuf = false;
-    bool m_lutram = false;
-    uint8_t m_flag_byte = 0;
-    // Made in its netlist's block (a stored read): destroyed, never deleted.
-    bool m_in_block = false;
     std::unique_ptr<CDB_ATOM_NODE_EXTRAS> m_extras;
+    int32_t m_location_index = -1;
+    // -1 until set (a device element, below DEV_ELEMENT_ENUM_COUNT).
+    int16_t m_location_element = -1;
+    uint8_t m_flag_byte = 0;
+    uint8_t m_direction : 2 = CDB_PORT_DIRECTION_NONE;
+    uint8_t m_unresolved : 1 = 0;
+    uint8_t m_termination_block : 1 = 0;
+    uint8_t m_termination_logic : 1 = 0;
+    uint8_t m_is_clkbuf : 1 = 0;
+    uint8_t m_lutram : 1 = 0;
+    // Made in its netlist's block (a stored read): destroyed, never deleted.
+    uint8_t m_in_block : 1 = 0;
 };
 
 // The place of a child partition in its parent's netlist. Owns the child netlist.
@@ -921,8 +946,23 @@ private:
 
     // A stored read makes the atoms and terminals in a few large blocks
     // instead of one allocation each; the atoms made there are ended before
-    // the blocks go.
-    void *block_alloc(size_t bytes, size_t first_block);
+    // the blocks go. Room in the block is taken inline while the block has
+    // it; block_alloc_next, a call, makes the next block (and the first,
+    // of first_block bytes; bytes 0 makes it too).
+    [[gnu::always_inline]] void *block_alloc(size_t bytes, size_t first_block = 0)
+    {
+        // What the block holds needs no more than pointer alignment.
+        constexpr size_t align = alignof(void *);
+        bytes = (bytes + align - 1) & ~(align - 1);
+        // bytes - 1 wraps for 0: one compare for "no room" and "asked none".
+        if (bytes - 1 >= m_block_left) [[unlikely]]
+            return block_alloc_next(bytes, first_block);
+        void *at = m_block_at;
+        m_block_at += bytes;
+        m_block_left -= bytes;
+        return at;
+    }
+    void *block_alloc_next(size_t bytes, size_t first_block);
     // Frees a block; one of the usual size goes back to a small pool that
     // later reads take from, so that a repeated read reuses memory.
     struct BLOCK_FREE
@@ -949,8 +989,21 @@ private:
     // The block bytes handed out so far.
     size_t block_bytes_used() const;
     // Makes an atom of the type (a black box or boundary port of its class)
-    // and adds it; in_block makes it in the block.
-    CDB_ATOM_NODE *make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname, bool in_block);
+    // and adds it; in_block makes it in the block. A plain atom in the block
+    // (nearly every atom of a stored read) is made inline.
+    [[gnu::always_inline]] CDB_ATOM_NODE *make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname,
+                                                    bool in_block)
+    {
+        if (!in_block || type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT) [[unlikely]]
+            return make_other_node(name, type, iname, in_block);
+        const auto id = m_id_base + static_cast<int32_t>(m_nodes.size());
+        auto *node = new (block_alloc(sizeof(CDB_ATOM_NODE))) CDB_ATOM_NODE(this, id, name, type);
+        node->m_in_block = 1;
+        node->m_iname = iname;
+        m_nodes.push_back(node);
+        return node;
+    }
+    CDB_ATOM_NODE *make_other_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname, bool in_block);
 
     // The atoms in creation order; the netlist owns each (ended by
     // CDB_ATOM_NODE_DELETE, in this order, before the blocks go).

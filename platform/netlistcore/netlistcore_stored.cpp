@@ -430,7 +430,7 @@ struct CDB_ATOM_STORED_FORM
             w.zigzag(static_cast<int64_t>(n.m_id) - nl.m_id_base - static_cast<int64_t>(i));
             w.zigzag(n.m_direction);
             w.varint(n.m_bits);
-            w.varint(n.m_illegal_bits);
+            w.varint(n.illegal_bits());
             w.varint(n.m_lut_mask);
             w.zigzag(n.m_location_index);
             w.zigzag(n.m_location_element);
@@ -629,33 +629,6 @@ struct CDB_ATOM_STORED_FORM
         return true;
     }
 
-    // Room in the netlist's block for what a read makes (atoms, terminals,
-    // runs of pointers), taken here while the block has it: block_alloc,
-    // out of line, makes the next block.
-    [[gnu::always_inline]] static void *block_room(CDB_ATOM_NETLIST &nl, size_t bytes)
-    {
-        constexpr size_t align = alignof(void *);
-        bytes = (bytes + align - 1) & ~(align - 1);
-        if (bytes > nl.m_block_left || bytes == 0) [[unlikely]]
-            return nl.block_alloc(bytes, 0);
-        void *at = nl.m_block_at;
-        nl.m_block_at += bytes;
-        nl.m_block_left -= bytes;
-        return at;
-    }
-
-    // A plain atom made in the block (the others as make_node makes them).
-    [[gnu::always_inline]] static CDB_ATOM_NODE *make_read_node(CDB_ATOM_NETLIST &nl, std::string_view name, int type)
-    {
-        if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT) [[unlikely]]
-            return nl.make_node(name, type, nullptr, true);
-        const auto id = nl.m_id_base + static_cast<int32_t>(nl.m_nodes.size());
-        auto *node = new (block_room(nl, sizeof(CDB_ATOM_NODE))) CDB_ATOM_NODE(&nl, id, name, type);
-        node->m_in_block = true;
-        nl.m_nodes.push_back(node);
-        return node;
-    }
-
     // A terminal slot's state byte and, for a slot that holds a terminal,
     // its port type and flags; the state is 0 for an empty slot.
     [[gnu::always_inline]] static bool read_slot(READER &r, uint8_t &state, int &port_type, uint32_t &flags)
@@ -683,7 +656,7 @@ struct CDB_ATOM_STORED_FORM
         if (!r.count(slots, 1) || slots > std::numeric_limits<int32_t>::max())
             return false;
         if (slots > 1)
-            terms.use_storage(static_cast<TERM **>(block_room(nl, slots * sizeof(TERM *))),
+            terms.use_storage(static_cast<TERM **>(nl.block_alloc(slots * sizeof(TERM *))),
                               static_cast<uint32_t>(slots));
         for (size_t k = 0; k < slots; ++k)
         {
@@ -697,7 +670,7 @@ struct CDB_ATOM_STORED_FORM
                 terms.push_back(nullptr);
                 continue;
             }
-            auto *t = new (block_room(nl, sizeof(TERM))) TERM(&n, port_type, static_cast<int>(k));
+            auto *t = new (nl.block_alloc(sizeof(TERM))) TERM(&n, port_type, static_cast<int>(k));
             t->m_in_block = true;
             terms.push_back(t);
             t->m_flags = flags;
@@ -755,7 +728,7 @@ struct CDB_ATOM_STORED_FORM
             if (!r.int32(type) || !r.view(name) || !r.byte(mark) || !r.byte(flag_byte) || !r.int32(id_offset) ||
                 id_offset != 0)
                 return false;
-            CDB_ATOM_NODE &n = *make_read_node(nl, name, type);
+            CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr, true);
             n.m_netlist = &owner;
             n.m_unresolved = (mark & MARK_UNRESOLVED) != 0;
             n.m_termination_block = (mark & MARK_TERMINATION_BLOCK) != 0;
@@ -764,10 +737,17 @@ struct CDB_ATOM_STORED_FORM
             n.m_lutram = (mark & MARK_LUTRAM) != 0;
             n.m_flag_byte = flag_byte;
             int64_t location = 0;
-            if (!r.int32(n.m_direction) || !r.varint(n.m_bits) || !r.varint(n.m_illegal_bits) ||
-                !r.varint(n.m_lut_mask) || !r.zigzag(location) || !r.int32(n.m_location_element) ||
+            int direction = 0, element = 0;
+            uint64_t illegal = 0;
+            // A direction is one of the four, an element a small number.
+            if (!r.int32(direction) || direction < 0 || direction > CDB_PORT_DIRECTION_BIDIR || !r.varint(n.m_bits) ||
+                !r.varint(illegal) || !r.varint(n.m_lut_mask) || !r.zigzag(location) || !r.int32(element) ||
+                element < std::numeric_limits<int16_t>::min() || element > std::numeric_limits<int16_t>::max() ||
                 location < std::numeric_limits<int32_t>::min() || location > std::numeric_limits<int32_t>::max())
                 return false;
+            n.m_direction = static_cast<uint8_t>(direction);
+            n.set_illegal_bits(illegal);
+            n.m_location_element = static_cast<int16_t>(element);
             n.m_location_index = static_cast<int32_t>(location);
             if ((mark & MARK_INAME) != 0)
             {
@@ -825,7 +805,7 @@ struct CDB_ATOM_STORED_FORM
                     // is read.
                     if (fanout > 1)
                         t.m_fanout.use_storage(
-                            static_cast<CDB_ATOM_ITERM **>(block_room(nl, fanout * sizeof(CDB_ATOM_ITERM *))),
+                            static_cast<CDB_ATOM_ITERM **>(nl.block_alloc(fanout * sizeof(CDB_ATOM_ITERM *))),
                             static_cast<uint32_t>(fanout));
                     for (size_t f = 0; f < fanout; ++f)
                     {
@@ -1030,7 +1010,7 @@ struct CDB_ATOM_STORED_FORM
                 return c.fail("atom " + std::to_string(i) + ": name, type or id");
             if (marks(x) != marks(y) || x.m_flag_byte != y.m_flag_byte || x.m_direction != y.m_direction)
                 return c.fail(where(x) + "marks, flag byte or direction");
-            if (x.m_bits != y.m_bits || x.m_illegal_bits != y.m_illegal_bits || x.m_lut_mask != y.m_lut_mask)
+            if (x.m_bits != y.m_bits || x.illegal_bits() != y.illegal_bits() || x.m_lut_mask != y.m_lut_mask)
                 return c.fail(where(x) + "bits or LUT mask");
             if (x.m_location_index != y.m_location_index || x.m_location_element != y.m_location_element)
                 return c.fail(where(x) + "location");
