@@ -132,22 +132,21 @@ public:
     // read: its check (CDB_ATOM_NETLIST::sanity_check), the atom count and
     // the stored id of the first atom (the check holds every atom's id to be
     // the first one plus its position, so these give every stored id), and
-    // the atoms without an instance name by position with their names'
-    // lengths. Gathered by the task that read a child's netlist, beside the
+    // a byte per atom by position: 0 for an atom with an instance name,
+    // else its name's length plus one (k_long_name for a name of 254 bytes
+    // or more). Gathered by the task that read a child's netlist, beside the
     // other children's reads, while its atoms are in that processor's
     // cache; for the top just before its processing.
     struct READ_NETLIST
     {
-        struct UNBOUND
-        {
-            uint32_t position;
-            uint32_t length;
-        };
+        static constexpr uint8_t k_long_name = 255;
         const CDB_ATOM_NETLIST *netlist = nullptr;
         bool sane = false;
         size_t atoms = 0;
         int32_t first_id = 0;
-        std::vector<UNBOUND> unbound;
+        // The atoms without an instance name.
+        size_t unbound_count = 0;
+        std::vector<uint8_t> unbound;
     };
     static void gather_read_netlist(const CDB_ATOM_NETLIST &netlist, READ_NETLIST &out);
     // The gathered facts of the next netlist processed; null when none were.

@@ -3,6 +3,7 @@
 // box, its constraint and source-file models read for the next commit, and
 // for a normal load its block-configuration, port-map and routing models.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -59,29 +60,32 @@ std::string hpath_or_bar(const KHD_PARTITION &partition)
 
 // The stored netlist keeps atom names, not instance links: atoms without one
 // are bound again to the instance of their name in the partition's name space.
-// unbound holds every atom of atoms that had none when read (binding since
-// then only made the list longer than needed), with its name's length.
+// read.unbound marks the atoms that had none when read (binding since then
+// only made the marks more than needed) with their names' lengths.
 void rebind_instance_names(HDB_NAMESPACE &name_space, const std::vector<CDB_ATOM_NODE *> &atoms,
-                           const std::vector<KHD_DATABASE_UTILS::IMPL::READ_NETLIST::UNBOUND> &unbound)
+                           const KHD_DATABASE_UTILS::IMPL::READ_NETLIST &read)
 {
-    const auto atom_at = [&atoms](uint32_t position) { return position < atoms.size() ? atoms[position] : nullptr; };
+    using READ_NETLIST = KHD_DATABASE_UTILS::IMPL::READ_NETLIST;
+    const std::vector<uint8_t> &unbound = read.unbound;
+    const size_t count = std::min(unbound.size(), atoms.size());
+    if (read.unbound_count == 0)
+        return;
     // A name the name space lacks costs a search of every instance: past a
     // few atoms one table of the paths, first instance of a path first as
     // the search finds it, answers them all.
     constexpr size_t k_searches = 16;
     size_t searches = 0;
-    for (const auto &[position, length] : unbound)
+    for (size_t i = 0; i < count && searches <= k_searches; ++i)
     {
-        const CDB_ATOM_NODE *atom = atom_at(position);
-        if (atom != nullptr && atom->get_instance_name() == nullptr && ++searches > k_searches)
-            break;
+        if (unbound[i] != 0 && atoms[i] != nullptr && atoms[i]->get_instance_name() == nullptr)
+            ++searches;
     }
     HDB_INSTANCE_NAME *root = name_space.get_root();
     if (searches <= k_searches || root == nullptr)
     {
-        for (const auto &[position, length] : unbound)
+        for (size_t i = 0; i < count; ++i)
         {
-            CDB_ATOM_NODE *atom = atom_at(position);
+            CDB_ATOM_NODE *atom = unbound[i] != 0 ? atoms[i] : nullptr;
             if (atom != nullptr && atom->get_instance_name() == nullptr)
                 atom->set_instance_name(name_space.find_instance(atom->get_name()));
         }
@@ -92,26 +96,23 @@ void rebind_instance_names(HDB_NAMESPACE &name_space, const std::vector<CDB_ATOM
     for (HDB_INSTANCE_NAME *instance : root->get_descendants(HDB_SCOPE_ALL))
         by_path.emplace(instance->get_short_hpath(), instance);
     // Only a name as long as some path can be one: the others stay unbound
-    // without a look at the atom. The atoms are bound in runs beside each
+    // without a look at the atom. By the mark (length plus one), a mark of
+    // a long name always looked at. The atoms are bound in runs beside each
     // other.
-    std::vector<char> path_lengths;
+    std::array<char, 256> mark_wanted{};
+    mark_wanted[READ_NETLIST::k_long_name] = 1;
     for (const auto &entry : by_path)
-    {
-        if (entry.first.size() >= path_lengths.size())
-            path_lengths.resize(entry.first.size() + 1, 0);
-        path_lengths[entry.first.size()] = 1;
-    }
+        mark_wanted[std::min<size_t>(entry.first.size() + 1, READ_NETLIST::k_long_name)] = 1;
     constexpr size_t k_run = 16384;
-    const size_t runs = std::min<size_t>((unbound.size() + k_run - 1) / k_run, 64);
-    KHD_DATABASE_UTILS::IMPL::run_each(runs, [&unbound, &by_path, &path_lengths, &atom_at, runs](size_t run) {
-        const size_t begin = unbound.size() * run / runs;
-        const size_t end = unbound.size() * (run + 1) / runs;
+    const size_t runs = std::min<size_t>((count + k_run - 1) / k_run, 64);
+    KHD_DATABASE_UTILS::IMPL::run_each(runs, [&unbound, &by_path, &mark_wanted, &atoms, count, runs](size_t run) {
+        const size_t begin = count * run / runs;
+        const size_t end = count * (run + 1) / runs;
         for (size_t i = begin; i < end; ++i)
         {
-            const auto &[position, length] = unbound[i];
-            if (length >= path_lengths.size() || path_lengths[length] == 0)
+            if (mark_wanted[unbound[i]] == 0 || unbound[i] == 0)
                 continue;
-            CDB_ATOM_NODE *atom = atom_at(position);
+            CDB_ATOM_NODE *atom = atoms[i];
             if (atom == nullptr || atom->get_instance_name() != nullptr)
                 continue;
             const auto it = by_path.find(atom->get_name());
@@ -390,14 +391,19 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
     {
         for (size_t i = 0; i < count; ++i)
         {
-            // Waits only while a helper runs the item's ready part.
+            // Waits only while a helper runs the item's ready part, else
+            // claims the next item. The last unclaimed one is left to the
+            // helper that ends first while this thread's item is being
+            // run: taken here, that helper would idle while this thread
+            // read it before the items it holds back.
             while (true)
             {
                 {
                     std::unique_lock<std::mutex> lock(mutex);
                     if (done[i] != 0)
                         break;
-                    if (next.load() >= count)
+                    const size_t claimed = next.load();
+                    if (claimed >= count || (helpers != 0 && i < claimed && claimed + 1 == count))
                     {
                         ended.wait(lock, [&] { return done[i] != 0; });
                         break;
@@ -579,7 +585,7 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
         gather_read_netlist(netlist, gathered);
         read = &gathered;
     }
-    rebind_instance_names(state.get_hdb(), netlist.raw_nodes(), read->unbound);
+    rebind_instance_names(state.get_hdb(), netlist.raw_nodes(), *read);
     if (!netlist.get_own_all_nodes())
         MSG_INTERNAL_ERROR::report("netlist.get_own_all_nodes()", "KHD", __FILE__, __LINE__);
     if (!read->sane)
@@ -637,10 +643,10 @@ void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(const CDB_ATOM_NETLIST &netli
     out.netlist = &netlist;
     const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
     out.atoms = atoms.size();
-    out.unbound.clear();
-    // Sized once: grown step by step, the list would copy itself into fresh
-    // pages at every step.
-    out.unbound.reserve(atoms.size());
+    // A byte an atom (the list of positions and lengths it replaced took
+    // eight, fresh memory on a first load).
+    out.unbound.assign(atoms.size(), 0);
+    size_t unbound = 0;
     // The netlist's check (CDB_ATOM_NETLIST::sanity_check: each atom its
     // netlist's, its id the netlist's first id plus its position) in the
     // same walk as the look for unbound atoms, each atom read once: the
@@ -658,8 +664,13 @@ void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(const CDB_ATOM_NETLIST &netli
         }
         sane = sane && atom->get_parent_netlist() == &netlist && atom->get_id() == first + i;
         if (atom->get_instance_name() == nullptr)
-            out.unbound.push_back({i, static_cast<uint32_t>(atom->get_name().size())});
+        {
+            out.unbound[i] = static_cast<uint8_t>(
+                std::min<size_t>(atom->get_name().size() + 1, READ_NETLIST::k_long_name));
+            ++unbound;
+        }
     }
+    out.unbound_count = unbound;
     out.sane = sane;
     out.first_id = sane && !atoms.empty() ? atoms.front()->get_id() : 0;
 }
