@@ -508,6 +508,45 @@ TEST(NetlistcoreStored, DamagedBytesAreRefusedAndChangeNothing)
         EXPECT_FALSE(CDB_ATOM_NETLIST().read_bytes(bytes.substr(0, cut))) << cut;
 }
 
+// The atom keeps a direction in two bits and a location element in 16: a
+// stored value beyond them is refused, not cut short.
+TEST(NetlistcoreStored, DirectionAndElementBeyondTheirRoomAreRefused)
+{
+    const auto one_atom = [](int64_t direction, int64_t element) {
+        BYTES w;
+        w.header(1).z(0).v(1);
+        w.z(202).t("a").b(0).b(0).z(0).z(direction).v(0).v(0).v(0).z(-1).z(element).v(0).v(0).v(0).v(0);
+        w.v(0);
+        return w.s;
+    };
+    const struct
+    {
+        int64_t direction;
+        int64_t element;
+        bool reads;
+    } cases[] = {
+        {CDB_PORT_DIRECTION_BIDIR, 32767, true}, {CDB_PORT_DIRECTION_NONE, -1, true}, {4, -1, false},
+        {-1, -1, false}, {0, 32768, false}, {0, -32769, false}, {0, 1 << 20, false},
+    };
+    for (const auto &c : cases)
+    {
+        CDB_ATOM_NETLIST nl;
+        ASSERT_EQ(nl.read_bytes(one_atom(c.direction, c.element)), c.reads) << c.direction << " " << c.element;
+        if (!c.reads)
+            continue;
+        const CDB_ATOM_NODE &atom = *nl.raw_nodes()[0];
+        EXPECT_EQ(atom.is_bidir(), c.direction == CDB_PORT_DIRECTION_BIDIR);
+        EXPECT_EQ(atom.get_location_element(), c.element < 0 ? 0 : c.element);
+        std::string bytes, again;
+        ASSERT_TRUE(nl.write_bytes(bytes));
+        CDB_ATOM_NETLIST back;
+        ASSERT_TRUE(back.read_bytes(bytes));
+        ASSERT_TRUE(back.write_bytes(again));
+        EXPECT_EQ(again, bytes) << "written back as read";
+        EXPECT_EQ(back.raw_nodes()[0]->get_location_element(), atom.get_location_element());
+    }
+}
+
 TEST(NetlistcoreStored, TheOlderTextFormStillReads)
 {
     CDB_ATOM_NETLIST nl;
