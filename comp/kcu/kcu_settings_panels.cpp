@@ -5,12 +5,14 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <charconv>
 #include <cstring>
 #include <memory>
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -187,10 +189,12 @@ void cut_into_shortening_runs(const std::vector<WALKED_SECTION> &sections, std::
 }
 
 // Waits while value is old: first spinning, as the hand-overs waited for
-// are mostly due within some tens of microseconds, then asleep until
-// notified (a thread spinning on a busy machine keeps a core from the
-// thread it waits for, and one yielding may not get it back for a
-// scheduler's slice). The store that ends the wait is followed by a notify.
+// are mostly due within some tens of microseconds; then yielding, which on
+// an idle machine returns at once and on a busy one lets others run; then,
+// past a few hundred microseconds, asleep until notified (a thread that
+// only yields on a busy machine may not run again for a scheduler's slice
+// once it is told; a thread woken from its sleep runs soon). The store that
+// ends the wait is followed by a notify.
 void wait_while(const std::atomic<uint32_t> &value, uint32_t old)
 {
     // Some 70 microseconds of pauses.
@@ -203,6 +207,16 @@ void wait_while(const std::atomic<uint32_t> &value, uint32_t old)
         __builtin_ia32_pause();
 #endif
     }
+    // The helpers wait for the last runs and then the cut of the pieces,
+    // for 200,000 rows longer than the spin (the sort of its 3,000 samples
+    // alone some 60 microseconds).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(250);
+    do
+    {
+        if (value.load(std::memory_order_acquire) != old)
+            return;
+        std::this_thread::yield();
+    } while (std::chrono::steady_clock::now() < until);
     while (value.load(std::memory_order_acquire) == old)
         value.wait(old, std::memory_order_acquire);
 }
