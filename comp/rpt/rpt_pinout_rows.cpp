@@ -24,7 +24,7 @@
 #include "switchreader/switchreader.h"
 
 // A pin's faults and debug lines go through the writer, which keeps them
-// while the pins are given out side by side (see emit_pins).
+// while the pins are given out side by side (see emit_run).
 #define PINOUT_ASSERT(expr) ((expr) ? (void)0 : pin_fault(#expr, __FILE__, __LINE__))
 #define PINOUT_FAULT(text) pin_fault(text, __FILE__, __LINE__)
 

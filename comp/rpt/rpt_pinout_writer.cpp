@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -208,164 +209,52 @@ struct FILEBUF_DESCRIPTOR : std::filebuf
     }
 };
 
-// Writes pieces of the file on another thread (the process's kept file
-// thread, or one of its own while that one is busy), in the order they are
-// handed over, while the caller makes the next ones: the caller never waits
-// for the file. Without a thread to spare the caller writes them.
-class RPT_PINOUT_PIECE_WRITER
-{
-public:
-    explicit RPT_PINOUT_PIECE_WRITER(std::ofstream &out) : m_out(out) {}
-    ~RPT_PINOUT_PIECE_WRITER() { finish(); }
-    RPT_PINOUT_PIECE_WRITER(const RPT_PINOUT_PIECE_WRITER &) = delete;
-    RPT_PINOUT_PIECE_WRITER &operator=(const RPT_PINOUT_PIECE_WRITER &) = delete;
-
-    // Takes the text to write, leaving text empty, with the room of a piece
-    // written before when there is one.
-    void write(std::string &text)
-    {
-        if (text.empty())
-            return;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_started && !m_no_thread)
-            start();
-        if (m_no_thread)
-        {
-            m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            text.clear();
-            return;
-        }
-        m_pending_bytes += text.size();
-        m_pending.push_back(std::move(text));
-        text = std::string();
-        if (!m_spare.empty())
-        {
-            std::swap(text, m_spare.back());
-            m_spare.pop_back();
-        }
-        // The thread is woken for a few large writes, not for every piece:
-        // each wake-up costs this thread a call into the kernel.
-        if (m_waiting && m_pending_bytes >= s_wake_bytes)
-            m_ready.notify_one();
-    }
-    // Returns once every piece is written; the stream is the caller's again.
-    void finish()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_stop = true;
-        m_ready.notify_one();
-        if (m_thread.joinable())
-        {
-            lock.unlock();
-            m_thread.join();
-            return;
-        }
-        m_finished.wait(lock, [this] { return m_done || !m_started; });
-    }
-    // The writing loop, on the kept thread: says when it has returned (the
-    // writer may be gone right after).
-    void run_and_report()
-    {
-        run();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_done = true;
-        m_finished.notify_all();
-    }
-
-private:
-    void run()
-    {
-        // The pieces taken at one wake-up go to the file in one call (a
-        // call a piece costs the file system its fixed work, and a page
-        // split between two calls, for every piece).
-        m_out.flush();
-        const int fd = m_out ? FILEBUF_DESCRIPTOR::of(m_out.rdbuf()) : -1;
-        std::vector<std::string> taken;
-        std::vector<iovec> parts;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;)
-        {
-            m_waiting = true;
-            m_ready.wait(lock, [this] { return m_pending_bytes >= s_wake_bytes || m_stop; });
-            m_waiting = false;
-            if (m_pending.empty())
-                return;
-            std::swap(taken, m_pending);
-            m_pending_bytes = 0;
-            lock.unlock();
-            if (fd < 0)
-            {
-                for (const std::string &piece : taken)
-                    m_out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-            }
-            else if (m_out)
-            {
-                parts.clear();
-                for (std::string &piece : taken)
-                    parts.push_back({piece.data(), piece.size()});
-                if (!write_parts(fd, parts))
-                    m_out.setstate(std::ios_base::badbit);
-            }
-            for (std::string &piece : taken)
-                piece.clear();
-            lock.lock();
-            for (std::string &piece : taken)
-                m_spare.push_back(std::move(piece));
-            taken.clear();
-        }
-    }
-    // Writes every part, in as few calls as the system allows; false when
-    // the file refuses some.
-    static bool write_parts(int fd, std::vector<iovec> &parts)
-    {
-        constexpr size_t s_most = IOV_MAX;
-        for (size_t first = 0; first < parts.size();)
-        {
-            const size_t count = std::min(parts.size() - first, s_most);
-            const ssize_t written = ::writev(fd, parts.data() + first, static_cast<int>(count));
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            // A short write: the rest of the part it stopped in, then on.
-            size_t left = static_cast<size_t>(written);
-            while (first < parts.size() && left >= parts[first].iov_len)
-                left -= parts[first++].iov_len;
-            if (first < parts.size())
-            {
-                parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + left;
-                parts[first].iov_len -= left;
-            }
-        }
-        return true;
-    }
-    std::ofstream &m_out;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    // Pieces to write, in order; pieces written, whose room is used again.
-    std::vector<std::string> m_pending;
-    std::vector<std::string> m_spare;
-    size_t m_pending_bytes = 0;
-    static constexpr size_t s_wake_bytes = size_t{1} << 16;
-    bool m_waiting = false;
-    bool m_stop = false;
-    bool m_no_thread = false;
-    // The loop runs on the process's kept thread, or on a thread of this
-    // writer's own while that one is busy with another file.
-    bool m_started = false;
-    bool m_done = false;
-    std::condition_variable m_finished;
-    std::thread m_thread;
-    void start();
-};
-
 namespace
 {
-// A thread kept for the process that runs the pin-out files' writing loops,
-// one at a time: a new thread for every file costs its start (a stack
-// mapped, its guard page, the scheduler placing it) on the caller's path.
+// Writes every part, in as few calls as the system allows; false when the
+// file refuses some.
+bool write_parts(int fd, std::vector<iovec> &parts)
+{
+    constexpr size_t s_most = IOV_MAX;
+    for (size_t first = 0; first < parts.size();)
+    {
+        const size_t count = std::min(parts.size() - first, s_most);
+        const ssize_t written = ::writev(fd, parts.data() + first, static_cast<int>(count));
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        // A short write: the rest of the part it stopped in, then on.
+        size_t left = static_cast<size_t>(written);
+        while (first < parts.size() && left >= parts[first].iov_len)
+            left -= parts[first++].iov_len;
+        if (first < parts.size())
+        {
+            parts[first].iov_base = static_cast<char *>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// The pieces to the file in one call (a call a piece costs the file system
+// its fixed work, and a page split between two calls, for every piece).
+bool write_pieces(int fd, const std::vector<std::string> &pieces, std::vector<iovec> &parts)
+{
+    parts.clear();
+    for (const std::string &piece : pieces)
+        parts.push_back({const_cast<char *>(piece.data()), piece.size()});
+    return write_parts(fd, parts);
+}
+
+// A thread kept for the process that writes the pin-out files' pieces, one
+// file at a time, while the writer makes the next ones (a new thread for
+// every file costs its start on the caller's path). It is woken for a few
+// large writes, not for every piece (each wake-up costs the caller a call
+// into the kernel). The pieces it has not taken when the file ends are
+// written by the caller: the thread is then neither woken nor waited for.
 class KEPT_FILE_THREAD
 {
 public:
@@ -374,18 +263,59 @@ public:
     static KEPT_FILE_THREAD *get()
     {
         static KEPT_FILE_THREAD *const s_kept = make();
-        return s_kept != nullptr && s_kept->m_process == ::getpid() ? s_kept : nullptr;
+        return s_forked.load(std::memory_order_relaxed) ? nullptr : s_kept;
     }
-    // Runs the writer's loop unless the thread is busy with another's.
-    bool take(RPT_PINOUT_PIECE_WRITER *writer)
+    // Takes the thread for the open file fd; false while another file has
+    // it.
+    bool take(int fd)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_busy)
+        if (m_fd >= 0)
             return false;
-        m_busy = true;
-        m_job = writer;
-        m_ready.notify_one();
+        m_fd = fd;
+        m_failed = false;
         return true;
+    }
+    // Takes the pieces to write (of bytes in all), leaving pieces empty;
+    // spare gets the room of pieces written before.
+    void hand_over(std::vector<std::string> &pieces, size_t bytes, std::vector<std::string> &spare)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending_bytes += bytes;
+        if (m_pending.empty())
+            std::swap(m_pending, pieces);
+        else
+        {
+            for (std::string &piece : pieces)
+                m_pending.push_back(std::move(piece));
+            pieces.clear();
+        }
+        if (spare.empty())
+            std::swap(spare, m_spare);
+        if (m_waiting && m_pending_bytes >= s_wake_bytes)
+            m_ready.notify_one();
+    }
+    // Returns once every piece is written, the ones the thread has not
+    // taken by this one; false when a write failed. The thread is free for
+    // the next file.
+    bool finish()
+    {
+        std::vector<std::string> rest;
+        int fd = -1;
+        bool written = true;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_finishing = true;
+            m_done_writing.wait(lock, [this] { return !m_writing; });
+            m_finishing = false;
+            std::swap(rest, m_pending);
+            m_pending_bytes = 0;
+            m_spare.clear();
+            fd = std::exchange(m_fd, -1);
+            written = !m_failed;
+        }
+        std::vector<iovec> parts;
+        return write_pieces(fd, rest, parts) && written;
     }
 
 private:
@@ -402,44 +332,132 @@ private:
             delete kept;
             return nullptr;
         }
+        // A child of the process has no such thread.
+        ::pthread_atfork(nullptr, nullptr, [] { s_forked.store(true, std::memory_order_relaxed); });
         return kept;
     }
     void loop()
     {
+        std::vector<std::string> taken;
+        std::vector<iovec> parts;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;)
         {
-            m_ready.wait(lock, [this] { return m_job != nullptr; });
-            RPT_PINOUT_PIECE_WRITER *writer = std::exchange(m_job, nullptr);
+            m_waiting = true;
+            m_ready.wait(lock, [this] { return m_fd >= 0 && m_pending_bytes >= s_wake_bytes; });
+            m_waiting = false;
+            std::swap(taken, m_pending);
+            m_pending_bytes = 0;
+            m_writing = true;
+            const int fd = m_fd;
             lock.unlock();
-            writer->run_and_report();
+            const bool written = write_pieces(fd, taken, parts);
+            for (std::string &piece : taken)
+                piece.clear();
             lock.lock();
-            m_busy = false;
+            m_writing = false;
+            m_failed = m_failed || !written;
+            for (std::string &piece : taken)
+                m_spare.push_back(std::move(piece));
+            taken.clear();
+            if (m_finishing)
+                m_done_writing.notify_one();
         }
     }
-    const pid_t m_process = ::getpid();
+public:
+    // The thread is handed pieces, and woken, for this many bytes at least.
+    static constexpr size_t s_wake_bytes = size_t{1} << 16;
+
+private:
+    static inline std::atomic<bool> s_forked{false};
     std::mutex m_mutex;
     std::condition_variable m_ready;
-    RPT_PINOUT_PIECE_WRITER *m_job = nullptr;
-    bool m_busy = false;
+    std::condition_variable m_done_writing;
+    // The file's descriptor while a file has the thread, else -1.
+    int m_fd = -1;
+    bool m_failed = false;
+    // Pieces to write, in order; pieces written, whose room is used again.
+    std::vector<std::string> m_pending;
+    std::vector<std::string> m_spare;
+    size_t m_pending_bytes = 0;
+    bool m_waiting = false;
+    bool m_writing = false;
+    bool m_finishing = false;
 };
 } // namespace
 
-void RPT_PINOUT_PIECE_WRITER::start()
+// Hands pieces of the file to the kept file thread, in order, while the
+// caller makes the next ones; without the thread (busy with another file,
+// or none) the caller writes them.
+class RPT_PINOUT_PIECE_WRITER
 {
-    m_started = true;
-    if (KEPT_FILE_THREAD *kept = KEPT_FILE_THREAD::get(); kept != nullptr && kept->take(this))
-        return;
-    try
+public:
+    explicit RPT_PINOUT_PIECE_WRITER(std::ofstream &out) : m_out(out) {}
+    ~RPT_PINOUT_PIECE_WRITER() { finish(); }
+    RPT_PINOUT_PIECE_WRITER(const RPT_PINOUT_PIECE_WRITER &) = delete;
+    RPT_PINOUT_PIECE_WRITER &operator=(const RPT_PINOUT_PIECE_WRITER &) = delete;
+
+    // Takes the text to write, leaving text empty (with room, maybe). The
+    // thread is handed the pieces a few at a time, not each (each hand-over
+    // takes its lock).
+    void write(std::string &text)
     {
-        m_thread = std::thread([this] { run(); });
+        if (text.empty())
+            return;
+        if (!m_started)
+            start();
+        if (m_kept == nullptr)
+        {
+            m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+            return;
+        }
+        m_batch_bytes += text.size();
+        m_batch.push_back(std::move(text));
+        text = std::string();
+        if (!m_spare.empty())
+        {
+            std::swap(text, m_spare.back());
+            m_spare.pop_back();
+        }
+        if (m_batch_bytes >= KEPT_FILE_THREAD::s_wake_bytes)
+        {
+            m_kept->hand_over(m_batch, m_batch_bytes, m_spare);
+            m_batch_bytes = 0;
+        }
     }
-    catch (const std::system_error &)
+    // Returns once every piece is written; the stream is the caller's again.
+    void finish()
     {
-        m_started = false;
-        m_no_thread = true;
+        KEPT_FILE_THREAD *kept = std::exchange(m_kept, nullptr);
+        if (kept == nullptr)
+            return;
+        kept->hand_over(m_batch, m_batch_bytes, m_spare);
+        m_batch_bytes = 0;
+        if (!kept->finish())
+            m_out.setstate(std::ios_base::badbit);
     }
-}
+
+private:
+    void start()
+    {
+        // The thread writes to the file's descriptor: the stream holds
+        // nothing back from it.
+        m_started = true;
+        m_out.flush();
+        const int fd = m_out ? FILEBUF_DESCRIPTOR::of(m_out.rdbuf()) : -1;
+        KEPT_FILE_THREAD *kept = fd >= 0 ? KEPT_FILE_THREAD::get() : nullptr;
+        if (kept != nullptr && kept->take(fd))
+            m_kept = kept;
+    }
+    std::ofstream &m_out;
+    bool m_started = false;
+    KEPT_FILE_THREAD *m_kept = nullptr;
+    // Pieces not yet handed over, and room of pieces written.
+    std::vector<std::string> m_batch;
+    size_t m_batch_bytes = 0;
+    std::vector<std::string> m_spare;
+};
 
 bool rpt_pinout_is_left_side(const std::string &type_name)
 {
@@ -553,6 +571,240 @@ void RPT_PINOUT_WRITER::report_unwritten_file()
     warning->post();
 }
 
+namespace
+{
+// A number threads wait on: its waiters spin a while first (the waits here
+// are short: for a piece or a run of pins, or the caller's part between
+// them), then sleep until it changes; a change wakes them only when some
+// sleep (the call into the kernel is most of a change's cost otherwise).
+class WAIT_WORD
+{
+public:
+    uint32_t load() const { return m_value.load(std::memory_order_acquire); }
+    void store(uint32_t value)
+    {
+        m_value.store(value, std::memory_order_seq_cst);
+        if (m_sleepers.load(std::memory_order_seq_cst) != 0)
+            m_value.notify_all();
+    }
+    // Adds one and answers the number before.
+    uint32_t add()
+    {
+        const uint32_t before = m_value.fetch_add(1, std::memory_order_seq_cst);
+        if (m_sleepers.load(std::memory_order_seq_cst) != 0)
+            m_value.notify_all();
+        return before;
+    }
+    // Waits until done(value); answers the value.
+    template <typename DONE> uint32_t wait_for(DONE done) const
+    {
+        constexpr int s_spins = 4096;
+        for (int spin = 0; spin < s_spins; ++spin)
+        {
+            const uint32_t value = load();
+            if (done(value))
+                return value;
+            __builtin_ia32_pause();
+        }
+        // A change made after the count is seen by the load below, or
+        // wakes this thread.
+        m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+        uint32_t value = m_value.load(std::memory_order_seq_cst);
+        while (!done(value))
+        {
+            m_value.wait(value, std::memory_order_seq_cst);
+            value = m_value.load(std::memory_order_seq_cst);
+        }
+        m_sleepers.fetch_sub(1, std::memory_order_relaxed);
+        return value;
+    }
+
+private:
+    std::atomic<uint32_t> m_value{0};
+    mutable std::atomic<uint32_t> m_sleepers{0};
+};
+
+// The pins' first pass (pieces, side by side) and then their runs of name
+// order (worked on side by side, handed on in order by this thread), with
+// helpers taken once for both: sleeping worker threads are woken once a
+// write, and a helper done with the pass waits for the runs while this
+// thread joins what the pass found. A run's slot (run % SLOTS) is free once
+// the run before it there is handed on; with this many slots a helper waits
+// for one only when a run's turn is far behind.
+class PINOUT_PHASES
+{
+public:
+    static constexpr uint32_t SLOTS = 128;
+
+    explicit PINOUT_PHASES(size_t pieces) : m_pieces(pieces) {}
+
+    // A helper's part: pieces of the pass while there are any, then runs.
+    template <typename PIECE, typename RUN> void help(const PIECE &piece, const RUN &run)
+    {
+        do_pieces(piece);
+        if (m_phase.wait_for([](uint32_t phase) { return phase != PASS; }) != RUNS)
+            return;
+        for (;;)
+        {
+            uint32_t mine = 0;
+            const uint32_t next = m_next_run.load(std::memory_order_relaxed);
+            if (next >= m_runs)
+                return;
+            if (claim(mine))
+                work(run, mine);
+            else
+                m_put.wait_for([next](uint32_t put) { return put == s_put_ended || next < put + SLOTS; });
+        }
+    }
+    // This thread's pass: pieces while there are any, then a wait for the
+    // helpers' last ones; rethrows the first exception of a piece (no piece
+    // is started after it).
+    template <typename PIECE> void pass(const PIECE &piece)
+    {
+        do_pieces(piece);
+        m_pieces_done.wait_for([this](uint32_t done) { return done == m_pieces; });
+        if (m_piece_error)
+            std::rethrow_exception(m_piece_error);
+    }
+    // This thread's part of the runs: each run handed on (put(slot)) in
+    // order; while a run's turn has not come, other runs worked on. A run's
+    // exception is rethrown at its turn.
+    template <typename RUN, typename PUT> void give_out(uint32_t runs, const RUN &run, PUT &&put)
+    {
+        m_runs = runs;
+        m_phase.store(RUNS);
+        for (uint32_t turn = 0; turn < runs; ++turn)
+        {
+            SLOT &slot = m_slots[turn % SLOTS];
+            while (slot.done.load() != turn + 1)
+            {
+                uint32_t mine = 0;
+                if (claim(mine))
+                    work(run, mine);
+                else
+                    slot.done.wait_for([turn](uint32_t done) { return done == turn + 1; });
+            }
+            if (slot.error)
+                std::rethrow_exception(slot.error);
+            put(turn % SLOTS);
+            m_put.store(turn + 1);
+        }
+    }
+    // No piece or run is taken after this; helpers waiting return.
+    void end()
+    {
+        m_piece_failed.store(true, std::memory_order_relaxed);
+        m_next_run.store(s_no_run, std::memory_order_relaxed);
+        m_phase.store(ENDED);
+        m_put.store(s_put_ended);
+    }
+
+private:
+    enum : uint32_t
+    {
+        PASS,
+        RUNS,
+        ENDED
+    };
+    static constexpr uint32_t s_no_run = UINT32_MAX;
+    static constexpr uint32_t s_put_ended = UINT32_MAX;
+    struct alignas(64) SLOT
+    {
+        std::exception_ptr error;
+        // The number of the run worked on last, plus one; 0 before the first.
+        WAIT_WORD done;
+    };
+
+    template <typename PIECE> void do_pieces(const PIECE &piece)
+    {
+        for (size_t i = m_next_piece.fetch_add(1, std::memory_order_relaxed); i < m_pieces;
+             i = m_next_piece.fetch_add(1, std::memory_order_relaxed))
+        {
+            if (!m_piece_failed.load(std::memory_order_relaxed))
+            {
+                try
+                {
+                    piece(i);
+                }
+                catch (...)
+                {
+                    if (!m_piece_failed.exchange(true, std::memory_order_relaxed))
+                        m_piece_error = std::current_exception();
+                }
+            }
+            m_pieces_done.add();
+        }
+    }
+    // Takes the next run if there is one and its slot is free.
+    bool claim(uint32_t &run)
+    {
+        const uint32_t put = m_put.load();
+        uint32_t next = m_next_run.load(std::memory_order_relaxed);
+        while (next < m_runs && put != s_put_ended && next < put + SLOTS)
+        {
+            if (m_next_run.compare_exchange_weak(next, next + 1, std::memory_order_relaxed))
+            {
+                run = next;
+                return true;
+            }
+        }
+        return false;
+    }
+    template <typename RUN> void work(const RUN &run, uint32_t number)
+    {
+        SLOT &slot = m_slots[number % SLOTS];
+        slot.error = nullptr;
+        try
+        {
+            run(number, number % SLOTS);
+        }
+        catch (...)
+        {
+            slot.error = std::current_exception();
+        }
+        slot.done.store(number + 1);
+    }
+
+    const size_t m_pieces;
+    uint32_t m_runs = 0;
+    std::exception_ptr m_piece_error;
+    SLOT m_slots[SLOTS];
+    alignas(64) std::atomic<size_t> m_next_piece{0};
+    alignas(64) WAIT_WORD m_pieces_done;
+    std::atomic<bool> m_piece_failed{false};
+    alignas(64) WAIT_WORD m_phase;
+    alignas(64) std::atomic<uint32_t> m_next_run{0};
+    alignas(64) WAIT_WORD m_put;
+};
+} // namespace
+
+// The runs of name order given out: a run's pins gathered from every block
+// and sorted, then each pin's line and rows made as the row builders go, its
+// debug lines and fault kept (by any thread); the run's events, rows and
+// lines handed on (by the caller), in name order.
+class RPT_PINOUT_WRITER::EMIT_RUNS
+{
+public:
+    EMIT_RUNS(RPT_PINOUT_WRITER &writer, const std::vector<std::string_view> &keys) : m_writer(writer), m_keys(keys) {}
+    // Before the first run, by the caller: the slots' rows are measured as
+    // the table's.
+    void start()
+    {
+        m_vref_as_power = m_writer.m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
+                          m_writer.m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
+        for (EMIT_SLOT &slot : m_slots)
+            slot.rows.emplace(*m_writer.m_table);
+    }
+    void work(uint32_t run, uint32_t slot);
+    void put(uint32_t slot, RPT_PINOUT_PIECE_WRITER &pieces);
+
+private:
+    RPT_PINOUT_WRITER &m_writer;
+    const std::vector<std::string_view> &m_keys;
+    bool m_vref_as_power = false;
+    EMIT_SLOT m_slots[PINOUT_PHASES::SLOTS];
+};
+
 RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 {
     m_reserve_mode = reserve_mode();
@@ -582,14 +834,6 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // Asked once, and only when some pad has a design pin that it concerns.
     if (std::any_of(m_atom_by_pad.begin(), m_atom_by_pad.end(), [](const CDB_ATOM_NODE *a) { return a != nullptr; }))
         m_add_pin_prefixes = cfg_is_on("rpt_add_pin_prefixes", false);
-
-    const bool migration_targets = m_collector->is_migration_pin_id_reported();
-    std::string migration_list;
-    if (migration_targets)
-    {
-        for (const std::string &device : m_collector->get_targeted_migration_devices())
-            migration_list += (migration_list.empty() ? "" : ", ") + device;
-    }
 
     m_to_file = m_facade->get_suppress_pin_file() == 0;
     if (!m_to_file && FIO_FILE_SYSTEM::exists(FIO_PATH(m_path)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(m_path)))
@@ -634,7 +878,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // Block 0 opens the file (when it is written); the others from 1.
     const char *unopened = nullptr;
     const size_t pin_blocks_end = name_blocks + m_pin_blocks.size();
-    cpu_for_each_index(1 + pin_blocks_end + pad_blocks, [&](size_t index) {
+    auto pass_piece = [&](size_t index) {
         if (index == 0)
         {
             if (m_to_file)
@@ -674,10 +918,70 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
             if (option != nullptr && option->get_bool_value())
                 package_delay.store(true, std::memory_order_relaxed);
         }
-    });
+    };
+
+    // The pass, then (once the legend and the columns are known) the runs,
+    // with helpers taken once for both; the file's pieces handed on as the
+    // runs are, in name order.
+    const size_t runs = m_splitters.size() + 1;
+    const size_t pass_pieces = 1 + pin_blocks_end + pad_blocks;
+    PINOUT_PHASES phases(pass_pieces);
+    RPT_PINOUT_PIECE_WRITER pieces(m_stream);
+    EMIT_RUNS emit(*this, keys);
+    std::exception_ptr error;
+    cpu_run_beside_helpers(
+        cpu_helper_threads(std::max(pass_pieces, runs)),
+        [&] { phases.help(pass_piece, [&](uint32_t run, uint32_t slot) { emit.work(run, slot); }); },
+        [&]() noexcept {
+            try
+            {
+                phases.pass(pass_piece);
+                join_pass(unopened, package_delay.load(), bank_count, pad_block_banks, keys);
+                if (m_to_file)
+                    pieces.write(m_out);
+                emit.start();
+                phases.give_out(
+                    static_cast<uint32_t>(runs), [&](uint32_t run, uint32_t slot) { emit.work(run, slot); },
+                    [&](uint32_t slot) { emit.put(slot, pieces); });
+            }
+            catch (...)
+            {
+                error = std::current_exception();
+            }
+            phases.end();
+        });
+    if (error)
+        std::rethrow_exception(error);
+    pieces.finish();
+    m_pin_blocks.clear();
+    m_pin_data.reset();
+
+    if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
+        write_pin_row("", "GND", "EPAD", "", "", "", "", "", "", "--", "", "--", "--", "--", "", m_to_file);
+
+    if (m_to_file)
+    {
+        m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
+        m_out.clear();
+    }
+    if (m_to_file && !m_stream.commit())
+    {
+        rpt_debug_printf(2, "***** %s *****", ("Can't write pinout file " + m_path).c_str());
+        report_unwritten_file();
+    }
+    return std::exchange(m_table, nullptr);
+}
+
+// What the pins' pass found, joined: the legend's and the columns' findings,
+// the transceiver side scan and the migration voltages; then the file's
+// head and the table's header row.
+void RPT_PINOUT_WRITER::join_pass(const char *unopened, bool package_delay, size_t bank_count,
+                                  const std::vector<std::vector<char>> &pad_block_banks,
+                                  const std::vector<std::string_view> &keys)
+{
     if (unopened != nullptr)
         report_unopened_file(unopened);
-    m_has_package_delay = package_delay.load();
+    m_has_package_delay = package_delay;
     m_bonded_banks.assign(bank_count, false);
     m_transceiver_banks.assign(bank_count, false);
     m_vccio3v_banks.assign(bank_count, false);
@@ -718,6 +1022,13 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     }
     fix_migration_voltages();
 
+    const bool migration_targets = m_collector->is_migration_pin_id_reported();
+    std::string migration_list;
+    if (migration_targets)
+    {
+        for (const std::string &device : m_collector->get_targeted_migration_devices())
+            migration_list += (migration_list.empty() ? "" : ", ") + device;
+    }
     make_line_layout();
     std::string rule;
     if (m_to_file)
@@ -740,37 +1051,13 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 
     // A row a pin (one a pad of pins of several), the header and the exposed
     // pad's: the table's list of rows is made once, in room kept for it.
-    m_table->reserve_rows(pins + 2);
+    m_table->reserve_rows(keys.size() + 2);
     write_pin_row(RDB_PIN_PAD_ID, RDB_PIN_NAME_USAGE, RDB_PIN_LOCATION, RDB_PIN_MIGRATION_LOCATION, RDB_PIN_DIRECTION,
                   RDB_PIN_IO_STANDARD, RDB_PIN_VOLTAGE, RDB_PIN_IO_BANK, RDB_PIN_USER_ASSIGNMENT,
                   RDB_PIN_LOCATION_TYPE, RDB_TERMINATION, RDB_PIN_BUS_HOLD, RDB_PIN_WEAK_PULL_UP,
                   RDB_PIN_PACKAGE_DELAY, "", m_to_file);
     if (m_to_file)
         m_out += rule;
-
-    {
-        RPT_PINOUT_PIECE_WRITER pieces(m_stream);
-        if (m_to_file)
-            pieces.write(m_out);
-        emit_pins(keys, pieces);
-    }
-    m_pin_blocks.clear();
-    m_pin_data.reset();
-
-    if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
-        write_pin_row("", "GND", "EPAD", "", "", "", "", "", "", "--", "", "--", "--", "--", "", m_to_file);
-
-    if (m_to_file)
-    {
-        m_stream.write(m_out.data(), static_cast<std::streamsize>(m_out.size()));
-        m_out.clear();
-    }
-    if (m_to_file && !m_stream.commit())
-    {
-        rpt_debug_printf(2, "***** %s *****", ("Can't write pinout file " + m_path).c_str());
-        report_unwritten_file();
-    }
-    return std::exchange(m_table, nullptr);
 }
 
 namespace
@@ -1178,118 +1465,117 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     }
 }
 
-void RPT_PINOUT_WRITER::emit_pins(const std::vector<std::string_view> &keys, RPT_PINOUT_PIECE_WRITER &pieces)
+void RPT_PINOUT_WRITER::EMIT_RUNS::work(uint32_t run, uint32_t slot)
 {
-    const bool vref_as_power = m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
-                               m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
-    const size_t runs = m_splitters.size() + 1;
-    EMIT_SLOT slots[CPU_BLOCKS_IN_FLIGHT];
-    for (EMIT_SLOT &slot : slots)
-        slot.rows.emplace(*m_table);
+    m_writer.emit_run(run, m_slots[slot], m_keys, m_vref_as_power);
+}
 
-    // A run's pins from every block, sorted, then each pin's line and rows
-    // made as the row builders go; its debug lines and fault kept.
-    auto work = [&](uint32_t run) {
-        EMIT_SLOT &slot = slots[run % CPU_BLOCKS_IN_FLIGHT];
-        slot.text.clear();
-        slot.rows->clear();
-        slot.events.clear();
-        slot.pins.clear();
-        for (const PIN_BLOCK &block : m_pin_blocks)
-            slot.pins.insert(slot.pins.end(), block.by_run.begin() + block.run_begin[run],
-                             block.by_run.begin() + block.run_begin[run + 1]);
-        std::sort(slot.pins.begin(), slot.pins.end(), [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
-            return name_before(a, keys[static_cast<size_t>(a.pin)], b, keys[static_cast<size_t>(b.pin)]);
-        });
-        if (m_to_file)
-            slot.text.reserve(slot.pins.size() * 128);
-        s_slot = &slot;
-        // Name order is not the order the pins are stored in: each pin's
-        // record is fetched a few pins ahead, then its texts and the slot of
-        // its one pad's atom, then that atom.
-        const size_t count = slot.pins.size();
-        const PIN_DATA *const records = m_pin_data.get();
-        auto fetch = [&](size_t k, int level) {
-            if (k >= count)
-                return;
-            const PIN_DATA &data = records[slot.pins[k].record];
-            if (level == 0)
-            {
-                __builtin_prefetch(&data);
-                return;
-            }
-            const int pad_id = data.pads == 1 ? data.one_pad.id : -1;
-            const bool has_slot = pad_id >= 0 && static_cast<size_t>(pad_id) < m_atom_by_pad.size();
-            if (level == 1)
-            {
-                __builtin_prefetch(data.text);
-                if (has_slot)
-                    __builtin_prefetch(&m_atom_by_pad[static_cast<size_t>(pad_id)]);
-            }
-            else if (has_slot)
-            {
-                if (const CDB_ATOM_NODE *atom = m_atom_by_pad[static_cast<size_t>(pad_id)])
-                    __builtin_prefetch(atom);
-            }
-        };
-        constexpr size_t s_ahead[] = {8, 4, 2};
-        constexpr int s_levels = static_cast<int>(std::size(s_ahead));
-        for (size_t k = 0; k < s_ahead[0]; ++k)
+void RPT_PINOUT_WRITER::EMIT_RUNS::put(uint32_t slot, RPT_PINOUT_PIECE_WRITER &pieces)
+{
+    m_writer.put_run(m_slots[slot], pieces);
+}
+
+// A run's pins from every block, sorted, then each pin's line and rows made
+// as the row builders go; its debug lines and fault kept.
+void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, const std::vector<std::string_view> &keys,
+                                 bool vref_as_power)
+{
+    slot.text.clear();
+    slot.rows->clear();
+    slot.events.clear();
+    slot.pins.clear();
+    for (const PIN_BLOCK &block : m_pin_blocks)
+        slot.pins.insert(slot.pins.end(), block.by_run.begin() + block.run_begin[run],
+                         block.by_run.begin() + block.run_begin[run + 1]);
+    std::sort(slot.pins.begin(), slot.pins.end(), [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+        return name_before(a, keys[static_cast<size_t>(a.pin)], b, keys[static_cast<size_t>(b.pin)]);
+    });
+    if (m_to_file)
+        slot.text.reserve(slot.pins.size() * 128);
+    s_slot = &slot;
+    // Name order is not the order the pins are stored in: each pin's
+    // record is fetched a few pins ahead, then its texts and the slot of
+    // its one pad's atom, then that atom.
+    const size_t count = slot.pins.size();
+    const PIN_DATA *const records = m_pin_data.get();
+    auto fetch = [&](size_t k, int level) {
+        if (k >= count)
+            return;
+        const PIN_DATA &data = records[slot.pins[k].record];
+        if (level == 0)
         {
-            for (int level = 0; level < s_levels; ++level)
-            {
-                if (k < s_ahead[level])
-                    fetch(k, level);
-            }
+            __builtin_prefetch(&data);
+            return;
         }
-        for (size_t k = 0; k < count; ++k)
+        const int pad_id = data.pads == 1 ? data.one_pad.id : -1;
+        const bool has_slot = pad_id >= 0 && static_cast<size_t>(pad_id) < m_atom_by_pad.size();
+        if (level == 1)
         {
-            for (int level = 0; level < s_levels; ++level)
-                fetch(k + s_ahead[level], level);
-            const int pin = slot.pins[k].pin;
-            slot.pin = pin;
-            const PIN_DATA &data = records[slot.pins[k].record];
-            try
-            {
-                if (data.get_bool<s_pin_bool_bonded>())
-                    collect_used_pins(data, pin, m_to_file);
-                else if (data.get_bool<s_pin_bool_power>() || (vref_as_power && data.get_bool<s_pin_bool_vref>()) ||
-                         data.get_bool<s_pin_bool_package_only>())
-                    collect_package_only_pins(data, pin, m_to_file);
-                else
-                    collect_unused_pins(data, pin, m_to_file);
-            }
-            catch (const PIN_FAULT &fault)
-            {
-                slot.events.push_back({0, fault.text, fault.file, fault.line, nullptr});
-            }
-            catch (...)
-            {
-                slot.events.push_back({0, std::string(), nullptr, 0, std::current_exception()});
-            }
+            __builtin_prefetch(data.text);
+            if (has_slot)
+                __builtin_prefetch(&m_atom_by_pad[static_cast<size_t>(pad_id)]);
         }
-        s_slot = nullptr;
-        slot.pin = -1;
+        else if (has_slot)
+        {
+            if (const CDB_ATOM_NODE *atom = m_atom_by_pad[static_cast<size_t>(pad_id)])
+                __builtin_prefetch(atom);
+        }
     };
-    auto read = [runs](uint32_t run) { return run < runs; };
-    // In name order: the run's pins' events, its rows (a fault ends the
-    // write, and a debug line does not read the table), its lines.
-    auto put = [&](uint32_t run) {
-        EMIT_SLOT &slot = slots[run % CPU_BLOCKS_IN_FLIGHT];
-        for (const PIN_EVENT &event : slot.events)
+    constexpr size_t s_ahead[] = {8, 4, 2};
+    constexpr int s_levels = static_cast<int>(std::size(s_ahead));
+    for (size_t k = 0; k < s_ahead[0]; ++k)
+    {
+        for (int level = 0; level < s_levels; ++level)
         {
-            if (event.error)
-                std::rethrow_exception(event.error);
-            if (event.file != nullptr)
-                MSG_INTERNAL_ERROR::report(event.text.c_str(), "RPT", event.file, event.line);
-            rpt_debug_printf(event.level, "%s", event.text.c_str());
+            if (k < s_ahead[level])
+                fetch(k, level);
         }
-        m_table->add_value_rows(*slot.rows);
-        if (m_to_file)
-            pieces.write(slot.text);
-    };
-    size_t helpers = cpu_helper_threads(runs);
-    cpu_run_ordered_blocks(helpers, read, work, put);
+    }
+    for (size_t k = 0; k < count; ++k)
+    {
+        for (int level = 0; level < s_levels; ++level)
+            fetch(k + s_ahead[level], level);
+        const int pin = slot.pins[k].pin;
+        slot.pin = pin;
+        const PIN_DATA &data = records[slot.pins[k].record];
+        try
+        {
+            if (data.get_bool<s_pin_bool_bonded>())
+                collect_used_pins(data, pin, m_to_file);
+            else if (data.get_bool<s_pin_bool_power>() || (vref_as_power && data.get_bool<s_pin_bool_vref>()) ||
+                     data.get_bool<s_pin_bool_package_only>())
+                collect_package_only_pins(data, pin, m_to_file);
+            else
+                collect_unused_pins(data, pin, m_to_file);
+        }
+        catch (const PIN_FAULT &fault)
+        {
+            slot.events.push_back({0, fault.text, fault.file, fault.line, nullptr});
+        }
+        catch (...)
+        {
+            slot.events.push_back({0, std::string(), nullptr, 0, std::current_exception()});
+        }
+    }
+    s_slot = nullptr;
+    slot.pin = -1;
+}
+
+// In name order: the run's pins' events, its rows (a fault ends the write,
+// and a debug line does not read the table), its lines.
+void RPT_PINOUT_WRITER::put_run(EMIT_SLOT &slot, RPT_PINOUT_PIECE_WRITER &pieces)
+{
+    for (const PIN_EVENT &event : slot.events)
+    {
+        if (event.error)
+            std::rethrow_exception(event.error);
+        if (event.file != nullptr)
+            MSG_INTERNAL_ERROR::report(event.text.c_str(), "RPT", event.file, event.line);
+        rpt_debug_printf(event.level, "%s", event.text.c_str());
+    }
+    m_table->add_value_rows(*slot.rows);
+    if (m_to_file)
+        pieces.write(slot.text);
 }
 
 [[gnu::always_inline]] inline void RPT_PINOUT_WRITER::append_line(std::string &out,

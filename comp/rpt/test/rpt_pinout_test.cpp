@@ -478,6 +478,46 @@ TEST(RptPinout, ManyPinsGiveTheirLinesRowsAndDebugLinesInNameOrder)
     EXPECT_EQ(line_locations, expected_locations);
 }
 
+TEST(RptPinout, PinsOfMoreRunsThanAreHeldAtOnceComeInNameOrder)
+{
+    // More runs of name order than the writer holds at once: a run takes
+    // the room of one handed on before it.
+    PINOUT_FIXTURE f;
+    constexpr int s_count = 20000;
+    auto name_of = [](int n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "S%05d", n);
+        return std::string(name);
+    };
+    std::vector<int> by_name(s_count);
+    for (int i = 0; i < s_count; ++i)
+    {
+        const int n = static_cast<int>((i * 7919LL) % s_count);
+        const int pin = f.add_pin(name_of(n), "VCCX", false);
+        f.pkg()->set_pin_bool_data(pin, 4, true);
+        f.pkg()->set_pin_int_data(pin, 11, 11);
+        f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_0V);
+        by_name[static_cast<size_t>(n)] = pin;
+    }
+    const TABLE_TEXTS rows = f.all_package_pins();
+    ASSERT_EQ(rows.size(), by_name.size() + 1);
+    STRINGS expected_debug;
+    STRINGS expected_locations;
+    STRINGS locations;
+    for (size_t n = 0; n < by_name.size(); ++n)
+    {
+        expected_debug.push_back(grounded_supply_line(by_name[n]));
+        expected_locations.push_back(name_of(static_cast<int>(n)));
+        locations.push_back(rows[n + 1][0]);
+    }
+    EXPECT_EQ(locations, expected_locations);
+    EXPECT_EQ(kvtest::debug_lines("RPT"), expected_debug);
+    STRINGS line_locations;
+    for (const std::string &line : lines_with(f.file(), " : S"))
+        line_locations.push_back(line.substr(31, 6));
+    EXPECT_EQ(line_locations, expected_locations);
+}
+
 TEST(RptPinout, FirstFaultyPinByNameIsReportedAmongManyPins)
 {
     PINOUT_FIXTURE f;
