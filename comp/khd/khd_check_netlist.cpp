@@ -305,8 +305,10 @@ bool KHD_DATABASE_UTILS::IMPL::belongs_to(CHECKED_LIST list, const CDB_ATOM_NODE
     case CHECKED_LIST::BIDIR_PORTS:
         return atom.is_boundary_port() && atom.is_bidir();
     case CHECKED_LIST::PLACED:
-        return !CUT_ATOM_UTIL::is_coplaced_reg(&atom) && atom.get_location_element() != 0 &&
-               atom.get_location_index() != -1;
+        // The location, read in place, before the trait look-up of the
+        // co-placed mark (a call, and a name made, for every register).
+        return atom.get_location_index() != -1 && atom.get_location_element() != 0 &&
+               !CUT_ATOM_UTIL::is_coplaced_reg(&atom);
     case CHECKED_LIST::TERMINATIONS:
         return atom.is_termination_block() || atom.is_termination_logic();
     }
