@@ -546,10 +546,13 @@ bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partit
     for (const CDB_ATOM_NODE *atom : atoms)
     {
         collect_global_input_paths(*flat, *atom, stops, debug, ids, hint);
+        // An atom without output terminals (a sink) drives no path into a
+        // child and no candidate.
+        if (atom->get_oterm_slot_count() == 0)
+            continue;
         if (!atom->is_boundary_port())
             collect_paths_into_children(*flat, *atom, stops, debug, ids, crossing_free);
-        // An atom without output terminals (a sink) drives no candidate.
-        if (finder != nullptr && atom->get_oterm_slot_count() != 0)
+        if (finder != nullptr)
             finder->add_atom(*atom, *candidates);
     }
     khd_print_debug(s_split_level, "Assigned %u routing gids for clock paths to partition %s",
