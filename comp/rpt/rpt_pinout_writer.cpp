@@ -1162,26 +1162,7 @@ inline std::string_view sort_key_source(const DEV_PKG_INFO *pkg, int pin)
     return std::string_view(text, size);
 }
 
-// The key in lower case, written to to; answers its first eight bytes as
-// key_prefix does.
-inline uint64_t lower_key(std::string_view name, char *to)
-{
-    for (size_t i = 0; i < name.size(); ++i)
-    {
-        const char c = name[i];
-        to[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return key_prefix(std::string_view(to, name.size()));
-}
 } // namespace
-
-std::string RPT_PINOUT_WRITER::pin_sort_key(int pin) const
-{
-    const std::string_view name = sort_key_source(m_pkg_info, pin);
-    std::string key(name.size(), '\0');
-    lower_key(name, key.data());
-    return key;
-}
 
 namespace
 {
@@ -1439,20 +1420,31 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     const size_t runs = pin_count / s_run_pins;
     if (runs < 2)
         return;
-    // A few pins a run, spread over the pin ids.
+    // A few pins a run, spread over the pin ids; their sort keys written
+    // one after another in one text (made on the caller before the pass:
+    // no string a sample).
     const size_t samples = runs * 4;
-    std::vector<std::string> sample_keys(samples);
+    std::vector<char, UNCLEARED<char>> text(16 * samples + 8);
+    std::vector<uint32_t> key_at(samples + 1);
     // A sample's record is the index of its key.
     std::vector<SORT_ENTRY> sample(samples);
+    size_t used = 0;
     for (size_t i = 0; i < samples; ++i)
     {
         const int pin = static_cast<int>(i * pin_count / samples);
-        sample_keys[i] = pin_sort_key(pin);
-        sample[i] = SORT_ENTRY{key_prefix(sample_keys[i]), pin, static_cast<uint32_t>(i)};
+        const std::string_view name = sort_key_source(m_pkg_info, pin);
+        if (text.size() - used < name.size() + 8)
+            text.resize(std::max(2 * text.size(), used + name.size() + 8));
+        sample[i] = SORT_ENTRY{0, pin, static_cast<uint32_t>(i)};
+        key_at[i] = static_cast<uint32_t>(used);
+        used += write_sort_key(name, text.data() + used, sample[i].prefix);
     }
-    std::sort(sample.begin(), sample.end(), [&](const SORT_ENTRY &a, const SORT_ENTRY &b) {
-        return name_before(a, sample_keys[a.record], b, sample_keys[b.record]);
-    });
+    key_at[samples] = static_cast<uint32_t>(used);
+    auto key = [&](const SORT_ENTRY &entry) {
+        return std::string_view(text.data() + key_at[entry.record], key_at[entry.record + 1] - key_at[entry.record]);
+    };
+    std::sort(sample.begin(), sample.end(),
+              [&](const SORT_ENTRY &a, const SORT_ENTRY &b) { return name_before(a, key(a), b, key(b)); });
     m_splitters.reserve(runs - 1);
     m_splitter_prefixes.reserve(runs - 1);
     m_splitter_keys.reserve(runs - 1);
@@ -1461,7 +1453,7 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
         const SORT_ENTRY &splitter = sample[r * samples / runs];
         m_splitters.push_back(splitter);
         m_splitter_prefixes.push_back(splitter.prefix);
-        m_splitter_keys.push_back(std::move(sample_keys[splitter.record]));
+        m_splitter_keys.emplace_back(key(splitter));
     }
 }
 

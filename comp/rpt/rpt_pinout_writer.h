@@ -307,12 +307,11 @@ private:
     // The pins are given out in name order, in runs of it made side by side
     // (lines, rows, debug lines and faults) and handed on in order
     // (emit_run). A first pass over the pins in blocks of the order they
-    // are stored (scan_pin_block) makes each pin's sort key (pin_sort_key),
+    // are stored (scan_pin_block) makes each pin's sort key,
     // puts the block's pins in runs and finds what the legend and the
     // columns need of the bonded pads. A pin's debug lines and its fault
     // are kept and posted when its run is handed on, in name order: the
     // first faulty pin by name is still the one reported.
-    std::string pin_sort_key(int pin) const;
     void join_pass(const char *unopened, bool package_delay, size_t bank_count,
                    const std::vector<std::vector<char>> &pad_block_banks, const std::vector<std::string_view> &keys);
     class EMIT_RUNS;

@@ -1,4 +1,5 @@
 // The I/O utility's pin queries and the lookups along an atom's connections.
+#include <algorithm>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -103,23 +104,49 @@ const CDB_ATOM_NODE *input_side_register(const CDB_ATOM_NODE *pin)
 }
 } // namespace
 
+namespace
+{
+// The input buffer among the loads, if any.
+template <typename LOADS> CDB_ATOM_NODE *input_buffer_among(const LOADS &loads, bool *flagged)
+{
+    for (CDB_ATOM_ITERM *iterm : loads)
+    {
+        CDB_ATOM_NODE *ibuf = iterm->get_atom();
+        if (!ibuf->is_input_buffer() || iterm->get_port_type() != CDB_PORT_PAD_IN)
+            continue;
+        if (flagged != nullptr)
+            *flagged = ibuf->get_input_term_by_type(CDB_PORT_PAD_IN, 1) == iterm;
+        return ibuf;
+    }
+    return nullptr;
+}
+} // namespace
+
 CDB_ATOM_NODE *CUT_ATOM_IO::get_input_buffer(const CDB_ATOM_NODE *pad, bool *flagged)
 {
     if (flagged != nullptr)
         *flagged = false;
     if (pad == nullptr)
         return nullptr;
-    for (const CDB_ATOM_OTERM *oterm : pad->oterms())
+    // Asked several times for every pin of a report: the terminals are
+    // walked by slot, and a fan-out that crosses no boundary (a black box
+    // or a boundary port, as the flattened fan-out has it) is read as it
+    // is, without the lists of terminals and loads made for the general
+    // walk.
+    for (size_t slot = 0; slot < pad->get_oterm_slot_count(); ++slot)
     {
-        for (CDB_ATOM_ITERM *iterm : oterm->fanout(CDB_TRAVERSE::FLATTEN))
-        {
-            CDB_ATOM_NODE *ibuf = iterm->get_atom();
-            if (!ibuf->is_input_buffer() || iterm->get_port_type() != CDB_PORT_PAD_IN)
-                continue;
-            if (flagged != nullptr)
-                *flagged = ibuf->get_input_term_by_type(CDB_PORT_PAD_IN, 1) == iterm;
+        const CDB_ATOM_OTERM *oterm = pad->get_output_term(static_cast<int>(slot));
+        if (oterm == nullptr)
+            continue;
+        const CDB_ATOM_FANOUT_LIST &loads = oterm->raw_fanout();
+        const bool crossing = std::any_of(loads.begin(), loads.end(), [](const CDB_ATOM_ITERM *load) {
+            const CDB_ATOM_NODE *atom = load->get_atom();
+            return atom != nullptr && (atom->is_blackbox() || atom->is_boundary_port());
+        });
+        CDB_ATOM_NODE *ibuf = crossing ? input_buffer_among(oterm->fanout(CDB_TRAVERSE::FLATTEN), flagged)
+                                       : input_buffer_among(loads, flagged);
+        if (ibuf != nullptr)
             return ibuf;
-        }
     }
     return nullptr;
 }
@@ -130,8 +157,12 @@ CDB_ATOM_NODE *CUT_ATOM_IO::get_output_buffer(const CDB_ATOM_NODE *pad, bool *fl
         *flagged = false;
     if (pad == nullptr)
         return nullptr;
-    for (const CDB_ATOM_ITERM *iterm : pad->iterms())
+    // Walked by slot, without a list of the terminals.
+    for (size_t slot = 0; slot < pad->get_iterm_slot_count(); ++slot)
     {
+        const CDB_ATOM_ITERM *iterm = pad->get_input_term(static_cast<int>(slot));
+        if (iterm == nullptr)
+            continue;
         const CDB_ATOM_OTERM *source = iterm->get_source(CDB_TRAVERSE::FLATTEN);
         if (source != nullptr && source->get_atom()->is_output_buffer())
             return source->get_atom();

@@ -14,18 +14,32 @@ namespace
 {
 std::string make_enum_key(int datum) { return "cga:enum:" + std::to_string(datum); }
 // Reports ask the enumerated data of every pin: the keys of the usual data
-// are made once.
+// (the device's below 1024, and this interface's own pin data from 90000)
+// are made once and looked up as they are.
 constexpr int k_cached_enum_keys = 1024;
-std::string enum_key(int datum)
+constexpr int k_own_enum_data = 90000;
+constexpr int k_cached_own_enum_keys = 128;
+const std::string *cached_enum_key(int datum)
 {
     static const std::vector<std::string> s_keys = [] {
         std::vector<std::string> keys;
-        keys.reserve(k_cached_enum_keys);
+        keys.reserve(k_cached_enum_keys + k_cached_own_enum_keys);
         for (int d = 0; d < k_cached_enum_keys; ++d)
             keys.push_back(make_enum_key(d));
+        for (int d = 0; d < k_cached_own_enum_keys; ++d)
+            keys.push_back(make_enum_key(k_own_enum_data + d));
         return keys;
     }();
-    return datum >= 0 && datum < k_cached_enum_keys ? s_keys[static_cast<size_t>(datum)] : make_enum_key(datum);
+    if (datum >= 0 && datum < k_cached_enum_keys)
+        return &s_keys[static_cast<size_t>(datum)];
+    if (datum >= k_own_enum_data && datum < k_own_enum_data + k_cached_own_enum_keys)
+        return &s_keys[static_cast<size_t>(k_cached_enum_keys + datum - k_own_enum_data)];
+    return nullptr;
+}
+std::string enum_key(int datum)
+{
+    const std::string *key = cached_enum_key(datum);
+    return key != nullptr ? *key : make_enum_key(datum);
 }
 std::string uint_key(int datum) { return "cga:uint:" + std::to_string(datum); }
 std::string key_of(const char *kind, int datum) { return std::string("cga:") + kind + ":" + std::to_string(datum); }
@@ -66,7 +80,10 @@ template <class MAP> void erase_atom(MAP &map, const CDB_ATOM_NODE *atom)
 
 bool CGA_INTERFACE::get_enum_data(const CDB_ATOM_NODE *atom, int datum, int &value) const
 {
-    const std::string *text = atom != nullptr ? atom->find_trait_text(enum_key(datum)) : nullptr;
+    if (atom == nullptr)
+        return false;
+    const std::string *key = cached_enum_key(datum);
+    const std::string *text = key != nullptr ? atom->find_trait_text(*key) : atom->find_trait_text(make_enum_key(datum));
     long long parsed = 0;
     if (text == nullptr || !parse_long(*text, parsed) || parsed < INT32_MIN || parsed > INT32_MAX)
         return false;
