@@ -36,7 +36,7 @@ constexpr size_t s_huge = size_t{2} << 20;
 constexpr size_t s_kept_bytes = size_t{64} << 20;
 constexpr size_t s_kept_count = 32;
 // Fresh blocks of this many huge pages or more are faulted in side by side.
-constexpr size_t s_pages_faulted_beside = 8;
+constexpr size_t s_pages_faulted_beside = 4;
 
 size_t block_size(size_t bytes) { return (bytes + s_huge - 1) & ~(s_huge - 1); }
 
