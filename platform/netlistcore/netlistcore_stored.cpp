@@ -28,6 +28,7 @@
 #include <map>
 #include <new>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "instancetree/instancetree.h"
@@ -402,6 +403,16 @@ struct CDB_ATOM_STORED_FORM
         return n.m_extras ? n.m_extras->string_data : none;
     }
 
+    // The atom as a black box, or null: as_blackbox, inline (a call for
+    // every atom written or read otherwise). An atom of the black-box type
+    // is made as one (make_node).
+    template <class NODE>
+    static auto blackbox_of(NODE &n)
+    {
+        using BOX = std::conditional_t<std::is_const_v<NODE>, const CDB_ATOM_BLACKBOX, CDB_ATOM_BLACKBOX>;
+        return n.m_type == CDB_ATOM_TYPE_BLACKBOX ? static_cast<BOX *>(&n) : nullptr;
+    }
+
     static uint8_t marks(const CDB_ATOM_NODE &n)
     {
         return static_cast<uint8_t>((n.m_unresolved ? MARK_UNRESOLVED : 0) |
@@ -485,7 +496,7 @@ struct CDB_ATOM_STORED_FORM
                     w.varint(static_cast<uint64_t>(load->m_index));
                 }
             }
-            if (const CDB_ATOM_BLACKBOX *bb = n.as_blackbox())
+            if (const CDB_ATOM_BLACKBOX *bb = blackbox_of(n))
             {
                 if (bb->m_child)
                 {
@@ -828,7 +839,7 @@ struct CDB_ATOM_STORED_FORM
                 });
             if (!terms_read)
                 return false;
-            if (CDB_ATOM_BLACKBOX *bb = n.as_blackbox())
+            if (CDB_ATOM_BLACKBOX *bb = blackbox_of(n))
             {
                 CHILD_REF ref{bb, index, 0, {}};
                 uint64_t child = 0;
