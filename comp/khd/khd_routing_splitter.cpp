@@ -38,6 +38,17 @@ const KPR::SPLITTER_DATA *main_splitter_data()
     return KHD_ROOT::get().get_design("").get_pr_interface().get_splitter_data();
 }
 
+// The deepest preserved SCLK as the route information tells it: a spine, or
+// a row whose value says it is preserved.
+inline bool is_deepest_preserved_element(const DYGR_ROUTE_INFO &route_info, uint32_t id)
+{
+    const DYGR_ROUTE_ELEMENT *re = route_info.get_route_element(id);
+    if (re == nullptr)
+        MSG_INTERNAL_ERROR::report("re", "KHD", __FILE__, __LINE__);
+    const int element = re->get_element_enum();
+    return element == 659 || (element == 318 && route_info.query_element_value(318, re->get_index()) == 2);
+}
+
 bool is_stop_sclk(const DYGR_ROUTE_INFO *route_info, const KPR::SPLITTER_DATA *splitter, uint32_t id)
 {
     return KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(route_info, id) ||
@@ -199,21 +210,12 @@ private:
             return nullptr;
         return &m_answers[static_cast<size_t>(v - m_first)];
     }
-    // is_stop_sclk, the deepest-preserved test read here (no call for it)
-    // where there is route information.
+    // is_stop_sclk, with the deepest-preserved test inline where there is
+    // route information.
     [[gnu::noinline]] void learn(uint32_t id, uint8_t &slot)
     {
-        bool stop = false;
-        if (m_route_info == nullptr)
-            stop = KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, id);
-        else
-        {
-            const DYGR_ROUTE_ELEMENT *re = m_route_info->get_route_element(id);
-            if (re == nullptr)
-                MSG_INTERNAL_ERROR::report("re", "KHD", __FILE__, __LINE__);
-            const int element = re->get_element_enum();
-            stop = element == 659 || (element == 318 && m_route_info->query_element_value(318, re->get_index()) == 2);
-        }
+        const bool stop = m_route_info == nullptr ? KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, id)
+                                                  : is_deepest_preserved_element(*m_route_info, id);
         slot |= stop || (m_splitter != nullptr && m_splitter->get_gid_lregion(id) != -1) ? s_stop : s_through;
         ++m_known;
     }
@@ -490,14 +492,7 @@ bool KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(const DYGR_ROUTE_INFO *rout
         khd_print_debug(s_split_level, "Using unit test mode for KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk");
         return (id & 0x7fffffffu) % 1000 == 999;
     }
-    const DYGR_ROUTE_ELEMENT *re = route_info->get_route_element(id);
-    if (re == nullptr)
-        MSG_INTERNAL_ERROR::report("re", "KHD", __FILE__, __LINE__);
-    if (re->get_element_enum() == 659)
-        return true;
-    if (re->get_element_enum() == 318)
-        return route_info->query_element_value(318, re->get_index()) == 2;
-    return false;
+    return is_deepest_preserved_element(*route_info, id);
 }
 
 namespace
