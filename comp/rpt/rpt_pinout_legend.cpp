@@ -55,8 +55,6 @@ std::string supply_entry(const std::string &name, const std::string &voltage)
     out += voltage.empty() ? ".\n" : "  (" + voltage + ").\n";
     return out;
 }
-
-bool set(const DEV_ITEM_SET *items, int item) { return items->is_valid_bool_enum(item) && items->get_bool_data(item); }
 } // namespace
 
 void RPT_PINOUT_WRITER::write_legend()
