@@ -1064,6 +1064,62 @@ void sort_by_packed_prefix(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size
         std::copy(from, from + count, keys);
 }
 
+// Keys lying in name order in up to this many stretches are merged rather
+// than sorted: a run's records made in name order (its names of four digits
+// before those of five) or a piece's parts of a few sorted runs take one or
+// two merges, a compare and a copy a key each, instead of a count and two
+// passes of the sort.
+constexpr size_t MERGED_STRETCHES = 4;
+
+// Where keys[0, count) turn back, as name_less orders them: the starts of
+// the stretches in order (the first 0), as many as found; none once there
+// are more than MERGED_STRETCHES.
+template <typename LESS>
+size_t find_ordered_stretches(const NON_DEFAULT_KEY *keys, size_t count, const LESS &name_less,
+                              std::array<size_t, MERGED_STRETCHES> &starts)
+{
+    starts[0] = 0;
+    size_t found = 1;
+    for (size_t k = 1; k < count; ++k)
+    {
+        // Most keys differ from the last in their prefix.
+        if (keys[k].prefix > keys[k - 1].prefix ||
+            (keys[k].prefix == keys[k - 1].prefix && !name_less(keys[k], keys[k - 1])))
+            continue;
+        if (found == MERGED_STRETCHES)
+            return 0;
+        starts[found++] = k;
+    }
+    return found;
+}
+
+// keys[0, count), in order within each stretch from starts[s] to the next
+// start, merged into name order, the earlier stretch's key first among
+// equal names; scratch holds as many keys.
+template <typename LESS>
+void merge_stretches(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count, const LESS &name_less,
+                     const std::array<size_t, MERGED_STRETCHES> &starts, size_t stretches)
+{
+    static_assert(MERGED_STRETCHES == 4, "up to two rounds of merges");
+    if (stretches <= 1)
+        return;
+    if (stretches == 2)
+    {
+        std::merge(keys, keys + starts[1], keys + starts[1], keys + count, scratch, name_less);
+        std::copy(scratch, scratch + count, keys);
+        return;
+    }
+    // Two rounds: the first two stretches and the rest into scratch, then
+    // the two halves back.
+    const size_t half = starts[2];
+    std::merge(keys, keys + starts[1], keys + starts[1], keys + half, scratch, name_less);
+    if (stretches == 3)
+        std::copy(keys + half, keys + count, scratch + half);
+    else
+        std::merge(keys + half, keys + starts[3], keys + starts[3], keys + count, scratch + half, name_less);
+    std::merge(scratch, scratch + half, scratch + half, scratch + count, keys, name_less);
+}
+
 // keys[0, count) sorted by name, keeping their order among equal names;
 // scratch holds as many keys. pext: whether PEXT packs the prefixes (the
 // order is the same either way).
@@ -1071,6 +1127,15 @@ template <typename NAME_OF>
 void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count, const NAME_OF &name_of,
                   bool pext = PREFIX_PACKING::pext_is_quick())
 {
+    const auto name_less = [&name_of](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
+        return a.prefix < b.prefix || (a.prefix == b.prefix && name_of(a) < name_of(b));
+    };
+    std::array<size_t, MERGED_STRETCHES> starts;
+    if (const size_t stretches = find_ordered_stretches(keys, count, name_less, starts))
+    {
+        merge_stretches(keys, scratch, count, name_less, starts, stretches);
+        return;
+    }
     // The first eight bytes of the names as numbers are sorted first.
     const PREFIX_PACKING packing(keys, count, pext);
     if (packing.bits() != 0)

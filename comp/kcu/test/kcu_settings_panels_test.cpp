@@ -415,3 +415,52 @@ TEST(KcuSettingsPanels, NonDefaultNameSortPacksEitherWay)
                 << what << (packing == KCU_PREFIX_PACKING::PEXT ? ", PEXT" : ", span");
     }
 }
+
+// Names given in order but for a few places where they turn back (sorted
+// lists side by side, as a run's names of four digits before those of five
+// or a piece's parts of sorted runs) are merged rather than sorted: the
+// same bytewise order, equal names in the order given, also where the
+// turn lies among names agreeing in their first eight bytes; from one
+// stretch to five (past the merged ones, sorted).
+TEST(KcuSettingsPanels, NonDefaultNameSortMergesOrderedStretches)
+{
+    const auto numbers = [](int from, int to) {
+        std::vector<std::string> names;
+        for (int i = from; i < to; ++i)
+            names.push_back(std::to_string(i));
+        return names;
+    };
+    const auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> names;
+        for (const std::vector<std::string> &part : parts)
+            names.insert(names.end(), part.begin(), part.end());
+        return names;
+    };
+    const std::vector<std::pair<const char *, std::vector<std::string>>> cases{
+        {"in order", numbers(100000, 101000)},
+        {"four digits then five", numbers(9000, 13000)},
+        {"three sorted lists", joined({numbers(5000, 5400), numbers(50000, 50300), {"5", "50", "500"}})},
+        {"four sorted lists sharing names",
+         joined({{"A", "B", "C", "D"}, {"A", "B", "C"}, {"B", "C", "D"}, {"A", "D"}})},
+        {"five sorted lists", joined({{"B", "D"}, {"A", "C"}, {"B", "E"}, {"A", "D"}, {"C", "D"}})},
+        // Turns among names agreeing in their first eight bytes, and an
+        // equal name either side of a turn.
+        {"turns past eight bytes",
+         {"SAME_START_1", "SAME_START_3", "SAME_START_2", "SAME_START_3", "SAME_START_30", "SAME_START_1",
+          "SAME_START_1"}},
+        {"turn at equal prefixes", {"ABCDEFGH_B", "ABCDEFGH_A", "ABCDEFGH", "ABCDEFGH_A"}},
+    };
+    std::vector<KCU_PREFIX_PACKING> packings{KCU_PREFIX_PACKING::SPAN};
+    if (kcu_non_default_sort_has_pext())
+        packings.push_back(KCU_PREFIX_PACKING::PEXT);
+    for (const auto &[what, names] : cases)
+    {
+        std::vector<uint32_t> expected(names.size());
+        std::iota(expected.begin(), expected.end(), 0U);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+        for (KCU_PREFIX_PACKING packing : packings)
+            EXPECT_EQ(kcu_non_default_name_order(names, packing), expected)
+                << what << (packing == KCU_PREFIX_PACKING::PEXT ? ", PEXT" : ", span");
+    }
+}
