@@ -18,6 +18,7 @@
 // change while a walk is in use; a walk belongs to one thread.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -29,13 +30,15 @@
 class RPT_ATOM_ITERATOR;
 class RPT_ITERM_FANOUT_ITERATOR;
 inline RPT_ATOM_ITERATOR &rpt_atom_iterator_advance(RPT_ATOM_ITERATOR &iterator);
+inline void rpt_atom_iterator_settle(RPT_ATOM_ITERATOR &iterator);
 inline RPT_ATOM_ITERATOR rpt_atom_iterator_post_increment(RPT_ATOM_ITERATOR &iterator);
 inline void rpt_atom_iterator_descend(RPT_ATOM_ITERATOR &iterator);
 inline bool rpt_atom_iterator_enter_blackbox(RPT_ATOM_ITERATOR &iterator, const CDB_ATOM_NODE *atom);
 inline void rpt_atom_iterator_pop_level(RPT_ATOM_ITERATOR &iterator);
 inline bool rpt_atom_iterator_is_reportable(const RPT_ATOM_ITERATOR &iterator);
 inline bool rpt_atom_iterator_at_end(const RPT_ATOM_ITERATOR &iterator);
-inline void rpt_atom_iterator_prefetch(const RPT_ATOM_ITERATOR &iterator);
+inline void rpt_atom_iterator_prefetch(RPT_ATOM_ITERATOR &iterator);
+inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator, std::ptrdiff_t left);
 inline RPT_ITERM_FANOUT_ITERATOR &rpt_iterm_fanout_iterator_advance(RPT_ITERM_FANOUT_ITERATOR &iterator);
 inline bool rpt_iterm_fanout_iterator_enter(RPT_ITERM_FANOUT_ITERATOR &iterator, const CDB_ATOM_ITERM *iterm);
 inline void rpt_iterm_fanout_iterator_pop_level(RPT_ITERM_FANOUT_ITERATOR &iterator);
@@ -66,13 +69,15 @@ public:
 private:
     friend class CDB_ATOM_NETLIST;
     friend RPT_ATOM_ITERATOR &rpt_atom_iterator_advance(RPT_ATOM_ITERATOR &);
+    friend void rpt_atom_iterator_settle(RPT_ATOM_ITERATOR &);
     friend RPT_ATOM_ITERATOR rpt_atom_iterator_post_increment(RPT_ATOM_ITERATOR &);
     friend void rpt_atom_iterator_descend(RPT_ATOM_ITERATOR &);
     friend bool rpt_atom_iterator_enter_blackbox(RPT_ATOM_ITERATOR &, const CDB_ATOM_NODE *);
     friend void rpt_atom_iterator_pop_level(RPT_ATOM_ITERATOR &);
     friend bool rpt_atom_iterator_is_reportable(const RPT_ATOM_ITERATOR &);
     friend bool rpt_atom_iterator_at_end(const RPT_ATOM_ITERATOR &);
-    friend void rpt_atom_iterator_prefetch(const RPT_ATOM_ITERATOR &);
+    friend void rpt_atom_iterator_prefetch(RPT_ATOM_ITERATOR &);
+    friend void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &, std::ptrdiff_t);
 
     struct POSITION
     {
@@ -111,8 +116,22 @@ private:
         return uses_blackbox_list(netlist) ? netlist->end_blackboxes() : netlist->end_raw_node_list();
     }
 
+    // The path into the list after the current one, found one link a stage
+    // as the current list's end nears (see rpt_atom_iterator_prefetch): the
+    // link reached (the next black box, its netlist, then the next list's
+    // first entry) and the stage; both start again when the list changes.
+    void restart_ahead()
+    {
+        m_ahead_link = nullptr;
+        m_ahead_size = 0;
+        m_ahead_stage = 0;
+    }
+
     POSITION m_current;
     std::vector<POSITION> m_stack; // one saved position per black box entered
+    const void *m_ahead_link = nullptr;
+    std::ptrdiff_t m_ahead_size = 0;
+    uint32_t m_ahead_stage = 0;
     CDB_TRAVERSE m_traverse = CDB_TRAVERSE::LOCAL;
     bool m_blackbox_list = false;
 };
@@ -166,6 +185,7 @@ inline bool rpt_atom_iterator_enter_blackbox(RPT_ATOM_ITERATOR &iterator, const 
     iterator.m_current.it = first;
     iterator.m_current.netlist = child;
     iterator.m_current.end = last;
+    iterator.restart_ahead();
     return true;
 }
 
@@ -180,6 +200,7 @@ inline void rpt_atom_iterator_pop_level(RPT_ATOM_ITERATOR &iterator)
     RPT_ITERATOR_ASSERT(!m_stack.empty());
     m_current = m_stack.back();
     m_stack.pop_back();
+    iterator.restart_ahead();
     // The black box that was entered; the next step leaves it.
     RPT_ITERATOR_ASSERT(m_current.it != get_atom_iterator_end(m_current.netlist));
 }
@@ -207,8 +228,12 @@ inline void rpt_atom_iterator_descend(RPT_ATOM_ITERATOR &iterator)
 
 namespace rpt_detail
 {
+// Each helper holds an empty asm: prefetches change no state the compiler
+// sees, so a helper left out of line would be taken for a pure function and
+// its calls dropped.
 inline void prefetch_lines(const void *at, size_t bytes)
 {
+    asm volatile("");
     const char *p = static_cast<const char *>(at);
     for (size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(p + offset);
@@ -218,6 +243,7 @@ inline void prefetch_lines(const void *at, size_t bytes)
 // line or two a walk and its caller read of every atom).
 inline void prefetch_atom(const CDB_ATOM_NODE *atom)
 {
+    asm volatile("");
     if (atom == nullptr)
         return;
     const char *name = reinterpret_cast<const char *>(&atom->get_name());
@@ -228,6 +254,7 @@ inline void prefetch_atom(const CDB_ATOM_NODE *atom)
 // The text of the atom's name (read through the atom's line).
 inline void prefetch_name(const CDB_ATOM_NODE *atom)
 {
+    asm volatile("");
     if (atom != nullptr)
         __builtin_prefetch(atom->get_name().data());
 }
@@ -241,7 +268,74 @@ constexpr std::ptrdiff_t ATOMS_AHEAD = 16;
 constexpr std::ptrdiff_t NAMES_AHEAD = 8;
 constexpr std::ptrdiff_t LINK_STEPS = 4;
 static_assert(ATOMS_AHEAD == 4 * LINK_STEPS);
+// The steps left in its list by which a walk takes each stage of the path
+// into the next list (a list shorter than that takes a stage a step from its
+// start): the next black box's lines, its netlist's lists, the next list's
+// first entries, then its first atoms, a quarter of them a step. The last
+// stage never comes.
+inline constexpr std::ptrdiff_t AHEAD_STAGE_LEFT[] = {4 * LINK_STEPS, 3 * LINK_STEPS, 2 * LINK_STEPS, LINK_STEPS, 3, 2,
+                                                      1, -1};
+static_assert(LINK_STEPS == 4, "the last four stages take a quarter of the first atoms each");
 } // namespace rpt_detail
+
+// A stage of the path into the next list (see rpt_atom_iterator_prefetch):
+// each link is read once the stage before has brought it in, and kept, so
+// that no step reads the path again.
+inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator, std::ptrdiff_t left)
+{
+    using namespace rpt_detail;
+    constexpr uint32_t DONE = std::size(AHEAD_STAGE_LEFT) - 1;
+    const uint32_t stage = iterator.m_ahead_stage++;
+    switch (stage)
+    {
+    case 0: {
+        if (left < 1 || iterator.m_stack.empty())
+            break;
+        const RPT_ATOM_ITERATOR::POSITION &up = iterator.m_stack.back();
+        const CDB_ATOM_NETLIST::NODE_ITERATOR next = up.it + 1;
+        if (next == up.end || *next == nullptr)
+            break;
+        iterator.m_ahead_link = *next;
+        prefetch_lines(*next, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
+        return;
+    }
+    case 1: {
+        const CDB_ATOM_NETLIST *child = child_netlist_of(static_cast<const CDB_ATOM_NODE *>(iterator.m_ahead_link));
+        if (child == nullptr)
+            break;
+        iterator.m_ahead_link = child;
+        __builtin_prefetch(&child->raw_nodes());
+        __builtin_prefetch(&child->blackboxes());
+        return;
+    }
+    case 2: {
+        const auto *child = static_cast<const CDB_ATOM_NETLIST *>(iterator.m_ahead_link);
+        const CDB_ATOM_NETLIST::NODE_ITERATOR first = iterator.get_atom_iterator_begin(child);
+        const std::ptrdiff_t size = iterator.get_atom_iterator_end(child) - first;
+        if (size <= 0)
+            break;
+        iterator.m_ahead_link = &*first;
+        iterator.m_ahead_size = std::min(size, ATOMS_AHEAD);
+        // The list's first lines, as far as the steps after entering it read.
+        const std::ptrdiff_t read = std::min<std::ptrdiff_t>(size, 2 * ATOMS_AHEAD);
+        prefetch_lines(&*first, static_cast<size_t>(read) * sizeof(CDB_ATOM_NODE *));
+        return;
+    }
+    default: {
+        // The first atoms, spread over the last steps.
+        const auto *first = static_cast<CDB_ATOM_NODE *const *>(iterator.m_ahead_link);
+        constexpr std::ptrdiff_t PER_STEP = ATOMS_AHEAD / LINK_STEPS;
+        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(stage - 3) * PER_STEP;
+        const std::ptrdiff_t to = std::min(iterator.m_ahead_size, from + PER_STEP);
+        for (std::ptrdiff_t i = from; i < to; ++i)
+            prefetch_atom(first[i]);
+        if (stage + 1 < DONE)
+            return;
+        break;
+    }
+    }
+    iterator.m_ahead_stage = DONE;
+}
 
 // A walk reads every atom once, and the atoms lie far apart in memory, as do
 // the black boxes and netlists on the way to the next ones; most callers
@@ -249,60 +343,36 @@ static_assert(ATOMS_AHEAD == 4 * LINK_STEPS);
 // and names a few steps ahead in the current list are asked for early, and
 // while the end of the list nears, the path into the next black box of the
 // enclosing list one link every few steps (the black box, its netlist, the
-// netlist's list, the first atoms), each link read once the steps before
-// have brought it in.
-inline void rpt_atom_iterator_prefetch(const RPT_ATOM_ITERATOR &iterator)
+// netlist's list, the first atoms). Inline in the step: until the end nears,
+// a step costs its two asks and one compare.
+[[gnu::always_inline]] inline void rpt_atom_iterator_prefetch(RPT_ATOM_ITERATOR &iterator)
 {
-    // Prefetches change no state: without this the compiler may take the
-    // function for a pure one and drop the call.
-    asm volatile("");
     const CDB_ATOM_NETLIST::NODE_ITERATOR it = iterator.m_current.it;
     const std::ptrdiff_t left = iterator.m_current.end - it;
     if (left > rpt_detail::ATOMS_AHEAD)
         rpt_detail::prefetch_atom(it[rpt_detail::ATOMS_AHEAD]);
     if (left > rpt_detail::NAMES_AHEAD)
         rpt_detail::prefetch_name(it[rpt_detail::NAMES_AHEAD]);
-    if (left > rpt_detail::ATOMS_AHEAD || left < 1 || iterator.m_stack.empty())
-        return;
-    const RPT_ATOM_ITERATOR::POSITION &up = iterator.m_stack.back();
-    const CDB_ATOM_NETLIST::NODE_ITERATOR next = up.it + 1;
-    if (next == up.end || *next == nullptr)
-        return;
-    const CDB_ATOM_NODE *atom = *next;
-    if (left > 3 * rpt_detail::LINK_STEPS)
-    {
-        rpt_detail::prefetch_lines(atom, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
-        return;
-    }
-    const CDB_ATOM_NETLIST *child = rpt_detail::child_netlist_of(atom);
-    if (child == nullptr)
-        return;
-    if (left > 2 * rpt_detail::LINK_STEPS)
-    {
-        __builtin_prefetch(&child->raw_nodes());
-        __builtin_prefetch(&child->blackboxes());
-        return;
-    }
-    const CDB_ATOM_NETLIST::NODE_ITERATOR first = iterator.get_atom_iterator_begin(child);
-    const std::ptrdiff_t size = iterator.get_atom_iterator_end(child) - first;
-    if (size <= 0)
-        return;
-    if (left > rpt_detail::LINK_STEPS)
-    {
-        // The list's first lines, as far as the steps after entering it read.
-        const std::ptrdiff_t read = std::min<std::ptrdiff_t>(size, 2 * rpt_detail::ATOMS_AHEAD);
-        rpt_detail::prefetch_lines(&*first, static_cast<size_t>(read) * sizeof(CDB_ATOM_NODE *));
-        return;
-    }
-    const std::ptrdiff_t count = std::min(size, rpt_detail::ATOMS_AHEAD);
-    // The first atoms, spread over the last steps.
-    const std::ptrdiff_t per_step = rpt_detail::ATOMS_AHEAD / rpt_detail::LINK_STEPS;
-    const std::ptrdiff_t from = (rpt_detail::LINK_STEPS - left) * per_step;
-    for (std::ptrdiff_t i = from; i < std::min(count, from + per_step); ++i)
-        rpt_detail::prefetch_atom(first[i]);
+    if (left <= rpt_detail::AHEAD_STAGE_LEFT[iterator.m_ahead_stage]) [[unlikely]]
+        rpt_atom_iterator_prefetch_ahead(iterator, left);
 }
 
-inline RPT_ATOM_ITERATOR &rpt_atom_iterator_advance(RPT_ATOM_ITERATOR &iterator)
+// The rest of a step that did not land on a plain atom of the same list:
+// into black boxes, out of ended lists and past what is not shown.
+inline void rpt_atom_iterator_settle(RPT_ATOM_ITERATOR &iterator)
+{
+    rpt_atom_iterator_descend(iterator);
+    while (!rpt_atom_iterator_is_reportable(iterator))
+    {
+        ++iterator.m_current.it;
+        rpt_atom_iterator_prefetch(iterator);
+        rpt_atom_iterator_descend(iterator);
+    }
+}
+
+// Inline in the caller's loop: most steps land on a plain atom of the same
+// list, which is shown.
+[[gnu::always_inline]] inline RPT_ATOM_ITERATOR &rpt_atom_iterator_advance(RPT_ATOM_ITERATOR &iterator)
 {
     // Stepping past the end would leave the list.
     RPT_ITERATOR_ASSERT(!rpt_atom_iterator_at_end(iterator));
@@ -311,20 +381,13 @@ inline RPT_ATOM_ITERATOR &rpt_atom_iterator_advance(RPT_ATOM_ITERATOR &iterator)
     rpt_atom_iterator_prefetch(iterator);
     if (iterator.m_traverse == CDB_TRAVERSE::LOCAL)
         return iterator;
-    // Most steps land on a plain atom of the same list, which is shown.
     if (at.it != at.end && *at.it != nullptr)
     {
         const int type = (*at.it)->get_atom_type();
-        if (type != CDB_ATOM_TYPE_BLACKBOX && type != CDB_ATOM_TYPE_BOUNDARY_PORT)
+        if (type != CDB_ATOM_TYPE_BLACKBOX && type != CDB_ATOM_TYPE_BOUNDARY_PORT) [[likely]]
             return iterator;
     }
-    rpt_atom_iterator_descend(iterator);
-    while (!rpt_atom_iterator_is_reportable(iterator))
-    {
-        ++at.it;
-        rpt_atom_iterator_prefetch(iterator);
-        rpt_atom_iterator_descend(iterator);
-    }
+    rpt_atom_iterator_settle(iterator);
     return iterator;
 }
 

@@ -91,6 +91,51 @@ TEST(RptAtomIterator, ShowsTheAtomsOfEveryLevelInListOrder)
     }
 }
 
+// Long and short lists side by side, so that every step of the walk's
+// look-ahead into the next list (taken as a list's end nears, a stage a step
+// in lists shorter than that) meets lists of every length: black boxes whose
+// lists hold 0 to 40 atoms, some with a nested black box, a boundary port or
+// an empty black box among them, and a last one without a next.
+TEST(RptAtomIterator, ListsOfEveryLengthAreWalkedInOrder)
+{
+    auto top = std::make_unique<CDB_ATOM_NETLIST>();
+    NAMES expected;
+    const auto add_atoms = [&expected](CDB_ATOM_NETLIST *netlist, const std::string &prefix, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string name = prefix + std::to_string(i);
+            netlist->add_node(name, CDB_ATOM_TYPE_LUT);
+            expected.push_back(name);
+        }
+    };
+    for (int length = 0; length <= 40; ++length)
+    {
+        const std::string prefix = "l" + std::to_string(length) + "_";
+        CDB_ATOM_NETLIST *list = add_child(top->add_blackbox("B" + std::to_string(length)));
+        if (length == 0)
+            expected.push_back("B0"); // an empty child netlist shows its black box
+        add_atoms(list, prefix, length / 2);
+        if (length % 3 == 1)
+        {
+            // A nested list in the middle: the look-ahead of the inner list
+            // leads back out, into the rest of this one.
+            add_atoms(add_child(list->add_blackbox(prefix + "N")), prefix + "n", length % 17);
+            if (length % 17 == 0)
+                expected.push_back(prefix + "N");
+        }
+        if (length % 5 == 2)
+            list->add_node(prefix + "t221", CDB_ATOM_TYPE_BOUNDARY_PORT);
+        if (length % 7 == 3)
+        {
+            add_child(list->add_blackbox(prefix + "E"));
+            expected.push_back(prefix + "E");
+        }
+        add_atoms(list, prefix + "b", length - length / 2);
+    }
+    add_atoms(top.get(), "top", 3);
+    EXPECT_EQ(walk(*top, CDB_TRAVERSE::FLATTEN), expected);
+}
+
 TEST(RptAtomIterator, PostIncrementAnswersThePositionBeforeTheStep)
 {
     const auto top = nested_top();
