@@ -636,7 +636,9 @@ class PINOUT_PHASES
 public:
     static constexpr uint32_t SLOTS = 128;
 
-    explicit PINOUT_PHASES(size_t pieces) : m_pieces(pieces) {}
+    // Pieces from gated on are taken once open_gate is called.
+    PINOUT_PHASES(size_t pieces, size_t gated) : m_pieces(pieces), m_gated(gated) {}
+    void open_gate() { m_gate.store(1); }
 
     // A helper's part: pieces of the pass while there are any, then runs.
     template <typename PIECE, typename RUN> void help(const PIECE &piece, const RUN &run)
@@ -695,6 +697,7 @@ public:
     {
         m_piece_failed.store(true, std::memory_order_relaxed);
         m_next_run.store(s_no_run, std::memory_order_relaxed);
+        m_gate.store(1);
         m_phase.store(ENDED);
         m_put.store(s_put_ended);
     }
@@ -720,6 +723,8 @@ private:
         for (size_t i = m_next_piece.fetch_add(1, std::memory_order_relaxed); i < m_pieces;
              i = m_next_piece.fetch_add(1, std::memory_order_relaxed))
         {
+            if (i >= m_gated)
+                m_gate.wait_for([](uint32_t open) { return open != 0; });
             if (!m_piece_failed.load(std::memory_order_relaxed))
             {
                 try
@@ -766,11 +771,13 @@ private:
     }
 
     const size_t m_pieces;
+    const size_t m_gated;
     uint32_t m_runs = 0;
     std::exception_ptr m_piece_error;
     SLOT m_slots[SLOTS];
     alignas(64) std::atomic<size_t> m_next_piece{0};
     alignas(64) WAIT_WORD m_pieces_done;
+    alignas(64) WAIT_WORD m_gate;
     std::atomic<bool> m_piece_failed{false};
     alignas(64) WAIT_WORD m_phase;
     alignas(64) std::atomic<uint32_t> m_next_run{0};
@@ -808,33 +815,6 @@ private:
 RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 {
     m_reserve_mode = reserve_mode();
-    make_number_tables();
-    m_atom_by_pad.assign(static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)), nullptr);
-    // The pins' names, asked for the package delay below.
-    std::vector<const HDB_INSTANCE_NAME *> pin_names;
-    for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
-              end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN);
-         it != end; ++it)
-    {
-        const CDB_ATOM_NODE *atom = *it;
-        RPT_ASSERT(atom != NULL);
-        if (!atom->is_pin())
-            continue;
-        const int pad_id = m_pad_info->get_pad_id_by_global_id(atom->get_location_index());
-        // The first atom on a pad keeps it.
-        if (pad_id >= 0 && static_cast<size_t>(pad_id) < m_atom_by_pad.size() &&
-            m_atom_by_pad[static_cast<size_t>(pad_id)] == nullptr)
-            m_atom_by_pad[static_cast<size_t>(pad_id)] = atom;
-        // A pin of a text netlist may have no instance name, and so no
-        // assignment.
-        if (const HDB_INSTANCE_NAME *iname = atom->get_instance_name())
-            pin_names.push_back(iname);
-    }
-
-    // Asked once, and only when some pad has a design pin that it concerns.
-    if (std::any_of(m_atom_by_pad.begin(), m_atom_by_pad.end(), [](const CDB_ATOM_NODE *a) { return a != nullptr; }))
-        m_add_pin_prefixes = cfg_is_on("rpt_add_pin_prefixes", false);
-
     m_to_file = m_facade->get_suppress_pin_file() == 0;
     if (!m_to_file && FIO_FILE_SYSTEM::exists(FIO_PATH(m_path)) && !FIO_FILE_SYSTEM::remove(FIO_PATH(m_path)))
     {
@@ -844,30 +824,9 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 
     const int pin_count = m_pkg_info->get_number_of_pins();
     const size_t pins = static_cast<size_t>(std::max(pin_count, 0));
-    // Side by side, in blocks: whether some pin asks for the package delay;
-    // the pins' sort keys, their runs of name order, what the legend and the
-    // columns need of the bonded pads and the supply pins of the transceiver
-    // side scan's type (when it is made).
-    constexpr size_t s_name_block = 128;
-    const size_t name_blocks = (pin_names.size() + s_name_block - 1) / s_name_block;
-    std::vector<std::string_view> keys(pins);
-    // Each record is written by the first pass before it is read: the room
-    // is not cleared first.
-    m_pin_data.reset(take_pin_room(pins));
-    choose_splitters(pins);
-    std::array<uint32_t, 257> splitters_of_byte;
-    for (size_t b = 0, k = 0; b < splitters_of_byte.size(); ++b)
-    {
-        while (k < m_splitter_prefixes.size() && (m_splitter_prefixes[k] >> 56) < b)
-            ++k;
-        splitters_of_byte[b] = static_cast<uint32_t>(k);
-    }
     m_pin_blocks.clear();
     m_block_pins = std::max(s_pin_block_pins, (pins + s_pin_blocks - 1) / s_pin_blocks);
     m_pin_blocks.resize((pins + m_block_pins - 1) / m_block_pins);
-    std::atomic<bool> package_delay{false};
-    // The legend's banks of transceiver pads and of VCCIO3V pads, found in
-    // blocks of the pads beside the pins.
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
     const size_t bank_count = static_cast<size_t>(std::max(banks, 0));
     constexpr size_t s_pad_block = 1024;
@@ -875,57 +834,69 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         m_to_file ? (static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)) + s_pad_block - 1) / s_pad_block
                   : 0;
     std::vector<std::vector<char>> pad_block_banks(pad_blocks);
-    // Block 0 opens the file (when it is written); the others from 1.
+    std::atomic<bool> package_delay{false};
     const char *unopened = nullptr;
-    const size_t pin_blocks_end = name_blocks + m_pin_blocks.size();
+    std::vector<std::string_view> keys;
+    std::array<uint32_t, 257> splitters_of_byte;
+
+    // The pins' pass, side by side, in pieces: the ones that need no sort
+    // keys first (the netlist's pins by pad and whether one asks for the
+    // package delay; the file opened; the tables of banks and voltages; the
+    // legend's banks of transceiver pads and of VCCIO3V pads, in blocks of
+    // the pads), which the helpers start on while this thread chooses the
+    // splitters of name order; then the pins in blocks of the order they
+    // are stored (their sort keys, runs of name order, what the legend and
+    // the columns need of the bonded pads, and the supply pins of the
+    // transceiver side scan's type when it is made).
+    enum : size_t
+    {
+        PIECE_NETLIST,
+        PIECE_OPEN,
+        PIECE_NUMBERS,
+        PIECE_PADS
+    };
+    const size_t free_pieces = PIECE_PADS + pad_blocks;
     auto pass_piece = [&](size_t index) {
-        if (index == 0)
+        if (index >= free_pieces)
+            return scan_pin_block(index - free_pieces, keys, splitters_of_byte.data());
+        if (index == PIECE_NETLIST)
+            return find_netlist_pins(package_delay);
+        if (index == PIECE_OPEN)
         {
             if (m_to_file)
                 unopened = open_file();
             return;
         }
-        const size_t block = index - 1;
-        if (block >= pin_blocks_end)
+        if (index == PIECE_NUMBERS)
+            return make_number_tables();
+        // Two marks a bank: a transceiver pad, a VCCIO3V pad.
+        const size_t block = index - PIECE_PADS;
+        std::vector<char> &marks = pad_block_banks[block];
+        marks.assign(2 * bank_count, 0);
+        const int first = static_cast<int>(block * s_pad_block);
+        const int last = std::min(m_pad_info->get_number_of_pads(), first + static_cast<int>(s_pad_block));
+        for (int i = first; i < last; ++i)
         {
-            // Two marks a bank: a transceiver pad, a VCCIO3V pad.
-            std::vector<char> &marks = pad_block_banks[block - pin_blocks_end];
-            marks.assign(2 * bank_count, 0);
-            const int first = static_cast<int>((block - pin_blocks_end) * s_pad_block);
-            const int last = std::min(m_pad_info->get_number_of_pads(), first + static_cast<int>(s_pad_block));
-            for (int i = first; i < last; ++i)
-            {
-                const DEV_PAD *pad = m_pad_info->get_pad(i);
-                const int *bank_item = pad->find_int_data(2);
-                if (bank_item == nullptr || *bank_item < 0 || *bank_item >= banks)
-                    continue;
-                const size_t bank = static_cast<size_t>(*bank_item);
-                if ((pad->is_valid_bool_enum(74) && pad->get_bool_data(74)) ||
-                    (pad->is_valid_bool_enum(75) && pad->get_bool_data(75)))
-                    marks[2 * bank] = 1;
-                else if (pad->is_valid_bool_enum(169))
-                    marks[2 * bank + 1] = 1;
-            }
-            return;
-        }
-        if (block >= name_blocks)
-            return scan_pin_block(block - name_blocks, keys, splitters_of_byte.data());
-        const size_t last = std::min(pin_names.size(), (block + 1) * s_name_block);
-        for (size_t i = block * s_name_block; i < last && !package_delay.load(std::memory_order_relaxed); ++i)
-        {
-            const HDB_OPTION *option =
-                HDB_DERIVED_OPTION<1, 0>::get_single_option(pin_names[i], RPT_PACKAGE_DELAY_OPTION, true);
-            if (option != nullptr && option->get_bool_value())
-                package_delay.store(true, std::memory_order_relaxed);
+            const DEV_PAD *pad = m_pad_info->get_pad(i);
+            const int *bank_item = pad->find_int_data(2);
+            if (bank_item == nullptr || *bank_item < 0 || *bank_item >= banks)
+                continue;
+            const size_t bank = static_cast<size_t>(*bank_item);
+            if ((pad->is_valid_bool_enum(74) && pad->get_bool_data(74)) ||
+                (pad->is_valid_bool_enum(75) && pad->get_bool_data(75)))
+                marks[2 * bank] = 1;
+            else if (pad->is_valid_bool_enum(169))
+                marks[2 * bank + 1] = 1;
         }
     };
 
     // The pass, then (once the legend and the columns are known) the runs,
-    // with helpers taken once for both; the file's pieces handed on as the
-    // runs are, in name order.
-    const size_t runs = m_splitters.size() + 1;
-    const size_t pass_pieces = 1 + pin_blocks_end + pad_blocks;
-    PINOUT_PHASES phases(pass_pieces);
+    // with helpers taken once for both, before this thread's part of the
+    // pass (their wake-up is long beside it); the file's pieces handed on
+    // as the runs are, in name order.
+    const size_t pass_pieces = free_pieces + m_pin_blocks.size();
+    const size_t runs = std::max<size_t>(pins / s_run_pins, 1);
+    PINOUT_PHASES phases(pass_pieces, free_pieces);
     RPT_PINOUT_PIECE_WRITER pieces(m_stream);
     EMIT_RUNS emit(*this, keys);
     std::exception_ptr error;
@@ -935,13 +906,27 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         [&]() noexcept {
             try
             {
+                // What the pins' blocks need: each key is written by the
+                // pass before it is read, each record too (their room is
+                // not cleared first), and the splitters.
+                keys.resize(pins);
+                m_pin_data.reset(take_pin_room(pins));
+                choose_splitters(pins);
+                for (size_t b = 0, k = 0; b < splitters_of_byte.size(); ++b)
+                {
+                    while (k < m_splitter_prefixes.size() && (m_splitter_prefixes[k] >> 56) < b)
+                        ++k;
+                    splitters_of_byte[b] = static_cast<uint32_t>(k);
+                }
+                phases.open_gate();
                 phases.pass(pass_piece);
                 join_pass(unopened, package_delay.load(), bank_count, pad_block_banks, keys);
                 if (m_to_file)
                     pieces.write(m_out);
                 emit.start();
                 phases.give_out(
-                    static_cast<uint32_t>(runs), [&](uint32_t run, uint32_t slot) { emit.work(run, slot); },
+                    static_cast<uint32_t>(m_splitters.size() + 1),
+                    [&](uint32_t run, uint32_t slot) { emit.work(run, slot); },
                     [&](uint32_t slot) { emit.put(slot, pieces); });
             }
             catch (...)
@@ -970,6 +955,45 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         report_unwritten_file();
     }
     return std::exchange(m_table, nullptr);
+}
+
+// The first pin atom on each pad, and whether some pin asks for the package
+// delay (its pins' names asked once all are found).
+void RPT_PINOUT_WRITER::find_netlist_pins(std::atomic<bool> &package_delay)
+{
+    m_atom_by_pad.assign(static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)), nullptr);
+    std::vector<const HDB_INSTANCE_NAME *> pin_names;
+    for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
+              end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN);
+         it != end; ++it)
+    {
+        const CDB_ATOM_NODE *atom = *it;
+        RPT_ASSERT(atom != NULL);
+        if (!atom->is_pin())
+            continue;
+        const int pad_id = m_pad_info->get_pad_id_by_global_id(atom->get_location_index());
+        // The first atom on a pad keeps it.
+        if (pad_id >= 0 && static_cast<size_t>(pad_id) < m_atom_by_pad.size() &&
+            m_atom_by_pad[static_cast<size_t>(pad_id)] == nullptr)
+            m_atom_by_pad[static_cast<size_t>(pad_id)] = atom;
+        // A pin of a text netlist may have no instance name, and so no
+        // assignment.
+        if (const HDB_INSTANCE_NAME *iname = atom->get_instance_name())
+            pin_names.push_back(iname);
+    }
+
+    // Asked once, and only when some pad has a design pin that it concerns.
+    if (std::any_of(m_atom_by_pad.begin(), m_atom_by_pad.end(), [](const CDB_ATOM_NODE *a) { return a != nullptr; }))
+        m_add_pin_prefixes = cfg_is_on("rpt_add_pin_prefixes", false);
+    for (const HDB_INSTANCE_NAME *name : pin_names)
+    {
+        const HDB_OPTION *option = HDB_DERIVED_OPTION<1, 0>::get_single_option(name, RPT_PACKAGE_DELAY_OPTION, true);
+        if (option != nullptr && option->get_bool_value())
+        {
+            package_delay.store(true, std::memory_order_relaxed);
+            return;
+        }
+    }
 }
 
 // What the pins' pass found, joined: the legend's and the columns' findings,
@@ -1490,43 +1514,50 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, const std::vecto
     // its one pad's atom, then that atom.
     const size_t count = slot.pins.size();
     const PIN_DATA *const records = m_pin_data.get();
-    auto fetch = [&](size_t k, int level) {
-        if (k >= count)
-            return;
-        const PIN_DATA &data = records[slot.pins[k].record];
-        if (level == 0)
-        {
-            __builtin_prefetch(&data);
-            return;
-        }
+    const SORT_ENTRY *const order = slot.pins.data();
+    const CDB_ATOM_NODE *const *const atoms = m_atom_by_pad.data();
+    const size_t atom_slots = m_atom_by_pad.size();
+    // The slot of the pin's one pad's atom; null where there is none. (The
+    // hints are made in the loop itself, not through a lambda told how far
+    // ahead: GCC drops the hints of such a lambda.)
+    auto atom_slot = [atoms, atom_slots](const PIN_DATA &data) -> const CDB_ATOM_NODE *const * {
         const int pad_id = data.pads == 1 ? data.one_pad.id : -1;
-        const bool has_slot = pad_id >= 0 && static_cast<size_t>(pad_id) < m_atom_by_pad.size();
-        if (level == 1)
-        {
-            __builtin_prefetch(data.text);
-            if (has_slot)
-                __builtin_prefetch(&m_atom_by_pad[static_cast<size_t>(pad_id)]);
-        }
-        else if (has_slot)
-        {
-            if (const CDB_ATOM_NODE *atom = m_atom_by_pad[static_cast<size_t>(pad_id)])
-                __builtin_prefetch(atom);
-        }
+        return pad_id >= 0 && static_cast<size_t>(pad_id) < atom_slots ? atoms + pad_id : nullptr;
     };
-    constexpr size_t s_ahead[] = {8, 4, 2};
-    constexpr int s_levels = static_cast<int>(std::size(s_ahead));
-    for (size_t k = 0; k < s_ahead[0]; ++k)
+    constexpr size_t s_record_ahead = 8;
+    constexpr size_t s_text_ahead = 4;
+    constexpr size_t s_atom_ahead = 2;
+    for (size_t k = 0; k < std::min(count, s_record_ahead); ++k)
+        __builtin_prefetch(&records[order[k].record]);
+    for (size_t k = 0; k < std::min(count, s_text_ahead); ++k)
     {
-        for (int level = 0; level < s_levels; ++level)
-        {
-            if (k < s_ahead[level])
-                fetch(k, level);
-        }
+        const PIN_DATA &data = records[order[k].record];
+        __builtin_prefetch(data.text);
+        if (const CDB_ATOM_NODE *const *at = atom_slot(data))
+            __builtin_prefetch(at);
+    }
+    for (size_t k = 0; k < std::min(count, s_atom_ahead); ++k)
+    {
+        if (const CDB_ATOM_NODE *const *at = atom_slot(records[order[k].record]); at != nullptr && *at != nullptr)
+            __builtin_prefetch(*at);
     }
     for (size_t k = 0; k < count; ++k)
     {
-        for (int level = 0; level < s_levels; ++level)
-            fetch(k + s_ahead[level], level);
+        if (k + s_record_ahead < count)
+            __builtin_prefetch(&records[order[k + s_record_ahead].record]);
+        if (k + s_text_ahead < count)
+        {
+            const PIN_DATA &ahead = records[order[k + s_text_ahead].record];
+            __builtin_prefetch(ahead.text);
+            if (const CDB_ATOM_NODE *const *at = atom_slot(ahead))
+                __builtin_prefetch(at);
+        }
+        if (k + s_atom_ahead < count)
+        {
+            if (const CDB_ATOM_NODE *const *at = atom_slot(records[order[k + s_atom_ahead].record]);
+                at != nullptr && *at != nullptr)
+                __builtin_prefetch(*at);
+        }
         const int pin = slot.pins[k].pin;
         slot.pin = pin;
         const PIN_DATA &data = records[slot.pins[k].record];

@@ -2,6 +2,7 @@
 // The pin-out file writer: one object per panel call that writes the
 // pin-out file (legend, version and chip lines, one line per package pin)
 // and, row for row, the All Package Pins table of the report.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -296,6 +297,7 @@ private:
     bool is_current_part_index(int j) const;
     int current_migration_part_index() const;
     void fix_migration_voltages();
+    void find_netlist_pins(std::atomic<bool> &package_delay);
     const char *open_file();
     void report_unopened_file(const char *reason) const;
     void report_unwritten_file();
