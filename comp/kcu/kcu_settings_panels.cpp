@@ -1071,22 +1071,32 @@ void sort_by_packed_prefix(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size
 // passes of the sort.
 constexpr size_t MERGED_STRETCHES = 4;
 
-// Where keys[0, count) turn back, as name_less orders them: the starts of
-// the stretches in order (the first 0), as many as found; none once there
-// are more than MERGED_STRETCHES.
-template <typename LESS>
-size_t find_ordered_stretches(const NON_DEFAULT_KEY *keys, size_t count, const LESS &name_less,
-                              std::array<size_t, MERGED_STRETCHES> &starts)
+// The prefix by which keys (or samples, which are prefixes) mostly order.
+uint64_t prefix_of(const NON_DEFAULT_KEY &key)
+{
+    return key.prefix;
+}
+uint64_t prefix_of(uint64_t sample)
+{
+    return sample;
+}
+
+// Where keys[0, count) turn back, as less orders them (as their prefixes
+// where those differ): the starts of the stretches in order (the first 0),
+// as many as found; none once there are more than MAX.
+template <size_t MAX, typename KEY, typename LESS>
+size_t find_ordered_stretches(const KEY *keys, size_t count, const LESS &less, std::array<size_t, MAX> &starts)
 {
     starts[0] = 0;
     size_t found = 1;
     for (size_t k = 1; k < count; ++k)
     {
         // Most keys differ from the last in their prefix.
-        if (keys[k].prefix > keys[k - 1].prefix ||
-            (keys[k].prefix == keys[k - 1].prefix && !name_less(keys[k], keys[k - 1])))
+        const uint64_t prefix = prefix_of(keys[k]);
+        const uint64_t last = prefix_of(keys[k - 1]);
+        if (prefix > last || (prefix == last && !less(keys[k], keys[k - 1])))
             continue;
-        if (found == MERGED_STRETCHES)
+        if (found == MAX)
             return 0;
         starts[found++] = k;
     }
@@ -1094,30 +1104,31 @@ size_t find_ordered_stretches(const NON_DEFAULT_KEY *keys, size_t count, const L
 }
 
 // keys[0, count), in order within each stretch from starts[s] to the next
-// start, merged into name order, the earlier stretch's key first among
-// equal names; scratch holds as many keys.
-template <typename LESS>
-void merge_stretches(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count, const LESS &name_less,
-                     const std::array<size_t, MERGED_STRETCHES> &starts, size_t stretches)
+// start, merged into the order of less, two stretches at a time, the
+// earlier stretch's key first among equal ones; scratch holds as many keys.
+template <size_t MAX, typename KEY, typename LESS>
+void merge_stretches(KEY *keys, KEY *scratch, size_t count, const LESS &less, std::array<size_t, MAX> starts,
+                     size_t stretches)
 {
-    static_assert(MERGED_STRETCHES == 4, "up to two rounds of merges");
-    if (stretches <= 1)
-        return;
-    if (stretches == 2)
+    KEY *from = keys;
+    KEY *to = scratch;
+    while (stretches > 1)
     {
-        std::merge(keys, keys + starts[1], keys + starts[1], keys + count, scratch, name_less);
-        std::copy(scratch, scratch + count, keys);
-        return;
+        size_t merged = 0;
+        for (size_t s = 0; s < stretches; s += 2)
+        {
+            const size_t begin = starts[s];
+            const size_t middle = s + 1 < stretches ? starts[s + 1] : count;
+            const size_t end = s + 2 < stretches ? starts[s + 2] : count;
+            // A last stretch without a partner is copied.
+            std::merge(from + begin, from + middle, from + middle, from + end, to + begin, less);
+            starts[merged++] = begin;
+        }
+        stretches = merged;
+        std::swap(from, to);
     }
-    // Two rounds: the first two stretches and the rest into scratch, then
-    // the two halves back.
-    const size_t half = starts[2];
-    std::merge(keys, keys + starts[1], keys + starts[1], keys + half, scratch, name_less);
-    if (stretches == 3)
-        std::copy(keys + half, keys + count, scratch + half);
-    else
-        std::merge(keys + half, keys + starts[3], keys + starts[3], keys + count, scratch + half, name_less);
-    std::merge(scratch, scratch + half, scratch + half, scratch + count, keys, name_less);
+    if (from != keys)
+        std::copy(from, from + count, keys);
 }
 
 // keys[0, count) sorted by name, keeping their order among equal names;
@@ -1201,6 +1212,11 @@ void sort_run(NON_DEFAULT_RUN &run)
         run.sample.push_back(run.keys[k].prefix);
 }
 
+// The runs' samples, each sorted, lying in order in up to this many
+// stretches are merged rather than sorted (a merge of all stretches costs
+// a few compares a sample, a sort some twelve).
+constexpr size_t MERGED_SAMPLE_STRETCHES = 16;
+
 // The pieces by the least prefix of each but the first; each piece finds
 // its part of every run's keys as it is made.
 struct NON_DEFAULT_PIECES
@@ -1235,7 +1251,20 @@ NON_DEFAULT_PIECES cut_into_pieces(const std::vector<NON_DEFAULT_RUN> &runs)
         std::vector<uint64_t> sample;
         for (const NON_DEFAULT_RUN &run : runs)
             sample.insert(sample.end(), run.sample.begin(), run.sample.end());
-        std::sort(sample.begin(), sample.end());
+        // Each run's sample is sorted, and runs of records made in name
+        // order continue one another's: the samples are mostly merged at a
+        // few turns, while the helpers wait.
+        std::array<size_t, MERGED_SAMPLE_STRETCHES> starts;
+        if (const size_t stretches =
+                find_ordered_stretches(sample.data(), sample.size(), std::less<uint64_t>(), starts))
+        {
+            const std::unique_ptr<uint64_t[]> scratch = std::make_unique_for_overwrite<uint64_t[]>(sample.size());
+            merge_stretches(sample.data(), scratch.get(), sample.size(), std::less<uint64_t>(), starts, stretches);
+        }
+        else
+        {
+            std::sort(sample.begin(), sample.end());
+        }
         for (size_t p = 1; p < wanted && !sample.empty(); ++p)
         {
             const uint64_t bound = sample[p * sample.size() / wanted];
