@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cmp_facade.h"
 #include "cpupool/cpupool_ordered.h"
@@ -403,6 +406,31 @@ void add_settings_sections(std::vector<WALKED_SECTION> &sections, const HDB_SECT
     }
 }
 
+// The variables looked at at once by listed_in_block.
+constexpr size_t LISTED_BLOCK = 16;
+
+// A bit for each of the LISTED_BLOCK variables from variables that is below
+// unlisted, the first variable's the lowest.
+uint32_t listed_in_block(const int *variables, int unlisted)
+{
+#if defined(__SSE2__)
+    const __m128i bound = _mm_set1_epi32(unlisted);
+    uint32_t listed = 0;
+    for (size_t k = 0; k < LISTED_BLOCK; k += 4)
+    {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(variables + k));
+        const int below = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(four, bound)));
+        listed |= static_cast<uint32_t>(below) << k;
+    }
+    return listed;
+#else
+    uint32_t listed = 0;
+    for (size_t k = 0; k < LISTED_BLOCK; ++k)
+        listed |= uint32_t{variables[k] < unlisted} << k;
+    return listed;
+#endif
+}
+
 // What the variable itself decides; the tool, the file categories and the
 // variables already listed are asked in order afterwards.
 void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
@@ -423,15 +451,27 @@ void find_settings_candidates(const COLLECT_CONTEXT &c, SETTINGS_RUN &run)
         // The section's list of variables decides; a record is read only
         // when its variable may show (the list is read in order, which the
         // processor fetches ahead unasked).
-        for (size_t i = run.run.begin; i < run.run.end; ++i)
-        {
-            if (variables[i] >= unlisted || !is_candidate(variables[i]))
-                continue;
+        const auto take = [&](size_t i) {
+            if (!is_candidate(variables[i]))
+                return;
             const HDB_ASSIGNMENT *assignment = section.get_assignment(i);
             if (assignment == nullptr)
                 run.run.saw_null = true;
             else
                 run.candidates.push_back(assignment);
+        };
+        // Most variables of a large section are listed nowhere: they are
+        // passed over a block at a time, by the bits of those listed.
+        size_t i = run.run.begin;
+        for (; i + LISTED_BLOCK <= run.run.end; i += LISTED_BLOCK)
+        {
+            for (uint32_t listed = listed_in_block(variables + i, unlisted); listed != 0; listed &= listed - 1)
+                take(i + static_cast<size_t>(std::countr_zero(listed)));
+        }
+        for (; i < run.run.end; ++i)
+        {
+            if (variables[i] < unlisted)
+                take(i);
         }
         return;
     }

@@ -88,6 +88,31 @@ TEST(KcuSettingsPanels, EntityFamilyThenKeyOrderAndCollidingKeysBothStay)
                                  {"Fitter Seed Pass", "On", "Off"}}));
 }
 
+// The walk passes over variables listed nowhere many at a time: settings
+// among them, first or last of such a stretch or in the short stretch at
+// the section's end, show as they do alone (1194 never shows).
+TEST(KcuSettingsPanels, SettingsAmongManyUnlistedVariablesShow)
+{
+    const std::vector<std::pair<size_t, int>> placed{{0, 500}, {15, 10}, {16, 1009}, {31, 1194}, {38, 1010}};
+    ROWS shown;
+    {
+        SETTINGS_RUN alone;
+        for (const auto &[place, variable] : placed)
+            alone.set(variable, "ON");
+        shown = alone.table();
+    }
+    EXPECT_EQ(shown.size(), 6u);
+    SETTINGS_RUN among;
+    for (size_t place = 0, next = 0; place < 40; ++place)
+    {
+        if (next < placed.size() && placed[next].first == place)
+            among.set(placed[next++].second, "ON");
+        else
+            among.set(60000 + static_cast<int>(place), "ON");
+    }
+    EXPECT_EQ(among.table(), shown);
+}
+
 TEST(KcuSettingsPanels, ChipValueWinsAndReportTypesSelect)
 {
     SETTINGS_RUN run("D1");
