@@ -363,22 +363,6 @@ PERCENT double_percent(int used, int available, uint64_t &rounded)
     return PERCENT::ROUNDED;
 }
 
-// For the usual row's percentage, n / d by a multiply and a shift in place
-// of a division (whose wait was a fifth of the row maker's samples):
-// k_half_reciprocals[a] = floor(2^40 / (2a)) + 1, which gives n / (2a)
-// exactly for n below 2^18 and 2a below 2^11 (its error, n / 2^40, stays
-// under 1 / (2a)).
-struct HALF_RECIPROCALS
-{
-    std::array<uint64_t, 1000> of{};
-    constexpr HALF_RECIPROCALS()
-    {
-        for (uint64_t available = 1; available < 1000; ++available)
-            of[available] = (uint64_t{1} << 40) / (2 * available) + 1;
-    }
-};
-constexpr HALF_RECIPROCALS k_half_reciprocals;
-
 // The usual row of a large report: both counts below 1,000 and some
 // available, the percentage decided in integers as integer_percent decides
 // it. decide() is false for any other row and for those that
@@ -403,7 +387,7 @@ struct SMALL_USAGE
         if (below_one)
             return true;
         // numerator is below 2 * 100 * 999 + 999 < 2^18.
-        percent = static_cast<unsigned>((uint64_t{numerator} * k_half_reciprocals.of[available]) >> 40);
+        percent = static_cast<unsigned>((uint64_t{numerator} * rpt_detail::k_small_usage.half_reciprocal[available]) >> 40);
         const unsigned remainder = numerator - percent * denominator;
         return hundred_used != available && remainder != 0 && percent < 1000;
     }
@@ -439,84 +423,6 @@ bool format_small_usage(int used, int available, USAGE_TEXTS &texts)
     small.put_percent(texts.percent);
     texts.percent_size = small.percent_size();
     return true;
-}
-
-// The texts of the values below 1,000 for the usual usage row, made once:
-// a count's digits in four bytes with their number in the last, and a
-// percentage's whole text ("12 %") in eight with its length in the last.
-// A row's texts are then copied, not computed digit by digit.
-struct SMALL_USAGE_TEXTS
-{
-    std::array<std::array<char, 4>, 1000> count{};
-    std::array<std::array<char, 8>, 1000> percent{};
-
-    constexpr SMALL_USAGE_TEXTS()
-    {
-        for (unsigned value = 0; value < 1000; ++value)
-        {
-            const unsigned digits = 1 + (value >= 10) + (value >= 100);
-            unsigned rest = value;
-            for (unsigned i = digits; i-- > 0; rest /= 10)
-            {
-                count[value][i] = static_cast<char>('0' + rest % 10);
-                percent[value][i] = count[value][i];
-            }
-            count[value][3] = static_cast<char>(digits);
-            percent[value][digits] = ' ';
-            percent[value][digits + 1] = '%';
-            percent[value][7] = static_cast<char>(digits + 2);
-        }
-    }
-};
-constexpr SMALL_USAGE_TEXTS k_small_usage_texts;
-
-// The usual usage row (see SMALL_USAGE) with its texts written straight into
-// the row's block; null, with nothing made, for any other.
-[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(std::string_view name, int used, int available)
-{
-    SMALL_USAGE small;
-    if (!small.decide(used, available) || name.size() > rdb_detail::POOL_BYTES_MAX)
-        return nullptr;
-    const std::array<char, 4> &used_text = k_small_usage_texts.count[small.used];
-    const std::array<char, 4> &available_text = k_small_usage_texts.count[small.available];
-    static constexpr std::array<char, 8> BELOW_ONE{'<', ' ', '1', ' ', '%', 0, 0, 5};
-    const std::array<char, 8> &percent_text = small.below_one ? BELOW_ONE : k_small_usage_texts.percent[small.percent];
-    const uint32_t used_size = static_cast<uint32_t>(used_text[3]);
-    const uint32_t percent_size = static_cast<uint32_t>(percent_text[7]);
-    const uint32_t usage_size = used_size + 3 + static_cast<uint32_t>(available_text[3]);
-    // The first two lengths are put as one eight-byte value: the row's copy
-    // of them reads eight bytes at once, which two four-byte stores would
-    // not hand on to (the read then waits for both to reach the cache).
-    alignas(8) uint32_t lengths[3];
-    const uint64_t first_two = static_cast<uint64_t>(name.size()) | static_cast<uint64_t>(usage_size) << 32;
-    std::memcpy(lengths, &first_two, sizeof first_two);
-    lengths[2] = percent_size;
-    char *at = nullptr;
-    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_texts(lengths, at);
-    if (row == nullptr)
-        return nullptr;
-    rdb_detail::copy_text(at, name.data(), name.size());
-    at += name.size();
-    // The counts are copied four bytes at once: the bytes past a count's
-    // digits are written over by the text after it (the percentage, at
-    // least three bytes, follows the usage).
-    std::memcpy(at, used_text.data(), 4);
-    std::memcpy(at + used_size, " / ", 4);
-    std::memcpy(at + used_size + 3, available_text.data(), 4);
-    // The percentage ends the row's texts: copied exactly, as two copies
-    // that overlap (three to five bytes).
-    char *const percent_at = at + lengths[1];
-    if (percent_size >= 4)
-    {
-        std::memcpy(percent_at, percent_text.data(), 4);
-        std::memcpy(percent_at + percent_size - 4, percent_text.data() + percent_size - 4, 4);
-    }
-    else
-    {
-        std::memcpy(percent_at, percent_text.data(), 2);
-        std::memcpy(percent_at + 1, percent_text.data() + 1, 2);
-    }
-    return row;
 }
 
 void format_usage(int used, int available, USAGE_TEXTS &texts)
@@ -591,12 +497,7 @@ std::string rpt_format_usage_with_percent(int used, int available)
     return usage;
 }
 
-namespace
-{
-// Any usage row but the usual one: out of line, so that the usual row's
-// path keeps a small frame.
-[[gnu::noinline]] RDB_TABLE_ROW *make_any_usage_row(const std::string &name, int used, int available, bool separate,
-                                                     bool force)
+RDB_TABLE_ROW *rpt_make_other_usage_row(const std::string &name, int used, int available, bool separate, bool force)
 {
     if (!(available > 0 || used > 0 || force))
         return nullptr;
@@ -611,19 +512,6 @@ namespace
         return row;
     }
     return rpt_make_name_value_row(name, rpt_format_usage_with_percent(used, available));
-}
-} // namespace
-
-RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, const int &available,
-                                  const bool &separate, const bool &force)
-{
-    // The usual row has some available, so it is never one left out.
-    if (separate)
-    {
-        if (RDB_TABLE_ROW *row = make_small_usage_row(name, used, available))
-            return row;
-    }
-    return make_any_usage_row(name, used, available, separate, force);
 }
 
 RDB_TABLE_ROW *rpt_make_usage_row_from_record(const RPT_USAGE_RECORD &record)

@@ -4,7 +4,9 @@
 // usage texts of the resource rows. A row is a heap vector of elements that a
 // table's add_row takes over; the first row of a table is its header. Every
 // result is the caller's to own.
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "korvane_export.h"
 #include "partcatalog/dev_device.h"
 #include "reportstore/rdb_table.h"
+#include "reportstore/rdb_text_copy.h"
 
 class HDB_INSTANCE_NAME;
 
@@ -83,9 +86,131 @@ RPT_API void rpt_sort_table_rows_by_column(RDB_TABLE_OBJECT *table, const std::s
 RPT_API std::string rpt_format_thousands(int value, int radix);
 RPT_API void rpt_format_usage_ratio(int used, int available, std::string &usage, std::string &percent);
 RPT_API std::string rpt_format_usage_with_percent(int used, int available);
-// Null when nothing is used or available and force is clear.
-RPT_API RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used, const int &available,
-                                          const bool &separate, const bool &force);
+namespace rpt_detail
+{
+// The texts of the values below 1,000 for the usual usage row, made once:
+// a count's digits in four bytes with their number in the last, and a
+// percentage's whole text ("12 %") in eight with its length in the last;
+// and for the percentage of a count of available below 1,000,
+// half_reciprocal[a] = floor(2^40 / (2a)) + 1, which gives n / (2a) by a
+// multiply and a shift, exactly for n below 2^18 (its error, n / 2^40,
+// stays under 1 / (2a)), in place of a division.
+struct SMALL_USAGE_TABLES
+{
+    std::array<std::array<char, 4>, 1000> count{};
+    std::array<std::array<char, 8>, 1000> percent{};
+    std::array<uint64_t, 1000> half_reciprocal{};
+
+    constexpr SMALL_USAGE_TABLES()
+    {
+        for (unsigned value = 0; value < 1000; ++value)
+        {
+            const unsigned digits = 1 + (value >= 10) + (value >= 100);
+            unsigned rest = value;
+            for (unsigned i = digits; i-- > 0; rest /= 10)
+            {
+                count[value][i] = static_cast<char>('0' + rest % 10);
+                percent[value][i] = count[value][i];
+            }
+            count[value][3] = static_cast<char>(digits);
+            percent[value][digits] = ' ';
+            percent[value][digits + 1] = '%';
+            percent[value][7] = static_cast<char>(digits + 2);
+            if (value != 0)
+                half_reciprocal[value] = (uint64_t{1} << 40) / (2 * uint64_t{value}) + 1;
+        }
+    }
+};
+inline constexpr SMALL_USAGE_TABLES k_small_usage;
+
+// The usual usage row of a large report, one per atom: both counts below
+// 1,000, some available, and a percentage that the integer rounding decides
+// (not an exact half nor exactly 1 %, which the double path decides); its
+// texts written straight into the row's block. Null, with nothing made,
+// for any other. Inline, so that a report's loop makes its rows without a
+// call and with its counts in registers.
+[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(const std::string &name, int used_count,
+                                                                   int available_count)
+{
+    const unsigned used = static_cast<unsigned>(used_count);
+    const unsigned available = static_cast<unsigned>(available_count);
+    // Held here: the row's bytes, written as chars, could alias the name's
+    // pointer and size, which would then be read again after each store.
+    const char *const name_text = name.data();
+    const size_t name_size = name.size();
+    if (used >= 1000 || available - 1 >= 999 || name_size > rdb_detail::POOL_BYTES_MAX)
+        return nullptr;
+    const unsigned hundred_used = 100 * used;
+    static constexpr std::array<char, 8> BELOW_ONE{'<', ' ', '1', ' ', '%', 0, 0, 5};
+    const std::array<char, 8> *percent_text = &BELOW_ONE;
+    if (used == 0 || hundred_used >= available) [[likely]]
+    {
+        // numerator is below 2 * 100 * 999 + 999 < 2^18.
+        const unsigned numerator = 2 * hundred_used + available;
+        const unsigned percent =
+            static_cast<unsigned>((uint64_t{numerator} * k_small_usage.half_reciprocal[available]) >> 40);
+        if (hundred_used == available || numerator == percent * 2 * available || percent >= 1000) [[unlikely]]
+            return nullptr;
+        percent_text = &k_small_usage.percent[percent];
+    }
+    const std::array<char, 4> &used_text = k_small_usage.count[used];
+    const std::array<char, 4> &available_text = k_small_usage.count[available];
+    const uint32_t used_size = static_cast<uint32_t>(used_text[3]);
+    const uint32_t percent_size = static_cast<uint32_t>((*percent_text)[7]);
+    const uint32_t usage_size = used_size + 3 + static_cast<uint32_t>(available_text[3]);
+    // The first two lengths are put as one eight-byte value: the row's copy
+    // of them reads eight bytes at once, which two four-byte stores would
+    // not hand on to (the read then waits for both to reach the cache).
+    alignas(8) uint32_t lengths[3];
+    const uint64_t first_two = static_cast<uint64_t>(name_size) | static_cast<uint64_t>(usage_size) << 32;
+    std::memcpy(lengths, &first_two, sizeof first_two);
+    lengths[2] = percent_size;
+    char *at = nullptr;
+    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_texts(lengths, at);
+    if (row == nullptr) [[unlikely]]
+        return nullptr;
+    rdb_detail::copy_text(at, name_text, name_size);
+    at += name_size;
+    // The counts are copied four bytes at once: the bytes past a count's
+    // digits are written over by the text after it (the percentage, at
+    // least three bytes, follows the usage).
+    std::memcpy(at, used_text.data(), 4);
+    std::memcpy(at + used_size, " / ", 4);
+    std::memcpy(at + used_size + 3, available_text.data(), 4);
+    // The percentage ends the row's texts: copied exactly, as two copies
+    // that overlap (three to five bytes).
+    char *const percent_at = at + usage_size;
+    if (percent_size >= 4)
+    {
+        std::memcpy(percent_at, percent_text->data(), 4);
+        std::memcpy(percent_at + percent_size - 4, percent_text->data() + percent_size - 4, 4);
+    }
+    else
+    {
+        std::memcpy(percent_at, percent_text->data(), 2);
+        std::memcpy(percent_at + 1, percent_text->data() + 1, 2);
+    }
+    return row;
+}
+} // namespace rpt_detail
+
+// Any usage row but the usual one (see rpt_make_usage_row).
+RPT_API RDB_TABLE_ROW *rpt_make_other_usage_row(const std::string &name, int used, int available, bool separate,
+                                                bool force);
+// Null when nothing is used or available and force is clear. The usual row
+// (separate, both counts below 1,000) is made inline.
+[[gnu::always_inline]] inline RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used,
+                                                                 const int &available, const bool &separate,
+                                                                 const bool &force)
+{
+    // The usual row has some available, so it is never one left out.
+    if (separate)
+    {
+        if (RDB_TABLE_ROW *row = rpt_detail::make_small_usage_row(name, used, available))
+            return row;
+    }
+    return rpt_make_other_usage_row(name, used, available, separate, force);
+}
 RPT_API RDB_TABLE_ROW *rpt_make_usage_row_from_record(const RPT_USAGE_RECORD &record);
 // The current device's display name of the element: empty without a current
 // device; "<name not available>" when it has no usable name.
