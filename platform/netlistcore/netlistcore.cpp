@@ -66,14 +66,62 @@ std::string cdb_atom_type_debug_string(int type)
 
 // ------------------------------------------------------------------ terminals
 
-CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm)
+static_assert(sizeof(CDB_ATOM_ITERM) == 32 && sizeof(CDB_ATOM_OTERM) == 48, "a terminal's layout grew");
+
+void CDB_ATOM_CROSSING_NODE::set_equivalent(const CDB_ATOM_ITERM &iterm, CDB_ATOM_OTERM *oterm)
 {
-    return oterm == nullptr ? nullptr : oterm->m_hier_equivalent;
+    const auto k = static_cast<size_t>(iterm.m_index);
+    if (k >= m_iterm_equivalents.size())
+    {
+        if (oterm == nullptr)
+            return;
+        m_iterm_equivalents.resize(std::max(k + 1, get_iterm_slot_count()), nullptr);
+    }
+    m_iterm_equivalents[k] = oterm;
 }
 
-CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm)
+void CDB_ATOM_CROSSING_NODE::set_equivalent(const CDB_ATOM_OTERM &oterm, CDB_ATOM_ITERM *iterm)
 {
-    return iterm == nullptr ? nullptr : iterm->m_hier_equivalent;
+    const auto k = static_cast<size_t>(oterm.m_index);
+    if (k >= m_oterm_equivalents.size())
+    {
+        if (iterm == nullptr)
+            return;
+        m_oterm_equivalents.resize(std::max(k + 1, get_oterm_slot_count()), nullptr);
+    }
+    m_oterm_equivalents[k] = iterm;
+}
+
+void CDB_ATOM_CROSSING_NODE::unpair(const CDB_ATOM_ITERM *iterm)
+{
+    auto *at = const_cast<CDB_ATOM_CROSSING_NODE *>(iterm != nullptr ? of(iterm->m_atom) : nullptr);
+    CDB_ATOM_OTERM *other = at != nullptr ? at->equivalent_of(*iterm) : nullptr;
+    if (other == nullptr)
+        return;
+    at->set_equivalent(*iterm, nullptr);
+    auto *other_at = const_cast<CDB_ATOM_CROSSING_NODE *>(of(other->m_atom));
+    if (other_at != nullptr && other_at->equivalent_of(*other) == iterm)
+        other_at->set_equivalent(*other, nullptr);
+}
+
+void CDB_ATOM_CROSSING_NODE::unpair(const CDB_ATOM_OTERM *oterm)
+{
+    auto *at = const_cast<CDB_ATOM_CROSSING_NODE *>(oterm != nullptr ? of(oterm->m_atom) : nullptr);
+    CDB_ATOM_ITERM *other = at != nullptr ? at->equivalent_of(*oterm) : nullptr;
+    if (other == nullptr)
+        return;
+    at->set_equivalent(*oterm, nullptr);
+    auto *other_at = const_cast<CDB_ATOM_CROSSING_NODE *>(of(other->m_atom));
+    if (other_at != nullptr && other_at->equivalent_of(*other) == oterm)
+        other_at->set_equivalent(*other, nullptr);
+}
+
+void CDB_ATOM_CROSSING_NODE::pair(CDB_ATOM_ITERM *iterm, CDB_ATOM_OTERM *oterm)
+{
+    unpair(iterm);
+    unpair(oterm);
+    const_cast<CDB_ATOM_CROSSING_NODE *>(of(iterm->m_atom))->set_equivalent(*iterm, oterm);
+    const_cast<CDB_ATOM_CROSSING_NODE *>(of(oterm->m_atom))->set_equivalent(*oterm, iterm);
 }
 
 CDB_ATOM_OTERM *CDB_ATOM_ITERM::get_source(CDB_TRAVERSE traverse) const
@@ -281,10 +329,7 @@ void CDB_ATOM_NODE::remove_iterm(int index)
     }
     CDB_ATOM_ITERM *iterm = m_iterms[static_cast<size_t>(index)];
     m_netlist->disconnect(iterm);
-    if (iterm->m_hier_equivalent != nullptr)
-    {
-        iterm->m_hier_equivalent->m_hier_equivalent = nullptr;
-    }
+    CDB_ATOM_CROSSING_NODE::unpair(iterm);
     destroy_term(iterm);
     m_iterms.clear_slot(static_cast<size_t>(index));
 }
@@ -300,10 +345,7 @@ void CDB_ATOM_NODE::remove_oterm(int index)
     {
         m_netlist->disconnect(load);
     }
-    if (oterm->m_hier_equivalent != nullptr)
-    {
-        oterm->m_hier_equivalent->m_hier_equivalent = nullptr;
-    }
+    CDB_ATOM_CROSSING_NODE::unpair(oterm);
     destroy_term(oterm);
     m_oterms.clear_slot(static_cast<size_t>(index));
 }
@@ -416,14 +458,7 @@ CDB_ATOM_NETLIST *CDB_ATOM_BLACKBOX::set_child_netlist(std::unique_ptr<CDB_ATOM_
     if (m_child)
     {
         // The pins leave with the old child: their pairings would dangle.
-        for (CDB_ATOM_ITERM *pin : iterms())
-        {
-            pin->m_hier_equivalent = nullptr;
-        }
-        for (CDB_ATOM_OTERM *pin : oterms())
-        {
-            pin->m_hier_equivalent = nullptr;
-        }
+        forget_equivalents();
         m_child->m_parent_blackbox = nullptr;
     }
     m_child = std::move(child);
@@ -442,22 +477,17 @@ bool CDB_ATOM_BLACKBOX::bind_port(CDB_ATOM_BOUNDARY_PORT *port)
     }
     CDB_ATOM_OTERM *inner_oterm = port->get_inner_oterm();
     CDB_ATOM_ITERM *inner_iterm = port->get_inner_iterm();
-    if ((inner_oterm != nullptr && inner_oterm->m_hier_equivalent != nullptr) ||
-        (inner_iterm != nullptr && inner_iterm->m_hier_equivalent != nullptr))
+    if (cdb_hier_get_equivalent_iterm(inner_oterm) != nullptr || cdb_hier_get_equivalent_oterm(inner_iterm) != nullptr)
     {
         return false;
     }
     if (inner_oterm != nullptr)
     {
-        CDB_ATOM_ITERM *pin = add_iterm(DB_INPUT_PORT_TYPE_DATAIN);
-        pin->m_hier_equivalent = inner_oterm;
-        inner_oterm->m_hier_equivalent = pin;
+        pair(add_iterm(DB_INPUT_PORT_TYPE_DATAIN), inner_oterm);
     }
     if (inner_iterm != nullptr)
     {
-        CDB_ATOM_OTERM *pin = add_oterm(DB_OUTPUT_PORT_TYPE_DATAOUT);
-        pin->m_hier_equivalent = inner_iterm;
-        inner_iterm->m_hier_equivalent = pin;
+        pair(inner_iterm, add_oterm(DB_OUTPUT_PORT_TYPE_DATAOUT));
     }
     return true;
 }
@@ -545,6 +575,7 @@ void CDB_ATOM_NETLIST::clear()
     for (CDB_ATOM_NODE *node : m_nodes)
         CDB_ATOM_NODE_DELETE()(node);
     m_nodes.clear();
+    m_read_summary = {};
     blocks_ahead_end();
     m_blocks.clear();
     m_block_at = nullptr;

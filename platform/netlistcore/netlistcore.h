@@ -256,19 +256,21 @@ private:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_BLACKBOX;
     friend struct CDB_ATOM_STORED_FORM;
-    friend CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm);
+    friend class CDB_ATOM_CROSSING_NODE;
     CDB_ATOM_ITERM(CDB_ATOM_NODE *atom, int port_type, int index) : m_atom(atom), m_port_type(port_type), m_index(index) {}
 
+    // 32 bytes (a large design holds hundreds of thousands): the terminal
+    // paired across a partition crossing is kept by its atom
+    // (CDB_ATOM_CROSSING_NODE), the only kind that has one.
     CDB_ATOM_NODE *m_atom;
     int m_port_type;
     int m_index;
     CDB_ATOM_OTERM *m_source = nullptr;
-    CDB_ATOM_OTERM *m_hier_equivalent = nullptr;
+    uint32_t m_flags = 0;
     bool m_global = false;
     bool m_tied_off = false;
     // Made in its netlist's block (a stored read): destroyed, never deleted.
     bool m_in_block = false;
-    uint32_t m_flags = 0;
 };
 
 class CDB_ATOM_OTERM
@@ -339,14 +341,14 @@ private:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_BLACKBOX;
     friend struct CDB_ATOM_STORED_FORM;
-    friend CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm);
+    friend class CDB_ATOM_CROSSING_NODE;
     CDB_ATOM_OTERM(CDB_ATOM_NODE *atom, int port_type, int index) : m_atom(atom), m_port_type(port_type), m_index(index) {}
 
+    // 48 bytes; the paired terminal as for input terminals.
     CDB_ATOM_NODE *m_atom;
     int m_port_type;
     int m_index;
     CDB_ATOM_FANOUT_LIST m_fanout;
-    CDB_ATOM_ITERM *m_hier_equivalent = nullptr;
     HDB_INSTANCE_NAME *m_iname = nullptr;
     uint32_t m_flags = 0;
     bool m_global = false;
@@ -364,12 +366,12 @@ inline bool cdb_is_connected(const CDB_ATOM_OTERM *oterm, CDB_TRAVERSE traverse)
 // same signal, or null. For an output terminal of a boundary port (an input
 // port's inner terminal) the black box's input pin in the parent; for an
 // output pin of a black box the output port's inner input terminal in the
-// child netlist.
-CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm);
+// child netlist. (Inline, below the crossing atoms.)
+inline CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm);
 // For an output port's inner input terminal the black box's output pin in the
 // parent; for an input pin of a black box the input port's inner output
 // terminal in the child netlist.
-CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm);
+inline CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm);
 
 // The logical port of a terminal: its port type and its position on the atom.
 struct CDB_ATOM_LOGICAL_PORT
@@ -506,8 +508,14 @@ public:
     CDB_ATOM_OTERM *get_first_valid_oterm() const;
     // The terminal at that position, or null (an empty slot or a position
     // past the list).
-    CDB_ATOM_ITERM *get_input_term(int port) const;
-    CDB_ATOM_OTERM *get_output_term(int port) const;
+    CDB_ATOM_ITERM *get_input_term(int port) const
+    {
+        return static_cast<unsigned>(port) < m_iterms.size() ? m_iterms[static_cast<unsigned>(port)] : nullptr;
+    }
+    CDB_ATOM_OTERM *get_output_term(int port) const
+    {
+        return static_cast<unsigned>(port) < m_oterms.size() ? m_oterms[static_cast<unsigned>(port)] : nullptr;
+    }
     // The index-th terminal of that port type, or null.
     CDB_ATOM_ITERM *get_input_term_by_type(int port_type, int index = 0) const;
     CDB_ATOM_OTERM *get_output_term_by_type(int port_type, int index = 0) const;
@@ -590,8 +598,9 @@ public:
     bool is_hssi_tx_pcs() const;
     bool is_hssi_excluded() const;
     bool is_output_phase_alignment() const;
-    // Of the termination-logic type, or marked as such.
-    bool is_termination_logic() const;
+    // Of the termination-logic type (707, CDB_ATOM_TYPE_TERMINATION_LOGIC
+    // of netlistcore_io.h), or marked as such.
+    bool is_termination_logic() const { return m_type == 707 || m_termination_logic; }
     // The second termination-logic kind, served through its own port.
     bool is_pecl_termination_wrapper() const;
     bool is_termination_control_block() const;
@@ -698,8 +707,60 @@ private:
     uint8_t m_in_block : 1 = 0;
 };
 
+// An atom whose terminals cross a partition boundary: a black box (its pins)
+// or a boundary port (its inner terminals). It keeps the terminal paired
+// with each of its own on the other side, by terminal index, so that the
+// terminals of every other atom need no room for one.
+class CDB_ATOM_CROSSING_NODE : public CDB_ATOM_NODE
+{
+public:
+    // The atom as a crossing one, or null.
+    static const CDB_ATOM_CROSSING_NODE *of(const CDB_ATOM_NODE *atom)
+    {
+        return atom != nullptr && (atom->is_blackbox() || atom->is_boundary_port())
+                   ? static_cast<const CDB_ATOM_CROSSING_NODE *>(atom)
+                   : nullptr;
+    }
+    CDB_ATOM_OTERM *equivalent_of(const CDB_ATOM_ITERM &iterm) const
+    {
+        const auto k = static_cast<size_t>(iterm.m_index);
+        return k < m_iterm_equivalents.size() ? m_iterm_equivalents[k] : nullptr;
+    }
+    CDB_ATOM_ITERM *equivalent_of(const CDB_ATOM_OTERM &oterm) const
+    {
+        const auto k = static_cast<size_t>(oterm.m_index);
+        return k < m_oterm_equivalents.size() ? m_oterm_equivalents[k] : nullptr;
+    }
+
+protected:
+    CDB_ATOM_CROSSING_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string_view name, int type)
+        : CDB_ATOM_NODE(netlist, id, name, type)
+    {
+    }
+    // Pairs the two terminals (each of a crossing atom); either may have
+    // been paired with another before, which loses its pairing.
+    static void pair(CDB_ATOM_ITERM *iterm, CDB_ATOM_OTERM *oterm);
+    // Ends the terminal's pairing on both sides, if it has one.
+    static void unpair(const CDB_ATOM_ITERM *iterm);
+    static void unpair(const CDB_ATOM_OTERM *oterm);
+    // Forgets this atom's side of every pairing (its partners go too).
+    void forget_equivalents()
+    {
+        m_iterm_equivalents.clear();
+        m_oterm_equivalents.clear();
+    }
+
+private:
+    friend class CDB_ATOM_NODE;
+    friend struct CDB_ATOM_STORED_FORM;
+    void set_equivalent(const CDB_ATOM_ITERM &iterm, CDB_ATOM_OTERM *oterm);
+    void set_equivalent(const CDB_ATOM_OTERM &oterm, CDB_ATOM_ITERM *iterm);
+    std::vector<CDB_ATOM_OTERM *> m_iterm_equivalents;
+    std::vector<CDB_ATOM_ITERM *> m_oterm_equivalents;
+};
+
 // The place of a child partition in its parent's netlist. Owns the child netlist.
-class CDB_ATOM_BLACKBOX : public CDB_ATOM_NODE
+class CDB_ATOM_BLACKBOX : public CDB_ATOM_CROSSING_NODE
 {
 public:
     ~CDB_ATOM_BLACKBOX() override;
@@ -755,7 +816,7 @@ private:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;
     friend struct CDB_ATOM_STORED_FORM;
-    using CDB_ATOM_NODE::CDB_ATOM_NODE;
+    using CDB_ATOM_CROSSING_NODE::CDB_ATOM_CROSSING_NODE;
     // Pairs a pin with the port at that position of the child netlist; false
     // when the position is no free port of the right direction.
     bool pair_pin(CDB_ATOM_NETLIST &child, const STORED_PAIRING &pairing);
@@ -773,7 +834,7 @@ private:
 // A port of a partition's netlist. An input port has an inner output
 // terminal of port type 3, an output port an inner input terminal of port
 // type 20, a bidirectional port both.
-class CDB_ATOM_BOUNDARY_PORT : public CDB_ATOM_NODE
+class CDB_ATOM_BOUNDARY_PORT : public CDB_ATOM_CROSSING_NODE
 {
 public:
     CDB_ATOM_OTERM *get_inner_oterm() const { return get_output_term_by_type(DB_OUTPUT_PORT_TYPE_BOUNDARY_PORT); }
@@ -781,8 +842,22 @@ public:
 
 private:
     friend class CDB_ATOM_NETLIST;
-    using CDB_ATOM_NODE::CDB_ATOM_NODE;
+    using CDB_ATOM_CROSSING_NODE::CDB_ATOM_CROSSING_NODE;
 };
+
+// Inline: the flattened walks ask it of every terminal they pass, and all
+// but a crossing atom's answer null by its type.
+inline CDB_ATOM_ITERM *cdb_hier_get_equivalent_iterm(const CDB_ATOM_OTERM *oterm)
+{
+    const CDB_ATOM_CROSSING_NODE *at = oterm != nullptr ? CDB_ATOM_CROSSING_NODE::of(oterm->get_atom()) : nullptr;
+    return at != nullptr ? at->equivalent_of(*oterm) : nullptr;
+}
+
+inline CDB_ATOM_OTERM *cdb_hier_get_equivalent_oterm(const CDB_ATOM_ITERM *iterm)
+{
+    const CDB_ATOM_CROSSING_NODE *at = iterm != nullptr ? CDB_ATOM_CROSSING_NODE::of(iterm->get_atom()) : nullptr;
+    return at != nullptr ? at->equivalent_of(*iterm) : nullptr;
+}
 
 // Ends an atom a netlist owns: one made in the netlist's block is destroyed
 // in place (the block goes with the netlist), any other deleted.
@@ -936,6 +1011,29 @@ public:
     };
     const std::vector<UNBOUND_NAME> &get_unbound_names() const { return m_unbound_names; }
 
+    // What a stored read found of the atoms it made, for a caller that looks
+    // at them next without a walk of its own: by position, each atom's name
+    // length plus one (k_long_name for 254 bytes or more; no atom had an
+    // instance name then), and the first id, from which the atoms are
+    // numbered in order, each this netlist's and found by its id. Handed
+    // over once; empty marks for a netlist not made by a stored read, or
+    // whose atoms or ids changed since.
+    struct READ_SUMMARY
+    {
+        static constexpr uint8_t k_long_name = 255;
+        std::vector<uint8_t> name_marks;
+        int32_t first_id = 0;
+    };
+    READ_SUMMARY take_read_summary()
+    {
+        READ_SUMMARY out = std::move(m_read_summary);
+        m_read_summary = {};
+        if (out.name_marks.size() != m_nodes.size() || out.first_id != m_id_base ||
+            (!m_nodes.empty() && m_nodes.front()->get_id() != m_id_base))
+            out = {};
+        return out;
+    }
+
 private:
     friend class CDB_ATOM_BLACKBOX;
     friend struct CDB_ATOM_STORED_FORM;
@@ -943,6 +1041,7 @@ private:
     void bind_stored_names();
     int32_t m_id_base = 0;
     std::vector<UNBOUND_NAME> m_unbound_names;
+    READ_SUMMARY m_read_summary;
 
     // A stored read makes the atoms and terminals in a few large blocks
     // instead of one allocation each; the atoms made there are ended before

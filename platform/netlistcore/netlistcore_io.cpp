@@ -213,10 +213,7 @@ void CDB_ATOM_NODE::set_user_kept(bool on)
 }
 
 bool CDB_ATOM_NODE::is_output_phase_alignment() const { return m_type == CDB_ATOM_TYPE_OUTPUT_PHASE_ALIGNMENT; }
-bool CDB_ATOM_NODE::is_termination_logic() const
-{
-    return m_type == CDB_ATOM_TYPE_TERMINATION_LOGIC || m_termination_logic;
-}
+static_assert(CDB_ATOM_TYPE_TERMINATION_LOGIC == 707, "is_termination_logic (netlistcore.h) knows the type by its value");
 bool CDB_ATOM_NODE::is_pecl_termination_wrapper() const { return m_type == CDB_ATOM_TYPE_PECL_TERMINATION_WRAPPER; }
 bool CDB_ATOM_NODE::is_termination_control_block() const
 {

@@ -376,18 +376,20 @@ struct CDB_ATOM_STORED_FORM
             };
             for (const auto &pin : bb.m_iterms)
             {
-                if (pin && pin->m_hier_equivalent != nullptr)
+                const CDB_ATOM_OTERM *inner = pin ? bb.equivalent_of(*pin) : nullptr;
+                if (inner != nullptr)
                 {
-                    const size_t at = position(pin->m_hier_equivalent->get_atom());
+                    const size_t at = position(inner->get_atom());
                     if (at < child->size())
                         list.push_back({true, pin->m_index, static_cast<uint32_t>(at)});
                 }
             }
             for (const auto &pin : bb.m_oterms)
             {
-                if (pin && pin->m_hier_equivalent != nullptr)
+                const CDB_ATOM_ITERM *inner = pin ? bb.equivalent_of(*pin) : nullptr;
+                if (inner != nullptr)
                 {
-                    const size_t at = position(pin->m_hier_equivalent->get_atom());
+                    const size_t at = position(inner->get_atom());
                     if (at < child->size())
                         list.push_back({false, pin->m_index, static_cast<uint32_t>(at)});
                 }
@@ -720,6 +722,11 @@ struct CDB_ATOM_STORED_FORM
         if (count != 0)
             nl.block_alloc(0, count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM) + 48));
         PENDING_LOADS pending(count);
+        // The summary the caller takes (take_read_summary): a name's mark
+        // written as the name is read.
+        nl.m_read_summary.first_id = first;
+        nl.m_read_summary.name_marks.resize(count);
+        uint8_t *const name_marks = nl.m_read_summary.name_marks.data();
         constexpr size_t k_project_every = 4096;
         constexpr size_t k_most_ahead = size_t{16} << 20;
         std::string_view name;
@@ -739,6 +746,8 @@ struct CDB_ATOM_STORED_FORM
             if (!r.int32(type) || !r.view(name) || !r.byte(mark) || !r.byte(flag_byte) || !r.int32(id_offset) ||
                 id_offset != 0)
                 return false;
+            name_marks[i] = static_cast<uint8_t>(
+                std::min<size_t>(name.size() + 1, CDB_ATOM_NETLIST::READ_SUMMARY::k_long_name));
             CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr, true);
             n.m_netlist = &owner;
             n.m_unresolved = (mark & MARK_UNRESOLVED) != 0;
@@ -928,6 +937,8 @@ struct CDB_ATOM_STORED_FORM
         cdb_set_compiler_placed_regions(to, cdb_get_compiler_placed_regions(from));
         cdb_clear_compiler_placed_regions(from);
         to.m_unbound_names = std::move(from.m_unbound_names);
+        to.m_read_summary = std::move(from.m_read_summary);
+        from.m_read_summary = {};
         from.m_blocks.clear();
         from.m_nodes.clear();
         from.m_blackboxes.clear();
@@ -1204,19 +1215,18 @@ bool CDB_ATOM_BLACKBOX::pair_pin(CDB_ATOM_NETLIST &child, const STORED_PAIRING &
     {
         CDB_ATOM_ITERM *pin = get_input_term(p.pin);
         CDB_ATOM_OTERM *inner = port->get_output_term_by_type(DB_OUTPUT_PORT_TYPE_BOUNDARY_PORT);
-        if (pin == nullptr || inner == nullptr || pin->m_hier_equivalent != nullptr ||
-            inner->m_hier_equivalent != nullptr)
+        if (pin == nullptr || inner == nullptr || equivalent_of(*pin) != nullptr ||
+            cdb_hier_get_equivalent_iterm(inner) != nullptr)
             return false;
-        pin->m_hier_equivalent = inner;
-        inner->m_hier_equivalent = pin;
+        pair(pin, inner);
         return true;
     }
     CDB_ATOM_OTERM *pin = get_output_term(p.pin);
     CDB_ATOM_ITERM *inner = port->get_input_term_by_type(DB_INPUT_PORT_TYPE_BOUNDARY_PORT);
-    if (pin == nullptr || inner == nullptr || pin->m_hier_equivalent != nullptr || inner->m_hier_equivalent != nullptr)
+    if (pin == nullptr || inner == nullptr || equivalent_of(*pin) != nullptr ||
+        cdb_hier_get_equivalent_oterm(inner) != nullptr)
         return false;
-    pin->m_hier_equivalent = inner;
-    inner->m_hier_equivalent = pin;
+    pair(inner, pin);
     return true;
 }
 
@@ -1243,19 +1253,15 @@ void CDB_ATOM_BLACKBOX::unlink_child()
     m_unlinked_pairings = CDB_ATOM_STORED_FORM::pairings(*this);
     for (CDB_ATOM_ITERM *pin : iterms())
     {
-        if (pin->m_hier_equivalent != nullptr && pin->m_hier_equivalent->get_atom()->get_parent_netlist() == m_linked_child)
-        {
-            pin->m_hier_equivalent->m_hier_equivalent = nullptr;
-            pin->m_hier_equivalent = nullptr;
-        }
+        const CDB_ATOM_OTERM *inner = equivalent_of(*pin);
+        if (inner != nullptr && inner->get_atom()->get_parent_netlist() == m_linked_child)
+            unpair(pin);
     }
     for (CDB_ATOM_OTERM *pin : oterms())
     {
-        if (pin->m_hier_equivalent != nullptr && pin->m_hier_equivalent->get_atom()->get_parent_netlist() == m_linked_child)
-        {
-            pin->m_hier_equivalent->m_hier_equivalent = nullptr;
-            pin->m_hier_equivalent = nullptr;
-        }
+        const CDB_ATOM_ITERM *inner = equivalent_of(*pin);
+        if (inner != nullptr && inner->get_atom()->get_parent_netlist() == m_linked_child)
+            unpair(pin);
     }
     m_linked_child = nullptr;
 }

@@ -14,6 +14,7 @@
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_regs.h"
+#include "netlistcore/netlistcore_renumber.h"
 
 namespace
 {
@@ -314,6 +315,43 @@ TEST(NetlistcoreStored, EqualityNoticesEachKindOfChange)
         ASSERT_TRUE(cdb_atom_netlists_equal(*nl, back)) << c.what;
         c.apply(back);
         EXPECT_FALSE(cdb_atom_netlists_equal(*nl, back)) << c.what;
+    }
+}
+
+// A stored read hands back each atom's name length (capped) and the first
+// id once; a netlist whose atoms or ids changed since hands back nothing.
+TEST(NetlistcoreStored, AReadSummarizesItsAtomsOnce)
+{
+    using SUMMARY = CDB_ATOM_NETLIST::READ_SUMMARY;
+    const auto tree = build_instance_tree("top|a ns\n");
+    auto nl = make_partition_netlist(tree.top_ns());
+    const std::vector<std::string> names = {"", "a", std::string(253, 'b'), std::string(254, 'c'),
+                                            std::string(300, 'd')};
+    for (const std::string &name : names)
+        add_lut(*nl, name, 1, 1);
+    const std::string bytes = stored(*nl);
+
+    CDB_ATOM_NETLIST back;
+    ASSERT_TRUE(back.read_bytes(bytes));
+    SUMMARY s = back.take_read_summary();
+    EXPECT_EQ(s.name_marks, (std::vector<uint8_t>{1, 2, 254, 255, 255}));
+    EXPECT_EQ(s.first_id, nl->raw_nodes().front()->get_id());
+    EXPECT_TRUE(back.take_read_summary().name_marks.empty()) << "handed over once";
+
+    const std::vector<std::pair<const char *, std::function<void(CDB_ATOM_NETLIST &)>>> changes = {
+        {"atom added", [](CDB_ATOM_NETLIST &n) { n.add_atom("e"); }},
+        {"renumbered", [](CDB_ATOM_NETLIST &n) {
+             CDB_ATOM_NODE::s_next_id += 1000;
+             cdb_atom_netlist_renumber(n);
+         }},
+        {"read again, not stored", [](CDB_ATOM_NETLIST &n) { n.read_bytes("atoms 1\n202 1 x\n"); }},
+    };
+    for (const auto &[what, change] : changes)
+    {
+        CDB_ATOM_NETLIST other;
+        ASSERT_TRUE(other.read_bytes(bytes));
+        change(other);
+        EXPECT_TRUE(other.take_read_summary().name_marks.empty()) << what;
     }
 }
 

@@ -241,6 +241,46 @@ TEST(NetlistCore, ReplacingAChildNetlistDropsThePinPairing)
     EXPECT_EQ(cdb_hier_get_equivalent_oterm(pin), nullptr);
     EXPECT_FALSE(bb->bind_port(nullptr));
 }
+
+// A removed terminal of either side ends its pairing on both sides; the
+// port is free to pair again, the other pairings stay.
+TEST(NetlistCore, RemovingAPairedTerminalUnpairsBothSides)
+{
+    const auto tree = build_instance_tree("top|a ns\n");
+    auto top = make_partition_netlist(tree.top_ns());
+    CDB_ATOM_BLACKBOX *bb = add_partition_blackbox(*top, tree.ns("top|a"));
+    CDB_ATOM_NETLIST &child = *bb->get_child_netlist();
+    CDB_ATOM_BOUNDARY_PORT *x = add_port(child, "x", CDB_PORT_DIRECTION_BIDIR);
+    CDB_ATOM_BOUNDARY_PORT *y = add_port(child, "y", CDB_PORT_DIRECTION_INPUT);
+    CDB_ATOM_ITERM *x_in = bb->get_input_pin(x);
+    CDB_ATOM_ITERM *y_in = bb->get_input_pin(y);
+    ASSERT_NE(x_in, nullptr);
+    ASSERT_NE(y_in, nullptr);
+
+    bb->remove_iterm(x_in->get_index()); // the pin goes: the port's side forgets it
+    EXPECT_EQ(cdb_hier_get_equivalent_iterm(x->get_inner_oterm()), nullptr);
+    EXPECT_EQ(bb->get_input_pin(x), nullptr);
+    EXPECT_NE(bb->get_output_pin(x), nullptr) << "the other direction stays paired";
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(y_in), y->get_inner_oterm());
+
+    const int y_pin = y_in->get_index();
+    y->remove_oterm(y->get_inner_oterm()->get_index()); // the inner terminal goes: the pin forgets it
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(bb->get_input_term(y_pin)), nullptr);
+
+    CDB_ATOM_OTERM *x_out = bb->get_output_pin(x);
+    x->remove_iterm(x->get_inner_iterm()->get_index());
+    EXPECT_EQ(cdb_hier_get_equivalent_iterm(x_out), nullptr);
+    EXPECT_EQ(bb->get_output_pin(x), nullptr);
+
+    // A port with no pairing left pairs again, on new pins.
+    CDB_ATOM_BOUNDARY_PORT *z = add_port(child, "z", CDB_PORT_DIRECTION_BIDIR);
+    bb->remove_iterm(bb->get_input_pin(z)->get_index());
+    bb->remove_oterm(bb->get_output_pin(z)->get_index());
+    EXPECT_TRUE(bb->bind_port(z));
+    ASSERT_NE(bb->get_input_pin(z), nullptr);
+    EXPECT_EQ(cdb_hier_get_equivalent_oterm(bb->get_input_pin(z)), z->get_inner_oterm());
+    EXPECT_EQ(cdb_hier_get_equivalent_iterm(bb->get_output_pin(z)), z->get_inner_iterm());
+}
 } // namespace
 
 namespace
