@@ -31,6 +31,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include <sys/mman.h>
+
 #include "instancetree/instancetree.h"
 #include "cpupool/cpupool_ordered.h"
 #include "netlistcore/netlistcore.h"
@@ -587,16 +589,42 @@ struct CDB_ATOM_STORED_FORM
         CDB_ATOM_OTERM *source;
         uint32_t slot;  // in the source's fan-out
         uint32_t iterm; // of the load's atom
-        size_t next;
+        uint32_t next;
     };
-    static constexpr size_t k_no_load = std::numeric_limits<size_t>::max();
+    static constexpr uint32_t k_no_load = std::numeric_limits<uint32_t>::max();
     class PENDING_LOADS
     {
     public:
-        explicit PENDING_LOADS(size_t atoms) : m_first(atoms, k_no_load) {}
-        void wait(size_t atom, CDB_ATOM_OTERM *source, uint32_t slot, uint32_t iterm)
+        // The first waiting load of each atom by its position. The list is
+        // the thread's, kept from one read to the next (the pages of a fresh
+        // one cost a fault each, a hundred for a 50,000-atom netlist); a
+        // read nested in another on the same thread takes one of its own.
+        explicit PENDING_LOADS(size_t atoms) : m_kept(!t_list_taken), m_first(m_kept ? thread_list() : m_own)
         {
-            size_t at = m_free;
+            t_list_taken = true;
+            if (atoms > m_first.capacity())
+            {
+                m_first.clear();
+                m_first.reserve(atoms);
+                populate(m_first.data(), atoms * sizeof(uint32_t));
+            }
+            m_first.assign(atoms, k_no_load);
+        }
+        ~PENDING_LOADS()
+        {
+            if (!m_kept)
+                return;
+            if (m_first.capacity() > k_most_kept)
+                FIRST_LIST().swap(m_first);
+            t_list_taken = false;
+        }
+        PENDING_LOADS(const PENDING_LOADS &) = delete;
+        PENDING_LOADS &operator=(const PENDING_LOADS &) = delete;
+
+        // False when the loads waiting at once outgrow their numbering.
+        bool wait(size_t atom, CDB_ATOM_OTERM *source, uint32_t slot, uint32_t iterm)
+        {
+            uint32_t at = m_free;
             if (at != k_no_load)
             {
                 m_free = m_loads[at].next;
@@ -604,21 +632,24 @@ struct CDB_ATOM_STORED_FORM
             }
             else
             {
-                at = m_loads.size();
+                if (m_loads.size() >= k_no_load)
+                    return false;
+                at = static_cast<uint32_t>(m_loads.size());
                 m_loads.push_back({source, slot, iterm, m_first[atom]});
             }
             m_first[atom] = at;
+            return true;
         }
         // Links the loads that wait for the atom just read.
         bool link(size_t atom, CDB_ATOM_NODE &node)
         {
-            size_t at = m_first[atom];
+            uint32_t at = m_first[atom];
             while (at != k_no_load)
             {
                 PENDING_LOAD &p = m_loads[at];
                 if (!link_load(node, p.iterm, *p.source, p.slot))
                     return false;
-                const size_t next = p.next;
+                const uint32_t next = p.next;
                 p.next = m_free;
                 m_free = at;
                 at = next;
@@ -627,9 +658,20 @@ struct CDB_ATOM_STORED_FORM
         }
 
     private:
-        std::vector<size_t> m_first; // by atom position
+        using FIRST_LIST = std::vector<uint32_t>;
+        // A list for more atoms than this is given back after its read.
+        static constexpr size_t k_most_kept = size_t{4} << 20;
+        static FIRST_LIST &thread_list()
+        {
+            thread_local FIRST_LIST list;
+            return list;
+        }
+        static inline thread_local bool t_list_taken = false;
+        const bool m_kept; // m_first is the thread's list
+        FIRST_LIST m_own;
+        FIRST_LIST &m_first;
         std::vector<PENDING_LOAD> m_loads;
-        size_t m_free = k_no_load;
+        uint32_t m_free = k_no_load;
     };
     // Every load an input terminal of its atom, driven once.
     static bool link_load(CDB_ATOM_NODE &atom, uint64_t iterm, CDB_ATOM_OTERM &source, size_t slot)
@@ -694,6 +736,23 @@ struct CDB_ATOM_STORED_FORM
         return true;
     }
 
+    // Faults in the whole pages of a fresh array in one call, before it is
+    // filled: a small page faulted by a write costs about twice what one of
+    // a batch does (a 50,000-atom netlist's list of atoms is a hundred).
+    static void populate(const void *at, size_t bytes)
+    {
+#ifdef MADV_POPULATE_WRITE
+        constexpr uintptr_t page = 4096;
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(page - 1);
+        if (to > from + 8 * page)
+            ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+        (void)at;
+        (void)bytes;
+#endif
+    }
+
     // owner is the netlist the atoms will belong to: the read one, or for
     // the stored netlist itself the target that takes them once all is read.
     static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
@@ -707,6 +766,7 @@ struct CDB_ATOM_STORED_FORM
             return false;
         nl.m_id_base = first;
         nl.m_nodes.reserve(count);
+        populate(nl.m_nodes.data(), count * sizeof(CDB_ATOM_NODE *));
         // The blocks the atoms will need are faulted in by helpers while
         // the atoms are read: at first as many as the atoms alone take, then
         // as the atoms read so far project, a bounded way ahead. The first
@@ -725,6 +785,8 @@ struct CDB_ATOM_STORED_FORM
         // The summary the caller takes (take_read_summary): a name's mark
         // written as the name is read.
         nl.m_read_summary.first_id = first;
+        nl.m_read_summary.name_marks.reserve(count);
+        populate(nl.m_read_summary.name_marks.data(), count);
         nl.m_read_summary.name_marks.resize(count);
         uint8_t *const name_marks = nl.m_read_summary.name_marks.data();
         constexpr size_t k_project_every = 4096;
@@ -840,8 +902,9 @@ struct CDB_ATOM_STORED_FORM
                         }
                         else
                         {
-                            pending.wait(static_cast<size_t>(atom), &t, static_cast<uint32_t>(f),
-                                         static_cast<uint32_t>(iterm));
+                            if (!pending.wait(static_cast<size_t>(atom), &t, static_cast<uint32_t>(f),
+                                              static_cast<uint32_t>(iterm)))
+                                return false;
                         }
                     }
                     return true;
