@@ -6,11 +6,15 @@
 #include "netlistcore/netlistcore_traits.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
 #include <sstream>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -661,6 +665,69 @@ void fault_in(uintptr_t from, uintptr_t to)
     (void)to;
 #endif
 }
+
+// Threads of their own that fault in the blocks reads will fill, ahead of
+// them. Task-pool helpers would wait behind the reads themselves (a design
+// load reads its partitions in tasks, and on the first load of a process
+// the pool's workers are still being started), so the readers faulted most
+// of their fresh blocks in themselves. These threads mostly sleep: in the
+// system's zeroing of the pages, or for the next block.
+class FAULT_IN_THREADS
+{
+public:
+    static FAULT_IN_THREADS &get()
+    {
+        // Never destroyed: its threads wait for blocks to the process's end.
+        static FAULT_IN_THREADS *threads = new FAULT_IN_THREADS;
+        return *threads;
+    }
+    // False when the job was not taken (its blocks then fault as they
+    // fill): never blocks on a busy queue.
+    bool post(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return false;
+        while (m_started < k_threads)
+        {
+            try
+            {
+                std::thread([this] { run(); }).detach();
+            }
+            catch (const std::system_error &)
+            {
+                break;
+            }
+            ++m_started;
+        }
+        if (m_started == 0)
+            return false;
+        m_jobs.push_back(std::move(job));
+        m_wake.notify_one();
+        return true;
+    }
+
+private:
+    static constexpr size_t k_threads = 3;
+    void run()
+    {
+        for (;;)
+        {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    size_t m_started = 0;
+};
 } // namespace
 
 void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
@@ -669,11 +736,6 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
     // does the faulting in.
     if (bytes < 2 * k_block || tbb::this_task_arena::max_concurrency() < 2)
         return;
-#if defined(__SANITIZE_THREAD__)
-    // The thread sanitizer cannot see oneTBB hand an enqueued task's record
-    // to its worker; faulting in changes no byte, so its builds go without.
-    return;
-#endif
     // Whole blocks only: a ready block the read does not take stays faulted
     // in (in the pool), so the estimate is never rounded up.
     const size_t want = bytes / k_block;
@@ -694,20 +756,16 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
         m_ready.push_back(block);
         if (!fresh)
             continue; // a pooled block was faulted in by its last user
-        // A task a quarter block, so that several helpers fault in the next
-        // pages at once, in the order the read fills them.
-        constexpr uintptr_t page = 4096;
-        constexpr uintptr_t piece = k_block / 4;
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-        const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + k_block) & ~(page - 1);
-        for (uintptr_t at = from; at < to; at += piece)
-        {
-            tbb::this_task_arena::enqueue([ahead = m_ahead, at, end = std::min(at + piece, to)] {
-                std::shared_lock<std::shared_mutex> lock(ahead->mutex);
-                if (!ahead->ended)
-                    fault_in(at, end);
-            });
-        }
+        if (m_blocks.empty() && m_ready.size() == 1)
+            continue; // the read's first block, filled at once
+        // A job a block (one huge page where the system gives them), in the
+        // order the read fills them.
+        const auto from = reinterpret_cast<uintptr_t>(block);
+        FAULT_IN_THREADS::get().post([ahead = m_ahead, from] {
+            std::shared_lock<std::shared_mutex> lock(ahead->mutex);
+            if (!ahead->ended)
+                fault_in(from, from + k_block);
+        });
     }
 }
 

@@ -768,15 +768,16 @@ struct CDB_ATOM_STORED_FORM
         nl.m_nodes.reserve(count);
         populate(nl.m_nodes.data(), count * sizeof(CDB_ATOM_NODE *));
         // The blocks the atoms will need are faulted in by helpers while
-        // the atoms are read: at first as many as the atoms alone take, then
-        // as the atoms read so far project, a bounded way ahead. The first
-        // of them is the first block.
+        // the atoms are read: at first as many as the atoms take with a
+        // terminal a side (nearly every atom has one), then as the atoms
+        // read so far project, a bounded way ahead. The first of them is the
+        // first block.
         struct AHEAD_END
         {
             CDB_ATOM_NETLIST &nl;
             ~AHEAD_END() { nl.blocks_ahead_end(); }
         } ahead_end{nl};
-        nl.blocks_ahead(count * sizeof(CDB_ATOM_NODE));
+        nl.blocks_ahead(count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM)));
         // The first block holds an atom with a terminal a side each; later
         // blocks are of a fixed size.
         if (count != 0)
