@@ -145,6 +145,36 @@ struct GIVE_BACK_RUN
     ~GIVE_BACK_RUN() { flush(); }
 };
 
+// Counts the rows off their chunks, each row one block with nothing of its
+// own: eight rows at a time where all eight lie in the chunk of the run (a
+// large table's rows lie a chunk's worth in a row), their addresses joined
+// two at a time in vector registers, without a branch a row; a group that
+// leaves the chunk row by row.
+void give_back_rows(RDB_TABLE_ROW *const *rows, size_t count, GIVE_BACK_RUN &run)
+{
+    typedef uintptr_t TWO [[gnu::vector_size(2 * sizeof(uintptr_t))]];
+    constexpr size_t GROUP = 8;
+    size_t i = 0;
+    for (; i + GROUP <= count; i += GROUP)
+    {
+        const uintptr_t chunk = reinterpret_cast<uintptr_t>(run.chunk);
+        const TWO in_chunk = {chunk, chunk};
+        TWO pairs[GROUP / 2];
+        std::memcpy(pairs, rows + i, sizeof pairs);
+        const TWO differ =
+            ((pairs[0] ^ in_chunk) | (pairs[1] ^ in_chunk)) | ((pairs[2] ^ in_chunk) | (pairs[3] ^ in_chunk));
+        if (run.chunk != nullptr && (differ[0] | differ[1]) < CHUNK) [[likely]]
+        {
+            run.blocks += GROUP;
+            continue;
+        }
+        for (size_t k = 0; k < GROUP; ++k)
+            run.add(rows[i + k]);
+    }
+    for (; i < count; ++i)
+        run.add(rows[i]);
+}
+
 // The thread's chunk (rdb_detail::pool_cursor); the chunk is left when the
 // thread ends by LEAVE_AT_EXIT.
 using CELL_POOL = rdb_detail::POOL_CURSOR;
@@ -828,8 +858,7 @@ void RDB_TABLE_OBJECT::clear_rows()
     if (CELL_POOLING && m_measured != nullptr && m_widths_measured && !m_rows_handed_out &&
         m_value_rows == m_rows.size() && !m_measured->changed && !m_measured->cells_made)
     {
-        for (RDB_TABLE_ROW *row : m_rows)
-            run.add(row);
+        give_back_rows(m_rows.data(), m_rows.size(), run);
         m_measured->users -= static_cast<uint32_t>(m_rows.size());
         m_rows.clear();
     }

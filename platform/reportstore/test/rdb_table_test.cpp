@@ -713,6 +713,72 @@ TEST(RdbTable, TablesGiveTheirCellsBackWhole)
     EXPECT_EQ(s_counted_cells, 1);
 }
 
+TEST(RdbTable, TablesOfValueRowsGiveTheirRowsBackWhole)
+{
+    // Rows made from values are given back eight at a time where eight lie
+    // in one chunk. Tables filled in turns, with rows of one and of two
+    // blocks' size, mix their rows in each chunk and cross from chunk to
+    // chunk anywhere in a group; a table freed while others live must give
+    // back exactly its own rows, so that the tables made after it, reusing
+    // its chunks, leave the others' texts intact.
+    const std::string wide(40, 'w');
+    auto text = [&](const char *prefix, int i) {
+        return prefix + std::to_string(i) + (i % 5 == 0 ? wide : std::string());
+    };
+    auto *freed = new RDB_TABLE_OBJECT("freed");
+    auto kept = std::make_unique<RDB_TABLE_OBJECT>("kept");
+    for (int i = 0; i < 30000; ++i)
+    {
+        freed->add_value_row({text("freed ", i), i});
+        if (i % 3 != 0)
+            kept->add_value_row({text("kept ", i), i});
+        if (i % 11 == 0)
+            freed->add_value_row({text("more ", i)});
+    }
+    delete freed;
+    std::vector<std::unique_ptr<RDB_TABLE_OBJECT>> reused;
+    for (int t = 0; t < 3; ++t)
+    {
+        reused.push_back(std::make_unique<RDB_TABLE_OBJECT>("reused"));
+        for (int i = 0; i < 20000; ++i)
+            reused.back()->add_value_row({text("new ", i), t});
+    }
+    int row = 0;
+    for (int i = 0; i < 30000; ++i)
+    {
+        if (i % 3 == 0)
+            continue;
+        ASSERT_EQ(kept->get_element(row, 0)->get_string(), text("kept ", i));
+        ASSERT_EQ(kept->get_element(row++, 1)->get_string(), std::to_string(i));
+    }
+    for (int t = 0; t < 3; ++t)
+    {
+        for (int i = 0; i < 20000; ++i)
+            ASSERT_EQ(reused[static_cast<size_t>(t)]->get_element(i, 0)->get_string(), text("new ", i));
+    }
+
+    // Every chunk of a table freed alone goes back: a table of the same
+    // rows made next takes its rows from those chunks (the pool's chunks are
+    // 64 KiB, aligned to their size; the one the rows ended in is kept,
+    // and the next table may run into one more).
+    std::vector<std::unique_ptr<RDB_TABLE_OBJECT>> tables;
+    std::vector<std::set<uintptr_t>> chunks;
+    for (int t = 0; t < 2; ++t)
+    {
+        tables.push_back(std::make_unique<RDB_TABLE_OBJECT>("alone"));
+        for (int i = 0; i < 40000; ++i)
+            tables.back()->add_value_row({text("alone ", i), i});
+        chunks.emplace_back();
+        for (const RDB_TABLE_ROW *r : std::as_const(*tables.back()))
+            chunks.back().insert(reinterpret_cast<uintptr_t>(r) >> 16);
+        tables.back().reset();
+    }
+    size_t elsewhere = 0;
+    for (uintptr_t chunk : chunks[1])
+        elsewhere += chunks[0].count(chunk) == 0 ? 1 : 0;
+    EXPECT_LE(elsewhere, 1u) << "of " << chunks[1].size() << " chunks";
+}
+
 TEST(RdbTable, ReorderAndUniqueTables)
 {
     RDB_FOLDER_OBJECT folder("f");
