@@ -162,6 +162,24 @@ public:
         }
         return varint_long(v);
     }
+    // A varint that is most often one value of eight bytes (word, as the
+    // bytes read little-endian): those bytes compared at once, any other
+    // read as usual.
+    [[gnu::always_inline]] bool varint_often(uint64_t &v, uint64_t word, uint64_t value)
+    {
+        uint64_t w = 0;
+        if (std::endian::native == std::endian::little && left() >= sizeof w)
+        {
+            std::memcpy(&w, m_p, sizeof w);
+            if (w == word)
+            {
+                m_p += sizeof w;
+                v = value;
+                return true;
+            }
+        }
+        return varint(v);
+    }
     [[gnu::noinline]] bool varint_long(uint64_t &v)
     {
         // With the longest varint's room left, no byte needs its own bound check.
@@ -753,6 +771,19 @@ struct CDB_ATOM_STORED_FORM
 #endif
     }
 
+    // The illegal bits of every type but the LUT (CDB_ATOM_NODE::
+    // type_illegal_bits), most atoms' stored word, and its eight varint
+    // bytes read little-endian.
+    static constexpr uint64_t k_wire_lut_bit = uint64_t{1} << CDB_ATOM_BIT_WIRE_LUT;
+    static constexpr uint64_t k_wire_lut_word = [] {
+        uint64_t word = 0;
+        uint64_t v = k_wire_lut_bit;
+        for (unsigned k = 0; k < 8; ++k, v >>= 7)
+            word |= ((v & 0x7f) | (k < 7 ? 0x80 : 0)) << (8 * k);
+        return word;
+    }();
+    static_assert(k_wire_lut_bit >> 49 != 0 && k_wire_lut_bit >> 56 == 0, "a varint of eight bytes");
+
     // owner is the netlist the atoms will belong to: the read one, or for
     // the stored netlist itself the target that takes them once all is read.
     static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
@@ -824,7 +855,7 @@ struct CDB_ATOM_STORED_FORM
             uint64_t illegal = 0;
             // A direction is one of the four, an element a small number.
             if (!r.int32(direction) || direction < 0 || direction > CDB_PORT_DIRECTION_BIDIR || !r.varint(n.m_bits) ||
-                !r.varint(illegal) || !r.varint(n.m_lut_mask) || !r.zigzag(location) || !r.int32(element) ||
+                !r.varint_often(illegal, k_wire_lut_word, k_wire_lut_bit) || !r.varint(n.m_lut_mask) || !r.zigzag(location) || !r.int32(element) ||
                 element < std::numeric_limits<int16_t>::min() || element > std::numeric_limits<int16_t>::max() ||
                 location < std::numeric_limits<int32_t>::min() || location > std::numeric_limits<int32_t>::max())
                 return false;
