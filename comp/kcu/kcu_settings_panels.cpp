@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -697,6 +698,30 @@ struct NON_DEFAULT_KEY
     uint32_t entry;
 };
 
+// Makes a list's items unset where std::allocator sets them to zero: a
+// run's entries and keys are made as room for as many as its records, each
+// written once in place (no check of the room and store of the size per
+// item), then cut to those made.
+template <typename T> struct UNSET_ALLOCATOR : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = UNSET_ALLOCATOR<U>;
+    };
+    UNSET_ALLOCATOR() = default;
+    template <typename U> UNSET_ALLOCATOR(const UNSET_ALLOCATOR<U> &) noexcept {}
+    template <typename U> void construct(U *at) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(at)) U;
+    }
+    template <typename U, typename... ARGS> void construct(U *at, ARGS &&...args)
+    {
+        ::new (static_cast<void *>(at)) U(std::forward<ARGS>(args)...);
+    }
+};
+using NON_DEFAULT_ENTRIES = std::vector<NON_DEFAULT_ENTRY, UNSET_ALLOCATOR<NON_DEFAULT_ENTRY>>;
+using NON_DEFAULT_KEYS = std::vector<NON_DEFAULT_KEY, UNSET_ALLOCATOR<NON_DEFAULT_KEY>>;
+
 // A run of a section's assignments and the rows it found, with the texts
 // they show.
 struct NON_DEFAULT_RUN
@@ -704,8 +729,8 @@ struct NON_DEFAULT_RUN
     ASSIGNMENT_RUN run;
     const NON_DEFAULT_PLACE *place;
     NAME_TEXT names;
-    std::vector<NON_DEFAULT_ENTRY> entries;
-    std::vector<NON_DEFAULT_KEY> keys;
+    NON_DEFAULT_ENTRIES entries;
+    NON_DEFAULT_KEYS keys;
     // The prefixes of some of its sorted keys, evenly spaced, from which
     // the pieces are cut.
     std::vector<uint64_t> sample;
@@ -774,8 +799,8 @@ private:
     struct ROOMS
     {
         NAME_TEXT names;
-        std::vector<NON_DEFAULT_ENTRY> entries;
-        std::vector<NON_DEFAULT_KEY> keys;
+        NON_DEFAULT_ENTRIES entries;
+        NON_DEFAULT_KEYS keys;
     };
     // The runs of a few hundred thousand settings.
     static constexpr size_t KEPT = 128;
@@ -854,8 +879,12 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
     };
     std::array<COMPARED, 4> compared{};
     size_t next_compared = 0;
-    run.entries.reserve(run.run.end - run.run.begin);
-    run.keys.reserve(run.run.end - run.run.begin);
+    // Room for a row of every record, cut to those made at the end.
+    run.entries.resize(run.run.end - run.run.begin);
+    run.keys.resize(run.run.end - run.run.begin);
+    NON_DEFAULT_ENTRY *const entries = run.entries.data();
+    NON_DEFAULT_KEY *const keys = run.keys.data();
+    uint32_t made_rows = 0;
     // Variables listed nowhere answer alike while no trait is set: the
     // answer is asked for once, and what a row takes from it (whether it
     // shows, its default's columns) is found once for them all.
@@ -934,10 +963,13 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         const uint32_t shown = includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
         const size_t name_begin = run.names.size();
         const NAME_MADE made = append_user_name(type, name, run.names);
-        run.keys.push_back(NON_DEFAULT_KEY{made.prefix, run_index, static_cast<uint32_t>(run.entries.size())});
-        run.entries.push_back(NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin),
-                                                static_cast<uint32_t>(made.size), shown, defaults.second});
+        keys[made_rows] = NON_DEFAULT_KEY{made.prefix, run_index, made_rows};
+        entries[made_rows] = NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin), static_cast<uint32_t>(made.size),
+                                               shown, defaults.second};
+        ++made_rows;
     }
+    run.entries.resize(made_rows);
+    run.keys.resize(made_rows);
 }
 
 // Room for count items that the thread keeps from one report to the next:
@@ -1267,7 +1299,7 @@ struct NON_DEFAULT_PIECES
 
     size_t count() const { return bounds.size() + 1; }
     // The part [first, last) of a run's sorted keys in piece p.
-    std::pair<size_t, size_t> part(const std::vector<NON_DEFAULT_KEY> &run_keys, size_t p) const
+    std::pair<size_t, size_t> part(const NON_DEFAULT_KEYS &run_keys, size_t p) const
     {
         const auto at = [&run_keys](uint64_t bound) {
             return static_cast<size_t>(
