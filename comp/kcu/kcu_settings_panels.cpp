@@ -1253,6 +1253,67 @@ void sort_by_name(NON_DEFAULT_KEY *keys, NON_DEFAULT_KEY *scratch, size_t count,
 // A few pieces' keys and as many for their sort.
 using KEY_ROOM = THREAD_ROOM<NON_DEFAULT_KEY, 32 * RUN_LENGTH>;
 
+// Keys in name order: where they begin and how many.
+using KEY_PART = std::pair<const NON_DEFAULT_KEY *, size_t>;
+
+// The keys of the parts (each in name order), count in all, sorted by name,
+// those of an earlier part first among equal names: in room (2 * count
+// keys) or, for a single part, in place. Up to MERGED_STRETCHES parts are
+// merged straight from where they lie; more are gathered and sorted.
+template <typename NAME_OF>
+const NON_DEFAULT_KEY *sort_parts(const KEY_PART *parts, size_t part_count, size_t count, NON_DEFAULT_KEY *room,
+                                  const NAME_OF &name_of)
+{
+    std::array<KEY_PART, MERGED_STRETCHES> taken;
+    size_t found = 0;
+    for (size_t p = 0; p < part_count && found <= MERGED_STRETCHES; ++p)
+    {
+        if (parts[p].second == 0)
+            continue;
+        if (found < MERGED_STRETCHES)
+            taken[found] = parts[p];
+        ++found;
+    }
+    const auto less = [&name_of](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
+        return a.prefix < b.prefix || (a.prefix == b.prefix && name_of(a) < name_of(b));
+    };
+    const auto merge = [&less](KEY_PART a, KEY_PART b, NON_DEFAULT_KEY *to) {
+        std::merge(a.first, a.first + a.second, b.first, b.first + b.second, to, less);
+    };
+    static_assert(MERGED_STRETCHES == 4, "up to two rounds of merges");
+    switch (found)
+    {
+    case 0:
+        return room;
+    case 1:
+        return taken[0].first;
+    case 2:
+        merge(taken[0], taken[1], room);
+        return room;
+    case 3:
+    case 4: {
+        const size_t half = taken[0].second + taken[1].second;
+        merge(taken[0], taken[1], room);
+        if (found == 3)
+            std::copy(taken[2].first, taken[2].first + taken[2].second, room + half);
+        else
+            merge(taken[2], taken[3], room + half);
+        merge({room, half}, {room + half, count - half}, room + count);
+        return room + count;
+    }
+    default:
+        break;
+    }
+    size_t at = 0;
+    for (size_t p = 0; p < part_count; ++p)
+    {
+        std::copy(parts[p].first, parts[p].first + parts[p].second, room + at);
+        at += parts[p].second;
+    }
+    sort_by_name(room, room + count, count, name_of);
+    return room;
+}
+
 
 // The name of a key's entry.
 struct NAME_OF_KEY
@@ -1363,24 +1424,17 @@ struct NON_DEFAULT_ROWS
     // Piece p's keys sorted, and its rows into its batch.
     void make_piece(size_t p, RDB_VALUE_ROW_BATCH &batch) const
     {
-        std::vector<std::pair<size_t, size_t>> parts(runs.size());
+        std::vector<KEY_PART> parts(runs.size());
         size_t count = 0;
         for (size_t r = 0; r < runs.size(); ++r)
         {
-            parts[r] = pieces.part(runs[r].keys, p);
-            count += parts[r].second - parts[r].first;
+            const auto [first, last] = pieces.part(runs[r].keys, p);
+            parts[r] = {runs[r].keys.data() + first, last - first};
+            count += last - first;
         }
         KEY_ROOM room(2 * count);
-        NON_DEFAULT_KEY *const keys = room.data();
-        size_t at = 0;
-        for (size_t r = 0; r < runs.size(); ++r)
-        {
-            const auto [first, last] = parts[r];
-            const NON_DEFAULT_KEY *from = runs[r].keys.data();
-            std::copy(from + first, from + last, keys + at);
-            at += last - first;
-        }
-        sort_by_name(keys, keys + count, count, NAME_OF_KEY{runs});
+        const NON_DEFAULT_KEY *const keys =
+            sort_parts(parts.data(), parts.size(), count, room.data(), NAME_OF_KEY{runs});
         std::array<std::string_view, ROWS_AT_ONCE * COLUMNS> texts;
         for (size_t first = 0; first < count; first += ROWS_AT_ONCE)
         {
@@ -1667,6 +1721,44 @@ const ACF_MANAGER *checked_acf_for_report()
     return acf;
 }
 } // namespace
+
+std::vector<uint32_t> kcu_non_default_parts_order(const std::vector<std::vector<std::string>> &parts)
+{
+    // The names one after another, eight bytes readable past the last.
+    std::string text;
+    std::vector<std::string_view> placed;
+    std::vector<NON_DEFAULT_KEY> keys;
+    for (const std::vector<std::string> &part : parts)
+        for (const std::string &name : part)
+            text += name;
+    text.append(8, '\0');
+    size_t begin = 0;
+    for (const std::vector<std::string> &part : parts)
+    {
+        for (const std::string &name : part)
+        {
+            keys.push_back(NON_DEFAULT_KEY{name_prefix(text.data() + begin, name.size()), 0,
+                                           static_cast<uint32_t>(keys.size())});
+            placed.emplace_back(text.data() + begin, name.size());
+            begin += name.size();
+        }
+    }
+    std::vector<KEY_PART> key_parts;
+    size_t at = 0;
+    for (const std::vector<std::string> &part : parts)
+    {
+        key_parts.emplace_back(keys.data() + at, part.size());
+        at += part.size();
+    }
+    std::vector<NON_DEFAULT_KEY> room(2 * keys.size());
+    const NON_DEFAULT_KEY *sorted =
+        sort_parts(key_parts.data(), key_parts.size(), keys.size(), room.data(),
+                   [&placed](const NON_DEFAULT_KEY &key) { return placed[key.entry]; });
+    std::vector<uint32_t> order;
+    for (size_t k = 0; k < keys.size(); ++k)
+        order.push_back(sorted[k].entry);
+    return order;
+}
 
 bool kcu_non_default_sort_has_pext()
 {

@@ -24,3 +24,8 @@ KCU_API bool kcu_non_default_sort_has_pext();
 // kcu_non_default_sort_has_pext().
 KCU_API std::vector<uint32_t> kcu_non_default_name_order(const std::vector<std::string> &names,
                                                          KCU_PREFIX_PACKING packing);
+// The places of names given as parts, each in name order, in the order the
+// non-default rows' pieces make them of their runs' parts: bytewise, equal
+// names in the order of their parts; places count through the parts one
+// after another.
+KCU_API std::vector<uint32_t> kcu_non_default_parts_order(const std::vector<std::vector<std::string>> &parts);

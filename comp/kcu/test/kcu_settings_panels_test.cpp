@@ -271,43 +271,52 @@ TEST(KcuSettingsPanels, NonDefaultRowsSortByTheWholeName)
                                                "WRITE_PR_RAW_BINARY_FILES", "WRITE_RAW_BINARY_FILE"}));
 }
 
-// Many rows, in no order, sort as their names do (a name in two places
-// keeps the order it was found in): names of every length from one digit
-// to ten, many agreeing in their first bytes; enough of them to be read and
-// made in several runs.
+// Many rows sort as their names do (a name in two places keeps the order
+// it was found in), enough of them to be read and made in several runs and
+// pieces: names in no order of every length from one digit to ten, many
+// agreeing in their first bytes (each piece takes part of every run); and
+// names made in order (a piece takes the parts of one to a few runs,
+// merged).
 TEST(KcuSettingsPanels, ManyNonDefaultRowsSortAsTheirNames)
 {
-    SETTINGS_RUN run;
-    std::vector<int> variables;
+    std::vector<int> scattered;
     for (int i = 0; i < 10000; ++i)
-        variables.push_back(2000 + static_cast<int>((i * 2654435761U) % 2000000000U));
+        scattered.push_back(2000 + static_cast<int>((i * 2654435761U) % 2000000000U));
     for (int v : {2, 9, 2001, 20010, 200100, 2001000, 20010000, 200100000})
-        variables.push_back(v);
-    std::vector<std::pair<std::string, std::string>> expected;
-    for (int v : variables)
+        scattered.push_back(v);
+    std::vector<int> in_order;
+    for (int v = 5000; v < 17000; ++v)
+        in_order.push_back(v);
+    for (const auto &[what, variables] :
+         std::vector<std::pair<const char *, std::vector<int>>>{{"scattered", scattered}, {"in order", in_order}})
     {
-        run.set(v, "x");
-        expected.emplace_back(std::to_string(v), "None");
-    }
-    HDB_SOURCE_COMPONENT *core = run.ns->create_component("core");
-    for (size_t i = 0; i < variables.size(); i += 7)
-    {
-        HDB_CREATE_ASGN_INFO entity;
-        entity.section_type = 38;
-        entity.variable = variables[i];
-        entity.value = "y";
-        core->create_assignment(entity);
-        expected.emplace_back(std::to_string(variables[i]), "core");
-    }
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+        SETTINGS_RUN run;
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (int v : variables)
+        {
+            run.set(v, "x");
+            expected.emplace_back(std::to_string(v), "None");
+        }
+        HDB_SOURCE_COMPONENT *core = run.ns->create_component("core");
+        for (size_t i = 0; i < variables.size(); i += 7)
+        {
+            HDB_CREATE_ASGN_INFO entity;
+            entity.section_type = 38;
+            entity.variable = variables[i];
+            entity.value = "y";
+            core->create_assignment(entity);
+            expected.emplace_back(std::to_string(variables[i]), "core");
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
 
-    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
-    kcu_create_non_default_global_settings_information(&run.facade, &table);
-    std::vector<std::pair<std::string, std::string>> order;
-    for (const std::vector<std::string> &row : rows_of(table))
-        order.emplace_back(row[0], row[3]);
-    EXPECT_EQ(order, expected);
+        RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+        kcu_create_non_default_global_settings_information(&run.facade, &table);
+        std::vector<std::pair<std::string, std::string>> order;
+        for (const std::vector<std::string> &row : rows_of(table))
+            order.emplace_back(row[0], row[3]);
+        EXPECT_EQ(order, expected) << what;
+    }
 }
 
 // Values are told apart by every byte, short ones as much as long ones:
@@ -438,6 +447,35 @@ TEST(KcuSettingsPanels, NonDefaultNameSortPacksEitherWay)
         for (KCU_PREFIX_PACKING packing : packings)
             EXPECT_EQ(kcu_non_default_name_order(names, packing), expected)
                 << what << (packing == KCU_PREFIX_PACKING::PEXT ? ", PEXT" : ", span");
+    }
+}
+
+// A piece's keys come as parts of its runs, each in name order: one to four
+// parts (some empty) are merged where they lie, more are gathered and
+// sorted; either way the names' bytewise order, equal names in the order
+// of their parts, also names agreeing in their first eight bytes.
+TEST(KcuSettingsPanels, NonDefaultPartsMergeInNameOrder)
+{
+    using PARTS = std::vector<std::vector<std::string>>;
+    const std::vector<std::pair<const char *, PARTS>> cases{
+        {"none", {}},
+        {"empty parts", {{}, {}}},
+        {"one part", {{}, {"A", "B", "B", "C"}, {}}},
+        {"two parts sharing names", {{"10000", "100000", "5000"}, {}, {"10000", "100000", "100001", "5000"}}},
+        {"three parts", {{"B", "D"}, {"A", "B", "E"}, {}, {"B", "C"}}},
+        {"four parts", {{"SAME_START_2", "SAME_START_3"}, {"SAME_START_1"}, {"SAME_START_2"}, {"A", "SAME_START_2"}}},
+        {"five parts", {{"E"}, {"D", "E"}, {"C"}, {"B", "D"}, {"A", "E"}}},
+    };
+    for (const auto &[what, parts] : cases)
+    {
+        std::vector<std::string> names;
+        for (const std::vector<std::string> &part : parts)
+            names.insert(names.end(), part.begin(), part.end());
+        std::vector<uint32_t> expected(names.size());
+        std::iota(expected.begin(), expected.end(), 0U);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+        EXPECT_EQ(kcu_non_default_parts_order(parts), expected) << what;
     }
 }
 
