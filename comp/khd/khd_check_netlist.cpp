@@ -378,7 +378,7 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
     };
     std::vector<RUN> found_in(64);
     const size_t runs =
-        visit_atom_pieces(top.node_runs(CDB_TRAVERSE::ALL_LEVELS), [&found_in](size_t run, const CDB_ATOM_NODE &atom) {
+        visit_atom_pieces_inline(top.node_runs(CDB_TRAVERSE::ALL_LEVELS), [&found_in](size_t run, const CDB_ATOM_NODE &atom) {
             RUN &out = found_in[run];
             bool flattened = true;
             if (atom.is_boundary_port())

@@ -266,18 +266,27 @@ bool KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(const KHD_DESIGN &d
     // Only atoms with an output into a boundary have anything to check; they
     // are found beside each other, then checked in netlist order.
     const std::vector<const CDB_ATOM_NODE *> senders =
-        select_atoms(top.get_netlist().node_runs(CDB_TRAVERSE::FLATTEN), [](const CDB_ATOM_NODE &atom) {
+        select_atoms_inline(top.get_netlist().node_runs(CDB_TRAVERSE::FLATTEN), [](const CDB_ATOM_NODE &atom) {
             const int type = atom.get_atom_type();
             if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT ||
                 type == k_atom_type_without_port_map)
                 return false;
-            // The slots in place: no list made per atom.
-            for (size_t k = 0; k < atom.get_oterm_slot_count(); ++k)
+            // The slots in place (no list made per atom), each load looked
+            // at until the first that has a boundary (a sender is known by
+            // one; find_boundary_destination wants the last).
+            const size_t slots = atom.get_oterm_slot_count();
+            for (size_t k = 0; k < slots; ++k)
             {
                 const CDB_ATOM_OTERM *oterm = atom.get_output_term(static_cast<int>(k));
-                const CDB_ATOM_NODE *boundary = nullptr;
-                if (oterm != nullptr && find_boundary_destination(*oterm, boundary))
-                    return true;
+                if (oterm == nullptr)
+                    continue;
+                for (const CDB_ATOM_ITERM *load : oterm->raw_fanout())
+                {
+                    const int load_type = load->get_atom()->get_atom_type();
+                    if ((load_type == CDB_ATOM_TYPE_BLACKBOX || load_type == CDB_ATOM_TYPE_BOUNDARY_PORT) &&
+                        load->is_connected())
+                        return true;
+                }
             }
             return false;
         });

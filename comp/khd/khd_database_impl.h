@@ -1,6 +1,7 @@
 #pragma once
 // The private side of the database facade: the fields that the load, commit
 // and unload work on.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -181,10 +182,17 @@ public:
     // the piece count.
     static size_t visit_atom_pieces(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs,
                                     const std::function<void(size_t, const CDB_ATOM_NODE &)> &visit);
+    // The same with the visit compiled into the walk of each piece (no call
+    // through a std::function per atom).
+    template <class VISIT>
+    static size_t visit_atom_pieces_inline(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs, const VISIT &visit);
     // The atoms of a walk that pass the test, in walk order. Pieces of the
     // walk are tested beside each other: the test only reads.
     static std::vector<const CDB_ATOM_NODE *> select_atoms(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs,
                                                           const std::function<bool(const CDB_ATOM_NODE &)> &keep);
+    template <class KEEP>
+    static std::vector<const CDB_ATOM_NODE *> select_atoms_inline(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs,
+                                                                 const KEEP &keep);
 
     // The atoms the load's netlist checks look at, each list in the order
     // its check walks: the boundary ports that are outputs and those that
@@ -317,3 +325,55 @@ public:
     // netlist model; the partition's load then answers false.
     bool m_netlist_missing = false;
 };
+
+template <class VISIT>
+size_t KHD_DATABASE_UTILS::IMPL::visit_atom_pieces_inline(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs,
+                                                          const VISIT &visit)
+{
+    // Where each run starts in the walk.
+    std::vector<size_t> starts;
+    starts.reserve(runs.size());
+    size_t total = 0;
+    for (const CDB_ATOM_NETLIST::NODE_RUN &run : runs)
+    {
+        starts.push_back(total);
+        total += run.size();
+    }
+    // Pieces long enough that a task's start costs little beside its walk.
+    constexpr size_t k_piece = 16384;
+    const size_t pieces = std::min<size_t>((total + k_piece - 1) / k_piece, 64);
+    run_each(pieces, [&](size_t piece) {
+        const size_t begin = total * piece / pieces;
+        const size_t end = total * (piece + 1) / pieces;
+        size_t r = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        for (size_t at = begin; at < end; ++r)
+        {
+            const CDB_ATOM_NETLIST::NODE_RUN &run = runs[r];
+            CDB_ATOM_NODE *const *atom = run.begin() + (at - starts[r]);
+            CDB_ATOM_NODE *const *last = run.begin() + std::min(run.size(), end - starts[r]);
+            at += static_cast<size_t>(last - atom);
+            for (; atom != last; ++atom)
+                visit(piece, static_cast<const CDB_ATOM_NODE &>(**atom));
+        }
+    });
+    return pieces;
+}
+
+template <class KEEP>
+std::vector<const CDB_ATOM_NODE *> KHD_DATABASE_UTILS::IMPL::select_atoms_inline(
+    const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs, const KEEP &keep)
+{
+    std::vector<std::vector<const CDB_ATOM_NODE *>> kept(64);
+    const size_t pieces = visit_atom_pieces_inline(runs, [&keep, &kept](size_t piece, const CDB_ATOM_NODE &atom) {
+        if (keep(atom))
+            kept[piece].push_back(&atom);
+    });
+    size_t total = 0;
+    for (size_t piece = 0; piece < pieces; ++piece)
+        total += kept[piece].size();
+    std::vector<const CDB_ATOM_NODE *> out;
+    out.reserve(total);
+    for (size_t piece = 0; piece < pieces; ++piece)
+        out.insert(out.end(), kept[piece].begin(), kept[piece].end());
+    return out;
+}

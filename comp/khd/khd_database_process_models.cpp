@@ -475,47 +475,13 @@ void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std:
 size_t KHD_DATABASE_UTILS::IMPL::visit_atom_pieces(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs,
                                                    const std::function<void(size_t, const CDB_ATOM_NODE &)> &visit)
 {
-    // Where each run starts in the walk.
-    std::vector<size_t> starts;
-    starts.reserve(runs.size());
-    size_t total = 0;
-    for (const CDB_ATOM_NETLIST::NODE_RUN &run : runs)
-    {
-        starts.push_back(total);
-        total += run.size();
-    }
-    // Pieces long enough that a task's start costs little beside its walk.
-    constexpr size_t k_piece = 16384;
-    const size_t pieces = std::min<size_t>((total + k_piece - 1) / k_piece, 64);
-    run_each(pieces, [&](size_t piece) {
-        const size_t begin = total * piece / pieces;
-        const size_t end = total * (piece + 1) / pieces;
-        size_t r = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
-        for (size_t at = begin; at < end; ++r)
-        {
-            const CDB_ATOM_NETLIST::NODE_RUN &run = runs[r];
-            CDB_ATOM_NODE *const *atom = run.begin() + (at - starts[r]);
-            CDB_ATOM_NODE *const *last = run.begin() + std::min(run.size(), end - starts[r]);
-            at += static_cast<size_t>(last - atom);
-            for (; atom != last; ++atom)
-                visit(piece, **atom);
-        }
-    });
-    return pieces;
+    return visit_atom_pieces_inline(runs, visit);
 }
 
 std::vector<const CDB_ATOM_NODE *> KHD_DATABASE_UTILS::IMPL::select_atoms(
     const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs, const std::function<bool(const CDB_ATOM_NODE &)> &keep)
 {
-    std::vector<std::vector<const CDB_ATOM_NODE *>> kept(64);
-    const size_t pieces = visit_atom_pieces(runs, [&keep, &kept](size_t piece, const CDB_ATOM_NODE &atom) {
-        if (keep(atom))
-            kept[piece].push_back(&atom);
-    });
-    std::vector<const CDB_ATOM_NODE *> out;
-    for (size_t piece = 0; piece < pieces; ++piece)
-        out.insert(out.end(), kept[piece].begin(), kept[piece].end());
-    return out;
+    return select_atoms_inline(runs, keep);
 }
 
 KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(KHD_PARTITION &partition,
