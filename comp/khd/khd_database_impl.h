@@ -148,11 +148,20 @@ public:
         // The atoms without an instance name.
         size_t unbound_count = 0;
         std::vector<uint8_t> unbound;
+        // The state's stored model headers, listed by the read task too
+        // (a read of the state's header file); models_listed tells whether
+        // they were, for the state at models_path.
+        bool models_listed = false;
+        KDB_PATH models_path;
+        std::vector<KDB_MODEL_HEADER> models;
     };
+    // Lists the state's stored model headers into out.
+    void list_read_models(const KDB_BASIC_STATE &state, READ_NETLIST &out) const;
     static void gather_read_netlist(const CDB_ATOM_NETLIST &netlist, READ_NETLIST &out);
     // The gathered facts of the next netlist processed; null when none were.
     const READ_NETLIST *m_read_netlist = nullptr;
-    bool load_sdc_src_models(KHD_PARTITION &partition);
+    // listed: the state's model headers when the read listed them, else null.
+    bool load_sdc_src_models(KHD_PARTITION &partition, const READ_NETLIST *listed = nullptr);
 
     // Runs spawned in a task of its own while this thread runs inline, then
     // waits for both; answers inline's result. An exception of either
@@ -167,8 +176,12 @@ public:
     // index order, each as soon as ready(i) has ended: the ordered part of
     // one item overlaps the others' ready parts. An exception ends the
     // ordered part; the first one is rethrown here once every task has ended.
+    // prologue, when given, runs on this thread once the helpers have
+    // started and before this thread claims an item (a ready part that
+    // needs what it makes waits for it); its exception ends the run too.
     static void run_ready_in_order(size_t count, const std::function<void(size_t)> &ready,
-                                   const std::function<void(size_t)> &in_order);
+                                   const std::function<void(size_t)> &in_order,
+                                   const std::function<void()> &prologue = {});
     // Runs in_order(0) .. in_order(count - 1) on this thread in index order
     // and, as each ends, beside(i) in a task of its own: one item's beside
     // part overlaps the ordered parts of the items after it. Waits for all;

@@ -189,6 +189,8 @@ bool KHD_DATABASE_UTILS::IMPL::process_models(KHD_PARTITION &partition, KHD_SNAP
             return false;
     }
     m_netlist_missing = false;
+    // What the read gathered (process_netlist takes it over).
+    const READ_NETLIST *listed = m_read_netlist;
     const ATOM_ID_MAP remap = process_netlist(partition, snapshot, light);
     // A state without its netlist cannot be processed further: its load fails
     // here rather than leaving a partition without atoms behind.
@@ -198,7 +200,7 @@ bool KHD_DATABASE_UTILS::IMPL::process_models(KHD_PARTITION &partition, KHD_SNAP
     if (m_debug)
         KHD_DEBUG::dump_netlist(partition, snapshot, m_khd_design.get_flat_state().get_chip_db(),
                                 static_cast<DEV_FAMILY_ENUM>(m_family), &m_khd_design.get_flat_state().get_hdb(), true);
-    if (!load_sdc_src_models(partition))
+    if (!load_sdc_src_models(partition, listed))
         return false;
     if (load_type != LOAD_TYPE::NORMAL)
         return true;
@@ -335,10 +337,15 @@ void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(s
 }
 
 void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::function<void(size_t)> &ready,
-                                                  const std::function<void(size_t)> &in_order)
+                                                  const std::function<void(size_t)> &in_order,
+                                                  const std::function<void()> &prologue)
 {
     if (count == 0)
+    {
+        if (prologue)
+            prologue();
         return;
+    }
     std::atomic<size_t> next{0};
     std::vector<char> done(count, 0);
     std::exception_ptr failure;
@@ -389,6 +396,8 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         group.run(std::move(task));
     try
     {
+        if (prologue)
+            prologue();
         for (size_t i = 0; i < count; ++i)
         {
             // Waits only while a helper runs the item's ready part, else
@@ -651,13 +660,28 @@ void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(const CDB_ATOM_NETLIST &netli
     out.first_id = sane && !atoms.empty() ? atoms.front()->get_id() : 0;
 }
 
-bool KHD_DATABASE_UTILS::IMPL::load_sdc_src_models(KHD_PARTITION &partition)
+void KHD_DATABASE_UTILS::IMPL::list_read_models(const KDB_BASIC_STATE &state, READ_NETLIST &out) const
+{
+    if (m_kdb_service == nullptr)
+        return;
+    out.models_path = state.get_path();
+    out.models = m_kdb_service->list_model_headers(out.models_path);
+    out.models_listed = true;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::load_sdc_src_models(KHD_PARTITION &partition, const READ_NETLIST *listed)
 {
     GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::IMPL::load_sdc_src_models", "Databases");
     if (m_kdb_service == nullptr)
         MSG_INTERNAL_ERROR::report("m_kdb_service != nullptr", "KHD", __FILE__, __LINE__);
     KDB_BASIC_STATE &state = basic_state(*partition.get_state(KHD_PARTITION::s_unspecified));
-    for (const KDB_MODEL_HEADER &header : m_kdb_service->list_model_headers(state.get_path()))
+    // The headers listed where the state was read, beside the other reads,
+    // when they are this state's: the header file is not read again here.
+    std::vector<KDB_MODEL_HEADER> own;
+    const bool reuse = listed != nullptr && listed->models_listed && listed->models_path == state.get_path();
+    if (!reuse)
+        own = m_kdb_service->list_model_headers(state.get_path());
+    for (const KDB_MODEL_HEADER &header : reuse ? listed->models : own)
     {
         if (header.get_type() != KHD_SDC_DATABASE_MODEL::s_model_type_string &&
             header.get_type() != KHD_SOURCE_DATABASE_MODEL::s_model_type_string)

@@ -264,11 +264,29 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
         if (skip_recompilable_children && child->is_root_recompilable_partition())
             continue;
         children.emplace_back();
-        CHILD_READ &read = children.back();
-        read.partition = child;
-        const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
-        read.chosen_ok = choose_partition_snapshot(*child, stage, read.chosen);
+        children.back().partition = child;
     }
+    // The children's snapshots are chosen in tree order on this thread,
+    // while a helper already reads the deferred netlist, which needs none
+    // of them; a child's read waits until all are chosen.
+    std::atomic<bool> children_chosen{false};
+    const auto choose_children = [this, &children, stage, &children_chosen] {
+        // Also when a choice throws: a helper may be waiting.
+        struct OPEN_AT_END
+        {
+            std::atomic<bool> &chosen;
+            ~OPEN_AT_END()
+            {
+                chosen.store(true, std::memory_order_release);
+                chosen.notify_all();
+            }
+        } open{children_chosen};
+        for (CHILD_READ &read : children)
+        {
+            const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
+            read.chosen_ok = choose_partition_snapshot(*read.partition, stage, read.chosen);
+        }
+    };
     const size_t first = deferred != nullptr ? 1 : 0;
     // Set when the deferred netlist could not be read: the children still
     // unread are then left alone, and none is processed.
@@ -277,13 +295,18 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     bool result = true;
     run_ready_in_order(
         first + children.size(),
-        [this, &children, deferred, first, &abandoned](size_t i) {
+        [this, &children, deferred, first, &abandoned, &children_chosen, &own_state = state](size_t i) {
+            if (i >= first)
+                children_chosen.wait(false, std::memory_order_acquire);
             if (i < first)
             {
                 deferred->model = kdb_read_left_out_model(*m_kdb_service, deferred->stored, deferred->error);
                 const auto *model = kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(deferred->model.get());
                 if (model != nullptr && model->get_netlist() != nullptr)
+                {
                     gather_read_netlist(*model->get_netlist(), deferred->netlist);
+                    list_read_models(basic_state(own_state), deferred->netlist);
+                }
                 if (!deferred->model)
                     abandoned.store(true);
                 return;
@@ -297,7 +320,10 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
             // netlist: they run here, beside the other children's reads.
             KHD_STATE &state = *read.partition->get_state(KHD_PARTITION::s_unspecified);
             if (read.read_ok && state.has_netlist())
+            {
                 gather_read_netlist(state.get_netlist(), read.netlist);
+                list_read_models(basic_state(state), read.netlist);
+            }
         },
         [&](size_t i) {
             if (i < first)
@@ -329,7 +355,8 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
             result = loaded && result;
             if (result)
                 KHD_UTILS::update_partition_vlnv_from_parent(chosen, stage, *read.partition);
-        });
+        },
+        choose_children);
     return result;
 }
 

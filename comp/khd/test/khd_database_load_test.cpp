@@ -439,6 +439,57 @@ TEST(KhdDatabaseLoad, RunEachRunsEveryIndexOnceAndPassesAnExceptionOn)
                  std::runtime_error);
 }
 
+// The prologue runs on this thread before any ordered part, while the
+// helpers may already run ready parts that do not need it; those that do
+// wait for it. Its exception reaches the caller once the helpers are done.
+TEST(KhdDatabaseLoad, RunReadyInOrderRunsItsPrologueOnThisThreadFirst)
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> made{false};
+        std::vector<int> seen(6, -1);
+        std::vector<size_t> order;
+        std::thread::id prologue_on;
+        KHD_DATABASE_UTILS::IMPL::run_ready_in_order(
+            seen.size(),
+            [&](size_t i) {
+                if (i == 0)
+                    return;
+                made.wait(false);
+                seen[i] = static_cast<int>(i) * 2;
+            },
+            [&](size_t i) {
+                EXPECT_TRUE(made.load());
+                order.push_back(i);
+            },
+            [&] {
+                prologue_on = std::this_thread::get_id();
+                made.store(true);
+                made.notify_all();
+            });
+        EXPECT_EQ(prologue_on, caller);
+        EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2, 3, 4, 5}));
+        for (size_t i = 1; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], static_cast<int>(i) * 2) << i;
+    }
+    std::atomic<bool> opened{false};
+    bool ordered = false;
+    EXPECT_THROW(KHD_DATABASE_UTILS::IMPL::run_ready_in_order(
+                     4, [&](size_t) { opened.wait(false); }, [&](size_t) { ordered = true; },
+                     [&] {
+                         opened.store(true);
+                         opened.notify_all();
+                         throw std::runtime_error("choice");
+                     }),
+                 std::runtime_error);
+    EXPECT_FALSE(ordered);
+    int prologues = 0;
+    KHD_DATABASE_UTILS::IMPL::run_ready_in_order(
+        0, [](size_t) {}, [](size_t) {}, [&] { ++prologues; });
+    EXPECT_EQ(prologues, 1);
+}
+
 // The children's states are read beside each other, but what each posts comes
 // in tree order: a child whose stored state is damaged fails its load right
 // after its own announcement, and the next child is still announced after it.
