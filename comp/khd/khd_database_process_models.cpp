@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -346,8 +347,14 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
             prologue();
         return;
     }
+    using CLOCK = std::chrono::steady_clock;
     std::atomic<size_t> next{0};
     std::vector<char> done(count, 0);
+    // When each ready part started, and the time the ended ones took: what
+    // the choice of the last item below goes by.
+    std::vector<CLOCK::time_point> started(count);
+    CLOCK::duration ready_time{};
+    size_t ready_ended = 0;
     std::exception_ptr failure;
     std::mutex mutex;
     std::condition_variable ended;
@@ -356,6 +363,11 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         const size_t i = next.fetch_add(1);
         if (i >= count)
             return false;
+        const CLOCK::time_point start = CLOCK::now();
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            started[i] = start;
+        }
         std::exception_ptr error;
         try
         {
@@ -365,13 +377,39 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         {
             error = std::current_exception();
         }
+        const CLOCK::time_point end = CLOCK::now();
         {
             const std::lock_guard<std::mutex> lock(mutex);
             if (error && !failure)
                 failure = error;
             done[i] = 1;
+            ready_time += end - start;
+            ++ready_ended;
         }
         ended.notify_all();
+        return true;
+    };
+    CLOCK::duration in_order_time{};
+    size_t in_order_ended = 0;
+    // With one item left unclaimed while item i is run by a helper: whether
+    // this thread should read it rather than leave it to the helper ending
+    // first. Left, it is read once that helper ends, while this thread
+    // processes items i to the one before it; read here, those wait until
+    // it is read. So this thread takes it when, by the times so far, no
+    // helper ends before this thread would be done processing them.
+    // Called with the mutex held.
+    const auto take_last = [&](size_t i) {
+        if (ready_ended == 0 || in_order_ended == 0)
+            return false;
+        const CLOCK::duration ready_each = ready_time / static_cast<int64_t>(ready_ended);
+        const CLOCK::duration in_order_each = in_order_time / static_cast<int64_t>(in_order_ended);
+        const CLOCK::time_point now = CLOCK::now();
+        const CLOCK::duration pending = in_order_each * static_cast<int64_t>(count - 1 - i);
+        for (size_t j = i; j + 1 < count; ++j)
+        {
+            if (done[j] == 0 && started[j] + ready_each - now <= pending)
+                return false;
+        }
         return true;
     };
     // Helpers only where the processor pool has threads for them: this
@@ -401,10 +439,8 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         for (size_t i = 0; i < count; ++i)
         {
             // Waits only while a helper runs the item's ready part, else
-            // claims the next item. The last unclaimed one is left to the
-            // helper that ends first while this thread's item is being
-            // run: taken here, that helper would idle while this thread
-            // read it before the items it holds back.
+            // claims the next item; the last unclaimed one as take_last
+            // tells.
             while (true)
             {
                 {
@@ -412,7 +448,8 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
                     if (done[i] != 0)
                         break;
                     const size_t claimed = next.load();
-                    if (claimed >= count || (helpers != 0 && i < claimed && claimed + 1 == count))
+                    if (claimed >= count ||
+                        (helpers != 0 && i < claimed && claimed + 1 == count && !take_last(i)))
                     {
                         ended.wait(lock, [&] { return done[i] != 0; });
                         break;
@@ -425,7 +462,12 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
                 if (failure)
                     break;
             }
+            const CLOCK::time_point start = CLOCK::now();
             in_order(i);
+            const CLOCK::duration took = CLOCK::now() - start;
+            const std::lock_guard<std::mutex> lock(mutex);
+            in_order_time += took;
+            ++in_order_ended;
         }
     }
     catch (...)
