@@ -160,7 +160,7 @@ const std::string &RPT_PINOUT_WRITER::other_voltage_text(int voltage) const
 template <typename F> void RPT_PINOUT_WRITER::for_each_pad(const PIN_DATA &pin, int pin_id, F &&f) const
 {
     if (pin.pads == 1)
-        return f(PAD_DATA{pin.one_pad, m_pad_info->get_pad(pin.one_pad.id)});
+        return f(PAD_DATA{pad_bits_by_id(pin.one_pad), m_pad_info->get_pad(pin.one_pad)});
     if (pin.pads == 0)
         return;
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))

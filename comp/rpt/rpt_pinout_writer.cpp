@@ -636,8 +636,9 @@ class PINOUT_PHASES
 public:
     static constexpr uint32_t SLOTS = 128;
 
-    // Pieces from gated on are taken once open_gate is called.
-    PINOUT_PHASES(size_t pieces, size_t gated) : m_pieces(pieces), m_gated(gated) {}
+    // Pieces from gated on are started once open_gate is called and the
+    // first ones are done.
+    PINOUT_PHASES(size_t pieces, size_t gated, size_t first) : m_pieces(pieces), m_gated(gated), m_first(first) {}
     void open_gate() { m_gate.store(1); }
 
     // A helper's part: pieces of the pass while there are any, then runs.
@@ -724,7 +725,10 @@ private:
              i = m_next_piece.fetch_add(1, std::memory_order_relaxed))
         {
             if (i >= m_gated)
+            {
                 m_gate.wait_for([](uint32_t open) { return open != 0; });
+                m_first_done.wait_for([this](uint32_t done) { return done == m_first; });
+            }
             if (!m_piece_failed.load(std::memory_order_relaxed))
             {
                 try
@@ -737,6 +741,8 @@ private:
                         m_piece_error = std::current_exception();
                 }
             }
+            if (i < m_first)
+                m_first_done.add();
             m_pieces_done.add();
         }
     }
@@ -772,12 +778,14 @@ private:
 
     const size_t m_pieces;
     const size_t m_gated;
+    const size_t m_first;
     uint32_t m_runs = 0;
     std::exception_ptr m_piece_error;
     SLOT m_slots[SLOTS];
     alignas(64) std::atomic<size_t> m_next_piece{0};
     alignas(64) WAIT_WORD m_pieces_done;
     alignas(64) WAIT_WORD m_gate;
+    alignas(64) WAIT_WORD m_first_done;
     std::atomic<bool> m_piece_failed{false};
     alignas(64) WAIT_WORD m_phase;
     alignas(64) std::atomic<uint32_t> m_next_run{0};
@@ -792,7 +800,7 @@ private:
 class RPT_PINOUT_WRITER::EMIT_RUNS
 {
 public:
-    EMIT_RUNS(RPT_PINOUT_WRITER &writer, const std::vector<std::string_view> &keys) : m_writer(writer), m_keys(keys) {}
+    EMIT_RUNS(RPT_PINOUT_WRITER &writer, const std::span<std::string_view> &keys) : m_writer(writer), m_keys(keys) {}
     // Before the first run, by the caller: the slots' rows are measured as
     // the table's.
     void start()
@@ -807,7 +815,7 @@ public:
 
 private:
     RPT_PINOUT_WRITER &m_writer;
-    const std::vector<std::string_view> &m_keys;
+    const std::span<std::string_view> &m_keys;
     bool m_vref_as_power = false;
     EMIT_SLOT m_slots[PINOUT_PHASES::SLOTS];
 };
@@ -830,62 +838,71 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
     const size_t bank_count = static_cast<size_t>(std::max(banks, 0));
     constexpr size_t s_pad_block = 1024;
-    const size_t pad_blocks =
-        m_to_file ? (static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)) + s_pad_block - 1) / s_pad_block
-                  : 0;
-    std::vector<std::vector<char>> pad_block_banks(pad_blocks);
+    m_pad_count = static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0));
+    // Each pad's bits are written by the pass before they are read: their
+    // room is not cleared first.
+    m_pad_bits.reset(new PAD_BITS[std::max<size_t>(m_pad_count, 1)]);
+    m_pad_legend.reset(new uint8_t[std::max<size_t>(m_pad_count, 1)]);
+    const size_t pad_blocks = (m_pad_count + s_pad_block - 1) / s_pad_block;
+    std::vector<std::vector<char>> pad_block_banks(m_to_file ? pad_blocks : 0);
     std::atomic<bool> package_delay{false};
     const char *unopened = nullptr;
-    std::vector<std::string_view> keys;
+    // The pins' sort keys by pin id, in the room kept for the records.
+    std::span<std::string_view> keys;
     std::array<uint32_t, 257> splitters_of_byte;
 
     // The pins' pass, side by side, in pieces: the ones that need no sort
-    // keys first (the netlist's pins by pad and whether one asks for the
-    // package delay; the file opened; the tables of banks and voltages; the
-    // legend's banks of transceiver pads and of VCCIO3V pads, in blocks of
-    // the pads), which the helpers start on while this thread chooses the
-    // splitters of name order; then the pins in blocks of the order they
-    // are stored (their sort keys, runs of name order, what the legend and
-    // the columns need of the bonded pads, and the supply pins of the
-    // transceiver side scan's type when it is made).
-    enum : size_t
-    {
-        PIECE_NETLIST,
-        PIECE_OPEN,
-        PIECE_NUMBERS,
-        PIECE_PADS
-    };
-    const size_t free_pieces = PIECE_PADS + pad_blocks;
+    // keys first (the pads in blocks of the order stored: their bits by pad
+    // id and, for the legend, their banks of transceiver pads and of VCCIO3V
+    // pads; the netlist's pins by pad and whether one asks for the package
+    // delay; the file opened; the tables of banks and voltages), which the
+    // helpers start on while this thread chooses the splitters of name
+    // order; then, once the pads' blocks are done too, the pins in blocks of
+    // the order they are stored (their sort keys, runs of name order, what
+    // the legend and the columns need of the bonded pads, and the supply
+    // pins of the transceiver side scan's type when it is made).
+    const size_t piece_netlist = pad_blocks;
+    const size_t piece_open = piece_netlist + 1;
+    const size_t piece_numbers = piece_open + 1;
+    const size_t free_pieces = piece_numbers + 1;
     auto pass_piece = [&](size_t index) {
         if (index >= free_pieces)
             return scan_pin_block(index - free_pieces, keys, splitters_of_byte.data());
-        if (index == PIECE_NETLIST)
+        if (index == piece_netlist)
             return find_netlist_pins(package_delay);
-        if (index == PIECE_OPEN)
+        if (index == piece_open)
         {
             if (m_to_file)
                 unopened = open_file();
             return;
         }
-        if (index == PIECE_NUMBERS)
+        if (index == piece_numbers)
             return make_number_tables();
+        const size_t block = index;
+        const size_t first = block * s_pad_block;
+        const size_t last = std::min(m_pad_count, first + s_pad_block);
+        for (size_t i = first; i < last; ++i)
+        {
+            const DEV_PAD &pad = *m_pad_info->get_pad(static_cast<int>(i));
+            m_pad_bits[i] = pad_bits(&pad);
+            m_pad_legend[i] = pad_legend_bits(pad);
+        }
+        if (!m_to_file)
+            return;
         // Two marks a bank: a transceiver pad, a VCCIO3V pad.
-        const size_t block = index - PIECE_PADS;
         std::vector<char> &marks = pad_block_banks[block];
         marks.assign(2 * bank_count, 0);
-        const int first = static_cast<int>(block * s_pad_block);
-        const int last = std::min(m_pad_info->get_number_of_pads(), first + static_cast<int>(s_pad_block));
-        for (int i = first; i < last; ++i)
+        for (size_t i = first; i < last; ++i)
         {
-            const DEV_PAD *pad = m_pad_info->get_pad(i);
-            const int *bank_item = pad->find_int_data(2);
-            if (bank_item == nullptr || *bank_item < 0 || *bank_item >= banks)
+            const PAD_BITS &bits = m_pad_bits[i];
+            if (!((bits.valid_ints >> 2) & 1u) || bits.bank < 0 || bits.bank >= banks)
                 continue;
-            const size_t bank = static_cast<size_t>(*bank_item);
-            if ((pad->is_valid_bool_enum(74) && pad->get_bool_data(74)) ||
-                (pad->is_valid_bool_enum(75) && pad->get_bool_data(75)))
+            const size_t bank = static_cast<size_t>(bits.bank);
+            // Booleans 74 and 75 on (a value is never on without its valid
+            // bit).
+            if ((bits.bools[1] >> (74 - 64)) & 3u)
                 marks[2 * bank] = 1;
-            else if (pad->is_valid_bool_enum(169))
+            else if (m_pad_info->get_pad(static_cast<int>(i))->is_valid_bool_enum(169))
                 marks[2 * bank + 1] = 1;
         }
     };
@@ -896,7 +913,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // as the runs are, in name order.
     const size_t pass_pieces = free_pieces + m_pin_blocks.size();
     const size_t runs = std::max<size_t>(pins / s_run_pins, 1);
-    PINOUT_PHASES phases(pass_pieces, free_pieces);
+    PINOUT_PHASES phases(pass_pieces, free_pieces, pad_blocks);
     RPT_PINOUT_PIECE_WRITER pieces(m_stream);
     EMIT_RUNS emit(*this, keys);
     std::exception_ptr error;
@@ -909,8 +926,8 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
                 // What the pins' blocks need: each key is written by the
                 // pass before it is read, each record too (their room is
                 // not cleared first), and the splitters.
-                keys.resize(pins);
                 m_pin_data.reset(take_pin_room(pins));
+                keys = std::span<std::string_view>(reinterpret_cast<std::string_view *>(m_pin_data.get() + pins), pins);
                 choose_splitters(pins);
                 for (size_t b = 0, k = 0; b < splitters_of_byte.size(); ++b)
                 {
@@ -1001,7 +1018,7 @@ void RPT_PINOUT_WRITER::find_netlist_pins(std::atomic<bool> &package_delay)
 // head and the table's header row.
 void RPT_PINOUT_WRITER::join_pass(const char *unopened, bool package_delay, size_t bank_count,
                                   const std::vector<std::vector<char>> &pad_block_banks,
-                                  const std::vector<std::string_view> &keys)
+                                  std::span<const std::string_view> keys)
 {
     if (unopened != nullptr)
         report_unopened_file(unopened);
@@ -1150,21 +1167,37 @@ void RPT_PINOUT_WRITER::pin_debug(unsigned level, const char *format, ...) const
     va_end(args);
 }
 
-void RPT_PINOUT_WRITER::scan_bonded_pad(const DEV_PAD &pad, const int *bank, PIN_BLOCK &block)
+uint8_t RPT_PINOUT_WRITER::pad_legend_bits(const DEV_PAD &pad)
 {
     // Every boolean asked is below 128: read from the pad's masks.
     const DEV_ITEM_SET::MASK &valid = pad.valid_bool_mask();
     const DEV_ITEM_SET::MASK &on = pad.bool_value_mask();
     auto has = [](const DEV_ITEM_SET::MASK &mask, int item) { return ((mask[item >> 6] >> (item & 63)) & 1u) != 0; };
+    uint8_t bits = 0;
     // Any of booleans 1 to 4 valid: a location type.
     if ((valid[0] & 0x1e) != 0)
+        bits |= PAD_LOCATION_TYPE;
+    if (has(on, 0) && has(on, 7))
+        bits |= PAD_BONDED_USER;
+    if (has(on, 0) && has(valid, 63) && !has(on, 63) && has(valid, 54) && !has(on, 54) && (has(on, 74) || has(on, 75)))
+        bits |= PAD_TRANSCEIVER_GND;
+    return bits;
+}
+
+void RPT_PINOUT_WRITER::scan_bonded_pad(int pad_id, PIN_BLOCK &block) const
+{
+    if (pad_id < 0 || static_cast<size_t>(pad_id) >= m_pad_count)
+        return;
+    const uint8_t bits = m_pad_legend[static_cast<size_t>(pad_id)];
+    const PAD_BITS &pad = m_pad_bits[static_cast<size_t>(pad_id)];
+    if (bits & PAD_LOCATION_TYPE)
         block.has_location_type = true;
     // A bank is bonded where a bonded user pad of this pin sits (the rule
     // of CUT_ATOM_IO::find_io_banks_bonded).
-    if (has(on, 0) && has(on, 7) && bank != nullptr && *bank >= 0 &&
-        static_cast<size_t>(*bank) < block.bonded_banks.size())
-        block.bonded_banks[static_cast<size_t>(*bank)] = true;
-    if (has(on, 0) && has(valid, 63) && !has(on, 63) && has(valid, 54) && !has(on, 54) && (has(on, 74) || has(on, 75)))
+    if ((bits & PAD_BONDED_USER) && ((pad.valid_ints >> DEV_PAD::INT_IO_BANK) & 1u) && pad.bank >= 0 &&
+        static_cast<size_t>(pad.bank) < block.bonded_banks.size())
+        block.bonded_banks[static_cast<size_t>(pad.bank)] = true;
+    if (bits & PAD_TRANSCEIVER_GND)
         block.transceiver_gnd_pads = true;
 }
 
@@ -1218,7 +1251,7 @@ inline size_t write_sort_key(std::string_view name, char *to, uint64_t &prefix)
 }
 } // namespace
 
-void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_view> &keys,
+void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view> keys,
                                        const uint32_t *splitters_of_byte)
 {
     PIN_BLOCK &block = m_pin_blocks[index];
@@ -1261,15 +1294,23 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
     auto &text = block.key_text;
     text.resize(16 * count + 8);
     size_t used = 0;
+    // Texts that do not fit their records (few).
     auto &pin_text = block.pin_text;
-    pin_text.resize(36 * count);
     size_t pin_text_used = 0;
+    constexpr uint32_t s_text_inline = UINT32_MAX;
     block.run_begin.assign(runs + 1, 0);
     static const DEV_ITEM_SET s_no_items;
     static const std::string s_no_name = "Unable to get pin name from dev";
+    // The pins' records lie one after another, their items and pads
+    // elsewhere: those are hinted a few pins ahead.
+    constexpr int s_items_ahead = 4;
+    for (size_t p = first; p < std::min(last, first + s_items_ahead); ++p)
+        m_pkg_info->prefetch_pin(static_cast<int>(p), false);
     for (size_t p = first; p < last; ++p)
     {
         const int pin = static_cast<int>(p);
+        if (p + s_items_ahead < last)
+            m_pkg_info->prefetch_pin(pin + s_items_ahead, false);
         const DEV_ITEM_SET *found = m_pkg_info->get_pin_items(pin);
         const DEV_ITEM_SET &items = found != nullptr ? *found : s_no_items;
         const std::vector<int> &pad_ids = m_pkg_info->get_list_of_pad_ids(pin);
@@ -1287,13 +1328,25 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
         const uint32_t sizes[3] = {location != nullptr ? static_cast<uint32_t>(location->size()) : 0,
                                    migration != nullptr ? static_cast<uint32_t>(migration->size()) : 0,
                                    type_name != nullptr ? static_cast<uint32_t>(type_name->size()) : 0};
-        const size_t text_size = sizeof sizes + size_t{sizes[0]} + sizes[1] + sizes[2];
-        if (pin_text.size() - pin_text_used < text_size)
-            pin_text.resize(std::max(2 * pin_text.size(), pin_text_used + text_size));
-        text_at[p - first] = static_cast<uint32_t>(pin_text_used);
-        char *to = pin_text.data() + pin_text_used;
-        std::memcpy(to, sizes, sizeof sizes);
-        to += sizeof sizes;
+        const size_t texts_size = size_t{sizes[0]} + sizes[1] + sizes[2];
+        char *to = data.inline_text;
+        if (texts_size <= PIN_DATA::s_inline_text)
+        {
+            text_at[p - first] = s_text_inline;
+            for (int k = 0; k < 3; ++k)
+                data.sizes[k] = static_cast<uint16_t>(sizes[k]);
+        }
+        else
+        {
+            const size_t text_size = sizeof sizes + texts_size;
+            if (pin_text.size() - pin_text_used < text_size)
+                pin_text.resize(std::max(2 * pin_text.size(), pin_text_used + text_size));
+            text_at[p - first] = static_cast<uint32_t>(pin_text_used);
+            to = pin_text.data() + pin_text_used;
+            std::memcpy(to, sizes, sizeof sizes);
+            to += sizeof sizes;
+            pin_text_used += text_size;
+        }
         if (location != nullptr)
             copy_short(to, location->data(), sizes[0]);
         to += sizes[0];
@@ -1302,28 +1355,19 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
         to += sizes[1];
         if (type_name != nullptr)
             copy_short(to, type_name->data(), sizes[2]);
-        pin_text_used += text_size;
         const int *bank = items.find_int_data(s_pin_int_bank);
         data.bank = bank != nullptr ? *bank : 0;
         const int *supply = items.find_int_data(s_pin_int_supply);
         data.supply = supply != nullptr ? *supply : 0;
         data.bank_list = bank == nullptr && m_pkg_info->is_valid_pin_int_list_enum(pin, s_pin_int_list_banks);
         data.pads = static_cast<uint8_t>(std::min<size_t>(pad_ids.size(), 2));
-        const DEV_PAD *one_pad = pad_ids.size() == 1 ? m_pad_info->get_pad(pad_ids[0]) : nullptr;
-        data.one_pad = pad_bits(one_pad);
+        data.one_pad = pad_ids.size() == 1 && pad_ids[0] >= 0 && static_cast<size_t>(pad_ids[0]) < m_pad_count
+                           ? pad_ids[0]
+                           : -1;
         if (data.get_bool<s_pin_bool_bonded>())
         {
-            if (one_pad != nullptr)
-                scan_bonded_pad(*one_pad, (data.one_pad.valid_ints >> DEV_PAD::INT_IO_BANK) & 1u ? &data.one_pad.bank : nullptr,
-                                block);
-            else if (pad_ids.size() > 1)
-            {
-                for (int pad_id : pad_ids)
-                {
-                    if (const DEV_PAD *pad = m_pad_info->get_pad(pad_id))
-                        scan_bonded_pad(*pad, pad->find_int_data(DEV_PAD::INT_IO_BANK), block);
-                }
-            }
+            for (int pad_id : pad_ids)
+                scan_bonded_pad(pad_id, block);
         }
         if (side_supply != -2 && data.get_bool<s_pin_bool_power>() && (supply != nullptr ? *supply : -1) == side_supply)
             block.side_supplies.push_back(pin);
@@ -1364,11 +1408,11 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::vector<std::string_vie
     for (size_t i = 0, start = 0; i < count; start = key_end[i], ++i)
     {
         const size_t p = first + i;
-        keys[p] = std::string_view(text.data() + start, key_end[i] - start);
+        ::new (static_cast<void *>(&keys[p])) std::string_view(text.data() + start, key_end[i] - start);
         const uint32_t k = at[run_of[i]]++;
         block.by_run[k] = SORT_ENTRY{prefixes[i], static_cast<int>(p), static_cast<uint32_t>(first + k)};
         records[k] = made[i];
-        records[k].text = pin_text.data() + text_at[i];
+        records[k].text = text_at[i] == s_text_inline ? nullptr : pin_text.data() + text_at[i];
     }
 }
 
@@ -1398,7 +1442,9 @@ constexpr size_t s_huge_page = size_t{1} << 21;
 
 RPT_PINOUT_WRITER::PIN_DATA *RPT_PINOUT_WRITER::take_pin_room(size_t pins)
 {
-    const size_t bytes = std::max<size_t>(pins, 1) * sizeof(PIN_DATA);
+    // The records, then the pins' sort keys.
+    static_assert(sizeof(PIN_DATA) % alignof(std::string_view) == 0);
+    const size_t bytes = std::max<size_t>(pins, 1) * (sizeof(PIN_DATA) + sizeof(std::string_view));
     KEPT_PIN_ROOM &room = kept_pin_room();
     {
         std::lock_guard<std::mutex> lock(room.mutex);
@@ -1419,7 +1465,7 @@ RPT_PINOUT_WRITER::PIN_DATA *RPT_PINOUT_WRITER::take_pin_room(size_t pins)
             return static_cast<PIN_DATA *>(room.data);
         }
     }
-    return new PIN_DATA[pins];
+    return new PIN_DATA[(bytes + sizeof(PIN_DATA) - 1) / sizeof(PIN_DATA)];
 }
 
 void RPT_PINOUT_WRITER::PIN_ROOM_RELEASE::operator()(PIN_DATA *data) const
@@ -1493,7 +1539,7 @@ void RPT_PINOUT_WRITER::EMIT_RUNS::put(uint32_t slot, RPT_PINOUT_PIECE_WRITER &p
 
 // A run's pins from every block, sorted, then each pin's line and rows made
 // as the row builders go; its debug lines and fault kept.
-void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, const std::vector<std::string_view> &keys,
+void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const std::string_view> keys,
                                  bool vref_as_power)
 {
     slot.text.clear();
@@ -1521,9 +1567,10 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, const std::vecto
     // hints are made in the loop itself, not through a lambda told how far
     // ahead: GCC drops the hints of such a lambda.)
     auto atom_slot = [atoms, atom_slots](const PIN_DATA &data) -> const CDB_ATOM_NODE *const * {
-        const int pad_id = data.pads == 1 ? data.one_pad.id : -1;
+        const int pad_id = data.pads == 1 ? data.one_pad : -1;
         return pad_id >= 0 && static_cast<size_t>(pad_id) < atom_slots ? atoms + pad_id : nullptr;
     };
+    const PAD_BITS *const pads_bits = m_pad_bits.get();
     constexpr size_t s_record_ahead = 8;
     constexpr size_t s_text_ahead = 4;
     constexpr size_t s_atom_ahead = 2;
@@ -1532,7 +1579,10 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, const std::vecto
     for (size_t k = 0; k < std::min(count, s_text_ahead); ++k)
     {
         const PIN_DATA &data = records[order[k].record];
-        __builtin_prefetch(data.text);
+        if (data.text != nullptr)
+            __builtin_prefetch(data.text);
+        if (data.one_pad >= 0)
+            __builtin_prefetch(pads_bits + data.one_pad);
         if (const CDB_ATOM_NODE *const *at = atom_slot(data))
             __builtin_prefetch(at);
     }
@@ -1548,7 +1598,10 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, const std::vecto
         if (k + s_text_ahead < count)
         {
             const PIN_DATA &ahead = records[order[k + s_text_ahead].record];
-            __builtin_prefetch(ahead.text);
+            if (ahead.text != nullptr)
+                __builtin_prefetch(ahead.text);
+            if (ahead.one_pad >= 0)
+                __builtin_prefetch(pads_bits + ahead.one_pad);
             if (const CDB_ATOM_NODE *const *at = atom_slot(ahead))
                 __builtin_prefetch(at);
         }

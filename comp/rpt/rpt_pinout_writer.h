@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -148,31 +149,61 @@ private:
                         pad->get_id()};
     }
     static PAD_DATA pad_data(const DEV_PAD *pad) { return PAD_DATA{pad_bits(pad), pad}; }
+    // What the legend asks of a bonded pin's pad, as bits (see
+    // scan_bonded_pad).
+    enum : uint8_t
+    {
+        PAD_LOCATION_TYPE = 1,
+        PAD_BONDED_USER = 2,
+        PAD_TRANSCEIVER_GND = 4
+    };
+    static uint8_t pad_legend_bits(const DEV_PAD &pad);
+    // Each pad's bits and legend bits by pad id, made by the pads' blocks of
+    // the first pass (the pads in the order stored) before its pins' blocks
+    // read them, so that neither the pins' pass nor the runs read the pads'
+    // records.
+    std::unique_ptr<PAD_BITS[]> m_pad_bits;
+    std::unique_ptr<uint8_t[]> m_pad_legend;
+    size_t m_pad_count = 0;
+    // The bits of the pad of that id (as pad_bits of a null pad for an id
+    // the device lacks).
+    PAD_BITS pad_bits_by_id(int pad_id) const
+    {
+        if (pad_id >= 0 && static_cast<size_t>(pad_id) < m_pad_count)
+            return m_pad_bits[static_cast<size_t>(pad_id)];
+        return pad_bits(nullptr);
+    }
     // What the rows read of a pin, one cache line: its booleans below 32
     // (values, as a pad's), which integers and texts below 16 are valid,
-    // its bank and supply type, its texts and its one pad's bits. The first
+    // its bank and supply type, its texts and its one pad's id. The first
     // pass makes it as it reads the pins in the order stored, and keeps the
     // records of a block's pins in the order of their runs of name order, so
     // that a run given out reads its pins' records from a few stretches,
     // not the device's records and items.
     struct alignas(64) PIN_DATA
     {
+        // The room of texts kept in the record.
+        static constexpr size_t s_inline_text = 28;
         uint32_t bools;
         uint16_t valid_ints;
         uint16_t valid_strings;
         // Integer items 2 and 11 where valid, else 0.
         int bank, supply;
+        // The pin's one pad's id where it has one the device has, else -1.
+        int one_pad;
         // The pin's pads: none, one (one_pad) or 2 for several (read from
         // the pin's list).
         uint8_t pads;
         // Whether the pin lacks integer item 2 and has the int list 3.
         uint8_t bank_list;
-        // The sizes of text items 0 and 3, and 1 (10 where the pin lacks 1)
-        // as three 32-bit numbers, then the texts, in the block's copy;
-        // empty where the pin lacks them (the migration location where it
-        // is not reported).
+        // Text items 0 and 3, and 1 (10 where the pin lacks 1), one after
+        // another, empty where the pin lacks them (the migration location
+        // where it is not reported): in the record where they fit (their
+        // sizes in sizes, text null), else in the block's copy, at text, as
+        // three 32-bit sizes and then the texts.
+        uint16_t sizes[3];
+        char inline_text[s_inline_text];
         const char *text;
-        PAD_BITS one_pad;
 
         template <int ITEM> bool get_bool() const
         {
@@ -191,18 +222,21 @@ private:
         }
         uint32_t text_size(int k) const
         {
+            if (text == nullptr)
+                return sizes[k];
             uint32_t size;
             std::memcpy(&size, text + 4 * k, 4);
             return size;
         }
-        std::string_view location() const { return std::string_view(text + 12, text_size(0)); }
+        const char *texts() const { return text == nullptr ? inline_text : text + 12; }
+        std::string_view location() const { return std::string_view(texts(), text_size(0)); }
         std::string_view migration_location() const
         {
-            return std::string_view(text + 12 + text_size(0), text_size(1));
+            return std::string_view(texts() + text_size(0), text_size(1));
         }
         std::string_view type_name() const
         {
-            return std::string_view(text + 12 + text_size(0) + text_size(1), text_size(2));
+            return std::string_view(texts() + text_size(0) + text_size(1), text_size(2));
         }
     };
     static_assert(sizeof(PIN_DATA) == 64, "a pin's record is one cache line");
@@ -315,9 +349,9 @@ private:
     // are kept and posted when its run is handed on, in name order: the
     // first faulty pin by name is still the one reported.
     void join_pass(const char *unopened, bool package_delay, size_t bank_count,
-                   const std::vector<std::vector<char>> &pad_block_banks, const std::vector<std::string_view> &keys);
+                   const std::vector<std::vector<char>> &pad_block_banks, std::span<const std::string_view> keys);
     class EMIT_RUNS;
-    void emit_run(uint32_t run, EMIT_SLOT &slot, const std::vector<std::string_view> &keys, bool vref_as_power);
+    void emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const std::string_view> keys, bool vref_as_power);
     void put_run(EMIT_SLOT &slot, RPT_PINOUT_PIECE_WRITER &pieces);
     // A pin in name order: the first eight bytes of its sort key as one
     // number (zero-padded: a key has no NUL, so a shorter one still orders
@@ -370,10 +404,11 @@ private:
         // The block's pins' sort keys, one after another (the pins' keys
         // are views of them).
         std::vector<char, UNCLEARED<char>> key_text;
-        // The texts of the block's pins' records.
+        // The texts of the block's pins' records that do not fit them.
         std::vector<char, UNCLEARED<char>> pin_text;
     };
-    // The pins' records by pin id, made by the first pass, in the room the
+    // The pins' records (a block's in the order of their runs), then the
+    // pins' sort keys by pin id, made by the first pass, in the room the
     // process keeps for them while no other writer holds it.
     struct PIN_ROOM_RELEASE
     {
@@ -383,12 +418,11 @@ private:
     static PIN_DATA *take_pin_room(size_t pins);
     // Pins of block index; splitters_of_byte[b] is the first splitter whose
     // prefix's first byte is b or more (b up to 256).
-    void scan_pin_block(size_t index, std::vector<std::string_view> &keys, const uint32_t *splitters_of_byte);
+    void scan_pin_block(size_t index, std::span<std::string_view> keys, const uint32_t *splitters_of_byte);
     std::vector<PIN_BLOCK> m_pin_blocks;
     size_t m_block_pins = 0;
-    // What the legend needs of a bonded pin's pad (bank: its integer item
-    // 2, null where it lacks it).
-    static void scan_bonded_pad(const DEV_PAD &pad, const int *bank, PIN_BLOCK &block);
+    // What the legend needs of a bonded pin's pad.
+    void scan_bonded_pad(int pad_id, PIN_BLOCK &block) const;
     [[noreturn]] void pin_fault(const char *text, const char *file, int line) const;
     void pin_debug(unsigned level, const char *format, ...) const __attribute__((format(printf, 3, 4)));
     struct PIN_EVENT

@@ -114,8 +114,10 @@ public:
     const MASK &valid_string_mask() const { return m_valid_strings; }
     // Asks the processor to fetch the items' storage: a caller about to
     // read the sets of many pins out of their order hints each a little
-    // ahead, so that the lookups do not wait on memory.
-    void prefetch_items() const
+    // ahead, so that the lookups do not wait on memory. The hints are always
+    // inlined: GCC takes a function made of hints alone for one without
+    // effects and drops the calls to it that it did not inline.
+    [[gnu::always_inline]] void prefetch_items() const
     {
         m_ints.prefetch();
         m_strings.prefetch();
@@ -140,7 +142,7 @@ private:
             else
                 m_items.insert(it, {item, value});
         }
-        void prefetch() const
+        [[gnu::always_inline]] void prefetch() const
         {
             if (!m_items.empty())
                 __builtin_prefetch(m_items.data());
@@ -371,8 +373,9 @@ public:
     void set_pin_int_list_data(int pin_id, int item, std::vector<int> values);
     // Hints that the pin's items and pads are read soon (see
     // DEV_ITEM_SET::prefetch_items): the pin's record when ahead is true,
-    // else what its record points at, which should then be in cache.
-    void prefetch_pin(int pin_id, bool ahead) const
+    // else what its record points at, which should then be in cache
+    // (always inlined, see prefetch_items).
+    [[gnu::always_inline]] void prefetch_pin(int pin_id, bool ahead) const
     {
         if (pin_id < 0 || pin_id >= get_number_of_pins())
             return;
