@@ -1499,9 +1499,23 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     // A sample's record is the index of its key.
     std::vector<SORT_ENTRY> sample(samples);
     size_t used = 0;
+    // The samples lie far apart: each one's record is hinted eight samples
+    // ahead, then what it points at four ahead (this thread waits on every
+    // miss here, before the pins' blocks can start).
+    auto sample_pin = [pin_count, samples](size_t i) { return static_cast<int>(i * pin_count / samples); };
+    constexpr size_t s_record_ahead = 8;
+    constexpr size_t s_items_ahead = 4;
+    for (size_t i = 0; i < std::min(samples, s_record_ahead); ++i)
+        m_pkg_info->prefetch_pin(sample_pin(i), true);
+    for (size_t i = 0; i < std::min(samples, s_items_ahead); ++i)
+        m_pkg_info->prefetch_pin(sample_pin(i), false);
     for (size_t i = 0; i < samples; ++i)
     {
-        const int pin = static_cast<int>(i * pin_count / samples);
+        if (i + s_record_ahead < samples)
+            m_pkg_info->prefetch_pin(sample_pin(i + s_record_ahead), true);
+        if (i + s_items_ahead < samples)
+            m_pkg_info->prefetch_pin(sample_pin(i + s_items_ahead), false);
+        const int pin = sample_pin(i);
         const std::string_view name = sort_key_source(m_pkg_info, pin);
         if (text.size() - used < name.size() + 8)
             text.resize(std::max(2 * text.size(), used + name.size() + 8));
