@@ -760,7 +760,10 @@ TEST(RdbTable, TablesOfValueRowsGiveTheirRowsBackWhole)
     // Every chunk of a table freed alone goes back: a table of the same
     // rows made next takes its rows from those chunks (the pool's chunks are
     // 64 KiB, aligned to their size; the one the rows ended in is kept,
-    // and the next table may run into one more).
+    // and the next table may run into one more). Builds without the pool
+    // take rows from the heap.
+    if (!rdb_detail::CELL_POOLING)
+        return;
     std::vector<std::unique_ptr<RDB_TABLE_OBJECT>> tables;
     std::vector<std::set<uintptr_t>> chunks;
     for (int t = 0; t < 2; ++t)
