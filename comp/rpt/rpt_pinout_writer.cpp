@@ -1577,29 +1577,29 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     const SORT_ENTRY *const order = slot.pins.data();
     const CDB_ATOM_NODE *const *const atoms = m_atom_by_pad.data();
     const size_t atom_slots = m_atom_by_pad.size();
-    // The slot of the pin's one pad's atom; null where there is none. (The
-    // hints are made in the loop itself, not through a lambda told how far
-    // ahead: GCC drops the hints of such a lambda.)
+    // The slot of the pin's one pad's atom; null where there is none.
     auto atom_slot = [atoms, atom_slots](const PIN_DATA &data) -> const CDB_ATOM_NODE *const * {
         const int pad_id = data.pads == 1 ? data.one_pad : -1;
         return pad_id >= 0 && static_cast<size_t>(pad_id) < atom_slots ? atoms + pad_id : nullptr;
     };
     const PAD_BITS *const pads_bits = m_pad_bits.get();
-    constexpr size_t s_record_ahead = 8;
-    constexpr size_t s_text_ahead = 4;
-    constexpr size_t s_atom_ahead = 2;
-    for (size_t k = 0; k < std::min(count, s_record_ahead); ++k)
-        __builtin_prefetch(&records[order[k].record]);
-    for (size_t k = 0; k < std::min(count, s_text_ahead); ++k)
-    {
-        const PIN_DATA &data = records[order[k].record];
+    // Always inline: GCC takes a function made of hints alone for one
+    // without effect and drops its calls.
+    auto prefetch_texts = [atom_slot, pads_bits](const PIN_DATA &data) __attribute__((always_inline)) {
         if (data.text != nullptr)
             __builtin_prefetch(data.text);
         if (data.one_pad >= 0)
             __builtin_prefetch(pads_bits + data.one_pad);
         if (const CDB_ATOM_NODE *const *at = atom_slot(data))
             __builtin_prefetch(at);
-    }
+    };
+    constexpr size_t s_record_ahead = 8;
+    constexpr size_t s_text_ahead = 4;
+    constexpr size_t s_atom_ahead = 2;
+    for (size_t k = 0; k < std::min(count, s_record_ahead); ++k)
+        __builtin_prefetch(&records[order[k].record]);
+    for (size_t k = 0; k < std::min(count, s_text_ahead); ++k)
+        prefetch_texts(records[order[k].record]);
     for (size_t k = 0; k < std::min(count, s_atom_ahead); ++k)
     {
         if (const CDB_ATOM_NODE *const *at = atom_slot(records[order[k].record]); at != nullptr && *at != nullptr)
@@ -1610,15 +1610,7 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
         if (k + s_record_ahead < count)
             __builtin_prefetch(&records[order[k + s_record_ahead].record]);
         if (k + s_text_ahead < count)
-        {
-            const PIN_DATA &ahead = records[order[k + s_text_ahead].record];
-            if (ahead.text != nullptr)
-                __builtin_prefetch(ahead.text);
-            if (ahead.one_pad >= 0)
-                __builtin_prefetch(pads_bits + ahead.one_pad);
-            if (const CDB_ATOM_NODE *const *at = atom_slot(ahead))
-                __builtin_prefetch(at);
-        }
+            prefetch_texts(records[order[k + s_text_ahead].record]);
         if (k + s_atom_ahead < count)
         {
             if (const CDB_ATOM_NODE *const *at = atom_slot(records[order[k + s_atom_ahead].record]);

@@ -384,6 +384,25 @@ TEST(KcuSettingsPanels, SkeletonFillsTheNonDefaultTable)
                                      {"685", "3.0", "1.0", "None", "None"}}));
 }
 
+// Each set of names sorts in their bytewise order, equal names in the
+// order given, with either packing this processor runs.
+static void expect_name_orders(const std::vector<std::pair<const char *, std::vector<std::string>>> &cases)
+{
+    std::vector<KCU_PREFIX_PACKING> packings{KCU_PREFIX_PACKING::SPAN};
+    if (kcu_non_default_sort_has_pext())
+        packings.push_back(KCU_PREFIX_PACKING::PEXT);
+    for (const auto &[what, names] : cases)
+    {
+        std::vector<uint32_t> expected(names.size());
+        std::iota(expected.begin(), expected.end(), 0U);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
+        for (KCU_PREFIX_PACKING packing : packings)
+            EXPECT_EQ(kcu_non_default_name_order(names, packing), expected)
+                << what << (packing == KCU_PREFIX_PACKING::PEXT ? ", PEXT" : ", span");
+    }
+}
+
 // The sort of the non-default rows' names packs the bits their first eight
 // bytes differ in by PEXT where the processor runs it quickly, else as the
 // span of those bits: both give the names' bytewise order, equal names in
@@ -435,19 +454,7 @@ TEST(KcuSettingsPanels, NonDefaultNameSortPacksEitherWay)
         {"groups side by side",
          {"GROUP_B_2", "GROUP_A_2", "GROUP_C_2", "GROUP_A_1", "GROUP_B_1", "GROUP_C_1", "GROUP_", "GROUP_C_0"}},
     };
-    std::vector<KCU_PREFIX_PACKING> packings{KCU_PREFIX_PACKING::SPAN};
-    if (kcu_non_default_sort_has_pext())
-        packings.push_back(KCU_PREFIX_PACKING::PEXT);
-    for (const auto &[what, names] : cases)
-    {
-        std::vector<uint32_t> expected(names.size());
-        std::iota(expected.begin(), expected.end(), 0U);
-        std::stable_sort(expected.begin(), expected.end(),
-                         [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
-        for (KCU_PREFIX_PACKING packing : packings)
-            EXPECT_EQ(kcu_non_default_name_order(names, packing), expected)
-                << what << (packing == KCU_PREFIX_PACKING::PEXT ? ", PEXT" : ", span");
-    }
+    expect_name_orders(cases);
 }
 
 // A piece's keys come as parts of its runs, each in name order: one to four
@@ -513,17 +520,5 @@ TEST(KcuSettingsPanels, NonDefaultNameSortMergesOrderedStretches)
           "SAME_START_1"}},
         {"turn at equal prefixes", {"ABCDEFGH_B", "ABCDEFGH_A", "ABCDEFGH", "ABCDEFGH_A"}},
     };
-    std::vector<KCU_PREFIX_PACKING> packings{KCU_PREFIX_PACKING::SPAN};
-    if (kcu_non_default_sort_has_pext())
-        packings.push_back(KCU_PREFIX_PACKING::PEXT);
-    for (const auto &[what, names] : cases)
-    {
-        std::vector<uint32_t> expected(names.size());
-        std::iota(expected.begin(), expected.end(), 0U);
-        std::stable_sort(expected.begin(), expected.end(),
-                         [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
-        for (KCU_PREFIX_PACKING packing : packings)
-            EXPECT_EQ(kcu_non_default_name_order(names, packing), expected)
-                << what << (packing == KCU_PREFIX_PACKING::PEXT ? ", PEXT" : ", span");
-    }
+    expect_name_orders(cases);
 }
