@@ -72,28 +72,32 @@ std::string cdb_atom_type_debug_string(int type)
 
 static_assert(sizeof(CDB_ATOM_ITERM) == 32 && sizeof(CDB_ATOM_OTERM) == 48, "a terminal's layout grew");
 
+namespace
+{
+// A terminal's slot of its atom's pairings, grown to the atom's terminal
+// count on its first pairing; clearing a slot never grows them.
+template <typename TERM>
+void store_equivalent(std::vector<TERM *> &slots, int index, size_t slot_count, TERM *other)
+{
+    const auto k = static_cast<size_t>(index);
+    if (k >= slots.size())
+    {
+        if (other == nullptr)
+            return;
+        slots.resize(std::max(k + 1, slot_count), nullptr);
+    }
+    slots[k] = other;
+}
+} // namespace
+
 void CDB_ATOM_CROSSING_NODE::set_equivalent(const CDB_ATOM_ITERM &iterm, CDB_ATOM_OTERM *oterm)
 {
-    const auto k = static_cast<size_t>(iterm.m_index);
-    if (k >= m_iterm_equivalents.size())
-    {
-        if (oterm == nullptr)
-            return;
-        m_iterm_equivalents.resize(std::max(k + 1, get_iterm_slot_count()), nullptr);
-    }
-    m_iterm_equivalents[k] = oterm;
+    store_equivalent(m_iterm_equivalents, iterm.m_index, get_iterm_slot_count(), oterm);
 }
 
 void CDB_ATOM_CROSSING_NODE::set_equivalent(const CDB_ATOM_OTERM &oterm, CDB_ATOM_ITERM *iterm)
 {
-    const auto k = static_cast<size_t>(oterm.m_index);
-    if (k >= m_oterm_equivalents.size())
-    {
-        if (iterm == nullptr)
-            return;
-        m_oterm_equivalents.resize(std::max(k + 1, get_oterm_slot_count()), nullptr);
-    }
-    m_oterm_equivalents[k] = iterm;
+    store_equivalent(m_oterm_equivalents, oterm.m_index, get_oterm_slot_count(), iterm);
 }
 
 void CDB_ATOM_CROSSING_NODE::unpair(const CDB_ATOM_ITERM *iterm)

@@ -429,15 +429,21 @@ TEST(RptPinout, NcPinWithAVoltageIsAnInternalError)
 // Supplies at 0 V of a type that gives each a debug line, many more than
 // are staged or given out together, stored in an order other than their
 // names' ("S0000" ...); their pin ids by name.
-std::vector<int> add_grounded_supplies(PINOUT_FIXTURE &f, int count)
+// The name of the n-th grounded supply pin by name, of that many digits.
+std::string grounded_supply_name(int n, int digits)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "S%0*d", digits, n);
+    return name;
+}
+
+std::vector<int> add_grounded_supplies(PINOUT_FIXTURE &f, int count, int digits = 4)
 {
     std::vector<int> by_name(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
         const int n = static_cast<int>((i * 7919LL) % count);
-        char name[16];
-        std::snprintf(name, sizeof name, "S%04d", n);
-        const int pin = f.add_pin(name, "VCCX", false);
+        const int pin = f.add_pin(grounded_supply_name(n, digits), "VCCX", false);
         f.pkg()->set_pin_bool_data(pin, 4, true);
         f.pkg()->set_pin_int_data(pin, 11, 11);
         f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_0V);
@@ -452,10 +458,9 @@ std::string grounded_supply_line(int pin)
            dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(11)) + " == 0V";
 }
 
-TEST(RptPinout, ManyPinsGiveTheirLinesRowsAndDebugLinesInNameOrder)
+// The supplies' table rows, debug lines and file lines all come in name order.
+void expect_grounded_supplies_in_name_order(PINOUT_FIXTURE &f, const std::vector<int> &by_name, int digits)
 {
-    PINOUT_FIXTURE f;
-    const std::vector<int> by_name = add_grounded_supplies(f, 3000);
     const TABLE_TEXTS rows = f.all_package_pins();
     ASSERT_EQ(rows.size(), by_name.size() + 1);
     STRINGS expected_debug;
@@ -464,9 +469,7 @@ TEST(RptPinout, ManyPinsGiveTheirLinesRowsAndDebugLinesInNameOrder)
     for (size_t n = 0; n < by_name.size(); ++n)
     {
         expected_debug.push_back(grounded_supply_line(by_name[n]));
-        char name[32];
-        std::snprintf(name, sizeof name, "S%04zu", n);
-        expected_locations.push_back(name);
+        expected_locations.push_back(grounded_supply_name(static_cast<int>(n), digits));
         locations.push_back(rows[n + 1][0]);
     }
     EXPECT_EQ(locations, expected_locations);
@@ -474,8 +477,15 @@ TEST(RptPinout, ManyPinsGiveTheirLinesRowsAndDebugLinesInNameOrder)
     // The file's pin lines, in the same order.
     STRINGS line_locations;
     for (const std::string &line : lines_with(f.file(), " : S"))
-        line_locations.push_back(line.substr(31, 5));
+        line_locations.push_back(line.substr(31, static_cast<size_t>(digits) + 1));
     EXPECT_EQ(line_locations, expected_locations);
+}
+
+TEST(RptPinout, ManyPinsGiveTheirLinesRowsAndDebugLinesInNameOrder)
+{
+    PINOUT_FIXTURE f;
+    const std::vector<int> by_name = add_grounded_supplies(f, 3000);
+    expect_grounded_supplies_in_name_order(f, by_name, 4);
 }
 
 TEST(RptPinout, PinsOfMoreRunsThanAreHeldAtOnceComeInNameOrder)
@@ -483,39 +493,8 @@ TEST(RptPinout, PinsOfMoreRunsThanAreHeldAtOnceComeInNameOrder)
     // More runs of name order than the writer holds at once: a run takes
     // the room of one handed on before it.
     PINOUT_FIXTURE f;
-    constexpr int s_count = 20000;
-    auto name_of = [](int n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "S%05d", n);
-        return std::string(name);
-    };
-    std::vector<int> by_name(s_count);
-    for (int i = 0; i < s_count; ++i)
-    {
-        const int n = static_cast<int>((i * 7919LL) % s_count);
-        const int pin = f.add_pin(name_of(n), "VCCX", false);
-        f.pkg()->set_pin_bool_data(pin, 4, true);
-        f.pkg()->set_pin_int_data(pin, 11, 11);
-        f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_0V);
-        by_name[static_cast<size_t>(n)] = pin;
-    }
-    const TABLE_TEXTS rows = f.all_package_pins();
-    ASSERT_EQ(rows.size(), by_name.size() + 1);
-    STRINGS expected_debug;
-    STRINGS expected_locations;
-    STRINGS locations;
-    for (size_t n = 0; n < by_name.size(); ++n)
-    {
-        expected_debug.push_back(grounded_supply_line(by_name[n]));
-        expected_locations.push_back(name_of(static_cast<int>(n)));
-        locations.push_back(rows[n + 1][0]);
-    }
-    EXPECT_EQ(locations, expected_locations);
-    EXPECT_EQ(kvtest::debug_lines("RPT"), expected_debug);
-    STRINGS line_locations;
-    for (const std::string &line : lines_with(f.file(), " : S"))
-        line_locations.push_back(line.substr(31, 6));
-    EXPECT_EQ(line_locations, expected_locations);
+    const std::vector<int> by_name = add_grounded_supplies(f, 20000, 5);
+    expect_grounded_supplies_in_name_order(f, by_name, 5);
 }
 
 TEST(RptPinout, FirstFaultyPinByNameIsReportedAmongManyPins)
