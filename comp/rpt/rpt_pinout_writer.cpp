@@ -1566,8 +1566,11 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     std::sort(slot.pins.begin(), slot.pins.end(), [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
         return name_before(a, keys[static_cast<size_t>(a.pin)], b, keys[static_cast<size_t>(b.pin)]);
     });
+    // The lines are written into the text's room in place (see
+    // put_run_row): it is sized up front and cut to the lines at the end.
+    slot.text_used = 0;
     if (m_to_file)
-        slot.text.reserve(slot.pins.size() * 128);
+        slot.text.resize(slot.pins.size() * 128);
     s_slot = &slot;
     // Name order is not the order the pins are stored in: each pin's
     // record is fetched a few pins ahead, then its texts and the slot of
@@ -1641,6 +1644,7 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     }
     s_slot = nullptr;
     slot.pin = -1;
+    slot.text.resize(slot.text_used);
 }
 
 // In name order: the run's pins' events, its rows (a fault ends the write,
@@ -1772,6 +1776,9 @@ void RPT_PINOUT_WRITER::make_line_layout()
             layout.blank += "      )";
     }
     layout.blank += '\n';
+    static_assert(LINE_LAYOUT::s_padded % 16 == 0);
+    std::memset(layout.padded, ' ', sizeof layout.padded);
+    std::memcpy(layout.padded, layout.blank.data(), std::min(layout.blank.size(), sizeof layout.padded));
 }
 
 void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view name, std::string_view location,
@@ -1808,29 +1815,20 @@ void RPT_PINOUT_WRITER::write_pin_row(std::string_view pad_id, std::string_view 
                            direction = row.direction, io_standard = row.io_standard, voltage = row.voltage,
                            io_bank = row.io_bank, user_assignment = row.user_assignment,
                            package_delay = row.package_delay, prefix = row.prefix;
-    if (name == "NC" && user_assignment.empty() &&
-        (!direction.empty() || !io_standard.empty() || !voltage.empty() || !io_bank.empty()) &&
-        !cfg_is_on("rpt_disable_nc_pin_checking", false))
-    {
-        auto length = [](std::string_view text) { return static_cast<int>(text.size()); };
-        pin_debug(2, "Pin:%.*s is %.*s and has direction:%.*s iostd:%.*s voltage:%.*s iobank:%.*s", length(location),
-                  location.data(), length(name), name.data(), length(direction), direction.data(),
-                  length(io_standard), io_standard.data(), length(voltage), voltage.data(), length(io_bank),
-                  io_bank.data());
-        pin_debug(2, "NC pins are to be left unconnected on the board so we should not report any power "
-                     "information for them.");
-        pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
-    }
+    if (nc_row_shows_power(row)) [[unlikely]]
+        check_nc_row(row);
     // While a run is given out its lines and rows are its own.
     EMIT_SLOT *const slot = s_slot;
     if (to_file)
     {
-        std::string &out = slot != nullptr ? slot->text : m_out;
+        std::string &out = m_out;
         std::string_view values[9] = {name,      location,    migration_location,
                                       direction, io_standard, voltage,
                                       io_bank == s_none ? std::string_view() : io_bank,
                                       user_assignment, package_delay};
-        if (may_be_sdm_or_hps_name(name)) [[unlikely]]
+        if (slot != nullptr)
+            put_other_run_line(*slot, values);
+        else if (may_be_sdm_or_hps_name(name)) [[unlikely]]
             append_sdm_line(out, values);
         else
             append_line(out, values);
@@ -1911,7 +1909,138 @@ void RPT_PINOUT_WRITER::append_sdm_line(std::string &out, std::string_view (&val
     m_table->add_value_row(std::span<const RDB_CELL_VALUE>(values.at, count));
 }
 
-void RPT_PINOUT_WRITER::write_row(const ROW &row, bool to_file) { put_row(row, to_file); }
+void RPT_PINOUT_WRITER::check_nc_row(const ROW &row)
+{
+    if (cfg_is_on("rpt_disable_nc_pin_checking", false))
+        return;
+    auto length = [](std::string_view text) { return static_cast<int>(text.size()); };
+    pin_debug(2, "Pin:%.*s is %.*s and has direction:%.*s iostd:%.*s voltage:%.*s iobank:%.*s", length(row.location),
+              row.location.data(), length(row.name), row.name.data(), length(row.direction), row.direction.data(),
+              length(row.io_standard), row.io_standard.data(), length(row.voltage), row.voltage.data(),
+              length(row.io_bank), row.io_bank.data());
+    pin_debug(2, "NC pins are to be left unconnected on the board so we should not report any power "
+                 "information for them.");
+    pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
+}
+
+void RPT_PINOUT_WRITER::write_row(const ROW &row, bool to_file)
+{
+    EMIT_SLOT *const slot = s_slot;
+    if (slot != nullptr && row.prefix.empty()) [[likely]]
+        return put_run_row(row, to_file, *slot);
+    put_row(row, to_file);
+}
+
+[[gnu::always_inline]] inline char *RPT_PINOUT_WRITER::line_room(EMIT_SLOT &slot, size_t bytes)
+{
+    if (slot.text.size() - slot.text_used < bytes) [[unlikely]]
+        grow_line_room(slot, bytes);
+    return slot.text.data() + slot.text_used;
+}
+
+void RPT_PINOUT_WRITER::grow_line_room(EMIT_SLOT &slot, size_t bytes)
+{
+    slot.text.resize(std::max(std::max(slot.text.capacity(), 2 * slot.text.size()), slot.text_used + bytes));
+}
+
+void RPT_PINOUT_WRITER::put_other_run_line(EMIT_SLOT &slot, std::string_view (&values)[9]) const
+{
+    std::string &out = slot.text;
+    out.resize(slot.text_used);
+    if (may_be_sdm_or_hps_name(values[0]))
+        append_sdm_line(out, values);
+    else
+        append_line(out, values);
+    slot.text_used = out.size();
+}
+
+// The cells are read from the row once, into the table's order; the line's
+// values are the cells' (the bank's "none" left out) and go straight into
+// the run's room: the blank line in 16-byte steps, then the values onto it.
+[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::put_run_row(const ROW &row, bool to_file, EMIT_SLOT &slot)
+{
+    if (nc_row_shows_power(row)) [[unlikely]]
+        check_nc_row(row);
+    // Only the cells set are read: the array is not cleared first.
+    union CELLS
+    {
+        CELLS() {}
+        std::string_view at[16];
+    } cell_room;
+    std::string_view *const cells = cell_room.at;
+    size_t count = 0;
+    cells[count++] = row.location;
+    cells[count++] = row.pad_id;
+    if (m_has_migration)
+        cells[count++] = row.migration_location;
+    cells[count++] = row.io_bank;
+    cells[count++] = row.name;
+    cells[count++] = row.direction;
+    cells[count++] = row.io_standard;
+    cells[count++] = row.voltage;
+    if (m_has_location_type)
+        cells[count++] = row.location_type;
+    if (m_has_termination)
+        cells[count++] = row.termination;
+    cells[count++] = row.user_assignment;
+    if (m_has_bus_hold)
+        cells[count++] = row.bus_hold;
+    if (m_has_weak_pull_up)
+        cells[count++] = row.weak_pull_up;
+    if (m_has_package_delay)
+        cells[count++] = row.package_delay;
+    if (to_file)
+    {
+        const LINE_LAYOUT &layout = m_line_layout;
+        const bool migration = layout.used[2];
+        const bool package_delay = layout.used[8];
+        const std::string_view name = row.name, location = row.location, direction = row.direction,
+                               io_standard = row.io_standard, voltage = row.voltage,
+                               user_assignment = row.user_assignment;
+        const std::string_view io_bank = row.io_bank == s_none ? std::string_view() : row.io_bank;
+        bool fits = (name.size() <= s_width_name) & (location.size() <= s_width_location) &
+                    (direction.size() <= s_width_direction) & (io_standard.size() <= s_width_io_standard) &
+                    (voltage.size() <= s_width_voltage) & (io_bank.size() <= s_width_io_bank) &
+                    (user_assignment.size() <= s_width_assignment);
+        if (migration)
+            fits &= row.migration_location.size() <= s_width_migration;
+        if (package_delay)
+            fits &= row.package_delay.size() <= s_width_package_delay;
+        const size_t length = layout.blank.size();
+        if (fits && length <= LINE_LAYOUT::s_padded && !may_be_sdm_or_hps_name(name)) [[likely]]
+        {
+            // The blank is copied in whole 16-byte steps, eight for the usual
+            // line (room for the last step's spill is asked too).
+            char *const p = line_room(slot, LINE_LAYOUT::s_padded);
+            const char *const blank = layout.padded;
+#pragma GCC unroll 8
+            for (size_t at = 0; at < 128; at += 16)
+                std::memcpy(p + at, blank + at, 16);
+            if (length > 128) [[unlikely]]
+                std::memcpy(p + 128, blank + 128, LINE_LAYOUT::s_padded - 128);
+            const size_t *offset = layout.offset;
+            copy_short(p + offset[0], name.data(), name.size());
+            copy_short(p + offset[1], location.data(), location.size());
+            if (migration)
+                copy_short(p + offset[2], row.migration_location.data(), row.migration_location.size());
+            copy_short(p + offset[3], direction.data(), direction.size());
+            copy_short(p + offset[4], io_standard.data(), io_standard.size());
+            copy_short(p + offset[5], voltage.data(), voltage.size());
+            copy_short(p + offset[6], io_bank.data(), io_bank.size());
+            copy_short(p + offset[7], user_assignment.data(), user_assignment.size());
+            if (package_delay)
+                copy_short(p + offset[8], row.package_delay.data(), row.package_delay.size());
+            slot.text_used += length;
+        }
+        else
+        {
+            std::string_view values[9] = {name,    location, row.migration_location, direction, io_standard,
+                                          voltage, io_bank,  user_assignment,         row.package_delay};
+            put_other_run_line(slot, values);
+        }
+    }
+    slot.rows->add_texts(std::span<const std::string_view>(cells, count));
+}
 
 int RPT_PINOUT_WRITER::current_migration_part_index() const
 {

@@ -269,10 +269,28 @@ private:
         }
     };
     void write_row(const ROW &row, bool to_file);
+    struct EMIT_SLOT;
+    // A run's row (write_row while a run is given out, the row without a
+    // prefix): its cells straight from the row, its line into the run's
+    // room.
+    inline void put_run_row(const ROW &row, bool to_file, EMIT_SLOT &slot);
+    // Room for bytes more lines in the run's text, at text_used.
+    static inline char *line_room(EMIT_SLOT &slot, size_t bytes);
+    static void grow_line_room(EMIT_SLOT &slot, size_t bytes);
+    // A line of the run other than the usual one (a value wider than its
+    // field, or a name cut to its SDM or HPS pin name).
+    void put_other_run_line(EMIT_SLOT &slot, std::string_view (&values)[9]) const;
+    // Whether the row is an NC pin's that shows any power fields (a fault,
+    // unless the check is off).
+    static bool nc_row_shows_power(const ROW &row)
+    {
+        return row.name == "NC" && row.user_assignment.empty() &&
+               (!row.direction.empty() || !row.io_standard.empty() || !row.voltage.empty() || !row.io_bank.empty());
+    }
+    void check_nc_row(const ROW &row);
     // The row's line and cells (inline: called from this writer's file
     // only, and once a pin).
     inline void put_row(const ROW &row, bool to_file);
-    struct EMIT_SLOT;
     // The row's cells, the name cell showing shown_name; with the pin
     // prefix before the name (rare) out of line.
     inline void put_cells(const ROW &row, std::string_view shown_name, EMIT_SLOT *slot);
@@ -290,6 +308,11 @@ private:
     struct LINE_LAYOUT
     {
         std::string blank;
+        // The blank line again, its room a whole number of 16-byte steps
+        // (the bytes past its end never read as the line's): copied in a
+        // fixed count of steps.
+        static constexpr size_t s_padded = 160;
+        alignas(16) char padded[s_padded] = {};
         size_t offset[9] = {};
         size_t width[9] = {};
         bool used[9] = {};
@@ -442,7 +465,11 @@ private:
     {
         int pin = -1;
         std::vector<SORT_ENTRY> pins;
+        // The run's lines: while the run is given out, the first text_used
+        // bytes of text (the rest room that lines are written into in place,
+        // without a call a line); text alone once it is done.
         std::string text;
+        size_t text_used = 0;
         std::optional<RDB_VALUE_ROW_BATCH> rows;
         std::vector<PIN_EVENT> events;
         std::map<int, std::string> bank_names;

@@ -497,6 +497,35 @@ TEST(RptPinout, PinsOfMoreRunsThanAreHeldAtOnceComeInNameOrder)
     expect_grounded_supplies_in_name_order(f, by_name, 5);
 }
 
+TEST(RptPinout, ManyPinsOfLinesWiderThanTheRoomPerPinKeepEveryLine)
+{
+    // The migration and package delay columns make each line wider than the
+    // room a run starts with per pin: the runs' room grows as lines come.
+    PINOUT_FIXTURE f(50, 50);
+    f.chip.set_dev_mig_targeted_device({"DRV45F1152I5", "PLH040F1152C1"});
+    f.chip.set_dev_mig_base_pin_sameframe(true);
+    f.section->set_string_option(374, "Report Migration Pin IDs");
+    const int pad = f.add_pad("C1_0", 1, {7});
+    f.pkg()->set_pin_string_data(f.add_pin("C1", "", true, {pad}), 3, "M7");
+    f.place("d_out", CDB_PORT_DIRECTION_OUTPUT, pad).pad->get_instance_name()->set_bool_option(317, true);
+    const std::vector<int> by_name = add_grounded_supplies(f, 3000);
+    for (size_t n = 0; n < by_name.size(); ++n)
+        f.pkg()->set_pin_string_data(by_name[n], 3, "M" + std::to_string(n));
+    f.all_package_pins();
+    const STRINGS lines = lines_with(f.file(), " : S");
+    ASSERT_EQ(lines.size(), by_name.size());
+    for (size_t n = 0; n < by_name.size(); ++n)
+    {
+        const std::string location = grounded_supply_name(static_cast<int>(n), 4);
+        const std::string migration = "M" + std::to_string(n);
+        const std::string expected = "VCCX                         : " + location + "     (      " + migration +
+                                     std::string(8 - migration.size(), ' ') +
+                                     "      ) : power  :                   : GND     :           :                 : "
+                                     "--           ";
+        ASSERT_EQ(lines[n], expected) << n;
+    }
+}
+
 TEST(RptPinout, FirstFaultyPinByNameIsReportedAmongManyPins)
 {
     PINOUT_FIXTURE f;
