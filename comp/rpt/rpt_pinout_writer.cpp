@@ -1249,6 +1249,72 @@ inline size_t write_sort_key(std::string_view name, char *to, uint64_t &prefix)
         prefix = key_prefix(std::string_view(to, size));
     return size;
 }
+
+// Eight bytes of a text from at, the bytes past its size as zeros; readable
+// is how many bytes from text may be read (8 at least, size at least).
+inline uint64_t text_word(const char *text, size_t at, size_t size, size_t readable)
+{
+    uint64_t word;
+    if (at + 8 <= readable)
+        std::memcpy(&word, text + at, 8);
+    else
+    {
+        std::memcpy(&word, text + readable - 8, 8);
+        word >>= 8 * (at + 8 - readable);
+    }
+    if (size - at < 8)
+        word &= (uint64_t{1} << (8 * (size - at))) - 1;
+    return word;
+}
+
+// The word's bytes 'A' to 'Z' in lower case, the others as they are.
+inline uint64_t lower_word(uint64_t word)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t high = 0x8080808080808080u;
+    const uint64_t low = word & ~high;
+    const uint64_t from_a = low + (0x80 - 'A') * ones;
+    const uint64_t past_z = low + (0x80 - 'Z' - 1) * ones;
+    return word | ((from_a & ~past_z & ~word & high) >> 2);
+}
+
+// write_sort_key eight bytes at a time, the name's bytes read from a text
+// of which readable bytes may be read (a string's capacity and its NUL):
+// the key's first word is made in a register, not read back from the bytes
+// just written (which waited for them, a pin at a time).
+inline size_t write_sort_key(std::string_view name, size_t readable, char *to, uint64_t &prefix)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return write_sort_key(name, to, prefix);
+    if (readable < 8 || readable < name.size())
+        return write_sort_key(name, to, prefix);
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t high = 0x8080808080808080u;
+    size_t size = 0;
+    uint64_t head = 0;
+    for (size_t at = 0; at < name.size(); at += 8)
+    {
+        const uint64_t word = text_word(name.data(), at, name.size(), readable);
+        const uint64_t lower = lower_word(word);
+        std::memcpy(to + at, &lower, 8);
+        if (at == 0)
+            head = lower;
+        const size_t bytes = std::min<size_t>(8, name.size() - at);
+        // The lowest zero byte is found exactly (a false mark lies only
+        // above a true one).
+        const uint64_t zeros = (word - ones) & ~word & high;
+        if (zeros != 0 && static_cast<size_t>(__builtin_ctzll(zeros)) / 8 < bytes)
+        {
+            size = at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8;
+            break;
+        }
+        size = at + bytes;
+    }
+    if (size < 8)
+        head &= (uint64_t{1} << (8 * size)) - 1;
+    prefix = __builtin_bswap64(head);
+    return size;
+}
 } // namespace
 
 void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view> keys,
@@ -1371,11 +1437,13 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         }
         if (side_supply != -2 && data.get_bool<s_pin_bool_power>() && (supply != nullptr ? *supply : -1) == side_supply)
             block.side_supplies.push_back(pin);
-        const std::string_view name = location != nullptr ? std::string_view(*location) : std::string_view(s_no_name);
+        const std::string &name_text = location != nullptr ? *location : s_no_name;
+        const std::string_view name = name_text;
         if (text.size() - used < name.size() + 8)
             text.resize(std::max(2 * text.size(), used + name.size() + 8));
         SORT_ENTRY entry{0, pin, 0};
-        const size_t key_size = write_sort_key(name, text.data() + used, entry.prefix);
+        // A string's bytes up to its capacity and its NUL may be read.
+        const size_t key_size = write_sort_key(name, name_text.capacity() + 1, text.data() + used, entry.prefix);
         const std::string_view key(text.data() + used, key_size);
         used += key_size;
         key_end[p - first] = static_cast<uint32_t>(used);

@@ -349,7 +349,8 @@ TEST(RptPinout, PinsOfManyFirstBytesAndSharedLongPrefixesComeInNameOrder)
 {
     // Enough pins for many runs of name order; names whose first bytes are
     // letters of either case, digits and a mark, a third of them sharing
-    // their first eight bytes past the first, some equal.
+    // their first eight bytes past the first, some equal; some with bytes
+    // past 127 (never lowered) and some with a NUL (the key ends there).
     PINOUT_FIXTURE f;
     const std::string firsts = "aBc9Zx_0mQ";
     std::vector<std::pair<std::string, int>> by_key;
@@ -358,11 +359,18 @@ TEST(RptPinout, PinsOfManyFirstBytesAndSharedLongPrefixesComeInNameOrder)
         std::string name(1, firsts[static_cast<size_t>(i * 7) % firsts.size()]);
         if (i % 3 == 0)
             name += "LongPrefix";
+        // 0xC1 is 'A' with the top bit: it stays below 0xDB.
+        if (i % 13 == 7)
+            name = "\xC1" + name;
+        else if (i % 13 == 8)
+            name = "\xDB" + name;
         name += std::to_string((i * 7919) % 1000);
+        std::string key = name;
+        if (i % 11 == 5)
+            name += std::string(1, '\0') + "Tail" + std::to_string(i);
         const int pin = f.pkg()->add_pin("pin" + std::to_string(i));
         f.pkg()->set_pin_string_data(pin, 0, name);
         f.pkg()->set_pin_string_data(pin, 1, "T" + std::to_string(i));
-        std::string key = name;
         for (char &c : key)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         by_key.emplace_back(key, i);
