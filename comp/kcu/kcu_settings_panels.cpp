@@ -61,6 +61,10 @@ constexpr const char *NOT_SUPPORTED = "-- (Not supported for targeted family)";
 // loads overlap rather than each waiting for the last.
 constexpr size_t PREFETCH_AHEAD = 8;
 constexpr size_t SETTINGS_PREFETCH_AHEAD = 32;
+// The non-default walk reads every record's line and does little with it:
+// eight ahead, a seventh of its time went to waiting for the record just
+// reached.
+constexpr size_t NON_DEFAULT_PREFETCH_AHEAD = 16;
 
 void prefetch_line(const char *address)
 {
@@ -314,7 +318,7 @@ struct NAME_MADE
 // it must be: eight bytes read back at once from the smaller stores just
 // made wait until those stores are done, a stall of some twenty cycles a
 // name.
-NAME_MADE append_user_name(int type, const char *name, NAME_TEXT &names)
+[[gnu::always_inline]] inline NAME_MADE append_user_name(int type, const char *name, NAME_TEXT &names)
 {
     if (name != nullptr)
     {
@@ -539,7 +543,7 @@ public:
     RUN_TEXTS &operator=(RUN_TEXTS &&) = default;
 
     // The id of the user-friendly form of a value.
-    uint32_t friendly_value(std::string_view raw)
+    [[gnu::always_inline]] uint32_t friendly_value(std::string_view raw)
     {
         // Most values are short (ON, OFF, small numbers): those are known
         // by their bytes as one word, compared at once.
@@ -902,17 +906,19 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
             column = variable.window_default != nullptr ? texts.lasting(variable.window_default) : def;
         return std::pair<uint32_t, uint32_t>{def, column};
     };
-    for (size_t i = run.run.begin; i < run.run.end; ++i)
+    const auto add_row = [&](int type, const char *name, uint32_t setting, bool includes_family,
+                             uint32_t default_column) __attribute__((always_inline)) {
+        const uint32_t shown = includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
+        const size_t name_begin = run.names.size();
+        const NAME_MADE made = append_user_name(type, name, run.names);
+        keys[made_rows] = NON_DEFAULT_KEY{made.prefix, run_index, made_rows};
+        entries[made_rows] = NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin), static_cast<uint32_t>(made.size),
+                                               shown, default_column};
+        ++made_rows;
+    };
+    // A record that may show, of any variable.
+    const auto decide = [&](const HDB_ASSIGNMENT &assignment, int type) __attribute__((noinline))
     {
-        const HDB_ASSIGNMENT *assignment = run.run.at(i);
-        if (assignment == nullptr)
-        {
-            run.run.saw_null = true;
-            continue;
-        }
-        if (never_non_default(*assignment))
-            continue;
-        const int type = assignment->get_variable();
         // The default's text and the default column's.
         std::pair<uint32_t, uint32_t> defaults;
         bool includes_family;
@@ -920,7 +926,7 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         if (type >= unlisted_from)
         {
             if (unlisted_never || (unlisted_types_vary && never_non_default_type(type)))
-                continue;
+                return;
             if (!unlisted_defaults)
                 unlisted_defaults = default_columns(unlisted);
             defaults = *unlisted_defaults;
@@ -932,13 +938,13 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
             const ACF_REPORT_VARIABLE variable =
                 acf_get_report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(type), family);
             if (never_non_default(variable))
-                continue;
+                return;
             defaults = default_columns(variable);
             includes_family = variable.includes_family;
             name = variable.name;
         }
         const uint32_t def = defaults.first;
-        const uint32_t setting = texts.friendly_value(assignment->get_value_str());
+        const uint32_t setting = texts.friendly_value(assignment.get_value_str());
         if (global)
         {
             const COMPARED *found = nullptr;
@@ -958,15 +964,70 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
                 found = &pair;
             }
             if (found->at_default)
-                continue;
+                return;
         }
-        const uint32_t shown = includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID;
-        const size_t name_begin = run.names.size();
-        const NAME_MADE made = append_user_name(type, name, run.names);
-        keys[made_rows] = NON_DEFAULT_KEY{made.prefix, run_index, made_rows};
-        entries[made_rows] = NON_DEFAULT_ENTRY{static_cast<uint32_t>(name_begin), static_cast<uint32_t>(made.size),
-                                               shown, defaults.second};
-        ++made_rows;
+        add_row(type, name, setting, includes_family, defaults.second);
+    };
+    const size_t end = run.run.end;
+    size_t i = run.run.begin;
+    // The revision's own settings of variables listed nowhere, named by
+    // their number, are most records of a large revision: their own loop
+    // holds what they share (the default's columns, whether each setting
+    // met is at the default) in registers rather than on the stack.
+    if (global && !unlisted_never && !unlisted_types_vary && unlisted.name == nullptr)
+    {
+        const bool includes_family = unlisted.includes_family;
+        // Settings by id below 64 whose comparison with the default is
+        // known, and those at the default.
+        uint64_t known = 0;
+        uint64_t at_default = 0;
+        for (; i < end; ++i)
+        {
+            const HDB_ASSIGNMENT *assignment = run.run.at<NON_DEFAULT_PREFETCH_AHEAD>(i);
+            if (assignment == nullptr)
+            {
+                run.run.saw_null = true;
+                continue;
+            }
+            if (never_non_default(*assignment))
+                continue;
+            const int type = assignment->get_variable();
+            if (type < unlisted_from)
+            {
+                decide(*assignment, type);
+                continue;
+            }
+            if (!unlisted_defaults) [[unlikely]]
+                unlisted_defaults = default_columns(unlisted);
+            const std::pair<uint32_t, uint32_t> defaults = *unlisted_defaults;
+            const uint32_t setting = texts.friendly_value(assignment->get_value_str());
+            const uint64_t bit = setting < 64 ? uint64_t{1} << setting : 0;
+            if ((known & bit) == 0)
+            {
+                const bool same = gen_stricmp(texts[setting].data(), texts[defaults.first].data()) == 0;
+                known |= bit;
+                at_default |= same ? bit : 0;
+                if (same)
+                    continue;
+            }
+            else if ((at_default & bit) != 0)
+            {
+                continue;
+            }
+            add_row(type, nullptr, setting, includes_family, defaults.second);
+        }
+    }
+    for (; i < end; ++i)
+    {
+        const HDB_ASSIGNMENT *assignment = run.run.at<NON_DEFAULT_PREFETCH_AHEAD>(i);
+        if (assignment == nullptr)
+        {
+            run.run.saw_null = true;
+            continue;
+        }
+        if (never_non_default(*assignment))
+            continue;
+        decide(*assignment, assignment->get_variable());
     }
     run.entries.resize(made_rows);
     run.keys.resize(made_rows);

@@ -246,6 +246,35 @@ TEST(KcuSettingsPanels, TraitsSetOnUnlistedVariablesCount)
     EXPECT_EQ(run.table(), (ROWS{SETTINGS_HEADER, {"Device", "AUTO"}}));
 }
 
+// Settings of variables listed nowhere, among listed ones: those at their
+// default (empty) are left out however often their value recurs, among more
+// values than the walk keeps answers for.
+TEST(KcuSettingsPanels, UnlistedSettingsAtTheirDefaultAreLeftOut)
+{
+    SETTINGS_RUN run;
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (int i = 0; i < 200; ++i)
+    {
+        const int variable = 50000 + i;
+        if (i == 50)
+        {
+            run.set(544, "OFF"); // listed, at its default
+            run.set(685, "3.0"); // listed, not at its default
+        }
+        const std::string value = i % 3 == 0 ? std::string() : "v" + std::to_string(i % 5 == 1 ? 0 : i);
+        run.set(variable, value);
+        if (!value.empty())
+            expected.emplace_back(std::to_string(variable), value);
+    }
+    expected.emplace_back("685", "3.0");
+    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+    kcu_create_non_default_global_settings_information(&run.facade, &table);
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const std::vector<std::string> &row : rows_of(table))
+        shown.emplace_back(row[0], row[1]);
+    EXPECT_EQ(shown, expected);
+}
+
 // Rows sort by the whole name, bytewise: names that agree in their first
 // bytes, names that begin other names, and one name from two sections, which
 // keep the order they were found in.
