@@ -26,6 +26,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include <emmintrin.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/uio.h>
@@ -1479,9 +1480,21 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         ::new (static_cast<void *>(&keys[p])) std::string_view(text.data() + start, key_end[i] - start);
         const uint32_t k = at[run_of[i]]++;
         block.by_run[k] = SORT_ENTRY{prefixes[i], static_cast<int>(p), static_cast<uint32_t>(first + k)};
-        records[k] = made[i];
-        records[k].text = text_at[i] == s_text_inline ? nullptr : pin_text.data() + text_at[i];
+        PIN_DATA &record = made[i];
+        record.text = text_at[i] == s_text_inline ? nullptr : pin_text.data() + text_at[i];
+        // The record's line is written whole, past the caches: its room was
+        // last read by other threads' runs, whose copies a plain store would
+        // first have to take over.
+        const __m128i *from = reinterpret_cast<const __m128i *>(&record);
+        __m128i *to = reinterpret_cast<__m128i *>(&records[k]);
+        _mm_stream_si128(to, _mm_load_si128(from));
+        _mm_stream_si128(to + 1, _mm_load_si128(from + 1));
+        _mm_stream_si128(to + 2, _mm_load_si128(from + 2));
+        _mm_stream_si128(to + 3, _mm_load_si128(from + 3));
     }
+    // The streamed records are seen by the threads that read them once this
+    // block is counted done.
+    _mm_sfence();
 }
 
 namespace
