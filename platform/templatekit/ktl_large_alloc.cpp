@@ -106,6 +106,148 @@ void *take_kept(size_t size)
     k.blocks[best] = k.blocks[--k.count];
     return block;
 }
+
+// Keeps a freed block for the next arrays, giving back the oldest kept ones
+// to make room; with k.mutex held.
+void keep_locked(KEPT &k, void *block, size_t size)
+{
+    size_t old = 0;
+    size_t freed = 0;
+    while (old < k.count && (k.count - old == s_kept_count || k.bytes - freed + size > s_kept_bytes))
+    {
+        ::munmap(k.blocks[old].block, k.blocks[old].size);
+        freed += k.blocks[old].size;
+        ++old;
+    }
+    std::move(k.blocks + old, k.blocks + k.count, k.blocks);
+    k.count -= old;
+    k.bytes -= freed;
+    k.blocks[k.count++] = {block, size};
+    k.bytes += size;
+}
+
+// Arrays of at most one huge page share pages, each taking a run of
+// 32 KiB pieces of one: the look-up tables and id sets of a split, a few
+// hundred KiB each, then fault in a page for every few of them instead of
+// a whole page each (a fresh page costs milliseconds where the system has
+// taken it back a while ago). A page none of whose pieces is used goes to
+// the kept blocks.
+constexpr size_t s_piece = size_t{32} << 10;
+constexpr size_t s_pieces = s_huge / s_piece; // 64, a bit each
+constexpr size_t s_shared_page_count = 64;
+
+struct SHARED_PAGE
+{
+    uintptr_t at;
+    uint64_t used;
+};
+
+struct SHARED
+{
+    SHARED_PAGE pages[s_shared_page_count];
+    size_t count = 0;
+};
+
+SHARED &shared()
+{
+    static SHARED *pages = new SHARED;
+    return *pages;
+}
+
+size_t pieces_of(size_t bytes) { return (bytes + s_piece - 1) / s_piece; }
+
+// A run of n free pieces in a page's mask: the lowest first piece, or
+// s_pieces for none.
+size_t free_run(uint64_t used, size_t n)
+{
+    // Bit j of starts stays set while pieces j to j + i are free; the
+    // shifts bring in used (zero) bits past the page's end.
+    uint64_t starts = ~used;
+    for (size_t i = 1; i < n && starts != 0; ++i)
+        starts &= ~used >> i;
+    return starts == 0 ? s_pieces : static_cast<size_t>(__builtin_ctzll(starts));
+}
+
+uint64_t run_mask(size_t first, size_t n)
+{
+    const uint64_t bits = n == s_pieces ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    return bits << first;
+}
+
+// Room for bytes (at most a huge page) in a shared page, or null when the
+// table of shared pages is full.
+void *take_shared(size_t bytes)
+{
+    const size_t n = pieces_of(bytes);
+    KEPT &k = kept();
+    SHARED &sh = shared();
+    {
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        for (size_t p = 0; p < sh.count; ++p)
+        {
+            const size_t first = free_run(sh.pages[p].used, n);
+            if (first != s_pieces)
+            {
+                sh.pages[p].used |= run_mask(first, n);
+                return reinterpret_cast<void *>(sh.pages[p].at + first * s_piece);
+            }
+        }
+        if (sh.count == s_shared_page_count)
+            return nullptr;
+        // The kept block of one page freed last, else a fresh one.
+        void *page = nullptr;
+        for (size_t i = k.count; i-- > 0 && page == nullptr;)
+        {
+            if (k.blocks[i].size == s_huge)
+            {
+                page = k.blocks[i].block;
+                k.bytes -= s_huge;
+                std::move(k.blocks + i + 1, k.blocks + k.count, k.blocks + i);
+                --k.count;
+            }
+        }
+        if (page != nullptr)
+        {
+            sh.pages[sh.count++] = {reinterpret_cast<uintptr_t>(page), run_mask(0, n)};
+            return page;
+        }
+    }
+    // Mapped without the lock; another thread may have added a page
+    // meanwhile, which the next arrays use.
+    void *page = map_block(s_huge);
+    const std::lock_guard<std::mutex> lock(k.mutex);
+    if (sh.count == s_shared_page_count)
+    {
+        keep_locked(k, page, s_huge);
+        return nullptr;
+    }
+    sh.pages[sh.count++] = {reinterpret_cast<uintptr_t>(page), run_mask(0, n)};
+    return page;
+}
+
+// Gives back room taken by take_shared; false when block lies in no shared
+// page (it was a block of its own).
+bool free_shared(void *block, size_t bytes)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t page_at = at & ~(s_huge - 1);
+    KEPT &k = kept();
+    SHARED &sh = shared();
+    const std::lock_guard<std::mutex> lock(k.mutex);
+    for (size_t p = 0; p < sh.count; ++p)
+    {
+        if (sh.pages[p].at != page_at)
+            continue;
+        sh.pages[p].used &= ~run_mask((at - page_at) / s_piece, pieces_of(bytes));
+        if (sh.pages[p].used == 0)
+        {
+            keep_locked(k, reinterpret_cast<void *>(page_at), s_huge);
+            sh.pages[p] = sh.pages[--sh.count];
+        }
+        return true;
+    }
+    return false;
+}
 #endif
 } // namespace
 
@@ -134,6 +276,11 @@ void *ktl_large_allocate(size_t bytes)
 #if defined(__linux__)
     if (s_blocks && bytes >= ktl_large_bytes)
     {
+        if (bytes <= s_huge)
+        {
+            if (void *room = take_shared(bytes))
+                return room;
+        }
         const size_t size = block_size(bytes);
         void *block = take_kept(size);
         return block != nullptr ? block : map_block(size);
@@ -149,25 +296,15 @@ void ktl_large_free(void *block, size_t bytes) noexcept
 #if defined(__linux__)
     if (s_blocks && bytes >= ktl_large_bytes)
     {
+        if (bytes <= s_huge && free_shared(block, bytes))
+            return;
         const size_t size = block_size(bytes);
         if (size <= s_kept_bytes)
         {
             KEPT &k = kept();
             const std::lock_guard<std::mutex> lock(k.mutex);
             // Room is made by giving back the oldest blocks.
-            size_t old = 0;
-            size_t freed = 0;
-            while (old < k.count && (k.count - old == s_kept_count || k.bytes - freed + size > s_kept_bytes))
-            {
-                ::munmap(k.blocks[old].block, k.blocks[old].size);
-                freed += k.blocks[old].size;
-                ++old;
-            }
-            std::move(k.blocks + old, k.blocks + k.count, k.blocks);
-            k.count -= old;
-            k.bytes -= freed;
-            k.blocks[k.count++] = {block, size};
-            k.bytes += size;
+            keep_locked(k, block, size);
             return;
         }
         ::munmap(block, size);

@@ -2,7 +2,10 @@
 // of the large size, and a freed block serves the next array that fits it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 #include <utility>
 
 #include "templatekit/ktl_large_alloc.h"
@@ -43,5 +46,66 @@ TEST(KtlLargeAlloc, AFreedBlockServesTheNextArrayThatFitsIt)
     void *small = ktl_large_allocate(ktl_large_bytes);
     EXPECT_NE(small, block);
     ktl_large_free(small, ktl_large_bytes);
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Arrays of at most a huge page share pages: a few of a few hundred KiB lie
+// in one page, none overlaps another, and room given back (in any order,
+// at a page's end as well) is taken again.
+TEST(KtlLargeAlloc, SmallArraysSharePagesWithoutOverlap)
+{
+    constexpr size_t huge = size_t{2} << 20;
+    const size_t sizes[] = {size_t{300} << 10, ktl_large_bytes, size_t{390} << 10, size_t{781} << 10,
+                            size_t{1171} << 10, huge, size_t{1} << 20, size_t{257} << 10};
+    struct ROOM
+    {
+        unsigned char *at;
+        size_t bytes;
+    };
+    std::vector<ROOM> rooms;
+    const auto fill = [&](size_t r) { std::memset(rooms[r].at, static_cast<int>(r + 1), rooms[r].bytes); };
+    const auto intact = [&](size_t r) {
+        for (size_t b = 0; b < rooms[r].bytes; b += 997)
+        {
+            if (rooms[r].at[b] != static_cast<unsigned char>(r + 1))
+                return false;
+        }
+        return rooms[r].at[rooms[r].bytes - 1] == static_cast<unsigned char>(r + 1);
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        rooms.clear();
+        for (int copy = 0; copy < 3; ++copy)
+        {
+            for (size_t bytes : sizes)
+            {
+                rooms.push_back({static_cast<unsigned char *>(ktl_large_allocate(bytes)), bytes});
+                fill(rooms.size() - 1);
+            }
+        }
+        for (size_t r = 0; r < rooms.size(); ++r)
+            EXPECT_TRUE(intact(r)) << r;
+        // About 18 MiB in 24 arrays: a page each would be 24 pages.
+        std::vector<uintptr_t> pages;
+        for (const ROOM &room : rooms)
+            pages.push_back(reinterpret_cast<uintptr_t>(room.at) / huge);
+        std::sort(pages.begin(), pages.end());
+        EXPECT_LE(std::unique(pages.begin(), pages.end()) - pages.begin(), 16);
+        // Every other one given back, then as many taken again and filled:
+        // the ones kept are untouched.
+        for (size_t r = round % 2; r < rooms.size(); r += 2)
+            ktl_large_free(rooms[r].at, rooms[r].bytes);
+        for (size_t r = round % 2; r < rooms.size(); r += 2)
+        {
+            rooms[r].at = static_cast<unsigned char *>(ktl_large_allocate(rooms[r].bytes));
+            fill(r);
+        }
+        for (size_t r = 0; r < rooms.size(); ++r)
+            EXPECT_TRUE(intact(r)) << r;
+        for (size_t r = rooms.size(); r-- > 0;)
+            ktl_large_free(rooms[r].at, rooms[r].bytes);
+    }
 }
 #endif
