@@ -164,7 +164,9 @@ constexpr size_t TAIL_RUN_LENGTH = 512;
 // Cuts the sections' records into runs, in order, each a share of the
 // records left after it (at most RUN_LENGTH, at least TAIL_RUN_LENGTH): the
 // threads take runs as they come, and joining at different times, they
-// still finish close together, as the last runs taken are short.
+// still finish close together, as the last runs taken are short. runs are
+// as many as cut, those there already (kept from a walk before) made again
+// in place.
 template <typename RUN, typename MAKE>
 void cut_into_shortening_runs(const std::vector<WALKED_SECTION> &sections, std::vector<RUN> &runs,
                               const MAKE &make)
@@ -187,12 +189,17 @@ void cut_into_shortening_runs(const std::vector<WALKED_SECTION> &sections, std::
             }
         }
     };
-    // The runs are made in place: a run may be large to move.
-    size_t count = runs.size();
+    size_t count = 0;
     cut([&count](const WALKED_SECTION &, size_t, size_t) { ++count; });
+    // The runs are made in place: a run may be large to move.
     runs.reserve(count);
-    cut([&runs, &make](const WALKED_SECTION &walked, size_t begin, size_t end) {
-        make(runs.emplace_back(), ASSIGNMENT_RUN{walked.section, begin, end}, walked);
+    while (runs.size() > count)
+        runs.pop_back();
+    while (runs.size() < count)
+        runs.emplace_back();
+    size_t next = 0;
+    cut([&runs, &make, &next](const WALKED_SECTION &walked, size_t begin, size_t end) {
+        make(runs[next++], ASSIGNMENT_RUN{walked.section, begin, end}, walked);
     });
 }
 
@@ -542,6 +549,17 @@ public:
     RUN_TEXTS(RUN_TEXTS &&) = default;
     RUN_TEXTS &operator=(RUN_TEXTS &&) = default;
 
+    // Only the texts it starts with, the room of the others kept.
+    void clear()
+    {
+        m_texts.resize(NONE_ID + 1);
+        m_owned.clear();
+        m_short_values.clear();
+        m_values.clear();
+        m_defaults.clear();
+        m_lasting.clear();
+    }
+
     // The id of the user-friendly form of a value.
     [[gnu::always_inline]] uint32_t friendly_value(std::string_view raw)
     {
@@ -633,6 +651,12 @@ private:
         std::array<ENTRY, KEPT> entries{};
         size_t size = 0;
         size_t last = 0;
+
+        void clear()
+        {
+            size = 0;
+            last = 0;
+        }
 
         template <typename RAW, typename MAKE> uint32_t find(RAW raw, const MAKE &make)
         {
@@ -731,7 +755,7 @@ using NON_DEFAULT_KEYS = std::vector<NON_DEFAULT_KEY, UNSET_ALLOCATOR<NON_DEFAUL
 struct NON_DEFAULT_RUN
 {
     ASSIGNMENT_RUN run;
-    const NON_DEFAULT_PLACE *place;
+    const NON_DEFAULT_PLACE *place = nullptr;
     NAME_TEXT names;
     NON_DEFAULT_ENTRIES entries;
     NON_DEFAULT_KEYS keys;
@@ -739,6 +763,18 @@ struct NON_DEFAULT_RUN
     // the pieces are cut.
     std::vector<uint64_t> sample;
     RUN_TEXTS texts;
+
+    // Empty, its rooms kept for the next report's run in its place.
+    void forget()
+    {
+        run = ASSIGNMENT_RUN{};
+        place = nullptr;
+        names.clear();
+        entries.clear();
+        keys.clear();
+        sample.clear();
+        texts.clear();
+    }
 
     std::string_view name_of(const NON_DEFAULT_KEY &key) const
     {
@@ -759,59 +795,36 @@ struct NON_DEFAULT_RUN
     }
 };
 
-// The runs' names, entries and keys keep their room on the thread from one
-// report to the next: fresh pages for every report would cost a fault each.
-// The rooms are the runs' while they are in use.
-class KEPT_RUN_ROOMS
+// A report's runs, with their rooms (names, entries, keys, sample, texts),
+// are kept on the thread from one report to the next: a tool writing its
+// files again cuts its runs alike, and each run takes back the rooms of
+// the run in its place the last time (its own size, as the runs shorten
+// toward the end) instead of fresh pages and a few allocations a run. The
+// runs are taken from the thread while in use (a report made meanwhile by
+// a task on the thread finds none).
+class KEPT_RUNS
 {
 public:
-    explicit KEPT_RUN_ROOMS(std::vector<NON_DEFAULT_RUN> &runs) : m_runs(runs)
+    KEPT_RUNS() : m_runs(std::move(s_kept)) { s_kept.clear(); }
+    ~KEPT_RUNS()
     {
+        while (m_runs.size() > KEPT)
+            m_runs.pop_back();
         for (NON_DEFAULT_RUN &run : m_runs)
-        {
-            if (s_kept.empty())
-                break;
-            ROOMS &rooms = s_kept.back();
-            run.names.swap(rooms.names);
-            run.entries.swap(rooms.entries);
-            run.keys.swap(rooms.keys);
-            s_kept.pop_back();
-        }
+            run.forget();
+        s_kept = std::move(m_runs);
     }
-    // Kept with the first run's rooms last, taken first: the next report's
-    // runs, cut alike, take back rooms of their own size (the runs shorten
-    // toward the end).
-    ~KEPT_RUN_ROOMS()
-    {
-        const size_t kept = std::min(m_runs.size(), KEPT - std::min(KEPT, s_kept.size()));
-        for (size_t r = kept; r-- > 0;)
-        {
-            NON_DEFAULT_RUN &run = m_runs[r];
-            ROOMS &rooms = s_kept.emplace_back();
-            run.names.clear();
-            run.entries.clear();
-            run.keys.clear();
-            run.names.swap(rooms.names);
-            run.entries.swap(rooms.entries);
-            run.keys.swap(rooms.keys);
-        }
-    }
-    KEPT_RUN_ROOMS(const KEPT_RUN_ROOMS &) = delete;
-    KEPT_RUN_ROOMS &operator=(const KEPT_RUN_ROOMS &) = delete;
+    KEPT_RUNS(const KEPT_RUNS &) = delete;
+    KEPT_RUNS &operator=(const KEPT_RUNS &) = delete;
+    std::vector<NON_DEFAULT_RUN> &runs() { return m_runs; }
 
 private:
-    struct ROOMS
-    {
-        NAME_TEXT names;
-        NON_DEFAULT_ENTRIES entries;
-        NON_DEFAULT_KEYS keys;
-    };
     // The runs of a few hundred thousand settings.
     static constexpr size_t KEPT = 128;
-    std::vector<NON_DEFAULT_RUN> &m_runs;
-    static thread_local std::vector<ROOMS> s_kept;
+    std::vector<NON_DEFAULT_RUN> m_runs;
+    static thread_local std::vector<NON_DEFAULT_RUN> s_kept;
 };
-thread_local std::vector<KEPT_RUN_ROOMS::ROOMS> KEPT_RUN_ROOMS::s_kept;
+thread_local std::vector<NON_DEFAULT_RUN> KEPT_RUNS::s_kept;
 
 // The sections of the revision or of an entity, in the order they are read
 // (each before its children); their places are kept for the runs.
@@ -1402,6 +1415,7 @@ void sort_run(NON_DEFAULT_RUN &run)
     // Taken here, while the keys are in this thread's cache: the thread
     // cutting the pieces reads the samples alone, while the others wait.
     run.sample.clear();
+    run.sample.reserve(run.keys.size() / PIECE_SAMPLE_STEP + 1);
     for (size_t k = PIECE_SAMPLE_STEP / 2; k < run.keys.size(); k += PIECE_SAMPLE_STEP)
         run.sample.push_back(run.keys[k].prefix);
 }
@@ -2010,7 +2024,8 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         const std::string &entity = component->get_name() == top_name ? none : component->get_name();
         walk.add(entity, component->get_name(), nullptr, component->get_sections());
     }
-    std::vector<NON_DEFAULT_RUN> runs;
+    KEPT_RUNS kept;
+    std::vector<NON_DEFAULT_RUN> &runs = kept.runs();
     cut_into_shortening_runs(walk.sections, runs,
                              [](NON_DEFAULT_RUN &run, const ASSIGNMENT_RUN &records, const WALKED_SECTION &walked) {
                                  run.run = records;
@@ -2018,7 +2033,6 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
                              });
     KCU_REQUIRE(runs.size() <= UINT32_MAX, "the runs can be counted");
     const DEV_FAMILY_ENUM family = facade->get_internal_family();
-    const KEPT_RUN_ROOMS rooms(runs);
     const NON_DEFAULT_RUN *first = runs.data();
     decide_and_make_non_default_rows(
         runs,

@@ -275,6 +275,31 @@ TEST(KcuSettingsPanels, UnlistedSettingsAtTheirDefaultAreLeftOut)
     EXPECT_EQ(shown, expected);
 }
 
+// The runs of a report keep their rooms on the thread for the next one:
+// next reports of more or fewer records, meeting the same values in
+// another order, show their own.
+TEST(KcuSettingsPanels, NextReportsShowTheirOwnValues)
+{
+    const std::vector<std::string> values{"alpha", "beta", "gamma-long-value"};
+    for (const size_t count : {6000, 300, 9000, 6000})
+    {
+        SETTINGS_RUN run;
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::string &value = values[(i + count) % values.size()];
+            run.set(static_cast<int>(50000 + i), value);
+            expected.emplace_back(std::to_string(50000 + i), value);
+        }
+        RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+        kcu_create_non_default_global_settings_information(&run.facade, &table);
+        std::vector<std::pair<std::string, std::string>> shown;
+        for (const std::vector<std::string> &row : rows_of(table))
+            shown.emplace_back(row[0], row[1]);
+        EXPECT_EQ(shown, expected) << count;
+    }
+}
+
 // Rows sort by the whole name, bytewise: names that agree in their first
 // bytes, names that begin other names, and one name from two sections, which
 // keep the order they were found in.
