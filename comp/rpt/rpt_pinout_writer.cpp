@@ -162,10 +162,8 @@ struct CELL_VALUES
 
 // Only names holding one of these can match the SDM/HPS expression; the
 // check spares the expression for every other pin.
-inline bool may_be_sdm_or_hps_name(std::string_view name)
+[[gnu::noinline]] bool has_sdm_or_hps_io(std::string_view name)
 {
-    if (name.size() < 6)
-        return false;
     // One look for "_IO", then at the three letters before it.
     for (size_t at = name.find("_IO", 3); at != std::string_view::npos; at = name.find("_IO", at + 1))
     {
@@ -174,6 +172,13 @@ inline bool may_be_sdm_or_hps_name(std::string_view name)
             return true;
     }
     return false;
+}
+
+// Inline: most names are too short to hold one, and are passed without a
+// call.
+[[gnu::always_inline]] inline bool may_be_sdm_or_hps_name(std::string_view name)
+{
+    return name.size() >= 6 && has_sdm_or_hps_io(name);
 }
 
 void append_name_field(std::string &line, std::string_view name, int width)
