@@ -289,6 +289,8 @@ public:
     void added(size_t count) { m_size += count; }
     const char *data() const { return m_data.get(); }
     size_t size() const { return m_size; }
+    // The bytes after the names that room(count) has made writable.
+    size_t room_left() const { return m_capacity - m_size - 8; }
     void clear() { m_size = 0; }
     void swap(NAME_TEXT &other) noexcept
     {
@@ -319,24 +321,14 @@ struct NAME_MADE
     uint64_t prefix;
 };
 
-// Appends the user name of the variable of this type and name (null for
-// none) to names, as ACF_REPORT_VARIABLE::append_user_name does; answers
-// its size and prefix. The prefix is taken from what was written only where
-// it must be: eight bytes read back at once from the smaller stores just
-// made wait until those stores are done, a stall of some twenty cycles a
-// name.
-[[gnu::always_inline]] inline NAME_MADE append_user_name(int type, const char *name, NAME_TEXT &names)
+// The room a number's name may take (its eleven characters at most, eight
+// bytes stored at once).
+constexpr size_t NUMBER_NAME_ROOM = 11;
+
+// Writes the name of a variable named by its number at at, which has
+// NUMBER_NAME_ROOM bytes of room; answers its size and prefix.
+[[gnu::always_inline]] inline NAME_MADE write_number_name(int type, char *at)
 {
-    if (name != nullptr)
-    {
-        const size_t size = std::strlen(name);
-        char *const at = names.room(size);
-        std::memcpy(at, name, size);
-        names.added(size);
-        return NAME_MADE{size, name_prefix(size >= 8 ? name : at, size)};
-    }
-    constexpr size_t DIGITS = 16;
-    char *const at = names.room(DIGITS);
     if (type >= 0 && type < 100000000)
     {
         // Up to eight digits made side by side in one word, the first in
@@ -356,12 +348,32 @@ struct NAME_MADE
         const uint64_t in_order = (tens + 0x3030303030303030) >> (8 * (8 - size));
         const uint64_t prefix = __builtin_bswap64(in_order);
         std::memcpy(at, std::endian::native == std::endian::little ? &in_order : &prefix, sizeof in_order);
-        names.added(size);
         return NAME_MADE{size, prefix};
     }
-    const size_t size = static_cast<size_t>(std::to_chars(at, at + DIGITS, type).ptr - at);
-    names.added(size);
+    const size_t size = static_cast<size_t>(std::to_chars(at, at + NUMBER_NAME_ROOM, type).ptr - at);
     return NAME_MADE{size, name_prefix(at, size)};
+}
+
+// Appends the user name of the variable of this type and name (null for
+// none) to names, as ACF_REPORT_VARIABLE::append_user_name does; answers
+// its size and prefix. The prefix is taken from what was written only where
+// it must be: eight bytes read back at once from the smaller stores just
+// made wait until those stores are done, a stall of some twenty cycles a
+// name.
+[[gnu::always_inline]] inline NAME_MADE append_user_name(int type, const char *name, NAME_TEXT &names)
+{
+    if (name != nullptr)
+    {
+        const size_t size = std::strlen(name);
+        char *const at = names.room(size);
+        std::memcpy(at, name, size);
+        names.added(size);
+        return NAME_MADE{size, name_prefix(size >= 8 ? name : at, size)};
+    }
+    char *const at = names.room(NUMBER_NAME_ROOM);
+    const NAME_MADE made = write_number_name(type, at);
+    names.added(made.size);
+    return made;
 }
 
 int sort_key(int variable, const std::vector<std::string> &row)
@@ -994,6 +1006,21 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         // known, and those at the default.
         uint64_t known = 0;
         uint64_t at_default = 0;
+        // The rows made and the names (where they lie, their size, and
+        // the size they may reach in the room made) held here while the
+        // loop makes rows, written back around a record decided out of line
+        // and whenever the names need more room.
+        uint32_t made = made_rows;
+        size_t names_size = 0;
+        size_t names_limit = 0;
+        char *names = nullptr;
+        const auto take_names = [&run, &names_size, &names_limit, &names] {
+            names_size = run.names.size();
+            names = run.names.room(NUMBER_NAME_ROOM) - names_size;
+            names_limit = names_size + run.names.room_left() - NUMBER_NAME_ROOM;
+        };
+        const auto give_names = [&run, &names_size] { run.names.added(names_size - run.names.size()); };
+        take_names();
         for (; i < end; ++i)
         {
             const HDB_ASSIGNMENT *assignment = run.run.at<NON_DEFAULT_PREFETCH_AHEAD>(i);
@@ -1007,7 +1034,11 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
             const int type = assignment->get_variable();
             if (type < unlisted_from)
             {
+                made_rows = made;
+                give_names();
                 decide(*assignment, type);
+                made = made_rows;
+                take_names();
                 continue;
             }
             if (!unlisted_defaults) [[unlikely]]
@@ -1027,8 +1058,21 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
             {
                 continue;
             }
-            add_row(type, nullptr, setting, includes_family, defaults.second);
+            if (names_size > names_limit) [[unlikely]]
+            {
+                give_names();
+                take_names();
+            }
+            const NAME_MADE name = write_number_name(type, names + names_size);
+            keys[made] = NON_DEFAULT_KEY{name.prefix, run_index, made};
+            entries[made] = NON_DEFAULT_ENTRY{static_cast<uint32_t>(names_size), static_cast<uint32_t>(name.size),
+                                              includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID,
+                                              defaults.second};
+            names_size += name.size;
+            ++made;
         }
+        made_rows = made;
+        give_names();
     }
     for (; i < end; ++i)
     {
