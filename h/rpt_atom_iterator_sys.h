@@ -57,8 +57,10 @@ public:
     RPT_ATOM_ITERATOR() = default;
 
     CDB_ATOM_NODE *operator*() const { return *m_current.it; }
-    RPT_ATOM_ITERATOR &operator++() { return rpt_atom_iterator_advance(*this); }
-    RPT_ATOM_ITERATOR operator++(int) { return rpt_atom_iterator_post_increment(*this); }
+    // Inline in the caller's loop in every library: left to the compiler,
+    // a unit with many walks made it a call with its saved registers.
+    [[gnu::always_inline]] RPT_ATOM_ITERATOR &operator++() { return rpt_atom_iterator_advance(*this); }
+    [[gnu::always_inline]] RPT_ATOM_ITERATOR operator++(int) { return rpt_atom_iterator_post_increment(*this); }
     // Equal when both stand at the same position of the same list.
     bool operator==(const RPT_ATOM_ITERATOR &other) const
     {
@@ -271,11 +273,11 @@ static_assert(ATOMS_AHEAD == 4 * LINK_STEPS);
 // The steps left in its list by which a walk takes each stage of the path
 // into the next list (a list shorter than that takes a stage a step from its
 // start): the next black box's lines, its netlist's lists, the next list's
-// first entries, then its first atoms, a quarter of them a step. The last
-// stage never comes.
-inline constexpr std::ptrdiff_t AHEAD_STAGE_LEFT[] = {4 * LINK_STEPS, 3 * LINK_STEPS, 2 * LINK_STEPS, LINK_STEPS, 3, 2,
-                                                      1, -1};
-static_assert(LINK_STEPS == 4, "the last four stages take a quarter of the first atoms each");
+// first entries, then its first atoms, half of them a stage (a stage's call
+// costs about as much as asking for four atoms). The last stage never comes.
+inline constexpr std::ptrdiff_t AHEAD_STAGE_LEFT[] = {4 * LINK_STEPS, 3 * LINK_STEPS, 2 * LINK_STEPS, LINK_STEPS,
+                                                      LINK_STEPS / 2, -1};
+constexpr uint32_t FIRST_ATOM_STAGES = 2;
 } // namespace rpt_detail
 
 // A stage of the path into the next list (see rpt_atom_iterator_prefetch):
@@ -322,9 +324,10 @@ inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator, std::p
         return;
     }
     default: {
-        // The first atoms, spread over the last steps.
+        // The first atoms, spread over the last stages.
         const auto *first = static_cast<CDB_ATOM_NODE *const *>(iterator.m_ahead_link);
-        constexpr std::ptrdiff_t PER_STEP = ATOMS_AHEAD / LINK_STEPS;
+        constexpr std::ptrdiff_t PER_STEP = ATOMS_AHEAD / FIRST_ATOM_STAGES;
+        static_assert(DONE == 3 + FIRST_ATOM_STAGES);
         const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(stage - 3) * PER_STEP;
         const std::ptrdiff_t to = std::min(iterator.m_ahead_size, from + PER_STEP);
         for (std::ptrdiff_t i = from; i < to; ++i)
@@ -374,9 +377,11 @@ inline void rpt_atom_iterator_settle(RPT_ATOM_ITERATOR &iterator)
 // list, which is shown.
 [[gnu::always_inline]] inline RPT_ATOM_ITERATOR &rpt_atom_iterator_advance(RPT_ATOM_ITERATOR &iterator)
 {
-    // Stepping past the end would leave the list.
-    RPT_ITERATOR_ASSERT(!rpt_atom_iterator_at_end(iterator));
+    // Stepping past the end would leave the list (only the walk's end stands
+    // at its list's end, so the stack is looked at only there).
     RPT_ATOM_ITERATOR::POSITION &at = iterator.m_current;
+    if (at.it == at.end) [[unlikely]]
+        RPT_ITERATOR_ASSERT(!rpt_atom_iterator_at_end(iterator));
     ++at.it;
     rpt_atom_iterator_prefetch(iterator);
     if (iterator.m_traverse == CDB_TRAVERSE::LOCAL)
