@@ -158,15 +158,11 @@ inline constexpr SMALL_USAGE_TABLES k_small_usage;
     const uint32_t used_size = static_cast<uint32_t>(used_text[3]);
     const uint32_t percent_size = static_cast<uint32_t>((*percent_text)[7]);
     const uint32_t usage_size = used_size + 3 + static_cast<uint32_t>(available_text[3]);
-    // The first two lengths are put as one eight-byte value: the row's copy
-    // of them reads eight bytes at once, which two four-byte stores would
-    // not hand on to (the read then waits for both to reach the cache).
-    alignas(8) uint32_t lengths[3];
+    // The lengths go into the row from registers, the first two as one
+    // eight-byte store.
     const uint64_t first_two = static_cast<uint64_t>(name_size) | static_cast<uint64_t>(usage_size) << 32;
-    std::memcpy(lengths, &first_two, sizeof first_two);
-    lengths[2] = percent_size;
     char *at = nullptr;
-    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_texts(lengths, at);
+    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_three_texts(first_two, percent_size, at);
     if (row == nullptr) [[unlikely]]
         return nullptr;
     rdb_detail::copy_text(at, name_text, name_size);

@@ -398,6 +398,24 @@ public:
         texts = row->value_bytes() + COUNT * sizeof(uint32_t);
         return row;
     }
+    // The same for three texts, their lengths passed as values (the first
+    // two as one eight-byte value, the first in its low half): stored into
+    // the row from registers, not staged in the caller's frame and read
+    // back.
+    static RDB_TABLE_ROW *make_for_three_texts(uint64_t first_two, uint32_t third, char *&texts)
+    {
+        const size_t bytes =
+            values_at() + 3 * sizeof(uint32_t) + (first_two & UINT32_MAX) + (first_two >> 32) + size_t{third};
+        if (bytes > rdb_detail::POOL_BYTES_MAX)
+            return nullptr;
+        auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
+        row->m_capacity = 0;
+        row->m_size = 3;
+        std::memcpy(row->value_bytes(), &first_two, sizeof first_two);
+        row->set_value_length(2, third);
+        texts = row->value_bytes() + 3 * sizeof(uint32_t);
+        return row;
+    }
 
     // The flag marking an int cell in the lengths of get_values.
     static constexpr uint32_t VALUE_IS_INT = uint32_t{1} << 31;
@@ -675,21 +693,32 @@ public:
 
     // Appends a heap row and takes it with its elements; the first row is the
     // header. A null row is ignored.
-    void add_row(RDB_TABLE_ROW *row)
+    //
+    // The usual row of a large table is added inline, as one is added per
+    // atom: a new row made from values, no longer than the rows before it,
+    // with room for it in the list. The cells were just made: measuring them
+    // now saves the writer a pass over every cell of the table. A row of
+    // three cells (a name, a usage and its share) is added in the caller's
+    // code itself, some twenty instructions; any other such row by one
+    // direct call; every other row through the library.
+    [[gnu::always_inline]] void add_row(RDB_TABLE_ROW *row)
     {
-        // The usual row of a large table, inline as one is added per atom: a
-        // new row made from values, no longer than the rows before it, with
-        // room for it in the list. The cells were just made: measuring them
-        // now saves the writer a pass over every cell of the table. Only
-        // this path is inline (no growth of the list, no call set up for
-        // it), so that it costs a few dozen instructions a row.
         RDB_TABLE_ROW **const end = m_rows.data() + m_rows.size();
-        if (row != nullptr && end != m_rows.data() + m_rows.capacity() && row->m_size - 1 < m_inline_columns &&
-            row->m_measured == nullptr && row->holds_values_now()) [[likely]]
+        if (row != nullptr && end != m_rows.data() + m_rows.capacity() && row->m_measured == nullptr &&
+            row->holds_values_now()) [[likely]]
         {
-            push_back_in_room(row);
-            take_measured_row(row, row->value_lengths());
-            return;
+            const uint32_t cells = row->m_size;
+            if (cells == 3 && m_inline_columns >= 3) [[likely]]
+            {
+                push_back_in_room(row);
+                take_measured_row_of_three(row);
+                return;
+            }
+            if (cells - 1 < m_inline_columns)
+            {
+                add_measured_row(row);
+                return;
+            }
         }
         add_any_row(row);
     }
@@ -758,30 +787,43 @@ private:
     {
         size_t *const widths = m_widths.data();
         const size_t cells = row->m_size;
-        const auto widen = [](size_t &width, uint32_t length) {
-            const size_t text = length & ~RDB_TABLE_ROW::VALUE_IS_INT;
-            if (text > width)
-                width = text;
-        };
-        if (cells == 3)
-        {
-            // The usual row of a large report (a name, a usage and its share).
-            widen(widths[0], lengths[0]);
-            widen(widths[1], lengths[1]);
-            widen(widths[2], lengths[2]);
-        }
-        else
-        {
-            for (size_t c = 0; c < cells; ++c)
-                widen(widths[c], lengths[c]);
-        }
+        for (size_t c = 0; c < cells; ++c)
+            widen(widths[c], lengths[c]);
+        tie_measured_row(row);
+    }
+    // The same for a row of three cells, its lengths read where the row
+    // keeps them.
+    [[gnu::always_inline]] void take_measured_row_of_three(RDB_TABLE_ROW *row)
+    {
+        size_t *const widths = m_widths.data();
+        const uint32_t *const lengths = row->value_lengths();
+        widen(widths[0], lengths[0]);
+        widen(widths[1], lengths[1]);
+        widen(widths[2], lengths[2]);
+        tie_measured_row(row);
+    }
+    [[gnu::always_inline]] static void widen(size_t &width, uint32_t length)
+    {
+        const size_t text = length & ~RDB_TABLE_ROW::VALUE_IS_INT;
+        if (text > width)
+            width = text;
+    }
+    [[gnu::always_inline]] void tie_measured_row(RDB_TABLE_ROW *row)
+    {
         ++m_value_rows;
         row->m_measured = m_measured;
         ++m_measured->users;
     }
+    // add_row's inline path for a row of other than three cells: one copy
+    // of it in each unit, called directly.
+    [[gnu::noinline]] void add_measured_row(RDB_TABLE_ROW *row)
+    {
+        push_back_in_room(row);
+        take_measured_row(row, row->value_lengths());
+    }
     // push_back with room known to be there: the list's growth is not
     // compiled into the caller.
-    void push_back_in_room(RDB_TABLE_ROW *row)
+    [[gnu::always_inline]] void push_back_in_room(RDB_TABLE_ROW *row)
     {
         if (m_rows.size() == m_rows.capacity())
             __builtin_unreachable();

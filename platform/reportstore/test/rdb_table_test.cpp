@@ -1125,7 +1125,8 @@ TEST(RdbTable, RowsWrittenInPlaceTakeOneBlockOfTheirSizeAndMakeTheirCells)
 {
     // A row of a name and two short texts (36 bytes in all) takes one
     // 64-byte block, one byte more the next size; its cells, made where its
-    // lengths and texts were, read the same texts.
+    // lengths and texts were, read the same texts. Rows are made from an
+    // array of lengths and from three lengths passed as values, in turns.
     struct CASE
     {
         std::vector<std::string> texts;
@@ -1139,12 +1140,14 @@ TEST(RdbTable, RowsWrittenInPlaceTakeOneBlockOfTheirSizeAndMakeTheirCells)
     for (const CASE &c : cases)
     {
         SCOPED_TRACE(c.texts[0]);
-        auto make = [&c] {
+        auto make = [&c](bool as_values) {
             const uint32_t lengths[3] = {static_cast<uint32_t>(c.texts[0].size()),
                                          static_cast<uint32_t>(c.texts[1].size()),
                                          static_cast<uint32_t>(c.texts[2].size())};
             char *at = nullptr;
-            RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_texts(lengths, at);
+            RDB_TABLE_ROW *row =
+                as_values ? RDB_TABLE_ROW::make_for_three_texts(lengths[0] | uint64_t{lengths[1]} << 32, lengths[2], at)
+                          : RDB_TABLE_ROW::make_for_texts(lengths, at);
             for (const std::string &text : c.texts)
             {
                 std::copy(text.begin(), text.end(), at);
@@ -1154,7 +1157,7 @@ TEST(RdbTable, RowsWrittenInPlaceTakeOneBlockOfTheirSizeAndMakeTheirCells)
         };
         std::vector<RDB_TABLE_ROW *> rows;
         for (int i = 0; i < 4; ++i)
-            rows.push_back(make());
+            rows.push_back(make(i % 2 != 0));
         if (rdb_detail::CELL_POOLING)
         {
             // Blocks are cut one after the other (a new chunk may come
@@ -1177,6 +1180,76 @@ TEST(RdbTable, RowsWrittenInPlaceTakeOneBlockOfTheirSizeAndMakeTheirCells)
                 delete cell;
             delete row;
         }
+    }
+}
+
+// Rows made from values added one by one: rows of three cells take the
+// table's shortest path, other rows the others (fewer or more cells than
+// the widths measured so far, an int cell's flag in its length). The table
+// reads and measures as the same rows of cells.
+TEST(RdbTable, RowsOfThreeCellsAndOthersAddedOneByOneMeasureAsRowsOfCells)
+{
+    const std::string pattern = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    auto text = [&](size_t size) { return std::string_view(pattern).substr(0, size); };
+    using ROWS = std::vector<std::vector<RDB_CELL_VALUE>>;
+    const std::vector<std::pair<const char *, ROWS>> tables = {
+        {"three cells under a header of three",
+         {{"Atom", "Inputs used", "Inputs"},
+          {text(26), "3 / 6", "50 %"},
+          {text(5), 1234567, text(1)},
+          {text(2), text(17), -12},
+          {text(40), "", text(33)},
+          {text(1), text(2), text(3)}}},
+        {"three cells among rows of two and four",
+         {{"Name", "Count", "Note", "Extra"},
+          {text(9), 7},
+          {text(30), text(3), text(12)},
+          {text(3), text(4), text(5), text(61)},
+          {text(8), 2147483647, text(2)},
+          {text(1)},
+          {text(2), text(20), text(4)}}},
+        {"three cells while fewer columns are measured",
+         {{"Name", "Count"},
+          {text(4), 1},
+          {text(6), text(7), text(8)},
+          {text(11), text(2), text(19)},
+          {text(3), 99, text(1), text(2), text(44)},
+          {text(14), text(1), text(6)}}},
+    };
+    auto cells_row = [](const std::vector<RDB_CELL_VALUE> &values) {
+        auto *row = new RDB_TABLE_ROW;
+        for (const RDB_CELL_VALUE &value : values)
+        {
+            if (value.is_int())
+                row->push_back(new RDB_TABLE_INT_ELEMENT(value.get_int()));
+            else
+                row->push_back(new RDB_TABLE_STRING_ELEMENT(value.get_text()));
+        }
+        return row;
+    };
+    for (const auto &[what, rows] : tables)
+    {
+        SCOPED_TRACE(what);
+        RDB_TABLE_OBJECT of_values("Rows");
+        RDB_TABLE_OBJECT of_cells("Rows");
+        // Room for every row, so that each row is added the shortest way
+        // its cells allow.
+        of_values.reserve_rows(rows.size());
+        std::vector<size_t> widths;
+        for (const auto &values : rows)
+        {
+            of_values.add_row(rdb_create_value_row(values));
+            RDB_TABLE_ROW *row = cells_row(values);
+            if (row->size() > widths.size())
+                widths.resize(row->size(), 0);
+            for (size_t c = 0; c < row->size(); ++c)
+                widths[c] = std::max(widths[c], (*row)[c]->get_string().size());
+            of_cells.add_row(row);
+        }
+        const std::vector<size_t> *measured = of_values.get_measured_widths();
+        ASSERT_NE(measured, nullptr);
+        EXPECT_EQ(*measured, widths);
+        EXPECT_EQ(rendered_alone(&of_values), rendered_alone(&of_cells));
     }
 }
 
