@@ -276,14 +276,31 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
     size_t count = 0;
     int64_t low = 0;
     int64_t high = 0;
+    // Ports that name atoms of the bound list (numbers below its size) are
+    // counted by atom on the same read, in a table over every number that
+    // is then cut to the atoms' span: the forest is read twice, not three
+    // times. Not where the list is far longer than the port table (a table
+    // that few atoms would fill), nor where an atom lies outside the list.
+    const size_t bound = m_bound_atoms.size();
+    const bool count_first = bound != 0 && bound <= m_ports.size() * 4 + 1024;
+    LARGE_ARRAY<int> counts;
+    if (count_first)
+        counts.assign(bound + 1, 0);
+    bool outside = false;
     // The route elements' ids are spanned on the same read.
     int64_t gid_low = std::numeric_limits<int64_t>::max();
     int64_t gid_high = std::numeric_limits<int64_t>::min();
-    for (int n = 0; n < m_tree.size(); ++n)
+    // Both reads hold the forest's and the port table's bounds in locals.
+    const int node_count = m_tree.size();
+    const TREE::NODE *const forest = node_count != 0 ? &m_tree.node(0) : nullptr;
+    const int port_count = static_cast<int>(m_ports.size());
+    const CDB_RE_PORT_INFO *const ports = m_ports.data();
+    const bool any_deleted = m_tree.deleted_count() != 0;
+    for (int n = 0; n < node_count; ++n)
     {
-        if (!m_tree.is_live(n))
+        if (any_deleted && !m_tree.is_live(n))
             continue;
-        const int v = m_tree.value(n);
+        const int v = forest[n].value;
         if (is_route_element_value(v))
         {
             const int64_t gid = static_cast<uint32_t>(v) & 0x7fffffffu;
@@ -291,12 +308,19 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
             gid_high = std::max(gid_high, gid);
             continue;
         }
-        if (v < 0 || v >= static_cast<int>(m_ports.size()))
+        if (v < 0 || v >= port_count)
             continue;
-        const CDB_RE_PORT_INFO *p = &m_ports[static_cast<size_t>(v)];
+        const CDB_RE_PORT_INFO *p = &ports[v];
         low = count == 0 ? p->atom_id : std::min<int64_t>(low, p->atom_id);
         high = count == 0 ? p->atom_id : std::max<int64_t>(high, p->atom_id);
         ++count;
+        if (count_first)
+        {
+            if (static_cast<size_t>(p->atom_id) < bound)
+                ++counts[static_cast<size_t>(p->atom_id) + 1];
+            else
+                outside = true;
+        }
     }
     if (gid_low <= gid_high)
     {
@@ -314,24 +338,40 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
         // port nodes made); an atom's few terminals are then put in order.
         index.first_atom = low;
         LARGE_ARRAY<int> &atom_start = index.atom_start;
-        atom_start.assign(static_cast<size_t>(high - low + 2), 0);
-        for (int n = 0; n < m_tree.size(); ++n)
+        if (count_first && !outside)
         {
-            if (const CDB_RE_PORT_INFO *p = port_of(n))
-                ++atom_start[static_cast<size_t>(p->atom_id - low + 1)];
+            // The counts of [low, high], after the zero of the number below.
+            std::copy(counts.begin() + low, counts.begin() + high + 2, counts.begin());
+            counts.resize(static_cast<size_t>(high - low + 2));
+            atom_start = std::move(counts);
+        }
+        else
+        {
+            atom_start.assign(static_cast<size_t>(high - low + 2), 0);
+            for (int n = 0; n < m_tree.size(); ++n)
+            {
+                if (const CDB_RE_PORT_INFO *p = port_of(n))
+                    ++atom_start[static_cast<size_t>(p->atom_id - low + 1)];
+            }
         }
         for (size_t a = 1; a < atom_start.size(); ++a)
             atom_start[a] += atom_start[a - 1];
         // Each atom's start moves to its end as its nodes are placed, and
         // back by one atom after.
-        for (int n = 0; n < m_tree.size(); ++n)
+        int *const start = atom_start.data();
+        TERM_KEY *const key_at = keys.data();
+        int *const node_at = nodes.data();
+        for (int n = 0; n < node_count; ++n)
         {
-            if (const CDB_RE_PORT_INFO *p = port_of(n))
-            {
-                const size_t at = static_cast<size_t>(atom_start[static_cast<size_t>(p->atom_id - low)]++);
-                keys[at] = {p->atom_id, p->port_type, p->term_index};
-                nodes[at] = n;
-            }
+            // A route element's value, bit 31 set, and -1 are out of the
+            // port table's range as unsigned.
+            const int v = forest[n].value;
+            if (static_cast<unsigned>(v) >= static_cast<unsigned>(port_count) || (any_deleted && !m_tree.is_live(n)))
+                continue;
+            const CDB_RE_PORT_INFO &p = ports[v];
+            const size_t at = static_cast<size_t>(start[p.atom_id - low]++);
+            key_at[at] = {p.atom_id, p.port_type, p.term_index};
+            node_at[at] = n;
         }
         for (size_t a = atom_start.size() - 1; a > 0; --a)
             atom_start[a] = atom_start[a - 1];

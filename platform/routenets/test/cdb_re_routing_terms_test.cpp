@@ -288,6 +288,72 @@ TEST(CdbReRoutingTerms, TerminalLookupsFindEveryNodeOfATerminalInNodeOrder)
     }
 }
 
+// The port index answers as a look at every live node would, whether its
+// atoms start above number 0, one lies past the bound list or before it
+// (-1), and with deleted port nodes among them.
+TEST(CdbReRoutingTerms, PortIndexAnswersAsAWalkOfEveryNode)
+{
+    CDB_ATOM_NETLIST netlist;
+    for (int k = 0; k < 40; ++k)
+        netlist.add_node("a" + std::to_string(k), CDB_ATOM_TYPE_LUT);
+    struct CASE
+    {
+        int first_atom;
+        int extra_atom; // 0: none
+        bool deleted;
+    };
+    for (const CASE c : {CASE{0, 0, false}, CASE{7, 0, false}, CASE{7, 40, false}, CASE{12, -1, true},
+                         CASE{3, 0, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.first_atom << " " << c.extra_atom << " " << c.deleted);
+        CDB_RE_ROUTING r;
+        r.attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+        const int root = r.tree().add_root(gid(500));
+        int next_gid = 501;
+        for (int atom = c.first_atom; atom < c.first_atom + 20; atom += 1 + atom % 3)
+        {
+            const int wire = r.tree().add_child(root, gid(next_gid++));
+            r.tree().add_child(wire, r.add_term_port(atom, atom % 2, 0));
+            if (atom % 4 == 0)
+                r.tree().add_child(root, r.add_term_port(atom, 0, 1));
+            if (atom % 5 == 0)
+            {
+                const int again = r.tree().add_child(wire, r.add_term_port(atom, atom % 2, 0));
+                if (c.deleted)
+                    r.tree().mark_deleted(again);
+            }
+        }
+        if (c.extra_atom != 0)
+            r.tree().add_child(root, r.add_term_port(c.extra_atom, 0, 0));
+        if (c.deleted)
+            r.tree().mark_deleted(r.tree().add_child(root, gid(9000)));
+        int64_t gid_low = 0;
+        int64_t gid_high = 0;
+        ASSERT_TRUE(r.get_gid_range(gid_low, gid_high));
+        EXPECT_EQ(gid_low, 500);
+        EXPECT_EQ(gid_high, next_gid - 1);
+        for (int number = -2; number < 44; ++number)
+        {
+            for (const auto &[port_type, term_index] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}})
+            {
+                std::vector<int> walked;
+                for (int n = 0; n < r.tree().size(); ++n)
+                {
+                    const int v = r.tree().value(n);
+                    if (!r.tree().is_live(n) || CDB_RE_ROUTING::is_route_element_value(v))
+                        continue;
+                    const CDB_RE_PORT_INFO &p = r.get_port_info()[static_cast<size_t>(v)];
+                    if (p.atom_id == number && p.port_type == port_type && p.term_index == term_index)
+                        walked.push_back(n);
+                }
+                const std::span<const int> found = r.find_port_nodes_of(number, port_type, term_index);
+                EXPECT_EQ(std::vector<int>(found.begin(), found.end()), walked)
+                    << number << " " << port_type << " " << term_index;
+            }
+        }
+    }
+}
+
 TEST(CdbReRoutingTerms, AtomNumbersAreTheBoundListsPositions)
 {
     CDB_ATOM_NETLIST netlist;
