@@ -603,6 +603,8 @@ public:
     }
     // Every text ends in a null character.
     std::string_view operator[](uint32_t id) const { return m_texts[id]; }
+    // The texts by id, in place until more are added.
+    const std::string_view *by_id() const { return m_texts.data(); }
 
 private:
     struct FORM
@@ -792,18 +794,6 @@ struct NON_DEFAULT_RUN
     {
         const NON_DEFAULT_ENTRY &entry = entries[key.entry];
         return std::string_view(names.data() + entry.name_begin, entry.name_size);
-    }
-
-    // The five columns of an entry's row, written at to one by one (an
-    // array made first and copied there is written and read again at once,
-    // in pieces of another size).
-    void row_texts(const NON_DEFAULT_ENTRY &entry, std::string_view *to) const
-    {
-        to[0] = std::string_view(names.data() + entry.name_begin, entry.name_size);
-        to[1] = texts[entry.shown];
-        to[2] = texts[entry.default_column];
-        to[3] = place->entity;
-        to[4] = place->section_id;
     }
 };
 
@@ -1530,8 +1520,29 @@ NON_DEFAULT_PIECES cut_into_pieces(const std::vector<NON_DEFAULT_RUN> &runs)
 // The rows made from the runs' keys, piece by piece.
 struct NON_DEFAULT_ROWS
 {
+    // What a run's rows read, side by side (a run itself is some thousand
+    // bytes, its place's texts behind a pointer).
+    struct RUN_VIEW
+    {
+        const NON_DEFAULT_ENTRY *entries;
+        const char *names;
+        const std::string_view *texts;
+        std::string_view entity;
+        std::string_view section_id;
+    };
+
+    NON_DEFAULT_ROWS(const std::vector<NON_DEFAULT_RUN> &runs, const NON_DEFAULT_PIECES &pieces)
+        : runs(runs), pieces(pieces)
+    {
+        views.reserve(runs.size());
+        for (const NON_DEFAULT_RUN &run : runs)
+            views.push_back(RUN_VIEW{run.entries.data(), run.names.data(), run.texts.by_id(), run.place->entity,
+                                     run.place->section_id});
+    }
+
     const std::vector<NON_DEFAULT_RUN> &runs;
     const NON_DEFAULT_PIECES &pieces;
+    std::vector<RUN_VIEW> views;
 
     size_t size() const { return pieces.keys; }
 
@@ -1566,12 +1577,20 @@ struct NON_DEFAULT_ROWS
                 if (k + PREFETCH_AHEAD < count)
                 {
                     const NON_DEFAULT_KEY &ahead = keys[k + PREFETCH_AHEAD];
-                    prefetch_line(reinterpret_cast<const char *>(&runs[ahead.run].entries[ahead.entry]));
+                    prefetch_line(reinterpret_cast<const char *>(&views[ahead.run].entries[ahead.entry]));
                 }
-                const NON_DEFAULT_RUN &run = runs[keys[k].run];
-                const NON_DEFAULT_ENTRY &entry = run.entries[keys[k].entry];
-                prefetch_line(run.names.data() + entry.name_begin);
-                run.row_texts(entry, texts.data() + (k - first) * COLUMNS);
+                const RUN_VIEW &view = views[keys[k].run];
+                const NON_DEFAULT_ENTRY &entry = view.entries[keys[k].entry];
+                prefetch_line(view.names + entry.name_begin);
+                // The row's five columns, written in place one by one (an
+                // array made first and copied there is written and read
+                // again at once, in pieces of another size).
+                std::string_view *const to = texts.data() + (k - first) * COLUMNS;
+                to[0] = std::string_view(view.names + entry.name_begin, entry.name_size);
+                to[1] = view.texts[entry.shown];
+                to[2] = view.texts[entry.default_column];
+                to[3] = view.entity;
+                to[4] = view.section_id;
             }
             batch.add_text_rows(std::span<const std::string_view>(texts.data(), rows * COLUMNS), COLUMNS);
         }
