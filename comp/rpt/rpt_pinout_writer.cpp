@@ -1209,20 +1209,14 @@ void RPT_PINOUT_WRITER::scan_bonded_pad(int pad_id, PIN_BLOCK &block) const
 
 namespace
 {
-// The text of a pin's sort key: gen_ilexcmp_key's key, the name up to a
-// NUL.
-inline std::string_view sort_key_source(const DEV_PKG_INFO *pkg, int pin)
+// The text a pin's sort key is made of (gen_ilexcmp_key's key is the name
+// up to a NUL, which write_sort_key finds).
+inline const std::string &sort_key_source(const DEV_PKG_INFO *pkg, int pin)
 {
+    static const std::string s_no_name = "Unable to get pin name from dev";
     const DEV_ITEM_SET *items = pkg->get_pin_items(pin);
     const std::string *name = items != nullptr ? items->find_string_data(s_pin_string_name) : nullptr;
-    if (name == nullptr)
-        return "Unable to get pin name from dev";
-    // A name holds no NUL but where it was set from bytes that did.
-    const char *text = name->c_str();
-    size_t size = 0;
-    while (size < name->size() && text[size] != '\0')
-        ++size;
-    return std::string_view(text, size);
+    return name != nullptr ? *name : s_no_name;
 }
 
 } // namespace
@@ -1602,19 +1596,23 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
         if (i + s_items_ahead < samples)
             m_pkg_info->prefetch_pin(sample_pin(i + s_items_ahead), false);
         const int pin = sample_pin(i);
-        const std::string_view name = sort_key_source(m_pkg_info, pin);
+        const std::string &name = sort_key_source(m_pkg_info, pin);
         if (text.size() - used < name.size() + 8)
             text.resize(std::max(2 * text.size(), used + name.size() + 8));
         sample[i] = SORT_ENTRY{0, pin, static_cast<uint32_t>(i)};
         key_at[i] = static_cast<uint32_t>(used);
-        used += write_sort_key(name, text.data() + used, sample[i].prefix);
+        // A string's bytes up to its capacity and its NUL may be read.
+        used += write_sort_key(name, name.capacity() + 1, text.data() + used, sample[i].prefix);
     }
     key_at[samples] = static_cast<uint32_t>(used);
     auto key = [&](const SORT_ENTRY &entry) {
         return std::string_view(text.data() + key_at[entry.record], key_at[entry.record + 1] - key_at[entry.record]);
     };
-    std::sort(sample.begin(), sample.end(),
-              [&](const SORT_ENTRY &a, const SORT_ENTRY &b) { return name_before(a, key(a), b, key(b)); });
+    std::sort(sample.begin(), sample.end(), [&](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return name_before(a, key(a), b, key(b));
+    });
     m_splitters.reserve(runs - 1);
     m_splitter_prefixes.reserve(runs - 1);
     m_splitter_keys.reserve(runs - 1);
@@ -1649,7 +1647,11 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     for (const PIN_BLOCK &block : m_pin_blocks)
         slot.pins.insert(slot.pins.end(), block.by_run.begin() + block.run_begin[run],
                          block.by_run.begin() + block.run_begin[run + 1]);
+    // The keys (far apart in their room) are read only where the prefixes
+    // tie: the compiler read them for every compare before.
     std::sort(slot.pins.begin(), slot.pins.end(), [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
         return name_before(a, keys[static_cast<size_t>(a.pin)], b, keys[static_cast<size_t>(b.pin)]);
     });
     // The lines are written into the text's room in place (see
