@@ -784,6 +784,73 @@ struct CDB_ATOM_STORED_FORM
     }();
     static_assert(k_wire_lut_bit >> 49 != 0 && k_wire_lut_bit >> 56 == 0, "a varint of eight bytes");
 
+    // The few atoms with more than the usual facts: these steps are calls,
+    // so that the read's loop over the atoms keeps its small steps inline.
+    [[gnu::noinline]] static bool read_string_data(READER &r, CDB_ATOM_NODE &n, size_t data)
+    {
+        for (size_t k = 0; k < data; ++k)
+        {
+            int id_of = 0;
+            std::string value;
+            if (!r.int32(id_of) || !r.text(value) || !n.extras().string_data.emplace(id_of, std::move(value)).second)
+                return false;
+        }
+        return true;
+    }
+    [[gnu::noinline]] static bool read_traits(READER &r, CDB_ATOM_NODE &n, size_t traits)
+    {
+        std::map<std::string, std::string> &kept = n.extras().traits;
+        for (size_t k = 0; k < traits; ++k)
+        {
+            std::string key, value;
+            if (!r.text(key) || !r.text(value))
+                return false;
+            kept.emplace_hint(kept.end(), std::move(key), std::move(value));
+        }
+        return kept.size() == traits; // not a trait named twice
+    }
+    // A black box's child, pin names and pairings.
+    [[gnu::noinline]] static bool read_child_ref(READER &r, CDB_ATOM_BLACKBOX &box, size_t index,
+                                                 std::vector<CHILD_REF> &children)
+    {
+        CDB_ATOM_BLACKBOX *bb = &box;
+        CHILD_REF ref{bb, index, 0, {}};
+        uint64_t child = 0;
+        size_t names = 0;
+        if (!r.varint(child) || !r.count(names, 3))
+            return false;
+        ref.child = static_cast<size_t>(std::min<uint64_t>(child, std::numeric_limits<size_t>::max()));
+        for (size_t k = 0; k < names; ++k)
+        {
+            uint8_t input = 0;
+            uint64_t pin = 0;
+            std::string pin_name;
+            if (!r.byte(input) || input > 1 || !r.varint(pin) || pin > static_cast<uint64_t>(INT32_MAX) ||
+                !r.text(pin_name) ||
+                !bb->m_pin_names.emplace(std::make_pair(input != 0, static_cast<int>(pin)), pin_name).second)
+                return false;
+        }
+        size_t pairs = 0;
+        if (!r.count(pairs, 3))
+            return false;
+        ref.pairings.reserve(pairs);
+        for (size_t k = 0; k < pairs; ++k)
+        {
+            uint8_t input = 0;
+            uint64_t pin = 0, port = 0;
+            if (!r.byte(input) || input > 1 || !r.varint(pin) || !r.varint(port) ||
+                pin > static_cast<uint64_t>(INT32_MAX) || port > 0xffffffffu)
+                return false;
+            const bool has_pin = input != 0 ? bb->get_input_term(static_cast<int>(pin)) != nullptr
+                                            : bb->get_output_term(static_cast<int>(pin)) != nullptr;
+            if (!has_pin)
+                return false; // a pairing of a pin the black box lacks
+            ref.pairings.push_back({input != 0, static_cast<int>(pin), static_cast<uint32_t>(port)});
+        }
+        children.push_back(std::move(ref));
+        return true;
+    }
+
     // owner is the netlist the atoms will belong to: the read one, or for
     // the stored netlist itself the target that takes them once all is read.
     static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
@@ -870,31 +937,11 @@ struct CDB_ATOM_STORED_FORM
                     return false;
             }
             size_t data = 0;
-            if (!r.count(data, 2))
+            if (!r.count(data, 2) || (data != 0 && !read_string_data(r, n, data)))
                 return false;
-            for (size_t k = 0; k < data; ++k)
-            {
-                int id_of = 0;
-                std::string value;
-                if (!r.int32(id_of) || !r.text(value) || !n.extras().string_data.emplace(id_of, std::move(value)).second)
-                    return false;
-            }
             size_t traits = 0;
-            if (!r.count(traits, 2))
+            if (!r.count(traits, 2) || (traits != 0 && !read_traits(r, n, traits)))
                 return false;
-            if (traits != 0)
-            {
-                std::map<std::string, std::string> &read_traits = n.extras().traits;
-                for (size_t k = 0; k < traits; ++k)
-                {
-                    std::string key, value;
-                    if (!r.text(key) || !r.text(value))
-                        return false;
-                    read_traits.emplace_hint(read_traits.end(), std::move(key), std::move(value));
-                }
-                if (read_traits.size() != traits)
-                    return false; // a trait named twice
-            }
             const bool terms_read =
                 read_slots(r, nl, n, n.m_iterms,
                            [](CDB_ATOM_ITERM &t, uint8_t state, int) {
@@ -943,43 +990,8 @@ struct CDB_ATOM_STORED_FORM
                 });
             if (!terms_read)
                 return false;
-            if (CDB_ATOM_BLACKBOX *bb = blackbox_of(n))
-            {
-                CHILD_REF ref{bb, index, 0, {}};
-                uint64_t child = 0;
-                size_t names = 0;
-                if (!r.varint(child) || !r.count(names, 3))
-                    return false;
-                ref.child = static_cast<size_t>(std::min<uint64_t>(child, std::numeric_limits<size_t>::max()));
-                for (size_t k = 0; k < names; ++k)
-                {
-                    uint8_t input = 0;
-                    uint64_t pin = 0;
-                    std::string pin_name;
-                    if (!r.byte(input) || input > 1 || !r.varint(pin) || pin > static_cast<uint64_t>(INT32_MAX) ||
-                        !r.text(pin_name) ||
-                        !bb->m_pin_names.emplace(std::make_pair(input != 0, static_cast<int>(pin)), pin_name).second)
-                        return false;
-                }
-                size_t pairs = 0;
-                if (!r.count(pairs, 3))
-                    return false;
-                ref.pairings.reserve(pairs);
-                for (size_t k = 0; k < pairs; ++k)
-                {
-                    uint8_t input = 0;
-                    uint64_t pin = 0, port = 0;
-                    if (!r.byte(input) || input > 1 || !r.varint(pin) || !r.varint(port) ||
-                        pin > static_cast<uint64_t>(INT32_MAX) || port > 0xffffffffu)
-                        return false;
-                    const bool has_pin = input != 0 ? bb->get_input_term(static_cast<int>(pin)) != nullptr
-                                                    : bb->get_output_term(static_cast<int>(pin)) != nullptr;
-                    if (!has_pin)
-                        return false; // a pairing of a pin the black box lacks
-                    ref.pairings.push_back({input != 0, static_cast<int>(pin), static_cast<uint32_t>(port)});
-                }
-                children.push_back(std::move(ref));
-            }
+            if (CDB_ATOM_BLACKBOX *bb = blackbox_of(n); bb != nullptr && !read_child_ref(r, *bb, index, children))
+                return false;
         }
         size_t dups = 0;
         if (!r.count(dups, 2))
