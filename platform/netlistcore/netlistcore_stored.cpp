@@ -613,55 +613,123 @@ struct CDB_ATOM_STORED_FORM
     class PENDING_LOADS
     {
     public:
-        // The first waiting load of each atom by its position. The list is
-        // the thread's, kept from one read to the next (the pages of a fresh
-        // one cost a fault each, a hundred for a 50,000-atom netlist); a
-        // read nested in another on the same thread takes one of its own.
-        explicit PENDING_LOADS(size_t atoms) : m_kept(!t_list_taken), m_first(m_kept ? thread_list() : m_own)
+        // The first waiting load of each atom. An atom less than k_near
+        // places ahead of the one read (most loads: a netlist is stored
+        // much in fan-out order) has it in the thread's ring by its place,
+        // which stays in cache and needs no page of its own. An atom further
+        // ahead has it in a list by position, made at the read's first
+        // such load: the thread's, kept from one read to the next (the
+        // pages of a fresh one cost a fault each); a read nested in another
+        // on the same thread takes one of its own. The rare steps are
+        // calls, so that the read's loop keeps its small steps inline.
+        explicit PENDING_LOADS(size_t atoms) : m_atoms(atoms)
         {
-            t_list_taken = true;
-            if (atoms > m_first.capacity())
+            RING &ring = thread_ring();
+            if (!ring.taken)
             {
-                m_first.clear();
-                m_first.reserve(atoms);
-                populate(m_first.data(), atoms * sizeof(uint32_t));
+                ring.taken = true;
+                m_ring = &ring;
+                m_near = ring.first;
+                m_mask = k_near - 1;
+                std::fill_n(m_near, k_near, k_no_load);
             }
-            m_first.assign(atoms, k_no_load);
         }
         ~PENDING_LOADS()
         {
-            if (!m_kept)
-                return;
-            if (m_first.capacity() > k_most_kept)
-                FIRST_LIST().swap(m_first);
-            t_list_taken = false;
+            if (m_ring != nullptr)
+                m_ring->taken = false;
+            if (m_far != nullptr)
+                end_far();
         }
         PENDING_LOADS(const PENDING_LOADS &) = delete;
         PENDING_LOADS &operator=(const PENDING_LOADS &) = delete;
 
-        // False when the loads waiting at once outgrow their numbering.
+        // A load waiting for an atom after the one linked last. False when
+        // the loads waiting at once outgrow their numbering.
         bool wait(size_t atom, CDB_ATOM_OTERM *source, uint32_t slot, uint32_t iterm)
         {
+            uint32_t &first = atom - m_read <= m_mask ? m_near[atom & m_mask] : far_first(atom);
             uint32_t at = m_free;
             if (at != k_no_load)
             {
                 m_free = m_loads[at].next;
-                m_loads[at] = {source, slot, iterm, m_first[atom]};
+                m_loads[at] = {source, slot, iterm, first};
             }
             else
             {
                 if (m_loads.size() >= k_no_load)
                     return false;
                 at = static_cast<uint32_t>(m_loads.size());
-                m_loads.push_back({source, slot, iterm, m_first[atom]});
+                m_loads.push_back({source, slot, iterm, first});
             }
-            m_first[atom] = at;
+            first = at;
             return true;
         }
-        // Links the loads that wait for the atom just read.
+        // Links the loads that wait for the atom just read (atoms are
+        // linked in order, each once).
         bool link(size_t atom, CDB_ATOM_NODE &node)
         {
-            uint32_t at = m_first[atom];
+            m_read = atom;
+            uint32_t &near = m_near[atom & m_mask];
+            uint32_t at = near;
+            near = k_no_load; // the place is the next ring round's
+            while (at != k_no_load)
+            {
+                PENDING_LOAD &p = m_loads[at];
+                if (!link_load(node, p.iterm, *p.source, p.slot))
+                    return false;
+                const uint32_t next = p.next;
+                p.next = m_free;
+                m_free = at;
+                at = next;
+            }
+            return m_far == nullptr || link_far(atom, node);
+        }
+
+    private:
+        using FIRST_LIST = std::vector<uint32_t>;
+        static constexpr size_t k_near = 4096;
+        // A list for more atoms than this is given back after its read.
+        static constexpr size_t k_most_kept = size_t{4} << 20;
+        static FIRST_LIST &thread_list()
+        {
+            thread_local FIRST_LIST list;
+            return list;
+        }
+        static inline thread_local bool t_list_taken = false;
+        struct RING
+        {
+            uint32_t first[k_near];
+            bool taken;
+        };
+        static RING &thread_ring()
+        {
+            // From the heap: a library loaded at run time has little room
+            // for thread-local data of its own.
+            thread_local std::unique_ptr<RING> ring;
+            if (!ring)
+                ring = std::make_unique<RING>();
+            return *ring;
+        }
+        [[gnu::noinline]] uint32_t &far_first(size_t atom)
+        {
+            if (m_far == nullptr)
+            {
+                m_far = t_list_taken ? &m_own : &thread_list();
+                t_list_taken = true;
+                if (m_atoms > m_far->capacity())
+                {
+                    m_far->clear();
+                    m_far->reserve(m_atoms);
+                    populate(m_far->data(), m_atoms * sizeof(uint32_t));
+                }
+                m_far->assign(m_atoms, k_no_load);
+            }
+            return (*m_far)[atom];
+        }
+        [[gnu::noinline]] bool link_far(size_t atom, CDB_ATOM_NODE &node)
+        {
+            uint32_t at = (*m_far)[atom];
             while (at != k_no_load)
             {
                 PENDING_LOAD &p = m_loads[at];
@@ -674,20 +742,26 @@ struct CDB_ATOM_STORED_FORM
             }
             return true;
         }
-
-    private:
-        using FIRST_LIST = std::vector<uint32_t>;
-        // A list for more atoms than this is given back after its read.
-        static constexpr size_t k_most_kept = size_t{4} << 20;
-        static FIRST_LIST &thread_list()
+        [[gnu::noinline]] void end_far()
         {
-            thread_local FIRST_LIST list;
-            return list;
+            if (m_far != &thread_list())
+                return;
+            if (m_far->capacity() > k_most_kept)
+                FIRST_LIST().swap(*m_far);
+            t_list_taken = false;
         }
-        static inline thread_local bool t_list_taken = false;
-        const bool m_kept; // m_first is the thread's list
+        const size_t m_atoms;
+        size_t m_read = 0; // the atom linked last
+        // The thread's ring (not in the read's frame: a large frame keeps
+        // the compiler from inlining the read's steps); a read nested in
+        // another on the same thread has every load in the list by
+        // position, its ring one place that stays empty.
+        RING *m_ring = nullptr;
+        uint32_t m_empty = k_no_load;
+        uint32_t *m_near = &m_empty;
+        size_t m_mask = 0;
+        FIRST_LIST *m_far = nullptr; // the thread's list or m_own, once needed
         FIRST_LIST m_own;
-        FIRST_LIST &m_first;
         std::vector<PENDING_LOAD> m_loads;
         uint32_t m_free = k_no_load;
     };
