@@ -260,7 +260,8 @@ bool is_crossing(const CDB_ATOM_NODE *atom)
 
 // The terminal beyond a crossing load, or null. Only a crossing's terminal
 // has an equivalent, so the load's atom is read only when it has one.
-const CDB_ATOM_OTERM *beyond_of(const CDB_ATOM_ITERM *load)
+// Inline in the walks over the loads, which ask it of every load.
+[[gnu::always_inline]] inline const CDB_ATOM_OTERM *beyond_of(const CDB_ATOM_ITERM *load)
 {
     const CDB_ATOM_OTERM *beyond = cdb_hier_get_equivalent_oterm(load);
     return beyond != nullptr && is_crossing(load->get_atom()) ? beyond : nullptr;
