@@ -410,50 +410,71 @@ private:
     {
         std::string scratch;
         const RDB_TABLE_OBJECT::CONST_ITERATOR rows = table->begin();
-        const size_t *const column_list = columns.data();
-        const size_t *const width_list = widths.data();
-        const size_t *const start_list = starts.data();
-        const size_t shown = columns.size();
-        // In the frame, so that the copies into the lines leave them in
-        // registers.
-        std::array<size_t, SHOWN> held_widths{};
-        std::array<size_t, SHOWN> held_starts{};
-        if constexpr (SHOWN != 0)
+        // The header row, with the rule under it, before the loop.
+        if (begin == 0 && end > 0 && header)
         {
-            std::copy(width_list, width_list + SHOWN, held_widths.begin());
-            std::copy(start_list, start_list + SHOWN, held_starts.begin());
+            fill_row(p, *rows[0], columns.data(), widths.data(), starts.data(), columns.size(), all_shown, scratch);
+            p += line + rule.size();
+            ++begin;
         }
-        for (size_t r = begin; r < end; ++r)
+        if constexpr (SHOWN == 0)
         {
-            // The rows lie where they were made: the one a few ahead is
-            // asked for early.
-            if (r + ROW_AHEAD < end)
+            for (size_t r = begin; r < end; ++r, p += line)
             {
-                const char *ahead = reinterpret_cast<const char *>(rows[static_cast<std::ptrdiff_t>(r + ROW_AHEAD)]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + 64);
+                prefetch_row(rows, r, end);
+                fill_row(p, *rows[static_cast<std::ptrdiff_t>(r)], columns.data(), widths.data(), starts.data(),
+                         columns.size(), all_shown, scratch);
             }
-            const RDB_TABLE_ROW &row = *rows[static_cast<std::ptrdiff_t>(r)];
-            const uint32_t *lengths = nullptr;
-            const char *texts = nullptr;
-            if (SHOWN != 0 && row.size() == SHOWN && row.get_values(lengths, texts))
+        }
+        else
+        {
+            // Runs of rows made from values with SHOWN cells, filled by a
+            // loop without a call of its own; any other row by a call
+            // between runs.
+            std::array<size_t, SHOWN> held_widths{};
+            std::array<size_t, SHOWN> held_starts{};
+            std::copy(widths.begin(), widths.begin() + SHOWN, held_widths.begin());
+            std::copy(starts.begin(), starts.begin() + SHOWN, held_starts.begin());
+            const size_t step = line;
+            size_t r = begin;
+            while (r < end)
             {
-                // The shown columns are the first ones, in order.
-#pragma GCC unroll 8
-                for (size_t c = 0; c < SHOWN; ++c)
+                for (; r < end; ++r, p += step)
                 {
-                    const size_t length = lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
-                    copy_text(p + held_starts[c], texts, std::min(length, held_widths[c]));
-                    texts += length;
+                    prefetch_row(rows, r, end);
+                    const RDB_TABLE_ROW &row = *rows[static_cast<std::ptrdiff_t>(r)];
+                    const uint32_t *lengths = nullptr;
+                    const char *texts = nullptr;
+                    if (row.size() != SHOWN || !row.get_values(lengths, texts)) [[unlikely]]
+                        break;
+#pragma GCC unroll 8
+                    for (size_t c = 0; c < SHOWN; ++c)
+                    {
+                        const size_t length = lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
+                        copy_text(p + held_starts[c], texts, std::min(length, held_widths[c]));
+                        texts += length;
+                    }
                 }
+                if (r == end)
+                    break;
+                fill_row(p, *rows[static_cast<std::ptrdiff_t>(r)], columns.data(), widths.data(), starts.data(),
+                         columns.size(), all_shown, scratch);
+                ++r;
+                p += step;
             }
-            else
-            {
-                fill_row(p, row, column_list, width_list, start_list, shown, all_shown, scratch);
-            }
-            p += line;
-            if (r == 0 && header)
-                p += rule.size();
+        }
+    }
+
+    // The rows lie where they were made: the one a few ahead is asked for
+    // early (inline: a function of hints alone, left out of line, would be
+    // taken for one without effects and its calls dropped).
+    [[gnu::always_inline]] static void prefetch_row(RDB_TABLE_OBJECT::CONST_ITERATOR rows, size_t r, size_t end)
+    {
+        if (r + ROW_AHEAD < end)
+        {
+            const char *ahead = reinterpret_cast<const char *>(rows[static_cast<std::ptrdiff_t>(r + ROW_AHEAD)]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
         }
     }
 };
