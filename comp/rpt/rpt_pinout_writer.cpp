@@ -247,10 +247,10 @@ bool write_parts(int fd, std::vector<iovec> &parts)
 
 // The pieces to the file in one call (a call a piece costs the file system
 // its fixed work, and a page split between two calls, for every piece).
-bool write_pieces(int fd, const std::vector<std::string> &pieces, std::vector<iovec> &parts)
+bool write_pieces(int fd, const std::vector<RPT_PINOUT_TEXT> &pieces, std::vector<iovec> &parts)
 {
     parts.clear();
-    for (const std::string &piece : pieces)
+    for (const RPT_PINOUT_TEXT &piece : pieces)
         parts.push_back({const_cast<char *>(piece.data()), piece.size()});
     return write_parts(fd, parts);
 }
@@ -284,7 +284,7 @@ public:
     }
     // Takes the pieces to write (of bytes in all), leaving pieces empty;
     // spare gets the room of pieces written before.
-    void hand_over(std::vector<std::string> &pieces, size_t bytes, std::vector<std::string> &spare)
+    void hand_over(std::vector<RPT_PINOUT_TEXT> &pieces, size_t bytes, std::vector<RPT_PINOUT_TEXT> &spare)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending_bytes += bytes;
@@ -292,7 +292,7 @@ public:
             std::swap(m_pending, pieces);
         else
         {
-            for (std::string &piece : pieces)
+            for (RPT_PINOUT_TEXT &piece : pieces)
                 m_pending.push_back(std::move(piece));
             pieces.clear();
         }
@@ -306,7 +306,7 @@ public:
     // the next file.
     bool finish()
     {
-        std::vector<std::string> rest;
+        std::vector<RPT_PINOUT_TEXT> rest;
         int fd = -1;
         bool written = true;
         {
@@ -344,7 +344,7 @@ private:
     }
     void loop()
     {
-        std::vector<std::string> taken;
+        std::vector<RPT_PINOUT_TEXT> taken;
         std::vector<iovec> parts;
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;)
@@ -358,12 +358,12 @@ private:
             const int fd = m_fd;
             lock.unlock();
             const bool written = write_pieces(fd, taken, parts);
-            for (std::string &piece : taken)
+            for (RPT_PINOUT_TEXT &piece : taken)
                 piece.clear();
             lock.lock();
             m_writing = false;
             m_failed = m_failed || !written;
-            for (std::string &piece : taken)
+            for (RPT_PINOUT_TEXT &piece : taken)
                 m_spare.push_back(std::move(piece));
             taken.clear();
             if (m_finishing)
@@ -383,8 +383,8 @@ private:
     int m_fd = -1;
     bool m_failed = false;
     // Pieces to write, in order; pieces written, whose room is used again.
-    std::vector<std::string> m_pending;
-    std::vector<std::string> m_spare;
+    std::vector<RPT_PINOUT_TEXT> m_pending;
+    std::vector<RPT_PINOUT_TEXT> m_spare;
     size_t m_pending_bytes = 0;
     bool m_waiting = false;
     bool m_writing = false;
@@ -406,7 +406,7 @@ public:
     // Takes the text to write, leaving text empty (with room, maybe). The
     // thread is handed the pieces a few at a time, not each (each hand-over
     // takes its lock).
-    void write(std::string &text)
+    void write(RPT_PINOUT_TEXT &text)
     {
         if (text.empty())
             return;
@@ -420,7 +420,7 @@ public:
         }
         m_batch_bytes += text.size();
         m_batch.push_back(std::move(text));
-        text = std::string();
+        text = RPT_PINOUT_TEXT();
         if (!m_spare.empty())
         {
             std::swap(text, m_spare.back());
@@ -431,6 +431,15 @@ public:
             m_kept->hand_over(m_batch, m_batch_bytes, m_spare);
             m_batch_bytes = 0;
         }
+    }
+    // The same for a text made as a string (the file's head): copied once.
+    void write(std::string &text)
+    {
+        if (text.empty())
+            return;
+        RPT_PINOUT_TEXT piece(text.begin(), text.end());
+        text.clear();
+        write(piece);
     }
     // Returns once every piece is written; the stream is the caller's again.
     void finish()
@@ -460,9 +469,9 @@ private:
     bool m_started = false;
     KEPT_FILE_THREAD *m_kept = nullptr;
     // Pieces not yet handed over, and room of pieces written.
-    std::vector<std::string> m_batch;
+    std::vector<RPT_PINOUT_TEXT> m_batch;
     size_t m_batch_bytes = 0;
-    std::vector<std::string> m_spare;
+    std::vector<RPT_PINOUT_TEXT> m_spare;
 };
 
 bool rpt_pinout_is_left_side(const std::string &type_name)
@@ -1655,7 +1664,8 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
         return name_before(a, keys[static_cast<size_t>(a.pin)], b, keys[static_cast<size_t>(b.pin)]);
     });
     // The lines are written into the text's room in place (see
-    // put_run_row): it is sized up front and cut to the lines at the end.
+    // put_run_row): it is sized up front (not cleared) and cut to the lines
+    // at the end.
     slot.text_used = 0;
     if (m_to_file)
         slot.text.resize(slot.pins.size() * 128);
@@ -2033,13 +2043,13 @@ void RPT_PINOUT_WRITER::grow_line_room(EMIT_SLOT &slot, size_t bytes)
 
 void RPT_PINOUT_WRITER::put_other_run_line(EMIT_SLOT &slot, std::string_view (&values)[9]) const
 {
-    std::string &out = slot.text;
-    out.resize(slot.text_used);
+    std::string line;
     if (may_be_sdm_or_hps_name(values[0]))
-        append_sdm_line(out, values);
+        append_sdm_line(line, values);
     else
-        append_line(out, values);
-    slot.text_used = out.size();
+        append_line(line, values);
+    std::memcpy(line_room(slot, line.size()), line.data(), line.size());
+    slot.text_used += line.size();
 }
 
 // The cells are read from the row once, into the table's order; the line's

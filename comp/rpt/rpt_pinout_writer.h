@@ -41,6 +41,28 @@ RPT_API bool rpt_iterm_is_connected(const CDB_ATOM_ITERM *iterm);
 RPT_API bool rpt_pinout_is_left_side(const std::string &type_name);
 RPT_API bool rpt_pinout_is_right_side(const std::string &type_name);
 
+// Room for texts that is not cleared as it grows: each byte is written
+// before it is read.
+template <typename T> struct RPT_UNCLEARED : std::allocator<T>
+{
+    template <typename U> struct rebind
+    {
+        using other = RPT_UNCLEARED<U>;
+    };
+    RPT_UNCLEARED() = default;
+    template <typename U> RPT_UNCLEARED(const RPT_UNCLEARED<U> &) {}
+    template <typename U, typename... ARGS> void construct(U *at, ARGS &&...args)
+    {
+        if constexpr (sizeof...(ARGS) == 0)
+            ::new (static_cast<void *>(at)) U;
+        else
+            ::new (static_cast<void *>(at)) U(std::forward<ARGS>(args)...);
+    }
+};
+// A piece of the pin-out file's text (a run's lines): its room is not
+// cleared when it is sized before the lines are written into it.
+using RPT_PINOUT_TEXT = std::vector<char, RPT_UNCLEARED<char>>;
+
 class RPT_API RPT_PINOUT_WRITER
 {
 public:
@@ -395,24 +417,7 @@ private:
     // The splitters' prefixes alone, searched first.
     std::vector<uint64_t> m_splitter_prefixes;
     void choose_splitters(size_t pin_count);
-    // Room for texts that is not cleared as it grows: each byte is written
-    // before it is read.
-    template <typename T> struct UNCLEARED : std::allocator<T>
-    {
-        template <typename U> struct rebind
-        {
-            using other = UNCLEARED<U>;
-        };
-        UNCLEARED() = default;
-        template <typename U> UNCLEARED(const UNCLEARED<U> &) {}
-        template <typename U, typename... ARGS> void construct(U *at, ARGS &&...args)
-        {
-            if constexpr (sizeof...(ARGS) == 0)
-                ::new (static_cast<void *>(at)) U;
-            else
-                ::new (static_cast<void *>(at)) U(std::forward<ARGS>(args)...);
-        }
-    };
+    template <typename T> using UNCLEARED = RPT_UNCLEARED<T>;
     // What the first pass finds in one block of pins.
     struct PIN_BLOCK
     {
@@ -467,8 +472,9 @@ private:
         std::vector<SORT_ENTRY> pins;
         // The run's lines: while the run is given out, the first text_used
         // bytes of text (the rest room that lines are written into in place,
-        // without a call a line); text alone once it is done.
-        std::string text;
+        // without a call a line, and not cleared first); text alone once it
+        // is done.
+        RPT_PINOUT_TEXT text;
         size_t text_used = 0;
         std::optional<RDB_VALUE_ROW_BATCH> rows;
         std::vector<PIN_EVENT> events;
