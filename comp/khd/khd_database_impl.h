@@ -157,7 +157,8 @@ public:
     };
     // Lists the state's stored model headers into out.
     void list_read_models(const KDB_BASIC_STATE &state, READ_NETLIST &out) const;
-    static void gather_read_netlist(const CDB_ATOM_NETLIST &netlist, READ_NETLIST &out);
+    // Takes the netlist's read summary when it has one (a netlist just read).
+    static void gather_read_netlist(CDB_ATOM_NETLIST &netlist, READ_NETLIST &out);
     // The gathered facts of the next netlist processed; null when none were.
     const READ_NETLIST *m_read_netlist = nullptr;
     // listed: the state's model headers when the read listed them, else null.

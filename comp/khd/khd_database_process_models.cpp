@@ -655,11 +655,24 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
     return remap;
 }
 
-void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(const CDB_ATOM_NETLIST &netlist, READ_NETLIST &out)
+void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(CDB_ATOM_NETLIST &netlist, READ_NETLIST &out)
 {
     out.netlist = &netlist;
     const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
     out.atoms = atoms.size();
+    // A netlist just read summarizes its atoms itself (each its netlist's,
+    // numbered in order from its first id, none with an instance name yet):
+    // its name marks are taken over, without a walk of the atoms.
+    CDB_ATOM_NETLIST::READ_SUMMARY summary = netlist.take_read_summary();
+    static_assert(CDB_ATOM_NETLIST::READ_SUMMARY::k_long_name == READ_NETLIST::k_long_name);
+    if (!atoms.empty() && summary.name_marks.size() == atoms.size())
+    {
+        out.unbound = std::move(summary.name_marks);
+        out.unbound_count = atoms.size();
+        out.sane = true;
+        out.first_id = summary.first_id;
+        return;
+    }
     // A byte an atom (the list of positions and lengths it replaced took
     // eight, fresh memory on a first load).
     out.unbound.assign(atoms.size(), 0);

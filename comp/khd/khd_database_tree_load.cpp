@@ -301,7 +301,7 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
             if (i < first)
             {
                 deferred->model = kdb_read_left_out_model(*m_kdb_service, deferred->stored, deferred->error);
-                const auto *model = kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(deferred->model.get());
+                auto *model = kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(deferred->model.get());
                 if (model != nullptr && model->get_netlist() != nullptr)
                 {
                     gather_read_netlist(*model->get_netlist(), deferred->netlist);
