@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -304,6 +305,76 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
     return result;
 }
 
+size_t KHD_DATABASE_UTILS::IMPL::pool_threads()
+{
+    return std::min<size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+                            static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
+}
+
+struct KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::STATE
+{
+    HANDOVER_TASK_GROUP group;
+    std::mutex mutex;
+    std::condition_variable released_signal;
+    bool released = false;
+    size_t held = 0;
+    const std::thread::id maker = std::this_thread::get_id();
+};
+
+KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::EARLY_THREADS(size_t count, std::chrono::milliseconds longest)
+    : m_state(std::make_unique<STATE>())
+{
+    STATE &state = *m_state;
+    std::vector<tbb::task_handle> tasks;
+    tasks.reserve(count);
+    for (size_t t = 0; t < count; ++t)
+        tasks.push_back(state.group.defer([&state, longest] {
+            const RELEASE_AT_END end{task_handover_point()};
+            handover_acquire(end.point);
+            if (std::this_thread::get_id() == state.maker)
+                return;
+            std::unique_lock<std::mutex> lock(state.mutex);
+            if (state.released)
+                return;
+            ++state.held;
+            state.released_signal.wait_for(lock, longest, [&state] { return state.released; });
+        }));
+    handover_release(state.group.handover_point());
+    for (tbb::task_handle &task : tasks)
+        state.group.run(std::move(task));
+}
+
+KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::~EARLY_THREADS()
+{
+    release();
+    m_state->group.wait();
+    handover_acquire(m_state->group.handover_point());
+}
+
+void KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::release()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->released)
+            return;
+        m_state->released = true;
+    }
+    m_state->released_signal.notify_all();
+}
+
+size_t KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::held() const
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->held;
+}
+
+void KHD_DATABASE_UTILS::IMPL::release_early_threads()
+{
+    if (m_early_threads != nullptr)
+        m_early_threads->release();
+    m_early_threads = nullptr;
+}
+
 void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(size_t)> &work)
 {
     if (count == 0)
@@ -414,10 +485,7 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
     };
     // Helpers only where the processor pool has threads for them: this
     // thread claims whatever they have not.
-    const size_t threads = std::min<size_t>(
-        tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
-        static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
-    const size_t helpers = std::min(count, threads) - 1;
+    const size_t helpers = std::min(count, pool_threads()) - 1;
     HANDOVER_TASK_GROUP group;
     std::vector<tbb::task_handle> tasks;
     tasks.reserve(helpers);
