@@ -6,6 +6,7 @@
 #include "netlistcore/netlistcore_traits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -686,13 +687,40 @@ public:
         return *threads;
     }
     // False when the job was not taken (its blocks then fault as they
-    // fill): never blocks on a busy queue.
+    // fill): never waits long on a busy queue (nor forever on a lock held
+    // at a fork by a thread the child lacks).
     bool post(std::function<void()> job)
     {
-        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-        if (!lock.owns_lock())
+        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+        for (int tries = 0; !lock.try_lock(); ++tries)
+        {
+            if (tries == k_tries)
+                return false;
+            std::this_thread::yield();
+        }
+        if (m_failed)
             return false;
-        while (m_started < k_threads)
+        m_jobs.push_back(std::move(job));
+        lock.unlock();
+        m_wake.notify_one();
+        // The threads are started by the first poster outside the queue's
+        // lock: the reads starting beside it (a design load's partitions)
+        // queue their blocks meanwhile instead of finding the queue taken.
+        if (m_started.load(std::memory_order_acquire) < k_threads)
+            start();
+        return true;
+    }
+
+private:
+    static constexpr size_t k_threads = 3;
+    static constexpr int k_tries = 64;
+    void start()
+    {
+        std::unique_lock<std::mutex> lock(m_start_mutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return; // being started
+        size_t started = m_started.load(std::memory_order_relaxed);
+        while (started < k_threads)
         {
             try
             {
@@ -702,17 +730,17 @@ public:
             {
                 break;
             }
-            ++m_started;
+            m_started.store(++started, std::memory_order_release);
         }
-        if (m_started == 0)
-            return false;
-        m_jobs.push_back(std::move(job));
-        m_wake.notify_one();
-        return true;
+        if (started == 0)
+        {
+            // No thread to run them: the jobs queued are dropped (their
+            // blocks fault as they fill), and no more are taken.
+            const std::lock_guard<std::mutex> queue(m_mutex);
+            m_failed = true;
+            m_jobs.clear();
+        }
     }
-
-private:
-    static constexpr size_t k_threads = 3;
     void run()
     {
         for (;;)
@@ -730,7 +758,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
-    size_t m_started = 0;
+    bool m_failed = false; // under m_mutex
+    std::mutex m_start_mutex;
+    std::atomic<size_t> m_started{0};
 };
 } // namespace
 
