@@ -117,7 +117,7 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
         {21, "check_for_exclusive_pr_or_cots_partitions",
          [](KHD_CHECK_CONTEXT &c) { return check_for_exclusive_pr_or_cots_partitions(c.design); }},
         {22, "check_cache_model_white_list",
-         [](KHD_CHECK_CONTEXT &c) { return check_cache_model_white_list(c.design); }},
+         [](KHD_CHECK_CONTEXT &c) { return check_cache_model_white_list(c.design, c.listed_models); }},
         {23, "check_no_split_partition_bidirs",
          [](KHD_CHECK_CONTEXT &c) { return check_no_split_partition_bidirs(c.design, c.errors_as_warnings); }},
         // Every PR partition is examined, even after one fails.
@@ -413,7 +413,7 @@ bool KHD_DATABASE_UTILS::IMPL::check_design(KHD_SNAPSHOT &snapshot, bool errors_
             MSG_INTERNAL_ERROR::report("Netlists not linked properly!", "KHD", __FILE__, __LINE__);
     }
     KHD_CHECK_CONTEXT context{m_khd_design, snapshot, errors_as_warnings, flat_chip_or_null(m_khd_design),
-                              static_cast<DEV_FAMILY_ENUM>(m_family)};
+                              static_cast<DEV_FAMILY_ENUM>(m_family), &m_listed_models};
     // The netlist checks of the chain share one walk of the atoms.
     const CHECKED_ATOMS_SCOPE checked_atoms;
     const std::vector<KHD_CHECK_STEP> &test_steps = khd_load_check_chain_test_steps();

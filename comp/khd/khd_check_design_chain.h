@@ -3,7 +3,9 @@
 // number in the chain, its name, the call) read by one loop with the chain's
 // stop rule. A step enters its table once its check exists.
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "khd_enum_sys.h"
@@ -11,6 +13,7 @@
 #include "partcatalog/partcatalog.h"
 
 class CDB_CHIP_DB_ENTRY;
+class KDB_MODEL_HEADER;
 class KHD_DESIGN;
 class KHD_PARTITION;
 
@@ -24,7 +27,18 @@ struct KHD_CHECK_CONTEXT
     const CDB_CHIP_DB_ENTRY *chip = nullptr;
     // The design's user family (the load chain) or the caller's family.
     DEV_FAMILY_ENUM family = DEV_FAMILY_INVALID;
+    // The stored model headers the load listed, by state path (the load
+    // chain); null elsewhere.
+    const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed_models = nullptr;
 };
+
+namespace KHD_CHECK_DESIGN
+{
+// check_cache_model_white_list, with the headers of a state whose path is
+// listed taken from there instead of its header file.
+bool check_cache_model_white_list(KHD_DESIGN &design,
+                                  const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed);
+} // namespace KHD_CHECK_DESIGN
 
 struct KHD_CHECK_STEP
 {

@@ -1,10 +1,12 @@
 // Checks of a design's partitions against the project's device and family,
 // of the assignments that describe partitions, and of the cache models a
 // partition's stored state may hold.
+#include <map>
 #include <set>
 #include <string>
 
 #include "instancetree/instancetree.h"
+#include "khd_check_design_chain.h"
 #include "khd_check_design_sys.h"
 #include "khd_database.h"
 #include "khd_design_sys.h"
@@ -184,6 +186,12 @@ bool check_reserved_core_and_pr_exclusive(const KHD_DESIGN &design)
 
 bool check_cache_model_white_list(KHD_DESIGN &design)
 {
+    return check_cache_model_white_list(design, nullptr);
+}
+
+bool check_cache_model_white_list(KHD_DESIGN &design,
+                                  const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed)
+{
     const KDB_SERVICE &service = design.get_kdb_service();
     for (const KHD_PARTITION &partition : design.get_partitions())
     {
@@ -193,7 +201,20 @@ bool check_cache_model_white_list(KHD_DESIGN &design)
         const KDB_PATH &path = state->get_kdb_state()->get_path();
         if (path.empty())
             continue;
-        for (const KDB_MODEL_HEADER &header : service.list_model_headers(path))
+        const std::vector<KDB_MODEL_HEADER> *headers = nullptr;
+        if (listed != nullptr)
+        {
+            const auto found = listed->find(path.to_string());
+            if (found != listed->end())
+                headers = &found->second;
+        }
+        std::vector<KDB_MODEL_HEADER> own;
+        if (headers == nullptr)
+        {
+            own = service.list_model_headers(path);
+            headers = &own;
+        }
+        for (const KDB_MODEL_HEADER &header : *headers)
         {
             if (header.get_type().empty() || header.get_trait() != CACHE_MODEL_TRAIT)
                 continue;

@@ -160,6 +160,10 @@ public:
     void list_read_models(const KDB_BASIC_STATE &state, READ_NETLIST &out) const;
     // Takes the netlist's read summary when it has one (a netlist just read).
     static void gather_read_netlist(CDB_ATOM_NETLIST &netlist, READ_NETLIST &out);
+    // The stored model headers the partition tree's reads listed, by state
+    // path, for the load's checks (taken over once a state is processed).
+    std::map<std::string, std::vector<KDB_MODEL_HEADER>> m_listed_models;
+    void keep_listed_models(READ_NETLIST &read);
     // The gathered facts of the next netlist processed; null when none were.
     const READ_NETLIST *m_read_netlist = nullptr;
     // listed: the state's model headers when the read listed them, else null.

@@ -136,6 +136,7 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     m_side_effects = type == LOAD_TYPE::NORMAL;
     // Targets of an earlier load point into netlists that are gone.
     m_atom_target_map.clear();
+    m_listed_models.clear();
     // An unload deleted the previous load's linker.
     if (m_model_linker == nullptr)
         m_model_linker = hdb_create_model_linker();
@@ -355,6 +356,7 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     if (normal && !check_port_map_db_consistency(m_khd_design, snapshot))
         return false;
 
+    m_listed_models.clear();
     m_loaded = true;
     m_current_snapshot = snapshot;
     khd_post_and_delete(

@@ -792,6 +792,13 @@ void KHD_DATABASE_UTILS::IMPL::list_read_models(const KDB_BASIC_STATE &state, RE
     out.models_listed = true;
 }
 
+void KHD_DATABASE_UTILS::IMPL::keep_listed_models(READ_NETLIST &read)
+{
+    if (read.models_listed)
+        m_listed_models[read.models_path.to_string()] = std::move(read.models);
+    read.models_listed = false;
+}
+
 bool KHD_DATABASE_UTILS::IMPL::load_sdc_src_models(KHD_PARTITION &partition, const READ_NETLIST *listed)
 {
     GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::IMPL::load_sdc_src_models", "Databases");

@@ -241,6 +241,7 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
         m_read_netlist = deferred->netlist.netlist != nullptr ? &deferred->netlist : nullptr;
         const bool processed = process_models(partition, chosen, load_type, light, true);
         m_read_netlist = nullptr;
+        keep_listed_models(deferred->netlist);
         if (!processed)
             return false;
         discovery_messages.post_all();
@@ -354,6 +355,7 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                                 process_partition_tree(*read.partition, read.chosen, stage, load_type, light,
                                                        skip_recompilable_children);
             m_read_netlist = nullptr;
+            keep_listed_models(read.netlist);
             result = loaded && result;
             if (result)
                 KHD_UTILS::update_partition_vlnv_from_parent(chosen, stage, *read.partition);

@@ -529,6 +529,24 @@ TEST(KhdDatabaseLoad, EarlyThreadsHoldWorkersUntilReleased)
     after.wait();
 }
 
+// The load's check of the cache models stored with a partition sees a
+// child's models as its read listed them.
+TEST(KhdDatabaseLoad, ACacheModelOutsideTheWhiteListFailsTheLoad)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 3;
+    layout.atoms = 12;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    KDB_PATH path = f.state_path("part_2", "final");
+    path.set_model_name("other");
+    KDB_OPAQUE_MODEL model("HSD");
+    model.get_header().set_trait(2);
+    ASSERT_TRUE(f.kdb().write_model(model, path));
+    EXPECT_INTERNAL_ERROR(f.load(KHD_SNAPSHOT::FINALIZED),
+                          "Model other type HSD at " + path.to_string() +
+                              " was not in the white list of cache models that can be in a partition");
+}
+
 // The children's states are read beside each other, but what each posts comes
 // in tree order: a child whose stored state is damaged fails its load right
 // after its own announcement, and the next child is still announced after it.
