@@ -985,6 +985,16 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
     };
     const size_t end = run.run.end;
     size_t i = run.run.begin;
+    // The record at i when it may be shown (a missing one is noted).
+    const auto candidate = [&run](size_t at) __attribute__((always_inline)) -> const HDB_ASSIGNMENT * {
+        const HDB_ASSIGNMENT *assignment = run.run.at<NON_DEFAULT_PREFETCH_AHEAD>(at);
+        if (assignment == nullptr) [[unlikely]]
+        {
+            run.run.saw_null = true;
+            return nullptr;
+        }
+        return never_non_default(*assignment) ? nullptr : assignment;
+    };
     // The revision's own settings of variables listed nowhere, named by
     // their number, are most records of a large revision: their own loop
     // holds what they share (the default's columns, whether each setting
@@ -1013,13 +1023,8 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         take_names();
         for (; i < end; ++i)
         {
-            const HDB_ASSIGNMENT *assignment = run.run.at<NON_DEFAULT_PREFETCH_AHEAD>(i);
+            const HDB_ASSIGNMENT *assignment = candidate(i);
             if (assignment == nullptr)
-            {
-                run.run.saw_null = true;
-                continue;
-            }
-            if (never_non_default(*assignment))
                 continue;
             const int type = assignment->get_variable();
             if (type < unlisted_from)
@@ -1066,13 +1071,8 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
     }
     for (; i < end; ++i)
     {
-        const HDB_ASSIGNMENT *assignment = run.run.at<NON_DEFAULT_PREFETCH_AHEAD>(i);
+        const HDB_ASSIGNMENT *assignment = candidate(i);
         if (assignment == nullptr)
-        {
-            run.run.saw_null = true;
-            continue;
-        }
-        if (never_non_default(*assignment))
             continue;
         decide(*assignment, assignment->get_variable());
     }

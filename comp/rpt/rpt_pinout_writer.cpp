@@ -52,6 +52,14 @@
 
 namespace
 {
+// A row's cell texts: only the cells set are read, so the array is not
+// cleared first.
+union UNCLEARED_CELLS
+{
+    UNCLEARED_CELLS() {}
+    std::string_view at[16];
+};
+
 // Device-database items the writer asks.
 constexpr int s_pin_bool_bonded = 0;
 constexpr int s_pin_bool_power = 4;
@@ -1968,12 +1976,7 @@ void RPT_PINOUT_WRITER::append_sdm_line(std::string &out, std::string_view (&val
                            location_type = row.location_type, termination = row.termination,
                            bus_hold = row.bus_hold, weak_pull_up = row.weak_pull_up,
                            package_delay = row.package_delay;
-    // Only the texts set are read: the array is not cleared first.
-    union TEXTS
-    {
-        TEXTS() {}
-        std::string_view at[16];
-    } cells;
+    UNCLEARED_CELLS cells;
     std::string_view *const texts = cells.at;
     size_t count = 0;
     texts[count++] = location;
@@ -2059,12 +2062,7 @@ void RPT_PINOUT_WRITER::put_other_run_line(EMIT_SLOT &slot, std::string_view (&v
 {
     if (nc_row_shows_power(row)) [[unlikely]]
         check_nc_row(row);
-    // Only the cells set are read: the array is not cleared first.
-    union CELLS
-    {
-        CELLS() {}
-        std::string_view at[16];
-    } cell_room;
+    UNCLEARED_CELLS cell_room;
     std::string_view *const cells = cell_room.at;
     size_t count = 0;
     cells[count++] = row.location;

@@ -671,19 +671,9 @@ struct CDB_ATOM_STORED_FORM
         {
             m_read = atom;
             uint32_t &near = m_near[atom & m_mask];
-            uint32_t at = near;
+            const uint32_t at = near;
             near = k_no_load; // the place is the next ring round's
-            while (at != k_no_load)
-            {
-                PENDING_LOAD &p = m_loads[at];
-                if (!link_load(node, p.iterm, *p.source, p.slot))
-                    return false;
-                const uint32_t next = p.next;
-                p.next = m_free;
-                m_free = at;
-                at = next;
-            }
-            return m_far == nullptr || link_far(atom, node);
+            return link_chain(at, node) && (m_far == nullptr || link_far(atom, node));
         }
 
     private:
@@ -727,9 +717,11 @@ struct CDB_ATOM_STORED_FORM
             }
             return (*m_far)[atom];
         }
-        [[gnu::noinline]] bool link_far(size_t atom, CDB_ATOM_NODE &node)
+        [[gnu::noinline]] bool link_far(size_t atom, CDB_ATOM_NODE &node) { return link_chain((*m_far)[atom], node); }
+        // Links the chain of waiting loads from at, their places freed for
+        // later loads.
+        [[gnu::always_inline]] bool link_chain(uint32_t at, CDB_ATOM_NODE &node)
         {
-            uint32_t at = (*m_far)[atom];
             while (at != k_no_load)
             {
                 PENDING_LOAD &p = m_loads[at];

@@ -59,6 +59,16 @@ struct SETTINGS_RUN
                                                                                categories, types));
         return rows_of(*t);
     }
+    // The non-default global settings table's names and values, in its order.
+    std::vector<std::pair<std::string, std::string>> non_default_names_and_values()
+    {
+        RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+        kcu_create_non_default_global_settings_information(&facade, &table);
+        std::vector<std::pair<std::string, std::string>> shown;
+        for (const std::vector<std::string> &row : rows_of(table))
+            shown.emplace_back(row[0], row[1]);
+        return shown;
+    }
     kvtest::PROJECT_DIR dir{"top"};
     std::unique_ptr<HDB_NAMESPACE> ns;
     HDB_CHIP *chip = nullptr;
@@ -267,12 +277,7 @@ TEST(KcuSettingsPanels, UnlistedSettingsAtTheirDefaultAreLeftOut)
             expected.emplace_back(std::to_string(variable), value);
     }
     expected.emplace_back("685", "3.0");
-    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
-    kcu_create_non_default_global_settings_information(&run.facade, &table);
-    std::vector<std::pair<std::string, std::string>> shown;
-    for (const std::vector<std::string> &row : rows_of(table))
-        shown.emplace_back(row[0], row[1]);
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(run.non_default_names_and_values(), expected);
 }
 
 // The runs of a report keep their rooms on the thread for the next one:
@@ -291,12 +296,7 @@ TEST(KcuSettingsPanels, NextReportsShowTheirOwnValues)
             run.set(static_cast<int>(50000 + i), value);
             expected.emplace_back(std::to_string(50000 + i), value);
         }
-        RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
-        kcu_create_non_default_global_settings_information(&run.facade, &table);
-        std::vector<std::pair<std::string, std::string>> shown;
-        for (const std::vector<std::string> &row : rows_of(table))
-            shown.emplace_back(row[0], row[1]);
-        EXPECT_EQ(shown, expected) << count;
+        EXPECT_EQ(run.non_default_names_and_values(), expected) << count;
     }
 }
 
@@ -398,12 +398,7 @@ TEST(KcuSettingsPanels, NonDefaultValuesDifferingInOneByteShowAsThemselves)
             expected.emplace_back(std::to_string(variable++), value);
         }
     }
-    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
-    kcu_create_non_default_global_settings_information(&run.facade, &table);
-    std::vector<std::pair<std::string, std::string>> shown;
-    for (const std::vector<std::string> &row : rows_of(table))
-        shown.emplace_back(row[0], row[1]);
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(run.non_default_names_and_values(), expected);
 }
 
 TEST(KcuSettingsPanels, SettingsPanelGoesFirstAndReplacesItsOldCopy)

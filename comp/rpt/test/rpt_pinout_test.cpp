@@ -159,12 +159,18 @@ TEST(RptPinout, GoldenFileWithoutMigration)
     EXPECT_EQ(table->get_footer(), "Note: Pin directions are given for user mode.");
 }
 
-TEST(RptPinout, GoldenFileWithMigrationAndPackageDelay)
+// Two migration targets sharing the pin frame, their pin ids reported.
+static void target_two_migration_parts(PINOUT_FIXTURE &f)
 {
-    PINOUT_FIXTURE f(50, 50);
     f.chip.set_dev_mig_targeted_device({"DRV45F1152I5", "PLH040F1152C1"});
     f.chip.set_dev_mig_base_pin_sameframe(true);
     f.section->set_string_option(374, "Report Migration Pin IDs");
+}
+
+TEST(RptPinout, GoldenFileWithMigrationAndPackageDelay)
+{
+    PINOUT_FIXTURE f(50, 50);
+    target_two_migration_parts(f);
     const int p0 = f.add_pad("C1_0", 1, {7});
     const int c1 = f.add_pin("C1", "", true, {p0});
     f.pkg()->set_pin_string_data(c1, 3, "M7");
@@ -510,9 +516,7 @@ TEST(RptPinout, ManyPinsOfLinesWiderThanTheRoomPerPinKeepEveryLine)
     // The migration and package delay columns make each line wider than the
     // room a run starts with per pin: the runs' room grows as lines come.
     PINOUT_FIXTURE f(50, 50);
-    f.chip.set_dev_mig_targeted_device({"DRV45F1152I5", "PLH040F1152C1"});
-    f.chip.set_dev_mig_base_pin_sameframe(true);
-    f.section->set_string_option(374, "Report Migration Pin IDs");
+    target_two_migration_parts(f);
     const int pad = f.add_pad("C1_0", 1, {7});
     f.pkg()->set_pin_string_data(f.add_pin("C1", "", true, {pad}), 3, "M7");
     f.place("d_out", CDB_PORT_DIRECTION_OUTPUT, pad).pad->get_instance_name()->set_bool_option(317, true);

@@ -28,6 +28,21 @@ public:
     using RDB_TABLE_OBJECT::RDB_TABLE_OBJECT;
     ~COUNTED_TABLE() override { ++s_deleted; }
 };
+
+// The same values as a row of cells, each cell an object of its own: the
+// form every row had before rows were packed.
+RDB_TABLE_ROW *cells_row(const std::vector<RDB_CELL_VALUE> &values)
+{
+    auto *row = new RDB_TABLE_ROW;
+    for (const RDB_CELL_VALUE &value : values)
+    {
+        if (value.is_int())
+            row->push_back(new RDB_TABLE_INT_ELEMENT(value.get_int()));
+        else
+            row->push_back(new RDB_TABLE_STRING_ELEMENT(value.get_text()));
+    }
+    return row;
+}
 } // namespace
 
 TEST(RdbTable, FoldersOwnTheirObjectsAndHandThemOver)
@@ -829,17 +844,6 @@ TEST(RdbTable, RowsMadeFromValuesAreRowsOfStringAndIntCells)
         {prefix(2), prefix(3), prefix(7), prefix(9), prefix(15), prefix(16), prefix(17), prefix(31), prefix(32),
          prefix(33)},
     };
-    auto cells_row = [](const std::vector<RDB_CELL_VALUE> &values) {
-        auto *row = new RDB_TABLE_ROW;
-        for (const RDB_CELL_VALUE &value : values)
-        {
-            if (value.is_int())
-                row->push_back(new RDB_TABLE_INT_ELEMENT(value.get_int()));
-            else
-                row->push_back(new RDB_TABLE_STRING_ELEMENT(value.get_text()));
-        }
-        return row;
-    };
     auto report = [](RDB_TABLE_OBJECT *table) {
         RDB_FOLDER_OBJECT root("R");
         root.add_object_to_list(table);
@@ -1037,7 +1041,9 @@ TEST(RdbTable, RowsAddedAfterRemovalsAndClearsReadAsRowsOfANewTable)
         EXPECT_EQ(written, rendered_alone(&fresh));
         ASSERT_NE(fresh.get_measured_widths(), nullptr);
         if (widths != nullptr)
+        {
             EXPECT_EQ(measured, *fresh.get_measured_widths());
+        }
     }
 }
 
@@ -1215,17 +1221,6 @@ TEST(RdbTable, RowsOfThreeCellsAndOthersAddedOneByOneMeasureAsRowsOfCells)
           {text(11), text(2), text(19)},
           {text(3), 99, text(1), text(2), text(44)},
           {text(14), text(1), text(6)}}},
-    };
-    auto cells_row = [](const std::vector<RDB_CELL_VALUE> &values) {
-        auto *row = new RDB_TABLE_ROW;
-        for (const RDB_CELL_VALUE &value : values)
-        {
-            if (value.is_int())
-                row->push_back(new RDB_TABLE_INT_ELEMENT(value.get_int()));
-            else
-                row->push_back(new RDB_TABLE_STRING_ELEMENT(value.get_text()));
-        }
-        return row;
     };
     for (const auto &[what, rows] : tables)
     {
