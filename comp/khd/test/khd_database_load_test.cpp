@@ -519,9 +519,12 @@ TEST(KhdDatabaseLoad, EarlyThreadsHoldWorkersUntilReleased)
     // The held worker is free again once released: a task only it can run
     // (this thread does not wait in the pool) ends.
     early.release();
-    std::atomic<bool> ran{false};
+    // The task reads nothing of its own record: the pool hands it over
+    // unseen by the thread sanitizer.
+    static std::atomic<bool> ran;
+    ran.store(false);
     tbb::task_group after;
-    after.run([&ran] {
+    after.run([] {
         ran.store(true);
         ran.notify_all();
     });
