@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -66,15 +67,17 @@ enum : uint8_t
 class WRITER
 {
 public:
-    // Writes after what out holds; the text is whole once finish() is called.
-    // The room grows in steps from the hint on (bytes beyond what out holds).
-    explicit WRITER(std::string &out, size_t hint = 0) : m_out(out), m_end(out.size())
+    // The room grows in steps from the hint on. It is the allocator's, not
+    // a string's: growing neither zero-fills the new room nor, for large
+    // rooms, copies the old (the allocator remaps it).
+    explicit WRITER(size_t hint = 0)
     {
         if (hint != 0)
             grow(hint);
-        m_base = m_out.data();
-        m_size = m_out.size();
     }
+    ~WRITER() { std::free(m_base); }
+    WRITER(const WRITER &) = delete;
+    WRITER &operator=(const WRITER &) = delete;
     // The small writers are inlined where they are used: most values are one
     // byte, and a call for each cost more than the byte.
     [[gnu::always_inline]] void byte(uint8_t b) { *room(1) = static_cast<char>(b); }
@@ -105,7 +108,7 @@ public:
         if (n != 0)
             std::memcpy(room(n), p, n);
     }
-    void finish() { m_out.resize(m_end); }
+    std::string_view bytes() const { return {m_base, m_end}; }
 
 private:
     // Space for n more bytes at the end (only byte() and raw() use all of
@@ -120,16 +123,19 @@ private:
     }
     [[gnu::noinline]] void grow(size_t n)
     {
-        if (m_end + n > m_out.size())
-            m_out.resize(std::max(m_out.size() * 2, m_end + n + 4096));
-        m_base = m_out.data();
-        m_size = m_out.size();
+        if (m_end + n <= m_size)
+            return;
+        const size_t size = std::max(m_size * 2, m_end + n + 4096);
+        char *const base = static_cast<char *>(std::realloc(m_base, size));
+        if (base == nullptr)
+            throw std::bad_alloc();
+        m_base = base;
+        m_size = size;
     }
 
-    std::string &m_out;
     char *m_base = nullptr;
     size_t m_size = 0;
-    size_t m_end;
+    size_t m_end = 0;
 };
 
 class READER
@@ -572,22 +578,19 @@ struct CDB_ATOM_STORED_FORM
     {
         // The count of netlists comes first but is known only at the end:
         // the netlists are written behind a placeholder-free header.
-        // Room for the top netlist's atoms at once (about 40 bytes each),
-        // rather than grown, copied and zero-filled step by step.
-        std::string body;
-        WRITER bw(body, top.m_nodes.size() * 40);
+        // Room for the top netlist's atoms at once (about 40 bytes each).
+        WRITER body(top.m_nodes.size() * 40);
         std::vector<const CDB_ATOM_NETLIST *> order{&top};
         for (size_t i = 0; i < order.size(); ++i)
-            write_netlist(bw, *order[i], order);
-        bw.finish();
+            write_netlist(body, *order[i], order);
+        WRITER head(32);
+        head.raw(k_magic, sizeof k_magic);
+        head.varint(k_version);
+        head.varint(order.size());
+        const std::string_view h = head.bytes(), b = body.bytes();
         out.clear();
-        out.reserve(body.size() + 16);
-        WRITER w(out);
-        w.raw(k_magic, sizeof k_magic);
-        w.varint(k_version);
-        w.varint(order.size());
-        w.finish();
-        out += body;
+        out.reserve(h.size() + b.size());
+        out.append(h).append(b);
     }
 
     // ---- reading
