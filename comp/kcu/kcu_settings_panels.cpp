@@ -37,6 +37,7 @@
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
+#include "templatekit/ktl_unset_allocator.h"
 #include "settingsbook/settingsbook.h"
 #include "settingsbook/settingsbook_panels.h"
 #include "settingsbook/settingsbook_values.h"
@@ -740,29 +741,11 @@ struct NON_DEFAULT_KEY
     uint32_t entry;
 };
 
-// Makes a list's items unset where std::allocator sets them to zero: a
-// run's entries and keys are made as room for as many as its records, each
-// written once in place (no check of the room and store of the size per
-// item), then cut to those made.
-template <typename T> struct UNSET_ALLOCATOR : std::allocator<T>
-{
-    template <typename U> struct rebind
-    {
-        using other = UNSET_ALLOCATOR<U>;
-    };
-    UNSET_ALLOCATOR() = default;
-    template <typename U> UNSET_ALLOCATOR(const UNSET_ALLOCATOR<U> &) noexcept {}
-    template <typename U> void construct(U *at) noexcept(std::is_nothrow_default_constructible_v<U>)
-    {
-        ::new (static_cast<void *>(at)) U;
-    }
-    template <typename U, typename... ARGS> void construct(U *at, ARGS &&...args)
-    {
-        ::new (static_cast<void *>(at)) U(std::forward<ARGS>(args)...);
-    }
-};
-using NON_DEFAULT_ENTRIES = std::vector<NON_DEFAULT_ENTRY, UNSET_ALLOCATOR<NON_DEFAULT_ENTRY>>;
-using NON_DEFAULT_KEYS = std::vector<NON_DEFAULT_KEY, UNSET_ALLOCATOR<NON_DEFAULT_KEY>>;
+// A run's entries and keys are made as room for as many as its records,
+// each written once in place (no check of the room and store of the size
+// per item), then cut to those made.
+using NON_DEFAULT_ENTRIES = std::vector<NON_DEFAULT_ENTRY, KTL_UNSET_ALLOCATOR<NON_DEFAULT_ENTRY>>;
+using NON_DEFAULT_KEYS = std::vector<NON_DEFAULT_KEY, KTL_UNSET_ALLOCATOR<NON_DEFAULT_KEY>>;
 
 // A run of a section's assignments and the rows it found, with the texts
 // they show.

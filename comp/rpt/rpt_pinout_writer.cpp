@@ -1591,7 +1591,7 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     // one after another in one text (made on the caller before the pass:
     // no string a sample).
     const size_t samples = runs * 4;
-    std::vector<char, UNCLEARED<char>> text(16 * samples + 8);
+    std::vector<char, KTL_UNSET_ALLOCATOR<char>> text(16 * samples + 8);
     std::vector<uint32_t> key_at(samples + 1);
     // A sample's record is the index of its key.
     std::vector<SORT_ENTRY> sample(samples);

@@ -20,6 +20,7 @@
 #include "pathkit/fio_stream.h"
 #include "reportstore/rdb_table.h"
 #include "rpt_collector.h"
+#include "templatekit/ktl_unset_allocator.h"
 
 class CDB_ATOM_ITERM;
 class CDB_ATOM_NETLIST;
@@ -41,27 +42,9 @@ RPT_API bool rpt_iterm_is_connected(const CDB_ATOM_ITERM *iterm);
 RPT_API bool rpt_pinout_is_left_side(const std::string &type_name);
 RPT_API bool rpt_pinout_is_right_side(const std::string &type_name);
 
-// Room for texts that is not cleared as it grows: each byte is written
-// before it is read.
-template <typename T> struct RPT_UNCLEARED : std::allocator<T>
-{
-    template <typename U> struct rebind
-    {
-        using other = RPT_UNCLEARED<U>;
-    };
-    RPT_UNCLEARED() = default;
-    template <typename U> RPT_UNCLEARED(const RPT_UNCLEARED<U> &) {}
-    template <typename U, typename... ARGS> void construct(U *at, ARGS &&...args)
-    {
-        if constexpr (sizeof...(ARGS) == 0)
-            ::new (static_cast<void *>(at)) U;
-        else
-            ::new (static_cast<void *>(at)) U(std::forward<ARGS>(args)...);
-    }
-};
 // A piece of the pin-out file's text (a run's lines): its room is not
 // cleared when it is sized before the lines are written into it.
-using RPT_PINOUT_TEXT = std::vector<char, RPT_UNCLEARED<char>>;
+using RPT_PINOUT_TEXT = std::vector<char, KTL_UNSET_ALLOCATOR<char>>;
 
 class RPT_API RPT_PINOUT_WRITER
 {
@@ -417,7 +400,6 @@ private:
     // The splitters' prefixes alone, searched first.
     std::vector<uint64_t> m_splitter_prefixes;
     void choose_splitters(size_t pin_count);
-    template <typename T> using UNCLEARED = RPT_UNCLEARED<T>;
     // What the first pass finds in one block of pins.
     struct PIN_BLOCK
     {
@@ -431,9 +413,9 @@ private:
         std::vector<uint32_t> run_begin;
         // The block's pins' sort keys, one after another (the pins' keys
         // are views of them).
-        std::vector<char, UNCLEARED<char>> key_text;
+        std::vector<char, KTL_UNSET_ALLOCATOR<char>> key_text;
         // The texts of the block's pins' records that do not fit them.
-        std::vector<char, UNCLEARED<char>> pin_text;
+        std::vector<char, KTL_UNSET_ALLOCATOR<char>> pin_text;
     };
     // The pins' records (a block's in the order of their runs), then the
     // pins' sort keys by pin id, made by the first pass, in the room the
