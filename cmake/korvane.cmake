@@ -34,7 +34,8 @@ file(WRITE ${CMAKE_BINARY_DIR}/unity_files.cmake
   "# root (see cmake/korvane.cmake). A file not listed compiles alone.\n"
   "\n"
   "# Files that always compile alone, even with KORVANE_UNITY_ALL: each keeps\n"
-  "# file-scope helpers of the same names as its neighbours'.\n"
+  "# file-scope helpers of the same names as its neighbours', or has its hot\n"
+  "# loop's steps inlined within a unit's growth limit of its own.\n"
   "set(KORVANE_UNITY_ALONE\n  ${alone_text})\n\n")
 
 # Precompiled headers: the standard headers that most files include, and

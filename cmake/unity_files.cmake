@@ -2,14 +2,16 @@
 # root (see cmake/korvane.cmake). A file not listed compiles alone.
 
 # Files that always compile alone, even with KORVANE_UNITY_ALL: each keeps
-# file-scope helpers of the same names as its neighbours'.
+# file-scope helpers of the same names as its neighbours', or has its hot
+# loop's steps inlined within a unit's growth limit of its own.
 set(KORVANE_UNITY_ALONE
   comp/asm/asm_option2.cpp
   comp/asm/asm_option2_pr.cpp
   comp/asm/asm_option2_sdm.cpp
   comp/asm/asm_option2_sectors.cpp
   comp/asm/asm_option2_secu.cpp
-  comp/asm/asm_option2_vantel.cpp)
+  comp/asm/asm_option2_vantel.cpp
+  platform/netlistcore/netlistcore_stored.cpp)
 
 set(KORVANE_UNITY_FILES_kvplatform
   platform/areamanager/areamanager.cpp
@@ -153,7 +155,6 @@ set(KORVANE_UNITY_FILES_kvplatform
   platform/netlistcore/netlistcore_ram.cpp
   platform/netlistcore/netlistcore_regs.cpp
   platform/netlistcore/netlistcore_report.cpp
-  platform/netlistcore/netlistcore_stored.cpp
   platform/netlistcore/netlistcore_text.cpp
   platform/netlistcore/netlistcore_traits.cpp
   platform/netlistcore/netlistcore_xcvr.cpp

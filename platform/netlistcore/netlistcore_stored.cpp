@@ -143,6 +143,18 @@ class READER
 public:
     READER(const char *p, size_t n) : m_p(reinterpret_cast<const uint8_t *>(p)), m_end(m_p + n) {}
     size_t left() const { return static_cast<size_t>(m_end - m_p); }
+    // A read's steps out of line take the reader by value and hand back
+    // where they ended (null: their read failed), so that the caller's
+    // reader never has its address taken and its place stays in a
+    // register through the loop over the atoms.
+    const uint8_t *at() const { return m_p; }
+    bool resume(const uint8_t *p)
+    {
+        if (p == nullptr)
+            return false;
+        m_p = p;
+        return true;
+    }
     // The small readers are inlined where they are used: most values are
     // one byte, read on the fast path.
     [[gnu::always_inline]] bool byte(uint8_t &b)
@@ -166,7 +178,12 @@ public:
             m_p += 2;
             return true;
         }
-        return varint_long(v);
+        const LONG_VARINT got = varint_long(m_p, m_end);
+        if (got.p == nullptr)
+            return false;
+        m_p = got.p;
+        v = got.v;
+        return true;
     }
     // A varint that is most often one value of eight bytes (word, as the
     // bytes read little-endian): those bytes compared at once, any other
@@ -185,60 +202,6 @@ public:
             }
         }
         return varint(v);
-    }
-    [[gnu::noinline]] bool varint_long(uint64_t &v)
-    {
-        // With the longest varint's room left, no byte needs its own bound check.
-        if (left() >= 10)
-        {
-            // Up to eight bytes (a bit word with a high bit, say) as one
-            // word: its 7-bit groups joined in three steps.
-            uint64_t w = 0;
-            std::memcpy(&w, m_p, sizeof w);
-            const uint64_t ends = ~w & 0x8080808080808080ull;
-            if (std::endian::native == std::endian::little && ends != 0)
-            {
-                const unsigned bytes = (static_cast<unsigned>(__builtin_ctzll(ends)) >> 3) + 1;
-                if (bytes < 8)
-                    w &= (uint64_t{1} << (bytes * 8)) - 1;
-                w &= 0x7f7f7f7f7f7f7f7full;
-                w = ((w & 0x7f007f007f007f00ull) >> 1) | (w & 0x007f007f007f007full);
-                w = ((w & 0x3fff00003fff0000ull) >> 2) | (w & 0x00003fff00003fffull);
-                w = ((w & 0x0fffffff00000000ull) >> 4) | (w & 0x000000000fffffffull);
-                m_p += bytes;
-                v = w;
-                return true;
-            }
-            const uint8_t *p = m_p;
-            uint64_t x = 0;
-            for (int shift = 0; shift < 64; shift += 7)
-            {
-                const uint8_t b = *p++;
-                x |= static_cast<uint64_t>(b & 0x7f) << shift;
-                if (b < 0x80)
-                {
-                    if (shift == 63 && b > 1)
-                        return false;
-                    m_p = p;
-                    v = x;
-                    return true;
-                }
-            }
-            return false;
-        }
-        v = 0;
-        for (int shift = 0; shift < 64; shift += 7)
-        {
-            if (m_p == m_end)
-                return false;
-            const uint8_t b = *m_p++;
-            if (shift == 63 && b > 1)
-                return false;
-            v |= static_cast<uint64_t>(b & 0x7f) << shift;
-            if ((b & 0x80) == 0)
-                return true;
-        }
-        return false;
     }
     [[gnu::always_inline]] bool zigzag(int64_t &v)
     {
@@ -293,6 +256,62 @@ public:
     }
 
 private:
+    struct LONG_VARINT
+    {
+        const uint8_t *p; // after the varint; null: none
+        uint64_t v;
+    };
+    // A varint of three bytes or more, or one at the end, from p.
+    [[gnu::noinline]] static LONG_VARINT varint_long(const uint8_t *p, const uint8_t *end)
+    {
+        // With the longest varint's room left, no byte needs its own bound check.
+        if (end - p >= 10)
+        {
+            // Up to eight bytes (a bit word with a high bit, say) as one
+            // word: its 7-bit groups joined in three steps.
+            uint64_t w = 0;
+            std::memcpy(&w, p, sizeof w);
+            const uint64_t ends = ~w & 0x8080808080808080ull;
+            if (std::endian::native == std::endian::little && ends != 0)
+            {
+                const unsigned bytes = (static_cast<unsigned>(__builtin_ctzll(ends)) >> 3) + 1;
+                if (bytes < 8)
+                    w &= (uint64_t{1} << (bytes * 8)) - 1;
+                w &= 0x7f7f7f7f7f7f7f7full;
+                w = ((w & 0x7f007f007f007f00ull) >> 1) | (w & 0x007f007f007f007full);
+                w = ((w & 0x3fff00003fff0000ull) >> 2) | (w & 0x00003fff00003fffull);
+                w = ((w & 0x0fffffff00000000ull) >> 4) | (w & 0x000000000fffffffull);
+                return {p + bytes, w};
+            }
+            uint64_t x = 0;
+            for (int shift = 0; shift < 64; shift += 7)
+            {
+                const uint8_t b = *p++;
+                x |= static_cast<uint64_t>(b & 0x7f) << shift;
+                if (b < 0x80)
+                {
+                    if (shift == 63 && b > 1)
+                        return {nullptr, 0};
+                    return {p, x};
+                }
+            }
+            return {nullptr, 0};
+        }
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64; shift += 7)
+        {
+            if (p == end)
+                return {nullptr, 0};
+            const uint8_t b = *p++;
+            if (shift == 63 && b > 1)
+                return {nullptr, 0};
+            v |= static_cast<uint64_t>(b & 0x7f) << shift;
+            if ((b & 0x80) == 0)
+                return {p, v};
+        }
+        return {nullptr, 0};
+    }
+
     const uint8_t *m_p;
     const uint8_t *m_end;
 };
@@ -649,7 +668,7 @@ struct CDB_ATOM_STORED_FORM
 
         // A load waiting for an atom after the one linked last. False when
         // the loads waiting at once outgrow their numbering.
-        bool wait(size_t atom, CDB_ATOM_OTERM *source, uint32_t slot, uint32_t iterm)
+        [[gnu::always_inline]] bool wait(size_t atom, CDB_ATOM_OTERM *source, uint32_t slot, uint32_t iterm)
         {
             uint32_t &first = atom - m_read <= m_mask ? m_near[atom & m_mask] : far_first(atom);
             uint32_t at = m_free;
@@ -791,7 +810,7 @@ struct CDB_ATOM_STORED_FORM
     // The terminals and a run of more than one slot are made in the
     // netlist's block.
     template <class TERM, class FILL>
-    static bool read_slots(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NODE &n, CDB_ATOM_TERM_SLOTS<TERM> &terms,
+    [[gnu::always_inline]] static bool read_slots(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NODE &n, CDB_ATOM_TERM_SLOTS<TERM> &terms,
                            FILL &&fill)
     {
         size_t slots = 0;
@@ -855,31 +874,32 @@ struct CDB_ATOM_STORED_FORM
 
     // The few atoms with more than the usual facts: these steps are calls,
     // so that the read's loop over the atoms keeps its small steps inline.
-    [[gnu::noinline]] static bool read_string_data(READER &r, CDB_ATOM_NODE &n, size_t data)
+    // Each hands back where its read ended, null when it failed (READER::resume).
+    [[gnu::noinline]] static const uint8_t *read_string_data(READER r, CDB_ATOM_NODE &n, size_t data)
     {
         for (size_t k = 0; k < data; ++k)
         {
             int id_of = 0;
             std::string value;
             if (!r.int32(id_of) || !r.text(value) || !n.extras().string_data.emplace(id_of, std::move(value)).second)
-                return false;
+                return nullptr;
         }
-        return true;
+        return r.at();
     }
-    [[gnu::noinline]] static bool read_traits(READER &r, CDB_ATOM_NODE &n, size_t traits)
+    [[gnu::noinline]] static const uint8_t *read_traits(READER r, CDB_ATOM_NODE &n, size_t traits)
     {
         std::map<std::string, std::string> &kept = n.extras().traits;
         for (size_t k = 0; k < traits; ++k)
         {
             std::string key, value;
             if (!r.text(key) || !r.text(value))
-                return false;
+                return nullptr;
             kept.emplace_hint(kept.end(), std::move(key), std::move(value));
         }
-        return kept.size() == traits; // not a trait named twice
+        return kept.size() == traits ? r.at() : nullptr; // not a trait named twice
     }
     // A black box's child, pin names and pairings.
-    [[gnu::noinline]] static bool read_child_ref(READER &r, CDB_ATOM_BLACKBOX &box, size_t index,
+    [[gnu::noinline]] static const uint8_t *read_child_ref(READER r, CDB_ATOM_BLACKBOX &box, size_t index,
                                                  std::vector<CHILD_REF> &children)
     {
         CDB_ATOM_BLACKBOX *bb = &box;
@@ -887,7 +907,7 @@ struct CDB_ATOM_STORED_FORM
         uint64_t child = 0;
         size_t names = 0;
         if (!r.varint(child) || !r.count(names, 3))
-            return false;
+            return nullptr;
         ref.child = static_cast<size_t>(std::min<uint64_t>(child, std::numeric_limits<size_t>::max()));
         for (size_t k = 0; k < names; ++k)
         {
@@ -897,11 +917,11 @@ struct CDB_ATOM_STORED_FORM
             if (!r.byte(input) || input > 1 || !r.varint(pin) || pin > static_cast<uint64_t>(INT32_MAX) ||
                 !r.text(pin_name) ||
                 !bb->m_pin_names.emplace(std::make_pair(input != 0, static_cast<int>(pin)), pin_name).second)
-                return false;
+                return nullptr;
         }
         size_t pairs = 0;
         if (!r.count(pairs, 3))
-            return false;
+            return nullptr;
         ref.pairings.reserve(pairs);
         for (size_t k = 0; k < pairs; ++k)
         {
@@ -909,22 +929,25 @@ struct CDB_ATOM_STORED_FORM
             uint64_t pin = 0, port = 0;
             if (!r.byte(input) || input > 1 || !r.varint(pin) || !r.varint(port) ||
                 pin > static_cast<uint64_t>(INT32_MAX) || port > 0xffffffffu)
-                return false;
+                return nullptr;
             const bool has_pin = input != 0 ? bb->get_input_term(static_cast<int>(pin)) != nullptr
                                             : bb->get_output_term(static_cast<int>(pin)) != nullptr;
             if (!has_pin)
-                return false; // a pairing of a pin the black box lacks
+                return nullptr; // a pairing of a pin the black box lacks
             ref.pairings.push_back({input != 0, static_cast<int>(pin), static_cast<uint32_t>(port)});
         }
         children.push_back(std::move(ref));
-        return true;
+        return r.at();
     }
 
     // owner is the netlist the atoms will belong to: the read one, or for
     // the stored netlist itself the target that takes them once all is read.
-    static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
+    // The read goes on in a reader of its own, handed back at the end: in
+    // reads its address was taken.
+    static bool read_netlist(READER &in, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
                              std::vector<CHILD_REF> &children, uint64_t version)
     {
+        READER r = in;
         int first = 0;
         size_t count = 0;
         // An atom takes at least 14 bytes.
@@ -1006,19 +1029,19 @@ struct CDB_ATOM_STORED_FORM
                     return false;
             }
             size_t data = 0;
-            if (!r.count(data, 2) || (data != 0 && !read_string_data(r, n, data)))
+            if (!r.count(data, 2) || (data != 0 && !r.resume(read_string_data(r, n, data))))
                 return false;
             size_t traits = 0;
-            if (!r.count(traits, 2) || (traits != 0 && !read_traits(r, n, traits)))
+            if (!r.count(traits, 2) || (traits != 0 && !r.resume(read_traits(r, n, traits))))
                 return false;
             const bool terms_read =
                 read_slots(r, nl, n, n.m_iterms,
-                           [](CDB_ATOM_ITERM &t, uint8_t state, int) {
+                           [](CDB_ATOM_ITERM &t, uint8_t state, int) __attribute__((always_inline)) {
                                t.m_tied_off = (state & TERM_TIED_OFF) != 0;
                                return true;
                            }) &&
                 pending.link(i, n) &&
-                read_slots(r, nl, n, n.m_oterms, [&](CDB_ATOM_OTERM &t, uint8_t state, int k) {
+                read_slots(r, nl, n, n.m_oterms, [&](CDB_ATOM_OTERM &t, uint8_t state, int k) __attribute__((always_inline)) {
                     t.m_registered = (state & TERM_REGISTERED) != 0;
                     if ((state & TERM_INAME) != 0)
                     {
@@ -1059,7 +1082,7 @@ struct CDB_ATOM_STORED_FORM
                 });
             if (!terms_read)
                 return false;
-            if (CDB_ATOM_BLACKBOX *bb = blackbox_of(n); bb != nullptr && !read_child_ref(r, *bb, index, children))
+            if (CDB_ATOM_BLACKBOX *bb = blackbox_of(n); bb != nullptr && !r.resume(read_child_ref(r, *bb, index, children)))
                 return false;
         }
         size_t dups = 0;
@@ -1072,7 +1095,10 @@ struct CDB_ATOM_STORED_FORM
                 return false;
         }
         if (version < 2)
+        {
+            in = r;
             return true;
+        }
         size_t regions = 0;
         if (!r.count(regions, 6))
             return false;
@@ -1090,6 +1116,7 @@ struct CDB_ATOM_STORED_FORM
                                         static_cast<int>(v[5]))});
         }
         cdb_set_compiler_placed_regions(nl, std::move(placed));
+        in = r;
         return true;
     }
 
