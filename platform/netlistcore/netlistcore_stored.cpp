@@ -185,6 +185,30 @@ public:
         v = got.v;
         return true;
     }
+    // A varint of up to three bytes inline (an atom position in a netlist
+    // of up to two million atoms: a load's atom).
+    [[gnu::always_inline]] bool varint3(uint64_t &v)
+    {
+        if (left() >= 3 && m_p[2] < 0x80)
+        {
+            v = static_cast<uint64_t>(m_p[0] & 0x7f);
+            if (m_p[0] < 0x80)
+            {
+                ++m_p;
+                return true;
+            }
+            v |= static_cast<uint64_t>(m_p[1] & 0x7f) << 7;
+            if (m_p[1] < 0x80)
+            {
+                m_p += 2;
+                return true;
+            }
+            v |= static_cast<uint64_t>(m_p[2]) << 14;
+            m_p += 3;
+            return true;
+        }
+        return varint(v);
+    }
     // A varint that is most often one value of eight bytes (word, as the
     // bytes read little-endian): those bytes compared at once, any other
     // read as usual.
@@ -1063,7 +1087,7 @@ struct CDB_ATOM_STORED_FORM
                     for (size_t f = 0; f < fanout; ++f)
                     {
                         uint64_t atom = 0, iterm = 0;
-                        if (!r.varint(atom) || !r.varint(iterm) || atom >= count || iterm > 0xffffffffu)
+                        if (!r.varint3(atom) || !r.varint(iterm) || atom >= count || iterm > 0xffffffffu)
                             return false;
                         t.m_fanout.push_back(nullptr);
                         if (atom <= i)
