@@ -709,71 +709,139 @@ void RDB_VALUE_ROW_BATCH::add_texts(std::span<const std::string_view> texts)
     m_rows.push_back(row);
 }
 
-template <size_t COLUMNS>
-void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_t rows)
+template <size_t OWN, size_t SHARED>
+void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_t rows, const std::string_view *shared)
 {
-    // The widths and the pool's place stay in this frame while the rows are
-    // made (the texts' copies could otherwise change them, as far as the
-    // compiler knows, and the thread's pool would be looked up each row).
-    std::array<size_t, COLUMNS> widths;
-    std::copy(m_widths.begin(), m_widths.begin() + COLUMNS, widths.begin());
+    constexpr size_t COLUMNS = OWN + SHARED;
+    if (rows == 0)
+        return;
+    // The shared texts' lengths and bytes, laid once, and their widths,
+    // widened once.
+    std::array<uint32_t, SHARED + 1> shared_lengths{};
+    size_t shared_size = 0;
+    for (size_t c = 0; c < SHARED; ++c)
+    {
+        shared_lengths[c] = static_cast<uint32_t>(std::min(shared[c].size(), size_t{UINT32_MAX}));
+        shared_size += shared[c].size();
+        m_widths[OWN + c] = std::max(m_widths[OWN + c], shared[c].size());
+    }
+    // (Rows whose shared texts do not fit one block are rows of cells.)
+    std::array<char, 64> shared_room;
+    std::string shared_large;
+    char *tail = shared_room.data();
+    if (SHARED != 0 && shared_size <= rdb_detail::POOL_BYTES_MAX)
+    {
+        if (shared_size > shared_room.size())
+        {
+            shared_large.resize(shared_size);
+            tail = shared_large.data();
+        }
+        char *at = tail;
+        for (size_t c = 0; c < SHARED; ++c)
+        {
+            at = std::copy(shared[c].begin(), shared[c].end(), at);
+        }
+    }
+    // The own columns' widths, widened by a pass of their own over the
+    // texts' sizes (in registers there, not in the frame beside the copies).
+    std::array<size_t, OWN> widths;
+    std::copy(m_widths.begin(), m_widths.begin() + OWN, widths.begin());
+    for (const std::string_view *row_texts = texts; row_texts != texts + rows * OWN; row_texts += OWN)
+    {
+#pragma GCC unroll 8
+        for (size_t c = 0; c < OWN; ++c)
+            widths[c] = std::max(widths[c], row_texts[c].size());
+    }
+    std::copy(widths.begin(), widths.end(), m_widths.begin());
+    // The pool's place stays in this frame while the rows are made (the
+    // texts' copies could otherwise change it, as far as the compiler
+    // knows, and the thread's pool would be looked up each row), and so do
+    // the record and the place of the next row in the list.
+    rdb_detail::MEASURED_ROWS *const record = m_record;
     CELL_POOL &pool = cell_pool();
     char *next = pool.next;
     char *limit = pool.limit;
     uint32_t cut = pool.cut;
-    const auto put_back = [&] {
-        pool.next = next;
-        pool.cut = cut;
-        std::copy(widths.begin(), widths.end(), m_widths.begin());
-    };
-    const auto take_back = [&] {
-        next = pool.next;
-        limit = pool.limit;
-        cut = pool.cut;
-        std::copy(m_widths.begin(), m_widths.begin() + COLUMNS, widths.begin());
-    };
-    constexpr size_t LENGTHS_AT = RDB_TABLE_ROW::values_at();
-    for (size_t r = 0; r < rows; ++r, texts += COLUMNS)
+    // The list holds a place for each row (room was made for them), cut to
+    // the rows made if one fails.
+    const size_t first = m_rows.size();
+    m_rows.resize(first + rows);
+    RDB_TABLE_ROW **out = m_rows.data() + first;
+    try
     {
-        size_t bytes = LENGTHS_AT + COLUMNS * sizeof(uint32_t);
+        const auto put_back = [&] {
+            pool.next = next;
+            pool.cut = cut;
+        };
+        const auto take_back = [&] {
+            next = pool.next;
+            limit = pool.limit;
+            cut = pool.cut;
+        };
+        constexpr size_t LENGTHS_AT = RDB_TABLE_ROW::values_at();
+        const size_t fixed_bytes = LENGTHS_AT + COLUMNS * sizeof(uint32_t) + shared_size;
+        const std::string_view *const texts_end = texts + rows * OWN;
+        for (; texts != texts_end; texts += OWN)
+        {
+            size_t bytes = fixed_bytes;
 #pragma GCC unroll 8
-        for (size_t c = 0; c < COLUMNS; ++c)
-            bytes += texts[c].size();
-        if (bytes > rdb_detail::POOL_BYTES_MAX)
-        {
-            put_back();
-            add_texts(std::span<const std::string_view>(texts, COLUMNS));
-            take_back();
-            continue;
-        }
-        // As POOL_CURSOR::take_bytes does.
-        bytes = (std::max(bytes, sizeof(RDB_TABLE_ROW)) + 15) & ~size_t{15};
-        if (static_cast<size_t>(limit - next) < bytes)
-        {
-            put_back();
-            pool.refill();
-            take_back();
-        }
-        auto *row = ::new (next) RDB_TABLE_ROW;
-        next += bytes;
-        ++cut;
-        row->m_capacity = 0;
-        row->m_size = static_cast<uint32_t>(COLUMNS);
-        row->m_measured = m_record;
-        char *at = row->value_bytes() + COLUMNS * sizeof(uint32_t);
+            for (size_t c = 0; c < OWN; ++c)
+                bytes += texts[c].size();
+            if (bytes > rdb_detail::POOL_BYTES_MAX)
+            {
+                std::array<std::string_view, COLUMNS> row_texts;
+                std::copy(texts, texts + OWN, row_texts.begin());
+                std::copy(shared, shared + SHARED, row_texts.begin() + OWN);
+                put_back();
+                const size_t made = static_cast<size_t>(out - m_rows.data());
+                m_rows.resize(made);
+                out = m_rows.data() + made;
+                add_texts(row_texts);
+                // Places for the rows after this one.
+                m_rows.resize(made + static_cast<size_t>(texts_end - texts) / OWN);
+                out = m_rows.data() + made + 1;
+                take_back();
+                continue;
+            }
+            // As POOL_CURSOR::take_bytes does.
+            bytes = (std::max(bytes, sizeof(RDB_TABLE_ROW)) + 15) & ~size_t{15};
+            if (static_cast<size_t>(limit - next) < bytes)
+            {
+                put_back();
+                pool.refill();
+                take_back();
+            }
+            auto *row = ::new (next) RDB_TABLE_ROW;
+            next += bytes;
+            ++cut;
+            row->m_capacity = 0;
+            row->m_size = static_cast<uint32_t>(COLUMNS);
+            row->m_measured = record;
+            char *at = row->value_bytes() + COLUMNS * sizeof(uint32_t);
 #pragma GCC unroll 8
-        for (size_t c = 0; c < COLUMNS; ++c)
-        {
-            // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
-            const size_t size = texts[c].size();
-            row->set_value_length(c, static_cast<uint32_t>(size));
-            widths[c] = std::max(widths[c], size);
-            rdb_detail::copy_text(at, texts[c].data(), size);
-            at += size;
+            for (size_t c = 0; c < OWN; ++c)
+            {
+                // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
+                const size_t size = texts[c].size();
+                row->set_value_length(c, static_cast<uint32_t>(size));
+                rdb_detail::copy_text(at, texts[c].data(), size);
+                at += size;
+            }
+            if constexpr (SHARED != 0)
+            {
+                std::memcpy(row->value_bytes() + OWN * sizeof(uint32_t), shared_lengths.data(),
+                            SHARED * sizeof(uint32_t));
+                rdb_detail::copy_text(at, tail, shared_size);
+            }
+            *out++ = row;
         }
-        m_rows.push_back(row);
+        put_back();
     }
-    put_back();
+    catch (...)
+    {
+        m_rows.resize(static_cast<size_t>(out - m_rows.data()));
+        throw;
+    }
 }
 
 void RDB_VALUE_ROW_BATCH::add_text_rows(std::span<const std::string_view> texts, size_t columns)
@@ -807,6 +875,30 @@ void RDB_VALUE_ROW_BATCH::add_text_rows(std::span<const std::string_view> texts,
     }
     for (size_t r = 0; r < rows; ++r)
         add_texts(texts.subspan(r * columns, columns));
+}
+
+void RDB_VALUE_ROW_BATCH::add_text_rows(std::span<const std::string_view> texts, size_t columns,
+                                        std::span<const std::string_view> shared)
+{
+    if (shared.empty())
+        return add_text_rows(texts, columns);
+    if (columns == 0)
+        return;
+    const size_t rows = texts.size() / columns;
+    const size_t cells = columns + shared.size();
+    if (m_rows.capacity() - m_rows.size() < rows)
+        m_rows.reserve(std::max({size_t{16}, 2 * m_rows.capacity(), m_rows.size() + rows}));
+    if (cells > m_widths.size())
+        m_widths.resize(cells, 0);
+    if (CELL_POOLING && columns == 3 && shared.size() == 2)
+        return add_rows_of_texts<3, 2>(texts.data(), rows, shared.data());
+    std::vector<std::string_view> row(cells);
+    std::copy(shared.begin(), shared.end(), row.begin() + static_cast<ptrdiff_t>(columns));
+    for (size_t r = 0; r < rows; ++r)
+    {
+        std::copy_n(texts.begin() + static_cast<ptrdiff_t>(r * columns), columns, row.begin());
+        add_texts(row);
+    }
 }
 
 void RDB_VALUE_ROW_BATCH::clear()

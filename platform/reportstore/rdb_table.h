@@ -876,13 +876,20 @@ public:
     // texts: as add_texts for each, the table's widths and the pool reached
     // once for them all.
     void add_text_rows(std::span<const std::string_view> texts, size_t columns);
+    // The same for rows that end alike (a run's place): each row is its
+    // columns texts from texts, then the shared texts, whose lengths,
+    // widths and bytes are taken once for them all.
+    void add_text_rows(std::span<const std::string_view> texts, size_t columns,
+                       std::span<const std::string_view> shared);
     size_t size() const { return m_rows.size(); }
     // Deletes the rows not appended.
     void clear();
 
 private:
     friend class RDB_TABLE_OBJECT;
-    template <size_t COLUMNS> void add_rows_of_texts(const std::string_view *texts, size_t rows);
+    // Rows of OWN texts each from texts, then the SHARED texts of shared.
+    template <size_t OWN, size_t SHARED = 0>
+    void add_rows_of_texts(const std::string_view *texts, size_t rows, const std::string_view *shared = nullptr);
     // The table's record of measured rows (not counted by the rows of the
     // batch until they are appended); null when the table measures none.
     rdb_detail::MEASURED_ROWS *m_record = nullptr;

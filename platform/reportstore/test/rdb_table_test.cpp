@@ -1127,6 +1127,85 @@ TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
     }
 }
 
+// Rows that end in shared texts, given once a call, read and measure as the
+// same rows made one by one: the shared texts of each call differ (empty,
+// every short length, longer than any own text, and one too large for a
+// block, which makes every row of its call one of cells), a row of own texts
+// too large for a block sits among the others, and a call without rows.
+TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
+{
+    const std::string letters(40, 'q');
+    const std::string shared_letters(60, 's');
+    const std::string long_text(5000, 'y');
+    auto render = [](RDB_TABLE_OBJECT &table) {
+        std::ostringstream out;
+        table.output_data_strings(out, "|", "\n");
+        return out.str();
+    };
+    struct CASE
+    {
+        size_t own;
+        size_t shared;
+        bool with_long_own;
+        bool with_long_shared;
+    };
+    // Three own and two shared texts take a loop of their own. A row too
+    // large for a block has the table measure every row of the batch.
+    const CASE cases[] = {{3, 2, false, false}, {3, 2, true, false}, {3, 2, false, true},
+                          {2, 1, false, false}, {1, 3, true, true}};
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.own);
+        SCOPED_TRACE(c.shared);
+        SCOPED_TRACE(c.with_long_own);
+        SCOPED_TRACE(c.with_long_shared);
+        constexpr size_t ROWS = 3000;
+        constexpr size_t CALL_ROWS = 64;
+        std::vector<std::string_view> texts;
+        for (size_t r = 0; r < ROWS; ++r)
+        {
+            for (size_t k = 0; k < c.own; ++k)
+                texts.push_back(c.with_long_own && r == 1500 && k == 0 ? std::string_view(long_text)
+                                                    : std::string_view(letters).substr(0, (r * 7 + k * 13) % 41));
+        }
+        const auto shared_of = [&](size_t call) {
+            std::vector<std::string_view> shared;
+            for (size_t k = 0; k < c.shared; ++k)
+                shared.push_back(c.with_long_shared && call == 5 && k + 1 == c.shared
+                                     ? std::string_view(long_text)
+                                     : std::string_view(shared_letters).substr(0, (call * 11 + k * 17) % 61));
+            return shared;
+        };
+        RDB_TABLE_OBJECT one_by_one("Rows");
+        RDB_VALUE_ROW_BATCH single(one_by_one);
+        RDB_TABLE_OBJECT at_once("Rows");
+        RDB_VALUE_ROW_BATCH batch(at_once);
+        for (size_t r = 0, call = 0; r < ROWS; r += CALL_ROWS, ++call)
+        {
+            const std::vector<std::string_view> shared = shared_of(call);
+            const size_t rows = std::min(CALL_ROWS, ROWS - r);
+            for (size_t k = r; k < r + rows; ++k)
+            {
+                std::vector<std::string_view> row(texts.begin() + static_cast<ptrdiff_t>(k * c.own),
+                                                  texts.begin() + static_cast<ptrdiff_t>((k + 1) * c.own));
+                row.insert(row.end(), shared.begin(), shared.end());
+                single.add_texts(row);
+            }
+            batch.add_text_rows(std::span<const std::string_view>(texts).subspan(r * c.own, rows * c.own), c.own,
+                                shared);
+            // No rows: nothing is added nor measured.
+            batch.add_text_rows({}, c.own, std::vector<std::string_view>(c.shared, std::string_view(long_text)));
+        }
+        EXPECT_EQ(batch.size(), ROWS);
+        one_by_one.add_value_rows(single);
+        at_once.add_value_rows(batch);
+        EXPECT_EQ(render(at_once), render(one_by_one));
+        ASSERT_NE(one_by_one.get_measured_widths(), nullptr);
+        ASSERT_NE(at_once.get_measured_widths(), nullptr);
+        EXPECT_EQ(*at_once.get_measured_widths(), *one_by_one.get_measured_widths());
+    }
+}
+
 TEST(RdbTable, RowsWrittenInPlaceTakeOneBlockOfTheirSizeAndMakeTheirCells)
 {
     // A row of a name and two short texts (36 bytes in all) takes one
