@@ -1512,6 +1512,12 @@ struct NON_DEFAULT_ROWS
         const std::string_view *texts;
         std::string_view entity;
         std::string_view section_id;
+
+        // Runs of one place share its texts.
+        bool same_place(const RUN_VIEW &other) const
+        {
+            return entity.data() == other.entity.data() && section_id.data() == other.section_id.data();
+        }
     };
 
     NON_DEFAULT_ROWS(const std::vector<NON_DEFAULT_RUN> &runs, const NON_DEFAULT_PIECES &pieces)
@@ -1530,9 +1536,15 @@ struct NON_DEFAULT_ROWS
     size_t size() const { return pieces.keys; }
 
     // Rows of plain texts, one block each with its texts in it, made a few
-    // dozen at a time.
+    // dozen at a time: a row's name, setting and default, then its run's
+    // place, given once for rows of one place that follow one another.
     static constexpr size_t ROWS_AT_ONCE = 64;
-    static constexpr size_t COLUMNS = 5;
+    static constexpr size_t OWN_COLUMNS = 3;
+    static constexpr size_t COLUMNS = OWN_COLUMNS + 2;
+    // Where places take turns this often (rows of many entities' settings,
+    // sorted by name), each row is given with its place.
+    static constexpr size_t SHORT_PLACE_RUN = 8;
+    static constexpr size_t SHORT_PLACE_RUNS_MAX = 4;
 
     // Piece p's keys sorted, and its rows into its batch.
     void make_piece(size_t p, RDB_VALUE_ROW_BATCH &batch) const
@@ -1548,30 +1560,94 @@ struct NON_DEFAULT_ROWS
         KEY_ROOM room(2 * count);
         const NON_DEFAULT_KEY *const keys =
             sort_parts(parts.data(), parts.size(), count, room.data(), NAME_OF_KEY{runs});
+        const size_t by_place = make_rows_by_place(keys, count, batch);
+        make_rows_with_places(keys, by_place, count, batch);
+    }
+
+private:
+    // The sorted entries lie in no order: each entry is asked for early,
+    // and its name as its texts are gathered, to be in once the rows are
+    // made. Answers the entry of key k.
+    [[gnu::always_inline]] const NON_DEFAULT_ENTRY &entry_of(const NON_DEFAULT_KEY *keys, size_t k, size_t count) const
+    {
+        if (k + PREFETCH_AHEAD < count)
+        {
+            const NON_DEFAULT_KEY &ahead = keys[k + PREFETCH_AHEAD];
+            prefetch_line(reinterpret_cast<const char *>(&views[ahead.run].entries[ahead.entry]));
+        }
+        const RUN_VIEW &view = views[keys[k].run];
+        const NON_DEFAULT_ENTRY &entry = view.entries[keys[k].entry];
+        prefetch_line(view.names + entry.name_begin);
+        return entry;
+    }
+    // A row's own columns, written in place one by one (an array made first
+    // and copied there is written and read again at once, in pieces of
+    // another size).
+    [[gnu::always_inline]] static void own_columns(const RUN_VIEW &view, const NON_DEFAULT_ENTRY &entry,
+                                                   std::string_view *to)
+    {
+        to[0] = std::string_view(view.names + entry.name_begin, entry.name_size);
+        to[1] = view.texts[entry.shown];
+        to[2] = view.texts[entry.default_column];
+    }
+
+    // The rows of keys from the first on, their places given once for each
+    // run of rows of one place, until places take turns too often; answers
+    // the key it stopped at.
+    size_t make_rows_by_place(const NON_DEFAULT_KEY *keys, size_t count, RDB_VALUE_ROW_BATCH &batch) const
+    {
+        std::array<std::string_view, ROWS_AT_ONCE * OWN_COLUMNS> texts;
+        const RUN_VIEW *place = nullptr;
+        // The run of the last row: rows of one run share its place.
+        uint32_t place_run = UINT32_MAX;
+        size_t gathered = 0;
+        size_t short_runs = 0;
+        const auto add_gathered = [&] {
+            const std::array<std::string_view, 2> shared{place->entity, place->section_id};
+            batch.add_text_rows(std::span<const std::string_view>(texts.data(), gathered * OWN_COLUMNS), OWN_COLUMNS,
+                                shared);
+            gathered = 0;
+        };
+        for (size_t k = 0; k < count; ++k)
+        {
+            const uint32_t run = keys[k].run;
+            const RUN_VIEW &view = views[run];
+            if (run != place_run && (place == nullptr || !place->same_place(view))) [[unlikely]]
+            {
+                if (gathered != 0)
+                {
+                    if (gathered < SHORT_PLACE_RUN && ++short_runs > SHORT_PLACE_RUNS_MAX)
+                    {
+                        add_gathered();
+                        return k;
+                    }
+                    add_gathered();
+                }
+                place = &view;
+            }
+            place_run = run;
+            own_columns(view, entry_of(keys, k, count), texts.data() + gathered * OWN_COLUMNS);
+            if (++gathered == ROWS_AT_ONCE)
+                add_gathered();
+        }
+        if (gathered != 0)
+            add_gathered();
+        return count;
+    }
+
+    // The rows of keys [first, count), each with its place.
+    void make_rows_with_places(const NON_DEFAULT_KEY *keys, size_t first, size_t count,
+                               RDB_VALUE_ROW_BATCH &batch) const
+    {
         std::array<std::string_view, ROWS_AT_ONCE * COLUMNS> texts;
-        for (size_t first = 0; first < count; first += ROWS_AT_ONCE)
+        for (; first < count; first += ROWS_AT_ONCE)
         {
             const size_t rows = std::min(ROWS_AT_ONCE, count - first);
             for (size_t k = first; k < first + rows; ++k)
             {
-                // The sorted entries lie in no order: each entry is asked
-                // for early, and its name as its texts are gathered, to be
-                // in once the rows are made.
-                if (k + PREFETCH_AHEAD < count)
-                {
-                    const NON_DEFAULT_KEY &ahead = keys[k + PREFETCH_AHEAD];
-                    prefetch_line(reinterpret_cast<const char *>(&views[ahead.run].entries[ahead.entry]));
-                }
                 const RUN_VIEW &view = views[keys[k].run];
-                const NON_DEFAULT_ENTRY &entry = view.entries[keys[k].entry];
-                prefetch_line(view.names + entry.name_begin);
-                // The row's five columns, written in place one by one (an
-                // array made first and copied there is written and read
-                // again at once, in pieces of another size).
                 std::string_view *const to = texts.data() + (k - first) * COLUMNS;
-                to[0] = std::string_view(view.names + entry.name_begin, entry.name_size);
-                to[1] = view.texts[entry.shown];
-                to[2] = view.texts[entry.default_column];
+                own_columns(view, entry_of(keys, k, count), to);
                 to[3] = view.entity;
                 to[4] = view.section_id;
             }

@@ -373,6 +373,81 @@ TEST(KcuSettingsPanels, ManyNonDefaultRowsSortAsTheirNames)
     }
 }
 
+// Each row shows its own place, whether the places of rows following one
+// another in name order take turns at every row (one name set globally and
+// in an entity), now and then, or not for long stretches (names set in one
+// place only), in a revision large enough to be made in several pieces.
+TEST(KcuSettingsPanels, NonDefaultRowsShowTheirPlacesHoweverOftenPlacesTakeTurns)
+{
+    const auto set_in = [](SETTINGS_RUN &run, const std::string &component, int section_type,
+                           const std::string &section, int variable) {
+        HDB_CREATE_ASGN_INFO info;
+        info.section_type = section_type;
+        info.section_name = section;
+        info.variable = variable;
+        info.value = "y";
+        run.ns->create_component(component)->create_assignment(info);
+    };
+    // The columns a row of each place shows besides its name, from a report
+    // of one row a place.
+    ROWS alone;
+    {
+        SETTINGS_RUN run;
+        run.set(5000, "x");
+        set_in(run, "core", 38, "", 5000);
+        set_in(run, "top", 36, "part_a", 5000);
+        RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+        kcu_create_non_default_global_settings_information(&run.facade, &table);
+        alone = rows_of(table);
+        ASSERT_EQ(alone.size(), 3u);
+    }
+    SETTINGS_RUN run;
+    ROWS expected;
+    const auto expect = [&](int variable, size_t place) {
+        std::vector<std::string> row = alone[place];
+        row[0] = std::to_string(variable);
+        expected.push_back(row);
+    };
+    // Every name in two places, then stretches of one place, then names
+    // in one place or the other, twelve and eight in a row.
+    for (int v = 10000; v < 14000; ++v)
+    {
+        run.set(v, "x");
+        expect(v, 0);
+    }
+    for (int v = 20000; v < 24000; ++v)
+    {
+        if (v % 20 < 12)
+        {
+            run.set(v, "x");
+            expect(v, 0);
+        }
+    }
+    for (int v = 10000; v < 14000; ++v)
+    {
+        set_in(run, "core", 38, "", v);
+        expect(v, 1);
+    }
+    for (int v = 14000; v < 18000; ++v)
+    {
+        set_in(run, "core", 38, "", v);
+        expect(v, 1);
+    }
+    for (int v = 20000; v < 24000; ++v)
+    {
+        if (v % 20 >= 12)
+        {
+            set_in(run, "top", 36, "part_a", v);
+            expect(v, 2);
+        }
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) { return a[0] < b[0]; });
+
+    RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
+    kcu_create_non_default_global_settings_information(&run.facade, &table);
+    EXPECT_EQ(rows_of(table), expected);
+}
+
 // Values are told apart by every byte, short ones as much as long ones:
 // values of each size up to past eight bytes, each beside values that
 // differ from it in one byte, show as themselves.
