@@ -7,6 +7,7 @@
 #include <bit>
 #include <chrono>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <exception>
@@ -111,17 +112,15 @@ struct ASSIGNMENT_RUN
     bool saw_null = false;
 
     // The record at index, with the one a few places ahead asked for early
-    // (only the parts the walks read: the target and the value, the flags
-    // and the variable beside them).
+    // (only the line the walks read: the variable, the flags, the value and
+    // the target lie in the first line of a record, which starts a line).
     template <size_t AHEAD = PREFETCH_AHEAD> const HDB_ASSIGNMENT *at(size_t index) const
     {
+        static_assert(alignof(HDB_ASSIGNMENT) >= 64);
         if (index + AHEAD < end)
         {
             if (const HDB_ASSIGNMENT *ahead = section->get_assignment(index + AHEAD))
-            {
                 prefetch_line(reinterpret_cast<const char *>(&ahead->get_target_str()));
-                prefetch_line(reinterpret_cast<const char *>(&ahead->get_value_str()));
-            }
         }
         return section->get_assignment(index);
     }
@@ -353,6 +352,43 @@ constexpr size_t NUMBER_NAME_ROOM = 11;
     }
     const size_t size = static_cast<size_t>(std::to_chars(at, at + NUMBER_NAME_ROOM, type).ptr - at);
     return NAME_MADE{size, name_prefix(at, size)};
+}
+
+// Writes the name of the number one more than the one last named by
+// write_number_name (its eight bytes at most, as its prefix) at at, as
+// write_number_name would, and makes name that name; false, with nothing
+// written, when it has a digit more (all nines). The nines at the end turn
+// to zeros and the digit before them grows by one, in one word.
+[[gnu::always_inline]] inline bool write_next_number_name(NAME_MADE &name, char *at)
+{
+    const uint64_t digits = ~uint64_t{0} << (8 * (8 - name.size));
+    const uint64_t not_nines = name.prefix ^ (0x3939393939393939 & digits);
+    if (not_nines == 0)
+        return false;
+    const uint64_t unit = uint64_t{1} << (static_cast<unsigned>(__builtin_ctzll(not_nines)) & ~7U);
+    name.prefix = name.prefix + unit - (0x0909090909090909 & digits & (unit - 1));
+    const uint64_t in_order = __builtin_bswap64(name.prefix);
+    std::memcpy(at, std::endian::native == std::endian::little ? &in_order : &name.prefix, sizeof in_order);
+    return true;
+}
+
+// A value of at most seven bytes that its string keeps in itself (a short
+// string), known by its bytes and its size as one word, read at once;
+// NOT_SHORT_VALUE for any other.
+constexpr uint64_t NOT_SHORT_VALUE = ~uint64_t{0};
+[[gnu::always_inline]] inline uint64_t short_value_key(const std::string &value)
+{
+    const size_t size = value.size();
+    const auto within = static_cast<size_t>(reinterpret_cast<uintptr_t>(value.data()) -
+                                            reinterpret_cast<uintptr_t>(&value));
+    if (size > 7 || within > sizeof(std::string) - sizeof(uint64_t))
+        return NOT_SHORT_VALUE;
+    uint64_t word;
+    std::memcpy(&word, value.data(), sizeof word);
+    if constexpr (std::endian::native != std::endian::little)
+        word = __builtin_bswap64(word);
+    // The bytes past the text are the string's own, of any value.
+    return (word & ((uint64_t{1} << (8 * size)) - 1)) | uint64_t{size} << 56;
 }
 
 // Appends the user name of the variable of this type and name (null for
@@ -741,6 +777,25 @@ struct NON_DEFAULT_KEY
     uint32_t entry;
 };
 
+// The word whose eight bytes are those of two four-byte members in order,
+// first then second.
+constexpr uint64_t two_halves(uint64_t first, uint64_t second)
+{
+    return std::endian::native == std::endian::little ? first | second << 32 : first << 32 | second;
+}
+
+// Writes a key or an entry as its two words, the first member's (or two
+// members') eight bytes and the next eight.
+template <typename ITEM> [[gnu::always_inline]] inline void store_words(ITEM *item, uint64_t first, uint64_t second)
+{
+    static_assert(sizeof(ITEM) == 2 * sizeof(uint64_t) && std::is_trivially_copyable_v<ITEM>);
+    std::memcpy(reinterpret_cast<char *>(item), &first, sizeof first);
+    std::memcpy(reinterpret_cast<char *>(item) + sizeof first, &second, sizeof second);
+}
+static_assert(offsetof(NON_DEFAULT_KEY, entry) == offsetof(NON_DEFAULT_KEY, run) + sizeof(uint32_t) &&
+              offsetof(NON_DEFAULT_ENTRY, name_size) == sizeof(uint32_t) &&
+              offsetof(NON_DEFAULT_ENTRY, default_column) == offsetof(NON_DEFAULT_ENTRY, shown) + sizeof(uint32_t));
+
 // A run's entries and keys are made as room for as many as its records,
 // each written once in place (no check of the room and store of the size
 // per item), then cut to those made.
@@ -989,6 +1044,38 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         // known, and those at the default.
         uint64_t known = 0;
         uint64_t at_default = 0;
+        // What a row of a value shows, its setting's column and its
+        // default's as they lie in its entry; AT_DEFAULT for a value that
+        // shows no row.
+        constexpr uint64_t AT_DEFAULT = ~uint64_t{0};
+        const auto columns_of = [&](const std::string &value) __attribute__((noinline)) -> uint64_t
+        {
+            if (!unlisted_defaults)
+                unlisted_defaults = default_columns(unlisted);
+            const std::pair<uint32_t, uint32_t> defaults = *unlisted_defaults;
+            const uint32_t setting = texts.friendly_value(value);
+            const uint64_t bit = setting < 64 ? uint64_t{1} << setting : 0;
+            if ((known & bit) == 0)
+            {
+                const bool same = gen_stricmp(texts[setting].data(), texts[defaults.first].data()) == 0;
+                known |= bit;
+                at_default |= same ? bit : 0;
+                if (same)
+                    return AT_DEFAULT;
+            }
+            else if ((at_default & bit) != 0)
+            {
+                return AT_DEFAULT;
+            }
+            return two_halves(includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID, defaults.second);
+        };
+        // The last two short values met (ON and OFF taking turns, say) and
+        // their columns, held here; no value's key is EMPTY.
+        constexpr uint64_t EMPTY = NOT_SHORT_VALUE - 1;
+        uint64_t seen_key = EMPTY;
+        uint64_t seen_columns = 0;
+        uint64_t before_key = EMPTY;
+        uint64_t before_columns = 0;
         // The rows made and the names (where they lie, their size, and
         // the size they may reach in the room made) held here while the
         // loop makes rows, written back around a record decided out of line
@@ -1004,6 +1091,13 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         };
         const auto give_names = [&run, &names_size] { run.names.added(names_size - run.names.size()); };
         take_names();
+        // The last name made by write_number_name and the variable whose
+        // name is one more (records made in order follow one another):
+        // its digits are that name's, counted up, not made again.
+        NAME_MADE last_name{0, 0};
+        int64_t next_type = INT64_MIN;
+        // The key's run and entry, as they lie in it.
+        uint64_t run_and_made = two_halves(run_index, made);
         for (; i < end; ++i)
         {
             const HDB_ASSIGNMENT *assignment = candidate(i);
@@ -1017,37 +1111,49 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
                 decide(*assignment, type);
                 made = made_rows;
                 take_names();
+                run_and_made = two_halves(run_index, made);
                 continue;
             }
-            if (!unlisted_defaults) [[unlikely]]
-                unlisted_defaults = default_columns(unlisted);
-            const std::pair<uint32_t, uint32_t> defaults = *unlisted_defaults;
-            const uint32_t setting = texts.friendly_value(assignment->get_value_str());
-            const uint64_t bit = setting < 64 ? uint64_t{1} << setting : 0;
-            if ((known & bit) == 0)
+            const std::string &value = assignment->get_value_str();
+            const uint64_t key = short_value_key(value);
+            uint64_t columns;
+            if (key == seen_key)
             {
-                const bool same = gen_stricmp(texts[setting].data(), texts[defaults.first].data()) == 0;
-                known |= bit;
-                at_default |= same ? bit : 0;
-                if (same)
-                    continue;
+                columns = seen_columns;
             }
-            else if ((at_default & bit) != 0)
+            else if (key == before_key)
             {
+                columns = before_columns;
+            }
+            else
+            {
+                columns = columns_of(value);
+                if (key != NOT_SHORT_VALUE)
+                {
+                    before_key = seen_key;
+                    before_columns = seen_columns;
+                    seen_key = key;
+                    seen_columns = columns;
+                }
+            }
+            if (columns == AT_DEFAULT)
                 continue;
-            }
             if (names_size > names_limit) [[unlikely]]
             {
                 give_names();
                 take_names();
             }
-            const NAME_MADE name = write_number_name(type, names + names_size);
-            keys[made] = NON_DEFAULT_KEY{name.prefix, run_index, made};
-            entries[made] = NON_DEFAULT_ENTRY{static_cast<uint32_t>(names_size), static_cast<uint32_t>(name.size),
-                                              includes_family ? setting : RUN_TEXTS::NOT_SUPPORTED_ID,
-                                              defaults.second};
-            names_size += name.size;
+            char *const at = names + names_size;
+            if (type != next_type || !write_next_number_name(last_name, at))
+                last_name = write_number_name(type, at);
+            next_type = type >= 0 && type < 100000000 ? int64_t{type} + 1 : INT64_MIN;
+            // Each written as two words from registers (their halves are
+            // not gathered in vector registers first).
+            store_words(&keys[made], last_name.prefix, run_and_made);
+            store_words(&entries[made], two_halves(names_size, last_name.size), columns);
+            names_size += last_name.size;
             ++made;
+            run_and_made += two_halves(0, 1);
         }
         made_rows = made;
         give_names();

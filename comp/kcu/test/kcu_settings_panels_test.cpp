@@ -328,9 +328,9 @@ TEST(KcuSettingsPanels, NonDefaultRowsSortByTheWholeName)
 // Many rows sort as their names do (a name in two places keeps the order
 // it was found in), enough of them to be read and made in several runs and
 // pieces: names in no order of every length from one digit to ten, many
-// agreeing in their first bytes (each piece takes part of every run); and
-// names made in order (a piece takes the parts of one to a few runs,
-// merged).
+// agreeing in their first bytes (each piece takes part of every run); names
+// made in order (a piece takes the parts of one to a few runs, merged); and
+// names made in order through each change of their length.
 TEST(KcuSettingsPanels, ManyNonDefaultRowsSortAsTheirNames)
 {
     std::vector<int> scattered;
@@ -341,8 +341,18 @@ TEST(KcuSettingsPanels, ManyNonDefaultRowsSortAsTheirNames)
     std::vector<int> in_order;
     for (int v = 5000; v < 17000; ++v)
         in_order.push_back(v);
-    for (const auto &[what, variables] :
-         std::vector<std::pair<const char *, std::vector<int>>>{{"scattered", scattered}, {"in order", in_order}})
+    // Names made in order through every change of their length (the last
+    // of eight digits, then names too long for one word), and with gaps.
+    std::vector<int> lengths_in_order;
+    for (int from : {5090, 9990, 99990, 999990, 9999990, 99999990, 999999990, 2147483600})
+    {
+        for (int v = from; v < from + 20; ++v)
+            lengths_in_order.push_back(v);
+        lengths_in_order.push_back(from + 22);
+        lengths_in_order.push_back(from + 23);
+    }
+    for (const auto &[what, variables] : std::vector<std::pair<const char *, std::vector<int>>>{
+             {"scattered", scattered}, {"in order", in_order}, {"lengths in order", lengths_in_order}})
     {
         SETTINGS_RUN run;
         std::vector<std::pair<std::string, std::string>> expected;
