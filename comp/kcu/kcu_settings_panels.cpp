@@ -354,21 +354,36 @@ constexpr size_t NUMBER_NAME_ROOM = 11;
     return NAME_MADE{size, name_prefix(at, size)};
 }
 
-// Writes the name of the number one more than the one last named by
-// write_number_name (its eight bytes at most, as its prefix) at at, as
-// write_number_name would, and makes name that name; false, with nothing
+// A name made by write_number_name (eight bytes at most, as its prefix),
+// and its digits' places in the prefix as nines and as the nines' value.
+struct NUMBER_NAME
+{
+    NAME_MADE name{0, 0};
+    uint64_t nines = 0;
+    uint64_t nine_values = 0;
+
+    void made(NAME_MADE made)
+    {
+        name = made;
+        const uint64_t digits = ~uint64_t{0} << (8 * (8 - std::min<size_t>(made.size, 8)));
+        nines = 0x3939393939393939 & digits;
+        nine_values = 0x0909090909090909 & digits;
+    }
+};
+
+// Writes the name of the number one more than last's at at, as
+// write_number_name would, and makes last that name; false, with nothing
 // written, when it has a digit more (all nines). The nines at the end turn
 // to zeros and the digit before them grows by one, in one word.
-[[gnu::always_inline]] inline bool write_next_number_name(NAME_MADE &name, char *at)
+[[gnu::always_inline]] inline bool write_next_number_name(NUMBER_NAME &last, char *at)
 {
-    const uint64_t digits = ~uint64_t{0} << (8 * (8 - name.size));
-    const uint64_t not_nines = name.prefix ^ (0x3939393939393939 & digits);
+    const uint64_t not_nines = last.name.prefix ^ last.nines;
     if (not_nines == 0)
         return false;
     const uint64_t unit = uint64_t{1} << (static_cast<unsigned>(__builtin_ctzll(not_nines)) & ~7U);
-    name.prefix = name.prefix + unit - (0x0909090909090909 & digits & (unit - 1));
-    const uint64_t in_order = __builtin_bswap64(name.prefix);
-    std::memcpy(at, std::endian::native == std::endian::little ? &in_order : &name.prefix, sizeof in_order);
+    last.name.prefix = last.name.prefix + unit - (last.nine_values & (unit - 1));
+    const uint64_t in_order = __builtin_bswap64(last.name.prefix);
+    std::memcpy(at, std::endian::native == std::endian::little ? &in_order : &last.name.prefix, sizeof in_order);
     return true;
 }
 
@@ -1094,7 +1109,7 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
         // The last name made by write_number_name and the variable whose
         // name is one more (records made in order follow one another):
         // its digits are that name's, counted up, not made again.
-        NAME_MADE last_name{0, 0};
+        NUMBER_NAME last;
         int64_t next_type = INT64_MIN;
         // The key's run and entry, as they lie in it.
         uint64_t run_and_made = two_halves(run_index, made);
@@ -1144,14 +1159,18 @@ void find_non_default_settings(DEV_FAMILY_ENUM family, uint32_t run_index, NON_D
                 take_names();
             }
             char *const at = names + names_size;
-            if (type != next_type || !write_next_number_name(last_name, at))
-                last_name = write_number_name(type, at);
-            next_type = type >= 0 && type < 100000000 ? int64_t{type} + 1 : INT64_MIN;
+            if (type != next_type || !write_next_number_name(last, at))
+            {
+                last.made(write_number_name(type, at));
+                // Names past eight digits are not counted up.
+                next_type = type >= 0 && type < 100000000 ? int64_t{type} : INT64_MIN;
+            }
+            ++next_type;
             // Each written as two words from registers (their halves are
             // not gathered in vector registers first).
-            store_words(&keys[made], last_name.prefix, run_and_made);
-            store_words(&entries[made], two_halves(names_size, last_name.size), columns);
-            names_size += last_name.size;
+            store_words(&keys[made], last.name.prefix, run_and_made);
+            store_words(&entries[made], two_halves(names_size, last.name.size), columns);
+            names_size += last.name.size;
             ++made;
             run_and_made += two_halves(0, 1);
         }
@@ -1611,7 +1630,8 @@ struct NON_DEFAULT_ROWS
 {
     // What a run's rows read, side by side (a run itself is some thousand
     // bytes, its place's texts behind a pointer).
-    struct RUN_VIEW
+    // (A line each, found by a shift.)
+    struct alignas(64) RUN_VIEW
     {
         const NON_DEFAULT_ENTRY *entries;
         const char *names;
@@ -1674,7 +1694,8 @@ private:
     // The sorted entries lie in no order: each entry is asked for early,
     // and its name as its texts are gathered, to be in once the rows are
     // made. Answers the entry of key k.
-    [[gnu::always_inline]] const NON_DEFAULT_ENTRY &entry_of(const NON_DEFAULT_KEY *keys, size_t k, size_t count) const
+    [[gnu::always_inline]] static const NON_DEFAULT_ENTRY &entry_of(const RUN_VIEW *views, const NON_DEFAULT_KEY *keys,
+                                                                    size_t k, size_t count)
     {
         if (k + PREFETCH_AHEAD < count)
         {
@@ -1702,27 +1723,28 @@ private:
     // the key it stopped at.
     size_t make_rows_by_place(const NON_DEFAULT_KEY *keys, size_t count, RDB_VALUE_ROW_BATCH &batch) const
     {
+        const RUN_VIEW *const view_list = views.data();
         std::array<std::string_view, ROWS_AT_ONCE * OWN_COLUMNS> texts;
+        std::string_view *to = texts.data();
         const RUN_VIEW *place = nullptr;
         // The run of the last row: rows of one run share its place.
         uint32_t place_run = UINT32_MAX;
-        size_t gathered = 0;
         size_t short_runs = 0;
         const auto add_gathered = [&] {
             const std::array<std::string_view, 2> shared{place->entity, place->section_id};
-            batch.add_text_rows(std::span<const std::string_view>(texts.data(), gathered * OWN_COLUMNS), OWN_COLUMNS,
-                                shared);
-            gathered = 0;
+            batch.add_text_rows(std::span<const std::string_view>(texts.data(), to), OWN_COLUMNS, shared);
+            to = texts.data();
         };
         for (size_t k = 0; k < count; ++k)
         {
             const uint32_t run = keys[k].run;
-            const RUN_VIEW &view = views[run];
+            const RUN_VIEW &view = view_list[run];
             if (run != place_run && (place == nullptr || !place->same_place(view))) [[unlikely]]
             {
-                if (gathered != 0)
+                if (to != texts.data())
                 {
-                    if (gathered < SHORT_PLACE_RUN && ++short_runs > SHORT_PLACE_RUNS_MAX)
+                    if (static_cast<size_t>(to - texts.data()) < SHORT_PLACE_RUN * OWN_COLUMNS &&
+                        ++short_runs > SHORT_PLACE_RUNS_MAX)
                     {
                         add_gathered();
                         return k;
@@ -1732,11 +1754,12 @@ private:
                 place = &view;
             }
             place_run = run;
-            own_columns(view, entry_of(keys, k, count), texts.data() + gathered * OWN_COLUMNS);
-            if (++gathered == ROWS_AT_ONCE)
+            own_columns(view, entry_of(view_list, keys, k, count), to);
+            to += OWN_COLUMNS;
+            if (to == texts.data() + texts.size())
                 add_gathered();
         }
-        if (gathered != 0)
+        if (to != texts.data())
             add_gathered();
         return count;
     }
@@ -1753,7 +1776,7 @@ private:
             {
                 const RUN_VIEW &view = views[keys[k].run];
                 std::string_view *const to = texts.data() + (k - first) * COLUMNS;
-                own_columns(view, entry_of(keys, k, count), to);
+                own_columns(view, entry_of(views.data(), keys, k, count), to);
                 to[3] = view.entity;
                 to[4] = view.section_id;
             }
