@@ -38,7 +38,9 @@ inline void rpt_atom_iterator_pop_level(RPT_ATOM_ITERATOR &iterator);
 inline bool rpt_atom_iterator_is_reportable(const RPT_ATOM_ITERATOR &iterator);
 inline bool rpt_atom_iterator_at_end(const RPT_ATOM_ITERATOR &iterator);
 inline void rpt_atom_iterator_prefetch(RPT_ATOM_ITERATOR &iterator);
-inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator, std::ptrdiff_t left);
+inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator);
+inline void rpt_atom_iterator_list_changed(RPT_ATOM_ITERATOR &iterator);
+inline const CDB_ATOM_NODE *rpt_atom_iterator_box_ahead(const RPT_ATOM_ITERATOR &iterator, std::ptrdiff_t lists);
 inline RPT_ITERM_FANOUT_ITERATOR &rpt_iterm_fanout_iterator_advance(RPT_ITERM_FANOUT_ITERATOR &iterator);
 inline bool rpt_iterm_fanout_iterator_enter(RPT_ITERM_FANOUT_ITERATOR &iterator, const CDB_ATOM_ITERM *iterm);
 inline void rpt_iterm_fanout_iterator_pop_level(RPT_ITERM_FANOUT_ITERATOR &iterator);
@@ -79,7 +81,9 @@ private:
     friend bool rpt_atom_iterator_is_reportable(const RPT_ATOM_ITERATOR &);
     friend bool rpt_atom_iterator_at_end(const RPT_ATOM_ITERATOR &);
     friend void rpt_atom_iterator_prefetch(RPT_ATOM_ITERATOR &);
-    friend void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &, std::ptrdiff_t);
+    friend void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &);
+    friend void rpt_atom_iterator_list_changed(RPT_ATOM_ITERATOR &);
+    friend const CDB_ATOM_NODE *rpt_atom_iterator_box_ahead(const RPT_ATOM_ITERATOR &, std::ptrdiff_t);
 
     struct POSITION
     {
@@ -101,6 +105,7 @@ private:
         rpt_atom_iterator_descend(*this);
         if (!rpt_atom_iterator_is_reportable(*this))
             rpt_atom_iterator_advance(*this);
+        rpt_atom_iterator_list_changed(*this);
     }
 
     // A netlist that may not be modified is walked over its black boxes when
@@ -118,22 +123,18 @@ private:
         return uses_blackbox_list(netlist) ? netlist->end_blackboxes() : netlist->end_raw_node_list();
     }
 
-    // The path into the list after the current one, found one link a stage
-    // as the current list's end nears (see rpt_atom_iterator_prefetch): the
-    // link reached (the next black box, its netlist, then the next list's
-    // first entry) and the stage; both start again when the list changes.
-    void restart_ahead()
-    {
-        m_ahead_link = nullptr;
-        m_ahead_size = 0;
-        m_ahead_stage = 0;
-    }
+    // The walk's position in its list at which the next stage of the look
+    // ahead over the lists to come is taken (see
+    // rpt_atom_iterator_prefetch_ahead), and that stage.
+    CDB_ATOM_NETLIST::NODE_ITERATOR m_ahead_at{};
+    // The lists of the next two black boxes, as the first stage found them
+    // for the later ones (the next first).
+    CDB_ATOM_NETLIST::NODE_ITERATOR m_ahead_list[2]{};
+    uint32_t m_ahead_size[2]{};
+    uint32_t m_ahead_stage = 0;
 
     POSITION m_current;
     std::vector<POSITION> m_stack; // one saved position per black box entered
-    const void *m_ahead_link = nullptr;
-    std::ptrdiff_t m_ahead_size = 0;
-    uint32_t m_ahead_stage = 0;
     CDB_TRAVERSE m_traverse = CDB_TRAVERSE::LOCAL;
     bool m_blackbox_list = false;
 };
@@ -187,7 +188,6 @@ inline bool rpt_atom_iterator_enter_blackbox(RPT_ATOM_ITERATOR &iterator, const 
     iterator.m_current.it = first;
     iterator.m_current.netlist = child;
     iterator.m_current.end = last;
-    iterator.restart_ahead();
     return true;
 }
 
@@ -202,7 +202,6 @@ inline void rpt_atom_iterator_pop_level(RPT_ATOM_ITERATOR &iterator)
     RPT_ITERATOR_ASSERT(!m_stack.empty());
     m_current = m_stack.back();
     m_stack.pop_back();
-    iterator.restart_ahead();
     // The black box that was entered; the next step leaves it.
     RPT_ITERATOR_ASSERT(m_current.it != get_atom_iterator_end(m_current.netlist));
 }
@@ -263,91 +262,163 @@ inline void prefetch_name(const CDB_ATOM_NODE *atom)
 
 // An atom's lines are asked for ATOMS_AHEAD steps ahead, its name's text
 // NAMES_AHEAD steps ahead (its pointer read from the atom's line, which has
-// come in by then). The path into the next list goes one link per LINK_STEPS
-// steps over the last 4 * LINK_STEPS of a list. Eight steps ahead was too
-// near: a step with its row takes less than a read from memory.
+// come in by then). Eight steps ahead was too near: a step with its row
+// takes less than a read from memory.
 constexpr std::ptrdiff_t ATOMS_AHEAD = 16;
 constexpr std::ptrdiff_t NAMES_AHEAD = 8;
+// Steps between the look ahead's stages.
 constexpr std::ptrdiff_t LINK_STEPS = 4;
-static_assert(ATOMS_AHEAD == 4 * LINK_STEPS);
-// The steps left in its list by which a walk takes each stage of the path
-// into the next list (a list shorter than that takes a stage a step from its
-// start): the next black box's lines, its netlist's lists, the next list's
-// first entries, then its first atoms, half of them a stage (a stage's call
-// costs about as much as asking for four atoms). The last stage never comes.
-inline constexpr std::ptrdiff_t AHEAD_STAGE_LEFT[] = {4 * LINK_STEPS, 3 * LINK_STEPS, 2 * LINK_STEPS, LINK_STEPS,
-                                                      LINK_STEPS / 2, -1};
-constexpr uint32_t FIRST_ATOM_STAGES = 2;
+// The black boxes whose lists come next are looked at up to this many lists
+// ahead, one link further a list (see rpt_atom_iterator_prefetch_ahead).
+constexpr std::ptrdiff_t LISTS_AHEAD = 5;
+// The list of the black box after the enclosing one is looked at once the
+// enclosing list has this many entries left.
+constexpr std::ptrdiff_t NEXT_LIST_AHEAD = LISTS_AHEAD + 3;
 } // namespace rpt_detail
 
-// A stage of the path into the next list (see rpt_atom_iterator_prefetch):
-// each link is read once the stage before has brought it in, and kept, so
-// that no step reads the path again.
-inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator, std::ptrdiff_t left)
+// The black box the given number of entries after the one the walk's list
+// belongs to: in the enclosing list, or past its end, in the list of the
+// black box after the enclosing one. Null when there is none or when the
+// walk is in its top list.
+inline const CDB_ATOM_NODE *rpt_atom_iterator_box_ahead(const RPT_ATOM_ITERATOR &iterator, std::ptrdiff_t lists)
+{
+    const std::vector<RPT_ATOM_ITERATOR::POSITION> &stack = iterator.m_stack;
+    const size_t levels = stack.size();
+    if (levels == 0)
+        return nullptr;
+    const RPT_ATOM_ITERATOR::POSITION &up = stack[levels - 1];
+    const std::ptrdiff_t room = up.end - up.it;
+    if (lists < room)
+        return up.it[lists];
+    if (levels < 2)
+        return nullptr;
+    const RPT_ATOM_ITERATOR::POSITION &above = stack[levels - 2];
+    if (above.end - above.it < 2 || above.it[1] == nullptr)
+        return nullptr;
+    const CDB_ATOM_NETLIST *next = rpt_detail::child_netlist_of(above.it[1]);
+    if (next == nullptr)
+        return nullptr;
+    const CDB_ATOM_NETLIST::NODE_ITERATOR first = iterator.get_atom_iterator_begin(next);
+    const std::ptrdiff_t index = lists - room;
+    return index < iterator.get_atom_iterator_end(next) - first ? first[index] : nullptr;
+}
+
+// A stage of the look ahead over the lists to come. A list of 20 atoms takes
+// less time than the reads from memory one after the other on the way into
+// the next (its black box, the box's netlist, the netlist's list, the first
+// atoms, their names), so the look ahead follows the black boxes of the
+// next LISTS_AHEAD lists, each one link further than the one before, and
+// each link is read a list after it was asked for. As a list starts: the
+// atom of the box five lists ahead is asked for, the netlist of the box
+// four ahead, the list of the box three ahead; a stage later the first atoms
+// of the box two ahead, half of them a stage; then the names of the next
+// list's first atoms. The walk's stack gives the enclosing list; past its
+// end, the boxes are those of the list of the black box after it, whose
+// path is taken the same way as the end of the enclosing list nears.
+inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator)
 {
     using namespace rpt_detail;
-    constexpr uint32_t DONE = std::size(AHEAD_STAGE_LEFT) - 1;
     const uint32_t stage = iterator.m_ahead_stage++;
+    // The list of the black box the given number of lists ahead.
+    const auto list_of = [&](std::ptrdiff_t lists, CDB_ATOM_NETLIST::NODE_ITERATOR &first) -> std::ptrdiff_t {
+        const CDB_ATOM_NODE *box = rpt_atom_iterator_box_ahead(iterator, lists);
+        const CDB_ATOM_NETLIST *child = box != nullptr ? child_netlist_of(box) : nullptr;
+        if (child == nullptr)
+            return 0;
+        first = iterator.get_atom_iterator_begin(child);
+        return iterator.get_atom_iterator_end(child) - first;
+    };
+    CDB_ATOM_NETLIST::NODE_ITERATOR first{};
     switch (stage)
     {
     case 0: {
-        if (left < 1 || iterator.m_stack.empty())
-            break;
-        const RPT_ATOM_ITERATOR::POSITION &up = iterator.m_stack.back();
-        const CDB_ATOM_NETLIST::NODE_ITERATOR next = up.it + 1;
-        if (next == up.end || *next == nullptr)
-            break;
-        iterator.m_ahead_link = *next;
-        prefetch_lines(*next, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
-        return;
-    }
-    case 1: {
-        const CDB_ATOM_NETLIST *child = child_netlist_of(static_cast<const CDB_ATOM_NODE *>(iterator.m_ahead_link));
-        if (child == nullptr)
-            break;
-        iterator.m_ahead_link = child;
-        __builtin_prefetch(&child->raw_nodes());
-        __builtin_prefetch(&child->blackboxes());
-        return;
-    }
-    case 2: {
-        const auto *child = static_cast<const CDB_ATOM_NETLIST *>(iterator.m_ahead_link);
-        const CDB_ATOM_NETLIST::NODE_ITERATOR first = iterator.get_atom_iterator_begin(child);
-        const std::ptrdiff_t size = iterator.get_atom_iterator_end(child) - first;
-        if (size <= 0)
-            break;
-        iterator.m_ahead_link = &*first;
-        iterator.m_ahead_size = std::min(size, ATOMS_AHEAD);
-        // The list's first lines, as far as the steps after entering it read.
-        const std::ptrdiff_t read = std::min<std::ptrdiff_t>(size, 2 * ATOMS_AHEAD);
-        prefetch_lines(&*first, static_cast<size_t>(read) * sizeof(CDB_ATOM_NODE *));
-        return;
-    }
-    default: {
-        // The first atoms, spread over the last stages.
-        const auto *first = static_cast<CDB_ATOM_NODE *const *>(iterator.m_ahead_link);
-        constexpr std::ptrdiff_t PER_STEP = ATOMS_AHEAD / FIRST_ATOM_STAGES;
-        static_assert(DONE == 3 + FIRST_ATOM_STAGES);
-        const std::ptrdiff_t from = static_cast<std::ptrdiff_t>(stage - 3) * PER_STEP;
-        const std::ptrdiff_t to = std::min(iterator.m_ahead_size, from + PER_STEP);
-        for (std::ptrdiff_t i = from; i < to; ++i)
-            prefetch_atom(first[i]);
-        if (stage + 1 < DONE)
+        if (iterator.m_stack.empty())
             return;
+        if (const CDB_ATOM_NODE *box = rpt_atom_iterator_box_ahead(iterator, LISTS_AHEAD))
+            prefetch_lines(box, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
+        const CDB_ATOM_NODE *box = rpt_atom_iterator_box_ahead(iterator, LISTS_AHEAD - 1);
+        if (const CDB_ATOM_NETLIST *child = box != nullptr ? child_netlist_of(box) : nullptr)
+        {
+            __builtin_prefetch(&child->raw_nodes());
+            __builtin_prefetch(&child->blackboxes());
+        }
+        if (const std::ptrdiff_t size = list_of(LISTS_AHEAD - 2, first); size > 0)
+            prefetch_lines(&*first, static_cast<size_t>(std::min(size, 2 * ATOMS_AHEAD)) * sizeof(CDB_ATOM_NODE *));
+        for (std::ptrdiff_t lists = 1; lists <= 2; ++lists)
+        {
+            const std::ptrdiff_t size = list_of(lists, first);
+            iterator.m_ahead_list[lists - 1] = first;
+            iterator.m_ahead_size[lists - 1] = static_cast<uint32_t>(std::min(size, ATOMS_AHEAD));
+        }
+        // The path into the list of the black box after the enclosing one.
+        const std::vector<RPT_ATOM_ITERATOR::POSITION> &stack = iterator.m_stack;
+        const RPT_ATOM_ITERATOR::POSITION &up = stack.back();
+        const std::ptrdiff_t room = up.end - up.it;
+        if (room <= NEXT_LIST_AHEAD && stack.size() >= 2)
+        {
+            const RPT_ATOM_ITERATOR::POSITION &above = stack[stack.size() - 2];
+            const CDB_ATOM_NODE *next = above.end - above.it >= 2 ? above.it[1] : nullptr;
+            if (next == nullptr)
+                break;
+            prefetch_lines(next, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
+            const CDB_ATOM_NETLIST *child = room < NEXT_LIST_AHEAD ? child_netlist_of(next) : nullptr;
+            if (child == nullptr)
+                break;
+            __builtin_prefetch(&child->raw_nodes());
+            __builtin_prefetch(&child->blackboxes());
+            if (room < NEXT_LIST_AHEAD - 1)
+            {
+                const CDB_ATOM_NETLIST::NODE_ITERATOR list = iterator.get_atom_iterator_begin(child);
+                const std::ptrdiff_t size = iterator.get_atom_iterator_end(child) - list;
+                if (size > 0)
+                    prefetch_lines(&*list, static_cast<size_t>(std::min(size, LISTS_AHEAD)) * sizeof(void *));
+            }
+        }
         break;
     }
+    case 1:
+    case 2: {
+        // The first atoms of the list two ahead, half of them a stage.
+        first = iterator.m_ahead_list[1];
+        const std::ptrdiff_t size = iterator.m_ahead_size[1];
+        const std::ptrdiff_t half = ATOMS_AHEAD / 2;
+        const std::ptrdiff_t from = stage == 1 ? 0 : half;
+        for (std::ptrdiff_t i = from; i < std::min(size, from + half); ++i)
+            prefetch_atom(first[i]);
+        break;
     }
-    iterator.m_ahead_stage = DONE;
+    default: {
+        // The names of the next list's first atoms (the walk's own look
+        // asks for names from the ninth atom on).
+        first = iterator.m_ahead_list[0];
+        const std::ptrdiff_t size = std::min<std::ptrdiff_t>(iterator.m_ahead_size[0], NAMES_AHEAD);
+        for (std::ptrdiff_t i = 0; i < size; ++i)
+            prefetch_name(first[i]);
+        iterator.m_ahead_at = CDB_ATOM_NETLIST::NODE_ITERATOR();
+        return;
+    }
+    }
+    const CDB_ATOM_NETLIST::NODE_ITERATOR it = iterator.m_current.it;
+    iterator.m_ahead_at = it + std::min(LINK_STEPS, iterator.m_current.end - it);
+}
+
+// The walk has entered a list (or started): the look ahead's first stage
+// (see rpt_atom_iterator_prefetch_ahead).
+inline void rpt_atom_iterator_list_changed(RPT_ATOM_ITERATOR &iterator)
+{
+    iterator.m_ahead_stage = 0;
+    iterator.m_ahead_at = CDB_ATOM_NETLIST::NODE_ITERATOR();
+    if (iterator.m_traverse != CDB_TRAVERSE::LOCAL)
+        rpt_atom_iterator_prefetch_ahead(iterator);
 }
 
 // A walk reads every atom once, and the atoms lie far apart in memory, as do
 // the black boxes and netlists on the way to the next ones; most callers
 // read the atom's name too. Reaching each would wait on memory: the atoms
 // and names a few steps ahead in the current list are asked for early, and
-// while the end of the list nears, the path into the next black box of the
-// enclosing list one link every few steps (the black box, its netlist, the
-// netlist's list, the first atoms). Inline in the step: until the end nears,
-// a step costs its two asks and one compare.
+// every few steps a stage of the look ahead over the lists to come (see
+// rpt_atom_iterator_prefetch_ahead). Inline in the step: a step costs its
+// two asks and one compare.
 [[gnu::always_inline]] inline void rpt_atom_iterator_prefetch(RPT_ATOM_ITERATOR &iterator)
 {
     const CDB_ATOM_NETLIST::NODE_ITERATOR it = iterator.m_current.it;
@@ -356,8 +427,8 @@ inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator, std::p
         rpt_detail::prefetch_atom(it[rpt_detail::ATOMS_AHEAD]);
     if (left > rpt_detail::NAMES_AHEAD)
         rpt_detail::prefetch_name(it[rpt_detail::NAMES_AHEAD]);
-    if (left <= rpt_detail::AHEAD_STAGE_LEFT[iterator.m_ahead_stage]) [[unlikely]]
-        rpt_atom_iterator_prefetch_ahead(iterator, left);
+    if (it == iterator.m_ahead_at) [[unlikely]]
+        rpt_atom_iterator_prefetch_ahead(iterator);
 }
 
 // The rest of a step that did not land on a plain atom of the same list:
@@ -371,6 +442,7 @@ inline void rpt_atom_iterator_settle(RPT_ATOM_ITERATOR &iterator)
         rpt_atom_iterator_prefetch(iterator);
         rpt_atom_iterator_descend(iterator);
     }
+    rpt_atom_iterator_list_changed(iterator);
 }
 
 // Inline in the caller's loop: most steps land on a plain atom of the same

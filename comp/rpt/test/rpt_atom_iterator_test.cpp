@@ -91,11 +91,16 @@ TEST(RptAtomIterator, ShowsTheAtomsOfEveryLevelInListOrder)
     }
 }
 
-// Long and short lists side by side, so that every step of the walk's
-// look-ahead into the next list (taken as a list's end nears, a stage a step
-// in lists shorter than that) meets lists of every length: black boxes whose
-// lists hold 0 to 40 atoms, some with a nested black box, a boundary port or
-// an empty black box among them, and a last one without a next.
+// Long and short lists side by side, so that every stage of the walk's
+// look-ahead over the lists to come (a stage every few steps of a list, the
+// black boxes of the next lists in the enclosing list and past its end in
+// the next one) meets lists of every length: black boxes whose lists hold 0
+// to 40 atoms, some with a nested black box, a boundary port or an empty
+// black box among them, and a last one without a next; then a tree of
+// three levels of black boxes (fewer boxes in a list than the look-ahead
+// reaches) with short lists, some empty, walked as it is and over the
+// black-box lists of levels that may not be modified (the lists of atoms
+// may).
 TEST(RptAtomIterator, ListsOfEveryLengthAreWalkedInOrder)
 {
     auto top = std::make_unique<CDB_ATOM_NETLIST>();
@@ -134,6 +139,34 @@ TEST(RptAtomIterator, ListsOfEveryLengthAreWalkedInOrder)
     }
     add_atoms(top.get(), "top", 3);
     EXPECT_EQ(walk(*top, CDB_TRAVERSE::FLATTEN), expected);
+
+    for (const bool preserved : {false, true})
+    {
+        auto tree = std::make_unique<CDB_ATOM_NETLIST>();
+        expected.clear();
+        int leaf = 0;
+        const std::function<void(CDB_ATOM_NETLIST *, int, const std::string &)> fill =
+            [&](CDB_ATOM_NETLIST *netlist, int level, const std::string &prefix) {
+                const int boxes = 2 + level * 2;
+                for (int i = 0; i < boxes; ++i)
+                {
+                    const std::string name = prefix + std::to_string(i);
+                    CDB_ATOM_NETLIST *child = add_child(netlist->add_blackbox(name));
+                    if (level < 2)
+                    {
+                        fill(child, level + 1, name + "_");
+                        continue;
+                    }
+                    const int atoms = leaf++ % 4;
+                    if (atoms == 0)
+                        expected.push_back(name);
+                    add_atoms(child, name + "a", atoms);
+                }
+                netlist->set_modifiable(!preserved);
+            };
+        fill(tree.get(), 0, "T");
+        EXPECT_EQ(walk(*tree, CDB_TRAVERSE::FLATTEN, preserved), expected) << preserved;
+    }
 }
 
 TEST(RptAtomIterator, PostIncrementAnswersThePositionBeforeTheStep)
