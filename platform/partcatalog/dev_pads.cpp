@@ -218,12 +218,6 @@ void DEV_PKG_INFO::set_pin_int_data(int pin_id, int item, int value)
         p->items.set_int_data(item, value);
 }
 
-bool DEV_PKG_INFO::is_valid_pin_int_list_enum(int pin_id, int item) const
-{
-    const PIN *p = pin(pin_id);
-    return p != nullptr && p->int_lists.count(item) != 0;
-}
-
 std::vector<int> DEV_PKG_INFO::get_pin_int_list_data(int pin_id, int item) const
 {
     const PIN *p = pin(pin_id);

@@ -144,8 +144,12 @@ private:
         }
         [[gnu::always_inline]] void prefetch() const
         {
-            if (!m_items.empty())
-                __builtin_prefetch(m_items.data());
+            if (m_items.empty())
+                return;
+            __builtin_prefetch(m_items.data());
+            // The last entry's end too: two entries of texts (40 bytes
+            // each) already reach a second line.
+            __builtin_prefetch(reinterpret_cast<const char *>(m_items.data() + m_items.size()) - 1);
         }
         void erase(int item)
         {
@@ -368,7 +372,15 @@ public:
     bool is_valid_pin_int_enum(int pin_id, int item) const;
     int get_pin_int_data(int pin_id, int item) const;
     void set_pin_int_data(int pin_id, int item, int value);
-    bool is_valid_pin_int_list_enum(int pin_id, int item) const;
+    // Inline as far as the pin's lists: most pins have none, and a report
+    // asks it of every pin without a bank.
+    bool is_valid_pin_int_list_enum(int pin_id, int item) const
+    {
+        if (pin_id < 0 || pin_id >= get_number_of_pins())
+            return false;
+        const std::map<int, std::vector<int>> &lists = m_pins[static_cast<size_t>(pin_id)].int_lists;
+        return !lists.empty() && lists.count(item) != 0;
+    }
     std::vector<int> get_pin_int_list_data(int pin_id, int item) const;
     void set_pin_int_list_data(int pin_id, int item, std::vector<int> values);
     // Hints that the pin's items and pads are read soon (see

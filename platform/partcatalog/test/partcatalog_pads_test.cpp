@@ -105,7 +105,11 @@ TEST(PartcatalogPads, PackagePinsPadsCurrentsRulesAndMigration)
     pkg->set_pin_int_list_data(pin, 3, {1, 2});
     EXPECT_EQ(pkg->get_pin_int_data(pin, 2), 3);
     EXPECT_EQ(pkg->get_pin_int_list_data(pin, 3), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(pkg->is_valid_pin_int_list_enum(pin, 3));
     EXPECT_FALSE(pkg->is_valid_pin_int_list_enum(pin, 4));
+    EXPECT_FALSE(pkg->is_valid_pin_int_list_enum(pkg->add_pin("NO_LISTS"), 3));
+    EXPECT_FALSE(pkg->is_valid_pin_int_list_enum(-1, 3));
+    EXPECT_FALSE(pkg->is_valid_pin_int_list_enum(pkg->get_number_of_pins(), 3));
     EXPECT_TRUE(pkg->get_pin_pad_ids(99).empty());
     EXPECT_FALSE(pkg->get_pin_bool_data(-1, 0));
 
