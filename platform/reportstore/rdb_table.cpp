@@ -291,28 +291,52 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> v
     return row;
 }
 
-RDB_TABLE_ROW *RDB_TABLE_ROW::lay_out_texts(std::span<const std::string_view> texts, size_t *widths)
+namespace
 {
-    const size_t lengths_at = RDB_TABLE_ROW::values_at();
-    size_t bytes = lengths_at + texts.size() * sizeof(uint32_t);
-    for (std::string_view text : texts)
-        bytes += text.size();
-    if (texts.empty() || bytes > rdb_detail::POOL_BYTES_MAX || texts.size() > UINT32_MAX / 2)
-        return nullptr;
-    auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
-    row->m_capacity = 0;
-    row->m_size = static_cast<uint32_t>(texts.size());
-    char *at = row->value_bytes() + texts.size() * sizeof(uint32_t);
-    for (size_t i = 0; i < texts.size(); ++i)
-    {
+// The texts' lengths from lengths and their bytes after them, each width
+// widened where WIDTHS: a wide row's cells (a dozen) in loops of two cells a
+// step, the widths not asked for at every cell.
+template <bool WIDTHS>
+[[gnu::always_inline]] inline void lay_out(const std::string_view *texts, size_t count, char *lengths, size_t *widths)
+{
+    char *at = lengths + count * sizeof(uint32_t);
+    const auto put = [&](size_t i) __attribute__((always_inline)) {
         // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
         const size_t size = texts[i].size();
-        row->set_value_length(i, static_cast<uint32_t>(size));
-        if (widths != nullptr)
+        const uint32_t length = static_cast<uint32_t>(size);
+        std::memcpy(lengths + i * sizeof(uint32_t), &length, sizeof length);
+        if constexpr (WIDTHS)
             widths[i] = std::max(widths[i], size);
         rdb_detail::copy_text(at, texts[i].data(), size);
         at += size;
+    };
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        put(i);
+        put(i + 1);
     }
+    if (i < count)
+        put(i);
+}
+} // namespace
+
+RDB_TABLE_ROW *RDB_TABLE_ROW::lay_out_texts(std::span<const std::string_view> texts, size_t *widths)
+{
+    const size_t count = texts.size();
+    size_t bytes = RDB_TABLE_ROW::values_at() + count * sizeof(uint32_t);
+#pragma GCC unroll 4
+    for (size_t i = 0; i < count; ++i)
+        bytes += texts[i].size();
+    if (count == 0 || bytes > rdb_detail::POOL_BYTES_MAX || count > UINT32_MAX / 2)
+        return nullptr;
+    auto *row = ::new (rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW)))) RDB_TABLE_ROW;
+    row->m_capacity = 0;
+    row->m_size = static_cast<uint32_t>(count);
+    if (widths != nullptr)
+        lay_out<true>(texts.data(), count, row->value_bytes(), widths);
+    else
+        lay_out<false>(texts.data(), count, row->value_bytes(), nullptr);
     return row;
 }
 
