@@ -263,6 +263,70 @@ bool write_pieces(int fd, const std::vector<RPT_PINOUT_TEXT> &pieces, std::vecto
     return write_parts(fd, parts);
 }
 
+// Room of the file's pieces kept for the process: a run's lines go into the
+// room of pieces already written (of this file or an earlier one), not into
+// fresh room whose pages fault in (the heap gives freed room of a run's size
+// back to the system, and a file's runs outnumber the pieces in flight).
+class KEPT_TEXTS
+{
+public:
+    static KEPT_TEXTS &get()
+    {
+        // Never freed: threads may give room back until the process ends.
+        static KEPT_TEXTS *const s_kept = new KEPT_TEXTS;
+        return *s_kept;
+    }
+    // Kept room into text, which has none, where some is kept.
+    void take(RPT_PINOUT_TEXT &text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_texts.empty())
+            return;
+        m_bytes -= m_texts.back().capacity();
+        std::swap(text, m_texts.back());
+        m_texts.pop_back();
+    }
+    // Keeps the room of the texts (written, or not wanted), as much as the
+    // bound allows; texts is left empty.
+    void give(std::vector<RPT_PINOUT_TEXT> &texts) noexcept
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (RPT_PINOUT_TEXT &text : texts)
+                keep(text);
+        }
+        // The rest is freed outside the lock.
+        texts.clear();
+    }
+    void give(RPT_PINOUT_TEXT &text) noexcept
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            keep(text);
+        }
+        text = RPT_PINOUT_TEXT();
+    }
+
+private:
+    // The room for every kept text is made once: keeping one never
+    // allocates.
+    KEPT_TEXTS() { m_texts.reserve(s_most_texts); }
+    void keep(RPT_PINOUT_TEXT &text)
+    {
+        const size_t bytes = text.capacity();
+        if (bytes == 0 || m_texts.size() == s_most_texts || m_bytes + bytes > s_most_bytes)
+            return;
+        text.clear();
+        m_bytes += bytes;
+        m_texts.push_back(std::move(text));
+    }
+    static constexpr size_t s_most_bytes = size_t{8} << 20;
+    static constexpr size_t s_most_texts = 1024;
+    std::mutex m_mutex;
+    std::vector<RPT_PINOUT_TEXT> m_texts;
+    size_t m_bytes = 0;
+};
+
 // A thread kept for the process that writes the pin-out files' pieces, one
 // file at a time, while the writer makes the next ones (a new thread for
 // every file costs its start on the caller's path). It is woken for a few
@@ -290,9 +354,9 @@ public:
         m_failed = false;
         return true;
     }
-    // Takes the pieces to write (of bytes in all), leaving pieces empty;
-    // spare gets the room of pieces written before.
-    void hand_over(std::vector<RPT_PINOUT_TEXT> &pieces, size_t bytes, std::vector<RPT_PINOUT_TEXT> &spare)
+    // Takes the pieces to write (of bytes in all), leaving pieces empty.
+    // Their room goes to the kept texts once they are written.
+    void hand_over(std::vector<RPT_PINOUT_TEXT> &pieces, size_t bytes)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pending_bytes += bytes;
@@ -304,8 +368,6 @@ public:
                 m_pending.push_back(std::move(piece));
             pieces.clear();
         }
-        if (spare.empty())
-            std::swap(spare, m_spare);
         if (m_waiting && m_pending_bytes >= s_wake_bytes)
             m_ready.notify_one();
     }
@@ -324,12 +386,13 @@ public:
             m_finishing = false;
             std::swap(rest, m_pending);
             m_pending_bytes = 0;
-            m_spare.clear();
             fd = std::exchange(m_fd, -1);
             written = !m_failed;
         }
         std::vector<iovec> parts;
-        return write_pieces(fd, rest, parts) && written;
+        written = write_pieces(fd, rest, parts) && written;
+        KEPT_TEXTS::get().give(rest);
+        return written;
     }
 
 private:
@@ -366,14 +429,10 @@ private:
             const int fd = m_fd;
             lock.unlock();
             const bool written = write_pieces(fd, taken, parts);
-            for (RPT_PINOUT_TEXT &piece : taken)
-                piece.clear();
+            KEPT_TEXTS::get().give(taken);
             lock.lock();
             m_writing = false;
             m_failed = m_failed || !written;
-            for (RPT_PINOUT_TEXT &piece : taken)
-                m_spare.push_back(std::move(piece));
-            taken.clear();
             if (m_finishing)
                 m_done_writing.notify_one();
         }
@@ -390,9 +449,8 @@ private:
     // The file's descriptor while a file has the thread, else -1.
     int m_fd = -1;
     bool m_failed = false;
-    // Pieces to write, in order; pieces written, whose room is used again.
+    // Pieces to write, in order.
     std::vector<RPT_PINOUT_TEXT> m_pending;
-    std::vector<RPT_PINOUT_TEXT> m_spare;
     size_t m_pending_bytes = 0;
     bool m_waiting = false;
     bool m_writing = false;
@@ -429,14 +487,9 @@ public:
         m_batch_bytes += text.size();
         m_batch.push_back(std::move(text));
         text = RPT_PINOUT_TEXT();
-        if (!m_spare.empty())
-        {
-            std::swap(text, m_spare.back());
-            m_spare.pop_back();
-        }
         if (m_batch_bytes >= KEPT_FILE_THREAD::s_wake_bytes)
         {
-            m_kept->hand_over(m_batch, m_batch_bytes, m_spare);
+            m_kept->hand_over(m_batch, m_batch_bytes);
             m_batch_bytes = 0;
         }
     }
@@ -455,7 +508,7 @@ public:
         KEPT_FILE_THREAD *kept = std::exchange(m_kept, nullptr);
         if (kept == nullptr)
             return;
-        kept->hand_over(m_batch, m_batch_bytes, m_spare);
+        kept->hand_over(m_batch, m_batch_bytes);
         m_batch_bytes = 0;
         if (!kept->finish())
             m_out.setstate(std::ios_base::badbit);
@@ -476,10 +529,9 @@ private:
     std::ofstream &m_out;
     bool m_started = false;
     KEPT_FILE_THREAD *m_kept = nullptr;
-    // Pieces not yet handed over, and room of pieces written.
+    // Pieces not yet handed over.
     std::vector<RPT_PINOUT_TEXT> m_batch;
     size_t m_batch_bytes = 0;
-    std::vector<RPT_PINOUT_TEXT> m_spare;
 };
 
 bool rpt_pinout_is_left_side(const std::string &type_name)
@@ -824,6 +876,18 @@ class RPT_PINOUT_WRITER::EMIT_RUNS
 {
 public:
     EMIT_RUNS(RPT_PINOUT_WRITER &writer, const std::span<std::string_view> &keys) : m_writer(writer), m_keys(keys) {}
+    // The slots' room of lines (written by the caller, or of runs not
+    // handed on) is kept for the next runs.
+    ~EMIT_RUNS()
+    {
+        for (EMIT_SLOT &slot : m_slots)
+        {
+            if (slot.text.capacity() != 0)
+                KEPT_TEXTS::get().give(slot.text);
+        }
+    }
+    EMIT_RUNS(const EMIT_RUNS &) = delete;
+    EMIT_RUNS &operator=(const EMIT_RUNS &) = delete;
     // Before the first run, by the caller: the slots' rows are measured as
     // the table's.
     void start()
@@ -1676,7 +1740,17 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     // at the end.
     slot.text_used = 0;
     if (m_to_file)
-        slot.text.resize(slot.pins.size() * 128);
+    {
+        // Kept room is used whole; fresh room has a quarter more than a
+        // run needs, so that it serves the somewhat larger runs of later
+        // writes too (kept room too small for a run is made again).
+        if (slot.text.capacity() == 0)
+            KEPT_TEXTS::get().take(slot.text);
+        const size_t room = slot.pins.size() * 128;
+        if (slot.text.capacity() < room)
+            slot.text.reserve(room + room / 4);
+        slot.text.resize(slot.text.capacity());
+    }
     s_slot = &slot;
     // Name order is not the order the pins are stored in: each pin's
     // record is fetched a few pins ahead, then its texts and the slot of
