@@ -1615,7 +1615,12 @@ RPT_PINOUT_WRITER::PIN_DATA *RPT_PINOUT_WRITER::take_pin_room(size_t pins)
             if (void *data = std::aligned_alloc(s_huge_page, size))
             {
                 std::free(room.data);
-                ::madvise(data, size, MADV_HUGEPAGE);
+                // Huge pages only where the room fills them: a huge page is
+                // cleared whole at its first touch, so the first write
+                // would clear up to one more than it uses (2 MiB for the
+                // 0.8 MB of 10,000 pins); the rest is touched as used.
+                if (bytes >= s_huge_page)
+                    ::madvise(data, bytes / s_huge_page * s_huge_page, MADV_HUGEPAGE);
                 room.data = data;
                 room.bytes = size;
             }
