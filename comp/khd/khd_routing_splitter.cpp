@@ -164,6 +164,14 @@ public:
         }
         return stop ? STEP::stop : STEP::through;
     }
+    // The marks of the last collection, for the cut: none where an id went
+    // into the set unmarked.
+    CDB_RE_ROUTING::ID_MARKS collected_marks() const
+    {
+        if (m_unmarked || m_answers.empty())
+            return {};
+        return {m_answers.data(), m_first, m_answers.size(), s_collected};
+    }
     // Forgets the marks of a collection before another one starts.
     void forget_collected()
     {
@@ -329,18 +337,19 @@ void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit, KHD_OTERM_SET
 // The port nodes of a sink: the atom's number tried at hint first (the
 // number after the last one, as atoms come in the bound list's order),
 // which becomes the number found.
-std::span<const int> sink_elements(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE *atom, const CDB_ATOM_ITERM &sink,
-                                   int &hint)
+std::span<const int> sink_elements(const CDB_RE_ROUTING::LOOKUP_VIEW &lookup, const CDB_ATOM_NODE *atom,
+                                   const CDB_ATOM_ITERM &sink, int &hint)
 {
-    hint = flat.get_atom_number(atom, hint);
+    hint = lookup.atom_number(atom, hint);
     const CDB_ATOM_LOGICAL_PORT port = CDB_ATOM_LOGICAL_PORT::of(sink);
-    return flat.find_port_nodes_of(hint, port.port_type, port.index);
+    return lookup.port_nodes_of(hint, port.port_type, port.index);
 }
 
 // Phase A: the partition's own global inputs, from each sink up to and
 // including the first stop SCLK.
-void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom, STOP_SCLKS &stops, bool debug,
-                                CDB_RE_ROUTING::ID_SET &ids, int &hint)
+void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_RE_ROUTING::LOOKUP_VIEW &lookup,
+                                const CDB_ATOM_NODE &atom, STOP_SCLKS &stops, bool debug, CDB_RE_ROUTING::ID_SET &ids,
+                                int &hint)
 {
     bool numbered = false;
     for (size_t k = 0, slots = atom.get_iterm_slot_count(); k < slots; ++k)
@@ -359,9 +368,9 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
             // The atom's number once for its terminals.
             const CDB_ATOM_LOGICAL_PORT port = CDB_ATOM_LOGICAL_PORT::of(*iterm);
             if (!numbered)
-                hint = flat.get_atom_number(&atom, hint);
+                hint = lookup.atom_number(&atom, hint);
             numbered = true;
-            elements = flat.find_port_nodes_of(hint, port.port_type, port.index);
+            elements = lookup.port_nodes_of(hint, port.port_type, port.index);
         }
         for (int e : elements)
         {
@@ -404,8 +413,9 @@ void collect_global_input_paths(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE 
 
 // Phase B: paths into child partitions. A global sink contributes the ids
 // from its first stop SCLK up to the driver, a non-global one its whole path.
-void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE &atom, STOP_SCLKS &stops, bool debug,
-                                 CDB_RE_ROUTING::ID_SET &ids, KHD_OTERM_SET *crossing_free)
+void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_RE_ROUTING::LOOKUP_VIEW &lookup,
+                                 const CDB_ATOM_NODE &atom, STOP_SCLKS &stops, bool debug, CDB_RE_ROUTING::ID_SET &ids,
+                                 KHD_OTERM_SET *crossing_free)
 {
     const bool by_number = !debug && flat.get_atom_netlist() != nullptr;
     int hint = -1;
@@ -431,7 +441,7 @@ void collect_paths_into_children(const CDB_RE_ROUTING &flat, const CDB_ATOM_NODE
             if (by_number)
             {
                 // The walk below with the gid's checks read together.
-                for (int e : sink_elements(flat, sink->get_atom(), *sink, hint))
+                for (int e : sink_elements(lookup, sink->get_atom(), *sink, hint))
                 {
                     bool found = false;
                     for (int n = e; n != -1; n = flat.get_parent(n))
@@ -537,17 +547,19 @@ bool collect_clock_paths(const CDB_RE_ROUTING *flat, const KHD_PARTITION *partit
                               static_cast<uint32_t>(gid_high) | 0x80000000u, expected);
     }
     // Atoms of a child come as a run of the flat routing's list: each is
-    // looked for at the number after the last one first.
+    // looked for at the number after the last one first. The look-ups read
+    // the tables made now, the routing unchanged until the split ends.
+    const CDB_RE_ROUTING::LOOKUP_VIEW lookup = flat->make_lookup_view();
     int hint = -1;
     for (const CDB_ATOM_NODE *atom : atoms)
     {
-        collect_global_input_paths(*flat, *atom, stops, debug, ids, hint);
+        collect_global_input_paths(*flat, lookup, *atom, stops, debug, ids, hint);
         // An atom without output terminals (a sink) drives no path into a
         // child and no candidate.
         if (atom->get_oterm_slot_count() == 0)
             continue;
         if (!atom->is_boundary_port())
-            collect_paths_into_children(*flat, *atom, stops, debug, ids, crossing_free);
+            collect_paths_into_children(*flat, lookup, *atom, stops, debug, ids, crossing_free);
         if (finder != nullptr)
             finder->add_atom(*atom, *candidates);
     }
@@ -688,6 +700,8 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
         owned = khd_owned_clock_flags(*partition, candidates.drivers, rules, &crossing_free);
     }
     classify_below_candidates(*flat, candidates.drivers, owned, stops, others, own);
-    flat->extract_partition(netlist, *re_routing, std::move(clock_paths), std::move(others), std::move(own));
+    // The cut reads the collection's marks for the clock path ids.
+    flat->extract_partition(netlist, *re_routing, std::move(clock_paths), std::move(others), std::move(own),
+                            stops.collected_marks());
     return re_routing.release();
 }

@@ -340,6 +340,15 @@ private:
 // bit 31 set) or indexes into the port table.
 class CDB_RE_ROUTING
 {
+    // A port node's terminal, as the port index sorts them.
+    struct TERM_KEY
+    {
+        int atom;
+        int port_type;
+        int term_index;
+        bool operator==(const TERM_KEY &other) const = default;
+    };
+
 public:
     using TREE = KGL::INDEX_FOREST<int, int>;
     // The port table takes its room as the forest does (KTL_LARGE_ALLOCATOR).
@@ -431,6 +440,59 @@ public:
         }
         return find_port_nodes({number, port_type, term_index});
     }
+    // The two look-ups above over plain arrays, for a walk that asks them of
+    // many atoms while the routing and its binding stay as they are (a
+    // partition split): the tables are made, and found current, once when
+    // the view is made, where each call above checks the index again and
+    // then reads the routing's members anew. Valid until the routing or its
+    // binding next changes.
+    class LOOKUP_VIEW
+    {
+    public:
+        // get_atom_number(node, hint).
+        int atom_number(const CDB_ATOM_NODE *node, int hint) const
+        {
+            if (static_cast<size_t>(hint) < m_hinted_atoms && node != nullptr && m_atoms[hint] == node)
+                return hint;
+            return m_routing->get_atom_number(node);
+        }
+        // find_port_nodes_of(number, port_type, term_index).
+        std::span<const int> port_nodes_of(int number, int port_type, int term_index) const
+        {
+            if (m_atom_start != nullptr)
+            {
+                // A number below the first wraps to a huge index.
+                const uint64_t a = static_cast<uint64_t>(static_cast<int64_t>(number) - m_first_port_atom);
+                if (a >= m_port_atoms)
+                    return {};
+                const int first = m_atom_start[a];
+                if (m_atom_start[a + 1] - first == 1)
+                {
+                    const TERM_KEY &key = m_keys[first];
+                    if (key.port_type != port_type || key.term_index != term_index)
+                        return {};
+                    return {m_nodes + first, 1};
+                }
+            }
+            return m_routing->find_port_nodes({number, port_type, term_index});
+        }
+
+    private:
+        friend class CDB_RE_ROUTING;
+        const CDB_RE_ROUTING *m_routing = nullptr;
+        const CDB_ATOM_NODE *const *m_atoms = nullptr;
+        // The bound list's size where its atoms are distinct, else 0: a
+        // hint is then never taken.
+        size_t m_hinted_atoms = 0;
+        // The dense index (null without one): atoms' runs from
+        // m_first_port_atom on, m_port_atoms of them.
+        const int *m_atom_start = nullptr;
+        int64_t m_first_port_atom = 0;
+        uint64_t m_port_atoms = 0;
+        const TERM_KEY *m_keys = nullptr;
+        const int *m_nodes = nullptr;
+    };
+    LOOKUP_VIEW make_lookup_view() const;
     // The lowest and highest id (bit 31 cleared) of the live route elements,
     // read with the port index; false when there is none.
     bool get_gid_range(int64_t &low, int64_t &high) const;
@@ -461,6 +523,19 @@ public:
     // The same cut, the sets moved into the target instead of copied.
     void extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target, ID_SET &&clock_path_ids,
                            SCLK_SET &&others_sclks, SCLK_SET &&own_sclks) const;
+    // Marks of clock_path_ids by gid, kept beside the set by the walk that
+    // filled it: a gid g (bit 31 cleared) with first <= g < first + size is
+    // in the set exactly when bytes[g - first] & mask; the set answers for
+    // the others. The cut then reads a byte for an id instead of the set.
+    struct ID_MARKS
+    {
+        const uint8_t *bytes = nullptr;
+        int64_t first = 0;
+        size_t size = 0;
+        uint8_t mask = 0;
+    };
+    void extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target, ID_SET &&clock_path_ids,
+                           SCLK_SET &&others_sclks, SCLK_SET &&own_sclks, const ID_MARKS &marks) const;
     const ID_SET &get_extracted_clock_path_ids() const { return m_cut_clock_path_ids; }
     const SCLK_SET &get_extracted_others_sclks() const { return m_cut_others_sclks; }
     const SCLK_SET &get_extracted_own_sclks() const { return m_cut_own_sclks; }
@@ -537,13 +612,6 @@ private:
     std::unordered_map<uint32_t, int16_t> m_hidden_offsets;
     std::unordered_map<int, int> m_index_map;
 
-    struct TERM_KEY
-    {
-        int atom;
-        int port_type;
-        int term_index;
-        bool operator==(const TERM_KEY &other) const = default;
-    };
     std::span<const int> find_port_nodes(const TERM_KEY &key) const;
     void index_port_nodes() const;
     // The tables below are made on first use under m_lookup_lock, each
@@ -600,7 +668,7 @@ private:
                static_cast<uint32_t>(m_ports.size());
     }
     void forget_port_index() { m_port_index_stamp.set(s_no_port_index); }
-    void cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target) const;
+    void cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target, const ID_MARKS &marks) const;
 
     TREE m_tree;
     PORT_TABLE m_ports;

@@ -225,6 +225,24 @@ void CDB_RE_ROUTING::build_lookup_tables(const RUN_PARTS &run_parts) const
         set_port_index(std::move(index), stamp);
 }
 
+CDB_RE_ROUTING::LOOKUP_VIEW CDB_RE_ROUTING::make_lookup_view() const
+{
+    build_lookup_tables();
+    LOOKUP_VIEW view;
+    view.m_routing = this;
+    view.m_atoms = m_bound_atoms.data();
+    view.m_hinted_atoms = m_atoms_distinct ? m_bound_atoms.size() : 0;
+    if (!m_port_atom_start.empty())
+    {
+        view.m_atom_start = m_port_atom_start.data();
+        view.m_first_port_atom = m_first_port_atom;
+        view.m_port_atoms = m_port_atom_start.size() - 1;
+        view.m_keys = m_port_keys.data();
+        view.m_nodes = m_port_node_list.data();
+    }
+    return view;
+}
+
 const CDB_ATOM_NODE *CDB_RE_ROUTING::get_atom_of_number(int number) const
 {
     if (number < 0 || number >= static_cast<int>(m_bound_atoms.size()))
@@ -516,7 +534,7 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
     target.m_cut_clock_path_ids = clock_path_ids;
     target.m_cut_others_sclks = others_sclks;
     target.m_cut_own_sclks = own_sclks;
-    cut_into(netlist, target);
+    cut_into(netlist, target, {});
 }
 
 void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target,
@@ -525,11 +543,21 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
     target.m_cut_clock_path_ids = std::move(clock_path_ids);
     target.m_cut_others_sclks = std::move(others_sclks);
     target.m_cut_own_sclks = std::move(own_sclks);
-    cut_into(netlist, target);
+    cut_into(netlist, target, {});
+}
+
+void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target,
+                                       ID_SET &&clock_path_ids, SCLK_SET &&others_sclks, SCLK_SET &&own_sclks,
+                                       const ID_MARKS &marks) const
+{
+    target.m_cut_clock_path_ids = std::move(clock_path_ids);
+    target.m_cut_others_sclks = std::move(others_sclks);
+    target.m_cut_own_sclks = std::move(own_sclks);
+    cut_into(netlist, target, marks);
 }
 
 // The cut with the sets the target keeps.
-void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target) const
+void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target, const ID_MARKS &marks) const
 {
     const ID_SET &clock_path_ids = target.m_cut_clock_path_ids;
     const SCLK_SET &others_sclks = target.m_cut_others_sclks;
@@ -710,6 +738,18 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
     };
     std::vector<int> inner_path;
     const bool any_own = !own_sclks.empty();
+    // Whether a gid is among the clock path ids: its mark where the marks
+    // reach it, else the set's answer.
+    const uint8_t *const mark_bytes = marks.bytes;
+    const int64_t mark_first = marks.first;
+    const uint64_t mark_count = mark_bytes != nullptr ? marks.size : 0;
+    const uint8_t mark_mask = marks.mask;
+    const auto on_clock_path = [&](uint32_t id) {
+        const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(id & 0x7fffffffu) - mark_first);
+        if (at < mark_count)
+            return (mark_bytes[at] & mark_mask) != 0;
+        return clock_path_ids.count(id) != 0;
+    };
     for (int root : m_tree.roots())
     {
         const int v = m_tree.value(root);
@@ -734,7 +774,7 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
             {
                 if (any_own && own_sclks.count(sclk_of(id)) != 0)
                     copy_subtree(n, false, inner_path);
-                else if (clock_path_ids.count(id) != 0)
+                else if (on_clock_path(id))
                     target.m_tree.add_root(static_cast<int>(id));
             }
             const int c = first_live(node.first_child);

@@ -128,6 +128,63 @@ TEST(CdbReRoutingTerms, ExtractKeepsOwnNetsCutsOthersSclksAndRecordsTheSets)
     EXPECT_FALSE(child_part.has_routing());
 }
 
+// Marks kept beside the clock path ids answer for the ids they reach, the
+// set for the others: the cut is the one the set alone gives, whatever the
+// other bits of a mark's byte and wherever the marks start and end.
+TEST(CdbReRoutingTerms, ExtractReadsClockPathIdsFromTheirMarksAsFromTheSet)
+{
+    TWO_LEVEL d;
+    CDB_RE_ROUTING flat;
+    flat.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+    // A net driven from elsewhere: gids 100 .. 159, each below one of the
+    // earlier ones, with the sink's port below some.
+    const int root = flat.tree().add_root(gid(100));
+    std::vector<int> nodes{root};
+    for (int k = 1; k < 60; ++k)
+    {
+        const int node = flat.tree().add_child(nodes[static_cast<size_t>((k * 37 + 11) % k)], gid(100 + k));
+        nodes.push_back(node);
+        if (k % 9 == 0)
+            flat.tree().add_child(node, flat.add_term_port(2, 0, 0));
+    }
+    CDB_RE_ROUTING::ID_SET ids;
+    for (int k = 0; k < 60; k += 1 + k % 4)
+        ids.insert(static_cast<uint32_t>(gid(100 + k)));
+    const auto roots_of = [](const CDB_RE_ROUTING &part) {
+        std::vector<int> values;
+        for (int n = 0; n < part.tree().size(); ++n)
+            values.push_back(part.tree().value(n));
+        return values;
+    };
+    CDB_RE_ROUTING by_set;
+    by_set.attach_atom_netlist(d.child, CDB_TRAVERSE::FLATTEN);
+    flat.extract_partition(*d.child, by_set, CDB_RE_ROUTING::ID_SET(ids), {}, {});
+    const std::vector<int> expected = roots_of(by_set);
+    ASSERT_EQ(expected.size(), ids.size());
+    struct CASE
+    {
+        int first; // the gid of the first mark
+        int count;
+    };
+    for (const CASE c : {CASE{100, 60}, CASE{90, 100}, CASE{120, 15}, CASE{130, 0}, CASE{159, 1}})
+    {
+        SCOPED_TRACE(testing::Message() << c.first << " " << c.count);
+        std::vector<uint8_t> bytes(static_cast<size_t>(c.count));
+        for (int k = 0; k < c.count; ++k)
+        {
+            // Other bits set in every third byte, the mark where the set holds the id.
+            const uint32_t id = static_cast<uint32_t>(gid(c.first + k));
+            bytes[static_cast<size_t>(k)] = static_cast<uint8_t>((k % 3 == 0 ? 0x3b : 0) | (ids.contains(id) ? 4 : 0));
+        }
+        CDB_RE_ROUTING part;
+        part.attach_atom_netlist(d.child, CDB_TRAVERSE::FLATTEN);
+        flat.extract_partition(*d.child, part, CDB_RE_ROUTING::ID_SET(ids), {}, {},
+                               {bytes.data(), c.first, bytes.size(), 4});
+        EXPECT_EQ(roots_of(part), expected);
+        EXPECT_EQ(part.get_extracted_clock_path_ids(), ids);
+    }
+}
+
 // A target bound to a child netlist, whose atoms the flattened list holds
 // as one run, gets the ports of its own atoms renumbered to its list and
 // loses the others'; a target bound to a list that is no such run gets the
@@ -266,8 +323,12 @@ TEST(CdbReRoutingTerms, TerminalLookupsFindEveryNodeOfATerminalInNodeOrder)
         EXPECT_EQ(r.get_source_element(o, CDB_ATOM_LOGICAL_PORT::of(*o)), root);
         // By the atom's number: the same nodes; another terminal, another
         // port type or a number without ports finds none.
+        // A view made now answers the same.
         const auto of_number = [&r](int number, int port_type, int term_index) {
             const std::span<const int> nodes = r.find_port_nodes_of(number, port_type, term_index);
+            const std::span<const int> viewed = r.make_lookup_view().port_nodes_of(number, port_type, term_index);
+            EXPECT_EQ(std::vector<int>(viewed.begin(), viewed.end()), std::vector<int>(nodes.begin(), nodes.end()))
+                << number << " " << port_type << " " << term_index;
             return std::vector<int>(nodes.begin(), nodes.end());
         };
         EXPECT_EQ(of_number(2, 0, 0), (std::vector<int>{first, second}));
@@ -332,6 +393,7 @@ TEST(CdbReRoutingTerms, PortIndexAnswersAsAWalkOfEveryNode)
         ASSERT_TRUE(r.get_gid_range(gid_low, gid_high));
         EXPECT_EQ(gid_low, 500);
         EXPECT_EQ(gid_high, next_gid - 1);
+        const CDB_RE_ROUTING::LOOKUP_VIEW view = r.make_lookup_view();
         for (int number = -2; number < 44; ++number)
         {
             for (const auto &[port_type, term_index] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}})
@@ -349,6 +411,9 @@ TEST(CdbReRoutingTerms, PortIndexAnswersAsAWalkOfEveryNode)
                 const std::span<const int> found = r.find_port_nodes_of(number, port_type, term_index);
                 EXPECT_EQ(std::vector<int>(found.begin(), found.end()), walked)
                     << number << " " << port_type << " " << term_index;
+                const std::span<const int> viewed = view.port_nodes_of(number, port_type, term_index);
+                EXPECT_EQ(std::vector<int>(viewed.begin(), viewed.end()), walked)
+                    << "view " << number << " " << port_type << " " << term_index;
             }
         }
     }
@@ -395,20 +460,27 @@ TEST(CdbReRoutingTerms, AtomNumbersHoldWhereIdsRepeatOrChange)
     r.attach_atom_netlist(&top, CDB_TRAVERSE::FLATTEN);
     const std::vector<const CDB_ATOM_NODE *> bound = top.cnodes(CDB_TRAVERSE::FLATTEN);
     ASSERT_EQ(bound.size(), 400u);
-    // Asked with a hint, right or wrong, an atom answers the same.
+    // Asked with a hint, right or wrong, an atom answers the same, of the
+    // routing and of a view made after the change.
     const auto check_all = [&] {
+        const CDB_RE_ROUTING::LOOKUP_VIEW view = r.make_lookup_view();
         const int count = static_cast<int>(bound.size());
         for (int k = 0; k < count; ++k)
         {
             const CDB_ATOM_NODE *atom = bound[static_cast<size_t>(k)];
             ASSERT_EQ(r.get_atom_number(atom), k) << atom->get_name();
             for (int hint : {k, k + 1, k - 1, count - 1 - k, -1, count, std::numeric_limits<int>::max()})
+            {
                 ASSERT_EQ(r.get_atom_number(atom, hint), k) << atom->get_name() << " " << hint;
+                ASSERT_EQ(view.atom_number(atom, hint), k) << atom->get_name() << " " << hint;
+            }
         }
         for (int hint : {-1, 0, count - 1})
         {
             EXPECT_EQ(r.get_atom_number(bb, hint), -1);
             EXPECT_EQ(r.get_atom_number(nullptr, hint), -1);
+            EXPECT_EQ(view.atom_number(bb, hint), -1);
+            EXPECT_EQ(view.atom_number(nullptr, hint), -1);
         }
     };
     check_all();
