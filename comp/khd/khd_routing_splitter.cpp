@@ -194,6 +194,7 @@ public:
         else if (low < m_first || high >= m_first + static_cast<int64_t>(m_answers.size()))
             ktl_reseat(m_answers, m_first, std::min(low, m_first),
                        std::max(high, m_first + static_cast<int64_t>(m_answers.size()) - 1), s_unknown);
+        learn_elements_by_kind();
     }
 
 private:
@@ -217,6 +218,39 @@ private:
         if (!cover(v))
             return nullptr;
         return &m_answers[static_cast<size_t>(v - m_first)];
+    }
+    // The answers of the table's elements read from the route information's
+    // lists by kind (each in gid order) instead of an element look-up, a
+    // call into it, for each gid the walks meet: a spine is a stop, a row
+    // is left to learn (its value tells), any other element is a way
+    // through. Only without splitter data, whose regions are asked by gid;
+    // a gid naming no element is left to learn as well.
+    void learn_elements_by_kind()
+    {
+        if (m_route_info == nullptr || m_splitter != nullptr || m_answers.empty())
+            return;
+        const int64_t first = std::max<int64_t>(m_first, 0);
+        const int64_t end = std::min<int64_t>(m_first + static_cast<int64_t>(m_answers.size()),
+                                              m_route_info->get_num_route_nodes());
+        if (first >= end)
+            return;
+        uint8_t *const bytes = m_answers.data() - m_first;
+        for (int64_t g = first; g < end; ++g)
+        {
+            if ((bytes[g] & s_answer) == s_unknown)
+                bytes[g] |= s_through;
+        }
+        // A kind's gids within the table (the list is in gid order).
+        const auto in_range = [first, end](const std::vector<uint32_t> &gids) {
+            const auto from = std::lower_bound(gids.begin(), gids.end(), static_cast<uint32_t>(first));
+            const auto to = std::lower_bound(from, gids.end(), static_cast<uint32_t>(end));
+            return std::span<const uint32_t>(from, to);
+        };
+        for (const uint32_t g : in_range(m_route_info->gids(318)))
+            bytes[g] &= static_cast<uint8_t>(~s_answer);
+        for (const uint32_t g : in_range(m_route_info->gids(659)))
+            bytes[g] = static_cast<uint8_t>((bytes[g] & ~s_answer) | s_stop);
+        m_known += static_cast<size_t>(end - first);
     }
     // is_stop_sclk, with the deepest-preserved test inline where there is
     // route information.

@@ -212,6 +212,44 @@ std::string dump(const CDB_RE_ROUTING &routing)
 }
 } // namespace
 
+// A walk stops at a spine and at a row whose value says it is preserved,
+// and passes other rows and wires, as each element's own answer says; the
+// split reads the answers of all its gids at once where there is no
+// splitter data, and asks them one by one where there is.
+TEST(KhdRoutingSplitter, StopsOfRowsAndSpinesAsEachElementAnswers)
+{
+    KHD_SPLIT_DESIGN d;
+    const auto [creg2, drv4, creg3, local] = build_with_more_sinks(d);
+    // drv4 -> p -> row_stop -> row_through -> w -> creg3, and
+    // drv2 -> a -> spine -> b -> creg.
+    const uint32_t p = d.re(311), row_stop = d.re(318, 0, 0, 7051), row_through = d.re(318, 0, 0, 7052),
+                   w = d.re(311);
+    kvfixtures::toy_route_info().set_element_value(318, 7051, 2);
+    kvfixtures::toy_route_info().set_element_value(318, 7052, 1);
+    d.sink(d.chain(d.net(drv4->oterms()[0]), {p, row_stop, row_through, w}), creg3->iterms()[0]);
+    const uint32_t a = d.re(311), spine = d.re(659), b = d.re(311);
+    d.sink(d.chain(d.net(d.drv2->oterms()[0]), {a, spine, b}), d.creg->iterms()[0]);
+    const DYGR_ROUTE_INFO *info = &kvfixtures::toy_route_info();
+    // A gid of the splitter data that no walk meets.
+    for (const bool splitter : {false, true})
+    {
+        SCOPED_TRACE(splitter);
+        if (splitter)
+            d.f.design->get_pr_interface().set_splitter_data(
+                std::make_unique<TWO_GID_SPLITTER_DATA>(std::vector<uint32_t>{0x80000000u | 99999999u}));
+        // Into the child: from the first stop on the way up to the driver.
+        CDB_RE_ROUTING::ID_SET ids;
+        KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.top_partition(), info, ids);
+        EXPECT_EQ(in_order(ids), (std::vector<uint32_t>{spine, a, row_stop, p}));
+        // The child's own inputs: up to and including the first stop.
+        KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.child_partition(), info, ids);
+        EXPECT_EQ(in_order(ids), (std::vector<uint32_t>{b, spine, w, row_through, row_stop}));
+        std::unique_ptr<CDB_RE_ROUTING> split(KHD_ROUTING_SPLITTER::get_routing_for_partition(&d.child_partition()));
+        EXPECT_EQ(in_order(split->get_extracted_clock_path_ids()), in_order(ids));
+    }
+    d.f.design->get_pr_interface().set_splitter_data(nullptr);
+}
+
 // The split in one call answers what its public steps answer one after the
 // other, in the same order: the collection's walk over the atoms also finds
 // the candidate drivers, and its stop-SCLK answers serve the
