@@ -695,6 +695,15 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
     // candidate clock drivers; the collection's stop-SCLK answers serve the
     // classification, and the terminals whose loads it found to hold no
     // crossing spare the ownership walk reading those loads again.
+    // The partition's routing takes its room first: the cut fills at most
+    // the flat forest's size, and room made before the collection has its
+    // fresh pages faulted in beside it.
+    auto re_routing = std::make_unique<CDB_RE_ROUTING>();
+    CDB_ATOM_NETLIST &netlist = partition->get_netlist();
+    re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
+    if (flat != nullptr)
+        re_routing->tree().reserve(flat->tree().size());
+
     STOP_SCLKS stops(route_info, main_splitter_data());
     const KHD_CLOCK_CANDIDATES finder(*partition);
     KHD_CLOCK_CANDIDATE_LIST candidates;
@@ -718,9 +727,6 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
             others.insert(wire);
     }
 
-    auto re_routing = std::make_unique<CDB_RE_ROUTING>();
-    CDB_ATOM_NETLIST &netlist = partition->get_netlist();
-    re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
     std::vector<char> owned;
     {
         GEN_PROFILER owned_profile("KHD", "KHD_RE_ROUTING_SPLITTER::get_owned_oterms_using_clock_ownership_rules",

@@ -562,8 +562,9 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
     const ID_SET &clock_path_ids = target.m_cut_clock_path_ids;
     const SCLK_SET &others_sclks = target.m_cut_others_sclks;
     const SCLK_SET &own_sclks = target.m_cut_own_sclks;
-    // At most the whole port table and forest are copied; untouched room
-    // costs no pages, and the copy then moves no node.
+    // At most the whole port table and forest are copied: the copy then
+    // moves no node (a caller that makes the forest's room earlier, as the
+    // partition split does, has its fresh pages faulted in meanwhile).
     target.m_ports.reserve(target.m_ports.size() + m_ports.size());
     target.m_tree.reserve(target.m_tree.size() + m_tree.size());
     const auto sclk_of = [](uint32_t id) { return static_cast<int>(id & 0x7fffffffu); };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #if defined(__linux__)
@@ -70,10 +72,8 @@ void *map_block(size_t size)
     // pages is faulted in by threads side by side, a byte written to each
     // (the zero it holds), before the array fills it. Isolated, so that a
     // caller holding a lock runs no other task while it waits. A block of a
-    // few pages is left to fault as the array fills it, on this thread: the
-    // wait for workers to take its pages (on a busy machine several
-    // milliseconds) is longer than the faults, and an array filled in part
-    // (room reserved for the most it may hold) faults only what it fills.
+    // few pages is not waited for (the wait for workers to take its pages,
+    // on a busy machine several milliseconds, is longer than the faults).
     const size_t pages = size / s_huge;
     if (pages >= s_pages_faulted_beside)
     {
@@ -83,6 +83,30 @@ void *map_block(size_t size)
             });
         });
     }
+#ifdef MADV_POPULATE_WRITE
+    else
+    {
+        // Its pages are faulted in by a thread of its own, from the last
+        // back, while the caller fills it from the first or does other work
+        // before (a split takes its routing's room before it walks the
+        // atoms). Nobody waits for the thread, and its faults leave the
+        // contents as they are, so an array written meanwhile keeps what it
+        // holds; the block may be given back before the thread is done, and
+        // the advice then fails, or faults in room mapped there since, again
+        // without a change to its contents. Without the thread the caller
+        // faults the pages as it fills them.
+        try
+        {
+            std::thread([at, pages] {
+                for (size_t page = pages; page-- > 0;)
+                    ::madvise(reinterpret_cast<void *>(at + page * s_huge), s_huge, MADV_POPULATE_WRITE);
+            }).detach();
+        }
+        catch (const std::system_error &)
+        {
+        }
+    }
+#endif
     return reinterpret_cast<void *>(at);
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 #include <utility>
 
@@ -106,6 +108,53 @@ TEST(KtlLargeAlloc, SmallArraysSharePagesWithoutOverlap)
             EXPECT_TRUE(intact(r)) << r;
         for (size_t r = rooms.size(); r-- > 0;)
             ktl_large_free(rooms[r].at, rooms[r].bytes);
+    }
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Arrays of a few huge pages, filled as soon as they are taken, keep their
+// values while the fresh pages under them are faulted in beside the caller,
+// and so do arrays filled again in the same room.
+TEST(KtlLargeAlloc, ArraysFilledAtOnceKeepTheirValuesWhilePagesFaultIn)
+{
+    constexpr size_t huge = size_t{2} << 20;
+    const size_t bytes = 5 * (size_t{1} << 20) + 12345;
+    struct ROOM
+    {
+        unsigned char *at;
+        unsigned char value;
+    };
+    std::vector<ROOM> rooms;
+    // A fault-in that wrote to a page (a byte at its start) would show at
+    // the pages' starts: those are read, the ends and a stride through.
+    const auto intact = [&](const ROOM &room) {
+        for (size_t b = 0; b < bytes; b += b % huge == 0 ? 4093 : huge - b % huge)
+        {
+            if (room.at[b] != room.value)
+                return false;
+        }
+        return room.at[bytes - 1] == room.value;
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (unsigned char v = 1; v <= 6; ++v)
+        {
+            rooms.push_back({static_cast<unsigned char *>(ktl_large_allocate(bytes)),
+                             static_cast<unsigned char>(v + 16 * round)});
+            std::memset(rooms.back().at, rooms.back().value, bytes);
+        }
+        // Read again while the pages may still be faulted in, and after.
+        for (int look = 0; look < 20; ++look)
+        {
+            for (const ROOM &room : rooms)
+                ASSERT_TRUE(intact(room)) << static_cast<int>(room.value) << " " << look;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        for (const ROOM &room : rooms)
+            ktl_large_free(room.at, bytes);
+        rooms.clear();
     }
 }
 #endif
