@@ -237,6 +237,13 @@ public:
     }
     [[gnu::always_inline]] bool int32(int &v)
     {
+        // Most are one byte, in range by their size.
+        if (m_p != m_end && *m_p < 0x80)
+        {
+            const int b = *m_p++;
+            v = (b >> 1) ^ -(b & 1);
+            return true;
+        }
         int64_t w = 0;
         if (!zigzag(w) || w < std::numeric_limits<int32_t>::min() || w > std::numeric_limits<int32_t>::max())
             return false;
