@@ -149,6 +149,10 @@ public:
         // The atoms without an instance name.
         size_t unbound_count = 0;
         std::vector<uint8_t> unbound;
+        // The first id the atoms were numbered from where they were read
+        // (ahead of the netlist's turn, see numbers_read_netlists), else -1:
+        // the stored ids are then the ids less (numbered_from - first_id).
+        int64_t numbered_from = -1;
         // The state's stored model headers, listed by the read task too
         // (a read of the state's header file); models_listed tells whether
         // they were, for the state at models_path.
@@ -160,6 +164,11 @@ public:
     void list_read_models(const KDB_BASIC_STATE &state, READ_NETLIST &out) const;
     // Takes the netlist's read summary when it has one (a netlist just read).
     static void gather_read_netlist(CDB_ATOM_NETLIST &netlist, READ_NETLIST &out);
+    // Whether a load numbers its atom netlists design-wide (the numbering
+    // process_netlist gives each netlist at its turn, which a netlist
+    // numbered where it was read, from the id its turn starts at, already
+    // has).
+    static bool numbers_read_netlists();
     // The stored model headers the partition tree's reads listed, by state
     // path, for the load's checks (taken over once a state is processed).
     std::map<std::string, std::vector<KDB_MODEL_HEADER>> m_listed_models;

@@ -687,8 +687,14 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
         // check again): every new id is the stored one plus one shift, read
         // off the first atom, and the map is made without a second walk of
         // the atoms (nor a list of the changed ids).
-        cdb_atom_netlist_renumber(netlist);
+        // A netlist numbered where it was read from the id its turn starts
+        // at (no earlier netlist took other ids meanwhile) keeps its ids.
         const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
+        if (read->numbered_from >= 0 && read->numbered_from == CDB_ATOM_NODE::s_next_id &&
+            netlist.get_atom(static_cast<int32_t>(read->numbered_from)) == (atoms.empty() ? nullptr : atoms.front()))
+            CDB_ATOM_NODE::s_next_id += static_cast<int32_t>(atoms.size());
+        else
+            cdb_atom_netlist_renumber(netlist);
         if (read->sane && !atoms.empty())
         {
             const int64_t shift = static_cast<int64_t>(atoms.front()->get_id()) - read->first_id;
@@ -721,6 +727,11 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
         KHD_DATABASE_MODEL_UTILS::set_chip_entry_for_cap(netlist, *chip_entry, flat.get_hdb(), !light);
     }
     return remap;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::numbers_read_netlists()
+{
+    return !lock_fxpi_to_re_flow();
 }
 
 void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(CDB_ATOM_NETLIST &netlist, READ_NETLIST &out)

@@ -2,7 +2,10 @@
 // stored snapshot to read (the stage, a preservation directive, an imported
 // snapshot or the parent's), then its state, its models and its children.
 #include <atomic>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@
 #include "modelstore/kdb_state_parts.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_renumber.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
@@ -175,6 +179,83 @@ struct CHILD_READ
     KHD_DATABASE_UTILS::IMPL::READ_NETLIST netlist;
     KHD_MESSAGE_COLLECTOR messages;
 };
+
+// The read netlists of a partition's items numbered where they were read,
+// ahead of their turns. Item i's atoms take the ids after those of items 0
+// to i - 1, as their turn (in tree order, on the calling thread) gives them
+// unless a netlist between took ids too (a grandchild's: the turn then
+// numbers them again). Those ids are known once every earlier read has
+// ended, so the read that ends a run of ended items numbers them all: the
+// numbering runs beside the other reads, not in the calling thread's turns,
+// and an item's turn (after its read has ended) finds it done.
+class NUMBERING_AHEAD
+{
+public:
+    using READ_NETLIST = KHD_DATABASE_UTILS::IMPL::READ_NETLIST;
+    // first: the id the first item's turn starts at; on: whether the turns
+    // number at all.
+    NUMBERING_AHEAD(size_t count, int64_t first, bool on) : m_items(count), m_next(first), m_stopped(!on) {}
+    // Item i's read ended. netlist: its atom netlist to number at its turn,
+    // summarized in read; null for an item that takes no ids at its turn
+    // (none, or not an atom netlist). failed: the item ends the load, and
+    // the items after it are left to their turns.
+    void ended(size_t i, CDB_ATOM_NETLIST *netlist, READ_NETLIST *read, bool failed)
+    {
+        std::vector<ITEM> ready;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            ITEM &item = m_items[i];
+            item.netlist = netlist;
+            item.read = read;
+            item.state = failed ? STATE::FAILED : STATE::ENDED;
+            while (!m_stopped && m_known < m_items.size() && m_items[m_known].state != STATE::READING)
+            {
+                ITEM &next = m_items[m_known];
+                const int64_t atoms = next.netlist != nullptr ? static_cast<int64_t>(next.read->atoms) : 0;
+                if (next.state == STATE::FAILED ||
+                    (next.netlist != nullptr && (!next.read->sane || next.read->netlist != next.netlist)) ||
+                    m_next + atoms > std::numeric_limits<int32_t>::max())
+                {
+                    m_stopped = true;
+                    break;
+                }
+                if (next.netlist != nullptr)
+                {
+                    next.first = m_next;
+                    ready.push_back(next);
+                }
+                m_next += atoms;
+                ++m_known;
+            }
+        }
+        for (ITEM &item : ready)
+        {
+            cdb_atom_netlist_number_from(*item.netlist, static_cast<int32_t>(item.first));
+            item.read->numbered_from = item.first;
+        }
+    }
+
+private:
+    enum class STATE : uint8_t
+    {
+        READING,
+        ENDED,
+        FAILED
+    };
+    struct ITEM
+    {
+        CDB_ATOM_NETLIST *netlist = nullptr;
+        READ_NETLIST *read = nullptr;
+        int64_t first = 0;
+        STATE state = STATE::READING;
+    };
+    std::mutex m_mutex;
+    std::vector<ITEM> m_items;
+    // The items numbered or passed so far (a prefix), and the id after them.
+    size_t m_known = 0;
+    int64_t m_next = 0;
+    bool m_stopped = false;
+};
 } // namespace
 
 bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT chosen,
@@ -186,10 +267,15 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     const auto collect_atom_targets = [&] {
         if (m_collect_atom_targets && state.has_netlist())
         {
-            // Keyed by the stored ids: the model processing renumbers them next.
+            // Keyed by the stored ids: the model processing renumbers them
+            // next (a netlist numbered where it was read is already).
+            const READ_NETLIST *read = m_read_netlist;
+            const int64_t shift = read != nullptr && read->netlist == &state.get_netlist() && read->numbered_from >= 0
+                                      ? read->numbered_from - read->first_id
+                                      : 0;
             const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(name);
             for (CDB_ATOM_NODE *atom : state.get_netlist().nodes(CDB_TRAVERSE::LOCAL))
-                m_atom_target_map.emplace(std::make_pair(symbol, static_cast<uint32_t>(atom->get_id())), atom);
+                m_atom_target_map.emplace(std::make_pair(symbol, static_cast<uint32_t>(atom->get_id() - shift)), atom);
         }
     };
     const auto check_blackboxes = [&] {
@@ -237,8 +323,8 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
         names_messages.post_all();
         if (!names_ok)
             return false;
-        collect_atom_targets();
         m_read_netlist = deferred->netlist.netlist != nullptr ? &deferred->netlist : nullptr;
+        collect_atom_targets();
         const bool processed = process_models(partition, chosen, load_type, light, true);
         m_read_netlist = nullptr;
         keep_listed_models(deferred->netlist);
@@ -296,27 +382,37 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     std::atomic<bool> abandoned{false};
     bool own_ok = true;
     bool result = true;
+    // The first item's turn starts at the counter as it is now, or for the
+    // tree's top netlist (deferred) at 0, where its processing sets it.
+    NUMBERING_AHEAD numbering(first + children.size(),
+                              deferred != nullptr && partition.is_top() ? 0 : CDB_ATOM_NODE::s_next_id,
+                              numbers_read_netlists());
     run_ready_in_order(
         first + children.size(),
-        [this, &children, deferred, first, &abandoned, &children_chosen, &own_state = state](size_t i) {
+        [this, &children, deferred, first, &abandoned, &children_chosen, &numbering, &own_state = state](size_t i) {
             if (i >= first)
                 children_chosen.wait(false, std::memory_order_acquire);
             if (i < first)
             {
                 deferred->model = kdb_read_left_out_model(*m_kdb_service, deferred->stored, deferred->error);
                 auto *model = kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(deferred->model.get());
-                if (model != nullptr && model->get_netlist() != nullptr)
+                CDB_ATOM_NETLIST *netlist = model != nullptr ? model->get_netlist() : nullptr;
+                if (netlist != nullptr)
                 {
-                    gather_read_netlist(*model->get_netlist(), deferred->netlist);
+                    gather_read_netlist(*netlist, deferred->netlist);
                     list_read_models(basic_state(own_state), deferred->netlist);
                 }
                 if (!deferred->model)
                     abandoned.store(true);
+                numbering.ended(i, netlist, &deferred->netlist, !deferred->model || netlist == nullptr);
                 return;
             }
             CHILD_READ &read = children[i - first];
             if (!read.chosen_ok || abandoned.load())
+            {
+                numbering.ended(i, nullptr, nullptr, true);
                 return;
+            }
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
             read.read_ok = read_partition_state(*read.partition, read.chosen);
             // The netlist's check and the look at its atoms read only the
@@ -327,6 +423,12 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 gather_read_netlist(state.get_netlist(), read.netlist);
                 list_read_models(basic_state(state), read.netlist);
             }
+            // Only an atom netlist's turn numbers it (an older snapshot's
+            // netlist keeps its ids); a child without one fails its turn.
+            const bool atom_level = !(read.chosen < KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED));
+            numbering.ended(i, atom_level && read.read_ok && state.has_netlist() ? &state.get_netlist() : nullptr,
+                            &read.netlist,
+                            !read.read_ok || (atom_level && !state.has_netlist()));
         },
         [&](size_t i) {
             if (i < first)

@@ -16,3 +16,10 @@
 // renumbered, in atom order.
 void cdb_atom_netlist_renumber(CDB_ATOM_NETLIST &netlist,
                                std::vector<std::vector<std::pair<int32_t, int32_t>>> *changes = nullptr);
+
+// The same numbering from first on, the counter left alone: a netlist
+// numbered ahead of its turn, from the id its turn is expected to start at
+// (a design load numbers a partition's netlist where it was read). Safe
+// beside another netlist's numbering; the turn, finding the counter at
+// first, only moves it past the atoms.
+void cdb_atom_netlist_number_from(CDB_ATOM_NETLIST &netlist, int32_t first);

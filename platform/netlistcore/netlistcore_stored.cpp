@@ -1340,7 +1340,12 @@ struct CDB_ATOM_STORED_FORM
 
     static void renumber(CDB_ATOM_NETLIST &nl, std::vector<ID_CHANGES> *found)
     {
-        const int32_t first = CDB_ATOM_NODE::s_next_id;
+        number_from(nl, found, CDB_ATOM_NODE::s_next_id);
+        CDB_ATOM_NODE::s_next_id = nl.m_id_base + static_cast<int32_t>(nl.m_nodes.size());
+    }
+
+    static void number_from(CDB_ATOM_NETLIST &nl, std::vector<ID_CHANGES> *found, int32_t first)
+    {
         const size_t count = nl.m_nodes.size();
         // Pieces long enough that a helper's start costs little beside its
         // walk; an atom that keeps its id is not written.
@@ -1387,7 +1392,6 @@ struct CDB_ATOM_STORED_FORM
             cpu_run_beside_helpers(threads - 1, claim, claim);
         }
         nl.m_id_base = first;
-        CDB_ATOM_NODE::s_next_id = first + static_cast<int32_t>(count);
     }
 };
 
@@ -1395,6 +1399,11 @@ void cdb_atom_netlist_renumber(CDB_ATOM_NETLIST &netlist,
                                std::vector<std::vector<std::pair<int32_t, int32_t>>> *changes)
 {
     CDB_ATOM_STORED_FORM::renumber(netlist, changes);
+}
+
+void cdb_atom_netlist_number_from(CDB_ATOM_NETLIST &netlist, int32_t first)
+{
+    CDB_ATOM_STORED_FORM::number_from(netlist, nullptr, first);
 }
 
 bool CDB_ATOM_NETLIST::write_bytes(std::string &out) const

@@ -19,6 +19,7 @@
 
 #include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
+#include "interner/interner.h"
 #include "khd_check_design_chain.h"
 #include "khd_constraints_model.h"
 #include "khd_database_impl.h"
@@ -76,6 +77,72 @@ TEST(KhdDatabaseLoad, NormalLoadPostsItsMessagesAndNumbersAtomsInTreeOrder)
     EXPECT_EQ(ids, expected);
     const CDB_ATOM_NETLIST &top = f.design->get_top_partition().get_netlist();
     EXPECT_EQ(top.nodes(CDB_TRAVERSE::FLATTEN).size(), 9u);
+}
+
+// The partitions' netlists are numbered where they are read, ahead of their
+// turns, from the id each turn is expected to start at. Whatever the threads,
+// the ids end as the turns give them: each partition after the one before in
+// tree order, also where a grandchild's turn comes between two children (the
+// later child's expected ids then taken), and each atom found by its id. The
+// constraints' targets are keyed by the stored ids (from 0 in each netlist).
+TEST(KhdDatabaseLoad, NetlistsNumberedWhereReadEndWithTheIdsOfTheirTurns)
+{
+    struct CASE
+    {
+        const char *name;
+        int partitions;
+        std::vector<int> parents;
+    };
+    const std::vector<CASE> cases{{"children of the top", 4, {}},
+                                  {"a grandchild between two children", 4, {0, 1, 0}},
+                                  {"a chain below the first child", 5, {0, 1, 2, 0}}};
+    kvtest::TEMP_DIR cwd;
+    const std::filesystem::path old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+    for (const CASE &c : cases)
+    {
+        for (const size_t threads : {size_t{1}, size_t{4}})
+        {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            kvfixtures::STORED_DESIGN layout;
+            layout.partitions = c.partitions;
+            layout.parents = c.parents;
+            layout.atoms = 40 * c.partitions;
+            KHD_STORED_DESIGN_FIXTURE f(layout);
+            KDB_PATH path = f.state_path("top", "final");
+            path.set_model_name(CDB_CONSTRAINTS_MGR::get_model_name());
+            std::unique_ptr<KDB_MODEL> model(f.kdb().create_model(path, KHD_CONSTRAINTS_MODEL_TYPE));
+            ASSERT_NE(model, nullptr);
+            dynamic_cast<KHD_CONSTRAINTS_MODEL &>(*model).set_db(new CDB_CONSTRAINTS_DB());
+            ASSERT_TRUE(f.kdb().write_model(*model, path));
+            {
+                const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+                ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED)) << testing::PrintToString(kvtest::posted_lines());
+            }
+            const auto &targets = KHD_DATABASE_UTILS_TEST_ACCESS::impl(f.db()).m_atom_target_map;
+            int32_t next = 0;
+            size_t atoms = 0;
+            for (const KHD_PARTITION &p : f.design->get_top_partition().tree())
+            {
+                const CDB_ATOM_NETLIST &netlist = p.get_netlist();
+                const KSYM_SCOPED_SYMBOL<DESIGN_NS> symbol(p.get_partition_name());
+                uint32_t stored = 0;
+                for (const CDB_ATOM_NODE *atom : netlist.cnodes(CDB_TRAVERSE::LOCAL))
+                {
+                    EXPECT_EQ(atom->get_id(), next) << p.get_partition_name();
+                    EXPECT_EQ(netlist.get_atom(next++), atom) << p.get_partition_name();
+                    const auto it = targets.find(std::make_pair(symbol, stored++));
+                    EXPECT_TRUE(it != targets.end() && it->second == atom) << p.get_partition_name();
+                }
+                atoms += netlist.size();
+            }
+            // A black box for each child besides.
+            EXPECT_EQ(atoms, static_cast<size_t>(layout.atoms + layout.partitions - 1));
+            EXPECT_EQ(CDB_ATOM_NODE::s_next_id, next);
+            EXPECT_EQ(targets.size(), atoms);
+        }
+    }
+    std::filesystem::current_path(old_cwd);
 }
 } // namespace
 
