@@ -46,6 +46,18 @@ std::vector<std::string> load_lines_with(const std::vector<std::string> &lines, 
     return out;
 }
 
+// The top's final state with an empty constraints model: the load then writes the constraints it
+// keeps after the load.
+void store_empty_constraints(KHD_STORED_DESIGN_FIXTURE &f)
+{
+    KDB_PATH path = f.state_path("top", "final");
+    path.set_model_name(CDB_CONSTRAINTS_MGR::get_model_name());
+    std::unique_ptr<KDB_MODEL> model(f.kdb().create_model(path, KHD_CONSTRAINTS_MODEL_TYPE));
+    ASSERT_NE(model, nullptr);
+    dynamic_cast<KHD_CONSTRAINTS_MODEL &>(*model).set_db(new CDB_CONSTRAINTS_DB());
+    ASSERT_TRUE(f.kdb().write_model(*model, path));
+}
+
 TEST(KhdDatabaseLoad, NormalLoadPostsItsMessagesAndNumbersAtomsInTreeOrder)
 {
     kvfixtures::STORED_DESIGN layout;
@@ -109,12 +121,7 @@ TEST(KhdDatabaseLoad, NetlistsNumberedWhereReadEndWithTheIdsOfTheirTurns)
             layout.parents = c.parents;
             layout.atoms = 40 * c.partitions;
             KHD_STORED_DESIGN_FIXTURE f(layout);
-            KDB_PATH path = f.state_path("top", "final");
-            path.set_model_name(CDB_CONSTRAINTS_MGR::get_model_name());
-            std::unique_ptr<KDB_MODEL> model(f.kdb().create_model(path, KHD_CONSTRAINTS_MODEL_TYPE));
-            ASSERT_NE(model, nullptr);
-            dynamic_cast<KHD_CONSTRAINTS_MODEL &>(*model).set_db(new CDB_CONSTRAINTS_DB());
-            ASSERT_TRUE(f.kdb().write_model(*model, path));
+            ASSERT_NO_FATAL_FAILURE(store_empty_constraints(f));
             {
                 const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
                 ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED)) << testing::PrintToString(kvtest::posted_lines());
@@ -399,12 +406,7 @@ TEST(KhdDatabaseLoad, ConstraintsAfterLoadGoToTheFirstFreeFileNeverOverwritingOn
     kvtest::write_file(cwd.path() / "_cdb_constraints_after_load_0", "someone else's\n");
     {
         KHD_STORED_DESIGN_FIXTURE f;
-        KDB_PATH path = f.state_path("top", "final");
-        path.set_model_name(CDB_CONSTRAINTS_MGR::get_model_name());
-        std::unique_ptr<KDB_MODEL> model(f.kdb().create_model(path, KHD_CONSTRAINTS_MODEL_TYPE));
-        ASSERT_NE(model, nullptr);
-        dynamic_cast<KHD_CONSTRAINTS_MODEL &>(*model).set_db(new CDB_CONSTRAINTS_DB());
-        ASSERT_TRUE(f.kdb().write_model(*model, path));
+        ASSERT_NO_FATAL_FAILURE(store_empty_constraints(f));
         ASSERT_TRUE(f.load(KHD_SNAPSHOT::FINALIZED));
         KHD_ROOT::get().destroy_design("");
         f.design = KHD_ROOT::get().create_design("");
