@@ -540,10 +540,8 @@ void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_R
 void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target,
                                        ID_SET &&clock_path_ids, SCLK_SET &&others_sclks, SCLK_SET &&own_sclks) const
 {
-    target.m_cut_clock_path_ids = std::move(clock_path_ids);
-    target.m_cut_others_sclks = std::move(others_sclks);
-    target.m_cut_own_sclks = std::move(own_sclks);
-    cut_into(netlist, target, {});
+    extract_partition(netlist, target, std::move(clock_path_ids), std::move(others_sclks), std::move(own_sclks),
+                      ID_MARKS{});
 }
 
 void CDB_RE_ROUTING::extract_partition(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target,

@@ -668,6 +668,15 @@ std::string rendered_alone(RDB_TABLE_OBJECT *table)
     return text;
 }
 
+// A table's data rows alone, cells joined by "|": what rows made in different
+// ways must agree on.
+std::string data_rows(RDB_TABLE_OBJECT &table)
+{
+    std::ostringstream out;
+    table.output_data_strings(out, "|", "\n");
+    return out.str();
+}
+
 // A string cell of a kind of its own, whose end the test counts.
 class RDB_COUNTED_TEST_ELEMENT : public RDB_TABLE_STRING_ELEMENT
 {
@@ -1053,11 +1062,6 @@ TEST(RdbTable, RowsOfTextsMadeInABatchReadAsRowsOfValues)
     const std::vector<std::vector<std::string_view>> rows = {
         {"Name", "Kind", "Note"}, {"a", "", "seventeen letters"}, {"abcdefgh", "abcd", "abc"},
         {"", "0123456789abcdef", "x"}, {"wide", long_text, "z"}};
-    auto render = [](RDB_TABLE_OBJECT &table) {
-        std::ostringstream out;
-        table.output_data_strings(out, "|", "\n");
-        return out.str();
-    };
     // Without and with a row too large for one block.
     for (size_t count : {rows.size() - 1, rows.size()})
     {
@@ -1071,7 +1075,7 @@ TEST(RdbTable, RowsOfTextsMadeInABatchReadAsRowsOfValues)
             batch.add_texts(rows[r]);
         }
         batched.add_value_rows(batch);
-        EXPECT_EQ(render(batched), render(one_by_one));
+        EXPECT_EQ(data_rows(batched), data_rows(one_by_one));
         ASSERT_NE(batched.get_measured_widths(), nullptr);
         EXPECT_EQ(*batched.get_measured_widths(), *one_by_one.get_measured_widths());
     }
@@ -1085,11 +1089,6 @@ TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
 {
     const std::string letters(40, 'q');
     const std::string long_text(5000, 'y');
-    auto render = [](RDB_TABLE_OBJECT &table) {
-        std::ostringstream out;
-        table.output_data_strings(out, "|", "\n");
-        return out.str();
-    };
     // A row too large for one block is measured by the table itself.
     const std::pair<size_t, bool> cases[] = {{1, false}, {3, true}, {5, false}, {5, true}, {7, false}};
     for (const auto &[columns, with_long_row] : cases)
@@ -1121,7 +1120,7 @@ TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
                                 columns);
         EXPECT_EQ(batch.size(), ROWS);
         at_once.add_value_rows(batch);
-        EXPECT_EQ(render(at_once), render(one_by_one));
+        EXPECT_EQ(data_rows(at_once), data_rows(one_by_one));
         ASSERT_NE(at_once.get_measured_widths(), nullptr);
         EXPECT_EQ(*at_once.get_measured_widths(), *one_by_one.get_measured_widths());
     }
@@ -1137,11 +1136,6 @@ TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
     const std::string letters(40, 'q');
     const std::string shared_letters(60, 's');
     const std::string long_text(5000, 'y');
-    auto render = [](RDB_TABLE_OBJECT &table) {
-        std::ostringstream out;
-        table.output_data_strings(out, "|", "\n");
-        return out.str();
-    };
     struct CASE
     {
         size_t own;
@@ -1199,7 +1193,7 @@ TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
         EXPECT_EQ(batch.size(), ROWS);
         one_by_one.add_value_rows(single);
         at_once.add_value_rows(batch);
-        EXPECT_EQ(render(at_once), render(one_by_one));
+        EXPECT_EQ(data_rows(at_once), data_rows(one_by_one));
         ASSERT_NE(one_by_one.get_measured_widths(), nullptr);
         ASSERT_NE(at_once.get_measured_widths(), nullptr);
         EXPECT_EQ(*at_once.get_measured_widths(), *one_by_one.get_measured_widths());
