@@ -305,6 +305,9 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
     if (count_first)
         counts.assign(bound + 1, 0);
     bool outside = false;
+    // Whether an atom has two port nodes or more, seen as they are counted:
+    // where none has, no atom's run is left to sort.
+    bool shared_atom = false;
     // The route elements' ids are spanned on the same read.
     int64_t gid_low = std::numeric_limits<int64_t>::max();
     int64_t gid_high = std::numeric_limits<int64_t>::min();
@@ -335,7 +338,7 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
         if (count_first)
         {
             if (static_cast<size_t>(p->atom_id) < bound)
-                ++counts[static_cast<size_t>(p->atom_id) + 1];
+                shared_atom |= counts[static_cast<size_t>(p->atom_id) + 1]++ != 0;
             else
                 outside = true;
         }
@@ -369,7 +372,7 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
             for (int n = 0; n < m_tree.size(); ++n)
             {
                 if (const CDB_RE_PORT_INFO *p = port_of(n))
-                    ++atom_start[static_cast<size_t>(p->atom_id - low + 1)];
+                    shared_atom |= atom_start[static_cast<size_t>(p->atom_id - low + 1)]++ != 0;
             }
         }
         for (size_t a = 1; a < atom_start.size(); ++a)
@@ -391,9 +394,10 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
             key_at[at] = {p.atom_id, p.port_type, p.term_index};
             node_at[at] = n;
         }
-        for (size_t a = atom_start.size() - 1; a > 0; --a)
-            atom_start[a] = atom_start[a - 1];
+        std::copy_backward(atom_start.begin(), atom_start.end() - 1, atom_start.end());
         atom_start[0] = 0;
+        if (!shared_atom)
+            return index;
         std::vector<std::pair<TERM_KEY, int>> run;
         for (size_t a = 0; a + 1 < atom_start.size(); ++a)
         {

@@ -351,7 +351,8 @@ TEST(CdbReRoutingTerms, TerminalLookupsFindEveryNodeOfATerminalInNodeOrder)
 
 // The port index answers as a look at every live node would, whether its
 // atoms start above number 0, one lies past the bound list or before it
-// (-1), and with deleted port nodes among them.
+// (-1), with deleted port nodes among them, and where every atom has one
+// port node (no atom's run to sort).
 TEST(CdbReRoutingTerms, PortIndexAnswersAsAWalkOfEveryNode)
 {
     CDB_ATOM_NETLIST netlist;
@@ -362,11 +363,13 @@ TEST(CdbReRoutingTerms, PortIndexAnswersAsAWalkOfEveryNode)
         int first_atom;
         int extra_atom; // 0: none
         bool deleted;
+        bool one_each = false;
     };
     for (const CASE c : {CASE{0, 0, false}, CASE{7, 0, false}, CASE{7, 40, false}, CASE{12, -1, true},
-                         CASE{3, 0, true}})
+                         CASE{3, 0, true}, CASE{0, 0, false, true}, CASE{7, 40, false, true}})
     {
-        SCOPED_TRACE(testing::Message() << c.first_atom << " " << c.extra_atom << " " << c.deleted);
+        SCOPED_TRACE(testing::Message() << c.first_atom << " " << c.extra_atom << " " << c.deleted << " "
+                                        << c.one_each);
         CDB_RE_ROUTING r;
         r.attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
         const int root = r.tree().add_root(gid(500));
@@ -375,6 +378,8 @@ TEST(CdbReRoutingTerms, PortIndexAnswersAsAWalkOfEveryNode)
         {
             const int wire = r.tree().add_child(root, gid(next_gid++));
             r.tree().add_child(wire, r.add_term_port(atom, atom % 2, 0));
+            if (c.one_each)
+                continue;
             if (atom % 4 == 0)
                 r.tree().add_child(root, r.add_term_port(atom, 0, 1));
             if (atom % 5 == 0)
