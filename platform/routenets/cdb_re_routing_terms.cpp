@@ -292,8 +292,9 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
         return std::tie(a.atom, a.port_type, a.term_index) < std::tie(b.atom, b.port_type, b.term_index);
     };
     size_t count = 0;
-    int64_t low = 0;
-    int64_t high = 0;
+    // The atoms' span, read only where a port node was counted.
+    int64_t low = std::numeric_limits<int64_t>::max();
+    int64_t high = std::numeric_limits<int64_t>::min();
     // Ports that name atoms of the bound list (numbers below its size) are
     // counted by atom on the same read, in a table over every number that
     // is then cut to the atoms' span: the forest is read twice, not three
@@ -332,8 +333,8 @@ CDB_RE_ROUTING::PORT_INDEX CDB_RE_ROUTING::make_port_index() const
         if (v < 0 || v >= port_count)
             continue;
         const CDB_RE_PORT_INFO *p = &ports[v];
-        low = count == 0 ? p->atom_id : std::min<int64_t>(low, p->atom_id);
-        high = count == 0 ? p->atom_id : std::max<int64_t>(high, p->atom_id);
+        low = std::min<int64_t>(low, p->atom_id);
+        high = std::max<int64_t>(high, p->atom_id);
         ++count;
         if (count_first)
         {
