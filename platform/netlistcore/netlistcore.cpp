@@ -1,6 +1,7 @@
 // The atom netlist and its model.
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_location.h"
+#include "netlistcore/netlistcore_node_lists.h"
 #include "netlistcore/netlistcore_report.h"
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_traits.h"
@@ -584,6 +585,7 @@ void CDB_ATOM_NETLIST::clear()
     for (CDB_ATOM_NODE *node : m_nodes)
         CDB_ATOM_NODE_DELETE()(node);
     m_nodes.clear();
+    cdb_pool_node_list(m_nodes);
     m_read_summary = {};
     blocks_ahead_end();
     m_blocks.clear();
@@ -645,6 +647,77 @@ void CDB_ATOM_NETLIST::BLOCK_FREE::operator()(std::byte *block) const
         return;
     }
     delete[] block;
+}
+
+namespace
+{
+// Lists of fewer atoms come cheaply from the allocator's free lists; the
+// bounds keep what an unloaded design leaves held small.
+constexpr size_t k_pooled_list_least = 8192;
+constexpr size_t k_pooled_lists = 64;
+constexpr size_t k_pooled_list_bytes = size_t{64} << 20;
+
+struct NODE_LIST_POOL
+{
+    std::mutex mutex;
+    std::vector<std::vector<CDB_ATOM_NODE *>> lists;
+    size_t bytes = 0;
+};
+
+NODE_LIST_POOL &node_list_pool()
+{
+    // Never destroyed: netlists may go after static destruction began.
+    static NODE_LIST_POOL *pool = new NODE_LIST_POOL;
+    return *pool;
+}
+} // namespace
+
+bool cdb_take_pooled_node_list(std::vector<CDB_ATOM_NODE *> &list, size_t count)
+{
+    if (!list.empty() || list.capacity() >= count || count < k_pooled_list_least)
+        return false;
+    NODE_LIST_POOL &pool = node_list_pool();
+    const std::lock_guard<std::mutex> lock(pool.mutex);
+    // Of equal ones the last pooled: the likeliest still in the caches.
+    auto best = pool.lists.rend();
+    for (auto it = pool.lists.rbegin(); it != pool.lists.rend(); ++it)
+    {
+        if (it->capacity() >= count && (best == pool.lists.rend() || it->capacity() < best->capacity()))
+            best = it;
+    }
+    if (best == pool.lists.rend())
+        return false;
+    pool.bytes -= best->capacity() * sizeof(CDB_ATOM_NODE *);
+    list.swap(*best);
+    pool.lists.erase(std::next(best).base());
+    return true;
+}
+
+void cdb_pool_node_list(std::vector<CDB_ATOM_NODE *> &list)
+{
+    list.clear();
+    const size_t bytes = list.capacity() * sizeof(CDB_ATOM_NODE *);
+    if (list.capacity() < k_pooled_list_least || bytes > k_pooled_list_bytes)
+        return;
+    std::vector<CDB_ATOM_NODE *> dropped;
+    {
+        NODE_LIST_POOL &pool = node_list_pool();
+        const std::lock_guard<std::mutex> lock(pool.mutex);
+        // Full: the smallest list held gives way to a larger one.
+        while (!pool.lists.empty() &&
+               (pool.lists.size() >= k_pooled_lists || pool.bytes + bytes > k_pooled_list_bytes))
+        {
+            const auto smallest = std::min_element(pool.lists.begin(), pool.lists.end(),
+                                                   [](const auto &a, const auto &b) { return a.capacity() < b.capacity(); });
+            if (smallest->capacity() >= list.capacity())
+                return;
+            pool.bytes -= smallest->capacity() * sizeof(CDB_ATOM_NODE *);
+            dropped = std::move(*smallest);
+            pool.lists.erase(smallest);
+        }
+        pool.bytes += bytes;
+        pool.lists.emplace_back().swap(list);
+    }
 }
 
 // What a read that faults its blocks in ahead shares with the helper tasks:

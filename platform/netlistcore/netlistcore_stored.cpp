@@ -37,6 +37,7 @@
 #include "instancetree/instancetree.h"
 #include "cpupool/cpupool_ordered.h"
 #include "netlistcore/netlistcore.h"
+#include "netlistcore/netlistcore_node_lists.h"
 #include "netlistcore/netlistcore_renumber.h"
 #include "netlistcore/netlistcore_report.h"
 
@@ -986,8 +987,12 @@ struct CDB_ATOM_STORED_FORM
             static_cast<int64_t>(first) + static_cast<int64_t>(count) > std::numeric_limits<int32_t>::max())
             return false;
         nl.m_id_base = first;
-        nl.m_nodes.reserve(count);
-        populate(nl.m_nodes.data(), count * sizeof(CDB_ATOM_NODE *));
+        // A pooled list's pages are in already.
+        if (!cdb_take_pooled_node_list(nl.m_nodes, count))
+        {
+            nl.m_nodes.reserve(count);
+            populate(nl.m_nodes.data(), count * sizeof(CDB_ATOM_NODE *));
+        }
         // The blocks the atoms will need are faulted in by helpers while
         // the atoms are read: at first as many as the atoms take with a
         // terminal a side (nearly every atom has one), then as the atoms

@@ -230,13 +230,25 @@ TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
     // Helpers only where the read may use more than one thread.
     tbb::task_arena arena(4);
     arena.execute([&] {
-        for (int round = 0; round < 2; ++round) // the second read takes blocks the first gave back
+        // The second read takes the blocks and the list of atoms the first
+        // gave back, though a list of that size was made meanwhile (the
+        // allocator's first pick for it).
+        CDB_ATOM_NODE *const *first_list = nullptr;
+        std::vector<CDB_ATOM_NODE *> meanwhile;
+        for (int round = 0; round < 2; ++round)
         {
+            if (round == 1)
+                meanwhile.reserve(k_atoms);
             CDB_ATOM_NETLIST back;
             ASSERT_TRUE(back.read_bytes(bytes)) << round;
             std::string why;
             EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << round << ": " << why;
             EXPECT_EQ(stored(back), bytes) << round;
+            if (round == 1)
+            {
+                EXPECT_EQ(back.raw_nodes().data(), first_list);
+            }
+            first_list = back.raw_nodes().data();
         }
         CDB_ATOM_NETLIST kept;
         kept.add_atom("kept");
