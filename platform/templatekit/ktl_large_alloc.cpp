@@ -47,6 +47,9 @@ struct KEPT_BLOCK
 {
     void *block;
     size_t size;
+    // Made of kept pages moved together (move_kept_pages): its pages may be
+    // taken one by one again.
+    bool pages_of_kept = false;
 };
 
 struct KEPT
@@ -55,6 +58,10 @@ struct KEPT
     KEPT_BLOCK blocks[s_kept_count];
     size_t count = 0;
     size_t bytes = 0;
+    // Blocks in use that took kept pages (move_kept_pages), so marked when
+    // they are kept again.
+    KEPT_BLOCK moved_into[s_kept_count];
+    size_t moved_into_count = 0;
 };
 
 KEPT &kept()
@@ -64,31 +71,40 @@ KEPT &kept()
     return *blocks;
 }
 
+size_t move_kept_pages(uintptr_t at, size_t pages);
+
 void *map_block(size_t size)
 {
     const uintptr_t at = reinterpret_cast<uintptr_t>(ktl_map_huge_aligned(size));
+    // A block of several pages takes kept pages first (their room was
+    // faulted in already; on a machine that takes freed memory back, a
+    // fresh page costs milliseconds, a kept one nothing): they fill its
+    // first pages, fresh ones the rest.
+    const size_t pages = size / s_huge;
+    const size_t kept_pages = pages > 1 ? move_kept_pages(at, pages) : 0;
+    const uintptr_t fresh_at = at + kept_pages * s_huge;
+    const size_t fresh = pages - kept_pages;
     // Memory the system has not used for a while costs as much per small
-    // page as small pages do, even as huge pages: a block of many huge
+    // page as small pages do, even as huge pages: a block of many fresh huge
     // pages is faulted in by threads side by side, a byte written to each
     // (the zero it holds), before the array fills it. Isolated, so that a
     // caller holding a lock runs no other task while it waits. A block of a
     // few pages is not waited for (the wait for workers to take its pages,
     // on a busy machine several milliseconds, is longer than the faults).
-    const size_t pages = size / s_huge;
-    if (pages >= s_pages_faulted_beside)
+    if (fresh >= s_pages_faulted_beside)
     {
-        tbb::this_task_arena::isolate([at, pages] {
-            cpu_for_each_index(pages, [at](size_t page) {
-                *reinterpret_cast<volatile char *>(at + page * s_huge) = 0;
+        tbb::this_task_arena::isolate([fresh_at, fresh] {
+            cpu_for_each_index(fresh, [fresh_at](size_t page) {
+                *reinterpret_cast<volatile char *>(fresh_at + page * s_huge) = 0;
             });
         });
     }
 #ifdef MADV_POPULATE_WRITE
-    else
+    else if (fresh > 0)
     {
-        // Its pages are faulted in by a thread of its own, from the last
-        // back, while the caller fills it from the first or does other work
-        // before (a split takes its routing's room before it walks the
+        // Its fresh pages are faulted in by a thread of its own, from the
+        // last back, while the caller fills it from the first or does other
+        // work before (a split takes its routing's room before it walks the
         // atoms). Nobody waits for the thread, and its faults leave the
         // contents as they are, so an array written meanwhile keeps what it
         // holds; the block may be given back before the thread is done, and
@@ -97,9 +113,9 @@ void *map_block(size_t size)
         // faults the pages as it fills them.
         try
         {
-            std::thread([at, pages] {
-                for (size_t page = pages; page-- > 0;)
-                    ::madvise(reinterpret_cast<void *>(at + page * s_huge), s_huge, MADV_POPULATE_WRITE);
+            std::thread([fresh_at, fresh] {
+                for (size_t page = fresh; page-- > 0;)
+                    ::madvise(reinterpret_cast<void *>(fresh_at + page * s_huge), s_huge, MADV_POPULATE_WRITE);
             }).detach();
         }
         catch (const std::system_error &)
@@ -125,15 +141,18 @@ void *take_kept(size_t size)
     }
     if (best == k.count)
         return nullptr;
-    void *block = k.blocks[best].block;
-    k.bytes -= k.blocks[best].size;
+    const KEPT_BLOCK taken = k.blocks[best];
+    k.bytes -= taken.size;
     k.blocks[best] = k.blocks[--k.count];
-    return block;
+    // A block made of kept pages stays one when it is given back again.
+    if (taken.pages_of_kept && k.moved_into_count < s_kept_count)
+        k.moved_into[k.moved_into_count++] = taken;
+    return taken.block;
 }
 
 // Keeps a freed block for the next arrays, giving back the oldest kept ones
 // to make room; with k.mutex held.
-void keep_locked(KEPT &k, void *block, size_t size)
+void keep_locked(KEPT &k, void *block, size_t size, bool pages_of_kept = false)
 {
     size_t old = 0;
     size_t freed = 0;
@@ -146,8 +165,92 @@ void keep_locked(KEPT &k, void *block, size_t size)
     std::move(k.blocks + old, k.blocks + k.count, k.blocks);
     k.count -= old;
     k.bytes -= freed;
-    k.blocks[k.count++] = {block, size};
+    k.blocks[k.count++] = {block, size, pages_of_kept};
     k.bytes += size;
+}
+
+// One kept page, taken out of the kept blocks, or null: the block of one
+// page freed last, else the last page of the block made of kept pages freed
+// last (the rest stays kept; other blocks of several stay whole for arrays
+// of their size). With k.mutex held.
+void *take_page_locked(KEPT &k)
+{
+    for (size_t i = k.count; i-- > 0;)
+    {
+        if (k.blocks[i].size == s_huge)
+        {
+            void *page = k.blocks[i].block;
+            k.bytes -= s_huge;
+            std::move(k.blocks + i + 1, k.blocks + k.count, k.blocks + i);
+            --k.count;
+            return page;
+        }
+    }
+    for (size_t i = k.count; i-- > 0;)
+    {
+        if (k.blocks[i].pages_of_kept)
+        {
+            k.blocks[i].size -= s_huge;
+            k.bytes -= s_huge;
+            return static_cast<char *>(k.blocks[i].block) + k.blocks[i].size;
+        }
+    }
+    return nullptr;
+}
+
+// Moves kept pages, up to pages of them, to the first pages of the fresh
+// block at, in place of its own; answers how many. The move takes their
+// page tables along (mremap), not their bytes: a moved page holds what its
+// last array left. A page that cannot be moved is given back, and its place
+// stays fresh.
+size_t move_kept_pages(uintptr_t at, size_t pages)
+{
+    void *taken[s_kept_count];
+    size_t count = 0;
+    KEPT &k = kept();
+    {
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        // Only while the block can be told apart when it is given back.
+        if (k.moved_into_count == s_kept_count)
+            return 0;
+        while (count < pages && count < s_kept_count)
+        {
+            void *page = take_page_locked(k);
+            if (page == nullptr)
+                break;
+            taken[count++] = page;
+        }
+    }
+    size_t moved = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        void *to = reinterpret_cast<void *>(at + moved * s_huge);
+        if (::mremap(taken[i], s_huge, s_huge, MREMAP_MAYMOVE | MREMAP_FIXED, to) == to)
+            ++moved;
+        else
+            ::munmap(taken[i], s_huge);
+    }
+    if (moved != 0)
+    {
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        k.moved_into[k.moved_into_count++] = {reinterpret_cast<void *>(at), pages * s_huge, true};
+    }
+    return moved;
+}
+
+// Whether the block given back took kept pages; forgotten as it is asked.
+// With k.mutex held.
+bool took_kept_pages_locked(KEPT &k, void *block)
+{
+    for (size_t i = 0; i < k.moved_into_count; ++i)
+    {
+        if (k.moved_into[i].block == block)
+        {
+            k.moved_into[i] = k.moved_into[--k.moved_into_count];
+            return true;
+        }
+    }
+    return false;
 }
 
 // Arrays of at most one huge page share pages, each taking a run of
@@ -218,18 +321,8 @@ void *take_shared(size_t bytes)
         }
         if (sh.count == s_shared_page_count)
             return nullptr;
-        // The kept block of one page freed last, else a fresh one.
-        void *page = nullptr;
-        for (size_t i = k.count; i-- > 0 && page == nullptr;)
-        {
-            if (k.blocks[i].size == s_huge)
-            {
-                page = k.blocks[i].block;
-                k.bytes -= s_huge;
-                std::move(k.blocks + i + 1, k.blocks + k.count, k.blocks + i);
-                --k.count;
-            }
-        }
+        // A kept page, else a fresh one.
+        void *page = take_page_locked(k);
         if (page != nullptr)
         {
             sh.pages[sh.count++] = {reinterpret_cast<uintptr_t>(page), run_mask(0, n)};
@@ -323,14 +416,16 @@ void ktl_large_free(void *block, size_t bytes) noexcept
         if (bytes <= s_huge && free_shared(block, bytes))
             return;
         const size_t size = block_size(bytes);
+        KEPT &k = kept();
+        std::unique_lock<std::mutex> lock(k.mutex);
+        const bool took_pages = took_kept_pages_locked(k, block);
         if (size <= s_kept_bytes)
         {
-            KEPT &k = kept();
-            const std::lock_guard<std::mutex> lock(k.mutex);
             // Room is made by giving back the oldest blocks.
-            keep_locked(k, block, size);
+            keep_locked(k, block, size, took_pages);
             return;
         }
+        lock.unlock();
         ::munmap(block, size);
         return;
     }

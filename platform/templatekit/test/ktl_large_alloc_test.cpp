@@ -158,3 +158,40 @@ TEST(KtlLargeAlloc, ArraysFilledAtOnceKeepTheirValuesWhilePagesFaultIn)
     }
 }
 #endif
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Kept pages serve a block of several pages that no kept block fits: they
+// are moved into place (holding what their last array left), and such a
+// block given back gives its pages one by one again, to arrays of one page
+// as well.
+TEST(KtlLargeAlloc, KeptPagesServeBlocksOfSeveralPages)
+{
+    constexpr size_t huge = size_t{2} << 20;
+    // A page given back is kept; the block of the most that is kept (64
+    // MiB) takes it, and given back in turn is all that is kept: each of
+    // its pages is marked with its place.
+    void *page = ktl_large_allocate(huge);
+    ktl_large_free(page, huge);
+    const size_t most = size_t{64} << 20;
+    const size_t pages = most / huge;
+    auto *big = static_cast<unsigned char *>(ktl_large_allocate(most));
+    for (size_t p = 0; p < pages; ++p)
+        std::memset(big + p * huge, static_cast<int>(p + 1), huge);
+    ktl_large_free(big, most);
+    // Two pages: the big block's last two.
+    const size_t two_bytes = 2 * huge - 4096;
+    auto *two = static_cast<unsigned char *>(ktl_large_allocate(two_bytes));
+    EXPECT_EQ(two[0], pages);
+    EXPECT_EQ(two[huge - 1], pages);
+    EXPECT_EQ(two[huge], pages - 1);
+    EXPECT_EQ(two[two_bytes - 1], pages - 1);
+    std::memset(two, 7, two_bytes);
+    EXPECT_EQ(two[huge], 7);
+    // Given back, its pages serve arrays of one page first.
+    ktl_large_free(two, two_bytes);
+    auto *one = static_cast<unsigned char *>(ktl_large_allocate(huge));
+    EXPECT_TRUE(one == two || one == two + huge);
+    EXPECT_EQ(one[0], 7);
+    ktl_large_free(one, huge);
+}
+#endif
