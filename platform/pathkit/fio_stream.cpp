@@ -86,13 +86,15 @@ private:
     bool m_running = false;
 };
 
+// A replaced file at least this large is closed by the closing thread.
+constexpr off_t WORTH_HOLDING = off_t{256} << 10;
+
 // A descriptor on the regular file the rename will replace, -1 when there is
 // none; large tells whether freeing its blocks outweighs handing its closing
 // to the closing thread. O_PATH neither reads nor blocks (a pipe of that
 // name stays untouched).
 int hold_replaced_file(const fs::path &target, bool &large, dev_t &device, ino_t &inode)
 {
-    constexpr off_t WORTH_HOLDING = off_t{256} << 10;
     const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -179,7 +181,15 @@ void FIO_REPLACING_OFSTREAM::open_replacing(const std::string &path)
     m_path = full.string();
     m_temp = m_path + ".tmp";
     if (rdbuf()->open(m_temp, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary))
+    {
         clear();
+        // The commit will hand a large file it replaces to the closing
+        // thread: that thread is started now, while the file is written,
+        // rather than inside the commit of the first such file.
+        struct stat st;
+        if (::stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= WORTH_HOLDING)
+            DEFERRED_CLOSER::get();
+    }
     else
     {
         setstate(std::ios_base::failbit);
