@@ -141,6 +141,31 @@ void append_field(std::string &line, std::string_view value, int width)
     }
 }
 
+// 'A' to 'Z' in lower case, other bytes as they are.
+inline unsigned char lower_byte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+}
+
+// The order of two names' sort keys (gen_ilexcmp_key's: a name up to a NUL,
+// 'A' to 'Z' lowered), as their texts compare, read from the names without
+// making the keys (a key made is its own name).
+int name_key_compare(std::string_view a, std::string_view b)
+{
+    a = a.substr(0, a.find('\0'));
+    b = b.substr(0, b.find('\0'));
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+    {
+        const unsigned char x = lower_byte(a[i]);
+        const unsigned char y = lower_byte(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // The file is handed to its stream in pieces of about this size.
 constexpr size_t s_out_piece = size_t{1} << 20;
 // Pins of one block of the first pass, in the order they are stored, at
@@ -1145,7 +1170,7 @@ void RPT_PINOUT_WRITER::join_pass(const char *unopened, bool package_delay, size
                 supply_pins.emplace_back(std::string(keys[static_cast<size_t>(pin)]), pin);
         }
         std::stable_sort(supply_pins.begin(), supply_pins.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
+                         [](const auto &a, const auto &b) { return name_key_compare(a.first, b.first) < 0; });
         scan_powered_sides(supply_pins);
     }
     fix_migration_voltages();
@@ -1199,31 +1224,12 @@ struct PIN_FAULT
     int line;
 };
 
-inline uint64_t key_prefix(std::string_view key)
-{
-    uint64_t prefix = 0;
-    if (key.size() >= 8)
-        std::memcpy(&prefix, key.data(), 8);
-    else
-    {
-        // Little-endian order of the bytes, as memcpy would put them.
-        for (size_t i = 0; i < key.size(); ++i)
-            prefix |= uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
-        if constexpr (std::endian::native != std::endian::little)
-            prefix = __builtin_bswap64(prefix);
-    }
-    // The first byte the most significant.
-    if constexpr (std::endian::native == std::endian::little)
-        return __builtin_bswap64(prefix);
-    return prefix;
-}
-
 template <typename ENTRY>
 bool name_before(const ENTRY &a, std::string_view a_key, const ENTRY &b, std::string_view b_key)
 {
     if (a.prefix != b.prefix)
         return a.prefix < b.prefix;
-    const int order = a_key.compare(b_key);
+    const int order = name_key_compare(a_key, b_key);
     return order != 0 ? order < 0 : a.pin < b.pin;
 }
 } // namespace
@@ -1291,7 +1297,7 @@ void RPT_PINOUT_WRITER::scan_bonded_pad(int pad_id, PIN_BLOCK &block) const
 namespace
 {
 // The text a pin's sort key is made of (gen_ilexcmp_key's key is the name
-// up to a NUL, which write_sort_key finds).
+// up to a NUL, see name_key_compare).
 inline const std::string &sort_key_source(const DEV_PKG_INFO *pkg, int pin)
 {
     static const std::string s_no_name = "Unable to get pin name from dev";
@@ -1304,33 +1310,6 @@ inline const std::string &sort_key_source(const DEV_PKG_INFO *pkg, int pin)
 
 namespace
 {
-// The pin's sort key (gen_ilexcmp_key's key: the name up to a NUL, in lower
-// case) written to to, which has 8 bytes of room past the name; answers its
-// size, and its first eight bytes as key_prefix does in prefix.
-inline size_t write_sort_key(std::string_view name, char *to, uint64_t &prefix)
-{
-    size_t size = 0;
-    for (; size < name.size(); ++size)
-    {
-        const char c = name[size];
-        if (c == '\0')
-            break;
-        to[size] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    uint64_t head;
-    std::memcpy(&head, to, 8);
-    if constexpr (std::endian::native == std::endian::little)
-    {
-        // The bytes past the key count as zeros.
-        if (size < 8)
-            head &= (uint64_t{1} << (8 * size)) - 1;
-        prefix = __builtin_bswap64(head);
-    }
-    else
-        prefix = key_prefix(std::string_view(to, size));
-    return size;
-}
-
 // Eight bytes of a text from at, the bytes past its size as zeros; readable
 // is how many bytes from text may be read (8 at least, size at least).
 inline uint64_t text_word(const char *text, size_t at, size_t size, size_t readable)
@@ -1359,43 +1338,35 @@ inline uint64_t lower_word(uint64_t word)
     return word | ((from_a & ~past_z & ~word & high) >> 2);
 }
 
-// write_sort_key eight bytes at a time, the name's bytes read from a text
-// of which readable bytes may be read (a string's capacity and its NUL):
-// the key's first word is made in a register, not read back from the bytes
-// just written (which waited for them, a pin at a time).
-inline size_t write_sort_key(std::string_view name, size_t readable, char *to, uint64_t &prefix)
+// The first eight bytes of the name's sort key as one number, the first
+// byte the most significant (zero-padded: a key has no NUL, so a shorter
+// one still orders first), without the key written: the name's bytes read
+// from a text of which readable bytes may be read (a string's capacity and
+// its NUL).
+inline uint64_t name_key_prefix(std::string_view name, size_t readable)
 {
-    if constexpr (std::endian::native != std::endian::little)
-        return write_sort_key(name, to, prefix);
-    if (readable < 8 || readable < name.size())
-        return write_sort_key(name, to, prefix);
+    if (std::endian::native != std::endian::little || readable < 8 || readable < name.size())
+    {
+        uint64_t prefix = 0;
+        for (size_t i = 0; i < std::min<size_t>(8, name.size()) && name[i] != '\0'; ++i)
+            prefix |= uint64_t{lower_byte(name[i])} << (56 - 8 * i);
+        return prefix;
+    }
     constexpr uint64_t ones = 0x0101010101010101u;
     constexpr uint64_t high = 0x8080808080808080u;
-    size_t size = 0;
-    uint64_t head = 0;
-    for (size_t at = 0; at < name.size(); at += 8)
+    // The bytes past the name read as zeros, and so do those from its
+    // first NUL on (found exactly: a false mark lies only above a true one).
+    const uint64_t word = text_word(name.data(), 0, name.size(), readable);
+    uint64_t head = lower_word(word);
+    const uint64_t zeros = (word - ones) & ~word & high;
+    if (zeros != 0)
     {
-        const uint64_t word = text_word(name.data(), at, name.size(), readable);
-        const uint64_t lower = lower_word(word);
-        std::memcpy(to + at, &lower, 8);
-        if (at == 0)
-            head = lower;
-        const size_t bytes = std::min<size_t>(8, name.size() - at);
-        // The lowest zero byte is found exactly (a false mark lies only
-        // above a true one).
-        const uint64_t zeros = (word - ones) & ~word & high;
-        if (zeros != 0 && static_cast<size_t>(__builtin_ctzll(zeros)) / 8 < bytes)
-        {
-            size = at + static_cast<size_t>(__builtin_ctzll(zeros)) / 8;
-            break;
-        }
-        size = at + bytes;
+        const unsigned at = static_cast<unsigned>(__builtin_ctzll(zeros)) / 8;
+        head &= at == 0 ? 0 : (uint64_t{1} << (8 * at)) - 1;
     }
-    if (size < 8)
-        head &= (uint64_t{1} << (8 * size)) - 1;
-    prefix = __builtin_bswap64(head);
-    return size;
+    return __builtin_bswap64(head);
 }
+
 } // namespace
 
 void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view> keys,
@@ -1421,7 +1392,6 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         std::vector<PIN_DATA> records;
         std::vector<uint32_t> run_of;
         std::vector<uint64_t> prefixes;
-        std::vector<uint32_t> key_end;
         std::vector<uint32_t> text_at;
     };
     thread_local PIN_SCAN_SCRATCH t_scratch;
@@ -1429,18 +1399,13 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
     scratch.records.resize(count);
     scratch.run_of.resize(count);
     scratch.prefixes.resize(count);
-    scratch.key_end.resize(count);
     scratch.text_at.resize(count);
     // The thread's room is reached once, not at every use.
     PIN_DATA *const made = scratch.records.data();
     uint32_t *const run_of = scratch.run_of.data();
     uint64_t *const prefixes = scratch.prefixes.data();
-    uint32_t *const key_end = scratch.key_end.data();
     uint32_t *const text_at = scratch.text_at.data();
     PIN_DATA *const records = m_pin_data.get() + first;
-    auto &text = block.key_text;
-    text.resize(16 * count + 8);
-    size_t used = 0;
     // Texts that do not fit their records (few).
     auto &pin_text = block.pin_text;
     size_t pin_text_used = 0;
@@ -1518,16 +1483,13 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         }
         if (side_supply != -2 && data.get_bool<s_pin_bool_power>() && (supply != nullptr ? *supply : -1) == side_supply)
             block.side_supplies.push_back(pin);
+        // The pin's key is its name, read as a sort key where one is asked
+        // (where prefixes tie): the lowered key is not written.
         const std::string &name_text = location != nullptr ? *location : s_no_name;
-        const std::string_view name = name_text;
-        if (text.size() - used < name.size() + 8)
-            text.resize(std::max(2 * text.size(), used + name.size() + 8));
-        SORT_ENTRY entry{0, pin, 0};
+        const std::string_view key = name_text;
+        ::new (static_cast<void *>(&keys[p])) std::string_view(key);
         // A string's bytes up to its capacity and its NUL may be read.
-        const size_t key_size = write_sort_key(name, name_text.capacity() + 1, text.data() + used, entry.prefix);
-        const std::string_view key(text.data() + used, key_size);
-        used += key_size;
-        key_end[p - first] = static_cast<uint32_t>(used);
+        SORT_ENTRY entry{name_key_prefix(key, name_text.capacity() + 1), pin, 0};
         prefixes[p - first] = entry.prefix;
         // The first splitter after the pin: by the prefixes alone (among
         // the splitters of the prefix's first byte), then by the whole keys
@@ -1554,10 +1516,9 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
     // the order stored.
     block.by_run.resize(count);
     std::vector<uint32_t> at(block.run_begin.begin(), block.run_begin.end() - 1);
-    for (size_t i = 0, start = 0; i < count; start = key_end[i], ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         const size_t p = first + i;
-        ::new (static_cast<void *>(&keys[p])) std::string_view(text.data() + start, key_end[i] - start);
         const uint32_t k = at[run_of[i]]++;
         block.by_run[k] = SORT_ENTRY{prefixes[i], static_cast<int>(p), static_cast<uint32_t>(first + k)};
         PIN_DATA &record = made[i];
@@ -1656,15 +1617,12 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     const size_t runs = pin_count / s_run_pins;
     if (runs < 2)
         return;
-    // A few pins a run, spread over the pin ids; their sort keys written
-    // one after another in one text (made on the caller before the pass:
-    // no string a sample).
+    // A few pins a run, spread over the pin ids; their keys are their names
+    // (see name_key_compare).
     const size_t samples = runs * 4;
-    std::vector<char, KTL_UNSET_ALLOCATOR<char>> text(16 * samples + 8);
-    std::vector<uint32_t> key_at(samples + 1);
-    // A sample's record is the index of its key.
+    std::vector<std::string_view> names(samples);
+    // A sample's record is the index of its name.
     std::vector<SORT_ENTRY> sample(samples);
-    size_t used = 0;
     // The samples lie far apart: each one's record is hinted eight samples
     // ahead, then what it points at four ahead (this thread waits on every
     // miss here, before the pins' blocks can start).
@@ -1683,17 +1641,11 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
             m_pkg_info->prefetch_pin(sample_pin(i + s_items_ahead), false);
         const int pin = sample_pin(i);
         const std::string &name = sort_key_source(m_pkg_info, pin);
-        if (text.size() - used < name.size() + 8)
-            text.resize(std::max(2 * text.size(), used + name.size() + 8));
-        sample[i] = SORT_ENTRY{0, pin, static_cast<uint32_t>(i)};
-        key_at[i] = static_cast<uint32_t>(used);
+        names[i] = name;
         // A string's bytes up to its capacity and its NUL may be read.
-        used += write_sort_key(name, name.capacity() + 1, text.data() + used, sample[i].prefix);
+        sample[i] = SORT_ENTRY{name_key_prefix(name, name.capacity() + 1), pin, static_cast<uint32_t>(i)};
     }
-    key_at[samples] = static_cast<uint32_t>(used);
-    auto key = [&](const SORT_ENTRY &entry) {
-        return std::string_view(text.data() + key_at[entry.record], key_at[entry.record + 1] - key_at[entry.record]);
-    };
+    auto key = [&names](const SORT_ENTRY &entry) { return names[entry.record]; };
     std::sort(sample.begin(), sample.end(), [&](const SORT_ENTRY &a, const SORT_ENTRY &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;

@@ -371,8 +371,8 @@ private:
     // The pins are given out in name order, in runs of it made side by side
     // (lines, rows, debug lines and faults) and handed on in order
     // (emit_run). A first pass over the pins in blocks of the order they
-    // are stored (scan_pin_block) makes each pin's sort key,
-    // puts the block's pins in runs and finds what the legend and the
+    // are stored (scan_pin_block) finds each pin's sort key (its name, read
+    // as a key where prefixes tie, not made), puts the block's pins in runs and finds what the legend and the
     // columns need of the bonded pads. A pin's debug lines and its fault
     // are kept and posted when its run is handed on, in name order: the
     // first faulty pin by name is still the one reported.
@@ -411,14 +411,12 @@ private:
         // The block's pins by run (run r from run_begin[r]), in pin order.
         std::vector<SORT_ENTRY> by_run;
         std::vector<uint32_t> run_begin;
-        // The block's pins' sort keys, one after another (the pins' keys
-        // are views of them).
-        std::vector<char, KTL_UNSET_ALLOCATOR<char>> key_text;
         // The texts of the block's pins' records that do not fit them.
         std::vector<char, KTL_UNSET_ALLOCATOR<char>> pin_text;
     };
     // The pins' records (a block's in the order of their runs), then the
-    // pins' sort keys by pin id, made by the first pass, in the room the
+    // pins' sort keys (views of their names) by pin id, made by the first
+    // pass, in the room the
     // process keeps for them while no other writer holds it.
     struct PIN_ROOM_RELEASE
     {

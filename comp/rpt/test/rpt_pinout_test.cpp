@@ -355,7 +355,8 @@ TEST(RptPinout, PinsOfManyFirstBytesAndSharedLongPrefixesComeInNameOrder)
 {
     // Enough pins for many runs of name order; names whose first bytes are
     // letters of either case, digits and a mark, a third of them sharing
-    // their first eight bytes past the first, some equal; some with bytes
+    // their first eight bytes past the first (in either case, so that keys
+    // tied on them are lowered past them too), some equal; some with bytes
     // past 127 (never lowered) and some with a NUL (the key ends there).
     PINOUT_FIXTURE f;
     const std::string firsts = "aBc9Zx_0mQ";
@@ -364,7 +365,7 @@ TEST(RptPinout, PinsOfManyFirstBytesAndSharedLongPrefixesComeInNameOrder)
     {
         std::string name(1, firsts[static_cast<size_t>(i * 7) % firsts.size()]);
         if (i % 3 == 0)
-            name += "LongPrefix";
+            name += (i / 30) % 2 ? "LongPrefix" : "lONGpREFIX";
         // 0xC1 is 'A' with the top bit: it stays below 0xDB.
         if (i % 13 == 7)
             name = "\xC1" + name;
