@@ -354,14 +354,23 @@ void for_each_flat_load(const CDB_ATOM_OTERM &from, VISIT &&visit, KHD_OTERM_SET
             stack.pop_back();
             continue;
         }
-        const CDB_ATOM_ITERM *load = loads[f.next++];
-        const CDB_ATOM_OTERM *beyond = beyond_of(load);
-        if (beyond == nullptr)
+        // The loads up to the next crossing in a loop of their own, over
+        // the list's run read once (a clock's sinks past a crossing, each
+        // otherwise a step of the frames' loop).
+        const CDB_ATOM_ITERM *const *const run = loads.begin();
+        const size_t end = loads.size();
+        size_t k = f.next;
+        const CDB_ATOM_OTERM *beyond = nullptr;
+        while (k < end && beyond == nullptr)
         {
-            if (!visit(load))
+            const CDB_ATOM_ITERM *load = run[k++];
+            beyond = beyond_of(load);
+            if (beyond == nullptr && !visit(load))
                 return;
-            continue;
         }
+        f.next = k;
+        if (beyond == nullptr)
+            continue;
         f.crossing = true;
         if (passed.insert(beyond).second)
             stack.push_back({beyond, 0, false});

@@ -152,6 +152,43 @@ TEST(KhdRoutingSplitter, ClockPathsIntoTheChildAndFromTheParent)
     d.f.design->get_pr_interface().set_splitter_data(nullptr);
 }
 
+// A driver whose loads cross into the child at two pins side by side, with
+// a load of its own partition after them: the walk over its loads passes
+// each crossing and the loads that follow one, so that the sinks beyond
+// both pins bring their paths.
+TEST(KhdRoutingSplitter, PathsIntoTheChildThroughCrossingsSideBySide)
+{
+    KHD_SPLIT_DESIGN d;
+    d.build_topologies();
+    CDB_ATOM_NODE *drv5 = d.node(*d.top, "drv5", 0, 1);
+    std::vector<CDB_ATOM_NODE *> sinks;
+    for (const std::string name : {"in4", "in5"})
+    {
+        CDB_ATOM_BOUNDARY_PORT *in = d.port(name, CDB_PORT_DIRECTION_INPUT);
+        d.top->connect(drv5->oterms()[0], d.bb->get_input_pin(in));
+        CDB_ATOM_NODE *c = d.node(*d.child, "c" + name, 1, 0, true);
+        d.child->connect(in->get_inner_oterm(), c->iterms()[0]);
+        sinks.push_back(c);
+    }
+    CDB_ATOM_NODE *r5 = d.node(*d.top, "r5", 1, 0, true);
+    d.top->connect(drv5->oterms()[0], r5->iterms()[0]);
+    d.bind();
+    // drv5 -> a -> { s4 (stop) -> b4 -> cin4, s5 (stop) -> b5 -> cin5, r5 }
+    const uint32_t a = d.re(311);
+    const int trunk = d.chain(d.net(drv5->oterms()[0]), {a});
+    CDB_RE_ROUTING::ID_SET expected{a};
+    for (CDB_ATOM_NODE *c : sinks)
+    {
+        const uint32_t s = d.re(659), b = d.re(311);
+        expected.insert(s);
+        d.sink(d.chain(trunk, {s, b}), c->iterms()[0]);
+    }
+    d.sink(trunk, r5->iterms()[0]);
+    CDB_RE_ROUTING::ID_SET ids;
+    KHD_ROUTING_SPLITTER::collect_clock_path_gids(&d.flat(), &d.top_partition(), &kvfixtures::toy_route_info(), ids);
+    EXPECT_EQ(ids, expected);
+}
+
 TEST(KhdRoutingSplitter, StopSclksBelowCandidatesSplitByOwnerWithBit31Cleared)
 {
     KHD_SPLIT_DESIGN d;
