@@ -595,8 +595,7 @@ struct SINK
     // Lays out and hands on everything gathered.
     void hand_on()
     {
-        const size_t helpers = rows < PARALLEL_ROWS ? 0 : cpu_helper_threads(blocks.size());
-        if (helpers == 0)
+        if (rows < PARALLEL_ROWS)
         {
             for (size_t b = 0; b < blocks.size(); ++b)
             {
@@ -613,21 +612,36 @@ struct SINK
             // Block b is laid out into texts[b % SLOTS], so the buffers go
             // round (a fresh one per block would cost its pages every time),
             // and they stay with the thread for its next report.
+            // Without helpers too: laid out in the kept buffers, a large
+            // report's text is neither cleared nor moved as it grows, nor
+            // laid in fresh pages every megabyte.
             LAID_OUT_ROOM room;
             LAID_OUT_ROOM::TEXT *const texts = room.texts();
             constexpr size_t SLOTS = LAID_OUT_ROOM::SLOTS;
-            cpu_run_ordered_blocks(
-                helpers, [this](uint32_t b) { return b < blocks.size(); },
-                [this, &texts](uint32_t b) {
-                    const TABLE_LAYOUT &layout = *blocks[b].layout;
-                    const size_t begin = blocks[b].begin;
-                    const size_t end = blocks[b].end;
-                    layout.lay_out(texts[b % SLOTS].make_room(layout.bytes(begin, end)), begin, end);
-                },
-                [this, &texts](uint32_t b) {
-                    output.put(before[b]);
-                    output.put_held(texts[b % SLOTS].text());
-                });
+            const auto lay_out = [this, &texts](uint32_t b) {
+                const TABLE_LAYOUT &layout = *blocks[b].layout;
+                const size_t begin = blocks[b].begin;
+                const size_t end = blocks[b].end;
+                layout.lay_out(texts[b % SLOTS].make_room(layout.bytes(begin, end)), begin, end);
+            };
+            const auto put = [this, &texts](uint32_t b) {
+                output.put(before[b]);
+                output.put_held(texts[b % SLOTS].text());
+            };
+            const size_t helpers = cpu_helper_threads(blocks.size());
+            if (helpers == 0)
+            {
+                for (uint32_t b = 0; b < blocks.size(); ++b)
+                {
+                    lay_out(b);
+                    put(b);
+                }
+            }
+            else
+            {
+                cpu_run_ordered_blocks(
+                    helpers, [this](uint32_t b) { return b < blocks.size(); }, lay_out, put);
+            }
             // The texts held go before the room is let go, with the text
             // after the last block (a table's closing rule) in the same
             // write rather than one of its own.

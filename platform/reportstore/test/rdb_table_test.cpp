@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <oneapi/tbb/task_arena.h>
+
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
 #include "kvtest.h"
@@ -322,7 +324,8 @@ TEST(RdbReportGen, LargeBlocksAreWrittenInTheirOrder)
     // Blocks of rows large enough to be handed to the file a few at a time
     // while the next ones are laid out in buffers that go round: more blocks
     // than buffers, with a gathered text before each table, and every byte
-    // in its place in the file.
+    // in its place in the file, whether this thread lays out every block or
+    // helpers may lay out some.
     RDB_FOLDER_OBJECT root("R");
     for (int t = 0; t < 2; ++t)
     {
@@ -339,8 +342,16 @@ TEST(RdbReportGen, LargeBlocksAreWrittenInTheirOrder)
     ASSERT_GT(expected.size(), size_t{5} << 20);
     kvtest::TEMP_DIR dir;
     const std::string path = (dir.path() / "wide.rpt").string();
-    ASSERT_TRUE(gen.write_report_files(path, false));
-    EXPECT_TRUE(kvtest::read_file(path) == expected);
+    for (const int threads : {1, 4})
+    {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        tbb::task_arena arena(threads);
+        arena.execute([&] {
+            EXPECT_TRUE(gen.render(false) == expected);
+            ASSERT_TRUE(gen.write_report_files(path, false));
+            EXPECT_TRUE(kvtest::read_file(path) == expected);
+        });
+    }
 }
 
 TEST(RdbReportGen, ManyMiddlingTablesAreWrittenInTheirOrder)
