@@ -21,6 +21,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cpupool/cpupool_ordered.h"
 #include "pathkit/fio_stream.h"
 
@@ -314,6 +318,112 @@ std::vector<size_t> column_widths(const RDB_TABLE_OBJECT &table)
     return widths;
 }
 
+// A table's blank line laid at a row's place: a line of 16 bytes or more by
+// stores of 16 bytes, the last one ending at the line's end, without a call.
+class BLANK_LINE
+{
+public:
+    explicit BLANK_LINE(const std::string &blank) : m_text(blank.data()), m_size(blank.size()) {}
+    [[gnu::always_inline]] void lay(char *to) const
+    {
+        if (m_size < 16) [[unlikely]]
+        {
+            std::memcpy(to, m_text, m_size);
+            return;
+        }
+        for (size_t at = 0; at + 16 < m_size; at += 16)
+            std::memcpy(to + at, m_text + at, 16);
+        std::memcpy(to + m_size - 16, m_text + m_size - 16, 16);
+    }
+
+private:
+    const char *m_text;
+    size_t m_size;
+};
+
+// The cells of a row laid over its blank line by one store of 16 bytes
+// each, left to right: the cell's text where it lies, the blank line's
+// bytes after it (spaces, the separator and the next cell's spaces, which
+// that cell's store writes again). No branch on a cell's length, where a
+// copy of its own size takes one for each cell. Only where every shown
+// column is at most 16 wide and the line at least 16 long. The last
+// cells' stores may pass the line's end (by up to 13 bytes, into the next
+// line, laid blank after it): a row whose line is the last one laid is
+// filled so only if they do not. A row is read 16 bytes from each text's
+// start, past the row's own bytes, so only where those bytes lie in the
+// page of the row's byte before its last text (rows lie in the cells'
+// pool, which the address sanitizer's build does not use). Without SSE2,
+// or with that sanitizer, no row is filled so.
+template <size_t SHOWN> class MASKED_CELLS
+{
+public:
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+    MASKED_CELLS(const std::string &blank, const std::array<size_t, SHOWN> &starts,
+                 const std::array<size_t, SHOWN> &widths)
+    {
+        if (blank.size() < 16)
+            return;
+        const std::string padded = blank + std::string(16, ' ');
+        for (size_t c = 0; c < SHOWN; ++c)
+        {
+            if (widths[c] > 16)
+                return;
+            m_starts[c] = starts[c];
+            m_widths[c] = widths[c];
+            m_blanks[c] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(padded.data() + starts[c]));
+            m_passes_end = m_passes_end || starts[c] + 16 > blank.size();
+        }
+        m_usable = true;
+    }
+    // Fills the row's cells at p, laid blank; false (nothing filled) where
+    // the row's texts may not be read so, or the stores would pass the
+    // line's end and the bytes after it are not the next line's.
+    [[gnu::always_inline]] bool fill(char *p, const uint32_t *lengths, const char *texts, bool next_line) const
+    {
+        if (!m_usable || (m_passes_end && !next_line))
+            return false;
+        size_t before_last = 0;
+#pragma GCC unroll 8
+        for (size_t c = 0; c + 1 < SHOWN; ++c)
+            before_last += lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
+        // The byte before the last text is the row's, and the last text's
+        // 16 bytes lie in its page.
+        if ((reinterpret_cast<uintptr_t>(texts + before_last - 1) & 4095) > 4096 - 17) [[unlikely]]
+            return false;
+#pragma GCC unroll 8
+        for (size_t c = 0; c < SHOWN; ++c)
+        {
+            const size_t length = lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
+            // The text's bytes: the first min(length, width) of the 16.
+            const __m128i shown = _mm_loadu_si128(
+                reinterpret_cast<const __m128i *>(SHOWN_BYTES.data() + 16 - std::min(length, m_widths[c])));
+            const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texts));
+            const __m128i cell = _mm_or_si128(_mm_and_si128(shown, text), _mm_andnot_si128(shown, m_blanks[c]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + m_starts[c]), cell);
+            texts += length;
+        }
+        return true;
+    }
+
+private:
+    // Sixteen bytes from SHOWN_BYTES[16 - n] are n set, then clear.
+    static constexpr std::array<uint8_t, 32> SHOWN_BYTES = [] {
+        std::array<uint8_t, 32> bytes{};
+        for (size_t i = 0; i < 16; ++i)
+            bytes[i] = 0xff;
+        return bytes;
+    }();
+    bool m_usable = false;
+    bool m_passes_end = false;
+    std::array<size_t, SHOWN> m_starts{};
+    std::array<size_t, SHOWN> m_widths{};
+    __m128i m_blanks[SHOWN] = {};
+#else
+    MASKED_CELLS(const std::string &, const std::array<size_t, SHOWN> &, const std::array<size_t, SHOWN> &) {}
+    bool fill(char *, const uint32_t *, const char *, bool) const { return false; }
+#endif
+};
+
 // What a table's row lines need: the shown columns, their widths, where
 // their texts begin, the line length, the blank line and the rule.
 struct TABLE_LAYOUT
@@ -361,23 +471,20 @@ struct TABLE_LAYOUT
     // rule under the header row.
     void lay_out(char *p, size_t begin, size_t end) const
     {
-        // The block's lines laid down as blank lines at once, then filled.
         const bool with_rule = begin == 0 && end > 0 && header;
-        if (with_rule)
-        {
-            lay_lines(p, blank, 1);
-            std::memcpy(p + line, rule.data(), rule.size());
-            lay_lines(p + line + rule.size(), blank, end - begin - 1);
-        }
-        else
-        {
-            lay_lines(p, blank, end - begin);
-        }
-        if (all_shown)
+        const size_t shown = all_shown ? columns.size() : 0;
+        if (shown >= 2 && shown <= 6)
         {
             // The usual tables' rows, each cell copied by a loop of the
-            // row's own length.
-            switch (columns.size())
+            // row's own length, each line laid blank just before it is
+            // filled (the header's here): not the block's lines laid blank
+            // first, which writes the block twice.
+            if (with_rule)
+            {
+                lay_lines(p, blank, 1);
+                std::memcpy(p + line, rule.data(), rule.size());
+            }
+            switch (shown)
             {
             case 2:
                 return fill_rows<2>(p, begin, end);
@@ -387,11 +494,20 @@ struct TABLE_LAYOUT
                 return fill_rows<4>(p, begin, end);
             case 5:
                 return fill_rows<5>(p, begin, end);
-            case 6:
-                return fill_rows<6>(p, begin, end);
             default:
-                break;
+                return fill_rows<6>(p, begin, end);
             }
+        }
+        // The block's lines laid down as blank lines at once, then filled.
+        if (with_rule)
+        {
+            lay_lines(p, blank, 1);
+            std::memcpy(p + line, rule.data(), rule.size());
+            lay_lines(p + line + rule.size(), blank, end - begin - 1);
+        }
+        else
+        {
+            lay_lines(p, blank, end - begin);
         }
         fill_rows<0>(p, begin, end);
     }
@@ -403,9 +519,10 @@ private:
     // come late (about a fifth less time for a large table's layout).
     static constexpr size_t ROW_AHEAD = 24;
 
-    // Fills the lines at p of rows [begin, end), laid down blank. SHOWN is
-    // the number of columns when they are all shown and every row made from
-    // values with that many cells is filled here, 0 otherwise.
+    // Fills the lines at p of rows [begin, end). SHOWN is the number of
+    // columns when they are all shown and every row made from values with
+    // that many cells is filled here, its line laid blank first (the header
+    // row's laid already), 0 otherwise (every line laid down blank).
     template <size_t SHOWN> void fill_rows(char *p, size_t begin, size_t end) const
     {
         std::string scratch;
@@ -436,6 +553,8 @@ private:
             std::copy(widths.begin(), widths.begin() + SHOWN, held_widths.begin());
             std::copy(starts.begin(), starts.begin() + SHOWN, held_starts.begin());
             const size_t step = line;
+            const BLANK_LINE blank_line(blank);
+            const MASKED_CELLS<SHOWN> masked(blank, held_starts, held_widths);
             size_t r = begin;
             while (r < end)
             {
@@ -447,6 +566,9 @@ private:
                     const char *texts = nullptr;
                     if (row.size() != SHOWN || !row.get_values(lengths, texts)) [[unlikely]]
                         break;
+                    blank_line.lay(p);
+                    if (masked.fill(p, lengths, texts, r + 1 < end))
+                        continue;
 #pragma GCC unroll 8
                     for (size_t c = 0; c < SHOWN; ++c)
                     {
@@ -457,6 +579,7 @@ private:
                 }
                 if (r == end)
                     break;
+                blank_line.lay(p);
                 fill_row(p, *rows[static_cast<std::ptrdiff_t>(r)], columns.data(), widths.data(), starts.data(),
                          columns.size(), all_shown, scratch);
                 ++r;

@@ -319,6 +319,84 @@ TEST(RdbReportGen, LargeTablesLaidOutInBlocksKeepRowOrder)
     EXPECT_EQ(kvtest::read_file(path), expected);
 }
 
+TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
+{
+    // Rows made from values are laid over their blank lines a cell at a
+    // time, 16 bytes a cell where every column is at most 16 wide and the
+    // line at least 16 long (the last cell's 16 bytes may pass the line's
+    // end, but not the last line's), else each cell by its own size.
+    // Texts of every length up to their column's width, empty cells, int
+    // cells and rows of cells among them, in a large table (some rows lie
+    // at a page's end) and a small one, read as their cells padded.
+    struct CASE
+    {
+        const char *what;
+        std::vector<size_t> widths;
+    };
+    const std::vector<CASE> cases = {
+        {"a line shorter than 16 bytes", {3, 1}},
+        {"five columns up to 16 wide, the last cell's 16 bytes passing the line's end", {16, 5, 13, 11, 10}},
+        {"two cells' 16 bytes passing the line's end", {12, 2, 1}},
+        {"the last cell's 16 bytes ending inside the line", {4, 15}},
+        {"a column wider than 16", {6, 17, 2}},
+        {"six columns", {1, 2, 3, 4, 5, 16}},
+    };
+    for (const CASE &c : cases)
+    {
+        for (const int rows : {300, 6000})
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << rows << " rows");
+            const std::vector<size_t> &widths = c.widths;
+            std::string rule = "+";
+            for (const size_t width : widths)
+                rule += std::string(width + 2, '-') + "+";
+            rule += "\n";
+            const auto line = [&widths](const std::vector<std::string> &texts) {
+                std::string text = ";";
+                for (size_t k = 0; k < widths.size(); ++k)
+                    text += " " + texts[k] + std::string(widths[k] - texts[k].size(), ' ') + " ;";
+                return text + "\n";
+            };
+            RDB_FOLDER_OBJECT root("R");
+            RDB_TABLE_OBJECT *table = rdb_create_table("V");
+            root.add_object_to_list(table);
+            // The header's texts are as wide as their columns.
+            std::vector<std::string> header;
+            for (const size_t width : widths)
+                header.push_back(std::string(width, 'H'));
+            table->add_row(rdb_create_row(header));
+            std::string expected = "X\n=\n\n== R ==\n\n+-----+\n; R/V ;\n" + rule + line(header) + rule;
+            for (int r = 0; r < rows; ++r)
+            {
+                std::vector<std::string> texts;
+                std::vector<RDB_CELL_VALUE> values;
+                for (size_t k = 0; k < widths.size(); ++k)
+                    texts.push_back(std::string((static_cast<size_t>(r) * 7 + k * 3) % (widths[k] + 1),
+                                                static_cast<char>('a' + (static_cast<size_t>(r) + k) % 26)));
+                values.assign(texts.begin(), texts.end());
+                if (r % 50 == 0)
+                {
+                    texts[0] = std::to_string(r % 10);
+                    values[0] = RDB_CELL_VALUE(r % 10);
+                }
+                if (r % 101 == 0)
+                    table->add_row(rdb_create_row(texts));
+                else
+                    table->add_value_row(values);
+                expected += line(texts);
+            }
+            expected += rule + "\n";
+
+            RDB_REPORT_GEN gen(&root, "X");
+            EXPECT_TRUE(gen.render(false) == expected);
+            kvtest::TEMP_DIR dir;
+            const std::string path = (dir.path() / "values.rpt").string();
+            ASSERT_TRUE(gen.write_report_files(path, false));
+            EXPECT_TRUE(kvtest::read_file(path) == expected);
+        }
+    }
+}
+
 TEST(RdbReportGen, LargeBlocksAreWrittenInTheirOrder)
 {
     // Blocks of rows large enough to be handed to the file a few at a time
