@@ -144,6 +144,13 @@ void *take_kept(size_t size)
     const KEPT_BLOCK taken = k.blocks[best];
     k.bytes -= taken.size;
     k.blocks[best] = k.blocks[--k.count];
+    // The array gives back only the size it asked for: the rest of a larger
+    // block stays kept as a block of its own, not mapped and forgotten.
+    if (taken.size > size)
+    {
+        k.blocks[k.count++] = {static_cast<char *>(taken.block) + size, taken.size - size};
+        k.bytes += taken.size - size;
+    }
     // A block made of kept pages stays one when it is given back again.
     if (taken.pages_of_kept && k.moved_into_count < s_kept_count)
         k.moved_into[k.moved_into_count++] = taken;
@@ -232,8 +239,11 @@ size_t move_kept_pages(uintptr_t at, size_t pages)
     }
     if (moved != 0)
     {
+        // Another block may have filled the list since it was looked at:
+        // this one is then kept whole when it is given back.
         const std::lock_guard<std::mutex> lock(k.mutex);
-        k.moved_into[k.moved_into_count++] = {reinterpret_cast<void *>(at), pages * s_huge, true};
+        if (k.moved_into_count < s_kept_count)
+            k.moved_into[k.moved_into_count++] = {reinterpret_cast<void *>(at), pages * s_huge, true};
     }
     return moved;
 }

@@ -52,6 +52,27 @@ TEST(KtlLargeAlloc, AFreedBlockServesTheNextArrayThatFitsIt)
 #endif
 
 #if !defined(__SANITIZE_ADDRESS__)
+// A kept block larger than an array asks for serves it, and the rest of the
+// block stays kept for the next array: none of its pages is lost.
+TEST(KtlLargeAlloc, TheRestOfALargerKeptBlockStaysKept)
+{
+    constexpr size_t huge = size_t{2} << 20;
+    const size_t whole = 23 * huge;
+    const size_t first = 12 * huge;
+    auto *block = static_cast<unsigned char *>(ktl_large_allocate(whole));
+    block[whole - 1] = 5;
+    ktl_large_free(block, whole);
+    auto *front = static_cast<unsigned char *>(ktl_large_allocate(first));
+    ASSERT_EQ(front, block);
+    auto *rest = static_cast<unsigned char *>(ktl_large_allocate(whole - first));
+    EXPECT_EQ(rest, block + first);
+    EXPECT_EQ(rest[whole - first - 1], 5);
+    ktl_large_free(rest, whole - first);
+    ktl_large_free(front, first);
+}
+#endif
+
+#if !defined(__SANITIZE_ADDRESS__)
 // Arrays of at most a huge page share pages: a few of a few hundred KiB lie
 // in one page, none overlaps another, and room given back (in any order,
 // at a page's end as well) is taken again.
