@@ -249,10 +249,20 @@ private:
 
 // Reads, works on and hands on blocks as CPU_ORDERED_BLOCKS does, with up to
 // helpers worker threads, and rethrows the first exception once every
-// thread has stopped.
+// thread has stopped. Without helpers each block is read, worked on and
+// handed on in turn on this thread: no slots to go round, no task group.
 template <typename READ, typename WORK, typename PUT>
 void cpu_run_ordered_blocks(size_t helpers, READ &&read, const WORK &work, PUT &&put)
 {
+    if (helpers == 0)
+    {
+        for (uint32_t block = 0; read(block); ++block)
+        {
+            work(block);
+            put(block);
+        }
+        return;
+    }
     CPU_ORDERED_BLOCKS<WORK> ordered(work);
     cpu_run_beside_helpers(helpers, [&ordered] { ordered.help(); },
                            [&]() noexcept { ordered.hand_on(read, put); });

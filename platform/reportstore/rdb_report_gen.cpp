@@ -741,30 +741,18 @@ struct SINK
             LAID_OUT_ROOM room;
             LAID_OUT_ROOM::TEXT *const texts = room.texts();
             constexpr size_t SLOTS = LAID_OUT_ROOM::SLOTS;
-            const auto lay_out = [this, &texts](uint32_t b) {
-                const TABLE_LAYOUT &layout = *blocks[b].layout;
-                const size_t begin = blocks[b].begin;
-                const size_t end = blocks[b].end;
-                layout.lay_out(texts[b % SLOTS].make_room(layout.bytes(begin, end)), begin, end);
-            };
-            const auto put = [this, &texts](uint32_t b) {
-                output.put(before[b]);
-                output.put_held(texts[b % SLOTS].text());
-            };
-            const size_t helpers = cpu_helper_threads(blocks.size());
-            if (helpers == 0)
-            {
-                for (uint32_t b = 0; b < blocks.size(); ++b)
-                {
-                    lay_out(b);
-                    put(b);
-                }
-            }
-            else
-            {
-                cpu_run_ordered_blocks(
-                    helpers, [this](uint32_t b) { return b < blocks.size(); }, lay_out, put);
-            }
+            cpu_run_ordered_blocks(
+                cpu_helper_threads(blocks.size()), [this](uint32_t b) { return b < blocks.size(); },
+                [this, &texts](uint32_t b) {
+                    const TABLE_LAYOUT &layout = *blocks[b].layout;
+                    const size_t begin = blocks[b].begin;
+                    const size_t end = blocks[b].end;
+                    layout.lay_out(texts[b % SLOTS].make_room(layout.bytes(begin, end)), begin, end);
+                },
+                [this, &texts](uint32_t b) {
+                    output.put(before[b]);
+                    output.put_held(texts[b % SLOTS].text());
+                });
             // The texts held go before the room is let go, with the text
             // after the last block (a table's closing rule) in the same
             // write rather than one of its own.

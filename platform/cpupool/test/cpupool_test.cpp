@@ -99,42 +99,46 @@ TEST(Cpupool, TaskGroupsKeepToTheLimitAndTheBusyThreadsAreCounted)
 // plain (not atomic) data is what the thread sanitizer checks here.
 TEST(Cpupool, OrderedBlocksAreReadWorkedOnAndHandedOnInOrder)
 {
-    for (const uint32_t blocks : {0u, 1u, 5u, CPU_BLOCKS_IN_FLIGHT + 1, 10 * CPU_BLOCKS_IN_FLIGHT + 3})
+    // With helpers, and on the calling thread alone.
+    for (const size_t helpers : {size_t{0}, size_t{3}})
     {
-        SCOPED_TRACE(blocks);
-        struct SLOT
+        for (const uint32_t blocks : {0u, 1u, 5u, CPU_BLOCKS_IN_FLIGHT + 1, 10 * CPU_BLOCKS_IN_FLIGHT + 3})
         {
-            uint32_t read = 0;
-            uint64_t worked = 0;
-        };
-        SLOT slots[CPU_BLOCKS_IN_FLIGHT];
-        std::vector<uint32_t> reads;
-        std::vector<uint64_t> put;
-        cpu_run_ordered_blocks(
-            3,
-            [&](uint32_t b) {
-                reads.push_back(b);
-                if (b >= blocks)
-                    return false;
-                slots[b % CPU_BLOCKS_IN_FLIGHT] = SLOT{b, 0};
-                return true;
-            },
-            [&](uint32_t b) {
-                SLOT &slot = slots[b % CPU_BLOCKS_IN_FLIGHT];
-                slot.worked = uint64_t(slot.read) * slot.read + 1;
-            },
-            [&](uint32_t b) {
-                // Never more than the slots ahead of what is handed on.
-                EXPECT_LE(reads.size(), put.size() + CPU_BLOCKS_IN_FLIGHT + 1);
-                put.push_back(slots[b % CPU_BLOCKS_IN_FLIGHT].worked);
-            });
-        ASSERT_EQ(put.size(), blocks);
-        for (uint32_t b = 0; b < blocks; ++b)
-            EXPECT_EQ(put[b], uint64_t(b) * b + 1);
-        // Reading stops at the first missing block.
-        ASSERT_EQ(reads.size(), blocks + 1);
-        for (uint32_t b = 0; b <= blocks; ++b)
-            EXPECT_EQ(reads[b], b);
+            SCOPED_TRACE(testing::Message() << helpers << " helpers, " << blocks << " blocks");
+            struct SLOT
+            {
+                uint32_t read = 0;
+                uint64_t worked = 0;
+            };
+            SLOT slots[CPU_BLOCKS_IN_FLIGHT];
+            std::vector<uint32_t> reads;
+            std::vector<uint64_t> put;
+            cpu_run_ordered_blocks(
+                helpers,
+                [&](uint32_t b) {
+                    reads.push_back(b);
+                    if (b >= blocks)
+                        return false;
+                    slots[b % CPU_BLOCKS_IN_FLIGHT] = SLOT{b, 0};
+                    return true;
+                },
+                [&](uint32_t b) {
+                    SLOT &slot = slots[b % CPU_BLOCKS_IN_FLIGHT];
+                    slot.worked = uint64_t(slot.read) * slot.read + 1;
+                },
+                [&](uint32_t b) {
+                    // Never more than the slots ahead of what is handed on.
+                    EXPECT_LE(reads.size(), put.size() + CPU_BLOCKS_IN_FLIGHT + 1);
+                    put.push_back(slots[b % CPU_BLOCKS_IN_FLIGHT].worked);
+                });
+            ASSERT_EQ(put.size(), blocks);
+            for (uint32_t b = 0; b < blocks; ++b)
+                EXPECT_EQ(put[b], uint64_t(b) * b + 1);
+            // Reading stops at the first missing block.
+            ASSERT_EQ(reads.size(), blocks + 1);
+            for (uint32_t b = 0; b <= blocks; ++b)
+                EXPECT_EQ(reads[b], b);
+        }
     }
 }
 
