@@ -348,12 +348,18 @@ private:
 // copy of its own size takes one for each cell. Only where every shown
 // column is at most 16 wide and the line at least 16 long. The last
 // cells' stores may pass the line's end (by up to 13 bytes, into the next
-// line, laid blank after it): a row whose line is the last one laid is
-// filled so only if they do not. A row is read 16 bytes from each text's
+// line, whose own stores come after them): a row whose line is the last
+// one laid is filled so only if they do not. A row is read 16 bytes from each text's
 // start, past the row's own bytes, so only where those bytes lie in the
 // page of the row's byte before its last text (rows lie in the cells'
 // pool, which the address sanitizer's build does not use). Without SSE2,
 // or with that sanitizer, no row is filled so.
+//
+// The line's bytes no cell's store covers (the first separator, those
+// between cells further apart than 16) are laid by up to GAP_STORES stores
+// of 16 blank bytes inside the line before the cells': not the whole line
+// laid blank first, a loop of its length that wrote most bytes twice.
+// Where more are needed, the line is laid blank whole.
 template <size_t SHOWN> class MASKED_CELLS
 {
 public:
@@ -364,6 +370,7 @@ public:
         if (blank.size() < 16)
             return;
         const std::string padded = blank + std::string(16, ' ');
+        std::vector<bool> covered(blank.size(), false);
         for (size_t c = 0; c < SHOWN; ++c)
         {
             if (widths[c] > 16)
@@ -372,13 +379,39 @@ public:
             m_widths[c] = widths[c];
             m_blanks[c] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(padded.data() + starts[c]));
             m_passes_end = m_passes_end || starts[c] + 16 > blank.size();
+            std::fill(covered.begin() + static_cast<std::ptrdiff_t>(std::min(starts[c], blank.size())),
+                      covered.begin() + static_cast<std::ptrdiff_t>(std::min(starts[c] + 16, blank.size())), true);
+        }
+        // Each byte not covered yet starts a gap store, inside the line.
+        size_t gaps = 0;
+        for (size_t at = 0; at < blank.size(); ++at)
+        {
+            if (covered[at])
+                continue;
+            const size_t from = std::min(at, blank.size() - 16);
+            if (gaps < GAP_STORES)
+            {
+                m_gap_starts[gaps] = from;
+                m_gap_blanks[gaps] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(blank.data() + from));
+            }
+            ++gaps;
+            std::fill(covered.begin() + static_cast<std::ptrdiff_t>(from),
+                      covered.begin() + static_cast<std::ptrdiff_t>(from + 16), true);
+        }
+        m_lay_blank = gaps > GAP_STORES;
+        // Fewer gaps than stores: the first store is made again.
+        for (size_t g = std::max<size_t>(gaps, 1); g < GAP_STORES && !m_lay_blank; ++g)
+        {
+            m_gap_starts[g] = m_gap_starts[0];
+            m_gap_blanks[g] = m_gap_blanks[0];
         }
         m_usable = true;
     }
-    // Fills the row's cells at p, laid blank; false (nothing filled) where
-    // the row's texts may not be read so, or the stores would pass the
-    // line's end and the bytes after it are not the next line's.
-    [[gnu::always_inline]] bool fill(char *p, const uint32_t *lengths, const char *texts, bool next_line) const
+    // Lays the row's line at p, its cells filled; false (nothing laid)
+    // where the row's texts may not be read so, or the stores would pass
+    // the line's end and the bytes after it are not the next line's.
+    [[gnu::always_inline]] bool fill(char *p, const uint32_t *lengths, const char *texts, bool next_line,
+                                     const BLANK_LINE &blank_line) const
     {
         if (!m_usable || (m_passes_end && !next_line))
             return false;
@@ -390,6 +423,16 @@ public:
         // 16 bytes lie in its page.
         if ((reinterpret_cast<uintptr_t>(texts + before_last - 1) & 4095) > 4096 - 17) [[unlikely]]
             return false;
+        if (m_lay_blank) [[unlikely]]
+        {
+            blank_line.lay(p);
+        }
+        else
+        {
+#pragma GCC unroll 4
+            for (size_t g = 0; g < GAP_STORES; ++g)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(p + m_gap_starts[g]), m_gap_blanks[g]);
+        }
 #pragma GCC unroll 8
         for (size_t c = 0; c < SHOWN; ++c)
         {
@@ -413,14 +456,21 @@ private:
             bytes[i] = 0xff;
         return bytes;
     }();
+    // The usual tables need two: the line's first separator, and the
+    // spaces and separator after a name column too wide to reach the next
+    // cell.
+    static constexpr size_t GAP_STORES = 2;
     bool m_usable = false;
     bool m_passes_end = false;
+    bool m_lay_blank = false;
     std::array<size_t, SHOWN> m_starts{};
     std::array<size_t, SHOWN> m_widths{};
     __m128i m_blanks[SHOWN] = {};
+    std::array<size_t, GAP_STORES> m_gap_starts{};
+    __m128i m_gap_blanks[GAP_STORES] = {};
 #else
     MASKED_CELLS(const std::string &, const std::array<size_t, SHOWN> &, const std::array<size_t, SHOWN> &) {}
-    bool fill(char *, const uint32_t *, const char *, bool) const { return false; }
+    bool fill(char *, const uint32_t *, const char *, bool, const BLANK_LINE &) const { return false; }
 #endif
 };
 
@@ -475,9 +525,8 @@ struct TABLE_LAYOUT
         const size_t shown = all_shown ? columns.size() : 0;
         if (shown >= 2 && shown <= 6)
         {
-            // The usual tables' rows, each cell copied by a loop of the
-            // row's own length, each line laid blank just before it is
-            // filled (the header's here): not the block's lines laid blank
+            // The usual tables' rows, each line laid as it is filled (the
+            // header's laid blank here): not the block's lines laid blank
             // first, which writes the block twice.
             if (with_rule)
             {
@@ -521,8 +570,8 @@ private:
 
     // Fills the lines at p of rows [begin, end). SHOWN is the number of
     // columns when they are all shown and every row made from values with
-    // that many cells is filled here, its line laid blank first (the header
-    // row's laid already), 0 otherwise (every line laid down blank).
+    // that many cells is laid here as it is filled (the header row's laid
+    // already), 0 otherwise (every line laid down blank).
     template <size_t SHOWN> void fill_rows(char *p, size_t begin, size_t end) const
     {
         std::string scratch;
@@ -566,9 +615,9 @@ private:
                     const char *texts = nullptr;
                     if (row.size() != SHOWN || !row.get_values(lengths, texts)) [[unlikely]]
                         break;
-                    blank_line.lay(p);
-                    if (masked.fill(p, lengths, texts, r + 1 < end))
+                    if (masked.fill(p, lengths, texts, r + 1 < end, blank_line))
                         continue;
+                    blank_line.lay(p);
 #pragma GCC unroll 8
                     for (size_t c = 0; c < SHOWN; ++c)
                     {

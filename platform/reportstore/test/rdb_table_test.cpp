@@ -324,7 +324,8 @@ TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
     // Rows made from values are laid over their blank lines a cell at a
     // time, 16 bytes a cell where every column is at most 16 wide and the
     // line at least 16 long (the last cell's 16 bytes may pass the line's
-    // end, but not the last line's), else each cell by its own size.
+    // end, but not the last line's; the blank bytes no cell's 16 cover are
+    // laid by a store or two of their own), else each cell by its own size.
     // Texts of every length up to their column's width, empty cells, int
     // cells and rows of cells among them, in a large table (some rows lie
     // at a page's end) and a small one, read as their cells padded.
@@ -340,6 +341,8 @@ TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
         {"the last cell's 16 bytes ending inside the line", {4, 15}},
         {"a column wider than 16", {6, 17, 2}},
         {"six columns", {1, 2, 3, 4, 5, 16}},
+        {"blank bytes between the cells' 16 bytes in more places than two stores cover", {16, 16, 16}},
+        {"blank bytes between the cells' 16 bytes in two places, one at the line's end", {9, 16, 3}},
     };
     for (const CASE &c : cases)
     {
