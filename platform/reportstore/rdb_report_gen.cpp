@@ -1,6 +1,7 @@
 #include "reportstore/rdb_report_gen.h"
 #include "reportstore/rdb_embedded.h"
 #include "reportstore/rdb_memory.h"
+#include "reportstore/rdb_pool_tail.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/rdb_text_copy.h"
 
@@ -349,11 +350,11 @@ private:
 // column is at most 16 wide and the line at least 16 long. The last
 // cells' stores may pass the line's end (by up to 13 bytes, into the next
 // line, whose own stores come after them): a row whose line is the last
-// one laid is filled so only if they do not. A row is read 16 bytes from each text's
-// start, past the row's own bytes, so only where those bytes lie in the
-// page of the row's byte before its last text (rows lie in the cells'
-// pool, which the address sanitizer's build does not use). Without SSE2,
-// or with that sanitizer, no row is filled so.
+// one laid is filled so only if they do not. A row is read 16 bytes from
+// each text's start, past the row's own bytes: rows made from values lie
+// in the cells' pool, whose chunks end in bytes no row takes (POOL_TAIL).
+// Without SSE2, or without the pool (the address sanitizer's build), no
+// row is filled so.
 //
 // The line's bytes no cell's store covers (the first separator, those
 // between cells further apart than 16) are laid by up to GAP_STORES stores
@@ -364,6 +365,7 @@ template <size_t SHOWN> class MASKED_CELLS
 {
 public:
 #if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
+    static_assert(CELL_POOLING && POOL_TAIL >= 16);
     MASKED_CELLS(const std::string &blank, const std::array<size_t, SHOWN> &starts,
                  const std::array<size_t, SHOWN> &widths)
     {
@@ -408,20 +410,12 @@ public:
         m_usable = true;
     }
     // Lays the row's line at p, its cells filled; false (nothing laid)
-    // where the row's texts may not be read so, or the stores would pass
-    // the line's end and the bytes after it are not the next line's.
+    // where the stores would pass the line's end and the bytes after it are
+    // not the next line's.
     [[gnu::always_inline]] bool fill(char *p, const uint32_t *lengths, const char *texts, bool next_line,
                                      const BLANK_LINE &blank_line) const
     {
         if (!m_usable || (m_passes_end && !next_line))
-            return false;
-        size_t before_last = 0;
-#pragma GCC unroll 8
-        for (size_t c = 0; c + 1 < SHOWN; ++c)
-            before_last += lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
-        // The byte before the last text is the row's, and the last text's
-        // 16 bytes lie in its page.
-        if ((reinterpret_cast<uintptr_t>(texts + before_last - 1) & 4095) > 4096 - 17) [[unlikely]]
             return false;
         if (m_lay_blank) [[unlikely]]
         {

@@ -1,4 +1,5 @@
 #include "reportstore/rdb_table.h"
+#include "reportstore/rdb_pool_tail.h"
 #include "reportstore/rdb_text_copy.h"
 
 #include <ostream>
@@ -46,7 +47,7 @@ using rdb_detail::CELL_POOLING;
 // one is given back, on whichever thread; a table giving back all its rows
 // at once counts them off in runs per chunk without reading the cells.
 // Chunks are never given back to the system (nor were the blocks before).
-constexpr size_t CHUNK = size_t{64} << 10;
+constexpr size_t CHUNK = rdb_detail::POOL_CHUNK;
 constexpr size_t CHUNKS_AT_ONCE = 16;
 // Past the first region, a process makes a large report: its regions are
 // one huge page each (where the system gives them), so the rows of a table
@@ -213,7 +214,7 @@ void rdb_detail::POOL_CURSOR::refill()
     chunk = spare_chunks().take();
     head_of(chunk).in_use.store(BIAS, std::memory_order_relaxed);
     next = chunk + CELL_BLOCK;
-    limit = chunk + CHUNK;
+    limit = chunk + CHUNK - rdb_detail::POOL_TAIL;
 }
 
 void rdb_detail::POOL_CURSOR::leave()
@@ -243,6 +244,7 @@ void rdb_detail::pool_give(void *block, size_t size)
 
 static_assert(sizeof(RDB_TABLE_ROW) <= CELL_BLOCK, "a row of few cells fits one block of the pool");
 static_assert(rdb_detail::POOL_BYTES_MAX <= CHUNK / 4);
+static_assert(rdb_detail::POOL_TAIL % 16 == 0, "blocks are cut in steps of 16 bytes");
 
 RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> values)
 {

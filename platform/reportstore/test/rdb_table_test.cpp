@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "kvfixtures.h"
 #include "kvtest.h"
 #include "reportstore/rdb_report_gen.h"
+#include "reportstore/rdb_pool_tail.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/rdb_table.h"
 
@@ -896,6 +898,52 @@ TEST(RdbTable, TablesOfValueRowsGiveTheirRowsBackWhole)
     for (uintptr_t chunk : chunks[1])
         elsewhere += chunks[0].count(chunk) == 0 ? 1 : 0;
     EXPECT_LE(elsewhere, 1u) << "of " << chunks[1].size() << " chunks";
+}
+
+TEST(RdbTable, RowsMadeFromValuesEndBeforeTheTailOfTheirChunk)
+{
+    // The writer reads a row's texts 16 bytes from each text's start: rows
+    // of every size, made one by one and in batches, filling many chunks,
+    // each leave POOL_TAIL bytes of their chunk after their texts; so do
+    // rows that fill their blocks to the last byte (three texts of 36 bytes
+    // in all, one 64-byte block), which would fill a chunk to its end.
+    // Builds without the pool take rows from the heap.
+    if (!rdb_detail::CELL_POOLING)
+        return;
+    RDB_TABLE_OBJECT table("T");
+    std::vector<std::string> names;
+    for (size_t i = 0; i < 3000; ++i)
+        names.push_back(std::string(i % 211, 'n'));
+    for (size_t i = 0; i < names.size(); ++i)
+        table.add_value_row({names[i], static_cast<int>(i)});
+    RDB_VALUE_ROW_BATCH batch(table);
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::array<std::string_view, 3> texts{names[i], names[(i * 7) % names.size()], "x"};
+        batch.add_text_rows(texts, 3);
+    }
+    const std::string filling(34, 'f');
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::array<std::string_view, 3> texts{filling, "x", "y"};
+        batch.add_text_rows(texts, 3);
+    }
+    table.add_value_rows(batch);
+    size_t rows = 0;
+    for (const RDB_TABLE_ROW *row : std::as_const(table))
+    {
+        const uint32_t *lengths = nullptr;
+        const char *texts = nullptr;
+        ASSERT_TRUE(row->get_values(lengths, texts));
+        const char *end = texts;
+        for (size_t c = 0; c < row->size(); ++c)
+            end += lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
+        const uintptr_t chunk = reinterpret_cast<uintptr_t>(row) / rdb_detail::POOL_CHUNK;
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(end + rdb_detail::POOL_TAIL - 1) / rdb_detail::POOL_CHUNK, chunk)
+            << "row " << rows;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 3 * names.size());
 }
 
 TEST(RdbTable, ReorderAndUniqueTables)
