@@ -1625,6 +1625,16 @@ NON_DEFAULT_PIECES cut_into_pieces(const std::vector<NON_DEFAULT_RUN> &runs)
     return cut;
 }
 
+// Texts gathered for a batch of rows, each written before it is read: left
+// uninitialised (cleared, they cost some kilobytes of stores a piece).
+template <size_t N> union STAGED_TEXTS
+{
+    STAGED_TEXTS() {}
+    std::string_view *data() { return texts; }
+    static constexpr size_t size() { return N; }
+    std::string_view texts[N];
+};
+
 // The rows made from the runs' keys, piece by piece.
 struct NON_DEFAULT_ROWS
 {
@@ -1662,9 +1672,10 @@ struct NON_DEFAULT_ROWS
     size_t size() const { return pieces.keys; }
 
     // Rows of plain texts, one block each with its texts in it, made a few
-    // dozen at a time: a row's name, setting and default, then its run's
+    // hundred at a time (each batch call sets up its widths, shared texts
+    // and room again): a row's name, setting and default, then its run's
     // place, given once for rows of one place that follow one another.
-    static constexpr size_t ROWS_AT_ONCE = 64;
+    static constexpr size_t ROWS_AT_ONCE = 256;
     static constexpr size_t OWN_COLUMNS = 3;
     static constexpr size_t COLUMNS = OWN_COLUMNS + 2;
     // Where places take turns this often (rows of many entities' settings,
@@ -1724,7 +1735,7 @@ private:
     size_t make_rows_by_place(const NON_DEFAULT_KEY *keys, size_t count, RDB_VALUE_ROW_BATCH &batch) const
     {
         const RUN_VIEW *const view_list = views.data();
-        std::array<std::string_view, ROWS_AT_ONCE * OWN_COLUMNS> texts;
+        STAGED_TEXTS<ROWS_AT_ONCE * OWN_COLUMNS> texts;
         std::string_view *to = texts.data();
         const RUN_VIEW *place = nullptr;
         // The run of the last row: rows of one run share its place.
@@ -1768,7 +1779,7 @@ private:
     void make_rows_with_places(const NON_DEFAULT_KEY *keys, size_t first, size_t count,
                                RDB_VALUE_ROW_BATCH &batch) const
     {
-        std::array<std::string_view, ROWS_AT_ONCE * COLUMNS> texts;
+        STAGED_TEXTS<ROWS_AT_ONCE * COLUMNS> texts;
         for (; first < count; first += ROWS_AT_ONCE)
         {
             const size_t rows = std::min(ROWS_AT_ONCE, count - first);
