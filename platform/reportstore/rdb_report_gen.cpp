@@ -435,7 +435,9 @@ public:
             const __m128i shown = _mm_loadu_si128(
                 reinterpret_cast<const __m128i *>(SHOWN_BYTES.data() + 16 - std::min(length, m_widths[c])));
             const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texts));
-            const __m128i cell = _mm_or_si128(_mm_and_si128(shown, text), _mm_andnot_si128(shown, m_blanks[c]));
+            // The blank's bytes with the text's where shown (three operations,
+            // the blank read where it is held).
+            const __m128i cell = _mm_xor_si128(_mm_and_si128(_mm_xor_si128(text, m_blanks[c]), shown), m_blanks[c]);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(p + m_starts[c]), cell);
             texts += length;
         }
