@@ -752,7 +752,7 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
         m_widths[OWN + c] = std::max(m_widths[OWN + c], shared[c].size());
     }
     // (Rows whose shared texts do not fit one block are rows of cells.)
-    std::array<char, 64> shared_room;
+    std::array<char, 64> shared_room{};
     std::string shared_large;
     char *tail = shared_room.data();
     if (SHARED != 0 && shared_size <= rdb_detail::POOL_BYTES_MAX)
@@ -806,6 +806,14 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
         };
         constexpr size_t LENGTHS_AT = RDB_TABLE_ROW::values_at();
         const size_t fixed_bytes = LENGTHS_AT + COLUMNS * sizeof(uint32_t) + shared_size;
+        // Shared texts of up to 16 bytes in all are stored as the 16 bytes
+        // of their room, without a branch on their size a row: the bytes
+        // past them are the block's or those of the chunk after it, not cut
+        // yet (the next rows' blocks, written after) or its tail.
+        static_assert(rdb_detail::POOL_TAIL >= 16 && sizeof(shared_room) >= 16);
+        [[maybe_unused]] const bool short_shared = shared_size <= 16 && tail == shared_room.data();
+        [[maybe_unused]] std::array<char, 16> shared_16;
+        std::memcpy(shared_16.data(), shared_room.data(), shared_16.size());
         const std::string_view *const texts_end = texts + rows * OWN;
         for (; texts != texts_end; texts += OWN)
         {
@@ -857,7 +865,10 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
             {
                 std::memcpy(row->value_bytes() + OWN * sizeof(uint32_t), shared_lengths.data(),
                             SHARED * sizeof(uint32_t));
-                rdb_detail::copy_text(at, tail, shared_size);
+                if (short_shared)
+                    std::memcpy(at, shared_16.data(), shared_16.size());
+                else
+                    rdb_detail::copy_text(at, tail, shared_size);
             }
             *out++ = row;
         }

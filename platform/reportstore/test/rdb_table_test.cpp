@@ -1271,10 +1271,14 @@ TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
 // every short length, longer than any own text, and one too large for a
 // block, which makes every row of its call one of cells), a row of own texts
 // too large for a block sits among the others, and a call without rows.
+// Shared texts of up to 16 bytes in all are stored as 16 bytes: calls whose
+// shared texts are 16 bytes or less in all, in every split, or just more.
 TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
 {
     const std::string letters(40, 'q');
-    const std::string shared_letters(60, 's');
+    std::string shared_letters;
+    for (size_t i = 0; i < 60; ++i)
+        shared_letters += static_cast<char>('a' + i % 26);
     const std::string long_text(5000, 'y');
     struct CASE
     {
@@ -1282,17 +1286,22 @@ TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
         size_t shared;
         bool with_long_own;
         bool with_long_shared;
+        bool short_shared = false;
     };
     // Three own and two shared texts take a loop of their own. A row too
     // large for a block has the table measure every row of the batch.
-    const CASE cases[] = {{3, 2, false, false}, {3, 2, true, false}, {3, 2, false, true},
-                          {2, 1, false, false}, {1, 3, true, true}};
+    const CASE cases[] = {{3, 2, false, false},       {3, 2, true, false}, {3, 2, false, true},
+                          {3, 2, false, false, true}, {2, 1, false, false}, {1, 3, true, true}};
+    // The two shared texts' lengths of a call where they are short.
+    constexpr std::array<std::array<size_t, 2>, 10> SHORT_SHARED{
+        {{0, 0}, {1, 0}, {0, 1}, {8, 8}, {9, 7}, {16, 0}, {0, 16}, {5, 11}, {17, 0}, {3, 4}}};
     for (const CASE &c : cases)
     {
         SCOPED_TRACE(c.own);
         SCOPED_TRACE(c.shared);
         SCOPED_TRACE(c.with_long_own);
         SCOPED_TRACE(c.with_long_shared);
+        SCOPED_TRACE(c.short_shared);
         constexpr size_t ROWS = 3000;
         constexpr size_t CALL_ROWS = 64;
         std::vector<std::string_view> texts;
@@ -1307,6 +1316,8 @@ TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
             for (size_t k = 0; k < c.shared; ++k)
                 shared.push_back(c.with_long_shared && call == 5 && k + 1 == c.shared
                                      ? std::string_view(long_text)
+                                 : c.short_shared
+                                     ? std::string_view(shared_letters).substr(call % 7, SHORT_SHARED[call % 10][k])
                                      : std::string_view(shared_letters).substr(0, (call * 11 + k * 17) % 61));
             return shared;
         };
