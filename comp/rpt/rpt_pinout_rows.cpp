@@ -157,6 +157,16 @@ const std::string &RPT_PINOUT_WRITER::other_voltage_text(int voltage) const
     return it->second;
 }
 
+std::string_view RPT_PINOUT_WRITER::pad_id_text(int pad_id, char (&digits)[12]) const
+{
+    if (pad_id >= 0 && static_cast<size_t>(pad_id) < m_pad_count) [[likely]]
+    {
+        const PAD_ID_TEXT &id = m_pad_id_texts[static_cast<size_t>(pad_id)];
+        return std::string_view(id.text, id.size);
+    }
+    return std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), pad_id).ptr);
+}
+
 template <typename F> void RPT_PINOUT_WRITER::for_each_pad(const PIN_DATA &pin, int pin_id, F &&f) const
 {
     if (pin.pads == 1)
@@ -441,8 +451,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
         if (!pad.set(0))
             PINOUT_FAULT("PACKAGE_INFO says pin is bonded, but PAD_INFO disagrees.");
         row.prefix = std::string_view();
-        row.pad_id = std::string_view(row.pad_id_digits,
-                                      std::to_chars(std::begin(row.pad_id_digits), std::end(row.pad_id_digits), pad_id).ptr);
+        row.pad_id = pad_id_text(pad_id, row.pad_id_digits);
         const CDB_ATOM_NODE *atom = atom_on_pad(pad_id);
         row.direction = direction_text(atom);
         if (atom != nullptr)

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <cstdarg>
 #include <cstdint>
 #include <condition_variable>
@@ -737,13 +738,27 @@ public:
     static constexpr uint32_t SLOTS = 128;
 
     // Pieces from gated on are started once open_gate is called and the
-    // first ones are done.
-    PINOUT_PHASES(size_t pieces, size_t gated, size_t first) : m_pieces(pieces), m_gated(gated), m_first(first) {}
+    // first ones are done. Before any piece, the sample pieces (which may
+    // not throw).
+    PINOUT_PHASES(size_t samples, size_t pieces, size_t gated, size_t first)
+        : m_samples(samples), m_pieces(pieces), m_gated(gated), m_first(first)
+    {
+    }
     void open_gate() { m_gate.store(1); }
 
-    // A helper's part: pieces of the pass while there are any, then runs.
-    template <typename PIECE, typename RUN> void help(const PIECE &piece, const RUN &run)
+    // This thread's part of the sample pieces, then a wait for the helpers'
+    // last ones.
+    template <typename SAMPLE> void samples(const SAMPLE &sample)
     {
+        do_samples(sample);
+        m_samples_done.wait_for([this](uint32_t done) { return done == m_samples; });
+    }
+    // A helper's part: sample pieces and pieces of the pass while there are
+    // any, then runs.
+    template <typename SAMPLE, typename PIECE, typename RUN>
+    void help(const SAMPLE &sample, const PIECE &piece, const RUN &run)
+    {
+        do_samples(sample);
         do_pieces(piece);
         if (m_phase.wait_for([](uint32_t phase) { return phase != PASS; }) != RUNS)
             return;
@@ -819,6 +834,16 @@ private:
         WAIT_WORD done;
     };
 
+    template <typename SAMPLE> void do_samples(const SAMPLE &sample)
+    {
+        static_assert(noexcept(sample(size_t{0})));
+        for (size_t i = m_next_sample.fetch_add(1, std::memory_order_relaxed); i < m_samples;
+             i = m_next_sample.fetch_add(1, std::memory_order_relaxed))
+        {
+            sample(i);
+            m_samples_done.add();
+        }
+    }
     template <typename PIECE> void do_pieces(const PIECE &piece)
     {
         for (size_t i = m_next_piece.fetch_add(1, std::memory_order_relaxed); i < m_pieces;
@@ -876,12 +901,15 @@ private:
         slot.done.store(number + 1);
     }
 
+    const size_t m_samples;
     const size_t m_pieces;
     const size_t m_gated;
     const size_t m_first;
     uint32_t m_runs = 0;
     std::exception_ptr m_piece_error;
     SLOT m_slots[SLOTS];
+    alignas(64) std::atomic<size_t> m_next_sample{0};
+    alignas(64) WAIT_WORD m_samples_done;
     alignas(64) std::atomic<size_t> m_next_piece{0};
     alignas(64) WAIT_WORD m_pieces_done;
     alignas(64) WAIT_WORD m_gate;
@@ -919,8 +947,15 @@ public:
     {
         m_vref_as_power = m_writer.m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
                           m_writer.m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
+        const RPT_PINOUT_WRITER &w = m_writer;
+        // The cells of every row (see put_cells).
+        const size_t columns = 8 + size_t{w.m_has_migration} + w.m_has_location_type + w.m_has_termination +
+                               w.m_has_bus_hold + w.m_has_weak_pull_up + w.m_has_package_delay;
         for (EMIT_SLOT &slot : m_slots)
+        {
             slot.rows.emplace(*m_writer.m_table);
+            slot.columns = columns;
+        }
     }
     void work(uint32_t run, uint32_t slot);
     void put(uint32_t slot, RPT_PINOUT_PIECE_WRITER &pieces);
@@ -930,6 +965,27 @@ private:
     const std::span<std::string_view> &m_keys;
     bool m_vref_as_power = false;
     EMIT_SLOT m_slots[PINOUT_PHASES::SLOTS];
+};
+
+namespace
+{
+// Rows a stage holds, of at most this many cells; room for the texts the
+// rows held themselves, at first.
+constexpr size_t s_stage_rows = 64;
+constexpr size_t s_stage_cells = 16;
+constexpr size_t s_stage_own_bytes = 4096;
+} // namespace
+
+struct RPT_PINOUT_WRITER::ROW_STAGE
+{
+    // The staged rows' cells, one row after another: the first used of
+    // room for s_stage_rows rows.
+    std::vector<std::string_view> texts = std::vector<std::string_view>(s_stage_rows * s_stage_cells);
+    size_t used = 0;
+    // The texts of their own that the staged rows held, copied: the first
+    // own_used bytes.
+    RPT_PINOUT_TEXT own = RPT_PINOUT_TEXT(s_stage_own_bytes);
+    size_t own_used = 0;
 };
 
 RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
@@ -944,7 +1000,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 
     const int pin_count = m_pkg_info->get_number_of_pins();
     const size_t pins = static_cast<size_t>(std::max(pin_count, 0));
-    m_pin_blocks.clear();
+    take_pin_blocks(m_pin_blocks);
     m_block_pins = std::max(s_pin_block_pins, (pins + s_pin_blocks - 1) / s_pin_blocks);
     m_pin_blocks.resize((pins + m_block_pins - 1) / m_block_pins);
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
@@ -955,6 +1011,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // room is not cleared first.
     m_pad_bits.reset(new PAD_BITS[std::max<size_t>(m_pad_count, 1)]);
     m_pad_legend.reset(new uint8_t[std::max<size_t>(m_pad_count, 1)]);
+    m_pad_id_texts.reset(new PAD_ID_TEXT[std::max<size_t>(m_pad_count, 1)]);
     const size_t pad_blocks = (m_pad_count + s_pad_block - 1) / s_pad_block;
     std::vector<std::vector<char>> pad_block_banks(m_to_file ? pad_blocks : 0);
     std::atomic<bool> package_delay{false};
@@ -998,6 +1055,8 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
             const DEV_PAD &pad = *m_pad_info->get_pad(static_cast<int>(i));
             m_pad_bits[i] = pad_bits(&pad);
             m_pad_legend[i] = pad_legend_bits(pad);
+            PAD_ID_TEXT &id = m_pad_id_texts[i];
+            id.size = static_cast<uint8_t>(std::to_chars(std::begin(id.text), std::end(id.text), i).ptr - id.text);
         }
         if (!m_to_file)
             return;
@@ -1025,13 +1084,17 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // as the runs are, in name order.
     const size_t pass_pieces = free_pieces + m_pin_blocks.size();
     const size_t runs = std::max<size_t>(pins / s_run_pins, 1);
-    PINOUT_PHASES phases(pass_pieces, free_pieces, pad_blocks);
+    const size_t sample_pieces = size_splitter_samples(pins);
+    auto sample_piece = [this](size_t piece) noexcept { read_splitter_samples(piece); };
+    PINOUT_PHASES phases(sample_pieces, pass_pieces, free_pieces, pad_blocks);
     RPT_PINOUT_PIECE_WRITER pieces(m_stream);
     EMIT_RUNS emit(*this, keys);
     std::exception_ptr error;
     cpu_run_beside_helpers(
         cpu_helper_threads(std::max(pass_pieces, runs)),
-        [&] { phases.help(pass_piece, [&](uint32_t run, uint32_t slot) { emit.work(run, slot); }); },
+        [&] {
+            phases.help(sample_piece, pass_piece, [&](uint32_t run, uint32_t slot) { emit.work(run, slot); });
+        },
         [&]() noexcept {
             try
             {
@@ -1040,7 +1103,8 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
                 // not cleared first), and the splitters.
                 m_pin_data.reset(take_pin_room(pins));
                 keys = std::span<std::string_view>(reinterpret_cast<std::string_view *>(m_pin_data.get() + pins), pins);
-                choose_splitters(pins);
+                phases.samples(sample_piece);
+                choose_splitters();
                 for (size_t b = 0, k = 0; b < splitters_of_byte.size(); ++b)
                 {
                     while (k < m_splitter_prefixes.size() && (m_splitter_prefixes[k] >> 56) < b)
@@ -1067,7 +1131,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     if (error)
         std::rethrow_exception(error);
     pieces.finish();
-    m_pin_blocks.clear();
+    keep_pin_blocks(m_pin_blocks);
     m_pin_data.reset();
 
     if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
@@ -1377,9 +1441,25 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
     const size_t last = std::min(keys.size(), first + m_block_pins);
     const size_t count = last - first;
     const int banks = m_pad_info->is_valid_int_enum(4) ? m_pad_info->get_int_data(4) : 0;
+    // The block may be one kept from an earlier write: every finding starts
+    // afresh.
     block.bonded_banks.assign(static_cast<size_t>(std::max(banks, 0)), 0);
+    block.has_location_type = false;
+    block.transceiver_gnd_pads = false;
+    block.side_supplies.clear();
     const int side_supply = m_pinout_flags.rref_usage ? powered_side_supply() : -2;
     const size_t runs = m_splitters.size() + 1;
+    // What the loop reads of this writer and the device, in locals: the
+    // texts' copies store bytes, which as far as the compiler knows may
+    // change any of it (each was read again at every pin, the pin count of
+    // the device's getters three times).
+    const DEV_PKG_INFO *const pkg = m_pkg_info;
+    const bool has_migration = m_has_migration;
+    const size_t pad_count = m_pad_count;
+    const SORT_ENTRY *const splitters = m_splitters.data();
+    const size_t splitter_count = m_splitters.size();
+    const std::string *const splitter_keys = m_splitter_keys.data();
+    const uint64_t *const splitter_prefixes = m_splitter_prefixes.data();
     // Each pin's run and key prefix; where its key ends in the block's key
     // text, and where its texts start in the block's pin text (the views
     // are made once the texts have stopped growing). The records are made
@@ -1417,15 +1497,17 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
     // elsewhere: those are hinted a few pins ahead.
     constexpr int s_items_ahead = 4;
     for (size_t p = first; p < std::min(last, first + s_items_ahead); ++p)
-        m_pkg_info->prefetch_pin(static_cast<int>(p), false);
+        pkg->prefetch_pin(static_cast<int>(p), false);
     for (size_t p = first; p < last; ++p)
     {
         const int pin = static_cast<int>(p);
         if (p + s_items_ahead < last)
-            m_pkg_info->prefetch_pin(pin + s_items_ahead, false);
-        const DEV_ITEM_SET *found = m_pkg_info->get_pin_items(pin);
+            pkg->prefetch_pin(pin + s_items_ahead, false);
+        // Everything asked of the pin's record before any store.
+        const DEV_ITEM_SET *found = pkg->get_pin_items(pin);
         const DEV_ITEM_SET &items = found != nullptr ? *found : s_no_items;
-        const std::vector<int> &pad_ids = m_pkg_info->get_list_of_pad_ids(pin);
+        const std::vector<int> &pad_ids = pkg->get_list_of_pad_ids(pin);
+        const bool bank_list = pkg->is_valid_pin_int_list_enum(pin, s_pin_int_list_banks);
         // The pin's record: what the rows read of it and its one pad.
         PIN_DATA &data = made[p - first];
         data.bools = static_cast<uint32_t>(items.bool_value_mask()[0]);
@@ -1433,7 +1515,7 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         data.valid_strings = static_cast<uint16_t>(items.valid_string_mask()[0]);
         const std::string *location = items.find_string_data(s_pin_string_name);
         const std::string *migration =
-            m_has_migration ? items.find_string_data(DEV_PKG_INFO::STRING_MIGRATION_PIN_ID) : nullptr;
+            has_migration ? items.find_string_data(DEV_PKG_INFO::STRING_MIGRATION_PIN_ID) : nullptr;
         const std::string *type_name = items.find_string_data(s_pin_string_type_name);
         if (type_name == nullptr)
             type_name = items.find_string_data(s_pin_string_usage);
@@ -1471,9 +1553,9 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         data.bank = bank != nullptr ? *bank : 0;
         const int *supply = items.find_int_data(s_pin_int_supply);
         data.supply = supply != nullptr ? *supply : 0;
-        data.bank_list = bank == nullptr && m_pkg_info->is_valid_pin_int_list_enum(pin, s_pin_int_list_banks);
+        data.bank_list = bank == nullptr && bank_list;
         data.pads = static_cast<uint8_t>(std::min<size_t>(pad_ids.size(), 2));
-        data.one_pad = pad_ids.size() == 1 && pad_ids[0] >= 0 && static_cast<size_t>(pad_ids[0]) < m_pad_count
+        data.one_pad = pad_ids.size() == 1 && pad_ids[0] >= 0 && static_cast<size_t>(pad_ids[0]) < pad_count
                            ? pad_ids[0]
                            : -1;
         if (data.get_bool<s_pin_bool_bonded>())
@@ -1494,7 +1576,7 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         // The first splitter after the pin: by the prefixes alone (among
         // the splitters of the prefix's first byte), then by the whole keys
         // among splitters of the pin's prefix.
-        const uint64_t *prefix = m_splitter_prefixes.data();
+        const uint64_t *prefix = splitter_prefixes;
         const size_t first_byte = entry.prefix >> 56;
         size_t low = splitters_of_byte[first_byte];
         for (size_t n = splitters_of_byte[first_byte + 1] - low; n > 0;)
@@ -1504,8 +1586,8 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
             low = before ? low + half + 1 : low;
             n = before ? n - half - 1 : half;
         }
-        while (low < m_splitters.size() && m_splitters[low].prefix == entry.prefix &&
-               !name_before(entry, key, m_splitters[low], m_splitter_keys[low]))
+        while (low < splitter_count && splitters[low].prefix == entry.prefix &&
+               !name_before(entry, key, splitters[low], splitter_keys[low]))
             ++low;
         run_of[p - first] = static_cast<uint32_t>(low);
         ++block.run_begin[low + 1];
@@ -1536,6 +1618,38 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
     // The streamed records are seen by the threads that read them once this
     // block is counted done.
     _mm_sfence();
+}
+
+struct RPT_PINOUT_WRITER::KEPT_PIN_BLOCKS
+{
+    std::mutex mutex;
+    std::vector<PIN_BLOCK> blocks;
+};
+
+RPT_PINOUT_WRITER::KEPT_PIN_BLOCKS &RPT_PINOUT_WRITER::kept_pin_blocks()
+{
+    // Never freed: a writer may keep its blocks while the process ends.
+    static KEPT_PIN_BLOCKS *const s_kept = new KEPT_PIN_BLOCKS;
+    return *s_kept;
+}
+
+void RPT_PINOUT_WRITER::take_pin_blocks(std::vector<PIN_BLOCK> &blocks)
+{
+    KEPT_PIN_BLOCKS &kept = kept_pin_blocks();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    std::swap(blocks, kept.blocks);
+}
+
+void RPT_PINOUT_WRITER::keep_pin_blocks(std::vector<PIN_BLOCK> &blocks) noexcept
+{
+    {
+        KEPT_PIN_BLOCKS &kept = kept_pin_blocks();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        // Another writer's blocks, kept meanwhile, stay.
+        if (kept.blocks.empty())
+            std::swap(blocks, kept.blocks);
+    }
+    blocks.clear();
 }
 
 namespace
@@ -1609,44 +1723,66 @@ void RPT_PINOUT_WRITER::PIN_ROOM_RELEASE::operator()(PIN_DATA *data) const
     delete[] data;
 }
 
-void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
+namespace
+{
+// Samples a piece of the splitters' sample reads.
+constexpr size_t s_samples_a_piece = 64;
+} // namespace
+
+size_t RPT_PINOUT_WRITER::size_splitter_samples(size_t pin_count)
+{
+    m_sample_pins = pin_count;
+    const size_t runs = pin_count / s_run_pins;
+    // A few pins a run; no splitters for fewer than two runs.
+    const size_t samples = runs < 2 ? 0 : runs * 4;
+    m_samples.resize(samples);
+    m_sample_names.resize(samples);
+    return (samples + s_samples_a_piece - 1) / s_samples_a_piece;
+}
+
+void RPT_PINOUT_WRITER::read_splitter_samples(size_t piece)
+{
+    // A sample's record is the index of its name; its key is its name (see
+    // name_key_compare).
+    const size_t samples = m_samples.size();
+    const size_t first = piece * s_samples_a_piece;
+    const size_t last = std::min(samples, first + s_samples_a_piece);
+    const size_t pin_count = m_sample_pins;
+    auto sample_pin = [pin_count, samples](size_t i) { return static_cast<int>(i * pin_count / samples); };
+    // The samples lie far apart: each one's record is hinted eight samples
+    // ahead, then what it points at four ahead.
+    constexpr size_t s_record_ahead = 8;
+    constexpr size_t s_items_ahead = 4;
+    for (size_t i = first; i < std::min(last, first + s_record_ahead); ++i)
+        m_pkg_info->prefetch_pin(sample_pin(i), true);
+    for (size_t i = first; i < std::min(last, first + s_items_ahead); ++i)
+        m_pkg_info->prefetch_pin(sample_pin(i), false);
+    for (size_t i = first; i < last; ++i)
+    {
+        if (i + s_record_ahead < last)
+            m_pkg_info->prefetch_pin(sample_pin(i + s_record_ahead), true);
+        if (i + s_items_ahead < last)
+            m_pkg_info->prefetch_pin(sample_pin(i + s_items_ahead), false);
+        const int pin = sample_pin(i);
+        const std::string &name = sort_key_source(m_pkg_info, pin);
+        m_sample_names[i] = name;
+        // A string's bytes up to its capacity and its NUL may be read.
+        m_samples[i] = SORT_ENTRY{name_key_prefix(name, name.capacity() + 1), pin, static_cast<uint32_t>(i)};
+    }
+}
+
+void RPT_PINOUT_WRITER::choose_splitters()
 {
     m_splitters.clear();
     m_splitter_keys.clear();
     m_splitter_prefixes.clear();
-    const size_t runs = pin_count / s_run_pins;
-    if (runs < 2)
+    const size_t samples = m_samples.size();
+    if (samples == 0)
         return;
-    // A few pins a run, spread over the pin ids; their keys are their names
-    // (see name_key_compare).
-    const size_t samples = runs * 4;
-    std::vector<std::string_view> names(samples);
-    // A sample's record is the index of its name.
-    std::vector<SORT_ENTRY> sample(samples);
-    // The samples lie far apart: each one's record is hinted eight samples
-    // ahead, then what it points at four ahead (this thread waits on every
-    // miss here, before the pins' blocks can start).
-    auto sample_pin = [pin_count, samples](size_t i) { return static_cast<int>(i * pin_count / samples); };
-    constexpr size_t s_record_ahead = 8;
-    constexpr size_t s_items_ahead = 4;
-    for (size_t i = 0; i < std::min(samples, s_record_ahead); ++i)
-        m_pkg_info->prefetch_pin(sample_pin(i), true);
-    for (size_t i = 0; i < std::min(samples, s_items_ahead); ++i)
-        m_pkg_info->prefetch_pin(sample_pin(i), false);
-    for (size_t i = 0; i < samples; ++i)
-    {
-        if (i + s_record_ahead < samples)
-            m_pkg_info->prefetch_pin(sample_pin(i + s_record_ahead), true);
-        if (i + s_items_ahead < samples)
-            m_pkg_info->prefetch_pin(sample_pin(i + s_items_ahead), false);
-        const int pin = sample_pin(i);
-        const std::string &name = sort_key_source(m_pkg_info, pin);
-        names[i] = name;
-        // A string's bytes up to its capacity and its NUL may be read.
-        sample[i] = SORT_ENTRY{name_key_prefix(name, name.capacity() + 1), pin, static_cast<uint32_t>(i)};
-    }
+    const size_t runs = samples / 4;
+    const std::vector<std::string_view> &names = m_sample_names;
     auto key = [&names](const SORT_ENTRY &entry) { return names[entry.record]; };
-    std::sort(sample.begin(), sample.end(), [&](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+    std::sort(m_samples.begin(), m_samples.end(), [&](const SORT_ENTRY &a, const SORT_ENTRY &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         return name_before(a, key(a), b, key(b));
@@ -1656,7 +1792,7 @@ void RPT_PINOUT_WRITER::choose_splitters(size_t pin_count)
     m_splitter_keys.reserve(runs - 1);
     for (size_t r = 1; r < runs; ++r)
     {
-        const SORT_ENTRY &splitter = sample[r * samples / runs];
+        const SORT_ENTRY &splitter = m_samples[r * samples / runs];
         m_splitters.push_back(splitter);
         m_splitter_prefixes.push_back(splitter.prefix);
         m_splitter_keys.emplace_back(key(splitter));
@@ -1708,6 +1844,10 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
             slot.text.reserve(room + room / 4);
         slot.text.resize(slot.text.capacity());
     }
+    // Rows staged by a run that failed are not made.
+    slot.stage = &thread_row_stage();
+    slot.stage->used = 0;
+    slot.stage->own_used = 0;
     s_slot = &slot;
     // Name order is not the order the pins are stored in: each pin's
     // record is fetched a few pins ahead, then its texts and the slot of
@@ -1781,6 +1921,8 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     }
     s_slot = nullptr;
     slot.pin = -1;
+    make_staged_rows(slot);
+    slot.stage = nullptr;
     slot.text.resize(slot.text_used);
 }
 
@@ -2032,6 +2174,8 @@ void RPT_PINOUT_WRITER::append_sdm_line(std::string &out, std::string_view (&val
         texts[count++] = package_delay;
     if (slot != nullptr)
     {
+        // After the rows staged before it.
+        make_staged_rows(*slot);
         slot->rows->add_texts(std::span<const std::string_view>(texts, count));
         return;
     }
@@ -2053,6 +2197,64 @@ void RPT_PINOUT_WRITER::check_nc_row(const ROW &row)
     pin_debug(2, "NC pins are to be left unconnected on the board so we should not report any power "
                  "information for them.");
     pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
+}
+
+RPT_PINOUT_WRITER::ROW_STAGE &RPT_PINOUT_WRITER::thread_row_stage()
+{
+    // Kept by the thread for its next runs and writes.
+    thread_local ROW_STAGE t_stage;
+    return t_stage;
+}
+
+void RPT_PINOUT_WRITER::make_staged_rows(EMIT_SLOT &slot)
+{
+    ROW_STAGE &stage = *slot.stage;
+    const size_t used = std::exchange(stage.used, 0);
+    stage.own_used = 0;
+    if (used != 0)
+        slot.rows->add_text_rows(std::span<const std::string_view>(stage.texts.data(), used), slot.columns);
+}
+
+std::string_view *RPT_PINOUT_WRITER::keep_own_texts(const ROW &row, EMIT_SLOT &slot, std::string_view *cells,
+                                                   size_t count)
+{
+    const std::string_view owns[] = {std::string_view(row.pad_id_digits, sizeof row.pad_id_digits), row.name_text,
+                                     row.io_standard_text, row.voltage_text, row.io_bank_text,
+                                     row.package_delay_text};
+    auto is_own = [&owns](std::string_view cell) {
+        const auto at = reinterpret_cast<uintptr_t>(cell.data());
+        return std::any_of(std::begin(owns), std::end(owns), [at](std::string_view own) {
+            const auto from = reinterpret_cast<uintptr_t>(own.data());
+            return at >= from && at < from + own.size();
+        });
+    };
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!cells[i].empty() && is_own(cells[i]))
+            bytes += cells[i].size();
+    }
+    ROW_STAGE &stage = *slot.stage;
+    if (stage.own.size() - stage.own_used < bytes)
+    {
+        // The rows before this one are made (their own texts are then no
+        // longer read), and its cells moved to the stage's start.
+        make_staged_rows(slot);
+        std::copy(cells, cells + count, stage.texts.data());
+        cells = stage.texts.data();
+        if (stage.own.size() < bytes)
+            stage.own.resize(std::max(bytes, 2 * stage.own.size()));
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (cells[i].empty() || !is_own(cells[i]))
+            continue;
+        char *to = stage.own.data() + stage.own_used;
+        std::memcpy(to, cells[i].data(), cells[i].size());
+        stage.own_used += cells[i].size();
+        cells[i] = std::string_view(to, cells[i].size());
+    }
+    return cells;
 }
 
 void RPT_PINOUT_WRITER::write_row(const ROW &row, bool to_file)
@@ -2093,8 +2295,10 @@ void RPT_PINOUT_WRITER::put_other_run_line(EMIT_SLOT &slot, std::string_view (&v
 {
     if (nc_row_shows_power(row)) [[unlikely]]
         check_nc_row(row);
-    UNCLEARED_CELLS cell_room;
-    std::string_view *const cells = cell_room.at;
+    ROW_STAGE &stage = *slot.stage;
+    if (stage.texts.size() - stage.used < s_stage_cells) [[unlikely]]
+        make_staged_rows(slot);
+    std::string_view *cells = stage.texts.data() + stage.used;
     size_t count = 0;
     cells[count++] = row.location;
     cells[count++] = row.pad_id;
@@ -2116,6 +2320,8 @@ void RPT_PINOUT_WRITER::put_other_run_line(EMIT_SLOT &slot, std::string_view (&v
         cells[count++] = row.weak_pull_up;
     if (m_has_package_delay)
         cells[count++] = row.package_delay;
+    if (may_hold_own_texts(row)) [[unlikely]]
+        cells = keep_own_texts(row, slot, cells, count);
     if (to_file)
     {
         const LINE_LAYOUT &layout = m_line_layout;
@@ -2166,7 +2372,8 @@ void RPT_PINOUT_WRITER::put_other_run_line(EMIT_SLOT &slot, std::string_view (&v
             put_other_run_line(slot, values);
         }
     }
-    slot.rows->add_texts(std::span<const std::string_view>(cells, count));
+    // The row is staged once its line is written.
+    stage.used = static_cast<size_t>(cells + count - stage.texts.data());
 }
 
 int RPT_PINOUT_WRITER::current_migration_part_index() const

@@ -169,6 +169,17 @@ private:
     // records.
     std::unique_ptr<PAD_BITS[]> m_pad_bits;
     std::unique_ptr<uint8_t[]> m_pad_legend;
+    // Each pad's id as the rows show it, made beside its bits: a row's own
+    // digits would go with the row, and its cells are made after it.
+    struct PAD_ID_TEXT
+    {
+        char text[11];
+        uint8_t size;
+    };
+    std::unique_ptr<PAD_ID_TEXT[]> m_pad_id_texts;
+    // The pad id's text: the pad's, or made in the row's digits for an id
+    // the device lacks.
+    std::string_view pad_id_text(int pad_id, char (&digits)[12]) const;
     size_t m_pad_count = 0;
     // The bits of the pad of that id (as pad_bits of a null pad for an id
     // the device lacks).
@@ -275,6 +286,26 @@ private:
     };
     void write_row(const ROW &row, bool to_file);
     struct EMIT_SLOT;
+    // A run's rows are made a stage of them at a time, in one call for
+    // them all (each made by a loop of its count of cells): their cells'
+    // texts one row after another, and the texts the rows held themselves
+    // copied beside them. Kept by the thread that gives out runs.
+    struct ROW_STAGE;
+    static ROW_STAGE &thread_row_stage();
+    // The staged rows made into the run's rows.
+    static void make_staged_rows(EMIT_SLOT &slot);
+    // Whether some cell of the row may be a text of its own (which goes
+    // with it).
+    static bool may_hold_own_texts(const ROW &row)
+    {
+        return row.pad_id.data() == row.pad_id_digits ||
+               (row.name_text.size() | row.io_standard_text.size() | row.voltage_text.size() |
+                row.io_bank_text.size() | row.package_delay_text.size()) != 0;
+    }
+    // The row's count cells staged at cells (the rows before them made
+    // first where the stage lacks room for its texts): those of its own
+    // texts copied into the stage. Answers where its cells are then.
+    static std::string_view *keep_own_texts(const ROW &row, EMIT_SLOT &slot, std::string_view *cells, size_t count);
     // A run's row (write_row while a run is given out, the row without a
     // prefix): its cells straight from the row, its line into the run's
     // room.
@@ -399,7 +430,19 @@ private:
     std::vector<std::string> m_splitter_keys;
     // The splitters' prefixes alone, searched first.
     std::vector<uint64_t> m_splitter_prefixes;
-    void choose_splitters(size_t pin_count);
+    // The splitters are chosen from a sample of a few pins a run, spread
+    // over the pin ids and far apart in memory: its room is made before the
+    // helpers start (answering the number of its pieces), its pieces are
+    // read side by side by the helpers and this thread (each wait on a miss
+    // would otherwise be this thread's alone before the pins' blocks can
+    // start), then this thread sorts it and chooses.
+    size_t size_splitter_samples(size_t pin_count);
+    void read_splitter_samples(size_t piece);
+    void choose_splitters();
+    size_t m_sample_pins = 0;
+    std::vector<SORT_ENTRY> m_samples;
+    // The samples' keys (their names), by sample.
+    std::vector<std::string_view> m_sample_names;
     // What the first pass finds in one block of pins.
     struct PIN_BLOCK
     {
@@ -429,6 +472,13 @@ private:
     void scan_pin_block(size_t index, std::span<std::string_view> keys, const uint32_t *splitters_of_byte);
     std::vector<PIN_BLOCK> m_pin_blocks;
     size_t m_block_pins = 0;
+    // The blocks' room is kept for the process between writes (taken by one
+    // writer at a time): freeing it costs this thread a few hundred calls at
+    // the write's end, and the next write would allocate it again.
+    struct KEPT_PIN_BLOCKS;
+    static KEPT_PIN_BLOCKS &kept_pin_blocks();
+    static void take_pin_blocks(std::vector<PIN_BLOCK> &blocks);
+    static void keep_pin_blocks(std::vector<PIN_BLOCK> &blocks) noexcept;
     // What the legend needs of a bonded pin's pad.
     void scan_bonded_pad(int pad_id, PIN_BLOCK &block) const;
     [[noreturn]] void pin_fault(const char *text, const char *file, int line) const;
@@ -457,6 +507,10 @@ private:
         RPT_PINOUT_TEXT text;
         size_t text_used = 0;
         std::optional<RDB_VALUE_ROW_BATCH> rows;
+        // The rows staged by this thread for rows (see ROW_STAGE), and the
+        // cells of a row.
+        ROW_STAGE *stage = nullptr;
+        size_t columns = 0;
         std::vector<PIN_EVENT> events;
         std::map<int, std::string> bank_names;
         std::map<int, std::string> voltage_texts;

@@ -845,25 +845,30 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
                 pool.refill();
                 take_back();
             }
-            auto *row = ::new (next) RDB_TABLE_ROW;
+            char *const row_bytes = next;
+            auto *row = ::new (row_bytes) RDB_TABLE_ROW;
             next += bytes;
             ++cut;
             row->m_capacity = 0;
             row->m_size = static_cast<uint32_t>(COLUMNS);
             row->m_measured = record;
-            char *at = row->value_bytes() + COLUMNS * sizeof(uint32_t);
+            // The lengths and texts are addressed from the block's bytes:
+            // a row of many cells lays them past the row's own fields.
+            char *const lengths = row_bytes + LENGTHS_AT;
+            char *at = lengths + COLUMNS * sizeof(uint32_t);
 #pragma GCC unroll 8
             for (size_t c = 0; c < OWN; ++c)
             {
                 // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
                 const size_t size = texts[c].size();
-                row->set_value_length(c, static_cast<uint32_t>(size));
+                const uint32_t length = static_cast<uint32_t>(size);
+                std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
                 rdb_detail::copy_text(at, texts[c].data(), size);
                 at += size;
             }
             if constexpr (SHARED != 0)
             {
-                std::memcpy(row->value_bytes() + OWN * sizeof(uint32_t), shared_lengths.data(),
+                std::memcpy(lengths + OWN * sizeof(uint32_t), shared_lengths.data(),
                             SHARED * sizeof(uint32_t));
                 if (short_shared)
                     std::memcpy(at, shared_16.data(), shared_16.size());
@@ -906,6 +911,22 @@ void RDB_VALUE_ROW_BATCH::add_text_rows(std::span<const std::string_view> texts,
             return add_rows_of_texts<5>(texts.data(), rows);
         case 6:
             return add_rows_of_texts<6>(texts.data(), rows);
+        // The pin-out table's rows (of 8 to 14 columns as the device
+        // reports them), handed over a stage of rows at a time.
+        case 8:
+            return add_rows_of_texts<8>(texts.data(), rows);
+        case 9:
+            return add_rows_of_texts<9>(texts.data(), rows);
+        case 10:
+            return add_rows_of_texts<10>(texts.data(), rows);
+        case 11:
+            return add_rows_of_texts<11>(texts.data(), rows);
+        case 12:
+            return add_rows_of_texts<12>(texts.data(), rows);
+        case 13:
+            return add_rows_of_texts<13>(texts.data(), rows);
+        case 14:
+            return add_rows_of_texts<14>(texts.data(), rows);
         default:
             break;
         }

@@ -580,6 +580,69 @@ TEST(RptPinout, ManyPinsOfLinesWiderThanTheRoomPerPinKeepEveryLine)
     }
 }
 
+TEST(RptPinout, RowsOfTextsOfTheirOwnAndPrefixedRowsAmongManyPinsKeepTheirCells)
+{
+    // Bonded pins stored in an order other than their names': design pins
+    // of long names (texts their rows hold themselves, far more than a
+    // stage of rows keeps at once), unplaced pads, and now and then a pad
+    // whose row gets the '#' prefix (made on its own, after the rows
+    // before it).
+    PINOUT_FIXTURE f;
+    constexpr int s_pins = 1500;
+    STRINGS names(s_pins);
+    STRINGS pad_ids(s_pins);
+    for (int i = 0; i < s_pins; ++i)
+    {
+        const int n = (i * 7919) % s_pins;
+        const std::string location = grounded_supply_name(n, 4);
+        const bool prefixed = n % 3 != 0 && n % 47 == 1;
+        const int pad = prefixed ? f.add_pad(location + "_0", 1, {54}) : f.add_pad(location + "_0", 1, {7});
+        f.add_pin(location, "", true, {pad});
+        pad_ids[static_cast<size_t>(n)] = std::to_string(pad);
+        if (n % 3 == 0)
+        {
+            // One name longer than the stage's room and than a block of
+            // the table's rows.
+            const size_t length = n == 3 ? 5000 : static_cast<size_t>(1 + (n * 37) % 1200);
+            names[static_cast<size_t>(n)] = "d" + std::string(length, static_cast<char>('a' + n % 26)) + std::to_string(n);
+            f.place(names[static_cast<size_t>(n)], CDB_PORT_DIRECTION_INPUT, pad);
+        }
+        else if (prefixed)
+        {
+            f.pad(pad)->set_string_data(4, "DCLK" + std::to_string(n));
+            names[static_cast<size_t>(n)] = "#DCLK" + std::to_string(n);
+        }
+        else
+            names[static_cast<size_t>(n)] = "GND+";
+    }
+    const TABLE_TEXTS rows = f.all_package_pins();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(s_pins) + 1);
+    for (int n = 0; n < s_pins; ++n)
+    {
+        const std::string location = grounded_supply_name(n, 4);
+        ASSERT_EQ(rows[static_cast<size_t>(n) + 1][0], location);
+        ASSERT_EQ(f.cell(rows, location, "Pin Name Usage"), names[static_cast<size_t>(n)]) << location;
+        ASSERT_EQ(f.cell(rows, location, "Pin Pad ID"), pad_ids[static_cast<size_t>(n)]) << location;
+        ASSERT_EQ(f.cell(rows, location, "Pin IO Standard"), n % 3 == 0 ? "3.3-V LVTTL" : "") << location;
+    }
+}
+
+TEST(RptPinout, WritesOneAfterAnotherFindOnlyTheirOwnPins)
+{
+    // The pins' blocks are kept from write to write: a write whose pads
+    // have no location type shows none, though the write before it did.
+    auto has_location_type = [](bool with_location_type) {
+        PINOUT_FIXTURE f;
+        const std::vector<int> by_name = add_grounded_supplies(f, 1000);
+        f.add_pin("A1", "", true, {with_location_type ? f.add_pad("A1_0", 1, {7, 1}) : f.add_pad("A1_0", 1, {7})});
+        const TABLE_TEXTS rows = f.all_package_pins();
+        EXPECT_EQ(rows.size(), by_name.size() + 2);
+        return !rows.empty() && std::count(rows[0].begin(), rows[0].end(), "Pin Location Type") == 1;
+    };
+    EXPECT_TRUE(has_location_type(true));
+    EXPECT_FALSE(has_location_type(false));
+}
+
 TEST(RptPinout, FirstFaultyPinByNameIsReportedAmongManyPins)
 {
     PINOUT_FIXTURE f;

@@ -1230,7 +1230,8 @@ TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
     const std::string letters(40, 'q');
     const std::string long_text(5000, 'y');
     // A row too large for one block is measured by the table itself.
-    const std::pair<size_t, bool> cases[] = {{1, false}, {3, true}, {5, false}, {5, true}, {7, false}};
+    const std::pair<size_t, bool> cases[] = {{1, false}, {3, true},  {5, false},  {5, true},
+                                             {7, false}, {9, false}, {12, true}, {14, false}};
     for (const auto &[columns, with_long_row] : cases)
     {
         SCOPED_TRACE(columns);
