@@ -2,6 +2,7 @@
 // commit, after the settings are reread and after synthesis uniquifies the
 // design. Each chain is a table of steps read by one loop (khd_check_design_chain.h).
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -414,8 +415,11 @@ bool KHD_DATABASE_UTILS::IMPL::check_design(KHD_SNAPSHOT &snapshot, bool errors_
     }
     KHD_CHECK_CONTEXT context{m_khd_design, snapshot, errors_as_warnings, flat_chip_or_null(m_khd_design),
                               static_cast<DEV_FAMILY_ENUM>(m_family), &m_listed_models};
-    // The netlist checks of the chain share one walk of the atoms.
-    const CHECKED_ATOMS_SCOPE checked_atoms;
+    // The netlist checks of the chain share one walk of the atoms (the
+    // load's, when it opened a scope for its later checks too).
+    std::optional<CHECKED_ATOMS_SCOPE> checked_atoms;
+    if (!checked_atoms_scope_open())
+        checked_atoms.emplace();
     const std::vector<KHD_CHECK_STEP> &test_steps = khd_load_check_chain_test_steps();
     if (test_steps.empty())
         return khd_run_load_chain(load_chain_steps(), load_after_full_pass_steps(), context);

@@ -344,7 +344,8 @@ namespace
 thread_local KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE *t_checked_atoms = nullptr;
 } // namespace
 
-KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE::CHECKED_ATOMS_SCOPE() : m_outer(t_checked_atoms)
+KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE::CHECKED_ATOMS_SCOPE(bool with_senders)
+    : m_with_senders(with_senders), m_outer(t_checked_atoms)
 {
     t_checked_atoms = this;
 }
@@ -352,6 +353,22 @@ KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE::CHECKED_ATOMS_SCOPE() : m_outer(t
 KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE::~CHECKED_ATOMS_SCOPE()
 {
     t_checked_atoms = m_outer;
+}
+
+bool KHD_DATABASE_UTILS::IMPL::checked_atoms_scope_open()
+{
+    return t_checked_atoms != nullptr;
+}
+
+const std::vector<const CDB_ATOM_NODE *> &KHD_DATABASE_UTILS::IMPL::port_map_senders(
+    const CDB_ATOM_NETLIST &top, std::vector<const CDB_ATOM_NODE *> &own)
+{
+    const CHECKED_ATOMS *checked = checked_atoms(top);
+    if (checked != nullptr && checked->with_senders)
+        return checked->senders;
+    own = select_atoms_inline(top.node_runs(CDB_TRAVERSE::FLATTEN),
+                              [](const CDB_ATOM_NODE &atom) { return is_port_map_sender(atom); });
+    return own;
 }
 
 const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked_atoms(const CDB_ATOM_NETLIST &top)
@@ -363,6 +380,7 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
         return scope->m_atoms->top == &top ? &*scope->m_atoms : nullptr;
     CHECKED_ATOMS &found = scope->m_atoms.emplace(CHECKED_ATOMS{});
     found.top = &top;
+    found.with_senders = scope->m_with_senders;
     // Every level in one walk (the black box before its contents, as the
     // flattened walk leaves out a black box whose child netlist has atoms),
     // sorted into the lists in pieces beside each other, the pieces joined
@@ -373,12 +391,14 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
         std::vector<const CDB_ATOM_NODE *> bidir_ports;
         std::vector<const CDB_ATOM_NODE *> placed;
         std::vector<const CDB_ATOM_NODE *> terminations;
+        std::vector<const CDB_ATOM_NODE *> senders;
         std::vector<const CDB_ATOM_NODE *> ports_and_boxes;
         std::vector<const CDB_ATOM_NETLIST *> children;
     };
     std::vector<RUN> found_in(64);
-    const size_t runs =
-        visit_atom_pieces_inline(top.node_runs(CDB_TRAVERSE::ALL_LEVELS), [&found_in](size_t run, const CDB_ATOM_NODE &atom) {
+    const bool with_senders = found.with_senders;
+    const size_t runs = visit_atom_pieces_inline(
+        top.node_runs(CDB_TRAVERSE::ALL_LEVELS), [&found_in, with_senders](size_t run, const CDB_ATOM_NODE &atom) {
             RUN &out = found_in[run];
             bool flattened = true;
             if (atom.is_boundary_port())
@@ -406,6 +426,8 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
                 out.placed.push_back(&atom);
             if (belongs_to(CHECKED_LIST::TERMINATIONS, atom))
                 out.terminations.push_back(&atom);
+            if (with_senders && is_port_map_sender(atom))
+                out.senders.push_back(&atom);
         });
     found_in.resize(runs);
     size_t placed = 0;
@@ -419,6 +441,7 @@ const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked
         found.bidir_ports.insert(found.bidir_ports.end(), run.bidir_ports.begin(), run.bidir_ports.end());
         found.placed.insert(found.placed.end(), run.placed.begin(), run.placed.end());
         found.terminations.insert(found.terminations.end(), run.terminations.begin(), run.terminations.end());
+        found.senders.insert(found.senders.end(), run.senders.begin(), run.senders.end());
         for (const CDB_ATOM_NODE *atom : run.ports_and_boxes)
             found.ports_and_boxes[atom->get_parent_netlist()].push_back(atom);
         for (const CDB_ATOM_NETLIST *child : run.children)

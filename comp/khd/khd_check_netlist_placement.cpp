@@ -35,8 +35,6 @@
 namespace
 {
 constexpr MSG_D_LEVEL k_level = MSG_D_LEVEL_2;
-// Atoms that carry no port map of their own.
-constexpr int k_atom_type_without_port_map = 197;
 // The data input of a register and the output of an input port's inner side.
 constexpr int k_register_data_input = 20;
 constexpr int k_input_port_output = 3;
@@ -247,49 +245,42 @@ bool check_boundary_oterm_port_map(const KHD_DESIGN &design, const CDB_ATOM_OTER
     return true;
 }
 
-bool KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot)
+namespace
+{
+// The bundle whose port map the port-map check reads; null when the check
+// passes without a look.
+const DBCM_BUNDLE *port_map_check_bundle(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot)
 {
     if (snapshot <= KHD_SNAPSHOT(KHD_SNAPSHOT::PLACED))
-        return true;
-    const KHD_PARTITION &top = design.get_top_partition();
-    if (cfg_is_on("skip_khd_database_consistency_check", false) || stored_compatible(top))
-        return true;
-    const DBCM_BUNDLE *bundle = DBCM_BUNDLE_SINGLETON::get_bundle();
+        return nullptr;
+    if (cfg_is_on("skip_khd_database_consistency_check", false) || stored_compatible(design.get_top_partition()))
+        return nullptr;
+    return DBCM_BUNDLE_SINGLETON::get_bundle();
+}
+} // namespace
+
+bool KHD_DATABASE_UTILS::IMPL::port_map_check_walks(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot)
+{
+    return port_map_check_bundle(design, snapshot) != nullptr && design.get_top_partition().has_netlist();
+}
+
+bool KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot)
+{
+    const DBCM_BUNDLE *bundle = port_map_check_bundle(design, snapshot);
     if (bundle == nullptr)
         return true;
     const U2B2_PORT_MAP_DB *port_map = bundle->get_port_map_db();
     if (port_map == nullptr)
         MSG_INTERNAL_ERROR::report("port_map_db", "KHD", __FILE__, __LINE__);
+    const KHD_PARTITION &top = design.get_top_partition();
     if (!top.has_netlist())
         return true;
     bool ok = true;
     // Only atoms with an output into a boundary have anything to check; they
-    // are found beside each other, then checked in netlist order.
-    const std::vector<const CDB_ATOM_NODE *> senders =
-        select_atoms_inline(top.get_netlist().node_runs(CDB_TRAVERSE::FLATTEN), [](const CDB_ATOM_NODE &atom) {
-            const int type = atom.get_atom_type();
-            if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT ||
-                type == k_atom_type_without_port_map)
-                return false;
-            // The slots in place (no list made per atom), each load looked
-            // at until the first that has a boundary (a sender is known by
-            // one; find_boundary_destination wants the last).
-            const size_t slots = atom.get_oterm_slot_count();
-            for (size_t k = 0; k < slots; ++k)
-            {
-                const CDB_ATOM_OTERM *oterm = atom.get_output_term(static_cast<int>(k));
-                if (oterm == nullptr)
-                    continue;
-                for (const CDB_ATOM_ITERM *load : oterm->raw_fanout())
-                {
-                    const int load_type = load->get_atom()->get_atom_type();
-                    if ((load_type == CDB_ATOM_TYPE_BLACKBOX || load_type == CDB_ATOM_TYPE_BOUNDARY_PORT) &&
-                        load->is_connected())
-                        return true;
-                }
-            }
-            return false;
-        });
+    // are found beside each other (in the design checks' walk of the atoms
+    // when the load shares it), then checked in netlist order.
+    std::vector<const CDB_ATOM_NODE *> own;
+    const std::vector<const CDB_ATOM_NODE *> &senders = port_map_senders(top.get_netlist(), own);
     for (const CDB_ATOM_NODE *atom : senders)
     {
         for (const CDB_ATOM_OTERM *oterm : atom->oterms())

@@ -81,6 +81,12 @@ public:
     // After placement: outputs that leave a child partition have a port map
     // or routing to where they go.
     static bool check_port_map_db_consistency(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+    // Whether check_port_map_db_consistency looks at the atoms at all (it
+    // may still end the process for want of the bundle's port map).
+    static bool port_map_check_walks(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+    // An atom whose outputs check_port_map_db_consistency looks at: one
+    // with an output into a black box or boundary port.
+    static bool is_port_map_sender(const CDB_ATOM_NODE &atom);
 
     // Snapshots on disk and the current snapshot.
     static void get_latest_snapshot(KHD_SNAPSHOT &out, bool successful_only, std::set<KHD_SNAPSHOT> *all);
@@ -257,10 +263,12 @@ public:
     // The atoms the load's netlist checks look at, each list in the order
     // its check walks: the boundary ports that are outputs and those that
     // are bidirectional (every level), the placed atoms other than
-    // co-placed registers and the termination atoms (flattened), and each
-    // netlist's own boundary ports and black boxes. Found in one walk of the
-    // design's atoms (khd_check_netlist.cpp) while a CHECKED_ATOMS_SCOPE is
-    // open on this thread: the checks of a chain only read the netlists.
+    // co-placed registers, the termination atoms and, when the scope asks
+    // for them, the port-map senders (flattened), and each netlist's own
+    // boundary ports and black boxes. Found in one walk of the design's
+    // atoms (khd_check_netlist.cpp) while a CHECKED_ATOMS_SCOPE is open on
+    // this thread: the checks of a chain only read the netlists, and so do
+    // the load's steps between its design checks and its port-map check.
     struct CHECKED_ATOMS
     {
         const CDB_ATOM_NETLIST *top = nullptr;
@@ -268,6 +276,8 @@ public:
         std::vector<const CDB_ATOM_NODE *> bidir_ports;
         std::vector<const CDB_ATOM_NODE *> placed;
         std::vector<const CDB_ATOM_NODE *> terminations;
+        bool with_senders = false;
+        std::vector<const CDB_ATOM_NODE *> senders;
         std::unordered_map<const CDB_ATOM_NETLIST *, std::vector<const CDB_ATOM_NODE *>> ports_and_boxes;
         // False when a netlist hangs under more than one black box: its own
         // atoms are then looked up by the check itself.
@@ -276,7 +286,8 @@ public:
     class CHECKED_ATOMS_SCOPE
     {
     public:
-        CHECKED_ATOMS_SCOPE();
+        // with_senders: the walk also selects the port-map senders.
+        explicit CHECKED_ATOMS_SCOPE(bool with_senders = false);
         ~CHECKED_ATOMS_SCOPE();
         CHECKED_ATOMS_SCOPE(const CHECKED_ATOMS_SCOPE &) = delete;
         CHECKED_ATOMS_SCOPE &operator=(const CHECKED_ATOMS_SCOPE &) = delete;
@@ -284,8 +295,11 @@ public:
     private:
         friend class IMPL;
         std::optional<CHECKED_ATOMS> m_atoms;
+        bool m_with_senders;
         CHECKED_ATOMS_SCOPE *m_outer;
     };
+    // Whether a scope is open on this thread.
+    static bool checked_atoms_scope_open();
     // The lists of top's design when a scope is open on this thread (found
     // on the first call), null otherwise or for another top netlist.
     static const CHECKED_ATOMS *checked_atoms(const CDB_ATOM_NETLIST &top);
@@ -303,6 +317,10 @@ public:
     // now into own.
     static const std::vector<const CDB_ATOM_NODE *> &checked_list(const CDB_ATOM_NETLIST &top, CHECKED_LIST list,
                                                                   std::vector<const CDB_ATOM_NODE *> &own);
+    // The port-map senders of top's design in flattened order: the scope's
+    // when it selected them, else selected now into own.
+    static const std::vector<const CDB_ATOM_NODE *> &port_map_senders(const CDB_ATOM_NETLIST &top,
+                                                                      std::vector<const CDB_ATOM_NODE *> &own);
 
 
     // The design load's own steps.
@@ -385,6 +403,32 @@ public:
     // netlist model; the partition's load then answers false.
     bool m_netlist_missing = false;
 };
+
+inline bool KHD_DATABASE_UTILS::IMPL::is_port_map_sender(const CDB_ATOM_NODE &atom)
+{
+    // Atoms of this type carry no port map of their own.
+    constexpr int k_atom_type_without_port_map = 197;
+    const int type = atom.get_atom_type();
+    if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT || type == k_atom_type_without_port_map)
+        return false;
+    // The slots in place (no list made per atom), each load looked at until
+    // the first that has a boundary (a sender is known by one).
+    const size_t slots = atom.get_oterm_slot_count();
+    for (size_t k = 0; k < slots; ++k)
+    {
+        const CDB_ATOM_OTERM *oterm = atom.get_output_term(static_cast<int>(k));
+        if (oterm == nullptr)
+            continue;
+        for (const CDB_ATOM_ITERM *load : oterm->raw_fanout())
+        {
+            const int load_type = load->get_atom()->get_atom_type();
+            if ((load_type == CDB_ATOM_TYPE_BLACKBOX || load_type == CDB_ATOM_TYPE_BOUNDARY_PORT) &&
+                load->is_connected())
+                return true;
+        }
+    }
+    return false;
+}
 
 template <class VISIT>
 size_t KHD_DATABASE_UTILS::IMPL::visit_atom_pieces_inline(const std::vector<CDB_ATOM_NETLIST::NODE_RUN> &runs,

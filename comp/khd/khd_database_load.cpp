@@ -262,6 +262,10 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     if (result && khd_reuse_kdb_for_clone_partition_enabled())
         result = m_khd_design.get_db_utils().process_clone_partitions();
 
+    // The design checks' walk of the atoms also selects the atoms the
+    // port-map check at the end looks at: the steps between only read the
+    // netlists.
+    const CHECKED_ATOMS_SCOPE checked_atoms(normal && port_map_check_walks(m_khd_design, snapshot));
     if (normal && result)
     {
         KHD_SNAPSHOT check_snapshot = snapshot;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
 #include "atomutils/atomutils.h"
 #include "blocksettings/blocksettings.h"
@@ -190,6 +191,85 @@ TEST(KhdCheckPlacement, PartitionOutputsWithoutPortMapOrRouting)
                                        "partition and has no routing. It is possible that the destination logic was "
                                        "swept away.  Consider modifying your design by inserting Wire LUTs so that "
                                        "every partition output has a routed destination.")});
+    }
+}
+
+// Senders spread over several pieces of the walk: warnings for the outputs
+// that reach nothing, in netlist order, up to the first unrouted connection;
+// the senders after it are not looked at. The same findings, in the same
+// order, whether the check selects its senders itself or takes them from the
+// design checks' walk, on one thread or four.
+TEST(KhdCheckPlacement, PartitionOutputFindingsKeepNetlistOrderWhateverTheWalk)
+{
+    PORT_MAP_DESIGN d;
+    // The fixture's own driver passes silently.
+    d.port_map.add_value(d.driver(), U2B2_PORT_MAP_TYPE_TOP_LEVEL, 1);
+    CDB_ATOM_NETLIST &child = d.f.netlist("top|c");
+    CDB_ATOM_NETLIST &top = d.f.netlist("|");
+    const auto sender = [&child](const std::string &name) {
+        CDB_ATOM_NODE *driver = add_atom(child, name, CDB_ATOM_TYPE_LUT);
+        driver->get_instance_name()->set_unit_name(name);
+        CDB_ATOM_BOUNDARY_PORT *port = add_port(child, name + "_o", CDB_PORT_DIRECTION_OUTPUT);
+        wire(driver->get_first_valid_oterm(), port->get_inner_iterm());
+        return port;
+    };
+    // Far more atoms than one piece of the walk holds.
+    const auto fill = [](CDB_ATOM_NETLIST &nl, const std::string &prefix) {
+        for (int i = 0; i < 5000; ++i)
+            add_atom(nl, prefix + std::to_string(i), CDB_ATOM_TYPE_REGISTER, 1, 0);
+    };
+    LINES expected;
+    for (const std::string name : {"w0", "w1", "w2", "w3", "w4"})
+    {
+        fill(child, name + "_fill");
+        sender(name);
+        expected.push_back(warning_line(17912, "Partition \"top|c\" contains an output port, \"" + name +
+                                                   "\", that connects to partition and has no routing. It is "
+                                                   "possible that the destination logic was swept away.  Consider "
+                                                   "modifying your design by inserting Wire LUTs so that every "
+                                                   "partition output has a routed destination."));
+    }
+    fill(child, "e_fill");
+    CDB_ATOM_BOUNDARY_PORT *unrouted = sender("e");
+    wire(d.f.box("top|c").get_output_pin(unrouted), add_atom(top, "e_load", CDB_ATOM_TYPE_REGISTER, 1, 0)
+                                                        ->get_first_valid_iterm());
+    expected.push_back(error_line(
+        17914, "Partition \"top|c\" contains a preserved output port, \"e\", that connects to \"e_load\" in "
+               "partition \"|\", entering the partition on port \"\".  This connection has no routing. Consider "
+               "modifying your design by inserting Wire LUTs so that every partition output has a routed "
+               "destination."));
+    fill(child, "late_fill");
+    sender("late");
+    fill(top, "top_fill");
+
+    using IMPL = KHD_DATABASE_UTILS::IMPL;
+    for (const size_t threads : {size_t{1}, size_t{4}})
+    {
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        msg_clear_recorded();
+        EXPECT_FALSE(d.check());
+        EXPECT_EQ(kvtest::posted_lines(), expected);
+        {
+            // The design checks walked first, the senders selected with
+            // their lists.
+            const IMPL::CHECKED_ATOMS_SCOPE scope(true);
+            std::vector<const CDB_ATOM_NODE *> own;
+            EXPECT_EQ(&IMPL::checked_list(top, IMPL::CHECKED_LIST::PLACED, own), &IMPL::checked_atoms(top)->placed);
+            msg_clear_recorded();
+            EXPECT_FALSE(d.check());
+            EXPECT_EQ(kvtest::posted_lines(), expected);
+            EXPECT_EQ(IMPL::checked_atoms(top)->senders.size(), 8u);
+        }
+        {
+            // The check walks first, for the scope.
+            const IMPL::CHECKED_ATOMS_SCOPE scope(true);
+            msg_clear_recorded();
+            EXPECT_FALSE(d.check());
+            EXPECT_EQ(kvtest::posted_lines(), expected);
+            ASSERT_NE(IMPL::checked_atoms(top), nullptr);
+            EXPECT_EQ(IMPL::checked_atoms(top)->senders.size(), 8u);
+        }
     }
 }
 
