@@ -572,6 +572,22 @@ bool rpt_pinout_is_right_side(const std::string &type_name)
            xcb_side(type_name) == 'R';
 }
 
+bool rpt_pinout_is_transceiver_supply_net(std::string_view net)
+{
+    // Where "VCCE" starts one of the kinds, a word byte must follow it.
+    auto word_byte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    for (size_t at = net.find("VCCE"); at != std::string_view::npos; at = net.find("VCCE", at + 1))
+    {
+        const std::string_view rest = net.substr(at + 4);
+        const size_t kind = rest.starts_with("HT") ? 2 : rest.starts_with("R") || rest.starts_with("T") ? 1 : 0;
+        if (kind != 0 && rest.size() > kind && word_byte(rest[kind]))
+            return true;
+    }
+    return false;
+}
+
 bool rpt_iterm_is_connected(const CDB_ATOM_ITERM *iterm) { return iterm != nullptr && iterm->is_connected(); }
 
 std::string RPT_PINOUT_WRITER::pinout_file_path(const CMP_FACADE *facade)
@@ -2403,7 +2419,6 @@ void RPT_PINOUT_WRITER::fix_migration_voltages()
     std::unordered_set<std::string> own_nets;
     for (const std::string &net : m_pkg_info->get_list_of_pkg_net_names())
         own_nets.insert(net);
-    static const std::regex s_supply_net("(VCCEHT|VCCER|VCCET)\\w+");
     int original_mig_part_id = -1;
     for (int i = 0; i < migration->get_number_of_migratable_parts(); ++i)
     {
@@ -2417,7 +2432,7 @@ void RPT_PINOUT_WRITER::fix_migration_voltages()
             continue;
         for (const std::string &net : other->get_list_of_pkg_net_names())
         {
-            if (own_nets.count(net) != 0 || !std::regex_search(net, s_supply_net))
+            if (own_nets.count(net) != 0 || !rpt_pinout_is_transceiver_supply_net(net))
                 continue;
             for (const std::string &pin_name : other->get_pkg_net_vec_string_data(net, 0))
             {

@@ -41,6 +41,10 @@ RPT_API bool rpt_iterm_is_connected(const CDB_ATOM_ITERM *iterm);
 // "XCB<digits>L" the left one; "_R", "_BR", "_TR" or "XCB<digits>R" the right).
 RPT_API bool rpt_pinout_is_left_side(const std::string &type_name);
 RPT_API bool rpt_pinout_is_right_side(const std::string &type_name);
+// Whether a package net is a transceiver supply net whose pins the migration
+// fix-up may ground: "VCCEHT", "VCCER" or "VCCET" followed by a word byte
+// (a letter, digit or '_'), anywhere in the name.
+RPT_API bool rpt_pinout_is_transceiver_supply_net(std::string_view net);
 
 // A piece of the pin-out file's text (a run's lines): its room is not
 // cleared when it is sized before the lines are written into it.

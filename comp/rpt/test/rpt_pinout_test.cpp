@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_regs.h"
@@ -641,6 +642,21 @@ TEST(RptPinout, WritesOneAfterAnotherFindOnlyTheirOwnPins)
     };
     EXPECT_TRUE(has_location_type(true));
     EXPECT_FALSE(has_location_type(false));
+}
+
+TEST(RptPinout, TransceiverSupplyNetsAreThoseTheirExpressionFinds)
+{
+    // The nets the migration fix-up grounds: as the expression it stands
+    // for finds them.
+    const std::regex expression("(VCCEHT|VCCER|VCCET)\\w+");
+    const char *const nets[] = {"VCCER_GXB",  "VCCET1",       "VCCEHTx",  "VCCEHT",     "VCCER",    "VCCET-1",
+                                "VCCEH_1",    "XVCCET_L",     "VCCE",     "VCCEVCCER0", "vccer_1",  "VCCEHT VCCET",
+                                "VCCEHT VCCE", "VCCEHTVCCER", "VCCER\xe9", "",          "VCCEX_1", "A_VCCEHT_"};
+    for (const char *net : nets)
+    {
+        SCOPED_TRACE(net);
+        EXPECT_EQ(rpt_pinout_is_transceiver_supply_net(net), std::regex_search(std::string(net), expression));
+    }
 }
 
 TEST(RptPinout, FirstFaultyPinByNameIsReportedAmongManyPins)
