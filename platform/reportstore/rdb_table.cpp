@@ -323,7 +323,11 @@ template <bool WIDTHS>
 }
 } // namespace
 
-RDB_TABLE_ROW *RDB_TABLE_ROW::lay_out_texts(std::span<const std::string_view> texts, size_t *widths)
+// Inline here in its callers (a row batch adds one row of texts a call,
+// by the hundred thousand): left to the compiler, it stayed a call with
+// the texts' span passed through memory.
+inline __attribute__((always_inline)) RDB_TABLE_ROW *
+RDB_TABLE_ROW::lay_out_texts(std::span<const std::string_view> texts, size_t *widths)
 {
     const size_t count = texts.size();
     size_t bytes = RDB_TABLE_ROW::values_at() + count * sizeof(uint32_t);
