@@ -123,15 +123,16 @@ struct SMALL_USAGE_TABLES
 };
 inline constexpr SMALL_USAGE_TABLES k_small_usage;
 
+// How far ahead of the usual usage rows the pool's bytes are asked for:
+// 16 rows of one 64-byte block each.
+constexpr size_t ROW_BYTES_AHEAD = 1024;
+
 // The usual usage row of a large report, one per atom: both counts below
 // 1,000, some available, and a percentage that the integer rounding decides
 // (not an exact half nor exactly 1 %, which the double path decides); its
 // texts written straight into the row's block. Null, with nothing made,
 // for any other. Inline, so that a report's loop makes its rows without a
 // call and with its counts in registers.
-// Rows of one 64-byte block each, 16 rows ahead.
-constexpr size_t ROW_BYTES_AHEAD = 1024;
-
 [[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(const std::string &name, int used_count,
                                                                    int available_count)
 {
