@@ -232,15 +232,9 @@ public:
     // prologue, when given, runs on this thread once the helpers have
     // started and before this thread claims an item (a ready part that
     // needs what it makes waits for it); its exception ends the run too.
-    // after_ready, when given, runs after each ready(i) on its thread, before
-    // in_order(i) may start, with its time left out of the thread's pace:
-    // work for other items too that ready(i) happens to end. The last item
-    // is read by the thread that by the paces so far ends it first (this
-    // thread's and the helpers' kept apart).
     static void run_ready_in_order(size_t count, const std::function<void(size_t)> &ready,
                                    const std::function<void(size_t)> &in_order,
-                                   const std::function<void()> &prologue = {},
-                                   const std::function<void(size_t)> &after_ready = {});
+                                   const std::function<void()> &prologue = {});
     // Runs in_order(0) .. in_order(count - 1) on this thread in index order
     // and, as each ends, beside(i) in a task of its own: one item's beside
     // part overlaps the ordered parts of the items after it. Waits for all;

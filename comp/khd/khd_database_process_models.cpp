@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -411,8 +410,7 @@ void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(s
 
 void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::function<void(size_t)> &ready,
                                                   const std::function<void(size_t)> &in_order,
-                                                  const std::function<void()> &prologue,
-                                                  const std::function<void(size_t)> &after_ready)
+                                                  const std::function<void()> &prologue)
 {
     if (count == 0)
     {
@@ -421,84 +419,18 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         return;
     }
     using CLOCK = std::chrono::steady_clock;
-    constexpr size_t k_none = std::numeric_limits<size_t>::max();
     std::atomic<size_t> next{0};
     std::vector<char> done(count, 0);
-    // When each ready part started, and the time the ended ones took on
-    // this thread and on the helpers apart (the threads may run on
-    // processors of different speeds): what the choice of the thread that
-    // runs the last item goes by.
-    struct PACE
-    {
-        CLOCK::duration time{};
-        size_t ended = 0;
-        CLOCK::duration each() const { return time / static_cast<int64_t>(ended); }
-    };
+    // When each ready part started, and the time the ended ones took: what
+    // the choice of the last item below goes by.
     std::vector<CLOCK::time_point> started(count);
-    PACE own_pace;
-    PACE helper_pace;
-    // What this thread is at: a ready part since own_started, or waiting
-    // for item own_waiting (a helper's), or neither.
-    bool own_reading = false;
-    CLOCK::time_point own_started;
-    size_t own_waiting = k_none;
+    CLOCK::duration ready_time{};
+    size_t ready_ended = 0;
     std::exception_ptr failure;
     std::mutex mutex;
     std::condition_variable ended;
-    CLOCK::duration in_order_time{};
-    size_t in_order_ended = 0;
-    // Left to a helper, the last item is read once one ends; read by this
-    // thread, the items it has still to process wait until it is read.
-    // Called with the mutex held. Whether this thread, at item i with the
-    // items from i on unprocessed, reads the last item rather than leave it
-    // to the helper ending first: when by the paces so far no helper would
-    // end reading it before this thread would be done reading it and
-    // processing the others.
-    const auto take_last = [&](size_t i) {
-        if ((own_pace.ended == 0 && helper_pace.ended == 0) || in_order_ended == 0)
-            return false;
-        const CLOCK::duration own_each = own_pace.ended != 0 ? own_pace.each() : helper_pace.each();
-        const CLOCK::duration helper_each = helper_pace.ended != 0 ? helper_pace.each() : own_each;
-        const CLOCK::duration in_order_each = in_order_time / static_cast<int64_t>(in_order_ended);
-        const CLOCK::time_point now = CLOCK::now();
-        const CLOCK::time_point taken_end = now + own_each + in_order_each * static_cast<int64_t>(count - 1 - i);
-        for (size_t j = i; j + 1 < count; ++j)
-        {
-            if (done[j] == 0 && std::max(started[j] + helper_each, now) + helper_each < taken_end)
-                return false;
-        }
-        return true;
-    };
-    // The other side of the choice, for a helper about to claim the last
-    // item: it leaves it to this thread when by the paces so far this
-    // thread, once free, would be done processing the items before it and
-    // reading it before the helper would be done reading it. Called with
-    // the mutex held.
-    const auto leave_last = [&]() {
-        if (own_pace.ended == 0 || helper_pace.ended == 0 || in_order_ended == 0)
-            return false;
-        const CLOCK::duration own_each = own_pace.each();
-        const CLOCK::duration helper_each = helper_pace.each();
-        const CLOCK::duration in_order_each = in_order_time / static_cast<int64_t>(in_order_ended);
-        const CLOCK::time_point now = CLOCK::now();
-        CLOCK::time_point own_free = now;
-        if (own_reading)
-            own_free = std::max(now, own_started + own_each);
-        else if (own_waiting != k_none && done[own_waiting] == 0)
-            own_free = std::max(now, started[own_waiting] + helper_each);
-        const size_t unprocessed = count - 1 - std::min(in_order_ended, count - 1);
-        return own_free + in_order_each * static_cast<int64_t>(unprocessed) + own_each < now + helper_each;
-    };
-    // Claims the next item and runs its ready part (then after_ready, left
-    // out of the pace); false when none is left, or a helper leaves the
-    // last one to this thread.
-    const auto claim = [&](bool helper) {
-        if (helper && next.load() + 1 == count)
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (leave_last())
-                return false;
-        }
+    // Claims the next item and runs its ready part; false when none is left.
+    const auto claim = [&]() {
         const size_t i = next.fetch_add(1);
         if (i >= count)
             return false;
@@ -506,38 +438,49 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         {
             const std::lock_guard<std::mutex> lock(mutex);
             started[i] = start;
-            if (!helper)
-            {
-                own_reading = true;
-                own_started = start;
-            }
         }
         std::exception_ptr error;
-        CLOCK::time_point end;
         try
         {
             ready(i);
-            end = CLOCK::now();
-            if (after_ready)
-                after_ready(i);
         }
         catch (...)
         {
-            end = CLOCK::now();
             error = std::current_exception();
         }
+        const CLOCK::time_point end = CLOCK::now();
         {
             const std::lock_guard<std::mutex> lock(mutex);
             if (error && !failure)
                 failure = error;
             done[i] = 1;
-            PACE &pace = helper ? helper_pace : own_pace;
-            pace.time += end - start;
-            ++pace.ended;
-            if (!helper)
-                own_reading = false;
+            ready_time += end - start;
+            ++ready_ended;
         }
         ended.notify_all();
+        return true;
+    };
+    CLOCK::duration in_order_time{};
+    size_t in_order_ended = 0;
+    // With one item left unclaimed while item i is run by a helper: whether
+    // this thread should read it rather than leave it to the helper ending
+    // first. Left, it is read once that helper ends, while this thread
+    // processes items i to the one before it; read here, those wait until
+    // it is read. So this thread takes it when, by the times so far, no
+    // helper ends before this thread would be done processing them.
+    // Called with the mutex held.
+    const auto take_last = [&](size_t i) {
+        if (ready_ended == 0 || in_order_ended == 0)
+            return false;
+        const CLOCK::duration ready_each = ready_time / static_cast<int64_t>(ready_ended);
+        const CLOCK::duration in_order_each = in_order_time / static_cast<int64_t>(in_order_ended);
+        const CLOCK::time_point now = CLOCK::now();
+        const CLOCK::duration pending = in_order_each * static_cast<int64_t>(count - 1 - i);
+        for (size_t j = i; j + 1 < count; ++j)
+        {
+            if (done[j] == 0 && started[j] + ready_each - now <= pending)
+                return false;
+        }
         return true;
     };
     // Helpers only where the processor pool has threads for them: this
@@ -550,7 +493,7 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         tasks.push_back(group.defer([&claim] {
             const RELEASE_AT_END end{task_handover_point()};
             handover_acquire(end.point);
-            while (claim(true))
+            while (claim())
             {
             }
         }));
@@ -576,13 +519,11 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
                     if (claimed >= count ||
                         (helpers != 0 && i < claimed && claimed + 1 == count && !take_last(i)))
                     {
-                        own_waiting = i;
                         ended.wait(lock, [&] { return done[i] != 0; });
-                        own_waiting = k_none;
                         break;
                     }
                 }
-                claim(false);
+                claim();
             }
             {
                 const std::lock_guard<std::mutex> lock(mutex);

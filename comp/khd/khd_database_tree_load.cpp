@@ -195,26 +195,19 @@ public:
     // first: the id the first item's turn starts at; on: whether the turns
     // number at all.
     NUMBERING_AHEAD(size_t count, int64_t first, bool on) : m_items(count), m_next(first), m_stopped(!on) {}
-    // What item i's read found, told by the thread that read it before its
-    // ended(i). netlist: its atom netlist to number at its turn, summarized
-    // in read; null for an item that takes no ids at its turn (none, or not
-    // an atom netlist). failed: the item ends the load, and the items after
-    // it are left to their turns.
-    void read(size_t i, CDB_ATOM_NETLIST *netlist, READ_NETLIST *read, bool failed)
-    {
-        ITEM &item = m_items[i];
-        item.netlist = netlist;
-        item.read = read;
-        item.failed = failed;
-    }
-    // Item i's read ended: the items of the run it ends are numbered here.
-    void ended(size_t i)
+    // Item i's read ended. netlist: its atom netlist to number at its turn,
+    // summarized in read; null for an item that takes no ids at its turn
+    // (none, or not an atom netlist). failed: the item ends the load, and
+    // the items after it are left to their turns.
+    void ended(size_t i, CDB_ATOM_NETLIST *netlist, READ_NETLIST *read, bool failed)
     {
         std::vector<ITEM> ready;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             ITEM &item = m_items[i];
-            item.state = item.failed ? STATE::FAILED : STATE::ENDED;
+            item.netlist = netlist;
+            item.read = read;
+            item.state = failed ? STATE::FAILED : STATE::ENDED;
             while (!m_stopped && m_known < m_items.size() && m_items[m_known].state != STATE::READING)
             {
                 ITEM &next = m_items[m_known];
@@ -254,7 +247,6 @@ private:
         CDB_ATOM_NETLIST *netlist = nullptr;
         READ_NETLIST *read = nullptr;
         int64_t first = 0;
-        bool failed = false;
         STATE state = STATE::READING;
     };
     std::mutex m_mutex;
@@ -412,13 +404,13 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 }
                 if (!deferred->model)
                     abandoned.store(true);
-                numbering.read(i, netlist, &deferred->netlist, !deferred->model || netlist == nullptr);
+                numbering.ended(i, netlist, &deferred->netlist, !deferred->model || netlist == nullptr);
                 return;
             }
             CHILD_READ &read = children[i - first];
             if (!read.chosen_ok || abandoned.load())
             {
-                numbering.read(i, nullptr, nullptr, true);
+                numbering.ended(i, nullptr, nullptr, true);
                 return;
             }
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
@@ -434,8 +426,9 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
             // Only an atom netlist's turn numbers it (an older snapshot's
             // netlist keeps its ids); a child without one fails its turn.
             const bool atom_level = !(read.chosen < KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED));
-            numbering.read(i, atom_level && read.read_ok && state.has_netlist() ? &state.get_netlist() : nullptr,
-                           &read.netlist, !read.read_ok || (atom_level && !state.has_netlist()));
+            numbering.ended(i, atom_level && read.read_ok && state.has_netlist() ? &state.get_netlist() : nullptr,
+                            &read.netlist,
+                            !read.read_ok || (atom_level && !state.has_netlist()));
         },
         [&](size_t i) {
             if (i < first)
@@ -469,10 +462,7 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
             if (result)
                 KHD_UTILS::update_partition_vlnv_from_parent(chosen, stage, *read.partition);
         },
-        choose_children,
-        // A read that ends a run of ended reads numbers them all: work for
-        // other items, left out of its pace.
-        [&numbering](size_t i) { numbering.ended(i); });
+        choose_children);
     return result;
 }
 

@@ -562,57 +562,6 @@ TEST(KhdDatabaseLoad, RunReadyInOrderRunsItsPrologueOnThisThreadFirst)
     EXPECT_EQ(prologues, 1);
 }
 
-// The last item goes to the thread that by the paces so far ends it first: a
-// helper whose ready parts are slow leaves it to this thread rather than
-// hold up the last turn. after_ready(i) runs once, on the thread of
-// ready(i), before in_order(i).
-TEST(KhdDatabaseLoad, RunReadyInOrderLeavesTheLastItemToTheFasterThread)
-{
-    if (tbb::this_task_arena::max_concurrency() < 2)
-        GTEST_SKIP() << "no worker threads";
-    const tbb::global_control two(tbb::global_control::max_allowed_parallelism, 2);
-    using std::chrono::milliseconds;
-    const std::thread::id caller = std::this_thread::get_id();
-    constexpr size_t k_count = 4;
-    std::vector<std::thread::id> read_on(k_count);
-    std::vector<std::thread::id> after_on(k_count);
-    std::vector<int> afters(k_count, 0);
-    std::vector<size_t> order;
-    std::atomic<bool> first_done{false};
-    KHD_DATABASE_UTILS::IMPL::run_ready_in_order(
-        k_count,
-        [&](size_t i) {
-            read_on[i] = std::this_thread::get_id();
-            // Item 0 is quick anywhere; later ones take a helper 20 times
-            // as long as this thread.
-            if (i != 0)
-                std::this_thread::sleep_for(read_on[i] == caller ? milliseconds(2) : milliseconds(40));
-        },
-        [&](size_t i) {
-            EXPECT_EQ(afters[i], 1) << i;
-            order.push_back(i);
-        },
-        // A helper takes item 0 (and then item 1) while this thread waits
-        // here; this thread takes item 2, and by the paces then the helper
-        // ending item 1 leaves it the last.
-        [&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!first_done.load() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(milliseconds(1));
-        },
-        [&](size_t i) {
-            after_on[i] = std::this_thread::get_id();
-            ++afters[i];
-            if (i == 0)
-                first_done.store(true);
-        });
-    EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2, 3}));
-    EXPECT_EQ(after_on, read_on);
-    if (read_on[0] == caller)
-        GTEST_SKIP() << "no worker came";
-    EXPECT_EQ(read_on[k_count - 1], caller) << "the slow helper read the last item";
-}
-
 // A load's early threads: a worker holds its task until the release (here
 // with no time limit, so a lost release hangs); with no worker the tasks end
 // at the end without holding this thread.
