@@ -89,25 +89,24 @@ private:
 // A replaced file at least this large is closed by the closing thread.
 constexpr off_t WORTH_HOLDING = off_t{256} << 10;
 
-// A descriptor on the regular file the rename will replace, -1 when there is
-// none; large tells whether freeing its blocks outweighs handing its closing
-// to the closing thread. O_PATH neither reads nor blocks (a pipe of that
-// name stays untouched).
-int hold_replaced_file(const fs::path &target, bool &large, dev_t &device, ino_t &inode)
+// The regular file the rename will replace: its identity, and a descriptor
+// on it when it is large (freeing its blocks outweighs handing its closing
+// to the closing thread), -1 otherwise. False when there is no such file.
+// A small one is only looked at: a descriptor would cost an open and a
+// close for nothing. O_PATH neither reads nor blocks (a pipe of that name
+// stays untouched); should the name be replaced in between, the descriptor
+// holds another file, which is then only closed later.
+bool look_at_replaced_file(const fs::path &target, int &held, dev_t &device, ino_t &inode)
 {
-    const int fd = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    held = -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        ::close(fd);
-        return -1;
-    }
-    large = st.st_size >= WORTH_HOLDING;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     device = st.st_dev;
     inode = st.st_ino;
-    return fd;
+    if (st.st_size >= WORTH_HOLDING)
+        held = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    return true;
 }
 
 template <typename STREAM>
@@ -125,17 +124,13 @@ void open_stream(STREAM &stream, const std::string &path, std::ios_base::openmod
 
 void fio_rename_replacing(const fs::path &from, const fs::path &to, std::error_code &ec)
 {
-    bool large = false;
+    int held = -1;
     dev_t device = 0;
     ino_t inode = 0;
-    const int replaced = hold_replaced_file(to, large, device, inode);
+    const bool replacing = look_at_replaced_file(to, held, device, inode);
     auto let_go = [&] {
-        if (replaced < 0)
-            return;
-        if (large)
-            DEFERRED_CLOSER::get().close_later(replaced);
-        else
-            ::close(replaced);
+        if (held >= 0)
+            DEFERRED_CLOSER::get().close_later(held);
     };
 #ifdef RENAME_EXCHANGE
     // A rename over an existing file makes some file systems (ext4) start
@@ -145,7 +140,7 @@ void fio_rename_replacing(const fs::path &from, const fs::path &to, std::error_c
     // one step as before, without that write-out on this thread. Two names
     // of one file are left as a rename leaves them: both.
     struct stat source;
-    if (replaced >= 0 && ::lstat(from.c_str(), &source) == 0 && (source.st_dev != device || source.st_ino != inode) &&
+    if (replacing && ::lstat(from.c_str(), &source) == 0 && (source.st_dev != device || source.st_ino != inode) &&
         ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0)
     {
         ec.clear();
