@@ -26,6 +26,7 @@
 
 #include "cellbuilder/cellbuilder.h"
 #include "chipstate/chipstate.h"
+#include "cpupool/cpupool_ordered.h"
 #include "instancetree/instancetree.h"
 #include "khd_debug_dumps_sys.h"
 #include "khd_database.h"
@@ -307,8 +308,7 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
 
 size_t KHD_DATABASE_UTILS::IMPL::pool_threads()
 {
-    return std::min<size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
-                            static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency())));
+    return cpu_thread_limit();
 }
 
 struct KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::STATE

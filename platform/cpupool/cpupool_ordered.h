@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
@@ -58,14 +59,24 @@ void cpu_run_beside_helpers(size_t helpers, const HELPER &helper, CALLER &&calle
     }
 }
 
+// The threads work may run on at once, this one included: the arena's,
+// within the process's limit (the processor setting), which the arena's
+// own count does not show.
+inline size_t cpu_thread_limit()
+{
+    const size_t arena = static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+    return std::max<size_t>(
+        1, std::min(arena, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)));
+}
+
 // Worker threads that may help with work of the given number of pieces,
 // besides this one.
 inline size_t cpu_helper_threads(size_t pieces)
 {
-    const int concurrency = tbb::this_task_arena::max_concurrency();
-    if (concurrency < 2 || pieces < 2)
+    const size_t threads = cpu_thread_limit();
+    if (threads < 2 || pieces < 2)
         return 0;
-    return std::min(pieces, static_cast<size_t>(concurrency)) - 1;
+    return std::min(pieces, threads) - 1;
 }
 
 // body(i) for every i in [0, count), side by side, each thread taking the

@@ -22,8 +22,7 @@
 
 #include <sys/mman.h>
 
-#include <oneapi/tbb/task_arena.h>
-
+#include "cpupool/cpupool_ordered.h"
 #include "instancetree/instancetree.h"
 #include "templatekit/ktl_huge_map.h"
 
@@ -841,7 +840,7 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
 {
     // Only worth it for a read of several blocks, where another thread
     // does the faulting in.
-    if (bytes < 2 * k_block || tbb::this_task_arena::max_concurrency() < 2)
+    if (bytes < 2 * k_block || cpu_thread_limit() < 2)
         return;
     // Whole blocks only: a ready block the read does not take stays faulted
     // in (in the pool), so the estimate is never rounded up.

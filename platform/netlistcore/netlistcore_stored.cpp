@@ -1379,7 +1379,7 @@ struct CDB_ATOM_STORED_FORM
                 node.m_id = id;
             }
         };
-        const size_t threads = std::min<size_t>(pieces, static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
+        const size_t threads = std::min(pieces, cpu_thread_limit());
         if (threads < 2)
         {
             for (size_t piece = 0; piece < pieces; ++piece)

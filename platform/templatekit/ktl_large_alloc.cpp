@@ -100,7 +100,7 @@ void *map_block(size_t size)
         });
     }
 #ifdef MADV_POPULATE_WRITE
-    else if (fresh > 0)
+    else if (fresh > 0 && cpu_thread_limit() > 1)
     {
         // Its fresh pages are faulted in by a thread of its own, from the
         // last back, while the caller fills it from the first or does other

@@ -66,6 +66,9 @@ TEST(Cpupool, TaskGroupsKeepToTheLimitAndTheBusyThreadsAreCounted)
     EXPECT_EQ(stats.max_procs_significantly_used, 1);
 
     EXPECT_LE(peak_concurrency(64), 2);
+    // Work cut into pieces asks for helpers within the limit too.
+    EXPECT_EQ(cpu_thread_limit(), 2u);
+    EXPECT_EQ(cpu_helper_threads(64), 1u);
     PUT_PROCESSOR_MANAGER::get_stats(stats);
     EXPECT_EQ(stats.max_procs_allowed, 2);
     EXPECT_GE(stats.max_procs_used, 1);
@@ -75,6 +78,8 @@ TEST(Cpupool, TaskGroupsKeepToTheLimitAndTheBusyThreadsAreCounted)
     // A second initialize replaces the limit: one thread runs everything.
     PUT_PROCESSOR_MANAGER::initialize(1, 1);
     EXPECT_EQ(peak_concurrency(16), 1);
+    EXPECT_EQ(cpu_thread_limit(), 1u);
+    EXPECT_EQ(cpu_helper_threads(64), 0u);
     PUT_PROCESSOR_MANAGER::get_stats(stats);
     EXPECT_EQ(stats.max_procs_used, 1);
 
