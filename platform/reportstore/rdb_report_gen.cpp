@@ -48,7 +48,8 @@ struct OUTPUT
     // A write to the file failed (the rest is not written).
     bool failed = false;
     static constexpr size_t CHUNK = size_t{1} << 20;
-    // Held pieces written at once (see put_held).
+    // Held pieces written at once (see put_held): at first, and at most.
+    static constexpr size_t FIRST_GATHER = 4;
     static constexpr size_t GATHER = 8;
 
     void flush_if_full()
@@ -91,9 +92,11 @@ struct OUTPUT
         if (++m_held_pieces >= m_gather || m_held_bytes >= CHUNK)
         {
             write_held();
-            // The first blocks go out one, two, four at a time: the file's
-            // writing, which the rest waits on, starts as soon as the first
-            // block is laid out.
+            // The first blocks go out four at a time, then eight: the file's
+            // writing, which the rest waits on, starts once the first few
+            // blocks are laid out (side by side, about as soon as the first
+            // one), and each write costs some microseconds of its own
+            // besides its bytes (about 9 on ext4, a tenth of a megabyte's).
             m_gather = std::min(2 * m_gather, GATHER);
         }
     }
@@ -171,7 +174,7 @@ private:
     size_t m_held_bytes = 0;
     size_t m_held_pieces = 0;
     // Held pieces written at once next.
-    size_t m_gather = 1;
+    size_t m_gather = FIRST_GATHER;
 };
 
 bool lies_inside(const RDB_OBJECT *object, const WRITTEN &written)
