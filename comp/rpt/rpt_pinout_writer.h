@@ -20,6 +20,7 @@
 #include "pathkit/fio_stream.h"
 #include "reportstore/rdb_table.h"
 #include "rpt_collector.h"
+#include "rpt_pinout_text.h"
 #include "templatekit/ktl_unset_allocator.h"
 
 class CDB_ATOM_ITERM;
@@ -46,9 +47,10 @@ RPT_API bool rpt_pinout_is_right_side(const std::string &type_name);
 // (a letter, digit or '_'), anywhere in the name.
 RPT_API bool rpt_pinout_is_transceiver_supply_net(std::string_view net);
 
-// A piece of the pin-out file's text (a run's lines): its room is not
-// cleared when it is sized before the lines are written into it.
-using RPT_PINOUT_TEXT = std::vector<char, KTL_UNSET_ALLOCATOR<char>>;
+// A piece of the pin-out file's text (a run's lines): its room (see
+// rpt_pinout_text.h) is not cleared when it is sized before the lines are
+// written into it.
+using RPT_PINOUT_TEXT = std::vector<char, RPT_PINOUT_TEXT_ALLOCATOR<char>>;
 
 class RPT_API RPT_PINOUT_WRITER
 {

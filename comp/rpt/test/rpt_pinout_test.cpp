@@ -659,6 +659,42 @@ TEST(RptPinout, TransceiverSupplyNetsAreThoseTheirExpressionFinds)
     }
 }
 
+TEST(RptPinout, TextsOfEverySizeKeepTheirBytesAsOthersComeAndGo)
+{
+    // Texts from a byte to past a chunk, grown, given back and taken again
+    // in turns: each keeps its own bytes (no two share room).
+    std::vector<RPT_PINOUT_TEXT> texts;
+    auto fill = [](RPT_PINOUT_TEXT &text, size_t n) {
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char>((n * 31 + i / 4096 + i) & 0x7f);
+    };
+    auto holds = [](const RPT_PINOUT_TEXT &text, size_t n) {
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (text[i] != static_cast<char>((n * 31 + i / 4096 + i) & 0x7f))
+                return false;
+        }
+        return true;
+    };
+    for (size_t round = 0; round < 3; ++round)
+    {
+        for (size_t n = 0; n < 120; ++n)
+        {
+            texts.emplace_back(size_t{1} + (n * 7919 + round * 104729) % (size_t{5} << 20) / (n % 4 == 0 ? 1 : 64));
+            fill(texts.back(), texts.size() - 1);
+        }
+        for (size_t n = round; n < texts.size(); n += 3)
+        {
+            texts[n].resize(texts[n].size() * 2 + 100);
+            fill(texts[n], n);
+        }
+        for (size_t n = round + 1; n < texts.size(); n += 5)
+            RPT_PINOUT_TEXT().swap(texts[n]);
+        for (size_t n = 0; n < texts.size(); ++n)
+            ASSERT_TRUE(holds(texts[n], n)) << round << " " << n;
+    }
+}
+
 TEST(RptPinout, FirstFaultyPinByNameIsReportedAmongManyPins)
 {
     PINOUT_FIXTURE f;
