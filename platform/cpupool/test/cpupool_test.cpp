@@ -66,9 +66,12 @@ TEST(Cpupool, TaskGroupsKeepToTheLimitAndTheBusyThreadsAreCounted)
     EXPECT_EQ(stats.max_procs_significantly_used, 1);
 
     EXPECT_LE(peak_concurrency(64), 2);
-    // Work cut into pieces asks for helpers within the limit too.
-    EXPECT_EQ(cpu_thread_limit(), 2u);
-    EXPECT_EQ(cpu_helper_threads(64), 1u);
+    // Work cut into pieces asks for helpers within the limit too (and
+    // within the threads the process may run on, one where it is held to
+    // one processor).
+    const size_t threads = std::min<size_t>(2, std::max(1, tbb::this_task_arena::max_concurrency()));
+    EXPECT_EQ(cpu_thread_limit(), threads);
+    EXPECT_EQ(cpu_helper_threads(64), threads - 1);
     PUT_PROCESSOR_MANAGER::get_stats(stats);
     EXPECT_EQ(stats.max_procs_allowed, 2);
     EXPECT_GE(stats.max_procs_used, 1);
