@@ -192,9 +192,6 @@ public:
     // taking its share, and waits for all; the first exception is rethrown
     // here once every task has ended. The processor pool's limit holds.
     static void run_each(size_t count, const std::function<void(size_t)> &work);
-    // The threads of the processor pool that tasks may run on, this one
-    // included (at least 1).
-    static size_t pool_threads();
     // Worker threads asked for at the start of a load. The pool makes its
     // workers one after another as work appears, milliseconds each on the
     // process's first load: tasks that each hold a worker until release()

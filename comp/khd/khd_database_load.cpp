@@ -16,6 +16,7 @@
 
 #include "areamanager/areamanager.h"
 #include "chipstate/chipstate.h"
+#include "cpupool/cpupool_ordered.h"
 #include "fieldstore/fieldstore.h"
 #include "instancetree/instancetree.h"
 #include "ioplacement/ioplacement.h"
@@ -154,8 +155,8 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
         IMPL &impl;
         ~EARLY_END() { impl.m_early_threads = nullptr; }
     } early_end{*this};
-    if (type != LOAD_TYPE::GUI_FLAT_ONLY && pool_threads() > 1)
-        m_early_threads = &early.emplace(pool_threads() - 1);
+    if (type != LOAD_TYPE::GUI_FLAT_ONLY && cpu_thread_limit() > 1)
+        m_early_threads = &early.emplace(cpu_thread_limit() - 1);
     GEN_PROCESS_STOPWATCH stopwatch("load_design");
     khd_post_and_delete(new_IKHD_LOADING_DATABASE(snapshot.to_string()));
     KHD_STATE &flat = m_khd_design.get_flat_state();

@@ -16,9 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/task.h>
-#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 #if defined(__SANITIZE_THREAD__)
 #include <sanitizer/tsan_interface.h>
@@ -306,11 +304,6 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
     return result;
 }
 
-size_t KHD_DATABASE_UTILS::IMPL::pool_threads()
-{
-    return cpu_thread_limit();
-}
-
 struct KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::STATE
 {
     HANDOVER_TASK_GROUP group;
@@ -485,7 +478,7 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
     };
     // Helpers only where the processor pool has threads for them: this
     // thread claims whatever they have not.
-    const size_t helpers = std::min(count, pool_threads()) - 1;
+    const size_t helpers = std::min(count, cpu_thread_limit()) - 1;
     HANDOVER_TASK_GROUP group;
     std::vector<tbb::task_handle> tasks;
     tasks.reserve(helpers);
