@@ -14,6 +14,9 @@
 
 #include <oneapi/tbb/task_arena.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
 #include "kvtest.h"
@@ -1349,6 +1352,60 @@ TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
         ASSERT_NE(one_by_one.get_measured_widths(), nullptr);
         ASSERT_NE(at_once.get_measured_widths(), nullptr);
         EXPECT_EQ(*at_once.get_measured_widths(), *one_by_one.get_measured_widths());
+    }
+}
+
+// Rows of texts read as rows made one by one where a text's 16 bytes from
+// its start would pass into a page that cannot be read: texts of every short
+// length ending at such a page, in each column, empty texts lying at it and
+// nowhere, among texts of other letters; with and without shared texts.
+TEST(RdbTable, RowsOfTextsEndingBeforeAnUnreadablePageReadAsRowsMadeOneByOne)
+{
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    void *const mapped = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    const std::unique_ptr<void, std::function<void(void *)>> unmap(mapped,
+                                                                    [page](void *at) { ::munmap(at, 2 * page); });
+    char *const bytes = static_cast<char *>(mapped);
+    for (size_t i = 0; i < page; ++i)
+        bytes[i] = static_cast<char>('a' + i % 23);
+    ASSERT_EQ(::mprotect(bytes + page, page, PROT_NONE), 0);
+    constexpr size_t OWN = 3;
+    std::vector<std::string_view> texts;
+    for (size_t length = 0; length <= 17; ++length)
+    {
+        for (size_t at_end = 0; at_end < OWN; ++at_end)
+        {
+            for (size_t c = 0; c < OWN; ++c)
+                texts.push_back(c == at_end ? std::string_view(bytes + page - length, length)
+                                            : std::string_view(bytes + (length * 31 + c * 57) % 2000, (length + c) % 18));
+        }
+    }
+    texts.insert(texts.end(), {std::string_view(), "x", "yz"});
+    const size_t rows = texts.size() / OWN;
+    const std::vector<std::string_view> shared{"entity", "section"};
+    for (const bool with_shared : {false, true})
+    {
+        SCOPED_TRACE(with_shared);
+        RDB_TABLE_OBJECT one_by_one("Rows");
+        RDB_VALUE_ROW_BATCH single(one_by_one);
+        for (size_t r = 0; r < rows; ++r)
+        {
+            std::vector<std::string_view> row(texts.begin() + static_cast<ptrdiff_t>(r * OWN),
+                                              texts.begin() + static_cast<ptrdiff_t>((r + 1) * OWN));
+            if (with_shared)
+                row.insert(row.end(), shared.begin(), shared.end());
+            single.add_texts(row);
+        }
+        one_by_one.add_value_rows(single);
+        RDB_TABLE_OBJECT at_once("Rows");
+        RDB_VALUE_ROW_BATCH batch(at_once);
+        if (with_shared)
+            batch.add_text_rows(texts, OWN, shared);
+        else
+            batch.add_text_rows(texts, OWN);
+        at_once.add_value_rows(batch);
+        EXPECT_EQ(data_rows(at_once), data_rows(one_by_one));
     }
 }
 
