@@ -1270,6 +1270,74 @@ TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
     }
 }
 
+// Rows whose texts the caller writes in place read and measure as the same
+// rows made from their texts, among narrower rows made the usual way: every
+// short length, many columns, enough rows to take the thread's pool through
+// several chunks, and rows too large for one block (refused, then made by
+// add_texts; the table then measures the batch's rows itself). Each text's
+// 16 bytes read from its start hold the text.
+TEST(RdbTable, RowsWrittenInPlaceReadAsRowsMadeFromTheirTexts)
+{
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNO";
+    const std::string long_text(5000, 'y');
+    const std::pair<size_t, bool> cases[] = {{1, true}, {8, false}, {14, false}, {14, true}};
+    for (const auto &[columns, with_long_row] : cases)
+    {
+        SCOPED_TRACE(columns);
+        SCOPED_TRACE(with_long_row);
+        constexpr size_t ROWS = 3000;
+        RDB_TABLE_OBJECT from_texts("Rows");
+        RDB_VALUE_ROW_BATCH usual(from_texts);
+        RDB_TABLE_OBJECT in_place("Rows");
+        RDB_VALUE_ROW_BATCH batch(in_place);
+        std::vector<std::string_view> texts(columns);
+        std::vector<uint32_t> lengths(columns);
+        for (size_t r = 0; r < ROWS; ++r)
+        {
+            for (size_t c = 0; c < columns; ++c)
+            {
+                // The rows made the usual way are the narrower: the widest
+                // are measured as rows written in place.
+                const size_t length = (r * 7 + c * 13) % 41;
+                texts[c] = with_long_row && r % 1000 == 999 && c == 0 ? std::string_view(long_text)
+                                                     : std::string_view(letters).substr(c % 3, r % 5 == 3 ? length % 7 : length);
+                lengths[c] = static_cast<uint32_t>(texts[c].size());
+            }
+            usual.add_texts(texts);
+            if (r % 5 == 3)
+            {
+                batch.add_texts(texts);
+                continue;
+            }
+            char *at = batch.add_row_for_texts(lengths);
+            if (at == nullptr)
+            {
+                EXPECT_TRUE(!rdb_detail::CELL_POOLING || (with_long_row && r % 1000 == 999));
+                batch.add_texts(texts);
+                continue;
+            }
+            EXPECT_FALSE(with_long_row && r % 1000 == 999);
+            char *const first = at;
+            for (std::string_view text : texts)
+                at = std::copy(text.begin(), text.end(), at);
+            const char *read = first;
+            for (std::string_view text : texts)
+            {
+                char word[16];
+                std::memcpy(word, read, sizeof word);
+                EXPECT_EQ(std::string_view(word, std::min(text.size(), sizeof word)), text.substr(0, sizeof word));
+                read += text.size();
+            }
+        }
+        EXPECT_EQ(batch.size(), ROWS);
+        from_texts.add_value_rows(usual);
+        in_place.add_value_rows(batch);
+        EXPECT_EQ(data_rows(in_place), data_rows(from_texts));
+        ASSERT_NE(in_place.get_measured_widths(), nullptr);
+        EXPECT_EQ(*in_place.get_measured_widths(), *from_texts.get_measured_widths());
+    }
+}
+
 // Rows that end in shared texts, given once a call, read and measure as the
 // same rows made one by one: the shared texts of each call differ (empty,
 // every short length, longer than any own text, and one too large for a
