@@ -364,7 +364,13 @@ private:
 // of 16 blank bytes inside the line before the cells': not the whole line
 // laid blank first, a loop of its length that wrote most bytes twice.
 // Where more are needed, the line is laid blank whole.
-template <size_t SHOWN> class MASKED_CELLS
+//
+// With WIDE_FIRST the first column (a name, in most large tables) may be up
+// to 32 wide: a text longer than 16 is copied by two stores of 16, its
+// first and its last 16 bytes, a shorter one as the others are; the
+// column's bytes past its first 16 are laid by the gap stores before it.
+// Its text is read no further than the others'.
+template <size_t SHOWN, bool WIDE_FIRST = false> class MASKED_CELLS
 {
 public:
 #if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
@@ -378,7 +384,7 @@ public:
         std::vector<bool> covered(blank.size(), false);
         for (size_t c = 0; c < SHOWN; ++c)
         {
-            if (widths[c] > 16)
+            if (widths[c] > (WIDE_FIRST && c == 0 ? 32 : 16))
                 return;
             m_starts[c] = starts[c];
             m_widths[c] = widths[c];
@@ -412,14 +418,20 @@ public:
         }
         m_usable = true;
     }
-    // Lays the row's line at p, its cells filled; false (nothing laid)
-    // where the stores would pass the line's end and the bytes after it are
-    // not the next line's.
-    [[gnu::always_inline]] bool fill(char *p, const uint32_t *lengths, const char *texts, bool next_line,
+    // The rows of [begin, end) before the one answered may be laid by
+    // fill: none where the cells are not laid so, all but the last where
+    // the stores pass the line's end (the bytes after the last line are
+    // not a line of the block).
+    size_t fills_before(size_t end) const
+    {
+        if (!m_usable)
+            return 0;
+        return m_passes_end && end > 0 ? end - 1 : end;
+    }
+    // Lays the row's line at p, its cells filled.
+    [[gnu::always_inline]] void fill(char *p, const uint32_t *lengths, const char *texts,
                                      const BLANK_LINE &blank_line) const
     {
-        if (!m_usable || (m_passes_end && !next_line))
-            return false;
         if (m_lay_blank) [[unlikely]]
         {
             blank_line.lay(p);
@@ -434,20 +446,32 @@ public:
         for (size_t c = 0; c < SHOWN; ++c)
         {
             const size_t length = lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
-            // The text's bytes: the first min(length, width) of the 16.
-            const __m128i shown = _mm_loadu_si128(
-                reinterpret_cast<const __m128i *>(SHOWN_BYTES.data() + 16 - std::min(length, m_widths[c])));
-            const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i *>(texts));
-            // The blank's bytes with the text's where shown (three operations,
-            // the blank read where it is held).
-            const __m128i cell = _mm_xor_si128(_mm_and_si128(_mm_xor_si128(text, m_blanks[c]), shown), m_blanks[c]);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + m_starts[c]), cell);
+            const size_t shown = std::min(length, m_widths[c]);
+            if constexpr (WIDE_FIRST)
+            {
+                if (c == 0 && shown > 16) [[likely]]
+                {
+                    std::memcpy(p + m_starts[0], texts, 16);
+                    std::memcpy(p + m_starts[0] + shown - 16, texts + shown - 16, 16);
+                    texts += length;
+                    continue;
+                }
+            }
+            put(p + m_starts[c], texts, shown, m_blanks[c]);
             texts += length;
         }
-        return true;
     }
 
 private:
+    // Stores at to the 16 bytes of blank with the first shown of them (up
+    // to 16) the text's (three operations, the blank read where it is held).
+    [[gnu::always_inline]] static void put(char *to, const char *text, size_t shown, __m128i blank)
+    {
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i *>(SHOWN_BYTES.data() + 16 - shown));
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+        const __m128i cell = _mm_xor_si128(_mm_and_si128(_mm_xor_si128(bytes, blank), mask), blank);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), cell);
+    }
     // Sixteen bytes from SHOWN_BYTES[16 - n] are n set, then clear.
     static constexpr std::array<uint8_t, 32> SHOWN_BYTES = [] {
         std::array<uint8_t, 32> bytes{};
@@ -469,7 +493,8 @@ private:
     __m128i m_gap_blanks[GAP_STORES] = {};
 #else
     MASKED_CELLS(const std::string &, const std::array<size_t, SHOWN> &, const std::array<size_t, SHOWN> &) {}
-    bool fill(char *, const uint32_t *, const char *, bool, const BLANK_LINE &) const { return false; }
+    size_t fills_before(size_t) const { return 0; }
+    void fill(char *, const uint32_t *, const char *, const BLANK_LINE &) const {}
 #endif
 };
 
@@ -535,15 +560,15 @@ struct TABLE_LAYOUT
             switch (shown)
             {
             case 2:
-                return fill_rows<2>(p, begin, end);
+                return fill_rows_of<2>(p, begin, end);
             case 3:
-                return fill_rows<3>(p, begin, end);
+                return fill_rows_of<3>(p, begin, end);
             case 4:
-                return fill_rows<4>(p, begin, end);
+                return fill_rows_of<4>(p, begin, end);
             case 5:
-                return fill_rows<5>(p, begin, end);
+                return fill_rows_of<5>(p, begin, end);
             default:
-                return fill_rows<6>(p, begin, end);
+                return fill_rows_of<6>(p, begin, end);
             }
         }
         // The block's lines laid down as blank lines at once, then filled.
@@ -567,11 +592,20 @@ private:
     // come late (about a fifth less time for a large table's layout).
     static constexpr size_t ROW_AHEAD = 24;
 
+    // fill_rows for SHOWN cells, a first column of 17 to 32 (names) laid by
+    // two stores of 16 where the others take one.
+    template <size_t SHOWN> void fill_rows_of(char *p, size_t begin, size_t end) const
+    {
+        if (widths[0] > 16 && widths[0] <= 32)
+            return fill_rows<SHOWN, true>(p, begin, end);
+        return fill_rows<SHOWN>(p, begin, end);
+    }
+
     // Fills the lines at p of rows [begin, end). SHOWN is the number of
     // columns when they are all shown and every row made from values with
     // that many cells is laid here as it is filled (the header row's laid
     // already), 0 otherwise (every line laid down blank).
-    template <size_t SHOWN> void fill_rows(char *p, size_t begin, size_t end) const
+    template <size_t SHOWN, bool WIDE_FIRST = false> void fill_rows(char *p, size_t begin, size_t end) const
     {
         std::string scratch;
         const RDB_TABLE_OBJECT::CONST_ITERATOR rows = table->begin();
@@ -602,7 +636,8 @@ private:
             std::copy(starts.begin(), starts.begin() + SHOWN, held_starts.begin());
             const size_t step = line;
             const BLANK_LINE blank_line(blank);
-            const MASKED_CELLS<SHOWN> masked(blank, held_starts, held_widths);
+            const MASKED_CELLS<SHOWN, WIDE_FIRST> masked(blank, held_starts, held_widths);
+            const size_t masked_end = masked.fills_before(end);
             size_t r = begin;
             while (r < end)
             {
@@ -614,8 +649,11 @@ private:
                     const char *texts = nullptr;
                     if (row.size() != SHOWN || !row.get_values(lengths, texts)) [[unlikely]]
                         break;
-                    if (masked.fill(p, lengths, texts, r + 1 < end, blank_line))
+                    if (r < masked_end)
+                    {
+                        masked.fill(p, lengths, texts, blank_line);
                         continue;
+                    }
                     blank_line.lay(p);
 #pragma GCC unroll 8
                     for (size_t c = 0; c < SHOWN; ++c)

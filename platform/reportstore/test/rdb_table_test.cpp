@@ -330,7 +330,9 @@ TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
     // time, 16 bytes a cell where every column is at most 16 wide and the
     // line at least 16 long (the last cell's 16 bytes may pass the line's
     // end, but not the last line's; the blank bytes no cell's 16 cover are
-    // laid by a store or two of their own), else each cell by its own size.
+    // laid by a store or two of their own), a first column up to 32 wide by
+    // two stores of 16 for a text longer than 16, else each cell by its own
+    // size.
     // Texts of every length up to their column's width, empty cells, int
     // cells and rows of cells among them, in a large table (some rows lie
     // at a page's end) and a small one, read as their cells padded.
@@ -348,6 +350,10 @@ TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
         {"six columns", {1, 2, 3, 4, 5, 16}},
         {"blank bytes between the cells' 16 bytes in more places than two stores cover", {16, 16, 16}},
         {"blank bytes between the cells' 16 bytes in two places, one at the line's end", {9, 16, 3}},
+        {"a first column of names, 17 to 32 wide", {26, 11, 6}},
+        {"a first column 17 wide, the only other one's 16 bytes passing the line's end", {17, 2}},
+        {"a first column 32 wide, its spaces more than two stores cover", {32, 5, 4, 1}},
+        {"a first column 33 wide", {33, 4}},
     };
     for (const CASE &c : cases)
     {
