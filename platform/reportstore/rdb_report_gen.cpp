@@ -620,7 +620,8 @@ private:
         {
             for (size_t r = begin; r < end; ++r, p += line)
             {
-                prefetch_row(rows, r, end);
+                if (r + ROW_AHEAD < end)
+                    prefetch_row(rows, r + ROW_AHEAD);
                 fill_row(p, *rows[static_cast<std::ptrdiff_t>(r)], columns.data(), widths.data(), starts.data(),
                          columns.size(), all_shown, scratch);
             }
@@ -638,16 +639,33 @@ private:
             const BLANK_LINE blank_line(blank);
             const MASKED_CELLS<SHOWN, WIDE_FIRST> masked(blank, held_starts, held_widths);
             const size_t masked_end = masked.fills_before(end);
+            // The rows laid by the masked cells with ROW_AHEAD rows after
+            // them: a loop of their own, without those two checks for each
+            // row.
+            const size_t ahead_end = std::min(masked_end, end > ROW_AHEAD ? end - ROW_AHEAD : 0);
+            const uint32_t *lengths = nullptr;
+            const char *texts = nullptr;
+            // The row at is made from values with SHOWN cells: its lengths
+            // and texts.
+            const auto values_of = [&rows, &lengths, &texts](size_t at) __attribute__((always_inline)) {
+                const RDB_TABLE_ROW &row = *rows[static_cast<std::ptrdiff_t>(at)];
+                return row.size() == SHOWN && row.get_values(lengths, texts);
+            };
             size_t r = begin;
             while (r < end)
             {
+                for (; r < ahead_end; ++r, p += step)
+                {
+                    prefetch_row(rows, r + ROW_AHEAD);
+                    if (!values_of(r)) [[unlikely]]
+                        break;
+                    masked.fill(p, lengths, texts, blank_line);
+                }
                 for (; r < end; ++r, p += step)
                 {
-                    prefetch_row(rows, r, end);
-                    const RDB_TABLE_ROW &row = *rows[static_cast<std::ptrdiff_t>(r)];
-                    const uint32_t *lengths = nullptr;
-                    const char *texts = nullptr;
-                    if (row.size() != SHOWN || !row.get_values(lengths, texts)) [[unlikely]]
+                    if (r + ROW_AHEAD < end)
+                        prefetch_row(rows, r + ROW_AHEAD);
+                    if (!values_of(r)) [[unlikely]]
                         break;
                     if (r < masked_end)
                     {
@@ -674,17 +692,15 @@ private:
         }
     }
 
-    // The rows lie where they were made: the one a few ahead is asked for
-    // early (inline: a function of hints alone, left out of line, would be
-    // taken for one without effects and its calls dropped).
-    [[gnu::always_inline]] static void prefetch_row(RDB_TABLE_OBJECT::CONST_ITERATOR rows, size_t r, size_t end)
+    // The rows lie where they were made: the one ROW_AHEAD ahead (at, a
+    // row of the table) is asked for early (inline: a function of hints
+    // alone, left out of line, would be taken for one without effects and
+    // its calls dropped).
+    [[gnu::always_inline]] static void prefetch_row(RDB_TABLE_OBJECT::CONST_ITERATOR rows, size_t at)
     {
-        if (r + ROW_AHEAD < end)
-        {
-            const char *ahead = reinterpret_cast<const char *>(rows[static_cast<std::ptrdiff_t>(r + ROW_AHEAD)]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-        }
+        const char *ahead = reinterpret_cast<const char *>(rows[static_cast<std::ptrdiff_t>(at)]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
     }
 };
 
