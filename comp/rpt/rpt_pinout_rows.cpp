@@ -576,9 +576,11 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
 
         if (atom != nullptr)
         {
-            if (m_cut_io->is_bus_hold_enabled(atom))
+            // The design's settings are asked only where the table shows
+            // them (the file's line shows neither).
+            if (m_has_bus_hold && m_cut_io->is_bus_hold_enabled(atom))
                 row.bus_hold = s_yes;
-            if (m_cut_io->is_weak_pull_up_enabled(atom))
+            if (m_has_weak_pull_up && m_cut_io->is_weak_pull_up_enabled(atom))
                 row.weak_pull_up = "On";
         }
         else if (pad.any<54, 63, 11, 19, 18>())

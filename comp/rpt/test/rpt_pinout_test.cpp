@@ -307,6 +307,24 @@ TEST(RptPinout, RowTexts)
         {"unused transceiver pad with boolean 76 on", 51,
          [](PINOUT_FIXTURE &f) { f.add_pin("P", "", true, {f.add_pad("P_0", 1, {7, 75, 76})}); },
          "Pin Name Usage", "XCB_VCC*"},
+        {"design pin with bus hold, the column shown", 51,
+         [](PINOUT_FIXTURE &f) {
+             f.basic().set_bool_data(15, true);
+             const int pad = f.add_pad("P_0", 1, {7});
+             f.add_pin("P", "", true, {pad});
+             kvfixtures::IO_PIN p = f.place("d", CDB_PORT_DIRECTION_INPUT, pad);
+             cga_current_interface()->set_enum_data(p.ibuf, CGA_ENUM_DATUM_BUS_HOLD, 1);
+         },
+         "Pin Bus Hold", "Yes"},
+        {"design pin with weak pull-up, the column shown", 51,
+         [](PINOUT_FIXTURE &f) {
+             f.basic().set_bool_data(16, true);
+             const int pad = f.add_pad("P_0", 1, {7});
+             f.add_pin("P", "", true, {pad});
+             kvfixtures::IO_PIN p = f.place("d", CDB_PORT_DIRECTION_INPUT, pad);
+             cga_current_interface()->set_enum_data(p.ibuf, CGA_ENUM_DATUM_WEAK_PULL_UP, 1);
+         },
+         "Pin Weak Pull Up", "On"},
         {"unbonded pin of a bank", 51,
          [](PINOUT_FIXTURE &f) {
              const int pin = f.add_pin("P", "VREFB2", false);
