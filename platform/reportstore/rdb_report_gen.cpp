@@ -345,25 +345,29 @@ private:
     size_t m_size;
 };
 
-// The cells of a row laid over its blank line by one store of 16 bytes
-// each, left to right: the cell's text where it lies, the blank line's
-// bytes after it (spaces, the separator and the next cell's spaces, which
-// that cell's store writes again). No branch on a cell's length, where a
-// copy of its own size takes one for each cell. Only where every shown
-// column is at most 16 wide and the line at least 16 long. The last
-// cells' stores may pass the line's end (by up to 13 bytes, into the next
-// line, whose own stores come after them): a row whose line is the last
-// one laid is filled so only if they do not. A row is read 16 bytes from
-// each text's start, past the row's own bytes: rows made from values lie
-// in the cells' pool, whose chunks end in bytes no row takes (POOL_TAIL).
-// Without SSE2, or without the pool (the address sanitizer's build), no
-// row is filled so.
+// The cells of a row laid over its blank line by two stores of 16 bytes
+// each, left to right: the 16 bytes from the cell's text's start where the
+// cell starts, then, where the shown text ends, the blank line's 16 bytes
+// from there (the spaces after the text, the separator and the next cell's
+// first spaces, which that cell's stores write again), over the bytes the
+// first store wrote past the text. No branch on a cell's length, where a
+// copy of its own size takes one for each cell, and no mask to blend the
+// text into the blank. Only where every shown column is at most 16 wide
+// and the line at least 16 long. The last cells' stores may pass the
+// line's end (by up to 13 bytes, into the next line, whose own stores come
+// after them): a row whose line is the last one laid is filled so only if
+// they do not. A row is read 16 bytes from each text's start, past the
+// row's own bytes: rows made from values lie in the cells' pool, whose
+// chunks end in bytes no row takes (POOL_TAIL). Without SSE2, or without
+// the pool (the address sanitizer's build), no row is filled so.
 //
-// The line's bytes no cell's store covers (the first separator, those
-// between cells further apart than 16) are laid by up to GAP_STORES stores
-// of 16 blank bytes inside the line before the cells': not the whole line
-// laid blank first, a loop of its length that wrote most bytes twice.
-// Where more are needed, the line is laid blank whole.
+// The line's bytes no cell's stores cover whatever its text's length (the
+// first separator, those between cells further apart than 16) are laid by
+// up to GAP_STORES stores of 16 blank bytes inside the line before the
+// cells': not the whole line laid blank first, a loop of its length that
+// wrote most bytes twice. Where more are needed, the line is laid blank
+// whole. Every store but a text's writes the blank line's own bytes, so
+// blank stores that overlap agree.
 //
 // With WIDE_FIRST the first column (a name, in most large tables) may be up
 // to 32 wide: a text longer than 16 is copied by two stores of 16, its
@@ -380,7 +384,9 @@ public:
     {
         if (blank.size() < 16)
             return;
-        const std::string padded = blank + std::string(16, ' ');
+        // The blank bytes stored after a shown text of any length are read
+        // from here.
+        m_padded = blank + std::string(16, ' ');
         std::vector<bool> covered(blank.size(), false);
         for (size_t c = 0; c < SHOWN; ++c)
         {
@@ -388,8 +394,9 @@ public:
                 return;
             m_starts[c] = starts[c];
             m_widths[c] = widths[c];
-            m_blanks[c] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(padded.data() + starts[c]));
-            m_passes_end = m_passes_end || starts[c] + 16 > blank.size();
+            m_passes_end = m_passes_end || starts[c] + std::min<size_t>(widths[c], 16) + 16 > blank.size();
+            // What the cell's stores cover where its text is empty (a longer
+            // text's cover as much more to the right).
             std::fill(covered.begin() + static_cast<std::ptrdiff_t>(std::min(starts[c], blank.size())),
                       covered.begin() + static_cast<std::ptrdiff_t>(std::min(starts[c] + 16, blank.size())), true);
         }
@@ -442,6 +449,7 @@ public:
             for (size_t g = 0; g < GAP_STORES; ++g)
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(p + m_gap_starts[g]), m_gap_blanks[g]);
         }
+        const char *const padded = m_padded.data();
 #pragma GCC unroll 8
         for (size_t c = 0; c < SHOWN; ++c)
         {
@@ -457,28 +465,24 @@ public:
                     continue;
                 }
             }
-            put(p + m_starts[c], texts, shown, m_blanks[c]);
+            put(p, m_starts[c], texts, shown, padded);
             texts += length;
         }
     }
 
 private:
-    // Stores at to the 16 bytes of blank with the first shown of them (up
-    // to 16) the text's (three operations, the blank read where it is held).
-    [[gnu::always_inline]] static void put(char *to, const char *text, size_t shown, __m128i blank)
+    // Lays the first shown bytes (up to 16) of text at p + start and the
+    // blank line's 16 bytes after them from padded: two loads and two
+    // stores.
+    [[gnu::always_inline]] static void put(char *p, size_t start, const char *text, size_t shown,
+                                           const char *padded)
     {
-        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i *>(SHOWN_BYTES.data() + 16 - shown));
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
-        const __m128i cell = _mm_xor_si128(_mm_and_si128(_mm_xor_si128(bytes, blank), mask), blank);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), cell);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + start),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(text)));
+        const size_t end = start + shown;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + end),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(padded + end)));
     }
-    // Sixteen bytes from SHOWN_BYTES[16 - n] are n set, then clear.
-    static constexpr std::array<uint8_t, 32> SHOWN_BYTES = [] {
-        std::array<uint8_t, 32> bytes{};
-        for (size_t i = 0; i < 16; ++i)
-            bytes[i] = 0xff;
-        return bytes;
-    }();
     // The usual tables need two: the line's first separator, and the
     // spaces and separator after a name column too wide to reach the next
     // cell.
@@ -488,7 +492,8 @@ private:
     bool m_lay_blank = false;
     std::array<size_t, SHOWN> m_starts{};
     std::array<size_t, SHOWN> m_widths{};
-    __m128i m_blanks[SHOWN] = {};
+    // The blank line with 16 spaces after it.
+    std::string m_padded;
     std::array<size_t, GAP_STORES> m_gap_starts{};
     __m128i m_gap_blanks[GAP_STORES] = {};
 #else
