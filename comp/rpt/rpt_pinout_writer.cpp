@@ -1834,6 +1834,12 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     slot.rows->clear();
     slot.events.clear();
     slot.pins.clear();
+    // Room for the run's pins made once (a slot serves a run or two a
+    // write, and would grow a few times for each).
+    size_t run_pins = 0;
+    for (const PIN_BLOCK &block : m_pin_blocks)
+        run_pins += block.run_begin[run + 1] - block.run_begin[run];
+    slot.pins.reserve(run_pins);
     for (const PIN_BLOCK &block : m_pin_blocks)
         slot.pins.insert(slot.pins.end(), block.by_run.begin() + block.run_begin[run],
                          block.by_run.begin() + block.run_begin[run + 1]);
