@@ -402,8 +402,16 @@ constexpr uint64_t NOT_SHORT_VALUE = ~uint64_t{0};
     std::memcpy(&word, value.data(), sizeof word);
     if constexpr (std::endian::native != std::endian::little)
         word = __builtin_bswap64(word);
-    // The bytes past the text are the string's own, of any value.
-    return (word & ((uint64_t{1} << (8 * size)) - 1)) | uint64_t{size} << 56;
+    // The bytes past the text are the string's own, of any value: they are
+    // cleared by the mask of its size's low bytes, read from a table (one
+    // operation, where the mask made from the size took five).
+    static constexpr std::array<uint64_t, 8> LOW_BYTES = [] {
+        std::array<uint64_t, 8> masks{};
+        for (size_t n = 0; n < masks.size(); ++n)
+            masks[n] = (uint64_t{1} << (8 * n)) - 1;
+        return masks;
+    }();
+    return (word & LOW_BYTES[size]) | uint64_t{size} << 56;
 }
 
 // Appends the user name of the variable of this type and name (null for
