@@ -142,6 +142,29 @@ void append_field(std::string &line, std::string_view value, int width)
     }
 }
 
+// A value onto its field of a line whose blank is there already, the room
+// written up to 16 bytes past the value's end (the next fields' bytes, laid
+// after it, or room past the line): a value of 1 to 16 bytes whose 16 bytes
+// from its start lie in one page, so that they may be read, is laid as one
+// 16-byte store of them and one of the blank's 16 bytes from the value's end
+// (blank is the blank line at the field), without copy_short's branches on
+// its size. Not under the sanitizers, to which the bytes read past the value
+// are another object's.
+[[gnu::always_inline]] inline void put_line_value(char *to, const char *blank, const char *value, size_t size)
+{
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    constexpr uintptr_t s_page = 4096;
+    if (size - 1 < 16 && (reinterpret_cast<uintptr_t>(value) & (s_page - 1)) <= s_page - 16) [[likely]]
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_loadu_si128(reinterpret_cast<const __m128i *>(value)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(blank + size)));
+        return;
+    }
+#endif
+    copy_short(to, value, size);
+}
+
 // 'A' to 'Z' in lower case, other bytes as they are.
 inline unsigned char lower_byte(char c)
 {
@@ -2362,10 +2385,12 @@ void RPT_PINOUT_WRITER::put_other_run_line(EMIT_SLOT &slot, std::string_view (&v
         if (package_delay)
             fits &= row.package_delay.size() <= s_width_package_delay;
         const size_t length = layout.blank.size();
-        if (fits && length <= LINE_LAYOUT::s_padded && !may_be_sdm_or_hps_name(name)) [[likely]]
+        // (A value's steps may pass the line's end by 15 bytes.)
+        if (fits && length + 16 <= LINE_LAYOUT::s_padded && !may_be_sdm_or_hps_name(name)) [[likely]]
         {
             // The blank is copied in whole 16-byte steps, eight for the usual
-            // line (room for the last step's spill is asked too).
+            // line (room for the last steps' spill is asked too); then the
+            // values in the order of their fields, each laid onto it.
             char *const p = line_room(slot, LINE_LAYOUT::s_padded);
             const char *const blank = layout.padded;
 #pragma GCC unroll 8
@@ -2374,17 +2399,20 @@ void RPT_PINOUT_WRITER::put_other_run_line(EMIT_SLOT &slot, std::string_view (&v
             if (length > 128) [[unlikely]]
                 std::memcpy(p + 128, blank + 128, LINE_LAYOUT::s_padded - 128);
             const size_t *offset = layout.offset;
-            copy_short(p + offset[0], name.data(), name.size());
-            copy_short(p + offset[1], location.data(), location.size());
+            auto put = [p, blank, offset](size_t field, std::string_view value) __attribute__((always_inline)) {
+                put_line_value(p + offset[field], blank + offset[field], value.data(), value.size());
+            };
+            put(0, name);
+            put(1, location);
             if (migration)
-                copy_short(p + offset[2], row.migration_location.data(), row.migration_location.size());
-            copy_short(p + offset[3], direction.data(), direction.size());
-            copy_short(p + offset[4], io_standard.data(), io_standard.size());
-            copy_short(p + offset[5], voltage.data(), voltage.size());
-            copy_short(p + offset[6], io_bank.data(), io_bank.size());
-            copy_short(p + offset[7], user_assignment.data(), user_assignment.size());
+                put(2, row.migration_location);
+            put(3, direction);
+            put(4, io_standard);
+            put(5, voltage);
+            put(6, io_bank);
+            put(7, user_assignment);
             if (package_delay)
-                copy_short(p + offset[8], row.package_delay.data(), row.package_delay.size());
+                put(8, row.package_delay);
             slot.text_used += length;
         }
         else

@@ -351,9 +351,10 @@ private:
     {
         std::string blank;
         // The blank line again, its room a whole number of 16-byte steps
-        // (the bytes past its end never read as the line's): copied in a
-        // fixed count of steps.
-        static constexpr size_t s_padded = 160;
+        // (the bytes past its end never read as the line's) and 16 bytes
+        // past the line at least (read from a value's end, see
+        // put_line_value): copied in a fixed count of steps.
+        static constexpr size_t s_padded = 176;
         alignas(16) char padded[s_padded] = {};
         size_t offset[9] = {};
         size_t width[9] = {};

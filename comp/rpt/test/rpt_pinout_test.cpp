@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <sstream>
 
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_regs.h"
@@ -643,6 +644,70 @@ TEST(RptPinout, RowsOfTextsOfTheirOwnAndPrefixedRowsAmongManyPinsKeepTheirCells)
         ASSERT_EQ(f.cell(rows, location, "Pin Name Usage"), names[static_cast<size_t>(n)]) << location;
         ASSERT_EQ(f.cell(rows, location, "Pin Pad ID"), pad_ids[static_cast<size_t>(n)]) << location;
         ASSERT_EQ(f.cell(rows, location, "Pin IO Standard"), n % 3 == 0 ? "3.3-V LVTTL" : "") << location;
+    }
+}
+
+TEST(RptPinout, LinesOfFieldsOfEveryLengthHoldTheirRowsTexts)
+{
+    // Each line holds its row's cells, each value laid onto the blank line
+    // (one of up to 16 bytes as 16 of its bytes, then 16 of the blank's from
+    // its end): design pins' names of every length, up to the field's width
+    // and past it (a line laid out another way), locations of every length,
+    // pads in two banks, and a row too large for one block of the table's
+    // rows.
+    PINOUT_FIXTURE f;
+    constexpr int s_pins = 200;
+    for (int i = 0; i < s_pins; ++i)
+    {
+        const std::string number = std::to_string(i);
+        const std::string location = std::string(static_cast<size_t>(1 + i % 13), 'L') + number;
+        const int pad = f.add_pad(location + "_0", 1 + i % 2, {7});
+        f.add_pin(location, "", true, {pad});
+        if (i % 3 != 2)
+        {
+            const size_t length = i == 100 ? 5000 : static_cast<size_t>(i % 34);
+            f.place(std::string(length, static_cast<char>('a' + i % 26)) + "_" + number, CDB_PORT_DIRECTION_INPUT,
+                    pad);
+        }
+    }
+    const TABLE_TEXTS rows = f.all_package_pins();
+    ASSERT_EQ(rows.size(), static_cast<size_t>(s_pins) + 1);
+    auto column = [&rows](const char *title) {
+        const auto at = std::find(rows[0].begin(), rows[0].end(), title);
+        EXPECT_NE(at, rows[0].end()) << title;
+        return static_cast<size_t>(at - rows[0].begin());
+    };
+    const size_t name = column(RDB_PIN_NAME_USAGE), location = column(RDB_PIN_LOCATION),
+                 direction = column(RDB_PIN_DIRECTION), io_standard = column(RDB_PIN_IO_STANDARD),
+                 voltage = column(RDB_PIN_VOLTAGE), bank = column(RDB_PIN_IO_BANK),
+                 assignment = column(RDB_PIN_USER_ASSIGNMENT);
+    auto field = [](const std::string &text, size_t width) {
+        return text + std::string(width - std::min(width, text.size()), ' ');
+    };
+    const std::string file = f.file();
+    const size_t rule = file.find("\n---");
+    ASSERT_NE(rule, std::string::npos);
+    std::istringstream lines(file.substr(file.find('\n', rule + 1) + 1));
+    std::string line;
+    for (size_t r = 1; r < rows.size(); ++r)
+    {
+        const STRINGS &row = rows[r];
+        ASSERT_TRUE(std::getline(lines, line)) << r;
+        const std::string expected = field(row[name], 28) + " : " + field(row[location], 9) + " : " +
+                                     field(row[direction], 6) + " : " + field(row[io_standard], 17) + " : " +
+                                     field(row[voltage], 7) + " : " + field(row[bank] == "None" ? "" : row[bank], 9) +
+                                     " : " + field(row[assignment], 15);
+        ASSERT_EQ(line, expected) << r;
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+    // The design pins' names, as placed.
+    for (int i = 0; i < s_pins; i += 3)
+    {
+        const std::string number = std::to_string(i);
+        const std::string pin = std::string(static_cast<size_t>(1 + i % 13), 'L') + number;
+        const size_t length = i == 100 ? 5000 : static_cast<size_t>(i % 34);
+        EXPECT_EQ(f.cell(rows, pin, RDB_PIN_NAME_USAGE),
+                  std::string(length, static_cast<char>('a' + i % 26)) + "_" + number);
     }
 }
 
