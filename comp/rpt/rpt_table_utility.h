@@ -127,6 +127,81 @@ inline constexpr SMALL_USAGE_TABLES k_small_usage;
 // 16 rows of one 64-byte block each.
 constexpr size_t ROW_BYTES_AHEAD = 1024;
 
+// The texts after the name of the usual usage row for both counts below
+// USAGE_TAIL_SIDE (the inputs of an atom, the ports of a block), made once
+// by the rules of make_small_usage_row: the usage then the percentage, 8
+// to 12 bytes, and their lengths; both 0 where that row is not made so.
+constexpr unsigned USAGE_TAIL_SIDE = 32;
+struct USAGE_TAIL
+{
+    // Sixteen bytes in all, so that an entry is found by a shift.
+    std::array<char, 14> text{};
+    uint8_t usage_size = 0;
+    uint8_t percent_size = 0;
+};
+static_assert(sizeof(USAGE_TAIL) == 16);
+struct USAGE_TAILS
+{
+    std::array<USAGE_TAIL, USAGE_TAIL_SIDE * USAGE_TAIL_SIDE> tail{};
+
+    constexpr USAGE_TAILS()
+    {
+        for (unsigned used = 0; used < USAGE_TAIL_SIDE; ++used)
+        {
+            for (unsigned available = 1; available < USAGE_TAIL_SIDE; ++available)
+            {
+                const unsigned numerator = 200 * used + available;
+                const unsigned percent = numerator / (2 * available);
+                const bool below_one = used != 0 && 100 * used < available;
+                if (!below_one && (100 * used == available || numerator % (2 * available) == 0 || percent >= 1000))
+                    continue;
+                USAGE_TAIL &to = tail[used * USAGE_TAIL_SIDE + available];
+                size_t at = 0;
+                const auto put = [&to, &at](const char *text, size_t size) {
+                    for (size_t i = 0; i < size; ++i)
+                        to.text[at++] = text[i];
+                };
+                const std::array<char, 4> &used_text = k_small_usage.count[used];
+                const std::array<char, 4> &available_text = k_small_usage.count[available];
+                put(used_text.data(), static_cast<size_t>(used_text[3]));
+                put(" / ", 3);
+                put(available_text.data(), static_cast<size_t>(available_text[3]));
+                to.usage_size = static_cast<uint8_t>(at);
+                const std::array<char, 8> &percent_text = k_small_usage.percent[percent];
+                if (below_one)
+                    put("< 1 %", 5);
+                else
+                    put(percent_text.data(), static_cast<size_t>(percent_text[7]));
+                to.percent_size = static_cast<uint8_t>(at - to.usage_size);
+            }
+        }
+    }
+};
+inline constexpr USAGE_TAILS k_usage_tails;
+
+// The usual usage row's block taken with the name in place (the usage and
+// percentage of the lengths given to follow at at); null, with nothing
+// made, when they do not fit one block of the pool.
+[[gnu::always_inline]] inline RDB_TABLE_ROW *start_usage_row(const char *name_text, size_t name_size,
+                                                              uint32_t usage_size, uint32_t percent_size, char *&at)
+{
+    // The lengths go into the row from registers, the first two as one
+    // eight-byte store.
+    const uint64_t first_two = static_cast<uint64_t>(name_size) | static_cast<uint64_t>(usage_size) << 32;
+    // The pool's bytes some rows ahead are asked for now: each row is a line
+    // of its own, which its stores would otherwise wait to read from memory
+    // (while the walk keeps memory busy), about a fifth of a 200,000-atom
+    // report's walk and rows. Asking past the thread's chunk is harmless.
+    if constexpr (rdb_detail::CELL_POOLING)
+        __builtin_prefetch(rdb_detail::pool_cursor.next + ROW_BYTES_AHEAD, 1);
+    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_three_texts(first_two, percent_size, at);
+    if (row == nullptr) [[unlikely]]
+        return nullptr;
+    rdb_detail::copy_text(at, name_text, name_size);
+    at += name_size;
+    return row;
+}
+
 // The usual usage row of a large report, one per atom: both counts below
 // 1,000, some available, and a percentage that the integer rounding decides
 // (not an exact half nor exactly 1 %, which the double path decides); its
@@ -144,6 +219,24 @@ constexpr size_t ROW_BYTES_AHEAD = 1024;
     const size_t name_size = name.size();
     if (used >= 1000 || available - 1 >= 999 || name_size > rdb_detail::POOL_BYTES_MAX)
         return nullptr;
+    // Small counts: the texts after the name made once, copied as two
+    // eight-byte pieces that overlap.
+    if ((used | available) < USAGE_TAIL_SIDE) [[likely]]
+    {
+        const USAGE_TAIL &tail = k_usage_tails.tail[used * USAGE_TAIL_SIDE + available];
+        if (tail.usage_size != 0) [[likely]]
+        {
+            char *at = nullptr;
+            RDB_TABLE_ROW *row = start_usage_row(name_text, name_size, tail.usage_size, tail.percent_size, at);
+            if (row != nullptr) [[likely]]
+            {
+                const size_t size = size_t{tail.usage_size} + tail.percent_size;
+                std::memcpy(at, tail.text.data(), 8);
+                std::memcpy(at + size - 8, tail.text.data() + size - 8, 8);
+            }
+            return row;
+        }
+    }
     const unsigned hundred_used = 100 * used;
     static constexpr std::array<char, 8> BELOW_ONE{'<', ' ', '1', ' ', '%', 0, 0, 5};
     const std::array<char, 8> *percent_text = &BELOW_ONE;
@@ -162,21 +255,10 @@ constexpr size_t ROW_BYTES_AHEAD = 1024;
     const uint32_t used_size = static_cast<uint32_t>(used_text[3]);
     const uint32_t percent_size = static_cast<uint32_t>((*percent_text)[7]);
     const uint32_t usage_size = used_size + 3 + static_cast<uint32_t>(available_text[3]);
-    // The lengths go into the row from registers, the first two as one
-    // eight-byte store.
-    const uint64_t first_two = static_cast<uint64_t>(name_size) | static_cast<uint64_t>(usage_size) << 32;
-    // The pool's bytes some rows ahead are asked for now: each row is a line
-    // of its own, which its stores would otherwise wait to read from memory
-    // (while the walk keeps memory busy), about a fifth of a 200,000-atom
-    // report's walk and rows. Asking past the thread's chunk is harmless.
-    if constexpr (rdb_detail::CELL_POOLING)
-        __builtin_prefetch(rdb_detail::pool_cursor.next + ROW_BYTES_AHEAD, 1);
     char *at = nullptr;
-    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_three_texts(first_two, percent_size, at);
+    RDB_TABLE_ROW *row = start_usage_row(name_text, name_size, usage_size, percent_size, at);
     if (row == nullptr) [[unlikely]]
         return nullptr;
-    rdb_detail::copy_text(at, name_text, name_size);
-    at += name_size;
     // The counts are copied four bytes at once: the bytes past a count's
     // digits are written over by the text after it (the percentage, at
     // least three bytes, follows the usage).

@@ -103,12 +103,18 @@ TEST(RptUsageTexts, RatioPercentAndRows)
 }
 
 // The usual row (counts below 1,000) copies its texts from tables made once;
-// every count, as used and as available, against the texts formatted
-// digit by digit. Names of 1 to 16 bytes end the row's texts at every
-// alignment of the pool's 16-byte steps.
+// every count, as used and as available, and every pair of counts around
+// the table of the smallest rows' texts (both below 32), against the texts
+// formatted digit by digit. Names of 1 to 16 bytes end the row's texts at
+// every alignment of the pool's 16-byte steps.
 TEST(RptUsageTexts, SmallUsageRowsMatchFormattedTexts)
 {
     std::vector<std::pair<int, int>> pairs;
+    for (int used = 0; used < 40; ++used)
+    {
+        for (int available = 1; available < 40; ++available)
+            pairs.emplace_back(used, available);
+    }
     for (int value = 0; value < 1000; ++value)
     {
         for (int available : {1, 3, 7, 8, 40, 99, 100, 101, 200, 999})
