@@ -142,27 +142,38 @@ void append_field(std::string &line, std::string_view value, int width)
     }
 }
 
+// Copies a text of size bytes to to, where the 16 bytes from to may all be
+// written (those past the text's are written again after it, or are room):
+// a text of 1 to 16 bytes whose 16 bytes from its start lie in one page, so
+// that they may be read, as one load and one store, without copy_short's
+// branches on its size (an empty text's bytes may lie nowhere). Answers
+// whether it was so copied. Not under the sanitizers, to which the bytes
+// read past the text are another object's.
+[[gnu::always_inline]] inline bool copy_spilling(char *to, const char *from, size_t size)
+{
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    constexpr uintptr_t s_page = 4096;
+    if (size - 1 < 16 && (reinterpret_cast<uintptr_t>(from) & (s_page - 1)) <= s_page - 16) [[likely]]
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
+        return true;
+    }
+#endif
+    copy_short(to, from, size);
+    return false;
+}
+
 // A value onto its field of a line whose blank is there already, the room
 // written up to 16 bytes past the value's end (the next fields' bytes, laid
 // after it, or room past the line): a value of 1 to 16 bytes whose 16 bytes
 // from its start lie in one page, so that they may be read, is laid as one
-// 16-byte store of them and one of the blank's 16 bytes from the value's end
-// (blank is the blank line at the field), without copy_short's branches on
-// its size. Not under the sanitizers, to which the bytes read past the value
-// are another object's.
+// 16-byte store of them (copy_spilling) and one of the blank's 16 bytes from
+// the value's end (blank is the blank line at the field), without
+// copy_short's branches on its size.
 [[gnu::always_inline]] inline void put_line_value(char *to, const char *blank, const char *value, size_t size)
 {
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    constexpr uintptr_t s_page = 4096;
-    if (size - 1 < 16 && (reinterpret_cast<uintptr_t>(value) & (s_page - 1)) <= s_page - 16) [[likely]]
-    {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_loadu_si128(reinterpret_cast<const __m128i *>(value)));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + size),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(blank + size)));
-        return;
-    }
-#endif
-    copy_short(to, value, size);
+    if (copy_spilling(to, value, size)) [[likely]]
+        std::memcpy(to + size, blank + size, 16);
 }
 
 // 'A' to 'Z' in lower case, other bytes as they are.
@@ -1515,7 +1526,8 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
     };
     thread_local PIN_SCAN_SCRATCH t_scratch;
     PIN_SCAN_SCRATCH &scratch = t_scratch;
-    scratch.records.resize(count);
+    // (And one record more: the last pin's texts may spill into it.)
+    scratch.records.resize(count + 1);
     scratch.run_of.resize(count);
     scratch.prefixes.resize(count);
     scratch.text_at.resize(count);
@@ -1572,22 +1584,26 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         else
         {
             const size_t text_size = sizeof sizes + texts_size;
-            if (pin_text.size() - pin_text_used < text_size)
-                pin_text.resize(std::max(2 * pin_text.size(), pin_text_used + text_size));
+            // (With 16 bytes more: the last text may spill into them.)
+            if (pin_text.size() - pin_text_used < text_size + 16)
+                pin_text.resize(std::max(2 * pin_text.size(), pin_text_used + text_size + 16));
             text_at[p - first] = static_cast<uint32_t>(pin_text_used);
             to = pin_text.data() + pin_text_used;
             std::memcpy(to, sizes, sizeof sizes);
             to += sizeof sizes;
             pin_text_used += text_size;
         }
+        // Each text may spill 16 bytes past its end: into the next texts
+        // (copied after it), the record's text pointer and the next
+        // record's first fields (set after it), or room kept for it.
         if (location != nullptr)
-            copy_short(to, location->data(), sizes[0]);
+            copy_spilling(to, location->data(), sizes[0]);
         to += sizes[0];
         if (migration != nullptr)
-            copy_short(to, migration->data(), sizes[1]);
+            copy_spilling(to, migration->data(), sizes[1]);
         to += sizes[1];
         if (type_name != nullptr)
-            copy_short(to, type_name->data(), sizes[2]);
+            copy_spilling(to, type_name->data(), sizes[2]);
         const int *bank = items.find_int_data(s_pin_int_bank);
         data.bank = bank != nullptr ? *bank : 0;
         const int *supply = items.find_int_data(s_pin_int_supply);
