@@ -379,9 +379,11 @@ bool free_shared(void *block, size_t bytes)
 } // namespace
 
 #if defined(__linux__)
-void *ktl_map_huge_aligned(size_t size)
+namespace
 {
-    // Mapped with a huge page's worth to spare; the spare ends are given back.
+// Mapped with a huge page's worth to spare; the spare ends are given back.
+uintptr_t map_aligned(size_t size)
+{
     void *raw = ::mmap(nullptr, size + s_huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         throw std::bad_alloc();
@@ -394,6 +396,62 @@ void *ktl_map_huge_aligned(size_t size)
 #ifdef MADV_HUGEPAGE
     ::madvise(reinterpret_cast<void *>(at), size, MADV_HUGEPAGE);
 #endif
+    return at;
+}
+
+// Room of whole huge pages is cut from runs of address space mapped and
+// marked ahead, a run at a time: mapping, giving back or marking room takes
+// the process's address-space lock for writing, which waits for every
+// thread faulting in room through the system (a design load's helpers,
+// each holding it for reading the milliseconds a fresh huge page can take
+// here), and the faults asked for meanwhile wait behind it. Cut room is
+// fresh as a mapping of its own is (no address is handed out twice) and is
+// given back the same way, by munmap of its size. A run's end too small for
+// the next room is given back. Room of other sizes is mapped on its own.
+constexpr size_t s_run = size_t{64} << 20;
+constexpr size_t s_most_cut = s_run / 4;
+
+struct MAPPED_RUN
+{
+    std::mutex mutex;
+    uintptr_t at = 0;
+    size_t left = 0;
+};
+
+MAPPED_RUN &mapped_run()
+{
+    // Never destroyed: room may be mapped after static destruction began.
+    static MAPPED_RUN *run = new MAPPED_RUN;
+    return *run;
+}
+} // namespace
+
+void *ktl_map_huge_aligned(size_t size)
+{
+    if (size == 0 || size % s_huge != 0 || size > s_most_cut)
+        return reinterpret_cast<void *>(map_aligned(size));
+    MAPPED_RUN &run = mapped_run();
+    const std::lock_guard<std::mutex> lock(run.mutex);
+    if (run.left < size)
+    {
+        uintptr_t fresh = 0;
+        try
+        {
+            fresh = map_aligned(s_run);
+        }
+        catch (const std::bad_alloc &)
+        {
+            // No room for a run where the system counts what is mapped.
+            return reinterpret_cast<void *>(map_aligned(size));
+        }
+        if (run.left != 0)
+            ::munmap(reinterpret_cast<void *>(run.at), run.left);
+        run.at = fresh;
+        run.left = s_run;
+    }
+    const uintptr_t at = run.at;
+    run.at += size;
+    run.left -= size;
     return reinterpret_cast<void *>(at);
 }
 #endif

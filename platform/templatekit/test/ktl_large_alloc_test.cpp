@@ -1,5 +1,6 @@
 // Large arrays: their values survive growth, copies and moves on either side
-// of the large size, and a freed block serves the next array that fits it.
+// of the large size, and a freed block serves the next array that fits it;
+// room of whole huge pages is fresh and apart.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,12 @@
 #include <vector>
 #include <utility>
 
+#include "templatekit/ktl_huge_map.h"
 #include "templatekit/ktl_large_alloc.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 TEST(KtlLargeAlloc, ValuesSurviveGrowthCopyAndMove)
 {
@@ -214,5 +220,66 @@ TEST(KtlLargeAlloc, KeptPagesServeBlocksOfSeveralPages)
     EXPECT_TRUE(one == two || one == two + huge);
     EXPECT_EQ(one[0], 7);
     ktl_large_free(one, huge);
+}
+#endif
+
+#if defined(__linux__)
+// Room of whole huge pages, cut from runs mapped ahead or mapped on its own
+// (a size that is not whole pages, or larger than a run's share): each is
+// aligned to a huge page, fresh (zeros), apart from all others, and given
+// back by munmap of its size, also between others; room taken after that is
+// fresh again and leaves the others as they were.
+TEST(KtlLargeAlloc, HugeAlignedRoomIsFreshAlignedAndApart)
+{
+    constexpr size_t huge = size_t{2} << 20;
+    // More than a run's worth in all, so that runs end and new ones begin.
+    const size_t sizes[] = {huge, 2 * huge, huge, 3 * huge, huge + 4096, 10 * huge};
+    struct ROOM
+    {
+        unsigned char *at;
+        size_t bytes;
+    };
+    std::vector<ROOM> rooms;
+    const auto take = [&](size_t bytes) {
+        auto *at = static_cast<unsigned char *>(ktl_map_huge_aligned(bytes));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % huge, 0u) << bytes;
+        EXPECT_EQ(at[0], 0) << bytes;
+        EXPECT_EQ(at[bytes - 1], 0) << bytes;
+        return at;
+    };
+    const auto mark = [&](size_t r) {
+        rooms[r].at[0] = static_cast<unsigned char>(r + 1);
+        rooms[r].at[rooms[r].bytes - 1] = static_cast<unsigned char>(r + 1);
+    };
+    const auto marked = [&](size_t r) {
+        return rooms[r].at[0] == static_cast<unsigned char>(r + 1) &&
+               rooms[r].at[rooms[r].bytes - 1] == static_cast<unsigned char>(r + 1);
+    };
+    for (int copy = 0; copy < 4; ++copy)
+    {
+        for (const size_t bytes : sizes)
+        {
+            rooms.push_back({take(bytes), bytes});
+            mark(rooms.size() - 1);
+        }
+    }
+    std::vector<ROOM> by_place = rooms;
+    std::sort(by_place.begin(), by_place.end(), [](const ROOM &a, const ROOM &b) { return a.at < b.at; });
+    for (size_t r = 1; r < by_place.size(); ++r)
+        EXPECT_LE(by_place[r - 1].at + by_place[r - 1].bytes, by_place[r].at) << r;
+    for (size_t r = 0; r < rooms.size(); ++r)
+        EXPECT_TRUE(marked(r)) << r;
+    // Every other one given back, and as many taken again.
+    for (size_t r = 0; r < rooms.size(); r += 2)
+        ASSERT_EQ(::munmap(rooms[r].at, rooms[r].bytes), 0) << r;
+    for (size_t r = 0; r < rooms.size(); r += 2)
+    {
+        rooms[r].at = take(rooms[r].bytes);
+        mark(r);
+    }
+    for (size_t r = 0; r < rooms.size(); ++r)
+        EXPECT_TRUE(marked(r)) << r;
+    for (const ROOM &room : rooms)
+        ::munmap(room.at, room.bytes);
 }
 #endif
