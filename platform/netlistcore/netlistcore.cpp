@@ -727,20 +727,32 @@ struct CDB_ATOM_NETLIST::BLOCKS_AHEAD
     // Shared by the tasks (they run side by side), taken alone to end.
     std::shared_mutex mutex;
     bool ended = false;
+    // Who has each ready block, by its place in m_ready (a deque: a task
+    // keeps its block's state while the read adds more).
+    enum STATE : uint8_t
+    {
+        WAITING,  // its task has not begun: the read may take it as it is
+        FAULTING, // its task writes to its pages: the read waits for it
+        READY,    // faulted in, or never given to a task
+        TAKEN,    // the read's
+    };
+    std::deque<std::atomic<uint8_t>> states;
 };
 
 namespace
 {
-// Faults in whole pages writable without touching their bytes, so that it
-// may run beside the code that fills them.
+// Faults in the fresh block's pages by writing to them: a fault takes only
+// the lock of the block's own mapping. The system's populate advice would
+// hold the process's address-space lock the whole time (for reading), and
+// on a design load each fresh huge page can take milliseconds: any thread
+// mapping, giving back or protecting memory meanwhile (a thread's start, an
+// allocator growing) waits for it, and every other fault asked through the
+// system waits behind that one. The page holds zeros, as written.
 void fault_in(uintptr_t from, uintptr_t to)
 {
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)from;
-    (void)to;
-#endif
+    constexpr uintptr_t page = 4096;
+    for (uintptr_t at = from; at < to; at += page)
+        *reinterpret_cast<volatile char *>(at) = 0;
 }
 
 // Threads of their own that fault in the blocks reads will fill, ahead of
@@ -860,18 +872,29 @@ void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
         if (fresh)
             block = map_usual_block();
         m_ready.push_back(block);
+        std::atomic<uint8_t> &state = m_ahead->states.emplace_back(BLOCKS_AHEAD::READY);
         if (!fresh)
             continue; // a pooled block was faulted in by its last user
         if (m_blocks.empty() && m_ready.size() == 1)
             continue; // the read's first block, filled at once
         // A job a block (one huge page where the system gives them), in the
-        // order the read fills them.
+        // order the read fills them. The job writes to the block only while
+        // the read has not taken it, and the read waits for a job writing
+        // to the block it takes.
+        state.store(BLOCKS_AHEAD::WAITING, std::memory_order_relaxed);
         const auto from = reinterpret_cast<uintptr_t>(block);
-        FAULT_IN_THREADS::get().post([ahead = m_ahead, from] {
+        const bool posted = FAULT_IN_THREADS::get().post([ahead = m_ahead, state = &state, from] {
             std::shared_lock<std::shared_mutex> lock(ahead->mutex);
-            if (!ahead->ended)
-                fault_in(from, from + k_block);
+            uint8_t waiting = BLOCKS_AHEAD::WAITING;
+            if (ahead->ended || !state->compare_exchange_strong(waiting, BLOCKS_AHEAD::FAULTING,
+                                                                std::memory_order_acquire))
+                return;
+            fault_in(from, from + k_block);
+            state->store(BLOCKS_AHEAD::READY, std::memory_order_release);
+            state->notify_all();
         });
+        if (!posted)
+            state.store(BLOCKS_AHEAD::READY, std::memory_order_relaxed);
     }
 }
 
@@ -916,7 +939,25 @@ void *CDB_ATOM_NETLIST::block_alloc_next(size_t bytes, size_t first_block)
         const size_t size = std::max(bytes, m_block_size);
         std::byte *pooled = nullptr;
         if (size == k_block && m_ready_next < m_ready.size())
+        {
+            // A ready block whose job has not begun is the read's at once
+            // (its pages fault as it fills them); one being faulted in is
+            // waited for.
+            std::atomic<uint8_t> &state = m_ahead->states[m_ready_next];
+            for (uint8_t was = state.load(std::memory_order_acquire);
+                 was == BLOCKS_AHEAD::WAITING || was == BLOCKS_AHEAD::FAULTING;)
+            {
+                if (was == BLOCKS_AHEAD::WAITING &&
+                    state.compare_exchange_weak(was, BLOCKS_AHEAD::TAKEN, std::memory_order_acquire))
+                    break;
+                if (was == BLOCKS_AHEAD::FAULTING)
+                {
+                    state.wait(BLOCKS_AHEAD::FAULTING, std::memory_order_acquire);
+                    was = state.load(std::memory_order_acquire);
+                }
+            }
             pooled = m_ready[m_ready_next++];
+        }
         else if (size == k_block)
             pooled = take_pooled_block();
         if (pooled == nullptr && size == k_block)

@@ -1,10 +1,12 @@
 // The stored form of an atom netlist: what is stored reads back equal, and
 // damaged bytes are refused without touching the netlist.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include "cellaccess/cellaccess.h"
@@ -256,6 +258,43 @@ TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(kept.raw_nodes()[0]->get_name(), "kept");
     });
+}
+
+// Many reads at once, each netlist kept: past what the pool of blocks holds,
+// the reads take fresh blocks that the fault-in threads are given too, and
+// the reads overtake them (they fill blocks faster than the threads fault
+// them in). A block is written by its thread only until its read takes it.
+TEST(NetlistcoreStored, ReadsOvertakingTheirFaultInsReadBackEqual)
+{
+    constexpr int k_atoms = 32000; // three blocks made ready, two faulted in by the threads
+    constexpr int k_reads = 20;    // 80 blocks in all: more than the pool holds
+    CDB_ATOM_NETLIST nl;
+    CDB_ATOM_NODE *last = nullptr;
+    for (int i = 0; i < k_atoms; ++i)
+    {
+        CDB_ATOM_NODE *atom = nl.add_node("n" + std::to_string(i), CDB_ATOM_TYPE_LUT);
+        atom->add_iterm();
+        atom->add_oterm();
+        if (last != nullptr)
+            nl.connect(last->get_output_term(0), atom->get_input_term(0));
+        last = atom;
+    }
+    const std::string bytes = stored(nl);
+    std::vector<std::unique_ptr<CDB_ATOM_NETLIST>> back(k_reads);
+    std::vector<char> read(k_reads, 0);
+    tbb::task_arena arena(4);
+    arena.execute([&] {
+        tbb::parallel_for(0, k_reads, [&](int r) {
+            back[static_cast<size_t>(r)] = std::make_unique<CDB_ATOM_NETLIST>();
+            read[static_cast<size_t>(r)] = back[static_cast<size_t>(r)]->read_bytes(bytes) ? 1 : 0;
+        });
+    });
+    for (int r = 0; r < k_reads; ++r)
+    {
+        ASSERT_TRUE(read[static_cast<size_t>(r)]) << r;
+        std::string why;
+        EXPECT_TRUE(cdb_atom_netlists_equal(nl, *back[static_cast<size_t>(r)], &why)) << r << ": " << why;
+    }
 }
 
 // Values of every stored length (one to ten bytes) read back as written:
