@@ -1346,6 +1346,44 @@ bool name_before(const ENTRY &a, std::string_view a_key, const ENTRY &b, std::st
     const int order = name_key_compare(a_key, b_key);
     return order != 0 ? order < 0 : a.pin < b.pin;
 }
+
+// Sorts items that mostly come in a few ascending stretches (a run gathers
+// each block's share of its pins in the order stored, and pins stored about
+// in name order give shares that follow one another): the stretches are
+// merged, a pair at a time through merged (whose room is swapped in), with
+// far fewer compares than a sort; items of many stretches are sorted.
+// less is a strict total order, so both give the same order.
+template <typename T, typename LESS> void sort_stretches(std::vector<T> &items, std::vector<T> &merged, const LESS &less)
+{
+    constexpr size_t s_most_stretches = 8;
+    size_t starts[s_most_stretches];
+    size_t count = 1;
+    starts[0] = 0;
+    for (size_t i = 1; i < items.size(); ++i)
+    {
+        if (!less(items[i], items[i - 1]))
+            continue;
+        if (count == s_most_stretches)
+            return std::sort(items.begin(), items.end(), less);
+        starts[count++] = i;
+    }
+    const auto at = [&items](size_t i) { return items.begin() + static_cast<ptrdiff_t>(i); };
+    while (count > 1)
+    {
+        merged.resize(items.size());
+        size_t pairs = 0;
+        for (size_t k = 0; k < count; k += 2)
+        {
+            const size_t from = starts[k];
+            const size_t middle = k + 1 < count ? starts[k + 1] : items.size();
+            const size_t to = k + 2 < count ? starts[k + 2] : items.size();
+            std::merge(at(from), at(middle), at(middle), at(to), merged.begin() + static_cast<ptrdiff_t>(from), less);
+            starts[pairs++] = from;
+        }
+        items.swap(merged);
+        count = pairs;
+    }
+}
 } // namespace
 
 [[gnu::tls_model("initial-exec")]] thread_local RPT_PINOUT_WRITER::EMIT_SLOT *RPT_PINOUT_WRITER::s_slot = nullptr;
@@ -1884,7 +1922,8 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
                          block.by_run.begin() + block.run_begin[run + 1]);
     // The keys (far apart in their room) are read only where the prefixes
     // tie: the compiler read them for every compare before.
-    std::sort(slot.pins.begin(), slot.pins.end(), [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+    thread_local std::vector<SORT_ENTRY> t_merged;
+    sort_stretches(slot.pins, t_merged, [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         return name_before(a, keys[static_cast<size_t>(a.pin)], b, keys[static_cast<size_t>(b.pin)]);

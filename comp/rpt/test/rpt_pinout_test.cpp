@@ -368,6 +368,39 @@ TEST(RptPinout, PinsOfEqualNamesKeepTheirIndexOrder)
     EXPECT_EQ(order, expected);
 }
 
+TEST(RptPinout, PinsStoredInAFewAscendingStretchesComeInNameOrder)
+{
+    // Pins stored as decks, each in name order (deck d holds the names d,
+    // d + decks, ...): every run of name order gathers one ascending
+    // stretch of its pins from each deck, merged where there are few (one
+    // left alone in a pass where their count is odd), sorted where there
+    // are more than eight.
+    for (int decks : {1, 2, 3, 8, 9, 24})
+    {
+        SCOPED_TRACE(decks);
+        PINOUT_FIXTURE f;
+        constexpr int s_pins = 2000;
+        for (int d = 0; d < decks; ++d)
+        {
+            for (int n = d; n < s_pins; n += decks)
+            {
+                char name[16];
+                std::snprintf(name, sizeof name, "P%05d", n);
+                f.add_pin(name, "NC", false);
+            }
+        }
+        f.facade.set_suppress_pin_file(1);
+        const TABLE_TEXTS rows = f.all_package_pins();
+        ASSERT_EQ(rows.size(), static_cast<size_t>(s_pins) + 1);
+        for (int n = 0; n < s_pins; ++n)
+        {
+            char name[16];
+            std::snprintf(name, sizeof name, "P%05d", n);
+            ASSERT_EQ(rows[static_cast<size_t>(n) + 1][0], name) << n;
+        }
+    }
+}
+
 // The file's name field: an SDM or HPS pin name is cut to that name, a
 // name longer than the field pushes the rest of the line on; the table
 // keeps the whole name either way.
