@@ -1100,13 +1100,33 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         const size_t block = index;
         const size_t first = block * s_pad_block;
         const size_t last = std::min(m_pad_count, first + s_pad_block);
+        // The ids' texts: the block's first made by to_chars, each next one
+        // the one before counted up by one in place (to_chars a pad cost
+        // several times as much).
+        PAD_ID_TEXT id{};
+        id.size = static_cast<uint8_t>(std::to_chars(std::begin(id.text), std::end(id.text), first).ptr - id.text);
         for (size_t i = first; i < last; ++i)
         {
             const DEV_PAD &pad = *m_pad_info->get_pad(static_cast<int>(i));
             m_pad_bits[i] = pad_bits(&pad);
             m_pad_legend[i] = pad_legend_bits(pad);
-            PAD_ID_TEXT &id = m_pad_id_texts[i];
-            id.size = static_cast<uint8_t>(std::to_chars(std::begin(id.text), std::end(id.text), i).ptr - id.text);
+            if (i != first)
+            {
+                size_t at = id.size;
+                while (at > 0 && id.text[at - 1] == '9')
+                    id.text[--at] = '0';
+                if (at > 0)
+                    ++id.text[at - 1];
+                else
+                {
+                    // All nines: a 1 before as many zeros (an id below the
+                    // pad count, an int, has room).
+                    std::memmove(id.text + 1, id.text, id.size);
+                    id.text[0] = '1';
+                    ++id.size;
+                }
+            }
+            m_pad_id_texts[i] = id;
         }
         if (!m_to_file)
             return;
