@@ -989,36 +989,6 @@ void RDB_VALUE_ROW_BATCH::add_text_rows(std::span<const std::string_view> texts,
     }
 }
 
-char *RDB_VALUE_ROW_BATCH::add_row_for_texts(std::span<const uint32_t> lengths)
-{
-    const size_t count = lengths.size();
-    size_t bytes = RDB_TABLE_ROW::values_at() + count * sizeof(uint32_t);
-    for (uint32_t length : lengths)
-        bytes += length;
-    // Without the pool a block has no room past it to read.
-    if (!CELL_POOLING || count == 0 || bytes > rdb_detail::POOL_BYTES_MAX)
-        return nullptr;
-    // Room first, so that keeping the row cannot fail once it is made.
-    if (m_rows.size() == m_rows.capacity())
-        m_rows.reserve(std::max<size_t>(16, 2 * m_rows.size()));
-    if (count > m_widths.size())
-        m_widths.resize(count, 0);
-    char *const block = static_cast<char *>(rdb_detail::pool_take_bytes(std::max(bytes, sizeof(RDB_TABLE_ROW))));
-    auto *row = ::new (block) RDB_TABLE_ROW;
-    row->m_capacity = 0;
-    row->m_size = static_cast<uint32_t>(count);
-    row->m_measured = m_record;
-    // The lengths are written from the block's bytes: a row of many cells
-    // lays them past the row's own fields. Below POOL_BYTES_MAX, so no
-    // length reaches VALUE_IS_INT.
-    char *const at = block + RDB_TABLE_ROW::values_at();
-    std::memcpy(at, lengths.data(), count * sizeof(uint32_t));
-    for (size_t c = 0; c < count; ++c)
-        m_widths[c] = std::max<size_t>(m_widths[c], lengths[c]);
-    m_rows.push_back(row);
-    return at + count * sizeof(uint32_t);
-}
-
 void RDB_VALUE_ROW_BATCH::clear()
 {
     for (RDB_TABLE_ROW *row : m_rows)

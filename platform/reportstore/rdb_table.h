@@ -881,14 +881,6 @@ public:
     // widths and bytes are taken once for them all.
     void add_text_rows(std::span<const std::string_view> texts, size_t columns,
                        std::span<const std::string_view> shared);
-    // A row of texts of these lengths, made and measured as add_texts makes
-    // it, whose texts the caller writes in place before the batch is
-    // appended: one after the other from the answer. Texts gathered from
-    // many places then go straight into the row, and the caller may read
-    // each back as one 16-byte load (see rdb_pool_tail.h). Null, with
-    // nothing made, when they do not fit one block of the pool (or there is
-    // no pool): add_texts then.
-    char *add_row_for_texts(std::span<const uint32_t> lengths);
     size_t size() const { return m_rows.size(); }
     // Deletes the rows not appended.
     void clear();
