@@ -6,10 +6,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include "cellaccess/cellaccess.h"
+#include "cpupool/cpupool_ordered.h"
 #include "kvfixtures.h"
 #include "kvnetlist.h"
 #include "netlistcore/netlistcore_report.h"
@@ -267,7 +267,7 @@ TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
 TEST(NetlistcoreStored, ReadsOvertakingTheirFaultInsReadBackEqual)
 {
     constexpr int k_atoms = 32000; // three blocks made ready, two faulted in by the threads
-    constexpr int k_reads = 20;    // 80 blocks in all: more than the pool holds
+    constexpr size_t k_reads = 20; // 80 blocks in all: more than the pool holds
     CDB_ATOM_NETLIST nl;
     CDB_ATOM_NODE *last = nullptr;
     for (int i = 0; i < k_atoms; ++i)
@@ -284,16 +284,16 @@ TEST(NetlistcoreStored, ReadsOvertakingTheirFaultInsReadBackEqual)
     std::vector<char> read(k_reads, 0);
     tbb::task_arena arena(4);
     arena.execute([&] {
-        tbb::parallel_for(0, k_reads, [&](int r) {
-            back[static_cast<size_t>(r)] = std::make_unique<CDB_ATOM_NETLIST>();
-            read[static_cast<size_t>(r)] = back[static_cast<size_t>(r)]->read_bytes(bytes) ? 1 : 0;
+        cpu_for_each_index(k_reads, [&](size_t r) {
+            back[r] = std::make_unique<CDB_ATOM_NETLIST>();
+            read[r] = back[r]->read_bytes(bytes) ? 1 : 0;
         });
     });
-    for (int r = 0; r < k_reads; ++r)
+    for (size_t r = 0; r < k_reads; ++r)
     {
-        ASSERT_TRUE(read[static_cast<size_t>(r)]) << r;
+        ASSERT_TRUE(read[r]) << r;
         std::string why;
-        EXPECT_TRUE(cdb_atom_netlists_equal(nl, *back[static_cast<size_t>(r)], &why)) << r << ": " << why;
+        EXPECT_TRUE(cdb_atom_netlists_equal(nl, *back[r], &why)) << r << ": " << why;
     }
 }
 
