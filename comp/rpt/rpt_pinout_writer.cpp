@@ -323,69 +323,75 @@ bool write_pieces(int fd, const std::vector<RPT_PINOUT_TEXT> &pieces, std::vecto
     return write_parts(fd, parts);
 }
 
-// Room of the file's pieces kept for the process: a run's lines go into the
-// room of pieces already written (of this file or an earlier one), not into
-// fresh room whose pages fault in (the heap gives freed room of a run's size
-// back to the system, and a file's runs outnumber the pieces in flight).
-class KEPT_TEXTS
+// Room of vectors kept for the process: what a write makes again each time
+// (its pieces' text, pad slots, runs' pin lists) takes the room of earlier
+// writes, not fresh room whose pages fault in (the heap gives freed room of
+// such sizes back to the system). At most most_vectors of most_bytes in all
+// are kept; the rest is freed.
+template <typename VEC, size_t most_bytes, size_t most_vectors> class KEPT_ROOM
 {
 public:
-    static KEPT_TEXTS &get()
+    static KEPT_ROOM &get()
     {
         // Never freed: threads may give room back until the process ends.
-        static KEPT_TEXTS *const s_kept = new KEPT_TEXTS;
+        static KEPT_ROOM *const s_kept = new KEPT_ROOM;
         return *s_kept;
     }
-    // Kept room into text, which has none, where some is kept.
-    void take(RPT_PINOUT_TEXT &text)
+    // Kept room into vec, which has none, where some is kept.
+    void take(VEC &vec)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_texts.empty())
+        if (m_kept.empty())
             return;
-        m_bytes -= m_texts.back().capacity();
-        std::swap(text, m_texts.back());
-        m_texts.pop_back();
+        m_bytes -= bytes_of(m_kept.back());
+        std::swap(vec, m_kept.back());
+        m_kept.pop_back();
     }
-    // Keeps the room of the texts (written, or not wanted), as much as the
-    // bound allows; texts is left empty.
-    void give(std::vector<RPT_PINOUT_TEXT> &texts) noexcept
+    // Keeps the room of the vectors (written, or not wanted), as much as
+    // the bound allows; vecs is left empty.
+    void give(std::vector<VEC> &vecs) noexcept
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            for (RPT_PINOUT_TEXT &text : texts)
-                keep(text);
+            for (VEC &vec : vecs)
+                keep(vec);
         }
         // The rest is freed outside the lock.
-        texts.clear();
+        vecs.clear();
     }
-    void give(RPT_PINOUT_TEXT &text) noexcept
+    void give(VEC &vec) noexcept
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            keep(text);
+            keep(vec);
         }
-        text = RPT_PINOUT_TEXT();
+        vec = VEC();
     }
 
 private:
-    // The room for every kept text is made once: keeping one never
+    // The room for every kept vector is made once: keeping one never
     // allocates.
-    KEPT_TEXTS() { m_texts.reserve(s_most_texts); }
-    void keep(RPT_PINOUT_TEXT &text)
+    KEPT_ROOM() { m_kept.reserve(most_vectors); }
+    static size_t bytes_of(const VEC &vec) { return vec.capacity() * sizeof(typename VEC::value_type); }
+    void keep(VEC &vec)
     {
-        const size_t bytes = text.capacity();
-        if (bytes == 0 || m_texts.size() == s_most_texts || m_bytes + bytes > s_most_bytes)
+        const size_t bytes = bytes_of(vec);
+        if (bytes == 0 || m_kept.size() == most_vectors || m_bytes + bytes > most_bytes)
             return;
-        text.clear();
+        vec.clear();
         m_bytes += bytes;
-        m_texts.push_back(std::move(text));
+        m_kept.push_back(std::move(vec));
     }
-    static constexpr size_t s_most_bytes = size_t{8} << 20;
-    static constexpr size_t s_most_texts = 1024;
     std::mutex m_mutex;
-    std::vector<RPT_PINOUT_TEXT> m_texts;
+    std::vector<VEC> m_kept;
     size_t m_bytes = 0;
 };
+// The file's pieces: a run's lines go into the room of pieces already
+// written (of this file or an earlier one; a file's runs outnumber the
+// pieces in flight).
+using KEPT_TEXTS = KEPT_ROOM<RPT_PINOUT_TEXT, size_t{8} << 20, 1024>;
+// A write's slot for each pad's atom.
+using KEPT_ATOM_SLOTS = KEPT_ROOM<std::vector<const CDB_ATOM_NODE *>, size_t{4} << 20, 4>;
 
 // A thread kept for the process that writes the pin-out files' pieces, one
 // file at a time, while the writer makes the next ones (a new thread for
@@ -688,6 +694,7 @@ RPT_PINOUT_WRITER::~RPT_PINOUT_WRITER()
     m_stream.discard();
     // Only a write that failed half-way still holds its table.
     delete m_table;
+    KEPT_ATOM_SLOTS::get().give(m_atom_by_pad);
 }
 
 int RPT_PINOUT_WRITER::reserve_mode() const { return static_cast<int>(m_cdb_chip->get_unused_pins_reserved_mode()); }
@@ -987,6 +994,7 @@ public:
         {
             if (slot.text.capacity() != 0)
                 KEPT_TEXTS::get().give(slot.text);
+            KEPT_PINS::get().give(slot.pins);
         }
     }
     EMIT_RUNS(const EMIT_RUNS &) = delete;
@@ -1009,6 +1017,8 @@ public:
     }
     void work(uint32_t run, uint32_t slot);
     void put(uint32_t slot, RPT_PINOUT_PIECE_WRITER &pieces);
+    // The slots' pin lists (each a run's or two a write).
+    using KEPT_PINS = KEPT_ROOM<std::vector<SORT_ENTRY>, size_t{1} << 20, PINOUT_PHASES::SLOTS>;
 
 private:
     RPT_PINOUT_WRITER &m_writer;
@@ -1224,6 +1234,8 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
 // delay (its pins' names asked once all are found).
 void RPT_PINOUT_WRITER::find_netlist_pins(std::atomic<bool> &package_delay)
 {
+    if (m_atom_by_pad.capacity() == 0)
+        KEPT_ATOM_SLOTS::get().take(m_atom_by_pad);
     m_atom_by_pad.assign(static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)), nullptr);
     std::vector<const HDB_INSTANCE_NAME *> pin_names;
     for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
@@ -1936,6 +1948,8 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     size_t run_pins = 0;
     for (const PIN_BLOCK &block : m_pin_blocks)
         run_pins += block.run_begin[run + 1] - block.run_begin[run];
+    if (slot.pins.capacity() == 0)
+        EMIT_RUNS::KEPT_PINS::get().take(slot.pins);
     slot.pins.reserve(run_pins);
     for (const PIN_BLOCK &block : m_pin_blocks)
         slot.pins.insert(slot.pins.end(), block.by_run.begin() + block.run_begin[run],
