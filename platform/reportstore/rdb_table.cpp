@@ -95,33 +95,56 @@ struct SPARE_CHUNKS
 {
     std::mutex mutex;
     std::vector<char *> spare;
+    // The newest region's chunks not yet handed out, from fresh on.
+    char *fresh = nullptr;
+    char *fresh_end = nullptr;
     size_t regions = 0;
 
     char *take()
     {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (spare.empty())
+        char *chunk = nullptr;
         {
-            size_t bytes = CHUNK * CHUNKS_AT_ONCE;
-            size_t alignment = CHUNK;
-            if (regions++ != 0)
-                bytes = alignment = HUGE_REGION;
-            auto *region = static_cast<char *>(::operator new(bytes, std::align_val_t(alignment)));
-#ifdef MADV_HUGEPAGE
-            if (bytes == HUGE_REGION)
-                ::madvise(region, bytes, MADV_HUGEPAGE);
-#endif
-            for (size_t i = bytes / CHUNK; i-- > 0;)
-                spare.push_back(region + i * CHUNK);
+            std::lock_guard<std::mutex> guard(mutex);
+            if (!spare.empty())
+            {
+                chunk = spare.back();
+                spare.pop_back();
+                return chunk;
+            }
+            if (fresh == fresh_end)
+                make_region();
+            chunk = fresh;
+            fresh += CHUNK;
         }
-        char *chunk = spare.back();
-        spare.pop_back();
+#ifdef MADV_POPULATE_WRITE
+        // A fresh chunk's pages are faulted in at once, in one call (outside
+        // the lock): a fault a page as its blocks are cut costs about ten
+        // times as much on some machines, and a thread goes on cutting the
+        // chunk it holds in later tables. Where the advice is unknown, or
+        // fails, the blocks fault as before.
+        ::madvise(chunk, CHUNK, MADV_POPULATE_WRITE);
+#endif
         return chunk;
     }
     void give(char *chunk)
     {
         std::lock_guard<std::mutex> guard(mutex);
         spare.push_back(chunk);
+    }
+
+private:
+    void make_region()
+    {
+        size_t bytes = CHUNK * CHUNKS_AT_ONCE;
+        size_t alignment = CHUNK;
+        if (regions++ != 0)
+            bytes = alignment = HUGE_REGION;
+        fresh = static_cast<char *>(::operator new(bytes, std::align_val_t(alignment)));
+        fresh_end = fresh + bytes;
+#ifdef MADV_HUGEPAGE
+        if (bytes == HUGE_REGION)
+            ::madvise(fresh, bytes, MADV_HUGEPAGE);
+#endif
     }
 };
 
