@@ -44,6 +44,7 @@
 #include "pathkit/pathkit.h"
 #include "releaseinfo/releaseinfo.h"
 #include "reportstore/rdb_table.h"
+#include "reportstore/rdb_text_copy.h"
 #include "rpt_atom_iterator_sys.h"
 #include "rpt_common.h"
 #include "rpt_msg.h"
@@ -142,37 +143,16 @@ void append_field(std::string &line, std::string_view value, int width)
     }
 }
 
-// Copies a text of size bytes to to, where the 16 bytes from to may all be
-// written (those past the text's are written again after it, or are room):
-// a text of 1 to 16 bytes whose 16 bytes from its start lie in one page, so
-// that they may be read, as one load and one store, without copy_short's
-// branches on its size (an empty text's bytes may lie nowhere). Answers
-// whether it was so copied. Not under the sanitizers, to which the bytes
-// read past the text are another object's.
-[[gnu::always_inline]] inline bool copy_spilling(char *to, const char *from, size_t size)
-{
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    constexpr uintptr_t s_page = 4096;
-    if (size - 1 < 16 && (reinterpret_cast<uintptr_t>(from) & (s_page - 1)) <= s_page - 16) [[likely]]
-    {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
-        return true;
-    }
-#endif
-    copy_short(to, from, size);
-    return false;
-}
-
 // A value onto its field of a line whose blank is there already, the room
 // written up to 16 bytes past the value's end (the next fields' bytes, laid
 // after it, or room past the line): a value of 1 to 16 bytes whose 16 bytes
 // from its start lie in one page, so that they may be read, is laid as one
-// 16-byte store of them (copy_spilling) and one of the blank's 16 bytes from
-// the value's end (blank is the blank line at the field), without
-// copy_short's branches on its size.
+// 16-byte store of them (copy_text_spilling) and one of the blank's 16
+// bytes from the value's end (blank is the blank line at the field),
+// without branches on its size.
 [[gnu::always_inline]] inline void put_line_value(char *to, const char *blank, const char *value, size_t size)
 {
-    if (copy_spilling(to, value, size)) [[likely]]
+    if (rdb_detail::copy_text_spilling(to, value, size)) [[likely]]
         std::memcpy(to + size, blank + size, 16);
 }
 
@@ -1667,13 +1647,13 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         // (copied after it), the record's text pointer and the next
         // record's first fields (set after it), or room kept for it.
         if (location != nullptr)
-            copy_spilling(to, location->data(), sizes[0]);
+            rdb_detail::copy_text_spilling(to, location->data(), sizes[0]);
         to += sizes[0];
         if (migration != nullptr)
-            copy_spilling(to, migration->data(), sizes[1]);
+            rdb_detail::copy_text_spilling(to, migration->data(), sizes[1]);
         to += sizes[1];
         if (type_name != nullptr)
-            copy_spilling(to, type_name->data(), sizes[2]);
+            rdb_detail::copy_text_spilling(to, type_name->data(), sizes[2]);
         const int *bank = items.find_int_data(s_pin_int_bank);
         data.bank = bank != nullptr ? *bank : 0;
         const int *supply = items.find_int_data(s_pin_int_supply);

@@ -18,10 +18,6 @@
 
 #include <sys/mman.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "instancetree/instancetree.h"
 
 std::string RDB_OBJECT::get_path() const
@@ -42,25 +38,6 @@ std::string RDB_OBJECT::get_path() const
 namespace
 {
 constexpr size_t CELL_BLOCK = 64;
-
-// Copies a text of size bytes to to, where the 16 bytes from to may all be
-// written (those past the text's are written again after it): a text of 1
-// to 16 bytes whose 16 bytes from its start lie in one page, so that they
-// may be read, as one load and one store, without the branches on its size
-// of copy_text (an empty text's bytes may lie nowhere). Not under the
-// sanitizers, to which the bytes read past the text are another object's.
-[[gnu::always_inline]] inline void copy_text_spilling(char *to, const char *from, size_t size)
-{
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    constexpr uintptr_t PAGE = 4096;
-    if (size - 1 < 16 && (reinterpret_cast<uintptr_t>(from) & (PAGE - 1)) <= PAGE - 16) [[likely]]
-    {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from)));
-        return;
-    }
-#endif
-    rdb_detail::copy_text(to, from, size);
-}
 
 using rdb_detail::CELL_POOLING;
 
@@ -916,7 +893,7 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
                 // The 16 bytes from at lie in the row's block, the uncut
                 // rest of its chunk or the chunk's tail; those past the
                 // text are the next texts' (written after) or no row's.
-                copy_text_spilling(at, texts[c].data(), size);
+                rdb_detail::copy_text_spilling(at, texts[c].data(), size);
                 at += size;
             }
             if constexpr (SHARED != 0)
