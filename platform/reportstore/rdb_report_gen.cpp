@@ -266,6 +266,9 @@ void lay_lines(char *to, const std::string &line, size_t count)
 // whatever the number of threads.
 constexpr size_t ROW_BLOCK = 2048;
 constexpr size_t PARALLEL_ROWS = 2 * ROW_BLOCK;
+// One helper lays out blocks faster than this thread writes them; more only
+// add wake-ups and cache traffic that slow the write down.
+constexpr size_t LAYOUT_HELPERS = 1;
 // The widest text of every column of rows [begin, end); widths grows to the
 // longest row's cells.
 void measure_rows(const RDB_TABLE_OBJECT &table, size_t begin, size_t end, std::vector<size_t> &widths)
@@ -849,7 +852,7 @@ struct SINK
             LAID_OUT_ROOM::TEXT *const texts = room.texts();
             constexpr size_t SLOTS = LAID_OUT_ROOM::SLOTS;
             cpu_run_ordered_blocks(
-                cpu_helper_threads(blocks.size()), [this](uint32_t b) { return b < blocks.size(); },
+                std::min(LAYOUT_HELPERS, cpu_helper_threads(blocks.size())), [this](uint32_t b) { return b < blocks.size(); },
                 [this, &texts](uint32_t b) {
                     const TABLE_LAYOUT &layout = *blocks[b].layout;
                     const size_t begin = blocks[b].begin;
