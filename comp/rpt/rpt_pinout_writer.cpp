@@ -505,8 +505,13 @@ private:
 } // namespace
 
 // Hands pieces of the file to the kept file thread, in order, while the
-// caller makes the next ones; without the thread (busy with another file,
-// or none) the caller writes them.
+// caller makes the next ones. Where the thread would have no core of its
+// own (the runs' threads take every one the process may use, up to a few),
+// or it is busy with another file, the caller writes them itself, in large
+// batches cut at page ends: the thread would only take turns with the runs,
+// and each of its wake-ups and its calls for every 64 KiB handed over cost
+// more than a few large writes of the caller's (a call a piece costs the
+// file system its fixed work, and a page split between two calls more).
 class RPT_PINOUT_PIECE_WRITER
 {
 public:
@@ -514,6 +519,14 @@ public:
     ~RPT_PINOUT_PIECE_WRITER() { finish(); }
     RPT_PINOUT_PIECE_WRITER(const RPT_PINOUT_PIECE_WRITER &) = delete;
     RPT_PINOUT_PIECE_WRITER &operator=(const RPT_PINOUT_PIECE_WRITER &) = delete;
+
+    // The caller writes the pieces itself where the process may run this
+    // many threads or fewer (2 and 4 measured: the caller's own writes were
+    // the faster there).
+    static constexpr size_t s_most_threads_writing_alone = 4;
+    // The caller's batches: written once this many bytes are held, up to
+    // the last page end.
+    static constexpr size_t s_own_batch_bytes = size_t{512} << 10;
 
     // Takes the text to write, leaving text empty (with room, maybe). The
     // thread is handed the pieces a few at a time, not each (each hand-over
@@ -524,7 +537,7 @@ public:
             return;
         if (!m_started)
             start();
-        if (m_kept == nullptr)
+        if (m_kept == nullptr && m_fd < 0)
         {
             m_out.write(text.data(), static_cast<std::streamsize>(text.size()));
             text.clear();
@@ -533,11 +546,16 @@ public:
         m_batch_bytes += text.size();
         m_batch.push_back(std::move(text));
         text = RPT_PINOUT_TEXT();
-        if (m_batch_bytes >= KEPT_FILE_THREAD::s_wake_bytes)
+        if (m_kept != nullptr)
         {
-            m_kept->hand_over(m_batch, m_batch_bytes);
-            m_batch_bytes = 0;
+            if (m_batch_bytes >= KEPT_FILE_THREAD::s_wake_bytes)
+            {
+                m_kept->hand_over(m_batch, m_batch_bytes);
+                m_batch_bytes = 0;
+            }
         }
+        else if (m_batch_bytes - m_cut >= s_own_batch_bytes)
+            write_own(false);
     }
     // The same for a text made as a string (the file's head): copied once.
     void write(std::string &text)
@@ -551,6 +569,12 @@ public:
     // Returns once every piece is written; the stream is the caller's again.
     void finish()
     {
+        if (m_fd >= 0)
+        {
+            write_own(true);
+            m_fd = -1;
+            return;
+        }
         KEPT_FILE_THREAD *kept = std::exchange(m_kept, nullptr);
         if (kept == nullptr)
             return;
@@ -563,19 +587,80 @@ public:
 private:
     void start()
     {
-        // The thread writes to the file's descriptor: the stream holds
-        // nothing back from it.
+        // The thread, or the caller, writes to the file's descriptor: the
+        // stream holds nothing back from it.
         m_started = true;
         m_out.flush();
         const int fd = m_out ? FILEBUF_DESCRIPTOR::of(m_out.rdbuf()) : -1;
-        KEPT_FILE_THREAD *kept = fd >= 0 ? KEPT_FILE_THREAD::get() : nullptr;
+        if (fd < 0)
+            return;
+        KEPT_FILE_THREAD *kept = cpu_thread_limit() > s_most_threads_writing_alone ? KEPT_FILE_THREAD::get() : nullptr;
         if (kept != nullptr && kept->take(fd))
+        {
             m_kept = kept;
+            return;
+        }
+        m_fd = fd;
+        // Where the stream has written before, the batches' ends are pages'
+        // ends still (a position unknown only costs split pages).
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        m_offset = at > 0 ? static_cast<size_t>(at) : 0;
+    }
+    // The held pieces written, from m_cut bytes into the first: all of them,
+    // or up to the last page end (the piece cut there held, its written
+    // bytes skipped). Written pieces' room goes to the kept texts. After a
+    // failed write nothing more is written.
+    void write_own(bool all)
+    {
+        constexpr size_t s_page = 4096;
+        size_t bytes = m_batch_bytes - m_cut;
+        if (!all)
+            bytes -= (m_offset + bytes) % s_page;
+        m_parts.clear();
+        size_t whole = 0;
+        size_t cut = m_cut;
+        for (size_t left = bytes; left > 0; ++whole)
+        {
+            RPT_PINOUT_TEXT &piece = m_batch[whole];
+            const size_t take = std::min(left, piece.size() - cut);
+            m_parts.push_back({piece.data() + cut, take});
+            left -= take;
+            if (cut + take < piece.size())
+            {
+                cut += take;
+                break;
+            }
+            cut = 0;
+        }
+        if (!m_failed && !write_parts(m_fd, m_parts))
+        {
+            m_failed = true;
+            m_out.setstate(std::ios_base::badbit);
+        }
+        m_offset += bytes;
+        m_cut = cut;
+        std::vector<RPT_PINOUT_TEXT> written;
+        written.reserve(whole);
+        for (size_t i = 0; i < whole; ++i)
+        {
+            m_batch_bytes -= m_batch[i].size();
+            written.push_back(std::move(m_batch[i]));
+        }
+        m_batch.erase(m_batch.begin(), m_batch.begin() + static_cast<ptrdiff_t>(whole));
+        KEPT_TEXTS::get().give(written);
     }
     std::ofstream &m_out;
     bool m_started = false;
     KEPT_FILE_THREAD *m_kept = nullptr;
-    // Pieces not yet handed over.
+    // The file's descriptor while the caller writes the pieces itself.
+    int m_fd = -1;
+    // The file's size so far (as written by the caller), the bytes of the
+    // first held piece already written, and whether a write failed.
+    size_t m_offset = 0;
+    size_t m_cut = 0;
+    bool m_failed = false;
+    std::vector<iovec> m_parts;
+    // Pieces not yet handed over or written.
     std::vector<RPT_PINOUT_TEXT> m_batch;
     size_t m_batch_bytes = 0;
 };

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "cpupool/cpupool.h"
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_regs.h"
 #include "partnames/partnames_io.h"
@@ -565,44 +566,64 @@ TEST(RptPinout, PinsOfMoreRunsThanAreHeldAtOnceComeInNameOrder)
     expect_grounded_supplies_in_name_order(f, by_name, 5);
 }
 
+// The file holds each grounded supply's line (of count), in name order, and
+// nothing after them.
+void expect_supply_lines(PINOUT_FIXTURE &f, size_t count, bool migration)
+{
+    f.all_package_pins();
+    const std::string file = f.file();
+    const STRINGS lines = lines_with(file, " : S");
+    ASSERT_EQ(lines.size(), count);
+    for (size_t n = 0; n < count; ++n)
+    {
+        const std::string location = grounded_supply_name(static_cast<int>(n), 5);
+        std::string expected = "VCCX                         : " + location + "   ";
+        if (migration)
+            expected += " (      M" + location + "       )";
+        expected += " : power  :                   : GND     :           :                ";
+        ASSERT_EQ(lines[n], expected) << n;
+    }
+    const size_t first = file.find("\nVCCX ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(static_cast<size_t>(std::count(file.begin() + static_cast<ptrdiff_t>(first) + 1, file.end(), '\n')),
+              count);
+    EXPECT_EQ(file.back(), '\n');
+}
+
 TEST(RptPinout, FilesOneAfterAnotherKeepOnlyTheirOwnLines)
 {
     // The runs' room is kept from file to file (and from the pieces a file
     // has written to its later runs): each file still holds its own lines
     // alone, whether an earlier one was larger or of wider lines.
-    auto expect_lines = [](PINOUT_FIXTURE &f, size_t count, bool migration) {
-        f.all_package_pins();
-        const std::string file = f.file();
-        const STRINGS lines = lines_with(file, " : S");
-        ASSERT_EQ(lines.size(), count);
-        for (size_t n = 0; n < count; ++n)
-        {
-            const std::string location = grounded_supply_name(static_cast<int>(n), 5);
-            std::string expected = "VCCX                         : " + location + "   ";
-            if (migration)
-                expected += " (      M" + location + "       )";
-            expected += " : power  :                   : GND     :           :                ";
-            ASSERT_EQ(lines[n], expected) << n;
-        }
-        // Nothing after the pins' lines.
-        const size_t first = file.find("\nVCCX ");
-        ASSERT_NE(first, std::string::npos);
-        EXPECT_EQ(static_cast<size_t>(std::count(file.begin() + static_cast<ptrdiff_t>(first) + 1, file.end(), '\n')),
-                  count);
-        EXPECT_EQ(file.back(), '\n');
-    };
     {
         PINOUT_FIXTURE f(50, 50);
         target_two_migration_parts(f);
         const std::vector<int> by_name = add_grounded_supplies(f, 20000, 5);
         for (size_t n = 0; n < by_name.size(); ++n)
             f.pkg()->set_pin_string_data(by_name[n], 3, "M" + grounded_supply_name(static_cast<int>(n), 5));
-        expect_lines(f, by_name.size(), true);
+        expect_supply_lines(f, by_name.size(), true);
     }
     for (int count : {3000, 20000})
     {
         PINOUT_FIXTURE f(50, 50);
-        expect_lines(f, add_grounded_supplies(f, count, 5).size(), false);
+        expect_supply_lines(f, add_grounded_supplies(f, count, 5).size(), false);
+    }
+}
+
+TEST(RptPinout, FilesWrittenByTheCallerInBatchesKeepEveryByte)
+{
+    // With two threads the caller writes the pieces itself, in batches cut
+    // at page ends (one piece's bytes in two writes): a file of a few
+    // batches, one of a batch and a rest, one of less than a batch.
+    struct TWO_THREADS
+    {
+        TWO_THREADS() { PUT_PROCESSOR_MANAGER::initialize(2, 2); }
+        ~TWO_THREADS() { PUT_PROCESSOR_MANAGER::shutdown(); }
+    } two_threads;
+    for (int count : {20000, 5000, 3000})
+    {
+        PINOUT_FIXTURE f(50, 50);
+        expect_supply_lines(f, add_grounded_supplies(f, count, 5).size(), false);
     }
 }
 
