@@ -13,6 +13,7 @@
 #include "interner/interner.h"
 #include "korvane_export.h"
 #include "partcatalog/dev_device.h"
+#include "reportstore/rdb_pool_tail.h"
 #include "reportstore/rdb_table.h"
 #include "reportstore/rdb_text_copy.h"
 
@@ -202,6 +203,27 @@ inline constexpr USAGE_TAILS k_usage_tails;
     return row;
 }
 
+// Writes the tail's texts (8 to 12 bytes) at at, the end of a usual usage
+// row's texts. From the pool, as one 16-byte copy of the whole entry: the
+// bytes past the texts, up to 8, fall in the row's block, in the bytes of
+// its chunk that are cut after it, or in the tail the pool leaves free at
+// the end of every chunk (none of them read as the row's texts). Elsewhere
+// (a heap block of the texts' size), as two eight-byte pieces that overlap.
+[[gnu::always_inline]] inline void put_usage_tail(char *at, const USAGE_TAIL &tail)
+{
+    static_assert(rdb_detail::POOL_TAIL >= sizeof(USAGE_TAIL) - 8);
+    if constexpr (rdb_detail::CELL_POOLING)
+    {
+        std::memcpy(at, &tail, sizeof(USAGE_TAIL));
+    }
+    else
+    {
+        const size_t size = size_t{tail.usage_size} + tail.percent_size;
+        std::memcpy(at, tail.text.data(), 8);
+        std::memcpy(at + size - 8, tail.text.data() + size - 8, 8);
+    }
+}
+
 // The usual usage row of a large report, one per atom: both counts below
 // 1,000, some available, and a percentage that the integer rounding decides
 // (not an exact half nor exactly 1 %, which the double path decides); its
@@ -217,11 +239,9 @@ inline constexpr USAGE_TAILS k_usage_tails;
     // pointer and size, which would then be read again after each store.
     const char *const name_text = name.data();
     const size_t name_size = name.size();
-    if (used >= 1000 || available - 1 >= 999 || name_size > rdb_detail::POOL_BYTES_MAX)
-        return nullptr;
-    // Small counts: the texts after the name made once, copied as two
-    // eight-byte pieces that overlap.
-    if ((used | available) < USAGE_TAIL_SIDE) [[likely]]
+    // Small counts: the texts after the name made once (none with nothing
+    // available), checked first as most rows have them.
+    if ((used | available) < USAGE_TAIL_SIDE && name_size <= rdb_detail::POOL_BYTES_MAX) [[likely]]
     {
         const USAGE_TAIL &tail = k_usage_tails.tail[used * USAGE_TAIL_SIDE + available];
         if (tail.usage_size != 0) [[likely]]
@@ -229,14 +249,12 @@ inline constexpr USAGE_TAILS k_usage_tails;
             char *at = nullptr;
             RDB_TABLE_ROW *row = start_usage_row(name_text, name_size, tail.usage_size, tail.percent_size, at);
             if (row != nullptr) [[likely]]
-            {
-                const size_t size = size_t{tail.usage_size} + tail.percent_size;
-                std::memcpy(at, tail.text.data(), 8);
-                std::memcpy(at + size - 8, tail.text.data() + size - 8, 8);
-            }
+                put_usage_tail(at, tail);
             return row;
         }
     }
+    if (used >= 1000 || available - 1 >= 999 || name_size > rdb_detail::POOL_BYTES_MAX)
+        return nullptr;
     const unsigned hundred_used = 100 * used;
     static constexpr std::array<char, 8> BELOW_ONE{'<', ' ', '1', ' ', '%', 0, 0, 5};
     const std::array<char, 8> *percent_text = &BELOW_ONE;

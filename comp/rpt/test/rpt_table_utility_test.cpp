@@ -105,8 +105,11 @@ TEST(RptUsageTexts, RatioPercentAndRows)
 // The usual row (counts below 1,000) copies its texts from tables made once;
 // every count, as used and as available, and every pair of counts around
 // the table of the smallest rows' texts (both below 32), against the texts
-// formatted digit by digit. Names of 1 to 16 bytes end the row's texts at
-// every alignment of the pool's 16-byte steps.
+// formatted digit by digit. Names of 1 to 40 bytes end the row's texts at
+// every alignment of the pool's 16-byte steps, also where the texts fill
+// their block to its end; the rows are read once all are made, so that a
+// row whose texts were written past their end into the next row's block
+// shows it.
 TEST(RptUsageTexts, SmallUsageRowsMatchFormattedTexts)
 {
     std::vector<std::pair<int, int>> pairs;
@@ -125,18 +128,25 @@ TEST(RptUsageTexts, SmallUsageRowsMatchFormattedTexts)
                 pairs.emplace_back(used, value);
         }
     }
-    size_t index = 0;
-    for (const auto &[used, available] : pairs)
+    std::vector<RDB_TABLE_ROW *> rows;
+    for (size_t index = 0; index < pairs.size(); ++index)
     {
-        const std::string name(index++ % 16 + 1, 'a');
+        const std::string name(index % 40 + 1, 'a');
+        rows.push_back(rpt_make_usage_row(name, pairs[index].first, pairs[index].second, true, true));
+    }
+    for (size_t index = 0; index < pairs.size(); ++index)
+    {
+        const auto &[used, available] = pairs[index];
+        const std::string name(index % 40 + 1, 'a');
         std::string usage;
         std::string percent;
         rpt_format_usage_ratio(used, available, usage, percent);
         ASSERT_EQ(usage, std::to_string(used) + " / " + std::to_string(available));
-        RDB_TABLE_ROW *row = rpt_make_usage_row(name, used, available, true, true);
-        ASSERT_EQ(texts_of(row), (std::vector<std::string>{name, usage, percent})) << used << "/" << available;
-        free_row(row);
+        EXPECT_EQ(texts_of(rows[index]), (std::vector<std::string>{name, usage, percent}))
+            << used << "/" << available << ", name of " << name.size();
     }
+    for (RDB_TABLE_ROW *row : rows)
+        free_row(row);
 }
 
 // Every pair of counts below 1,000 whose percentage is neither an exact
