@@ -1180,8 +1180,15 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         // several times as much).
         PAD_ID_TEXT id{};
         id.size = static_cast<uint8_t>(std::to_chars(std::begin(id.text), std::end(id.text), first).ptr - id.text);
+        // The pads lie one after another, their items (the bank) elsewhere:
+        // those are hinted a few pads ahead.
+        constexpr size_t s_items_ahead = 4;
+        for (size_t i = first; i < std::min(last, first + s_items_ahead); ++i)
+            m_pad_info->get_pad(static_cast<int>(i))->prefetch_items();
         for (size_t i = first; i < last; ++i)
         {
+            if (i + s_items_ahead < last)
+                m_pad_info->get_pad(static_cast<int>(i + s_items_ahead))->prefetch_items();
             const DEV_PAD &pad = *m_pad_info->get_pad(static_cast<int>(i));
             m_pad_bits[i] = pad_bits(&pad);
             m_pad_legend[i] = pad_legend_bits(pad);
