@@ -232,12 +232,16 @@ namespace rpt_detail
 // Each helper holds an empty asm: prefetches change no state the compiler
 // sees, so a helper left out of line would be taken for a pure function and
 // its calls dropped.
+
+// Every line the bytes lie in, counted from the line of the first: objects
+// from the heap seldom start a line, and a step of 64 from their start
+// would leave out the last line (where a black box keeps its child netlist).
 inline void prefetch_lines(const void *at, size_t bytes)
 {
     asm volatile("");
-    const char *p = static_cast<const char *>(at);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(p + offset);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(at) + bytes;
+    for (uintptr_t line = reinterpret_cast<uintptr_t>(at) & ~uintptr_t{63}; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const char *>(line));
 }
 
 // The atom's type and its name's pointer and length, beside each other (the
