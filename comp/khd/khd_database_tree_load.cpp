@@ -184,10 +184,13 @@ struct CHILD_READ
 // ahead of their turns. Item i's atoms take the ids after those of items 0
 // to i - 1, as their turn (in tree order, on the calling thread) gives them
 // unless a netlist between took ids too (a grandchild's: the turn then
-// numbers them again). Those ids are known once every earlier read has
-// ended, so the read that ends a run of ended items numbers them all: the
-// numbering runs beside the other reads, not in the calling thread's turns,
-// and an item's turn (after its read has ended) finds it done.
+// numbers them again). Those ids are known once the atom counts of every
+// earlier item are: an item's read tells its count as soon as its netlist's
+// read has it (counted), and its atoms are made numbered when the ids are
+// known by then, as they mostly are. Else the read that ends a run of items
+// whose counts are known numbers the run's netlists after their reads, not
+// in the calling thread's turns; an item's turn (after its read has ended)
+// finds it done.
 class NUMBERING_AHEAD
 {
 public:
@@ -195,44 +198,51 @@ public:
     // first: the id the first item's turn starts at; on: whether the turns
     // number at all.
     NUMBERING_AHEAD(size_t count, int64_t first, bool on) : m_items(count), m_next(first), m_stopped(!on) {}
+    // Item i's netlist read has its atom count: answers the id its atoms
+    // start at when the ids before are known, else -1.
+    int64_t counted(size_t i, size_t atoms)
+    {
+        std::vector<ITEM *> ready;
+        int64_t first = -1;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            ITEM &item = m_items[i];
+            item.counted = true;
+            item.count = atoms;
+            advance(ready);
+            if (i < m_known)
+            {
+                item.numbered_in_read = true;
+                first = item.first;
+            }
+        }
+        number(ready);
+        return first;
+    }
     // Item i's read ended. netlist: its atom netlist to number at its turn,
     // summarized in read; null for an item that takes no ids at its turn
     // (none, or not an atom netlist). failed: the item ends the load, and
     // the items after it are left to their turns.
     void ended(size_t i, CDB_ATOM_NETLIST *netlist, READ_NETLIST *read, bool failed)
     {
-        std::vector<ITEM> ready;
+        std::vector<ITEM *> ready;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             ITEM &item = m_items[i];
             item.netlist = netlist;
             item.read = read;
             item.state = failed ? STATE::FAILED : STATE::ENDED;
-            while (!m_stopped && m_known < m_items.size() && m_items[m_known].state != STATE::READING)
+            if (i < m_known)
             {
-                ITEM &next = m_items[m_known];
-                const int64_t atoms = next.netlist != nullptr ? static_cast<int64_t>(next.read->atoms) : 0;
-                if (next.state == STATE::FAILED ||
-                    (next.netlist != nullptr && (!next.read->sane || next.read->netlist != next.netlist)) ||
-                    m_next + atoms > std::numeric_limits<int32_t>::max())
-                {
+                // Passed on its count: the items after took ids after it.
+                if (!fits(item))
                     m_stopped = true;
-                    break;
-                }
-                if (next.netlist != nullptr)
-                {
-                    next.first = m_next;
-                    ready.push_back(next);
-                }
-                m_next += atoms;
-                ++m_known;
+                else if (item.netlist != nullptr && !item.numbered_in_read)
+                    ready.push_back(&item);
             }
+            advance(ready);
         }
-        for (ITEM &item : ready)
-        {
-            cdb_atom_netlist_number_from(*item.netlist, static_cast<int32_t>(item.first));
-            item.read->numbered_from = item.first;
-        }
+        number(ready);
     }
 
 private:
@@ -248,14 +258,80 @@ private:
         READ_NETLIST *read = nullptr;
         int64_t first = 0;
         STATE state = STATE::READING;
+        // The atom count its netlist's read told, and whether the read
+        // numbered the atoms (from first).
+        bool counted = false;
+        size_t count = 0;
+        bool numbered_in_read = false;
     };
+    // Whether an ended item takes the ids it was passed on: none when it has
+    // no netlist, else its atoms (its count when it told one).
+    static bool fits(const ITEM &item)
+    {
+        if (item.state == STATE::FAILED)
+            return false;
+        if (item.netlist == nullptr)
+            return !item.counted;
+        return item.read->sane && item.read->netlist == item.netlist &&
+               (!item.counted || item.read->atoms == item.count) &&
+               item.numbered_in_read == (item.read->numbered_from >= 0);
+    }
+    // Passes the items whose ids are now known, each ended one to number
+    // after its read into ready; called under the lock.
+    void advance(std::vector<ITEM *> &ready)
+    {
+        while (!m_stopped && m_known < m_items.size())
+        {
+            ITEM &next = m_items[m_known];
+            if (next.state == STATE::READING && !next.counted)
+                break;
+            if (next.state != STATE::READING && !fits(next))
+            {
+                m_stopped = true;
+                break;
+            }
+            const size_t count = next.state == STATE::READING || next.netlist != nullptr
+                                     ? (next.counted ? next.count : next.read->atoms)
+                                     : 0;
+            const int64_t atoms = static_cast<int64_t>(count);
+            if (m_next + atoms > std::numeric_limits<int32_t>::max())
+            {
+                m_stopped = true;
+                break;
+            }
+            next.first = m_next;
+            if (next.state == STATE::ENDED && next.netlist != nullptr)
+                ready.push_back(&next);
+            m_next += atoms;
+            ++m_known;
+        }
+    }
+    // Numbers the netlists of ended items after their reads, outside the lock
+    // (each item is passed, and so handed out, once).
+    static void number(const std::vector<ITEM *> &ready)
+    {
+        for (ITEM *item : ready)
+        {
+            cdb_atom_netlist_number_from(*item->netlist, static_cast<int32_t>(item->first));
+            item->read->numbered_from = item->first;
+        }
+    }
     std::mutex m_mutex;
     std::vector<ITEM> m_items;
-    // The items numbered or passed so far (a prefix), and the id after them.
+    // The items passed so far (a prefix), and the id after them.
     size_t m_known = 0;
     int64_t m_next = 0;
     bool m_stopped = false;
 };
+// A netlist numbered where it was read (its read summary's first id is then
+// the numbered one): its stored first id and the id it was numbered from.
+void numbered_in_read(const CDB_ATOM_READ_NUMBERING &in_read, KHD_DATABASE_UTILS::IMPL::READ_NETLIST &read)
+{
+    if (in_read.numbered() == nullptr || in_read.numbered() != read.netlist || !read.sane)
+        return;
+    read.numbered_from = read.first_id;
+    read.first_id = in_read.stored_first();
+}
 } // namespace
 
 bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT chosen,
@@ -387,19 +463,27 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     NUMBERING_AHEAD numbering(first + children.size(),
                               deferred != nullptr && partition.is_top() ? 0 : CDB_ATOM_NODE::s_next_id,
                               numbers_read_netlists());
+    // Item i's netlist read, told its atom count, asks for the id its atoms
+    // start at.
+    const auto counted = [&numbering](size_t i) {
+        return std::function<int64_t(size_t)>([&numbering, i](size_t atoms) { return numbering.counted(i, atoms); });
+    };
     run_ready_in_order(
         first + children.size(),
-        [this, &children, deferred, first, &abandoned, &children_chosen, &numbering, &own_state = state](size_t i) {
+        [this, &children, deferred, first, &abandoned, &children_chosen, &numbering, &counted,
+         &own_state = state](size_t i) {
             if (i >= first)
                 children_chosen.wait(false, std::memory_order_acquire);
             if (i < first)
             {
+                const CDB_ATOM_READ_NUMBERING in_read(counted(i));
                 deferred->model = kdb_read_left_out_model(*m_kdb_service, deferred->stored, deferred->error);
                 auto *model = kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(deferred->model.get());
                 CDB_ATOM_NETLIST *netlist = model != nullptr ? model->get_netlist() : nullptr;
                 if (netlist != nullptr)
                 {
                     gather_read_netlist(*netlist, deferred->netlist);
+                    numbered_in_read(in_read, deferred->netlist);
                     list_read_models(basic_state(own_state), deferred->netlist);
                 }
                 if (!deferred->model)
@@ -414,6 +498,10 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 return;
             }
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
+            // Only an atom netlist's turn numbers it (an older snapshot's
+            // netlist keeps its ids); a child without one fails its turn.
+            const bool atom_level = !(read.chosen < KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED));
+            const CDB_ATOM_READ_NUMBERING in_read(atom_level ? counted(i) : std::function<int64_t(size_t)>());
             read.read_ok = read_partition_state(*read.partition, read.chosen);
             // The netlist's check and the look at its atoms read only the
             // netlist: they run here, beside the other children's reads.
@@ -421,11 +509,9 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
             if (read.read_ok && state.has_netlist())
             {
                 gather_read_netlist(state.get_netlist(), read.netlist);
+                numbered_in_read(in_read, read.netlist);
                 list_read_models(basic_state(state), read.netlist);
             }
-            // Only an atom netlist's turn numbers it (an older snapshot's
-            // netlist keeps its ids); a child without one fails its turn.
-            const bool atom_level = !(read.chosen < KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED));
             numbering.ended(i, atom_level && read.read_ok && state.has_netlist() ? &state.get_netlist() : nullptr,
                             &read.netlist,
                             !read.read_ok || (atom_level && !state.has_netlist()));

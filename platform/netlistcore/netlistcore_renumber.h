@@ -2,7 +2,9 @@
 // Renumbering a netlist's atoms from the process's next free id, with or
 // without the list of the ids that changed (CDB_ATOM_NETLIST::reindex_ids
 // asks for it; a load does not).
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -23,3 +25,34 @@ void cdb_atom_netlist_renumber(CDB_ATOM_NETLIST &netlist,
 // beside another netlist's numbering; the turn, finding the counter at
 // first, only moves it past the atoms.
 void cdb_atom_netlist_number_from(CDB_ATOM_NETLIST &netlist, int32_t first);
+
+// Numbering a netlist while it is read: a design load knows the id a
+// partition's atoms start at once the atom counts of the netlists before it
+// are known, which is mostly before the partition's own atoms are read.
+// While one is open on a thread, the next stored read of an atom netlist
+// there asks first_for(count) with its atom count, before any atom is made,
+// and numbers its atoms from the answer (as cdb_atom_netlist_number_from
+// would after the read), or keeps the stored ids when the answer is negative
+// or leaves no room for the atoms. Asked once; the owned child netlists of
+// the stored form keep their ids. One opened without a question numbers no
+// read, and keeps an outer one from being asked.
+class CDB_ATOM_READ_NUMBERING
+{
+public:
+    explicit CDB_ATOM_READ_NUMBERING(std::function<int64_t(size_t)> first_for);
+    ~CDB_ATOM_READ_NUMBERING();
+    CDB_ATOM_READ_NUMBERING(const CDB_ATOM_READ_NUMBERING &) = delete;
+    CDB_ATOM_READ_NUMBERING &operator=(const CDB_ATOM_READ_NUMBERING &) = delete;
+    // The netlist numbered (the read's target) and its stored first id;
+    // null when no read was numbered.
+    const CDB_ATOM_NETLIST *numbered() const { return m_numbered; }
+    int32_t stored_first() const { return m_stored_first; }
+
+private:
+    friend struct CDB_ATOM_STORED_FORM;
+    std::function<int64_t(size_t)> m_first_for;
+    CDB_ATOM_READ_NUMBERING *m_outer;
+    bool m_asked = false;
+    const CDB_ATOM_NETLIST *m_numbered = nullptr;
+    int32_t m_stored_first = 0;
+};

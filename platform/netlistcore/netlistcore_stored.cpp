@@ -387,6 +387,22 @@ private:
 };
 } // namespace
 
+namespace
+{
+thread_local CDB_ATOM_READ_NUMBERING *t_read_numbering = nullptr;
+} // namespace
+
+CDB_ATOM_READ_NUMBERING::CDB_ATOM_READ_NUMBERING(std::function<int64_t(size_t)> first_for)
+    : m_first_for(std::move(first_for)), m_outer(t_read_numbering)
+{
+    t_read_numbering = this;
+}
+
+CDB_ATOM_READ_NUMBERING::~CDB_ATOM_READ_NUMBERING()
+{
+    t_read_numbering = m_outer;
+}
+
 struct CDB_ATOM_STORED_FORM
 {
     // ---- shared views of what is stored
@@ -976,8 +992,11 @@ struct CDB_ATOM_STORED_FORM
     // the stored netlist itself the target that takes them once all is read.
     // The read goes on in a reader of its own, handed back at the end: in
     // reads its address was taken.
+    // numbering: the numbering open on this thread, for the stored netlist
+    // (null for the others); asked for the id the atoms start at.
     static bool read_netlist(READER &in, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
-                             std::vector<CHILD_REF> &children, uint64_t version)
+                             std::vector<CHILD_REF> &children, uint64_t version,
+                             CDB_ATOM_READ_NUMBERING *numbering = nullptr)
     {
         READER r = in;
         int first = 0;
@@ -986,7 +1005,20 @@ struct CDB_ATOM_STORED_FORM
         if (!r.int32(first) || !r.count(count, 14) || first < 0 ||
             static_cast<int64_t>(first) + static_cast<int64_t>(count) > std::numeric_limits<int32_t>::max())
             return false;
-        nl.m_id_base = first;
+        // The atoms are made numbered from the base (the id offsets are
+        // checked against their positions, not their ids).
+        int32_t base = first;
+        if (numbering != nullptr)
+        {
+            const int64_t asked = numbering->m_first_for(count);
+            if (asked >= 0 && asked + static_cast<int64_t>(count) <= std::numeric_limits<int32_t>::max())
+            {
+                base = static_cast<int32_t>(asked);
+                numbering->m_numbered = &owner;
+                numbering->m_stored_first = first;
+            }
+        }
+        nl.m_id_base = base;
         // A pooled list's pages are in already.
         if (!cdb_take_pooled_node_list(nl.m_nodes, count))
         {
@@ -1011,7 +1043,7 @@ struct CDB_ATOM_STORED_FORM
         PENDING_LOADS pending(count);
         // The summary the caller takes (take_read_summary): a name's mark
         // written as the name is read.
-        nl.m_read_summary.first_id = first;
+        nl.m_read_summary.first_id = base;
         nl.m_read_summary.name_marks.reserve(count);
         populate(nl.m_read_summary.name_marks.data(), count);
         nl.m_read_summary.name_marks.resize(count);
@@ -1189,6 +1221,21 @@ struct CDB_ATOM_STORED_FORM
 
     static bool read(CDB_ATOM_NETLIST &target, std::string_view in)
     {
+        // The numbering open on this thread is asked by one read only, and
+        // tells of a read that succeeded; one without a question numbers none.
+        CDB_ATOM_READ_NUMBERING *numbering = t_read_numbering;
+        if (numbering != nullptr && (numbering->m_asked || !numbering->m_first_for))
+            numbering = nullptr;
+        if (numbering != nullptr)
+            numbering->m_asked = true;
+        const bool read = read_numbered(target, in, numbering);
+        if (!read && numbering != nullptr)
+            numbering->m_numbered = nullptr;
+        return read;
+    }
+
+    static bool read_numbered(CDB_ATOM_NETLIST &target, std::string_view in, CDB_ATOM_READ_NUMBERING *numbering)
+    {
         READER r(in.data(), in.size());
         uint64_t version = 0;
         size_t count = 0;
@@ -1200,7 +1247,8 @@ struct CDB_ATOM_STORED_FORM
         for (size_t i = 0; i < count; ++i)
         {
             netlists.push_back(std::make_unique<CDB_ATOM_NETLIST>());
-            if (!read_netlist(r, *netlists.back(), i == 0 ? target : *netlists.back(), i, children, version))
+            if (!read_netlist(r, *netlists.back(), i == 0 ? target : *netlists.back(), i, children, version,
+                              i == 0 ? numbering : nullptr))
                 return false;
         }
         if (r.left() != 0)

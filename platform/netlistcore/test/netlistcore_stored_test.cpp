@@ -1,6 +1,7 @@
 // The stored form of an atom netlist: what is stored reads back equal, and
 // damaged bytes are refused without touching the netlist.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -404,6 +405,89 @@ TEST(NetlistcoreStored, AReadSummarizesItsAtomsOnce)
         change(other);
         EXPECT_TRUE(other.take_read_summary().name_marks.empty()) << what;
     }
+}
+
+// A read numbered where it is read asks once, with its atom count, and
+// makes its atoms numbered from the answer, as numbering them after the
+// read would (its owned child netlists keep their ids); it tells the stored
+// first id. An answer without room, a read that fails, a second read and a
+// numbering without a question leave the stored ids.
+TEST(NetlistcoreStored, AReadNumberedWhereReadTakesTheAnsweredIdsOnce)
+{
+    const auto tree = build_instance_tree("top|a ns\ntop|a|b ns\n");
+    auto nl = make_partition_netlist(tree.top_ns());
+    build_hierarchy(*nl, tree);
+    build_logic(*nl);
+    const std::string bytes = stored(*nl);
+    const std::vector<CDB_ATOM_NODE *> &atoms = nl->raw_nodes();
+    const int32_t stored_first = atoms.front()->get_id();
+    const CDB_ATOM_NETLIST *child = nl->find_atom("a")->as_blackbox()->get_child_netlist();
+    ASSERT_NE(child, nullptr);
+    const int32_t child_first = child->raw_nodes().front()->get_id();
+    const int32_t no_room = std::numeric_limits<int32_t>::max() - static_cast<int32_t>(atoms.size()) + 1;
+    struct CASE
+    {
+        const char *what;
+        int64_t answer;
+        bool damaged;
+        bool numbered;
+    };
+    for (const CASE &c : {CASE{"numbered", 1000, false, true}, CASE{"stored ids kept", -1, false, false},
+                          CASE{"no room", no_room, false, false}, CASE{"damaged", 1000, true, false}})
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<size_t> asked;
+        const CDB_ATOM_READ_NUMBERING numbering([&asked, &c](size_t count) {
+            asked.push_back(count);
+            return c.answer;
+        });
+        CDB_ATOM_NETLIST back;
+        ASSERT_EQ(back.read_bytes(c.damaged ? bytes.substr(0, bytes.size() - 1) : bytes), !c.damaged);
+        EXPECT_EQ(asked, std::vector<size_t>{atoms.size()});
+        EXPECT_EQ(numbering.numbered(), c.numbered ? &back : nullptr);
+        if (c.damaged)
+            continue;
+        EXPECT_EQ(numbering.stored_first(), c.numbered ? stored_first : 0);
+        const int32_t first = c.numbered ? static_cast<int32_t>(c.answer) : stored_first;
+        const std::vector<CDB_ATOM_NODE *> &read = back.raw_nodes();
+        ASSERT_EQ(read.size(), atoms.size());
+        for (size_t i = 0; i < read.size(); ++i)
+        {
+            EXPECT_EQ(read[i]->get_id(), first + static_cast<int32_t>(i)) << i;
+            EXPECT_EQ(back.get_atom(first + static_cast<int32_t>(i)), read[i]) << i;
+        }
+        EXPECT_EQ(back.take_read_summary().first_id, first);
+        EXPECT_EQ(back.find_atom("a")->as_blackbox()->get_child_netlist()->raw_nodes().front()->get_id(), child_first);
+
+        // Asked by the first read only.
+        CDB_ATOM_NETLIST again;
+        ASSERT_TRUE(again.read_bytes(bytes));
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_EQ(again.raw_nodes().front()->get_id(), stored_first);
+    }
+    // The rest of the netlist as stored; a numbering without a question
+    // (opened inside another) leaves the stored ids and the outer one unasked.
+    CDB_ATOM_NETLIST numbered;
+    {
+        const CDB_ATOM_READ_NUMBERING numbering([](size_t) { return int64_t{1000}; });
+        ASSERT_TRUE(numbered.read_bytes(bytes));
+    }
+    cdb_atom_netlist_number_from(*nl, 1000);
+    std::string why;
+    EXPECT_TRUE(cdb_atom_netlists_equal(*nl, numbered, &why)) << why;
+    bool outer_asked = false;
+    const CDB_ATOM_READ_NUMBERING outer([&outer_asked](size_t) {
+        outer_asked = true;
+        return int64_t{5000};
+    });
+    {
+        const CDB_ATOM_READ_NUMBERING none{std::function<int64_t(size_t)>()};
+        CDB_ATOM_NETLIST back;
+        ASSERT_TRUE(back.read_bytes(bytes));
+        EXPECT_EQ(back.raw_nodes().front()->get_id(), stored_first);
+        EXPECT_EQ(none.numbered(), nullptr);
+    }
+    EXPECT_FALSE(outer_asked);
 }
 
 // A child partition's netlist is stored on its own: its parent keeps the
