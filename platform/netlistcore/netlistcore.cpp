@@ -606,10 +606,15 @@ constexpr size_t k_pooled_blocks = 64;
 // once, not once per small page.
 std::byte *map_usual_block() { return static_cast<std::byte *>(ktl_map_huge_aligned(k_block)); }
 
+// Handed out in the order given back. The blocks a netlist's going gave back
+// last are the likeliest still held in the caches of the processor that
+// freed them, which a read on another processor writing them takes them
+// from: the first read of a 2-thread load, handed those, took about half as
+// long again as the others. The ones given back first lie in memory.
 struct BLOCK_POOL
 {
     std::mutex mutex;
-    std::vector<std::byte *> blocks;
+    std::deque<std::byte *> blocks;
 };
 
 BLOCK_POOL &block_pool()
@@ -625,8 +630,8 @@ std::byte *take_pooled_block()
     std::lock_guard<std::mutex> lock(pool.mutex);
     if (pool.blocks.empty())
         return nullptr;
-    std::byte *block = pool.blocks.back();
-    pool.blocks.pop_back();
+    std::byte *block = pool.blocks.front();
+    pool.blocks.pop_front();
     return block;
 }
 } // namespace
