@@ -44,9 +44,26 @@ using WRITTEN = std::unordered_set<const RDB_OBJECT *>;
 struct OUTPUT
 {
     std::string text;
+    // With a file: the path it is created at (truncated, if one is there),
+    // and its descriptor once it is open. It is opened when its first bytes
+    // are ready, not before the report is gathered: the opening of a new
+    // file (a cold path into the file system, 0.1 to 0.5 ms after a large
+    // walk) then overlaps the layout of the first blocks on the helpers.
+    const char *path = nullptr;
     int file = -1;
-    // A write to the file failed (the rest is not written).
+    // The file could not be opened, or a write to it failed (the rest is
+    // not written).
     bool failed = false;
+
+    bool to_file() const { return path != nullptr; }
+    // Opens the file unless it is open or failed to open already.
+    void open_file()
+    {
+        if (file >= 0 || failed || !path)
+            return;
+        file = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        failed = file < 0;
+    }
     static constexpr size_t CHUNK = size_t{1} << 20;
     // Held pieces written at once (see put_held): at first, and at most.
     static constexpr size_t FIRST_GATHER = 4;
@@ -54,14 +71,14 @@ struct OUTPUT
 
     void flush_if_full()
     {
-        if (file >= 0 && text.size() >= CHUNK)
+        if (to_file() && text.size() >= CHUNK)
             flush();
     }
     // Appends text; with a file, large pieces go to it directly rather than
     // through the gathered text.
     void put(std::string_view piece)
     {
-        if (file >= 0 && piece.size() >= CHUNK / 16)
+        if (to_file() && piece.size() >= CHUNK / 16)
         {
             flush();
             write_all(&piece, 1);
@@ -75,11 +92,12 @@ struct OUTPUT
     // the pieces held before and after it.
     void put_held(std::string_view piece)
     {
-        if (file < 0 || piece.size() < CHUNK / 16)
+        if (!to_file() || piece.size() < CHUNK / 16)
         {
             put(piece);
             return;
         }
+        open_file();
         if (!text.empty())
         {
             // The text gathered so far goes first; it is set aside, so that
@@ -102,7 +120,7 @@ struct OUTPUT
     }
     void flush()
     {
-        if (file < 0)
+        if (!to_file())
             return;
         if (!text.empty())
         {
@@ -130,6 +148,7 @@ private:
     // Writes the pieces in order, in as few writes as the system takes.
     void write_all(const std::string_view *pieces, size_t count)
     {
+        open_file();
         constexpr size_t MAX_AT_ONCE = 64;
         struct iovec vec[MAX_AT_ONCE];
         size_t next = 0;
@@ -1049,25 +1068,35 @@ bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) 
     fs::path temp = target;
     temp += ".tmp";
     {
-        const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (file < 0)
-            return false;
         SINK sink;
-        sink.output.file = file;
+        sink.output.path = temp.c_str();
+        // A failed write, or a cell that cannot give its text, leaves no
+        // partial file; a temporary name the file was never made at (its
+        // open failed) is left as it is.
+        const auto remove_temp = [&sink, &temp] {
+            if (sink.output.file < 0)
+                return;
+            ::close(sink.output.file);
+            std::error_code ec;
+            fs::remove(temp, ec);
+        };
         try
         {
             render_into(sink, with_toc);
         }
         catch (...)
         {
-            // A cell that cannot give its text leaves no partial file.
-            ::close(file);
-            std::error_code ec;
-            fs::remove(temp, ec);
+            remove_temp();
             throw;
         }
-        const bool closed = ::close(file) == 0;
-        if (sink.output.failed || !closed)
+        // A report that wrote nothing still makes its file.
+        sink.output.open_file();
+        if (sink.output.failed)
+        {
+            remove_temp();
+            return false;
+        }
+        if (::close(sink.output.file) != 0)
         {
             std::error_code ec;
             fs::remove(temp, ec);

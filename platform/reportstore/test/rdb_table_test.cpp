@@ -554,6 +554,37 @@ TEST(RdbReportGen, ACellFailingInALargeTableReachesTheCallerAndLeavesTheFileAsIt
     }
 }
 
+TEST(RdbReportGen, AReportWhoseTemporaryFileCannotBeMadeFailsAndLeavesTheFileAsItWas)
+{
+    // The temporary file is made once the first bytes are ready: after the
+    // first blocks of a large table are laid out, with helpers still at
+    // work, or at the end of a small report. Either way the write fails,
+    // the earlier report stays, and what holds the temporary name is kept.
+    for (const int rows : {3, 20000})
+    {
+        SCOPED_TRACE(testing::Message() << rows << " rows");
+        RDB_FOLDER_OBJECT root("R");
+        RDB_TABLE_OBJECT *table = rdb_create_table("T");
+        table->add_row(rdb_create_row({"Name", "Value"}));
+        for (int i = 1; i < rows; ++i)
+            table->add_row(rdb_create_row({"n" + std::to_string(i), std::to_string(i % 10)}));
+        root.add_object_to_list(table);
+        RDB_REPORT_GEN gen(&root, "X");
+
+        kvtest::TEMP_DIR dir;
+        const std::string path = (dir.path() / "t.rpt").string();
+        kvtest::write_file(path, "earlier report\n");
+        std::filesystem::create_directory(path + ".tmp");
+        EXPECT_FALSE(gen.write_report_files(path, false));
+        EXPECT_EQ(kvtest::read_file(path), "earlier report\n");
+        EXPECT_TRUE(std::filesystem::is_directory(path + ".tmp"));
+
+        std::filesystem::remove(path + ".tmp");
+        ASSERT_TRUE(gen.write_report_files(path, false));
+        EXPECT_TRUE(kvtest::read_file(path) == gen.render(false));
+    }
+}
+
 // Tables measure rows as they are added. A row or cell changed afterwards,
 // a removed row or a row put in through the table's iterators is measured
 // again when the table is written: the file is that of a table made afresh
