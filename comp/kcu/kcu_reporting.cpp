@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <initializer_list>
 #include <iostream>
@@ -73,6 +74,25 @@ std::string output_path(const std::string &revision, const std::string &extensio
     return kcu_report_output_path(revision, extension);
 }
 
+// The project's output folder, made if it is not there yet (a setting may
+// name one that does not exist); a folder that cannot be made shows as the
+// failed write of a file in it.
+std::filesystem::path made_output_folder()
+{
+    const std::filesystem::path folder(gen_get_project_output_directory());
+    if (!folder.empty())
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+    }
+    return folder;
+}
+
+std::string path_in(const std::filesystem::path &folder, const std::string &revision, const std::string &extension)
+{
+    return (folder / (revision + "." + extension)).string();
+}
+
 // Written to a temporary name and renamed into place: the file is whole or
 // absent, never half-written.
 bool write_file_whole(const std::string &path, const std::string &text)
@@ -115,15 +135,7 @@ const KCU_FRAMEWORK &checked(const KCU_FRAMEWORK *framework)
 
 std::string kcu_report_output_path(const std::string &revision, const std::string &extension)
 {
-    const std::filesystem::path folder(gen_get_project_output_directory());
-    // The output folder a setting names may not exist yet; a folder that
-    // cannot be made shows as the failed write of the file.
-    if (!folder.empty())
-    {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-    }
-    return (folder / (revision + "." + extension)).string();
+    return path_in(made_output_folder(), revision, extension);
 }
 
 // ---------------------------------------------------------------- skeleton
@@ -188,15 +200,22 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
     if (!is_plain_file_name(revision))
         return true;
     const std::string ext = report_extension();
-    // The paths are made here, before the writes run side by side.
-    const std::string app_path = skip_app ? std::string() : output_path(revision, format2("%s%s", short_app_name, ext));
+    // The paths are made here, before the writes run side by side, the
+    // folder looked at (and made) once for all of them.
+    std::optional<std::filesystem::path> folder;
+    const auto path_of = [&](const std::string &extension) {
+        if (!folder)
+            folder = made_output_folder();
+        return path_in(*folder, revision, extension);
+    };
+    const std::string app_path = skip_app ? std::string() : path_of(format2("%s%s", short_app_name, ext));
     const bool flow = !skip_flow && flow_folder != nullptr;
-    const std::string flow_path = flow ? output_path(revision, "flow" + ext) : std::string();
+    const std::string flow_path = flow ? path_of("flow" + ext) : std::string();
     const bool cmp = flow && cfg_user_ini_is_on(USER_INI_COMPILER_REPORT, false);
-    const std::string cmp_path = cmp ? output_path(revision, "cmp" + ext) : std::string();
+    const std::string cmp_path = cmp ? path_of("cmp" + ext) : std::string();
     RDB_SUMMARY_TABLE_OBJECT *summary_table = summary ? rdb_find_summary(app_folder, 0) : nullptr;
     const std::string summary_path =
-        summary_table != nullptr ? output_path(revision, format2("%s%s", short_app_name, ".summary")) : std::string();
+        summary_table != nullptr ? path_of(format2("%s%s", short_app_name, ".summary")) : std::string();
 
     bool app_written = true;
     const auto write_app = [&] {
