@@ -1996,6 +1996,42 @@ void RPT_PINOUT_WRITER::choose_splitters()
     }
 }
 
+namespace
+{
+// Where the caller writes the file itself beside the runs' threads (see
+// RPT_PINOUT_PIECE_WRITER), a run's lines are written into the thread's own
+// room and moved to the run's room past the caches at its end: the run's
+// room was last read by the caller's writes or written by another thread,
+// and each of its lines written in place waited on another core (about
+// 250 ns a line between the two cores measured) to give it over.
+bool stage_lines()
+{
+    const size_t threads = cpu_thread_limit();
+    return threads >= 2 && threads <= RPT_PINOUT_PIECE_WRITER::s_most_threads_writing_alone;
+}
+
+// The thread's room for a run's lines; between runs, the room of the last
+// run's slot, for the next run's lines to be moved into.
+RPT_PINOUT_TEXT &thread_lines()
+{
+    thread_local RPT_PINOUT_TEXT t_lines;
+    return t_lines;
+}
+
+// The bytes to their room past the caches: whole 16-byte steps streamed,
+// the ends stored; seen by other threads once the run is counted done.
+void stream_bytes(char *to, const char *from, size_t size)
+{
+    size_t at = std::min(size, (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15);
+    std::memcpy(to, from, at);
+    for (; at + 16 <= size; at += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(to + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + at)));
+    std::memcpy(to + at, from + at, size - at);
+    _mm_sfence();
+}
+} // namespace
+
 void RPT_PINOUT_WRITER::EMIT_RUNS::work(uint32_t run, uint32_t slot)
 {
     m_writer.emit_run(run, m_slots[slot], m_keys, m_vref_as_power);
@@ -2038,16 +2074,23 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     // put_run_row): it is sized up front (not cleared) and cut to the lines
     // at the end.
     slot.text_used = 0;
+    const bool staged = m_to_file && stage_lines();
     if (m_to_file)
     {
         // Kept room is used whole; fresh room has a quarter more than a
         // run needs, so that it serves the somewhat larger runs of later
-        // writes too (kept room too small for a run is made again).
-        if (slot.text.capacity() == 0)
+        // writes too (kept room too small for a run is made again). Staged,
+        // the lines go to the thread's room, the slot's to the thread.
+        if (staged)
+            std::swap(slot.text, thread_lines());
+        else if (slot.text.capacity() == 0)
             KEPT_TEXTS::get().take(slot.text);
         const size_t room = slot.pins.size() * 128;
         if (slot.text.capacity() < room)
+        {
+            slot.text.clear();
             slot.text.reserve(room + room / 4);
+        }
         slot.text.resize(slot.text.capacity());
     }
     // Rows staged by a run that failed are not made.
@@ -2129,6 +2172,22 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     slot.pin = -1;
     make_staged_rows(slot);
     slot.stage = nullptr;
+    if (staged)
+    {
+        // The lines moved to the room the slot had (or kept room), the
+        // thread's room back to the thread.
+        RPT_PINOUT_TEXT &room = thread_lines();
+        if (room.capacity() == 0)
+            KEPT_TEXTS::get().take(room);
+        const size_t used = slot.text_used;
+        room.clear();
+        if (room.capacity() < used)
+            room.reserve(used + used / 4);
+        room.resize(used);
+        stream_bytes(room.data(), slot.text.data(), used);
+        std::swap(slot.text, room);
+        return;
+    }
     slot.text.resize(slot.text_used);
 }
 
@@ -2404,6 +2463,7 @@ void RPT_PINOUT_WRITER::check_nc_row(const ROW &row)
                  "information for them.");
     pin_fault("NC pin reporting problem found.", __FILE__, __LINE__);
 }
+
 
 RPT_PINOUT_WRITER::ROW_STAGE &RPT_PINOUT_WRITER::thread_row_stage()
 {
