@@ -19,7 +19,14 @@ using CLOCK = std::chrono::steady_clock;
 class BUSY_OBSERVER final : public tbb::task_scheduler_observer
 {
 public:
-    BUSY_OBSERVER() { observe(true); }
+    // Workers reach the callbacks through the library's own registration,
+    // which the thread sanitizer cannot see: this release and the callbacks'
+    // acquire order the members' construction before them.
+    BUSY_OBSERVER()
+    {
+        cpu_handover_release();
+        observe(true);
+    }
     // observe(false) waits for callbacks still running, inside the library
     // where the thread sanitizer cannot see it: their release and this
     // acquire order them before the members go.
@@ -31,6 +38,7 @@ public:
 
     void on_scheduler_entry(bool is_worker) override
     {
+        cpu_handover_acquire();
         if (!is_worker)
             return;
         t_entered = CLOCK::now();
