@@ -2112,13 +2112,19 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
         return pad_id >= 0 && static_cast<size_t>(pad_id) < atom_slots ? atoms + pad_id : nullptr;
     };
     const PAD_BITS *const pads_bits = m_pad_bits.get();
+    const PAD_ID_TEXT *const pad_ids = m_pad_id_texts.get();
     // Always inline: GCC takes a function made of hints alone for one
     // without effect and drops its calls.
-    auto prefetch_texts = [atom_slot, pads_bits](const PIN_DATA &data) __attribute__((always_inline)) {
+    auto prefetch_texts = [atom_slot, pads_bits, pad_ids](const PIN_DATA &data) __attribute__((always_inline)) {
         if (data.text != nullptr)
             __builtin_prefetch(data.text);
         if (data.one_pad >= 0)
+        {
+            // The pad's bits and id text, made by the pads' blocks on any
+            // thread.
             __builtin_prefetch(pads_bits + data.one_pad);
+            __builtin_prefetch(pad_ids + data.one_pad);
+        }
         if (const CDB_ATOM_NODE *const *at = atom_slot(data))
             __builtin_prefetch(at);
     };
