@@ -285,6 +285,19 @@ void lay_lines(char *to, const std::string &line, size_t count)
 // whatever the number of threads.
 constexpr size_t ROW_BLOCK = 2048;
 constexpr size_t PARALLEL_ROWS = 2 * ROW_BLOCK;
+// A table's rows are laid out in blocks of some 256 KiB of lines, of
+// ROW_BLOCK to 4 * ROW_BLOCK rows. Each block costs the writing thread a
+// hand-over (the helper, ahead of the writes, waits for the next block, and
+// waking it is a system call of a microsecond or two here): narrow lines in
+// blocks of as few rows as wide ones cost that many more hand-overs for
+// their bytes. A block's time goes mostly to reading its rows, and the
+// writing thread lays out the first block itself while the helper starts:
+// hence the bound on the rows.
+constexpr size_t BLOCK_BYTES = size_t{1} << 18;
+size_t rows_per_block(size_t line)
+{
+    return std::clamp(BLOCK_BYTES / std::max<size_t>(line, 1), ROW_BLOCK, 4 * ROW_BLOCK);
+}
 // One helper lays out blocks faster than this thread writes them; more only
 // add wake-ups and cache traffic that slow the write down.
 constexpr size_t LAYOUT_HELPERS = 1;
@@ -820,9 +833,10 @@ struct SINK
     {
         layouts.push_back(std::move(layout));
         const TABLE_LAYOUT &kept = layouts.back();
-        for (size_t begin = 0; begin < count; begin += ROW_BLOCK)
+        const size_t per_block = rows_per_block(kept.line);
+        for (size_t begin = 0; begin < count; begin += per_block)
         {
-            blocks.push_back({&kept, begin, std::min(count, begin + ROW_BLOCK)});
+            blocks.push_back({&kept, begin, std::min(count, begin + per_block)});
             before.push_back(std::move(text));
             text.clear();
         }

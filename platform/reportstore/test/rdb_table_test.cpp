@@ -357,7 +357,7 @@ TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
     };
     for (const CASE &c : cases)
     {
-        for (const int rows : {300, 6000})
+        for (const int rows : {300, 20000})
         {
             SCOPED_TRACE(testing::Message() << c.what << ", " << rows << " rows");
             const std::vector<size_t> &widths = c.widths;
@@ -423,7 +423,7 @@ TEST(RdbReportGen, LargeBlocksAreWrittenInTheirOrder)
     {
         RDB_TABLE_OBJECT *table = rdb_create_table("Wide" + std::to_string(t));
         table->add_row(rdb_create_row({"Name", "Value"}));
-        for (int i = 0; i < 40000; ++i)
+        for (int i = 0; i < 50000; ++i)
             table->add_row(rdb_create_row({"row_" + std::to_string(t) + "_" + std::to_string(i) +
                                                std::string(static_cast<size_t>(40 + i % 7), 'w'),
                                            std::to_string(i * 37 % 1000)}));
