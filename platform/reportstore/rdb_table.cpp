@@ -762,6 +762,34 @@ void RDB_VALUE_ROW_BATCH::add_texts(std::span<const std::string_view> texts)
     m_rows.push_back(row);
 }
 
+namespace
+{
+// Whether every one of a row's N texts may be copied as copy_text_spilling
+// copies it in one load and store (1 to 16 bytes, its 16 bytes from its
+// start in one page): the conditions of all are gathered and tested by one
+// branch a row, not two a text.
+template <size_t N> [[gnu::always_inline]] inline bool texts_spill_whole(const std::string_view *texts)
+{
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // Sizes less one, below 16 for all (an empty text's wraps round);
+    // page bit 12 of no start and its fifteenth byte after differs.
+    size_t sizes = 0;
+    uintptr_t crossings = 0;
+#pragma GCC unroll 8
+    for (size_t c = 0; c < N; ++c)
+    {
+        const uintptr_t from = reinterpret_cast<uintptr_t>(texts[c].data());
+        sizes |= texts[c].size() - 1;
+        crossings |= from ^ (from + 15);
+    }
+    return (sizes | (crossings & 4096)) < 16;
+#else
+    (void)texts;
+    return false;
+#endif
+}
+} // namespace
+
 template <size_t OWN, size_t SHARED>
 void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_t rows, const std::string_view *shared)
 {
@@ -883,18 +911,36 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
             // a row of many cells lays them past the row's own fields.
             char *const lengths = row_bytes + LENGTHS_AT;
             char *at = lengths + COLUMNS * sizeof(uint32_t);
-#pragma GCC unroll 8
-            for (size_t c = 0; c < OWN; ++c)
+            // The 16 bytes from at lie in the row's block, the uncut rest of
+            // its chunk or the chunk's tail; those past a text are the next
+            // texts' (written after) or no row's.
+            if (texts_spill_whole<OWN>(texts)) [[likely]]
             {
-                // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
-                const size_t size = texts[c].size();
-                const uint32_t length = static_cast<uint32_t>(size);
-                std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
-                // The 16 bytes from at lie in the row's block, the uncut
-                // rest of its chunk or the chunk's tail; those past the
-                // text are the next texts' (written after) or no row's.
-                rdb_detail::copy_text_spilling(at, texts[c].data(), size);
-                at += size;
+                // Taken before the stores, which may alias them as far as
+                // the compiler knows, so that they are read once.
+                std::array<std::string_view, OWN> own;
+                std::copy(texts, texts + OWN, own.begin());
+#pragma GCC unroll 8
+                for (size_t c = 0; c < OWN; ++c)
+                {
+                    // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
+                    const uint32_t length = static_cast<uint32_t>(own[c].size());
+                    std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
+                    std::memcpy(at, own[c].data(), 16);
+                    at += own[c].size();
+                }
+            }
+            else
+            {
+#pragma GCC unroll 8
+                for (size_t c = 0; c < OWN; ++c)
+                {
+                    const size_t size = texts[c].size();
+                    const uint32_t length = static_cast<uint32_t>(size);
+                    std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
+                    rdb_detail::copy_text_spilling(at, texts[c].data(), size);
+                    at += size;
+                }
             }
             if constexpr (SHARED != 0)
             {
