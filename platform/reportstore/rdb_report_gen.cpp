@@ -65,20 +65,9 @@ struct OUTPUT
         failed = file < 0;
     }
     static constexpr size_t CHUNK = size_t{1} << 20;
-    // Held pieces written at once (see put_held): at first, and at most
-    // (eight blocks of some 256 KiB and the part of one held over, so that
-    // the usual writes reach their WRITE_ALIGN end first).
+    // Held pieces written at once (see put_held): at first, and at most.
     static constexpr size_t FIRST_GATHER = 4;
-    static constexpr size_t GATHER = 9;
-    // Held pieces are written once they reach a multiple of WRITE_ALIGN
-    // bytes of the file, up to it, the rest of the last piece held for the
-    // next write: a write that ends inside the file system's large pages
-    // leaves it a part of one on either side (1 MiB writes ending anywhere
-    // took about 5% longer than ones ending at multiples of 1 MiB, and 2 MiB
-    // writes ending at multiples of 2 MiB as long as one write of all).
-    // Written for GATHER pieces instead, they end at a page's end.
-    static constexpr size_t WRITE_ALIGN = size_t{1} << 21;
-    static constexpr size_t PAGE = 4096;
+    static constexpr size_t GATHER = 8;
 
     void flush_if_full()
     {
@@ -117,12 +106,11 @@ struct OUTPUT
             text = std::string();
             hold(m_set_aside.back());
         }
-        const size_t before = m_written + m_held_bytes;
         hold(piece);
-        if (++m_held_pieces >= m_gather || (before + piece.size()) / WRITE_ALIGN > before / WRITE_ALIGN)
+        if (++m_held_pieces >= m_gather || m_held_bytes >= CHUNK)
         {
-            write_held_but_rest();
-            // The first blocks go out four at a time, then more: the file's
+            write_held();
+            // The first blocks go out four at a time, then eight: the file's
             // writing, which the rest waits on, starts once the first few
             // blocks are laid out (side by side, about as soon as the first
             // one), and each write costs some microseconds of its own
@@ -157,32 +145,6 @@ private:
         m_held_bytes = 0;
         m_held_pieces = 0;
     }
-    // Writes the held pieces up to the last multiple of WRITE_ALIGN, else
-    // of PAGE, bytes of the file inside the last piece (a block put_held
-    // held, never a text set aside), and holds the rest of that piece.
-    // Only the last piece is held on: the output never holds more blocks
-    // than it counts.
-    void write_held_but_rest()
-    {
-        const std::string_view last = m_held.back();
-        const size_t end = m_written + m_held_bytes;
-        const size_t last_start = end - last.size();
-        size_t cut = end / WRITE_ALIGN * WRITE_ALIGN;
-        if (cut <= last_start)
-            cut = end / PAGE * PAGE;
-        if (cut <= last_start || cut == end)
-        {
-            write_held();
-            return;
-        }
-        m_held.back() = last.substr(0, cut - last_start);
-        write_all(m_held.data(), m_held.size());
-        m_held.clear();
-        m_set_aside.clear();
-        m_held.push_back(last.substr(cut - last_start));
-        m_held_bytes = m_held.back().size();
-        m_held_pieces = 1;
-    }
     // Writes the pieces in order, in as few writes as the system takes.
     void write_all(const std::string_view *pieces, size_t count)
     {
@@ -213,7 +175,6 @@ private:
                 failed = true;
                 return;
             }
-            m_written += static_cast<size_t>(written);
             // Steps past what was written.
             size_t left = static_cast<size_t>(written);
             while (next < count && left >= pieces[next].size() - skip)
@@ -231,8 +192,6 @@ private:
     std::deque<std::string> m_set_aside;
     size_t m_held_bytes = 0;
     size_t m_held_pieces = 0;
-    // Bytes written to the file so far.
-    size_t m_written = 0;
     // Held pieces written at once next.
     size_t m_gather = FIRST_GATHER;
 };
