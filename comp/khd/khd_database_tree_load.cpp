@@ -48,6 +48,51 @@ bool inherit_preservation()
 {
     return cfg_is_on("khd_inherit_preservation", true);
 }
+
+// A state header read for a snapshot choice, by the path asked for (the
+// block's path at the snapshot, before its completion).
+struct KEPT_HEADER
+{
+    KDB_PATH asked;
+    KDB_READ_STATE_HEADER read;
+};
+// Set while a tree load chooses a child's snapshot, on its calling thread:
+// the headers the choice reads are kept there, and the child's state read
+// takes its snapshot's header from them instead of reading it again.
+thread_local std::vector<KEPT_HEADER> *t_kept_headers = nullptr;
+
+class KEEPING_HEADERS
+{
+public:
+    explicit KEEPING_HEADERS(std::vector<KEPT_HEADER> &kept) { t_kept_headers = &kept; }
+    ~KEEPING_HEADERS() { t_kept_headers = nullptr; }
+    KEEPING_HEADERS(const KEEPING_HEADERS &) = delete;
+    KEEPING_HEADERS &operator=(const KEEPING_HEADERS &) = delete;
+};
+
+// The header kept for the partition's state at the chosen snapshot; empty
+// when its choice did not read it.
+KDB_READ_STATE_HEADER take_kept_header(std::vector<KEPT_HEADER> &kept, const KHD_PARTITION &partition,
+                                       KHD_SNAPSHOT chosen)
+{
+    KDB_PATH asked(partition.get_vlnv());
+    asked.set_snapshot(chosen.c_str());
+    for (KEPT_HEADER &header : kept)
+    {
+        if (header.asked == asked)
+            return std::move(header.read);
+    }
+    return {};
+}
+
+// The state's model headers as list_read_models lists them, from the header
+// its read had.
+void list_kept_models(const KDB_READ_STATE_HEADER &kept, KHD_DATABASE_UTILS::IMPL::READ_NETLIST &out)
+{
+    out.models_path = kept.path;
+    out.models = kdb_list_model_headers(kept);
+    out.models_listed = true;
+}
 } // namespace
 
 // The partition's netlist model, left out of its state's read: read later
@@ -174,6 +219,8 @@ struct CHILD_READ
     KHD_PARTITION *partition = nullptr;
     KHD_SNAPSHOT chosen;
     bool chosen_ok = false;
+    // The chosen snapshot's header when the choice read it.
+    KDB_READ_STATE_HEADER header;
     bool read_ok = false;
     // What its netlist's processing needs of the atoms as read.
     KHD_DATABASE_UTILS::IMPL::READ_NETLIST netlist;
@@ -446,10 +493,17 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 chosen.notify_all();
             }
         } open{children_chosen};
+        std::vector<KEPT_HEADER> kept;
         for (CHILD_READ &read : children)
         {
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
-            read.chosen_ok = choose_partition_snapshot(*read.partition, stage, read.chosen);
+            kept.clear();
+            {
+                const KEEPING_HEADERS keeping(kept);
+                read.chosen_ok = choose_partition_snapshot(*read.partition, stage, read.chosen);
+            }
+            if (read.chosen_ok)
+                read.header = take_kept_header(kept, *read.partition, read.chosen);
         }
     };
     const size_t first = deferred != nullptr ? 1 : 0;
@@ -468,9 +522,23 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     const auto counted = [&numbering](size_t i) {
         return std::function<int64_t(size_t)>([&numbering, i](size_t atoms) { return numbering.counted(i, atoms); });
     };
+    // A child's state, read as read_partition_state reads it, from the header
+    // its choice read when it did.
+    const auto read_child_state = [this](CHILD_READ &read) {
+        if (!read.header.header)
+            return read_partition_state(*read.partition, read.chosen);
+        KDB_BASIC_STATE &kdb_state = basic_state(*read.partition->get_state(KHD_PARTITION::s_unspecified));
+        if (!kdb_load_state_read(*m_kdb_service, kdb_state, read.header))
+        {
+            post_state_read_failure(*read.partition, read.chosen, false, &read.header.path);
+            return false;
+        }
+        MSG_ASSERT("KHD", read.chosen.to_string() == kdb_state.get_path().get_snapshot());
+        return true;
+    };
     run_ready_in_order(
         first + children.size(),
-        [this, &children, deferred, first, &abandoned, &children_chosen, &numbering, &counted,
+        [this, &children, deferred, first, &abandoned, &children_chosen, &numbering, &counted, &read_child_state,
          &own_state = state](size_t i) {
             if (i >= first)
                 children_chosen.wait(false, std::memory_order_acquire);
@@ -484,7 +552,9 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 {
                     gather_read_netlist(*netlist, deferred->netlist);
                     numbered_in_read(in_read, deferred->netlist);
-                    list_read_models(basic_state(own_state), deferred->netlist);
+                    // The header the state's read left the netlist in.
+                    list_kept_models(KDB_READ_STATE_HEADER{deferred->stored.state_path, deferred->stored.header},
+                                     deferred->netlist);
                 }
                 if (!deferred->model)
                     abandoned.store(true);
@@ -502,7 +572,7 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
             // netlist keeps its ids); a child without one fails its turn.
             const bool atom_level = !(read.chosen < KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED));
             const CDB_ATOM_READ_NUMBERING in_read(atom_level ? counted(i) : std::function<int64_t(size_t)>());
-            read.read_ok = read_partition_state(*read.partition, read.chosen);
+            read.read_ok = read_child_state(read);
             // The netlist's check and the look at its atoms read only the
             // netlist: they run here, beside the other children's reads.
             KHD_STATE &state = *read.partition->get_state(KHD_PARTITION::s_unspecified);
@@ -510,7 +580,10 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
             {
                 gather_read_netlist(state.get_netlist(), read.netlist);
                 numbered_in_read(in_read, read.netlist);
-                list_read_models(basic_state(state), read.netlist);
+                if (read.header.header)
+                    list_kept_models(read.header, read.netlist);
+                else
+                    list_read_models(basic_state(state), read.netlist);
             }
             numbering.ended(i, atom_level && read.read_ok && state.has_netlist() ? &state.get_netlist() : nullptr,
                             &read.netlist,
@@ -724,11 +797,18 @@ std::optional<KHD_SNAPSHOT> KHD_DATABASE_UTILS::IMPL::get_imported_snapshot(cons
             continue;
         KDB_PATH path = block_path;
         path.set_snapshot(snapshot.c_str());
+        const KDB_PATH asked = path;
         path = m_kdb_service->complete_path(path, 5);
-        if (!m_kdb_service->state_exists(path))
-            continue;
+        // A state that is not there fails its header's read.
         KDB_BASIC_STATE header;
-        if (!m_kdb_service->read_state_header(header, path))
+        if (t_kept_headers != nullptr)
+        {
+            KDB_READ_STATE_HEADER read;
+            if (!kdb_read_state_header_kept(*m_kdb_service, header, path, read))
+                continue;
+            t_kept_headers->push_back(KEPT_HEADER{asked, std::move(read)});
+        }
+        else if (!m_kdb_service->read_state_header(header, path))
             continue;
         if (!imported_only || header.get_imported())
         {

@@ -193,6 +193,25 @@ void apply_stored_header(KDB_BASIC_STATE &state, const KDB_STORED_HEADER &h)
     state.set_predecessor(h.predecessor);
 }
 
+// The model headers a stored header lists, for the state at state_path.
+std::vector<KDB_MODEL_HEADER> listed_model_headers(const KDB_PATH &state_path, const KDB_STORED_HEADER &h)
+{
+    std::vector<KDB_MODEL_HEADER> out;
+    out.reserve(h.models.size());
+    for (const auto &m : h.models)
+    {
+        KDB_MODEL_HEADER mh;
+        mh.set_type(m.type);
+        mh.set_trait(m.trait);
+        mh.set_bak(m.bak);
+        KDB_PATH mp = state_path;
+        mp.set_model_name(m.name);
+        mh.set_path(mp);
+        out.push_back(mh);
+    }
+    return out;
+}
+
 bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code &ec)
 {
     std::istringstream in(text);
@@ -462,18 +481,7 @@ std::vector<KDB_MODEL_HEADER> KDB_SERVICE::list_model_headers(const KDB_PATH &pa
     {
         return out;
     }
-    for (const auto &m : h.models)
-    {
-        KDB_MODEL_HEADER mh;
-        mh.set_type(m.type);
-        mh.set_trait(m.trait);
-        mh.set_bak(m.bak);
-        KDB_PATH mp = state_path;
-        mp.set_model_name(m.name);
-        mh.set_path(mp);
-        out.push_back(mh);
-    }
-    return out;
+    return listed_model_headers(state_path, h);
 }
 
 std::vector<KDB_PATH> KDB_SERVICE::list_states(const KDB_PATH &path) const
@@ -760,25 +768,19 @@ bool kdb_read_whole_file(const std::string &file, std::string &out)
 }
 
 // ---------------------------------------------------------------- load, save
-bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool read_models, bool *incompatible,
-                             std::error_code &ec)
+namespace
 {
-    KDB_STORED_HEADER h;
-    if (!read_header_file(path, h, ec))
-    {
-        if (incompatible != nullptr && ec == KDB_ERRC::INCOMPATIBLE)
-        {
-            *incompatible = true;
-        }
-        return false;
-    }
+// The state's load once its stored header h is read.
+bool load_state_from(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path, const KDB_STORED_HEADER &h,
+                     bool read_models, std::error_code &ec)
+{
     // Read everything first so that a bad file leaves the state untouched.
     std::vector<std::unique_ptr<KDB_MODEL>> models;
     if (read_models)
     {
         for (const auto &m : h.models)
         {
-            std::unique_ptr<KDB_MODEL> model(read_stored_model(*this, path, m, ec));
+            std::unique_ptr<KDB_MODEL> model(read_stored_model(service, path, m, ec));
             if (!model)
             {
                 return false;
@@ -792,10 +794,67 @@ bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool 
         state.put_model(models[i].release(), h.models[i].name);
     }
     state.set_path(path);
-    state.set_service(this);
+    state.set_service(&service);
     apply_stored_header(state, h);
     ec.clear();
     return true;
+}
+} // namespace
+
+bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool read_models, bool *incompatible,
+                             std::error_code &ec)
+{
+    KDB_STORED_HEADER h;
+    if (!read_header_file(path, h, ec))
+    {
+        if (incompatible != nullptr && ec == KDB_ERRC::INCOMPATIBLE)
+        {
+            *incompatible = true;
+        }
+        return false;
+    }
+    return load_state_from(*this, state, path, h, read_models, ec);
+}
+
+bool kdb_read_state_header_kept(const KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path,
+                                KDB_READ_STATE_HEADER &kept)
+{
+    kept = KDB_READ_STATE_HEADER{};
+    auto h = std::make_shared<KDB_STORED_HEADER>();
+    std::error_code ec;
+    if (!read_stored_header(service, path, *h, ec))
+    {
+        state.set_last_error(ec);
+        return false;
+    }
+    apply_stored_header(state, *h);
+    kept.path = path;
+    kept.header = std::move(h);
+    return true;
+}
+
+bool kdb_load_state_read(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_READ_STATE_HEADER &kept)
+{
+    if (!kept.header)
+    {
+        state.set_last_error(KDB_ERRC::NOT_FOUND);
+        return false;
+    }
+    std::error_code ec;
+    const bool ok = load_state_from(service, state, kept.path, *kept.header, true, ec);
+    state.set_last_error(ec);
+    return ok;
+}
+
+std::vector<KDB_MODEL_HEADER> kdb_list_model_headers(const KDB_READ_STATE_HEADER &kept)
+{
+    if (!kept.header)
+    {
+        return {};
+    }
+    KDB_PATH state_path = kept.path;
+    state_path.set_model_name("");
+    return listed_model_headers(state_path, *kept.header);
 }
 
 bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path,

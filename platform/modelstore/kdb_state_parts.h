@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "modelstore/modelstore.h"
 
@@ -38,3 +39,26 @@ std::unique_ptr<KDB_MODEL> kdb_read_left_out_model(const KDB_SERVICE &service, c
 // after it follow it again).
 void kdb_put_left_out_model(KDB_BASIC_STATE &state, const KDB_LEFT_OUT_MODEL &left_out,
                             std::unique_ptr<KDB_MODEL> model);
+
+// A state's stored header read once for a load of the same state soon after
+// (the design load reads a child's header for its snapshot choice, then its
+// state and the models its header lists): the state path read and the
+// header as parsed. Empty (no header) when the read failed.
+struct KDB_READ_STATE_HEADER
+{
+    KDB_PATH path;
+    std::shared_ptr<const KDB_STORED_HEADER> header;
+};
+// Reads the header of the state at the path into the state's flags as
+// KDB_SERVICE::read_state_header does (its answer and the state's last
+// error), and keeps it.
+bool kdb_read_state_header_kept(const KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path,
+                                KDB_READ_STATE_HEADER &kept);
+// Loads the state at kept.path, its models included, as KDB_BASIC_STATE::load
+// does from a header as kept (its answer and the state's last error; a kept
+// header is never incompatible). Reads the models only: any thread may load
+// a state beside other reads.
+bool kdb_load_state_read(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_READ_STATE_HEADER &kept);
+// The model headers KDB_SERVICE::list_model_headers(kept.path) gives, from the
+// header kept.
+std::vector<KDB_MODEL_HEADER> kdb_list_model_headers(const KDB_READ_STATE_HEADER &kept);

@@ -676,6 +676,40 @@ bool cut_model_file(KHD_STORED_DESIGN_FIXTURE &f, const std::string &block, cons
     return false;
 }
 
+// A child's snapshot choice reads the headers of its stored snapshots from the
+// latest down to the stage's; its state is then read from the header of the
+// snapshot chosen, not from the first one the choice read: part_2's final
+// state, whose model file is cut, is never read at routed.
+TEST(KhdDatabaseLoad, AChildsStateIsReadAtTheSnapshotItsChoiceReadTheHeaderOf)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 4;
+    layout.atoms = 16;
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    const std::string routed = KHD_SNAPSHOT(KHD_SNAPSHOT::ROUTED).to_string();
+    std::filesystem::path root = f.kdb().state_folder(f.state_path("part_2", "final"));
+    for (int i = 0; i < 6; ++i)
+        root = root.parent_path();
+    std::vector<std::filesystem::path> finals;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_directory() && entry.path().filename() == "final")
+            finals.push_back(entry.path());
+    ASSERT_GE(finals.size(), 4u);
+    for (const std::filesystem::path &final : finals)
+        std::filesystem::copy(final, final.parent_path() / routed, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(cut_model_file(f, "part_2", "netlist"));
+
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::ROUTED));
+    std::vector<std::string> expected;
+    for (const char *partition : {"root_partition", "part_1", "part_2", "part_3"})
+    {
+        MSG_POST *msg = new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT(routed, partition);
+        expected.push_back(msg_format_line(msg->get_type(), msg->get_id(), msg->get_text()));
+        delete msg;
+    }
+    EXPECT_EQ(load_lines_with(kvtest::posted_lines(), "(16734)"), expected);
+}
+
 // The top's netlist is read beside its children's states, once its names are
 // processed and its children found. A top whose netlist cannot be read still
 // fails as a state that could not be read: what its names' processing (here

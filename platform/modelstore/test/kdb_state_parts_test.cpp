@@ -144,3 +144,61 @@ TEST(KdbStateParts, DamageFailsThePartThatReadsIt)
     EXPECT_FALSE(kdb_load_state_leaving_out(stored.db.service(), state, missing, "netlist", "blob", left_out));
     EXPECT_EQ(state.get_last_error(), whole.get_last_error());
 }
+
+// A header read once loads the state and lists its models as the header
+// file read again gives them; a damaged model file fails the load from it as
+// it fails one load, the state untouched; a state not stored keeps no header.
+TEST(KdbStateParts, AHeaderReadOnceLoadsAndListsAsTheFileDoes)
+{
+    STORED_STATE stored;
+    KDB_SERVICE &service = stored.db.service();
+    KDB_BASIC_STATE whole;
+    ASSERT_TRUE(whole.load(&service, stored.path));
+    KDB_BASIC_STATE flags;
+    KDB_READ_STATE_HEADER kept;
+    ASSERT_TRUE(kdb_read_state_header_kept(service, flags, stored.path, kept));
+    ASSERT_NE(kept.header, nullptr);
+    EXPECT_EQ(kept.path.to_string(), stored.path.to_string());
+    EXPECT_EQ(flags.get_validity(), 3);
+    EXPECT_TRUE(flags.get_imported());
+
+    const auto listed = [](const std::vector<KDB_MODEL_HEADER> &headers) {
+        std::vector<std::string> out;
+        for (const KDB_MODEL_HEADER &header : headers)
+            out.push_back(header.get_path().to_string() + ' ' + header.get_type() + ' ' +
+                          std::to_string(header.get_trait()) + ' ' + std::to_string(header.get_bak()));
+        return out;
+    };
+    const std::vector<std::string> expected = listed(service.list_model_headers(stored.path));
+    EXPECT_EQ(expected.size(), 4u);
+    EXPECT_EQ(listed(kdb_list_model_headers(kept)), expected);
+
+    KDB_BASIC_STATE state;
+    state.put_model(new BLOB_MODEL(), "kept");
+    ASSERT_TRUE(kdb_load_state_read(service, state, kept)) << state.get_last_error().message();
+    EXPECT_EQ(contents(state), contents(whole));
+    EXPECT_EQ(state.get_path().to_string(), whole.get_path().to_string());
+    EXPECT_EQ(state.get_validity(), 3);
+    EXPECT_TRUE(state.get_imported());
+    EXPECT_EQ(state.get_service(), &service);
+    EXPECT_FALSE(state.get_last_error());
+
+    const std::filesystem::path routing = stored.model_file("routing");
+    ASSERT_FALSE(routing.empty());
+    kvtest::write_file(routing, kvtest::read_file(routing) + "x");
+    EXPECT_FALSE(whole.load(&service, stored.path));
+    KDB_BASIC_STATE damaged;
+    damaged.put_model(new BLOB_MODEL(), "kept");
+    EXPECT_FALSE(kdb_load_state_read(service, damaged, kept));
+    EXPECT_EQ(damaged.get_last_error(), whole.get_last_error());
+    EXPECT_EQ(damaged.get_model_names(), std::vector<std::string>{"kept"});
+
+    const KDB_PATH missing = stored.db.block_path("other", "final");
+    KDB_BASIC_STATE probe;
+    EXPECT_FALSE(service.read_state_header(probe, missing));
+    EXPECT_FALSE(kdb_read_state_header_kept(service, flags, missing, kept));
+    EXPECT_EQ(kept.header, nullptr);
+    EXPECT_EQ(flags.get_last_error(), probe.get_last_error());
+    EXPECT_FALSE(kdb_load_state_read(service, damaged, kept));
+    EXPECT_TRUE(kdb_list_model_headers(kept).empty());
+}
