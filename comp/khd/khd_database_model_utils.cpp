@@ -1,6 +1,7 @@
 // Small steps around a partition's load and commit: the atom mappings of
 // backward-compatible snapshots, the cap's name manager and chip entry, and
 // the directory models included into a state.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "instancetree/hdb_name_mgr.h"
 #include "instancetree/instancetree.h"
 #include "interner/interner.h"
+#include "khd_database_a2c.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_debug_sys.h"
 #include "khd_msg.h"
@@ -37,6 +39,12 @@ namespace KHD_DATABASE_MODEL_UTILS
 {
 bool process_a2c(KHD_PARTITION &partition, const ATOM_ID_MAP &remap, KHD_SNAPSHOT snapshot)
 {
+    return process_a2c_listed(partition, remap, snapshot, nullptr);
+}
+
+bool process_a2c_listed(KHD_PARTITION &partition, const ATOM_ID_MAP &remap, KHD_SNAPSHOT snapshot,
+                        const std::vector<KDB_MODEL_HEADER> *listed)
+{
     GEN_PROFILER profile("KHD", "KHD_DATABASE_MODEL_UTILS::process_a2c", "Databases");
     KHD_STATE *state = partition.get_state(KHD_PARTITION::s_unspecified);
     auto *basic = state ? dynamic_cast<KDB_BASIC_STATE *>(state->get_kdb_state()) : nullptr;
@@ -48,7 +56,12 @@ bool process_a2c(KHD_PARTITION &partition, const ATOM_ID_MAP &remap, KHD_SNAPSHO
     const bool skip = skip_bak_a2c_read();
     const bool bak = basic->get_compatible();
     const bool later = snapshot > KHD_SNAPSHOT::SYNTHESIZED;
-    const bool present = kdb_service->model_exists(path);
+    const bool present = listed != nullptr ? std::any_of(listed->begin(), listed->end(),
+                                                         [&path](const KDB_MODEL_HEADER &header) {
+                                                             return header.get_path().get_model_name() ==
+                                                                    path.get_model_name();
+                                                         })
+                                           : kdb_service->model_exists(path);
     khd_print_debug(MSG_D_LEVEL_2, "ini=%d bak=%d fit=%d header=%d", skip, bak, later, present);
     if (skip || !bak || !later || !present)
         return true;

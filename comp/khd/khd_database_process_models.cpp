@@ -28,6 +28,7 @@
 #include "instancetree/instancetree.h"
 #include "khd_debug_dumps_sys.h"
 #include "khd_database.h"
+#include "khd_database_a2c.h"
 #include "khd_database_impl.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
@@ -48,6 +49,15 @@
 
 namespace
 {
+// The model headers the state's read listed, when they are this state's;
+// else null (the header file is then read for them).
+const std::vector<KDB_MODEL_HEADER> *listed_models(const KHD_DATABASE_UTILS::IMPL::READ_NETLIST *listed,
+                                                   const KDB_BASIC_STATE &state)
+{
+    return listed != nullptr && listed->models_listed && listed->models_path == state.get_path() ? &listed->models
+                                                                                                  : nullptr;
+}
+
 bool lock_fxpi_to_re_flow()
 {
     static const bool s_on = cfg_is_on("plh_lock_fxpi_to_re_flow", false);
@@ -206,7 +216,9 @@ bool KHD_DATABASE_UTILS::IMPL::process_models(KHD_PARTITION &partition, KHD_SNAP
     if (load_type != LOAD_TYPE::NORMAL)
         return true;
 
-    if (!KHD_DATABASE_MODEL_UTILS::process_a2c(partition, remap, snapshot))
+    if (!KHD_DATABASE_MODEL_UTILS::process_a2c_listed(
+            partition, remap, snapshot,
+            listed_models(listed, basic_state(*partition.get_state(KHD_PARTITION::s_unspecified)))))
         return false;
     KHD_STATE &flat = m_khd_design.get_flat_state();
     const bool debug_high = m_debug_high;
@@ -812,10 +824,10 @@ bool KHD_DATABASE_UTILS::IMPL::load_sdc_src_models(KHD_PARTITION &partition, con
     // The headers listed where the state was read, beside the other reads,
     // when they are this state's: the header file is not read again here.
     std::vector<KDB_MODEL_HEADER> own;
-    const bool reuse = listed != nullptr && listed->models_listed && listed->models_path == state.get_path();
-    if (!reuse)
+    const std::vector<KDB_MODEL_HEADER> *reused = listed_models(listed, state);
+    if (reused == nullptr)
         own = m_kdb_service->list_model_headers(state.get_path());
-    for (const KDB_MODEL_HEADER &header : reuse ? listed->models : own)
+    for (const KDB_MODEL_HEADER &header : reused != nullptr ? *reused : own)
     {
         if (header.get_type() != KHD_SDC_DATABASE_MODEL::s_model_type_string &&
             header.get_type() != KHD_SOURCE_DATABASE_MODEL::s_model_type_string)

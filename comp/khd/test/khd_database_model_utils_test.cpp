@@ -12,6 +12,7 @@
 #include "chipstate/chipstate.h"
 #include "instancetree/hdb_name_mgr.h"
 #include "interner/interner.h"
+#include "khd_database_a2c.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_periphery_fixture.h"
 #include "khd_debug_sys.h"
@@ -110,25 +111,49 @@ TEST(KhdDatabaseModelUtils, BackwardCompatibleAtomMappingsAreReadThroughTheRemap
         {"bad terminal", true, "final", "a2c 1\nmap 10 o 3 a\n", false, {}, "Failed to load BAK A2C database \"@\""},
         {"bad header", true, "final", "a2c 2\n", false, {}, "Failed to load BAK A2C database \"@\""},
     };
-    for (const CASE &c : cases)
+    // Also with the state's stored model headers listed by its read: the
+    // same answers; a list without an a2c model reads nothing.
+    enum class LISTED
     {
-        SCOPED_TRACE(c.name);
-        A2C_DESIGN d;
-        KHD_PERIPHERY_DESIGN::basic(d.f.part("top|a")).set_compatible(c.bak);
-        if (c.text != nullptr)
-            d.write_a2c(c.text);
-        const KHD_SNAPSHOT snapshot = *khd_snapshot_from_string(c.snapshot);
-        EXPECT_EQ(MU::process_a2c(d.f.part("top|a"), {{10, 0}}, snapshot), c.result);
-        EXPECT_EQ(d.mapped_names(), c.names);
-        LINES expected{std::string("ini=0 bak=") + (c.bak ? "1" : "0") + " fit=" +
-                       (snapshot > KHD_SNAPSHOT::SYNTHESIZED ? "1" : "0") + " header=1"};
-        if (*c.last_line)
+        NO,
+        STORED,
+        NONE
+    };
+    for (const LISTED listed : {LISTED::NO, LISTED::STORED, LISTED::NONE})
+    {
+        for (const CASE &c : cases)
         {
-            std::string line = c.last_line;
-            line.replace(line.find('@'), 1, d.file);
-            expected.push_back(line);
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(static_cast<int>(listed));
+            A2C_DESIGN d;
+            KHD_PERIPHERY_DESIGN::basic(d.f.part("top|a")).set_compatible(c.bak);
+            if (c.text != nullptr)
+                d.write_a2c(c.text);
+            const KHD_SNAPSHOT snapshot = *khd_snapshot_from_string(c.snapshot);
+            const std::vector<KDB_MODEL_HEADER> headers =
+                listed == LISTED::STORED ? d.service->list_model_headers(d.path) : std::vector<KDB_MODEL_HEADER>();
+            if (listed == LISTED::STORED)
+                EXPECT_EQ(headers.size(), 3u);
+            const bool none = listed == LISTED::NONE;
+            EXPECT_EQ(listed == LISTED::NO ? MU::process_a2c(d.f.part("top|a"), {{10, 0}}, snapshot)
+                                           : MU::process_a2c_listed(d.f.part("top|a"), {{10, 0}}, snapshot, &headers),
+                      c.result || none);
+            EXPECT_EQ(d.mapped_names(), none ? LINES() : c.names);
+            LINES expected{std::string("ini=0 bak=") + (c.bak ? "1" : "0") + " fit=" +
+                           (snapshot > KHD_SNAPSHOT::SYNTHESIZED ? "1" : "0") + " header=" + (none ? "0" : "1")};
+            if (none)
+            {
+                EXPECT_EQ(d.f.debug_lines(), expected);
+                continue;
+            }
+            if (*c.last_line)
+            {
+                std::string line = c.last_line;
+                line.replace(line.find('@'), 1, d.file);
+                expected.push_back(line);
+            }
+            EXPECT_EQ(d.f.debug_lines(), expected);
         }
-        EXPECT_EQ(d.f.debug_lines(), expected);
     }
 }
 
