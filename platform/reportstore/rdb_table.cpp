@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <new>
 #include <cstring>
@@ -823,17 +824,39 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
             at = std::copy(shared[c].begin(), shared[c].end(), at);
         }
     }
-    // The own columns' widths, widened by a pass of their own over the
-    // texts' sizes (in registers there, not in the frame beside the copies).
+    // The own columns' widths. Rows of up to three own texts mark the sizes
+    // of the texts copied whole (1 to 16 bytes) as bits, SIZE_BITS a column,
+    // as the rows are made (an instruction or two a text), and the other
+    // texts widen them at once; the marks widen them at the end, or when a
+    // row fails. Rows of more texts widen them by a pass of their own first
+    // (in registers there, not in the frame beside the copies).
+    constexpr size_t SIZE_BITS = 17;
+    constexpr bool MARKED_SIZES = OWN * SIZE_BITS <= 64;
     std::array<size_t, OWN> widths;
     std::copy(m_widths.begin(), m_widths.begin() + OWN, widths.begin());
-    for (const std::string_view *row_texts = texts; row_texts != texts + rows * OWN; row_texts += OWN)
+    if constexpr (!MARKED_SIZES)
     {
+        for (const std::string_view *row_texts = texts; row_texts != texts + rows * OWN; row_texts += OWN)
+        {
 #pragma GCC unroll 8
-        for (size_t c = 0; c < OWN; ++c)
-            widths[c] = std::max(widths[c], row_texts[c].size());
+            for (size_t c = 0; c < OWN; ++c)
+                widths[c] = std::max(widths[c], row_texts[c].size());
+        }
+        std::copy(widths.begin(), widths.end(), m_widths.begin());
     }
-    std::copy(widths.begin(), widths.end(), m_widths.begin());
+    uint64_t sizes_marked = 0;
+    // (Rows too large for one block widen m_widths themselves.)
+    const auto widen_by_marks = [&] {
+        if constexpr (MARKED_SIZES)
+        {
+            for (size_t c = 0; c < OWN; ++c)
+            {
+                const uint64_t marks = (sizes_marked >> (c * SIZE_BITS)) & ((uint64_t{1} << SIZE_BITS) - 1);
+                const size_t marked = static_cast<size_t>(std::bit_width(marks)) - (marks != 0 ? 1 : 0);
+                m_widths[c] = std::max({m_widths[c], widths[c], marked});
+            }
+        }
+    };
     // The pool's place stays in this frame while the rows are made (the
     // texts' copies could otherwise change it, as far as the compiler
     // knows, and the thread's pool would be looked up each row), and so do
@@ -928,6 +951,8 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
                     std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
                     std::memcpy(at, own[c].data(), 16);
                     at += own[c].size();
+                    if constexpr (MARKED_SIZES)
+                        sizes_marked |= uint64_t{1} << (own[c].size() + c * SIZE_BITS);
                 }
             }
             else
@@ -940,6 +965,8 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
                     std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
                     rdb_detail::copy_text_spilling(at, texts[c].data(), size);
                     at += size;
+                    if constexpr (MARKED_SIZES)
+                        widths[c] = std::max(widths[c], size);
                 }
             }
             if constexpr (SHARED != 0)
@@ -954,10 +981,12 @@ void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_
             *out++ = row;
         }
         put_back();
+        widen_by_marks();
     }
     catch (...)
     {
         m_rows.resize(static_cast<size_t>(out - m_rows.data()));
+        widen_by_marks();
         throw;
     }
 }

@@ -1264,25 +1264,35 @@ TEST(RdbTable, RowsOfTextsMadeInABatchReadAsRowsOfValues)
 // Rows of texts made many at once read as rows made one by one, and are
 // measured alike: numbers of columns made by a loop of their own length and
 // others, texts of every short length, a row too large for one block, and
-// enough rows to take the thread's pool through several chunks.
+// enough rows to take the thread's pool through several chunks. Texts of
+// at most 16 bytes alone give their columns' widths in their own cases.
 TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
 {
     const std::string letters(40, 'q');
     const std::string long_text(5000, 'y');
     // A row too large for one block is measured by the table itself.
-    const std::pair<size_t, bool> cases[] = {{1, false}, {3, true},  {5, false},  {5, true},
-                                             {7, false}, {9, false}, {12, true}, {14, false}};
-    for (const auto &[columns, with_long_row] : cases)
+    // The texts of column c are up to longest - c * narrower bytes long.
+    struct CASE
+    {
+        size_t columns;
+        bool with_long_row;
+        size_t longest = 40;
+        size_t narrower = 0;
+    };
+    const CASE cases[] = {{1, false},  {3, true},  {5, false},  {5, true},          {7, false},
+                          {9, false},  {12, true}, {14, false}, {2, false, 16, 3}, {3, false, 16, 5}};
+    for (const auto &[columns, with_long_row, longest, narrower] : cases)
     {
         SCOPED_TRACE(columns);
         SCOPED_TRACE(with_long_row);
+        SCOPED_TRACE(longest);
         constexpr size_t ROWS = 3000;
         std::vector<std::string_view> texts;
         for (size_t r = 0; r < ROWS; ++r)
         {
             for (size_t c = 0; c < columns; ++c)
             {
-                const size_t length = (r * 7 + c * 13) % 41;
+                const size_t length = (r * 7 + c * 13) % (longest + 1 - c * narrower);
                 texts.push_back(with_long_row && r == 777 && c + 1 == columns ? std::string_view(long_text)
                                                                : std::string_view(letters).substr(0, length));
             }
