@@ -355,33 +355,47 @@ constexpr size_t NUMBER_NAME_ROOM = 11;
 }
 
 // A name made by write_number_name (eight bytes at most, as its prefix),
-// and its digits' places in the prefix as nines and as the nines' value.
+// and its digits' places in the prefix as nines and as the nines' value,
+// and its last digit's.
 struct NUMBER_NAME
 {
     NAME_MADE name{0, 0};
     uint64_t nines = 0;
     uint64_t nine_values = 0;
+    uint64_t last_digit = 0;
+    uint64_t last_unit = 0;
 
     void made(NAME_MADE made)
     {
         name = made;
-        const uint64_t digits = ~uint64_t{0} << (8 * (8 - std::min<size_t>(made.size, 8)));
+        const unsigned last_at = 8 * (8 - static_cast<unsigned>(std::min<size_t>(made.size, 8)));
+        const uint64_t digits = ~uint64_t{0} << last_at;
         nines = 0x3939393939393939 & digits;
         nine_values = 0x0909090909090909 & digits;
+        last_digit = uint64_t{0xFF} << last_at;
+        last_unit = uint64_t{1} << last_at;
     }
 };
 
 // Writes the name of the number one more than last's at at, as
 // write_number_name would, and makes last that name; false, with nothing
 // written, when it has a digit more (all nines). The nines at the end turn
-// to zeros and the digit before them grows by one, in one word.
+// to zeros and the digit before them grows by one, in one word; a last
+// digit other than nine (nine names in ten) only grows.
 [[gnu::always_inline]] inline bool write_next_number_name(NUMBER_NAME &last, char *at)
 {
     const uint64_t not_nines = last.name.prefix ^ last.nines;
-    if (not_nines == 0)
-        return false;
-    const uint64_t unit = uint64_t{1} << (static_cast<unsigned>(__builtin_ctzll(not_nines)) & ~7U);
-    last.name.prefix = last.name.prefix + unit - (last.nine_values & (unit - 1));
+    if ((not_nines & last.last_digit) != 0) [[likely]]
+    {
+        last.name.prefix += last.last_unit;
+    }
+    else
+    {
+        if (not_nines == 0)
+            return false;
+        const uint64_t unit = uint64_t{1} << (static_cast<unsigned>(__builtin_ctzll(not_nines)) & ~7U);
+        last.name.prefix = last.name.prefix + unit - (last.nine_values & (unit - 1));
+    }
     const uint64_t in_order = __builtin_bswap64(last.name.prefix);
     std::memcpy(at, std::endian::native == std::endian::little ? &in_order : &last.name.prefix, sizeof in_order);
     return true;
