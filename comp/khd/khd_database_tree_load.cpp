@@ -104,7 +104,28 @@ struct KHD_DATABASE_UTILS::IMPL::DEFERRED_NETLIST
     std::unique_ptr<KDB_MODEL> model;
     std::error_code error;
     READ_NETLIST netlist;
+    // The state's header when the snapshot choice read it.
+    KDB_READ_STATE_HEADER header;
 };
+
+namespace
+{
+// The partition's snapshot, chosen as choose_partition_snapshot chooses it,
+// and the header of the chosen snapshot's state when the choice read it.
+bool choose_keeping_header(KHD_DATABASE_UTILS::IMPL &impl, KHD_PARTITION &partition, KHD_SNAPSHOT stage,
+                           KHD_SNAPSHOT &chosen, KDB_READ_STATE_HEADER &header)
+{
+    std::vector<KEPT_HEADER> kept;
+    bool chosen_ok = false;
+    {
+        const KEEPING_HEADERS keeping(kept);
+        chosen_ok = impl.choose_partition_snapshot(partition, stage, chosen);
+    }
+    if (chosen_ok)
+        header = take_kept_header(kept, partition, chosen);
+    return chosen_ok;
+}
+} // namespace
 
 bool KHD_DATABASE_UTILS::load_pre_compile_partition_in_syn(KHD_PARTITION &partition)
 {
@@ -123,11 +144,11 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION &partition, KHD
     GEN_PROFILER profile("KHD", "load_partition_tree", "Databases");
     m_read_netlist = nullptr;
     KHD_SNAPSHOT chosen;
-    if (!choose_partition_snapshot(partition, stage, chosen))
+    DEFERRED_NETLIST deferred;
+    if (!choose_keeping_header(*this, partition, stage, chosen, deferred.header))
         return false;
     // Only an atom netlist's read waits: an older snapshot's netlist is
     // processed in its own way.
-    DEFERRED_NETLIST deferred;
     const bool defer = !(chosen < KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED));
     if (!read_partition_state(partition, chosen, defer ? &deferred : nullptr))
         return false;
@@ -161,13 +182,23 @@ bool KHD_DATABASE_UTILS::IMPL::read_partition_state(KHD_PARTITION &partition, KH
         post_state_read_failure(partition, chosen, incompatible, nullptr);
         return false;
     }
-    // As KHD_PARTITION::load_state, the netlist left out.
-    KDB_PATH path(partition.get_vlnv());
-    path.set_snapshot(chosen.c_str());
-    path = m_kdb_service->complete_path(path, 5);
+    // As KHD_PARTITION::load_state, the netlist left out; from the header
+    // the snapshot choice read, when it did.
+    const KDB_READ_STATE_HEADER *kept = deferred->header.header ? &deferred->header : nullptr;
+    KDB_PATH path;
+    if (kept != nullptr)
+    {
+        path = kept->path;
+    }
+    else
+    {
+        path = KDB_PATH(partition.get_vlnv());
+        path.set_snapshot(chosen.c_str());
+        path = m_kdb_service->complete_path(path, 5);
+    }
     KDB_BASIC_STATE &kdb_state = basic_state(*partition.get_state(KHD_PARTITION::s_unspecified));
     if (!kdb_load_state_leaving_out(*m_kdb_service, kdb_state, path, KHD_STATE::default_model_name<CDB_ATOM_KDB_MODEL>(),
-                                    CDB_ATOM_KDB_MODEL::s_model_type_string, deferred->stored, &incompatible))
+                                    CDB_ATOM_KDB_MODEL::s_model_type_string, deferred->stored, &incompatible, kept))
     {
         post_state_read_failure(partition, chosen, incompatible, &path);
         return false;
@@ -493,17 +524,10 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 chosen.notify_all();
             }
         } open{children_chosen};
-        std::vector<KEPT_HEADER> kept;
         for (CHILD_READ &read : children)
         {
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(read.messages);
-            kept.clear();
-            {
-                const KEEPING_HEADERS keeping(kept);
-                read.chosen_ok = choose_partition_snapshot(*read.partition, stage, read.chosen);
-            }
-            if (read.chosen_ok)
-                read.header = take_kept_header(kept, *read.partition, read.chosen);
+            read.chosen_ok = choose_keeping_header(*this, *read.partition, stage, read.chosen, read.header);
         }
     };
     const size_t first = deferred != nullptr ? 1 : 0;

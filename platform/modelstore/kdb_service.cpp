@@ -859,23 +859,28 @@ std::vector<KDB_MODEL_HEADER> kdb_list_model_headers(const KDB_READ_STATE_HEADER
 
 bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path,
                                 const std::string &name, const std::string &type, KDB_LEFT_OUT_MODEL &left_out,
-                                bool *incompatible)
+                                bool *incompatible, const KDB_READ_STATE_HEADER *kept)
 {
     left_out = KDB_LEFT_OUT_MODEL{};
     if (incompatible != nullptr)
     {
         *incompatible = false;
     }
-    auto h = std::make_shared<KDB_STORED_HEADER>();
     std::error_code ec;
-    if (!read_stored_header(service, path, *h, ec))
+    std::shared_ptr<const KDB_STORED_HEADER> h = kept != nullptr ? kept->header : nullptr;
+    if (!h)
     {
-        if (incompatible != nullptr && ec == KDB_ERRC::INCOMPATIBLE)
+        auto read = std::make_shared<KDB_STORED_HEADER>();
+        if (!read_stored_header(service, path, *read, ec))
         {
-            *incompatible = true;
+            if (incompatible != nullptr && ec == KDB_ERRC::INCOMPATIBLE)
+            {
+                *incompatible = true;
+            }
+            state.set_last_error(ec);
+            return false;
         }
-        state.set_last_error(ec);
-        return false;
+        h = std::move(read);
     }
     // As load_state: the others are read first, so that a bad file leaves
     // the state untouched.

@@ -24,12 +24,15 @@ struct KDB_LEFT_OUT_MODEL
     size_t index = 0;
 };
 
+struct KDB_READ_STATE_HEADER;
 // Loads the state stored at the path as KDB_BASIC_STATE::load does (its
 // answer, *incompatible and the state's last error), but leaves the model of
-// that name and type unread when the header lists one: left_out tells.
+// that name and type unread when the header lists one: left_out tells. With
+// kept (read at the path, kdb_read_state_header_kept) the header is not read
+// again.
 bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path,
                                 const std::string &name, const std::string &type, KDB_LEFT_OUT_MODEL &left_out,
-                                bool *incompatible = nullptr);
+                                bool *incompatible = nullptr, const KDB_READ_STATE_HEADER *kept = nullptr);
 // Reads the left-out model from the stored file named in the header, as the
 // load would have; null, with the error, when the file cannot be read. Reads
 // only: it may run on any thread beside other reads and loads.

@@ -676,11 +676,12 @@ bool cut_model_file(KHD_STORED_DESIGN_FIXTURE &f, const std::string &block, cons
     return false;
 }
 
-// A child's snapshot choice reads the headers of its stored snapshots from the
-// latest down to the stage's; its state is then read from the header of the
-// snapshot chosen, not from the first one the choice read: part_2's final
-// state, whose model file is cut, is never read at routed.
-TEST(KhdDatabaseLoad, AChildsStateIsReadAtTheSnapshotItsChoiceReadTheHeaderOf)
+// A partition's snapshot choice reads the headers of its stored snapshots
+// from the latest down to the stage's; its state is then read from the header
+// of the snapshot chosen, not from the first one the choice read: the final
+// states of the top and part_2, each with a model file cut, are never read at
+// routed.
+TEST(KhdDatabaseLoad, APartitionsStateIsReadAtTheSnapshotItsChoiceReadTheHeaderOf)
 {
     kvfixtures::STORED_DESIGN layout;
     layout.partitions = 4;
@@ -698,6 +699,7 @@ TEST(KhdDatabaseLoad, AChildsStateIsReadAtTheSnapshotItsChoiceReadTheHeaderOf)
     for (const std::filesystem::path &final : finals)
         std::filesystem::copy(final, final.parent_path() / routed, std::filesystem::copy_options::recursive);
     ASSERT_TRUE(cut_model_file(f, "part_2", "netlist"));
+    ASSERT_TRUE(cut_model_file(f, "root_partition", "names"));
 
     ASSERT_TRUE(f.load(KHD_SNAPSHOT::ROUTED));
     std::vector<std::string> expected;

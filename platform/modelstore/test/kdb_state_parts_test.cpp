@@ -145,8 +145,9 @@ TEST(KdbStateParts, DamageFailsThePartThatReadsIt)
     EXPECT_EQ(state.get_last_error(), whole.get_last_error());
 }
 
-// A header read once loads the state and lists its models as the header
-// file read again gives them; a damaged model file fails the load from it as
+// A header read once loads the state (whole or in two parts) and lists its
+// models as the header file read again gives them; a damaged model file fails
+// the load from it as
 // it fails one load, the state untouched; a state not stored keeps no header.
 TEST(KdbStateParts, AHeaderReadOnceLoadsAndListsAsTheFileDoes)
 {
@@ -182,6 +183,15 @@ TEST(KdbStateParts, AHeaderReadOnceLoadsAndListsAsTheFileDoes)
     EXPECT_TRUE(state.get_imported());
     EXPECT_EQ(state.get_service(), &service);
     EXPECT_FALSE(state.get_last_error());
+    // The first part of a load in two from it shares the header read.
+    KDB_BASIC_STATE parts;
+    KDB_LEFT_OUT_MODEL left_out;
+    ASSERT_TRUE(kdb_load_state_leaving_out(service, parts, stored.path, "netlist", "blob", left_out, nullptr, &kept));
+    EXPECT_EQ(left_out.header, kept.header);
+    std::error_code ec;
+    kdb_put_left_out_model(parts, left_out, kdb_read_left_out_model(service, left_out, ec));
+    EXPECT_EQ(contents(parts), contents(whole));
+    EXPECT_TRUE(parts.get_imported());
 
     const std::filesystem::path routing = stored.model_file("routing");
     ASSERT_FALSE(routing.empty());
