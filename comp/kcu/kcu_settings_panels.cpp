@@ -1726,11 +1726,19 @@ struct NON_DEFAULT_ROWS
 private:
     // The sorted entries lie in no order: each entry is asked for early,
     // and its name as its texts are gathered, to be in once the rows are
-    // made. Answers the entry of key k.
+    // made. Answers the entry of key k. AHEAD: whether the key that far
+    // ahead is known to be there (yes, no), or is looked for (unknown).
+    enum class AHEAD
+    {
+        UNKNOWN,
+        YES,
+        NO
+    };
+    template <AHEAD KNOWN = AHEAD::UNKNOWN>
     [[gnu::always_inline]] static const NON_DEFAULT_ENTRY &entry_of(const RUN_VIEW *views, const NON_DEFAULT_KEY *keys,
                                                                     size_t k, size_t count)
     {
-        if (k + PREFETCH_AHEAD < count)
+        if (KNOWN == AHEAD::YES || (KNOWN == AHEAD::UNKNOWN && k + PREFETCH_AHEAD < count))
         {
             const NON_DEFAULT_KEY &ahead = keys[k + PREFETCH_AHEAD];
             prefetch_line(reinterpret_cast<const char *>(&views[ahead.run].entries[ahead.entry]));
@@ -1768,28 +1776,46 @@ private:
             batch.add_text_rows(std::span<const std::string_view>(texts.data(), to), OWN_COLUMNS, shared);
             to = texts.data();
         };
-        for (size_t k = 0; k < count; ++k)
+        std::string_view *const texts_end = texts.data() + texts.size();
+        // The rows are made in stretches that at most fill the texts
+        // gathered and, but for the last few, have the keys PREFETCH_AHEAD
+        // on: neither is tested a row.
+        const size_t ahead_until = count > PREFETCH_AHEAD ? count - PREFETCH_AHEAD : 0;
+        size_t k = 0;
+        while (k < count)
         {
-            const uint32_t run = keys[k].run;
-            const RUN_VIEW &view = view_list[run];
-            if (run != place_run && (place == nullptr || !place->same_place(view))) [[unlikely]]
-            {
-                if (to != texts.data())
+            const bool ahead = k < ahead_until;
+            const size_t stop =
+                std::min(ahead ? ahead_until : count, k + static_cast<size_t>(texts_end - to) / OWN_COLUMNS);
+            // Answers whether places took turns too often (at k).
+            const auto make = [&]<AHEAD KNOWN>() __attribute__((always_inline)) {
+                for (; k < stop; ++k)
                 {
-                    if (static_cast<size_t>(to - texts.data()) < SHORT_PLACE_RUN * OWN_COLUMNS &&
-                        ++short_runs > SHORT_PLACE_RUNS_MAX)
+                    const uint32_t run = keys[k].run;
+                    const RUN_VIEW &view = view_list[run];
+                    if (run != place_run && (place == nullptr || !place->same_place(view))) [[unlikely]]
                     {
-                        add_gathered();
-                        return k;
+                        if (to != texts.data())
+                        {
+                            if (static_cast<size_t>(to - texts.data()) < SHORT_PLACE_RUN * OWN_COLUMNS &&
+                                ++short_runs > SHORT_PLACE_RUNS_MAX)
+                            {
+                                add_gathered();
+                                return true;
+                            }
+                            add_gathered();
+                        }
+                        place = &view;
                     }
-                    add_gathered();
+                    place_run = run;
+                    own_columns(view, entry_of<KNOWN>(view_list, keys, k, count), to);
+                    to += OWN_COLUMNS;
                 }
-                place = &view;
-            }
-            place_run = run;
-            own_columns(view, entry_of(view_list, keys, k, count), to);
-            to += OWN_COLUMNS;
-            if (to == texts.data() + texts.size())
+                return false;
+            };
+            if (ahead ? make.template operator()<AHEAD::YES>() : make.template operator()<AHEAD::NO>())
+                return k;
+            if (to == texts_end)
                 add_gathered();
         }
         if (to != texts.data())
