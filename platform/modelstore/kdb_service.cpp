@@ -218,9 +218,13 @@ bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code
     std::string line;
     bool ended = false;
     int n = 0;
+    // One stream for every line, given each line in turn with its state
+    // cleared: a stream made for each line cost most of a header's parse.
+    std::istringstream ls;
     while (std::getline(in, line))
     {
-        std::istringstream ls(line);
+        ls.clear();
+        ls.str(line);
         std::string key;
         ls >> key;
         if (n++ == 0)
