@@ -1494,6 +1494,30 @@ using KEY_ROOM = THREAD_ROOM<NON_DEFAULT_KEY, 32 * RUN_LENGTH>;
 // Keys in name order: where they begin and how many.
 using KEY_PART = std::pair<const NON_DEFAULT_KEY *, size_t>;
 
+// Whether key a comes before key b: by prefix, then by name.
+template <typename NAME_OF>
+bool key_before(const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b, const NAME_OF &name_of)
+{
+    return a.prefix < b.prefix || (a.prefix == b.prefix && name_of(a) < name_of(b));
+}
+
+// Whether the parts' keys (each part in name order), one part after the
+// other, are in name order: no part's first key comes before the last key
+// of the part before it.
+template <typename NAME_OF> bool parts_follow(const KEY_PART *parts, size_t part_count, const NAME_OF &name_of)
+{
+    const NON_DEFAULT_KEY *last = nullptr;
+    for (size_t p = 0; p < part_count; ++p)
+    {
+        if (parts[p].second == 0)
+            continue;
+        if (last != nullptr && key_before(parts[p].first[0], *last, name_of))
+            return false;
+        last = &parts[p].first[parts[p].second - 1];
+    }
+    return true;
+}
+
 // The keys of the parts (each in name order), count in all, sorted by name,
 // those of an earlier part first among equal names: in room (2 * count
 // keys) or, for a single part, in place. Up to MERGED_STRETCHES parts are
@@ -1513,7 +1537,7 @@ const NON_DEFAULT_KEY *sort_parts(const KEY_PART *parts, size_t part_count, size
         ++found;
     }
     const auto less = [&name_of](const NON_DEFAULT_KEY &a, const NON_DEFAULT_KEY &b) {
-        return a.prefix < b.prefix || (a.prefix == b.prefix && name_of(a) < name_of(b));
+        return key_before(a, b, name_of);
     };
     const auto merge = [&less](KEY_PART a, KEY_PART b, NON_DEFAULT_KEY *to) {
         std::merge(a.first, a.first + a.second, b.first, b.first + b.second, to, less);
@@ -1715,6 +1739,25 @@ struct NON_DEFAULT_ROWS
             const auto [first, last] = pieces.part(runs[r].keys, p);
             parts[r] = {runs[r].keys.data() + first, last - first};
             count += last - first;
+        }
+        // Runs of records made in name order often hold parts that follow
+        // one another: their rows are made from where they lie, part after
+        // part, not from a copy merged first (once places take turns too
+        // often, every later row is given with its place).
+        if (parts_follow(parts.data(), parts.size(), NAME_OF_KEY{runs}))
+        {
+            bool with_places = false;
+            for (const auto &[keys, size] : parts)
+            {
+                size_t by_place = 0;
+                if (!with_places && size != 0)
+                {
+                    by_place = make_rows_by_place(keys, size, batch);
+                    with_places = by_place < size;
+                }
+                make_rows_with_places(keys, by_place, size, batch);
+            }
+            return;
         }
         KEY_ROOM room(2 * count);
         const NON_DEFAULT_KEY *const keys =
