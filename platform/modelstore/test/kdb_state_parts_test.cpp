@@ -147,8 +147,8 @@ TEST(KdbStateParts, DamageFailsThePartThatReadsIt)
 
 // A header read once loads the state (whole or in two parts) and lists its
 // models as the header file read again gives them; a damaged model file fails
-// the load from it as
-// it fails one load, the state untouched; a state not stored keeps no header.
+// the load from it as it fails one load, the state untouched; a state not
+// stored keeps no header.
 TEST(KdbStateParts, AHeaderReadOnceLoadsAndListsAsTheFileDoes)
 {
     STORED_STATE stored;
