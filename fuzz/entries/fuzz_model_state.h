@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 #include "modelstore/kdb_bytes_model.h"
+#include "modelstore/kdb_state_parts.h"
 #include "modelstore/modelstore.h"
 
 inline int kvfuzz_model_state(const uint8_t *data, size_t size)
@@ -45,7 +46,19 @@ inline int kvfuzz_model_state(const uint8_t *data, size_t size)
     auto *kept = new KDB_DIRECTORY_MODEL();
     target.put_model(kept, "kept");
     bool incompatible = false;
-    if (!target.load(&service, path, true, &incompatible))
+    const bool loaded = target.load(&service, path, true, &incompatible);
+    // A header read once and kept loads as the files do.
+    {
+        KDB_BASIC_STATE flags;
+        KDB_READ_STATE_HEADER read;
+        if (kdb_read_state_header_kept(service, flags, path, read))
+        {
+            (void)kdb_list_model_headers(read);
+            KDB_BASIC_STATE from_kept;
+            FUZZ_CHECK(kdb_load_state_read(service, from_kept, read) == loaded);
+        }
+    }
+    if (!loaded)
     {
         // The very model object, nothing beside it.
         FUZZ_CHECK(target.get_model_names() == std::vector<std::string>{"kept"});
