@@ -95,7 +95,7 @@ std::string build_and_write(const CDB_ATOM_NETLIST &netlist, int shown, const st
     for (RPT_ATOM_ITERATOR it = netlist.begin_node_list(CDB_TRAVERSE::FLATTEN); it != end; ++it)
     {
         const int used = index++ % 7;
-        table->add_row(rpt_make_usage_row((*it)->get_name(), used, available, true, true));
+        rpt_add_usage_row(table, (*it)->get_name(), used, available, true, true);
     }
     if (index != shown)
     {

@@ -514,6 +514,13 @@ RDB_TABLE_ROW *rpt_make_other_usage_row(const std::string &name, int used, int a
     return rpt_make_name_value_row(name, rpt_format_usage_with_percent(used, available));
 }
 
+void rpt_add_other_usage_row(RDB_TABLE_OBJECT *table, const std::string &name, int used, int available, bool separate,
+                             bool force)
+{
+    if (RDB_TABLE_ROW *row = rpt_make_usage_row(name, used, available, separate, force))
+        table->add_row(row);
+}
+
 RDB_TABLE_ROW *rpt_make_usage_row_from_record(const RPT_USAGE_RECORD &record)
 {
     const bool force = false;

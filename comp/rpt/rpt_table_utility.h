@@ -182,8 +182,10 @@ inline constexpr USAGE_TAILS k_usage_tails;
 
 // The usual usage row's block taken with the name in place (the usage and
 // percentage of the lengths given to follow at at); null, with nothing
-// made, when they do not fit one block of the pool.
-[[gnu::always_inline]] inline RDB_TABLE_ROW *start_usage_row(const char *name_text, size_t name_size,
+// made, when make (RDB_TABLE_ROW::make_for_three_texts or a table's
+// add_row_of_three_texts) makes none.
+template <class MAKE>
+[[gnu::always_inline]] inline RDB_TABLE_ROW *start_usage_row(MAKE &&make, const char *name_text, size_t name_size,
                                                               uint32_t usage_size, uint32_t percent_size, char *&at)
 {
     // The lengths go into the row from registers, the first two as one
@@ -195,7 +197,7 @@ inline constexpr USAGE_TAILS k_usage_tails;
     // report's walk and rows. Asking past the thread's chunk is harmless.
     if constexpr (rdb_detail::CELL_POOLING)
         __builtin_prefetch(rdb_detail::pool_cursor.next + ROW_BYTES_AHEAD, 1);
-    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_three_texts(first_two, percent_size, at);
+    RDB_TABLE_ROW *row = make(first_two, percent_size, at);
     if (row == nullptr) [[unlikely]]
         return nullptr;
     rdb_detail::copy_text(at, name_text, name_size);
@@ -229,9 +231,11 @@ inline constexpr USAGE_TAILS k_usage_tails;
 // (not an exact half nor exactly 1 %, which the double path decides); its
 // texts written straight into the row's block. Null, with nothing made,
 // for any other. Inline, so that a report's loop makes its rows without a
-// call and with its counts in registers.
-[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(const std::string &name, int used_count,
-                                                                   int available_count)
+// call and with its counts in registers. The row's block is made by make,
+// as start_usage_row's.
+template <class MAKE>
+[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(MAKE &&make, const std::string &name,
+                                                                   int used_count, int available_count)
 {
     const unsigned used = static_cast<unsigned>(used_count);
     const unsigned available = static_cast<unsigned>(available_count);
@@ -247,7 +251,7 @@ inline constexpr USAGE_TAILS k_usage_tails;
         if (tail.usage_size != 0) [[likely]]
         {
             char *at = nullptr;
-            RDB_TABLE_ROW *row = start_usage_row(name_text, name_size, tail.usage_size, tail.percent_size, at);
+            RDB_TABLE_ROW *row = start_usage_row(make, name_text, name_size, tail.usage_size, tail.percent_size, at);
             if (row != nullptr) [[likely]]
                 put_usage_tail(at, tail);
             return row;
@@ -274,7 +278,7 @@ inline constexpr USAGE_TAILS k_usage_tails;
     const uint32_t percent_size = static_cast<uint32_t>((*percent_text)[7]);
     const uint32_t usage_size = used_size + 3 + static_cast<uint32_t>(available_text[3]);
     char *at = nullptr;
-    RDB_TABLE_ROW *row = start_usage_row(name_text, name_size, usage_size, percent_size, at);
+    RDB_TABLE_ROW *row = start_usage_row(make, name_text, name_size, usage_size, percent_size, at);
     if (row == nullptr) [[unlikely]]
         return nullptr;
     // The counts are copied four bytes at once: the bytes past a count's
@@ -298,6 +302,21 @@ inline constexpr USAGE_TAILS k_usage_tails;
     }
     return row;
 }
+// A new heap row, as make_small_usage_row.
+[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(const std::string &name, int used, int available)
+{
+    return make_small_usage_row(RDB_TABLE_ROW::make_for_three_texts, name, used, available);
+}
+// The same row made straight into the table; false, with nothing made,
+// where the table would not take it inline (see add_row_of_three_texts).
+[[gnu::always_inline]] inline bool add_small_usage_row(RDB_TABLE_OBJECT &table, const std::string &name, int used,
+                                                       int available)
+{
+    const auto make = [&table](uint64_t first_two, uint32_t third, char *&at) __attribute__((always_inline)) {
+        return table.add_row_of_three_texts(first_two, third, at);
+    };
+    return make_small_usage_row(make, name, used, available) != nullptr;
+}
 } // namespace rpt_detail
 
 // Any usage row but the usual one (see rpt_make_usage_row).
@@ -316,6 +335,17 @@ RPT_API RDB_TABLE_ROW *rpt_make_other_usage_row(const std::string &name, int use
             return row;
     }
     return rpt_make_other_usage_row(name, used, available, separate, force);
+}
+// Adds rpt_make_usage_row's row to the table (nothing where it makes none).
+// The usual row is made straight into the table, inline.
+RPT_API void rpt_add_other_usage_row(RDB_TABLE_OBJECT *table, const std::string &name, int used, int available,
+                                     bool separate, bool force);
+[[gnu::always_inline]] inline void rpt_add_usage_row(RDB_TABLE_OBJECT *table, const std::string &name, const int &used,
+                                                     const int &available, const bool &separate, const bool &force)
+{
+    if (separate && rpt_detail::add_small_usage_row(*table, name, used, available))
+        return;
+    rpt_add_other_usage_row(table, name, used, available, separate, force);
 }
 RPT_API RDB_TABLE_ROW *rpt_make_usage_row_from_record(const RPT_USAGE_RECORD &record);
 // The current device's display name of the element: empty without a current

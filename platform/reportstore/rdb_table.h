@@ -722,6 +722,30 @@ public:
         }
         add_any_row(row);
     }
+    // Makes a row of three texts of the given lengths, as make_for_three_texts
+    // does, and adds it as add_row would; the caller then writes its texts
+    // in place from texts (answered). Everything the table reads is read
+    // before those bytes are written, which the compiler must otherwise take
+    // for writes to the table, to be read again. Null, with nothing made,
+    // where add_row would not take the row inline (no room in the list, a
+    // table not measuring three columns) or the texts do not fit one block:
+    // make and add the row the usual way then.
+    [[gnu::always_inline]] RDB_TABLE_ROW *add_row_of_three_texts(uint64_t first_two, uint32_t third, char *&texts)
+    {
+        if (m_rows.size() == m_rows.capacity() || m_inline_columns < 3) [[unlikely]]
+            return nullptr;
+        RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_for_three_texts(first_two, third, texts);
+        if (row == nullptr) [[unlikely]]
+            return nullptr;
+        push_back_in_room(row);
+        // Below POOL_BYTES_MAX each, so without VALUE_IS_INT.
+        size_t *const widths = m_widths.data();
+        widen_text(widths[0], first_two & UINT32_MAX);
+        widen_text(widths[1], first_two >> 32);
+        widen_text(widths[2], third);
+        tie_measured_row(row);
+        return row;
+    }
     // Appends a row made from values (rdb_create_value_row) and answers it:
     // the way to fill large tables of plain texts and numbers, whose cells
     // are then made only if someone asks for them.
@@ -804,9 +828,12 @@ private:
     }
     [[gnu::always_inline]] static void widen(size_t &width, uint32_t length)
     {
-        const size_t text = length & ~RDB_TABLE_ROW::VALUE_IS_INT;
-        if (text > width)
-            width = text;
+        widen_text(width, length & ~RDB_TABLE_ROW::VALUE_IS_INT);
+    }
+    [[gnu::always_inline]] static void widen_text(size_t &width, size_t length)
+    {
+        if (length > width)
+            width = length;
     }
     [[gnu::always_inline]] void tie_measured_row(RDB_TABLE_ROW *row)
     {

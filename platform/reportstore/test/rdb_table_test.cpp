@@ -1577,6 +1577,77 @@ TEST(RdbTable, RowsOfThreeCellsAndOthersAddedOneByOneMeasureAsRowsOfCells)
     }
 }
 
+// Rows of three texts made straight into the table, the usual way where the
+// table refuses one (three columns not measured yet, a full list): the table
+// reads and measures as the same rows added one by one. Texts too long for
+// one block are refused with nothing made.
+TEST(RdbTable, RowsOfThreeTextsMadeIntoTheTableMeasureAsRowsAddedOneByOne)
+{
+    std::string pattern;
+    for (size_t i = 0; i < 64; ++i)
+        pattern += static_cast<char>('a' + i % 26);
+    auto text = [&](size_t size) { return std::string_view(pattern).substr(0, size); };
+    using ROWS = std::vector<std::array<std::string_view, 3>>;
+    ROWS grown;
+    for (size_t i = 0; i < 40; ++i)
+        grown.push_back({text(1 + i % 29), text(i % 5 == 0 ? 17 : 5), text(i % 11)});
+    const std::vector<std::vector<std::string_view>> headers = {
+        {"Atom", "Inputs used", "Inputs"}, {"Name", "Count"}, {}};
+    for (const auto &header : headers)
+    {
+        SCOPED_TRACE(header.size());
+        RDB_TABLE_OBJECT made_in("Rows");
+        RDB_TABLE_OBJECT added("Rows");
+        if (!header.empty())
+        {
+            made_in.add_row(rdb_create_text_row(header));
+            added.add_row(rdb_create_text_row(header));
+        }
+        size_t refused = 0;
+        for (const auto &texts : grown)
+        {
+            char *at = nullptr;
+            const uint64_t first_two = texts[0].size() | uint64_t{texts[1].size()} << 32;
+            const uint32_t third = static_cast<uint32_t>(texts[2].size());
+            RDB_TABLE_ROW *row = made_in.add_row_of_three_texts(first_two, third, at);
+            if (row == nullptr)
+            {
+                ++refused;
+                made_in.add_row(rdb_create_text_row({texts[0], texts[1], texts[2]}));
+            }
+            else
+            {
+                for (std::string_view t : texts)
+                    at = std::copy(t.begin(), t.end(), at);
+            }
+            added.add_row(rdb_create_text_row({texts[0], texts[1], texts[2]}));
+        }
+        // At least one row found the list full (and the first where no
+        // header of three was measured).
+        EXPECT_GE(refused, 1u);
+        EXPECT_LT(refused, grown.size() / 2);
+        const std::vector<size_t> *measured = made_in.get_measured_widths();
+        const std::vector<size_t> *expected = added.get_measured_widths();
+        ASSERT_NE(measured, nullptr);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(*measured, *expected);
+        EXPECT_EQ(rendered_alone(&made_in), rendered_alone(&added));
+    }
+    // Texts too long for one block: nothing made, nothing added.
+    RDB_TABLE_OBJECT table("Rows");
+    table.reserve_rows(4);
+    table.add_row(rdb_create_text_row(headers[0]));
+    const char *const next = rdb_detail::pool_cursor.next;
+    for (const auto &[first_two, third] : {std::pair<uint64_t, uint32_t>{4000 | uint64_t{60} << 32, 40},
+                                           {40 | uint64_t{10} << 32, 4090}})
+    {
+        char *at = nullptr;
+        EXPECT_EQ(table.add_row_of_three_texts(first_two, third, at), nullptr);
+    }
+    EXPECT_EQ(rdb_detail::pool_cursor.next, next);
+    EXPECT_EQ(table.get_number_of_rows(), 1);
+}
+
 TEST(RdbTable, CellsOfARowMadeFromValuesAreMadeOnceForAllThreads)
 {
     RDB_TABLE_ROW *row = rdb_create_value_row({"one", 2, "three", 4, "five", 6});
