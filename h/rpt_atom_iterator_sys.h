@@ -40,7 +40,11 @@ inline bool rpt_atom_iterator_at_end(const RPT_ATOM_ITERATOR &iterator);
 inline void rpt_atom_iterator_prefetch(RPT_ATOM_ITERATOR &iterator);
 inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator);
 inline void rpt_atom_iterator_list_changed(RPT_ATOM_ITERATOR &iterator);
-inline const CDB_ATOM_NODE *rpt_atom_iterator_box_ahead(const RPT_ATOM_ITERATOR &iterator, std::ptrdiff_t lists);
+namespace rpt_detail
+{
+struct BOXES_AHEAD;
+}
+inline rpt_detail::BOXES_AHEAD rpt_atom_iterator_boxes_ahead(const RPT_ATOM_ITERATOR &iterator);
 inline RPT_ITERM_FANOUT_ITERATOR &rpt_iterm_fanout_iterator_advance(RPT_ITERM_FANOUT_ITERATOR &iterator);
 inline bool rpt_iterm_fanout_iterator_enter(RPT_ITERM_FANOUT_ITERATOR &iterator, const CDB_ATOM_ITERM *iterm);
 inline void rpt_iterm_fanout_iterator_pop_level(RPT_ITERM_FANOUT_ITERATOR &iterator);
@@ -83,7 +87,7 @@ private:
     friend void rpt_atom_iterator_prefetch(RPT_ATOM_ITERATOR &);
     friend void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &);
     friend void rpt_atom_iterator_list_changed(RPT_ATOM_ITERATOR &);
-    friend const CDB_ATOM_NODE *rpt_atom_iterator_box_ahead(const RPT_ATOM_ITERATOR &, std::ptrdiff_t);
+    friend rpt_detail::BOXES_AHEAD rpt_atom_iterator_boxes_ahead(const RPT_ATOM_ITERATOR &);
 
     struct POSITION
     {
@@ -280,31 +284,59 @@ constexpr std::ptrdiff_t LISTS_AHEAD = 5;
 constexpr std::ptrdiff_t NEXT_LIST_AHEAD = LISTS_AHEAD + 3;
 } // namespace rpt_detail
 
-// The black box the given number of entries after the one the walk's list
-// belongs to: in the enclosing list, or past its end, in the list of the
-// black box after the enclosing one. Null when there is none or when the
-// walk is in its top list.
-inline const CDB_ATOM_NODE *rpt_atom_iterator_box_ahead(const RPT_ATOM_ITERATOR &iterator, std::ptrdiff_t lists)
+namespace rpt_detail
 {
+// The black boxes after the one the walk's list belongs to: in the enclosing
+// list, then, past its end, in the list of the black box after the enclosing
+// one (as far as the look ahead goes), each list read once.
+struct BOXES_AHEAD
+{
+    // Entries of the enclosing list from the walk's black box on.
+    CDB_ATOM_NETLIST::NODE_ITERATOR up{};
+    std::ptrdiff_t room = 0;
+    // The black box after the enclosing one, once the enclosing list has
+    // NEXT_LIST_AHEAD entries or fewer left (else null), its child netlist
+    // once it has fewer, and that netlist's list once it has fewer than
+    // NEXT_LIST_AHEAD - 1.
+    const CDB_ATOM_NODE *after = nullptr;
+    const CDB_ATOM_NETLIST *after_child = nullptr;
+    CDB_ATOM_NETLIST::NODE_ITERATOR next{};
+    std::ptrdiff_t next_size = 0;
+
+    // The black box the given number of entries after the walk's (up to
+    // LISTS_AHEAD); null when there is none.
+    const CDB_ATOM_NODE *box(std::ptrdiff_t lists) const
+    {
+        if (lists < room)
+            return up[lists];
+        const std::ptrdiff_t index = lists - room;
+        return index < next_size ? next[index] : nullptr;
+    }
+};
+} // namespace rpt_detail
+
+// The black boxes ahead of the walk in a list below its top one.
+inline rpt_detail::BOXES_AHEAD rpt_atom_iterator_boxes_ahead(const RPT_ATOM_ITERATOR &iterator)
+{
+    using namespace rpt_detail;
     const std::vector<RPT_ATOM_ITERATOR::POSITION> &stack = iterator.m_stack;
     const size_t levels = stack.size();
-    if (levels == 0)
-        return nullptr;
+    BOXES_AHEAD ahead;
     const RPT_ATOM_ITERATOR::POSITION &up = stack[levels - 1];
-    const std::ptrdiff_t room = up.end - up.it;
-    if (lists < room)
-        return up.it[lists];
-    if (levels < 2)
-        return nullptr;
+    ahead.up = up.it;
+    ahead.room = up.end - up.it;
+    if (ahead.room > NEXT_LIST_AHEAD || levels < 2)
+        return ahead;
     const RPT_ATOM_ITERATOR::POSITION &above = stack[levels - 2];
-    if (above.end - above.it < 2 || above.it[1] == nullptr)
-        return nullptr;
-    const CDB_ATOM_NETLIST *next = rpt_detail::child_netlist_of(above.it[1]);
-    if (next == nullptr)
-        return nullptr;
-    const CDB_ATOM_NETLIST::NODE_ITERATOR first = iterator.get_atom_iterator_begin(next);
-    const std::ptrdiff_t index = lists - room;
-    return index < iterator.get_atom_iterator_end(next) - first ? first[index] : nullptr;
+    ahead.after = above.end - above.it >= 2 ? above.it[1] : nullptr;
+    if (ahead.after == nullptr || ahead.room == NEXT_LIST_AHEAD)
+        return ahead;
+    ahead.after_child = child_netlist_of(ahead.after);
+    if (ahead.after_child == nullptr || ahead.room == NEXT_LIST_AHEAD - 1)
+        return ahead;
+    ahead.next = iterator.get_atom_iterator_begin(ahead.after_child);
+    ahead.next_size = iterator.get_atom_iterator_end(ahead.after_child) - ahead.next;
+    return ahead;
 }
 
 // A stage of the look ahead over the lists to come. A list of 20 atoms takes
@@ -323,24 +355,25 @@ inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator)
 {
     using namespace rpt_detail;
     const uint32_t stage = iterator.m_ahead_stage++;
-    // The list of the black box the given number of lists ahead.
-    const auto list_of = [&](std::ptrdiff_t lists, CDB_ATOM_NETLIST::NODE_ITERATOR &first) -> std::ptrdiff_t {
-        const CDB_ATOM_NODE *box = rpt_atom_iterator_box_ahead(iterator, lists);
-        const CDB_ATOM_NETLIST *child = box != nullptr ? child_netlist_of(box) : nullptr;
-        if (child == nullptr)
-            return 0;
-        first = iterator.get_atom_iterator_begin(child);
-        return iterator.get_atom_iterator_end(child) - first;
-    };
     CDB_ATOM_NETLIST::NODE_ITERATOR first{};
     switch (stage)
     {
     case 0: {
         if (iterator.m_stack.empty())
             return;
-        if (const CDB_ATOM_NODE *box = rpt_atom_iterator_box_ahead(iterator, LISTS_AHEAD))
+        const BOXES_AHEAD ahead = rpt_atom_iterator_boxes_ahead(iterator);
+        // The list of the black box the given number of lists ahead.
+        const auto list_of = [&](std::ptrdiff_t lists, CDB_ATOM_NETLIST::NODE_ITERATOR &list) -> std::ptrdiff_t {
+            const CDB_ATOM_NODE *box = ahead.box(lists);
+            const CDB_ATOM_NETLIST *child = box != nullptr ? child_netlist_of(box) : nullptr;
+            if (child == nullptr)
+                return 0;
+            list = iterator.get_atom_iterator_begin(child);
+            return iterator.get_atom_iterator_end(child) - list;
+        };
+        if (const CDB_ATOM_NODE *box = ahead.box(LISTS_AHEAD))
             prefetch_lines(box, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
-        const CDB_ATOM_NODE *box = rpt_atom_iterator_box_ahead(iterator, LISTS_AHEAD - 1);
+        const CDB_ATOM_NODE *box = ahead.box(LISTS_AHEAD - 1);
         if (const CDB_ATOM_NETLIST *child = box != nullptr ? child_netlist_of(box) : nullptr)
         {
             __builtin_prefetch(&child->raw_nodes());
@@ -355,29 +388,15 @@ inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator)
             iterator.m_ahead_size[lists - 1] = static_cast<uint32_t>(std::min(size, ATOMS_AHEAD));
         }
         // The path into the list of the black box after the enclosing one.
-        const std::vector<RPT_ATOM_ITERATOR::POSITION> &stack = iterator.m_stack;
-        const RPT_ATOM_ITERATOR::POSITION &up = stack.back();
-        const std::ptrdiff_t room = up.end - up.it;
-        if (room <= NEXT_LIST_AHEAD && stack.size() >= 2)
-        {
-            const RPT_ATOM_ITERATOR::POSITION &above = stack[stack.size() - 2];
-            const CDB_ATOM_NODE *next = above.end - above.it >= 2 ? above.it[1] : nullptr;
-            if (next == nullptr)
-                break;
-            prefetch_lines(next, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
-            const CDB_ATOM_NETLIST *child = room < NEXT_LIST_AHEAD ? child_netlist_of(next) : nullptr;
-            if (child == nullptr)
-                break;
-            __builtin_prefetch(&child->raw_nodes());
-            __builtin_prefetch(&child->blackboxes());
-            if (room < NEXT_LIST_AHEAD - 1)
-            {
-                const CDB_ATOM_NETLIST::NODE_ITERATOR list = iterator.get_atom_iterator_begin(child);
-                const std::ptrdiff_t size = iterator.get_atom_iterator_end(child) - list;
-                if (size > 0)
-                    prefetch_lines(&*list, static_cast<size_t>(std::min(size, LISTS_AHEAD)) * sizeof(void *));
-            }
-        }
+        if (ahead.after == nullptr)
+            break;
+        prefetch_lines(ahead.after, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
+        if (ahead.after_child == nullptr)
+            break;
+        __builtin_prefetch(&ahead.after_child->raw_nodes());
+        __builtin_prefetch(&ahead.after_child->blackboxes());
+        if (ahead.next_size > 0)
+            prefetch_lines(&*ahead.next, static_cast<size_t>(std::min(ahead.next_size, LISTS_AHEAD)) * sizeof(void *));
         break;
     }
     case 1:
