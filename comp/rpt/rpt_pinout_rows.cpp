@@ -170,7 +170,11 @@ std::string_view RPT_PINOUT_WRITER::pad_id_text(int pad_id, char (&digits)[12]) 
 template <typename F> void RPT_PINOUT_WRITER::for_each_pad(const PIN_DATA &pin, int pin_id, F &&f) const
 {
     if (pin.pads == 1)
+    {
+        if (const PIN_PAD *copy = pin_pad_of(pin))
+            return f(PAD_DATA{copy->bits, m_pad_info->get_pad(pin.one_pad), copy});
         return f(PAD_DATA{pad_bits_by_id(pin.one_pad), m_pad_info->get_pad(pin.one_pad)});
+    }
     if (pin.pads == 0)
         return;
     for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
@@ -311,7 +315,7 @@ std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const PAD_DATA &pad) const
     }
     if (pad.set(7))
     {
-        const CDB_ATOM_NODE *atom = atom_on_pad(pad.id);
+        const CDB_ATOM_NODE *atom = pad_atom(pad);
         if (atom == nullptr || !m_cut_io->has_pin_name_prefix(atom))
             return std::string_view();
         return atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) ? "+" : "*";
@@ -355,7 +359,7 @@ std::string_view RPT_PINOUT_WRITER::unused_pad_usage(bool test_pin, const PAD_DA
     }
     if (pad.set(7) || pad.set(10))
     {
-        if (pad.id != -1 && atom_on_pad(pad.id) != nullptr && pad.is_valid_string(0))
+        if (pad.id != -1 && pad_atom(pad) != nullptr && pad.is_valid_string(0))
             return pad_text(0);
         if (pad.set(41) && user == 48)
             return "GND";
@@ -447,12 +451,11 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
     for_each_pad(pin, pin_id, [&](const PAD_DATA &pad) {
         if (pad.pad == nullptr)
             PINOUT_FAULT("pad != NULL");
-        const int pad_id = pad.id;
         if (!pad.set(0))
             PINOUT_FAULT("PACKAGE_INFO says pin is bonded, but PAD_INFO disagrees.");
         row.prefix = std::string_view();
-        row.pad_id = pad_id_text(pad_id, row.pad_id_digits);
-        const CDB_ATOM_NODE *atom = atom_on_pad(pad_id);
+        row.pad_id = pad_id_text(pad, row.pad_id_digits);
+        const CDB_ATOM_NODE *atom = pad_atom(pad);
         row.direction = direction_text(atom);
         if (atom != nullptr)
             ROW::set(row.io_standard, row.io_standard_text, io_standard_text(atom, pad));

@@ -1146,24 +1146,31 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     std::array<uint32_t, 257> splitters_of_byte;
 
     // The pins' pass, side by side, in pieces: the ones that need no sort
-    // keys first (the pads in blocks of the order stored: their bits by pad
-    // id and, for the legend, their banks of transceiver pads and of VCCIO3V
-    // pads; the netlist's pins by pad and whether one asks for the package
-    // delay; the file opened; the tables of banks and voltages), which the
-    // helpers start on while this thread chooses the splitters of name
-    // order; then, once the pads' blocks are done too, the pins in blocks of
-    // the order they are stored (their sort keys, runs of name order, what
-    // the legend and the columns need of the bonded pads, and the supply
-    // pins of the transceiver side scan's type when it is made).
-    const size_t piece_netlist = pad_blocks;
-    const size_t piece_open = piece_netlist + 1;
+    // keys first (the netlist's pins by pad; the pads in blocks of the order
+    // stored: their bits by pad id and, for the legend, their banks of
+    // transceiver pads and of VCCIO3V pads; the file opened; the tables of
+    // banks and voltages), which the helpers start on while this thread
+    // chooses the splitters of name order; then, once the netlist's pins
+    // and the pads' blocks are done too, whether a netlist pin asks for the
+    // package delay, and the pins in blocks of the order they are stored
+    // (their sort keys, runs of name order, their one pad's copy, what the
+    // legend and the columns need of the bonded pads, and the supply pins of
+    // the transceiver side scan's type when it is made).
+    const size_t piece_netlist = 0;
+    const size_t first_pad_piece = piece_netlist + 1;
+    const size_t piece_open = first_pad_piece + pad_blocks;
     const size_t piece_numbers = piece_open + 1;
-    const size_t free_pieces = piece_numbers + 1;
+    const size_t piece_package_delay = piece_numbers + 1;
+    const size_t free_pieces = piece_package_delay;
+    const size_t pin_pieces = piece_package_delay + 1;
+    std::vector<const HDB_INSTANCE_NAME *> pin_names;
     auto pass_piece = [&](size_t index) {
-        if (index >= free_pieces)
-            return scan_pin_block(index - free_pieces, keys, splitters_of_byte.data());
+        if (index >= pin_pieces)
+            return scan_pin_block(index - pin_pieces, keys, splitters_of_byte.data());
         if (index == piece_netlist)
-            return find_netlist_pins(package_delay);
+            return find_netlist_pins(pin_names);
+        if (index == piece_package_delay)
+            return find_package_delay(pin_names, package_delay);
         if (index == piece_open)
         {
             if (m_to_file)
@@ -1172,7 +1179,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         }
         if (index == piece_numbers)
             return make_number_tables();
-        const size_t block = index;
+        const size_t block = index - first_pad_piece;
         const size_t first = block * s_pad_block;
         const size_t last = std::min(m_pad_count, first + s_pad_block);
         // The ids' texts: the block's first made by to_chars, each next one
@@ -1234,11 +1241,11 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     // with helpers taken once for both, before this thread's part of the
     // pass (their wake-up is long beside it); the file's pieces handed on
     // as the runs are, in name order.
-    const size_t pass_pieces = free_pieces + m_pin_blocks.size();
+    const size_t pass_pieces = pin_pieces + m_pin_blocks.size();
     const size_t runs = std::max<size_t>(pins / s_run_pins, 1);
     const size_t sample_pieces = size_splitter_samples(pins);
     auto sample_piece = [this](size_t piece) noexcept { read_splitter_samples(piece); };
-    PINOUT_PHASES phases(sample_pieces, pass_pieces, free_pieces, pad_blocks);
+    PINOUT_PHASES phases(sample_pieces, pass_pieces, free_pieces, first_pad_piece + pad_blocks);
     RPT_PINOUT_PIECE_WRITER pieces(m_stream);
     EMIT_RUNS emit(*this, keys);
     std::exception_ptr error;
@@ -1254,7 +1261,9 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
                 // pass before it is read, each record too (their room is
                 // not cleared first), and the splitters.
                 m_pin_data.reset(take_pin_room(pins));
-                keys = std::span<std::string_view>(reinterpret_cast<std::string_view *>(m_pin_data.get() + pins), pins);
+                m_pin_pads = reinterpret_cast<PIN_PAD *>(m_pin_data.get() + pins);
+                m_pin_records = pins;
+                keys = std::span<std::string_view>(reinterpret_cast<std::string_view *>(m_pin_pads + pins), pins);
                 phases.samples(sample_piece);
                 choose_splitters();
                 for (size_t b = 0, k = 0; b < splitters_of_byte.size(); ++b)
@@ -1284,6 +1293,8 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         std::rethrow_exception(error);
     pieces.finish();
     keep_pin_blocks(m_pin_blocks);
+    m_pin_pads = nullptr;
+    m_pin_records = 0;
     m_pin_data.reset();
 
     if (m_pkg_info->is_valid_bool_enum(s_pkg_bool_exposed_pad) && m_pkg_info->get_bool_data(s_pkg_bool_exposed_pad))
@@ -1302,14 +1313,14 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     return std::exchange(m_table, nullptr);
 }
 
-// The first pin atom on each pad, and whether some pin asks for the package
-// delay (its pins' names asked once all are found).
-void RPT_PINOUT_WRITER::find_netlist_pins(std::atomic<bool> &package_delay)
+// The first pin atom on each pad, and the pins' names (for
+// find_package_delay).
+void RPT_PINOUT_WRITER::find_netlist_pins(std::vector<const HDB_INSTANCE_NAME *> &pin_names)
 {
     if (m_atom_by_pad.capacity() == 0)
         KEPT_ATOM_SLOTS::get().take(m_atom_by_pad);
     m_atom_by_pad.assign(static_cast<size_t>(std::max(m_pad_info->get_number_of_pads(), 0)), nullptr);
-    std::vector<const HDB_INSTANCE_NAME *> pin_names;
+    pin_names.clear();
     for (auto it = m_atom_netlist->begin_node_list(CDB_TRAVERSE::FLATTEN),
               end = m_atom_netlist->end_node_list(CDB_TRAVERSE::FLATTEN);
          it != end; ++it)
@@ -1332,6 +1343,13 @@ void RPT_PINOUT_WRITER::find_netlist_pins(std::atomic<bool> &package_delay)
     // Asked once, and only when some pad has a design pin that it concerns.
     if (std::any_of(m_atom_by_pad.begin(), m_atom_by_pad.end(), [](const CDB_ATOM_NODE *a) { return a != nullptr; }))
         m_add_pin_prefixes = cfg_is_on("rpt_add_pin_prefixes", false);
+}
+
+// Whether some pin asks for the package delay (its pins' names asked once
+// all are found).
+void RPT_PINOUT_WRITER::find_package_delay(const std::vector<const HDB_INSTANCE_NAME *> &pin_names,
+                                           std::atomic<bool> &package_delay) const
+{
     for (const HDB_INSTANCE_NAME *name : pin_names)
     {
         const HDB_OPTION *option = HDB_DERIVED_OPTION<1, 0>::get_single_option(name, RPT_PACKAGE_DELAY_OPTION, true);
@@ -1625,6 +1643,29 @@ inline uint64_t name_key_prefix(std::string_view name, size_t readable)
 
 } // namespace
 
+namespace
+{
+// A cache line (64 bytes, aligned) to its room past the caches.
+inline void stream_line(void *to_line, const void *from_line)
+{
+    const __m128i *from = static_cast<const __m128i *>(from_line);
+    __m128i *to = static_cast<__m128i *>(to_line);
+    _mm_stream_si128(to, _mm_load_si128(from));
+    _mm_stream_si128(to + 1, _mm_load_si128(from + 1));
+    _mm_stream_si128(to + 2, _mm_load_si128(from + 2));
+    _mm_stream_si128(to + 3, _mm_load_si128(from + 3));
+}
+} // namespace
+
+const RPT_PINOUT_WRITER::PIN_PAD *RPT_PINOUT_WRITER::pin_pad_of(const PIN_DATA &pin) const
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(&pin);
+    const uintptr_t records = reinterpret_cast<uintptr_t>(m_pin_data.get());
+    if (pin.one_pad < 0 || m_pin_pads == nullptr || at < records || at >= records + m_pin_records * sizeof(PIN_DATA))
+        return nullptr;
+    return m_pin_pads + (at - records) / sizeof(PIN_DATA);
+}
+
 void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view> keys,
                                        const uint32_t *splitters_of_byte)
 {
@@ -1662,6 +1703,7 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
     struct PIN_SCAN_SCRATCH
     {
         std::vector<PIN_DATA> records;
+        std::vector<PIN_PAD> pads;
         std::vector<uint32_t> run_of;
         std::vector<uint64_t> prefixes;
         std::vector<uint32_t> text_at;
@@ -1670,11 +1712,18 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
     PIN_SCAN_SCRATCH &scratch = t_scratch;
     // (And one record more: the last pin's texts may spill into it.)
     scratch.records.resize(count + 1);
+    scratch.pads.resize(count);
     scratch.run_of.resize(count);
     scratch.prefixes.resize(count);
     scratch.text_at.resize(count);
     // The thread's room is reached once, not at every use.
     PIN_DATA *const made = scratch.records.data();
+    PIN_PAD *const pads_made = scratch.pads.data();
+    PIN_PAD *const pin_pads = m_pin_pads + first;
+    const PAD_BITS *const pads_bits = m_pad_bits.get();
+    const PAD_ID_TEXT *const pad_id_texts = m_pad_id_texts.get();
+    const CDB_ATOM_NODE *const *const atoms = m_atom_by_pad.data();
+    const size_t atom_slots = m_atom_by_pad.size();
     uint32_t *const run_of = scratch.run_of.data();
     uint64_t *const prefixes = scratch.prefixes.data();
     uint32_t *const text_at = scratch.text_at.data();
@@ -1755,6 +1804,14 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         data.one_pad = pad_ids.size() == 1 && pad_ids[0] >= 0 && static_cast<size_t>(pad_ids[0]) < pad_count
                            ? pad_ids[0]
                            : -1;
+        if (data.one_pad >= 0)
+        {
+            const size_t pad = static_cast<size_t>(data.one_pad);
+            PIN_PAD &copy = pads_made[p - first];
+            copy.bits = pads_bits[pad];
+            copy.atom = pad < atom_slots ? atoms[pad] : nullptr;
+            copy.id = pad_id_texts[pad];
+        }
         if (data.get_bool<s_pin_bool_bonded>())
         {
             for (int pad_id : pad_ids)
@@ -1802,15 +1859,12 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         block.by_run[k] = SORT_ENTRY{prefixes[i], static_cast<int>(p), static_cast<uint32_t>(first + k)};
         PIN_DATA &record = made[i];
         record.text = text_at[i] == s_text_inline ? nullptr : pin_text.data() + text_at[i];
-        // The record's line is written whole, past the caches: its room was
-        // last read by other threads' runs, whose copies a plain store would
-        // first have to take over.
-        const __m128i *from = reinterpret_cast<const __m128i *>(&record);
-        __m128i *to = reinterpret_cast<__m128i *>(&records[k]);
-        _mm_stream_si128(to, _mm_load_si128(from));
-        _mm_stream_si128(to + 1, _mm_load_si128(from + 1));
-        _mm_stream_si128(to + 2, _mm_load_si128(from + 2));
-        _mm_stream_si128(to + 3, _mm_load_si128(from + 3));
+        // The record's line, and its pad's copy, are written whole, past the
+        // caches: their room was last read by other threads' runs, whose
+        // copies a plain store would first have to take over.
+        stream_line(&records[k], &record);
+        if (record.one_pad >= 0)
+            stream_line(&pin_pads[k], &pads_made[i]);
     }
     // The streamed records are seen by the threads that read them once this
     // block is counted done.
@@ -1875,9 +1929,9 @@ constexpr size_t s_huge_page = size_t{1} << 21;
 
 RPT_PINOUT_WRITER::PIN_DATA *RPT_PINOUT_WRITER::take_pin_room(size_t pins)
 {
-    // The records, then the pins' sort keys.
-    static_assert(sizeof(PIN_DATA) % alignof(std::string_view) == 0);
-    const size_t bytes = std::max<size_t>(pins, 1) * (sizeof(PIN_DATA) + sizeof(std::string_view));
+    // The records, their pads' copies, then the pins' sort keys.
+    static_assert(sizeof(PIN_DATA) == sizeof(PIN_PAD) && sizeof(PIN_DATA) % alignof(std::string_view) == 0);
+    const size_t bytes = std::max<size_t>(pins, 1) * (sizeof(PIN_DATA) + sizeof(PIN_PAD) + sizeof(std::string_view));
     KEPT_PIN_ROOM &room = kept_pin_room();
     {
         std::lock_guard<std::mutex> lock(room.mutex);
@@ -2099,59 +2153,46 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
     slot.stage->own_used = 0;
     s_slot = &slot;
     // Name order is not the order the pins are stored in: each pin's
-    // record is fetched a few pins ahead, then its texts and the slot of
-    // its one pad's atom, then that atom.
+    // record and its one pad's copy are fetched a few pins ahead, then its
+    // texts, then its one pad's atom.
     const size_t count = slot.pins.size();
     const PIN_DATA *const records = m_pin_data.get();
+    const PIN_PAD *const pin_pads = m_pin_pads;
     const SORT_ENTRY *const order = slot.pins.data();
-    const CDB_ATOM_NODE *const *const atoms = m_atom_by_pad.data();
-    const size_t atom_slots = m_atom_by_pad.size();
-    // The slot of the pin's one pad's atom; null where there is none.
-    auto atom_slot = [atoms, atom_slots](const PIN_DATA &data) -> const CDB_ATOM_NODE *const * {
-        const int pad_id = data.pads == 1 ? data.one_pad : -1;
-        return pad_id >= 0 && static_cast<size_t>(pad_id) < atom_slots ? atoms + pad_id : nullptr;
-    };
-    const PAD_BITS *const pads_bits = m_pad_bits.get();
-    const PAD_ID_TEXT *const pad_ids = m_pad_id_texts.get();
     // Always inline: GCC takes a function made of hints alone for one
     // without effect and drops its calls.
-    auto prefetch_texts = [atom_slot, pads_bits, pad_ids](const PIN_DATA &data) __attribute__((always_inline)) {
+    auto prefetch_record = [records, pin_pads](uint32_t record) __attribute__((always_inline)) {
+        __builtin_prefetch(records + record);
+        __builtin_prefetch(pin_pads + record);
+    };
+    auto prefetch_texts = [](const PIN_DATA &data) __attribute__((always_inline)) {
         if (data.text != nullptr)
             __builtin_prefetch(data.text);
-        if (data.one_pad >= 0)
+    };
+    auto prefetch_atom = [records, pin_pads](uint32_t record) __attribute__((always_inline)) {
+        if (records[record].one_pad >= 0)
         {
-            // The pad's bits and id text, made by the pads' blocks on any
-            // thread.
-            __builtin_prefetch(pads_bits + data.one_pad);
-            __builtin_prefetch(pad_ids + data.one_pad);
+            if (const CDB_ATOM_NODE *atom = pin_pads[record].atom)
+                __builtin_prefetch(atom);
         }
-        if (const CDB_ATOM_NODE *const *at = atom_slot(data))
-            __builtin_prefetch(at);
     };
     constexpr size_t s_record_ahead = 8;
     constexpr size_t s_text_ahead = 4;
     constexpr size_t s_atom_ahead = 2;
     for (size_t k = 0; k < std::min(count, s_record_ahead); ++k)
-        __builtin_prefetch(&records[order[k].record]);
+        prefetch_record(order[k].record);
     for (size_t k = 0; k < std::min(count, s_text_ahead); ++k)
         prefetch_texts(records[order[k].record]);
     for (size_t k = 0; k < std::min(count, s_atom_ahead); ++k)
-    {
-        if (const CDB_ATOM_NODE *const *at = atom_slot(records[order[k].record]); at != nullptr && *at != nullptr)
-            __builtin_prefetch(*at);
-    }
+        prefetch_atom(order[k].record);
     for (size_t k = 0; k < count; ++k)
     {
         if (k + s_record_ahead < count)
-            __builtin_prefetch(&records[order[k + s_record_ahead].record]);
+            prefetch_record(order[k + s_record_ahead].record);
         if (k + s_text_ahead < count)
             prefetch_texts(records[order[k + s_text_ahead].record]);
         if (k + s_atom_ahead < count)
-        {
-            if (const CDB_ATOM_NODE *const *at = atom_slot(records[order[k + s_atom_ahead].record]);
-                at != nullptr && *at != nullptr)
-                __builtin_prefetch(*at);
-        }
+            prefetch_atom(order[k + s_atom_ahead].record);
         const int pin = slot.pins[k].pin;
         slot.pin = pin;
         const PIN_DATA &data = records[slot.pins[k].record];

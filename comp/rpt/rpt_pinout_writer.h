@@ -29,6 +29,7 @@ class CDB_ATOM_NODE;
 class CDB_CHIP_DB_ENTRY;
 class CMP_FACADE;
 class CUT_ATOM_IO;
+class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
 class RDB_TABLE_OBJECT;
 class RPT_PINOUT_PIECE_WRITER;
@@ -100,12 +101,16 @@ private:
         int id;
     };
     static_assert(sizeof(PAD_BITS) == 32, "half a cache line");
+    struct PIN_DATA;
+    struct PIN_PAD;
     // A pad as the rows read it: its bits, and the pad itself for anything
     // else (null for a pad id the device lacks, whose rows fault before
-    // they read any of it).
+    // they read any of it); for a pin's one pad, its copy beside the pin's
+    // record (its atom and id text read there), else null.
     struct PAD_DATA : PAD_BITS
     {
         const DEV_PAD *pad;
+        const PIN_PAD *pin_pad = nullptr;
 
         // A boolean item valid and on, as the rows ask them.
         bool set(int item) const
@@ -183,6 +188,31 @@ private:
         uint8_t size;
     };
     std::unique_ptr<PAD_ID_TEXT[]> m_pad_id_texts;
+    // What the rows read of a pin's one pad, copied beside the pin's record
+    // by the first pass (which reads the pads about in the order stored):
+    // the runs read the pins in name order, and each pad's bits, id text
+    // and atom slot, read there by id, were a miss apart, and were mostly
+    // made by another thread.
+    struct alignas(64) PIN_PAD
+    {
+        PAD_BITS bits;
+        const CDB_ATOM_NODE *atom;
+        PAD_ID_TEXT id;
+    };
+    // The pin's one pad's copy; null where the pin has none (or is not a
+    // run's record).
+    const PIN_PAD *pin_pad_of(const PIN_DATA &pin) const;
+    // The pad's atom and id text, from its copy where it has one.
+    const CDB_ATOM_NODE *pad_atom(const PAD_DATA &pad) const
+    {
+        return pad.pin_pad != nullptr ? pad.pin_pad->atom : atom_on_pad(pad.id);
+    }
+    std::string_view pad_id_text(const PAD_DATA &pad, char (&digits)[12]) const
+    {
+        if (pad.pin_pad != nullptr)
+            return std::string_view(pad.pin_pad->id.text, pad.pin_pad->id.size);
+        return pad_id_text(pad.id, digits);
+    }
     // The pad id's text: the pad's, or made in the row's digits for an id
     // the device lacks.
     std::string_view pad_id_text(int pad_id, char (&digits)[12]) const;
@@ -397,7 +427,9 @@ private:
     bool is_current_part_index(int j) const;
     int current_migration_part_index() const;
     void fix_migration_voltages();
-    void find_netlist_pins(std::atomic<bool> &package_delay);
+    void find_netlist_pins(std::vector<const HDB_INSTANCE_NAME *> &pin_names);
+    void find_package_delay(const std::vector<const HDB_INSTANCE_NAME *> &pin_names,
+                            std::atomic<bool> &package_delay) const;
     const char *open_file();
     void report_unopened_file(const char *reason) const;
     void report_unwritten_file();
@@ -464,16 +496,20 @@ private:
         // The texts of the block's pins' records that do not fit them.
         std::vector<char, KTL_UNSET_ALLOCATOR<char>> pin_text;
     };
-    // The pins' records (a block's in the order of their runs), then the
-    // pins' sort keys (views of their names) by pin id, made by the first
-    // pass, in the room the
-    // process keeps for them while no other writer holds it.
+    // The pins' records (a block's in the order of their runs), then their
+    // one pads' copies, then the pins' sort keys (views of their names) by
+    // pin id, made by the first pass, in the room the process keeps for
+    // them while no other writer holds it.
     struct PIN_ROOM_RELEASE
     {
         void operator()(PIN_DATA *data) const;
     };
     std::unique_ptr<PIN_DATA[], PIN_ROOM_RELEASE> m_pin_data;
     static PIN_DATA *take_pin_room(size_t pins);
+    // The copies of the pins' one pads, by record (in the same room, after
+    // the records; written for the pins that have one).
+    PIN_PAD *m_pin_pads = nullptr;
+    size_t m_pin_records = 0;
     // Pins of block index; splitters_of_byte[b] is the first splitter whose
     // prefix's first byte is b or more (b up to 256).
     void scan_pin_block(size_t index, std::span<std::string_view> keys, const uint32_t *splitters_of_byte);
