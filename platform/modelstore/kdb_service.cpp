@@ -21,13 +21,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -52,7 +56,7 @@ bool is_plain_character(unsigned char c)
 }
 
 // A path component usable as a file name.
-bool is_plain_name(const std::string &s)
+bool is_plain_name(std::string_view s)
 {
     if (s.empty() || s == "." || s == ".." || s.size() > 255)
     {
@@ -62,7 +66,7 @@ bool is_plain_name(const std::string &s)
 }
 
 // A stored size or checksum: decimal digits that fit 64 bits.
-bool is_decimal(const std::string &s)
+bool is_decimal(std::string_view s)
 {
     return !s.empty() && s.size() < 20 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
@@ -139,6 +143,41 @@ bool read_whole_file(const std::string &file, std::string &out)
     return !in.bad();
 }
 
+// A small file's bytes (a state header), read to its end by plain reads: a
+// file stream's buffers and locale cost more than such a read itself.
+bool read_small_file(const std::string &file, std::string &out)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return false;
+    }
+    out.clear();
+    size_t size = 0;
+    bool ok = true;
+    for (;;)
+    {
+        if (out.size() - size < 512)
+        {
+            out.resize(std::max<size_t>(out.size() * 2, 1024));
+        }
+        const ssize_t n = ::read(fd, out.data() + size, out.size() - size);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            ok = n == 0;
+            break;
+        }
+        size += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(size);
+    return ok;
+}
+
 // Writes bytes to a file; when fail_after is non-negative only that many
 // bytes are written and the write answers failure.
 bool write_bytes_to(const std::string &file, const std::string &bytes, long fail_after)
@@ -212,24 +251,119 @@ std::vector<KDB_MODEL_HEADER> listed_model_headers(const KDB_PATH &state_path, c
     return out;
 }
 
-bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code &ec)
+// A cursor over one header line that reads words and integers as an
+// std::istream in the classic locale reads them with >> (the format was
+// first read that way): white space is skipped before each, a word runs to
+// the next white space, an integer is an optional sign and decimal digits
+// that fit the type. Once a read fails, every later read fails too.
+class HEADER_LINE
 {
-    std::istringstream in(text);
-    std::string line;
+public:
+    explicit HEADER_LINE(std::string_view line) : m_line(line) {}
+
+    bool word(std::string_view &out)
+    {
+        if (!start())
+        {
+            return false;
+        }
+        const size_t from = m_at;
+        while (m_at < m_line.size() && !is_space(m_line[m_at]))
+        {
+            ++m_at;
+        }
+        out = m_line.substr(from, m_at - from);
+        return true;
+    }
+    bool word(std::string &out)
+    {
+        std::string_view text;
+        if (!word(text))
+        {
+            return false;
+        }
+        out.assign(text.data(), text.size());
+        return true;
+    }
+    bool number(int &out)
+    {
+        if (!start())
+        {
+            return false;
+        }
+        const bool negative = m_line[m_at] == '-';
+        if (negative || m_line[m_at] == '+')
+        {
+            ++m_at;
+        }
+        // Every digit is taken, also past the point where the value no
+        // longer fits.
+        const size_t from = m_at;
+        const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+        uint64_t value = 0;
+        bool fits = true;
+        for (; m_at < m_line.size() && m_line[m_at] >= '0' && m_line[m_at] <= '9'; ++m_at)
+        {
+            value = value * 10 + static_cast<uint64_t>(m_line[m_at] - '0');
+            fits = fits && value <= limit;
+            value = fits ? value : 0;
+        }
+        if (m_at == from || !fits)
+        {
+            m_failed = true;
+            return false;
+        }
+        out = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
+        return true;
+    }
+
+private:
+    static bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    // Skips the white space before a read; false when the read fails.
+    bool start()
+    {
+        while (!m_failed && m_at < m_line.size() && is_space(m_line[m_at]))
+        {
+            ++m_at;
+        }
+        m_failed = m_failed || m_at == m_line.size();
+        return !m_failed;
+    }
+
+    std::string_view m_line;
+    size_t m_at = 0;
+    bool m_failed = false;
+};
+
+// The value of a stored size or checksum (is_decimal: it fits 64 bits).
+uint64_t decimal_value(std::string_view digits)
+{
+    uint64_t value = 0;
+    for (char c : digits)
+    {
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
+
+bool parse_header(std::string_view text, KDB_STORED_HEADER &h, std::error_code &ec)
+{
     bool ended = false;
     int n = 0;
-    // One stream for every line, given each line in turn with its state
-    // cleared: a stream made for each line cost most of a header's parse.
-    std::istringstream ls;
-    while (std::getline(in, line))
+    // Lines as std::getline gives them: a last line without its newline
+    // counts, the empty rest after a final newline does not.
+    size_t at = 0;
+    while (at < text.size())
     {
-        ls.clear();
-        ls.str(line);
-        std::string key;
-        ls >> key;
+        const size_t newline = text.find('\n', at);
+        const size_t end = newline == std::string_view::npos ? text.size() : newline;
+        HEADER_LINE ls(text.substr(at, end - at));
+        at = newline == std::string_view::npos ? text.size() : newline + 1;
+        std::string_view key;
+        ls.word(key);
         if (n++ == 0)
         {
-            if (key != "KDBSTATE" || !(ls >> h.version))
+            if (key != "KDBSTATE" || !ls.number(h.version))
             {
                 ec = KDB_ERRC::CORRUPT;
                 return false;
@@ -244,7 +378,7 @@ bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code
         if (key == "flags")
         {
             int i, c, im, r;
-            if (!(ls >> i >> h.validity >> c >> im >> r))
+            if (!ls.number(i) || !ls.number(h.validity) || !ls.number(c) || !ls.number(im) || !ls.number(r))
             {
                 break;
             }
@@ -253,12 +387,12 @@ bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code
             h.imported = im != 0;
             h.reuse = r != 0;
             int e = 0;
-            h.emptied = (ls >> e) && e != 0;
+            h.emptied = ls.number(e) && e != 0;
         }
         else if (key == "sdc_preserved")
         {
             int on = 0;
-            if (!(ls >> on))
+            if (!ls.number(on))
             {
                 break;
             }
@@ -266,40 +400,40 @@ bool parse_header(const std::string &text, KDB_STORED_HEADER &h, std::error_code
         }
         else if (key == "predecessor")
         {
-            std::string p;
-            if (!(ls >> p))
+            std::string_view p;
+            if (!ls.word(p))
             {
                 break;
             }
-            h.predecessor = p == "-" ? KDB_PATH() : KDB_PATH(p);
+            h.predecessor = p == "-" ? KDB_PATH() : KDB_PATH(std::string(p));
         }
         else if (key == "model")
         {
             KDB_STORED_HEADER::MODEL m;
             int bak;
-            if (!(ls >> m.name >> m.type >> m.trait >> bak >> m.file) || !is_plain_name(m.name) ||
-                !is_plain_name(m.file))
+            if (!ls.word(m.name) || !ls.word(m.type) || !ls.number(m.trait) || !ls.number(bak) || !ls.word(m.file) ||
+                !is_plain_name(m.name) || !is_plain_name(m.file))
             {
                 break;
             }
             m.bak = bak != 0;
-            std::string size_text, crc_text;
-            if (ls >> size_text)
+            std::string_view size_text, crc_text;
+            if (ls.word(size_text))
             {
-                if (!(ls >> crc_text) || !is_decimal(size_text) || !is_decimal(crc_text))
+                if (!ls.word(crc_text) || !is_decimal(size_text) || !is_decimal(crc_text))
                 {
                     break;
                 }
                 m.checked = true;
-                m.size = std::stoull(size_text);
-                const unsigned long long crc = std::stoull(crc_text);
+                m.size = decimal_value(size_text);
+                const uint64_t crc = decimal_value(crc_text);
                 if (crc > 0xffffffffULL)
                 {
                     break;
                 }
                 m.crc = static_cast<uint32_t>(crc);
             }
-            h.models.push_back(m);
+            h.models.push_back(std::move(m));
         }
         else if (key == "end")
         {
@@ -335,6 +469,32 @@ KDB_VLNV KDB_SERVICE::get_vlnv(const std::string &name) const
 
 std::string KDB_SERVICE::state_folder(const KDB_PATH &path) const
 {
+    // Components that are not empty and hold no separator join as
+    // fs::path's /= joins them: a separator before each unless the folder
+    // so far is empty or ends in one. Others take its own rules.
+    bool plain = true;
+    size_t bytes = m_folder.size();
+    for (int i = KDB_PATH::VENDOR; i <= KDB_PATH::ITERATION; ++i)
+    {
+        const std::string &part = path.get(static_cast<KDB_PATH::NAMESPACE>(i));
+        plain = plain && !part.empty() && part.find('/') == std::string::npos;
+        bytes += part.size() + 1;
+    }
+    if (plain)
+    {
+        std::string out;
+        out.reserve(bytes);
+        out = m_folder;
+        for (int i = KDB_PATH::VENDOR; i <= KDB_PATH::ITERATION; ++i)
+        {
+            if (!out.empty() && out.back() != '/')
+            {
+                out += '/';
+            }
+            out += path.get(static_cast<KDB_PATH::NAMESPACE>(i));
+        }
+        return out;
+    }
     fs::path p(m_folder);
     for (int i = KDB_PATH::VENDOR; i <= KDB_PATH::ITERATION; ++i)
     {
@@ -425,15 +585,18 @@ bool read_stored_header(const KDB_SERVICE &svc, const KDB_PATH &path, KDB_STORED
         ec = KDB_ERRC::INVALID_PATH;
         return false;
     }
-    fs::path file = fs::path(svc.state_folder(path)) / HEADER_FILE;
-    std::error_code fec;
-    if (!fs::is_regular_file(file, fec))
+    // The folder ends in its plain iteration name: one separator joins.
+    const std::string file = svc.state_folder(path) + '/' + HEADER_FILE;
+    struct stat st
+    {
+    };
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     {
         ec = KDB_ERRC::NOT_FOUND;
         return false;
     }
     std::string text;
-    if (!read_whole_file(file.string(), text))
+    if (!read_small_file(file, text))
     {
         ec = KDB_ERRC::IO_ERROR;
         return false;

@@ -369,6 +369,94 @@ TEST(KdbService, BadFilesAndPathsAnswerFalseWithACategory)
     EXPECT_EQ(svc.get_max_block_name_length(), 128);
 }
 
+namespace
+{
+// The flags and model list a state header gave, in one line.
+std::string header_summary(const KDB_SERVICE &svc, const KDB_BASIC_STATE &state, const KDB_PATH &path)
+{
+    std::ostringstream out;
+    out << "i" << state.get_internal() << " v" << state.get_validity() << " c" << state.get_compatible() << " m"
+        << state.get_imported() << " r" << state.get_reuse() << " e" << state.get_emptied() << " s"
+        << state.get_sdc_preserved() << " p" << (state.get_predecessor().empty() ? "-" : "set");
+    for (const KDB_MODEL_HEADER &h : svc.list_model_headers(path))
+    {
+        out << " " << h.get_path().get_model_name() << ":" << h.get_type() << ":" << h.get_trait() << ":"
+            << h.get_bak();
+    }
+    return out.str();
+}
+} // namespace
+
+// A header's lines are words and integers as a C++ stream reads them: any
+// white space between (a carriage return too), signs and leading zeros,
+// integers that must fit, a number ending where a non-digit starts, and
+// the words after a field's last read ignored.
+TEST(KdbService, HeaderTextsAreReadAsAStreamReadsTheirWordsAndNumbers)
+{
+    kvfixtures::TEMP_PROJECT_DB db("rev");
+    KDB_SERVICE &svc = db.service();
+    const KDB_PATH path = db.block_path("blk", "final");
+    KDB_BASIC_STATE saved;
+    ASSERT_TRUE(saved.save(&svc, path));
+    const fs::path header = fs::path(svc.state_folder(path)) / "state.hdr";
+    const std::string none = "i0 v0 c0 m0 r0 e0 s0 p-";
+    struct CASE
+    {
+        std::string text;
+        KDB_ERRC expected;
+        std::string summary; // when read
+    } cases[] = {
+        {"KDBSTATE 1\nflags 1 7 1 0 1\nend\n", KDB_ERRC::OK, "i1 v7 c1 m0 r1 e0 s0 p-"},
+        {"KDBSTATE 1\r\nflags 0 -3 0 1 0 1\r\nsdc_preserved 2\r\nend\r\n", KDB_ERRC::OK, "i0 v-3 c0 m1 r0 e1 s1 p-"},
+        {"KDBSTATE\t+001\nflags\v0\f+2 1 1 1 0 extra\nend", KDB_ERRC::OK, "i0 v2 c1 m1 r1 e0 s0 p-"},
+        {"KDBSTATE 1x\nflags 0 0 0 0 0-1\nend junk\nnot read\n", KDB_ERRC::OK, "i0 v0 c0 m0 r0 e1 s0 p-"},
+        {"KDBSTATE 1\nflags 0 -2147483648 0 0 0 99999999999\nend\n", KDB_ERRC::OK, "i0 v-2147483648 c0 m0 r0 e0 s0 p-"},
+        {"KDBSTATE 1\nflags 0 2147483648 0 0 0\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nflags 0 1 0 0\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nflags 0 1.5 0 0 0\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nflags 0 + 0 0 0\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\npredecessor -\nend\n", KDB_ERRC::OK, none},
+        {"KDBSTATE 1\npredecessor /user/rev/blk/1.0/placed/1 x\nend\n", KDB_ERRC::OK, "i0 v0 c0 m0 r0 e0 s0 pset"},
+        {"KDBSTATE 1\npredecessor \t\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nsdc_preserved\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nmodel ip ip 3 1 1.ip.model 12 345\nmodel b c -1 0 2.c\t\nend\n", KDB_ERRC::OK,
+         none + " ip:ip:3:1 b:c:-1:0"},
+        {"KDBSTATE 1\nmodel ip ip 0 0 f 0012 4294967295\nend\n", KDB_ERRC::OK, none + " ip:ip:0:0"},
+        {"KDBSTATE 1\nmodel ip ip 0 0 f 12 4294967296\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nmodel ip ip 0 0 f 12345678901234567890 1\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nmodel ip ip 0 0 f 12\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nmodel ip ip 0 0 f 12 +3\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nmodel ip ip 5x 0 f\nend\n", KDB_ERRC::CORRUPT, ""},
+        {std::string("KDBSTATE 1\nmodel i\x01p ip 0 0 f\nend\n"), KDB_ERRC::CORRUPT, ""},
+        {std::string("KDBSTATE 1\nmodel ip ip 0 0 f") + std::string(1, '\0') + "\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\n\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\n \t\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nflags 0 0 0 0 0\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1\nends\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 1 end\n", KDB_ERRC::CORRUPT, ""},
+        {"", KDB_ERRC::CORRUPT, ""},
+        {" KDBSTATE 01\nend", KDB_ERRC::OK, none},
+        {"KDBSTATE\n1\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE 99999999999\nend\n", KDB_ERRC::CORRUPT, ""},
+        {"KDBSTATE -1\nend\n", KDB_ERRC::INCOMPATIBLE, ""},
+        {"KDBSTATE 2147483647\nend\n", KDB_ERRC::INCOMPATIBLE, ""},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        kvtest::write_file(header, c.text);
+        KDB_BASIC_STATE state;
+        std::error_code ec;
+        const bool read = svc.read_state_header(state, path, &ec);
+        EXPECT_EQ(read, c.expected == KDB_ERRC::OK);
+        EXPECT_EQ(ec, read ? std::error_code() : make_error_code(c.expected));
+        if (read)
+            EXPECT_EQ(header_summary(svc, state, path), c.summary);
+        else
+            EXPECT_TRUE(svc.list_model_headers(path).empty());
+    }
+}
+
 TEST(KdbService, TempProjectDbFixtureInstallsTheDefaultService)
 {
     {
