@@ -1,5 +1,6 @@
 #include "khd_check_base_assignments_sys.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -9,11 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "instancetree/instancetree.h"
+#include "khd_check_design_chain.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
+#include "modelstore/modelstore.h"
 #include "partnames/partnames.h"
 #include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
@@ -47,6 +50,8 @@ std::map<int, int> important_assignments(bool extra)
     return table;
 }
 
+const char BASE_MODEL[] = "base_assignments";
+
 // Switches read once per process (the first reader's value stays).
 std::atomic<int> g_compare_switch{-1};
 std::atomic<int> g_dump_switch{-1};
@@ -62,9 +67,28 @@ bool cached_switch(std::atomic<int> &cache, const char *name, bool default_value
     return value == 1;
 }
 
-const HDB_NAMESPACE *find_base_namespace(const KHD_DESIGN &design)
+// Whether the top's state would read its base assignments model: held, or
+// listed in its stored header (by the load's list when it has the state's,
+// else the header file is read, when the model is fetched).
+bool base_model_stored(const KHD_DESIGN &design, const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed)
 {
-    const KDB_MODEL *model = design.get_top_partition().get_model("base_assignments");
+    const KHD_STATE *state = design.get_top_partition().get_state(KHD_PARTITION::s_unspecified);
+    const auto *kdb_state = state != nullptr ? dynamic_cast<const KDB_BASIC_STATE *>(state->get_kdb_state()) : nullptr;
+    if (kdb_state == nullptr || kdb_state->has_model(BASE_MODEL))
+        return true;
+    const std::vector<KDB_MODEL_HEADER> *headers = khd_listed_model_headers(listed, kdb_state->get_path());
+    return headers == nullptr ||
+           std::any_of(headers->begin(), headers->end(), [](const KDB_MODEL_HEADER &header) {
+               return header.get_path().get_model_name() == BASE_MODEL;
+           });
+}
+
+const HDB_NAMESPACE *find_base_namespace(const KHD_DESIGN &design,
+                                         const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed)
+{
+    if (!base_model_stored(design, listed))
+        return nullptr;
+    const KDB_MODEL *model = design.get_top_partition().get_model(BASE_MODEL);
     if (model == nullptr || model->get_type() != HDB_MODEL::s_model_type_string)
         return nullptr;
     const auto *hdb_model = dynamic_cast<const HDB_MODEL *>(model);
@@ -230,9 +254,15 @@ void khd_reread_base_assignment_switches()
 
 bool KHD_CHECK_DESIGN::check_pr_base_assignments(const KHD_DESIGN &design)
 {
+    return check_pr_base_assignments(design, nullptr);
+}
+
+bool KHD_CHECK_DESIGN::check_pr_base_assignments(const KHD_DESIGN &design,
+                                                 const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed)
+{
     if (!cached_switch(g_compare_switch, "khd_compare_global_assignments_for_pr", true))
         return true;
-    const HDB_NAMESPACE *base = find_base_namespace(design);
+    const HDB_NAMESPACE *base = find_base_namespace(design, listed);
     khd_print_debug(MSG_D_LEVEL_2, "KHD_DATABASE: To perform base assignment check => %d", base != nullptr ? 1 : 0);
     if (base == nullptr && KHD_DESIGN_UTILS::has_pr_partition(design) &&
         design.get_first_snapshot(design.get_top_partition()).value() == KHD_SNAPSHOT::FINALIZED)

@@ -14,6 +14,7 @@
 
 class CDB_CHIP_DB_ENTRY;
 class KDB_MODEL_HEADER;
+class KDB_PATH;
 class KHD_DESIGN;
 class KHD_PARTITION;
 
@@ -32,8 +33,17 @@ struct KHD_CHECK_CONTEXT
     const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed_models = nullptr;
 };
 
+// The stored model headers listed for the state at the path; null when
+// listed is null or does not hold that state.
+const std::vector<KDB_MODEL_HEADER> *
+khd_listed_model_headers(const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed, const KDB_PATH &path);
+
 namespace KHD_CHECK_DESIGN
 {
+// check_pr_base_assignments, with the top state's stored model list taken
+// from listed when its path is there, instead of its header file.
+KHD_API bool check_pr_base_assignments(const KHD_DESIGN &design,
+                                       const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed);
 // check_cache_model_white_list, with the headers of a state whose path is
 // listed taken from there instead of its header file.
 bool check_cache_model_white_list(KHD_DESIGN &design,

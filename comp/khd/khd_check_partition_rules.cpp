@@ -77,6 +77,15 @@ const HDB_NAMESPACE *top_namespace(const KHD_DESIGN &design)
 }
 } // namespace
 
+const std::vector<KDB_MODEL_HEADER> *
+khd_listed_model_headers(const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed, const KDB_PATH &path)
+{
+    if (listed == nullptr)
+        return nullptr;
+    const auto found = listed->find(path.to_string());
+    return found != listed->end() ? &found->second : nullptr;
+}
+
 namespace KHD_CHECK_DESIGN
 {
 bool check_cross_device_partition(const KHD_DESIGN &design, const KHD_PARTITION *partition)
@@ -201,13 +210,7 @@ bool check_cache_model_white_list(KHD_DESIGN &design,
         const KDB_PATH &path = state->get_kdb_state()->get_path();
         if (path.empty())
             continue;
-        const std::vector<KDB_MODEL_HEADER> *headers = nullptr;
-        if (listed != nullptr)
-        {
-            const auto found = listed->find(path.to_string());
-            if (found != listed->end())
-                headers = &found->second;
-        }
+        const std::vector<KDB_MODEL_HEADER> *headers = khd_listed_model_headers(listed, path);
         std::vector<KDB_MODEL_HEADER> own;
         if (headers == nullptr)
         {

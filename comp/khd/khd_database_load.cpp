@@ -21,6 +21,7 @@
 #include "instancetree/instancetree.h"
 #include "ioplacement/ioplacement.h"
 #include "khd_check_base_assignments_sys.h"
+#include "khd_check_design_chain.h"
 #include "khd_check_pr_rules_sys.h"
 #include "khd_constraints_model.h"
 #include "khd_constraints_sys.h"
@@ -279,7 +280,7 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
 
     if (result)
     {
-        result = KHD_CHECK_DESIGN::check_pr_base_assignments(m_khd_design) &&
+        result = KHD_CHECK_DESIGN::check_pr_base_assignments(m_khd_design, &m_listed_models) &&
                  KHD_CHECK_DESIGN::check_pr_support(m_khd_design) && initialize_lregion();
         if (result)
         {

@@ -21,6 +21,7 @@
 #include "khd_partition.h"
 #include "khd_root_sys.h"
 #include "khd_utils_sys.h"
+#include "modelstore/kdb_state_parts.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
@@ -470,32 +471,42 @@ KDB_BASIC_STATE &checked_basic_state(KHD_STATE &state)
 }
 } // namespace
 
-KDB_PATH KHD_DESIGN::get_flat_block_full_path(const std::string &snapshot_name)
+namespace
+{
+// The flat block's path at the snapshot, before its completion.
+KDB_PATH flat_block_path(const std::string &snapshot_name)
 {
     KDB_SERVICE *kdb = KHD_ROOT::get().get_kdb_service();
     MSG_ASSERT("KHD", kdb);
     KDB_PATH path(kdb->get_vlnv(KHD_ROOT::get().get_revision_name()));
     path.set_snapshot(snapshot_name);
-    return kdb->complete_path(path, 5);
+    return path;
 }
 
-bool KHD_DESIGN_IMPL::find_flat_snapshot_to_load(const std::string &snapshot_name, KDB_PATH &path)
+// find_flat_snapshot_to_load, keeping the header of the chosen snapshot's
+// state in kept when its read succeeded (the load then reads it no more).
+bool find_flat_snapshot(KDB_SERVICE &kdb, const std::string &snapshot_name, KDB_PATH &path,
+                        KDB_READ_STATE_HEADER &kept)
 {
-    KDB_SERVICE &kdb = get_kdb_service();
-    path = get_flat_block_full_path(snapshot_name);
     KHD_SNAPSHOT requested;
     requested.set_from_string(snapshot_name);
+    // Each snapshot tried completes its own path: the requested one's is
+    // completed first only when none is tried.
+    path = requested.to_int() <= KHD_SNAPSHOT::FINALIZED ? flat_block_path(snapshot_name)
+                                                         : KHD_DESIGN::get_flat_block_full_path(snapshot_name);
     for (int v = requested.to_int(); v <= KHD_SNAPSHOT::FINALIZED; ++v)
     {
         const KHD_SNAPSHOT candidate(static_cast<KHD_SNAPSHOT::ENUM>(v));
         path.set_snapshot(candidate.c_str());
         path.set_iteration(std::string());
         path = kdb.complete_path(path, 5);
-        if (!kdb.state_exists(path))
-            continue;
         KDB_BASIC_STATE header;
         header.set_path(path);
-        kdb.read_state_header(header, path);
+        // A state that is not there (or not at a valid path) fails its
+        // header's read so; one there that cannot be read is still chosen.
+        if (!kdb_read_state_header_kept(kdb, header, path, kept) &&
+            (header.get_last_error() == KDB_ERRC::NOT_FOUND || header.get_last_error() == KDB_ERRC::INVALID_PATH))
+            continue;
         if (candidate == requested || header.get_reuse())
             return true;
         if (candidate == KHD_SNAPSHOT::FINALIZED)
@@ -509,13 +520,29 @@ bool KHD_DESIGN_IMPL::find_flat_snapshot_to_load(const std::string &snapshot_nam
     }
     return false;
 }
+} // namespace
+
+KDB_PATH KHD_DESIGN::get_flat_block_full_path(const std::string &snapshot_name)
+{
+    const KDB_PATH path = flat_block_path(snapshot_name);
+    return KHD_ROOT::get().get_kdb_service()->complete_path(path, 5);
+}
+
+bool KHD_DESIGN_IMPL::find_flat_snapshot_to_load(const std::string &snapshot_name, KDB_PATH &path)
+{
+    KDB_READ_STATE_HEADER kept;
+    return find_flat_snapshot(get_kdb_service(), snapshot_name, path, kept);
+}
 
 bool KHD_DESIGN_IMPL::load_flat_block(const std::string &snapshot_name, KDB_PATH &path)
 {
     GEN_PROFILER profile("KHD", "KHD_DESIGN_IMPL::load_flat_block", "Databases");
-    if (!find_flat_snapshot_to_load(snapshot_name, path))
+    KDB_READ_STATE_HEADER kept;
+    if (!find_flat_snapshot(get_kdb_service(), snapshot_name, path, kept))
         return false;
-    const bool loaded = checked_basic_state(m_flat_state).load(&get_kdb_service(), path, true, nullptr);
+    KDB_BASIC_STATE &state = checked_basic_state(m_flat_state);
+    const bool loaded = kept.header && kept.path == path ? kdb_load_state_read(get_kdb_service(), state, kept)
+                                                         : state.load(&get_kdb_service(), path, true, nullptr);
     if (loaded)
         m_flat_block_vlnv = path.get_vlnv();
     return loaded;

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -9,8 +10,10 @@
 
 #include "instancetree/instancetree.h"
 #include "khd_check_base_assignments_sys.h"
+#include "khd_check_design_chain.h"
 #include "khd_settings_design_fixture.h"
 #include "kvtest.h"
+#include "modelstore/modelstore.h"
 #include "switchreader/switchreader.h"
 
 namespace fs = std::filesystem;
@@ -147,6 +150,57 @@ TEST(KhdCheckBaseAssignments, DifferencesComeInVariableDeviceAndFileOrder)
     msg_clear_recorded();
     EXPECT_TRUE(KHD_CHECK_DESIGN::verify_important_global_assignments(*names(), *with_ip));
     EXPECT_EQ(kvtest::posted_lines().size(), 1u);
+}
+
+// The load's list of the top state's stored models stands in for its header
+// file: a base model it does not list is not looked for, one it lists is
+// read; without the state's list the header file tells.
+TEST(KhdCheckBaseAssignments, LoadTimeCheckTakesTheTopsStoredModelsFromTheLoadsList)
+{
+    KHD_SETTINGS_DESIGN f({{"PARTITION", "part_a", "top|a"}, {"1821", "on", "top|a"}});
+    f.discover();
+    khd_reread_base_assignment_switches();
+    KHD_DESIGN &design = *f.design;
+    design.get_flat_state().get_hdb().create_chip("DRV45F1152I5");
+    KDB_SERVICE &kdb = *KHD_ROOT::get().get_kdb_service();
+    KDB_PATH path(kdb.get_vlnv("top"));
+    path.set_snapshot("final");
+    path.set_iteration("1");
+    KDB_BASIC_STATE stored;
+    stored.put_model(new HDB_MODEL(names("PLH040F1152C1")), "base_assignments");
+    ASSERT_TRUE(stored.save(&kdb, path));
+    auto &top_state = static_cast<KDB_BASIC_STATE &>(
+        *design.get_top_partition().get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());
+    top_state.set_path(path);
+    top_state.set_service(&kdb);
+    const std::vector<KDB_MODEL_HEADER> headers = kdb.list_model_headers(path);
+    ASSERT_EQ(headers.size(), 1u);
+    using LISTED = std::map<std::string, std::vector<KDB_MODEL_HEADER>>;
+    const LISTED listed{{path.to_string(), headers}};
+    const LISTED not_listed{{path.to_string(), {}}};
+    const LISTED another{{"another", {}}};
+    const struct
+    {
+        const char *what;
+        const LISTED *listed;
+        bool read;
+    } rows[] = {
+        {"no list", nullptr, true},
+        {"another state's list", &another, true},
+        {"listed", &listed, true},
+        {"not listed", &not_listed, false},
+    };
+    for (const auto &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        // A read puts the model in the state: each row starts without it.
+        top_state.remove_model("base_assignments");
+        msg_clear_recorded();
+        EXPECT_EQ(KHD_CHECK_DESIGN::check_pr_base_assignments(design, row.listed), !row.read);
+        EXPECT_EQ(kvtest::debug_lines("KHD").front(),
+                  std::string("KHD_DATABASE: To perform base assignment check => ") + (row.read ? "1" : "0"));
+        EXPECT_EQ(top_state.has_model("base_assignments"), row.read);
+    }
 }
 
 TEST(KhdCheckBaseAssignments, LoadTimeCheckReadsTheTopPartitionsBaseModel)
