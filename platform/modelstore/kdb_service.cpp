@@ -30,6 +30,7 @@
 #include <sstream>
 #include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -517,19 +518,41 @@ bool components_valid(const KDB_PATH &path, int upto)
     return true;
 }
 
-// Stored iterations of the path's snapshot, ascending.
+// Stored iterations of the path's snapshot, ascending. Listed by opendir,
+// not fs::directory_iterator: the same entries, with two system calls fewer
+// (a snapshot is listed for every state a load reads).
 std::vector<int> stored_iterations(const std::string &snapshot_folder)
 {
     std::vector<int> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(snapshot_folder, ec), end; !ec && it != end; it.increment(ec))
+    DIR *dir = ::opendir(snapshot_folder.c_str());
+    if (dir == nullptr)
     {
-        std::string n = it->path().filename().string();
-        if (is_number(n) && fs::is_regular_file(it->path() / HEADER_FILE))
+        return out;
+    }
+    const bool join = !snapshot_folder.empty() && snapshot_folder.back() != '/';
+    std::string header;
+    while (const dirent *entry = ::readdir(dir))
+    {
+        const std::string n = entry->d_name;
+        if (!is_number(n))
+        {
+            continue;
+        }
+        header.assign(snapshot_folder);
+        if (join)
+        {
+            header += '/';
+        }
+        header.append(n).append("/").append(HEADER_FILE);
+        struct stat st
+        {
+        };
+        if (::stat(header.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         {
             out.push_back(std::stoi(n));
         }
     }
+    ::closedir(dir);
     std::sort(out.begin(), out.end());
     return out;
 }
