@@ -1,6 +1,7 @@
 #include "reportstore/rdb_table.h"
 #include "reportstore/rdb_pool_tail.h"
 #include "reportstore/rdb_text_copy.h"
+#include "reportstore/rdb_text_rows.h"
 
 #include <ostream>
 
@@ -765,231 +766,15 @@ void RDB_VALUE_ROW_BATCH::add_texts(std::span<const std::string_view> texts)
 
 namespace
 {
-// Whether every one of a row's N texts may be copied as copy_text_spilling
-// copies it in one load and store (1 to 16 bytes, its 16 bytes from its
-// start in one page): the conditions of all are gathered and tested by one
-// branch a row, not two a text.
-template <size_t N> [[gnu::always_inline]] inline bool texts_spill_whole(const std::string_view *texts)
+// Rows of OWN texts each, gathered in texts, then the SHARED texts of shared.
+template <size_t OWN, size_t SHARED = 0>
+void add_rows_of_texts(RDB_VALUE_ROW_BATCH &batch, const std::string_view *texts, size_t rows,
+                       const std::string_view *shared = nullptr)
 {
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // Sizes less one, below 16 for all (an empty text's wraps round);
-    // page bit 12 of no start and its fifteenth byte after differs.
-    size_t sizes = 0;
-    uintptr_t crossings = 0;
-#pragma GCC unroll 8
-    for (size_t c = 0; c < N; ++c)
-    {
-        const uintptr_t from = reinterpret_cast<uintptr_t>(texts[c].data());
-        sizes |= texts[c].size() - 1;
-        crossings |= from ^ (from + 15);
-    }
-    return (sizes | (crossings & 4096)) < 16;
-#else
-    (void)texts;
-    return false;
-#endif
+    batch.add_text_rows_from<OWN, SHARED>(rdb_detail::GATHERED_TEXT_ROWS<OWN>{texts, {texts, rows * OWN}}, rows,
+                                          std::span<const std::string_view, SHARED>(shared, SHARED));
 }
 } // namespace
-
-template <size_t OWN, size_t SHARED>
-void RDB_VALUE_ROW_BATCH::add_rows_of_texts(const std::string_view *texts, size_t rows, const std::string_view *shared)
-{
-    constexpr size_t COLUMNS = OWN + SHARED;
-    if (rows == 0)
-        return;
-    // The shared texts' lengths and bytes, laid once, and their widths,
-    // widened once.
-    std::array<uint32_t, SHARED + 1> shared_lengths{};
-    size_t shared_size = 0;
-    for (size_t c = 0; c < SHARED; ++c)
-    {
-        shared_lengths[c] = static_cast<uint32_t>(std::min(shared[c].size(), size_t{UINT32_MAX}));
-        shared_size += shared[c].size();
-        m_widths[OWN + c] = std::max(m_widths[OWN + c], shared[c].size());
-    }
-    // (Rows whose shared texts do not fit one block are rows of cells.)
-    std::array<char, 64> shared_room{};
-    std::string shared_large;
-    char *tail = shared_room.data();
-    if (SHARED != 0 && shared_size <= rdb_detail::POOL_BYTES_MAX)
-    {
-        if (shared_size > shared_room.size())
-        {
-            shared_large.resize(shared_size);
-            tail = shared_large.data();
-        }
-        char *at = tail;
-        for (size_t c = 0; c < SHARED; ++c)
-        {
-            at = std::copy(shared[c].begin(), shared[c].end(), at);
-        }
-    }
-    // The own columns' widths. Rows of up to three own texts mark the sizes
-    // of the texts copied whole (1 to 16 bytes) as bits, SIZE_BITS a column,
-    // as the rows are made (an instruction or two a text), and the other
-    // texts widen them at once; the marks widen them at the end, or when a
-    // row fails. Rows of more texts widen them by a pass of their own first
-    // (in registers there, not in the frame beside the copies).
-    constexpr size_t SIZE_BITS = 17;
-    constexpr bool MARKED_SIZES = OWN * SIZE_BITS <= 64;
-    std::array<size_t, OWN> widths;
-    std::copy(m_widths.begin(), m_widths.begin() + OWN, widths.begin());
-    if constexpr (!MARKED_SIZES)
-    {
-        for (const std::string_view *row_texts = texts; row_texts != texts + rows * OWN; row_texts += OWN)
-        {
-#pragma GCC unroll 8
-            for (size_t c = 0; c < OWN; ++c)
-                widths[c] = std::max(widths[c], row_texts[c].size());
-        }
-        std::copy(widths.begin(), widths.end(), m_widths.begin());
-    }
-    uint64_t sizes_marked = 0;
-    // (Rows too large for one block widen m_widths themselves.)
-    const auto widen_by_marks = [&] {
-        if constexpr (MARKED_SIZES)
-        {
-            for (size_t c = 0; c < OWN; ++c)
-            {
-                const uint64_t marks = (sizes_marked >> (c * SIZE_BITS)) & ((uint64_t{1} << SIZE_BITS) - 1);
-                const size_t marked = static_cast<size_t>(std::bit_width(marks)) - (marks != 0 ? 1 : 0);
-                m_widths[c] = std::max({m_widths[c], widths[c], marked});
-            }
-        }
-    };
-    // The pool's place stays in this frame while the rows are made (the
-    // texts' copies could otherwise change it, as far as the compiler
-    // knows, and the thread's pool would be looked up each row), and so do
-    // the record and the place of the next row in the list.
-    rdb_detail::MEASURED_ROWS *const record = m_record;
-    CELL_POOL &pool = cell_pool();
-    char *next = pool.next;
-    char *limit = pool.limit;
-    uint32_t cut = pool.cut;
-    // The list holds a place for each row (room was made for them), cut to
-    // the rows made if one fails.
-    const size_t first = m_rows.size();
-    m_rows.resize(first + rows);
-    RDB_TABLE_ROW **out = m_rows.data() + first;
-    try
-    {
-        const auto put_back = [&] {
-            pool.next = next;
-            pool.cut = cut;
-        };
-        const auto take_back = [&] {
-            next = pool.next;
-            limit = pool.limit;
-            cut = pool.cut;
-        };
-        constexpr size_t LENGTHS_AT = RDB_TABLE_ROW::values_at();
-        const size_t fixed_bytes = LENGTHS_AT + COLUMNS * sizeof(uint32_t) + shared_size;
-        // Shared texts of up to 16 bytes in all are stored as the 16 bytes
-        // of their room, without a branch on their size a row: the bytes
-        // past them are the block's or those of the chunk after it, not cut
-        // yet (the next rows' blocks, written after) or its tail.
-        static_assert(rdb_detail::POOL_TAIL >= 16 && sizeof(shared_room) >= 16);
-        [[maybe_unused]] const bool short_shared = shared_size <= 16 && tail == shared_room.data();
-        [[maybe_unused]] std::array<char, 16> shared_16;
-        std::memcpy(shared_16.data(), shared_room.data(), shared_16.size());
-        const std::string_view *const texts_end = texts + rows * OWN;
-        for (; texts != texts_end; texts += OWN)
-        {
-            size_t bytes = fixed_bytes;
-#pragma GCC unroll 8
-            for (size_t c = 0; c < OWN; ++c)
-                bytes += texts[c].size();
-            if (bytes > rdb_detail::POOL_BYTES_MAX)
-            {
-                std::array<std::string_view, COLUMNS> row_texts;
-                std::copy(texts, texts + OWN, row_texts.begin());
-                std::copy(shared, shared + SHARED, row_texts.begin() + OWN);
-                put_back();
-                const size_t made = static_cast<size_t>(out - m_rows.data());
-                m_rows.resize(made);
-                out = m_rows.data() + made;
-                add_texts(row_texts);
-                // Places for the rows after this one.
-                m_rows.resize(made + static_cast<size_t>(texts_end - texts) / OWN);
-                out = m_rows.data() + made + 1;
-                take_back();
-                continue;
-            }
-            // As POOL_CURSOR::take_bytes does.
-            bytes = (std::max(bytes, sizeof(RDB_TABLE_ROW)) + 15) & ~size_t{15};
-            if (static_cast<size_t>(limit - next) < bytes)
-            {
-                put_back();
-                pool.refill();
-                take_back();
-            }
-            char *const row_bytes = next;
-            auto *row = ::new (row_bytes) RDB_TABLE_ROW;
-            next += bytes;
-            ++cut;
-            row->m_capacity = 0;
-            row->m_size = static_cast<uint32_t>(COLUMNS);
-            row->m_measured = record;
-            // The lengths and texts are addressed from the block's bytes:
-            // a row of many cells lays them past the row's own fields.
-            char *const lengths = row_bytes + LENGTHS_AT;
-            char *at = lengths + COLUMNS * sizeof(uint32_t);
-            // The 16 bytes from at lie in the row's block, the uncut rest of
-            // its chunk or the chunk's tail; those past a text are the next
-            // texts' (written after) or no row's.
-            if (texts_spill_whole<OWN>(texts)) [[likely]]
-            {
-                // Taken before the stores, which may alias them as far as
-                // the compiler knows, so that they are read once.
-                std::array<std::string_view, OWN> own;
-                std::copy(texts, texts + OWN, own.begin());
-#pragma GCC unroll 8
-                for (size_t c = 0; c < OWN; ++c)
-                {
-                    // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
-                    const uint32_t length = static_cast<uint32_t>(own[c].size());
-                    std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
-                    std::memcpy(at, own[c].data(), 16);
-                    at += own[c].size();
-                    if constexpr (MARKED_SIZES)
-                        sizes_marked |= uint64_t{1} << (own[c].size() + c * SIZE_BITS);
-                }
-            }
-            else
-            {
-#pragma GCC unroll 8
-                for (size_t c = 0; c < OWN; ++c)
-                {
-                    const size_t size = texts[c].size();
-                    const uint32_t length = static_cast<uint32_t>(size);
-                    std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
-                    rdb_detail::copy_text_spilling(at, texts[c].data(), size);
-                    at += size;
-                    if constexpr (MARKED_SIZES)
-                        widths[c] = std::max(widths[c], size);
-                }
-            }
-            if constexpr (SHARED != 0)
-            {
-                std::memcpy(lengths + OWN * sizeof(uint32_t), shared_lengths.data(),
-                            SHARED * sizeof(uint32_t));
-                if (short_shared)
-                    std::memcpy(at, shared_16.data(), shared_16.size());
-                else
-                    rdb_detail::copy_text(at, tail, shared_size);
-            }
-            *out++ = row;
-        }
-        put_back();
-        widen_by_marks();
-    }
-    catch (...)
-    {
-        m_rows.resize(static_cast<size_t>(out - m_rows.data()));
-        widen_by_marks();
-        throw;
-    }
-}
 
 void RDB_VALUE_ROW_BATCH::add_text_rows(std::span<const std::string_view> texts, size_t columns)
 {
@@ -1007,31 +792,31 @@ void RDB_VALUE_ROW_BATCH::add_text_rows(std::span<const std::string_view> texts,
         switch (columns)
         {
         case 2:
-            return add_rows_of_texts<2>(texts.data(), rows);
+            return add_rows_of_texts<2>(*this, texts.data(), rows);
         case 3:
-            return add_rows_of_texts<3>(texts.data(), rows);
+            return add_rows_of_texts<3>(*this, texts.data(), rows);
         case 4:
-            return add_rows_of_texts<4>(texts.data(), rows);
+            return add_rows_of_texts<4>(*this, texts.data(), rows);
         case 5:
-            return add_rows_of_texts<5>(texts.data(), rows);
+            return add_rows_of_texts<5>(*this, texts.data(), rows);
         case 6:
-            return add_rows_of_texts<6>(texts.data(), rows);
+            return add_rows_of_texts<6>(*this, texts.data(), rows);
         // The pin-out table's rows (of 8 to 14 columns as the device
         // reports them), handed over a stage of rows at a time.
         case 8:
-            return add_rows_of_texts<8>(texts.data(), rows);
+            return add_rows_of_texts<8>(*this, texts.data(), rows);
         case 9:
-            return add_rows_of_texts<9>(texts.data(), rows);
+            return add_rows_of_texts<9>(*this, texts.data(), rows);
         case 10:
-            return add_rows_of_texts<10>(texts.data(), rows);
+            return add_rows_of_texts<10>(*this, texts.data(), rows);
         case 11:
-            return add_rows_of_texts<11>(texts.data(), rows);
+            return add_rows_of_texts<11>(*this, texts.data(), rows);
         case 12:
-            return add_rows_of_texts<12>(texts.data(), rows);
+            return add_rows_of_texts<12>(*this, texts.data(), rows);
         case 13:
-            return add_rows_of_texts<13>(texts.data(), rows);
+            return add_rows_of_texts<13>(*this, texts.data(), rows);
         case 14:
-            return add_rows_of_texts<14>(texts.data(), rows);
+            return add_rows_of_texts<14>(*this, texts.data(), rows);
         default:
             break;
         }
@@ -1054,7 +839,7 @@ void RDB_VALUE_ROW_BATCH::add_text_rows(std::span<const std::string_view> texts,
     if (cells > m_widths.size())
         m_widths.resize(cells, 0);
     if (CELL_POOLING && columns == 3 && shared.size() == 2)
-        return add_rows_of_texts<3, 2>(texts.data(), rows, shared.data());
+        return add_rows_of_texts<3, 2>(*this, texts.data(), rows, shared.data());
     std::vector<std::string_view> row(cells);
     std::copy(shared.begin(), shared.end(), row.begin() + static_cast<ptrdiff_t>(columns));
     for (size_t r = 0; r < rows; ++r)

@@ -908,15 +908,24 @@ public:
     // widths and bytes are taken once for them all.
     void add_text_rows(std::span<const std::string_view> texts, size_t columns,
                        std::span<const std::string_view> shared);
+    // Up to rows rows of OWN texts each, then the SHARED texts of shared
+    // (whose lengths, widths and bytes are taken once for them all), each
+    // row's own texts given by source as the row is made rather than
+    // gathered first: source(own), own a std::array<std::string_view, OWN>,
+    // writes the next row's texts into own and answers true, or answers
+    // false to end the rows there. Answers the rows made. The rows are made
+    // by a copy of source (its state in registers while they are made), so
+    // a source tells what it gave through references it holds or by the
+    // rows made. Defined in reportstore/rdb_text_rows.h, which its callers
+    // include.
+    template <size_t OWN, size_t SHARED, typename SOURCE>
+    size_t add_text_rows_from(SOURCE &&source, size_t rows, std::span<const std::string_view, SHARED> shared);
     size_t size() const { return m_rows.size(); }
     // Deletes the rows not appended.
     void clear();
 
 private:
     friend class RDB_TABLE_OBJECT;
-    // Rows of OWN texts each from texts, then the SHARED texts of shared.
-    template <size_t OWN, size_t SHARED = 0>
-    void add_rows_of_texts(const std::string_view *texts, size_t rows, const std::string_view *shared = nullptr);
     // The table's record of measured rows (not counted by the rows of the
     // batch until they are appended); null when the table measures none.
     rdb_detail::MEASURED_ROWS *m_record = nullptr;

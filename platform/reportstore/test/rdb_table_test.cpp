@@ -24,6 +24,7 @@
 #include "reportstore/rdb_pool_tail.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/rdb_table.h"
+#include "reportstore/rdb_text_rows.h"
 
 namespace
 {
@@ -1399,6 +1400,80 @@ TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
         ASSERT_NE(one_by_one.get_measured_widths(), nullptr);
         ASSERT_NE(at_once.get_measured_widths(), nullptr);
         EXPECT_EQ(*at_once.get_measured_widths(), *one_by_one.get_measured_widths());
+    }
+}
+
+// Rows whose own texts a source gives as each is made read and measure as
+// the same rows made one by one, made OWN and SHARED texts a row: calls
+// ended by the source (which answers false) and by the rows asked for, texts
+// of every length up to 40, with or without a row too large for a block
+// among them (which has the table measure every row of the batch).
+template <size_t OWN, size_t SHARED> void expect_rows_from_a_source_as_one_by_one(bool with_long_row)
+{
+    SCOPED_TRACE(OWN);
+    SCOPED_TRACE(SHARED);
+    SCOPED_TRACE(with_long_row);
+    const std::string letters(40, 'q');
+    const std::string long_text(5000, 'y');
+    constexpr size_t ROWS = 2000;
+    std::vector<std::string_view> texts;
+    for (size_t r = 0; r < ROWS; ++r)
+    {
+        for (size_t c = 0; c < OWN; ++c)
+            texts.push_back(with_long_row && r == 777 && c == 0
+                                ? std::string_view(long_text)
+                                : std::string_view(letters).substr(0, (r * 7 + c * 13) % 41));
+    }
+    std::array<std::string_view, SHARED> shared;
+    for (size_t c = 0; c < SHARED; ++c)
+        shared[c] = std::string_view(letters).substr(0, 5 + 9 * c);
+    RDB_TABLE_OBJECT one_by_one("Rows");
+    RDB_VALUE_ROW_BATCH single(one_by_one);
+    for (size_t r = 0; r < ROWS; ++r)
+    {
+        std::vector<std::string_view> row(texts.begin() + static_cast<ptrdiff_t>(r * OWN),
+                                          texts.begin() + static_cast<ptrdiff_t>((r + 1) * OWN));
+        row.insert(row.end(), shared.begin(), shared.end());
+        single.add_texts(row);
+    }
+    one_by_one.add_value_rows(single);
+    RDB_TABLE_OBJECT from_source("Rows");
+    RDB_VALUE_ROW_BATCH batch(from_source);
+    // The source ends at each multiple of 90 rows; a call asks for 64.
+    size_t given = 0;
+    while (given < ROWS)
+    {
+        const size_t end = std::min(ROWS, (given / 90 + 1) * 90);
+        const size_t asked = std::min<size_t>(64, ROWS - given);
+        const size_t before = given;
+        const auto source = [&](std::array<std::string_view, OWN> &own) {
+            if (given == end)
+                return false;
+            std::copy_n(texts.begin() + static_cast<ptrdiff_t>(given * OWN), OWN, own.begin());
+            ++given;
+            return true;
+        };
+        const size_t made = batch.add_text_rows_from<OWN, SHARED>(source, asked, shared);
+        EXPECT_EQ(made, std::min(asked, end - before));
+        EXPECT_EQ(given, before + std::min(asked, end - before));
+    }
+    EXPECT_EQ(batch.size(), ROWS);
+    from_source.add_value_rows(batch);
+    EXPECT_EQ(data_rows(from_source), data_rows(one_by_one));
+    ASSERT_NE(from_source.get_measured_widths(), nullptr);
+    EXPECT_EQ(*from_source.get_measured_widths(), *one_by_one.get_measured_widths());
+}
+
+// Rows of up to three own texts mark their sizes as they are copied, rows
+// of more widen the widths a row.
+TEST(RdbTable, RowsOfTextsFromASourceReadAsRowsMadeOneByOne)
+{
+    for (const bool with_long_row : {false, true})
+    {
+        expect_rows_from_a_source_as_one_by_one<3, 2>(with_long_row);
+        expect_rows_from_a_source_as_one_by_one<1, 1>(with_long_row);
+        expect_rows_from_a_source_as_one_by_one<2, 0>(with_long_row);
+        expect_rows_from_a_source_as_one_by_one<5, 0>(with_long_row);
     }
 }
 
