@@ -126,6 +126,6 @@ void RPT_COLLECTOR::add_hslp_rows(RDB_TABLE_OBJECT *table)
         const int used = r[static_cast<size_t>(row.used)] - (row.used_less < 0 ? 0 : r[static_cast<size_t>(row.used_less)]);
         const int available = r[static_cast<size_t>(row.available)];
         const bool separate = true;
-        rpt_add_row_if(table, rpt_make_usage_row(std::string(row.prefix) + *row.label, used, available, separate, row.force));
+        rpt_add_usage_row(table, std::string(row.prefix) + *row.label, used, available, separate, row.force);
     }
 }

@@ -455,7 +455,7 @@ void RPT_COLLECTOR::add_transceiver_rows(RDB_TABLE_OBJECT *table)
     auto usage = [&](const std::string &label, int used, int available) {
         const bool separate = true;
         const bool force = false;
-        rpt_add_row_if(table, rpt_make_usage_row(label, used, available, separate, force));
+        rpt_add_usage_row(table, label, used, available, separate, force);
     };
     if (element_present(740))
     {
@@ -688,8 +688,8 @@ void RPT_COLLECTOR::add_summary_rows(RDB_TABLE_OBJECT *table, const RPT_USAGE_WA
         case ROW_KIND::USAGE3: {
             const bool separate = true;
             const bool force = false;
-            rpt_add_row_if(table, rpt_make_usage_row(row.label(context), row.used(context), row.available(context), separate,
-                                              force));
+            rpt_add_usage_row(table, row.label(context), row.used(context), row.available(context), separate,
+                              force);
             break;
         }
         case ROW_KIND::COUNT:

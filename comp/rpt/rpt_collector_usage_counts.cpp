@@ -357,8 +357,8 @@ void RPT_COLLECTOR::add_hps_rows(RDB_TABLE_OBJECT *table, const CUT_ATOM_COUNTER
     {
         const bool separate = false;
         const bool force = false;
-        rpt_add_row_if(table, rpt_make_usage_row(std::string("    -- ") + *s_hps_group_labels[g], used[g], available[g],
-                                          separate, force));
+        rpt_add_usage_row(table, std::string("    -- ") + *s_hps_group_labels[g], used[g], available[g],
+                          separate, force);
     }
     table->add_row(rpt_make_name_value_row("", ""));
 }
