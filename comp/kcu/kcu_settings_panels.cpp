@@ -36,6 +36,7 @@
 #include "kcu_reporting_sys.h"
 #include "kcu_settings_panels_internal.h"
 #include "reportstore/rdb_report_kinds.h"
+#include "reportstore/rdb_text_rows.h"
 #include "reportstore/reportstore.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "templatekit/ktl_unset_allocator.h"
@@ -1671,16 +1672,6 @@ NON_DEFAULT_PIECES cut_into_pieces(const std::vector<NON_DEFAULT_RUN> &runs)
     return cut;
 }
 
-// Texts gathered for a batch of rows, each written before it is read: left
-// uninitialised (cleared, they cost some kilobytes of stores a piece).
-template <size_t N> union STAGED_TEXTS
-{
-    STAGED_TEXTS() {}
-    std::string_view *data() { return texts; }
-    static constexpr size_t size() { return N; }
-    std::string_view texts[N];
-};
-
 // The rows made from the runs' keys, piece by piece.
 struct NON_DEFAULT_ROWS
 {
@@ -1804,65 +1795,56 @@ private:
 
     // The rows of keys from the first on, their places given once for each
     // run of rows of one place, until places take turns too often; answers
-    // the key it stopped at.
+    // the key it stopped at. Each row's texts go into its row as they are
+    // found, not gathered first.
     size_t make_rows_by_place(const NON_DEFAULT_KEY *keys, size_t count, RDB_VALUE_ROW_BATCH &batch) const
     {
         const RUN_VIEW *const view_list = views.data();
-        STAGED_TEXTS<ROWS_AT_ONCE * OWN_COLUMNS> texts;
-        std::string_view *to = texts.data();
-        const RUN_VIEW *place = nullptr;
-        // The run of the last row: rows of one run share its place.
-        uint32_t place_run = UINT32_MAX;
         size_t short_runs = 0;
-        const auto add_gathered = [&] {
-            const std::array<std::string_view, 2> shared{place->entity, place->section_id};
-            batch.add_text_rows(std::span<const std::string_view>(texts.data(), to), OWN_COLUMNS, shared);
-            to = texts.data();
-        };
-        std::string_view *const texts_end = texts.data() + texts.size();
-        // The rows are made in stretches that at most fill the texts
-        // gathered and, but for the last few, have the keys PREFETCH_AHEAD
-        // on: neither is tested a row.
+        // The rows are made in stretches of at most ROWS_AT_ONCE that, but
+        // for the last few, have the keys PREFETCH_AHEAD on, or end where
+        // the place does: none of it is tested a row but the place.
         const size_t ahead_until = count > PREFETCH_AHEAD ? count - PREFETCH_AHEAD : 0;
         size_t k = 0;
         while (k < count)
         {
-            const bool ahead = k < ahead_until;
-            const size_t stop =
-                std::min(ahead ? ahead_until : count, k + static_cast<size_t>(texts_end - to) / OWN_COLUMNS);
-            // Answers whether places took turns too often (at k).
-            const auto make = [&]<AHEAD KNOWN>() __attribute__((always_inline)) {
-                for (; k < stop; ++k)
-                {
-                    const uint32_t run = keys[k].run;
-                    const RUN_VIEW &view = view_list[run];
-                    if (run != place_run && (place == nullptr || !place->same_place(view))) [[unlikely]]
-                    {
-                        if (to != texts.data())
+            // The place's run, whose place a row of the same run shares.
+            const uint32_t place_first_run = keys[k].run;
+            const RUN_VIEW &place = view_list[place_first_run];
+            const std::array<std::string_view, 2> shared{place.entity, place.section_id};
+            // The rows of keys[k] on while they are of place, up to stop.
+            const auto add_rows = [&]<AHEAD KNOWN>(size_t stop) __attribute__((always_inline)) {
+                auto source = [view_list, key = keys + k, &place,
+                               place_run = place_first_run](std::array<std::string_view, OWN_COLUMNS> &own) mutable
+                    __attribute__((always_inline)) {
+                        const uint32_t run = key->run;
+                        const RUN_VIEW &view = view_list[run];
+                        if (run != place_run) [[unlikely]]
                         {
-                            if (static_cast<size_t>(to - texts.data()) < SHORT_PLACE_RUN * OWN_COLUMNS &&
-                                ++short_runs > SHORT_PLACE_RUNS_MAX)
-                            {
-                                add_gathered();
-                                return true;
-                            }
-                            add_gathered();
+                            if (!place.same_place(view))
+                                return false;
+                            place_run = run;
                         }
-                        place = &view;
-                    }
-                    place_run = run;
-                    own_columns(view, entry_of<KNOWN>(view_list, keys, k, count), to);
-                    to += OWN_COLUMNS;
-                }
-                return false;
+                        // (Whether the key ahead is there is known.)
+                        own_columns(view, entry_of<KNOWN>(view_list, key, 0, 0), own.data());
+                        ++key;
+                        return true;
+                    };
+                return batch.add_text_rows_from<OWN_COLUMNS, 2>(source, stop - k, shared);
             };
-            if (ahead ? make.template operator()<AHEAD::YES>() : make.template operator()<AHEAD::NO>())
+            const size_t place_first = k;
+            for (;;)
+            {
+                const bool ahead = k < ahead_until;
+                const size_t stop = std::min(ahead ? ahead_until : count, k + ROWS_AT_ONCE);
+                k += ahead ? add_rows.template operator()<AHEAD::YES>(stop)
+                           : add_rows.template operator()<AHEAD::NO>(stop);
+                if (k != stop || k == count)
+                    break;
+            }
+            if (k != count && k - place_first < SHORT_PLACE_RUN && ++short_runs > SHORT_PLACE_RUNS_MAX)
                 return k;
-            if (to == texts_end)
-                add_gathered();
         }
-        if (to != texts.data())
-            add_gathered();
         return count;
     }
 
@@ -1870,19 +1852,19 @@ private:
     void make_rows_with_places(const NON_DEFAULT_KEY *keys, size_t first, size_t count,
                                RDB_VALUE_ROW_BATCH &batch) const
     {
-        STAGED_TEXTS<ROWS_AT_ONCE * COLUMNS> texts;
-        for (; first < count; first += ROWS_AT_ONCE)
+        const RUN_VIEW *const view_list = views.data();
+        while (first < count)
         {
-            const size_t rows = std::min(ROWS_AT_ONCE, count - first);
-            for (size_t k = first; k < first + rows; ++k)
-            {
-                const RUN_VIEW &view = views[keys[k].run];
-                std::string_view *const to = texts.data() + (k - first) * COLUMNS;
-                own_columns(view, entry_of(views.data(), keys, k, count), to);
-                to[3] = view.entity;
-                to[4] = view.section_id;
-            }
-            batch.add_text_rows(std::span<const std::string_view>(texts.data(), rows * COLUMNS), COLUMNS);
+            auto source = [view_list, keys, k = first, count](std::array<std::string_view, COLUMNS> &row) mutable
+                __attribute__((always_inline)) {
+                    const RUN_VIEW &view = view_list[keys[k].run];
+                    own_columns(view, entry_of(view_list, keys, k, count), row.data());
+                    row[3] = view.entity;
+                    row[4] = view.section_id;
+                    ++k;
+                    return true;
+                };
+            first += batch.add_text_rows_from<COLUMNS, 0>(source, std::min(ROWS_AT_ONCE, count - first), {});
         }
     }
 };
