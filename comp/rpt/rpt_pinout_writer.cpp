@@ -906,13 +906,18 @@ public:
         if (m_piece_error)
             std::rethrow_exception(m_piece_error);
     }
-    // This thread's part of the runs: each run handed on (put(slot)) in
-    // order; while a run's turn has not come, other runs worked on. A run's
-    // exception is rethrown at its turn.
-    template <typename RUN, typename PUT> void give_out(uint32_t runs, const RUN &run, PUT &&put)
+    // The helpers start on the runs (this many).
+    void start_runs(uint32_t runs)
     {
         m_runs = runs;
         m_phase.store(RUNS);
+    }
+    // This thread's part of the runs: each run handed on (put(slot)) in
+    // order; while a run's turn has not come, other runs worked on. A run's
+    // exception is rethrown at its turn.
+    template <typename RUN, typename PUT> void give_out(const RUN &run, PUT &&put)
+    {
+        const uint32_t runs = m_runs;
         for (uint32_t turn = 0; turn < runs; ++turn)
         {
             SLOT &slot = m_slots[turn % SLOTS];
@@ -1275,11 +1280,12 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
                 phases.open_gate();
                 phases.pass(pass_piece);
                 join_pass(unopened, package_delay.load(), bank_count, pad_block_banks, keys);
+                emit.start();
+                phases.start_runs(static_cast<uint32_t>(m_splitters.size() + 1));
+                write_head();
                 if (m_to_file)
                     pieces.write(m_out);
-                emit.start();
                 phases.give_out(
-                    static_cast<uint32_t>(m_splitters.size() + 1),
                     [&](uint32_t run, uint32_t slot) { emit.work(run, slot); },
                     [&](uint32_t slot) { emit.put(slot, pieces); });
             }
@@ -1362,8 +1368,8 @@ void RPT_PINOUT_WRITER::find_package_delay(const std::vector<const HDB_INSTANCE_
 }
 
 // What the pins' pass found, joined: the legend's and the columns' findings,
-// the transceiver side scan and the migration voltages; then the file's
-// head and the table's header row.
+// the transceiver side scan and the migration voltages; then the lines'
+// layout and the table's header row.
 void RPT_PINOUT_WRITER::join_pass(const char *unopened, bool package_delay, size_t bank_count,
                                   const std::vector<std::vector<char>> &pad_block_banks,
                                   std::span<const std::string_view> keys)
@@ -1410,7 +1416,25 @@ void RPT_PINOUT_WRITER::join_pass(const char *unopened, bool package_delay, size
         scan_powered_sides(supply_pins);
     }
     fix_migration_voltages();
+    make_line_layout();
 
+    // A row a pin (one a pad of pins of several), the header and the exposed
+    // pad's: the table's list of rows is made once, in room kept for it.
+    // The header's line is the head's last (see write_head).
+    m_table->reserve_rows(keys.size() + 2);
+    write_pin_row(RDB_PIN_PAD_ID, RDB_PIN_NAME_USAGE, RDB_PIN_LOCATION, RDB_PIN_MIGRATION_LOCATION, RDB_PIN_DIRECTION,
+                  RDB_PIN_IO_STANDARD, RDB_PIN_VOLTAGE, RDB_PIN_IO_BANK, RDB_PIN_USER_ASSIGNMENT,
+                  RDB_PIN_LOCATION_TYPE, RDB_TERMINATION, RDB_PIN_BUS_HOLD, RDB_PIN_WEAK_PULL_UP,
+                  RDB_PIN_PACKAGE_DELAY, "", m_to_file);
+}
+
+// The file's head: the legend, the chip's lines, then the table's header
+// line (made by join_pass) and its rule. The runs read none of it: it is
+// made while the helpers start on them.
+void RPT_PINOUT_WRITER::write_head()
+{
+    if (!m_to_file)
+        return;
     const bool migration_targets = m_collector->is_migration_pin_id_reported();
     std::string migration_list;
     if (migration_targets)
@@ -1418,35 +1442,21 @@ void RPT_PINOUT_WRITER::join_pass(const char *unopened, bool package_delay, size
         for (const std::string &device : m_collector->get_targeted_migration_devices())
             migration_list += (migration_list.empty() ? "" : ", ") + device;
     }
-    make_line_layout();
-    std::string rule;
-    if (m_to_file)
-    {
-        // The legend and the head of the table; the pins' lines are handed
-        // to the stream run by run.
-        m_out.reserve(16384);
-        const std::string version_line = ver_get_lumeta_product_name() + " " + ver_get_full_version(true) + "\n";
-        write_legend();
-        const std::string chip_line = "CHIP  \"" + m_action_pt_instance->get_name() + "\"  ASSIGNED TO AN: " +
-                                      m_cdb_chip->get_device_name() + "\n\n";
-        m_out += version_line;
-        m_out += chip_line;
-        if (migration_targets)
-            m_out += "Device Migration List: \"" + migration_list + "\"\n";
-        const int dashes = m_has_migration ? (m_has_package_delay ? 157 : 141) : (m_has_package_delay ? 125 : 109);
-        rule.assign(static_cast<size_t>(dashes), '-');
-        rule += '\n';
-    }
-
-    // A row a pin (one a pad of pins of several), the header and the exposed
-    // pad's: the table's list of rows is made once, in room kept for it.
-    m_table->reserve_rows(keys.size() + 2);
-    write_pin_row(RDB_PIN_PAD_ID, RDB_PIN_NAME_USAGE, RDB_PIN_LOCATION, RDB_PIN_MIGRATION_LOCATION, RDB_PIN_DIRECTION,
-                  RDB_PIN_IO_STANDARD, RDB_PIN_VOLTAGE, RDB_PIN_IO_BANK, RDB_PIN_USER_ASSIGNMENT,
-                  RDB_PIN_LOCATION_TYPE, RDB_TERMINATION, RDB_PIN_BUS_HOLD, RDB_PIN_WEAK_PULL_UP,
-                  RDB_PIN_PACKAGE_DELAY, "", m_to_file);
-    if (m_to_file)
-        m_out += rule;
+    std::string header = std::move(m_out);
+    m_out = std::string();
+    m_out.reserve(16384);
+    const std::string version_line = ver_get_lumeta_product_name() + " " + ver_get_full_version(true) + "\n";
+    write_legend();
+    const std::string chip_line = "CHIP  \"" + m_action_pt_instance->get_name() + "\"  ASSIGNED TO AN: " +
+                                  m_cdb_chip->get_device_name() + "\n\n";
+    m_out += version_line;
+    m_out += chip_line;
+    if (migration_targets)
+        m_out += "Device Migration List: \"" + migration_list + "\"\n";
+    m_out += header;
+    const int dashes = m_has_migration ? (m_has_package_delay ? 157 : 141) : (m_has_package_delay ? 125 : 109);
+    m_out.append(static_cast<size_t>(dashes), '-');
+    m_out += '\n';
 }
 
 namespace

@@ -448,6 +448,7 @@ private:
     // first faulty pin by name is still the one reported.
     void join_pass(const char *unopened, bool package_delay, size_t bank_count,
                    const std::vector<std::vector<char>> &pad_block_banks, std::span<const std::string_view> keys);
+    void write_head();
     class EMIT_RUNS;
     void emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const std::string_view> keys, bool vref_as_power);
     void put_run(EMIT_SLOT &slot, RPT_PINOUT_PIECE_WRITER &pieces);
