@@ -1557,11 +1557,14 @@ const NON_DEFAULT_KEY *sort_parts(const KEY_PART *parts, size_t part_count, size
     case 4: {
         const size_t half = taken[0].second + taken[1].second;
         merge(taken[0], taken[1], room);
-        if (found == 3)
-            std::copy(taken[2].first, taken[2].first + taken[2].second, room + half);
-        else
+        // A third part alone is merged from where it lies.
+        KEY_PART rest = taken[2];
+        if (found == 4)
+        {
             merge(taken[2], taken[3], room + half);
-        merge({room, half}, {room + half, count - half}, room + count);
+            rest = {room + half, count - half};
+        }
+        merge({room, half}, rest, room + count);
         return room + count;
     }
     default:
@@ -1738,50 +1741,65 @@ struct NON_DEFAULT_ROWS
         if (parts_follow(parts.data(), parts.size(), NAME_OF_KEY{runs}))
         {
             bool with_places = false;
-            for (const auto &[keys, size] : parts)
+            for (const auto &[first, size] : parts)
             {
-                size_t by_place = 0;
+                KEY_LIST keys{first, first + size};
                 if (!with_places && size != 0)
-                {
-                    by_place = make_rows_by_place(keys, size, batch);
-                    with_places = by_place < size;
-                }
-                make_rows_with_places(keys, by_place, size, batch);
+                    with_places = !make_rows_by_place(keys, batch);
+                make_rows_with_places(keys, batch);
             }
             return;
         }
         KEY_ROOM room(2 * count);
         const NON_DEFAULT_KEY *const keys =
             sort_parts(parts.data(), parts.size(), count, room.data(), NAME_OF_KEY{runs});
-        const size_t by_place = make_rows_by_place(keys, count, batch);
-        make_rows_with_places(keys, by_place, count, batch);
+        KEY_LIST sorted{keys, keys + count};
+        make_rows_by_place(sorted, batch);
+        make_rows_with_places(sorted, batch);
     }
 
 private:
     // The sorted entries lie in no order: each entry is asked for early,
     // and its name as its texts are gathered, to be in once the rows are
-    // made. Answers the entry of key k. AHEAD: whether the key that far
-    // ahead is known to be there (yes, no), or is looked for (unknown).
+    // made. AHEAD: whether the key that far ahead is known to be there
+    // (yes, no), or is looked for (unknown).
     enum class AHEAD
     {
         UNKNOWN,
         YES,
         NO
     };
-    template <AHEAD KNOWN = AHEAD::UNKNOWN>
-    [[gnu::always_inline]] static const NON_DEFAULT_ENTRY &entry_of(const RUN_VIEW *views, const NON_DEFAULT_KEY *keys,
-                                                                    size_t k, size_t count)
+    [[gnu::always_inline]] static void ask_for_entry(const RUN_VIEW *views, const NON_DEFAULT_KEY &key)
     {
-        if (KNOWN == AHEAD::YES || (KNOWN == AHEAD::UNKNOWN && k + PREFETCH_AHEAD < count))
-        {
-            const NON_DEFAULT_KEY &ahead = keys[k + PREFETCH_AHEAD];
-            prefetch_line(reinterpret_cast<const char *>(&views[ahead.run].entries[ahead.entry]));
-        }
-        const RUN_VIEW &view = views[keys[k].run];
-        const NON_DEFAULT_ENTRY &entry = view.entries[keys[k].entry];
+        prefetch_line(reinterpret_cast<const char *>(&views[key.run].entries[key.entry]));
+    }
+    [[gnu::always_inline]] static const NON_DEFAULT_ENTRY &entry_of(const RUN_VIEW &view, const NON_DEFAULT_KEY &key)
+    {
+        const NON_DEFAULT_ENTRY &entry = view.entries[key.entry];
         prefetch_line(view.names + entry.name_begin);
         return entry;
     }
+
+    // Keys in name order where they lie, taken one after the other.
+    struct KEY_LIST
+    {
+        const NON_DEFAULT_KEY *key;
+        const NON_DEFAULT_KEY *end;
+
+        size_t left() const { return static_cast<size_t>(end - key); }
+        // The keys that may be taken with the key PREFETCH_AHEAD on there.
+        size_t left_ahead() const { return left() > PREFETCH_AHEAD ? left() - PREFETCH_AHEAD : 0; }
+        const NON_DEFAULT_KEY &front() const { return *key; }
+        void skip(size_t taken) { key += taken; }
+        // The next key; the entry of the key PREFETCH_AHEAD on is asked for.
+        template <AHEAD KNOWN> [[gnu::always_inline]] const NON_DEFAULT_KEY &take(const RUN_VIEW *views)
+        {
+            if (KNOWN == AHEAD::YES || (KNOWN == AHEAD::UNKNOWN && left() > PREFETCH_AHEAD))
+                ask_for_entry(views, key[PREFETCH_AHEAD]);
+            return *key++;
+        }
+    };
+
     // A row's own columns, written in place one by one (an array made first
     // and copied there is written and read again at once, in pieces of
     // another size).
@@ -1793,78 +1811,75 @@ private:
         to[2] = view.texts[entry.default_column];
     }
 
-    // The rows of keys from the first on, their places given once for each
-    // run of rows of one place, until places take turns too often; answers
-    // the key it stopped at. Each row's texts go into its row as they are
-    // found, not gathered first.
-    size_t make_rows_by_place(const NON_DEFAULT_KEY *keys, size_t count, RDB_VALUE_ROW_BATCH &batch) const
+    // The rows of the keys, their places given once for each run of rows
+    // of one place, until places take turns too often; answers whether it
+    // made them all (keys is left at the key it stopped at). Each row's
+    // texts go into its row as they are found, not gathered first.
+    bool make_rows_by_place(KEY_LIST &keys, RDB_VALUE_ROW_BATCH &batch) const
     {
         const RUN_VIEW *const view_list = views.data();
         size_t short_runs = 0;
         // The rows are made in stretches of at most ROWS_AT_ONCE that, but
         // for the last few, have the keys PREFETCH_AHEAD on, or end where
         // the place does: none of it is tested a row but the place.
-        const size_t ahead_until = count > PREFETCH_AHEAD ? count - PREFETCH_AHEAD : 0;
-        size_t k = 0;
-        while (k < count)
+        while (keys.left() != 0)
         {
             // The place's run, whose place a row of the same run shares.
-            const uint32_t place_first_run = keys[k].run;
+            const uint32_t place_first_run = keys.front().run;
             const RUN_VIEW &place = view_list[place_first_run];
             const std::array<std::string_view, 2> shared{place.entity, place.section_id};
-            // The rows of keys[k] on while they are of place, up to stop.
-            const auto add_rows = [&]<AHEAD KNOWN>(size_t stop) __attribute__((always_inline)) {
-                auto source = [view_list, key = keys + k, &place,
+            // Up to rows rows of the next keys while they are of place.
+            const auto add_rows = [&]<AHEAD KNOWN>(size_t rows) __attribute__((always_inline)) {
+                auto source = [view_list, keys, &place,
                                place_run = place_first_run](std::array<std::string_view, OWN_COLUMNS> &own) mutable
                     __attribute__((always_inline)) {
-                        const uint32_t run = key->run;
-                        const RUN_VIEW &view = view_list[run];
-                        if (run != place_run) [[unlikely]]
+                        const NON_DEFAULT_KEY &key = keys.take<KNOWN>(view_list);
+                        const RUN_VIEW &view = view_list[key.run];
+                        if (key.run != place_run) [[unlikely]]
                         {
                             if (!place.same_place(view))
                                 return false;
-                            place_run = run;
+                            place_run = key.run;
                         }
-                        // (Whether the key ahead is there is known.)
-                        own_columns(view, entry_of<KNOWN>(view_list, key, 0, 0), own.data());
-                        ++key;
+                        own_columns(view, entry_of(view, key), own.data());
                         return true;
                     };
-                return batch.add_text_rows_from<OWN_COLUMNS, 2>(source, stop - k, shared);
+                return batch.add_text_rows_from<OWN_COLUMNS, 2>(source, rows, shared);
             };
-            const size_t place_first = k;
+            size_t place_rows = 0;
             for (;;)
             {
-                const bool ahead = k < ahead_until;
-                const size_t stop = std::min(ahead ? ahead_until : count, k + ROWS_AT_ONCE);
-                k += ahead ? add_rows.template operator()<AHEAD::YES>(stop)
-                           : add_rows.template operator()<AHEAD::NO>(stop);
-                if (k != stop || k == count)
+                const size_t ahead = keys.left_ahead();
+                const size_t rows = std::min(ahead != 0 ? ahead : keys.left(), ROWS_AT_ONCE);
+                const size_t made = ahead != 0 ? add_rows.template operator()<AHEAD::YES>(rows)
+                                               : add_rows.template operator()<AHEAD::NO>(rows);
+                keys.skip(made);
+                place_rows += made;
+                if (made != rows || keys.left() == 0)
                     break;
             }
-            if (k != count && k - place_first < SHORT_PLACE_RUN && ++short_runs > SHORT_PLACE_RUNS_MAX)
-                return k;
+            if (keys.left() != 0 && place_rows < SHORT_PLACE_RUN && ++short_runs > SHORT_PLACE_RUNS_MAX)
+                return false;
         }
-        return count;
+        return true;
     }
 
-    // The rows of keys [first, count), each with its place.
-    void make_rows_with_places(const NON_DEFAULT_KEY *keys, size_t first, size_t count,
-                               RDB_VALUE_ROW_BATCH &batch) const
+    // The rows of the keys, each with its place.
+    void make_rows_with_places(KEY_LIST &keys, RDB_VALUE_ROW_BATCH &batch) const
     {
         const RUN_VIEW *const view_list = views.data();
-        while (first < count)
+        while (keys.left() != 0)
         {
-            auto source = [view_list, keys, k = first, count](std::array<std::string_view, COLUMNS> &row) mutable
+            auto source = [view_list, keys](std::array<std::string_view, COLUMNS> &row) mutable
                 __attribute__((always_inline)) {
-                    const RUN_VIEW &view = view_list[keys[k].run];
-                    own_columns(view, entry_of(view_list, keys, k, count), row.data());
+                    const NON_DEFAULT_KEY &key = keys.take<AHEAD::UNKNOWN>(view_list);
+                    const RUN_VIEW &view = view_list[key.run];
+                    own_columns(view, entry_of(view, key), row.data());
                     row[3] = view.entity;
                     row[4] = view.section_id;
-                    ++k;
                     return true;
                 };
-            first += batch.add_text_rows_from<COLUMNS, 0>(source, std::min(ROWS_AT_ONCE, count - first), {});
+            keys.skip(batch.add_text_rows_from<COLUMNS, 0>(source, std::min(ROWS_AT_ONCE, keys.left()), {}));
         }
     }
 };
