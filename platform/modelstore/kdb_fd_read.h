@@ -68,23 +68,36 @@ enum class KDB_FILE_READ
     OK,
     IO_ERROR,     // the file cannot be opened or read
     SIZE_DIFFERS, // not of the size expected, or it changed while read
+    NOT_REGULAR,  // asked for a regular file, and not one (or not there)
 };
 
 // With expected_size the file must be of that size; nothing is allocated for
-// one that is not.
+// one that is not. With regular_only the path must name a regular file, as
+// a stat of it (links followed) would tell: that is told from the opened
+// file itself (opened without waiting, for a pipe), not by a stat first; a
+// regular file that cannot be opened is an I/O error.
 inline KDB_FILE_READ kdb_read_file_bytes(const std::string &file, KDB_FILE_BYTES &out,
-                                         const uint64_t *expected_size = nullptr)
+                                         const uint64_t *expected_size = nullptr, bool regular_only = false)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return KDB_FILE_READ::IO_ERROR;
     struct stat st
     {
     };
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | (regular_only ? O_NONBLOCK : 0));
+    if (fd < 0)
+    {
+        if (regular_only && !(::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)))
+            return KDB_FILE_READ::NOT_REGULAR;
+        return KDB_FILE_READ::IO_ERROR;
+    }
     if (::fstat(fd, &st) != 0 || st.st_size < 0)
     {
         ::close(fd);
         return KDB_FILE_READ::IO_ERROR;
+    }
+    if (regular_only && !S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return KDB_FILE_READ::NOT_REGULAR;
     }
     const auto size = static_cast<uint64_t>(st.st_size);
     if (expected_size != nullptr && size != *expected_size)

@@ -736,8 +736,10 @@ KDB_MODEL *read_stored_model(const KDB_SERVICE &svc, const KDB_PATH &state_path,
     fs::path file = fs::path(svc.state_folder(state_path)) / m.file;
     KDB_PATH mp = state_path;
     mp.set_model_name(m.name);
+    // A listed file that is not a regular one is a damaged state. A checked
+    // file's read tells that itself.
     std::error_code fec;
-    if (!fs::is_regular_file(file, fec))
+    if (!m.checked && !fs::is_regular_file(file, fec))
     {
         ec = KDB_ERRC::CORRUPT;
         return nullptr;
@@ -749,11 +751,12 @@ KDB_MODEL *read_stored_model(const KDB_SERVICE &svc, const KDB_PATH &state_path,
         // The file is read once: a flipped bit or a cut file is refused
         // before any handler sees the bytes, which the handler then reads.
         KDB_FILE_BYTES bytes;
-        switch (kdb_read_file_bytes(file.string(), bytes, &m.size))
+        switch (kdb_read_file_bytes(file.string(), bytes, &m.size, true))
         {
         case KDB_FILE_READ::OK:
             break;
         case KDB_FILE_READ::SIZE_DIFFERS:
+        case KDB_FILE_READ::NOT_REGULAR:
             ec = KDB_ERRC::CORRUPT;
             return nullptr;
         case KDB_FILE_READ::IO_ERROR:

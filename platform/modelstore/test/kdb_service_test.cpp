@@ -1,6 +1,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
@@ -353,6 +355,33 @@ TEST(KdbService, BadFilesAndPathsAnswerFalseWithACategory)
     }
     EXPECT_FALSE(target.load(&svc, path));
     EXPECT_EQ(target.get_last_error(), KDB_ERRC::CORRUPT);
+
+    // A listed (checked) file that is gone, or not a regular file: a pipe is
+    // not waited on.
+    fs::path chip_file;
+    for (const auto &e : fs::directory_iterator(folder))
+    {
+        if (e.path().filename().string().find(".chip.") != std::string::npos)
+        {
+            chip_file = e.path();
+        }
+    }
+    ASSERT_FALSE(chip_file.empty());
+    for (const char *kind : {"gone", "folder", "pipe"})
+    {
+        fs::remove(chip_file);
+        if (std::string(kind) == "folder")
+        {
+            fs::create_directory(chip_file);
+        }
+        else if (std::string(kind) == "pipe")
+        {
+            ASSERT_EQ(::mkfifo(chip_file.c_str(), 0600), 0);
+        }
+        EXPECT_FALSE(target.load(&svc, path)) << kind;
+        EXPECT_EQ(target.get_last_error(), KDB_ERRC::CORRUPT) << kind;
+        EXPECT_EQ(target.get_model_names(), std::vector<std::string>{"routing"}) << kind;
+    }
 
     // Missing states and paths that do not name a plain folder.
     KDB_PATH missing = path;
