@@ -274,16 +274,18 @@ uint64_t name_prefix(const char *name, size_t size)
 }
 
 // A run's names one after another, each written in its place (a number's
-// digits straight from the conversion), with eight bytes of room past the
-// last so that any name's first eight bytes can be read at once.
+// digits straight from the conversion), with sixteen bytes of room past the
+// last so that any name's first eight bytes can be read at once, and its
+// first sixteen copied so into its row.
 class NAME_TEXT
 {
 public:
+    static constexpr size_t SLACK = 16;
     // Room for count more bytes after the names.
     char *room(size_t count)
     {
-        if (m_size + count + 8 > m_capacity)
-            grow(m_size + count + 8);
+        if (m_size + count + SLACK > m_capacity)
+            grow(m_size + count + SLACK);
         return m_data.get() + m_size;
     }
     // The count bytes at room() belong to the names.
@@ -291,7 +293,7 @@ public:
     const char *data() const { return m_data.get(); }
     size_t size() const { return m_size; }
     // The bytes after the names that room(count) has made writable.
-    size_t room_left() const { return m_capacity - m_size - 8; }
+    size_t room_left() const { return m_capacity - m_size - SLACK; }
     void clear() { m_size = 0; }
     void swap(NAME_TEXT &other) noexcept
     {
@@ -623,14 +625,20 @@ void add_settings_row(const COLLECT_CONTEXT &c, const HDB_ASSIGNMENT &assignment
 // The texts a run's rows show besides their names, each kept once and
 // known by its id. Values repeat (ON, OFF, a handful of defaults): the few
 // texts met last are looked at first, the very last one before the others.
-// Every text stays where it is as long as the set.
+// Every text stays where it is as long as the set, in a string of its own
+// with room for sixteen characters at least, so that a row copies its first
+// sixteen bytes at once.
 class RUN_TEXTS
 {
 public:
     static constexpr uint32_t NOT_SUPPORTED_ID = 0;
     static constexpr uint32_t NONE_ID = 1;
 
-    RUN_TEXTS() : m_texts{std::string_view(NOT_SUPPORTED), std::string_view(RDB_NONE)} {}
+    RUN_TEXTS()
+    {
+        add(NOT_SUPPORTED);
+        add(RDB_NONE);
+    }
     RUN_TEXTS(const RUN_TEXTS &) = delete;
     RUN_TEXTS &operator=(const RUN_TEXTS &) = delete;
     RUN_TEXTS(RUN_TEXTS &&) = default;
@@ -640,7 +648,7 @@ public:
     void clear()
     {
         m_texts.resize(NONE_ID + 1);
-        m_owned.clear();
+        m_owned.resize(NONE_ID + 1);
         m_short_values.clear();
         m_values.clear();
         m_defaults.clear();
@@ -666,9 +674,7 @@ public:
     uint32_t friendly_default(const char *text)
     {
         return m_defaults.find(text, [this](const char *raw) {
-            const std::string &made =
-                m_owned.emplace_back(acf_string_to_user_friendly(raw != nullptr ? std::string(raw) : std::string()));
-            return LASTING{raw, add(made)};
+            return LASTING{raw, add(acf_string_to_user_friendly(raw != nullptr ? std::string(raw) : std::string()))};
         });
     }
     // The id of a text that lives as long as the process, as it stands.
@@ -769,11 +775,14 @@ private:
     FORM keep_value(std::string_view text)
     {
         const std::string &kept = m_owned.emplace_back(text);
-        return FORM{kept, add(m_owned.emplace_back(acf_string_to_user_friendly(kept)))};
+        return FORM{kept, add(acf_string_to_user_friendly(kept))};
     }
     uint32_t add(std::string_view text)
     {
-        m_texts.push_back(text);
+        std::string &shown = m_owned.emplace_back();
+        shown.reserve(std::max(text.size(), size_t{16}));
+        shown.assign(text);
+        m_texts.push_back(shown);
         return static_cast<uint32_t>(m_texts.size() - 1);
     }
     std::vector<std::string_view> m_texts;
@@ -1844,7 +1853,8 @@ private:
                         own_columns(view, entry_of(view, key), own.data());
                         return true;
                     };
-                return batch.add_text_rows_from<OWN_COLUMNS, 2>(source, rows, shared);
+                // Names and texts keep room for sixteen bytes.
+                return batch.add_text_rows_from<OWN_COLUMNS, 2>(rdb_detail::READABLE_TEXT_ROWS{source}, rows, shared);
             };
             size_t place_rows = 0;
             for (;;)

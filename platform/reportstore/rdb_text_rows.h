@@ -23,9 +23,10 @@ namespace rdb_detail
 {
 // Whether every one of a row's N texts may be copied as copy_text_spilling
 // copies it in one load and store (1 to 16 bytes, its 16 bytes from its
-// start in one page): the conditions of all are gathered and tested by one
-// branch a row, not two a text.
-template <size_t N> [[gnu::always_inline]] inline bool texts_spill_whole(const std::string_view *texts)
+// start in one page, or READABLE: known to be readable): the conditions of
+// all are gathered and tested by one branch a row, not two a text.
+template <size_t N, bool READABLE = false>
+[[gnu::always_inline]] inline bool texts_spill_whole(const std::string_view *texts)
 {
 #if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // Sizes less one, below 16 for all (an empty text's wraps round);
@@ -37,7 +38,8 @@ template <size_t N> [[gnu::always_inline]] inline bool texts_spill_whole(const s
     {
         const uintptr_t from = reinterpret_cast<uintptr_t>(texts[c].data());
         sizes |= texts[c].size() - 1;
-        crossings |= from ^ (from + 15);
+        if constexpr (!READABLE)
+            crossings |= from ^ (from + 15);
     }
     return (sizes | (crossings & 4096)) < 16;
 #else
@@ -66,6 +68,18 @@ template <size_t OWN> struct GATHERED_TEXT_ROWS
 };
 template <typename SOURCE> inline constexpr bool IS_GATHERED = false;
 template <size_t OWN> inline constexpr bool IS_GATHERED<GATHERED_TEXT_ROWS<OWN>> = true;
+
+// A source whose every text of 1 to 16 bytes has the 16 bytes from its
+// start readable (those past the text of no matter to it: its own room):
+// such texts are copied whole without a test of the page they lie in.
+template <typename SOURCE> struct READABLE_TEXT_ROWS
+{
+    SOURCE source;
+
+    template <typename OWN> [[gnu::always_inline]] bool operator()(OWN &own) { return source(own); }
+};
+template <typename SOURCE> inline constexpr bool IS_READABLE = false;
+template <typename SOURCE> inline constexpr bool IS_READABLE<READABLE_TEXT_ROWS<SOURCE>> = true;
 } // namespace rdb_detail
 
 // Out of line: the loop's state fills the registers, which its callers'
@@ -257,7 +271,8 @@ template <size_t OWN, size_t SHARED, typename SOURCE>
             // The 16 bytes from at lie in the row's block, the uncut rest of
             // its chunk or the chunk's tail; those past a text are the next
             // texts' (written after) or no row's.
-            if (rdb_detail::texts_spill_whole<OWN>(texts)) [[likely]]
+            if (rdb_detail::texts_spill_whole<OWN, rdb_detail::IS_READABLE<std::remove_cvref_t<SOURCE>>>(texts))
+                [[likely]]
             {
                 // Taken before the stores, which may alias them as far as
                 // the compiler knows, so that they are read once.

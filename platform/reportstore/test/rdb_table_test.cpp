@@ -1408,10 +1408,14 @@ TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
 // ended by the source (which answers false) and by the rows asked for, texts
 // of every length up to 40, with or without a row too large for a block
 // among them (which has the table measure every row of the batch).
-template <size_t OWN, size_t SHARED> void expect_rows_from_a_source_as_one_by_one(bool with_long_row)
+// READABLE: the source promises the 16 bytes from each text's start may be
+// read (each lies at the start of a longer text).
+template <size_t OWN, size_t SHARED, bool READABLE = false>
+void expect_rows_from_a_source_as_one_by_one(bool with_long_row)
 {
     SCOPED_TRACE(OWN);
     SCOPED_TRACE(SHARED);
+    SCOPED_TRACE(READABLE);
     SCOPED_TRACE(with_long_row);
     const std::string letters(40, 'q');
     const std::string long_text(5000, 'y');
@@ -1453,7 +1457,11 @@ template <size_t OWN, size_t SHARED> void expect_rows_from_a_source_as_one_by_on
             ++given;
             return true;
         };
-        const size_t made = batch.add_text_rows_from<OWN, SHARED>(source, asked, shared);
+        size_t made = 0;
+        if constexpr (READABLE)
+            made = batch.add_text_rows_from<OWN, SHARED>(rdb_detail::READABLE_TEXT_ROWS{source}, asked, shared);
+        else
+            made = batch.add_text_rows_from<OWN, SHARED>(source, asked, shared);
         EXPECT_EQ(made, std::min(asked, end - before));
         EXPECT_EQ(given, before + std::min(asked, end - before));
     }
@@ -1474,6 +1482,7 @@ TEST(RdbTable, RowsOfTextsFromASourceReadAsRowsMadeOneByOne)
         expect_rows_from_a_source_as_one_by_one<1, 1>(with_long_row);
         expect_rows_from_a_source_as_one_by_one<2, 0>(with_long_row);
         expect_rows_from_a_source_as_one_by_one<5, 0>(with_long_row);
+        expect_rows_from_a_source_as_one_by_one<3, 2, true>(with_long_row);
     }
 }
 
