@@ -150,6 +150,36 @@ TEST(Cpupool, OrderedBlocksAreReadWorkedOnAndHandedOnInOrder)
     }
 }
 
+// Helpers with nothing to work on go to sleep, and each block read must wake
+// them. Each read waits until a helper has worked on the block before it
+// (this thread is busy reading, so only a helper can), then pauses long
+// enough for the helpers to fall asleep before the block is stored.
+TEST(Cpupool, SleepingHelpersAreWokenByEachBlockRead)
+{
+    if (cpu_thread_limit() < 2)
+        GTEST_SKIP() << "no worker thread to help";
+    constexpr uint32_t blocks = 6;
+    std::atomic<uint32_t> worked{0};
+    std::vector<uint32_t> late;
+    cpu_run_ordered_blocks(
+        2,
+        [&](uint32_t b) {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (worked.load() < b && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (worked.load() < b)
+            {
+                late.push_back(b - 1);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return b < blocks;
+        },
+        [&](uint32_t) { worked.fetch_add(1); }, [](uint32_t) {});
+    EXPECT_TRUE(late.empty()) << "block " << late.front() << " was not worked on by a helper";
+    EXPECT_EQ(worked.load(), blocks);
+}
+
 TEST(Cpupool, AFailedBlockOrHandOnStopsTheRunAndItsErrorIsRethrown)
 {
     constexpr uint32_t blocks = 200;
