@@ -527,6 +527,7 @@ public:
     // The caller's batches: written once this many bytes are held, up to
     // the last page end.
     static constexpr size_t s_own_batch_bytes = size_t{512} << 10;
+    static constexpr size_t s_end_batch_bytes = size_t{64} << 10;
 
     // Takes the text to write, leaving text empty (with room, maybe). The
     // thread is handed the pieces a few at a time, not each (each hand-over
@@ -554,8 +555,15 @@ public:
                 m_batch_bytes = 0;
             }
         }
-        else if (m_batch_bytes - m_cut >= s_own_batch_bytes)
+        else if (batch_due())
             write_own(false);
+    }
+    // Where the runs stand as the caller hands a run's text on: how many are
+    // handed on, and how many no thread has taken yet.
+    void runs_left(size_t put, size_t untaken)
+    {
+        m_runs_put = put;
+        m_runs_untaken = untaken;
     }
     // The same for a text made as a string (the file's head): copied once.
     void write(std::string &text)
@@ -605,6 +613,20 @@ private:
         // ends still (a position unknown only costs split pages).
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
         m_offset = at > 0 ? static_cast<size_t>(at) : 0;
+    }
+    // The caller's batch is due at s_own_batch_bytes, and also, near the
+    // runs' end, once it holds as many bytes as the runs no thread has taken
+    // yet are likely to make (at least s_end_batch_bytes): written while the
+    // helpers still have runs, it leaves less to write once they have none
+    // (a 512 KiB batch fell there at 10,000 pins, and the helpers waited
+    // through it).
+    bool batch_due() const
+    {
+        const size_t held = m_batch_bytes - m_cut;
+        if (held >= s_own_batch_bytes)
+            return true;
+        return held >= s_end_batch_bytes && m_runs_put != 0 &&
+               held >= (m_offset + held) / m_runs_put * m_runs_untaken;
     }
     // The held pieces written, from m_cut bytes into the first: all of them,
     // or up to the last page end (the piece cut there held, its written
@@ -660,6 +682,9 @@ private:
     size_t m_cut = 0;
     bool m_failed = false;
     std::vector<iovec> m_parts;
+    // See runs_left.
+    size_t m_runs_put = 0;
+    size_t m_runs_untaken = 0;
     // Pieces not yet handed over or written.
     std::vector<RPT_PINOUT_TEXT> m_batch;
     size_t m_batch_bytes = 0;
@@ -935,6 +960,8 @@ public:
             m_put.store(turn + 1);
         }
     }
+    // The runs no thread has taken yet.
+    uint32_t runs_untaken() const { return m_runs - std::min(m_next_run.load(std::memory_order_relaxed), m_runs); }
     // No piece or run is taken after this; helpers waiting return.
     void end()
     {
@@ -1285,9 +1312,12 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
                 write_head();
                 if (m_to_file)
                     pieces.write(m_out);
-                phases.give_out(
-                    [&](uint32_t run, uint32_t slot) { emit.work(run, slot); },
-                    [&](uint32_t slot) { emit.put(slot, pieces); });
+                uint32_t put = 0;
+                phases.give_out([&](uint32_t run, uint32_t slot) { emit.work(run, slot); },
+                                [&](uint32_t slot) {
+                                    pieces.runs_left(++put, phases.runs_untaken());
+                                    emit.put(slot, pieces);
+                                });
             }
             catch (...)
             {
