@@ -55,6 +55,30 @@ struct OUTPUT
     // not written).
     bool failed = false;
 
+    OUTPUT() = default;
+    OUTPUT(const OUTPUT &) = delete;
+    OUTPUT &operator=(const OUTPUT &) = delete;
+    ~OUTPUT()
+    {
+        if (to_file() && text.capacity() <= KEPT_TEXT)
+        {
+            text.clear();
+            s_kept_text = std::move(text);
+        }
+    }
+
+    // Writes to the file at file_path, gathering in the room the thread kept
+    // from its last file's text: a fresh one costs its pages again, and
+    // freeing a large one makes the allocator give the top of its heap back
+    // to the system, a change of mapping that stops every core the process
+    // has run on (0.1 to 0.3 ms a report here, more than writing a small
+    // one).
+    void to_file_at(const char *file_path)
+    {
+        path = file_path;
+        text = std::move(s_kept_text);
+        text.clear();
+    }
     bool to_file() const { return path != nullptr; }
     // Opens the file unless it is open or failed to open already.
     void open_file()
@@ -101,9 +125,18 @@ struct OUTPUT
         if (!text.empty())
         {
             // The text gathered so far goes first; it is set aside, so that
-            // its bytes stay put while it is held.
-            m_set_aside.push_back(std::move(text));
-            text = std::string();
+            // its bytes stay put while it is held. A short one is copied,
+            // the text keeping its room.
+            if (text.size() < CHUNK / 16)
+            {
+                m_set_aside.emplace_back(text);
+                text.clear();
+            }
+            else
+            {
+                m_set_aside.push_back(std::move(text));
+                text = std::string();
+            }
             hold(m_set_aside.back());
         }
         hold(piece);
@@ -123,12 +156,9 @@ struct OUTPUT
         if (!to_file())
             return;
         if (!text.empty())
-        {
-            m_set_aside.push_back(std::move(text));
-            text = std::string();
-            hold(m_set_aside.back());
-        }
+            hold(text);
         write_held();
+        text.clear();
     }
 
 private:
@@ -194,7 +224,12 @@ private:
     size_t m_held_pieces = 0;
     // Held pieces written at once next.
     size_t m_gather = FIRST_GATHER;
+    // A text's room kept for the thread's next file; one grown past
+    // KEPT_TEXT bytes is let go.
+    static constexpr size_t KEPT_TEXT = 2 * CHUNK;
+    static thread_local std::string s_kept_text;
 };
+thread_local std::string OUTPUT::s_kept_text;
 
 bool lies_inside(const RDB_OBJECT *object, const WRITTEN &written)
 {
@@ -1083,7 +1118,7 @@ bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) 
     temp += ".tmp";
     {
         SINK sink;
-        sink.output.path = temp.c_str();
+        sink.output.to_file_at(temp.c_str());
         // A failed write, or a cell that cannot give its text, leaves no
         // partial file; a temporary name the file was never made at (its
         // open failed) is left as it is.

@@ -586,6 +586,37 @@ TEST(RdbReportGen, AReportWhoseTemporaryFileCannotBeMadeFailsAndLeavesTheFileAsI
     }
 }
 
+TEST(RdbReportGen, AFileWrittenAfterAFailedOneHoldsOnlyItsOwnText)
+{
+    // The room a file's text is gathered in stays with the thread for its
+    // next file: a report that failed with text gathered (a note before the
+    // failing table) leaves none of it in the next file written.
+    RDB_FOLDER_OBJECT failing("F");
+    auto *note = new RDB_TEXT_OBJECT("Note");
+    note->set_text("the failed report's note");
+    failing.add_object_to_list(note);
+    RDB_TABLE_OBJECT *bad = rdb_create_table("Bad");
+    bad->add_row(rdb_create_row({"Name", "Cell"}));
+    RDB_TABLE_ROW *row = rdb_create_row({"n"});
+    row->push_back(new RDB_FAILING_TEST_ELEMENT(false));
+    bad->add_row(row);
+    failing.add_object_to_list(bad);
+
+    RDB_FOLDER_OBJECT good("G");
+    RDB_TABLE_OBJECT *table = rdb_create_table("T");
+    table->add_row(rdb_create_row({"Name", "Value"}));
+    table->add_row(rdb_create_row({"a", "1"}));
+    good.add_object_to_list(table);
+
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "g.rpt").string();
+    EXPECT_THROW(RDB_REPORT_GEN(&failing, "X").write_report_files((dir.path() / "f.rpt").string(), false),
+                 std::runtime_error);
+    RDB_REPORT_GEN gen(&good, "Y");
+    ASSERT_TRUE(gen.write_report_files(path, false));
+    EXPECT_EQ(kvtest::read_file(path), gen.render(false));
+}
+
 // Tables measure rows as they are added. A row or cell changed afterwards,
 // a removed row or a row put in through the table's iterators is measured
 // again when the table is written: the file is that of a table made afresh
