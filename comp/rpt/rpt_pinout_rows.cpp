@@ -56,14 +56,16 @@ bool one_of(int value, std::initializer_list<int> values)
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool contains(std::string_view text, const char *part) { return text.find(part) != std::string_view::npos; }
 
-// The text in upper case, kept in the row only when it changes.
-void set_upper(std::string_view &field, std::string &own)
+// The text in upper case, kept in the row's own text (own() answers it)
+// only when it changes.
+template <typename OWN> void set_upper(std::string_view &field, OWN &&own)
 {
     if (std::none_of(field.begin(), field.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return;
     std::string upper(field);
     gen_toupper(upper);
-    field = own = std::move(upper);
+    std::string &kept = own();
+    field = kept = std::move(upper);
 }
 
 // A pin's items; an unknown pin has none.
@@ -210,7 +212,7 @@ void RPT_PINOUT_WRITER::set_shared_pin_strings(const PIN_DATA &pin, int pin_id, 
         std::string joined;
         for (const std::string &name : names)
             joined += (joined.empty() ? "" : ", ") + name;
-        ROW::set(row.io_bank, row.io_bank_text, std::move(joined));
+        ROW::set(row.io_bank, row.own().io_bank, std::move(joined));
     }
 }
 
@@ -330,12 +332,12 @@ std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const PAD_DATA &pad) const
 std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const
 {
     const DEV_ITEM_SET &items = pin_items(m_pkg_info, pin_id);
-    std::string own;
+    ROW row;
     return std::string(
-        unused_pad_usage(items.get_bool_data(30) && items.is_valid_bool_enum(30), pad_data(pad), own));
+        unused_pad_usage(items.get_bool_data(30) && items.is_valid_bool_enum(30), pad_data(pad), row));
 }
 
-std::string_view RPT_PINOUT_WRITER::unused_pad_usage(bool test_pin, const PAD_DATA &pad, std::string &own) const
+std::string_view RPT_PINOUT_WRITER::unused_pad_usage(bool test_pin, const PAD_DATA &pad, ROW &row) const
 {
     // The pad's own texts, or an empty one when it lacks the item.
     auto pad_text = [&pad](int item) {
@@ -354,6 +356,7 @@ std::string_view RPT_PINOUT_WRITER::unused_pad_usage(bool test_pin, const PAD_DA
             return pad_text(4);
         if (pad.is_valid_string(4) && pad_text(4) == "NC")
             return "NC";
+        std::string &own = row.own().name;
         own = cfg_get_value("rpt_test-oct-config_usage");
         return own.empty() ? std::string_view("GND*") : std::string_view(own);
     }
@@ -458,7 +461,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
         const CDB_ATOM_NODE *atom = pad_atom(pad);
         row.direction = direction_text(atom);
         if (atom != nullptr)
-            ROW::set(row.io_standard, row.io_standard_text, io_standard_text(atom, pad));
+            ROW::set(row.io_standard, row.own().io_standard, io_standard_text(atom, pad));
         else
             row.io_standard = std::string_view();
         row.voltage = std::string_view();
@@ -506,7 +509,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
                     row.name = *pad.find_string(1);
                 }
                 prefix_off = true;
-                set_upper(row.name, row.name_text);
+                set_upper(row.name, [&row]() -> std::string & { return row.own().name; });
             }
             else if (!pad.set(7))
             {
@@ -516,9 +519,9 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
                 row.io_bank = std::string_view();
             }
             else if (atom != nullptr)
-                ROW::set(row.name, row.name_text, CUT_RPT_UTILITY::get_atom_name(atom));
+                ROW::set(row.name, row.own().name, CUT_RPT_UTILITY::get_atom_name(atom));
             else
-                row.name = unused_pad_usage(test_pin, pad, row.name_text);
+                row.name = unused_pad_usage(test_pin, pad, row);
         }
         else
         {
@@ -536,17 +539,17 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
             {
                 std::string name = CUT_RPT_UTILITY::get_atom_name(atom);
                 name += reserved_suffix(atom, row);
-                ROW::set(row.name, row.name_text, std::move(name));
+                ROW::set(row.name, row.own().name, std::move(name));
             }
             else
             {
-                row.name = unused_pad_usage(test_pin, pad, row.name_text);
+                row.name = unused_pad_usage(test_pin, pad, row);
                 if (pad.set(20))
                 {
                     const int def = DEV_OPERATING_CONDITIONS::get_default_voltage(m_basic_info->get_part_enum());
                     const std::string d = def != 0 ? voltage_text(def) : std::string();
                     if (pad.set(22))
-                        ROW::set(row.voltage, row.voltage_text, d);
+                        ROW::set(row.voltage, row.own().voltage, d);
                     else if (pad.set(21))
                     {
                         if (pad.is_valid_int(2))
@@ -556,7 +559,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
                                 row.voltage = voltage_text(vccio);
                         }
                         else
-                            ROW::set(row.voltage, row.voltage_text, io_standard_default_voltage(d));
+                            ROW::set(row.voltage, row.own().voltage, io_standard_default_voltage(d));
                     }
                 }
             }
@@ -611,7 +614,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
         {
             const HDB_INSTANCE_NAME *atom_iname = atom->get_instance_name();
             if (atom_iname != nullptr && bool_option_on(atom_iname, RPT_PACKAGE_DELAY_OPTION))
-                ROW::set(row.package_delay, row.package_delay_text, gen_itoa(trace_delay(pad.pad)) + "ps");
+                ROW::set(row.package_delay, row.own().package_delay, gen_itoa(trace_delay(pad.pad)) + "ps");
         }
         if (pin.get_bool<30>() && row.name == "NC")
             row.io_bank = std::string_view();
@@ -827,7 +830,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
         std::string joined;
         for (int value : voltages)
             joined += (joined.empty() ? "" : "/") + voltage_text(value);
-        ROW::set(row.voltage, row.voltage_text, std::move(joined));
+        ROW::set(row.voltage, row.own().voltage, std::move(joined));
     }
     else if ((user == 67 || user == 47) && v == 42 && row.name == "VCCINT")
         row.voltage = "2.5V/3.3V";
@@ -842,7 +845,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
         row.direction = "power";
     else if (row.name == "GNDSENSE" && pin.get_bool<28>())
         row.direction = "gnd";
-    set_upper(row.name, row.name_text);
+    set_upper(row.name, [&row]() -> std::string & { return row.own().name; });
 
     const DEV_POWER_SUPPLY_INFO *part_info_db = m_device->get_power_supply_info();
     PINOUT_ASSERT(part_info_db);

@@ -2568,24 +2568,73 @@ void RPT_PINOUT_WRITER::make_staged_rows(EMIT_SLOT &slot)
         slot.rows->add_text_rows(std::span<const std::string_view>(stage.texts.data(), used), slot.columns);
 }
 
+std::vector<std::unique_ptr<RPT_PINOUT_WRITER::ROW_TEXTS>> &RPT_PINOUT_WRITER::thread_row_texts()
+{
+    thread_local std::vector<std::unique_ptr<ROW_TEXTS>> t_kept;
+    return t_kept;
+}
+
+RPT_PINOUT_WRITER::ROW_TEXTS *RPT_PINOUT_WRITER::take_row_texts()
+{
+    std::vector<std::unique_ptr<ROW_TEXTS>> &kept = thread_row_texts();
+    if (kept.empty())
+        return new ROW_TEXTS;
+    ROW_TEXTS *texts = kept.back().release();
+    kept.pop_back();
+    return texts;
+}
+
+void RPT_PINOUT_WRITER::keep_row_texts(ROW_TEXTS *texts) noexcept
+{
+    std::unique_ptr<ROW_TEXTS> owned(texts);
+    for (std::string *text : {&texts->name, &texts->io_standard, &texts->voltage, &texts->io_bank,
+                              &texts->package_delay})
+        text->clear();
+    try
+    {
+        thread_row_texts().push_back(std::move(owned));
+    }
+    catch (...)
+    {
+        // Not kept: freed.
+    }
+}
+
 std::string_view *RPT_PINOUT_WRITER::keep_own_texts(const ROW &row, EMIT_SLOT &slot, std::string_view *cells,
                                                    size_t count)
 {
-    const std::string_view owns[] = {std::string_view(row.pad_id_digits, sizeof row.pad_id_digits), row.name_text,
-                                     row.io_standard_text, row.voltage_text, row.io_bank_text,
-                                     row.package_delay_text};
-    auto is_own = [&owns](std::string_view cell) {
-        const auto at = reinterpret_cast<uintptr_t>(cell.data());
-        return std::any_of(std::begin(owns), std::end(owns), [at](std::string_view own) {
-            const auto from = reinterpret_cast<uintptr_t>(own.data());
-            return at >= from && at < from + own.size();
-        });
-    };
+    // The row's own texts that hold anything: its pad id's digits, then
+    // those it made.
+    std::string_view owns[6] = {std::string_view(row.pad_id_digits, sizeof row.pad_id_digits)};
+    size_t own_count = 1;
+    if (const ROW_TEXTS *texts = row.own_texts)
+    {
+        for (const std::string *text : {&texts->name, &texts->io_standard, &texts->voltage, &texts->io_bank,
+                                        &texts->package_delay})
+        {
+            if (!text->empty())
+                owns[own_count++] = *text;
+        }
+    }
+    // The cells that lie in them (each looked for once), and their bytes.
+    uint32_t own_cells = 0;
     size_t bytes = 0;
+    static_assert(s_stage_cells <= 32, "a row's cells are marked in 32 bits");
     for (size_t i = 0; i < count; ++i)
     {
-        if (!cells[i].empty() && is_own(cells[i]))
-            bytes += cells[i].size();
+        if (cells[i].empty())
+            continue;
+        const auto at = reinterpret_cast<uintptr_t>(cells[i].data());
+        for (size_t k = 0; k < own_count; ++k)
+        {
+            const auto from = reinterpret_cast<uintptr_t>(owns[k].data());
+            if (at >= from && at < from + owns[k].size())
+            {
+                own_cells |= uint32_t{1} << i;
+                bytes += cells[i].size();
+                break;
+            }
+        }
     }
     ROW_STAGE &stage = *slot.stage;
     if (stage.own.size() - stage.own_used < bytes)
@@ -2598,10 +2647,9 @@ std::string_view *RPT_PINOUT_WRITER::keep_own_texts(const ROW &row, EMIT_SLOT &s
         if (stage.own.size() < bytes)
             stage.own.resize(std::max(bytes, 2 * stage.own.size()));
     }
-    for (size_t i = 0; i < count; ++i)
+    for (; own_cells != 0; own_cells &= own_cells - 1)
     {
-        if (cells[i].empty() || !is_own(cells[i]))
-            continue;
+        const size_t i = static_cast<size_t>(std::countr_zero(own_cells));
         char *to = stage.own.data() + stage.own_used;
         std::memcpy(to, cells[i].data(), cells[i].size());
         stage.own_used += cells[i].size();

@@ -304,15 +304,37 @@ private:
     // outlive the row (the device's items, texts by number, constants) or
     // of the row's own texts, one for each field that may need one. A row
     // stays where it was made.
+    // The texts a row may make of its own, taken by the few rows that make
+    // one (the thread keeps them for its next rows): five strings a row
+    // made and freed cost most rows more than their texts.
+    struct ROW_TEXTS
+    {
+        std::string name, io_standard, voltage, io_bank, package_delay;
+    };
+    static ROW_TEXTS *take_row_texts();
+    static void keep_row_texts(ROW_TEXTS *texts) noexcept;
+    static std::vector<std::unique_ptr<ROW_TEXTS>> &thread_row_texts();
     struct ROW
     {
         std::string_view pad_id, name, location, migration_location, direction, io_standard, voltage, io_bank,
             user_assignment, location_type, termination, bus_hold, weak_pull_up, package_delay, prefix;
-        std::string name_text, io_standard_text, voltage_text, io_bank_text, package_delay_text;
         char pad_id_digits[12];
+        // Null until the row makes a text of its own.
+        ROW_TEXTS *own_texts = nullptr;
         ROW() = default;
         ROW(const ROW &) = delete;
         ROW &operator=(const ROW &) = delete;
+        ~ROW()
+        {
+            if (own_texts != nullptr)
+                keep_row_texts(own_texts);
+        }
+        ROW_TEXTS &own()
+        {
+            if (own_texts == nullptr)
+                own_texts = take_row_texts();
+            return *own_texts;
+        }
         // The field becomes the text, kept in the row's own text.
         static void set(std::string_view &field, std::string &own, std::string text)
         {
@@ -334,9 +356,7 @@ private:
     // with it).
     static bool may_hold_own_texts(const ROW &row)
     {
-        return row.pad_id.data() == row.pad_id_digits ||
-               (row.name_text.size() | row.io_standard_text.size() | row.voltage_text.size() |
-                row.io_bank_text.size() | row.package_delay_text.size()) != 0;
+        return row.pad_id.data() == row.pad_id_digits || row.own_texts != nullptr;
     }
     // The row's count cells staged at cells (the rows before them made
     // first where the stage lacks room for its texts): those of its own
@@ -396,9 +416,10 @@ private:
     LINE_LAYOUT m_line_layout;
     void make_line_layout();
     void set_shared_pin_strings(const PIN_DATA &pin, int pin_id, ROW &row) const;
-    // The usage text as a view of the pad's or the writer's texts, or of own
-    // when it is made; test_pin is whether the pin has boolean item 30.
-    std::string_view unused_pad_usage(bool test_pin, const PAD_DATA &pad, std::string &own) const;
+    // The usage text as a view of the pad's or the writer's texts, or of the
+    // row's own name when it is made; test_pin is whether the pin has
+    // boolean item 30.
+    std::string_view unused_pad_usage(bool test_pin, const PAD_DATA &pad, ROW &row) const;
     void unbonded_row(const PIN_DATA &pin, int pin_id, ROW &row) const;
     // A bank's and a voltage's texts: from the tables made before the pins
     // are given out (inline: asked for most pins), else made by number.
