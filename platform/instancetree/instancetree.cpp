@@ -226,23 +226,34 @@ bool HDB_INSTANCE_NAME::is_namespace_root() const { return m_namespace->get_root
 
 std::string HDB_INSTANCE_NAME::get_short_hpath(HDB_HPATH_FORMAT_TYPE) const
 {
-    std::vector<const std::string *> names;
+    // The names from this one up, the first few in the frame (most paths
+    // are short, and reports ask for one a row), the rest in a vector.
+    constexpr size_t k_near = 16;
+    const std::string *near[k_near];
+    std::vector<const std::string *> far;
+    size_t depth = 0;
+    size_t bytes = 0;
     const HDB_INSTANCE_NAME *top = this;
-    for (; top->m_parent != nullptr; top = top->m_parent)
+    for (; top->m_parent != nullptr; top = top->m_parent, ++depth)
     {
-        names.push_back(&top->m_name);
+        if (depth < k_near)
+            near[depth] = &top->m_name;
+        else
+            far.push_back(&top->m_name);
+        bytes += top->m_name.size() + 1;
     }
     // A grafted name space's root reads as the instance it stands for.
     std::string out = top->m_namespace != nullptr && top->m_namespace->get_root() == top
                           ? top->m_namespace->get_graft_path()
                           : std::string();
-    for (auto it = names.rbegin(); it != names.rend(); ++it)
+    out.reserve(out.size() + bytes);
+    for (size_t k = depth; k-- > 0;)
     {
         if (!out.empty())
         {
-            out += "|";
+            out += '|';
         }
-        out += **it;
+        out += k < k_near ? *near[k] : *far[k - k_near];
     }
     return out;
 }

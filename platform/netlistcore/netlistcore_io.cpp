@@ -245,9 +245,10 @@ void CDB_ATOM_NODE::set_input_port_active_high(int port_type, bool high)
 CDB_ATOM_OTERM *CDB_ATOM_NODE::get_preferred_oterm() const
 {
     CDB_ATOM_OTERM *named = nullptr;
-    for (CDB_ATOM_OTERM *oterm : oterms())
+    // The slots as they lie (empty ones passed over), not a list of them.
+    for (CDB_ATOM_OTERM *oterm : m_oterms)
     {
-        if (oterm->get_instance_name() == nullptr)
+        if (oterm == nullptr || oterm->get_instance_name() == nullptr)
             continue;
         if (m_iname != nullptr && oterm->get_instance_name() == m_iname)
             return oterm;

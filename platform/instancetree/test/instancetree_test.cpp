@@ -70,6 +70,24 @@ TEST(InstanceTree, PathsParentsAndChildNamespaces)
 // instance read their full paths from there, and so do the names of a
 // partition inside it linked in turn; a child name space made inside a tree
 // keeps its place.
+
+// Paths of every depth up to well past the names kept in the frame, and with
+// an empty name on the way (which, first on the path, takes no separator).
+TEST(InstanceTree, PathsOfDeepChainsKeepEveryName)
+{
+    std::unique_ptr<HDB_NAMESPACE> ns = HDB_NAMESPACE::create("deep", "");
+    HDB_INSTANCE_NAME *at = ns->get_root();
+    std::string expected;
+    for (int depth = 1; depth <= 40; ++depth)
+    {
+        const std::string name = "n" + std::to_string(depth);
+        at = at->create_child(name);
+        expected += (expected.empty() ? "" : "|") + name;
+        ASSERT_EQ(at->get_short_hpath(), expected) << depth;
+    }
+    HDB_INSTANCE_NAME *blank = ns->get_root()->create_child("");
+    EXPECT_EQ(blank->create_child("x")->get_short_hpath(), "x");
+}
 TEST(InstanceTree, LinkedStandAloneNamesReadTheirFullPaths)
 {
     auto tree = kvfixtures::build_instance_tree(TREE);
