@@ -1175,7 +1175,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     const char *unopened = nullptr;
     // The pins' sort keys by pin id, in the room kept for the records.
     std::span<std::string_view> keys;
-    std::array<uint32_t, 257> splitters_of_byte;
+    SPLITTER_INDEX splitter_index;
 
     // The pins' pass, side by side, in pieces: the ones that need no sort
     // keys first (the netlist's pins by pad; the pads in blocks of the order
@@ -1198,7 +1198,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     std::vector<const HDB_INSTANCE_NAME *> pin_names;
     auto pass_piece = [&](size_t index) {
         if (index >= pin_pieces)
-            return scan_pin_block(index - pin_pieces, keys, splitters_of_byte.data());
+            return scan_pin_block(index - pin_pieces, keys, splitter_index);
         if (index == piece_netlist)
             return find_netlist_pins(pin_names);
         if (index == piece_package_delay)
@@ -1298,12 +1298,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
                 keys = std::span<std::string_view>(reinterpret_cast<std::string_view *>(m_pin_pads + pins), pins);
                 phases.samples(sample_piece);
                 choose_splitters();
-                for (size_t b = 0, k = 0; b < splitters_of_byte.size(); ++b)
-                {
-                    while (k < m_splitter_prefixes.size() && (m_splitter_prefixes[k] >> 56) < b)
-                        ++k;
-                    splitters_of_byte[b] = static_cast<uint32_t>(k);
-                }
+                splitter_index.make(m_splitter_prefixes);
                 phases.open_gate();
                 phases.pass(pass_piece);
                 join_pass(unopened, package_delay.load(), bank_count, pad_block_banks, keys);
@@ -1706,8 +1701,61 @@ const RPT_PINOUT_WRITER::PIN_PAD *RPT_PINOUT_WRITER::pin_pad_of(const PIN_DATA &
     return m_pin_pads + (at - records) / sizeof(PIN_DATA);
 }
 
+void RPT_PINOUT_WRITER::SPLITTER_INDEX::make(const std::vector<uint64_t> &prefixes)
+{
+    for (size_t b = 0, k = 0; b < of_byte.size(); ++b)
+    {
+        while (k < prefixes.size() && (prefixes[k] >> 56) < b)
+            ++k;
+        of_byte[b] = static_cast<uint32_t>(k);
+    }
+    // A row for each first byte of s_pair_splitters splitters or more (a
+    // search of two steps or more saved for each of its pins; its row costs
+    // a few hundred stores).
+    constexpr size_t s_pair_splitters = 4;
+    pair_row.fill(s_no_row);
+    of_pair.clear();
+    for (size_t b = 0; b < pair_row.size(); ++b)
+    {
+        const size_t end = of_byte[b + 1];
+        if (end - of_byte[b] < s_pair_splitters)
+            continue;
+        pair_row[b] = static_cast<uint16_t>(of_pair.size() / 257);
+        for (size_t second = 0, k = of_byte[b]; second < 257; ++second)
+        {
+            while (k < end && ((prefixes[k] >> 48) & 0xff) < second)
+                ++k;
+            of_pair.push_back(static_cast<uint32_t>(k));
+        }
+    }
+}
+
+[[gnu::always_inline]] inline size_t RPT_PINOUT_WRITER::SPLITTER_INDEX::first_not_before(const uint64_t *prefixes,
+                                                                                          uint64_t prefix) const
+{
+    const size_t first_byte = prefix >> 56;
+    const uint32_t *range = of_byte.data() + first_byte;
+    if (const uint16_t row = pair_row[first_byte]; row != s_no_row)
+        range = of_pair.data() + size_t{row} * 257 + ((prefix >> 48) & 0xff);
+    // A search without a branch on the compares (which go either way about
+    // as often): halves the range to one splitter, then steps past it if it
+    // is before the prefix.
+    const uint64_t *at = prefixes + range[0];
+    size_t n = range[1] - range[0];
+    if (n == 0)
+        return range[0];
+    while (n > 1)
+    {
+        const size_t half = n / 2;
+        // (A mask, not a choice: GCC makes a choice a branch.)
+        at += half & (size_t{0} - static_cast<size_t>(at[half - 1] < prefix));
+        n -= half;
+    }
+    return static_cast<size_t>(at - prefixes) + (*at < prefix ? 1 : 0);
+}
+
 void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view> keys,
-                                       const uint32_t *splitters_of_byte)
+                                       const SPLITTER_INDEX &splitter_index)
 {
     PIN_BLOCK &block = m_pin_blocks[index];
     const size_t first = index * m_block_pins;
@@ -1870,19 +1918,13 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
         // The first splitter after the pin: by the prefixes alone (among
         // the splitters of the prefix's first byte), then by the whole keys
         // among splitters of the pin's prefix.
-        const uint64_t *prefix = splitter_prefixes;
-        const size_t first_byte = entry.prefix >> 56;
-        size_t low = splitters_of_byte[first_byte];
-        for (size_t n = splitters_of_byte[first_byte + 1] - low; n > 0;)
+        size_t low = splitter_index.first_not_before(splitter_prefixes, entry.prefix);
+        if (low < splitter_count && splitter_prefixes[low] == entry.prefix) [[unlikely]]
         {
-            const size_t half = n / 2;
-            const bool before = prefix[low + half] < entry.prefix;
-            low = before ? low + half + 1 : low;
-            n = before ? n - half - 1 : half;
+            while (low < splitter_count && splitters[low].prefix == entry.prefix &&
+                   !name_before(entry, key, splitters[low], splitter_keys[low]))
+                ++low;
         }
-        while (low < splitter_count && splitters[low].prefix == entry.prefix &&
-               !name_before(entry, key, splitters[low], splitter_keys[low]))
-            ++low;
         run_of[p - first] = static_cast<uint32_t>(low);
         ++block.run_begin[low + 1];
     }

@@ -2,6 +2,7 @@
 // The pin-out file writer: one object per panel call that writes the
 // pin-out file (legend, version and chip lines, one line per package pin)
 // and, row for row, the All Package Pins table of the report.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -532,9 +533,23 @@ private:
     // the records; written for the pins that have one).
     PIN_PAD *m_pin_pads = nullptr;
     size_t m_pin_records = 0;
-    // Pins of block index; splitters_of_byte[b] is the first splitter whose
-    // prefix's first byte is b or more (b up to 256).
-    void scan_pin_block(size_t index, std::span<std::string_view> keys, const uint32_t *splitters_of_byte);
+    // Where a prefix's first splitter after it is looked for: by the
+    // prefix's first byte, the first splitter whose prefix's first byte is
+    // that or more (of_byte, up to 256); where a byte's splitters are many,
+    // by its first two bytes too (a row of 257 of pair, from pair_row).
+    struct SPLITTER_INDEX
+    {
+        static constexpr uint16_t s_no_row = UINT16_MAX;
+        std::array<uint32_t, 257> of_byte;
+        std::array<uint16_t, 256> pair_row;
+        std::vector<uint32_t> of_pair;
+        void make(const std::vector<uint64_t> &prefixes);
+        // The first splitter whose prefix is prefix or more (of those in
+        // prefixes, as made).
+        size_t first_not_before(const uint64_t *prefixes, uint64_t prefix) const;
+    };
+    // Pins of block index.
+    void scan_pin_block(size_t index, std::span<std::string_view> keys, const SPLITTER_INDEX &splitter_index);
     std::vector<PIN_BLOCK> m_pin_blocks;
     size_t m_block_pins = 0;
     // The blocks' room is kept for the process between writes (taken by one
