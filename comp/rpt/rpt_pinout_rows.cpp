@@ -55,6 +55,17 @@ bool one_of(int value, std::initializer_list<int> values)
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool contains(std::string_view text, const char *part) { return text.find(part) != std::string_view::npos; }
+// Whether a location holds "DIB" (a pin without a row): a few bytes a pin,
+// looked at in place rather than by a call to find them.
+[[gnu::always_inline]] inline bool dib_location(std::string_view location)
+{
+    for (size_t i = 0; i + 3 <= location.size(); ++i)
+    {
+        if (location[i] == 'D' && location[i + 1] == 'I' && location[i + 2] == 'B')
+            return true;
+    }
+    return false;
+}
 
 // The text in upper case, kept in the row's own text (own() answers it)
 // only when it changes.
@@ -183,9 +194,10 @@ template <typename F> void RPT_PINOUT_WRITER::for_each_pad(const PIN_DATA &pin, 
         f(pad_data(m_pad_info->get_pad(pad_id)));
 }
 
-void RPT_PINOUT_WRITER::set_shared_pin_strings(const PIN_DATA &pin, int pin_id, ROW &row) const
+// Inline: asked once a pin, and little more than its record read.
+[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::set_shared_pin_strings(const PIN_DATA &pin, int pin_id,
+                                                                            ROW &row) const
 {
-    const DEV_PKG_INFO *pkg = m_pkg_info;
     if (pin.is_valid_string<0>())
         row.location = pin.location();
     else
@@ -203,17 +215,19 @@ void RPT_PINOUT_WRITER::set_shared_pin_strings(const PIN_DATA &pin, int pin_id, 
         row.name = "No usage!!";
     if (pin.is_valid_int<2>())
         row.io_bank = bank_name(pin.bank);
-    else if (pin.bank_list)
-    {
-        std::vector<std::string> names;
-        for (int bank : pkg->get_pin_int_list_data(pin_id, 3))
-            names.push_back(bank_name(bank));
-        std::sort(names.begin(), names.end());
-        std::string joined;
-        for (const std::string &name : names)
-            joined += (joined.empty() ? "" : ", ") + name;
-        ROW::set(row.io_bank, row.own().io_bank, std::move(joined));
-    }
+    else if (pin.bank_list) [[unlikely]]
+        set_bank_list_name(pin_id, row);
+}
+void RPT_PINOUT_WRITER::set_bank_list_name(int pin_id, ROW &row) const
+{
+    std::vector<std::string> names;
+    for (int bank : m_pkg_info->get_pin_int_list_data(pin_id, 3))
+        names.push_back(bank_name(bank));
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string &name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    ROW::set(row.io_bank, row.own().io_bank, std::move(joined));
 }
 
 std::string_view RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) const
@@ -444,7 +458,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
     row.weak_pull_up = "Off";
     row.package_delay = "--";
     set_shared_pin_strings(pin, pin_id, row);
-    if (contains(row.location, "DIB"))
+    if (dib_location(row.location))
         return;
 
     const int mode = m_reserve_mode;
@@ -660,8 +674,8 @@ void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string_view &name) cons
 }
 
 // The fields an unused or package-only pin starts with, then its shared
-// pin strings.
-void RPT_PINOUT_WRITER::unbonded_row(const PIN_DATA &pin, int pin_id, ROW &row) const
+// pin strings (inline, as they are).
+[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::unbonded_row(const PIN_DATA &pin, int pin_id, ROW &row) const
 {
     row.name = "NC";
     row.io_bank = row.location_type = row.termination = row.bus_hold = row.weak_pull_up = s_none;

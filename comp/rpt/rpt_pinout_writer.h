@@ -417,6 +417,8 @@ private:
     LINE_LAYOUT m_line_layout;
     void make_line_layout();
     void set_shared_pin_strings(const PIN_DATA &pin, int pin_id, ROW &row) const;
+    // The io bank field of a pin with a list of banks: their names, sorted.
+    void set_bank_list_name(int pin_id, ROW &row) const;
     // The usage text as a view of the pad's or the writer's texts, or of the
     // row's own name when it is made; test_pin is whether the pin has
     // boolean item 30.
