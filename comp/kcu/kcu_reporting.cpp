@@ -40,6 +40,10 @@
 #include "switchreader/switchreader.h"
 #include "instancetree/instancetree.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 using kcu::MODULE;
@@ -94,22 +98,32 @@ std::string path_in(const std::filesystem::path &folder, const std::string &revi
 }
 
 // Written to a temporary name and renamed into place: the file is whole or
-// absent, never half-written.
+// absent, never half-written. The text goes by the system's own calls: a
+// stream's opening and buffer cost about a fifth of a small file's writing.
 bool write_file_whole(const std::string &path, const std::string &text)
 {
     const std::string temp = path + ".tmp";
+    const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0)
+        return false;
+    bool written = true;
+    for (size_t done = 0; done < text.size();)
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        out.close();
-        if (!out)
+        const ssize_t n = ::write(file, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
         {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return false;
+            written = false;
+            break;
         }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(file) != 0 || !written)
+    {
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+        return false;
     }
     // A rename over the earlier file would have the file system write the
     // new one out inside the rename (some tenths of a millisecond on ext4).
