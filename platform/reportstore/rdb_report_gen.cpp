@@ -449,14 +449,14 @@ template <size_t SHOWN, bool WIDE_FIRST = false> class MASKED_CELLS
 public:
 #if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
     static_assert(CELL_POOLING && POOL_TAIL >= 16);
-    MASKED_CELLS(const std::string &blank, const std::array<size_t, SHOWN> &starts,
+    // padded: the blank line with 16 spaces after it, read while the cells
+    // are (see m_padded).
+    MASKED_CELLS(const std::string &blank, const std::string &padded, const std::array<size_t, SHOWN> &starts,
                  const std::array<size_t, SHOWN> &widths)
     {
         if (blank.size() < 16)
             return;
-        // The blank bytes stored after a shown text of any length are read
-        // from here.
-        m_padded = blank + std::string(16, ' ');
+        m_padded = padded.data();
         std::vector<bool> covered(blank.size(), false);
         for (size_t c = 0; c < SHOWN; ++c)
         {
@@ -519,7 +519,7 @@ public:
             for (size_t g = 0; g < GAP_STORES; ++g)
                 _mm_storeu_si128(reinterpret_cast<__m128i *>(p + m_gap_starts[g]), m_gap_blanks[g]);
         }
-        const char *const padded = m_padded.data();
+        const char *const padded = m_padded;
 #pragma GCC unroll 8
         for (size_t c = 0; c < SHOWN; ++c)
         {
@@ -562,12 +562,18 @@ private:
     bool m_lay_blank = false;
     std::array<size_t, SHOWN> m_starts{};
     std::array<size_t, SHOWN> m_widths{};
-    // The blank line with 16 spaces after it.
-    std::string m_padded;
+    // The blank line with 16 spaces after it: the blank bytes stored after
+    // a shown text of any length are read from there. Not held here, so
+    // that the cells are a plain value that the loop filling rows keeps in
+    // registers (see fill_masked_rows).
+    const char *m_padded = nullptr;
     std::array<size_t, GAP_STORES> m_gap_starts{};
     __m128i m_gap_blanks[GAP_STORES] = {};
 #else
-    MASKED_CELLS(const std::string &, const std::array<size_t, SHOWN> &, const std::array<size_t, SHOWN> &) {}
+    MASKED_CELLS(const std::string &, const std::string &, const std::array<size_t, SHOWN> &,
+                 const std::array<size_t, SHOWN> &)
+    {
+    }
     size_t fills_before(size_t) const { return 0; }
     void fill(char *, const uint32_t *, const char *, const BLANK_LINE &) const {}
 #endif
@@ -582,8 +588,10 @@ struct TABLE_LAYOUT
     std::vector<size_t> widths;
     std::vector<size_t> starts;
     size_t line = 0;
-    // The line of a row with every cell empty.
+    // The line of a row with every cell empty, and the same with 16 spaces
+    // after it (see MASKED_CELLS).
     std::string blank;
+    std::string padded;
     std::string rule;
     // Summary tables have no header row.
     bool header = true;
@@ -608,6 +616,8 @@ struct TABLE_LAYOUT
         for (size_t i = 0; i < widths.size(); ++i)
             blank[starts[i] + widths[i] + 1] = ';';
         blank[line - 1] = '\n';
+        padded = blank;
+        padded.append(16, ' ');
     }
 
     // The bytes of rows [begin, end) as lay_out lays them.
@@ -712,7 +722,7 @@ private:
             std::copy(starts.begin(), starts.begin() + SHOWN, held_starts.begin());
             const size_t step = line;
             const BLANK_LINE blank_line(blank);
-            const MASKED_CELLS<SHOWN, WIDE_FIRST> masked(blank, held_starts, held_widths);
+            const MASKED_CELLS<SHOWN, WIDE_FIRST> masked(blank, padded, held_starts, held_widths);
             const size_t masked_end = masked.fills_before(end);
             // The rows laid by the masked cells with ROW_AHEAD rows after
             // them: a loop of their own, without those two checks for each
@@ -729,13 +739,7 @@ private:
             size_t r = begin;
             while (r < end)
             {
-                for (; r < ahead_end; ++r, p += step)
-                {
-                    prefetch_row(rows, r + ROW_AHEAD);
-                    if (!values_of(r)) [[unlikely]]
-                        break;
-                    masked.fill(p, lengths, texts, blank_line);
-                }
+                r = fill_masked_rows(p, step, rows, r, ahead_end, masked, blank_line);
                 for (; r < end; ++r, p += step)
                 {
                     if (r + ROW_AHEAD < end)
@@ -765,6 +769,35 @@ private:
                 p += step;
             }
         }
+    }
+
+    // The rows [r, end) laid by the masked cells, the row ROW_AHEAD ahead of
+    // each asked for, until one is not made from values with SHOWN cells:
+    // answers the row it stopped at and moves at past the lines laid. The
+    // loop around it calls out for the other rows, so the cells' fields
+    // (outliving those calls) were kept in memory there and, as the lines'
+    // stores go through char pointers, read again for every row (some 15
+    // loads a row): here, out of line and without a call, they are a copy
+    // whose address is never taken, kept in registers.
+    template <size_t SHOWN, bool WIDE_FIRST>
+    [[gnu::noinline]] static size_t fill_masked_rows(char *&at, size_t step, RDB_TABLE_OBJECT::CONST_ITERATOR rows,
+                                                     size_t r, size_t end, const MASKED_CELLS<SHOWN, WIDE_FIRST> masked,
+                                                     const BLANK_LINE blank)
+    {
+        const MASKED_CELLS<SHOWN, WIDE_FIRST> cells = masked;
+        char *p = at;
+        const uint32_t *lengths = nullptr;
+        const char *texts = nullptr;
+        for (; r < end; ++r, p += step)
+        {
+            prefetch_row(rows, r + ROW_AHEAD);
+            const RDB_TABLE_ROW &row = *rows[static_cast<std::ptrdiff_t>(r)];
+            if (row.size() != SHOWN || !row.get_values(lengths, texts)) [[unlikely]]
+                break;
+            cells.fill(p, lengths, texts, blank);
+        }
+        at = p;
+        return r;
     }
 
     // The rows lie where they were made: the one ROW_AHEAD ahead (at, a
