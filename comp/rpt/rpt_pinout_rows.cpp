@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <set>
 
@@ -48,12 +49,21 @@ constexpr int s_reserved_pin_kind = 2;
 constexpr int s_pin_output_port = 20;
 constexpr int s_obuf_data_port = 9;
 
-bool one_of(int value, std::initializer_list<int> values)
+// These two are asked of most pins' rows: inline (GCC kept them as calls).
+[[gnu::always_inline]] inline bool one_of(int value, std::initializer_list<int> values)
 {
-    return std::find(values.begin(), values.end(), value) != values.end();
+    for (const int v : values)
+    {
+        if (v == value)
+            return true;
+    }
+    return false;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+[[gnu::always_inline]] inline bool starts_with(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
 bool contains(std::string_view text, const char *part) { return text.find(part) != std::string_view::npos; }
 // Whether a location holds "DIB" (a pin without a row): a few bytes a pin,
 // looked at in place rather than by a call to find them.
@@ -322,7 +332,8 @@ std::string_view RPT_PINOUT_WRITER::transceiver_name(const PAD_DATA &pad) const
     return has("_3") ? "XCB_NC" : "XCB_GND*";
 }
 
-std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const PAD_DATA &pad) const
+// Inline: asked once a bonded pin.
+[[gnu::always_inline]] inline std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const PAD_DATA &pad) const
 {
     if (pad.id == -1)
     {
@@ -473,7 +484,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
         row.prefix = std::string_view();
         row.pad_id = pad_id_text(pad, row.pad_id_digits);
         const CDB_ATOM_NODE *atom = pad_atom(pad);
-        row.direction = direction_text(atom);
+        row.direction = atom != nullptr ? direction_text(atom) : std::string_view();
         if (atom != nullptr)
             ROW::set(row.io_standard, row.own().io_standard, io_standard_text(atom, pad));
         else
@@ -700,7 +711,8 @@ void RPT_PINOUT_WRITER::collect_unused_pins(const PIN_DATA &pin, int pin_id, boo
             row.name = "GND";
     }
     row.io_bank = std::string_view();
-    apply_rref_rule(pin_id, row.name);
+    if (m_pinout_flags.rref_legend && m_pinout_flags.rref_usage) [[unlikely]]
+        apply_rref_rule(pin_id, row.name);
     if (pin.get_bool<27>())
         row.direction = std::string_view();
     else if (pin.get_bool<6>())

@@ -426,13 +426,13 @@ private:
     void unbonded_row(const PIN_DATA &pin, int pin_id, ROW &row) const;
     // A bank's and a voltage's texts: from the tables made before the pins
     // are given out (inline: asked for most pins), else made by number.
-    const std::string &bank_name(int bank) const
+    [[gnu::always_inline]] const std::string &bank_name(int bank) const
     {
         if (bank >= 0 && static_cast<size_t>(bank) < m_bank_table.size())
             return m_bank_table[static_cast<size_t>(bank)];
         return other_bank_name(bank);
     }
-    const std::string &voltage_text(int voltage) const
+    [[gnu::always_inline]] const std::string &voltage_text(int voltage) const
     {
         if (voltage >= 0 && static_cast<size_t>(voltage) < m_voltage_table.size())
             return m_voltage_table[static_cast<size_t>(voltage)];
