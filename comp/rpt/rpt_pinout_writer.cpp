@@ -1714,18 +1714,25 @@ void RPT_PINOUT_WRITER::SPLITTER_INDEX::make(const std::vector<uint64_t> &prefix
     // a few hundred stores).
     constexpr size_t s_pair_splitters = 4;
     pair_row.fill(s_no_row);
-    of_pair.clear();
+    uint16_t rows = 0;
     for (size_t b = 0; b < pair_row.size(); ++b)
     {
-        const size_t end = of_byte[b + 1];
-        if (end - of_byte[b] < s_pair_splitters)
+        if (of_byte[b + 1] - of_byte[b] >= s_pair_splitters)
+            pair_row[b] = rows++;
+    }
+    // (Sized once: grown row by row it was a dozen allocations a write.)
+    of_pair.resize(size_t{rows} * 257);
+    for (size_t b = 0; b < pair_row.size(); ++b)
+    {
+        if (pair_row[b] == s_no_row)
             continue;
-        pair_row[b] = static_cast<uint16_t>(of_pair.size() / 257);
+        uint32_t *const row = of_pair.data() + size_t{pair_row[b]} * 257;
+        const size_t end = of_byte[b + 1];
         for (size_t second = 0, k = of_byte[b]; second < 257; ++second)
         {
             while (k < end && ((prefixes[k] >> 48) & 0xff) < second)
                 ++k;
-            of_pair.push_back(static_cast<uint32_t>(k));
+            row[second] = static_cast<uint32_t>(k);
         }
     }
 }
