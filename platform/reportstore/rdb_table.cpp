@@ -526,13 +526,33 @@ struct CLOSE_ROWS_ROOM
     ~CLOSE_ROWS_ROOM();
 };
 
+// A table made in pieces side by side ends a batch of rows a piece, and
+// the next such table makes as many batches again: the lists of batches
+// ended on the thread are kept too (up to BATCH_LISTS_MAX, of up to
+// BATCH_ENTRIES_MAX entries in all), and a batch made takes one, rather
+// than each growing into fresh pages.
+constexpr size_t BATCH_LISTS_MAX = 64;
+constexpr size_t BATCH_ENTRIES_MAX = size_t{1} << 19;
+// Shorter lists grow in a few steps within the heap's reach.
+constexpr size_t BATCH_LIST_MIN = 256;
+
+// (The batches' lists are on the heap: the library's thread-local block,
+// in the static TLS block, must stay small.)
+struct KEPT_LISTS
+{
+    ROW_LIST table;
+    std::unique_ptr<ROW_LIST[]> batches;
+    uint32_t batch_count = 0;
+    uint32_t batch_entries = 0;
+};
+
 struct ROWS_ROOM
 {
-    alignas(ROW_LIST) unsigned char storage[sizeof(ROW_LIST)];
+    alignas(KEPT_LISTS) unsigned char storage[sizeof(KEPT_LISTS)];
     bool made = false;
     bool closed = false;
 
-    ROW_LIST *list()
+    KEPT_LISTS *kept()
     {
         if (closed)
             return nullptr;
@@ -540,10 +560,15 @@ struct ROWS_ROOM
         {
             thread_local CLOSE_ROWS_ROOM close_at_exit;
             (void)close_at_exit;
-            ::new (storage) ROW_LIST;
+            ::new (storage) KEPT_LISTS;
             made = true;
         }
-        return std::launder(reinterpret_cast<ROW_LIST *>(storage));
+        return std::launder(reinterpret_cast<KEPT_LISTS *>(storage));
+    }
+    ROW_LIST *list()
+    {
+        KEPT_LISTS *lists = kept();
+        return lists != nullptr ? &lists->table : nullptr;
     }
 };
 
@@ -557,7 +582,7 @@ CLOSE_ROWS_ROOM::~CLOSE_ROWS_ROOM()
 {
     ROWS_ROOM &room = rows_room();
     if (room.made)
-        std::launder(reinterpret_cast<ROW_LIST *>(room.storage))->~ROW_LIST();
+        std::launder(reinterpret_cast<KEPT_LISTS *>(room.storage))->~KEPT_LISTS();
     room.made = false;
     room.closed = true;
 }
@@ -585,6 +610,35 @@ void keep_rows_room(ROW_LIST &rows)
         return;
     rows.clear();
     rows.swap(*room);
+}
+
+// A kept batch's list, if any, for an empty batch's list without room.
+void take_batch_list(ROW_LIST &rows) noexcept
+{
+    KEPT_LISTS *kept = rows_room().kept();
+    if (kept == nullptr || kept->batch_count == 0)
+        return;
+    rows.swap(kept->batches[--kept->batch_count]);
+    kept->batch_entries -= static_cast<uint32_t>(rows.capacity());
+}
+
+// Keeps the room of an emptied batch's list while there is room to.
+void keep_batch_list(ROW_LIST &rows) noexcept
+{
+    if (rows.capacity() < BATCH_LIST_MIN)
+        return;
+    KEPT_LISTS *kept = rows_room().kept();
+    if (kept == nullptr || kept->batch_count == BATCH_LISTS_MAX ||
+        kept->batch_entries + rows.capacity() > BATCH_ENTRIES_MAX)
+        return;
+    if (!kept->batches)
+    {
+        kept->batches.reset(new (std::nothrow) ROW_LIST[BATCH_LISTS_MAX]);
+        if (!kept->batches)
+            return;
+    }
+    kept->batch_entries += static_cast<uint32_t>(rows.capacity());
+    rows.swap(kept->batches[kept->batch_count++]);
 }
 } // namespace
 
@@ -712,6 +766,7 @@ RDB_TABLE_ROW *RDB_TABLE_OBJECT::add_value_row(std::span<const RDB_CELL_VALUE> v
 
 RDB_VALUE_ROW_BATCH::RDB_VALUE_ROW_BATCH(RDB_TABLE_OBJECT &table)
 {
+    take_batch_list(m_rows);
     if (!table.m_widths_measured)
         return;
     if (table.m_measured == nullptr)
@@ -858,6 +913,7 @@ void RDB_VALUE_ROW_BATCH::clear()
         delete row;
     }
     m_rows.clear();
+    keep_batch_list(m_rows);
     m_widths.clear();
     m_rows_of_cells = false;
 }

@@ -1183,6 +1183,47 @@ TEST(RdbTable, RowsMadeInBatchesOnOtherThreadsReadAsRowsAddedOneByOne)
     }
 }
 
+// Batches made where others ended before (whose lists the thread keeps),
+// appended, dropped or cleared and used again, hold only their own rows.
+TEST(RdbTable, BatchesMadeAfterOthersEndedHoldOnlyTheirOwnRows)
+{
+    constexpr size_t ROWS = 300;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < 3 * ROWS; ++i)
+        names.push_back("row " + std::to_string(i) + std::string(i % 13, 'r'));
+    const auto add_rows = [&names](RDB_VALUE_ROW_BATCH &batch, size_t from) {
+        std::vector<std::string_view> texts;
+        for (size_t i = from; i < from + ROWS; ++i)
+            texts.insert(texts.end(), {names[i], "on", "off"});
+        batch.add_text_rows(texts, 3);
+    };
+    RDB_TABLE_OBJECT one_by_one("Rows");
+    for (size_t i = 0; i < 2 * ROWS; ++i)
+        one_by_one.add_value_row({names[i], "on", "off"});
+    const std::string expected = rendered_alone(&one_by_one);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        RDB_TABLE_OBJECT table("Rows");
+        {
+            RDB_VALUE_ROW_BATCH dropped(table);
+            add_rows(dropped, 2 * ROWS);
+        }
+        // Each batch made next takes the list of the one ended or cleared
+        // just before.
+        RDB_VALUE_ROW_BATCH first(table);
+        add_rows(first, 2 * ROWS);
+        first.clear();
+        EXPECT_EQ(first.size(), 0u);
+        RDB_VALUE_ROW_BATCH second(table);
+        add_rows(first, 0);
+        add_rows(second, ROWS);
+        table.add_value_rows(first);
+        table.add_value_rows(second);
+        EXPECT_EQ(rendered_alone(&table), expected);
+    }
+}
+
 // Room reserved for many rows, fresh or the room a table ended before
 // left on the thread, holds the rows as a table grown row by row does.
 TEST(RdbTable, RowsAddedAfterRoomIsReservedReadAsRowsOfAGrownTable)
