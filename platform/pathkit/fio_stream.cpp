@@ -66,17 +66,21 @@ private:
             // No thread to spare: descriptors are closed at once.
         }
     }
+    // The lists' room is traded with the callers', never freed here: a
+    // thread's first free makes its heap, a mapping change that stops the
+    // process' other threads, in the midst of the callers' work.
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        std::vector<int> fds;
         while (true)
         {
             m_ready.wait(lock, [this] { return !m_fds.empty(); });
-            std::vector<int> fds;
             fds.swap(m_fds);
             lock.unlock();
             for (int fd : fds)
                 ::close(fd);
+            fds.clear();
             lock.lock();
         }
     }
