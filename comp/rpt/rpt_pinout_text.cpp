@@ -147,3 +147,11 @@ void rpt_pinout_text_give(void *block, size_t bytes) noexcept
         return ::operator delete(block);
     TEXT_ROOM::get().give(block, c);
 }
+
+size_t rpt_pinout_text_room(size_t bytes) noexcept
+{
+    const int c = TEXT_ROOM::size_class(bytes);
+    if (!s_keep_blocks || c == s_classes)
+        return bytes;
+    return s_page << c;
+}

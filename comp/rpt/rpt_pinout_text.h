@@ -16,6 +16,10 @@
 RPT_API void *rpt_pinout_text_take(size_t bytes);
 // Gives back a block taken for bytes.
 RPT_API void rpt_pinout_text_give(void *block, size_t bytes) noexcept;
+// The bytes of the block taken for bytes: room asked of that size is the
+// whole block, which later, larger texts then fit without a block of their
+// own.
+RPT_API size_t rpt_pinout_text_room(size_t bytes) noexcept;
 
 template <typename T> struct RPT_PINOUT_TEXT_ALLOCATOR : KTL_UNSET_ALLOCATOR<T>
 {

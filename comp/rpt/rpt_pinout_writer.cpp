@@ -45,6 +45,7 @@
 #include "releaseinfo/releaseinfo.h"
 #include "reportstore/rdb_table.h"
 #include "reportstore/rdb_text_copy.h"
+#include "reportstore/rdb_text_rows.h"
 #include "rpt_atom_iterator_sys.h"
 #include "rpt_common.h"
 #include "rpt_msg.h"
@@ -1075,6 +1076,12 @@ private:
 };
 } // namespace
 
+namespace
+{
+// The most cells a pin-out row has (see put_cells).
+constexpr size_t s_most_row_cells = 16;
+} // namespace
+
 // The runs of name order given out: a run's pins gathered from every block
 // and sorted, then each pin's line and rows made as the row builders go, its
 // debug lines and fault kept (by any thread); the run's events, rows and
@@ -1111,6 +1118,30 @@ public:
             slot.rows.emplace(*m_writer.m_table);
             slot.columns = columns;
         }
+        // Each used slot's room for the pins and rows of its largest run,
+        // made here: made by the runs' threads, it was a few allocations a
+        // run, whose sizes varied with the runs each thread took, and their
+        // heaps grew page by page for several writes.
+        const uint32_t runs = static_cast<uint32_t>(w.m_splitters.size() + 1);
+        size_t most_pins[PINOUT_PHASES::SLOTS] = {};
+        for (uint32_t run = 0; run < runs; ++run)
+        {
+            size_t pins = 0;
+            for (const PIN_BLOCK &block : w.m_pin_blocks)
+                pins += block.run_begin[run + 1] - block.run_begin[run];
+            size_t &most = most_pins[run % PINOUT_PHASES::SLOTS];
+            most = std::max(most, pins);
+        }
+        for (uint32_t s = 0; s < PINOUT_PHASES::SLOTS; ++s)
+        {
+            if (most_pins[s] == 0)
+                continue;
+            EMIT_SLOT &slot = m_slots[s];
+            if (slot.pins.capacity() == 0)
+                KEPT_PINS::get().take(slot.pins);
+            slot.pins.reserve(most_pins[s]);
+            rdb_reserve_text_rows<s_most_row_cells>(*slot.rows, most_pins[s]);
+        }
     }
     void work(uint32_t run, uint32_t slot);
     void put(uint32_t slot, RPT_PINOUT_PIECE_WRITER &pieces);
@@ -1129,7 +1160,7 @@ namespace
 // Rows a stage holds, of at most this many cells; room for the texts the
 // rows held themselves, at first.
 constexpr size_t s_stage_rows = 64;
-constexpr size_t s_stage_cells = 16;
+constexpr size_t s_stage_cells = s_most_row_cells;
 constexpr size_t s_stage_own_bytes = 4096;
 } // namespace
 
@@ -2232,7 +2263,7 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
         if (slot.text.capacity() < room)
         {
             slot.text.clear();
-            slot.text.reserve(room + room / 4);
+            slot.text.reserve(rpt_pinout_text_room(room + room / 4));
         }
         slot.text.resize(slot.text.capacity());
     }
@@ -2318,7 +2349,7 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
         const size_t used = slot.text_used;
         room.clear();
         if (room.capacity() < used)
-            room.reserve(used + used / 4);
+            room.reserve(rpt_pinout_text_room(used + used / 4));
         room.resize(used);
         stream_bytes(room.data(), slot.text.data(), used);
         std::swap(slot.text, room);

@@ -1481,13 +1481,16 @@ TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
 // of every length up to 40, with or without a row too large for a block
 // among them (which has the table measure every row of the batch).
 // READABLE: the source promises the 16 bytes from each text's start may be
-// read (each lies at the start of a longer text).
-template <size_t OWN, size_t SHARED, bool READABLE = false>
+// read (each lies at the start of a longer text). RESERVED: the batch's room
+// is made first (for rows of more cells than these), which makes no row and
+// leaves no width.
+template <size_t OWN, size_t SHARED, bool READABLE = false, bool RESERVED = false>
 void expect_rows_from_a_source_as_one_by_one(bool with_long_row)
 {
     SCOPED_TRACE(OWN);
     SCOPED_TRACE(SHARED);
     SCOPED_TRACE(READABLE);
+    SCOPED_TRACE(RESERVED);
     SCOPED_TRACE(with_long_row);
     const std::string letters(40, 'q');
     const std::string long_text(5000, 'y');
@@ -1515,6 +1518,11 @@ void expect_rows_from_a_source_as_one_by_one(bool with_long_row)
     one_by_one.add_value_rows(single);
     RDB_TABLE_OBJECT from_source("Rows");
     RDB_VALUE_ROW_BATCH batch(from_source);
+    if constexpr (RESERVED)
+    {
+        rdb_reserve_text_rows<OWN + SHARED + 3>(batch, ROWS);
+        EXPECT_EQ(batch.size(), 0u);
+    }
     // The source ends at each multiple of 90 rows; a call asks for 64.
     size_t given = 0;
     while (given < ROWS)
@@ -1555,6 +1563,7 @@ TEST(RdbTable, RowsOfTextsFromASourceReadAsRowsMadeOneByOne)
         expect_rows_from_a_source_as_one_by_one<2, 0>(with_long_row);
         expect_rows_from_a_source_as_one_by_one<5, 0>(with_long_row);
         expect_rows_from_a_source_as_one_by_one<3, 2, true>(with_long_row);
+        expect_rows_from_a_source_as_one_by_one<5, 0, false, true>(with_long_row);
     }
 }
 
