@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
@@ -60,24 +61,19 @@ struct OUTPUT
     OUTPUT &operator=(const OUTPUT &) = delete;
     ~OUTPUT()
     {
-        if (to_file() && text.capacity() <= KEPT_TEXT)
-        {
-            text.clear();
-            s_kept_text = std::move(text);
-        }
+        if (to_file())
+            keep_text(std::move(text));
     }
 
-    // Writes to the file at file_path, gathering in the room the thread kept
-    // from its last file's text: a fresh one costs its pages again, and
-    // freeing a large one makes the allocator give the top of its heap back
-    // to the system, a change of mapping that stops every core the process
-    // has run on (0.1 to 0.3 ms a report here, more than writing a small
-    // one).
+    // Writes to the file at file_path, gathering in a room kept from an
+    // earlier file's text: a fresh one costs its pages again, and freeing a
+    // large one makes the allocator give the top of its heap back to the
+    // system, a change of mapping that stops every core the process has run
+    // on (0.1 to 0.3 ms a report here, more than writing a small one).
     void to_file_at(const char *file_path)
     {
         path = file_path;
-        text = std::move(s_kept_text);
-        text.clear();
+        text = take_kept_text();
     }
     bool to_file() const { return path != nullptr; }
     // Opens the file unless it is open or failed to open already.
@@ -224,12 +220,45 @@ private:
     size_t m_held_pieces = 0;
     // Held pieces written at once next.
     size_t m_gather = FIRST_GATHER;
-    // A text's room kept for the thread's next file; one grown past
-    // KEPT_TEXT bytes is let go.
+    // Texts' rooms kept for the next files, a few (files written at once),
+    // each of at most KEPT_TEXT bytes. The process holds them, not each
+    // thread: a thread's own would be lost with the thread, and would count
+    // as leaked where a process ends while its pool's threads still run.
     static constexpr size_t KEPT_TEXT = 2 * CHUNK;
-    static thread_local std::string s_kept_text;
+    static constexpr size_t KEPT_TEXTS = 8;
+    struct KEPT
+    {
+        std::mutex mutex;
+        std::string texts[KEPT_TEXTS];
+        size_t count = 0;
+    };
+    static KEPT &kept()
+    {
+        // Never destroyed: a report may be written during static destruction.
+        static KEPT *kept = new KEPT;
+        return *kept;
+    }
+    static std::string take_kept_text()
+    {
+        KEPT &k = kept();
+        std::string text;
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        if (k.count > 0)
+            text = std::move(k.texts[--k.count]);
+        return text;
+    }
+    // (The store was made by the take that began the file.)
+    static void keep_text(std::string &&text) noexcept
+    {
+        if (text.capacity() > KEPT_TEXT || text.capacity() <= std::string().capacity())
+            return;
+        text.clear();
+        KEPT &k = kept();
+        const std::lock_guard<std::mutex> lock(k.mutex);
+        if (k.count < KEPT_TEXTS)
+            k.texts[k.count++] = std::move(text);
+    }
 };
-thread_local std::string OUTPUT::s_kept_text;
 
 bool lies_inside(const RDB_OBJECT *object, const WRITTEN &written)
 {
