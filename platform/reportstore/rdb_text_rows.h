@@ -21,27 +21,30 @@
 
 namespace rdb_detail
 {
-// Whether every one of a row's N texts may be copied as copy_text_spilling
-// copies it in one load and store (1 to 16 bytes, its 16 bytes from its
-// start in one page, or READABLE: known to be readable): the conditions of
-// all are gathered and tested by one branch a row, not two a text.
+// Whether every one of a row's N texts may be copied in one load and store
+// of 16 bytes (up to 16 bytes, its 16 bytes from its start in one page, or
+// READABLE: known to be readable; an empty one's start need not be): the
+// conditions of all are gathered and tested by one branch a row, not two a
+// text. Rows of a few empty texts are common.
 template <size_t N, bool READABLE = false>
 [[gnu::always_inline]] inline bool texts_spill_whole(const std::string_view *texts)
 {
 #if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // Sizes less one, below 16 for all (an empty text's wraps round);
-    // page bit 12 of no start and its fifteenth byte after differs.
+    // Sizes by 16 rounded up, at most 1 for all (0 for an empty text, 1 up
+    // to 16 bytes); page bit 12 of no start and its fifteenth byte after
+    // differs (an empty text's start is not read: a start of none, 0,
+    // passes).
     size_t sizes = 0;
     uintptr_t crossings = 0;
 #pragma GCC unroll 8
     for (size_t c = 0; c < N; ++c)
     {
         const uintptr_t from = reinterpret_cast<uintptr_t>(texts[c].data());
-        sizes |= texts[c].size() - 1;
+        sizes |= (texts[c].size() + 15) >> 4;
         if constexpr (!READABLE)
             crossings |= from ^ (from + 15);
     }
-    return (sizes | (crossings & 4096)) < 16;
+    return (sizes | (crossings & 4096)) <= 1;
 #else
     (void)texts;
     return false;
@@ -154,7 +157,7 @@ template <size_t OWN, size_t SHARED, typename SOURCE>
             at = std::copy(shared[c].begin(), shared[c].end(), at);
     }
     // The own columns' widths. Rows of up to three own texts mark the sizes
-    // of the texts copied whole (1 to 16 bytes) as bits, SIZE_BITS a column,
+    // of the texts copied whole (up to 16 bytes) as bits, SIZE_BITS a column,
     // as the rows are made (an instruction or two a text), and the other
     // texts widen them at once; the marks widen them at the end, or when a
     // row fails. Rows of more texts gathered before widen them by a pass of
@@ -301,7 +304,9 @@ template <size_t OWN, size_t SHARED, typename SOURCE>
                     // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
                     const uint32_t length = static_cast<uint32_t>(own[c].size());
                     std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
-                    std::memcpy(at, own[c].data(), 16);
+                    // An empty text's start may lie nowhere: its 16 bytes,
+                    // which no text keeps, are its view's own.
+                    std::memcpy(at, own[c].empty() ? reinterpret_cast<const char *>(texts + c) : own[c].data(), 16);
                     at += own[c].size();
                     if constexpr (MARKED_SIZES)
                         sizes_marked |= uint64_t{1} << (own[c].size() + c * SIZE_BITS);
