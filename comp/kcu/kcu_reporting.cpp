@@ -2,7 +2,6 @@
 // skeleton, the common panels, the elapsed-time and operating-system rows,
 // the folder preparation and the report files in the project output folder.
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <map>
 #include <cstdio>
@@ -273,9 +272,10 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
         summary_written = write_file_whole(summary_path, text.str());
     };
     // The files are independent and only read the folders: the small ones
-    // are written on helpers while this thread writes the flow report, the
-    // large one, then takes a small one no helper has begun: each goes to
-    // the first thread free, one helper on each where there are two.
+    // are written on a helper while this thread writes the flow report,
+    // the large one. The two small ones stay on one thread: the summary
+    // file reads the application report's summary table, and reading a
+    // row's cells may remake the row, which the report's layout reads.
     if (cpu_helper_threads(2) == 0)
     {
         write_app();
@@ -284,31 +284,25 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
     }
     else
     {
-        std::atomic<int> next_small{0};
-        const auto write_small = [&] {
-            for (int file = next_small.fetch_add(1, std::memory_order_relaxed); file < 2;
-                 file = next_small.fetch_add(1, std::memory_order_relaxed))
-            {
-                if (file == 0)
-                    write_app();
-                else
-                    write_summary();
-            }
-        };
-        std::exception_ptr error;
-        cpu_run_beside_helpers(cpu_helper_threads(3), write_small, [&]() noexcept {
-            try
-            {
-                write_flow();
-                write_small();
-            }
-            catch (...)
-            {
-                error = std::current_exception();
-            }
-        });
-        if (error)
-            std::rethrow_exception(error);
+        std::exception_ptr flow_error;
+        cpu_run_beside_helpers(
+            1,
+            [&] {
+                write_app();
+                write_summary();
+            },
+            [&]() noexcept {
+                try
+                {
+                    write_flow();
+                }
+                catch (...)
+                {
+                    flow_error = std::current_exception();
+                }
+            });
+        if (flow_error)
+            std::rethrow_exception(flow_error);
     }
     return app_written && flow_written && summary_written;
 }
