@@ -301,10 +301,6 @@ private:
     template <typename F> void for_each_pad(const PIN_DATA &pin, int pin_id, F &&f) const;
     // The legend; reads what the pins' pass found (bonded banks, pads).
     void write_legend();
-    // Fields of one row, in write_pin_row's order: views of texts that
-    // outlive the row (the device's items, texts by number, constants) or
-    // of the row's own texts, one for each field that may need one. A row
-    // stays where it was made.
     // The texts a row may make of its own, taken by the few rows that make
     // one (the thread keeps them for its next rows): five strings a row
     // made and freed cost most rows more than their texts.
@@ -315,6 +311,9 @@ private:
     static ROW_TEXTS *take_row_texts();
     static void keep_row_texts(ROW_TEXTS *texts) noexcept;
     static std::vector<std::unique_ptr<ROW_TEXTS>> &thread_row_texts();
+    // Fields of one row, in write_pin_row's order: views of texts that
+    // outlive the row (the device's items, texts by number, constants) or
+    // of the row's own texts (own_texts). A row stays where it was made.
     struct ROW
     {
         std::string_view pad_id, name, location, migration_location, direction, io_standard, voltage, io_bank,
