@@ -1140,7 +1140,7 @@ public:
             if (slot.pins.capacity() == 0)
                 KEPT_PINS::get().take(slot.pins);
             slot.pins.reserve(most_pins[s]);
-            rdb_reserve_text_rows<s_most_row_cells>(*slot.rows, most_pins[s]);
+            slot.rows->reserve(most_pins[s], s_most_row_cells);
         }
     }
     void work(uint32_t run, uint32_t slot);

@@ -921,6 +921,16 @@ public:
     template <size_t OWN, size_t SHARED, typename SOURCE>
     size_t add_text_rows_from(SOURCE &&source, size_t rows, std::span<const std::string_view, SHARED> shared);
     size_t size() const { return m_rows.size(); }
+    // Room for rows more rows of up to columns texts, made on this thread
+    // where another thread will make the rows: that thread then makes them
+    // without a call to the heap, whose room for a thread other than the
+    // process' first grows a page at a time (a mapping change that stops
+    // every thread).
+    void reserve(size_t rows, size_t columns)
+    {
+        m_rows.reserve(m_rows.size() + rows);
+        m_widths.reserve(columns);
+    }
     // Deletes the rows not appended.
     void clear();
 

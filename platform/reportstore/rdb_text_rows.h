@@ -85,23 +85,6 @@ template <typename SOURCE> inline constexpr bool IS_READABLE = false;
 template <typename SOURCE> inline constexpr bool IS_READABLE<READABLE_TEXT_ROWS<SOURCE>> = true;
 } // namespace rdb_detail
 
-// Room in a batch without rows for rows rows of up to COLUMNS texts, made
-// on this thread though another makes the rows: that thread then makes them
-// without a call to the heap, whose room for a thread other than the
-// process' first grows a page at a time (a mapping change that stops every
-// thread). A source that gives no row makes the room; clear() then drops
-// the widths it laid, and keeps room of BATCH_LIST_MIN rows or more for the
-// thread's next batch, as it keeps any (rdb_table.cpp): smaller room stays
-// the batch's. A batch with rows is left as it is.
-template <size_t COLUMNS> void rdb_reserve_text_rows(RDB_VALUE_ROW_BATCH &batch, size_t rows)
-{
-    if (batch.size() != 0)
-        return;
-    batch.add_text_rows_from<COLUMNS, 0>([](std::array<std::string_view, COLUMNS> &) { return false; }, rows,
-                                         std::span<const std::string_view, 0>());
-    batch.clear();
-}
-
 // Out of line: the loop's state fills the registers, which its callers'
 // would otherwise share.
 template <size_t OWN, size_t SHARED, typename SOURCE>

@@ -1520,7 +1520,7 @@ void expect_rows_from_a_source_as_one_by_one(bool with_long_row)
     RDB_VALUE_ROW_BATCH batch(from_source);
     if constexpr (RESERVED)
     {
-        rdb_reserve_text_rows<OWN + SHARED + 3>(batch, ROWS);
+        batch.reserve(ROWS, OWN + SHARED + 3);
         EXPECT_EQ(batch.size(), 0u);
     }
     // The source ends at each multiple of 90 rows; a call asks for 64.
