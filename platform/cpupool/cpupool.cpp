@@ -36,15 +36,21 @@ public:
         cpu_handover_acquire();
     }
 
+    // Each callback ends with a release, as observe(false) may be waiting
+    // for it: a worker that entered and is still in when the observer goes
+    // makes no exit callback.
     void on_scheduler_entry(bool is_worker) override
     {
         cpu_handover_acquire();
         if (!is_worker)
             return;
         t_entered = CLOCK::now();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_busy;
-        m_peak = std::max(m_peak, m_busy);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_busy;
+            m_peak = std::max(m_peak, m_busy);
+        }
+        cpu_handover_release();
     }
 
     void on_scheduler_exit(bool is_worker) override
