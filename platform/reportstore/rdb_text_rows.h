@@ -72,9 +72,10 @@ template <size_t OWN> struct GATHERED_TEXT_ROWS
 template <typename SOURCE> inline constexpr bool IS_GATHERED = false;
 template <size_t OWN> inline constexpr bool IS_GATHERED<GATHERED_TEXT_ROWS<OWN>> = true;
 
-// A source whose every text of 1 to 16 bytes has the 16 bytes from its
-// start readable (those past the text of no matter to it: its own room):
-// such texts are copied whole without a test of the page they lie in.
+// A source whose every text of up to 16 bytes, an empty one too, has the 16
+// bytes from its start readable (those past the text of no matter to it:
+// its own room): such texts are copied whole from where they start, without
+// a test of the page they lie in.
 template <typename SOURCE> struct READABLE_TEXT_ROWS
 {
     SOURCE source;
@@ -193,6 +194,9 @@ template <size_t OWN, size_t SHARED, typename SOURCE>
     m_rows.resize(first + rows);
     RDB_TABLE_ROW **out = m_rows.data() + first;
     RDB_TABLE_ROW **out_end = out + rows;
+    // The texts a source gives, written by it for every row (not made
+    // again a row).
+    std::array<std::string_view, OWN> given;
     try
     {
         const auto put_back = [&] {
@@ -218,7 +222,6 @@ template <size_t OWN, size_t SHARED, typename SOURCE>
         {
             // Texts gathered before are read where they lie, as they are
             // needed; others from where the source wrote them.
-            std::array<std::string_view, OWN> given;
             const std::string_view *texts;
             if constexpr (rdb_detail::IS_GATHERED<std::remove_cvref_t<SOURCE>>)
             {
@@ -271,6 +274,23 @@ template <size_t OWN, size_t SHARED, typename SOURCE>
             // a row of many cells lays them past the row's own fields.
             char *const lengths = row_bytes + LENGTHS_AT;
             char *at = lengths + COLUMNS * sizeof(uint32_t);
+            // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT. Two
+            // lengths a store: the first eight bytes cover the constructor's
+            // store of the cells' pointer there, which is then left out.
+#pragma GCC unroll 8
+            for (size_t c = 0; c + 1 < OWN; c += 2)
+            {
+                const uint64_t first = static_cast<uint32_t>(texts[c].size());
+                const uint64_t second = static_cast<uint32_t>(texts[c + 1].size());
+                const uint64_t both =
+                    std::endian::native == std::endian::little ? first | second << 32 : first << 32 | second;
+                std::memcpy(lengths + c * sizeof(uint32_t), &both, sizeof both);
+            }
+            if constexpr (OWN % 2 != 0)
+            {
+                const uint32_t length = static_cast<uint32_t>(texts[OWN - 1].size());
+                std::memcpy(lengths + (OWN - 1) * sizeof(uint32_t), &length, sizeof length);
+            }
             // The 16 bytes from at lie in the row's block, the uncut rest of
             // its chunk or the chunk's tail; those past a text are the next
             // texts' (written after) or no row's.
@@ -284,12 +304,14 @@ template <size_t OWN, size_t SHARED, typename SOURCE>
 #pragma GCC unroll 8
                 for (size_t c = 0; c < OWN; ++c)
                 {
-                    // Below POOL_BYTES_MAX, so no length reaches VALUE_IS_INT.
-                    const uint32_t length = static_cast<uint32_t>(own[c].size());
-                    std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
-                    // An empty text's start may lie nowhere: its 16 bytes,
-                    // which no text keeps, are its view's own.
-                    std::memcpy(at, own[c].empty() ? reinterpret_cast<const char *>(texts + c) : own[c].data(), 16);
+                    // An empty text's start may lie nowhere (but in a
+                    // READABLE source's): its 16 bytes, which no text
+                    // keeps, are its view's own.
+                    std::memcpy(at,
+                                rdb_detail::IS_READABLE<std::remove_cvref_t<SOURCE>> || !own[c].empty()
+                                    ? own[c].data()
+                                    : reinterpret_cast<const char *>(texts + c),
+                                16);
                     at += own[c].size();
                     if constexpr (MARKED_SIZES)
                         sizes_marked |= uint64_t{1} << (own[c].size() + c * SIZE_BITS);
@@ -303,8 +325,6 @@ template <size_t OWN, size_t SHARED, typename SOURCE>
                 for (size_t c = 0; c < OWN; ++c)
                 {
                     const size_t size = texts[c].size();
-                    const uint32_t length = static_cast<uint32_t>(size);
-                    std::memcpy(lengths + c * sizeof(uint32_t), &length, sizeof length);
                     rdb_detail::copy_text_spilling(at, texts[c].data(), size);
                     at += size;
                     if constexpr (!MEASURED_FIRST)
