@@ -534,11 +534,24 @@ public:
             return 0;
         return m_passes_end && end > 0 ? end - 1 : end;
     }
+    // Whether the line is laid blank whole before its cells (more gaps
+    // than GAP_STORES).
+    bool lays_blank() const { return m_lay_blank; }
     // Lays the row's line at p, its cells filled.
     [[gnu::always_inline]] void fill(char *p, const uint32_t *lengths, const char *texts,
                                      const BLANK_LINE &blank_line) const
     {
         if (m_lay_blank) [[unlikely]]
+            fill_as<true>(p, lengths, texts, blank_line);
+        else
+            fill_as<false>(p, lengths, texts, blank_line);
+    }
+    // The same, LAY_BLANK being lays_blank().
+    template <bool LAY_BLANK>
+    [[gnu::always_inline]] void fill_as(char *p, const uint32_t *lengths, const char *texts,
+                                        const BLANK_LINE &blank_line) const
+    {
+        if constexpr (LAY_BLANK)
         {
             blank_line.lay(p);
         }
@@ -814,19 +827,32 @@ private:
                                                      const BLANK_LINE blank)
     {
         const MASKED_CELLS<SHOWN, WIDE_FIRST> cells = masked;
-        char *p = at;
-        const uint32_t *lengths = nullptr;
-        const char *texts = nullptr;
-        for (; r < end; ++r, p += step)
-        {
-            prefetch_row(rows, r + ROW_AHEAD);
-            const RDB_TABLE_ROW &row = *rows[static_cast<std::ptrdiff_t>(r)];
-            if (row.size() != SHOWN || !row.get_values(lengths, texts)) [[unlikely]]
-                break;
-            cells.fill(p, lengths, texts, blank);
-        }
-        at = p;
-        return r;
+        if (r >= end)
+            return r;
+        // The rows by a pointer of their own (not the list's start and an
+        // index, one register more), and a loop for each way the blank
+        // bytes are laid (not a test a row).
+        RDB_TABLE_ROW *const *const first = &rows[static_cast<std::ptrdiff_t>(r)];
+        RDB_TABLE_ROW *const *const last = first + (end - r);
+        const auto fill_all = [&]<bool LAY_BLANK>() __attribute__((always_inline)) {
+            char *p = at;
+            const uint32_t *lengths = nullptr;
+            const char *texts = nullptr;
+            RDB_TABLE_ROW *const *row_at = first;
+            for (; row_at != last; ++row_at, p += step)
+            {
+                prefetch_row(row_at[ROW_AHEAD]);
+                const RDB_TABLE_ROW &row = **row_at;
+                if (row.size() != SHOWN || !row.get_values(lengths, texts)) [[unlikely]]
+                    break;
+                cells.template fill_as<LAY_BLANK>(p, lengths, texts, blank);
+            }
+            at = p;
+            return r + static_cast<size_t>(row_at - first);
+        };
+        if (cells.lays_blank()) [[unlikely]]
+            return fill_all.template operator()<true>();
+        return fill_all.template operator()<false>();
     }
 
     // The rows lie where they were made: the one ROW_AHEAD ahead (at, a
@@ -835,7 +861,11 @@ private:
     // its calls dropped).
     [[gnu::always_inline]] static void prefetch_row(RDB_TABLE_OBJECT::CONST_ITERATOR rows, size_t at)
     {
-        const char *ahead = reinterpret_cast<const char *>(rows[static_cast<std::ptrdiff_t>(at)]);
+        prefetch_row(rows[static_cast<std::ptrdiff_t>(at)]);
+    }
+    [[gnu::always_inline]] static void prefetch_row(const RDB_TABLE_ROW *row)
+    {
+        const char *ahead = reinterpret_cast<const char *>(row);
         __builtin_prefetch(ahead);
         __builtin_prefetch(ahead + 64);
     }
