@@ -131,10 +131,10 @@ private:
     // ahead over the lists to come is taken (see
     // rpt_atom_iterator_prefetch_ahead), and that stage.
     CDB_ATOM_NETLIST::NODE_ITERATOR m_ahead_at{};
-    // The lists of the next two black boxes, as the first stage found them
-    // for the later ones (the next first).
-    CDB_ATOM_NETLIST::NODE_ITERATOR m_ahead_list[2]{};
-    uint32_t m_ahead_size[2]{};
+    // The list of the black box two lists ahead, as the first stage found it
+    // for the later ones.
+    CDB_ATOM_NETLIST::NODE_ITERATOR m_ahead_list{};
+    uint32_t m_ahead_size = 0;
     uint32_t m_ahead_stage = 0;
 
     POSITION m_current;
@@ -248,32 +248,18 @@ inline void prefetch_lines(const void *at, size_t bytes)
         __builtin_prefetch(reinterpret_cast<const char *>(line));
 }
 
-// The atom's type and its name's pointer and length, beside each other (the
-// line or two a walk and its caller read of every atom).
+// The atom and the start of its name, which its netlist keeps right after
+// it (the lines a walk and its caller read of every atom).
 inline void prefetch_atom(const CDB_ATOM_NODE *atom)
 {
     asm volatile("");
-    if (atom == nullptr)
-        return;
-    const char *name = reinterpret_cast<const char *>(&atom->get_name());
-    __builtin_prefetch(name - sizeof(int) * 2);
-    __builtin_prefetch(name + sizeof(void *) + sizeof(size_t) - 1);
-}
-
-// The text of the atom's name (read through the atom's line).
-inline void prefetch_name(const CDB_ATOM_NODE *atom)
-{
-    asm volatile("");
     if (atom != nullptr)
-        __builtin_prefetch(atom->get_name().data());
+        prefetch_lines(atom, sizeof(CDB_ATOM_NODE) + 32);
 }
 
-// An atom's lines are asked for ATOMS_AHEAD steps ahead, its name's text
-// NAMES_AHEAD steps ahead (its pointer read from the atom's line, which has
-// come in by then). Eight steps ahead was too near: a step with its row
-// takes less than a read from memory.
+// An atom's lines are asked for ATOMS_AHEAD steps ahead. Eight steps ahead
+// was too near: a step with its row takes less than a read from memory.
 constexpr std::ptrdiff_t ATOMS_AHEAD = 16;
-constexpr std::ptrdiff_t NAMES_AHEAD = 8;
 // Steps between the look ahead's stages.
 constexpr std::ptrdiff_t LINK_STEPS = 4;
 // The black boxes whose lists come next are looked at up to this many lists
@@ -342,13 +328,12 @@ inline rpt_detail::BOXES_AHEAD rpt_atom_iterator_boxes_ahead(const RPT_ATOM_ITER
 // A stage of the look ahead over the lists to come. A list of 20 atoms takes
 // less time than the reads from memory one after the other on the way into
 // the next (its black box, the box's netlist, the netlist's list, the first
-// atoms, their names), so the look ahead follows the black boxes of the
+// atoms with their names), so the look ahead follows the black boxes of the
 // next LISTS_AHEAD lists, each one link further than the one before, and
 // each link is read a list after it was asked for. As a list starts: the
 // atom of the box five lists ahead is asked for, the netlist of the box
 // four ahead, the list of the box three ahead; a stage later the first atoms
-// of the box two ahead, half of them a stage; then the names of the next
-// list's first atoms. The walk's stack gives the enclosing list; past its
+// of the box two ahead, half of them a stage. The walk's stack gives the enclosing list; past its
 // end, the boxes are those of the list of the black box after it, whose
 // path is taken the same way as the end of the enclosing list nears.
 inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator)
@@ -381,12 +366,9 @@ inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator)
         }
         if (const std::ptrdiff_t size = list_of(LISTS_AHEAD - 2, first); size > 0)
             prefetch_lines(&*first, static_cast<size_t>(std::min(size, 2 * ATOMS_AHEAD)) * sizeof(CDB_ATOM_NODE *));
-        for (std::ptrdiff_t lists = 1; lists <= 2; ++lists)
-        {
-            const std::ptrdiff_t size = list_of(lists, first);
-            iterator.m_ahead_list[lists - 1] = first;
-            iterator.m_ahead_size[lists - 1] = static_cast<uint32_t>(std::min(size, ATOMS_AHEAD));
-        }
+        const std::ptrdiff_t size = list_of(2, first);
+        iterator.m_ahead_list = first;
+        iterator.m_ahead_size = static_cast<uint32_t>(std::min(size, ATOMS_AHEAD));
         // The path into the list of the black box after the enclosing one.
         if (ahead.after == nullptr)
             break;
@@ -399,26 +381,20 @@ inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator)
             prefetch_lines(&*ahead.next, static_cast<size_t>(std::min(ahead.next_size, LISTS_AHEAD)) * sizeof(void *));
         break;
     }
-    case 1:
-    case 2: {
+    default: {
         // The first atoms of the list two ahead, half of them a stage.
-        first = iterator.m_ahead_list[1];
-        const std::ptrdiff_t size = iterator.m_ahead_size[1];
+        first = iterator.m_ahead_list;
+        const std::ptrdiff_t size = iterator.m_ahead_size;
         const std::ptrdiff_t half = ATOMS_AHEAD / 2;
         const std::ptrdiff_t from = stage == 1 ? 0 : half;
         for (std::ptrdiff_t i = from; i < std::min(size, from + half); ++i)
             prefetch_atom(first[i]);
+        if (stage == 2)
+        {
+            iterator.m_ahead_at = CDB_ATOM_NETLIST::NODE_ITERATOR();
+            return;
+        }
         break;
-    }
-    default: {
-        // The names of the next list's first atoms (the walk's own look
-        // asks for names from the ninth atom on).
-        first = iterator.m_ahead_list[0];
-        const std::ptrdiff_t size = std::min<std::ptrdiff_t>(iterator.m_ahead_size[0], NAMES_AHEAD);
-        for (std::ptrdiff_t i = 0; i < size; ++i)
-            prefetch_name(first[i]);
-        iterator.m_ahead_at = CDB_ATOM_NETLIST::NODE_ITERATOR();
-        return;
     }
     }
     const CDB_ATOM_NETLIST::NODE_ITERATOR it = iterator.m_current.it;
@@ -437,19 +413,17 @@ inline void rpt_atom_iterator_list_changed(RPT_ATOM_ITERATOR &iterator)
 
 // A walk reads every atom once, and the atoms lie far apart in memory, as do
 // the black boxes and netlists on the way to the next ones; most callers
-// read the atom's name too. Reaching each would wait on memory: the atoms
-// and names a few steps ahead in the current list are asked for early, and
-// every few steps a stage of the look ahead over the lists to come (see
-// rpt_atom_iterator_prefetch_ahead). Inline in the step: a step costs its
-// two asks and one compare.
+// read the atom's name too (kept right after the atom). Reaching each would
+// wait on memory: the atoms a few steps ahead in the current list are asked
+// for early, and every few steps a stage of the look ahead over the lists to
+// come (see rpt_atom_iterator_prefetch_ahead). Inline in the step: a step
+// costs its ask and one compare.
 [[gnu::always_inline]] inline void rpt_atom_iterator_prefetch(RPT_ATOM_ITERATOR &iterator)
 {
     const CDB_ATOM_NETLIST::NODE_ITERATOR it = iterator.m_current.it;
     const std::ptrdiff_t left = iterator.m_current.end - it;
     if (left > rpt_detail::ATOMS_AHEAD)
         rpt_detail::prefetch_atom(it[rpt_detail::ATOMS_AHEAD]);
-    if (left > rpt_detail::NAMES_AHEAD)
-        rpt_detail::prefetch_name(it[rpt_detail::NAMES_AHEAD]);
     if (it == iterator.m_ahead_at) [[unlikely]]
         rpt_atom_iterator_prefetch_ahead(iterator);
 }

@@ -155,7 +155,7 @@ std::string BSGI_ATOM_HDB_NAME_PROXY::get_node_name(const CDB_ATOM_NODE *atom) c
 std::string BSGI_ATOM_HDB_NAME_PROXY::get_pin_name(const CDB_ATOM_NODE *atom) const
 {
     const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
-    const std::string short_path = iname != nullptr ? iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT) : atom->get_name();
+    const std::string short_path = iname != nullptr ? iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT) : std::string(atom->get_name());
     if (short_path.find('~') == std::string::npos)
         return short_path;
     BSGI_ASSERT(m_io_util != NULL);

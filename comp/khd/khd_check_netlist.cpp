@@ -224,7 +224,7 @@ std::string khd_port_unit_name(const CDB_ATOM_NODE &port)
 {
     const HDB_INSTANCE_NAME *iname = port.get_instance_name();
     if (iname == nullptr)
-        return port.get_name();
+        return std::string(port.get_name());
     return iname->get_unit_name().empty() ? iname->get_name() : iname->get_unit_name();
 }
 

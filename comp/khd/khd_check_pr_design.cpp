@@ -36,7 +36,7 @@ constexpr uint32_t KSYM_PORT_METADATA = 4;
 std::string unit_name_of(const CDB_ATOM_NODE &port)
 {
     const HDB_INSTANCE_NAME *iname = port.get_instance_name();
-    return iname != nullptr ? iname->get_name() : port.get_name();
+    return iname != nullptr ? iname->get_name() : std::string(port.get_name());
 }
 
 void set_post_type(MSG_POST &msg, MSG_POST_TYPE type)

@@ -98,11 +98,17 @@ void rebind_instance_names(HDB_NAMESPACE &name_space, const std::vector<CDB_ATOM
         {
             CDB_ATOM_NODE *atom = unbound[i] != 0 ? atoms[i] : nullptr;
             if (atom != nullptr && atom->get_instance_name() == nullptr)
-                atom->set_instance_name(name_space.find_instance(atom->get_name()));
+                atom->set_instance_name(name_space.find_instance(std::string(atom->get_name())));
         }
         return;
     }
-    std::unordered_map<std::string, HDB_INSTANCE_NAME *> by_path;
+    // Looked up by the atoms' names as they are, no string made.
+    struct PATH_HASH
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
+    };
+    std::unordered_map<std::string, HDB_INSTANCE_NAME *, PATH_HASH, std::equal_to<>> by_path;
     by_path.emplace(root->get_short_hpath(), root);
     for (HDB_INSTANCE_NAME *instance : root->get_descendants(HDB_SCOPE_ALL))
         by_path.emplace(instance->get_short_hpath(), instance);

@@ -18,7 +18,7 @@ void get_display_name_for_oterm(const CDB_ATOM_OTERM *oterm, std::string &out)
 {
     const CDB_ATOM_NODE *atom = oterm->get_atom();
     const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
-    const std::string &unit = iname != nullptr ? iname->get_unit_name() : atom->get_name();
+    const std::string unit = iname != nullptr ? iname->get_unit_name() : std::string(atom->get_name());
     out = unit.substr(0, unit.find('\0'));
 }
 

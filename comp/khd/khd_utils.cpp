@@ -559,7 +559,7 @@ bool check_blackboxes_have_partitions(const KHD_DESIGN &design, const KHD_PARTIT
             std::string path = name->get_short_hpath(HDB_HPATH_FORMAT_SHORT);
             return path.empty() ? std::string("|") : path;
         };
-        const std::string atom_path = iname != nullptr ? path_of(iname) : atom->get_name();
+        const std::string atom_path = iname != nullptr ? path_of(iname) : std::string(atom->get_name());
         const std::string nearest_path = nearest_iname != nullptr ? path_of(nearest_iname) : std::string();
         if (iname != nullptr && nearest_iname != nullptr && (nearest_iname == iname || nearest_path == atom_path))
             continue;

@@ -12,7 +12,7 @@ namespace KPR::DETAIL
 inline std::string short_path(const CDB_ATOM_NODE &atom)
 {
     const HDB_INSTANCE_NAME *iname = atom.get_instance_name();
-    return iname != nullptr ? iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT) : atom.get_name();
+    return iname != nullptr ? iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT) : std::string(atom.get_name());
 }
 
 // The atom's hierarchical path.

@@ -25,7 +25,7 @@ std::string atom_name(const CDB_ATOM_NODE *atom)
     const HDB_INSTANCE_NAME *iname = oterm != nullptr && oterm->get_instance_name() != nullptr
                                          ? oterm->get_instance_name()
                                          : atom->get_instance_name();
-    return iname != nullptr ? iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT) : atom->get_name();
+    return iname != nullptr ? iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT) : std::string(atom->get_name());
 }
 
 std::string source_io_name(const CDB_ATOM_NODE *atom)

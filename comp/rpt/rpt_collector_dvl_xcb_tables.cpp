@@ -81,7 +81,7 @@ std::string lower(std::string text)
 std::string short_path(const CDB_ATOM_NODE *atom)
 {
     const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
-    return iname != nullptr ? iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT) : atom->get_name();
+    return iname != nullptr ? iname->get_short_hpath(HDB_HPATH_FORMAT_SHORT) : std::string(atom->get_name());
 }
 
 std::string location_name(const CDB_ATOM_NODE *atom)

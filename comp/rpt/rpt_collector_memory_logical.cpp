@@ -784,7 +784,7 @@ std::string rpt_lutram_type_text(const CDB_ATOM_NODE *atom)
 std::string rpt_atom_hpath_to_root(const CDB_ATOM_NODE *atom)
 {
     const HDB_INSTANCE_NAME *iname = atom->get_instance_name();
-    return iname != nullptr ? iname->get_short_hpath() : atom->get_name();
+    return iname != nullptr ? iname->get_short_hpath() : std::string(atom->get_name());
 }
 
 int32_t rpt_uint_param(const CDB_ATOM_NODE *atom, int datum)

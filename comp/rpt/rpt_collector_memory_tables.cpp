@@ -97,7 +97,7 @@ void RPT_COLLECTOR::collect_memory_contents()
             // A stored netlist can hold a RAM without a name: it has no
             // logical RAM to report.
             rpt_debug_printf(2, "RAM atom %s has no instance name; its content is not reported",
-                             cur_atom->get_name().c_str());
+                             cur_atom->get_name_cstr());
             continue;
         }
         // The content of protected designs is never shown.
@@ -121,7 +121,7 @@ void RPT_COLLECTOR::collect_memory_contents()
             if (logical_ram_name == nullptr)
             {
                 rpt_debug_printf(2, "RAM atom %s has a data output without a logical RAM; it is not reported",
-                                 cur_atom->get_name().c_str());
+                                 cur_atom->get_name_cstr());
                 continue;
             }
             const std::string short_path = logical_ram_name->get_short_hpath(HDB_HPATH_FORMAT_SHORT);

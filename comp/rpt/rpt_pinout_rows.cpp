@@ -253,7 +253,7 @@ std::string_view RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) co
     if (atom->test_bit(23))
         return "VREF";
     // A pin of a text netlist may come without a direction: no text then.
-    pin_debug(2, "Unknown pin direction of %s", atom->get_name().c_str());
+    pin_debug(2, "Unknown pin direction of %s", atom->get_name_cstr());
     return std::string_view();
 }
 

@@ -497,7 +497,7 @@ std::string rpt_format_usage_with_percent(int used, int available)
     return usage;
 }
 
-RDB_TABLE_ROW *rpt_make_other_usage_row(const std::string &name, int used, int available, bool separate, bool force)
+RDB_TABLE_ROW *rpt_make_other_usage_row(std::string_view name, int used, int available, bool separate, bool force)
 {
     if (!(available > 0 || used > 0 || force))
         return nullptr;
@@ -511,10 +511,10 @@ RDB_TABLE_ROW *rpt_make_other_usage_row(const std::string &name, int used, int a
         RPT_ASSERT(row != NULL);
         return row;
     }
-    return rpt_make_name_value_row(name, rpt_format_usage_with_percent(used, available));
+    return rpt_make_name_value_row(std::string(name), rpt_format_usage_with_percent(used, available));
 }
 
-void rpt_add_other_usage_row(RDB_TABLE_OBJECT *table, const std::string &name, int used, int available, bool separate,
+void rpt_add_other_usage_row(RDB_TABLE_OBJECT *table, std::string_view name, int used, int available, bool separate,
                              bool force)
 {
     if (RDB_TABLE_ROW *row = rpt_make_usage_row(name, used, available, separate, force))

@@ -234,7 +234,7 @@ template <class MAKE>
 // call and with its counts in registers. The row's block is made by make,
 // as start_usage_row's.
 template <class MAKE>
-[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(MAKE &&make, const std::string &name,
+[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(MAKE &&make, std::string_view name,
                                                                    int used_count, int available_count)
 {
     const unsigned used = static_cast<unsigned>(used_count);
@@ -303,13 +303,13 @@ template <class MAKE>
     return row;
 }
 // A new heap row, as make_small_usage_row.
-[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(const std::string &name, int used, int available)
+[[gnu::always_inline]] inline RDB_TABLE_ROW *make_small_usage_row(std::string_view name, int used, int available)
 {
     return make_small_usage_row(RDB_TABLE_ROW::make_for_three_texts, name, used, available);
 }
 // The same row made straight into the table; false, with nothing made,
 // where the table would not take it inline (see add_row_of_three_texts).
-[[gnu::always_inline]] inline bool add_small_usage_row(RDB_TABLE_OBJECT &table, const std::string &name, int used,
+[[gnu::always_inline]] inline bool add_small_usage_row(RDB_TABLE_OBJECT &table, std::string_view name, int used,
                                                        int available)
 {
     const auto make = [&table](uint64_t first_two, uint32_t third, char *&at) __attribute__((always_inline)) {
@@ -320,11 +320,11 @@ template <class MAKE>
 } // namespace rpt_detail
 
 // Any usage row but the usual one (see rpt_make_usage_row).
-RPT_API RDB_TABLE_ROW *rpt_make_other_usage_row(const std::string &name, int used, int available, bool separate,
+RPT_API RDB_TABLE_ROW *rpt_make_other_usage_row(std::string_view name, int used, int available, bool separate,
                                                 bool force);
 // Null when nothing is used or available and force is clear. The usual row
 // (separate, both counts below 1,000) is made inline.
-[[gnu::always_inline]] inline RDB_TABLE_ROW *rpt_make_usage_row(const std::string &name, const int &used,
+[[gnu::always_inline]] inline RDB_TABLE_ROW *rpt_make_usage_row(std::string_view name, const int &used,
                                                                  const int &available, const bool &separate,
                                                                  const bool &force)
 {
@@ -338,9 +338,9 @@ RPT_API RDB_TABLE_ROW *rpt_make_other_usage_row(const std::string &name, int use
 }
 // Adds rpt_make_usage_row's row to the table (nothing where it makes none).
 // The usual row is made straight into the table, inline.
-RPT_API void rpt_add_other_usage_row(RDB_TABLE_OBJECT *table, const std::string &name, int used, int available,
+RPT_API void rpt_add_other_usage_row(RDB_TABLE_OBJECT *table, std::string_view name, int used, int available,
                                      bool separate, bool force);
-[[gnu::always_inline]] inline void rpt_add_usage_row(RDB_TABLE_OBJECT *table, const std::string &name, const int &used,
+[[gnu::always_inline]] inline void rpt_add_usage_row(RDB_TABLE_OBJECT *table, std::string_view name, const int &used,
                                                      const int &available, const bool &separate, const bool &force)
 {
     if (separate && rpt_detail::add_small_usage_row(*table, name, used, available))

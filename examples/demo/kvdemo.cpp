@@ -1334,7 +1334,7 @@ bool name_memories(KDB_SERVICE &kdb, KDB_PATH path, const CDB_ATOM_NETLIST &netl
     {
         if (!atom->is_ram_block() && !atom->is_lutram())
             continue;
-        names.push_back(atom->get_name());
+        names.emplace_back(atom->get_name());
         for (const CDB_ATOM_OTERM *oterm : atom->oterms())
         {
             const std::string logical = CUT_RAM_UTIL::get_slice_info(atom, oterm).get_logical_name_str();

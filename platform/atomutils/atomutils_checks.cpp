@@ -50,7 +50,7 @@ void CUT_UTIL::create_duplicate_atom_names(CMP_FACADE *, CDB_ATOM_NETLIST *netli
 {
     if (netlist == nullptr || netlist->empty())
         return;
-    const std::string name = netlist->raw_nodes().front()->get_name();
+    const std::string name(netlist->raw_nodes().front()->get_name());
     netlist->add_atom(name);
 }
 
@@ -63,11 +63,11 @@ bool CUT_UTIL::check_duplicate_atom_names(const CDB_ATOM_NETLIST *netlist)
     bool ok = true;
     for (const CDB_ATOM_NODE *atom : netlist->raw_nodes())
     {
-        if (seen.insert(atom->get_name()).second || !reported.insert(atom->get_name()).second)
+        if (seen.emplace(atom->get_name()).second || !reported.emplace(atom->get_name()).second)
             continue;
         ok = false;
         post(new MSG_E(), ECUT_DUPLICATE_ATOM_NAME, "Atom name \"%1!s!\" is used by more than one atom/ECUT_DUPLICATE_ATOM_NAME",
-             atom->get_name());
+             std::string(atom->get_name()));
     }
     return ok;
 }
@@ -120,7 +120,7 @@ bool cut_legality_check_atom_netlist(DEV_FAMILY_ENUM, int detail_limit, const CD
             {
                 post(new MSG_E(), ECUT_ILLEGAL_LUT_INPUTS,
                      "LUT atom \"%1!s!\" has %2!s! inputs; at most 6 are legal/ECUT_ILLEGAL_LUT_INPUTS",
-                     atom->get_name(), std::to_string(inputs));
+                     std::string(atom->get_name()), std::to_string(inputs));
             }
         }
     }

@@ -94,7 +94,7 @@ std::string CUT_ATOM_DUMPER::render(const CDB_ATOM_NETLIST &netlist, bool with_t
     std::string out;
     for (const CDB_ATOM_NODE *atom : netlist.cnodes(CDB_TRAVERSE::LOCAL))
     {
-        out += std::to_string(atom->get_id()) + " " + std::to_string(atom->get_atom_type()) + " " + atom->get_name() +
+        out += std::to_string(atom->get_id()) + " " + std::to_string(atom->get_atom_type()) + " " + std::string(atom->get_name()) +
                "\n";
         if (!with_terminals)
             continue;

@@ -316,7 +316,7 @@ std::string CUT_ATOM_IO::get_user_pin_name(const CDB_ATOM_NODE *atom) const
         return user->get_short_hpath();
     if (const HDB_INSTANCE_NAME *iname = atom->get_instance_name())
         return iname->get_short_hpath();
-    return atom->get_name();
+    return std::string(atom->get_name());
 }
 
 bool CUT_ATOM_IO::is_bus_hold_enabled(const CDB_ATOM_NODE *pin) const

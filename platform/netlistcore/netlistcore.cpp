@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <stdexcept>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -237,7 +238,7 @@ uint64_t CDB_ATOM_OTERM::get_lutmask() const
 // ---------------------------------------------------------------------- atoms
 
 #if defined(__x86_64__) && defined(__GLIBCXX__)
-static_assert(sizeof(CDB_ATOM_NODE) == 128, "the atom's layout grew");
+static_assert(sizeof(CDB_ATOM_NODE) == 112, "the atom's layout grew");
 #endif
 
 CDB_ATOM_NODE::~CDB_ATOM_NODE()
@@ -272,7 +273,7 @@ void CDB_ATOM_NODE_DELETE::operator()(CDB_ATOM_NODE *node) const
 
 std::string CDB_ATOM_NODE::get_hpath() const
 {
-    return m_iname != nullptr ? m_iname->get_short_hpath() : m_name;
+    return m_iname != nullptr ? m_iname->get_short_hpath() : std::string(get_name());
 }
 
 bool CDB_ATOM_NODE::has_registered_oterm() const
@@ -520,7 +521,7 @@ std::string CDB_ATOM_BLACKBOX::get_port_name(const CDB_ATOM_ITERM *pin) const
     if (pin == nullptr || pin->get_atom() != this)
         return std::string();
     if (const CDB_ATOM_OTERM *inner = cdb_hier_get_equivalent_oterm(pin))
-        return inner->get_atom()->get_name();
+        return std::string(inner->get_atom()->get_name());
     const auto it = m_pin_names.find({true, pin->get_index()});
     return it == m_pin_names.end() ? std::string() : it->second;
 }
@@ -530,7 +531,7 @@ std::string CDB_ATOM_BLACKBOX::get_port_name(const CDB_ATOM_OTERM *pin) const
     if (pin == nullptr || pin->get_atom() != this)
         return std::string();
     if (const CDB_ATOM_ITERM *inner = cdb_hier_get_equivalent_iterm(pin))
-        return inner->get_atom()->get_name();
+        return std::string(inner->get_atom()->get_name());
     const auto it = m_pin_names.find({false, pin->get_index()});
     return it == m_pin_names.end() ? std::string() : it->second;
 }
@@ -982,33 +983,35 @@ void *CDB_ATOM_NETLIST::block_alloc_next(size_t bytes, size_t first_block)
 
 CDB_ATOM_NODE *CDB_ATOM_NETLIST::add_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname)
 {
-    return make_node(name, type, iname, false);
+    return make_node(name, type, iname);
 }
 
-CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_other_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname,
-                                                 bool in_block)
+void CDB_ATOM_NETLIST::name_too_long()
+{
+    throw std::length_error("atom name too long");
+}
+
+CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_other_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname)
 {
     const auto id = m_id_base + static_cast<int32_t>(m_nodes.size());
+    // The atom of its class, its name after it.
+    const auto make = [&]<class NODE>(NODE *) -> NODE * {
+        auto *at = static_cast<char *>(block_alloc(sizeof(NODE) + name_room(name)));
+        return new (at) NODE(this, id, copy_name(at + sizeof(NODE), name), type);
+    };
     CDB_ATOM_NODE *node = nullptr;
     if (type == CDB_ATOM_TYPE_BLACKBOX)
     {
-        auto *bb = in_block ? new (block_alloc(sizeof(CDB_ATOM_BLACKBOX), 0)) CDB_ATOM_BLACKBOX(this, id, name, type)
-                            : new CDB_ATOM_BLACKBOX(this, id, name, type);
+        CDB_ATOM_BLACKBOX *bb = make(static_cast<CDB_ATOM_BLACKBOX *>(nullptr));
         m_blackboxes.push_back(bb);
         m_blackbox_positions.push_back(m_nodes.size());
         node = bb;
     }
     else if (type == CDB_ATOM_TYPE_BOUNDARY_PORT)
-    {
-        node = in_block ? new (block_alloc(sizeof(CDB_ATOM_BOUNDARY_PORT), 0)) CDB_ATOM_BOUNDARY_PORT(this, id, name, type)
-                        : new CDB_ATOM_BOUNDARY_PORT(this, id, name, type);
-    }
+        node = make(static_cast<CDB_ATOM_BOUNDARY_PORT *>(nullptr));
     else
-    {
-        node = in_block ? new (block_alloc(sizeof(CDB_ATOM_NODE), 0)) CDB_ATOM_NODE(this, id, name, type)
-                        : new CDB_ATOM_NODE(this, id, name, type);
-    }
-    node->m_in_block = in_block;
+        node = make(static_cast<CDB_ATOM_NODE *>(nullptr));
+    node->m_in_block = 1;
     m_nodes.push_back(node);
     node->set_instance_name(iname);
     return node;

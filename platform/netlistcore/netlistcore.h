@@ -17,6 +17,7 @@
 // partition boundaries ends the walk instead of looping.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
@@ -431,7 +432,10 @@ public:
     CDB_ATOM_NODE &operator=(const CDB_ATOM_NODE &) = delete;
 
     int32_t get_id() const { return m_id; }
-    const std::string &get_name() const { return m_name; }
+    // The name's bytes live as long as the atom (in its netlist's block),
+    // followed by a NUL.
+    std::string_view get_name() const { return {m_name, m_name_size}; }
+    const char *get_name_cstr() const { return m_name; }
     int get_atom_type() const { return m_type; }
     CDB_ATOM_NETLIST *get_parent_netlist() const { return m_netlist; }
 
@@ -648,9 +652,12 @@ protected:
     friend class CDB_ATOM_FACTORY;
     friend struct CDB_ATOM_STORED_FORM;
     friend struct CDB_ATOM_NODE_DELETE;
-    // Inline: a stored read makes hundreds of thousands.
+    // Inline: a stored read makes hundreds of thousands. name: bytes that
+    // outlive the atom, NUL after them (its netlist's block keeps them, see
+    // CDB_ATOM_NETLIST::store_name; "" for an atom made without a netlist).
     CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string_view name, int type)
-        : m_netlist(netlist), m_id(id), m_type(type), m_name(name)
+        : m_netlist(netlist), m_id(id), m_type(type), m_name(name.data()),
+          m_name_size(static_cast<uint32_t>(name.size()))
     {
     }
 
@@ -681,12 +688,15 @@ private:
             extras().illegal_bits = bits;
     }
 
-    // The atom is 128 bytes (a large design holds hundreds of thousands):
-    // the facts of few atoms live in m_extras, small values share a word.
+    // The atom is 112 bytes (a large design holds hundreds of thousands):
+    // the facts of few atoms live in m_extras, small values share a word,
+    // and the name's bytes follow the atom in its netlist's block, so that a
+    // walk reading names reads on from the atom instead of from a heap
+    // allocation of its own.
     CDB_ATOM_NETLIST *m_netlist;
     int32_t m_id;
     int m_type;
-    std::string m_name;
+    const char *m_name;
     HDB_INSTANCE_NAME *m_iname = nullptr;
     CDB_ATOM_TERM_SLOTS<CDB_ATOM_ITERM> m_iterms;
     CDB_ATOM_TERM_SLOTS<CDB_ATOM_OTERM> m_oterms;
@@ -694,6 +704,7 @@ private:
     uint64_t m_lut_mask = 0;
     std::unique_ptr<CDB_ATOM_NODE_EXTRAS> m_extras;
     int32_t m_location_index = -1;
+    uint32_t m_name_size;
     // -1 until set (a device element, below DEV_ELEMENT_ENUM_COUNT).
     int16_t m_location_element = -1;
     uint8_t m_flag_byte = 0;
@@ -1088,21 +1099,38 @@ private:
     // The block bytes handed out so far.
     size_t block_bytes_used() const;
     // Makes an atom of the type (a black box or boundary port of its class)
-    // and adds it; in_block makes it in the block. A plain atom in the block
-    // (nearly every atom of a stored read) is made inline.
-    [[gnu::always_inline]] CDB_ATOM_NODE *make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname,
-                                                    bool in_block)
+    // in the block, its name after it, and adds it. A plain atom (nearly every
+    // atom of a stored read) is made inline.
+    [[gnu::always_inline]] CDB_ATOM_NODE *make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname)
     {
-        if (!in_block || type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT) [[unlikely]]
-            return make_other_node(name, type, iname, in_block);
+        if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT) [[unlikely]]
+            return make_other_node(name, type, iname);
         const auto id = m_id_base + static_cast<int32_t>(m_nodes.size());
-        auto *node = new (block_alloc(sizeof(CDB_ATOM_NODE))) CDB_ATOM_NODE(this, id, name, type);
+        auto *at = static_cast<char *>(block_alloc(sizeof(CDB_ATOM_NODE) + name_room(name)));
+        auto *node = new (at) CDB_ATOM_NODE(this, id, copy_name(at + sizeof(CDB_ATOM_NODE), name), type);
         node->m_in_block = 1;
         node->m_iname = iname;
         m_nodes.push_back(node);
         return node;
     }
-    CDB_ATOM_NODE *make_other_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname, bool in_block);
+    CDB_ATOM_NODE *make_other_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname);
+    // An atom's name kept in the block: its bytes and a NUL ("" needs no
+    // room). Names beyond 4 GiB are refused (the atom keeps 32 bits of size).
+    static size_t name_room(std::string_view name)
+    {
+        if (name.size() >= UINT32_MAX) [[unlikely]]
+            name_too_long();
+        return name.empty() ? 0 : name.size() + 1;
+    }
+    [[noreturn]] static void name_too_long();
+    static std::string_view copy_name(char *to, std::string_view name)
+    {
+        if (name.empty())
+            return "";
+        std::memcpy(to, name.data(), name.size());
+        to[name.size()] = '\0';
+        return {to, name.size()};
+    }
 
     // The atoms in creation order; the netlist owns each (ended by
     // CDB_ATOM_NODE_DELETE, in this order, before the blocks go).

@@ -4,8 +4,8 @@
 CDB_ATOM_NODE *CDB_ATOM_FACTORY::create_node(int create_code, bool)
 {
     if (create_code == 1)
-        return new CDB_ATOM_BLACKBOX(nullptr, -1, std::string(), CDB_ATOM_TYPE_BLACKBOX);
-    return new CDB_ATOM_NODE(nullptr, -1, std::string(), CDB_ATOM_TYPE_OTHER);
+        return new CDB_ATOM_BLACKBOX(nullptr, -1, "", CDB_ATOM_TYPE_BLACKBOX);
+    return new CDB_ATOM_NODE(nullptr, -1, "", CDB_ATOM_TYPE_OTHER);
 }
 
 bool CDB_ATOM_NETLIST::add_node(CDB_ATOM_NODE *node, int)

@@ -529,7 +529,7 @@ struct CDB_ATOM_STORED_FORM
         {
             const CDB_ATOM_NODE &n = *nl.m_nodes[i];
             w.zigzag(n.m_type);
-            w.text(n.m_name);
+            w.text(n.get_name());
             const bool named = unbound.path(&n, -1, n.m_iname, path);
             w.byte(static_cast<uint8_t>(marks(n) | (named ? MARK_INAME : 0)));
             w.byte(n.m_flag_byte);
@@ -1069,7 +1069,7 @@ struct CDB_ATOM_STORED_FORM
                 return false;
             name_marks[i] = static_cast<uint8_t>(
                 std::min<size_t>(name.size() + 1, CDB_ATOM_NETLIST::READ_SUMMARY::k_long_name));
-            CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr, true);
+            CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr);
             n.m_netlist = &owner;
             n.m_unresolved = (mark & MARK_UNRESOLVED) != 0;
             n.m_termination_block = (mark & MARK_TERMINATION_BLOCK) != 0;
@@ -1297,7 +1297,7 @@ struct CDB_ATOM_STORED_FORM
         }
     };
 
-    static std::string where(const CDB_ATOM_NODE &n) { return "atom " + n.m_name + ": "; }
+    static std::string where(const CDB_ATOM_NODE &n) { return "atom " + std::string(n.get_name()) + ": "; }
 
     static bool equal_netlists(const CDB_ATOM_NETLIST &a, const CDB_ATOM_NETLIST &b, const COMPARE &c)
     {
@@ -1315,7 +1315,7 @@ struct CDB_ATOM_STORED_FORM
         {
             const CDB_ATOM_NODE &x = *a.m_nodes[i];
             const CDB_ATOM_NODE &y = *b.m_nodes[i];
-            if (x.m_name != y.m_name || x.m_type != y.m_type || x.m_id != y.m_id)
+            if (x.get_name() != y.get_name() || x.m_type != y.m_type || x.m_id != y.m_id)
                 return c.fail("atom " + std::to_string(i) + ": name, type or id");
             if (marks(x) != marks(y) || x.m_flag_byte != y.m_flag_byte || x.m_direction != y.m_direction)
                 return c.fail(where(x) + "marks, flag byte or direction");

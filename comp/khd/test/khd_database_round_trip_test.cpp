@@ -102,8 +102,8 @@ std::map<std::string, std::vector<std::string>> nets_of(KHD_DESIGN &design)
         for (const CDB_ATOM_NODE *atom : state.get_netlist().raw_nodes())
             for (const CDB_ATOM_OTERM *oterm : atom->oterms())
                 for (const CDB_ATOM_ITERM *load : oterm->raw_fanout())
-                    nets.push_back(atom->get_name() + ":" + std::to_string(oterm->get_index()) + " -> " +
-                                   load->get_atom()->get_name() + ":" + std::to_string(load->get_index()));
+                    nets.push_back(std::string(atom->get_name()) + ":" + std::to_string(oterm->get_index()) + " -> " +
+                                   std::string(load->get_atom()->get_name()) + ":" + std::to_string(load->get_index()));
     }
     return out;
 }

@@ -19,7 +19,7 @@ std::vector<std::string> names_of(const std::vector<const CDB_ATOM_BOUNDARY_PORT
     std::vector<std::string> names;
     for (const CDB_ATOM_BOUNDARY_PORT *p : ports)
     {
-        names.push_back(p->get_name());
+        names.emplace_back(p->get_name());
     }
     return names;
 }
@@ -67,7 +67,7 @@ struct DESIGN
     // port --> wire LUT --> load (inside a)
     CDB_ATOM_NODE *through_wirelut(CDB_ATOM_BOUNDARY_PORT *port, CDB_ATOM_NODE *load)
     {
-        CDB_ATOM_NODE *wl = add_wire_lut(a, port->get_name() + "~wl", port->get_instance_name());
+        CDB_ATOM_NODE *wl = add_wire_lut(a, std::string(port->get_name()) + "~wl", port->get_instance_name());
         wire(port->get_inner_oterm(), wl->get_first_valid_iterm());
         if (load != nullptr)
         {
@@ -78,7 +78,7 @@ struct DESIGN
     // driver --> wire LUT --> port (inside a)
     CDB_ATOM_NODE *from_wirelut(CDB_ATOM_NODE *driver, CDB_ATOM_BOUNDARY_PORT *port)
     {
-        CDB_ATOM_NODE *wl = add_wire_lut(a, port->get_name() + "~wl", port->get_instance_name());
+        CDB_ATOM_NODE *wl = add_wire_lut(a, std::string(port->get_name()) + "~wl", port->get_instance_name());
         wire(driver, wl);
         wire(wl->get_first_valid_oterm(), port->get_inner_iterm());
         return wl;

@@ -36,7 +36,7 @@ NAMES walk(const CDB_ATOM_NETLIST &netlist, CDB_TRAVERSE traverse, bool blackbox
     NAMES out;
     const RPT_ATOM_ITERATOR end = netlist.end_node_list(traverse, blackbox_list);
     for (RPT_ATOM_ITERATOR it = netlist.begin_node_list(traverse, blackbox_list); it != end; ++it)
-        out.push_back((*it)->get_name());
+        out.emplace_back((*it)->get_name());
     return out;
 }
 
@@ -197,7 +197,7 @@ NAMES loads(const CDB_ATOM_OTERM *oterm, CDB_TRAVERSE traverse)
 {
     NAMES out;
     for (auto it = oterm->begin_iterm_fanout(traverse); it != oterm->end_iterm_fanout(traverse); ++it)
-        out.push_back((*it)->get_atom()->get_name());
+        out.emplace_back((*it)->get_atom()->get_name());
     return out;
 }
 

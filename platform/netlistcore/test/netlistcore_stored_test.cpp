@@ -183,7 +183,7 @@ TEST(NetlistcoreStored, AReadNetlistTakesEditsAsTheStoredOne)
             if (atom->get_oterm_slot_count() > 1)
                 atom->remove_oterm(1);
             previous = atom->add_oterm();
-            atom->set_trait_text("edited", atom->get_name());
+            atom->set_trait_text("edited", std::string(atom->get_name()));
             atom->set_string_datum(7, "d");
         }
     };
@@ -515,7 +515,7 @@ TEST(NetlistcoreStored, PairingsWithAChildStoredApartAreMadeOnLink)
     bb->link_child_netlist(loaded.get());
     EXPECT_TRUE(bb->get_unlinked_pairings().empty());
     ASSERT_NE(in->get_source(CDB_TRAVERSE::FLATTEN), nullptr);
-    EXPECT_EQ(in->get_source(CDB_TRAVERSE::FLATTEN)->get_atom(), loaded->find_atom(p.wl_out->get_name()));
+    EXPECT_EQ(in->get_source(CDB_TRAVERSE::FLATTEN)->get_atom(), loaded->find_atom(std::string(p.wl_out->get_name())));
     std::string why;
     EXPECT_TRUE(cdb_atom_netlists_equal(*nl, parent, &why)) << why;
 

@@ -19,7 +19,7 @@ std::vector<std::string> names_of(const std::vector<CDB_ATOM_NODE *> &atoms)
     std::vector<std::string> names;
     for (const CDB_ATOM_NODE *a : atoms)
     {
-        names.push_back(a->get_name());
+        names.emplace_back(a->get_name());
     }
     return names;
 }
@@ -29,7 +29,7 @@ std::vector<std::string> atoms_of(const std::vector<CDB_ATOM_ITERM *> &terms)
     std::vector<std::string> names;
     for (const CDB_ATOM_ITERM *t : terms)
     {
-        names.push_back(t->get_atom()->get_name());
+        names.emplace_back(t->get_atom()->get_name());
     }
     return names;
 }
