@@ -55,7 +55,7 @@ public:
             return block;
         }
         if (static_cast<size_t>(m_limit - m_next) < size)
-            new_chunk();
+            next_chunk();
         void *block = m_next;
         m_next += size;
         return block;
@@ -70,6 +70,27 @@ public:
         }
         // Past the bound: its pages go back to the system.
         ::munmap(block, size);
+    }
+    // Chunks mapped until bytes in all are, kept whole for later blocks.
+    void reserve(size_t bytes) noexcept
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        while (m_mapped < bytes)
+        {
+            char *chunk = map_chunk();
+            if (chunk == nullptr)
+                return;
+            try
+            {
+                m_whole.push_back(chunk);
+            }
+            catch (...)
+            {
+                ::munmap(chunk, s_chunk);
+                m_mapped -= s_chunk;
+                return;
+            }
+        }
     }
 
 private:
@@ -94,14 +115,14 @@ private:
         m_kept += size;
         return true;
     }
-    // A fresh chunk, aligned to its size so that it can be one huge page;
-    // the rest of the last one is listed as blocks.
-    void new_chunk()
+    // A chunk mapped, aligned to its size so that it can be one huge page;
+    // null where the system has none.
+    char *map_chunk() noexcept
     {
         const size_t mapped = 2 * s_chunk;
         void *map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED)
-            throw std::bad_alloc();
+            return nullptr;
         const auto from = reinterpret_cast<uintptr_t>(map);
         const uintptr_t start = (from + s_chunk - 1) & ~(uintptr_t{s_chunk} - 1);
         if (start != from)
@@ -109,6 +130,21 @@ private:
         if (start + s_chunk != from + mapped)
             ::munmap(reinterpret_cast<void *>(start + s_chunk), from + mapped - (start + s_chunk));
         ::madvise(reinterpret_cast<void *>(start), s_chunk, MADV_HUGEPAGE);
+        m_mapped += s_chunk;
+        return reinterpret_cast<char *>(start);
+    }
+    // The next chunk (one reserved, or a fresh one); the rest of the last
+    // one is listed as blocks.
+    void next_chunk()
+    {
+        char *start = nullptr;
+        if (!m_whole.empty())
+        {
+            start = m_whole.back();
+            m_whole.pop_back();
+        }
+        else if ((start = map_chunk()) == nullptr)
+            throw std::bad_alloc();
         for (int c = s_classes - 1; c >= 0; --c)
         {
             const size_t size = s_page << c;
@@ -119,13 +155,16 @@ private:
                 m_next += size;
             }
         }
-        m_next = reinterpret_cast<char *>(start);
+        m_next = start;
         m_limit = m_next + s_chunk;
     }
 
     std::mutex m_mutex;
     std::vector<void *> m_free[s_classes];
     size_t m_kept = 0;
+    // Chunks reserved and not yet begun; the bytes of every chunk mapped.
+    std::vector<char *> m_whole;
+    size_t m_mapped = 0;
     // The rest of the current chunk.
     char *m_next = nullptr;
     char *m_limit = nullptr;
@@ -154,4 +193,10 @@ size_t rpt_pinout_text_room(size_t bytes) noexcept
     if (!s_keep_blocks || c == s_classes)
         return bytes;
     return s_page << c;
+}
+
+void rpt_pinout_text_reserve(size_t bytes) noexcept
+{
+    if (s_keep_blocks)
+        TEXT_ROOM::get().reserve(bytes);
 }

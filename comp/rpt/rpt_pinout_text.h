@@ -20,6 +20,10 @@ RPT_API void rpt_pinout_text_give(void *block, size_t bytes) noexcept;
 // whole block, which later, larger texts then fit without a block of their
 // own.
 RPT_API size_t rpt_pinout_text_room(size_t bytes) noexcept;
+// Room of bytes in all made now (where less is): texts taken later, up to
+// that much, need no mapping of their own, each a change that stops every
+// thread of the process. As much as the system gives.
+RPT_API void rpt_pinout_text_reserve(size_t bytes) noexcept;
 
 template <typename T> struct RPT_PINOUT_TEXT_ALLOCATOR : KTL_UNSET_ALLOCATOR<T>
 {

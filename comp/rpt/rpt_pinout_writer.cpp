@@ -328,6 +328,33 @@ public:
         std::swap(vec, m_kept.back());
         m_kept.pop_back();
     }
+    // Kept room into each of vecs that has none, as far as some is kept
+    // (one lock for them all).
+    void take(std::span<VEC *const> vecs)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (VEC *vec : vecs)
+        {
+            if (m_kept.empty())
+                return;
+            if (vec->capacity() != 0)
+                continue;
+            m_bytes -= bytes_of(m_kept.back());
+            std::swap(*vec, m_kept.back());
+            m_kept.pop_back();
+        }
+    }
+    // Keeps the room of each of vecs as give(VEC &) does, under one lock.
+    void give(std::span<VEC *const> vecs) noexcept
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (VEC *vec : vecs)
+                keep(*vec);
+        }
+        for (VEC *vec : vecs)
+            *vec = VEC();
+    }
     // Keeps the room of the vectors (written, or not wanted), as much as
     // the bound allows; vecs is left empty.
     void give(std::vector<VEC> &vecs) noexcept
@@ -373,6 +400,16 @@ private:
 using KEPT_TEXTS = KEPT_ROOM<RPT_PINOUT_TEXT, size_t{8} << 20, 1024>;
 // A write's slot for each pad's atom.
 using KEPT_ATOM_SLOTS = KEPT_ROOM<std::vector<const CDB_ATOM_NODE *>, size_t{4} << 20, 4>;
+// The netlist pins' names of a write, in room kept for the next.
+struct KEPT_PIN_NAMES
+{
+    using KEPT = KEPT_ROOM<std::vector<const HDB_INSTANCE_NAME *>, size_t{4} << 20, 4>;
+    KEPT_PIN_NAMES() { KEPT::get().take(names); }
+    ~KEPT_PIN_NAMES() { KEPT::get().give(names); }
+    KEPT_PIN_NAMES(const KEPT_PIN_NAMES &) = delete;
+    KEPT_PIN_NAMES &operator=(const KEPT_PIN_NAMES &) = delete;
+    std::vector<const HDB_INSTANCE_NAME *> names;
+};
 
 // A thread kept for the process that writes the pin-out files' pieces, one
 // file at a time, while the writer makes the next ones (a new thread for
@@ -1094,12 +1131,17 @@ public:
     // handed on) is kept for the next runs.
     ~EMIT_RUNS()
     {
+        SORT_ROOM *rooms[2 * PINOUT_PHASES::SLOTS];
+        size_t count = 0;
         for (EMIT_SLOT &slot : m_slots)
         {
             if (slot.text.capacity() != 0)
                 KEPT_TEXTS::get().give(slot.text);
-            KEPT_PINS::get().give(slot.pins);
+            for (SORT_ROOM *room : {&slot.pins, &slot.merged})
+                if (room->capacity() != 0)
+                    rooms[count++] = room;
         }
+        KEPT_PINS::get().give(std::span<SORT_ROOM *const>(rooms, count));
     }
     EMIT_RUNS(const EMIT_RUNS &) = delete;
     EMIT_RUNS &operator=(const EMIT_RUNS &) = delete;
@@ -1132,21 +1174,27 @@ public:
             size_t &most = most_pins[run % PINOUT_PHASES::SLOTS];
             most = std::max(most, pins);
         }
+        SORT_ROOM *rooms[2 * PINOUT_PHASES::SLOTS];
+        size_t count = 0;
+        for (uint32_t s = 0; s < PINOUT_PHASES::SLOTS; ++s)
+            if (most_pins[s] != 0)
+                for (SORT_ROOM *room : {&m_slots[s].pins, &m_slots[s].merged})
+                    rooms[count++] = room;
+        KEPT_PINS::get().take(std::span<SORT_ROOM *const>(rooms, count));
         for (uint32_t s = 0; s < PINOUT_PHASES::SLOTS; ++s)
         {
             if (most_pins[s] == 0)
                 continue;
             EMIT_SLOT &slot = m_slots[s];
-            if (slot.pins.capacity() == 0)
-                KEPT_PINS::get().take(slot.pins);
             slot.pins.reserve(most_pins[s]);
+            slot.merged.reserve(most_pins[s]);
             slot.rows->reserve(most_pins[s], s_most_row_cells);
         }
     }
     void work(uint32_t run, uint32_t slot);
     void put(uint32_t slot, RPT_PINOUT_PIECE_WRITER &pieces);
     // The slots' pin lists (each a run's or two a write).
-    using KEPT_PINS = KEPT_ROOM<std::vector<SORT_ENTRY>, size_t{1} << 20, PINOUT_PHASES::SLOTS>;
+    using KEPT_PINS = KEPT_ROOM<SORT_ROOM, size_t{2} << 20, 2 * PINOUT_PHASES::SLOTS>;
 
 private:
     RPT_PINOUT_WRITER &m_writer;
@@ -1201,7 +1249,22 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     m_pad_legend.reset(new uint8_t[std::max<size_t>(m_pad_count, 1)]);
     m_pad_id_texts.reset(new PAD_ID_TEXT[std::max<size_t>(m_pad_count, 1)]);
     const size_t pad_blocks = (m_pad_count + s_pad_block - 1) / s_pad_block;
-    std::vector<std::vector<char>> pad_block_banks(m_to_file ? pad_blocks : 0);
+    // The room the pass's pieces fill is made here, on this thread: what a
+    // helper allocates and this thread frees is lost to the helper's heap,
+    // which grows a page at a time (a mapping change that stops every
+    // thread) a few writes later.
+    std::vector<std::vector<char>> pad_block_banks(m_to_file ? pad_blocks : 0, std::vector<char>(2 * bank_count));
+    // The file's texts: their room is made whole in the first write (about
+    // twice a line's 110 bytes a pin: room of a power of two, a quarter
+    // more than a run needs, and pieces in flight), not a chunk at a time
+    // in later writes, as the blocks given back settle on their sizes.
+    constexpr size_t s_text_bytes_per_pin = 256;
+    if (m_to_file)
+        rpt_pinout_text_reserve(pins * s_text_bytes_per_pin);
+    m_bank_table.reserve(bank_count);
+    m_vccio_table.reserve(bank_count);
+    m_voltage_table.reserve(s_voltage_table);
+    KEPT_PIN_NAMES pin_names;
     std::atomic<bool> package_delay{false};
     const char *unopened = nullptr;
     // The pins' sort keys by pin id, in the room kept for the records.
@@ -1226,14 +1289,13 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     const size_t piece_package_delay = piece_numbers + 1;
     const size_t free_pieces = piece_package_delay;
     const size_t pin_pieces = piece_package_delay + 1;
-    std::vector<const HDB_INSTANCE_NAME *> pin_names;
     auto pass_piece = [&](size_t index) {
         if (index >= pin_pieces)
             return scan_pin_block(index - pin_pieces, keys, splitter_index);
         if (index == piece_netlist)
-            return find_netlist_pins(pin_names);
+            return find_netlist_pins(pin_names.names);
         if (index == piece_package_delay)
-            return find_package_delay(pin_names, package_delay);
+            return find_package_delay(pin_names.names, package_delay);
         if (index == piece_open)
         {
             if (m_to_file)
@@ -1541,7 +1603,7 @@ bool name_before(const ENTRY &a, std::string_view a_key, const ENTRY &b, std::st
 // merged, a pair at a time through merged (whose room is swapped in), with
 // far fewer compares than a sort; items of many stretches are sorted.
 // less is a strict total order, so both give the same order.
-template <typename T, typename LESS> void sort_stretches(std::vector<T> &items, std::vector<T> &merged, const LESS &less)
+template <typename ITEMS, typename LESS> void sort_stretches(ITEMS &items, ITEMS &merged, const LESS &less)
 {
     constexpr size_t s_most_stretches = 8;
     size_t starts[s_most_stretches];
@@ -1836,12 +1898,18 @@ void RPT_PINOUT_WRITER::scan_pin_block(size_t index, std::span<std::string_view>
     };
     thread_local PIN_SCAN_SCRATCH t_scratch;
     PIN_SCAN_SCRATCH &scratch = t_scratch;
-    // (And one record more: the last pin's texts may spill into it.)
-    scratch.records.resize(count + 1);
-    scratch.pads.resize(count);
-    scratch.run_of.resize(count);
-    scratch.prefixes.resize(count);
-    scratch.text_at.resize(count);
+    // (And one record more: the last pin's texts may spill into it.) Room
+    // for the largest block, whichever block the thread takes first: grown
+    // by a later, larger block, its heap grew in a later write.
+    const auto room_for = [most = std::max(count, m_block_pins) + 1](auto &items, size_t size) {
+        items.reserve(most);
+        items.resize(size);
+    };
+    room_for(scratch.records, count + 1);
+    room_for(scratch.pads, count);
+    room_for(scratch.run_of, count);
+    room_for(scratch.prefixes, count);
+    room_for(scratch.text_at, count);
     // The thread's room is reached once, not at every use.
     PIN_DATA *const made = scratch.records.data();
     PIN_PAD *const pads_made = scratch.pads.data();
@@ -2237,9 +2305,10 @@ void RPT_PINOUT_WRITER::emit_run(uint32_t run, EMIT_SLOT &slot, std::span<const 
         slot.pins.insert(slot.pins.end(), block.by_run.begin() + block.run_begin[run],
                          block.by_run.begin() + block.run_begin[run + 1]);
     // The keys (far apart in their room) are read only where the prefixes
-    // tie: the compiler read them for every compare before.
-    thread_local std::vector<SORT_ENTRY> t_merged;
-    sort_stretches(slot.pins, t_merged, [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
+    // tie: the compiler read them for every compare before. The merges'
+    // room is the slot's, made by the caller with the pins' (a thread's
+    // own grew with the runs it took, its heap a page at a time).
+    sort_stretches(slot.pins, slot.merged, [&keys](const SORT_ENTRY &a, const SORT_ENTRY &b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
         return name_before(a, keys[static_cast<size_t>(a.pin)], b, keys[static_cast<size_t>(b.pin)]);

@@ -486,6 +486,9 @@ private:
         // The pin's record (see PIN_DATA).
         uint32_t record;
     };
+    // A run's pins (and the room their sort merges into), sized before
+    // they are written.
+    using SORT_ROOM = std::vector<SORT_ENTRY, KTL_UNSET_ALLOCATOR<SORT_ENTRY>>;
     // Keys that cut name order into runs of about equal size, chosen from a
     // sample of the pins before the first pass: run r holds the pins from
     // splitter r - 1 (on) to splitter r (before).
@@ -580,7 +583,9 @@ private:
     struct EMIT_SLOT
     {
         int pin = -1;
-        std::vector<SORT_ENTRY> pins;
+        SORT_ROOM pins;
+        // Room for the sort's merges of pins (the two trade rooms).
+        SORT_ROOM merged;
         // The run's lines: while the run is given out, the first text_used
         // bytes of text (the rest room that lines are written into in place,
         // without a call a line, and not cleared first); text alone once it
