@@ -248,6 +248,13 @@ inline void prefetch_lines(const void *at, size_t bytes)
         __builtin_prefetch(reinterpret_cast<const char *>(line));
 }
 
+// A black box up to its child netlist's pointers, its first members after
+// the part that every crossing atom has.
+inline void prefetch_box(const CDB_ATOM_NODE *box)
+{
+    prefetch_lines(box, sizeof(CDB_ATOM_CROSSING_NODE) + 2 * sizeof(void *));
+}
+
 // The atom and the start of its name, which its netlist keeps right after
 // it (the lines a walk and its caller read of every atom).
 inline void prefetch_atom(const CDB_ATOM_NODE *atom)
@@ -357,7 +364,7 @@ inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator)
             return iterator.get_atom_iterator_end(child) - list;
         };
         if (const CDB_ATOM_NODE *box = ahead.box(LISTS_AHEAD))
-            prefetch_lines(box, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
+            prefetch_box(box);
         const CDB_ATOM_NODE *box = ahead.box(LISTS_AHEAD - 1);
         if (const CDB_ATOM_NETLIST *child = box != nullptr ? child_netlist_of(box) : nullptr)
         {
@@ -372,7 +379,7 @@ inline void rpt_atom_iterator_prefetch_ahead(RPT_ATOM_ITERATOR &iterator)
         // The path into the list of the black box after the enclosing one.
         if (ahead.after == nullptr)
             break;
-        prefetch_lines(ahead.after, sizeof(CDB_ATOM_NODE) + 2 * sizeof(void *));
+        prefetch_box(ahead.after);
         if (ahead.after_child == nullptr)
             break;
         __builtin_prefetch(&ahead.after_child->raw_nodes());
