@@ -45,6 +45,14 @@
 #include "settingsbook/settingsbook_values.h"
 #include "tooltypes/tooltypes.h"
 
+// A mutable lambda made inline wherever it is called: GCC takes the
+// attribute after mutable only, clang before it only.
+#if defined(__clang__)
+#define KCU_MUTABLE_ALWAYS_INLINE __attribute__((always_inline)) mutable
+#else
+#define KCU_MUTABLE_ALWAYS_INLINE mutable __attribute__((always_inline))
+#endif
+
 namespace
 {
 using kcu::MODULE;
@@ -1840,8 +1848,8 @@ private:
             // Up to rows rows of the next keys while they are of place.
             const auto add_rows = [&]<AHEAD KNOWN>(size_t rows) __attribute__((always_inline)) {
                 auto source = [view_list, keys, &place,
-                               place_run = place_first_run](std::array<std::string_view, OWN_COLUMNS> &own) mutable
-                    __attribute__((always_inline)) {
+                               place_run = place_first_run](std::array<std::string_view, OWN_COLUMNS> &own)
+                    KCU_MUTABLE_ALWAYS_INLINE {
                         const NON_DEFAULT_KEY &key = keys.take<KNOWN>(view_list);
                         const RUN_VIEW &view = view_list[key.run];
                         if (key.run != place_run) [[unlikely]]
@@ -1880,8 +1888,7 @@ private:
         const RUN_VIEW *const view_list = views.data();
         while (keys.left() != 0)
         {
-            auto source = [view_list, keys](std::array<std::string_view, COLUMNS> &row) mutable
-                __attribute__((always_inline)) {
+            auto source = [view_list, keys](std::array<std::string_view, COLUMNS> &row) KCU_MUTABLE_ALWAYS_INLINE {
                     const NON_DEFAULT_KEY &key = keys.take<AHEAD::UNKNOWN>(view_list);
                     const RUN_VIEW &view = view_list[key.run];
                     own_columns(view, entry_of(view, key), row.data());
@@ -2402,3 +2409,5 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         },
         *table);
 }
+
+#undef KCU_MUTABLE_ALWAYS_INLINE

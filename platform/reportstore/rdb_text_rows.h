@@ -82,6 +82,8 @@ template <typename SOURCE> struct READABLE_TEXT_ROWS
 
     template <typename OWN> [[gnu::always_inline]] bool operator()(OWN &own) { return source(own); }
 };
+// Spelled out for compilers without deduction for aggregates.
+template <typename SOURCE> READABLE_TEXT_ROWS(SOURCE) -> READABLE_TEXT_ROWS<SOURCE>;
 template <typename SOURCE> inline constexpr bool IS_READABLE = false;
 template <typename SOURCE> inline constexpr bool IS_READABLE<READABLE_TEXT_ROWS<SOURCE>> = true;
 } // namespace rdb_detail
