@@ -617,7 +617,9 @@ private:
     {
     }
     size_t fills_before(size_t) const { return 0; }
+    bool lays_blank() const { return false; }
     void fill(char *, const uint32_t *, const char *, const BLANK_LINE &) const {}
+    template <bool LAY_BLANK> void fill_as(char *, const uint32_t *, const char *, const BLANK_LINE &) const {}
 #endif
 };
 
