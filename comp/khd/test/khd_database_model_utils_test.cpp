@@ -133,7 +133,9 @@ TEST(KhdDatabaseModelUtils, BackwardCompatibleAtomMappingsAreReadThroughTheRemap
             const std::vector<KDB_MODEL_HEADER> headers =
                 listed == LISTED::STORED ? d.service->list_model_headers(d.path) : std::vector<KDB_MODEL_HEADER>();
             if (listed == LISTED::STORED)
+            {
                 EXPECT_EQ(headers.size(), 3u);
+            }
             const bool none = listed == LISTED::NONE;
             EXPECT_EQ(listed == LISTED::NO ? MU::process_a2c(d.f.part("top|a"), {{10, 0}}, snapshot)
                                            : MU::process_a2c_listed(d.f.part("top|a"), {{10, 0}}, snapshot, &headers),

@@ -540,7 +540,9 @@ TEST(CdbReRoutingTerms, IdSetsKeepEachValueOnceInInsertionOrder)
     {
         ASSERT_TRUE(run.insert(0x80001000u + k).second);
         if (k % 2 == 0)
+        {
             ASSERT_TRUE(run.insert(0x80100000u + k).second);
+        }
     }
     EXPECT_EQ(run.size(), 4500u);
     for (uint32_t k = 0; k < 3100; ++k)
@@ -573,7 +575,9 @@ TEST(CdbReRoutingTerms, IdSetsAnswerAlikeWhetherTheirValuesRunTogetherOrSpread)
             {
                 ASSERT_EQ(ids.count(near), plain.count(near)) << near;
                 if (plain.count(near) != 0)
+                {
                     ASSERT_EQ(*ids.find(near), near);
+                }
             }
         }
     };
