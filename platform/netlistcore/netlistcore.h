@@ -654,7 +654,7 @@ protected:
     friend struct CDB_ATOM_NODE_DELETE;
     // Inline: a stored read makes hundreds of thousands. name: bytes that
     // outlive the atom, NUL after them (its netlist's block keeps them, see
-    // CDB_ATOM_NETLIST::store_name; "" for an atom made without a netlist).
+    // CDB_ATOM_NETLIST::make_node; "" for an atom made without a netlist).
     CDB_ATOM_NODE(CDB_ATOM_NETLIST *netlist, int32_t id, std::string_view name, int type)
         : m_netlist(netlist), m_id(id), m_type(type), m_name(name.data()),
           m_name_size(static_cast<uint32_t>(name.size()))
