@@ -1,5 +1,6 @@
 // The stored form of an atom netlist: what is stored reads back equal, and
 // damaged bytes are refused without touching the netlist.
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -259,6 +260,63 @@ TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(kept.raw_nodes()[0]->get_name(), "kept");
     });
+}
+
+// Names live in the netlist's blocks right after their atoms: names of every
+// size (none, at the alignment's edges, larger than a whole block) made by
+// each kind of add, and enough of them to fill several blocks, keep their
+// bytes and their closing NUL, are found by name, and read back equal.
+TEST(NetlistcoreStored, NamesOfEverySizeKeepTheirBytesAcrossBlocks)
+{
+    const size_t sizes[] = {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 4095, 4096, 70000, size_t{3} << 20};
+    std::vector<std::string> names;
+    CDB_ATOM_NETLIST nl;
+    const auto add = [&](std::string name, int kind) {
+        CDB_ATOM_NODE *atom = nullptr;
+        if (kind == 0)
+            atom = nl.add_node(name, CDB_ATOM_TYPE_LUT);
+        else if (kind == 1)
+            atom = nl.add_blackbox(name);
+        else
+            atom = nl.add_boundary_port(name, CDB_PORT_DIRECTION_INPUT);
+        ASSERT_NE(atom, nullptr);
+        names.push_back(std::move(name));
+    };
+    for (int round = 0; round < 40; ++round)
+    {
+        for (size_t s = 0; s < std::size(sizes); ++s)
+        {
+            if (sizes[s] > 100000 && round % 20 != 0)
+                continue;
+            // Unique where not empty: the round and size lead, filler after.
+            std::string name;
+            if (sizes[s] != 0)
+            {
+                name = std::to_string(round) + "_" + std::to_string(s) + "_";
+                name.resize(std::max(sizes[s], name.size()), static_cast<char>('a' + s));
+            }
+            add(std::move(name), static_cast<int>((round + s) % 3));
+        }
+    }
+    const auto check = [&](const CDB_ATOM_NETLIST &netlist, const char *which) {
+        ASSERT_EQ(netlist.raw_nodes().size(), names.size()) << which;
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            const CDB_ATOM_NODE *atom = netlist.raw_nodes()[i];
+            ASSERT_EQ(atom->get_name(), names[i]) << which << " atom " << i;
+            EXPECT_EQ(std::strlen(atom->get_name_cstr()), names[i].size()) << which << " atom " << i;
+            if (!names[i].empty())
+            {
+                EXPECT_EQ(netlist.find_atom(names[i]), atom) << which << " atom " << i;
+            }
+        }
+    };
+    check(nl, "made");
+    CDB_ATOM_NETLIST back;
+    ASSERT_TRUE(back.read_bytes(stored(nl)));
+    check(back, "read");
+    std::string why;
+    EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << why;
 }
 
 // Many reads at once, each netlist kept: past what the pool of blocks holds,
