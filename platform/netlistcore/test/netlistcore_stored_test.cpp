@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,7 +266,8 @@ TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
 // Names live in the netlist's blocks right after their atoms: names of every
 // size (none, at the alignment's edges, larger than a whole block) made by
 // each kind of add, and enough of them to fill several blocks, keep their
-// bytes and their closing NUL, are found by name, and read back equal.
+// bytes and their closing NUL, are found by name (where one atom has it),
+// and read back equal.
 TEST(NetlistcoreStored, NamesOfEverySizeKeepTheirBytesAcrossBlocks)
 {
     const size_t sizes[] = {0, 1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 4095, 4096, 70000, size_t{3} << 20};
@@ -288,16 +290,16 @@ TEST(NetlistcoreStored, NamesOfEverySizeKeepTheirBytesAcrossBlocks)
         {
             if (sizes[s] > 100000 && round % 20 != 0)
                 continue;
-            // Unique where not empty: the round and size lead, filler after.
-            std::string name;
-            if (sizes[s] != 0)
-            {
-                name = std::to_string(round) + "_" + std::to_string(s) + "_";
-                name.resize(std::max(sizes[s], name.size()), static_cast<char>('a' + s));
-            }
+            // Exactly the size: the round and size lead (cut short in the
+            // smallest names, which then repeat), filler after.
+            std::string name = std::to_string(round) + "_" + std::to_string(s) + "_";
+            name.resize(sizes[s], static_cast<char>('a' + s));
             add(std::move(name), static_cast<int>((round + s) % 3));
         }
     }
+    std::map<std::string, int> uses;
+    for (const std::string &name : names)
+        ++uses[name];
     const auto check = [&](const CDB_ATOM_NETLIST &netlist, const char *which) {
         ASSERT_EQ(netlist.raw_nodes().size(), names.size()) << which;
         for (size_t i = 0; i < names.size(); ++i)
@@ -305,7 +307,7 @@ TEST(NetlistcoreStored, NamesOfEverySizeKeepTheirBytesAcrossBlocks)
             const CDB_ATOM_NODE *atom = netlist.raw_nodes()[i];
             ASSERT_EQ(atom->get_name(), names[i]) << which << " atom " << i;
             EXPECT_EQ(std::strlen(atom->get_name_cstr()), names[i].size()) << which << " atom " << i;
-            if (!names[i].empty())
+            if (!names[i].empty() && uses[names[i]] == 1)
             {
                 EXPECT_EQ(netlist.find_atom(names[i]), atom) << which << " atom " << i;
             }
