@@ -7,6 +7,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "modelstore/kdb_ip_xact.h"
@@ -26,6 +29,36 @@ TEMP_DIR::~TEMP_DIR()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+}
+
+SCOPED_FILE_SIZE_LIMIT::SCOPED_FILE_SIZE_LIMIT(unsigned long long max_bytes)
+{
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    m_soft = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(max_bytes);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ADD_FAILURE() << "cannot lower the file size limit";
+}
+
+SCOPED_FILE_SIZE_LIMIT::~SCOPED_FILE_SIZE_LIMIT()
+{
+    struct rlimit limit;
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(m_soft);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_handler);
+}
+
+std::vector<std::string> folder_entries(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 MSG_INTERNAL_ERROR_EXCEPTION internal_error_of(const std::function<void()> &fn)

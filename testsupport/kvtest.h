@@ -48,6 +48,25 @@ std::vector<std::vector<std::string>> table_texts(const RDB_OBJECT *object);
 void write_file(const std::filesystem::path &file, const std::string &text);
 std::string read_file(const std::filesystem::path &file);
 
+// While alive, files this process writes cannot grow past max_bytes: a
+// write beyond fails with EFBIG, as on a full disk (SIGXFSZ is ignored).
+// For tests of failed writes without a small file system.
+class SCOPED_FILE_SIZE_LIMIT
+{
+public:
+    explicit SCOPED_FILE_SIZE_LIMIT(unsigned long long max_bytes);
+    ~SCOPED_FILE_SIZE_LIMIT();
+    SCOPED_FILE_SIZE_LIMIT(const SCOPED_FILE_SIZE_LIMIT &) = delete;
+    SCOPED_FILE_SIZE_LIMIT &operator=(const SCOPED_FILE_SIZE_LIMIT &) = delete;
+
+private:
+    unsigned long long m_soft = 0;
+    void (*m_handler)(int) = nullptr;
+};
+
+// The names in a folder (not below it), sorted.
+std::vector<std::string> folder_entries(const std::filesystem::path &folder);
+
 // The IP-XACT 1685-2022 schema kept with the tests ("index.xsd" of
 // testsupport/data/ipxact-1685-2022, found through KORVANE_SOURCE_DIR).
 std::string ipxact_schema_path();

@@ -97,44 +97,10 @@ std::string path_in(const std::filesystem::path &folder, const std::string &revi
     return (folder / (revision + "." + extension)).string();
 }
 
-// Written to a temporary name and renamed into place: the file is whole or
-// absent, never half-written. The text goes by the system's own calls: a
-// stream's opening and buffer cost about a fifth of a small file's writing.
+// Written whole or not at all (see fio_write_file_replacing).
 bool write_file_whole(const std::string &path, const std::string &text)
 {
-    const std::string temp = path + ".tmp";
-    const int file = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (file < 0)
-        return false;
-    bool written = true;
-    for (size_t done = 0; done < text.size();)
-    {
-        const ssize_t n = ::write(file, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            written = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(file) != 0 || !written)
-    {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    // A rename over the earlier file would have the file system write the
-    // new one out inside the rename (some tenths of a millisecond on ext4).
-    std::error_code ec;
-    fio_rename_replacing(temp, path, ec);
-    if (ec)
-    {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return fio_write_file_replacing(FIO_PATH(path), text);
 }
 
 RDB_REPORT *s_last_tcl_report = nullptr;

@@ -553,7 +553,7 @@ private:
 class RPT_PINOUT_PIECE_WRITER
 {
 public:
-    explicit RPT_PINOUT_PIECE_WRITER(std::ofstream &out) : m_out(out) {}
+    explicit RPT_PINOUT_PIECE_WRITER(std::ostream &out) : m_out(out) {}
     ~RPT_PINOUT_PIECE_WRITER() { finish(); }
     RPT_PINOUT_PIECE_WRITER(const RPT_PINOUT_PIECE_WRITER &) = delete;
     RPT_PINOUT_PIECE_WRITER &operator=(const RPT_PINOUT_PIECE_WRITER &) = delete;
@@ -637,7 +637,8 @@ private:
         // stream holds nothing back from it.
         m_started = true;
         m_out.flush();
-        const int fd = m_out ? FILEBUF_DESCRIPTOR::of(m_out.rdbuf()) : -1;
+        auto *file_buffer = dynamic_cast<std::filebuf *>(m_out.rdbuf());
+        const int fd = m_out && file_buffer ? FILEBUF_DESCRIPTOR::of(file_buffer) : -1;
         if (fd < 0)
             return;
         KEPT_FILE_THREAD *kept = cpu_thread_limit() > s_most_threads_writing_alone ? KEPT_FILE_THREAD::get() : nullptr;
@@ -709,7 +710,7 @@ private:
         m_batch.erase(m_batch.begin(), m_batch.begin() + static_cast<ptrdiff_t>(whole));
         KEPT_TEXTS::get().give(written);
     }
-    std::ofstream &m_out;
+    std::ostream &m_out;
     bool m_started = false;
     KEPT_FILE_THREAD *m_kept = nullptr;
     // The file's descriptor while the caller writes the pieces itself.

@@ -1,13 +1,12 @@
 #include "pathkit/fio_stream.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,94 +24,6 @@ fs::path absolute_file(const std::string &path)
     return ec ? fs::path() : full.lexically_normal();
 }
 
-// Replacing a file frees the blocks of the one before, which the file
-// system does inside the rename and which can take longer than writing the
-// new one. A descriptor held on the earlier file puts that off until it is
-// closed, which a thread of its own does: the caller goes on at once, and
-// the new file is in place the moment the rename returns.
-class DEFERRED_CLOSER
-{
-public:
-    static DEFERRED_CLOSER &get()
-    {
-        // Never destroyed: the thread may outlive every static object.
-        static DEFERRED_CLOSER *s_closer = new DEFERRED_CLOSER;
-        return *s_closer;
-    }
-    void close_later(int fd)
-    {
-        {
-            std::lock_guard<std::mutex> guard(m_mutex);
-            if (m_running)
-            {
-                m_fds.push_back(fd);
-                m_ready.notify_one();
-                return;
-            }
-        }
-        ::close(fd);
-    }
-
-private:
-    DEFERRED_CLOSER()
-    {
-        try
-        {
-            std::thread([this] { run(); }).detach();
-            m_running = true;
-        }
-        catch (const std::system_error &)
-        {
-            // No thread to spare: descriptors are closed at once.
-        }
-    }
-    // The lists' room is traded with the callers', never freed here: a
-    // thread's first free makes its heap, a mapping change that stops the
-    // process' other threads, in the midst of the callers' work.
-    void run()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        std::vector<int> fds;
-        while (true)
-        {
-            m_ready.wait(lock, [this] { return !m_fds.empty(); });
-            fds.swap(m_fds);
-            lock.unlock();
-            for (int fd : fds)
-                ::close(fd);
-            fds.clear();
-            lock.lock();
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::vector<int> m_fds;
-    bool m_running = false;
-};
-
-// A replaced file at least this large is closed by the closing thread.
-constexpr off_t WORTH_HOLDING = off_t{256} << 10;
-
-// The regular file the rename will replace: its identity, and a descriptor
-// on it when it is large (freeing its blocks outweighs handing its closing
-// to the closing thread), -1 otherwise. False when there is no such file.
-// A small one is only looked at: a descriptor would cost an open and a
-// close for nothing. O_PATH neither reads nor blocks (a pipe of that name
-// stays untouched); should the name be replaced in between, the descriptor
-// holds another file, which is then only closed later.
-bool look_at_replaced_file(const fs::path &target, int &held, dev_t &device, ino_t &inode)
-{
-    held = -1;
-    struct stat st;
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    device = st.st_dev;
-    inode = st.st_ino;
-    if (st.st_size >= WORTH_HOLDING)
-        held = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    return true;
-}
-
 template <typename STREAM>
 void open_stream(STREAM &stream, const std::string &path, std::ios_base::openmode mode)
 {
@@ -124,38 +35,31 @@ void open_stream(STREAM &stream, const std::string &path, std::ios_base::openmod
     else
         stream.setstate(std::ios_base::failbit);
 }
-} // namespace
 
-void fio_rename_replacing(const fs::path &from, const fs::path &to, std::error_code &ec)
+// Eight letters no other writer of this or another process is likely to
+// pick; O_EXCL settles the rare clash.
+std::string unique_suffix()
 {
-    int held = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-    const bool replacing = look_at_replaced_file(to, held, device, inode);
-    auto let_go = [&] {
-        if (held >= 0)
-            DEFERRED_CLOSER::get().close_later(held);
-    };
-#ifdef RENAME_EXCHANGE
-    // A rename over an existing file makes some file systems (ext4) start
-    // writing the new file out inside the rename, as a guard for programs
-    // that never sync. Swapping the two names and then removing the earlier
-    // file's name leaves the same names and files, switched for readers in
-    // one step as before, without that write-out on this thread. Two names
-    // of one file are left as a rename leaves them: both.
-    struct stat source;
-    if (replacing && ::lstat(from.c_str(), &source) == 0 && (source.st_dev != device || source.st_ino != inode) &&
-        ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0)
+    static std::atomic<uint64_t> s_counter{0};
+    static const uint64_t s_seed = [] {
+        std::random_device device;
+        return (uint64_t{device()} << 32) ^ device() ^ static_cast<uint64_t>(::getpid());
+    }();
+    uint64_t value = (s_seed + s_counter.fetch_add(1)) * 0x9E3779B97F4A7C15ull;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out(8, 'a');
+    for (char &c : out)
     {
-        ec.clear();
-        ::unlink(from.c_str());
-        let_go();
-        return;
+        c = letters[value % 36];
+        value /= 36;
     }
-#endif
-    fs::rename(from, to, ec);
-    let_go();
+    return out;
 }
+
+// Names longer than a folder entry may be are cut so that the temporary
+// name still fits.
+constexpr size_t MAX_TEMP_STEM = 200;
+} // namespace
 
 void FIO_OFSTREAM::open(const std::string &path, std::ios_base::openmode mode)
 {
@@ -167,52 +71,94 @@ void FIO_IFSTREAM::open(const std::string &path, std::ios_base::openmode mode)
     open_stream(*this, path, mode | std::ios_base::in);
 }
 
-FIO_REPLACING_OFSTREAM::~FIO_REPLACING_OFSTREAM() { discard(); }
+// ---- FIO_REPLACING_FILE ----------------------------------------------------
 
-void FIO_REPLACING_OFSTREAM::open_replacing(const std::string &path)
+void FIO_REPLACING_FILE::fail(int error)
 {
-    const fs::path full = absolute_file(path);
-    if (rdbuf()->is_open() || full.empty() || !full.has_filename())
-    {
-        setstate(std::ios_base::failbit);
-        return;
-    }
-    m_path = full.string();
-    m_temp = m_path + ".tmp";
-    if (rdbuf()->open(m_temp, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary))
-    {
-        clear();
-        // The commit will hand a large file it replaces to the closing
-        // thread: that thread is started now, while the file is written,
-        // rather than inside the commit of the first such file.
-        struct stat st;
-        if (::stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= WORTH_HOLDING)
-            DEFERRED_CLOSER::get();
-    }
-    else
-    {
-        setstate(std::ios_base::failbit);
-        m_temp.clear();
-    }
+    if (m_error == 0)
+        m_error = error != 0 ? error : EIO;
 }
 
-bool FIO_REPLACING_OFSTREAM::commit()
+bool FIO_REPLACING_FILE::open(const std::string &path)
 {
-    if (m_temp.empty())
-        return false;
-    flush();
-    const bool written = good();
-    if (rdbuf()->close() == nullptr || !written)
+    if (m_fd >= 0 || !m_temp.empty())
     {
-        setstate(std::ios_base::failbit);
+        fail(EBUSY);
+        return false;
+    }
+    m_error = 0;
+    const fs::path full = absolute_file(path);
+    if (full.empty() || !full.has_filename())
+    {
+        m_path = path;
+        fail(EINVAL);
+        return false;
+    }
+    m_path = full.string();
+    const std::string stem = full.filename().string().substr(0, MAX_TEMP_STEM);
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const std::string temp = (full.parent_path() / (stem + "." + unique_suffix() + ".tmp")).string();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+        {
+            m_fd = fd;
+            m_temp = temp;
+            return true;
+        }
+        if (errno != EEXIST)
+        {
+            fail(errno);
+            return false;
+        }
+    }
+    fail(EEXIST);
+    return false;
+}
+
+bool FIO_REPLACING_FILE::write(const char *data, size_t size)
+{
+    if (m_fd < 0)
+    {
+        fail(EBADF);
+        return false;
+    }
+    if (m_error != 0)
+        return false;
+    while (size > 0)
+    {
+        const ssize_t n = ::write(m_fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            fail(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool FIO_REPLACING_FILE::commit()
+{
+    if (m_fd < 0)
+    {
+        fail(EBADF);
         discard();
         return false;
     }
-    std::error_code ec;
-    fio_rename_replacing(m_temp, m_path, ec);
-    if (ec)
+    if (m_error == 0 && ::fsync(m_fd) != 0)
+        fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        fail(errno);
+    if (m_error == 0 && ::rename(m_temp.c_str(), m_path.c_str()) != 0)
+        fail(errno);
+    if (m_error != 0)
     {
-        setstate(std::ios_base::failbit);
         discard();
         return false;
     }
@@ -220,14 +166,115 @@ bool FIO_REPLACING_OFSTREAM::commit()
     return true;
 }
 
-void FIO_REPLACING_OFSTREAM::discard()
+void FIO_REPLACING_FILE::discard()
 {
-    if (rdbuf()->is_open())
-        rdbuf()->close();
+    if (m_fd >= 0)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
     if (!m_temp.empty())
     {
-        std::error_code ec;
-        fs::remove(m_temp, ec);
+        ::unlink(m_temp.c_str());
         m_temp.clear();
     }
+}
+
+std::string FIO_REPLACING_FILE::error_text() const
+{
+    return m_path + ": " + std::strerror(m_error != 0 ? m_error : EIO);
+}
+
+// ---- FIO_REPLACING_OFSTREAM ------------------------------------------------
+
+namespace
+{
+constexpr size_t STREAM_ROOM = size_t{64} << 10;
+}
+
+FIO_REPLACING_OFSTREAM::BUFFER::BUFFER(FIO_REPLACING_FILE &file) : m_file(file), m_room(new char[STREAM_ROOM])
+{
+    setp(m_room.get(), m_room.get() + STREAM_ROOM);
+}
+
+void FIO_REPLACING_OFSTREAM::BUFFER::drop() { setp(m_room.get(), m_room.get() + STREAM_ROOM); }
+
+bool FIO_REPLACING_OFSTREAM::BUFFER::flush_out()
+{
+    const size_t held = static_cast<size_t>(pptr() - pbase());
+    setp(m_room.get(), m_room.get() + STREAM_ROOM);
+    return held == 0 ? m_file.error() == 0 : m_file.write(m_room.get(), held);
+}
+
+FIO_REPLACING_OFSTREAM::BUFFER::int_type FIO_REPLACING_OFSTREAM::BUFFER::overflow(int_type ch)
+{
+    if (!flush_out())
+        return traits_type::eof();
+    if (!traits_type::eq_int_type(ch, traits_type::eof()))
+    {
+        *pptr() = traits_type::to_char_type(ch);
+        pbump(1);
+    }
+    return traits_type::not_eof(ch);
+}
+
+std::streamsize FIO_REPLACING_OFSTREAM::BUFFER::xsputn(const char *data, std::streamsize size)
+{
+    const size_t count = static_cast<size_t>(size);
+    if (count <= static_cast<size_t>(epptr() - pptr()))
+    {
+        std::memcpy(pptr(), data, count);
+        pbump(static_cast<int>(count));
+        return size;
+    }
+    // A large piece goes straight to the file after what is held.
+    if (!flush_out() || !m_file.write(data, count))
+        return 0;
+    return size;
+}
+
+FIO_REPLACING_OFSTREAM::FIO_REPLACING_OFSTREAM() : std::ostream(nullptr), m_buffer(m_file)
+{
+    rdbuf(&m_buffer);
+    setstate(std::ios_base::badbit);
+}
+
+FIO_REPLACING_OFSTREAM::~FIO_REPLACING_OFSTREAM() { discard(); }
+
+void FIO_REPLACING_OFSTREAM::open_replacing(const std::string &path)
+{
+    if (m_file.open(path))
+        clear();
+    else
+        setstate(std::ios_base::failbit);
+}
+
+bool FIO_REPLACING_OFSTREAM::commit()
+{
+    if (!m_file.is_open())
+    {
+        setstate(std::ios_base::failbit);
+        return false;
+    }
+    const bool flushed = m_buffer.flush_out();
+    if (!flushed || !good())
+    {
+        setstate(std::ios_base::failbit);
+        m_file.discard();
+        return false;
+    }
+    if (!m_file.commit())
+    {
+        setstate(std::ios_base::failbit);
+        return false;
+    }
+    setstate(std::ios_base::badbit);
+    return true;
+}
+
+void FIO_REPLACING_OFSTREAM::discard()
+{
+    m_buffer.drop();
+    m_file.discard();
+    setstate(std::ios_base::badbit);
 }

@@ -3,10 +3,19 @@
 // form of a narrow path. Unlike the standard open, opening a stream that
 // already holds a file changes nothing (the stream stays on its old file and
 // keeps its state), so a helper may open "if not yet open" without checking.
+//
+// Every user-visible file is written through FIO_REPLACING_FILE (or the
+// stream and the one-call form built on it): readers see the old file or the
+// whole new one, and a failed write never leaves a partial file nor counts
+// as written. fio_write_file_replacing (pathkit.h) is the one-call form.
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
-#include <system_error>
+#include <string_view>
 
 class FIO_OFSTREAM : public std::ofstream
 {
@@ -49,36 +58,85 @@ public:
     }
 };
 
-// Renames from to to, as std::filesystem::rename (ec says why it failed).
-// A large file that to named before is let go of on a thread of its own, so
-// that the file system frees its blocks off the caller's thread; the new
-// file is in place when the call returns. Every writer that replaces a file
-// through a temporary one renames it so.
-void fio_rename_replacing(const std::filesystem::path &from, const std::filesystem::path &to, std::error_code &ec);
-
-// An output file stream that writes the whole file under a temporary name
-// beside the path ("<path>.tmp") and renames it into place on commit, so
-// that readers see the old file or the complete new one. A stream destroyed
-// without a commit removes the temporary file and leaves the old file alone.
-class FIO_REPLACING_OFSTREAM : public std::ofstream
+// A file written whole under a temporary name in the target's folder and
+// renamed over the target on commit. The temporary file gets a name no one
+// else uses, made with O_CREAT|O_EXCL|O_NOFOLLOW: a link or file planted at
+// any name is never written through. Every write, the sync and the close are
+// checked; a failed one (or a missing commit) removes the temporary file and
+// leaves the target as it was.
+class FIO_REPLACING_FILE
 {
 public:
-    FIO_REPLACING_OFSTREAM() = default;
+    FIO_REPLACING_FILE() = default;
+    ~FIO_REPLACING_FILE() { discard(); }
+    FIO_REPLACING_FILE(const FIO_REPLACING_FILE &) = delete;
+    FIO_REPLACING_FILE &operator=(const FIO_REPLACING_FILE &) = delete;
+
+    // Makes the temporary file for path; false (error() says why) when the
+    // folder cannot take it or a file is already open.
+    bool open(const std::string &path);
+    bool is_open() const { return m_fd >= 0; }
+    // Appends bytes; false once any write failed (later writes do nothing).
+    bool write(const char *data, size_t size);
+    bool write(std::string_view text) { return write(text.data(), text.size()); }
+    // Syncs, closes and renames over the target; false (temporary file
+    // removed, target untouched) when anything failed since open.
+    bool commit();
+    // Drops what was written.
+    void discard();
+    // The errno of the first failure; 0 while all went well.
+    int error() const { return m_error; }
+    // "<target>: <reason>" for messages, once something failed.
+    std::string error_text() const;
+    const std::string &path() const { return m_path; }
+    const std::string &temp_path() const { return m_temp; }
+
+private:
+    void fail(int error);
+    int m_fd = -1;
+    int m_error = 0;
+    std::string m_path;
+    std::string m_temp;
+};
+
+// An output stream over FIO_REPLACING_FILE, for writers that format with
+// operator<<. A stream destroyed without a commit removes its temporary file
+// and leaves the old file alone.
+class FIO_REPLACING_OFSTREAM : public std::ostream
+{
+public:
+    FIO_REPLACING_OFSTREAM();
     ~FIO_REPLACING_OFSTREAM() override;
     FIO_REPLACING_OFSTREAM(const FIO_REPLACING_OFSTREAM &) = delete;
     FIO_REPLACING_OFSTREAM &operator=(const FIO_REPLACING_OFSTREAM &) = delete;
 
-    // Opens the temporary file (truncating one left behind); a failed open
-    // sets the fail bit.
+    // Opens the temporary file; a failed open sets the fail bit.
     void open_replacing(const std::string &path);
-    // Closes the temporary file and renames it over the path; false (and the
-    // temporary file removed) when any write, the close or the rename
-    // failed, or when nothing was opened.
+    // Flushes and commits; false when any write, the sync, the close or
+    // the rename failed, or when nothing was opened.
     bool commit();
     // Drops what was written: closes and removes the temporary file.
     void discard();
+    const FIO_REPLACING_FILE &file() const { return m_file; }
 
 private:
-    std::string m_path;
-    std::string m_temp;
+    class BUFFER : public std::streambuf
+    {
+    public:
+        explicit BUFFER(FIO_REPLACING_FILE &file);
+        bool flush_out();
+        // Forgets what is held, writing nothing.
+        void drop();
+
+    protected:
+        int_type overflow(int_type ch) override;
+        std::streamsize xsputn(const char *data, std::streamsize size) override;
+        int sync() override { return flush_out() ? 0 : -1; }
+
+    private:
+        FIO_REPLACING_FILE &m_file;
+        std::unique_ptr<char[]> m_room;
+    };
+    FIO_REPLACING_FILE m_file;
+    BUFFER m_buffer;
 };

@@ -1,4 +1,5 @@
 #include "pathkit/pathkit.h"
+#include "pathkit/fio_stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -662,33 +663,18 @@ bool fio_is_plain_file_name(const std::string &name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-bool fio_write_file_replacing(const FIO_PATH &path, const std::string &bytes)
+bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error)
 {
-    const fs::path target = path.std_path();
-    if (!target.has_filename())
-        return false;
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out)
-        {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec)
-    {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    FIO_REPLACING_FILE file;
+    const bool ok = file.open(path.fullpath()) && file.write(bytes) && file.commit();
+    if (error)
+        *error = ok ? 0 : file.error();
+    return ok;
+}
+
+std::string fio_revision_file_name(const std::string &revision, const std::string &extension)
+{
+    if (!fio_is_plain_file_name(revision))
+        return std::string();
+    return extension.empty() ? revision : revision + "." + extension;
 }

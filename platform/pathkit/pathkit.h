@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A path as the suite sees it: an optional directory, a base name and an
@@ -186,10 +187,18 @@ bool fio_wildcard_match(const std::string &pattern, const std::string &name);
 // file inside its folder: not empty, not "." or "..", no path separator.
 bool fio_is_plain_file_name(const std::string &name);
 
-// Writes the bytes into a temporary file beside path and renames it into
-// place, so that readers see the old file or the whole new one. False when
-// the file could not be written; nothing is left behind then.
-bool fio_write_file_replacing(const FIO_PATH &path, const std::string &bytes);
+// Writes the bytes through FIO_REPLACING_FILE (fio_stream.h): a unique
+// temporary file beside path, renamed into place, so that readers see the
+// old file or the whole new one. False when the file could not be written
+// (*error, when given, holds the errno); nothing is left behind then.
+bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error = nullptr);
+
+// The name of a file made from a revision (or another project name): the
+// extension appended to the whole name, so "rev.v2" with "sof" gives
+// "rev.v2.sof" and never replaces revision "rev"'s file. extension is given
+// without its leading dot and may hold several parts ("fit.rpt"). Empty when
+// the name cannot name a file inside its folder (fio_is_plain_file_name).
+std::string fio_revision_file_name(const std::string &revision, const std::string &extension);
 
 class FIO_FIND
 {

@@ -28,7 +28,7 @@
 #endif
 
 #include "cpupool/cpupool_ordered.h"
-#include "pathkit/fio_stream.h"
+#include "pathkit/pathkit.h"
 
 namespace rdb_detail
 {
@@ -1206,53 +1206,7 @@ std::string RDB_REPORT_GEN::render(bool with_toc) const
 
 bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) const
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path temp = target;
-    temp += ".tmp";
-    {
-        SINK sink;
-        sink.output.to_file_at(temp.c_str());
-        // A failed write, or a cell that cannot give its text, leaves no
-        // partial file; a temporary name the file was never made at (its
-        // open failed) is left as it is.
-        const auto remove_temp = [&sink, &temp] {
-            if (sink.output.file < 0)
-                return;
-            ::close(sink.output.file);
-            std::error_code ec;
-            fs::remove(temp, ec);
-        };
-        try
-        {
-            render_into(sink, with_toc);
-        }
-        catch (...)
-        {
-            remove_temp();
-            throw;
-        }
-        // A report that wrote nothing still makes its file.
-        sink.output.open_file();
-        if (sink.output.failed)
-        {
-            remove_temp();
-            return false;
-        }
-        if (::close(sink.output.file) != 0)
-        {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    // A large earlier report is freed off this thread.
-    fio_rename_replacing(temp, target, ec);
-    if (ec)
-    {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    // The report is made whole first: a cell that cannot give its text
+    // throws before any file is touched.
+    return fio_write_file_replacing(FIO_PATH(path), render(with_toc));
 }

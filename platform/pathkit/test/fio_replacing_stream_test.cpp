@@ -1,10 +1,15 @@
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "kvtest.h"
 #include "pathkit/fio_stream.h"
+#include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;
 
@@ -23,20 +28,19 @@ TEST(FioReplacingStream, CommitReplacesDiscardKeepsTheOldFile)
         EXPECT_TRUE(out.commit());
     }
     EXPECT_EQ(kvtest::read_file(path), "new\n");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"out.txt"});
     {
         FIO_REPLACING_OFSTREAM out;
         out.open_replacing(path);
         out << "dropped\n";
     }
     EXPECT_EQ(kvtest::read_file(path), "new\n");
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"out.txt"});
 }
 
 TEST(FioReplacingStream, ALargeFileIsReplacedWholeAtTheCommit)
 {
-    // A file large enough that its blocks are freed off the committing
-    // thread: the new one is in place when the commit returns, each time.
+    // Pieces larger than the stream's buffer go straight to the file.
     kvtest::TEMP_DIR dir;
     const std::string path = (dir.path() / "large.txt").string();
     for (char fill : {'a', 'b', 'c'})
@@ -47,7 +51,7 @@ TEST(FioReplacingStream, ALargeFileIsReplacedWholeAtTheCommit)
         out << text;
         ASSERT_TRUE(out.commit());
         EXPECT_EQ(kvtest::read_file(path), text);
-        EXPECT_FALSE(fs::exists(path + ".tmp"));
+        EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"large.txt"});
     }
 }
 
@@ -64,72 +68,78 @@ TEST(FioReplacingStream, AFailedOpenCommitsNothing)
     EXPECT_FALSE(never_opened.commit());
 }
 
-TEST(FioRenameReplacing, LeavesTheNamesAsARenameDoes)
+TEST(FioReplacingFile, TemporaryNamesAreUniqueAndNoPlantedLinkIsFollowed)
 {
-    // Each case: the target before the rename, and what must hold after it
-    // beside the new text at the target and no file left at the source.
     kvtest::TEMP_DIR dir;
-    const fs::path from = dir.path() / "new.tmp";
-    const fs::path to = dir.path() / "report.txt";
-    const std::string large(size_t{512} << 10, 'o');
-    for (const std::string &old_text : {std::string(), std::string("old\n"), large})
+    const fs::path target = dir.path() / "sample.sof";
+    const fs::path victim = dir.path() / "victim.txt";
+    kvtest::write_file(victim, "keep\n");
+    // Links at the names a fixed-name writer would use.
+    for (const char *planted : {"sample.sof.tmp", ".tmp.sample.sof", "sample.sof~"})
+        fs::create_symlink(victim, dir.path() / planted);
+
+    FIO_REPLACING_FILE first;
+    FIO_REPLACING_FILE second;
+    ASSERT_TRUE(first.open(target.string()));
+    ASSERT_TRUE(second.open(target.string()));
+    EXPECT_NE(first.temp_path(), second.temp_path());
+    EXPECT_EQ(fs::path(first.temp_path()).parent_path(), dir.path());
+    EXPECT_TRUE(first.write("one\n"));
+    EXPECT_TRUE(second.write("two\n"));
+    EXPECT_TRUE(first.commit());
+    EXPECT_TRUE(second.commit());
+    EXPECT_EQ(kvtest::read_file(target), "two\n");
+    EXPECT_EQ(kvtest::read_file(victim), "keep\n");
+    EXPECT_EQ(kvtest::folder_entries(dir.path()),
+              (std::vector<std::string>{".tmp.sample.sof", "sample.sof", "sample.sof.tmp", "sample.sof~", "victim.txt"}));
+}
+
+TEST(FioReplacingFile, AFailedWriteKeepsTheOldFileAndLeavesNothing)
+{
+    // Each writer form, on a write the file system refuses (as a full disk
+    // does): false, the errno kept, the old file as it was, no temporary.
+    kvtest::TEMP_DIR dir;
+    const fs::path target = dir.path() / "out.rpt";
+    const std::string large(size_t{256} << 10, 'x');
+    const std::vector<std::pair<const char *, std::function<bool(int &)>>> writers = {
+        {"one call", [&](int &error) { return fio_write_file_replacing(FIO_PATH(target), large, &error); }},
+        {"file",
+         [&](int &error) {
+             FIO_REPLACING_FILE file;
+             const bool ok = file.open(target.string()) && file.write(large) && file.commit();
+             error = file.error();
+             if (!ok)
+             {
+                 EXPECT_NE(file.error_text().find(target.string()), std::string::npos);
+             }
+             return ok;
+         }},
+        {"stream",
+         [&](int &error) {
+             FIO_REPLACING_OFSTREAM out;
+             out.open_replacing(target.string());
+             out << large;
+             const bool ok = out.commit();
+             error = out.file().error();
+             return ok;
+         }},
+    };
+    for (const auto &[name, write] : writers)
     {
-        SCOPED_TRACE(old_text.size());
-        // A missing target, a small and a large earlier file.
-        fs::remove(to);
-        if (!old_text.empty())
-            kvtest::write_file(to, old_text);
-        kvtest::write_file(from, "new\n");
-        std::error_code ec;
-        fio_rename_replacing(from, to, ec);
-        EXPECT_FALSE(ec);
-        EXPECT_EQ(kvtest::read_file(to), "new\n");
-        EXPECT_FALSE(fs::exists(from));
-    }
-    {
-        // A second name of the earlier file keeps it.
-        const fs::path other = dir.path() / "other.txt";
-        kvtest::write_file(to, large);
-        fs::create_hard_link(to, other);
-        kvtest::write_file(from, "new\n");
-        std::error_code ec;
-        fio_rename_replacing(from, to, ec);
-        EXPECT_FALSE(ec);
-        EXPECT_EQ(kvtest::read_file(to), "new\n");
-        EXPECT_EQ(kvtest::read_file(other), large);
-        EXPECT_FALSE(fs::exists(from));
-        // One name given twice, and two names of one file: left as a
-        // rename leaves them.
-        fio_rename_replacing(other, other, ec);
-        EXPECT_FALSE(ec);
-        EXPECT_EQ(kvtest::read_file(other), large);
-        fs::create_hard_link(to, from);
-        fio_rename_replacing(from, to, ec);
-        EXPECT_FALSE(ec);
-        EXPECT_EQ(kvtest::read_file(to), "new\n");
-        EXPECT_EQ(kvtest::read_file(from), "new\n");
-        fs::remove(from);
-    }
-    {
-        // A link at the target is replaced, the file it names left alone.
-        const fs::path linked = dir.path() / "linked.txt";
-        kvtest::write_file(linked, large);
-        fs::remove(to);
-        fs::create_symlink(linked, to);
-        kvtest::write_file(from, "new\n");
-        std::error_code ec;
-        fio_rename_replacing(from, to, ec);
-        EXPECT_FALSE(ec);
-        EXPECT_FALSE(fs::is_symlink(to));
-        EXPECT_EQ(kvtest::read_file(to), "new\n");
-        EXPECT_EQ(kvtest::read_file(linked), large);
-        EXPECT_FALSE(fs::exists(from));
-    }
-    {
-        // A missing source fails and leaves the target.
-        std::error_code ec;
-        fio_rename_replacing(dir.path() / "missing", to, ec);
-        EXPECT_TRUE(ec);
-        EXPECT_EQ(kvtest::read_file(to), "new\n");
+        SCOPED_TRACE(name);
+        kvtest::write_file(target, "old\n");
+        int error = 0;
+        bool ok = true;
+        {
+            kvtest::SCOPED_FILE_SIZE_LIMIT limit(4096);
+            ok = write(error);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_EQ(kvtest::read_file(target), "old\n");
+        EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"out.rpt"});
+        // Without the limit the same write succeeds.
+        EXPECT_TRUE(write(error));
+        EXPECT_EQ(kvtest::read_file(target), large);
     }
 }

@@ -555,12 +555,11 @@ TEST(RdbReportGen, ACellFailingInALargeTableReachesTheCallerAndLeavesTheFileAsIt
     }
 }
 
-TEST(RdbReportGen, AReportWhoseTemporaryFileCannotBeMadeFailsAndLeavesTheFileAsItWas)
+TEST(RdbReportGen, AReportThatCannotBeWrittenFailsAndLeavesTheFileAsItWas)
 {
-    // The temporary file is made once the first bytes are ready: after the
-    // first blocks of a large table are laid out, with helpers still at
-    // work, or at the end of a small report. Either way the write fails,
-    // the earlier report stays, and what holds the temporary name is kept.
+    // A small report and one larger than the file may grow (as on a full
+    // disk): the small one is written, the large one fails, the earlier
+    // report stays and no temporary file is left.
     for (const int rows : {3, 20000})
     {
         SCOPED_TRACE(testing::Message() << rows << " rows");
@@ -575,12 +574,16 @@ TEST(RdbReportGen, AReportWhoseTemporaryFileCannotBeMadeFailsAndLeavesTheFileAsI
         kvtest::TEMP_DIR dir;
         const std::string path = (dir.path() / "t.rpt").string();
         kvtest::write_file(path, "earlier report\n");
-        std::filesystem::create_directory(path + ".tmp");
-        EXPECT_FALSE(gen.write_report_files(path, false));
-        EXPECT_EQ(kvtest::read_file(path), "earlier report\n");
-        EXPECT_TRUE(std::filesystem::is_directory(path + ".tmp"));
+        const bool fits = gen.render(false).size() <= 64 * 1024;
+        bool written = false;
+        {
+            kvtest::SCOPED_FILE_SIZE_LIMIT limit(64 * 1024);
+            written = gen.write_report_files(path, false);
+        }
+        EXPECT_EQ(written, fits);
+        EXPECT_TRUE(kvtest::read_file(path) == (fits ? gen.render(false) : "earlier report\n"));
+        EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"t.rpt"});
 
-        std::filesystem::remove(path + ".tmp");
         ASSERT_TRUE(gen.write_report_files(path, false));
         EXPECT_TRUE(kvtest::read_file(path) == gen.render(false));
     }

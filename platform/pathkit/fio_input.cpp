@@ -1,0 +1,193 @@
+#include "pathkit/fio_input.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr size_t BUFFER_SIZE = size_t{64} << 10;
+}
+
+FIO_INPUT_FILE::~FIO_INPUT_FILE() { close(); }
+
+void FIO_INPUT_FILE::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_begin = m_end = 0;
+}
+
+bool FIO_INPUT_FILE::refuse(STATUS status, int error)
+{
+    m_status = status;
+    m_errno = error;
+    return false;
+}
+
+bool FIO_INPUT_FILE::open(const std::string &path)
+{
+    close();
+    m_path = path;
+    m_status = OK;
+    m_errno = 0;
+    m_line = 0;
+    m_bound = 0;
+    if (path.empty())
+        return refuse(NOT_FOUND, ENOENT);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; the kind is
+    // checked on the open descriptor, so it cannot change in between.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return refuse(errno == EISDIR ? NOT_REGULAR : NOT_FOUND, errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        return refuse(READ_FAILED, error);
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        ::close(fd);
+        return refuse(NOT_REGULAR);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_fd = fd;
+    m_size = static_cast<uint64_t>(st.st_size);
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    return true;
+}
+
+bool FIO_INPUT_FILE::fill()
+{
+    if (!m_buffer)
+        m_buffer.reset(new char[BUFFER_SIZE]);
+    m_begin = m_end = 0;
+    while (true)
+    {
+        const ssize_t n = ::read(m_fd, m_buffer.get(), BUFFER_SIZE);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return refuse(READ_FAILED, errno);
+        m_end = static_cast<size_t>(n);
+        return n > 0;
+    }
+}
+
+bool FIO_INPUT_FILE::read_all(std::string &out, uint64_t max_bytes)
+{
+    out.clear();
+    if (m_fd < 0)
+        return m_status == OK ? refuse(READ_FAILED, EBADF) : false;
+    m_bound = max_bytes;
+    // What read_line took in but did not hand out comes first.
+    if (m_begin < m_end)
+        out.append(m_buffer.get() + m_begin, m_end - m_begin);
+    m_begin = m_end = 0;
+    if (m_size <= max_bytes)
+        out.reserve(static_cast<size_t>(m_size));
+    char chunk[BUFFER_SIZE / 4];
+    while (true)
+    {
+        if (out.size() > max_bytes)
+        {
+            out.clear();
+            out.shrink_to_fit();
+            return refuse(TOO_LARGE);
+        }
+        const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            out.clear();
+            return refuse(READ_FAILED, errno);
+        }
+        if (n == 0)
+            return true;
+        out.append(chunk, static_cast<size_t>(n));
+    }
+}
+
+bool FIO_INPUT_FILE::read_line(std::string &line, size_t max_line)
+{
+    line.clear();
+    if (m_fd < 0 || m_status != OK)
+        return m_status == OK ? refuse(READ_FAILED, EBADF) : false;
+    m_bound = max_line;
+    bool any = false;
+    while (true)
+    {
+        if (m_begin == m_end && !fill())
+        {
+            if (m_status != OK)
+                return false;
+            if (any)
+                ++m_line;
+            return any;
+        }
+        any = true;
+        const char *start = m_buffer.get() + m_begin;
+        const size_t available = m_end - m_begin;
+        const void *feed = std::memchr(start, '\n', available);
+        const size_t take = feed ? static_cast<size_t>(static_cast<const char *>(feed) - start) : available;
+        if (line.size() + take > max_line)
+        {
+            line.clear();
+            ++m_line;
+            return refuse(LINE_TOO_LONG);
+        }
+        line.append(start, take);
+        m_begin += take;
+        if (feed)
+        {
+            ++m_begin;
+            ++m_line;
+            return true;
+        }
+    }
+}
+
+std::string FIO_INPUT_FILE::error_text() const
+{
+    const std::string name = "\"" + m_path + "\"";
+    switch (m_status)
+    {
+    case OK:
+        return std::string();
+    case NOT_FOUND:
+        return "cannot open " + name + ": " + std::strerror(m_errno != 0 ? m_errno : ENOENT);
+    case NOT_REGULAR:
+        return name + " is not a regular file";
+    case TOO_LARGE:
+        return name + " is larger than " + std::to_string(m_bound) + " bytes";
+    case LINE_TOO_LONG:
+        return name + " has a line longer than " + std::to_string(m_bound) + " characters (line " +
+               std::to_string(m_line) + ")";
+    case READ_FAILED:
+        return "cannot read " + name + ": " + std::strerror(m_errno != 0 ? m_errno : EIO);
+    }
+    return std::string();
+}
+
+bool fio_read_input_file(const std::string &path, uint64_t max_bytes, std::string &out, std::string *error)
+{
+    FIO_INPUT_FILE file;
+    const bool ok = file.open(path) && file.read_all(out, max_bytes);
+    if (!ok)
+    {
+        out.clear();
+        if (error)
+            *error = file.error_text();
+    }
+    return ok;
+}

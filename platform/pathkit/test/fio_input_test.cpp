@@ -1,0 +1,100 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "kvtest.h"
+#include "pathkit/fio_input.h"
+
+namespace fs = std::filesystem;
+
+TEST(FioInputFile, OnlyRegularFilesWithinTheBoundAreRead)
+{
+    kvtest::TEMP_DIR dir;
+    const fs::path small = dir.path() / "small.txt";
+    kvtest::write_file(small, "abc\n");
+    kvtest::write_file(dir.path() / "large.bin", std::string(5000, 'x'));
+    fs::create_directories(dir.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(small, dir.path() / "link.txt");
+
+    struct CASE
+    {
+        std::string path;
+        bool ok;
+        std::string text_or_error;
+    };
+    const std::string d = dir.str() + "/";
+    const std::vector<CASE> cases = {
+        {d + "small.txt", true, "abc\n"},
+        {d + "link.txt", true, "abc\n"},
+        {d + "missing.txt", false, "cannot open \"" + d + "missing.txt\": No such file or directory"},
+        {d + "folder", false, "\"" + d + "folder\" is not a regular file"},
+        {d + "fifo", false, "\"" + d + "fifo\" is not a regular file"},
+        {"/dev/zero", false, "\"/dev/zero\" is not a regular file"},
+        {d + "large.bin", false, "\"" + d + "large.bin\" is larger than 4096 bytes"},
+        {"", false, "cannot open \"\": No such file or directory"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        std::string out = "stale";
+        std::string error;
+        EXPECT_EQ(fio_read_input_file(c.path, 4096, out, &error), c.ok);
+        EXPECT_EQ(c.ok ? out : error, c.text_or_error);
+        if (!c.ok)
+        {
+            EXPECT_EQ(out, "");
+        }
+    }
+    // One file under two names is known as one.
+    FIO_INPUT_FILE a;
+    FIO_INPUT_FILE b;
+    ASSERT_TRUE(a.open(d + "small.txt"));
+    ASSERT_TRUE(b.open(d + "link.txt"));
+    EXPECT_EQ(a.device(), b.device());
+    EXPECT_EQ(a.inode(), b.inode());
+}
+
+TEST(FioInputFile, AFileThatStatesNoSizeIsReadToItsEnd)
+{
+    // /proc files state a size of 0 and give their text when read.
+    FIO_INPUT_FILE file;
+    ASSERT_TRUE(file.open("/proc/self/status"));
+    EXPECT_EQ(file.stated_size(), 0u);
+    std::string text;
+    ASSERT_TRUE(file.read_all(text, 1 << 20));
+    EXPECT_NE(text.find("Name:"), std::string::npos);
+}
+
+TEST(FioInputFile, LinesAreBoundedAndCounted)
+{
+    kvtest::TEMP_DIR dir;
+    const fs::path file = dir.path() / "lines.txt";
+    // Lines across the read buffer's edges, an empty line, a last line
+    // without its line feed.
+    const std::string long_line(70000, 'a');
+    kvtest::write_file(file, "one\n\n" + long_line + "\nlast");
+    FIO_INPUT_FILE in;
+    ASSERT_TRUE(in.open(file.string()));
+    std::vector<std::string> lines;
+    std::string line;
+    while (in.read_line(line, 100000))
+        lines.push_back(line);
+    EXPECT_EQ(in.status(), FIO_INPUT_FILE::OK);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "", long_line, "last"}));
+    EXPECT_EQ(in.line_number(), 4u);
+
+    FIO_INPUT_FILE bounded;
+    ASSERT_TRUE(bounded.open(file.string()));
+    EXPECT_TRUE(bounded.read_line(line, 65535));
+    EXPECT_TRUE(bounded.read_line(line, 65535));
+    EXPECT_FALSE(bounded.read_line(line, 65535));
+    EXPECT_EQ(bounded.status(), FIO_INPUT_FILE::LINE_TOO_LONG);
+    EXPECT_EQ(bounded.error_text(), "\"" + file.string() + "\" has a line longer than 65535 characters (line 3)");
+    // A refusal ends the reading.
+    EXPECT_FALSE(bounded.read_line(line, 100000));
+}
