@@ -21,6 +21,7 @@
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
 #include "partcatalog/partcatalog_sdm_traits.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook.h"
@@ -249,11 +250,19 @@ bool ASM_OPTION2::read_revision_assignments(const std::string &revision,
                                             std::vector<ACF_FILE_ASSIGNMENT> &assignments) const
 {
     ACF_MANAGER *acf = ACF_MANAGER::get_acf_manager();
-    FIO_PATH path(std::filesystem::path(acf_get_project_full_path(*acf)) / revision);
-    path.extension(FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_SETTINGS).substr(1));
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path.fullpath(), ec))
+    // "rev.v2" has "rev.v2.ksf", never revision "rev"'s file; a name that
+    // cannot name a file in the project folder has none.
+    const std::string name = fio_revision_file_name(
+        revision, FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_SETTINGS).substr(1));
+    if (name.empty())
         return false;
+    const FIO_PATH path(std::filesystem::path(acf_get_project_full_path(*acf)) / name);
+    // Only a regular file is read: a FIFO at the name must not hold the
+    // reader up.
+    FIO_INPUT_FILE probe;
+    if (!probe.open(path.fullpath()))
+        return false;
+    probe.close();
     if (!acf_write_lock_counted(*acf))
         return false;
     assignments.clear();

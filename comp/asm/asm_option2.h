@@ -144,9 +144,12 @@ public:
     // its key storage, fuses, anti-tamper and attestation with their
     // cross-checks.
     void validate_security();
-    // Copies the key file into design_kky; a missing, short or unreadable
-    // file is an internal error.
-    void read_key_file_status(const std::string &path);
+    // Copies the key file into design_kky (asm_read_key_file). A file that
+    // cannot be taken whole (missing, not a regular file, too large, read
+    // short) posts EASM_ASM_OPTION2_MISSING_KKY_FILE naming it, counts one
+    // option error and answers false; one stated shorter than 48 bytes is an
+    // internal error.
+    bool read_key_file_status(const std::string &path);
     void validate_anti_tamper();
     void build_attestation();
 
@@ -168,8 +171,10 @@ private:
     const HDB_OPTION *find_option(int id, int kind) const;
     bool add_hash(const char *field, const std::string &hash);
 
-    // The assignments of a revision's settings file, read under the settings
-    // write lock; false when the file is missing, the lock is not had or the
+    // The assignments of a revision's settings file ("<revision>.ksf" in the
+    // project folder, the extension appended to the whole name), read under
+    // the settings write lock; false when the name cannot name a file there,
+    // the file is missing or not a regular file, the lock is not had or the
     // file gives no assignment list.
     bool read_revision_assignments(const std::string &revision, std::vector<ACF_FILE_ASSIGNMENT> &assignments) const;
     void populate_hssi_bcm_data();

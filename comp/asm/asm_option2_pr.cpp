@@ -274,6 +274,11 @@ std::string ASM_OPTION2_PR::pr_pof_id_text(const PB::OPTIONS &record)
 
 void ASM_OPTION2_PR::read_key_file_status(const std::string &path, PB::OPTIONS_DEVICE &device)
 {
-    device.set_design_kky(asm_read_key_file(path, "OPTION_PR_KKY: read %s with bytesize : %d\n",
-                                            "KKY file " + path + " is not good", __LINE__));
+    // The option builder took this file earlier in the run: one that cannot
+    // be taken now changed under us.
+    std::string bytes;
+    std::string error;
+    if (!asm_read_key_file(path, "OPTION_PR_KKY: read %s with bytesize : %d\n", bytes, error, __LINE__))
+        require(false, ("KKY file " + path + " is not good: " + error).c_str(), __LINE__);
+    device.set_design_kky(bytes);
 }

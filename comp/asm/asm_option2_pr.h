@@ -35,7 +35,9 @@ public:
     // The serialised record of a reconfigurable partition or the top; empty
     // when its ids are required and cannot be collected.
     std::string serialize_partition_options(const KHD_PARTITION &partition, std::string *text = nullptr);
-    // Copies the key file into the device entry's design_kky.
+    // Copies the key file into the device entry's design_kky. The option
+    // builder has taken the file in this run already: one that cannot be
+    // taken now is an internal error naming it.
     void read_key_file_status(const std::string &path, PB::OPTIONS_DEVICE &device);
 
     // Bitstream verification of the PR regions (setting 1182).

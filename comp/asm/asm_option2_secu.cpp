@@ -1,6 +1,8 @@
 // Security options of the option record: the authentication key file,
 // bitstream encryption and where its key is kept, the fuses, anti-tamper and
 // attestation, and the rules that tie them together.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,7 +17,7 @@
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog.h"
 #include "partcatalog/partcatalog_sdm_traits.h"
-#include "pathkit/fio_stream.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 #include "settingsbook/settingsbook.h"
 #include "settingsbook/settingsbook_revision_files.h"
@@ -114,29 +116,44 @@ std::string asm_key_file_path(const std::string &value, const std::string &proje
     return path.lexically_normal().string();
 }
 
-std::string asm_read_key_file(const std::string &path, const char *trace_format, const std::string &not_good, int line)
+bool asm_read_key_file(const std::string &path, const char *trace_format, std::string &bytes, std::string &error,
+                       int line)
 {
-    std::error_code ec;
-    const bool exists = std::filesystem::is_regular_file(path, ec);
-    const uintmax_t size = exists ? std::filesystem::file_size(path, ec) : 0;
-    require(exists && !ec, "Failed in reading KKY status", line);
+    bytes.clear();
+    FIO_INPUT_FILE input;
+    if (!input.open(path) || !input.read_all(bytes, k_asm_max_key_file_bytes))
+    {
+        error = input.error_text();
+        return false;
+    }
+    const uint64_t size = input.stated_size();
     // The trace names the file and its size, never its bytes.
-    asm_debug_print(2, trace_format, path.c_str(), static_cast<int>(size));
+    asm_debug_print(2, trace_format, path.c_str(), static_cast<int>(std::min<uint64_t>(size, INT32_MAX)));
     require(size >= k_min_key_file_size, "Incorrect formated KKY file - must have at least 48 Bytes", line);
-    FIO_IFSTREAM stream(path, std::ios_base::in | std::ios_base::binary);
-    require(stream.good(), not_good.c_str(), line);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    stream.read(bytes.data(), static_cast<std::streamsize>(size));
-    // A file that shrank under us gives no zero-filled key.
-    require(static_cast<uintmax_t>(stream.gcount()) == size, not_good.c_str(), line);
-    stream.close();
-    return bytes;
+    if (bytes.size() != size)
+    {
+        error = "\"" + path + "\" gave " + std::to_string(bytes.size()) + " bytes where its size is " +
+                std::to_string(size);
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
-void ASM_OPTION2::read_key_file_status(const std::string &path)
+bool ASM_OPTION2::read_key_file_status(const std::string &path)
 {
-    m_options->mutable_device()->set_design_kky(
-        asm_read_key_file(path, "OPTION_KKY: read %s with bytesize : %d\n", "KKY file is not good", __LINE__));
+    std::string bytes;
+    std::string error;
+    if (!asm_read_key_file(path, "OPTION_KKY: read %s with bytesize : %d\n", bytes, error, __LINE__))
+    {
+        asm_debug_print(2, "Failed to find Global KKY file %s", path.c_str());
+        asm_debug_print(2, "OPTION_KKY: %s", error.c_str());
+        post(asm_msg_EASM_ASM_OPTION2_MISSING_KKY_FILE(path));
+        ++sdm_option_error_count();
+        return false;
+    }
+    m_options->mutable_device()->set_design_kky(bytes);
+    return true;
 }
 
 void ASM_OPTION2::validate_security()
@@ -149,21 +166,9 @@ void ASM_OPTION2::validate_security()
     bool authenticated = false;
     if (const HDB_OPTION *key_file = HDB_DERIVED_OPTION<2, 0>::get_single_option(*m_flat_cap, k_key_file, true))
     {
-        const std::string path =
-            asm_key_file_path(key_file->get_string_value(), m_cmp->get_project_directory().fullpath());
         // A folder (an empty value names the project folder) is no key file.
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec))
-        {
-            read_key_file_status(path);
-            authenticated = true;
-        }
-        else
-        {
-            asm_debug_print(2, "Failed to find Global KKY file %s", path.c_str());
-            post(asm_msg_EASM_ASM_OPTION2_MISSING_KKY_FILE(path));
-            ++errors;
-        }
+        authenticated = read_key_file_status(
+            asm_key_file_path(key_file->get_string_value(), m_cmp->get_project_directory().fullpath()));
     }
 
     // 2. Ids and update retries.

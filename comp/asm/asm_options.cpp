@@ -4,13 +4,20 @@
 #include "asm_options.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -31,6 +38,7 @@
 #include "noticeboard/noticeboard.h"
 #include "partloader/partloader.h"
 #include "partnames/partnames.h"
+#include "pathkit/fio_input.h"
 #include "runtimeinfo/gen_module_path.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
@@ -49,6 +57,14 @@ constexpr const char *k_schema_name = "assembler_asgn.xsd";
 constexpr int k_assignments_file_setting = 1372;
 constexpr int k_keyword_setting = 1302;
 constexpr size_t k_max_selector_chars = 99;
+// An assignments file is a few kilobytes of settings; even one listing every
+// bit of a large die stays far below this.
+constexpr uint64_t k_max_file_bytes = uint64_t{64} << 20;
+// The schema nests a handful of levels; the open elements it accepts
+// anywhere may nest further, but not without end.
+constexpr int k_max_element_depth = 256;
+
+std::atomic<uint64_t> g_schema_reads{0};
 
 // Texts of the file are nearly always plain ASCII, which is copied as it
 // stands: a transcoder is made per call, and the bit settings read several
@@ -110,6 +126,14 @@ bool tag_is(const X::DOMElement *element, const std::string &name)
     return tag[i] == 0 && i == name.size();
 }
 
+// The assignments-file error: the file, where in it and what is wrong.
+void post_file_error(const std::string &file, uint64_t line, const std::string &text, uint64_t column)
+{
+    MSG_E *msg = asm_msg_EASM_ASM_ASSIGNMENTS_FILE_ERROR(file, static_cast<int>(line), text, static_cast<int>(column));
+    msg->post();
+    delete msg;
+}
+
 // Posts each parser report as the assignments-file error and counts it; a
 // warning counts as much as an error.
 class ASM_XML_ERROR_HANDLER : public X::ErrorHandler
@@ -126,15 +150,19 @@ public:
 private:
     void report(const X::SAXParseException &e)
     {
-        MSG_E *msg = asm_msg_EASM_ASM_ASSIGNMENTS_FILE_ERROR(narrow(e.getSystemId()),
-                                                             static_cast<int>(e.getLineNumber()),
-                                                             narrow(e.getMessage()),
-                                                             static_cast<int>(e.getColumnNumber()));
-        msg->post();
-        delete msg;
+        post_file_error(narrow(e.getSystemId()), e.getLineNumber(), narrow(e.getMessage()), e.getColumnNumber());
         ++m_error_count;
     }
 };
+
+// Every read of the schema goes through here, so that tests can see it is
+// read once per load, however many files the load parses.
+X::InputSource *open_schema(const std::string &schema)
+{
+    ++g_schema_reads;
+    WIDE wide(schema);
+    return new X::LocalFileInputSource(wide.get());
+}
 
 // Resolves the assignments schema and nothing else: a file cannot make the
 // parser read another file (an external DTD, an entity, another schema).
@@ -146,10 +174,7 @@ public:
     {
         if (resource->getResourceIdentifierType() == X::XMLResourceIdentifier::SchemaGrammar &&
             narrow(resource->getSystemId()) == m_schema)
-        {
-            WIDE wide(m_schema);
-            return new X::LocalFileInputSource(wide.get());
-        }
+            return open_schema(m_schema);
         // Read as empty: nothing outside the file and its schema is opened.
         static const XMLByte s_nothing[] = {0};
         return new X::MemBufInputSource(s_nothing, 0, resource->getSystemId(), false);
@@ -158,6 +183,68 @@ public:
 private:
     std::string m_schema;
 };
+
+// The DOM parser with a bound on element depth: past the bound it notes
+// where it stands, and the caller stops the parse there.
+class BOUNDED_DOM_PARSER : public X::XercesDOMParser
+{
+public:
+    explicit BOUNDED_DOM_PARSER(X::XMLGrammarPool *pool)
+        : X::XercesDOMParser(nullptr, X::XMLPlatformUtils::fgMemoryManager, pool)
+    {
+    }
+    void startElement(const X::XMLElementDecl &decl, const unsigned int url_id, const XMLCh *const prefix,
+                      const X::RefVectorOf<X::XMLAttr> &attributes, const XMLSize_t count, const bool is_empty,
+                      const bool is_root) override
+    {
+        if (++m_depth > k_max_element_depth && !m_too_deep)
+        {
+            m_too_deep = true;
+            const X::Locator *at = getScanner()->getLocator();
+            m_line = at->getLineNumber();
+            m_column = at->getColumnNumber();
+        }
+        X::XercesDOMParser::startElement(decl, url_id, prefix, attributes, count, is_empty, is_root);
+    }
+    void endElement(const X::XMLElementDecl &decl, const unsigned int url_id, const bool is_root,
+                    const XMLCh *const prefix) override
+    {
+        --m_depth;
+        X::XercesDOMParser::endElement(decl, url_id, is_root, prefix);
+    }
+
+    bool too_deep() const { return m_too_deep; }
+    uint64_t line() const { return m_line; }
+    uint64_t column() const { return m_column; }
+
+private:
+    int m_depth = 0;
+    bool m_too_deep = false;
+    uint64_t m_line = 0;
+    uint64_t m_column = 0;
+};
+
+// Reads the schema into the pool, where every parse of the load finds it.
+void load_schema(X::XMLGrammarPool &pool, const std::string &schema)
+{
+    ASM_XML_ERROR_HANDLER handler;
+    try
+    {
+        X::XercesDOMParser parser(nullptr, X::XMLPlatformUtils::fgMemoryManager, &pool);
+        parser.setDoNamespaces(true);
+        parser.setDoSchema(true);
+        parser.setValidationSchemaFullChecking(true);
+        parser.setErrorHandler(&handler);
+        const std::unique_ptr<X::InputSource> source(open_schema(schema));
+        if (parser.loadGrammar(*source, X::Grammar::SchemaGrammarType, true) != nullptr && handler.m_error_count == 0)
+            return;
+    }
+    catch (const X::XMLException &e)
+    {
+        fail("Can't read Assembler XML schema file " + schema + ": " + narrow(e.getMessage()), __LINE__);
+    }
+    fail("Can't read Assembler XML schema file " + schema, __LINE__);
+}
 
 // A parsed document, released at scope end unless it holds the merged
 // section by then (also when an error unwinds).
@@ -296,8 +383,17 @@ void ASM_OPTIONS::load(const FIO_PATH &file, const std::string &cmp, const std::
     m_keyword = keyword;
     X::XMLPlatformUtils::Initialize(X::XMLUni::fgXercescDefaultLocale, nullptr, nullptr, nullptr);
     ++m_xml_platform_uses;
-    while (!m_unparsed_files.empty())
-        parse_file();
+    const std::string schema = gen_get_module_path() + k_schema_name;
+    if (!FIO_FILE_SYSTEM::exists(FIO_PATH(schema)))
+        fail("Can't find Assembler XML schema file " + schema, __LINE__);
+    {
+        // The schema is read once, and every file of the load is checked
+        // against the grammar kept here.
+        X::XMLGrammarPoolImpl schema_pool(X::XMLPlatformUtils::fgMemoryManager);
+        load_schema(schema_pool, schema);
+        while (!m_unparsed_files.empty())
+            parse_file(schema_pool, schema);
+    }
 
     for (const FIO_PATH &parsed : m_parsed_files)
         asm_debug_print(2, "Successfully parsed XML file %s", parsed.fullpath().c_str());
@@ -322,36 +418,54 @@ void ASM_OPTIONS::load(const FIO_PATH &file, const std::string &cmp, const std::
     }
 }
 
-void ASM_OPTIONS::parse_file()
+void ASM_OPTIONS::parse_file(X::XMLGrammarPool &schema_pool, const std::string &schema)
 {
     asm_options_detail::require(!m_unparsed_files.empty(), "unparsed_size > 0", __LINE__);
-    FIO_PATH file = m_unparsed_files.back();
+    const FIO_PATH file = m_unparsed_files.back();
     m_unparsed_files.pop_back();
-    m_parsed_files.push_back(file);
+    const std::string name = file.fullpath();
 
-    FIO_PATH schema = gen_get_module_path() + k_schema_name;
-    if (!FIO_FILE_SYSTEM::exists(schema))
-        fail("Can't find Assembler XML schema file " + schema.fullpath(), __LINE__);
-    if (!FIO_FILE_SYSTEM::exists(file))
-        fail("Can't find Assembler Options XML file " + file.fullpath(), __LINE__);
-    if (file.is_unc_path())
+    FIO_INPUT_FILE input;
+    const bool opened = input.open(name);
+    if (opened)
     {
-        file.change_path_separators_for_windows_api();
-        schema.change_path_separators_for_windows_api();
+        // A file reached again under another name (a link) is the same file.
+        const std::pair<uint64_t, uint64_t> identity(input.device(), input.inode());
+        if (std::find(m_parsed_identities.begin(), m_parsed_identities.end(), identity) !=
+            m_parsed_identities.end())
+        {
+            asm_debug_print(2, "XML file %s was parsed already under another name", name.c_str());
+            return;
+        }
+        m_parsed_identities.push_back(identity);
     }
+    m_parsed_files.push_back(file);
+    if (!opened && !FIO_FILE_SYSTEM::exists(file))
+        fail("Can't find Assembler Options XML file " + name, __LINE__);
+    // A folder, a FIFO or a device, a file beyond the bound or one that
+    // cannot be read: the file's error, and the load goes on as for any
+    // file with errors.
+    std::string bytes;
+    if (!opened || !input.read_all(bytes, k_max_file_bytes))
+    {
+        post_file_error(name, 0, input.error_text(), 0);
+        ++m_num_errors;
+        return;
+    }
+    input.close();
 
     ASM_XML_ERROR_HANDLER handler;
-    SCHEMA_ONLY_RESOLVER resolver(schema.fullpath());
+    SCHEMA_ONLY_RESOLVER resolver(schema);
     // Keeps the parser's limit on entity expansion.
     X::SecurityManager security;
     DOCUMENT_HOLDER document(m_dom_document);
     try
     {
-        X::XercesDOMParser parser(nullptr, X::XMLPlatformUtils::fgMemoryManager, nullptr);
+        BOUNDED_DOM_PARSER parser(&schema_pool);
         parser.setValidationScheme(X::XercesDOMParser::Val_Auto);
         parser.setDoNamespaces(true);
         parser.setDoSchema(true);
-        WIDE schema_location(schema.fullpath());
+        WIDE schema_location(schema);
         parser.setExternalNoNamespaceSchemaLocation(schema_location.get());
         parser.setValidationSchemaFullChecking(true);
         parser.setValidationConstraintFatal(true);
@@ -361,8 +475,27 @@ void ASM_OPTIONS::parse_file()
         parser.setXMLEntityResolver(&resolver);
         parser.setSecurityManager(&security);
         parser.setCreateEntityReferenceNodes(false);
+        parser.useCachedGrammarInParse(true);
+        parser.cacheGrammarFromParse(false);
 
-        parser.parse(file.fullpath().c_str());
+        WIDE system_id(name);
+        X::MemBufInputSource source(reinterpret_cast<const XMLByte *>(bytes.data()), bytes.size(), system_id.get(),
+                                    false);
+        // Token by token, so that the parse stops where the depth bound is
+        // passed.
+        X::XMLPScanToken token;
+        bool more = parser.parseFirst(source, token);
+        while (more && !parser.too_deep())
+            more = parser.parseNext(token);
+        if (parser.too_deep())
+        {
+            parser.parseReset(token);
+            post_file_error(name, parser.line(),
+                            "elements are nested deeper than " + std::to_string(k_max_element_depth) + " levels",
+                            parser.column());
+            m_num_errors += handler.m_error_count + 1;
+            return;
+        }
         document.reset(parser.adoptDocument());
         asm_options_detail::require(document.get() != nullptr, "dom_document != NULL", __LINE__);
         specify_default_attributes(document.get());
@@ -388,16 +521,18 @@ void ASM_OPTIONS::parse_file()
     }
     catch (const X::DOMException &e)
     {
-        fail("Assembler XML processing error: (Filename = " + file.fullpath() +
-                 " Exception code = " + gen_itoa(static_cast<long long>(e.code)) + ") " + narrow(e.getMessage()),
+        fail("Assembler XML processing error: (Filename = " + name + " Exception code = " +
+                 gen_itoa(static_cast<long long>(e.code)) + ") " + narrow(e.getMessage()),
              __LINE__);
     }
     catch (...)
     {
-        fail("Unknown error encountered processing Assembler XML file " + file.fullpath(), __LINE__);
+        fail("Unknown error encountered processing Assembler XML file " + name, __LINE__);
     }
     m_num_errors += handler.m_error_count;
 }
+
+uint64_t ASM_OPTIONS::get_schema_reads() { return g_schema_reads; }
 
 void ASM_OPTIONS::specify_default_attributes(DOMNode *node)
 {
@@ -661,12 +796,11 @@ X::DOMText *ASM_OPTIONS::to_text(DOMNode *node)
 void ASM_OPTIONS::write_dom_to_file(DOMNode *node, const std::string &file_name)
 {
     asm_options_detail::require(node != nullptr, "node != NULL", __LINE__);
-    // Written beside the file and renamed into place: a reader never sees
-    // half a dump.
-    const std::string temp_name = file_name + ".tmp";
+    // The text is made whole in memory, then replaces the file in one step:
+    // a reader never sees half a dump, and a failed write leaves nothing.
+    X::MemBufFormatTarget target;
     try
     {
-        X::LocalFileFormatTarget target(temp_name.c_str());
         static const XMLCh k_ls[] = {X::chLatin_L, X::chLatin_S, X::chNull};
         X::DOMImplementation *impl = X::DOMImplementationRegistry::getDOMImplementation(k_ls);
         asm_options_detail::require(impl != nullptr, "impl != NULL", __LINE__);
@@ -687,21 +821,17 @@ void ASM_OPTIONS::write_dom_to_file(DOMNode *node, const std::string &file_name)
             dom_ls_output, [](X::DOMLSOutput *o) { o->release(); });
         dom_ls_output->setByteStream(&target);
         asm_options_detail::require(writer->write(node, dom_ls_output), "writer->write(node, dom_ls_output)", __LINE__);
-        target.flush();
     }
     catch (const X::XMLException &e)
     {
-        FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(temp_name));
         fail("Cannot write Assembler XML file " + file_name + ": " + narrow(e.getMessage()), __LINE__);
     }
     catch (const X::DOMException &e)
     {
-        FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(temp_name));
         fail("Cannot write Assembler XML file " + file_name + ": " + narrow(e.getMessage()), __LINE__);
     }
-    if (!FIO_FILE_SYSTEM::rename(FIO_PATH(temp_name), FIO_PATH(file_name)))
-    {
-        FIO_FILE_SYSTEM::remove_if_exists(FIO_PATH(temp_name));
-        fail("Cannot write Assembler XML file " + file_name, __LINE__);
-    }
+    const std::string_view text(reinterpret_cast<const char *>(target.getRawBuffer()), target.getLen());
+    int error = 0;
+    if (!fio_write_file_replacing(FIO_PATH(file_name), text, &error))
+        fail("Cannot write Assembler XML file " + file_name + ": " + std::strerror(error), __LINE__);
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <xercesc/util/XercesVersion.hpp>
@@ -25,6 +26,7 @@ class DOMElement;
 class DOMNode;
 class DOMNodeList;
 class DOMText;
+class XMLGrammarPool;
 } // namespace XERCES_CPP_NAMESPACE
 
 class ASMDB_DIE;
@@ -140,12 +142,17 @@ public:
     bool load_from_project(CMP_FACADE *cmp, HDB_OPTION_INTERFACE *options, CDB_CHIP_DB_ENTRY *chip);
     // Reads the file and its includes and merges the sections that match the
     // selectors; initialised when one matched and the parser reported nothing.
+    // Each file is read once, told apart by its identity on disk (a link to a
+    // file already read adds nothing), within a size bound and an element
+    // depth bound; the schema is read once per load.
     void load(const FIO_PATH &file, const std::string &cmp, const std::string &device, const std::string &keyword);
     bool is_initialized() const { return m_initialized; }
     // Parser reports (warnings too) over every file read.
     int32_t get_num_errors() const { return m_num_errors; }
     // Every file taken for parsing, in the order taken.
     const std::vector<FIO_PATH> &get_parsed_files() const { return m_parsed_files; }
+    // How often this process has read the assignments schema.
+    static uint64_t get_schema_reads();
     // The merged section; null until one matched.
     DOMElement *get_dom_element() const { return m_dom_element; }
     // The document holding it, as a node (what the dump writes); null as well.
@@ -168,8 +175,10 @@ public:
                             ASMDB_DIE *die, ASMDB_DIRT *dirt, CDB_CHIP_DB_ENTRY *chip);
     static void read_bit_settings(const ASM_BIT_SETTINGS_ENGINE &engine, std::vector<DB_BIT_SETTING> &settings,
                                   const DOMElement *main_element);
-    // The debug text of one bit_settings element (a file name without a
-    // folder is taken in the current folder).
+    // The debug text of one bit_settings element, replacing the file (a
+    // relative name is taken from the current folder). The names the
+    // assignments file gives stay below that folder: an absolute name or one
+    // climbing out with ".." is an internal error naming it.
     static void write_debug_output(const ASM_BIT_SETTINGS_ENGINE &engine, const ASM_BIT_SETTING_LIST &entries,
                                    const ASM_DESCRIPTION_MAP &descriptions, const FIO_PATH &path, bool cram_2d,
                                    uint32_t option_reg_value, uint32_t option_reg_mask, uint32_t jtag_user_code,
@@ -200,12 +209,16 @@ public:
     static XERCES_CPP_NAMESPACE::DOMAttr *to_attribute(DOMNode *node);
     static DOMElement *to_element(DOMNode *node);
     static XERCES_CPP_NAMESPACE::DOMText *to_text(DOMNode *node);
-    // Serialises the node, pretty-printed, into a new file.
+    // Serialises the node, pretty-printed, and replaces the file with it
+    // (fio_write_file_replacing); an internal error naming the file when it
+    // cannot be written, which leaves the file as it was.
     static void write_dom_to_file(DOMNode *node, const std::string &file_name);
 
     // ---- tokens files ----
     // Adds the file's tokens and arrays to the tables; the name is used as
-    // given for the test, the open and every message.
+    // given for the test, the open and every message. Only a regular file is
+    // read, line by line, and a line longer than 65535 characters stops the
+    // read where it is found (internal errors naming the file).
     static void read_token_file(const std::string &file_name, ASM_TOKEN_MAP &tokens, ASM_TOKEN_ARRAY_MAP &token_arrays);
     // Copies the global tables into a bit_settings element's own tables; the
     // copied arrays list the element's own token records.
@@ -255,7 +268,7 @@ public:
                              const ASM_ADDRESS_PACKAGE_MAP &packages);
 
 private:
-    void parse_file();
+    void parse_file(XERCES_CPP_NAMESPACE::XMLGrammarPool &schema_pool, const std::string &schema);
     void select_matching_assignments(XERCES_CPP_NAMESPACE::DOMDocument *document);
     void resolve_includes(XERCES_CPP_NAMESPACE::DOMDocument *document);
     static void specify_default_attributes(DOMNode *node);
@@ -267,6 +280,8 @@ private:
     XERCES_CPP_NAMESPACE::DOMDocument *m_dom_document = nullptr;
     std::vector<FIO_PATH> m_parsed_files;
     std::vector<FIO_PATH> m_unparsed_files;
+    // Device and inode of every file parsed.
+    std::vector<std::pair<uint64_t, uint64_t>> m_parsed_identities;
     std::string m_cmp;
     std::string m_device;
     std::string m_keyword;

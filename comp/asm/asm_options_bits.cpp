@@ -2,6 +2,7 @@
 // configuration bits, the option register and the JTAG user code, applied to
 // the bit field of a programming file, and the debug texts that list them.
 #include <cstdio>
+#include <filesystem>
 
 #include <xercesc/dom/DOM.hpp>
 
@@ -198,19 +199,38 @@ void read_jtag_user_code(RUN &run, ELEMENT_STATE &state, const XERCES_CPP_NAMESP
     run.forced_jtag_user_code = ASM_OPTIONS::parse_hex_value(ASM_OPTIONS::get_attribute("value", element));
 }
 
+// Whether a debug file name from the assignments file stays below the
+// current (project) folder: relative, and not climbing out with "..".
+bool stays_below_the_folder(const std::string &filename)
+{
+    const std::filesystem::path path(filename);
+    if (filename.empty() || path.has_root_path())
+        return false;
+    const std::filesystem::path normal = path.lexically_normal();
+    return !normal.empty() && *normal.begin() != ".." && normal != ".";
+}
+
 // "[project]" at the start of a debug file name stands for the chip's name.
+// The name comes from the assignments file: it may name a file below the
+// project folder, nothing outside it.
 std::string debug_file_name(const RUN &run, const std::string &filename)
 {
     static const std::string k_project = "[project]";
-    if (filename.compare(0, k_project.size(), k_project) != 0)
-        return filename;
-    const HDB_CHIP *hdb_chip = run.engine.m_chip_db_entry == nullptr ? nullptr : run.engine.m_chip_db_entry->get_chip();
-    asm_options_detail::require(hdb_chip != nullptr, "hdb_chip != NULL", __LINE__);
-    const std::string &name = hdb_chip->get_name();
-    // The name comes from the project: it must stay a file name in the folder.
-    if (!fio_is_plain_file_name(name))
-        fail("Chip name \"" + name + "\" cannot name a bit settings debug file", __LINE__);
-    return name + filename.substr(k_project.size());
+    std::string name = filename;
+    if (filename.compare(0, k_project.size(), k_project) == 0)
+    {
+        const HDB_CHIP *hdb_chip =
+            run.engine.m_chip_db_entry == nullptr ? nullptr : run.engine.m_chip_db_entry->get_chip();
+        asm_options_detail::require(hdb_chip != nullptr, "hdb_chip != NULL", __LINE__);
+        const std::string &chip = hdb_chip->get_name();
+        // The name comes from the project: it must stay a file name in the folder.
+        if (!fio_is_plain_file_name(chip))
+            fail("Chip name \"" + chip + "\" cannot name a bit settings debug file", __LINE__);
+        name = chip + filename.substr(k_project.size());
+    }
+    if (!stays_below_the_folder(name))
+        fail("Bit settings debug file name \"" + name + "\" names a file outside the project folder", __LINE__);
+    return name;
 }
 
 void write_debug_files(const RUN &run, const ELEMENT_STATE &state, const XERCES_CPP_NAMESPACE::DOMElement *element)
@@ -392,13 +412,12 @@ void ASM_OPTIONS::write_debug_output(const ASM_BIT_SETTINGS_ENGINE &engine, cons
     if (jtag_present)
         text += "\n$JTAG_USER_CODE : " + gen_itoa(static_cast<long long>(jtag_user_code), 2) + "\n";
 
-    FIO_OFSTREAM out(name, std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
-    if (!out)
+    // The text replaces the file in one step: one that did not reach the
+    // disk whole leaves the old file as it was.
+    FIO_REPLACING_FILE out;
+    if (!out.open(name))
         fail("Cannot open file " + name + " for bit settings debug output", __LINE__);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    // A text that did not reach the disk whole is no debug output.
-    if (out.fail())
+    if (!out.write(text) || !out.commit())
         fail("Cannot write file " + name + " for bit settings debug output", __LINE__);
     asm_debug_print(2, "Successfully generated debug output file %s", name.c_str());
 }

@@ -7,14 +7,14 @@
 #include "asm_msg.h"
 #include "asm_options.h"
 #include "asm_options_internal.h"
-#include "pathkit/fio_stream.h"
+#include "pathkit/fio_input.h"
+#include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 
 using asm_options_detail::fail;
 
 namespace
 {
-constexpr size_t k_stream_buffer_bytes = 32768;
 constexpr size_t k_max_line_chars = 65535;
 
 // Cuts a line into its fields in place: runs of blanks and tabs separate
@@ -63,25 +63,20 @@ void ASM_OPTIONS::read_token_file(const std::string &file_name, ASM_TOKEN_MAP &t
 {
     if (!FIO_FILE_SYSTEM::exists(FIO_PATH(file_name)))
         fail("Cannot find token file " + file_name + " as specified in the ASM Options file", __LINE__);
-    std::vector<char> buffer(k_stream_buffer_bytes);
-    FIO_IFSTREAM stream;
-    stream.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    // A folder opens as a stream here but holds no lines: it cannot be opened
-    // as a tokens file.
-    if (!FIO_FILE_SYSTEM::is_directory(FIO_PATH(file_name)))
-        stream.open(file_name);
-    if (!stream.is_open() || stream.fail())
+    // A folder, a FIFO or a device holds no lines: it cannot be opened as a
+    // tokens file, and is refused without waiting on it.
+    FIO_INPUT_FILE input;
+    if (!input.open(file_name))
         fail("Cannot open TOKEN file " + file_name + " specified in ASM assignment file", __LINE__);
 
     // Tokens declared so far in this file: arrays may list only these.
     std::unordered_set<const ASM_TOKEN *> local;
     std::string line;
     std::vector<std::string_view> fields;
-    // A last line without a line feed is read too.
-    while (std::getline(stream, line))
+    // A last line without a line feed is read too; a line is bounded while
+    // it is read, so a file without line feeds is not taken in whole.
+    while (input.read_line(line, k_max_line_chars))
     {
-        if (line.size() > k_max_line_chars)
-            fail("Line longer than 65535 characters in TOKEN file " + file_name, __LINE__);
         // A file written with CR LF line ends reads as one written with LF.
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -144,9 +139,10 @@ void ASM_OPTIONS::read_token_file(const std::string &file_name, ASM_TOKEN_MAP &t
             fail("Token name \"" + name + "\" found in file " + file_name + " is not unique", __LINE__);
         local.insert(token.get());
     }
-    if (stream.bad())
+    if (input.status() == FIO_INPUT_FILE::LINE_TOO_LONG)
+        fail("Line longer than 65535 characters in TOKEN file " + file_name, __LINE__);
+    if (input.status() != FIO_INPUT_FILE::OK)
         fail("Cannot read TOKEN file " + file_name, __LINE__);
-    stream.close();
     asm_debug_print(2, "Successfully parsed TOKENS file %s", file_name.c_str());
 }
 

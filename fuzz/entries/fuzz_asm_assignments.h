@@ -7,9 +7,10 @@
 // error caught under the trap is the clear-error path of a file the reader
 // refuses.
 //
-// The files a run would touch by name are pinned first: every debug text
-// goes to one file in the run's folder, every tokens file is a small one
-// written there.
+// The run takes the run's folder as its current folder (includes and debug
+// texts are named from there), and the files it would touch by name are
+// pinned first: every debug text goes to one file there, every tokens file
+// is a small one written there.
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ inline void apply_bit_settings(ASM_OPTIONS &options, const std::filesystem::path
 {
     kvfuzz::write_file(folder / "bits.tok", "T1 3:5\nT2 7\nT3 1 2\n$A T1 T2\n");
     pin_attribute(options, "token_file", (folder / "bits.tok").string());
-    pin_attribute(options, "debug_mode", (folder / "debug.txt").string());
+    pin_attribute(options, "debug_mode", "debug.txt");
     std::unique_ptr<DEV_DEVICE> device = DEV_DEVICE::create(DEV_PART_SRN110F1517C2);
     ASMDB_DIE die(DEV_PART_SRN110F1517C2);
     ASM_BITFIELD bitfield(std::make_unique<PGMIO_BITFIELD>(256, 8, 8, 8));
@@ -57,6 +58,8 @@ inline int kvfuzz_asm_assignments(const uint8_t *data, size_t size)
     kvfuzz::TEMP_DIR dir;
     const std::filesystem::path top = dir.path() / "top.asm";
     kvfuzz::write_file(top, kvfuzz::bytes(data, size));
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
     {
         MSG_INTERNAL_ERROR_TRAP trap;
         try
@@ -80,6 +83,8 @@ inline int kvfuzz_asm_assignments(const uint8_t *data, size_t size)
         {
         }
     }
+    std::filesystem::current_path(cwd);
+    FUZZ_CHECK(dir.untouched_outside());
     msg_clear_recorded();
     return 0;
 }

@@ -239,7 +239,10 @@ TEST(AsmProcessSof, RefusalsAreInternalErrorsAndLeaveTheSofAsItWas)
         std::string body;
         PGMIO_BITFIELD bits;
         MASKS masks;
+        // "@" stands for the run's folder.
         std::string expected;
+        // Writes fail beyond this many bytes, as on a full disk (0: no limit).
+        unsigned long long write_limit = 0;
     };
     const PGMIO_SENSITIVITY_MAP map{{1}};
     const PGMIO_PR_MASK pr{{1}};
@@ -304,8 +307,8 @@ TEST(AsmProcessSof, RefusalsAreInternalErrorsAndLeaveTheSofAsItWas)
         {"debug text that cannot be opened", ov + debug("no/such/folder/d.txt") + "</bit_settings>", device_bits(), {},
          "Cannot open file no/such/folder/d.txt for bit settings debug output"},
         {"debug text that cannot be written",
-         ov + "<cram><address_1d addr='1' value='1'/></cram>" + debug("/dev/full") + "</bit_settings>", device_bits(),
-         {}, "Cannot write file /dev/full for bit settings debug output"},
+         ov + "<cram><address_1d addr='1' value='1'/></cram>" + debug() + "</bit_settings>", device_bits(), {},
+         "Cannot write file @/d.txt for bit settings debug output", 4},
     };
     for (const CASE &c : cases)
     {
@@ -314,7 +317,16 @@ TEST(AsmProcessSof, RefusalsAreInternalErrorsAndLeaveTheSofAsItWas)
         dir.write_sof(c.bits, c.masks);
         dir.write_assignments(c.body);
         const std::string before = dir.sof_bytes();
-        EXPECT_EQ(kvtest::internal_error_of([&] { dir.run(true); }).expression, c.expected);
+        std::string expected = c.expected;
+        if (const size_t at = expected.find('@'); at != std::string::npos)
+            expected.replace(at, 1, dir.dir().path().string());
+        EXPECT_EQ(kvtest::internal_error_of([&] {
+                      std::unique_ptr<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+                      if (c.write_limit != 0)
+                          limit = std::make_unique<kvtest::SCOPED_FILE_SIZE_LIMIT>(c.write_limit);
+                      dir.run(true);
+                  }).expression,
+                  expected);
         EXPECT_EQ(dir.sof_bytes(), before);
         EXPECT_FALSE(dir.exists("design.rbf"));
     }

@@ -1,6 +1,8 @@
 // Option records of partial-reconfiguration regions.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "asm_option2_fixture.h"
 #include "asm_option2_pr.h"
 #include "instancetree/instancetree.h"
@@ -203,4 +205,16 @@ TEST(AsmOption2Pr, RegionRecordsCarryTheKeyAndSecuritySettings)
 
     f.key_file(47);
     EXPECT_INTERNAL_ERROR(pr.serialize_partition_options(*a), "Incorrect formated KKY file - must have at least 48 Bytes");
+
+    // A file of the kernel's states 4096 bytes and gives fewer: never a key
+    // filled up with zeros.
+    const std::string short_file = "/sys/devices/system/cpu/possible";
+    std::error_code ec;
+    if (std::filesystem::file_size(short_file, ec) == 4096)
+    {
+        f.set({{1399, short_file}});
+        EXPECT_INTERNAL_ERROR(pr.serialize_partition_options(*a),
+                              "KKY file " + short_file + " is not good: \"" + short_file + "\" gave " +
+                                  std::to_string(kvtest::read_file(short_file).size()) + " bytes where its size is 4096");
+    }
 }
