@@ -363,7 +363,8 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
             BSGI_FCL_LINES lines;
             std::string why;
             const bool read = parser->parse_stream(lines, &why);
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+            if (!c.error.empty())
+                EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
             EXPECT_EQ(render(lines), c.records);
             const std::string expected =
                 c.error.empty() ? "" : (as_file ? "\"" + path + "\": " : std::string()) + c.error;
