@@ -249,7 +249,9 @@ TEST(BsgiBorrowedBitNets, FilesThatAreNoRegularFilesOrTooLargeAnswerNullAtOnce)
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(BSGI_BORROWED_BIT_NETS::load_from_file(name), nullptr) << stem;
         if (!refusal.empty())
+        {
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << stem;
+        }
         const std::string said = "\"" + segment_file(name) + "\"" + refusal;
         EXPECT_EQ(kvtest::has_debug_line("BSGI", said), !refusal.empty()) << stem;
         EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Could not read " + name)) << stem;

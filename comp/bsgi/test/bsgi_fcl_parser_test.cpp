@@ -364,7 +364,9 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
             std::string why;
             const bool read = parser->parse_stream(lines, &why);
             if (!c.error.empty())
+            {
                 EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+            }
             EXPECT_EQ(render(lines), c.records);
             const std::string expected =
                 c.error.empty() ? "" : (as_file ? "\"" + path + "\": " : std::string()) + c.error;

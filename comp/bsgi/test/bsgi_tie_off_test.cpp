@@ -234,7 +234,9 @@ TEST(BsgiTieOffRules, FilesBeyondTheBoundAreRefusedNamingThem)
         }
         EXPECT_EQ(error, expected) << size;
         if (!expected.empty())
+        {
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << size;
+        }
     }
 }
 
