@@ -341,7 +341,8 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
     };
     const CASE cases[] = {
         {"a line at the bound", good + at_bound + "\nroute n C:r\n", 0, "A:p t-1 k1 / B:q t-1 k1 / C:r t-1 k1", ""},
-        {"one byte over (the CR of a CR LF)", good + at_bound + "\r\nroute n C:r\n", 0, "A:p t-1 k1 / B:q t-1 k1", too_long},
+        {"one byte over (the CR of a CR LF)", good + at_bound + "\r\nroute n C:r\n", 0, "A:p t-1 k1 / B:q t-1 k1",
+         too_long},
         {"one byte over at the end", good + at_bound + "x", 0, "A:p t-1 k1 / B:q t-1 k1", too_long},
         {"8 GiB of NUL bytes", good, uint64_t(8) << 30, "A:p t-1 k1 / B:q t-1 k1", too_long},
     };

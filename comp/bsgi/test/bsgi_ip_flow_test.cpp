@@ -210,7 +210,8 @@ TEST(BsgiAtomJsonDump, NamesThatAreNotUtf8AreWrittenWholeAndAFailedWriteKeepsThe
         std::vector<std::string> names;
         for (const nlohmann::json &atom : doc.at("atoms"))
             names.push_back(atom.at("name").get<std::string>());
-        EXPECT_EQ(names, (std::vector<std::string>{"u|n3", "u|n9", "u|\xEF\xBF\xBD(\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD"}));
+        const std::string odd_written = "u|\xEF\xBF\xBD(\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD";
+        EXPECT_EQ(names, (std::vector<std::string>{"u|n3", "u|n9", odd_written}));
     }
 }
 
