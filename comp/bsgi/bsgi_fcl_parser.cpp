@@ -870,9 +870,6 @@ struct FCL_CHUNK
     // The refused line's number within the block (0: none) and its check.
     size_t refused_line = 0;
     std::string why;
-    // A block of a file read by offset: where it starts and its length.
-    uint64_t block_begin = 0;
-    size_t block_length = 0;
 
     char *bytes() const { return buffer.data; }
     size_t capacity() const { return buffer.size; }
