@@ -1,6 +1,7 @@
-// Reading a large FCL connectivity file into records, against counting the
-// lines of the same file with wc -l in the same run (both read the file
-// from the page cache). The parse includes freeing the records; the parser
+// Reading a large FCL connectivity file into records (through the opener of
+// outside files, as the FCL commands read it), against counting the lines of
+// the same file with wc -l in the same run (both read the file from the page
+// cache). The parse includes freeing the records; the parser
 // keeps freed record memory (within a bound) for the next parse, so the first
 // run pays for fresh memory and the repeated ones do not.
 //   bsgi_fcl_parse_bench [megabytes]   (default 110)
@@ -12,6 +13,7 @@
 
 #include "bench_clock.h"
 #include "bsgi_fcl_parser.h"
+#include "pathkit/fio_input.h"
 
 namespace
 {
@@ -50,7 +52,12 @@ int main(int argc, char **argv)
     size_t records = 0;
     size_t lines = 0;
     auto parse = [&] {
-        std::ifstream in(path, std::ios::binary);
+        FIO_INPUT_FILE in;
+        if (!in.open(path.string()))
+        {
+            std::fprintf(stderr, "%s\n", in.error_text().c_str());
+            std::exit(1);
+        }
         BSGI_FCL_PARSER parser(in);
         BSGI_FCL_LINES parsed;
         if (!parser.parse_stream(parsed))

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "bsgi_msg.h"
+#include "pathkit/fio_input.h"
 
 namespace
 {
@@ -23,6 +24,24 @@ constexpr size_t k_announce_bytes = 4 + 3;
 constexpr size_t k_min_uid_bytes = k_announce_bytes + KSYM_MIN_STREAM_BYTES;
 constexpr size_t k_min_port_bytes = k_announce_bytes + 4;
 constexpr size_t k_index_bytes = 8;
+
+// The largest borrowed-bit-nets file read: far above the nets of any
+// device (a net takes 32 bytes).
+constexpr uint64_t k_max_file_bytes = uint64_t(64) << 20;
+
+// Why the opener of outside files refuses the archive's file of the name
+// (a kind other than a regular file, a size beyond the bound), naming it;
+// empty when the archive may read it (a missing file is the archive's to
+// tell).
+std::string borrowed_bit_nets_refusal(const std::string &filename)
+{
+    const std::string path = PDB_ARCHIVE(filename).segment_filename(PDB_DDB_SEG_BASE::extension(), "").fullpath();
+    FIO_INPUT_FILE file;
+    std::string bytes;
+    if (!file.open(path))
+        return file.status() == FIO_INPUT_FILE::NOT_FOUND ? std::string() : file.error_text();
+    return file.read_all(bytes, k_max_file_bytes) ? std::string() : file.error_text();
+}
 
 void stream_index_list(PDB_SEGMENT &segment, const char *name, std::vector<uint64_t> &list)
 {
@@ -200,6 +219,15 @@ BSGI_BORROWED_BIT_NETS *BSGI_BORROWED_BIT_NETS::load_from_file(const std::string
     BSGI_ASSERT(!filename.empty());
     BSGI_BORROWED_BIT_NETS *nets = nullptr;
     bool done = false;
+    // A folder, pipe or device at the file's name, or a file beyond the
+    // bound, is refused before the archive reads it: no borrowed bit nets.
+    const std::string refusal = borrowed_bit_nets_refusal(filename);
+    if (!refusal.empty())
+    {
+        bsgi_debug_print(MSG_D_LEVEL_2, "%s", refusal.c_str());
+        bsgi_debug_print(MSG_D_LEVEL_2, "Could not read %s", filename.c_str());
+        return nullptr;
+    }
     try
     {
         PDB_ARCHIVE archive(filename);

@@ -15,14 +15,10 @@
 #include <emmintrin.h>
 #endif
 
-#include <cerrno>
-#include <fstream>
-
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "cpupool/cpupool_ordered.h"
+#include "pathkit/fio_input.h"
 
 // ---- tokenizer
 
@@ -262,28 +258,64 @@ bool BSGI_FCL_NODE::operator==(const BSGI_FCL_NODE &o) const
     return true;
 }
 
-int32_t bsgi_fcl_atoi(std::string_view text)
+namespace
+{
+// Decimal text as the C library's atoi reads it (leading blanks, a sign, the
+// digits up to the first other byte): the sign, and the digits' value up to
+// one past the int range's largest magnitude (larger values stop there).
+int64_t fcl_read_decimal(std::string_view text, bool &negative)
 {
     size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
         ++pos;
-    bool negative = false;
+    negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
         negative = text[pos++] == '-';
+    constexpr int64_t cap = int64_t(std::numeric_limits<int32_t>::max()) + 2;
     int64_t value = 0;
-    constexpr int64_t limit = int64_t(std::numeric_limits<int32_t>::max()) + 1;
     for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
-        if (value < limit)
-            value = value * 10 + (text[pos] - '0');
-    if (negative)
-        return static_cast<int32_t>(-std::min(value, limit));
-    return static_cast<int32_t>(std::min(value, limit - 1));
+        value = std::min(cap, value * 10 + (text[pos] - '0'));
+    return value;
+}
+
+// A bus index read as atoi reads it; false when its value lies beyond the
+// int range (a record cannot hold it).
+bool fcl_read_bus_index(std::string_view text, int32_t &value)
+{
+    bool negative = false;
+    const int64_t magnitude = fcl_read_decimal(text, negative);
+    const int64_t signed_value = negative ? -magnitude : magnitude;
+    if (signed_value < std::numeric_limits<int32_t>::min() || signed_value > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int32_t>(signed_value);
+    return true;
+}
+
+constexpr const char *k_fcl_bus_index_out_of_range = "bus index beyond the int range";
+
+std::string fcl_line_too_long_text() { return "line longer than " + std::to_string(BSGI_FCL_MAX_LINE) + " bytes"; }
+} // namespace
+
+int32_t bsgi_fcl_atoi(std::string_view text)
+{
+    bool negative = false;
+    const int64_t magnitude = fcl_read_decimal(text, negative);
+    const int64_t signed_value = negative ? -magnitude : magnitude;
+    return static_cast<int32_t>(std::clamp<int64_t>(signed_value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 // ---- parser
 
 BSGI_FCL_PARSER::BSGI_FCL_PARSER(std::istream &input_stream)
-    : m_input_stream(input_stream), m_whitespace_tokenizer(" \t\n"), m_colon_tokenizer(":"),
+    : m_input_stream(&input_stream), m_whitespace_tokenizer(" \t\n"), m_colon_tokenizer(":"),
+      m_left_brace_tokenizer("{"), m_right_brace_tokenizer("}"), m_open_bracket_tokenizer("["),
+      m_close_bracket_tokenizer("]")
+{
+}
+
+BSGI_FCL_PARSER::BSGI_FCL_PARSER(FIO_INPUT_FILE &input_file)
+    : m_input_file(&input_file), m_whitespace_tokenizer(" \t\n"), m_colon_tokenizer(":"),
       m_left_brace_tokenizer("{"), m_right_brace_tokenizer("}"), m_open_bracket_tokenizer("["),
       m_close_bracket_tokenizer("]")
 {
@@ -776,7 +808,8 @@ bool fcl_parse_line_into(std::string_view line, SINK &sink, std::string *error)
             std::string_view bus_index_str;
             if (!fcl_take(bus_part, bus_pos, bus_index_str, fcl_is_close_bracket))
                 return fcl_line_refused(error, "m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)");
-            bus_index = bsgi_fcl_atoi(bus_index_str);
+            if (!fcl_read_bus_index(bus_index_str, bus_index))
+                return fcl_line_refused(error, k_fcl_bus_index_out_of_range);
         }
         bool is_inout = false;
         if (has_attribute)
@@ -837,9 +870,6 @@ struct FCL_CHUNK
     // The refused line's number within the block (0: none) and its check.
     size_t refused_line = 0;
     std::string why;
-    // A block of a file read by offset: where it starts and its length.
-    uint64_t block_begin = 0;
-    size_t block_length = 0;
 
     char *bytes() const { return buffer.data; }
     size_t capacity() const { return buffer.size; }
@@ -1173,7 +1203,12 @@ bool fcl_parse_marked_line(const char *text, size_t size, size_t start, FCL_MARK
                 bracket2 = brace;
             if (close_bracket == none)
                 close_bracket = bracket2;
-            bus_index = fcl_index_value(std::string_view(text + bracket + 1, close_bracket - bracket - 1));
+            // An index beyond the int range takes the full rules' refusal.
+            const std::string_view index_text(text + bracket + 1, close_bracket - bracket - 1);
+            if (index_text.size() <= 9)
+                bus_index = fcl_index_value(index_text);
+            else if (!fcl_read_bus_index(index_text, bus_index))
+                return false;
         }
         const std::string_view block_name(text + begin, colon - begin);
         const int32_t port_type = tieoff_pending ? BSGI_FCL_PORT_TYPE_TIEOFF : fcl_port_type(block_name);
@@ -1199,11 +1234,24 @@ void fcl_parse_part(FCL_CHUNK &chunk)
         ++chunk.line_count;
         sink.begin_line();
         size_t newline = size;
-        if (!fcl_parse_marked_line(text, size, start, marks, sink, newline))
+        bool parsed = fcl_parse_marked_line(text, size, start, marks, sink, newline);
+        if (!parsed)
         {
             sink.drop_line();
             const void *const found = std::memchr(text + start, '\n', size - start);
             newline = found != nullptr ? size_t(static_cast<const char *>(found) - text) : size;
+            marks.seek(newline + 1);
+        }
+        // Lines are bounded whatever they hold, as the readers bound them.
+        if (newline - start > BSGI_FCL_MAX_LINE)
+        {
+            sink.drop_line();
+            chunk.refused_line = chunk.line_count;
+            chunk.why = fcl_line_too_long_text();
+            return;
+        }
+        if (!parsed)
+        {
             std::string_view line(text + start, newline - start);
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
@@ -1213,7 +1261,6 @@ void fcl_parse_part(FCL_CHUNK &chunk)
                 chunk.refused_line = chunk.line_count;
                 return;
             }
-            marks.seek(newline + 1);
         }
         sink.end_line();
         start = newline + 1;
@@ -1228,171 +1275,117 @@ void fcl_parse_chunk(FCL_CHUNK &chunk)
     fcl_parse_part(chunk);
 }
 
-// Bytes of a file at an offset, read into memory; fewer at the file's end
-// or when reading fails.
-size_t fcl_read_at(int descriptor, char *into, size_t count, uint64_t offset)
-{
-    size_t done = 0;
-    while (done < count)
-    {
-        const ssize_t got = ::pread(descriptor, into + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
+// The bytes of a read block: a little more than a region step less the
+// part's padding, so that a block and the rest of a line carried on
+// usually fit in one region step.
+constexpr size_t k_fcl_block_size = k_fcl_region_step - 4096;
 
-// A stretch of a regular file read by offset, so that the blocks of a file
-// are read side by side as they are parsed.
-struct FCL_FILE_RANGE
+// Where a parse takes its bytes from: blocks of whole lines (only the last
+// block may end without a line end), each at most a line longer than a read
+// block, and no line kept beyond BSGI_FCL_MAX_LINE bytes.
+class FCL_BLOCK_READER
 {
-    int descriptor = -1;
-    // Where the stream stood (its first line starts there) and the file's
-    // size when the parse began.
-    uint64_t start = 0;
-    uint64_t end = 0;
+public:
+    virtual ~FCL_BLOCK_READER() = default;
+    // The next block into the chunk (emptied first); false when no bytes
+    // are left or the reading stopped (see below).
+    virtual bool read(FCL_CHUNK &chunk) = 0;
+    // The reading stopped at a line longer than the bound; the lines
+    // before it were handed over.
+    bool line_too_long = false;
+    // The reading stopped at a failed read: why, naming the file.
+    std::string failure;
 };
 
-// The bytes read past a block for the end of its last line, in the usual
-// case in one read.
-constexpr size_t k_fcl_line_tail = size_t(16) << 10;
-
-// Reads the lines that start in [begin, begin + length) of the file, and
-// parses them: the byte before the block tells whether a line starts at its
-// first byte; the last line is read on to its end.
-void fcl_read_and_parse_block(FCL_CHUNK &chunk, const FCL_FILE_RANGE &file, uint64_t begin, size_t length)
+// A stream, read in blocks cut after their last line end; the bytes after
+// it are carried on into the next block.
+class FCL_STREAM_READER : public FCL_BLOCK_READER
 {
-    using PART = BSGI_FCL_LINES::PART;
-    const uint64_t read_from = begin == file.start ? begin : begin - 1;
-    // The block's end, as an offset in what is read.
-    const size_t block_end = static_cast<size_t>(begin + length - read_from);
-    size_t capacity = block_end + k_fcl_line_tail;
-    auto part = std::make_unique<PART>(capacity);
-    char *data = part->region.data;
-    size_t got =
-        fcl_read_at(file.descriptor, data, static_cast<size_t>(std::min<uint64_t>(capacity, file.end - read_from)),
-                    read_from);
-    // The first line starting in the block.
-    size_t first = 0;
-    if (read_from != begin)
+public:
+    explicit FCL_STREAM_READER(std::istream &stream) : m_stream(stream) {}
+    bool read(FCL_CHUNK &chunk) override
     {
-        const size_t searched = std::min(got, block_end - 1);
-        const void *const found = std::memchr(data, '\n', searched);
-        if (found == nullptr)
-            return;
-        first = size_t(static_cast<const char *>(found) - data) + 1;
-    }
-    if (first >= got)
-        return;
-    // The end of the last line starting in the block: its LF is at the
-    // block's last byte or after it.
-    size_t searched = std::max(first, block_end - 1);
-    size_t last_end = 0;
-    for (;;)
-    {
-        if (searched < got)
+        if (m_at_end)
+            return false;
+        chunk.reserve(m_carried.size() + k_fcl_block_size);
+        std::memcpy(chunk.bytes(), m_carried.data(), m_carried.size());
+        chunk.size = m_carried.size();
+        m_carried.clear();
+        size_t cut = 0;
+        while (cut == 0)
         {
-            const void *const found = std::memchr(data + searched, '\n', got - searched);
-            if (found != nullptr)
+            // Without a line end the block is one line so far: a line over
+            // the bound stops the reading before it takes more memory.
+            if (chunk.size > BSGI_FCL_MAX_LINE)
             {
-                last_end = size_t(static_cast<const char *>(found) - data) + 1;
+                line_too_long = true;
+                m_at_end = true;
+                return false;
+            }
+            chunk.reserve(chunk.size + k_fcl_block_size);
+            char *const into = chunk.bytes() + chunk.size;
+            m_stream.read(into, static_cast<std::streamsize>(k_fcl_block_size));
+            const size_t got = m_stream ? k_fcl_block_size : static_cast<size_t>(m_stream.gcount());
+            chunk.size += got;
+            if (got < k_fcl_block_size)
+            {
+                m_at_end = true;
+                cut = chunk.size;
                 break;
             }
+            const void *last = memrchr(into, '\n', got);
+            if (last != nullptr)
+                cut = size_t(static_cast<const char *>(last) - chunk.bytes()) + 1;
         }
-        // Without an LF the last line ends with the bytes to be read.
-        searched = got;
-        last_end = got;
-        const uint64_t left = file.end - read_from - got;
-        if (left == 0)
-            break;
-        if (got == capacity)
-        {
-            // A long line: a part with twice the room takes the bytes read.
-            capacity *= 2;
-            auto bigger = std::make_unique<PART>(capacity);
-            std::memcpy(bigger->region.data, data, got);
-            part = std::move(bigger);
-            data = part->region.data;
-        }
-        const size_t more = fcl_read_at(file.descriptor, data + got,
-                                        static_cast<size_t>(std::min<uint64_t>(capacity - got, left)), read_from + got);
-        if (more == 0)
-            break;
-        got += more;
-        last_end = got;
+        m_carried.assign(chunk.bytes() + cut, chunk.size - cut);
+        chunk.size = cut;
+        return chunk.size != 0;
     }
-    part->text = data + first;
-    part->text_size = last_end - first;
-    chunk.part = std::move(part);
-    fcl_parse_part(chunk);
-}
 
-#if defined(__GLIBCXX__)
-// What the library keeps to itself of a file stream's buffer: its
-// descriptor and open mode, and whether it holds bytes read or written but
-// not passed on yet.
-struct FCL_FILEBUF_ACCESS : std::filebuf
-{
-    static int descriptor(std::filebuf &buffer) { return (buffer.*&FCL_FILEBUF_ACCESS::_M_file).fd(); }
-    static bool reads(std::filebuf &buffer)
-    {
-        return ((buffer.*&FCL_FILEBUF_ACCESS::_M_mode) & std::ios_base::in) != 0;
-    }
-    static bool holds_bytes(std::filebuf &buffer)
-    {
-        return (buffer.*&FCL_FILEBUF_ACCESS::gptr)() != (buffer.*&FCL_FILEBUF_ACCESS::egptr)() ||
-               (buffer.*&FCL_FILEBUF_ACCESS::pptr)() != (buffer.*&FCL_FILEBUF_ACCESS::pbase)();
-    }
+private:
+    std::istream &m_stream;
+    std::string m_carried;
+    bool m_at_end = false;
 };
-#endif
 
-// The regular file a stream reads from its descriptor's position, when the
-// stream is a file stream with nothing read ahead.
-bool fcl_file_of_stream(std::istream &stream, FCL_FILE_RANGE &file)
+// A file of the opener, read line by line within the bound; each line goes
+// into the block with a line end.
+class FCL_FILE_READER : public FCL_BLOCK_READER
 {
-#if defined(__GLIBCXX__)
-    auto *const buffer = dynamic_cast<std::filebuf *>(stream.rdbuf());
-    if (buffer == nullptr || !stream.good() || !buffer->is_open() || !FCL_FILEBUF_ACCESS::reads(*buffer) ||
-        FCL_FILEBUF_ACCESS::holds_bytes(*buffer))
-        return false;
-    const int descriptor = FCL_FILEBUF_ACCESS::descriptor(*buffer);
-    struct stat status;
-    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
-    const off_t position = ::lseek(descriptor, 0, SEEK_CUR);
-    if (position < 0 || position > status.st_size)
-        return false;
-    file.descriptor = descriptor;
-    file.start = static_cast<uint64_t>(position);
-    file.end = static_cast<uint64_t>(status.st_size);
-    return true;
-#else
-    (void)stream;
-    (void)file;
-    return false;
-#endif
-}
-} // namespace
+public:
+    explicit FCL_FILE_READER(FIO_INPUT_FILE &file) : m_file(file) {}
+    bool read(FCL_CHUNK &chunk) override
+    {
+        chunk.size = 0;
+        while (chunk.size < k_fcl_block_size)
+        {
+            if (!m_file.read_line(m_line, BSGI_FCL_MAX_LINE))
+            {
+                if (m_file.status() == FIO_INPUT_FILE::LINE_TOO_LONG)
+                    line_too_long = true;
+                else if (m_file.status() != FIO_INPUT_FILE::OK && failure.empty())
+                    failure = m_file.error_text();
+                break;
+            }
+            chunk.reserve(chunk.size + m_line.size() + 1);
+            char *const into = chunk.bytes() + chunk.size;
+            std::memcpy(into, m_line.data(), m_line.size());
+            into[m_line.size()] = '\n';
+            chunk.size += m_line.size() + 1;
+        }
+        return chunk.size != 0;
+    }
 
-bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
+private:
+    FIO_INPUT_FILE &m_file;
+    std::string m_line;
+};
+
+// Reads the blocks and parses them side by side; the results are taken in
+// order, up to the first refused line (see BSGI_FCL_PARSER::parse_stream).
+bool fcl_parse_blocks(FCL_BLOCK_READER &reader, BSGI_FCL_LINES &lines, std::string *error)
 {
-    // The stream is read in large blocks, cut after their last line end (a
-    // line longer than a block is carried on), and the blocks' lines are
-    // parsed side by side; the results are taken in file order, up to the
-    // first refused line. A regular file is read by offset instead, each
-    // block by the thread that parses it, straight into its part.
-    // A block and the rest of a line carried on fit in one region step.
-    constexpr size_t k_block_size = k_fcl_region_step - 4096;
-    constexpr size_t k_file_block_size = k_fcl_region_step - 2 * k_fcl_line_tail;
     FCL_CHUNK_STOCK &stock = fcl_chunk_stock();
-    FCL_FILE_RANGE file;
-    const bool by_offset = fcl_file_of_stream(m_input_stream, file);
-    uint64_t next_block = file.start;
-    std::string carried;
-    bool at_end = false;
     bool refused = false;
     // Set once a refusal is taken: blocks after it need no parse.
     std::atomic<bool> refused_seen{false};
@@ -1401,60 +1394,20 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
     // Block b is read into slots[b % CPU_BLOCKS_IN_FLIGHT].
     std::unique_ptr<FCL_CHUNK> slots[CPU_BLOCKS_IN_FLIGHT];
     auto read_chunk = [&](uint32_t block) -> bool {
-        if (at_end || refused)
+        if (refused)
             return false;
-        std::unique_ptr<FCL_CHUNK> &slot = slots[block % std::size(slots)];
-        if (by_offset)
-        {
-            if (next_block >= file.end)
-                return false;
-            slot = stock.take();
-            slot->block_begin = next_block;
-            slot->block_length = static_cast<size_t>(std::min<uint64_t>(k_file_block_size, file.end - next_block));
-            next_block += slot->block_length;
-            return true;
-        }
         std::unique_ptr<FCL_CHUNK> chunk = stock.take();
-        chunk->reserve(carried.size() + k_block_size);
-        std::memcpy(chunk->bytes(), carried.data(), carried.size());
-        chunk->size = carried.size();
-        carried.clear();
-        size_t cut = 0;
-        while (cut == 0)
-        {
-            chunk->reserve(chunk->size + k_block_size);
-            char *const into = chunk->bytes() + chunk->size;
-            m_input_stream.read(into, static_cast<std::streamsize>(k_block_size));
-            const size_t got = m_input_stream ? k_block_size : static_cast<size_t>(m_input_stream.gcount());
-            chunk->size += got;
-            if (got < k_block_size)
-            {
-                at_end = true;
-                cut = chunk->size;
-                break;
-            }
-            const void *last = memrchr(into, '\n', got);
-            if (last != nullptr)
-                cut = size_t(static_cast<const char *>(last) - chunk->bytes()) + 1;
-        }
-        carried.assign(chunk->bytes() + cut, chunk->size - cut);
-        chunk->size = cut;
-        if (chunk->size == 0)
+        if (!reader.read(*chunk))
         {
             stock.give(std::move(chunk));
             return false;
         }
-        slot = std::move(chunk);
+        slots[block % std::size(slots)] = std::move(chunk);
         return true;
     };
     auto parse = [&](uint32_t block) {
-        if (refused_seen.load(std::memory_order_relaxed))
-            return;
-        FCL_CHUNK &chunk = *slots[block % std::size(slots)];
-        if (by_offset)
-            fcl_read_and_parse_block(chunk, file, chunk.block_begin, chunk.block_length);
-        else
-            fcl_parse_chunk(chunk);
+        if (!refused_seen.load(std::memory_order_relaxed))
+            fcl_parse_chunk(*slots[block % std::size(slots)]);
     };
     auto take = [&](uint32_t block) {
         std::unique_ptr<FCL_CHUNK> chunk = std::move(slots[block % std::size(slots)]);
@@ -1472,17 +1425,37 @@ bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
         }
         stock.give(std::move(chunk));
     };
-    const uint64_t file_blocks =
-        by_offset ? (file.end - file.start + k_file_block_size - 1) / k_file_block_size : uint64_t(0);
-    const size_t helpers = cpu_helper_threads(
-        by_offset ? static_cast<size_t>(std::min<uint64_t>(file_blocks, std::size(slots))) : std::size(slots));
-    cpu_run_ordered_blocks(helpers, read_chunk, parse, take);
-    if (by_offset)
+    cpu_run_ordered_blocks(cpu_helper_threads(std::size(slots)), read_chunk, parse, take);
+    if (refused)
+        return false;
+    // The reading stopped before the end: the line after those taken.
+    if (reader.line_too_long || !reader.failure.empty())
     {
-        // As a stream read to its end (or up to the refused line's block).
-        m_input_stream.seekg(0, std::ios::end);
-        if (!refused)
-            m_input_stream.setstate(std::ios::eofbit | std::ios::failbit);
+        if (error != nullptr)
+            *error = reader.line_too_long
+                         ? "FCL line " + std::to_string(lines_before + 1) + ": " + fcl_line_too_long_text()
+                         : reader.failure;
+        return false;
     }
-    return !refused;
+    return true;
+}
+} // namespace
+
+bool BSGI_FCL_PARSER::parse_stream(BSGI_FCL_LINES &lines, std::string *error)
+{
+    // The input is read in large blocks of whole lines, and the blocks'
+    // lines are parsed side by side.
+    if (m_input_file == nullptr)
+    {
+        FCL_STREAM_READER reader(*m_input_stream);
+        return fcl_parse_blocks(reader, lines, error);
+    }
+    FCL_FILE_READER reader(*m_input_file);
+    std::string why;
+    if (fcl_parse_blocks(reader, lines, &why))
+        return true;
+    // A failed read names the file already; a refused line is named by it.
+    if (error != nullptr)
+        *error = why == reader.failure ? why : "\"" + m_input_file->path() + "\": " + why;
+    return false;
 }

@@ -246,21 +246,35 @@ private:
 
 // Decimal text read as the C library's atoi reads it (leading blanks, a
 // sign, the digits up to the first other byte; 0 without digits), except
-// that a value beyond 32 bits saturates instead of being undefined.
+// that a value beyond 32 bits saturates instead of being undefined. (The
+// parser refuses a bus index beyond the int range.)
 BSGI_API int32_t bsgi_fcl_atoi(std::string_view text);
+
+// The longest FCL line read, in bytes before its LF (the CR of a CR LF
+// counts): a longer one stops the read with a refusal of that line before
+// more of it is kept.
+constexpr size_t BSGI_FCL_MAX_LINE = size_t(16) << 20;
+
+class FIO_INPUT_FILE;
 
 class BSGI_API BSGI_FCL_PARSER
 {
 public:
     explicit BSGI_FCL_PARSER(std::istream &input_stream);
+    // Reads an outside file opened by the one opener of outside files; its
+    // refusals name the file.
+    explicit BSGI_FCL_PARSER(FIO_INPUT_FILE &input_file);
     virtual ~BSGI_FCL_PARSER();
     BSGI_FCL_PARSER(const BSGI_FCL_PARSER &) = delete;
     BSGI_FCL_PARSER &operator=(const BSGI_FCL_PARSER &) = delete;
 
-    // Reads the stream to its end, appending one record list per line that
-    // yields records. A line end is LF or CR LF; blank lines are skipped.
-    // The first malformed line stops the read: false, with "FCL line <n>:
-    // <check>" in error; lines keep the lines before it.
+    // Reads the stream (or file) to its end, appending one record list per
+    // line that yields records. A line end is LF or CR LF; blank lines are
+    // skipped. The first malformed line (a bus index beyond the int range
+    // and a line longer than BSGI_FCL_MAX_LINE among them) stops the read:
+    // false, with "FCL line <n>: <check>" in error, after the quoted file
+    // name and ": " for a file; lines keep the lines before it. A file that
+    // cannot be read gives the opener's text.
     bool parse_stream(BSGI_FCL_LINES &lines, std::string *error = nullptr);
     // The records of one line (records is emptied first; they own their
     // names). False, with the failed check's text in error, for a malformed
@@ -269,7 +283,9 @@ public:
     static BSGI_FCL_PORT_TYPE get_port_type(std::string_view name);
 
 private:
-    std::istream &m_input_stream;
+    // The one input: a stream, or a file of the opener.
+    std::istream *m_input_stream = nullptr;
+    FIO_INPUT_FILE *m_input_file = nullptr;
     BSGI_FCL_TOKENIZER m_whitespace_tokenizer;
     BSGI_FCL_TOKENIZER m_colon_tokenizer;
     BSGI_FCL_TOKENIZER m_left_brace_tokenizer;

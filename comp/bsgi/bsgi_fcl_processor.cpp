@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <set>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 #include "bsgi_dygr_debug_dump.h"
 #include "bsgi_msg.h"
 #include "partcatalog/dev_device.h"
+#include "pathkit/fio_input.h"
 #include "routinggraph/routinggraph.h"
 
 namespace
@@ -82,14 +82,18 @@ int32_t fcl_icd_port_gid(const BSGI_ICD_INSTANCE_PORT &port)
 
 void fcl_sort(BSGI_FCL_NODE_LIST &list) { std::stable_sort(list.begin(), list.end(), BSGI_FCL_PORT_ORDER()); }
 
-// Opens an FCL file; prints "Can not open file <path>" when it cannot.
-bool fcl_open(const std::string &path, std::ifstream &input_stream)
+// Opens an FCL file through the opener of outside files; prints "Can not
+// open file <path>" when it is missing or unreadable, and the opener's
+// text, which names the file, when it is no regular file.
+bool fcl_open(const std::string &path, FIO_INPUT_FILE &input_file)
 {
-    BSGI_ASSERT(!input_stream.is_open());
-    input_stream.open(path, std::ios::in | std::ios::binary);
-    if (!input_stream.is_open())
+    BSGI_ASSERT(!input_file.is_open());
+    if (!input_file.open(path))
     {
-        std::cout << "Can not open file " << path << "\n";
+        if (input_file.status() == FIO_INPUT_FILE::NOT_FOUND)
+            std::cout << "Can not open file " << path << "\n";
+        else
+            std::cout << input_file.error_text() << "\n";
         return false;
     }
     return true;
@@ -99,11 +103,11 @@ bool fcl_open(const std::string &path, std::ifstream &input_stream)
 // either fails.
 bool fcl_open_and_load(const std::string &path, BSGI_FCL_PROCESSOR &processor, BSGI_FCL_LINES &lines)
 {
-    std::ifstream input_stream;
-    if (!fcl_open(path, input_stream))
+    FIO_INPUT_FILE input_file;
+    if (!fcl_open(path, input_file))
         return false;
     std::string error;
-    if (!processor.process_file_stream(input_stream, lines, &error))
+    if (!processor.process_input_file(input_file, lines, &error))
     {
         std::cout << error << "\n";
         return false;
@@ -266,6 +270,17 @@ BSGI_FCL_PROCESSOR::~BSGI_FCL_PROCESSOR() = default;
 bool BSGI_FCL_PROCESSOR::process_file_stream(std::istream &input_stream, BSGI_FCL_LINES &lines, std::string *error)
 {
     BSGI_FCL_PARSER parser(input_stream);
+    return process_parsed(parser, lines, error);
+}
+
+bool BSGI_FCL_PROCESSOR::process_input_file(FIO_INPUT_FILE &input_file, BSGI_FCL_LINES &lines, std::string *error)
+{
+    BSGI_FCL_PARSER parser(input_file);
+    return process_parsed(parser, lines, error);
+}
+
+bool BSGI_FCL_PROCESSOR::process_parsed(BSGI_FCL_PARSER &parser, BSGI_FCL_LINES &lines, std::string *error)
+{
     const size_t first = lines.size();
     if (!parser.parse_stream(lines, error))
     {
@@ -1007,6 +1022,22 @@ bool BSGI_FCL_PROCESSOR::check_ports_on_block(std::istream &input_stream, const 
         m_output_stream << error << "\n";
         return false;
     }
+    return check_loaded_ports_on_block(block_name);
+}
+
+bool BSGI_FCL_PROCESSOR::check_ports_on_block(FIO_INPUT_FILE &input_file, const std::string &block_name)
+{
+    std::string error;
+    if (!process_input_file(input_file, m_own_lines, &error))
+    {
+        m_output_stream << error << "\n";
+        return false;
+    }
+    return check_loaded_ports_on_block(block_name);
+}
+
+bool BSGI_FCL_PROCESSOR::check_loaded_ports_on_block(const std::string &block_name)
+{
     m_output_stream << "block name is " << block_name << "\n";
     BSGI_FCL_NODE_LIST records;
     if (const BSGI_FCL_BLOCK *block = find_block(block_name))
@@ -1174,11 +1205,11 @@ void bsgi_check_ports_on_single_block(const BSGI_VALUE_LIST *value_list)
     const std::vector<std::string> args = fcl_arguments(value_list);
     BSGI_ASSERT(value_list->size() >= 2);
     std::cout << "Block name is " << args[1] << "\n";
-    std::ifstream input_stream;
-    if (!fcl_open(args[0], input_stream))
+    FIO_INPUT_FILE input_file;
+    if (!fcl_open(args[0], input_file))
         return;
     BSGI_FCL_PROCESSOR processor(std::cout);
-    if (processor.check_ports_on_block(input_stream, args[1]))
+    if (processor.check_ports_on_block(input_file, args[1]))
         std::cout << "FCL and FCD data match for Block " << args[1] << "\n";
 }
 
@@ -1186,8 +1217,8 @@ void bsgi_check_single_block_connectivity(const BSGI_VALUE_LIST *value_list)
 {
     const std::vector<std::string> args = fcl_arguments(value_list);
     BSGI_ASSERT(value_list->size() >= 2);
-    std::ifstream input_stream;
-    if (!fcl_open(args[0], input_stream))
+    FIO_INPUT_FILE input_file;
+    if (!fcl_open(args[0], input_file))
         return;
     std::cout << std::flush;
     std::printf("Block name is %s\n", args[1].c_str());
@@ -1195,7 +1226,7 @@ void bsgi_check_single_block_connectivity(const BSGI_VALUE_LIST *value_list)
     BSGI_FCL_PROCESSOR processor(std::cout);
     BSGI_FCL_LINES lines;
     std::string error;
-    if (!processor.process_file_stream(input_stream, lines, &error))
+    if (!processor.process_input_file(input_file, lines, &error))
     {
         std::cout << error << "\n";
         return;

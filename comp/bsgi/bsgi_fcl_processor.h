@@ -88,6 +88,9 @@ public:
     // for as long as the processor is used). A malformed line stops the
     // load: false with its text in error (the blocks hold the lines before).
     bool process_file_stream(std::istream &input_stream, BSGI_FCL_LINES &lines, std::string *error = nullptr);
+    // The same for an outside file opened by the opener of outside files;
+    // its refusals name the file.
+    bool process_input_file(FIO_INPUT_FILE &input_file, BSGI_FCL_LINES &lines, std::string *error = nullptr);
     void add_port(const BSGI_FCL_NODE *port);
     void add_connection(const BSGI_FCL_NODE *source, const BSGI_FCL_NODE *dest);
     BSGI_FCL_BLOCK *find_block(std::string_view block_name) const;
@@ -130,6 +133,7 @@ public:
     bool check_port_connectivity(const BSGI_FCL_NODE &port);
     bool check_block_connectivity(const std::string &block_name);
     bool check_ports_on_block(std::istream &input_stream, const std::string &block_name);
+    bool check_ports_on_block(FIO_INPUT_FILE &input_file, const std::string &block_name);
     static bool is_fcl_port_before(const BSGI_FCL_NODE &record, const BSGI_ICD_INSTANCE_PORT &port);
     static std::string get_graph_type_name(int graph_type);
     static std::vector<BSGI_ICD_INSTANCE_PORT> get_device_ports_of_block(const std::vector<std::string> &port_names,
@@ -138,6 +142,11 @@ public:
     void check_feedthrough_block(BSGI_FCL_BLOCK &block);
 
 private:
+    // Files the records of the lines the parser appends (the load of
+    // process_file_stream).
+    bool process_parsed(BSGI_FCL_PARSER &parser, BSGI_FCL_LINES &lines, std::string *error);
+    // check_ports_on_block once the file is loaded.
+    bool check_loaded_ports_on_block(const std::string &block_name);
     // Whether the record passes through a feedthrough block to a hio port
     // that the port reaches over a CRF edge (fan-out side, or fan-in side).
     bool passes_feedthrough(const BSGI_FCL_NODE &record, const BSGI_FCL_NODE &port, bool fanout_side);

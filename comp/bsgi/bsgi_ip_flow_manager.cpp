@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <random>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,7 @@
 #include "bsgi_u2b2_portmap.h"
 #include "netlistcore/netlistcore.h"
 #include "partcatalog/dev_device.h"
+#include "pathkit/pathkit.h"
 #include "portmapstore/u2b2_timing_util.h"
 #include "routinggraph/routinggraph.h"
 
@@ -36,14 +38,6 @@ constexpr int k_extend_coordinate = 15;
 constexpr int k_extend_block_element = 226;
 constexpr int k_extend_input_port_type = 2;
 
-// A uid names a file of the working folder only when it holds no path
-// separator and no "..".
-bool is_plain_file_name(const std::string &name)
-{
-    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-           name.find("..") == std::string::npos;
-}
-
 // A generator over the C library's rand, which the random dump seeds.
 struct RAND_GENERATOR
 {
@@ -52,31 +46,34 @@ struct RAND_GENERATOR
     static constexpr result_type max() { return RAND_MAX; }
     result_type operator()() { return static_cast<result_type>(std::rand()); }
 };
+
+// Runs a dump command's work; an exception (but the internal-error trap of
+// the tests) is printed and answers false, so none leaves the command.
+template <class WORK> bool run_dump(const char *command, WORK &&work)
+{
+    try
+    {
+        return work();
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
+    {
+        throw;
+    }
+    catch (const std::exception &e)
+    {
+        std::fprintf(stderr, "Error: %s: %s\n", command, e.what());
+        return false;
+    }
+}
 } // namespace
 
 bool bsgi_write_file_atomically(const std::string &path, const std::string &text)
 {
-    const std::string temp = path + ".tmp";
-    bool written = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out)
-        {
-            out << text;
-            out.flush();
-            written = static_cast<bool>(out);
-        }
-    }
-    std::error_code ec;
-    if (written)
-        std::filesystem::rename(temp, path, ec);
-    if (!written || ec)
-    {
-        std::filesystem::remove(temp, ec);
-        bsgi_debug_print(MSG_D_LEVEL_2, "Cannot write the file %s", path.c_str());
-        return false;
-    }
-    return true;
+    int error = 0;
+    if (fio_write_file_replacing(FIO_PATH(path), text, &error))
+        return true;
+    std::fprintf(stderr, "Error: cannot write %s: %s\n", path.c_str(), std::strerror(error != 0 ? error : EIO));
+    return false;
 }
 
 BSGI_IP_FLOW_MANAGER::BSGI_IP_FLOW_MANAGER()
@@ -190,7 +187,7 @@ void BSGI_IP_FLOW_MANAGER::port_map_block(const BSGI_ICD_BLOCK_INSTANCE &block, 
 
 // ---- JSON dumps
 
-void BSGI_IP_FLOW_MANAGER::dump_blocks_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks, bool extend,
+bool BSGI_IP_FLOW_MANAGER::dump_blocks_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks, bool extend,
                                                const std::string &file_name)
 {
     m_block_mapper->build_block_set();
@@ -206,11 +203,12 @@ void BSGI_IP_FLOW_MANAGER::dump_blocks_to_json(const std::set<BSGI_ICD_BLOCK_INS
             bsgi_debug_print(MSG_D_LEVEL_2, "You have specified an invalid instance name: %s",
                              block.get_uid().c_str());
     }
-    if (!valid.empty())
-        dump_atoms(m_block_mapper->m_uid_atom_map, valid, extend, file_name);
+    if (valid.empty())
+        return true;
+    return dump_atoms(m_block_mapper->m_uid_atom_map, valid, extend, file_name);
 }
 
-void BSGI_IP_FLOW_MANAGER::dump_random_blocks_to_json(unsigned count, bool extend)
+bool BSGI_IP_FLOW_MANAGER::dump_random_blocks_to_json(unsigned count, bool extend)
 {
     m_block_mapper->build_block_set();
     std::vector<BSGI_ICD_BLOCK_INSTANCE> list(m_block_mapper->m_blocks.begin(), m_block_mapper->m_blocks.end());
@@ -220,21 +218,26 @@ void BSGI_IP_FLOW_MANAGER::dump_random_blocks_to_json(unsigned count, bool exten
         std::shuffle(list.begin(), list.end(), RAND_GENERATOR());
         list.resize(count);
     }
+    bool all_written = true;
     for (const BSGI_ICD_BLOCK_INSTANCE &block : list)
     {
-        // The uid becomes a file name: one that could leave the working
-        // folder is refused.
-        if (!is_plain_file_name(block.get_uid()))
+        // The uid becomes a file name of the working folder: one that could
+        // name another folder ("..", a separator) is refused.
+        const std::string file_name = fio_revision_file_name(block.get_uid(), "json");
+        if (file_name.empty())
         {
             bsgi_debug_print(MSG_D_LEVEL_2, "Refusing to dump block %s: its uid is no plain file name",
                              block.get_uid().c_str());
+            all_written = false;
             continue;
         }
-        dump_blocks_to_json({block}, extend, block.get_uid() + ".json");
+        if (!dump_blocks_to_json({block}, extend, file_name))
+            all_written = false;
     }
+    return all_written;
 }
 
-void BSGI_IP_FLOW_MANAGER::dump_atoms(const BSGI_UID_ATOM_MAP &map, const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks,
+bool BSGI_IP_FLOW_MANAGER::dump_atoms(const BSGI_UID_ATOM_MAP &map, const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks,
                                       bool extend, const std::string &file_name)
 {
     std::deque<int32_t> queue;
@@ -286,7 +289,10 @@ void BSGI_IP_FLOW_MANAGER::dump_atoms(const BSGI_UID_ATOM_MAP &map, const std::s
     nlohmann::json document;
     CUT_ATOM_NETLIST_SUBGRAPH_IMPORT_EXPORT::filter_and_export_subgraph(
         ids, ids, *BSGI_COMPILER_PROXY::get_instance()->get_atom_netlist(), 0, document);
-    bsgi_write_file_atomically(file_name, document.dump(1, '\t') + "\n");
+    // Names that are not UTF-8 are written with U+FFFD in place of their
+    // bad bytes: the text is made whole before the file is touched.
+    const std::string text = document.dump(1, '\t', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return bsgi_write_file_atomically(file_name, text);
 }
 
 // ---- entry points
@@ -330,20 +336,24 @@ std::set<std::string> bsgi_get_used_uids()
     return uids;
 }
 
-void bsgi_extract_cdb_atoms_to_json(const std::vector<const char *> *uids, bool extend, const std::string &file_name)
+bool bsgi_extract_cdb_atoms_to_json(const std::vector<const char *> *uids, bool extend, const std::string &file_name)
 {
-    std::set<BSGI_ICD_BLOCK_INSTANCE> blocks;
-    for (const char *uid : *uids)
-        blocks.insert(BSGI_ICD_BLOCK_INSTANCE(uid != nullptr ? uid : ""));
-    if (!BSGI_COMPILER_PROXY::get_instance()->bcm_data_available())
-        return;
-    std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
-    manager->dump_blocks_to_json(blocks, extend, file_name);
+    return run_dump("bsgi_extract_cdb_atoms_to_json", [&] {
+        std::set<BSGI_ICD_BLOCK_INSTANCE> blocks;
+        for (const char *uid : *uids)
+            blocks.insert(BSGI_ICD_BLOCK_INSTANCE(uid != nullptr ? uid : ""));
+        if (!BSGI_COMPILER_PROXY::get_instance()->bcm_data_available())
+            return true;
+        std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
+        return manager->dump_blocks_to_json(blocks, extend, file_name);
+    });
 }
 
-void bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend)
+bool bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend)
 {
     BSGI_ASSERT(BSGI_COMPILER_PROXY::get_instance()->bcm_data_available());
-    std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
-    manager->dump_random_blocks_to_json(count, extend);
+    return run_dump("bsgi_extract_random_cdb_atoms_to_json", [&] {
+        std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
+        return manager->dump_random_blocks_to_json(count, extend);
+    });
 }

@@ -35,12 +35,16 @@ public:
     // mode, FCD nets, then each block's borrowed-bit nets.
     virtual void run_routing_flow(BSG_NETLIST *netlist);
     // The blocks that hold atoms are written to one file; the others get a
-    // debug line each.
-    virtual void dump_blocks_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks, bool extend,
+    // debug line each. False when the file could not be written (the old
+    // file stays).
+    virtual bool dump_blocks_to_json(const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks, bool extend,
                                      const std::string &file_name);
     // Up to count blocks drawn at random (all in uid order when count is not
-    // below the block count), each to "<uid>.json" in the working folder.
-    virtual void dump_random_blocks_to_json(unsigned count, bool extend);
+    // below the block count), each to "<uid>.json" in the working folder; a
+    // uid that names no file of the folder ("..", a separator) is refused
+    // with a debug line. False when a block was refused or its file could
+    // not be written (the others are still written).
+    virtual bool dump_random_blocks_to_json(unsigned count, bool extend);
 
     // The port-map step of one block into its recipe (bits mode, or routing
     // mode for the routing flow).
@@ -54,7 +58,7 @@ public:
 private:
     // The atom ids of the blocks (with extend, grown by the blocks driving
     // their logic cells) exported to the file.
-    void dump_atoms(const BSGI_UID_ATOM_MAP &map, const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks, bool extend,
+    bool dump_atoms(const BSGI_UID_ATOM_MAP &map, const std::set<BSGI_ICD_BLOCK_INSTANCE> &blocks, bool extend,
                     const std::string &file_name);
     BSGI_CDB_BLOCK_MAPPER *m_block_mapper = nullptr;
     BSGI_DBCM_ICD_BLOCK_IMPORTER *m_dbcm_importer = nullptr;
@@ -71,12 +75,18 @@ BSGI_API void bsgi_run_listed_flows_routing(BSG_NETLIST *netlist);
 // The uid of every block holding an atom of the design, ascending.
 BSGI_API std::set<std::string> bsgi_get_used_uids();
 // The atoms of the named blocks as JSON in one file (nothing without block-
-// configuration data).
-BSGI_API void bsgi_extract_cdb_atoms_to_json(const std::vector<const char *> *uids, bool extend,
+// configuration data). Names that are not UTF-8 are written with U+FFFD for
+// their bad bytes. False, after "Error: ..." on standard error, when the
+// file could not be written (the old file stays as it was); no exception
+// leaves it.
+BSGI_API bool bsgi_extract_cdb_atoms_to_json(const std::vector<const char *> *uids, bool extend,
                                              const std::string &file_name);
-// One JSON file for each of up to count blocks drawn at random.
-BSGI_API void bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend);
-// Writes the text to the path through a temporary file renamed into place;
-// false (with a debug line naming the path) when it cannot be written, and
-// then no file is left.
+// One JSON file for each of up to count blocks drawn at random; false as
+// BSGI_IP_FLOW_MANAGER::dump_random_blocks_to_json answers.
+BSGI_API bool bsgi_extract_random_cdb_atoms_to_json(unsigned count, bool extend);
+// The one writer of the import's files: the text through the replacing
+// writer of pathkit (a unique temporary file beside the path, renamed into
+// place). False, with "Error: cannot write <path>: <reason>" on standard
+// error, when it cannot be written; the old file then stays and no
+// temporary file is left.
 BSGI_API bool bsgi_write_file_atomically(const std::string &path, const std::string &text);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <istream>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,7 +21,7 @@
 #include "partcatalog/partcatalog.h"
 #include "partnames/partnames.h"
 #include "pathkit/fio_full_path.h"
-#include "pathkit/fio_stream.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
@@ -34,6 +35,9 @@ namespace
 {
 constexpr const char *k_use_dvl_switch = "bsgi_use_dvl_tie_off_manager";
 constexpr const char *k_separate_net_key = "needs_separate_net";
+// Rule files are small texts of the device data; a larger file is refused
+// before it is read on.
+constexpr uint64_t k_max_rule_file_bytes = uint64_t(16) << 20;
 
 // Keeps the parser's first complaint (with its line and column) for the
 // debug channel; the parse error itself names only the file.
@@ -182,17 +186,23 @@ void BSGI_TIE_OFF_MANAGER::load_tie_off_rules(const std::string &dir)
     do
     {
         const std::string path = dir + "/" + record.name;
-        // A folder, pipe or device of a rule file's name is no rule file:
-        // opening a pipe would wait for a writer.
-        if (!FIO_FILE_SYSTEM::is_regular_file(path))
+        FIO_INPUT_FILE file;
+        std::string text;
+        if (!file.open(fio_get_unc_full_path(path)))
         {
-            bsgi_debug_print(MSG_D_LEVEL_2, "Skipping %s: not a regular file", path.c_str());
-            continue;
+            // A folder, pipe or device of a rule file's name is no rule
+            // file (the opener refuses it without waiting for a writer).
+            if (file.status() == FIO_INPUT_FILE::NOT_REGULAR)
+            {
+                bsgi_debug_print(MSG_D_LEVEL_2, "Skipping %s: not a regular file", path.c_str());
+                continue;
+            }
+            BSGI_INTERNAL_ERROR(file.error_text().c_str());
         }
-        FIO_IFSTREAM is(fio_get_unc_full_path(path));
-        BSGI_ASSERT(!is.fail());
+        if (!file.read_all(text, k_max_rule_file_bytes))
+            BSGI_INTERNAL_ERROR(file.error_text().c_str());
+        std::istringstream is(text);
         parse_tie_off_rules_file(is, record.name);
-        is.close();
     } while (FIO_FILE_SYSTEM::findnext(search.get(), record) == 0);
 }
 

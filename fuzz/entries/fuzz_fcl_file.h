@@ -1,13 +1,15 @@
 #pragma once
 // FCL connectivity files: any bytes load into records or stop at a line-
-// numbered refusal, and the block dumps over the file print their lines;
-// nothing ends the process or reads past a record.
+// numbered refusal, the same from a stream and from a file of the opener,
+// and the block dumps over the file print their lines; nothing ends the
+// process or reads past a record.
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "bsgi_fcl_processor.h"
 #include "fuzz_support.h"
+#include "pathkit/fio_input.h"
 
 inline int kvfuzz_fcl_file(const uint8_t *data, size_t size)
 {
@@ -34,10 +36,33 @@ inline int kvfuzz_fcl_file(const uint8_t *data, size_t size)
         }
     }
 
-    // The dumps read the file by path; their lines go to a string.
+    // The same bytes as a file of the opener load into the same records,
+    // or stop at the same refusal after the file's quoted name.
     kvfuzz::TEMP_DIR dir;
     const std::string path = (dir / "in.fcl").string();
     kvfuzz::write_file(path, text);
+    {
+        FIO_INPUT_FILE file;
+        FUZZ_CHECK(file.open(path));
+        std::ostringstream file_progress;
+        BSGI_FCL_PROCESSOR file_processor(file_progress);
+        BSGI_FCL_LINES file_lines;
+        std::string file_error;
+        FUZZ_CHECK(file_processor.process_input_file(file, file_lines, &file_error) == loaded);
+        FUZZ_CHECK(loaded ? file_error.empty() : file_error == "\"" + path + "\": " + error);
+        FUZZ_CHECK(file_progress.str() == progress.str());
+        FUZZ_CHECK(file_lines.size() == lines.size());
+        auto other = file_lines.begin();
+        for (const BSGI_FCL_LINE &line : lines)
+        {
+            const BSGI_FCL_LINE file_line = *other++;
+            FUZZ_CHECK(file_line.size() == line.size());
+            for (size_t i = 0; i < line.size(); ++i)
+                FUZZ_CHECK(file_line[i] == line[i] && file_line[i].has_bus_index() == line[i].has_bus_index());
+        }
+    }
+
+    // The dumps read the file by path; their lines go to a string.
     std::ostringstream dumped;
     std::streambuf *const saved = std::cout.rdbuf(dumped.rdbuf());
     std::vector<std::string> uids;

@@ -67,6 +67,36 @@ struct BLOCK_SET_FIXTURE : NETWORK_FIXTURE
     }
     U2B2_PORT_MAP_DB db;
 };
+
+// The fixture with lab_d outside the flows (so that b.out's trace adds
+// nothing) and one more atom on lab_a: V, of the type given, drives a load
+// of its own; its output's entry lab_a:auxout leads over the FCD root
+// a.aux to c.in1 (lab_c, reached by nothing else).
+struct CONNECTED_FIXTURE : BLOCK_SET_FIXTURE
+{
+    explicit CONNECTED_FIXTURE(int v_type) : BLOCK_SET_FIXTURE("lb_other")
+    {
+        CDB_ATOM_NODE *v = kvfixtures::add_atom(*design->nl, "u|v", v_type, 0, 1);
+        CDB_ATOM_NODE *load = kvfixtures::add_atom(*design->nl, "u|v_load", CDB_ATOM_TYPE_OTHER, 1, 0);
+        v->set_location_index(static_cast<int32_t>(d.a.block));
+        load->set_location_index(static_cast<int32_t>(d.a.block));
+        kvfixtures::wire(v->oterms().front(), load->iterms()[0]);
+        db.add_value(U2B2_LOGICAL_PORT_FACTORY::create(*v->oterms()[0]), U2B2_PORT_MAP_TYPE_TOP_LEVEL,
+                     port_id("lab_a", "auxout"));
+        u2b2_set_pdb_port_map(&db);
+        BSGI_U2B_PORTMAP_SINGLETON::reset_instance();
+        CDB_RE_NETWORK &fcd = network(DYGR_GRAPH_TYPE_FCD);
+        fcd.add_child(fcd.add_root(value_of(d.a.aux)), value_of(d.c.in1));
+    }
+    // X of the base fixture: W (lab_a) drives its first input.
+    CDB_ATOM_NODE *x() const
+    {
+        for (CDB_ATOM_NODE *atom : design->nl->raw_nodes())
+            if (atom->get_name() == "u|x")
+                return atom;
+        return nullptr;
+    }
+};
 } // namespace
 
 TEST(BsgiBlockSets, BitsModeAddsTracedBlocksOnlyWhenAllBelong)
@@ -90,6 +120,39 @@ TEST(BsgiBlockSets, BitsModeAddsTracedBlocksOnlyWhenAllBelong)
         mapper.build_block_set();
         EXPECT_EQ(bsgitest::block_uids(mapper.m_blocks), c.blocks);
         EXPECT_TRUE(mapper.m_routing_uids.empty());
+    }
+}
+
+TEST(BsgiBlockSets, ConnectedBlocksComeFromUsedDrivenInputsAndDrivingOutputsOfNoPad)
+{
+    // The bits-mode rule over the atoms of the set's blocks: an input
+    // counts when it is used and driven, an output when it drives; an I/O
+    // pad atom counts not at all; a traced block already in the set stays,
+    // even outside the flows.
+    const struct
+    {
+        const char *what;
+        int v_type;
+        bool x_input_used;
+        std::initializer_list<const char *> start;
+        std::set<std::string> blocks;
+    } cases[] = {
+        {"V drives: lab_c is added", CDB_ATOM_TYPE_OTHER, true, {}, {"lab_a", "lab_b", "lab_c", "lab_e"}},
+        {"V is a pad", CDB_ATOM_TYPE_IO_PAD, true, {}, {"lab_a", "lab_b", "lab_e"}},
+        {"X's driven input is not used: lab_e is not traced", CDB_ATOM_TYPE_IO_PAD, false, {},
+         {"lab_a", "lab_b"}},
+        {"lab_d in the set: b.out's trace is added", CDB_ATOM_TYPE_IO_PAD, true, {"lab_d"},
+         {"lab_a", "lab_b", "lab_c", "lab_d", "lab_e"}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CONNECTED_FIXTURE f(c.v_type);
+        ASSERT_NE(f.x(), nullptr);
+        f.x()->iterms()[0]->set_flag(CDB_ATOM_ITERM::FLAG_CONNECTED, c.x_input_used);
+        BSGI_CDB_BLOCK_MAPPER &mapper = f.make_mapper(c.start);
+        mapper.build_block_set();
+        EXPECT_EQ(bsgitest::block_uids(mapper.m_blocks), c.blocks);
     }
 }
 

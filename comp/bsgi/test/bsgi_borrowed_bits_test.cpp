@@ -3,6 +3,9 @@
 // borrowed bits into nets.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -213,6 +216,48 @@ TEST(BsgiBorrowedBitNets, FilesThatAreNoNetsAnswerNull)
     write_payload(good, payload);
     std::unique_ptr<BSGI_BORROWED_BIT_NETS> back(BSGI_BORROWED_BIT_NETS::load_from_file(good));
     EXPECT_NE(back, nullptr);
+}
+
+TEST(BsgiBorrowedBitNets, FilesThatAreNoRegularFilesOrTooLargeAnswerNullAtOnce)
+{
+    // A FIFO, a folder or a device at the file's name, or a file beyond
+    // 64 MiB (a sparse one of 8 GiB too): null at once with the refusal
+    // naming the file, nothing posted. A file at the bound reaches the
+    // archive (which refuses its bytes).
+    kvtest::TEMP_DIR dir;
+    const auto name_of = [&](const char *stem) { return (dir.path() / stem).string(); };
+    ASSERT_EQ(mkfifo(segment_file(name_of("fifo")).c_str(), 0600), 0);
+    std::filesystem::create_directory(segment_file(name_of("folder")));
+    std::filesystem::create_symlink("/dev/zero", segment_file(name_of("zero")));
+    const uint64_t bound = uint64_t(64) << 20;
+    for (const auto &[stem, size] : {std::pair<const char *, uint64_t>{"at_bound", bound},
+                                     {"over_bound", bound + 1}, {"sparse", uint64_t(8) << 30}})
+    {
+        kvtest::write_file(segment_file(name_of(stem)), "");
+        std::filesystem::resize_file(segment_file(name_of(stem)), size);
+    }
+    const std::string larger = " is larger than 67108864 bytes";
+    const std::string not_regular = " is not a regular file";
+    const std::pair<const char *, std::string> cases[] = {
+        {"fifo", not_regular}, {"folder", not_regular}, {"zero", not_regular},
+        {"over_bound", larger}, {"sparse", larger},     {"at_bound", ""},
+    };
+    for (const auto &[stem, refusal] : cases)
+    {
+        const std::string name = name_of(stem);
+        msg_clear_recorded();
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(BSGI_BORROWED_BIT_NETS::load_from_file(name), nullptr) << stem;
+        if (!refusal.empty())
+        {
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << stem;
+        }
+        const std::string said = "\"" + segment_file(name) + "\"" + refusal;
+        EXPECT_EQ(kvtest::has_debug_line("BSGI", said), !refusal.empty()) << stem;
+        EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Could not read " + name)) << stem;
+        EXPECT_EQ(kvtest::posted_lines().empty(), !refusal.empty()) << stem;
+    }
+    msg_clear_recorded();
 }
 
 TEST(BsgiBorrowedBitNets, AFailedWriteIsAnInternalError)

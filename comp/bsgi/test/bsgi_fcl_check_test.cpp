@@ -337,6 +337,7 @@ TEST(BsgiFclChecks, SingleBlockAndPortVerdicts)
         std::string expected;
     };
     const std::string b_out = gid_text(f.d.b_out);
+    const std::string c_path = f.files.write("c.fcl", "");
     const CASE cases[] = {
         {"matching block", "route n lab_a:dataout lab_b:datain[0]\n", bsgi_check_single_block_connectivity,
          {"lab_b"},
@@ -389,8 +390,8 @@ TEST(BsgiFclChecks, SingleBlockAndPortVerdicts)
          "Block name is lab_z\nPort name is dataout\n" + fcl_loaded(1, 2) + "Block lab_z is not in FCL\n"},
         {"a malformed line", "route n lab_a:dataout\nroute n lab_b\n", bsgi_check_single_port_connectivity,
          {"lab_a", "dataout"},
-         "Block name is lab_a\nPort name is dataout\n"
-         "FCL line 2: m_colon_tokenizer.get_token(block_state, port_name_str)\n"},
+         "Block name is lab_a\nPort name is dataout\n\"" + c_path +
+             "\": FCL line 2: m_colon_tokenizer.get_token(block_state, port_name_str)\n"},
     };
     for (const CASE &c : cases)
     {

@@ -2,14 +2,17 @@
 // refusals with their line numbers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <vector>
 
 #include "bsgi_fcl_parser.h"
 #include "kvtest.h"
+#include "pathkit/fio_input.h"
 
 namespace
 {
@@ -140,6 +143,14 @@ TEST(BsgiFclParser, MalformedLinesStopTheReadWithTheirLineNumber)
         {"route\n", "FCL line 1: m_whitespace_tokenizer.get_token(source_state, token2)", ""},
         {"route n A:p\r\ntieoff\r\n", "FCL line 2: m_whitespace_tokenizer.get_token(source_state, token2)",
          "A:p t-1 k1"},
+        // Bus indexes at the ends of the int range are read, those beyond
+        // refused (a record cannot hold them), also after leading zeros.
+        {"route n A:p[2147483647] B:q[-2147483648] C:r[00000000002147483647]\nroute n D:s[2147483648]\n",
+         "FCL line 2: bus index beyond the int range",
+         "A:p[2147483647] t-1 k1, B:q[-2147483648] t-1 k1, C:r[2147483647] t-1 k1"},
+        {"route n A:p[-2147483649]\n", "FCL line 1: bus index beyond the int range", ""},
+        {"route n A:p[99999999999999999999999]{dir=bi}\n", "FCL line 1: bus index beyond the int range", ""},
+        {"route n A:p[4294967296x]\n", "FCL line 1: bus index beyond the int range", ""},
     };
     for (const CASE &c : cases)
     {
@@ -250,15 +261,15 @@ TEST(BsgiFclParser, StreamAgreesWithLineByLineRules)
     EXPECT_EQ(error, "");
 }
 
-TEST(BsgiFclParser, FileStreamsGiveWhatOtherStreamsGive)
+TEST(BsgiFclParser, FilesGiveWhatOtherStreamsGive)
 {
-    // A regular file is read by offset, block by block (2 MiB less 32 KiB):
-    // an LF just before, on and after a block's first byte, the only LF of
-    // a block on its last byte, a CR LF split
-    // by a block's end, a line of two blocks, blank lines, a refused line.
-    // The records, the refusal and its line number are those of the same
-    // bytes from a string stream, also from a file stream set to a later
-    // place.
+    // A file of the opener is read line by line into blocks of whole lines
+    // (of about 2 MiB), a stream in blocks cut after their last line end:
+    // an LF just before, on and after a block's end, a CR LF split by a
+    // block's end, a line of two blocks, blank lines, a refused line. The
+    // records, the refusal and its line number are those of the same bytes
+    // from a string stream (the file's refusal after its quoted name), also
+    // from a file stream set to a later place.
     std::string body;
     for (int i = 0; i < 2000; ++i)
         body += "route r" + std::to_string(i) + " A" + std::to_string(i) + ":p[" + std::to_string(i % 5) +
@@ -266,7 +277,7 @@ TEST(BsgiFclParser, FileStreamsGiveWhatOtherStreamsGive)
     std::string long_line = "tieoff 1";
     for (int i = 0; i < 50000; ++i)
         long_line += " L" + std::to_string(i) + ":" + std::string(40, 'w');
-    const size_t block = (size_t(2) << 20) - (size_t(32) << 10);
+    const size_t block = (size_t(2) << 20) - 4096;
     std::vector<std::string> files;
     for (const size_t lf_at : {block - 2, block - 1, block, 2 * block - 1})
         files.push_back("#" + std::string(lf_at - 1, 'x') + "\n" + body + "route n Bq\n" + body);
@@ -275,30 +286,94 @@ TEST(BsgiFclParser, FileStreamsGiveWhatOtherStreamsGive)
     kvtest::TEMP_DIR dir;
     const std::filesystem::path path = dir.path() / "lines.fcl";
     for (const std::string &file : files)
-        for (const size_t from : {size_t(0), size_t(100)})
-        {
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << file;
-            std::string expected_error;
-            const std::string expected = parse(file.substr(from), &expected_error);
-            ASSERT_NE(expected_error, "");
-            std::ifstream in(path, std::ios::binary);
-            in.seekg(static_cast<std::streamoff>(from));
-            BSGI_FCL_PARSER parser(in);
-            BSGI_FCL_LINES lines;
-            std::string why;
-            EXPECT_FALSE(parser.parse_stream(lines, &why));
-            EXPECT_EQ(why, expected_error);
-            EXPECT_TRUE(render(lines) == expected) << "file " << file.size() << " from " << from;
-        }
+    {
+        kvtest::write_file(path, file);
+        std::string expected_error;
+        const std::string expected = parse(file, &expected_error);
+        ASSERT_NE(expected_error, "");
+        FIO_INPUT_FILE input;
+        ASSERT_TRUE(input.open(path.string()));
+        BSGI_FCL_PARSER parser(input);
+        BSGI_FCL_LINES lines;
+        std::string why;
+        EXPECT_FALSE(parser.parse_stream(lines, &why));
+        EXPECT_EQ(why, "\"" + path.string() + "\": " + expected_error);
+        EXPECT_TRUE(render(lines) == expected) << "file " << file.size();
 
-    // Without a refusal the file is read to its end, as a stream is.
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << body << long_line;
-    std::ifstream in(path, std::ios::binary);
-    BSGI_FCL_PARSER parser(in);
+        std::string later_error;
+        const std::string later = parse(file.substr(100), &later_error);
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(100);
+        BSGI_FCL_PARSER stream_parser(in);
+        BSGI_FCL_LINES stream_lines;
+        EXPECT_FALSE(stream_parser.parse_stream(stream_lines, &why));
+        EXPECT_EQ(why, later_error);
+        EXPECT_TRUE(render(stream_lines) == later) << "file " << file.size() << " from 100";
+    }
+
+    // Without a refusal the file is read to its end.
+    kvtest::write_file(path, body + long_line);
+    FIO_INPUT_FILE input;
+    ASSERT_TRUE(input.open(path.string()));
+    BSGI_FCL_PARSER parser(input);
     BSGI_FCL_LINES lines;
     ASSERT_TRUE(parser.parse_stream(lines));
     EXPECT_TRUE(render(lines) == parse(body + long_line));
-    EXPECT_TRUE(in.eof());
+}
+
+TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
+{
+    // A line over the bound, whole or cut by the end, is refused with its
+    // number once the bound is passed: a sparse file of 8 GiB without a line
+    // end is refused at once, neither read whole nor kept. Streams and files
+    // alike; a file's refusal names it.
+    kvtest::TEMP_DIR dir;
+    const std::string good = "route n A:p\nroute n B:q\n";
+    const std::string at_bound = "#" + std::string(BSGI_FCL_MAX_LINE - 1, 'x');
+    const std::string too_long = "FCL line 3: line longer than 16777216 bytes";
+    struct CASE
+    {
+        const char *what;
+        std::string text;  // before the sparse tail
+        uint64_t sparse;   // NUL bytes after the text, not written
+        const char *records;
+        std::string error; // "" when read whole
+    };
+    const CASE cases[] = {
+        {"a line at the bound", good + at_bound + "\nroute n C:r\n", 0, "A:p t-1 k1 / B:q t-1 k1 / C:r t-1 k1", ""},
+        {"one byte over (the CR of a CR LF)", good + at_bound + "\r\nroute n C:r\n", 0, "A:p t-1 k1 / B:q t-1 k1",
+         too_long},
+        {"one byte over at the end", good + at_bound + "x", 0, "A:p t-1 k1 / B:q t-1 k1", too_long},
+        {"8 GiB of NUL bytes", good, uint64_t(8) << 30, "A:p t-1 k1 / B:q t-1 k1", too_long},
+    };
+    const std::string path = (dir.path() / "long.fcl").string();
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        kvtest::write_file(path, c.text);
+        if (c.sparse != 0)
+            std::filesystem::resize_file(path, c.text.size() + c.sparse);
+        for (const bool as_file : {true, false})
+        {
+            const auto started = std::chrono::steady_clock::now();
+            FIO_INPUT_FILE input;
+            ASSERT_TRUE(input.open(path));
+            std::ifstream in(path, std::ios::binary);
+            std::unique_ptr<BSGI_FCL_PARSER> parser =
+                as_file ? std::make_unique<BSGI_FCL_PARSER>(input) : std::make_unique<BSGI_FCL_PARSER>(in);
+            BSGI_FCL_LINES lines;
+            std::string why;
+            const bool read = parser->parse_stream(lines, &why);
+            if (!c.error.empty())
+            {
+                EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+            }
+            EXPECT_EQ(render(lines), c.records);
+            const std::string expected =
+                c.error.empty() ? "" : (as_file ? "\"" + path + "\": " : std::string()) + c.error;
+            EXPECT_EQ(read ? "" : why, expected) << (as_file ? "file" : "stream");
+        }
+    }
 }
 
 TEST(BsgiFclNode, NamesAndEquality)

@@ -1,6 +1,10 @@
 // FCL files filed by block, and the three dumps of what a file says.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include "bsgi_fcl_test_support.h"
@@ -181,7 +185,8 @@ TEST(BsgiFclDumps, FilesThatCannotBeReadPrintOneLine)
     const std::string missing = files.missing();
     const std::string bad = files.write("bad.fcl", "route n A:p B:q\nroute n A:p[]\n");
     const std::string empty = files.write("empty.fcl", "");
-    const std::string bad_line = "FCL line 2: m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)\n";
+    const std::string bad_line =
+        "\"" + bad + "\": FCL line 2: m_close_bracket_tokenizer.get_token(bus_state, bus_index_str)\n";
     const BSGI_VALUE_LIST missing_a{missing.c_str(), "A"};
     const BSGI_VALUE_LIST bad_a{bad.c_str(), "A"};
     const BSGI_VALUE_LIST empty_a{empty.c_str(), "A"};
@@ -191,6 +196,38 @@ TEST(BsgiFclDumps, FilesThatCannotBeReadPrintOneLine)
     EXPECT_EQ(fcl_stdout([&] { bsgi_dump_fcl_ports_on_single_block(&bad_a); }), "inside fcl ports dumper\n" + bad_line);
     EXPECT_EQ(fcl_stdout([&] { bsgi_dump_connectivities_on_single_block(&empty_a); }),
               "process file_Stream successfully\nBlock name is A\nNo such block A in fcl file\n");
+}
+
+TEST(BsgiFclDumps, OnlyRegularFilesAreRead)
+{
+    // A FIFO, a folder or a device given as the FCL file is refused at once
+    // with a line naming it, by the commands that load the file in one step
+    // and by those that open it first.
+    kvtest::TEMP_DIR dir;
+    const std::string fifo = (dir.path() / "pipe.fcl").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = (dir.path() / "folder.fcl").string();
+    std::filesystem::create_directory(folder);
+    for (const std::string &path : {fifo, folder, std::string("/dev/zero")})
+    {
+        const std::string refused = "\"" + path + "\" is not a regular file\n";
+        const BSGI_VALUE_LIST args{path.c_str(), "A"};
+        struct
+        {
+            void (*command)(const BSGI_VALUE_LIST *);
+            std::string printed;
+        } const commands[] = {
+            {bsgi_dump_connectivities_on_single_block, refused},
+            {bsgi_check_ports_on_single_block, "Block name is A\n" + refused},
+            {bsgi_check_single_block_connectivity, refused},
+        };
+        for (const auto &c : commands)
+        {
+            const auto started = std::chrono::steady_clock::now();
+            EXPECT_EQ(fcl_stdout([&] { c.command(&args); }), c.printed);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << path;
+        }
+    }
 }
 
 TEST(BsgiFclDumps, ArgumentCounts)

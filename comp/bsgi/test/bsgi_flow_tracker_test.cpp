@@ -92,7 +92,7 @@ TEST(BsgiFlowTracker, SupportedBlockTypes)
 TEST(BsgiFlowTracker, DefaultFlowsLeaveOutUnsupportedTypesAndPrefixes)
 {
     DEVICE_SCOPE scope;
-    scope.install(device_with_types({"cs_css", "soc_top", "soc_sdm", "dsp_mult", "dsp_acc", "io_pad", "m20k"}));
+    scope.install(device_with_types({"cs_css", "soc_top", "soc_sdm", "dsp_mult", "dsp_acc", "io_pad", "mm_r20k"}));
     bsgi_load_device(k_part_name);
     const struct
     {
@@ -101,11 +101,11 @@ TEST(BsgiFlowTracker, DefaultFlowsLeaveOutUnsupportedTypesAndPrefixes)
         std::string flows;
     } cases[] = {
         {nullptr, false,
-         "dsp_acc=bcm dsp_mult=bcm io_pad=bcm la_lab=bcm m20k=bcm"},
+         "dsp_acc=bcm dsp_mult=bcm io_pad=bcm la_lab=bcm mm_r20k=bcm"},
         {" ,\t, ", false,
-         "dsp_acc=bcm dsp_mult=bcm io_pad=bcm la_lab=bcm m20k=bcm"},
-        {"dsp_, io", false, "la_lab=bcm m20k=bcm"},
-        {"\tm20k,,la_\t", true,
+         "dsp_acc=bcm dsp_mult=bcm io_pad=bcm la_lab=bcm mm_r20k=bcm"},
+        {"dsp_, io", false, "la_lab=bcm mm_r20k=bcm"},
+        {"\tmm_,,la_\t", true,
          "dsp_acc=bcm dsp_mult=bcm io_pad=bcm soc_sdm=bcm"},
     };
     for (const auto &c : cases)
@@ -121,9 +121,9 @@ TEST(BsgiFlowTracker, DefaultFlowsLeaveOutUnsupportedTypesAndPrefixes)
     }
 
     BSGI_FLOW_TRACKER_IMPL twice;
-    twice.add_flow("m20k");
+    twice.add_flow("mm_r20k");
     MSG_INTERNAL_ERROR_TRAP trap;
-    EXPECT_INTERNAL_ERROR(twice.add_all_default_flows(), "Flow m20k is already being tracked. Cannot add it again.");
+    EXPECT_INTERNAL_ERROR(twice.add_all_default_flows(), "Flow mm_r20k is already being tracked. Cannot add it again.");
 }
 
 TEST(BsgiFlowTracker, BlocksInTheFlowList)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -20,17 +21,17 @@ using namespace bsgitest;
 namespace
 {
 // Ten atoms: 3 and 9 on lab_b, the others on lab_a; each mirrored as a node
-// of the block netlist. A block "../up" sits at (4, 2) with an atom of its
-// own when wanted.
+// of the block netlist. A block of the uid given sits at (4, 2) with an atom
+// of its own when wanted.
 struct FLOW_FIXTURE
 {
-    explicit FLOW_FIXTURE(bool escaping_uid = false) : d(make_network_device())
+    explicit FLOW_FIXTURE(const char *extra_uid = nullptr) : d(make_network_device())
     {
         BSGI_FLOW_TRACKER::get_instance().reset();
-        if (escaping_uid)
+        if (extra_uid != nullptr)
         {
             up = d.file.block(DEV_ELEMENT_LAB, 4, 2);
-            d.file.instance("../up", "la_lab", 4, 2);
+            d.file.instance(extra_uid, "la_lab", 4, 2);
         }
         scope.install(d.file);
         bsgi_load_device(k_part_name);
@@ -44,7 +45,7 @@ struct FLOW_FIXTURE
             atom->set_location_index(static_cast<int32_t>(i == 3 || i == 9 ? d.b.block : d.a.block));
             netlist.create_node_if_needed(atom->get_hpath());
         }
-        if (escaping_uid)
+        if (extra_uid != nullptr)
         {
             CDB_ATOM_NODE *atom = kvfixtures::add_atom(*design->nl, "u|up", CDB_ATOM_TYPE_OTHER, 0, 0);
             atom->set_location_index(static_cast<int32_t>(up));
@@ -151,11 +152,67 @@ TEST(BsgiAtomJsonDump, NamedBlocksAreCheckedAndDumpedToOneFile)
     const std::vector<const char *> none{"lab_c"};
     bsgi_extract_cdb_atoms_to_json(&none, false, (dir.path() / "none.json").string());
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.json"));
-    // A file that cannot be written leaves nothing and says so.
+    // A file that cannot be written leaves nothing, says so and answers
+    // false.
     const std::string bad = (dir.path() / "no_folder" / "x.json").string();
-    bsgi_extract_cdb_atoms_to_json(&uids, false, bad);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(bsgi_extract_cdb_atoms_to_json(&uids, false, bad));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Error: cannot write " + bad + ": No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(bad));
-    EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Cannot write the file " + bad));
+}
+
+TEST(BsgiAtomJsonDump, NamesThatAreNotUtf8AreWrittenWholeAndAFailedWriteKeepsTheOldFile)
+{
+    // An atom name with bytes that are no UTF-8 (a lone lead byte, a bare
+    // continuation byte, an overlong form) is written with U+FFFD for each:
+    // the dump is whole JSON. On a full disk the dump answers false, the old
+    // file stays as it was and no temporary file is left.
+    FLOW_FIXTURE f;
+    CDB_ATOM_NODE *odd = kvfixtures::add_atom(*f.design->nl, "u|\xC3(\x80z\xC0\xAF", CDB_ATOM_TYPE_OTHER, 0, 0);
+    odd->set_location_index(static_cast<int32_t>(f.d.b.block));
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path file = dir.path() / "b.json";
+    kvtest::write_file(file, "old\n");
+    const std::vector<const char *> uids{"lab_b"};
+    const struct
+    {
+        const char *what;
+        unsigned long long limit; // 0: none
+        bool written;
+        std::string error;
+    } cases[] = {
+        // Room for the error line that standard error's capture keeps, not
+        // for the dump.
+        {"a full disk", 200, false, "Error: cannot write " + file.string() + ": File too large\n"},
+        {"room for the file", 0, true, ""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        bool answer = false;
+        {
+            std::unique_ptr<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+            if (c.limit != 0)
+                limit = std::make_unique<kvtest::SCOPED_FILE_SIZE_LIMIT>(c.limit);
+            EXPECT_NO_THROW(answer = bsgi_extract_cdb_atoms_to_json(&uids, false, file.string()));
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(answer, c.written);
+        EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"b.json"});
+        if (!c.written)
+        {
+            EXPECT_EQ(kvtest::read_file(file), "old\n");
+            continue;
+        }
+        const nlohmann::json doc = nlohmann::json::parse(kvtest::read_file(file));
+        std::vector<std::string> names;
+        for (const nlohmann::json &atom : doc.at("atoms"))
+            names.push_back(atom.at("name").get<std::string>());
+        const std::string odd_written = "u|\xEF\xBF\xBD(\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD";
+        EXPECT_EQ(names, (std::vector<std::string>{"u|n3", "u|n9", odd_written}));
+    }
 }
 
 TEST(BsgiAtomJsonDump, RandomDumpsWriteOneFilePerBlockInTheWorkingFolder)
@@ -174,17 +231,39 @@ TEST(BsgiAtomJsonDump, RandomDumpsWriteOneFilePerBlockInTheWorkingFolder)
                           "BSGI_COMPILER_PROXY::get_instance()->bcm_data_available()");
 }
 
-TEST(BsgiAtomJsonDump, AUidThatWouldLeaveTheFolderIsRefused)
+TEST(BsgiAtomJsonDump, AUidThatNamesNoFileOfTheFolderIsRefused)
 {
-    FLOW_FIXTURE f(true);
-    CWD_SCOPE cwd;
-    std::filesystem::create_directory("work");
-    std::filesystem::current_path("work");
-    msg_clear_recorded();
-    bsgi_extract_random_cdb_atoms_to_json(10, false);
-    EXPECT_TRUE(std::filesystem::exists("lab_a.json"));
-    EXPECT_FALSE(std::filesystem::exists(cwd.dir.path() / "up.json"));
-    EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Refusing to dump block ../up: its uid is no plain file name"));
+    // A random dump names each file by its block's uid in the working
+    // folder: a uid with a separator, or ".." alone, writes nothing (in the
+    // folder or above it) and makes the dump answer false; a uid that only
+    // holds dots is a plain name. The other blocks are still written.
+    const struct
+    {
+        const char *uid;
+        std::vector<std::string> written; // in the working folder, sorted
+        bool answer;
+    } cases[] = {
+        {"../up", {"lab_a.json", "lab_b.json", "sub"}, false},
+        {"..", {"lab_a.json", "lab_b.json", "sub"}, false},
+        {"sub/up", {"lab_a.json", "lab_b.json", "sub"}, false},
+        {"..up", {"..up.json", "lab_a.json", "lab_b.json", "sub"}, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.uid);
+        FLOW_FIXTURE f(c.uid);
+        CWD_SCOPE cwd;
+        std::filesystem::create_directories("work/sub");
+        std::filesystem::current_path("work");
+        msg_clear_recorded();
+        EXPECT_EQ(bsgi_extract_random_cdb_atoms_to_json(10, false), c.answer);
+        EXPECT_EQ(kvtest::folder_entries("."), c.written);
+        EXPECT_EQ(kvtest::folder_entries("sub"), std::vector<std::string>{});
+        EXPECT_EQ(kvtest::folder_entries(cwd.dir.path()), std::vector<std::string>{"work"});
+        EXPECT_EQ(kvtest::has_debug_line("BSGI", "Refusing to dump block " + std::string(c.uid) +
+                                                     ": its uid is no plain file name"),
+                  !c.answer);
+    }
 }
 
 namespace

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -179,6 +181,7 @@ TEST(BsgiTieOffRules, RulesOfOneTypeInTwoFilesActAsOne)
     // other files.
     std::filesystem::create_directories(f.dir + "c.pb.txt");
     ASSERT_EQ(mkfifo((f.dir + "d.pb.txt").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", f.dir + "f.pb.txt");
     f.write("e.txt", "not a rule file");
     BSGI_TIE_OFF_MANAGER manager;
     EXPECT_EQ(manager.get_num_rules(), 2u);
@@ -194,6 +197,47 @@ TEST(BsgiTieOffRules, RulesOfOneTypeInTwoFilesActAsOne)
                                        "tie_off_rule {\n  block_type: \"u\"\n}\n");
     EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Skipping " + f.dir + "/c.pb.txt: not a regular file"));
     EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Skipping " + f.dir + "/d.pb.txt: not a regular file"));
+    EXPECT_TRUE(kvtest::has_debug_line("BSGI", "Skipping " + f.dir + "/f.pb.txt: not a regular file"));
+}
+
+TEST(BsgiTieOffRules, FilesBeyondTheBoundAreRefusedNamingThem)
+{
+    // A rule file is read within 16 MiB: one at the bound is read, one byte
+    // more, or a sparse file of 8 GiB, is an internal error naming the file,
+    // at once.
+    RULES_FIXTURE f;
+    const uint64_t bound = uint64_t(16) << 20;
+    const std::string path = f.dir + "big.pb.txt";
+    const std::string refused = "\"" + path + "\" is larger than 16777216 bytes";
+    const std::pair<uint64_t, std::string> cases[] = {
+        {bound, ""},
+        {bound + 1, refused},
+        {uint64_t(8) << 30, refused},
+    };
+    MSG_INTERNAL_ERROR_TRAP trap;
+    for (const auto &[size, expected] : cases)
+    {
+        // Blanks up to the bound, NUL bytes (sparse) after it.
+        const std::string rule = "tie_off_rule { block_type: 't' }\n";
+        f.write("big.pb.txt", rule + std::string(bound - rule.size(), ' '));
+        std::filesystem::resize_file(path, size);
+        const auto started = std::chrono::steady_clock::now();
+        std::string error;
+        try
+        {
+            BSGI_TIE_OFF_MANAGER manager;
+            EXPECT_EQ(manager.get_num_rules(), 1u) << size;
+        }
+        catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
+        {
+            error = e.expression;
+        }
+        EXPECT_EQ(error, expected) << size;
+        if (!expected.empty())
+        {
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << size;
+        }
+    }
 }
 
 TEST(BsgiTieOffRules, FilesThatDoNotParseNameTheFile)
