@@ -401,7 +401,9 @@ std::optional<std::string> pjc_has_databases_from_different_build(const std::str
     // The stamp is one line: the first one is the build.
     FIO_INPUT_FILE in;
     std::string version;
-    if (!in.open(stamp->string()) || (!in.read_line(version, PJC_BUILD_STAMP_MAX_LINE) && in.status() != FIO_INPUT_FILE::OK))
+    const bool readable = in.open(stamp->string()) &&
+                          (in.read_line(version, PJC_BUILD_STAMP_MAX_LINE) || in.status() == FIO_INPUT_FILE::OK);
+    if (!readable)
     {
         if (error)
             *error = in.error_text();
