@@ -1,8 +1,6 @@
 #include "atomutils/atomutils_report.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 
@@ -112,30 +110,7 @@ bool CUT_ATOM_DUMPER::dump_current_atom_netlist(const std::string &path, bool wi
 {
     if (m_chip == nullptr || m_chip->get_atom_netlist() == nullptr)
         return false;
-    const std::filesystem::path p(path);
-    if (p.filename().empty() || path.find("..") != std::string::npos)
-        return false;
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << render(*m_chip->get_atom_netlist(), with_terminals);
-        if (!out.flush())
-        {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, p, ec);
-    if (ec)
-    {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return dump_atom_netlist(path, *m_chip->get_atom_netlist(), with_terminals);
 }
 
 int CUT_RPT_UTILITY::get_dev_elements_available(DEV_ELEMENT_ENUM element)

@@ -182,9 +182,10 @@ class CUT_ATOM_DUMPER
 {
 public:
     explicit CUT_ATOM_DUMPER(const CDB_CHIP_DB_ENTRY *chip) : m_chip(chip) {}
-    // Writes through a temporary file renamed into place; a path whose file
-    // name holds ".." or that names no file is refused. False when nothing
-    // was written (no netlist, refused path, failed write).
+    // Writes through the replacing writer (the old file stays until the new
+    // one is whole); a path with a ".." component or that names no file is
+    // refused. False when nothing was written (no netlist, refused path,
+    // failed write).
     bool dump_current_atom_netlist(const std::string &path, bool with_terminals) const;
     // The same for a given netlist (cut_atom_dumper_netlist.cpp).
     bool dump_atom_netlist(const std::string &path, const CDB_ATOM_NETLIST &netlist, bool with_terminals) const;

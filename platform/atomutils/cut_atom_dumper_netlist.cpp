@@ -1,34 +1,19 @@
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "atomutils/atomutils_report.h"
+#include "pathkit/pathkit.h"
 
 bool CUT_ATOM_DUMPER::dump_atom_netlist(const std::string &path, const CDB_ATOM_NETLIST &netlist,
                                         bool with_terminals) const
 {
     const std::filesystem::path p(path);
-    if (p.filename().empty() || path.find("..") != std::string::npos)
+    if (p.filename().empty())
         return false;
-    const std::string temp = path + ".tmp";
+    // A name may hold dots ("..rev.dump"); only a ".." component climbs.
+    for (const std::filesystem::path &component : p)
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
+        if (component == "..")
             return false;
-        out << render(netlist, with_terminals);
-        if (!out.flush())
-        {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, p, ec);
-    if (ec)
-    {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    return fio_write_file_replacing(FIO_PATH(p), render(netlist, with_terminals));
 }

@@ -6,7 +6,8 @@
 class CMP_FACADE;
 
 // Writes "<revision>.<short app>.eqn" (the short name "fit" when final, else
-// "map") into the project's output folder through a temporary file; answers
-// the file's path, empty when there is no design or the revision is no plain
-// file name.
+// "map"; appended to the whole revision name) into the project's output
+// folder through the replacing writer; answers the file's path, empty when
+// there is no design, the revision is no plain file name or the write failed
+// (the old file then stays as it was).
 std::string cut_write_equation_files(CMP_FACADE *facade, bool final);

@@ -67,5 +67,7 @@ std::string bsg_netlist_to_json_text(const BSG_NETLIST &netlist)
     }
     doc["nets"] = std::move(nets);
     doc["recipes"] = netlist.get_recipes().size();
-    return doc.dump(1, '\t') + "\n";
+    // Names come from the user's design: bytes that are no UTF-8 are shown as
+    // U+FFFD rather than ending the dump.
+    return doc.dump(1, '\t', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -2,11 +2,10 @@
 #include "blocksettings/blocksettings.h"
 #include "blocksettings/blocksettings_internal.h"
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "partcatalog/dev_device.h"
+#include "pathkit/fio_input.h"
 
 namespace
 {
@@ -428,15 +427,12 @@ std::string DBCM_POWERDOWN_DB::get_ddb_filepath_for_device(const DEV_DEVICE *dev
     return pdb_folder() + "/" + std::to_string(static_cast<int>(device->get_basic_info()->get_part_enum())) + ".pdb";
 }
 
-std::shared_ptr<DBCM_POWERDOWN_DB> DBCM_POWERDOWN_DB::load_pdb(const std::string &path)
+std::shared_ptr<DBCM_POWERDOWN_DB> DBCM_POWERDOWN_DB::load_pdb(const std::string &path, std::string *error)
 {
-    if (path.empty())
+    std::string text;
+    if (!fio_read_input_file(path, MAX_FILE_BYTES, text, error))
         return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return nullptr;
-    return std::make_shared<DBCM_POWERDOWN_DB>(
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    return std::make_shared<DBCM_POWERDOWN_DB>(std::move(text));
 }
 
 void DBCM_POWERDOWN_DB::store_db_singleton(std::shared_ptr<DBCM_POWERDOWN_DB> db)

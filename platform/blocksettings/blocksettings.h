@@ -667,8 +667,13 @@ public:
 
     // "<folder>/<part number>.pdb"; empty without a device.
     static std::string get_ddb_filepath_for_device(const DEV_DEVICE *device);
-    // Null when the file cannot be read.
-    static std::shared_ptr<DBCM_POWERDOWN_DB> load_pdb(const std::string &path);
+    // The largest power-down file read: device data of the largest parts
+    // stay far below it.
+    static constexpr uint64_t MAX_FILE_BYTES = uint64_t(256) << 20;
+    // Null when the file cannot be read: missing, not a regular file (a
+    // folder, FIFO or device is refused without waiting) or larger than
+    // MAX_FILE_BYTES; *error (when given) then names the file and says why.
+    static std::shared_ptr<DBCM_POWERDOWN_DB> load_pdb(const std::string &path, std::string *error = nullptr);
     static void store_db_singleton(std::shared_ptr<DBCM_POWERDOWN_DB> db);
     static std::shared_ptr<DBCM_POWERDOWN_DB> obtain();
     static void destroy_db_singleton();

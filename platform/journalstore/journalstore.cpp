@@ -1,11 +1,13 @@
 #include "journalstore/journalstore.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <utility>
 
+#include "pathkit/fio_input.h"
+#include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 
 namespace fs = std::filesystem;
@@ -39,11 +41,6 @@ const char *kind_of(int type)
     }
 }
 
-bool plain_name(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
-}
-
 std::string lower(std::string text)
 {
     for (char &c : text)
@@ -58,16 +55,18 @@ std::string lower(std::string text)
 std::string LOGDB_DATABASE::get_folder()
 {
     const std::string project = gen_get_project_dir_path();
-    const fs::path base = project.empty() ? fs::current_path() : fs::path(project);
+    std::error_code ec;
+    const fs::path base = project.empty() ? fs::current_path(ec) : fs::path(project);
     return (base / GEN_DB_DIR_NAME).string();
 }
 
 std::string LOGDB_DATABASE::file_of(const std::string &revision, int type)
 {
     const char *kind = kind_of(type);
-    if (kind == nullptr || !plain_name(revision))
+    if (kind == nullptr)
         return std::string();
-    return (fs::path(get_folder()) / (lower(revision) + "." + kind + ".ldb")).string();
+    const std::string name = fio_revision_file_name(lower(revision), std::string(kind) + ".ldb");
+    return name.empty() ? name : (fs::path(get_folder()) / name).string();
 }
 
 bool LOGDB_DATABASE::initialize(const std::string &revision, int type)
@@ -77,8 +76,10 @@ bool LOGDB_DATABASE::initialize(const std::string &revision, int type)
         return false;
     std::error_code ec;
     fs::create_directories(fs::path(file).parent_path(), ec);
-    if (!fs::exists(file, ec))
-        std::ofstream(file, std::ios::binary);
+    // Made only where nothing is: a link planted at the name is never followed.
+    int error = 0;
+    if (!FIO_FILE_SYSTEM::create_new_file(FIO_PATH(file), &error) && error != EEXIST)
+        return false;
     loaded().reset(new LOGDB_DATABASE(revision, type));
     last_initialized() = {revision, type};
     return true;
@@ -91,23 +92,19 @@ bool LOGDB_DATABASE::delete_database_file(const std::string &revision, int type)
     return !file.empty() && fs::remove(file, ec);
 }
 
-bool LOGDB_DATABASE::copy_database_file(const std::string &revision, int from_type, int to_type)
+bool LOGDB_DATABASE::copy_database_file(const std::string &revision, int from_type, int to_type, std::string *error)
 {
     const std::string from = file_of(revision, from_type);
     const std::string to = file_of(revision, to_type);
-    std::error_code ec;
-    if (from.empty() || to.empty() || !fs::is_regular_file(from, ec))
+    std::string bytes;
+    if (from.empty() || to.empty() || !fio_read_input_file(from, MAX_FILE_BYTES, bytes, error))
         return false;
-    const std::string temp = to + ".tmp";
-    if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec))
-        return false;
-    fs::rename(temp, to, ec);
-    if (ec)
-    {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    int failure = 0;
+    if (fio_write_file_replacing(FIO_PATH(to), bytes, &failure))
+        return true;
+    if (error)
+        *error = "cannot write \"" + to + "\": " + std::strerror(failure);
+    return false;
 }
 
 LOGDB_DATABASE *LOGDB_DATABASE::get_database()
@@ -123,12 +120,7 @@ void LOGDB_DATABASE::unload_database()
 bool LOGDB_DATABASE::append_line(const std::string &line)
 {
     const std::string file = file_of(m_revision, m_type);
-    if (file.empty())
-        return false;
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    out << line << '\n';
-    out.flush();
-    return static_cast<bool>(out);
+    return !file.empty() && fio_append_file(FIO_PATH(file), line + '\n');
 }
 
 bool LOGDB_DATABASE::add_entry(const std::string &text)
@@ -153,23 +145,27 @@ const LOGDB_DATABASE_ENTRY *LOGDB_DATABASE::get_entry(int index) const
     return index >= 0 && index < get_number_of_entries() ? &m_entries[index] : nullptr;
 }
 
-bool LOGDB_DATABASE::load_database()
+bool LOGDB_DATABASE::load_database(std::string *error)
 {
     LOGDB_DATABASE *db = get_database();
     const std::string revision = db != nullptr ? db->m_revision : last_initialized().first;
     const int type = db != nullptr ? db->m_type : last_initialized().second;
     const std::string file = file_of(revision, type);
-    std::ifstream in(file, std::ios::binary);
-    if (file.empty() || !in)
+    std::string bytes;
+    if (file.empty())
+    {
+        if (error)
+            *error = "no journal was initialized";
         return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    }
+    if (!fio_read_input_file(file, MAX_FILE_BYTES, bytes, error))
+        return false;
     if (db == nullptr)
     {
         loaded().reset(new LOGDB_DATABASE(revision, type));
         db = loaded().get();
     }
-    db->m_entries = parse_entries(bytes.str());
+    db->m_entries = parse_entries(bytes);
     return true;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // Stand-in of the suite's entry journal: one journal file per revision and
 // journal type in the project's "db" folder, "<revision>.<kind>.ldb" with the
-// revision in lower case (type 1 "map": synthesis, type 2 "cmp": fitter).
-// One journal is loaded at a time.
+// revision in lower case and the kind appended to its whole name (type 1
+// "map": synthesis, type 2 "cmp": fitter). One journal is loaded at a time.
 //
 // A journal holds entries, one a line: a typed entry is "@<type>" followed by
 // its fields, each after a tab, with backslash, tab, line feed and carriage
 // return written as a backslash and "\\", "t", "n" or "r"; any other line is an
 // entry of type 0 whose one field is the line.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,26 +46,38 @@ public:
     static std::string file_of(const std::string &revision, int type);
 
     // Loads the journal of the revision and type (its file made when
-    // missing); false for a revision that names no plain file.
+    // missing); false for a revision that names no plain file or when the
+    // file cannot be made.
     static bool initialize(const std::string &revision, int type);
     static bool delete_database_file(const std::string &revision, int type);
-    // Copies one type's journal onto the other's through a temporary file;
-    // false when the source is missing.
-    static bool copy_database_file(const std::string &revision, int from_type, int to_type);
+    // The largest journal read: a compile's entries stay far below it.
+    static constexpr uint64_t MAX_FILE_BYTES = uint64_t(64) << 20;
+
+    // Copies one type's journal onto the other's through the replacing
+    // writer (the old copy stays until the new one is whole); false when the
+    // source cannot be read (missing, not a regular file, larger than
+    // MAX_FILE_BYTES) or the copy cannot be written, *error (when given)
+    // then naming the file and saying why.
+    static bool copy_database_file(const std::string &revision, int from_type, int to_type,
+                                   std::string *error = nullptr);
     // The loaded journal; null when none.
     static LOGDB_DATABASE *get_database();
     static void unload_database();
     // Reads the loaded journal's entries back from its file; with none
     // loaded, loads the journal last initialized when its file is there.
-    // False when there is no such journal or its file cannot be read.
-    static bool load_database();
+    // False when there is no such journal or its file cannot be read (not a
+    // regular file, larger than MAX_FILE_BYTES), *error (when given) then
+    // saying why and naming the file.
+    static bool load_database(std::string *error = nullptr);
     // The entries of journal bytes, one a line (a last line without its line
     // end included).
     static std::vector<LOGDB_DATABASE_ENTRY> parse_entries(const std::string &bytes);
 
     const std::string &get_revision() const { return m_revision; }
     int get_type() const { return m_type; }
-    // Appends one entry line to the journal's file.
+    // Appends one entry line to the journal's file (one checked write; a
+    // link or anything but a regular file at its name is refused). False,
+    // with the entries unchanged, when the line did not go in.
     bool add_entry(const std::string &text);
     // Appends a typed entry to the journal's file and to its entries.
     bool add_entry(int type, const std::vector<std::string> &fields);

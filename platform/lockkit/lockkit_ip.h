@@ -10,7 +10,8 @@ class THR_IP_MUTEX
 {
 public:
     // The lock file is made when missing; it is never removed (removing it
-    // while another process waits on it would split the lock in two).
+    // while another process waits on it would split the lock in two). A link
+    // at its name is not followed: the lock is then not taken.
     explicit THR_IP_MUTEX(std::string path);
     ~THR_IP_MUTEX();
     THR_IP_MUTEX(const THR_IP_MUTEX &) = delete;

@@ -46,8 +46,10 @@ private:
 // file when it has one.
 MSG_REPORT *msg_get_default_report();
 // Appends the rendered lines of a posted message to the default report's
-// file; called by MSG_POST::post.
-void msg_file_in_default_report(const struct MSG_RECORD &record);
+// file in one checked write (a link or anything but a regular file at the
+// file's name is refused); called by MSG_POST::post. False when the lines
+// did not go in; true also without a file.
+bool msg_file_in_default_report(const struct MSG_RECORD &record);
 
 // The text of a source location as the user wrote it.
 class MSG_SOURCE_TEXT

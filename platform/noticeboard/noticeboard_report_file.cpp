@@ -1,7 +1,8 @@
-#include <fstream>
 #include <mutex>
+#include <string>
 
 #include "noticeboard/noticeboard.h"
+#include "pathkit/pathkit.h"
 
 namespace
 {
@@ -11,9 +12,9 @@ std::mutex &file_mutex()
     return m;
 }
 
-void append_lines(std::ofstream &out, const MSG_RECORD &r, int depth)
+void append_lines(std::string &out, const MSG_RECORD &r, int depth)
 {
-    out << std::string(static_cast<size_t>(depth) * 4, ' ') << msg_format_line(r.type, r.id, r.text) << '\n';
+    out += std::string(static_cast<size_t>(depth) * 4, ' ') + msg_format_line(r.type, r.id, r.text) + '\n';
     for (const MSG_RECORD &sub : r.subs)
         append_lines(out, sub, depth + 1);
 }
@@ -37,13 +38,15 @@ MSG_REPORT *msg_get_default_report()
     return &report;
 }
 
-void msg_file_in_default_report(const MSG_RECORD &record)
+bool msg_file_in_default_report(const MSG_RECORD &record)
 {
     const std::string file = msg_get_default_report()->get_file();
     if (file.empty())
-        return;
+        return true;
+    // One write a message, so that lines of several processes filing into
+    // one report never interleave.
+    std::string lines;
+    append_lines(lines, record, 0);
     std::lock_guard<std::mutex> lock(file_mutex());
-    std::ofstream out(file, std::ios::app);
-    if (out)
-        append_lines(out, record, 0);
+    return fio_append_file(FIO_PATH(file), lines);
 }

@@ -1,7 +1,6 @@
 #include "partloader/partloader.h"
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 
@@ -12,6 +11,7 @@
 #include "partcatalog/partcatalog_die_types.h"
 #include "partcatalog/partcatalog_sdm_traits.h"
 #include "partloader/dmgr_device_file.h"
+#include "pathkit/fio_input.h"
 
 namespace
 {
@@ -27,26 +27,26 @@ CURRENT &current()
     return c;
 }
 
-// The size is checked before anything is read.
+// Only a regular file is taken (a folder, FIFO or device at the path is
+// refused without waiting); its stated size is checked before anything is
+// read, and the read stops at the bound should the file grow meanwhile.
 bool read_device_file(const std::string &path, DEV_DEVICE &device, DMGR_DEVICE_FILE_EXTRAS &extras, std::string &why)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec)
+    FIO_INPUT_FILE file;
+    std::string text;
+    if (!file.open(path))
     {
-        why = "its size cannot be read";
+        why = file.error_text();
         return false;
     }
-    if (size > DMGR_DEVICE_FILE_MAX_BYTES)
+    if (file.stated_size() > DMGR_DEVICE_FILE_MAX_BYTES)
     {
         why = "the file is larger than " + std::to_string(DMGR_DEVICE_FILE_MAX_BYTES) + " bytes";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!in || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
+    if (!file.read_all(text, DMGR_DEVICE_FILE_MAX_BYTES))
     {
-        why = "it cannot be read";
+        why = file.error_text();
         return false;
     }
     return dmgr_read_device_file(text, device, extras, &why);
@@ -64,7 +64,9 @@ bool DMGR_UTILITY::create_device(DEV_PART_ENUM part)
         return false;
     const std::string path = dmgr_device_file_path(part);
     std::error_code ec;
-    if (!path.empty() && std::filesystem::is_regular_file(path, ec))
+    // No file there: the catalogue's device. Anything else at the path is
+    // read, or refused with a reason.
+    if (!path.empty() && std::filesystem::exists(path, ec))
     {
         DMGR_DEVICE_FILE_EXTRAS extras;
         std::string why;

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -670,6 +671,37 @@ bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int 
     if (error)
         *error = ok ? 0 : file.error();
     return ok;
+}
+
+bool fio_append_file(const FIO_PATH &path, std::string_view bytes, int *error)
+{
+    int failure = 0;
+    // O_NONBLOCK: a FIFO at the path is refused below, never waited on.
+    const int fd = ::open(path.fullpath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                          0666);
+    if (fd < 0)
+        failure = errno;
+    struct stat st;
+    if (failure == 0 && ::fstat(fd, &st) != 0)
+        failure = errno;
+    else if (failure == 0 && !S_ISREG(st.st_mode))
+        failure = EINVAL;
+    size_t done = 0;
+    while (failure == 0 && done < bytes.size())
+    {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            failure = n < 0 ? errno : EIO;
+        else
+            done += static_cast<size_t>(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (error)
+        *error = failure;
+    return failure == 0;
 }
 
 std::string fio_revision_file_name(const std::string &revision, const std::string &extension)

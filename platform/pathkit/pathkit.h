@@ -193,6 +193,12 @@ bool fio_is_plain_file_name(const std::string &name);
 // (*error, when given, holds the errno); nothing is left behind then.
 bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error = nullptr);
 
+// Appends the bytes to the log file at path (made when missing) in one
+// write, for logs that grow and are never replaced whole. A link or anything
+// but a regular file at path is refused; every write and the close are
+// checked. False when not all bytes went in (*error, when given, the errno).
+bool fio_append_file(const FIO_PATH &path, std::string_view bytes, int *error = nullptr);
+
 // The name of a file made from a revision (or another project name): the
 // extension appended to the whole name, so "rev.v2" with "sof" gives
 // "rev.v2.sof" and never replaces revision "rev"'s file. extension is given

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include "blocksettings/blocksettings.h"
 #include "netlistcore/netlistcore.h"
+#include "pathkit/pathkit.h"
 
 namespace
 {
@@ -288,9 +288,7 @@ void U2B2_PORT_MAP_DB::debug_dump(std::ostream &out, U2B2_PORT_MAP_TYPE_ENUM vie
 bool U2B2_PORT_MAP_DB::debug_dump(const std::string &file_name, U2B2_PORT_MAP_TYPE_ENUM view,
                                   const DBCM_DEVICE *device) const
 {
-    std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    std::ostringstream out;
     debug_dump(out, view, device);
     for (const auto &[key, values] : m_values)
     {
@@ -302,8 +300,7 @@ bool U2B2_PORT_MAP_DB::debug_dump(const std::string &file_name, U2B2_PORT_MAP_TY
             out << ' ' << value;
         out << '\n';
     }
-    out.flush();
-    return static_cast<bool>(out);
+    return fio_write_file_replacing(FIO_PATH(file_name), out.str());
 }
 
 void U2B2_PORT_MAP_DB::write(std::ostream &out) const

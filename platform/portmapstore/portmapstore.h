@@ -95,8 +95,9 @@ public:
     // after a line naming the view and the device's part.
     void debug_dump(std::ostream &out, U2B2_PORT_MAP_TYPE_ENUM view, const DBCM_DEVICE *device) const;
     // The same into the file, followed by the port values of that type:
-    // "<atom id> <in|out> <port type> <index>:" and the values. False when
-    // the file cannot be written.
+    // "<atom id> <in|out> <port type> <index>:" and the values, through the
+    // replacing writer. False when the file cannot be written (an old file
+    // then stays as it was).
     bool debug_dump(const std::string &file_name, U2B2_PORT_MAP_TYPE_ENUM view, const DBCM_DEVICE *device) const;
     // Prints the map's size statistics on the "U2B2" debug channel
     // (portmapstore_stats.cpp).

@@ -2,6 +2,7 @@
 // Stand-in of the executable frame: the inter-process modes in which the
 // suite's graphical front end reads a tool's standard output, and the name of
 // the progress bar the tool reports to.
+#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -118,9 +119,13 @@ private:
 // The folder the help files are read from: $KORVANE_HELP_DIR when set, else
 // "help" in the library folder.
 std::string kexe_help_folder();
+// The largest help file read.
+constexpr uint64_t KEXE_HELP_FILE_MAX_BYTES = uint64_t(4) << 20;
 // The text of one option id in a help file; empty when the file or the id is
 // missing. A help file holds "ID: text" lines; "ID:" alone on a line starts a
-// text of several lines that runs until the next id line.
+// text of several lines that runs until the next id line. A help file that is
+// not a regular file or is larger than KEXE_HELP_FILE_MAX_BYTES gives no text
+// and a debug line on channel "KEXE" naming it.
 std::string kexe_read_help_text(const std::string &help_file, const std::string &id);
 
 // Developer INI variables given on the command line ("--ini name=value"),

@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <utility>
 
 #include "lockkit/lockkit.h"
+#include "noticeboard/noticeboard.h"
+#include "pathkit/fio_input.h"
+#include "pathkit/pathkit.h"
 #include "programshell/programshell.h"
 #include "switchreader/switchreader.h"
 
@@ -400,15 +402,29 @@ std::string kexe_help_folder()
 std::string kexe_read_help_text(const std::string &help_file, const std::string &id)
 {
     // Help files are named by the tables: a bare name, never a path.
-    if (help_file.empty() || help_file.find('/') != std::string::npos || help_file.find("..") != std::string::npos)
+    if (!fio_is_plain_file_name(help_file))
         return std::string();
-    std::ifstream in(kexe_help_folder() + "/" + help_file);
-    std::string line;
+    const std::string path = kexe_help_folder() + "/" + help_file;
+    FIO_INPUT_FILE file;
+    std::string bytes;
+    if (!file.open(path) || !file.read_all(bytes, KEXE_HELP_FILE_MAX_BYTES))
+    {
+        // No help installed shows no text; anything else at the name is said.
+        if (file.status() != FIO_INPUT_FILE::NOT_FOUND)
+            msg_local_debug("KEXE", MSG_D_LEVEL_1, "Cannot read the help file: %s", file.error_text().c_str());
+        return std::string();
+    }
     std::string text;
     bool inside = false;
     const std::string key = id + ":";
-    while (std::getline(in, line))
+    size_t start = 0;
+    while (start < bytes.size())
     {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const std::string line = bytes.substr(start, end - start);
+        start = end + 1;
         const bool id_line = !line.empty() && line[0] != ' ' && line.find(':') != std::string::npos &&
                              line.find(' ') > line.find(':');
         if (id_line)

@@ -1,9 +1,9 @@
 #include "progressrecords/progressrecords.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
-#include <unistd.h>
+
+#include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;
 
@@ -33,58 +33,49 @@ bool FLOW_STATUS_DB::write_record(const FLOW_STATUS_RECORD *)
     return write_file();
 }
 
-void FLOW_STATUS_DB::mark_record(FLOW_STATUS_RECORD *record, const std::string &status, bool success)
+bool FLOW_STATUS_DB::mark_record(FLOW_STATUS_RECORD *record, const std::string &status, bool success)
 {
     record->m_status = status;
     record->m_success = success;
-    write_file();
+    return write_file();
 }
 
-void FLOW_STATUS_DB::set_record_percent(FLOW_STATUS_RECORD *record, int percent)
+bool FLOW_STATUS_DB::set_record_percent(FLOW_STATUS_RECORD *record, int percent)
 {
     record->m_percent = percent;
-    write_file();
+    return write_file();
 }
 
-void FLOW_STATUS_DB::release()
+bool FLOW_STATUS_DB::release()
 {
-    write_file();
+    const bool written = write_file();
     m_records.clear();
+    return written;
 }
 
 // One line a record: stage, run, percent and status separated by tabs.
 bool FLOW_STATUS_DB::write_file() const
 {
-    const std::string temp = m_file + ".tmp" + std::to_string(::getpid());
+    std::string text;
+    for (const auto &r : m_records)
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        for (const auto &r : m_records)
-        {
-            out << r->get_stage() << '\t' << r->get_run_id() << '\t' << r->get_percent() << '\t'
-                << (r->get_status().empty() ? "running" : r->get_status()) << '\t' << (r->get_success() ? 1 : 0)
-                << '\n';
-        }
-        if (!out.flush())
-            return false;
+        text += r->get_stage() + '\t' + r->get_run_id() + '\t' + std::to_string(r->get_percent()) + '\t' +
+                (r->get_status().empty() ? "running" : r->get_status()) + '\t' + (r->get_success() ? "1" : "0") +
+                '\n';
     }
-    std::error_code ec;
-    fs::rename(temp, m_file, ec);
-    if (ec)
-        fs::remove(temp, ec);
-    return !ec;
+    return fio_write_file_replacing(FIO_PATH(m_file), text);
 }
 
 FLOW_STATUS_DB *flow_status_db_init(const std::string &project_dir, const std::string &revision,
                                     const std::string &run_id)
 {
-    if (revision.empty() || revision.find('/') != std::string::npos || revision.find("..") != std::string::npos)
+    const std::string name = fio_revision_file_name(revision, "flow_status");
+    if (name.empty())
         return nullptr;
     std::error_code ec;
     const fs::path folder = fs::path(project_dir) / "db";
     fs::create_directories(folder, ec);
     if (ec)
         return nullptr;
-    return new FLOW_STATUS_DB((folder / (revision + ".flow_status")).string(), revision, run_id);
+    return new FLOW_STATUS_DB((folder / name).string(), revision, run_id);
 }

@@ -2,7 +2,9 @@
 // Stand-in of the flow status database: one record per compile stage and
 // run, kept in "<revision>.flow_status" under the project folder's "db"
 // folder so that other processes (the front end) can read the progress.
-// Every change rewrites the file through a temporary name.
+// Every change rewrites the file through the replacing writer, so readers see
+// the old records or the new ones whole; a change whose write failed answers
+// false (the records in memory keep the change).
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,10 +43,11 @@ public:
     // Null when no record of the stage and run exists.
     FLOW_STATUS_RECORD *find_record(const std::string &stage, const std::string &run_id);
     bool write_record(const FLOW_STATUS_RECORD *record);
-    void mark_record(FLOW_STATUS_RECORD *record, const std::string &status, bool success);
-    void set_record_percent(FLOW_STATUS_RECORD *record, int percent);
-    // Writes the file a last time and forgets the records.
-    void release();
+    bool mark_record(FLOW_STATUS_RECORD *record, const std::string &status, bool success);
+    bool set_record_percent(FLOW_STATUS_RECORD *record, int percent);
+    // Writes the file a last time and forgets the records; false when that
+    // write failed.
+    bool release();
 
     const std::string &get_file() const { return m_file; }
     const std::vector<std::unique_ptr<FLOW_STATUS_RECORD>> &get_records() const { return m_records; }
@@ -57,7 +60,9 @@ private:
     std::vector<std::unique_ptr<FLOW_STATUS_RECORD>> m_records;
 };
 
-// Opens the database of the revision in the project folder; null when the
-// revision name would leave the folder or the folder cannot be made.
+// Opens the database of the revision in the project folder, its file named
+// with the extension appended to the whole revision name ("rev.v2" gives
+// "rev.v2.flow_status"); null when the revision names no plain file or the
+// folder cannot be made.
 FLOW_STATUS_DB *flow_status_db_init(const std::string &project_dir, const std::string &revision,
                                     const std::string &run_id);

@@ -1,21 +1,19 @@
 #include "routenets/cdb_re_debug.h"
 
-#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <unordered_map>
 
 #include "netlistcore/netlistcore.h"
+#include "pathkit/pathkit.h"
 
 bool CDB_RE_PRESSLACK_UTIL::debug_dump(const std::string &file_name, const CDB_RE_PRESSLACK_CONTAINER &slacks)
 {
-    std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    std::ostringstream out;
     out << "presslack " << slacks.size() << "\n";
     for (const CDB_RE_PRESSLACK &s : slacks)
         out << s.key << " " << s.slack << "\n";
-    out.close();
-    return static_cast<bool>(out);
+    return fio_write_file_replacing(FIO_PATH(file_name), out.str());
 }
 
 namespace

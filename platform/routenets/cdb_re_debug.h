@@ -9,7 +9,8 @@ class CDB_RE_PRESSLACK_UTIL
 {
 public:
     // Writes "presslack <count>" and one "<key> <slack>" line per slack, in
-    // container order, to the named file; false when it cannot be written.
+    // container order, to the named file through the replacing writer; false
+    // when it cannot be written (an old file then stays as it was).
     static bool debug_dump(const std::string &file_name, const CDB_RE_PRESSLACK_CONTAINER &slacks);
 };
 

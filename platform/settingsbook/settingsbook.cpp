@@ -7,15 +7,17 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <shared_mutex>
+#include <sstream>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "noticeboard/noticeboard.h"
 #include "partnames/partnames.h"
+#include "pathkit/fio_input.h"
+#include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "switchreader/switchreader.h"
 #include "workspacectl/workspacectl.h"
@@ -400,8 +402,7 @@ bool parse_settings_file(std::istream &in, std::vector<PARSED> &parsed, int &lin
 // A name that can only be a plain file name in the project folder.
 bool is_plain_name(const std::string &name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    return !fio_revision_file_name(name, "ksf").empty() && name.find('\0') == std::string::npos;
 }
 } // namespace
 
@@ -902,17 +903,24 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
     {
         folder_text.pop_back();
     }
-    fs::path ksf = fs::path(folder_text) / (revision + ".ksf");
-    std::ifstream in(ksf, std::ios::binary);
-    if (!fs::is_regular_file(ksf, ec) || !in)
+    fs::path ksf = fs::path(folder_text) / fio_revision_file_name(revision, "ksf");
+    FIO_INPUT_FILE file;
+    std::string bytes;
+    if (!file.open(ksf.string()) && file.status() == FIO_INPUT_FILE::NOT_FOUND)
     {
         return fail(SETTINGS_FILE_NOT_FOUND, EACF_SETTINGS_FILE_NOT_FOUND,
                     "Can't open settings file \"%1!s!\"./EACF_SETTINGS_FILE_NOT_FOUND", ksf.string());
+    }
+    if (!file.is_open() || !file.read_all(bytes, ACF_SETTINGS_FILE_MAX_BYTES))
+    {
+        return fail(SETTINGS_FILE_NOT_FOUND, EACF_SETTINGS_FILE_UNREADABLE,
+                    "Can't read settings file: %1!s!./EACF_SETTINGS_FILE_UNREADABLE", file.error_text());
     }
 
     std::vector<PARSED> parsed;
     int line_no = 0;
     std::string error;
+    std::istringstream in(bytes);
     if (!parse_settings_file(in, parsed, line_no, error))
     {
         return fail(SETTINGS_FILE_MALFORMED, EACF_SETTINGS_FILE_SYNTAX_ERROR,
@@ -989,7 +997,7 @@ std::vector<std::string> acf_get_list_of_revisions_for_project(const ACF_MANAGER
     if (!manager.is_project_open())
         return {};
     std::vector<std::string> revisions = pjc_read_project_revisions(
-        (fs::path(manager.get_project_path()) / (manager.get_project_name() + ".kpf")).string());
+        (fs::path(manager.get_project_path()) / fio_revision_file_name(manager.get_project_name(), "kpf")).string());
     if (revisions.empty())
         revisions.push_back(manager.get_active_revision_name());
     return revisions;
@@ -1019,15 +1027,22 @@ void acf_write_unlock_counted(const ACF_MANAGER &manager)
 int acf_counted_write_locks_taken() { return g_counted_write_locks_taken; }
 int acf_counted_write_locks_released() { return g_counted_write_locks_released; }
 
-bool acf_read_assignment_setting_file(const std::string &path, std::vector<ACF_FILE_ASSIGNMENT> *out, bool)
+bool acf_read_assignment_setting_file(const std::string &path, std::vector<ACF_FILE_ASSIGNMENT> *out, bool,
+                                      std::string *why)
 {
     std::vector<ACF_FILE_ASSIGNMENT> result;
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
+    std::string bytes;
     std::vector<PARSED> parsed;
     int line_no = 0;
     std::string error;
-    const bool ok = fs::is_regular_file(path, ec) && in && parse_settings_file(in, parsed, line_no, error);
+    bool ok = fio_read_input_file(path, ACF_SETTINGS_FILE_MAX_BYTES, bytes, why);
+    if (ok)
+    {
+        std::istringstream in(bytes);
+        ok = parse_settings_file(in, parsed, line_no, error);
+        if (!ok && why != nullptr)
+            *why = "\"" + path + "\" line " + std::to_string(line_no) + ": " + error;
+    }
     if (ok)
     {
         for (const PARSED &p : parsed)
@@ -1079,13 +1094,10 @@ bool ACF_MANAGER::check_for_revision_files(const std::string &revision_path) con
     {
         return false;
     }
-    fs::path p(revision_path);
-    if (p.extension() != ".ksf")
-    {
-        p += ".ksf";
-    }
+    // The extension goes after the whole name: revision "a.ksf" has its
+    // settings in "a.ksf.ksf", never in revision "a"'s file.
     std::error_code ec;
-    return fs::is_regular_file(p, ec);
+    return fs::is_regular_file(revision_path + ".ksf", ec);
 }
 
 DEV_FAMILY_ENUM ACF_MANAGER::get_project_family_enum() const

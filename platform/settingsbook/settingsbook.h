@@ -97,7 +97,13 @@ enum : uint32_t
     EACF_PROJECT_FOLDER_NOT_FOUND = 7903,
     EACF_ILLEGAL_PROJECT_NAME = 7904,
     EACF_PROJECT_ALREADY_OPEN = 7905,
+    // The settings file is there but is no regular file or is too large.
+    EACF_SETTINGS_FILE_UNREADABLE = 7906,
 };
+
+// The largest settings file read: settings files of large projects stay far
+// below it.
+constexpr uint64_t ACF_SETTINGS_FILE_MAX_BYTES = uint64_t(64) << 20;
 
 // Arguments an assignment may carry beyond its value, by the suite's ids. In
 // the settings file "-library <name>" gives argument 10 and "-flag <id>" sets
@@ -314,7 +320,11 @@ public:
     static ACF_MANAGER *get_acf_manager();
 
     // Opens the project in the folder with the revision: reads
-    // "<folder>/<revision>.ksf" and makes the revision active. On failure
+    // "<folder>/<revision>.ksf" (the extension appended to the whole revision
+    // name) and makes the revision active. A settings file that is not a
+    // regular file (a folder, FIFO or device, refused without waiting) or is
+    // larger than ACF_SETTINGS_FILE_MAX_BYTES is refused with
+    // EACF_SETTINGS_FILE_UNREADABLE and SETTINGS_FILE_NOT_FOUND. On failure
     // posts the error (EACF_...), answers its status and leaves the manager
     // as it was. The six flags are the suite's open options; the stand-in
     // does not distinguish them. The folder's "korvane.ini" becomes the
@@ -334,7 +344,8 @@ public:
     std::string get_project_path() const;
     std::string get_project_name() const;
 
-    // Whether "<revision path>.ksf" exists (a path that already ends in ".ksf" is taken as is).
+    // Whether "<revision path>.ksf" is a regular file (the extension appended
+    // to the whole path, so revision "a.ksf" is not taken for revision "a").
     bool check_for_revision_files(const std::string &revision_path) const;
 
     // The command-line family, else the FAMILY assignment, else the family

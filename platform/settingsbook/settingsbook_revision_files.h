@@ -42,7 +42,9 @@ int acf_counted_write_locks_taken();
 int acf_counted_write_locks_released();
 
 // Reads a settings file without applying it: its assignments in file order,
-// each with its file category. False for a file that cannot be read or is
-// malformed (out is then empty). The flag is the suite's and selects nothing
-// here.
-bool acf_read_assignment_setting_file(const std::string &path, std::vector<ACF_FILE_ASSIGNMENT> *out, bool flag);
+// each with its file category. False for a file that cannot be read (missing,
+// not a regular file, larger than ACF_SETTINGS_FILE_MAX_BYTES) or is
+// malformed (out is then empty, and *why, when given, names the file and says
+// why). The flag is the suite's and selects nothing here.
+bool acf_read_assignment_setting_file(const std::string &path, std::vector<ACF_FILE_ASSIGNMENT> *out, bool flag,
+                                      std::string *why = nullptr);

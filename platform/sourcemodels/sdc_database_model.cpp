@@ -1,54 +1,28 @@
 // The SDC database model: constraint-file texts under their absolute paths.
 #include "sourcemodels/sourcemodels.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <sstream>
+
+#include "pathkit/fio_input.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 std::string normal(const std::string &path) { return fs::path(path).lexically_normal().generic_string(); }
-
-// The file's text; false for anything but a regular file or a failed read.
-// Opened without blocking and checked on the open descriptor, so a pipe or
-// device put at the path is refused and never waited on.
-bool read_regular_file(const std::string &path, std::string &out)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    std::string text;
-    char buf[65536];
-    while (ok)
-    {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0)
-            break;
-        if (n < 0)
-            ok = false;
-        else
-            text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    if (ok)
-        out = std::move(text);
-    return ok;
-}
 } // namespace
 
-bool KHD_SDC_DATABASE_MODEL::add_file(const std::string &path)
+bool KHD_SDC_DATABASE_MODEL::add_file(const std::string &path, std::string *error)
 {
     if (path.empty() || !fs::path(path).is_absolute())
+    {
+        if (error)
+            *error = "\"" + path + "\" is not an absolute path";
         return false;
+    }
     std::string text;
-    if (!read_regular_file(path, text))
+    if (!fio_read_input_file(path, MAX_FILE_BYTES, text, error))
         return false;
     const std::string key = normal(path);
     for (auto &f : m_files)

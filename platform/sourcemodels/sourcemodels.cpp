@@ -2,9 +2,9 @@
 #include "sourcemodels/sourcemodels.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
+
+#include "pathkit/fio_input.h"
 
 namespace fs = std::filesystem;
 
@@ -16,21 +16,13 @@ const KHD_SOURCE_DATABASE_MODEL::ENTRY *KHD_SOURCE_DATABASE_MODEL::find(const st
     return nullptr;
 }
 
-std::optional<std::string> KHD_SOURCE_DATABASE_MODEL::add_file(const std::string &full_path)
+std::optional<std::string> KHD_SOURCE_DATABASE_MODEL::add_file(const std::string &full_path, std::string *error)
 {
-    if (full_path.empty())
-        return std::nullopt;
     for (const ENTRY &e : m_files)
         if (!e.source.empty() && e.source == full_path)
             return e.name;
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(full_path), ec))
-        return std::nullopt;
-    std::ifstream in(full_path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string contents;
+    if (!fio_read_input_file(full_path, MAX_FILE_BYTES, contents, error))
         return std::nullopt;
 
     const fs::path name = fs::path(full_path).filename();

@@ -2,6 +2,7 @@
 // Stand-in of the source model library: a partition's constraint files and
 // source files as models in the project database.
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,10 +31,14 @@ public:
 
     THR_MUTEX &get_mutex() const { return m_mutex; }
 
+    // The largest constraint file read.
+    static constexpr uint64_t MAX_FILE_BYTES = uint64_t(64) << 20;
     // Reads the regular file at the absolute path into the model (a file
     // held already is read again); false for a relative path, a folder, a
-    // device or pipe, or a failed read, which leave the model as it was.
-    bool add_file(const std::string &path);
+    // device or pipe (refused without waiting), a file larger than
+    // MAX_FILE_BYTES or a failed read, which leave the model as it was, with
+    // *error (when given) naming the file and saying why.
+    bool add_file(const std::string &path, std::string *error = nullptr);
     bool file_exists(const std::string &path) const;
     // The text held under the path; empty when none.
     std::string get_file_contents(const std::string &path) const;
@@ -71,10 +76,14 @@ public:
     bool write_bytes(std::string &out) const override;
     bool read_bytes(const std::string &in) override;
 
+    // The largest source file copied in.
+    static constexpr uint64_t MAX_FILE_BYTES = uint64_t(64) << 20;
     // Copies the file at the full path into the model and answers the stored
     // name; the same path added again answers its first name. Empty when the
-    // file cannot be read.
-    std::optional<std::string> add_file(const std::string &full_path);
+    // file cannot be read (missing, not a regular file, larger than
+    // MAX_FILE_BYTES), with *error (when given) naming the file and saying
+    // why.
+    std::optional<std::string> add_file(const std::string &full_path, std::string *error = nullptr);
     // The stored names in the order added.
     std::vector<std::string> get_file_names() const;
     // The contents stored under the name, or null.

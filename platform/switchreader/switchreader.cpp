@@ -1,11 +1,12 @@
 #include "switchreader/switchreader.h"
 
+#include "noticeboard/noticeboard.h"
+#include "pathkit/fio_input.h"
 #include "runtimeinfo/runtimeinfo.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,17 +36,16 @@ struct SWITCHES
 
     // Lines "name=value" or "name = value"; '#' and ';' start comments;
     // "[section]" headers are ignored. The first file read wins.
-    void read_file(const std::filesystem::path &file)
+    void read_text(const std::string &text)
     {
-        std::ifstream in(file);
-        if (in && ini_file_path.empty())
+        size_t start = 0;
+        while (start < text.size())
         {
-            ini_file_path = file.string();
-        }
-        std::string line;
-        while (std::getline(in, line))
-        {
-            std::string t = gen_trim(line);
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string t = gen_trim(text.substr(start, end - start));
+            start = end + 1;
             if (t.empty() || t[0] == '#' || t[0] == ';' || t[0] == '[')
             {
                 continue;
@@ -60,29 +60,61 @@ struct SWITCHES
         }
     }
 
-    void load()
+    // Reads an INI file when one is there; one that is not a regular file or
+    // is too large is skipped and its refusal added to refusals. The file's
+    // identity goes to read (so that one file is not read twice).
+    void read_file(const std::filesystem::path &file, std::vector<std::string> &refusals,
+                   std::vector<std::pair<dev_t, ino_t>> &read)
+    {
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+            return;
+        FIO_INPUT_FILE in;
+        std::string text;
+        if (!in.open(file.string()))
+        {
+            refusals.push_back(in.error_text());
+            return;
+        }
+        const std::pair<dev_t, ino_t> identity{in.device(), in.inode()};
+        if (std::find(read.begin(), read.end(), identity) != read.end())
+            return;
+        if (!in.read_all(text, CFG_INI_FILE_MAX_BYTES))
+        {
+            refusals.push_back(in.error_text());
+            return;
+        }
+        read.push_back(identity);
+        if (ini_file_path.empty())
+        {
+            ini_file_path = file.string();
+        }
+        read_text(text);
+    }
+
+    // The INI files' refusals, for the caller to post once it let go of the
+    // mutex.
+    std::vector<std::string> load()
     {
         from_files.clear();
         ini_file_path.clear();
+        std::vector<std::string> refusals;
+        std::vector<std::pair<dev_t, ino_t>> read;
         std::error_code ec;
-        std::filesystem::path cwd_file = std::filesystem::current_path(ec) / "korvane.ini";
-        if (!ec && std::filesystem::is_regular_file(cwd_file, ec))
+        const std::filesystem::path cwd = std::filesystem::current_path(ec);
+        if (!ec)
         {
-            read_file(cwd_file);
+            read_file(cwd / "korvane.ini", refusals, read);
         }
         if (!project_folder.empty())
         {
-            std::filesystem::path proj_file = std::filesystem::path(project_folder) / "korvane.ini";
-            if (std::filesystem::is_regular_file(proj_file, ec) &&
-                !std::filesystem::equivalent(proj_file, cwd_file, ec))
-            {
-                read_file(proj_file);
-            }
+            read_file(std::filesystem::path(project_folder) / "korvane.ini", refusals, read);
         }
         loaded = true;
+        return refusals;
     }
 
-    std::optional<std::string> find(const std::string &name)
+    std::optional<std::string> find(const std::string &name, std::vector<std::string> &refusals)
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::string key = lower(name);
@@ -95,7 +127,7 @@ struct SWITCHES
         }
         if (!loaded)
         {
-            load();
+            refusals = load();
         }
         auto f = from_files.find(key);
         if (f != from_files.end())
@@ -111,6 +143,35 @@ SWITCHES &switches()
 {
     static SWITCHES s;
     return s;
+}
+
+// Posted with no lock held: a message's listeners may read switches.
+void post_refusals(const std::vector<std::string> &refusals)
+{
+    for (const std::string &why : refusals)
+        msg_post_new(new MSG_W(), WCFG_INI_FILE_UNREADABLE, "INI file not read: %1!s!./WCFG_INI_FILE_UNREADABLE",
+                     why.c_str());
+}
+
+std::optional<std::string> find_switch(const std::string &name)
+{
+    std::vector<std::string> refusals;
+    std::optional<std::string> value = switches().find(name, refusals);
+    post_refusals(refusals);
+    return value;
+}
+
+void reload(const std::string *project_folder)
+{
+    SWITCHES &s = switches();
+    std::vector<std::string> refusals;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (project_folder != nullptr)
+            s.project_folder = *project_folder;
+        refusals = s.load();
+    }
+    post_refusals(refusals);
 }
 } // namespace
 
@@ -134,7 +195,7 @@ bool cfg_is_on(CFG_INI_VAR_ENUM var, bool default_value)
 
 bool cfg_is_on(const std::string &name, bool default_value)
 {
-    std::optional<std::string> v = switches().find(name);
+    std::optional<std::string> v = find_switch(name);
     if (!v)
     {
         return default_value;
@@ -153,7 +214,7 @@ bool cfg_is_on(const std::string &name, bool default_value)
 
 int cfg_get_int_value(const std::string &name, int default_value)
 {
-    std::optional<std::string> v = switches().find(name);
+    std::optional<std::string> v = find_switch(name);
     if (!v)
     {
         return default_value;
@@ -172,23 +233,18 @@ int cfg_get_int_value(const std::string &name, int default_value)
 
 std::string cfg_get_value(const std::string &name, const std::string &default_value)
 {
-    std::optional<std::string> v = switches().find(name);
+    std::optional<std::string> v = find_switch(name);
     return v ? *v : default_value;
 }
 
 void cfg_set_project_folder(const std::string &folder)
 {
-    SWITCHES &s = switches();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.project_folder = folder;
-    s.load();
+    reload(&folder);
 }
 
 void cfg_reload()
 {
-    SWITCHES &s = switches();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.load();
+    reload(nullptr);
 }
 
 void cfg_set_value(const std::string &name, const std::string &value)
@@ -302,12 +358,18 @@ bool cfg_ini_is_external(const std::string &name)
 std::string cfg_get_ini_file_path_name()
 {
     SWITCHES &s = switches();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.loaded)
+    std::vector<std::string> refusals;
+    std::string path;
     {
-        s.load();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.loaded)
+        {
+            refusals = s.load();
+        }
+        path = s.ini_file_path;
     }
-    return s.ini_file_path;
+    post_refusals(refusals);
+    return path;
 }
 
 std::vector<std::pair<std::string, std::string>> cfg_get_most_accessed()

@@ -1,11 +1,21 @@
 #pragma once
 // Stand-in of the developer-switch reader: switches come from "korvane.ini"
-// in the current folder, then in the project folder; tests may set them.
+// in the current folder, then in the project folder; tests may set them. An
+// INI file that is there but is not a regular file (a folder, FIFO or device,
+// refused without waiting) or is larger than CFG_INI_FILE_MAX_BYTES is not
+// read: warning WCFG_INI_FILE_UNREADABLE names it.
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The largest INI file read.
+constexpr uint64_t CFG_INI_FILE_MAX_BYTES = uint64_t(16) << 20;
+enum : uint32_t
+{
+    WCFG_INI_FILE_UNREADABLE = 7961,
+};
 
 // Each reader takes the default to answer when the switch is not set.
 bool cfg_is_on(const std::string &name, bool default_value = false);

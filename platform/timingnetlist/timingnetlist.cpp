@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
+#include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 
 namespace fs = std::filesystem;
@@ -17,26 +17,19 @@ TDB_MANAGER *TDB_MANAGER::get()
 std::string TDB_MANAGER::get_folder()
 {
     const std::string project = gen_get_project_dir_path();
-    const fs::path base = project.empty() ? fs::current_path() : fs::path(project);
+    std::error_code ec;
+    const fs::path base = project.empty() ? fs::current_path(ec) : fs::path(project);
     return (base / GEN_DB_DIR_NAME / "tdb").string();
 }
 
 bool TDB_MANAGER::save_tdb_netlist(const std::string &snapshot)
 {
-    if (snapshot.empty() || snapshot == "." || snapshot == ".." || snapshot.find_first_of("/\\") != std::string::npos)
+    const std::string name = fio_revision_file_name(snapshot, "tdb");
+    if (name.empty())
         return false;
     std::error_code ec;
     fs::create_directories(get_folder(), ec);
-    const fs::path file = fs::path(get_folder()) / (snapshot + ".tdb");
-    const fs::path temp = fs::path(file.string() + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << "timing netlist " << snapshot << '\n';
-        if (!out)
-            return false;
-    }
-    fs::rename(temp, file, ec);
-    if (ec)
+    if (!fio_write_file_replacing(FIO_PATH(fs::path(get_folder()) / name), "timing netlist " + snapshot + "\n"))
         return false;
     m_in_memory = true;
     return true;
@@ -60,7 +53,7 @@ void TDB_MANAGER::delete_tdb_netlist_from_disk()
     ++m_disk_deletes;
     std::error_code ec;
     for (const std::string &snapshot : get_stored_snapshots())
-        fs::remove(fs::path(get_folder()) / (snapshot + ".tdb"), ec);
+        fs::remove(fs::path(get_folder()) / fio_revision_file_name(snapshot, "tdb"), ec);
 }
 
 void TDB_MANAGER::reset()

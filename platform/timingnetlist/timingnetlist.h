@@ -17,7 +17,8 @@ public:
     // The folder of the stored netlists ("<project folder>/db/tdb").
     static std::string get_folder();
     // Builds the in-memory netlist and stores it for the snapshot (a plain
-    // snapshot name; false otherwise or when the write fails).
+    // snapshot name, the extension appended to the whole name; false
+    // otherwise or when the write fails, an old file then staying as it was).
     bool save_tdb_netlist(const std::string &snapshot);
     // The snapshots whose netlist is stored, sorted.
     std::vector<std::string> get_stored_snapshots() const;

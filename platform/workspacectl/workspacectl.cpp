@@ -3,13 +3,16 @@
 #include "runtimeinfo/runtimeinfo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "eventhooks/eventhooks.h"
 #include "eventqueue/eventqueue.h"
+#include "lockkit/lockkit_ip.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_input.h"
+#include "pathkit/pathkit.h"
 #include "releaseinfo/releaseinfo.h"
 #include "settingsbook/settingsbook.h"
 
@@ -39,11 +42,11 @@ void set_last_error(const std::string &text)
 }
 
 PJC_ERROR_STATUS post_failure(PJC_ERROR_STATUS status, uint32_t id, const char *tmpl, const std::string &a,
-                              const std::string &b = "")
+                              const std::string &b = "", const std::string &c = "")
 {
     MSG_E msg;
     msg.set_id(id);
-    msg.fill_args(tmpl, a.c_str(), b.c_str());
+    msg.fill_args(tmpl, a.c_str(), b.c_str(), c.c_str());
     set_last_error(msg.get_text());
     msg.post();
     return status;
@@ -96,7 +99,7 @@ LOCATION resolve(const std::string &path)
 std::string default_revision(const LOCATION &loc)
 {
     std::vector<std::string> revisions =
-        pjc_read_project_revisions((fs::path(loc.folder) / (loc.project + ".kpf")).string());
+        pjc_read_project_revisions((fs::path(loc.folder) / fio_revision_file_name(loc.project, "kpf")).string());
     return revisions.empty() ? loc.project : revisions.front();
 }
 
@@ -125,13 +128,20 @@ void announce(const char *ntf_name, const char *ntfq_name, uint64_t serial)
 }
 } // namespace
 
-std::vector<std::string> pjc_read_project_revisions(const std::string &kpf_path)
+namespace
+{
+// The revisions that a project file's text lists, in order.
+std::vector<std::string> revisions_of(const std::string &text)
 {
     std::vector<std::string> out;
-    std::ifstream in(kpf_path);
-    std::string line;
-    while (std::getline(in, line))
+    size_t start = 0;
+    while (start < text.size())
     {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
         size_t eq = line.find('=');
         if (eq == std::string::npos || gen_trim(line.substr(0, eq)) != "PROJECT_REVISION")
         {
@@ -148,6 +158,15 @@ std::vector<std::string> pjc_read_project_revisions(const std::string &kpf_path)
         }
     }
     return out;
+}
+} // namespace
+
+std::vector<std::string> pjc_read_project_revisions(const std::string &kpf_path, std::string *error)
+{
+    std::string text;
+    if (!fio_read_input_file(kpf_path, PJC_PROJECT_FILE_MAX_BYTES, text, error))
+        return {};
+    return revisions_of(text);
 }
 
 PJC_PROJECT::PJC_PROJECT(std::string folder, std::string name, std::string revision, uint64_t serial)
@@ -277,6 +296,59 @@ void PJC_PROJECT::close()
     }
 }
 
+namespace
+{
+// Lists the revision in the project file and writes its settings file when
+// it has none. The project file is read and written back whole under an
+// inter-process lock, so that tools adding revisions at once lose none; both
+// files go through the replacing writer. False with why on failure; the
+// files are then as they were.
+bool add_revision_files(const fs::path &kpf, const fs::path &ksf, const std::string &revision, std::string &why)
+{
+    std::error_code ec;
+    if (!fs::is_directory(kpf.parent_path(), ec))
+    {
+        why = "\"" + kpf.parent_path().string() + "\" is not a folder";
+        return false;
+    }
+    THR_IP_MUTEX mutex(kpf.string() + ".lock");
+    if (!thr_ip_mutex_lock(&mutex))
+    {
+        why = "cannot lock \"" + mutex.get_path() + "\"";
+        return false;
+    }
+    std::string text;
+    if (fs::exists(fs::symlink_status(kpf, ec)) &&
+        !fio_read_input_file(kpf.string(), PJC_PROJECT_FILE_MAX_BYTES, text, &why))
+    {
+        thr_ip_mutex_unlock(&mutex);
+        return false;
+    }
+    bool ok = true;
+    int failure = 0;
+    std::string failed = ksf.string();
+    const bool new_settings = !fs::exists(fs::symlink_status(ksf, ec));
+    if (new_settings)
+        ok = fio_write_file_replacing(FIO_PATH(ksf), "# Settings of revision " + revision + "\n", &failure);
+    const std::vector<std::string> revisions = revisions_of(text);
+    if (ok && std::find(revisions.begin(), revisions.end(), revision) == revisions.end())
+    {
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+        text += "PROJECT_REVISION = \"" + revision + "\"\n";
+        ok = fio_write_file_replacing(FIO_PATH(kpf), text, &failure);
+        failed = kpf.string();
+        // A revision the project file does not list keeps no settings file.
+        if (!ok && new_settings)
+            fs::remove(ksf, ec);
+    }
+    thr_ip_mutex_unlock(&mutex);
+    if (!ok)
+        why = "cannot write \"" + failed + "\": " + std::strerror(failure);
+    return ok;
+}
+} // namespace
+
 PJC_ERROR_STATUS PJC_PROJECT::create(const std::string &path, const std::string &revision_arg, bool)
 {
     set_last_error("");
@@ -292,27 +364,14 @@ PJC_ERROR_STATUS PJC_PROJECT::create(const std::string &path, const std::string 
     }
     std::error_code ec;
     fs::create_directories(loc.folder, ec);
-    fs::path kpf = fs::path(loc.folder) / (loc.project + ".kpf");
-    fs::path ksf = fs::path(loc.folder) / (revision + ".ksf");
-    std::vector<std::string> revisions = pjc_read_project_revisions(kpf.string());
-    bool ok = fs::is_directory(loc.folder, ec);
-    if (ok && std::find(revisions.begin(), revisions.end(), revision) == revisions.end())
-    {
-        std::ofstream out(kpf, std::ios::app);
-        out << "PROJECT_REVISION = \"" << revision << "\"\n";
-        ok = static_cast<bool>(out);
-    }
-    if (ok && !fs::exists(ksf, ec))
-    {
-        std::ofstream out(ksf);
-        out << "# Settings of revision " << revision << "\n";
-        ok = static_cast<bool>(out);
-    }
-    if (!ok)
+    const fs::path kpf = fs::path(loc.folder) / fio_revision_file_name(loc.project, "kpf");
+    const fs::path ksf = fs::path(loc.folder) / fio_revision_file_name(revision, "ksf");
+    std::string why;
+    if (!add_revision_files(kpf, ksf, revision, why))
     {
         return post_failure(PJC_ERROR_CANNOT_CREATE, EPJC_CANNOT_CREATE,
-                            "Can't create project \"%1!s!\" in folder \"%2!s!\"./EPJC_CANNOT_CREATE", loc.project,
-                            loc.folder);
+                            "Can't create project \"%1!s!\" in folder \"%2!s!\": %3!s!./EPJC_CANNOT_CREATE",
+                            loc.project, loc.folder, why);
     }
     return PJC_OK;
 }
@@ -322,23 +381,35 @@ namespace
 {
 std::optional<std::filesystem::path> build_stamp_path(const std::string &project_path, const std::string &revision)
 {
-    if (revision.empty() || revision == "." || revision == ".." || revision.find_first_of("/\\") != std::string::npos ||
-        revision.find('\0') != std::string::npos)
+    const std::string name = fio_revision_file_name(revision, "version");
+    if (name.empty() || revision.find('\0') != std::string::npos)
         return std::nullopt;
     const std::filesystem::path folder = std::filesystem::path(project_path).parent_path();
-    return folder / GEN_KDB_DIR_NAME / (revision + ".version");
+    return folder / GEN_KDB_DIR_NAME / name;
 }
 } // namespace
 
 std::optional<std::string> pjc_has_databases_from_different_build(const std::string &project_path,
-                                                                  const std::string &revision)
+                                                                  const std::string &revision, std::string *error)
 {
     const std::optional<std::filesystem::path> stamp = build_stamp_path(project_path, revision);
     if (!stamp)
         return std::nullopt;
-    std::ifstream in(*stamp);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(*stamp, ec)))
+        return std::nullopt;
+    // The stamp is one line: the first one is the build.
+    FIO_INPUT_FILE in;
     std::string version;
-    if (!in || !std::getline(in, version) || version.empty() || version == ver_get_full_version(true))
+    const bool readable = in.open(stamp->string()) &&
+                          (in.read_line(version, PJC_BUILD_STAMP_MAX_LINE) || in.status() == FIO_INPUT_FILE::OK);
+    if (!readable)
+    {
+        if (error)
+            *error = in.error_text();
+        return std::nullopt;
+    }
+    if (version.empty() || version == ver_get_full_version(true))
         return std::nullopt;
     return version;
 }
@@ -351,13 +422,5 @@ bool pjc_record_database_build(const std::string &project_path, const std::strin
         return false;
     std::error_code ec;
     std::filesystem::create_directories(stamp->parent_path(), ec);
-    const std::filesystem::path temp = stamp->string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << (version.empty() ? ver_get_full_version(true) : version) << "\n";
-        if (!out.flush())
-            return false;
-    }
-    std::filesystem::rename(temp, *stamp, ec);
-    return !ec;
+    return fio_write_file_replacing(FIO_PATH(*stamp), (version.empty() ? ver_get_full_version(true) : version) + "\n");
 }

@@ -14,6 +14,7 @@
 // Tcl: "::korvane::project_open <folder> ?-revision <name>?" (result: the
 // active revision) and "::korvane::project_close", registered with the
 // platform package.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,7 +65,12 @@ public:
     static PJC_ERROR_STATUS open(const std::string &path, const std::string &revision = std::string(),
                                  bool flag1 = true, bool flag2 = true);
     // Makes the folder (when missing), adds the revision to the project file
-    // and writes an empty settings file for it when it has none; does not open.
+    // and writes an empty settings file for it when it has none; does not
+    // open. The project file is read and written back under an inter-process
+    // lock ("<project file>.lock"); both files go through the replacing
+    // writer. On failure (a project file that cannot be read, a failed write)
+    // EPJC_CANNOT_CREATE names the file and says why, and the files stay as
+    // they were.
     static PJC_ERROR_STATUS create(const std::string &path, const std::string &revision = std::string(),
                                    bool flag = true);
     // Null while no project is open.
@@ -102,19 +108,31 @@ private:
     bool m_write_on_close_in_regtest = true;
 };
 
-// The revisions that a project file lists, in order; empty when it cannot be read.
-std::vector<std::string> pjc_read_project_revisions(const std::string &kpf_path);
+// The largest project file read.
+constexpr uint64_t PJC_PROJECT_FILE_MAX_BYTES = uint64_t(16) << 20;
+// The longest line of a build stamp read.
+constexpr size_t PJC_BUILD_STAMP_MAX_LINE = 4096;
+
+// The revisions that a project file lists, in order; empty when it cannot be
+// read (missing, not a regular file, larger than PJC_PROJECT_FILE_MAX_BYTES),
+// *error (when given) then naming the file and saying why.
+std::vector<std::string> pjc_read_project_revisions(const std::string &kpf_path, std::string *error = nullptr);
 
 // The build of the software that wrote a revision's databases, kept as one
-// line in "<project folder>/kdb/<revision>.version". project_path is the
-// project file's path or "<folder>/<project>". The version text when the
-// stamp names another build than ver_get_full_version(true); none when it
-// names this build, when there is no stamp, or for a revision that is not
-// one plain file name.
+// line in "<project folder>/kdb/<revision>.version" (the extension appended
+// to the whole revision name). project_path is the project file's path or
+// "<folder>/<project>". The version text when the stamp names another build
+// than ver_get_full_version(true); none when it names this build, when there
+// is no stamp, or for a revision that is not one plain file name. A stamp
+// that is there but cannot be read (not a regular file, a first line longer
+// than PJC_BUILD_STAMP_MAX_LINE) answers none with *error (when given) naming
+// it and saying why.
 std::optional<std::string> pjc_has_databases_from_different_build(const std::string &project_path,
-                                                                  const std::string &revision);
-// Writes the stamp of this build (version given: that text); false when the
-// file cannot be written or the revision is not one plain file name.
+                                                                  const std::string &revision,
+                                                                  std::string *error = nullptr);
+// Writes the stamp of this build (version given: that text) through the
+// replacing writer; false when the file cannot be written (an old stamp then
+// stays as it was) or the revision is not one plain file name.
 bool pjc_record_database_build(const std::string &project_path, const std::string &revision,
                                const std::string &version = std::string());
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kvtest.h"
+
 #include "atomutils/atomutils.h"
 #include "atomutils/atomutils_report.h"
 #include "chipstate/chipstate.h"
@@ -87,6 +89,35 @@ TEST(AtomUtilsReport, DumperWritesTheNetlistAndRefusesEscapingPaths)
     EXPECT_FALSE(CUT_ATOM_DUMPER(&chip).dump_current_atom_netlist((dir / ".." / "x.rpt_dump").string(), true));
     EXPECT_FALSE(CUT_ATOM_DUMPER(nullptr).dump_current_atom_netlist(path, true));
     std::filesystem::remove_all(dir);
+}
+
+TEST(AtomUtilsReport, DumperNamesWithDotsAndFailedWrites)
+{
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("pad", CDB_ATOM_TYPE_IO_PAD);
+    kvtest::TEMP_DIR dir;
+    const CUT_ATOM_DUMPER dumper(nullptr);
+    // Names made from revisions keep their dots; only a ".." component climbs.
+    for (const std::string name : {"rev.dump", "rev.v2.dump", "..x.dump", "a b.dump"})
+    {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(dumper.dump_atom_netlist((dir.path() / name).string(), netlist, false));
+        EXPECT_EQ(kvtest::read_file(dir.path() / name), "0 29 pad\n");
+    }
+    EXPECT_EQ(kvtest::folder_entries(dir.path()),
+              (std::vector<std::string>{"..x.dump", "a b.dump", "rev.dump", "rev.v2.dump"}));
+    EXPECT_FALSE(dumper.dump_atom_netlist((dir.path() / "sub" / ".." / "x.dump").string(), netlist, false));
+
+    kvtest::write_file(dir.path() / "rev.dump", "old\n");
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(2);
+        EXPECT_FALSE(dumper.dump_atom_netlist((dir.path() / "rev.dump").string(), netlist, false));
+    }
+    // A file where the folder should be.
+    EXPECT_FALSE(dumper.dump_atom_netlist((dir.path() / "rev.dump" / "x.dump").string(), netlist, false));
+    EXPECT_EQ(kvtest::read_file(dir.path() / "rev.dump"), "old\n");
+    EXPECT_EQ(kvtest::folder_entries(dir.path()),
+              (std::vector<std::string>{"..x.dump", "a b.dump", "rev.dump", "rev.v2.dump"}));
 }
 
 TEST(AtomUtilsReport, DspTablesAndAssignmentsFromTheFacadeDesign)

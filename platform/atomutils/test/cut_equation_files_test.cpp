@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -10,6 +12,7 @@
 #include "chipstate/chipstate.h"
 #include "instancetree/instancetree.h"
 #include "kvfacade.h"
+#include "kvtest.h"
 #include "netlistcore/netlistcore_location.h"
 #include "runtimeinfo/runtimeinfo.h"
 
@@ -54,5 +57,63 @@ TEST(CutEquationFiles, EachAtomWithItsLocation)
     CDB_CMP_ENTRY::detach_db_entries(section.get());
     gen_set_project_output_directory("");
     std::filesystem::remove_all(dir);
+}
+// A facade whose design has two atoms, its output folder a fresh one.
+struct EQN_FIXTURE
+{
+    EQN_FIXTURE()
+    {
+        gen_set_project_output_directory(dir.str());
+        netlist.add_node("pad_a", CDB_ATOM_TYPE_DSP);
+        chip.set_atom_netlist(&netlist);
+        CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
+        facade.set_action_pt_instance(section.get());
+    }
+    ~EQN_FIXTURE()
+    {
+        CDB_CMP_ENTRY::detach_db_entries(section.get());
+        gen_set_project_output_directory("");
+    }
+    kvtest::TEMP_DIR dir;
+    std::unique_ptr<HDB_NAMESPACE> section = HDB_NAMESPACE::create("top", "");
+    CDB_ATOM_NETLIST netlist;
+    CDB_CHIP_DB_ENTRY chip;
+    REV_FACADE facade;
+};
+
+TEST(CutEquationFiles, EachRevisionKeepsItsOwnFiles)
+{
+    EQN_FIXTURE f;
+    std::vector<std::string> expected;
+    for (const std::string rev : {"rev", "rev.v2", "..x", "a b"})
+    {
+        f.facade.set_revision(rev);
+        EXPECT_EQ(cut_write_equation_files(&f.facade, true), (f.dir.path() / (rev + ".fit.eqn")).string());
+        EXPECT_EQ(cut_write_equation_files(&f.facade, false), (f.dir.path() / (rev + ".map.eqn")).string());
+        expected.push_back(rev + ".fit.eqn");
+        expected.push_back(rev + ".map.eqn");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kvtest::folder_entries(f.dir.path()), expected);
+}
+
+TEST(CutEquationFiles, AFailedWriteAnswersNoFileAndKeepsTheOldOne)
+{
+    EQN_FIXTURE f;
+    f.facade.set_revision("top");
+    const std::filesystem::path old_file = f.dir.path() / "top.fit.eqn";
+    kvtest::write_file(old_file, "old\n");
+    {
+        // The disk fills up.
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(4);
+        EXPECT_EQ(cut_write_equation_files(&f.facade, true), "");
+    }
+    EXPECT_EQ(kvtest::read_file(old_file), "old\n");
+    EXPECT_EQ(kvtest::folder_entries(f.dir.path()), std::vector<std::string>{"top.fit.eqn"});
+    // A file stands where the output folder should be.
+    gen_set_project_output_directory((f.dir.path() / "top.fit.eqn").string());
+    EXPECT_EQ(cut_write_equation_files(&f.facade, true), "");
+    EXPECT_EQ(kvtest::read_file(old_file), "old\n");
+    EXPECT_EQ(kvtest::folder_entries(f.dir.path()), std::vector<std::string>{"top.fit.eqn"});
 }
 } // namespace

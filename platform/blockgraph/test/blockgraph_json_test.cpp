@@ -43,3 +43,15 @@ TEST(BlockgraphJson, NodesPinsAndNetsAreWrittenAsTheNetlistHoldsThem)
     EXPECT_EQ(doc.at("nets"), nlohmann::json::parse(R"([{"name":"n1","end_points":["lab_a:dataout[0]","q[0]"]}])"));
     EXPECT_EQ(doc.at("recipes"), 1);
 }
+
+TEST(BlockgraphJson, NamesThatAreNoUtf8AreShownReplaced)
+{
+    BSG_NETLIST netlist;
+    netlist.set_design_name("top\xff");
+    (void)netlist.create_node_if_needed("lab\xc3");
+    std::string text;
+    ASSERT_NO_THROW(text = bsg_netlist_to_json_text(netlist));
+    const nlohmann::json doc = nlohmann::json::parse(text);
+    EXPECT_EQ(doc.at("design"), "top\xef\xbf\xbd");
+    EXPECT_EQ(doc.at("nodes").at(0).at("name"), "lab\xef\xbf\xbd");
+}

@@ -1,6 +1,11 @@
 // The configuration manager, the process-wide bundle and power-down data.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+
+#include <sys/stat.h>
+
 #include "blocksettings/blocksettings.h"
 #include "kvtest.h"
 
@@ -39,6 +44,31 @@ TEST(DbcmPowerdownDb, LoadedFromTheDataFolder)
     EXPECT_EQ(DBCM_POWERDOWN_DB::obtain(), db);
     DBCM_POWERDOWN_DB::destroy_db_singleton();
     EXPECT_EQ(DBCM_POWERDOWN_DB::obtain(), nullptr);
+}
+
+TEST(DbcmPowerdownDb, OnlyARegularFileWithinTheBoundIsRead)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string d = dir.str() + "/";
+    std::filesystem::create_directories(dir.path() / "folder.pdb");
+    ASSERT_EQ(::mkfifo((d + "fifo.pdb").c_str(), 0600), 0);
+    kvtest::write_file(dir.path() / "large.pdb", "");
+    std::filesystem::resize_file(dir.path() / "large.pdb", DBCM_POWERDOWN_DB::MAX_FILE_BYTES + 1);
+    const std::string bound = std::to_string(DBCM_POWERDOWN_DB::MAX_FILE_BYTES);
+    const std::pair<std::string, std::string> cases[] = {
+        {d + "missing.pdb", "cannot open \"" + d + "missing.pdb\": No such file or directory"},
+        {d + "folder.pdb", "\"" + d + "folder.pdb\" is not a regular file"},
+        {d + "fifo.pdb", "\"" + d + "fifo.pdb\" is not a regular file"},
+        {"/dev/zero", "\"/dev/zero\" is not a regular file"},
+        {d + "large.pdb", "\"" + d + "large.pdb\" is larger than " + bound + " bytes"},
+    };
+    for (const auto &[path, error] : cases)
+    {
+        SCOPED_TRACE(path);
+        std::string why;
+        EXPECT_EQ(DBCM_POWERDOWN_DB::load_pdb(path, &why), nullptr);
+        EXPECT_EQ(why, error);
+    }
 }
 
 TEST(DbcmVsections, KeyedByNameInFirstAddedOrder)

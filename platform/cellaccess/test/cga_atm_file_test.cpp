@@ -21,3 +21,28 @@ TEST(CgaAtmFile, WritesHeaderAndAtomsAndTheDumperWritesAGivenNetlist)
     EXPECT_EQ(kvtest::read_file(simple), atoms);
     EXPECT_FALSE(CUT_ATOM_DUMPER(nullptr).dump_atom_netlist((dir.path() / "..").string(), netlist, true));
 }
+
+TEST(CgaAtmFile, AFailedWriteAnswersFalseAndKeepsTheOldFile)
+{
+    kvtest::TEMP_DIR dir;
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("a", CDB_ATOM_TYPE_LUT);
+    const std::string file = (dir.path() / "x.atm").string();
+    const std::string header = "atm use 5 content 8 family 3\n";
+    const std::string atoms = CUT_ATOM_DUMPER::render(netlist, false);
+    auto write = [&](const std::string &name, bool append) {
+        return cga_write_atm_file(name, nullptr, nullptr, static_cast<DEV_FAMILY_ENUM>(3), nullptr, &netlist, 5, 8,
+                                  false, append);
+    };
+    ASSERT_TRUE(write(file, false));
+    ASSERT_TRUE(write(file, true));
+    EXPECT_EQ(kvtest::read_file(file), header + atoms + header + atoms);
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(8);
+        EXPECT_FALSE(write(file, false));
+    }
+    EXPECT_FALSE(write(file + "/y.atm", false)) << "a file where the folder should be";
+    EXPECT_FALSE(write(file + "/y.atm", true));
+    EXPECT_EQ(kvtest::read_file(file), header + atoms + header + atoms);
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"x.atm"});
+}

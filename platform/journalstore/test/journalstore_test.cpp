@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include <sys/stat.h>
+
 #include "entries/fuzz_journal_entries.h"
 #include "entries/fuzz_replay.h"
 #include "journalstore/journalstore.h"
@@ -125,6 +131,99 @@ TEST(JournalStore, LoadingAgainTheJournalLastInitialized)
     ASSERT_TRUE(LOGDB_DATABASE::delete_database_file("Top", 2));
     EXPECT_FALSE(LOGDB_DATABASE::load_database());
     EXPECT_EQ(LOGDB_DATABASE::get_database(), nullptr);
+}
+
+TEST(JournalStore, EachRevisionKeepsItsOwnJournal)
+{
+    JOURNAL_DIR j;
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b"};
+    for (const std::string &revision : revisions)
+    {
+        ASSERT_TRUE(LOGDB_DATABASE::initialize(revision, 1)) << revision;
+        ASSERT_TRUE(LOGDB_DATABASE::get_database()->add_entry("of " + revision));
+        ASSERT_TRUE(LOGDB_DATABASE::copy_database_file(revision, 1, 2)) << revision;
+    }
+    std::vector<std::string> expected;
+    for (const std::string &revision : revisions)
+    {
+        for (const char *kind : {".map.ldb", ".cmp.ldb"})
+        {
+            EXPECT_EQ(kvtest::read_file(j.dir.path() / "db" / (revision + kind)), "of " + revision + "\n");
+            expected.push_back(revision + kind);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kvtest::folder_entries(j.dir.path() / "db"), expected);
+}
+
+TEST(JournalStore, FailedWritesAnswerFalseAndKeepTheOldFiles)
+{
+    JOURNAL_DIR j;
+    const std::filesystem::path db = j.dir.path() / "db";
+    ASSERT_TRUE(LOGDB_DATABASE::initialize("top", 1));
+    ASSERT_TRUE(LOGDB_DATABASE::get_database()->add_entry(std::string(40, 's')));
+    ASSERT_TRUE(LOGDB_DATABASE::initialize("top", 2));
+    ASSERT_TRUE(LOGDB_DATABASE::get_database()->add_entry("fit"));
+    {
+        // The disk fills up: the copy leaves the old journal as it was.
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(10);
+        std::string error;
+        EXPECT_FALSE(LOGDB_DATABASE::copy_database_file("top", 1, 2, &error));
+        EXPECT_EQ(error, "cannot write \"" + (db / "top.cmp.ldb").string() + "\": File too large");
+        EXPECT_EQ(kvtest::read_file(db / "top.cmp.ldb"), "fit\n");
+        EXPECT_EQ(kvtest::folder_entries(db), (std::vector<std::string>{"top.cmp.ldb", "top.map.ldb"}));
+        // An entry that does not go in whole is not taken.
+        EXPECT_FALSE(LOGDB_DATABASE::get_database()->add_entry(std::string(20, 'x')));
+        EXPECT_EQ(LOGDB_DATABASE::get_database()->get_number_of_entries(), 1);
+    }
+
+    // A link planted at a journal's name is neither followed nor written through.
+    const std::filesystem::path target = j.dir.path() / "target.txt";
+    kvtest::write_file(target, "kept");
+    std::filesystem::create_symlink(target, db / "linked.map.ldb");
+    ASSERT_TRUE(LOGDB_DATABASE::initialize("linked", 1));
+    EXPECT_FALSE(LOGDB_DATABASE::get_database()->add_entry("entry"));
+    EXPECT_EQ(kvtest::read_file(target), "kept");
+
+    // A file where the journal folder should be.
+    LOGDB_DATABASE::unload_database();
+    kvtest::TEMP_DIR other;
+    kvtest::write_file(other.path() / "db", "a file");
+    gen_set_project_dir_path(other.str());
+    EXPECT_FALSE(LOGDB_DATABASE::initialize("top", 1));
+    EXPECT_EQ(LOGDB_DATABASE::get_database(), nullptr);
+    EXPECT_EQ(kvtest::read_file(other.path() / "db"), "a file");
+}
+
+TEST(JournalStore, OnlyARegularJournalWithinTheBoundIsRead)
+{
+    JOURNAL_DIR j;
+    const std::filesystem::path db = j.dir.path() / "db";
+    std::filesystem::create_directories(db / "folder.map.ldb");
+    ASSERT_EQ(::mkfifo((db / "fifo.map.ldb").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", db / "zero.map.ldb");
+    kvtest::write_file(db / "large.map.ldb", "");
+    std::filesystem::resize_file(db / "large.map.ldb", LOGDB_DATABASE::MAX_FILE_BYTES + 1);
+    const std::string bound = std::to_string(LOGDB_DATABASE::MAX_FILE_BYTES);
+    const std::pair<std::string, std::string> cases[] = {
+        {"folder", "is not a regular file"},
+        {"fifo", "is not a regular file"},
+        {"zero", "is not a regular file"},
+        {"large", "is larger than " + bound + " bytes"},
+    };
+    for (const auto &[revision, why] : cases)
+    {
+        SCOPED_TRACE(revision);
+        const std::string error = "\"" + (db / (revision + ".map.ldb")).string() + "\" " + why;
+        std::string copy_error;
+        EXPECT_FALSE(LOGDB_DATABASE::copy_database_file(revision, 1, 2, &copy_error));
+        EXPECT_EQ(copy_error, error);
+        ASSERT_TRUE(LOGDB_DATABASE::initialize(revision, 1));
+        std::string load_error;
+        EXPECT_FALSE(LOGDB_DATABASE::load_database(&load_error));
+        EXPECT_EQ(load_error, error);
+        EXPECT_EQ(LOGDB_DATABASE::get_database()->get_number_of_entries(), 0);
+    }
 }
 
 TEST(FuzzReplay, JournalEntries)

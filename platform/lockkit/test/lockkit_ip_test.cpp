@@ -2,6 +2,8 @@
 // lock goes with a holder that ends without unlocking.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,4 +51,15 @@ TEST(LockkitIp, OtherProcessWaitsAndLockDiesWithHolder)
 
     THR_IP_MUTEX nowhere((dir.path() / "missing" / "r.lock").string());
     EXPECT_EQ(thr_ip_mutex_lock(&nowhere), 0);
+}
+
+TEST(LockkitIp, ALinkAtTheLockFileIsNotFollowed)
+{
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path target = dir.path() / "outside.txt";
+    std::filesystem::create_symlink(target, dir.path() / "r.lock");
+    THR_IP_MUTEX mutex((dir.path() / "r.lock").string());
+    EXPECT_EQ(thr_ip_mutex_lock(&mutex), 0);
+    EXPECT_EQ(thr_ip_mutex_try_lock(&mutex), 0);
+    EXPECT_FALSE(std::filesystem::exists(target));
 }

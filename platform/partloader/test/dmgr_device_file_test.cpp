@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "blocksettings/blocksettings.h"
 #include "entries/fuzz_device_file.h"
 #include "entries/fuzz_replay.h"
@@ -277,6 +279,50 @@ TEST(DmgrDeviceFile, AFileThatCannotBeReadLeavesNoDeviceAndADebugLine)
     EXPECT_TRUE(DMGR_UTILITY::create_device(k_part));
     EXPECT_EQ(DMGR_UTILITY::get_current_device()->get_die_info()->get_dygr_die_info()->get_place_info()->get_num_place_blocks(), 0);
     DMGR_UTILITY::destroy_device();
+}
+
+TEST(DmgrDeviceFile, OnlyARegularDeviceFileWithinTheBoundIsRead)
+{
+    const kvfixtures::DEVICE_FILE f = small_device();
+    const std::string bound = std::to_string(DMGR_DEVICE_FILE_MAX_BYTES);
+    struct CASE
+    {
+        const char *what;
+        std::function<void(const std::filesystem::path &)> put;
+        bool too_large;
+    };
+    const CASE cases[] = {
+        {"folder", [](const std::filesystem::path &p) { std::filesystem::create_directories(p); },
+         false},
+        {"fifo", [](const std::filesystem::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         false},
+        {"zero", [](const std::filesystem::path &p) { std::filesystem::create_symlink("/dev/zero", p); },
+         false},
+        {"large",
+         [](const std::filesystem::path &p) {
+             kvtest::write_file(p, "kvdevice 1\n");
+             std::filesystem::resize_file(p, DMGR_DEVICE_FILE_MAX_BYTES + 1);
+         },
+         true},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        kvtest::TEMP_DIR root;
+        DMGR_UTILITY::destroy_device();
+        const std::string path = f.install(root.str(), k_part);
+        ASSERT_FALSE(path.empty());
+        std::filesystem::remove(path);
+        c.put(path);
+        msg_clear_recorded();
+        EXPECT_FALSE(DMGR_UTILITY::create_device(k_part));
+        EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
+        const std::string why =
+            c.too_large ? "the file is larger than " + bound + " bytes" : "\"" + path + "\" is not a regular file";
+        EXPECT_EQ(kvtest::debug_lines("DMGR"),
+                  std::vector<std::string>{"Cannot read the device file " + path + ": " + why});
+        dev_set_ddb_root("");
+    }
 }
 
 TEST(DmgrDeviceFile, GeneratedGridDeviceLoads)

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,45 @@ TEST(Pathkit, PlainFileNamesAndReplacingWrites)
     for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
         entries += entry.path().filename() == "f.txt" || entry.path().filename() == "busy" ? 0 : 1;
     EXPECT_EQ(entries, 0u);
+}
+
+TEST(Pathkit, AppendsGoOnlyIntoRegularFiles)
+{
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path log = dir.path() / "run.log";
+    ASSERT_TRUE(fio_append_file(FIO_PATH(log), "one\n"));
+    ASSERT_TRUE(fio_append_file(FIO_PATH(log), "two\n"));
+    EXPECT_EQ(kvtest::read_file(log), "one\ntwo\n");
+
+    const std::filesystem::path target = dir.path() / "target.txt";
+    kvtest::write_file(target, "kept");
+    std::filesystem::create_symlink(target, dir.path() / "link.log");
+    std::filesystem::create_symlink(dir.path() / "nowhere.txt", dir.path() / "dangling.log");
+    std::filesystem::create_directories(dir.path() / "folder.log");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.log").c_str(), 0600), 0);
+    struct CASE
+    {
+        const char *name;
+        int error;
+    };
+    for (const CASE &c : {CASE{"link.log", ELOOP}, CASE{"dangling.log", ELOOP}, CASE{"folder.log", EISDIR},
+                          CASE{"fifo.log", ENXIO}, CASE{"none/run.log", ENOENT}})
+    {
+        SCOPED_TRACE(c.name);
+        int error = 0;
+        EXPECT_FALSE(fio_append_file(FIO_PATH(dir.path() / c.name), "x", &error));
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(kvtest::read_file(target), "kept");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "nowhere.txt"));
+
+    // A write that does not go in whole answers false.
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(10);
+        int error = 0;
+        EXPECT_FALSE(fio_append_file(FIO_PATH(log), "three and more\n", &error));
+        EXPECT_EQ(error, EFBIG);
+    }
 }
 
 TEST(Pathkit, FullPathsAreAbsoluteAndSimplified)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kvtest.h"
 #include "netlistcore/netlistcore.h"
 #include "noticeboard/noticeboard.h"
 #include "portmapstore/portmapstore.h"
@@ -174,4 +175,25 @@ TEST(U2b2PortMapDb, DumpStatsCountsEntries)
             lines.push_back(r.text);
     EXPECT_EQ(lines, (std::vector<std::string>{"Port map entries: 3", "  placed: 2", "  with timing port: 2",
                                                "  with top-level port: 2"}));
+}
+
+TEST(U2b2PortMapDb, DebugDumpFileIsWholeOrTheOldOneStays)
+{
+    kvtest::TEMP_DIR dir;
+    U2B2_PORT_MAP_DB db;
+    db.set_entry(3, {"t3", "p3", 7});
+    db.add_value(U2B2_LOGICAL_PORT{3, true, 1, 0}, U2B2_PORT_MAP_TYPE_TOP_LEVEL, 42);
+    const std::string file = (dir.path() / "ports.dump").string();
+    ASSERT_TRUE(db.debug_dump(file, U2B2_PORT_MAP_TYPE_TOP_LEVEL, nullptr));
+    const std::string dump = "view top_level part 0\n3 p3 @7\n3 out 1 0: 42\n";
+    EXPECT_EQ(kvtest::read_file(file), dump);
+    db.set_entry(4, {"t4", "p4", 8});
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(10);
+        EXPECT_FALSE(db.debug_dump(file, U2B2_PORT_MAP_TYPE_TOP_LEVEL, nullptr));
+    }
+    EXPECT_FALSE(db.debug_dump(file + "/x.dump", U2B2_PORT_MAP_TYPE_TOP_LEVEL, nullptr))
+        << "a file where the folder should be";
+    EXPECT_EQ(kvtest::read_file(file), dump);
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"ports.dump"});
 }

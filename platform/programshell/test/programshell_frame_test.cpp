@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "kvtest.h"
+
 #include "programshell/programshell.h"
 #include "switchreader/switchreader.h"
 
@@ -177,3 +181,33 @@ TEST(ProgramShellFrame, HelpFromHelpFilesAndIniVariables)
     cfg_clear_all_values();
 }
 } // namespace
+
+TEST(ProgramShellFrame, OnlyARegularHelpFileWithinTheBoundIsRead)
+{
+    kvtest::TEMP_DIR dir;
+    kvtest::write_file(dir.path() / "t.hlp", "NAME: Names a thing.\n");
+    std::filesystem::create_directories(dir.path() / "folder.hlp");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.hlp").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "zero.hlp");
+    kvtest::write_file(dir.path() / "large.hlp", "NAME: Large.\n");
+    std::filesystem::resize_file(dir.path() / "large.hlp", KEXE_HELP_FILE_MAX_BYTES + 1);
+    setenv("KORVANE_HELP_DIR", dir.str().c_str(), 1);
+    const std::string d = dir.str() + "/";
+    const std::pair<std::string, std::string> cases[] = {
+        {"t.hlp", ""},
+        {"missing.hlp", ""},
+        {"folder.hlp", "\"" + d + "folder.hlp\" is not a regular file"},
+        {"fifo.hlp", "\"" + d + "fifo.hlp\" is not a regular file"},
+        {"zero.hlp", "\"" + d + "zero.hlp\" is not a regular file"},
+        {"large.hlp", "\"" + d + "large.hlp\" is larger than " + std::to_string(KEXE_HELP_FILE_MAX_BYTES) + " bytes"},
+    };
+    for (const auto &[file, why] : cases)
+    {
+        SCOPED_TRACE(file);
+        msg_clear_recorded();
+        EXPECT_EQ(kexe_read_help_text(file, "NAME"), file == "t.hlp" ? "Names a thing." : "");
+        EXPECT_EQ(kvtest::debug_lines("KEXE"),
+                  why.empty() ? std::vector<std::string>{} : std::vector<std::string>{"Cannot read the help file: " + why});
+    }
+    unsetenv("KORVANE_HELP_DIR");
+}

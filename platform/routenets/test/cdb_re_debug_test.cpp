@@ -14,6 +14,15 @@ TEST(CdbRePresslackUtil, DebugDumpWritesSlacksInOrder)
     ASSERT_TRUE(CDB_RE_PRESSLACK_UTIL::debug_dump(file, slacks));
     EXPECT_EQ(kvtest::read_file(file), "presslack 2\n7 -20\n3 1000\n");
     EXPECT_FALSE(CDB_RE_PRESSLACK_UTIL::debug_dump((dir.path() / "no" / "x.prs").string(), slacks));
+    // A failed write keeps the old dump and leaves no temporary file.
+    slacks.add({9, 5});
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(8);
+        EXPECT_FALSE(CDB_RE_PRESSLACK_UTIL::debug_dump(file, slacks));
+    }
+    EXPECT_FALSE(CDB_RE_PRESSLACK_UTIL::debug_dump(file + "/x.prs", slacks)) << "a file where the folder should be";
+    EXPECT_EQ(kvtest::read_file(file), "presslack 2\n7 -20\n3 1000\n");
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"slacks.prs"});
 }
 
 TEST(CdbReNetworkDump, NetworksAndTheStitchedNetwork)

@@ -43,7 +43,9 @@ TEST(SettingsRevisionFiles, AFileIsReadByCategoryWithItsVariablesAsWritten)
     EXPECT_FALSE(acf->is_project_open());
 
     dir.write_ksf_text("set_global_assignment -name\n");
-    EXPECT_FALSE(acf_read_assignment_setting_file(dir.ksf_path().string(), &read, true));
+    std::string why;
+    EXPECT_FALSE(acf_read_assignment_setting_file(dir.ksf_path().string(), &read, true, &why));
+    EXPECT_EQ(why, "\"" + dir.ksf_path().string() + "\" line 1: option -name needs a value");
     EXPECT_TRUE(read.empty());
     EXPECT_FALSE(acf_read_assignment_setting_file((dir.path() / "absent.ksf").string(), &read, true));
 }

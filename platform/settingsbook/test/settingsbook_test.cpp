@@ -2,11 +2,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "kvproject.h"
 #include "kvtest.h"
 #include "settingsbook/settingsbook.h"
+#include "settingsbook/settingsbook_revision_files.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -77,7 +82,6 @@ TEST_F(SettingsbookTest, OpensTheRevisionAndReadsItsAssignments)
     EXPECT_EQ(mgr->get_active_revision_path(), proj.str() + "/rev_a");
     EXPECT_EQ(mgr->get_top_level_entity_name(), "rev_a");
     EXPECT_TRUE(mgr->check_for_revision_files(mgr->get_active_revision_path()));
-    EXPECT_TRUE(mgr->check_for_revision_files(proj.str() + "/rev_a.ksf"));
     EXPECT_FALSE(mgr->check_for_revision_files(proj.str() + "/rev_b"));
 
     {
@@ -202,6 +206,59 @@ TEST_F(SettingsbookTest, MalformedSettingsFilesFailWithFileAndLine)
         EXPECT_EQ(mgr->get_last_error_text(), text);
         EXPECT_FALSE(mgr->is_project_open());
         EXPECT_TRUE(mgr->get_assignment_coll().empty());
+    }
+}
+
+TEST_F(SettingsbookTest, EachRevisionReadsItsOwnSettingsFile)
+{
+    PROJECT_DIR proj("p");
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b", "rev.ksf"};
+    for (const std::string &revision : revisions)
+        proj.add_revision(revision, {{"TOP_LEVEL_ENTITY", "top of " + revision}});
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        ASSERT_EQ(mgr->open_project(proj.str(), "p", revision), ACF_MANAGER::LEGAL);
+        EXPECT_EQ(mgr->get_top_level_entity_name(), "top of " + revision);
+        EXPECT_TRUE(mgr->check_for_revision_files(mgr->get_active_revision_path()));
+        mgr->close_project();
+        // Every revision's file stands alone: without it, the revision has none.
+        const std::filesystem::path ksf = proj.path() / (revision + ".ksf");
+        const std::filesystem::path kept = proj.path() / "kept";
+        std::filesystem::rename(ksf, kept);
+        EXPECT_FALSE(mgr->check_for_revision_files(proj.str() + "/" + revision));
+        EXPECT_EQ(mgr->open_project(proj.str(), "p", revision), ACF_MANAGER::SETTINGS_FILE_NOT_FOUND);
+        std::filesystem::rename(kept, ksf);
+    }
+}
+
+TEST_F(SettingsbookTest, OnlyARegularSettingsFileWithinTheBoundIsRead)
+{
+    PROJECT_DIR proj("p");
+    const std::string d = proj.str() + "/";
+    std::filesystem::create_directories(proj.path() / "folder.ksf");
+    ASSERT_EQ(::mkfifo((d + "fifo.ksf").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", proj.path() / "zero.ksf");
+    kvtest::write_file(proj.path() / "large.ksf", "# large\n");
+    std::filesystem::resize_file(proj.path() / "large.ksf", ACF_SETTINGS_FILE_MAX_BYTES + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"folder", "\"" + d + "folder.ksf\" is not a regular file"},
+        {"fifo", "\"" + d + "fifo.ksf\" is not a regular file"},
+        {"zero", "\"" + d + "zero.ksf\" is not a regular file"},
+        {"large", "\"" + d + "large.ksf\" is larger than " + std::to_string(ACF_SETTINGS_FILE_MAX_BYTES) + " bytes"},
+    };
+    for (const auto &[revision, why] : cases)
+    {
+        SCOPED_TRACE(revision);
+        msg_clear_recorded();
+        EXPECT_EQ(mgr->open_project(proj.str(), "p", revision), ACF_MANAGER::SETTINGS_FILE_NOT_FOUND);
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (7906): Can't read settings file: " + why + "."});
+        EXPECT_FALSE(mgr->is_project_open());
+        std::vector<ACF_FILE_ASSIGNMENT> read{{ACF_FILE_CATEGORY_GLOBAL, "stale", "", ""}};
+        std::string error;
+        EXPECT_FALSE(acf_read_assignment_setting_file(d + revision + ".ksf", &read, true, &error));
+        EXPECT_EQ(error, why);
+        EXPECT_TRUE(read.empty());
     }
 }
 

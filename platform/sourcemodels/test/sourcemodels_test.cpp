@@ -1,3 +1,8 @@
+#include <filesystem>
+#include <utility>
+
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -35,4 +40,37 @@ TEST(SourceDatabaseModel, FilesAreCopiedUnderUniqueNamesAndSurviveTheStoredForm)
     EXPECT_FALSE(copy.read_bytes(bytes.substr(0, bytes.size() - 3)));
     EXPECT_FALSE(copy.read_bytes("files x\n"));
     EXPECT_EQ(copy.get_file_names().size(), 2u);
+}
+
+TEST(SourceModels, OnlyRegularFilesWithinTheBoundAreCopiedIn)
+{
+    static_assert(KHD_SOURCE_DATABASE_MODEL::MAX_FILE_BYTES == KHD_SDC_DATABASE_MODEL::MAX_FILE_BYTES);
+    kvtest::TEMP_DIR dir;
+    const std::string d = dir.str() + "/";
+    std::filesystem::create_directories(dir.path() / "folder.sdc");
+    ASSERT_EQ(::mkfifo((d + "fifo.sdc").c_str(), 0600), 0);
+    kvtest::write_file(dir.path() / "large.sdc", "");
+    std::filesystem::resize_file(dir.path() / "large.sdc", KHD_SDC_DATABASE_MODEL::MAX_FILE_BYTES + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {d + "missing.sdc", "cannot open \"" + d + "missing.sdc\": No such file or directory"},
+        {d + "folder.sdc", "\"" + d + "folder.sdc\" is not a regular file"},
+        {d + "fifo.sdc", "\"" + d + "fifo.sdc\" is not a regular file"},
+        {"/dev/zero", "\"/dev/zero\" is not a regular file"},
+        {d + "large.sdc", "\"" + d + "large.sdc\" is larger than " +
+                              std::to_string(KHD_SDC_DATABASE_MODEL::MAX_FILE_BYTES) + " bytes"},
+    };
+    KHD_SOURCE_DATABASE_MODEL sources;
+    KHD_SDC_DATABASE_MODEL constraints;
+    for (const auto &[path, why] : cases)
+    {
+        SCOPED_TRACE(path);
+        std::string source_error;
+        EXPECT_EQ(sources.add_file(path, &source_error), std::nullopt);
+        EXPECT_EQ(source_error, why);
+        std::string sdc_error;
+        EXPECT_FALSE(constraints.add_file(path, &sdc_error));
+        EXPECT_EQ(sdc_error, why);
+    }
+    EXPECT_TRUE(sources.get_file_names().empty());
+    EXPECT_TRUE(constraints.get_sdc_filepaths().empty());
 }

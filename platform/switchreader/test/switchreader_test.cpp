@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "kvtest.h"
 #include "switchreader/switchreader.h"
@@ -62,5 +66,45 @@ TEST_F(SwitchreaderTest, IniStringsApplyTheirSwitches)
     EXPECT_EQ(cfg_get_int_value("fit2_seed", 0), 9) << "an applied string wins over the file";
     EXPECT_TRUE(cfg_is_on("khd_flag"));
     EXPECT_EQ(cfg_get_value("khd_name"), "x=y");
+}
+TEST_F(SwitchreaderTest, AnIniFileThatIsNoRegularFileWithinTheBoundIsNotRead)
+{
+    const std::string d = m_project.str() + "/";
+    const std::string bound = std::to_string(CFG_INI_FILE_MAX_BYTES);
+    struct CASE
+    {
+        const char *what;
+        void (*put)(const std::filesystem::path &);
+        std::string why;
+    };
+    const CASE cases[] = {
+        {"folder", [](const std::filesystem::path &p) { std::filesystem::create_directories(p); },
+         "\"" + d + "korvane.ini\" is not a regular file"},
+        {"fifo", [](const std::filesystem::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "\"" + d + "korvane.ini\" is not a regular file"},
+        {"zero", [](const std::filesystem::path &p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "\"" + d + "korvane.ini\" is not a regular file"},
+        {"large",
+         [](const std::filesystem::path &p) {
+             kvtest::write_file(p, "khd_name=large\n");
+             std::filesystem::resize_file(p, CFG_INI_FILE_MAX_BYTES + 1);
+         },
+         "\"" + d + "korvane.ini\" is larger than " + bound + " bytes"},
+    };
+    kvtest::write_file(m_cwd.path() / "korvane.ini", "khd_cwd=on\n");
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_project.path() / "korvane.ini");
+        c.put(m_project.path() / "korvane.ini");
+        msg_clear_recorded();
+        cfg_set_project_folder(m_project.str());
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Warning (7961): INI file not read: " + c.why + "."});
+        // The readable file still counts; the refused one gives nothing.
+        EXPECT_TRUE(cfg_is_on("khd_cwd"));
+        EXPECT_EQ(cfg_get_value("khd_name", "none"), "none");
+        cfg_set_project_folder("");
+    }
+    msg_clear_recorded();
 }
 } // namespace

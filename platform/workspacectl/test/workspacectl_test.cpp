@@ -2,6 +2,13 @@
 
 #include <tcl.h>
 
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
 #include "eventhooks/eventhooks.h"
 #include "eventqueue/eventqueue.h"
 #include "kvproject.h"
@@ -247,6 +254,118 @@ TEST_F(WorkspacectlTest, CreateWritesTheProjectAndRevisionFiles)
     EXPECT_EQ(ACF_MANAGER::get_acf_manager()->get_project_family_enum(), DEV_FAMILY_PELLISH);
     EXPECT_EQ(PJC_PROJECT::create(path, "x|y"), PJC_ERROR_ILLEGAL_NAME);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "new/x|y.ksf"));
+}
+
+TEST_F(WorkspacectlTest, EachRevisionKeepsItsOwnFiles)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string kpf = dir.str() + "/chip.kpf";
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b"};
+    std::string listed;
+    for (const std::string &revision : revisions)
+    {
+        ASSERT_EQ(PJC_PROJECT::create(dir.str() + "/chip", revision), PJC_OK) << revision;
+        ASSERT_TRUE(pjc_record_database_build(kpf, revision, "build of " + revision));
+        listed += "PROJECT_REVISION = \"" + revision + "\"\n";
+    }
+    EXPECT_EQ(kvtest::read_file(kpf), listed);
+    EXPECT_EQ(pjc_read_project_revisions(kpf), revisions);
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        EXPECT_EQ(kvtest::read_file(dir.path() / (revision + ".ksf")), "# Settings of revision " + revision + "\n");
+        EXPECT_EQ(kvtest::read_file(dir.path() / "kdb" / (revision + ".version")), "build of " + revision + "\n");
+        EXPECT_EQ(pjc_has_databases_from_different_build(kpf, revision), "build of " + revision);
+        ASSERT_EQ(PJC_PROJECT::open(dir.str(), revision), PJC_OK);
+        EXPECT_EQ(ACF_MANAGER::get_acf_manager()->get_active_revision_name(), revision);
+        PJC_PROJECT::get_current_project()->close();
+    }
+    EXPECT_EQ(kvtest::folder_entries(dir.path() / "kdb"),
+              (std::vector<std::string>{"..x.version", "a b.version", "rev.v2.version", "rev.version"}));
+}
+
+TEST_F(WorkspacectlTest, FailedWritesPostTheirErrorAndKeepTheOldFiles)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string d = dir.str();
+    ASSERT_EQ(PJC_PROJECT::create(d + "/chip"), PJC_OK);
+    ASSERT_TRUE(pjc_record_database_build(d + "/chip.kpf", "chip", "old build"));
+    const std::string kpf_text = kvtest::read_file(dir.path() / "chip.kpf");
+    const std::vector<std::string> entries = {"chip.kpf", "chip.kpf.lock", "chip.ksf", "kdb"};
+    {
+        // The disk fills up: the new settings file (35 bytes) goes in, the
+        // project file with its new line (59 bytes) does not.
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(40);
+        msg_clear_recorded();
+        EXPECT_EQ(PJC_PROJECT::create(d + "/chip", "alternative"), PJC_ERROR_CANNOT_CREATE);
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (7953): Can't create project \"chip\" in folder \"" +
+                                                                   d + "\": cannot write \"" + d +
+                                                                   "/chip.kpf\": File too large."});
+        EXPECT_FALSE(pjc_record_database_build(d + "/chip.kpf", "chip", std::string(64, 'b')));
+    }
+    EXPECT_EQ(kvtest::read_file(dir.path() / "chip.kpf"), kpf_text);
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), entries) << "the new settings file went with the failure";
+    EXPECT_EQ(kvtest::read_file(dir.path() / "kdb" / "chip.version"), "old build\n");
+    EXPECT_EQ(kvtest::folder_entries(dir.path() / "kdb"), std::vector<std::string>{"chip.version"});
+    // A file where the stamp's folder should be.
+    kvtest::TEMP_DIR other;
+    kvtest::write_file(other.path() / "kdb", "a file");
+    EXPECT_FALSE(pjc_record_database_build(other.str() + "/chip.kpf", "chip"));
+    EXPECT_EQ(kvtest::read_file(other.path() / "kdb"), "a file");
+}
+
+TEST_F(WorkspacectlTest, OnlyRegularProjectFilesAndStampsWithinTheBoundAreRead)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string d = dir.str() + "/";
+    std::filesystem::create_directories(dir.path() / "kdb");
+    using PUT = void (*)(const std::filesystem::path &);
+    const PUT folder = [](const std::filesystem::path &p) { std::filesystem::create_directories(p); };
+    const PUT fifo = [](const std::filesystem::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+    const PUT zero = [](const std::filesystem::path &p) { std::filesystem::create_symlink("/dev/zero", p); };
+    const PUT large = [](const std::filesystem::path &p) {
+        kvtest::write_file(p, "PROJECT_REVISION = \"big\"\n");
+        std::filesystem::resize_file(p, PJC_PROJECT_FILE_MAX_BYTES + 1);
+    };
+    const PUT long_line = [](const std::filesystem::path &p) {
+        kvtest::write_file(p, std::string(PJC_BUILD_STAMP_MAX_LINE + 1, 'v') + "\n");
+    };
+    struct CASE
+    {
+        const char *name;
+        PUT put_project;
+        PUT put_stamp;
+        std::string project_why; // after the quoted project file
+        std::string stamp_why;   // after the quoted stamp
+    };
+    const std::string not_regular = " is not a regular file";
+    const CASE cases[] = {
+        {"folder", folder, folder, not_regular, not_regular},
+        {"fifo", fifo, fifo, not_regular, not_regular},
+        {"zero", zero, zero, not_regular, not_regular},
+        {"large", large, long_line, " is larger than " + std::to_string(PJC_PROJECT_FILE_MAX_BYTES) + " bytes",
+         " has a line longer than " + std::to_string(PJC_BUILD_STAMP_MAX_LINE) + " characters (line 1)"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string kpf = d + c.name + ".kpf";
+        const std::string stamp = d + "kdb/" + c.name + ".version";
+        c.put_project(kpf);
+        c.put_stamp(stamp);
+        std::string error;
+        EXPECT_TRUE(pjc_read_project_revisions(kpf, &error).empty());
+        EXPECT_EQ(error, "\"" + kpf + "\"" + c.project_why);
+        msg_clear_recorded();
+        EXPECT_EQ(PJC_PROJECT::create(d + c.name, "rev"), PJC_ERROR_CANNOT_CREATE);
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Error (7953): Can't create project \"" + std::string(c.name) +
+                                           "\" in folder \"" + dir.str() + "\": \"" + kpf + "\"" + c.project_why + "."});
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "rev.ksf"));
+        error.clear();
+        EXPECT_EQ(pjc_has_databases_from_different_build(kpf, c.name, &error), std::nullopt);
+        EXPECT_EQ(error, "\"" + stamp + "\"" + c.stamp_why);
+    }
 }
 
 TEST_F(WorkspacectlTest, IllegalCharacters)
