@@ -661,7 +661,9 @@ FIO_RECURSIVE_DIRECTORY_ITERATOR::FIO_RECURSIVE_DIRECTORY_ITERATOR(const FIO_PAT
 
 bool fio_is_plain_file_name(const std::string &name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+    // A NUL would end the name the system sees early ("a\0b" opens "a").
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
 bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error)

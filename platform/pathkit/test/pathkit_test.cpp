@@ -203,7 +203,7 @@ TEST(Pathkit, PlainFileNamesAndReplacingWrites)
 {
     for (const char *name : {"top", "a.b", "..x", "x.."})
         EXPECT_TRUE(fio_is_plain_file_name(name)) << name;
-    for (const char *name : {"", ".", "..", "a/b", "../a", "a\\b"})
+    for (const std::string &name : std::vector<std::string>{"", ".", "..", "a/b", "../a", "a\\b", std::string("a\0b", 3)})
         EXPECT_FALSE(fio_is_plain_file_name(name)) << name;
 
     kvtest::TEMP_DIR dir;
