@@ -24,10 +24,10 @@ using KHD_EXPORT_WRITER = std::function<bool(const std::string &folder, std::lis
 // Runs the writer into a new staging folder inside the export folder (made
 // with its parents) and moves what it wrote into place; the files are
 // appended to written_files as below export_dir. False when the writer
-// failed or the files could not be moved: the staging folder, the files
-// moved and the folders this export made are gone, and a write failure, or
-// an export folder that cannot be made, posts EKHD_FAILED_TO_CREATE_DIRECTORY
-// naming the export folder.
+// failed (or threw) or the files could not be moved: the staging folder, the
+// files moved and the folders this export made are gone, and a write failure
+// (an exception too), or an export folder that cannot be made, posts
+// EKHD_FAILED_TO_CREATE_DIRECTORY naming the export folder.
 bool khd_export_through_staging(const std::string &export_dir, std::list<FIO_PATH> &written_files,
                                 const KHD_EXPORT_WRITER &write);
 

@@ -118,21 +118,30 @@ bool commit_staged_files(const fs::path &staging, const fs::path &folder)
         fs::remove(*it, ec);
     return false;
 }
-} // namespace
 
-std::optional<std::string> khd_make_staging_folder(const std::string &folder, const std::string &stem)
+// A new folder ".tmp.<stem>.<unique>" inside the folder (mkdtemp); none
+// when it cannot be made. pattern is the name asked for.
+std::optional<std::string> khd_make_unique_folder_in(const std::string &folder, const std::string &stem,
+                                                     std::string &pattern)
 {
     std::string name = stem.substr(0, KHD_STAGING_STEM_MAX);
     if (!fio_is_plain_file_name(name))
         name = "staging";
-    const fs::path pattern = fs::path(folder) / (KHD_STAGING_PREFIX + name + ".XXXXXX");
-    std::string text = pattern.string();
-    if (::mkdtemp(text.data()) == nullptr)
-    {
-        khd_post_and_delete(new_EKHD_FAILED_TO_CREATE_DIRECTORY(pattern.string()));
+    pattern = (fs::path(folder) / (KHD_STAGING_PREFIX + name + ".XXXXXX")).string();
+    std::string made = pattern;
+    if (::mkdtemp(made.data()) == nullptr)
         return std::nullopt;
-    }
-    return text;
+    return made;
+}
+} // namespace
+
+std::optional<std::string> khd_make_staging_folder(const std::string &folder, const std::string &stem)
+{
+    std::string pattern;
+    const std::optional<std::string> made = khd_make_unique_folder_in(folder, stem, pattern);
+    if (!made)
+        khd_post_and_delete(new_EKHD_FAILED_TO_CREATE_DIRECTORY(pattern));
+    return made;
 }
 
 std::string KHD_EXPORT_IMPORT::create_temp_export_folder(const std::string &file_name)
@@ -236,14 +245,30 @@ bool khd_export_through_staging(const std::string &export_dir, std::list<FIO_PAT
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec))
         return refuse();
-    const std::optional<std::string> staging = khd_make_staging_folder(folder.string(), "export");
+    std::string pattern;
+    const std::optional<std::string> staging = khd_make_unique_folder_in(folder.string(), "export", pattern);
     if (!staging)
         return refuse();
     places.staging = *staging;
 
     std::list<FIO_PATH> staged;
     bool write_failed = false;
-    if (!write(*staging, staged, write_failed))
+    bool written = false;
+    try
+    {
+        written = write(*staging, staged, write_failed);
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
+    {
+        throw;
+    }
+    catch (const std::exception &e)
+    {
+        // A writer that throws (a model store out of memory) failed to write.
+        khd_print_debug(MSG_D_LEVEL_2, "Export into %s stopped: %s", folder.string().c_str(), e.what());
+        write_failed = true;
+    }
+    if (!written)
     {
         khd_print_debug(MSG_D_LEVEL_2, "Export into %s failed%s.", folder.string().c_str(),
                         write_failed ? " writing its files" : "");

@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "khd_database_load_fixture.h"
 #include "khd_design_sys.h"
 #include "khd_export_import.h"
+#include "instancetree/instancetree.h"
 #include "khd_msg.h"
 #include "kvtest.h"
 #include "modelstore/modelstore.h"
@@ -60,6 +62,17 @@ struct EXPORT_FIXTURE
     KHD_STORED_DESIGN_FIXTURE f;
 };
 
+// A names handler whose write fails with an exception, as a store that runs
+// out of memory would.
+class THROWING_NAMES_HANDLER : public HDB_MODEL_HANDLER
+{
+public:
+    bool write_model_to_file(KDB_MODEL *, const KDB_FILE &, bool) override
+    {
+        throw std::runtime_error("names cannot be written");
+    }
+};
+
 using EXPORT_CALL = std::function<bool(EXPORT_FIXTURE &, const std::string &, std::list<FIO_PATH> &)>;
 
 const std::vector<std::pair<std::string, EXPORT_CALL>> &export_calls()
@@ -87,12 +100,14 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
         std::string out;               // below the test's folder
         unsigned long long file_limit; // bytes a written file may reach; 0: no limit
         bool older_export;             // an export written there before
+        bool throwing_store;           // the names model's write throws
     };
     const std::vector<CASE> cases = {
-        {"a file where the folder should be", "blocked", 0, false},
-        {"a file on the way to the folder", "blocked/out", 0, false},
-        {"a full disk, the folder new", "new/out", 1, false},
-        {"a full disk, an older export there", "old", 1, true},
+        {"a file where the folder should be", "blocked", 0, false, false},
+        {"a file on the way to the folder", "blocked/out", 0, false, false},
+        {"a full disk, the folder new", "new/out", 1, false, false},
+        {"a full disk, an older export there", "old", 1, true, false},
+        {"an exception while writing", "thrown/out", 0, false, true},
     };
     for (const auto &[call_name, call] : export_calls())
     {
@@ -115,7 +130,10 @@ TEST(KhdExportFailure, TheFolderIsNamedAndLeftAsItWas)
                 std::unique_ptr<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
                 if (c.file_limit != 0)
                     limit = std::make_unique<kvtest::SCOPED_FILE_SIZE_LIMIT>(c.file_limit);
-                ok = call(x, out, written);
+                if (c.throwing_store)
+                    x.f.kdb().register_model_handler(std::make_unique<THROWING_NAMES_HANDLER>());
+                EXPECT_NO_THROW(ok = call(x, out, written));
+                x.f.kdb().register_model_handler(std::make_unique<HDB_MODEL_HANDLER>());
             }
             const std::string label = call_name + ": " + c.label;
             EXPECT_FALSE(ok) << label;
