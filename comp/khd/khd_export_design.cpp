@@ -11,6 +11,7 @@
 #include "khd_design_sys.h"
 #include "khd_design_utils.h"
 #include "khd_export_import.h"
+#include "khd_export_import_internal.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "khd_root_sys.h"
@@ -90,11 +91,13 @@ bool khd_export_idb_model(KHD_DESIGN &design, const std::string &folder, bool ve
     return export_stored_model(service, idb_path, folder, version_compatible, written_files);
 }
 
-bool khd_export_design_snapshot(KHD_DESIGN &design, const std::string &folder, bool version_compatible,
-                                std::list<FIO_PATH> &written_files)
+bool khd_export_design_snapshot_into(KHD_DESIGN &design, const std::string &folder, bool version_compatible,
+                                     std::list<FIO_PATH> &written_files, bool &write_failed)
 {
     KDB_BASIC_STATE &flat = basic_state(design.get_flat_state());
     const KDB_PATH state_path = flat.get_path();
+    // Each step below fails only when its file cannot be written.
+    write_failed = true;
     if (!flat.export_models(&design.get_kdb_service(), state_path, folder, version_compatible))
         return false;
     written_files.emplace_back(kdb_export_file_path(folder, state_path));
@@ -104,7 +107,17 @@ bool khd_export_design_snapshot(KHD_DESIGN &design, const std::string &folder, b
         result = khd_export_label_14_report(design, folder, false, written_files);
     if (result && developer_models)
         result = khd_export_idb_model(design, folder, false, written_files);
+    write_failed = !result;
     return result;
+}
+
+bool khd_export_design_snapshot(KHD_DESIGN &design, const std::string &folder, bool version_compatible,
+                                std::list<FIO_PATH> &written_files)
+{
+    return khd_export_through_staging(
+        folder, written_files, [&](const std::string &staging, std::list<FIO_PATH> &written, bool &write_failed) {
+            return khd_export_design_snapshot_into(design, staging, version_compatible, written, write_failed);
+        });
 }
 
 bool KHD_DATABASE_UTILS::export_design(const std::string &file, bool version_compatible,
@@ -120,9 +133,13 @@ bool KHD_DATABASE_UTILS::export_design(const std::string &file, bool version_com
     setting.metadata_options = extra;
     setting.user_metadata_path = text;
     KHD_PARTITION &top = m_impl->m_khd_design.get_top_partition();
-    if (!export_ip(file, top, top.get_vlnv(), written_files, setting, true))
-        return false;
-    return khd_export_design_snapshot(m_impl->m_khd_design, file, version_compatible, written_files);
+    // The IP and the snapshot go into place together, or neither does.
+    return khd_export_through_staging(
+        file, written_files, [&](const std::string &folder, std::list<FIO_PATH> &written, bool &write_failed) {
+            return khd_export_ip_into(*m_impl, folder, top, top.get_vlnv(), written, setting, true, write_failed) &&
+                   khd_export_design_snapshot_into(m_impl->m_khd_design, folder, version_compatible, written,
+                                                   write_failed);
+        });
 }
 
 namespace KHD_UTILS

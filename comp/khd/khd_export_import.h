@@ -40,8 +40,10 @@ public:
     // without writing when it asks for none.
     static bool export_metadata(KHD_PARTITION &partition, KHD_METADATA_STATE::EXPORT_FLOW flow,
                                 const KHD_EXPORT_BLOCK_SETTING &setting);
-    // ".tmp." and the file-name part of the given name, as a folder of the
-    // current directory, emptied when it existed.
+    // A new folder of the current directory named ".tmp.", the file-name
+    // part of the given name, "." and a part that makes it unique (no other
+    // export's or import's folder is touched); empty, the reason posted,
+    // when it cannot be made.
     static std::string create_temp_export_folder(const std::string &file_name);
     // Removes the folder and what it holds, when it exists.
     static void remove_temp_folder(const std::string &folder);
@@ -59,10 +61,15 @@ public:
     // Brings the block exported to the archive into the project database of
     // the service at the target path, its child blocks under unique names;
     // the target path of every block imported is appended, parents first.
-    // With keep, the target's snapshots that the archive lacks stay.
+    // With keep, the target's snapshots that the archive lacks stay. The
+    // target path names one block (vendor, library, block name, version): a
+    // block name with a path separator, or one that is no partition name, is
+    // refused with the partition-name error naming it.
     // Untrusted archive content (unsafe members, a full design, a child name
     // that is no partition name, unreadable states) is refused with an error
-    // posted; the staging folder is gone when it returns.
+    // posted. The import works in a staging folder of its own inside the
+    // project's database folder; it and the parked block are gone when it
+    // returns, however it ends.
     static bool import_ip(KDB_SERVICE *kdb, const std::string &archive_file, const std::string &target_path,
                           std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment);
 };
@@ -78,9 +85,28 @@ KHD_API bool is_version_index_compatible(const std::string &version, int version
 KHD_API std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &source_path,
                                                     const KDB_PATH &target_path, bool keep);
 
-// The import's staging folder: ".tmp." and the name, made empty; none (the
-// reason posted) when what is there cannot be removed or the folder made.
-KHD_API std::optional<std::string> create_import_staging_folder(const std::string &name);
+// A new staging folder inside the folder: ".tmp.", the stem, "." and a part
+// that makes the name unique, made with mkdtemp (so no folder of another
+// export or import, nor anything an earlier run left, is reused or
+// touched). None, with EKHD_FAILED_TO_CREATE_DIRECTORY posted, when it
+// cannot be made. The stem must be a plain file name.
+KHD_API std::optional<std::string> khd_make_staging_folder(const std::string &folder, const std::string &stem);
+
+// The import's staging folder, inside the project's database folder.
+KHD_API std::optional<std::string> create_import_staging_folder(const std::string &database_folder);
+
+// Whether the restore of an archive for an import takes the member at this
+// path: every member but a state's metadata model, which is made again by
+// each export. Below the state's six levels (vendor to iteration) that is
+// the model file "metadata.model" (a file or a folder of that name) and the
+// model's folder ".temp/metadata" with all it holds. Compares path
+// components, so a path of any length is answered in one pass.
+KHD_API bool khd_restoration_member_accepted(const std::string &member_path);
+
+// The block name of an import's target path: the text between its library
+// and its version ("/user/top/a/b/c/1.0" names the block "a/b/c"), or its
+// third component when it has no version.
+KHD_API std::string khd_import_target_block_name(const std::string &target_path);
 
 // The block name an imported child block gets: the imported block's name,
 // "_" and a CRC-32 of the child's full block path (the block path name, "_"

@@ -14,6 +14,7 @@
 #include "khd_database_model_utils_sys.h"
 #include "khd_design_sys.h"
 #include "khd_export_import.h"
+#include "khd_export_import_internal.h"
 #include "khd_metadata_writer_sys.h"
 #include "khd_msg.h"
 #include "khd_name_obfuscation_sys.h"
@@ -241,8 +242,19 @@ bool KHD_DATABASE_UTILS::export_ip(const std::string &export_dir, KHD_PARTITION 
                                    std::list<FIO_PATH> &written_files, const KHD_EXPORT_BLOCK_SETTING &setting,
                                    bool design_export)
 {
-    KHD_DESIGN &design = m_impl->m_khd_design;
-    KDB_SERVICE *service = m_impl->m_kdb_service;
+    return khd_export_through_staging(
+        export_dir, written_files, [&](const std::string &folder, std::list<FIO_PATH> &written, bool &write_failed) {
+            return khd_export_ip_into(*m_impl, folder, partition, vlnv, written, setting, design_export,
+                                      write_failed);
+        });
+}
+
+bool khd_export_ip_into(KHD_DATABASE_UTILS::IMPL &impl, const std::string &export_dir, KHD_PARTITION &partition,
+                        const KDB_VLNV &vlnv, std::list<FIO_PATH> &written_files,
+                        const KHD_EXPORT_BLOCK_SETTING &setting, bool design_export, bool &write_failed)
+{
+    KHD_DESIGN &design = impl.m_khd_design;
+    KDB_SERVICE *service = impl.m_kdb_service;
     MSG_ASSERT("KHD", service != nullptr);
     clear_message_location(partition);
     if (setting.version_compatible)
@@ -285,7 +297,8 @@ bool KHD_DATABASE_UTILS::export_ip(const std::string &export_dir, KHD_PARTITION 
         const bool mark = !child_state.get_internal() && !design_export;
         if (mark)
             child_state.set_internal(true);
-        ok = export_ip(export_dir, child, child_vlnv, written_files, setting, design_export);
+        ok = khd_export_ip_into(impl, export_dir, child, child_vlnv, written_files, setting, design_export,
+                                write_failed);
         if (mark)
             child_state.set_internal(false);
     }
@@ -298,7 +311,7 @@ bool KHD_DATABASE_UTILS::export_ip(const std::string &export_dir, KHD_PARTITION 
         obfuscation.active = true;
     }
     if (ok)
-        ok = m_impl->check_not_timing_analysis_import();
+        ok = impl.check_not_timing_analysis_import();
     if (!ok)
         return false;
 
@@ -336,8 +349,11 @@ bool KHD_DATABASE_UTILS::export_ip(const std::string &export_dir, KHD_PARTITION 
     const std::string folder = fs::absolute(export_dir, ec).lexically_normal().string();
     ok = ok && state.export_models(service, target, folder, setting.version_compatible);
     if (!ok)
+    {
+        write_failed = true;
         khd_print_debug(MSG_D_LEVEL_2, "Export of %s failed: %s", target.to_string().c_str(),
                         state.get_last_error().message().c_str());
+    }
     if (with_metadata && !state.remove_model(KHD_METADATA_STATE::MODEL_NAME))
         khd_print_debug(MSG_D_LEVEL_2, "Failed to delete the generated KDB metadata model.");
     if (setting.version_compatible)

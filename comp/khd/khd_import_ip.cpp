@@ -132,18 +132,13 @@ std::unique_ptr<KDB_SERVICE> open_import_archive(const std::string &staging_fold
     return restored;
 }
 
+// Moves the restored block into the project database, to a folder of a
+// new unique library below "_null" (so that no other import's block is
+// touched); the library's name, none (the reason posted) when it fails.
 std::optional<std::string> move_restored_block_into_project(const KDB_SERVICE &restored, const KDB_SERVICE &project,
-                                                            const std::string &import_name)
+                                                            const std::string &import_name, std::string &parked)
 {
     std::error_code ec;
-    const fs::path from = fs::path(restored.get_folder()) / "_null" / "_null";
-    const fs::path parked_in_archive = fs::path(restored.get_folder()) / "_null" / import_name;
-    fs::rename(from, parked_in_archive, ec);
-    if (ec)
-    {
-        khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(from.string(), parked_in_archive.string()));
-        return std::nullopt;
-    }
     const fs::path folder = fs::path(project.get_folder()) / "_null";
     fs::create_directories(folder, ec);
     if (ec)
@@ -151,26 +146,38 @@ std::optional<std::string> move_restored_block_into_project(const KDB_SERVICE &r
         khd_post_and_delete(new_EKHD_FAILED_TO_CREATE_DIRECTORY(folder.string()));
         return std::nullopt;
     }
-    const fs::path target = folder / import_name;
-    const fs::file_status st = fs::symlink_status(target, ec);
-    if (fs::exists(st) && !fs::is_directory(st) && !fs::remove(target, ec))
-    {
-        khd_post_and_delete(new_EKHD_FAILED_TO_REMOVE_FILE(target.string()));
+    const std::optional<std::string> made = khd_make_staging_folder(folder.string(), import_name);
+    if (!made)
         return std::nullopt;
-    }
-    if (fs::is_directory(st) && (fs::remove_all(target, ec), ec))
-    {
-        khd_post_and_delete(new_EKHD_FAILED_TO_REMOVE_DIRECTORY(target.string()));
-        return std::nullopt;
-    }
-    fs::rename(parked_in_archive, target, ec);
+    parked = *made;
+    // The restored block takes the place of the empty folder just made.
+    const fs::path from = fs::path(restored.get_folder()) / "_null" / "_null";
+    fs::rename(from, parked, ec);
     if (ec)
     {
-        khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(parked_in_archive.string(), target.string()));
+        khd_post_and_delete(new_EKHD_FAILED_TO_MOVE_DIRECTORY(from.string(), parked));
         return std::nullopt;
     }
-    return target.string();
+    return fs::path(parked).filename().string();
 }
+
+// What an import made, removed however it ends: the restored archive's
+// service first, then its staging folder and the parked block.
+struct KHD_IMPORT_PLACES
+{
+    std::unique_ptr<KDB_SERVICE> restored;
+    std::string staging;
+    std::string parked;
+    ~KHD_IMPORT_PLACES()
+    {
+        restored.reset();
+        std::error_code ec;
+        if (!parked.empty())
+            fs::remove_all(parked, ec);
+        if (!staging.empty())
+            fs::remove_all(staging, ec);
+    }
+};
 
 // Removes every stored iteration of the path's snapshot but the one kept.
 bool khd_import_drop_iterations(KDB_SERVICE &kdb, const KDB_PATH &snapshot_path, const KDB_PATH &kept)
@@ -334,25 +341,25 @@ bool import_ip_block(KHD_IMPORT_RUN &run, const KDB_PATH &source, const KDB_PATH
 }
 } // namespace
 
-bool KHD_EXPORT_IMPORT::import_ip(KDB_SERVICE *kdb, const std::string &archive_file, const std::string &target_path,
-                                  std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment)
+namespace
 {
-    MSG_ASSERT("KHD", kdb != nullptr);
+bool import_ip_guarded(KDB_SERVICE *kdb, const std::string &archive_file, const std::string &target_path,
+                       std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment)
+{
     const std::string import_name = kdb->get_name();
-    const KDB_PATH target = kdb->complete_path(KDB_PATH(target_path), 3);
-    // The target's name becomes a folder and the prefix of every child's.
-    if (!KHD_DATABASE_UTILS::valid_partition_name(target.get(KDB_PATH::NAME), false))
+    // The target names one block: its name becomes a folder and the prefix
+    // of every child's, so a name with a separator is no block name.
+    if (!KHD_DATABASE_UTILS::valid_partition_name(khd_import_target_block_name(target_path), false))
         return false;
-    const std::optional<std::string> staging = create_import_staging_folder(import_name);
+    const KDB_PATH target = kdb->complete_path(KDB_PATH(target_path), 3);
+    KHD_IMPORT_PLACES places;
+    const std::optional<std::string> staging = create_import_staging_folder(kdb->get_folder());
     if (!staging)
         return false;
-    std::unique_ptr<KDB_SERVICE> restored =
-        open_import_archive(*staging, archive_file, make_import_root_path("_null"), from_assignment);
-    if (restored == nullptr)
-    {
-        remove_temp_folder(*staging);
+    places.staging = *staging;
+    places.restored = open_import_archive(*staging, archive_file, make_import_root_path("_null"), from_assignment);
+    if (places.restored == nullptr)
         return false;
-    }
     if (!kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string))
         MSG_INTERNAL_ERROR::report(
             "kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string)",
@@ -361,21 +368,35 @@ bool KHD_EXPORT_IMPORT::import_ip(KDB_SERVICE *kdb, const std::string &archive_f
         MSG_INTERNAL_ERROR::report(
             "kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_HDB_INFO_KDB_MODEL::s_model_type_string)",
             "KHD", __FILE__, __LINE__);
-    const std::optional<std::string> parked = move_restored_block_into_project(*restored, *kdb, import_name);
-    if (!parked)
-    {
-        restored.reset();
-        remove_temp_folder(*staging);
+    const std::optional<std::string> library =
+        move_restored_block_into_project(*places.restored, *kdb, import_name, places.parked);
+    if (!library)
         return false;
-    }
-    const KDB_PATH source(make_import_root_path(import_name));
+    const KDB_PATH source(make_import_root_path(*library));
     khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP importing models from %s to %s", source.to_string().c_str(),
                     target.to_string().c_str());
     KHD_IMPORT_RUN run{*kdb, archive_file, imported_paths, keep};
-    const bool result = import_ip_block(run, source, target, target.get(KDB_PATH::NAME), target.get(KDB_PATH::NAME));
-    std::error_code ec;
-    fs::remove_all(*parked, ec);
-    restored.reset();
-    remove_temp_folder(*staging);
-    return result;
+    return import_ip_block(run, source, target, target.get(KDB_PATH::NAME), target.get(KDB_PATH::NAME));
+}
+} // namespace
+
+bool KHD_EXPORT_IMPORT::import_ip(KDB_SERVICE *kdb, const std::string &archive_file, const std::string &target_path,
+                                  std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment)
+{
+    MSG_ASSERT("KHD", kdb != nullptr);
+    try
+    {
+        return import_ip_guarded(kdb, archive_file, target_path, imported_paths, keep, from_assignment);
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
+    {
+        throw;
+    }
+    catch (const std::exception &e)
+    {
+        // The staging folder and the parked block are gone already.
+        khd_print_debug(MSG_D_LEVEL_2, "Import of %s failed: %s", archive_file.c_str(), e.what());
+        khd_post_and_delete(new_EKHD_IMPORT_FAILED_TO_RESTORE_KDB_FILE(archive_file));
+        return false;
+    }
 }

@@ -1,7 +1,7 @@
 // The metadata writer's user metadata: the user's configuration file, its
 // (source, destination) pairs and the copies into the "_user" folder.
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include <boost/tokenizer.hpp>
 
@@ -9,6 +9,7 @@
 #include "khd_metadata_writer_sys.h"
 #include "khd_msg.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 
 namespace
@@ -151,13 +152,15 @@ std::optional<KHD_METADATA_WRITER::USER_METADATA_PAIRS> KHD_METADATA_WRITER::tok
     if (!path)
         MSG_INTERNAL_ERROR::report("A User Metadata configuration file is required for lexical analysis.", "KHD",
                                    __FILE__, __LINE__);
-    std::ifstream in(path->std_path(), std::ios::binary);
-    if (!in)
+    std::string text;
+    std::string why;
+    if (!fio_read_input_file(path->fullpath(), KHD_USER_METADATA_MAX_BYTES, text, &why))
     {
-        khd_print_debug(MSG_D_LEVEL_2,
-                        "Failed to tokenize User Metadata: could not open file stream to configuration file.");
+        khd_print_debug(MSG_D_LEVEL_2, "Failed to tokenize User Metadata: could not read the configuration file: %s.",
+                        why.c_str());
         return std::nullopt;
     }
+    std::istringstream in(text);
     return khd_read_user_metadata_configuration(in, post);
 }
 

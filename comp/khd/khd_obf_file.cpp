@@ -7,7 +7,6 @@
 #include "noticeboard/noticeboard.h"
 #include "releaseinfo/releaseinfo.h"
 #include "switchreader/switchreader.h"
-#include "templatekit/templatekit.h"
 
 namespace
 {
@@ -27,56 +26,62 @@ bool map_switch_on()
 } // namespace
 
 KHD_OBF_FILE::KHD_OBF_FILE(const std::string &folder, bool enabled)
-    : m_path(FIO_PATH(folder) / "root_partition_obfmap.txt"), m_stream(std::make_unique<KTL_ZOFSTREAM>()),
-      m_enabled(enabled)
+    : m_path(FIO_PATH(folder) / "root_partition_obfmap.txt"), m_enabled(enabled)
 {
 }
 
-KHD_OBF_FILE::~KHD_OBF_FILE() { m_stream->close(); }
+KHD_OBF_FILE::~KHD_OBF_FILE()
+{
+    if (m_open)
+        (void)close();
+}
 
 void KHD_OBF_FILE::reset_switch_for_testing() { s_switch.store(-1); }
 
 bool KHD_OBF_FILE::open()
 {
     const bool on = map_switch_on();
-    if (!m_enabled || !on)
+    if (!m_enabled || !on || m_open)
         return false;
-    // The map is never written through a link at its name.
+    // The map never takes the place of a link at its name.
     std::error_code ec;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(m_path.std_path(), ec)))
         return false;
-    if (!m_stream->open(m_path.fullpath(), KTL_ZMODE_OUTPUT | KTL_ZMODE_TRUNCATE, false, nullptr, 16, -1, false) ||
-        !m_stream->is_open())
+    m_stream.open_replacing(m_path.fullpath());
+    if (!m_stream.good())
         return false;
-    if (m_stream->good())
-    {
-        write_version_header();
-        write_column_header();
-    }
+    m_open = true;
+    write_version_header();
+    write_column_header();
     return true;
+}
+
+bool KHD_OBF_FILE::close()
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    return m_stream.commit();
 }
 
 void KHD_OBF_FILE::write_version_header()
 {
-    *m_stream << "#" << std::endl;
-    *m_stream << "# " << ver_get_full_version(true) << std::endl;
-    *m_stream << "#" << std::endl;
+    m_stream << "#\n# " << ver_get_full_version(true) << "\n#\n";
 }
 
 void KHD_OBF_FILE::write_column_header()
 {
-    *m_stream << "# [N|E], " << "Hierarchy Path, " << "From, " << "To" << std::endl;
-    *m_stream << "#" << std::endl;
+    m_stream << "# [N|E], Hierarchy Path, From, To\n#\n";
 }
 
 void KHD_OBF_FILE::write_entry(const std::string &hpath, const std::string &old_name, const std::string &new_name,
                                bool entity)
 {
     const std::string &from = old_name.empty() ? std::string("BLANK") : old_name;
-    if (!m_stream->good())
-        MSG_INTERNAL_ERROR::report("Obfuscation File Dump Error\n", "KHD", __FILE__, __LINE__);
-    *m_stream << (entity ? "E" : "N") << " , " << get_parent_hpath(hpath) << " , " << from << " , " << new_name
-              << std::endl;
+    if (!m_open || !m_stream.good())
+        return;
+    m_stream << (entity ? "E" : "N") << " , " << get_parent_hpath(hpath) << " , " << from << " , " << new_name
+             << '\n';
 }
 
 std::string KHD_OBF_FILE::get_parent_hpath(const std::string &hpath)

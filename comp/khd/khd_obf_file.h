@@ -19,9 +19,8 @@
 #include <string>
 
 #include "korvane_export.h"
+#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
-
-class KTL_ZOFSTREAM;
 
 class KHD_API KHD_OBF_FILE
 {
@@ -31,14 +30,22 @@ public:
     KHD_OBF_FILE(const KHD_OBF_FILE &) = delete;
     KHD_OBF_FILE &operator=(const KHD_OBF_FILE &) = delete;
 
-    // Creates (or empties) the map and writes its header: false, touching
-    // nothing, when the map is not enabled, the switch is off, or the file
-    // cannot be opened (a link at its name counts as such).
+    // Starts a new map and writes its header: false, touching nothing, when
+    // the map is not enabled, the switch is off, or the file cannot be made
+    // (a link at its name counts as such). The map is written through a
+    // unique temporary file beside it (FIO_REPLACING_OFSTREAM) and takes the
+    // place of an older map only on close.
     bool open();
-    // Appends one row; only after open answered true. A stream that has
-    // failed is the internal error "Obfuscation File Dump Error\n".
+    // Appends one row; only after open answered true. Rows after a failed
+    // write are dropped: close answers the failure.
     void write_entry(const std::string &hpath, const std::string &old_name, const std::string &new_name,
                      bool entity);
+    // Puts the map in place; false (the older map, if any, left as it was)
+    // when any write, the sync or the rename failed, or nothing was opened.
+    // The destructor closes a map still open.
+    bool close();
+    // Why close failed, naming the file.
+    std::string error_text() const { return m_stream.file().error_text(); }
     const FIO_PATH &get_path() const { return m_path; }
 
     // The switch is read once per process; tests read it again after this.
@@ -50,6 +57,7 @@ private:
     static std::string get_parent_hpath(const std::string &hpath);
 
     FIO_PATH m_path;
-    std::unique_ptr<KTL_ZOFSTREAM> m_stream;
+    FIO_REPLACING_OFSTREAM m_stream;
     bool m_enabled;
+    bool m_open = false;
 };

@@ -19,6 +19,7 @@
 // fields are written in the schema's name forms: a character those forms
 // refuse becomes "_", and a vendor or library that cannot start a name (or is
 // empty) gets a leading "_".
+#include <cstdint>
 #include <string>
 
 #include "modelstore/kdb_ip_xact_model.h"
@@ -58,9 +59,10 @@ private:
 // The component's document text.
 std::string kdb_ip_xact_document(const KDB_IP_XACT_COMPONENT &component);
 
-// Writes the component's document to the path: to a temporary file beside
-// it, then renamed into place (a link at the path is replaced, never written
-// through). False, leaving the path as it was, when the write fails.
+// Writes the component's document to the path through
+// fio_write_file_replacing: a unique temporary file beside it, renamed into
+// place (a link at the path is replaced, never written through). False,
+// leaving the path as it was, when the write fails.
 bool kdb_write_ip_xact(const KDB_IP_XACT_COMPONENT &component, const std::string &path);
 
 // Reads a component document: the identifier and the parameters, in order.
@@ -70,9 +72,16 @@ bool kdb_write_ip_xact(const KDB_IP_XACT_COMPONENT &component, const std::string
 // entity is loaded.
 bool kdb_read_ip_xact_text(const std::string &text, KDB_IP_XACT_DESCRIPTION &description,
                            std::string *error = nullptr);
+// The document at the path, read as an outside file: a regular file of at
+// most KDB_IP_XACT_MAX_BYTES (anything else is refused, naming the file).
 bool kdb_read_ip_xact(const std::string &path, KDB_IP_XACT_DESCRIPTION &description, std::string *error = nullptr);
 
-// Validates the document at the path against the schema whose top file is
+// The largest component document read (16 MiB): the suite's documents hold
+// a few dozen parameters.
+constexpr uint64_t KDB_IP_XACT_MAX_BYTES = uint64_t(16) << 20;
+
+// Validates the document at the path (read as kdb_read_ip_xact reads it)
+// against the schema whose top file is
 // schema_path (the standard's "index.xsd", with the files it includes beside
 // it; nothing is fetched from the network). True when the document is valid;
 // otherwise *errors (when given) lists each problem as "<line>:<column>:

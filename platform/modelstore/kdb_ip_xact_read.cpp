@@ -1,9 +1,7 @@
 // IP-XACT component documents: the reader and the schema check, on the
 // Xerces-C parser (kept out of every header).
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -17,6 +15,7 @@
 #include <xercesc/validators/common/Grammar.hpp>
 
 #include "modelstore/kdb_ip_xact.h"
+#include "pathkit/fio_input.h"
 
 namespace
 {
@@ -250,16 +249,15 @@ bool kdb_read_ip_xact_text(const std::string &text, KDB_IP_XACT_DESCRIPTION &des
 
 bool kdb_read_ip_xact(const std::string &path, KDB_IP_XACT_DESCRIPTION &description, std::string *error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    std::string why;
+    if (!fio_read_input_file(path, KDB_IP_XACT_MAX_BYTES, text, &why))
     {
         if (error)
-            *error = "cannot open " + path;
+            *error = why;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return kdb_read_ip_xact_text(text.str(), description, error);
+    return kdb_read_ip_xact_text(text, description, error);
 }
 
 bool kdb_validate_ip_xact(const std::string &path, const std::string &schema_path, std::string *errors)
@@ -269,12 +267,10 @@ bool kdb_validate_ip_xact(const std::string &path, const std::string &schema_pat
             *errors = why;
         return false;
     };
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return fail("cannot open " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string document = text.str();
+    std::string document;
+    std::string why_not_read;
+    if (!fio_read_input_file(path, KDB_IP_XACT_MAX_BYTES, document, &why_not_read))
+        return fail(why_not_read);
     if (!xerces_ready())
         return fail("the XML parser could not be set up");
 

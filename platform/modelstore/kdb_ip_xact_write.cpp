@@ -1,14 +1,11 @@
 // IP-XACT component documents: the component and the document writer.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 
-#include "modelstore/kdb_fd_write.h"
 #include "modelstore/kdb_ip_xact.h"
+#include "pathkit/pathkit.h"
 
 namespace
 {
@@ -184,16 +181,5 @@ bool kdb_write_ip_xact(const KDB_IP_XACT_COMPONENT &component, const std::string
 {
     if (path.empty())
         return false;
-    const std::string text = kdb_ip_xact_document(component);
-    const std::string temp = path + ".kdbtmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    const bool written = kdb_write_and_close(fd, text);
-    if (!written || std::rename(temp.c_str(), path.c_str()) != 0)
-    {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return fio_write_file_replacing(FIO_PATH(path), kdb_ip_xact_document(component));
 }

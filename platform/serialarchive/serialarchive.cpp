@@ -1,16 +1,16 @@
 #include "serialarchive/serialarchive.h"
 
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_input.h"
+#include "pathkit/pathkit.h"
 
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <memory>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -106,37 +106,32 @@ void PDB_BASE_SEGMENT::save() const
     out << SEGMENT_MAGIC << ' ' << SEGMENT_FORMAT << ' ' << m_kind << ' ' << m_items.size() << '\n';
     for (const auto &[name, item] : m_items)
         out << name << ' ' << item.first << ' ' << item.second.size() << '\n' << item.second << '\n';
-    const std::string temp = file + ".pdbtmp" + std::to_string(::getpid());
-    std::error_code ec;
+    int error = 0;
+    if (!fio_write_file_replacing(FIO_PATH(file), out.str(), &error))
     {
-        std::ofstream os(temp, std::ios::binary | std::ios::trunc);
-        os << out.str();
-        os.close();
-        if (!os)
-        {
-            fs::remove(temp, ec);
-            fail(os.is_open() || fs::is_directory(fs::path(file).parent_path(), ec) ? PDB_ERRC : PDB_INVALID_PATH_ERRC,
-                 PDB_MSG_ID_WRITE_FAILED, "Cannot write archive file \"" + file + "\"");
-        }
-    }
-    fs::rename(temp, file, ec);
-    if (ec)
-    {
-        fs::remove(temp, ec);
-        fail(PDB_ERRC, PDB_MSG_ID_WRITE_FAILED, "Cannot write archive file \"" + file + "\"");
+        std::error_code ec;
+        fail(fs::is_directory(fs::path(file).parent_path(), ec) ? PDB_ERRC : PDB_INVALID_PATH_ERRC,
+             PDB_MSG_ID_WRITE_FAILED, "Cannot write archive file \"" + file + "\"");
     }
 }
 
 void PDB_BASE_SEGMENT::load()
 {
     const std::string file = filename(m_name).fullpath();
-    std::error_code ec;
-    std::ifstream in(file, std::ios::binary);
-    if (!fs::is_regular_file(file, ec) || !in)
-        fail(PDB_INVALID_PATH_ERRC, PDB_MSG_ID_INVALID_PATH, "Cannot open archive file \"" + file + "\"");
     auto corrupt = [&](const std::string &why) {
         fail(PDB_ERRC, PDB_MSG_ID_CORRUPT, "Archive file \"" + file + "\" is corrupt: " + why);
     };
+    // Read whole as an outside file: a regular file within the bound.
+    FIO_INPUT_FILE input;
+    std::string contents;
+    if (!input.open(file))
+        fail(PDB_INVALID_PATH_ERRC, PDB_MSG_ID_INVALID_PATH, "Cannot open archive file \"" + file + "\"");
+    if (input.stated_size() > PDB_SEGMENT_MAX_BYTES ||
+        (!input.read_all(contents, PDB_SEGMENT_MAX_BYTES) && input.status() == FIO_INPUT_FILE::TOO_LARGE))
+        corrupt("larger than " + std::to_string(PDB_SEGMENT_MAX_BYTES) + " bytes");
+    if (input.status() != FIO_INPUT_FILE::OK)
+        fail(PDB_INVALID_PATH_ERRC, PDB_MSG_ID_INVALID_PATH, "Cannot open archive file \"" + file + "\"");
+    std::istringstream in(contents);
     std::string line;
     if (!std::getline(in, line))
         corrupt("empty file");

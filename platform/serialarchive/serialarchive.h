@@ -27,6 +27,8 @@ extern const GEN_ERROR_CATEGORY PDB_INVALID_PATH_ERRC;
 constexpr uint32_t PDB_MSG_ID_INVALID_PATH = 24101; // "Cannot open archive file \"%s\""
 constexpr uint32_t PDB_MSG_ID_CORRUPT = 24102;      // "Archive file \"%s\" is corrupt: %s"
 constexpr uint32_t PDB_MSG_ID_WRITE_FAILED = 24103; // "Cannot write archive file \"%s\""
+// The largest segment file read (4 GiB); a larger one is refused as corrupt.
+constexpr uint64_t PDB_SEGMENT_MAX_BYTES = uint64_t(4) << 30;
 
 // How one object type is written into a segment and read back.
 struct PDB_THUNK
@@ -61,8 +63,11 @@ public:
     }
     void ptr_void(const char *item, void *&object, const PDB_THUNK &thunk);
 
-    // The segment's file; both throw on failure. save writes a temporary
-    // file and renames it, so a failed save leaves an older file intact.
+    // The segment's file; both throw on failure. save writes through a
+    // unique temporary file beside it (fio_write_file_replacing), so a failed
+    // save leaves an older file intact and nothing planted at a temporary
+    // name is written through. load reads a regular file of at most
+    // PDB_SEGMENT_MAX_BYTES (a folder, FIFO or device is refused at once).
     void load();
     void save() const;
 

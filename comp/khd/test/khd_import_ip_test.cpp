@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "instancetree/instancetree.h"
+#include "entries/fuzz_kdb_restore.h"
+#include "entries/fuzz_replay.h"
 #include "khd_export_import.h"
 #include "kvtest.h"
 #include "modelstore/kdb_container.h"
@@ -27,7 +29,8 @@ namespace
 {
 constexpr int PARTITION_VARIABLE = 1810;
 
-// Runs in a folder of its own: staging folders are made in the current one.
+// Runs in a folder of its own, where a staging folder an import left in the
+// current folder would show.
 struct IN_TEMP_FOLDER
 {
     kvtest::TEMP_DIR dir;
@@ -134,12 +137,16 @@ struct PROJECT
             out.push_back(p.get_snapshot() + "/" + p.get_iteration());
         return out;
     }
+    // No staging folder in the current folder or the database folder, and
+    // no block parked below "_null".
     bool no_staging_left() const
     {
-        for (const auto &e : fs::directory_iterator(fs::current_path()))
-            if (e.path().filename().string().rfind(".tmp.", 0) == 0)
-                return false;
-        return !fs::exists(fs::path(kdb->get_folder()) / "_null" / "top");
+        for (const fs::path &folder : {fs::current_path(), fs::path(kdb->get_folder())})
+            for (const auto &e : fs::directory_iterator(folder))
+                if (e.path().filename().string().rfind(".tmp.", 0) == 0)
+                    return false;
+        const fs::path parked = fs::path(kdb->get_folder()) / "_null";
+        return !fs::exists(parked) || fs::is_empty(parked);
     }
 };
 
@@ -400,7 +407,7 @@ TEST(KhdImportIp, TheRestoreWritesOnlyInsideItsStagingFolder)
         const std::string file = (here.dir.path() / "a.kdb").string();
         std::error_code ec;
         ASSERT_TRUE(kdb_write_container(file, c.members, ec));
-        const std::optional<std::string> staging = create_import_staging_folder("x");
+        const std::optional<std::string> staging = create_import_staging_folder(here.dir.path().string());
         ASSERT_TRUE(staging);
         if (c.link)
             fs::create_directory_symlink(outside, fs::path(*staging) / "lnk");
@@ -428,9 +435,176 @@ TEST(KhdImportIp, TheRestoreWritesOnlyInsideItsStagingFolder)
                                     {{"_null/_null/_kdb_root/1.0/final/1/kept.model", "x"},
                                      {"_null/_null/_kdb_root/1.0/final/1/metadata.model", "x"}},
                                     ec));
-    const std::optional<std::string> staging = create_import_staging_folder("m");
+    const std::optional<std::string> staging = create_import_staging_folder(here.dir.path().string());
     bool ok = false;
     (void)KHD_EXPORT_IMPORT::restore_kdb_archive_to_temp(file, *staging, &ok);
     EXPECT_TRUE(ok);
     EXPECT_TRUE(fs::exists(fs::path(*staging) / "_null/_null/_kdb_root/1.0/final/1/kept.model"));
+}
+
+TEST(KhdImportIp, ALongMemberPathIsRefusedWithTheImportsError)
+{
+    const std::string state = "_null/_null/_kdb_root/1.0/final/1/";
+    std::string deep = state;
+    for (int i = 0; i < 60000; ++i)
+        deep += "d/";
+    struct CASE
+    {
+        std::string label;
+        std::vector<KDB_CONTAINER_MEMBER> extra;
+        bool ok;
+    };
+    const std::vector<CASE> cases = {
+        {"120 KB of short folders", {{deep + "f", "x"}}, false},
+        {"a 120 KB file name", {{state + std::string(122000, 'n'), "x"}}, false},
+        {"a 120 KB path the filter refuses", {{state + ".temp/metadata/" + std::string(120000, 'u'), "x"}}, true},
+        {"no long path", {}, true},
+    };
+    for (const CASE &c : cases)
+    {
+        PROJECT project;
+        make_archive(project.here.dir.path(), "src.kdb");
+        std::vector<KDB_CONTAINER_MEMBER> members;
+        std::error_code ec;
+        ASSERT_TRUE(kdb_read_container((project.here.dir.path() / "src.kdb").string(), members, ec));
+        members.insert(members.end(), c.extra.begin(), c.extra.end());
+        const std::string archive = (project.here.dir.path() / "long.kdb").string();
+        ASSERT_TRUE(kdb_write_container(archive, members, ec)) << c.label;
+        msg_clear_recorded();
+        std::list<KDB_PATH> imported;
+        EXPECT_EQ(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false),
+                  c.ok)
+            << c.label;
+        EXPECT_EQ(kvtest::posted_lines(),
+                  c.ok ? std::vector<std::string>{}
+                       : std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 18634,
+                                                       "Failed to restore Partition Database File '" + archive + "'.")})
+            << c.label;
+        EXPECT_EQ(project.snapshots_of("core"),
+                  c.ok ? (std::vector<std::string>{"final/1", "synthesized/1"}) : std::vector<std::string>{})
+            << c.label;
+        EXPECT_TRUE(project.no_staging_left()) << c.label;
+    }
+}
+
+TEST(KhdImportIp, BlockTextsWithASeparatorAreRefused)
+{
+    struct CASE
+    {
+        std::string block;
+        bool ok;
+    };
+    const std::vector<CASE> cases = {
+        {"a/b/c", false}, {"a/b", false}, {"../x", false}, {"a\\b", false}, {"", false}, {"core", true},
+    };
+    for (const CASE &c : cases)
+    {
+        PROJECT project;
+        const std::string archive = make_archive(project.here.dir.path());
+        msg_clear_recorded();
+        // The target as a tool makes it from the block text.
+        const std::string target = KDB_PATH(project.kdb->get_vlnv(c.block)).to_string();
+        std::list<KDB_PATH> imported;
+        EXPECT_EQ(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target, imported, false, false), c.ok)
+            << c.block;
+        EXPECT_EQ(kvtest::posted_lines(),
+                  c.ok ? std::vector<std::string>{}
+                       : std::vector<std::string>{
+                             line(MSG_POST_TYPE_ERROR, 18820, "Illegal partition name \"" + c.block + "\".")})
+            << c.block;
+        std::vector<std::string> blocks;
+        for (const KDB_PATH &p : project.kdb->list_states(KDB_PATH()))
+            blocks.push_back(p.get(KDB_PATH::NAME) + "/" + p.get(KDB_PATH::VERSION) + "/" + p.get_snapshot());
+        EXPECT_EQ(blocks.empty(), !c.ok) << c.block;
+        EXPECT_TRUE(project.no_staging_left()) << c.block;
+    }
+}
+
+TEST(KhdImportIp, EachImportStagesInAFolderOfItsOwn)
+{
+    PROJECT project;
+    const fs::path here = project.here.dir.path();
+    const fs::path db = project.kdb->get_folder();
+    // What an import before this change left in the current folder, another
+    // import's staging folder and the block another import has parked.
+    kvtest::write_file(here / ".tmp.default" / "keep", "old staging");
+    kvtest::write_file(here / ".tmp.top", "a file of that name");
+    const std::optional<std::string> other = create_import_staging_folder(db.string());
+    ASSERT_TRUE(other);
+    kvtest::write_file(fs::path(*other) / "keep", "other import");
+    kvtest::write_file(db / "_null" / "top" / "keep", "parked by another import");
+
+    const std::string archive = make_archive(here);
+    std::list<KDB_PATH> imported;
+    ASSERT_TRUE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false))
+        << testing::PrintToString(kvtest::posted_lines());
+    EXPECT_EQ(kvtest::read_file(here / ".tmp.default" / "keep"), "old staging");
+    EXPECT_EQ(kvtest::read_file(here / ".tmp.top"), "a file of that name");
+    EXPECT_EQ(kvtest::read_file(fs::path(*other) / "keep"), "other import");
+    EXPECT_EQ(kvtest::read_file(db / "_null" / "top" / "keep"), "parked by another import");
+    EXPECT_EQ(kvtest::folder_entries(db / "_null"), std::vector<std::string>{"top"});
+    std::vector<std::string> staging_folders;
+    for (const std::string &name : kvtest::folder_entries(db))
+        if (name.rfind(".tmp.", 0) == 0)
+            staging_folders.push_back(name);
+    EXPECT_EQ(staging_folders, std::vector<std::string>{fs::path(*other).filename().string()});
+
+    // Staging folders are new each time, inside the database folder.
+    const std::optional<std::string> first = create_import_staging_folder(db.string());
+    const std::optional<std::string> second = create_import_staging_folder(db.string());
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    for (const std::string &made : {*first, *second})
+    {
+        EXPECT_EQ(fs::path(made).parent_path(), db);
+        EXPECT_EQ(fs::path(made).filename().string().rfind(".tmp.import.", 0), 0u) << made;
+        EXPECT_TRUE(fs::is_directory(made) && fs::is_empty(made)) << made;
+    }
+}
+
+namespace
+{
+// A names handler whose read fails with an exception, as a store that runs
+// out of memory would.
+class THROWING_NAMES_HANDLER : public HDB_MODEL_HANDLER
+{
+public:
+    KDB_MODEL *read_model_from_bytes(const KDB_PATH &, const KDB_FILE &, std::string_view) override
+    {
+        throw std::runtime_error("names cannot be read");
+    }
+    KDB_MODEL *read_model_from_file(const KDB_PATH &, const KDB_FILE &) override
+    {
+        throw std::runtime_error("names cannot be read");
+    }
+};
+} // namespace
+
+TEST(KhdImportIp, AnExceptionEndsTheImportWithItsErrorAndNoStaging)
+{
+    IN_TEMP_FOLDER here;
+    std::unique_ptr<KDB_SERVICE> kdb = kdb_start_service("top", (here.dir.path() / "db").string(), true);
+    kdb->set_default_library("top");
+    kdb->register_model_handler(std::make_unique<THROWING_NAMES_HANDLER>());
+    kdb->register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER>());
+    kdb->register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_HDB_INFO_MODEL_HANDLER>());
+    const std::string archive = make_archive(here.dir.path());
+    msg_clear_recorded();
+    std::list<KDB_PATH> imported;
+    bool ok = true;
+    EXPECT_NO_THROW(ok = KHD_EXPORT_IMPORT::import_ip(kdb.get(), archive, target_of("core"), imported, false, false));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{
+                  line(MSG_POST_TYPE_ERROR, 18634, "Failed to restore Partition Database File '" + archive + "'.")});
+    EXPECT_TRUE(kvtest::has_debug_line("KHD", "Import of " + archive + " failed: names cannot be read"));
+    for (const fs::path &folder : {here.dir.path(), fs::path(kdb->get_folder())})
+        for (const std::string &name : kvtest::folder_entries(folder))
+            EXPECT_NE(name.rfind(".tmp.", 0), 0u) << name;
+    EXPECT_TRUE(fs::is_empty(fs::path(kdb->get_folder()) / "_null"));
+}
+
+TEST(FuzzReplay, KdbRestore)
+{
+    EXPECT_GT(kvfuzz::replay("kdb_restore", kvfuzz_kdb_restore), 0u);
 }

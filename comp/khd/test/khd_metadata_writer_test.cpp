@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "instancetree/instancetree.h"
 #include "khd_metadata_writer_internal.h"
@@ -431,18 +432,28 @@ TEST(KhdMetadataWriter, UserMetadataLines)
     }
 }
 
-TEST(KhdMetadataWriter, UserMetadataFileMissingOrAFolder)
+TEST(KhdMetadataWriter, UserMetadataFileMissingAFolderAFifoOrTooLarge)
 {
-    for (const char *name : {"missing.cfg", "folder"})
+    auto not_found = [](const std::string &full) {
+        return sub(19947, "File not found: Verify that a User Metadata configuration file exists at \"" + full + "\".");
+    };
+    struct CASE
+    {
+        const char *name;
+        bool found;
+    };
+    // A file over the bound (its lines comments only) is not read at all.
+    const CASE cases[] = {{"missing.cfg", false}, {"folder", false}, {"fifo.cfg", false}, {"big.cfg", true}};
+    for (const CASE &c : cases)
     {
         META_DESIGN d;
-        fs::create_directories(d.project.dir.path() / "folder");
-        EXPECT_FALSE(d.run(d.blk(), {PROJECT_INFORMATION}, STATE::PARTITION, false, name));
-        const std::string full = (d.project.dir.path() / name).string();
-        EXPECT_EQ(posted(), (LINES{failure("User"),
-                                   sub(19947, "File not found: Verify that a User Metadata configuration file exists "
-                                              "at \"" + full + "\".")}))
-            << name;
+        const fs::path dir = d.project.dir.path();
+        fs::create_directories(dir / "folder");
+        ASSERT_EQ(::mkfifo((dir / "fifo.cfg").c_str(), 0600), 0);
+        kvtest::write_file(dir / "big.cfg", std::string(KHD_USER_METADATA_MAX_BYTES, '#') + "\n");
+        EXPECT_FALSE(d.run(d.blk(), {PROJECT_INFORMATION}, STATE::PARTITION, false, c.name)) << c.name;
+        const std::string full = (dir / c.name).string();
+        EXPECT_EQ(posted(), c.found ? LINES{failure("User")} : (LINES{failure("User"), not_found(full)})) << c.name;
         EXPECT_TRUE(fs::exists(d.root(d.blk()) / "_korvane/project_information.xml")) << "the tool step still ran";
     }
 }

@@ -1,8 +1,12 @@
 // IP-XACT component documents: written schema-valid, read back in order.
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kvtest.h"
 #include "modelstore/kdb_ip_xact.h"
@@ -46,6 +50,59 @@ TEST(KdbIpXact, ComponentWrittenValidAndReadBackInOrder)
     EXPECT_EQ(kvtest::read_file(outside), "keep");
     EXPECT_FALSE(std::filesystem::is_symlink(tmp.path() / "l.xml"));
     EXPECT_FALSE(kdb_write_ip_xact(c, tmp.str() + "/no/such/folder/c.xml"));
+}
+
+// The document written through a unique temporary name: what lies at the
+// names a fixed temporary name would take (a link, a file) neither stops the
+// write nor is written through; a full disk leaves the older document.
+TEST(KdbIpXact, WrittenWholeThroughAUniqueTemporaryFile)
+{
+    kvtest::TEMP_DIR tmp;
+    const std::string path = tmp.str() + "/c.xml";
+    const std::string outside = tmp.str() + "/outside.txt";
+    kvtest::write_file(outside, "keep");
+    for (const std::string &suffix : {std::string(".tmp"), ".kdbtmp" + std::to_string(::getpid())})
+        std::filesystem::create_symlink(outside, path + suffix);
+    KDB_IP_XACT_COMPONENT c(KDB_VLNV("user", "rev", "blk", "1.0"));
+    c.add_parameter(new KDB_IP_XACT_PARAMETER("Version", "26.1.0"));
+    ASSERT_TRUE(kdb_write_ip_xact(c, path));
+    EXPECT_EQ(kvtest::read_file(path), kdb_ip_xact_document(c));
+    EXPECT_EQ(kvtest::read_file(outside), "keep");
+    const std::vector<std::string> entries = kvtest::folder_entries(tmp.path());
+
+    KDB_IP_XACT_COMPONENT longer(KDB_VLNV("user", "rev", "blk", "1.0"));
+    longer.add_parameter(new KDB_IP_XACT_PARAMETER("Notes", std::string(4096, 'n')));
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(kdb_ip_xact_document(c).size());
+        EXPECT_FALSE(kdb_write_ip_xact(longer, path));
+    }
+    EXPECT_EQ(kvtest::read_file(path), kdb_ip_xact_document(c));
+    EXPECT_EQ(kvtest::folder_entries(tmp.path()), entries);
+}
+
+// A document is read as an outside file: only a regular file within the
+// bound, each refusal naming the file.
+TEST(KdbIpXact, DocumentsReadOnlyFromRegularFilesWithinTheBound)
+{
+    kvtest::TEMP_DIR tmp;
+    std::filesystem::create_directories(tmp.path() / "folder.xml");
+    ASSERT_EQ(::mkfifo((tmp.path() / "fifo.xml").c_str(), 0600), 0);
+    {
+        std::ofstream big(tmp.path() / "big.xml");
+        big.seekp(static_cast<std::streamoff>(KDB_IP_XACT_MAX_BYTES));
+        big << 'x';
+    }
+    for (const char *name : {"folder.xml", "fifo.xml", "big.xml", "missing.xml"})
+    {
+        const std::string path = tmp.str() + "/" + name;
+        KDB_IP_XACT_DESCRIPTION d;
+        std::string error;
+        EXPECT_FALSE(kdb_read_ip_xact(path, d, &error)) << name;
+        EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(kdb_validate_ip_xact(path, kvtest::ipxact_schema_path(), &error)) << name;
+        EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+    }
 }
 
 // Text that XML cannot carry as it is: escaped, or replaced by U+FFFD; the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "kvtest.h"
 #include "modelstore/kdb_container.h"
@@ -67,6 +68,21 @@ TEST(KdbRestore, MembersLandInsideTheFolderOnly)
         {"onto a link", {{"lnk", "1"}}, {}, true, false, {}},
         {"onto a link to a file", {{"lnkf", "1"}}, {}, true, false, {}},
         {"file, then a folder of that name", {{"a", "1"}, {"a/b", "2"}}, {}, false, false, {"a"}},
+        // Paths the file system cannot take refuse the whole archive at once.
+        {"a name over 255 bytes", {{"a/f", "1"}, {"a/" + std::string(256, 'n'), "2"}}, {}, false, false, {}},
+        {"a path of 4096 bytes", {{"a/f", "1"}, {"a/" + std::string(4094, 'p'), "2"}}, {}, false, false, {}},
+        {"a 120 KB path of short names",
+         {{"a/f", "1"},
+          {[] {
+               std::string deep;
+               for (int i = 0; i < 60000; ++i)
+                   deep += "d/";
+               return deep + "f";
+           }(),
+           "2"}},
+         {}, false, false, {}},
+        {"a long path the filter leaves out", {{"a/f", "1"}, {"x/" + std::string(5000, 'p'), "2"}},
+         [](const std::string &p) { return p[0] != 'x'; }, false, true, {"a/f"}},
     };
     int n = 0;
     for (const CASE &c : cases)
@@ -166,4 +182,49 @@ TEST(ReleaseDatabases, VersionIndexesAndCompatibility)
     EXPECT_FALSE(ver_is_db_compatible(mine + "1"));
     EXPECT_FALSE(ver_is_db_compatible("20.1.0"));
     EXPECT_FALSE(ver_is_db_compatible(""));
+}
+
+TEST(KdbRestore, TheArchiveIsReadAsAnOutsideFile)
+{
+    kvtest::TEMP_DIR dir;
+    const fs::path good = dir.path() / "good.kdb";
+    std::error_code ec;
+    ASSERT_TRUE(kdb_write_container(good.string(), {{"a/f", "1"}}, ec));
+    kvtest::write_file(dir.path() / "junk.kdb", "junk");
+    fs::create_directories(dir.path() / "folder.kdb");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.kdb").c_str(), 0600), 0);
+    fs::create_symlink(good, dir.path() / "link.kdb");
+    struct CASE
+    {
+        std::string file;
+        uint64_t max_bytes;
+        KDB_ERRC error;   // OK: read
+        std::string why;  // the error text after the file's quoted path
+    };
+    const std::vector<CASE> cases = {
+        {"good.kdb", KDB_ARCHIVE_MAX_BYTES, KDB_ERRC::OK, ""},
+        {"link.kdb", KDB_ARCHIVE_MAX_BYTES, KDB_ERRC::OK, ""},
+        {"missing.kdb", KDB_ARCHIVE_MAX_BYTES, KDB_ERRC::NOT_FOUND, ""},
+        {"folder.kdb", KDB_ARCHIVE_MAX_BYTES, KDB_ERRC::NOT_FOUND, ""},
+        {"fifo.kdb", KDB_ARCHIVE_MAX_BYTES, KDB_ERRC::NOT_FOUND, ""},
+        {"good.kdb", 10, KDB_ERRC::IO_ERROR, " is larger than 10 bytes"},
+        {"junk.kdb", KDB_ARCHIVE_MAX_BYTES, KDB_ERRC::CORRUPT, ""},
+    };
+    for (const CASE &c : cases)
+    {
+        const std::string path = (dir.path() / c.file).string();
+        std::vector<KDB_CONTAINER_MEMBER> members;
+        std::string why;
+        EXPECT_EQ(kdb_read_archive(path, members, ec, &why, c.max_bytes), c.error == KDB_ERRC::OK) << c.file;
+        EXPECT_EQ(ec, c.error == KDB_ERRC::OK ? std::error_code() : make_error_code(c.error)) << c.file;
+        EXPECT_EQ(members.size(), c.error == KDB_ERRC::OK ? 1u : 0u) << c.file;
+        if (c.error != KDB_ERRC::OK)
+        {
+            EXPECT_NE(why.find("\"" + path + "\""), std::string::npos) << why;
+        }
+        if (!c.why.empty())
+        {
+            EXPECT_EQ(why, "\"" + path + "\"" + c.why);
+        }
+    }
 }

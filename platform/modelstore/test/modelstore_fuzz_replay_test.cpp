@@ -21,9 +21,5 @@ TEST(FuzzReplay, IpXactDocument)
     EXPECT_GT(kvfuzz::replay("ip_xact_document", kvfuzz_ip_xact_document), 0u);
 }
 
-#include "entries/fuzz_kdb_restore.h"
-
-TEST(FuzzReplay, KdbRestore)
-{
-    EXPECT_GT(kvfuzz::replay("kdb_restore", kvfuzz_kdb_restore), 0u);
-}
+// kdb_restore runs the import's member filter: its replay is in the design
+// exchange's tests (comp/khd/test/khd_import_archive_test.cpp).

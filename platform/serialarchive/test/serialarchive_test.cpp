@@ -1,10 +1,19 @@
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "interner/interner.h"
 #include "kvtest.h"
 #include "serialarchive/serialarchive.h"
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -107,6 +116,71 @@ TEST(SerialArchive, FailuresThrowCategorisedErrors)
 
     PDB_ARCHIVE nowhere((dir.path() / "missing" / "model").string());
     EXPECT_EQ(archive_error_of([&] { nowhere.open(PDB_ARCHIVE::WRITE); }).first, "PDB_INVALID_PATH_ERRC");
+}
+
+// A segment is read as an outside file (a folder, a FIFO or a file past the
+// bound refused at once, naming the file) and written through a unique
+// temporary file: a link at any temporary name is never written through, and
+// a full disk leaves the older segment.
+TEST(SerialArchive, SegmentFilesAreOutsideFilesAndWrittenWhole)
+{
+    kvtest::TEMP_DIR dir;
+    struct CASE
+    {
+        std::string name;
+        std::function<void(const std::string &file)> make;
+        std::pair<std::string, std::string> error; // second: after the quoted file
+    };
+    const std::vector<CASE> cases = {
+        {"folder", [](const std::string &file) { fs::create_directories(file); },
+         {"PDB_INVALID_PATH_ERRC", ""}},
+        {"fifo", [](const std::string &file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         {"PDB_INVALID_PATH_ERRC", ""}},
+        {"big",
+         [](const std::string &file) {
+             std::ofstream big(file);
+             big.seekp(static_cast<std::streamoff>(PDB_SEGMENT_MAX_BYTES));
+             big << 'x';
+         },
+         {"PDB_ERRC", " is corrupt: larger than " + std::to_string(PDB_SEGMENT_MAX_BYTES) + " bytes"}},
+    };
+    for (const CASE &c : cases)
+    {
+        const std::string name = (dir.path() / c.name).string();
+        const std::string file = name + ".cdb";
+        c.make(file);
+        const auto error = archive_error_of([&] { read_back(name); });
+        EXPECT_EQ(error.first, c.error.first) << c.name;
+        EXPECT_EQ(error.second, c.error.second.empty() ? "Cannot open archive file \"" + file + "\""
+                                                       : "Archive file \"" + file + "\"" + c.error.second)
+            << c.name;
+    }
+
+    const std::string name = (dir.path() / "model").string();
+    const std::string file = name + ".cdb";
+    kvtest::write_file(dir.path() / "outside", "keep");
+    for (const std::string &suffix : {std::string(".tmp"), ".pdbtmp" + std::to_string(::getpid())})
+        fs::create_symlink(dir.path() / "outside", file + suffix);
+    PDB_ARCHIVE archive(name);
+    archive.open(PDB_ARCHIVE::WRITE);
+    NUMBER n{42};
+    NUMBER *p = &n;
+    pdb_write_ptr(archive, "cdb", "", [&](PDB_BASE_SEGMENT &s) { s.ptr("ptr", p, NUMBER_THUNK); }, 0, -1, 0);
+    EXPECT_EQ(kvtest::read_file(file), "PDBSEG 1 cdb 1\nptr NUMBER 2\n42\n");
+    EXPECT_EQ(kvtest::read_file(dir.path() / "outside"), "keep");
+    const std::vector<std::string> entries = kvtest::folder_entries(dir.path());
+    n.value = 123456789;
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(8);
+        EXPECT_EQ(archive_error_of([&] {
+                      pdb_write_ptr(archive, "cdb", "", [&](PDB_BASE_SEGMENT &s) { s.ptr("ptr", p, NUMBER_THUNK); },
+                                    0, -1, 0);
+                  }),
+                  std::make_pair(std::string("PDB_ERRC"), "Cannot write archive file \"" + file + "\""));
+    }
+    EXPECT_EQ(kvtest::read_file(file), "PDBSEG 1 cdb 1\nptr NUMBER 2\n42\n");
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), entries);
+    archive.close();
 }
 
 namespace
