@@ -3,6 +3,7 @@
 // terminals and routing trees.
 #include "asm_asmre_dumper_internal.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "asm_msg.h"
 #include "asm_root.h"
+#include "asm_util.h"
 #include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
@@ -240,7 +242,7 @@ bool ASM_ASMRE_DUMPER::get_bit_value(unsigned flat_address, int &device_handle)
     return proxy != nullptr && proxy->get_bit_value(flat_address, device_handle);
 }
 
-void ASM_ASMRE_DUMPER::dump(CDB_ATOM_NETLIST *netlist)
+bool ASM_ASMRE_DUMPER::dump(CDB_ATOM_NETLIST *netlist)
 {
     m_netlist = netlist;
     build_root_maps();
@@ -252,20 +254,28 @@ void ASM_ASMRE_DUMPER::dump(CDB_ATOM_NETLIST *netlist)
         m_route_asm_loaded = true;
     }
     asm_debug_print(2, "Writing asmre files");
-    // Each dump writes its own file: opened (emptied) here, closed below.
-    m_out.close();
-    m_out.clear();
-    m_out.open(m_file_path.fullpath(), std::ios_base::out | std::ios_base::trunc);
-    asm_asmre_detail::require(m_out.good(), "Unable to dump out asm routing info", __LINE__);
-    write_header();
-    prepare_annotations();
-    write_body();
-    m_out.flush();
-    const bool written = m_out.good();
-    m_out.close();
-    asm_asmre_detail::require(written && !m_out.fail(), "Unable to dump out asm routing info", __LINE__);
+    // Each dump writes its own file whole under a temporary name, renamed
+    // over the earlier one only when every write went well.
+    const std::string path = m_file_path.fullpath();
+    m_out.discard();
+    m_out.open_replacing(path);
+    bool written = m_out.good();
+    if (written)
+    {
+        write_header();
+        prepare_annotations();
+        write_body();
+        written = m_out.commit();
+    }
+    if (!written)
+    {
+        const int error = m_out.file().error();
+        m_out.discard();
+        asm_post_write_error(path, std::error_code(error != 0 ? error : EIO, std::generic_category()));
+    }
     if (m_icname_loaded)
         m_die_info->unload_data(DEV_DIE_INFO_TYPE_ICNAME);
+    return written;
 }
 
 uint32_t ASM_ASMRE_DUMPER::global_id(const NETWORK &net, int node) const

@@ -24,8 +24,10 @@ public:
     // coordinate mode 0 software, 1 IC design, 2 schematic (1 and 2 only on
     // a device that maps software to IC design coordinates).
     virtual void set_mode(int bits_mode, int coordinate_mode) = 0;
-    // Writes the file for the netlist (replacing an earlier one).
-    virtual void dump(CDB_ATOM_NETLIST *netlist) = 0;
+    // Writes the file for the netlist, whole, replacing an earlier one;
+    // false when it could not be written (an error names it and the earlier
+    // file stays).
+    virtual bool dump(CDB_ATOM_NETLIST *netlist) = 0;
     // The value of a configuration bit through the registered accessor.
     virtual bool get_bit_value(unsigned flat_address, int &device_handle) = 0;
 };

@@ -76,7 +76,7 @@ public:
 
     void set_paths(const FIO_PATH &design_path, const FIO_PATH &output_directory) override;
     void set_mode(int bits_mode, int coordinate_mode) override;
-    void dump(CDB_ATOM_NETLIST *netlist) override;
+    bool dump(CDB_ATOM_NETLIST *netlist) override;
     bool get_bit_value(unsigned flat_address, int &device_handle) override;
 
     const FIO_PATH &get_file_path() const { return m_file_path; }
@@ -153,7 +153,7 @@ private:
     DBCM_CHIP *m_dbcm_chip = nullptr;
     const DBCM_DEVICE *m_dbcm_device = nullptr;
     std::unique_ptr<U2B2_TIMING_UTIL> m_timing_util;
-    FIO_OFSTREAM m_out;
+    FIO_REPLACING_OFSTREAM m_out;
     FIO_PATH m_file_path;
     // Without the extension (set_mode adds the mode's).
     FIO_PATH m_file_stem;

@@ -3,8 +3,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -32,6 +30,7 @@
 #include "partcatalog/partcatalog.h"
 #include "partcatalog/partcatalog_jtag.h"
 #include "partloader/partloader.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 #include "programshell/programshell_eval.h"
 #include "runtimeinfo/gen_tcl_path.h"
@@ -55,6 +54,8 @@ constexpr int k_key_file = 1399;
 constexpr int k_setting_1319 = 1319;
 constexpr int k_setting_1432 = 1432;
 constexpr int k_device_tcl = 621;
+// The device's own Tcl file is read whole; none is near this size.
+constexpr uint64_t k_max_device_tcl_bytes = uint64_t{16} << 20;
 // The ignored legacy settings, in the order they are named.
 constexpr int k_ignored_first[] = {1365, 1366};
 constexpr int k_ignored_text = 1368;
@@ -367,14 +368,13 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE *cmp, const DEV_DEVICE *device, DEV_PA
         revision_bool(cmp, k_setting_1432, true))
         m_setting_1432 = true;
 
-    // The revision name names the output files: one that would leave the
-    // output folder writes nothing.
-    if (!fio_is_plain_file_name(cmp->get_revision_name()))
+    // The revision name names the output files; the driver has refused a
+    // name that would not stay a file name in the output folder.
+    const std::string sof_name = fio_revision_file_name(cmp->get_revision_name(), "sof");
+    if (sof_name.empty())
         MSG_INTERNAL_ERROR::report_varg(k_drv_module, __FILE__, __LINE__,
                                         "Revision name \"%s\" cannot name the SOF", cmp->get_revision_name().c_str());
-    FIO_PATH sof(gen_get_project_output_directory());
-    sof.append(cmp->get_revision_name()).extension("sof");
-    m_sof_path = sof.fullpath();
+    m_sof_path = (FIO_PATH(gen_get_project_output_directory()) / sof_name).fullpath();
     m_crf_network = chip->get_crf_re_network();
 
     FIO_PATH base(gen_get_project_output_directory());
@@ -382,6 +382,13 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE *cmp, const DEV_DEVICE *device, DEV_PA
     MY_DBH dbh(*this);
     ASM_DBH_PROCESSOR processor(&dbh, cmp, chip, m_part_name, base.fullpath(), true);
     processor.process();
+    // A file that could not be written ends the stage: nothing further is
+    // written.
+    if (processor.has_failed())
+    {
+        m_outputs_failed = true;
+        return;
+    }
 
     const bool advance = part_manager->test_part_trait_of(part, k_trait_advance_info);
     if (const DBCM_REGIONS *regions = m_dbcm_chip->get_regions(0))
@@ -395,11 +402,15 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE *cmp, const DEV_DEVICE *device, DEV_PA
             asm_post_message(asm_msg_WASM_ASM_PR_ADVANCE_INFO(m_part_name), true);
         }
     }
+    if (m_outputs_failed)
+        return;
     if (const DBCM_REGIONS *regions = m_dbcm_chip->get_regions(1))
     {
         if (!advance || cfg_is_on("asm_enable_advanced_devices_error_detection", false))
             m_error_detection_partitions = create_revision_info(cmp, regions, 1, nullptr);
     }
+    if (m_outputs_failed)
+        return;
 
     KHD_PARTITION &top = KHD_ROOT::get().get_design(std::string()).get_top_partition();
     const std::string hash = KPR::UTILS::get_design_hash(top.get_hdb());
@@ -446,16 +457,22 @@ void ASM_MY_PROJECT::device_specific_tcl()
     if (option == nullptr || !option->get_bool_value())
         return;
     FIO_PATH path(gen_get_tcl_internal_fullpath());
-    path.append("kasm").append(m_device_name).extension("tcl");
+    // The extension goes after the whole device name.
+    path.append("kasm").append(m_device_name + ".tcl");
     const std::string file = path.fullpath();
-    if (!FIO_FILE_SYSTEM::is_regular_file(path))
+    FIO_INPUT_FILE in;
+    std::string text;
+    if (!in.open(file))
     {
         asm_debug_print(2, "device_specific_tcl: Not found %s", file.c_str());
         return;
     }
     asm_debug_print(2, "device_specific_tcl: Found %s", file.c_str());
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.read_all(text, k_max_device_tcl_bytes))
+    {
+        asm_debug_print(2, "device_specific_tcl: %s", in.error_text().c_str());
+        return;
+    }
     if (text.empty())
     {
         asm_debug_print(2, "device_specific_tcl: Empty tcl_value");
@@ -531,6 +548,10 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
     const bool supported = asm_check_asm_support(cmp, part_manager, part, support_mask);
     if (!empty && !supported)
         return -1;
+    // The revision names every output file: a name that cannot name a file
+    // in the output folder stops the stage before anything is written.
+    if (asm_revision_file_name(cmp->get_revision_name(), "sof").empty())
+        return -1;
 
     DEV_DIE_INFO *die = device->get_die_info();
     drv_require(die != nullptr, "die_info != nullptr", __LINE__);
@@ -539,6 +560,13 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
                     "Unable to load device data", __LINE__);
 
     auto project = std::make_unique<ASM_MY_PROJECT>(cmp, device, part_manager, chip, -1, option2);
+    // The project posted why a file of its own could not be written; the
+    // engine does not run.
+    if (project->has_failed_outputs())
+    {
+        asm_memory_report("before assemble_dev_device clean up");
+        return -1;
+    }
     ASM2_ISCRIPTING0 *engine = asm2_get_iscripting0();
     int pof_id = dev_part_get_pof_id_of(*part_manager, part);
     if (asm_has_lvds_gpio_output(project->get_dbcm_chip()) && pof_id == 4)
@@ -547,13 +575,25 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
 
     const int index = engine->create_sof(project.get());
     drv_require(index >= 0, "sof_index >= 0", __LINE__);
+    // The SOF is listed only when the engine wrote it; a SOF it could not
+    // write fails the stage, and an older file at its path is not listed.
+    bool sof_written = false;
+    bool failed = false;
     if (!cfg_is_on("write_empty_sof", false))
-        engine->assemble(index);
+    {
+        sof_written = engine->assemble(index);
+        if (!sof_written)
+        {
+            const ASM2_FILE_ERROR error = engine->get_error(index);
+            asm_post_write_error(error.path.empty() ? project->get_sof_path() : error.path, error.error);
+            failed = true;
+        }
+    }
     drv_require(project->get_sof_path() != nullptr, "asm_project.get_sof_path() != nullptr", __LINE__);
     engine->set_sof_path(index, project->get_sof_path());
 
     const HDB_NAMESPACE *section = cmp->get_revision_section();
-    if (section != nullptr && section->get_chip() != nullptr)
+    if (!failed && section != nullptr && section->get_chip() != nullptr)
     {
         unsigned flags = 0;
         std::vector<std::string> names;
@@ -569,8 +609,9 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
         std::vector<std::string> pmsf_files;
         if (supported)
         {
-            receipts.push_back(asm_sof_receipt_line(project->get_jtag_user_code(), engine->get_checksum(index),
-                                                    project->get_design_hash(), project->get_sof_path()));
+            if (sof_written)
+                receipts.push_back(asm_sof_receipt_line(project->get_jtag_user_code(), engine->get_checksum(index),
+                                                        project->get_design_hash(), project->get_sof_path()));
             ASM2_IPARTITIONS *pr = project->get_pr_partitions();
             if (pr->size() > 0)
             {
@@ -598,13 +639,22 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
             options.set_create_rbf_file(true);
             if (lower(cfg_get_value("pgmio_write_pr_text_file", std::string())) == "ttf")
                 options.set_create_ttf_file(true);
+            PGMIO_FILE_ERROR error;
             if (!PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, rbf, options, (flags & 1u) != 0,
-                                                                   cfg_is_on("enhanced_bitstream_compression", false)))
-                asm_debug_print(2, "Writing the raw binary file %s failed", rbf.c_str());
+                                                                   cfg_is_on("enhanced_bitstream_compression", false),
+                                                                   &error))
+            {
+                if (error.reading)
+                    asm_post_read_error(error.path, error.error);
+                else
+                    asm_post_write_error(error.path, error.error);
+                failed = true;
+            }
         }
+        // The tables list the files that were written whole.
         asm_create_report_tables(cmp, receipts, &cache, chip);
     }
     asm_memory_report("before assemble_dev_device clean up");
     project.reset();
-    return index;
+    return failed ? -1 : index;
 }

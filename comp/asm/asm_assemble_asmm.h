@@ -20,8 +20,11 @@ class DEV_DEVICE;
 class DEV_PART_MANAGER;
 struct DBCM_REGIONS;
 
-// The engine's SOF index (0 or more) when the engine ran, -1 when no SOF is
-// produced. The SDM option builder is null for families without one.
+// The engine's SOF index (0 or more) when the engine ran and every file of
+// the stage was written; -1 when no SOF is produced or a file could not be
+// written (an error names it). A revision name that cannot name a file in
+// the output folder is refused with an error before anything is written.
+// The SDM option builder is null for families without one.
 ASM_API int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option2,
                            unsigned long support_mask, DEV_PART_MANAGER *part_manager);
 // True when a full SOF is to be produced for the part.
@@ -145,7 +148,8 @@ public:
     bool is_setting_1432_on() const override { return m_setting_1432; }
 
     // The partitions of a region set (type 0 PR regions with their records,
-    // 1 error-detection regions).
+    // 1 error-detection regions); a file of the set that could not be
+    // written is posted and marks the project's outputs failed.
     ASM2_IPARTITIONS *create_revision_info(CMP_FACADE *cmp, const DBCM_REGIONS *regions, int type,
                                            ASM_DBH_PROCESSOR *dbh_processor);
     void collect_partitions_data(const DBCM_REGIONS &regions, std::vector<ASM_REGION_REVISION> &records,
@@ -153,6 +157,10 @@ public:
 
     // The tag data stored by the DBH processor (tests and the demo).
     const std::string &get_tag_data_text() const { return m_tag_data; }
+    // True when a file the constructor writes (the debug-node file, the
+    // files of the region sets) could not be written: the error was posted
+    // and the engine must not run.
+    bool has_failed_outputs() const { return m_outputs_failed; }
 
     class MY_DBH;
 
@@ -177,4 +185,5 @@ private:
     int m_construction_code;
     uint32_t m_pr_pof_value = 0xFFFFFFFFu;
     bool m_setting_1432 = false;
+    bool m_outputs_failed = false;
 };

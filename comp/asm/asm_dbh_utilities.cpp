@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <filesystem>
 #include <set>
 
 #include "asm_msg.h"
 #include "asm_option2.h"
+#include "asm_util.h"
 #include "cmp_facade.h"
 #include "debughub/debughub.h"
 #include "deflater/deflater.h"
@@ -23,6 +25,7 @@
 #include "modelstore/kdb_directory_model.h"
 #include "noticeboard/noticeboard.h"
 #include "partcatalog/partcatalog_jtag.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -59,6 +62,12 @@ int dbh_hex_value(char c)
 std::atomic<uint32_t> s_threshold{0};
 
 using DBH_CREATE_FN = void (*)(std::ostream *, std::string *);
+
+std::error_code stream_error(const FIO_REPLACING_OFSTREAM &out)
+{
+    const int error = out.file().error();
+    return std::error_code(error != 0 ? error : EIO, std::generic_category());
+}
 } // namespace
 
 // ------------------------------------------------------------------ sources
@@ -79,13 +88,17 @@ bool ASM_DBH_FILESYS_FIO_WRAPPER::get_status(const std::string &name, ASM_DBH_FI
 
 bool ASM_DBH_FILESYS_FIO_WRAPPER::read(const std::string &name, char *buffer, uint32_t size)
 {
-    FIO_IFSTREAM in;
-    in.open(name, std::ios_base::in | std::ios_base::binary);
-    if (!in.is_open() || in.fail())
+    // Through the one opener of outside files: a file swapped for a FIFO
+    // since its status was taken cannot block the read.
+    FIO_INPUT_FILE in;
+    if (!in.open(name))
         return false;
-    in.read(buffer, static_cast<std::streamsize>(size));
-    if (in.fail())
-        dbh_internal_error("Serious I/O error or a possibly recoverable I/O formatting error", __LINE__);
+    std::string content;
+    // A file that changed size since its status was taken is not packed
+    // cut short or padded: the packet's header holds the size.
+    if (!in.read_all(content, size) || content.size() != size)
+        return false;
+    std::copy(content.begin(), content.end(), buffer);
     return true;
 }
 
@@ -263,7 +276,12 @@ bool ASM_DBH_TAG_CREATOR::add_design_hash()
     return add_source(source, "design_hash.bin");
 }
 
-bool ASM_DBH_TAG_CREATOR::add_debug_node_file() { return add_file(m_debug_node_file); }
+bool ASM_DBH_TAG_CREATOR::add_debug_node_file()
+{
+    // No name: this run wrote no node file, and a file of an earlier run
+    // must not go in its place.
+    return !m_debug_node_file.empty() && add_file(m_debug_node_file);
+}
 
 bool ASM_DBH_TAG_CREATOR::add_jtag_id()
 {
@@ -404,15 +422,28 @@ void ASM_DBH_PROCESSOR::process_revision(ASM_IDBH_DEBUG *) { asm_debug_print(2, 
 
 void ASM_DBH_PROCESSOR::write_debug_node_file()
 {
+    m_node_file_written = false;
     const HDB_NAMESPACE *section = m_cmp->get_revision_section();
-    FIO_PATH path(m_base);
-    path.filename(section != nullptr ? section->get_name() : m_cmp->get_revision_name());
-    path.extension(asm_dbh_debug_node_extension());
-    m_debug_node_file = path.fullpath();
-    FIO_OFSTREAM out;
-    out.open(m_debug_node_file, std::ios_base::out | std::ios_base::trunc);
-    if (!out.is_open() || out.fail())
+    // The extension goes after the whole name: "rev.v2" gives "rev.v2.dnf".
+    const std::string name = asm_revision_file_name(section != nullptr ? section->get_name() : m_cmp->get_revision_name(),
+                                                    asm_dbh_debug_node_extension());
+    if (name.empty())
+    {
+        m_failed = true;
         return;
+    }
+    const FIO_PATH folder = FIO_PATH(m_base).parent();
+    m_debug_node_file = folder.empty() ? name : (folder / name).fullpath();
+    // Written whole under a temporary name, or not at all: the old file at
+    // the name (perhaps another design's) is never taken for this run's.
+    FIO_REPLACING_OFSTREAM out;
+    out.open_replacing(m_debug_node_file);
+    if (!out)
+    {
+        asm_post_write_error(m_debug_node_file, stream_error(out));
+        m_failed = true;
+        return;
+    }
     THR_DRL_HANDLE handle = thr_drl_load("debugpacker");
     void *function = handle != nullptr ? thr_drl_find_function(handle, "scix_create_dbh_file") : nullptr;
     if (function == nullptr)
@@ -423,14 +454,22 @@ void ASM_DBH_PROCESSOR::write_debug_node_file()
     std::string hash_text;
     reinterpret_cast<DBH_CREATE_FN>(function)(&out, &hash_text);
     m_design_hash = asm_dbh_decode_hash_text(hash_text);
-    out.close();
+    if (!out.commit())
+    {
+        asm_post_write_error(m_debug_node_file, stream_error(out));
+        m_failed = true;
+        return;
+    }
+    m_node_file_written = true;
 }
 
 void ASM_DBH_PROCESSOR::embed_debug_files()
 {
     if (cfg_is_on("dbh_sof_omit_debug_files", false))
         return;
-    auto creator = std::make_unique<ASM_DBH_TAG_CREATOR>(m_cmp, m_debug_node_file, m_design_hash);
+    // Only the node file this run wrote whole is packed.
+    const std::string node_file = m_node_file_written ? m_debug_node_file : std::string();
+    auto creator = std::make_unique<ASM_DBH_TAG_CREATOR>(m_cmp, node_file, m_design_hash);
     if (creator->create_tag_data() && m_dbh != nullptr)
     {
         const std::string bytes = creator->get_tag_data();

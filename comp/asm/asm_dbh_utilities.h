@@ -46,14 +46,14 @@ public:
     virtual bool read(const std::string &name, char *buffer, uint32_t size) = 0;
 };
 
-// A file on disk. A file of 4 GiB or more has no status here: its size does
-// not fit the packet.
+// A file on disk: a regular file only. A file of 4 GiB or more has no
+// status here: its size does not fit the packet.
 class ASM_API ASM_DBH_FILESYS_FIO_WRAPPER final : public ASM_DBH_FILESYS_INTERFACE
 {
 public:
     bool get_status(const std::string &name, ASM_DBH_FILE_STATUS &status) override;
-    // False when the file cannot be opened; a failing read is an internal
-    // error.
+    // False when the file cannot be opened or read, or no longer holds
+    // exactly size bytes.
     bool read(const std::string &name, char *buffer, uint32_t size) override;
 };
 
@@ -130,6 +130,8 @@ public:
     std::string get_tag_data() const { return m_out.str(); }
 
     bool add_design_hash();
+    // Packs the debug-node file; false, packing nothing, when the creator
+    // was given no name for it.
     bool add_debug_node_file();
     bool add_jtag_id();
     // Packs the debug files of the partition and of every partition below
@@ -188,13 +190,20 @@ public:
 
     void process();
     void process_revision(ASM_IDBH_DEBUG *revision);
-    // Writes the debug-node file through the debug-node packer and decodes
-    // the design hash it answers.
+    // Writes the debug-node file "<revision section's name>.dnf" in the base
+    // path's folder through the debug-node packer, whole or not at all, and
+    // decodes the design hash it answers. A name that cannot name a file
+    // there, or a file that cannot be written, is posted as an error and
+    // fails the step (has_failed).
     void write_debug_node_file();
+    // Packs the debug files; the debug-node file only when this run wrote it
+    // whole.
     void embed_debug_files();
 
     const std::string &get_debug_node_file() const { return m_debug_node_file; }
     const std::string &get_design_hash() const { return m_design_hash; }
+    // Whether the debug-node file could not be written (the error is posted).
+    bool has_failed() const { return m_failed; }
 
 private:
     ASM_IDBH *m_dbh;
@@ -202,6 +211,8 @@ private:
     std::string m_base;
     std::string m_debug_node_file;
     std::string m_design_hash;
+    bool m_node_file_written = false;
+    bool m_failed = false;
 };
 
 // One packet of tag data as it is stored.

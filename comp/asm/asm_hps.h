@@ -70,12 +70,13 @@ public:
     void write_section_headers();
 
     // The buffer and a newline as "<base>.bin" in the project output
-    // directory; a file that cannot be written is an internal error naming it.
-    void dump_binary(const std::string &base) const;
+    // directory; false when the file could not be written (an error names
+    // it).
+    bool dump_binary(const std::string &base) const;
     // "<base>.txt" in the project output directory: every word, or the
-    // buffer by section. A file that cannot be written is traced.
-    void dump_words(const std::string &base) const;
-    void dump_text(const std::string &base) const;
+    // buffer by section; false as dump_binary.
+    bool dump_words(const std::string &base) const;
+    bool dump_text(const std::string &base) const;
     std::string words_text() const;
     std::string formatted_text() const;
 
@@ -128,8 +129,9 @@ public:
 
     // The whole step: nothing for a part without HPS cores; else load the
     // stored record, read the hand-off text, write the file and store the
-    // record as chip 0's "HANDOFF" section.
-    void add_hand_off_data_into_dbcm();
+    // record as chip 0's "HANDOFF" section. False when a file of the step
+    // (the hand-off file, a dump) could not be written: the error names it.
+    bool add_hand_off_data_into_dbcm();
 
     // The steps, in the order the whole step runs them.
     bool load_vsection();
@@ -189,6 +191,8 @@ private:
     // Held through a pointer so that this header stays free of protobuf.
     std::unique_ptr<PB::HANDOFF_HPS> m_record;
     bool m_dump_enabled = false;
+    // Whether every file of the step was written.
+    bool m_files_written = true;
     bool m_has_cpu_core = false;
     int m_part_family = 0;
     uint32_t m_dedicated_io_count = M_HPS_DEDICATED_IO;

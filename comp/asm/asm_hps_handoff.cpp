@@ -6,6 +6,7 @@
 #include "asm_hps.h"
 #include "asm_hps_internal.h"
 #include "asm_msg.h"
+#include "asm_util.h"
 #include "blocksettings/blocksettings.h"
 #include "instancetree/instancetree.h"
 #include "khd_design_sys.h"
@@ -88,10 +89,11 @@ ASM_HPS_HANDOFF_DATA::ASM_HPS_HANDOFF_DATA(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *c
 
 ASM_HPS_HANDOFF_DATA::~ASM_HPS_HANDOFF_DATA() = default;
 
-void ASM_HPS_HANDOFF_DATA::add_hand_off_data_into_dbcm()
+bool ASM_HPS_HANDOFF_DATA::add_hand_off_data_into_dbcm()
 {
+    m_files_written = true;
     if (!m_has_cpu_core)
-        return;
+        return true;
     // The subclass follows the chip's base family, the table set the part's.
     if (m_part_family == DEV_FAMILY_SARNDEL)
         m_register_map = ASM_HPS_REGISTER_MAP::make_srn_map();
@@ -99,6 +101,7 @@ void ASM_HPS_HANDOFF_DATA::add_hand_off_data_into_dbcm()
     asm_debug_print(2, "OSKEL_HPS: add_hand_off_data_into_dbcm");
     parse_isw_data(find_isw_data());
     store_vsection();
+    return m_files_written;
 }
 
 // ---------------------------------------------------------------- record
@@ -288,12 +291,12 @@ void ASM_HPS_HANDOFF_DATA::parse_isw_data(const std::string &text)
         } while (stream);
         write_io_delays();
         write_registers(pll);
-        m_register_map.dump_binary("hps_bootloader_handoff");
+        m_files_written = m_register_map.dump_binary("hps_bootloader_handoff") && m_files_written;
     }
     if (m_dump_enabled)
     {
-        m_register_map.dump_words("handoff_array");
-        m_register_map.dump_text("hps_handoff_array_formated");
+        m_files_written = m_register_map.dump_words("handoff_array") && m_files_written;
+        m_files_written = m_register_map.dump_text("hps_handoff_array_formated") && m_files_written;
     }
     store_binary();
 }
@@ -324,8 +327,7 @@ void ASM_HPS_HANDOFF_DATA::store_vsection()
         return;
     FIO_PATH dump(gen_get_project_output_directory());
     dump.append("asm_hps_handoff_data_dump.txt");
-    if (!fio_write_file_replacing(dump, pb_handoff_text(*m_record)))
-        asm_debug_print(2, "OSKEL_HPS: cannot write %s", dump.fullpath().c_str());
+    m_files_written = asm_write_output_file(dump.fullpath(), pb_handoff_text(*m_record)) && m_files_written;
 }
 
 // ---------------------------------------------------------------- buffer

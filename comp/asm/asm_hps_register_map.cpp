@@ -6,6 +6,7 @@
 #include "asm_hps.h"
 #include "asm_hps_internal.h"
 #include "asm_msg.h"
+#include "asm_util.h"
 #include "noticeboard/noticeboard.h"
 #include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -76,11 +77,9 @@ FIO_PATH output_file(const std::string &base, const char *extension)
     return path;
 }
 
-void write_dump(const std::string &base, const std::string &text)
+bool write_dump(const std::string &base, const std::string &text)
 {
-    const FIO_PATH path = output_file(base, "txt");
-    if (!fio_write_file_replacing(path, text))
-        asm_debug_print(2, "OSKEL_HPS: cannot write %s", path.fullpath().c_str());
+    return asm_write_output_file(output_file(base, "txt").fullpath(), text);
 }
 } // namespace
 
@@ -194,14 +193,11 @@ void ASM_HPS_REGISTER_MAP::write_section_headers()
 }
 
 // ---------------------------------------------------------------- files
-void ASM_HPS_REGISTER_MAP::dump_binary(const std::string &base) const
+bool ASM_HPS_REGISTER_MAP::dump_binary(const std::string &base) const
 {
-    const FIO_PATH path = output_file(base, "bin");
     std::string bytes(m_buffer.begin(), m_buffer.end());
     bytes += '\n';
-    if (!fio_write_file_replacing(path, bytes))
-        MSG_INTERNAL_ERROR::report_varg("ASM", "comp/asm/asm_hps", __LINE__, "Cannot write the HPS hand-off file %s",
-                                        path.fullpath().c_str());
+    return asm_write_output_file(output_file(base, "bin").fullpath(), bytes);
 }
 
 std::string ASM_HPS_REGISTER_MAP::words_text() const
@@ -264,6 +260,6 @@ std::string ASM_HPS_REGISTER_MAP::formatted_text() const
     return text;
 }
 
-void ASM_HPS_REGISTER_MAP::dump_words(const std::string &base) const { write_dump(base, words_text()); }
+bool ASM_HPS_REGISTER_MAP::dump_words(const std::string &base) const { return write_dump(base, words_text()); }
 
-void ASM_HPS_REGISTER_MAP::dump_text(const std::string &base) const { write_dump(base, formatted_text()); }
+bool ASM_HPS_REGISTER_MAP::dump_text(const std::string &base) const { return write_dump(base, formatted_text()); }

@@ -11,6 +11,7 @@
 #include "asm_msg.h"
 #include "asm_option2.h"
 #include "asm_option2_pr.h"
+#include "asm_util.h"
 #include "blocksettings/blocksettings.h"
 #include "blocksettings/dbcm_regions_state.h"
 #include "cmp_facade.h"
@@ -376,9 +377,21 @@ ASM2_IPARTITIONS *ASM_MY_PROJECT::create_revision_info(CMP_FACADE *cmp, const DB
         asm_collect_region_base_files(*regions, records);
         extension = asm_pr_bitstream_extension();
     }
-    auto revision = std::make_unique<ASM2_PROJECT_REVISION_INFO>(
-        gen_get_project_output_directory(), cmp->get_revision_name() + "." + extension, records, nullptr);
-    return bitgenerator_create_ipartitions(regions, type, revision.get());
+    const std::string file_name = asm_revision_file_name(cmp->get_revision_name(), extension);
+    if (file_name.empty())
+    {
+        m_outputs_failed = true;
+        return nullptr;
+    }
+    auto revision = std::make_unique<ASM2_PROJECT_REVISION_INFO>(gen_get_project_output_directory(), file_name,
+                                                                 records, nullptr);
+    ASM2_IPARTITIONS *partitions = bitgenerator_create_ipartitions(regions, type, revision.get());
+    for (const ASM2_FILE_ERROR &error : partitions->get_file_errors())
+    {
+        asm_post_write_error(error.path, error.error);
+        m_outputs_failed = true;
+    }
+    return partitions;
 }
 
 void ASM_MY_PROJECT::collect_partitions_data(const DBCM_REGIONS &regions, std::vector<ASM_REGION_REVISION> &records,

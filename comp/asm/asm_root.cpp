@@ -12,6 +12,7 @@
 #include "asm_msg.h"
 #include "asm_option2.h"
 #include "asm_options.h"
+#include "asm_util.h"
 #include "atomutils/atomutils_report.h"
 #include "bitfieldmodel/bitfieldmodel.h"
 #include "bitgroups/bitgroups.h"
@@ -106,14 +107,21 @@ std::vector<std::string> device_block_names(const DBCM_DB_MANAGER &manager)
     return names;
 }
 
-void dump_pre_asm_netlist(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip)
+// The pre-assembly dump "<revision>.pre_asm_netlist" in the current folder;
+// false when it could not be written (the error is posted).
+bool dump_pre_asm_netlist(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip)
 {
-    const std::string &revision = cmp->get_revision_name();
-    if (!fio_is_plain_file_name(revision))
-        MSG_INTERNAL_ERROR::report_varg(k_module, __FILE__, __LINE__,
-                                        "Revision name \"%s\" cannot name the pre-assembly netlist file",
-                                        revision.c_str());
-    CUT_ATOM_DUMPER(chip).dump_current_atom_netlist(revision + ".pre_asm_netlist", true);
+    const CDB_ATOM_NETLIST *netlist = chip->get_atom_netlist();
+    if (netlist == nullptr)
+        return true;
+    const std::string name = asm_revision_file_name(cmp->get_revision_name(), "pre_asm_netlist");
+    if (name.empty())
+        return false;
+    // Taken against the current folder now, so that an error names the file
+    // in full.
+    FIO_PATH path(name);
+    path.become_absolute();
+    return asm_write_output_file(path.fullpath(), CUT_ATOM_DUMPER::render(*netlist, true));
 }
 
 // The SDM option records, then the driver; the driver runs only when the
@@ -128,14 +136,15 @@ int run_option_records_and_driver(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsi
     return 0;
 }
 
+// False when a hand-off file could not be written (the error is posted).
 template <class HANDOFF>
-void run_hand_off(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
+bool run_hand_off(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
 {
     if (cfg_is_on("hps_bypass_handoff", false))
-        return;
+        return true;
     asm_debug_print(2, "OSKEL_HPS: create the HPS hand-off object in ASM");
     HANDOFF handoff(cmp, chip, support_mask, parts);
-    handoff.add_hand_off_data_into_dbcm();
+    return handoff.add_hand_off_data_into_dbcm();
 }
 
 int drovenal_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
@@ -175,7 +184,8 @@ int sarndel_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long suppo
         DBCM_DB_MANAGER *manager = dbcm_manager("dbcm_db_manager", __LINE__);
         constra_check_bcm_chip(manager->get_chip(0), k_sarndel_hssi_blocks, {});
     }
-    run_hand_off<SRN_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts);
+    if (!run_hand_off<SRN_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts))
+        return -1;
     return run_option_records_and_driver(cmp, chip, support_mask, parts);
 }
 
@@ -214,7 +224,8 @@ int pellish_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long suppo
             names.insert(blocks.begin(), blocks.end());
     }
     constra_check_bcm_chip(manager->get_chip(0), std::vector<std::string>(names.begin(), names.end()), waived);
-    run_hand_off<PLH_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts);
+    if (!run_hand_off<PLH_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts))
+        return -1;
     return run_option_records_and_driver(cmp, chip, support_mask, parts);
 }
 
@@ -238,8 +249,13 @@ int run_compile(CMP_FACADE *cmp, unsigned long support_mask)
         internal_error("chip != NULL", __LINE__);
     ASM_MODEL::register_chip(chip);
 
-    if (cfg_is_on("asm_dump_pre_asm_netlist", false))
-        dump_pre_asm_netlist(cmp, chip);
+    // The revision names the stage's files: a name that cannot name a file
+    // in its folder stops the stage before anything is written. So does a
+    // file that cannot be written.
+    if (asm_revision_file_name(cmp->get_revision_name(), "sof").empty())
+        return -1;
+    if (cfg_is_on("asm_dump_pre_asm_netlist", false) && !dump_pre_asm_netlist(cmp, chip))
+        return -1;
 
     const DEV_FAMILY_ENUM base_family = chip->get_base_family_enum();
     const DEV_FAMILY_ENUM internal_family = chip->get_internal_family_view()->get_internal_family_enum();
@@ -363,17 +379,23 @@ KASM_ACCESSOR_PROXY *set_and_get_asm_kasm_accessor(KASM_ACCESSOR_PROXY *proxy, b
     return s_proxy;
 }
 
-void asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write)
+namespace
 {
-    asm_debug_print(2, "ASM Begin");
+// The SOF reprocessing of asm_process_sof; false when the SOF could not be
+// read or written or the assignments file did not load (each posted).
+bool process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write)
+{
     auto options = std::make_unique<ASM_OPTIONS>();
     PGMIO_BITFIELD *bits_read = nullptr;
     PGMIO_SENSITIVITY_MAP *sensitivity_read = nullptr;
     PGMIO_PR_MASK *pr_mask_read = nullptr;
     PGMIO_REGION_MASK *region_mask_read = nullptr;
     std::string part_name;
+    PGMIO_FILE_ERROR read_error;
+    // The writer reads through the one opener of outside files: a folder,
+    // FIFO or device is refused at once, a file beyond its bound unread.
     const bool read = PGMIO_ASSEMBLER_SCRIBE::read_pof(sof_path.fullpath(), bits_read, sensitivity_read, pr_mask_read,
-                                                       region_mask_read, part_name);
+                                                       region_mask_read, part_name, &read_error);
     std::unique_ptr<PGMIO_BITFIELD> bits(bits_read);
     const std::unique_ptr<PGMIO_SENSITIVITY_MAP> sensitivity(sensitivity_read);
     const std::unique_ptr<PGMIO_PR_MASK> pr_mask(pr_mask_read);
@@ -384,52 +406,73 @@ void asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool wr
         internal_error("pr_mask == NULL", __LINE__);
     if (sp_mask != nullptr)
         internal_error("sp_mask == NULL", __LINE__);
-    std::unique_ptr<ASM_BITFIELD> bitfield;
-    if (read)
+    if (!read)
     {
-        bitfield = std::make_unique<ASM_BITFIELD>(std::move(bits));
-        options->load(xml_path, "", part_name, "");
-        // Settings that select nothing for this part change nothing and
-        // write nothing.
-        if (options->is_initialized())
-        {
-            const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(part_name);
-            DMGR_UTILITY::destroy_device();
-            if (!DMGR_UTILITY::create_device(part))
-                internal_error("created_device", __LINE__);
-            DEV_DEVICE *device = current_device();
-            ASMDB_DIE *asmdb_die = loaded_asmdb_die(device);
-            ASMDB_DIRT *asmdb_dirt = asmdb_die->get_dirt();
-            DEV_DIE_INFO *die_info = device->get_die_info();
-            if (die_info == nullptr)
-                internal_error("die_info != NULL", __LINE__);
-            if (!die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, ""))
-                internal_error("Unable to load device data", __LINE__);
-
-            std::vector<DB_BIT_SETTING> settings;
-            options->apply_bit_settings(settings, bitfield.get(), device, asmdb_die, asmdb_dirt, nullptr);
-            bitfield->silent_set_bits(settings);
-            settings.clear();
-            settings.shrink_to_fit();
-
-            if (write)
-            {
-                PGMIO_FILE_OPTIONS file_options;
-                // The raw binary beside the SOF is kept in step with it.
-                file_options.set_create_rbf_file(true);
-                std::vector<std::string> files;
-                if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_path.fullpath(), bitfield->get_pgmio_bitfield(),
-                                                             part_name, file_options, nullptr, nullptr, nullptr,
-                                                             files))
-                    MSG_INTERNAL_ERROR::report_varg(k_module, __FILE__, __LINE__,
-                                                    "Cannot write the programming files of %s",
-                                                    sof_path.fullpath().c_str());
-            }
-        }
+        asm_post_read_error(read_error.path, read_error.error);
+        return false;
     }
-    options.reset();
-    bitfield.reset();
+    const auto bitfield = std::make_unique<ASM_BITFIELD>(std::move(bits));
+    options->load(xml_path, "", part_name, "");
+    // Settings that select nothing for this part change nothing and write
+    // nothing, and are no failure; a file that did not load is (the loader
+    // posted why).
+    if (!options->is_initialized())
+        return options->get_num_errors() == 0;
+    const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(part_name);
+    DMGR_UTILITY::destroy_device();
+    if (!DMGR_UTILITY::create_device(part))
+        internal_error("created_device", __LINE__);
+    DEV_DEVICE *device = current_device();
+    ASMDB_DIE *asmdb_die = loaded_asmdb_die(device);
+    ASMDB_DIRT *asmdb_dirt = asmdb_die->get_dirt();
+    DEV_DIE_INFO *die_info = device->get_die_info();
+    if (die_info == nullptr)
+        internal_error("die_info != NULL", __LINE__);
+    if (!die_info->load_data(DEV_DIE_INFO_TYPE_PLACE, ""))
+        internal_error("Unable to load device data", __LINE__);
+
+    std::vector<DB_BIT_SETTING> settings;
+    options->apply_bit_settings(settings, bitfield.get(), device, asmdb_die, asmdb_dirt, nullptr);
+    bitfield->silent_set_bits(settings);
+    settings.clear();
+    settings.shrink_to_fit();
+    if (!write)
+        return true;
+
+    PGMIO_FILE_OPTIONS file_options;
+    // The raw binary beside the SOF is kept in step with it.
+    file_options.set_create_rbf_file(true);
+    std::vector<std::string> files;
+    PGMIO_FILE_ERROR write_error;
+    if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_path.fullpath(), bitfield->get_pgmio_bitfield(), part_name,
+                                                 file_options, nullptr, nullptr, nullptr, files, &write_error))
+    {
+        asm_post_write_error(write_error.path, write_error.error);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write)
+{
+    asm_debug_print(2, "ASM Begin");
+    bool ok = false;
+    try
+    {
+        ok = process_sof(sof_path, xml_path, write);
+    }
+    catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
+    {
+        // What a test's trap makes of an internal error passes on.
+        throw;
+    }
+    catch (const std::exception &e)
+    {
+        asm_post_message(asm_msg_EASM_ASM_SOF_NOT_REPROCESSED(sof_path.fullpath(), e.what()), true);
+    }
     asm_debug_print(2, "ASM End");
+    return ok;
 }
 
 void asm_elaborate(const FIO_PATH &, const FIO_PATH &)

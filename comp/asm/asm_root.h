@@ -17,7 +17,9 @@ class KASM_ACCESSOR_PROXY;
 // the settings object, runs the base family's chip checks (and for the
 // families with a secure device manager the hand-off and option records) and
 // the driver. Answers the driver's result, or 0 when the stage is skipped or
-// the option records were not built. The out flag is set to false; the path
+// the option records were not built, or -1 when a file of the stage could
+// not be written or the revision's name cannot name its files (an error
+// says which). The out flag is set to false; the path
 // is not read. The settings object stays registered after the call; the
 // library deletes it when the next compile registers its own, or at unload.
 ASM_API int asm_assemble(CMP_FACADE *cmp, unsigned long support_mask, bool &out_flag, const FIO_PATH &path);
@@ -37,10 +39,13 @@ ASM_API KASM_ACCESSOR_PROXY *set_and_get_asm_kasm_accessor(KASM_ACCESSOR_PROXY *
 // Applies the bit settings of an assignments file to the bits of a SOF and,
 // with write set, writes the programming files again at the SOF's path. A
 // SOF with a sensitivity map, a PR mask or a region mask is refused (internal
-// error). A SOF that cannot be read, or an assignments file that leaves the
-// settings uninitialised, changes and writes nothing. The SOF's device stays
-// the current device afterwards.
-ASM_API void asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write);
+// error). A SOF that cannot be read (missing, not a regular file, beyond the
+// writer's bound, truncated or damaged), or an assignments file that leaves
+// the settings uninitialised, changes and writes nothing. The SOF's device
+// stays the current device afterwards. False, with an error naming the file,
+// when the SOF could not be read or written, or when the assignments file
+// did not load; no exception leaves it.
+ASM_API bool asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write);
 
 // Does nothing.
 ASM_API void asm_elaborate(const FIO_PATH &first, const FIO_PATH &second);

@@ -1,9 +1,13 @@
 // The assembler's report tables.
 #include "asm_util.h"
 
+#include <cerrno>
+
 #include "asm_msg.h"
+#include "asm_option2.h"
 #include "cmp_facade.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/pathkit.h"
 #include "reportstore/rdb_table.h"
 #include "reportstore/reportstore.h"
 
@@ -100,4 +104,33 @@ void asm_create_report_tables(CMP_FACADE *cmp, std::vector<std::string> lines, A
         table->set_creator_module("ASM");
         folder->add_object_to_list(table);
     }
+}
+
+// ------------------------------------------------------------ output files
+
+std::string asm_revision_file_name(const std::string &revision, const std::string &extension)
+{
+    const std::string name = fio_revision_file_name(revision, extension);
+    if (name.empty())
+        asm_post_message(asm_msg_EASM_ASM_REVISION_NAME_NOT_FILE_NAME(revision), true);
+    return name;
+}
+
+bool asm_write_output_file(const std::string &path, std::string_view bytes)
+{
+    int error = 0;
+    if (fio_write_file_replacing(FIO_PATH(path), bytes, &error))
+        return true;
+    asm_post_write_error(path, std::error_code(error != 0 ? error : EIO, std::generic_category()));
+    return false;
+}
+
+void asm_post_write_error(const std::string &path, const std::error_code &error)
+{
+    asm_post_message(asm_msg_EASM_ASM_CANNOT_WRITE_FILE(path, error.message()), true);
+}
+
+void asm_post_read_error(const std::string &path, const std::error_code &error)
+{
+    asm_post_message(asm_msg_EASM_ASM_CANNOT_READ_FILE(path, error.message()), true);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The assembler's report tables: the programming files a compile wrote and
-// the settings recorded for each.
+// the settings recorded for each. And the one way the assembler names and
+// writes its output files.
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -38,3 +41,23 @@ ASM_API bool asm_split_receipt_line(const std::string &line, std::string &file,
 // error.
 ASM_API void asm_create_report_tables(CMP_FACADE *cmp, std::vector<std::string> lines, ASM_RPT_DATA_CACHE *cache,
                                       CDB_CHIP_DB_ENTRY *chip);
+
+// ---------------------------------------------------------- output files
+// Every file the assembler writes goes through these: a file is written
+// whole or not at all (FIO_REPLACING_FILE), and a failure is posted naming
+// the file, so that the step can fail.
+
+// The name of a file of a revision's output: the extension appended to the
+// whole name, so "rev.v2" and "sof" give "rev.v2.sof" and never replace
+// revision "rev"'s file. Empty, after posting
+// EASM_ASM_REVISION_NAME_NOT_FILE_NAME, when the name cannot name a file
+// inside its folder.
+ASM_API std::string asm_revision_file_name(const std::string &revision, const std::string &extension);
+// Writes the bytes at path; false, after posting EASM_ASM_CANNOT_WRITE_FILE
+// with the reason, when the file could not be written whole (its old content
+// then stays as it was).
+ASM_API bool asm_write_output_file(const std::string &path, std::string_view bytes);
+// Post EASM_ASM_CANNOT_WRITE_FILE and EASM_ASM_CANNOT_READ_FILE: the file
+// and the reason the error code gives.
+ASM_API void asm_post_write_error(const std::string &path, const std::error_code &error);
+ASM_API void asm_post_read_error(const std::string &path, const std::error_code &error);

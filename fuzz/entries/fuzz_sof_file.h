@@ -15,7 +15,8 @@ inline int kvfuzz_sof_file(const uint8_t *data, size_t size)
     PGMIO_PR_MASK *pr = nullptr;
     PGMIO_REGION_MASK *region = nullptr;
     std::string part;
-    const bool read = PGMIO_ASSEMBLER_SCRIBE::read_pof_bytes(bytes, bits, map, pr, region, part);
+    std::error_code error;
+    const bool read = PGMIO_ASSEMBLER_SCRIBE::read_pof_bytes(bytes, bits, map, pr, region, part, &error);
     std::unique_ptr<PGMIO_BITFIELD> owned_bits(bits);
     std::unique_ptr<PGMIO_SENSITIVITY_MAP> owned_map(map);
     std::unique_ptr<PGMIO_PR_MASK> owned_pr(pr);
@@ -23,7 +24,9 @@ inline int kvfuzz_sof_file(const uint8_t *data, size_t size)
     if (!read)
     {
         // Masks may come with a whole file that has no CRAM bits; bits never.
+        // Every refusal says why.
         FUZZ_CHECK(!bits);
+        FUZZ_CHECK(error == PGMIO_ERRC::DAMAGED || error == PGMIO_ERRC::NO_BITS);
         return 0;
     }
     FUZZ_CHECK(bits != nullptr);

@@ -1,5 +1,6 @@
 #include "bitgenerator/bitgenerator.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -111,6 +112,16 @@ std::string join_path(const std::string &directory, const std::string &name)
     return directory.empty() ? name : (FIO_PATH(directory) / name).fullpath();
 }
 
+// Writes a file whole; false, with the reason in errors, when it could not.
+bool write_file(const std::string &path, const std::string &bytes, std::vector<ASM2_FILE_ERROR> &errors)
+{
+    int code = 0;
+    if (fio_write_file_replacing(FIO_PATH(path), bytes, &code))
+        return true;
+    errors.push_back(ASM2_FILE_ERROR{path, std::error_code(code != 0 ? code : EIO, std::generic_category())});
+    return false;
+}
+
 // The partitions of a region set; PR regions write their files at creation.
 class PARTITIONS final : public ASM2_IPARTITIONS
 {
@@ -128,11 +139,17 @@ public:
     }
     int size() const override { return m_size; }
     ASM2_IPROJECT_REVISION_INFO *get_revision_info() override { return &m_revision; }
+    const std::vector<ASM2_FILE_ERROR> &get_file_errors() const override { return m_errors; }
 
 private:
     void write_region_files(const DBCM_REGIONS &regions)
     {
-        const FIO_PATH name(m_revision.get_file_name());
+        // "rev.v2.pmsf" gives "rev.v2.<block>.pmsf": only the last extension
+        // is taken off the file name.
+        const std::string name = m_revision.get_file_name();
+        const size_t dot = name.rfind('.');
+        const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+        const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
         for (size_t i = 1; i < regions.regions.size() && i < m_revision.region_count(); ++i)
         {
             const REVISION_COPY::REGION_REVISION &record = m_revision.get_region_revision(static_cast<int>(i));
@@ -140,9 +157,8 @@ private:
             const std::string block = mask.substr(mask.rfind('.') == std::string::npos ? 0 : mask.rfind('.') + 1);
             if (record.skip || !fio_is_plain_file_name(block))
                 continue;
-            const std::string path =
-                join_path(m_revision.get_output_directory(), name.base() + "." + block + "." + name.extension());
-            if (!fio_write_file_replacing(FIO_PATH(path), masked_settings_bytes(block, record)))
+            const std::string path = join_path(m_revision.get_output_directory(), base + "." + block + extension);
+            if (!write_file(path, masked_settings_bytes(block, record), m_errors))
                 continue;
             std::string ids;
             for (const uint64_t id : record.pof_ids)
@@ -162,13 +178,14 @@ private:
         std::string out = "KVSMH 1\n";
         for (const std::string &region : regions.regions)
             out += "region " + region + "\n";
-        if (fio_write_file_replacing(FIO_PATH(path), out))
+        if (write_file(path, out, m_errors))
             m_revision.get_receipt_lines().push_back("Regions = " + std::to_string(regions.regions.size()) + " ; " +
                                                      path);
     }
 
     int m_size;
     REVISION_COPY m_revision;
+    std::vector<ASM2_FILE_ERROR> m_errors;
 };
 
 uint32_t crc_add(uint32_t crc, const std::string &bytes)
@@ -202,7 +219,7 @@ public:
 
     // Adds the chip's sections to what create_sof gathered and writes the
     // SOF at the project's path; false when the index is unknown or the file
-    // cannot be written.
+    // cannot be written (the record keeps why).
     bool assemble(int index) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -210,6 +227,8 @@ public:
             return false;
         const ASM2_IPROJECT &project = *m_projects[static_cast<size_t>(index)];
         ASM2_SOF_RECORD &record = m_records[static_cast<size_t>(index)];
+        record.written_path.clear();
+        record.error = ASM2_FILE_ERROR();
         const std::string image = asm2_image_bytes(record, project.get_dbcm_chip());
         PGMIO_BITFIELD bits;
         bits.area(PGMIO_BITFIELD::CRAM).assign(image.begin(), image.end());
@@ -224,9 +243,13 @@ public:
         if (path == nullptr || *path == '\0')
             return true;
         std::vector<std::string> files;
+        PGMIO_FILE_ERROR error;
         if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, &bits, record.part_name, PGMIO_FILE_OPTIONS(), nullptr,
-                                                     nullptr, nullptr, files))
+                                                     nullptr, nullptr, files, &error))
+        {
+            record.error = ASM2_FILE_ERROR{error.path, error.error};
             return false;
+        }
         record.written_path = path;
         return true;
     }
@@ -242,6 +265,14 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return valid(index) ? m_records[static_cast<size_t>(index)].checksum : 0;
+    }
+
+    ASM2_FILE_ERROR get_error(int index) const override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!valid(index))
+            return ASM2_FILE_ERROR{std::string(), std::make_error_code(std::errc::invalid_argument)};
+        return m_records[static_cast<size_t>(index)].error;
     }
 
     const std::vector<ASM2_SOF_RECORD> &records() const { return m_records; }

@@ -14,6 +14,7 @@
 // for each. It computes no configuration bits.
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,14 @@ public:
     virtual int get_route_info_item_a() const = 0;
     virtual int get_route_info_item_b() const = 0;
     virtual const std::string &get_family_name() const = 0;
+};
+
+// A file the engine could not write: its path and why (an errno of
+// std::generic_category(), or an error of the programming-file writer).
+struct ASM2_FILE_ERROR
+{
+    std::string path;
+    std::error_code error;
 };
 
 // One revision's output of a region set: the output folder and file name,
@@ -76,6 +85,9 @@ public:
     // Above 0 when there are regions.
     virtual int size() const = 0;
     virtual ASM2_IPROJECT_REVISION_INFO *get_revision_info() = 0;
+    // The files of the set that could not be written, in the order tried;
+    // they have no receipt line.
+    virtual const std::vector<ASM2_FILE_ERROR> &get_file_errors() const = 0;
 };
 
 // The debug-hub tag data the project hands over.
@@ -132,11 +144,16 @@ public:
     virtual ~ASM2_ISCRIPTING0() = default;
     // A new SOF of the project: its index, numbered from 0 in the process.
     virtual int create_sof(ASM2_IPROJECT *project) = 0;
-    // Computes the SOF's contents; false for an unknown index.
+    // Computes the SOF's contents and writes the SOF; false for an unknown
+    // index or when the SOF could not be written (get_error says why).
     virtual bool assemble(int index) = 0;
     virtual void set_sof_path(int index, const char *path) = 0;
     // 0 for an index never assembled.
     virtual uint32_t get_checksum(int index) const = 0;
+    // Why the last assemble of the index failed: the file and the error;
+    // an empty error when it succeeded (or never ran), invalid_argument for
+    // an unknown index.
+    virtual ASM2_FILE_ERROR get_error(int index) const = 0;
 };
 
 // The process's engine.
@@ -156,6 +173,8 @@ struct ASM2_SOF_RECORD
     std::string tag_data;
     // Where assemble wrote the SOF (empty until written).
     std::string written_path;
+    // Why the last assemble wrote no SOF (empty error when it did).
+    ASM2_FILE_ERROR error;
 };
 // The image bytes (the SOF's CRAM area) of a record and the sections of a
 // chip: "KVIMG 1", the part, JTAG user code, POF id, design hash and tag
@@ -171,10 +190,12 @@ ASM2_IROUTE_INFO *bitgenerator_create_iroute_info(const DYGR_DIE_INFO *die, cons
 // regions); the engine copies the revision information, which the caller
 // destroys after the call. The caller owns the result. For PR regions each
 // region from 1 on whose record is not skipped gets its masked settings file
-// "<folder>/<file base>.<block>.<extension>" (the block: the mask name after
-// its last "."; a block that is no plain file name gets none) and a receipt
-// line "Region = <block>,PR POF IDs = <ids> ; <path>"; error-detection
-// regions get one file of the set's file name and one line.
+// "<folder>/<file base>.<block>.<extension>" (the file name's last extension
+// taken off as the base; the block: the mask name after its last "."; a
+// block that is no plain file name gets none) and a receipt line "Region =
+// <block>,PR POF IDs = <ids> ; <path>"; error-detection regions get one file
+// of the set's file name and one line. A file that cannot be written gets
+// no line and is listed by get_file_errors.
 ASM2_IPARTITIONS *bitgenerator_create_ipartitions(const DBCM_REGIONS *regions, int type,
                                                   ASM2_IPROJECT_REVISION_INFO *revision);
 // The shared empty partitions; never deleted.

@@ -1,11 +1,12 @@
 #include "debughub/debughub.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include <zlib.h>
+
+#include "pathkit/fio_input.h"
 
 namespace
 {
@@ -22,12 +23,19 @@ DEBUGHUB_STATE &debughub_state()
     return s_state;
 }
 
+// The largest debug file whose content goes into the digest: the largest the
+// programming file can carry (a packet's size field holds 32 bits).
+constexpr uint64_t k_max_debug_file_bytes = UINT32_MAX;
+
+// A file's content, read through the one opener of outside files; empty for
+// a file that is missing, not a regular file (a FIFO never blocks the digest)
+// or larger than a debug file can be.
 std::string debughub_file_text(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::string();
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!fio_read_input_file(path, k_max_debug_file_bytes, text))
+        text.clear();
+    return text;
 }
 } // namespace
 

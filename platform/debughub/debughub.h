@@ -14,7 +14,8 @@ public:
     // Adds the names of the registered debug files to names.
     static void get_debug_filenames(std::set<std::string> &names);
     // Points *bytes and *count at the digest of the named files (each read as
-    // it is on disk now; a missing file counts by its name alone). No files:
+    // it is on disk now; a file that is missing, not a regular file or
+    // beyond 4 GiB counts by its name alone). No files:
     // no hash (count 0). The bytes stay the hub's until the next call. The
     // answer is the digest as lower-case hexadecimal text.
     static std::string get_design_hash(const uint8_t **bytes, size_t *count, const std::set<std::string> &names);

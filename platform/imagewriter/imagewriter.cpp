@@ -1,17 +1,83 @@
 #include "imagewriter/imagewriter.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <zlib.h>
 
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 
 namespace
 {
 constexpr char k_magic[6] = {'K', 'V', 'S', 'O', 'F', '\0'};
 constexpr uint32_t k_version = 1;
+
+class PGMIO_CATEGORY final : public std::error_category
+{
+public:
+    const char *name() const noexcept override { return "pgmio"; }
+    std::string message(int value) const override
+    {
+        switch (static_cast<PGMIO_ERRC>(value))
+        {
+        case PGMIO_ERRC::NOT_REGULAR:
+            return "not a regular file";
+        case PGMIO_ERRC::TOO_LARGE:
+            return "larger than " + std::to_string(PGMIO_MAX_FILE_BYTES) + " bytes";
+        case PGMIO_ERRC::DAMAGED:
+            return "truncated or damaged";
+        case PGMIO_ERRC::NO_BITS:
+            return "holds no configuration bits";
+        }
+        return "unknown error";
+    }
+};
+
+bool failed(PGMIO_FILE_ERROR *error, const std::string &path, bool reading, std::error_code code)
+{
+    if (error != nullptr)
+        *error = PGMIO_FILE_ERROR{path, reading, code};
+    return false;
+}
+
+// The whole file, read through the one opener of outside files: regular
+// files only, and none larger than the writer reads.
+bool read_programming_file(const std::string &path, std::string &bytes, PGMIO_FILE_ERROR *error)
+{
+    bytes.clear();
+    FIO_INPUT_FILE file;
+    // A file that states more than the bound is refused before any read.
+    if (file.open(path) && file.stated_size() > PGMIO_MAX_FILE_BYTES)
+        return failed(error, path, true, PGMIO_ERRC::TOO_LARGE);
+    if (file.is_open() && file.read_all(bytes, PGMIO_MAX_FILE_BYTES))
+        return true;
+    switch (file.status())
+    {
+    case FIO_INPUT_FILE::NOT_REGULAR:
+        return failed(error, path, true, PGMIO_ERRC::NOT_REGULAR);
+    case FIO_INPUT_FILE::TOO_LARGE:
+        return failed(error, path, true, PGMIO_ERRC::TOO_LARGE);
+    default:
+        return failed(error, path, true,
+                      std::error_code(file.system_error() != 0 ? file.system_error() : EIO, std::generic_category()));
+    }
+}
+
+bool write_programming_file(const std::string &path, std::string_view bytes, PGMIO_FILE_ERROR *error)
+{
+    int code = 0;
+    if (fio_write_file_replacing(FIO_PATH(path), bytes, &code))
+        return true;
+    return failed(error, path, false, std::error_code(code != 0 ? code : EIO, std::generic_category()));
+}
+
+// A file beside path: its last extension replaced ("rev.v2.sof" gives
+// "rev.v2.rbf"; the revision's own dots stay).
+std::string beside(const std::string &path, const char *extension)
+{
+    return FIO_PATH(path).extension(extension).fullpath();
+}
 
 void put_u32(std::string &out, uint32_t value)
 {
@@ -99,6 +165,17 @@ template <class MASK> void put_mask(std::string &out, const MASK *mask)
 }
 } // namespace
 
+const std::error_category &pgmio_error_category()
+{
+    static const PGMIO_CATEGORY s_category;
+    return s_category;
+}
+
+std::error_code make_error_code(PGMIO_ERRC e)
+{
+    return std::error_code(static_cast<int>(e), pgmio_error_category());
+}
+
 PGMIO_BITFIELD::PGMIO_BITFIELD(size_t cram_bytes, size_t cff_bytes, size_t unvm_bytes, size_t option_bit_bytes)
 {
     m_areas[CRAM].assign(cram_bytes, 0);
@@ -127,21 +204,27 @@ std::string PGMIO_ASSEMBLER_SCRIBE::sof_bytes(const PGMIO_BITFIELD &bits, const 
 
 bool PGMIO_ASSEMBLER_SCRIBE::read_pof_bytes(const std::string &bytes, PGMIO_BITFIELD *&bits,
                                             PGMIO_SENSITIVITY_MAP *&sensitivity, PGMIO_PR_MASK *&pr_mask,
-                                            PGMIO_REGION_MASK *&region_mask, std::string &part_name)
+                                            PGMIO_REGION_MASK *&region_mask, std::string &part_name,
+                                            std::error_code *error)
 {
     bits = nullptr;
     sensitivity = nullptr;
     pr_mask = nullptr;
     region_mask = nullptr;
-    if (bytes.size() < sizeof(k_magic) + 4 || std::memcmp(bytes.data(), k_magic, sizeof(k_magic)) != 0)
+    const auto refuse = [error](PGMIO_ERRC reason) {
+        if (error != nullptr)
+            *error = reason;
         return false;
+    };
+    if (bytes.size() < sizeof(k_magic) + 4 || std::memcmp(bytes.data(), k_magic, sizeof(k_magic)) != 0)
+        return refuse(PGMIO_ERRC::DAMAGED);
     // The checksum covers everything before it; check it before the fields.
     const size_t body = bytes.size() - 4;
     uint32_t stored = 0;
     for (int i = 3; i >= 0; --i)
         stored = (stored << 8) | static_cast<uint8_t>(bytes[body + static_cast<size_t>(i)]);
     if (stored != crc_of(bytes.data(), body))
-        return false;
+        return refuse(PGMIO_ERRC::DAMAGED);
 
     const std::string content = bytes.substr(sizeof(k_magic), body - sizeof(k_magic));
     SOF_READER in(content);
@@ -154,21 +237,21 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof_bytes(const std::string &bytes, PGMIO_BITF
     std::unique_ptr<PGMIO_PR_MASK> pr;
     std::unique_ptr<PGMIO_REGION_MASK> region;
     if (!in.u32(version) || version != k_version || !in.text(part) || !in.u32(option_reg) || !in.u32(jtag))
-        return false;
+        return refuse(PGMIO_ERRC::DAMAGED);
     for (int area = 0; area < PGMIO_BITFIELD::AREA_COUNT; ++area)
     {
         if (!in.bytes(read_bits->area(static_cast<PGMIO_BITFIELD::AREA>(area))))
-            return false;
+            return refuse(PGMIO_ERRC::DAMAGED);
     }
     if (!in.mask(map) || !in.mask(pr) || !in.mask(region) || in.pos() != content.size())
-        return false;
+        return refuse(PGMIO_ERRC::DAMAGED);
     sensitivity = map.release();
     pr_mask = pr.release();
     region_mask = region.release();
     // A whole file without configuration bits: its masks are handed over
     // (the caller may need to refuse them), but there are no bits to use.
     if (read_bits->area(PGMIO_BITFIELD::CRAM).empty())
-        return false;
+        return refuse(PGMIO_ERRC::NO_BITS);
     read_bits->set_option_reg(option_reg);
     read_bits->set_jtag_user_code(jtag);
     bits = read_bits.release();
@@ -178,46 +261,51 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof_bytes(const std::string &bytes, PGMIO_BITF
 
 bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const std::string &path, PGMIO_BITFIELD *&bits,
                                       PGMIO_SENSITIVITY_MAP *&sensitivity, PGMIO_PR_MASK *&pr_mask,
-                                      PGMIO_REGION_MASK *&region_mask, std::string &part_name)
+                                      PGMIO_REGION_MASK *&region_mask, std::string &part_name, PGMIO_FILE_ERROR *error)
 {
-    std::ifstream in(path, std::ios::binary);
+    bits = nullptr;
+    sensitivity = nullptr;
+    pr_mask = nullptr;
+    region_mask = nullptr;
     std::string bytes;
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return read_pof_bytes(bytes, bits, sensitivity, pr_mask, region_mask, part_name);
+    if (!read_programming_file(path, bytes, error))
+        return false;
+    std::error_code code;
+    if (read_pof_bytes(bytes, bits, sensitivity, pr_mask, region_mask, part_name, &code))
+        return true;
+    return failed(error, path, true, code);
 }
 
 bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(const std::string &path, const PGMIO_BITFIELD *bits,
                                              const std::string &part_name, const PGMIO_FILE_OPTIONS &options,
                                              const PGMIO_SENSITIVITY_MAP *sensitivity, const PGMIO_PR_DATA *pr_data,
-                                             const PGMIO_PRESERVATION_DATA *, std::vector<std::string> &files)
+                                             const PGMIO_PRESERVATION_DATA *, std::vector<std::string> &files,
+                                             PGMIO_FILE_ERROR *error)
 {
     if (bits == nullptr)
-        return false;
+        return failed(error, path, false, std::make_error_code(std::errc::invalid_argument));
     const std::string sof = sof_bytes(*bits, part_name, sensitivity, pr_data ? pr_data->pr_mask.get() : nullptr,
                                       pr_data ? pr_data->region_mask.get() : nullptr);
-    if (!fio_write_file_replacing(FIO_PATH(path), sof))
+    if (!write_programming_file(path, sof, error))
         return false;
     files.push_back(path);
     if (options.get_create_rbf_file())
     {
-        const FIO_PATH rbf = FIO_PATH(path).no_extension().extension("rbf");
+        const std::string rbf = beside(path, "rbf");
         const std::vector<uint8_t> &cram = bits->area(PGMIO_BITFIELD::CRAM);
-        if (!fio_write_file_replacing(rbf, std::string(cram.begin(), cram.end())))
+        if (!write_programming_file(rbf, std::string(cram.begin(), cram.end()), error))
             return false;
-        files.push_back(rbf.fullpath());
+        files.push_back(rbf);
     }
     return true;
 }
 
 bool PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(const std::string &pmsf_path, const std::string &rbf_name,
-                                                       const PGMIO_FILE_OPTIONS &options, bool, bool compress)
+                                                       const PGMIO_FILE_OPTIONS &options, bool, bool compress,
+                                                       PGMIO_FILE_ERROR *error)
 {
-    std::ifstream in(pmsf_path, std::ios::binary);
-    if (!in)
-        return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string bytes;
+    if (!read_programming_file(pmsf_path, bytes, error))
         return false;
     if (compress)
     {
@@ -225,13 +313,13 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(const std::string &pmsf_p
         std::string packed(size, '\0');
         if (compress2(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()),
                       static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
-            return false;
+            return failed(error, rbf_name, false, std::make_error_code(std::errc::not_enough_memory));
         packed.resize(size);
         bytes.swap(packed);
     }
     if (!options.get_create_rbf_file())
         return true;
-    if (!fio_write_file_replacing(FIO_PATH(rbf_name), bytes))
+    if (!write_programming_file(rbf_name, bytes, error))
         return false;
     if (!options.get_create_ttf_file())
         return true;
@@ -243,5 +331,5 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(const std::string &pmsf_p
             text += (i % 16 == 15) ? ",\n" : ", ";
     }
     text += '\n';
-    return fio_write_file_replacing(FIO_PATH(rbf_name).no_extension().extension("ttf"), text);
+    return write_programming_file(beside(rbf_name, "ttf"), text, error);
 }

@@ -12,11 +12,40 @@
 //
 // The reader checks every length against the bytes left before it
 // allocates, and refuses a file whose checksum or size does not match.
+// Failures are answered as values: the file and an error code.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
+
+// The largest programming file the writer reads (a SOF or a masked settings
+// file); a larger file is refused before it is read.
+constexpr uint64_t PGMIO_MAX_FILE_BYTES = uint64_t{256} << 20;
+
+// The writer's own reasons for refusing a file it reads.
+enum class PGMIO_ERRC : int
+{
+    NOT_REGULAR = 1, // a folder, FIFO, device or socket
+    TOO_LARGE,       // beyond PGMIO_MAX_FILE_BYTES
+    DAMAGED,         // truncated, or a field or the checksum does not match
+    NO_BITS,         // whole, but without configuration bits
+};
+const std::error_category &pgmio_error_category();
+std::error_code make_error_code(PGMIO_ERRC e);
+template <> struct std::is_error_code_enum<PGMIO_ERRC> : std::true_type
+{
+};
+
+// Why a file was not read or written: the file, whether it was being read,
+// and the error (an errno of std::generic_category(), or a PGMIO_ERRC).
+struct PGMIO_FILE_ERROR
+{
+    std::string path;
+    bool reading = false;
+    std::error_code error;
+};
 
 // The configuration bits of a device, by area, as bytes (bit n of an area is
 // bit n mod 8 of byte n / 8); the option register and the JTAG user code as
@@ -100,35 +129,44 @@ private:
 class PGMIO_ASSEMBLER_SCRIBE
 {
 public:
-    // Reads a SOF. Out-arguments are replaced by new objects the caller owns
-    // (null for a mask the file does not carry). False, with every
-    // out-argument null, when the file cannot be read or is damaged. A whole
-    // file without CRAM bits also answers false, with null bits, but hands
-    // over the masks it carries.
+    // Reads a SOF: a regular file of at most PGMIO_MAX_FILE_BYTES (a FIFO, a
+    // device or a folder is refused without being read). Out-arguments are
+    // replaced by new objects the caller owns (null for a mask the file does
+    // not carry). False, with every out-argument null and *error (when
+    // given) saying why, when the file cannot be read or is damaged. A whole
+    // file without CRAM bits also answers false (NO_BITS), with null bits,
+    // but hands over the masks it carries.
     static bool read_pof(const std::string &path, PGMIO_BITFIELD *&bits, PGMIO_SENSITIVITY_MAP *&sensitivity,
-                         PGMIO_PR_MASK *&pr_mask, PGMIO_REGION_MASK *&region_mask, std::string &part_name);
-    // The same over the bytes of a file.
+                         PGMIO_PR_MASK *&pr_mask, PGMIO_REGION_MASK *&region_mask, std::string &part_name,
+                         PGMIO_FILE_ERROR *error = nullptr);
+    // The same over the bytes of a file; *error is DAMAGED or NO_BITS.
     static bool read_pof_bytes(const std::string &bytes, PGMIO_BITFIELD *&bits, PGMIO_SENSITIVITY_MAP *&sensitivity,
-                               PGMIO_PR_MASK *&pr_mask, PGMIO_REGION_MASK *&region_mask, std::string &part_name);
+                               PGMIO_PR_MASK *&pr_mask, PGMIO_REGION_MASK *&region_mask, std::string &part_name,
+                               std::error_code *error = nullptr);
     // The bytes of a SOF.
     static std::string sof_bytes(const PGMIO_BITFIELD &bits, const std::string &part_name,
                                  const PGMIO_SENSITIVITY_MAP *sensitivity, const PGMIO_PR_MASK *pr_mask,
                                  const PGMIO_REGION_MASK *region_mask);
     // Writes the SOF at path (through a temporary file renamed into place)
-    // and, when the options ask for it, the raw binary "<path without
-    // extension>.rbf" (the CRAM bytes). The PR data's masks go into the SOF.
-    // Appends each file written to files. False when a file could not be
-    // written; nothing half-written stays.
+    // and, when the options ask for it, the raw binary beside it: the path
+    // with its last extension replaced by "rbf" ("rev.v2.sof" gives
+    // "rev.v2.rbf"), holding the CRAM bytes. The PR data's masks go into
+    // the SOF. Appends each file written to files. False, with *error (when
+    // given) naming the file, when a file could not be written; that file's
+    // old content stays and nothing half-written is left.
     static bool write_all_files(const std::string &path, const PGMIO_BITFIELD *bits, const std::string &part_name,
                                 const PGMIO_FILE_OPTIONS &options, const PGMIO_SENSITIVITY_MAP *sensitivity,
                                 const PGMIO_PR_DATA *pr_data, const PGMIO_PRESERVATION_DATA *preservation,
-                                std::vector<std::string> &files);
-    // Writes the raw binary file of a masked settings file (.pmsf): its
-    // bytes, as a zlib stream when compress is set, at rbf_name; and, when
-    // the options ask for it, the same bytes as text ("<rbf_name without
-    // extension>.ttf": decimal bytes, ", " between them, 16 a line). The
-    // flag is the writer's and changes nothing here. False, writing nothing
-    // further, when the .pmsf cannot be read or a file cannot be written.
+                                std::vector<std::string> &files, PGMIO_FILE_ERROR *error = nullptr);
+    // Writes the raw binary file of a masked settings file (.pmsf, read as
+    // read_pof reads): its bytes, as a zlib stream when compress is set, at
+    // rbf_name; and, when the options ask for it, the same bytes as text
+    // (rbf_name with its last extension replaced by "ttf": decimal bytes,
+    // ", " between them, 16 a line). The flag is the writer's and changes
+    // nothing here. False, writing nothing further and with *error (when
+    // given) naming the file, when the .pmsf cannot be read or a file cannot
+    // be written.
     static bool write_pmsf_secondary_file(const std::string &pmsf_path, const std::string &rbf_name,
-                                          const PGMIO_FILE_OPTIONS &options, bool flag, bool compress);
+                                          const PGMIO_FILE_OPTIONS &options, bool flag, bool compress,
+                                          PGMIO_FILE_ERROR *error = nullptr);
 };

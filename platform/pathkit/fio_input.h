@@ -49,6 +49,9 @@ public:
     uint64_t line_number() const { return m_line; }
 
     STATUS status() const { return m_status; }
+    // The system's errno behind a NOT_FOUND or READ_FAILED refusal; 0 when
+    // there is none.
+    int system_error() const { return m_errno; }
     // What went wrong, naming the file; empty while all is well.
     std::string error_text() const;
     const std::string &path() const { return m_path; }

@@ -481,6 +481,55 @@ TEST(AsmAsmreDump, ExportRefusesMissingWordsAndWritesBesideTheDesignWithoutOutpu
     std::filesystem::remove(beside);
 }
 
+// A dump that cannot be written is an error naming the file, not the end of
+// the process; the earlier file stays whole and no temporary file is left.
+TEST(AsmAsmreDump, AFileThatCannotBeWrittenIsNamedAndTheOldOneStays)
+{
+    ASMRE_SCENE s;
+    s.load();
+    one_route(s);
+    const std::string old_text = s.dump({"pre_asm", "mcfs"});
+    ASSERT_FALSE(old_text.empty());
+    const std::string file = (s.outdir.path() / (s.chip_name() + ".asmre")).string();
+    const std::string old_file = kvtest::read_file(file);
+    // A file where the output folder should be.
+    kvtest::write_file(s.outdir.path() / "not_a_folder", "x");
+    struct CASE
+    {
+        const char *name;
+        std::string folder;
+        unsigned long long limit;
+        std::string error;
+    };
+    const std::vector<CASE> cases = {
+        {"output folder is a file", s.outdir.str() + "/not_a_folder", 0,
+         "Error (115041): Cannot write the file \"" + s.outdir.str() + "/not_a_folder/" + s.chip_name() +
+             ".asmre\": Not a directory"},
+        {"full disk", s.outdir.str(), 64,
+         "Error (115041): Cannot write the file \"" + file + "\": File too large"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        msg_clear_recorded();
+        gen_set_project_output_directory(c.folder);
+        std::list<const char *> words{"pre_asm", "mcfs"};
+        testing::internal::CaptureStdout();
+        {
+            std::unique_ptr<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+            if (c.limit != 0)
+                limit = std::make_unique<kvtest::SCOPED_FILE_SIZE_LIMIT>(c.limit);
+            asm_dump_re_network(&words);
+        }
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{c.error});
+        EXPECT_EQ(kvtest::read_file(file), old_file);
+        EXPECT_EQ(kvtest::folder_entries(s.outdir.path()),
+                  (std::vector<std::string>{s.chip_name() + ".asmre", "not_a_folder"}));
+    }
+    gen_set_project_output_directory(s.outdir.str());
+}
+
 TEST(AsmAsmreDump, EachCallWritesItsOwnFileWithItsOwnModes)
 {
     ASMRE_SCENE s;

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "asm_options.h"
 #include "asm_options_fixture.h"
 #include "asm_root.h"
@@ -61,9 +64,9 @@ public:
                            PGMIO_ASSEMBLER_SCRIBE::sof_bytes(bits, k_part, masks.sensitivity, masks.pr, masks.region));
     }
     void write_assignments(const std::string &body) { m_dir.write("bits.asm", assignments(body)); }
-    void run(bool write)
+    bool run(bool write)
     {
-        asm_process_sof(FIO_PATH(m_dir.file("design.sof")), FIO_PATH(m_dir.file("bits.asm")), write);
+        return asm_process_sof(FIO_PATH(m_dir.file("design.sof")), FIO_PATH(m_dir.file("bits.asm")), write);
     }
     std::string sof_bytes() const { return kvtest::read_file(m_dir.path() / "design.sof"); }
     PGMIO_BITFIELD read_back() const
@@ -114,7 +117,8 @@ TEST(AsmProcessSof, OverrideRewritesTheSofAndWithoutTheWriteFlagWritesNothing)
     SOF_DIR dir;
     dir.write_sof(device_bits(0x0F, 0x77));
     dir.write_assignments(body);
-    dir.run(true);
+    EXPECT_TRUE(dir.run(true));
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{});
     PGMIO_BITFIELD expected = device_bits(0x8E, 0x1234ABCD);
     expected.area(PGMIO_BITFIELD::CRAM)[1] = 0x05;
     expected.area(PGMIO_BITFIELD::CFF)[0] = 0x08;
@@ -137,10 +141,73 @@ TEST(AsmProcessSof, SettingsThatSelectNothingChangeAndWriteNothing)
                                 "<bit_settings action='override'><option_register index='4' value='1'/>"
                                 "</bit_settings></asm_assignments></assembler_assignments>");
     const std::string before = dir.sof_bytes();
-    dir.run(true);
+    EXPECT_TRUE(dir.run(true)) << "selecting nothing is no failure";
     EXPECT_EQ(dir.sof_bytes(), before);
     EXPECT_FALSE(dir.exists("design.rbf"));
     EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
+}
+
+// A SOF that cannot be read is named in an error with the reason, at once
+// and without reading a FIFO, a device or a file beyond the bound; the run
+// fails and writes nothing.
+TEST(AsmProcessSof, ASofThatCannotBeReadIsNamedAndNothingIsWritten)
+{
+    SOF_DIR dir;
+    dir.write_assignments("<bit_settings action='override'><cram><address_1d addr='1' value='1'/></cram>"
+                          "</bit_settings>");
+    const std::filesystem::path d = dir.dir().path();
+    const std::string good = PGMIO_ASSEMBLER_SCRIBE::sof_bytes(device_bits(), k_part, nullptr, nullptr, nullptr);
+    std::string damaged = good;
+    damaged[30] = static_cast<char>(damaged[30] ^ 0x40);
+    kvtest::write_file(d / "truncated.sof", good.substr(0, good.size() - 10));
+    kvtest::write_file(d / "damaged.sof", damaged);
+    std::filesystem::create_directory(d / "folder.sof");
+    ASSERT_EQ(::mkfifo((d / "fifo.sof").c_str(), 0600), 0);
+    kvtest::write_file(d / "huge.sof", "");
+    ASSERT_EQ(::truncate((d / "huge.sof").c_str(), static_cast<off_t>(PGMIO_MAX_FILE_BYTES + 1)), 0);
+    const std::vector<std::string> entries = kvtest::folder_entries(d);
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {(d / "fifo.sof").string(), "not a regular file"},
+        {(d / "folder.sof").string(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {(d / "missing.sof").string(), "No such file or directory"},
+        {(d / "truncated.sof").string(), "truncated or damaged"},
+        {(d / "damaged.sof").string(), "truncated or damaged"},
+        {(d / "huge.sof").string(), "larger than 268435456 bytes"},
+    };
+    for (const auto &[path, reason] : cases)
+    {
+        SCOPED_TRACE(path);
+        msg_clear_recorded();
+        EXPECT_FALSE(asm_process_sof(FIO_PATH(path), FIO_PATH(dir.dir().file("bits.asm")), true));
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Error (115042): Cannot read the file \"" + path + "\": " + reason});
+        EXPECT_EQ(kvtest::folder_entries(d), entries);
+        EXPECT_EQ(DMGR_UTILITY::get_current_device(), nullptr);
+    }
+}
+
+// A rewritten SOF that cannot be written: the run fails naming it, and the
+// SOF stays as it was.
+TEST(AsmProcessSof, ASofThatCannotBeWrittenStaysAsItWas)
+{
+    SOF_DIR dir;
+    dir.write_sof(device_bits());
+    dir.write_assignments("<bit_settings action='override'><cram><address_1d addr='1' value='1'/></cram>"
+                          "</bit_settings>");
+    const std::string before = dir.sof_bytes();
+    bool ok = true;
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(before.size() / 2);
+        ok = dir.run(true);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (115041): Cannot write the file \"" +
+                                                               dir.dir().file("design.sof") +
+                                                               "\": File too large"});
+    EXPECT_EQ(dir.sof_bytes(), before);
+    EXPECT_FALSE(dir.exists("design.rbf"));
 }
 
 TEST(AsmProcessSof, DebugTextsListTheForcedReadAndComparedBitsExactly)

@@ -3,7 +3,9 @@
 // loader file and the dump files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "asm_compile_fixture.h"
@@ -524,5 +526,71 @@ TEST(AsmHpsHandoff, TheCompileRunsTheStepUnlessBypassed)
         EXPECT_GE(f.assemble(), 0);
         EXPECT_EQ(f.stored_section() != nullptr, !bypass);
         EXPECT_EQ(std::filesystem::exists(f.output("hps_bootloader_handoff.bin")), !bypass);
+    }
+}
+
+namespace
+{
+std::vector<std::string> error_lines()
+{
+    std::vector<std::string> errors;
+    for (const std::string &line : kvtest::posted_lines())
+    {
+        if (line.rfind("Error", 0) == 0)
+            errors.push_back(line);
+    }
+    return errors;
+}
+} // namespace
+
+// A hand-off file that cannot be written is an error naming it, and the
+// stage stops there: no programming file; an old file stays as it was.
+TEST(AsmHpsHandoff, AFileThatCannotBeWrittenStopsTheStage)
+{
+    struct CASE
+    {
+        const char *name;
+        const char *file;
+        bool dumps;
+        bool full_disk; // else a folder stands where the file should be
+    };
+    const std::vector<CASE> cases = {
+        {"hand-off file, folder in its place", "hps_bootloader_handoff.bin", false, false},
+        {"hand-off file, full disk", "hps_bootloader_handoff.bin", false, true},
+        {"word dump", "handoff_array.txt", true, false},
+        {"section dump", "hps_handoff_array_formated.txt", true, false},
+        {"record dump", "asm_hps_handoff_data_dump.txt", true, false},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HPS_FIXTURE f("Pellish");
+        f.set_text("clk mpu 1");
+        if (c.dumps)
+            cfg_set_on("hps_dump_handoff_data");
+        const std::filesystem::path target = f.output(c.file);
+        if (c.full_disk)
+            kvtest::write_file(target, "old");
+        else
+            std::filesystem::create_directory(target);
+        int result = 0;
+        {
+            std::unique_ptr<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+            if (c.full_disk)
+                limit = std::make_unique<kvtest::SCOPED_FILE_SIZE_LIMIT>(1024);
+            result = f.assemble();
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(error_lines(), std::vector<std::string>{"Error (115041): Cannot write the file \"" + target.string() +
+                                                          "\": " + (c.full_disk ? "File too large" : "Is a directory")});
+        EXPECT_FALSE(std::filesystem::exists(f.output(f.dir.revision() + ".sof")));
+        if (c.full_disk)
+        {
+            EXPECT_EQ(kvtest::read_file(target), "old");
+        }
+        else
+        {
+            EXPECT_TRUE(std::filesystem::is_directory(target));
+        }
     }
 }

@@ -180,6 +180,15 @@ const std::vector<CATALOGUE_ROW> &catalogue()
          "Missing required setting \"s1\""},
     {[] { return asm_msg_WASM_ASM_W_UNSUPPORTED_CONFIGURATION_SCHEME("s1"); }, 22302, 'W', -1, "WASM_ASM_W_UNSUPPORTED_CONFIGURATION_SCHEME",
          "The configuration scheme is not set, it will be set to s1 for this device. "},
+    {[] { return asm_msg_EASM_ASM_CANNOT_WRITE_FILE("s1", "s2"); }, 115041, 'E', -1, "EASM_ASM_CANNOT_WRITE_FILE",
+         "Cannot write the file \"s1\": s2"},
+    {[] { return asm_msg_EASM_ASM_CANNOT_READ_FILE("s1", "s2"); }, 115042, 'E', -1, "EASM_ASM_CANNOT_READ_FILE",
+         "Cannot read the file \"s1\": s2"},
+    {[] { return asm_msg_EASM_ASM_REVISION_NAME_NOT_FILE_NAME("s1"); }, 115043, 'E', -1, "EASM_ASM_REVISION_NAME_NOT_FILE_NAME",
+         "The name \"s1\" cannot name the output files of the revision: it is empty, \".\" or \"..\", or holds "
+         "a path separator. No programming file will be generated."},
+    {[] { return asm_msg_EASM_ASM_SOF_NOT_REPROCESSED("s1", "s2"); }, 115044, 'E', -1, "EASM_ASM_SOF_NOT_REPROCESSED",
+         "Cannot reprocess the SRAM Object File \"s1\": s2"},
     {[] { return asm_msg_WASM_DBH_EMBEDDED_FILE_ERROR("s1"); }, 12914, 'W', -1, "WASM_DBH_EMBEDDED_FILE_ERROR",
          "The file, s1, is not embedded into sof file as expected.  Some tools, such as Inspector "
          "Shell, may not function fully."},
@@ -194,7 +203,7 @@ MSG_POST_TYPE post_type_of(char kind)
 
 TEST(AsmMsgCatalogue, EveryFactoryBuildsItsMessageAndTheIdIsRegistered)
 {
-    ASSERT_EQ(catalogue().size(), 60u);
+    ASSERT_EQ(catalogue().size(), 64u);
     for (const CATALOGUE_ROW &row : catalogue())
     {
         SCOPED_TRACE(row.name);

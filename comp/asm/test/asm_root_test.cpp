@@ -290,7 +290,8 @@ TEST(AsmAssemble, MissingCompileContextIsAnInternalError)
 }
 
 // The pre-assembly dump lands in the current (project) folder under the
-// revision's name; a revision name that would leave the folder is refused.
+// revision's name; a revision name that would leave the folder is refused
+// with an error, and the stage writes nothing.
 TEST(AsmAssemble, PreAssemblyNetlistDumpStaysInItsFolder)
 {
     ASM_COMPILE_FIXTURE f("Drovenal");
@@ -299,12 +300,19 @@ TEST(AsmAssemble, PreAssemblyNetlistDumpStaysInItsFolder)
     cfg_set_on("asm_dump_pre_asm_netlist");
     EXPECT_GE(f.assemble(), 0);
     EXPECT_TRUE(std::filesystem::exists(f.dir.path() / (f.dir.revision() + ".pre_asm_netlist")));
-    for (const char *revision : {"../escape", "a/b", "..", "."})
+    const std::vector<std::string> before = kvtest::folder_entries(f.dir.path());
+    for (const char *revision : {"../escape", "a/b", "..", ".", ""})
     {
+        SCOPED_TRACE(revision);
+        msg_clear_recorded();
         f.facade.set_names(f.dir.str(), revision);
-        EXPECT_INTERNAL_ERROR(f.assemble(), "Revision name \"" + std::string(revision) +
-                                                "\" cannot name the pre-assembly netlist file");
+        EXPECT_EQ(f.assemble(), -1);
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Error (115043): The name \"" + std::string(revision) +
+                                           "\" cannot name the output files of the revision: it is empty, \".\" or "
+                                           "\"..\", or holds a path separator. No programming file will be generated."});
     }
+    EXPECT_EQ(kvtest::folder_entries(f.dir.path()), before);
     EXPECT_FALSE(std::filesystem::exists(f.dir.path().parent_path() / "escape.pre_asm_netlist"));
     FIO_FILE_SYSTEM::change_current_directory(home);
 }

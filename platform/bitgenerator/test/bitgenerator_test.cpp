@@ -128,9 +128,18 @@ TEST(Bitgenerator, AssembleWritesTheSofWhoseCrcIsTheChecksum)
     EXPECT_EQ(image, asm2_image_bytes(asm2_recorded_sofs()[static_cast<size_t>(index)], &chip));
     EXPECT_NE(image.find("section OPTIONS 1 10 4\nopts\n"), std::string::npos);
 
-    // A folder that cannot take the file: assemble fails.
-    PROJECT lost(&chip, dir.str() + "/missing/top.sof");
-    EXPECT_FALSE(engine->assemble(engine->create_sof(&lost)));
+    EXPECT_FALSE(engine->get_error(index).error);
+
+    // A folder that cannot take the file: assemble fails and says why; an
+    // unknown index is no file's error.
+    kvtest::write_file(dir.path() / "not_a_folder", "x");
+    PROJECT lost(&chip, dir.str() + "/not_a_folder/top.sof");
+    const int lost_index = engine->create_sof(&lost);
+    EXPECT_FALSE(engine->assemble(lost_index));
+    EXPECT_EQ(engine->get_error(lost_index).path, dir.str() + "/not_a_folder/top.sof");
+    EXPECT_EQ(engine->get_error(lost_index).error, std::make_error_code(std::errc::not_a_directory));
+    EXPECT_TRUE(asm2_recorded_sofs()[static_cast<size_t>(lost_index)].written_path.empty());
+    EXPECT_EQ(engine->get_error(lost_index + 1).error, std::make_error_code(std::errc::invalid_argument));
 }
 
 namespace
@@ -138,16 +147,18 @@ namespace
 class RECORDS final : public ASM2_IPROJECT_REVISION_INFO
 {
 public:
-    RECORDS(std::string dir, std::vector<REGION_REVISION> regions) : m_dir(std::move(dir)), m_regions(std::move(regions))
+    RECORDS(std::string dir, std::vector<REGION_REVISION> regions, std::string file_name = "rev.pmsf")
+        : m_dir(std::move(dir)), m_file_name(std::move(file_name)), m_regions(std::move(regions))
     {
     }
     const char *get_output_directory() const override { return m_dir.c_str(); }
-    const char *get_file_name() const override { return "rev.pmsf"; }
+    const char *get_file_name() const override { return m_file_name.c_str(); }
     const REGION_REVISION &get_region_revision(int index) const override { return m_regions.at(index); }
     std::vector<std::string> &get_receipt_lines() override { return m_lines; }
 
 private:
     std::string m_dir;
+    std::string m_file_name;
     std::vector<REGION_REVISION> m_regions;
     std::vector<std::string> m_lines;
 };
@@ -177,4 +188,40 @@ TEST(Bitgenerator, PrRegionsWriteAMaskedFileAndAReceiptLineEach)
     std::unique_ptr<ASM2_IPARTITIONS> set_partitions(bitgenerator_create_ipartitions(&detection, 1, &smh));
     EXPECT_EQ(set_partitions->get_revision_info()->get_receipt_lines(),
               std::vector<std::string>{"Regions = 2 ; " + dir.str() + "/rev.pmsf"});
+}
+
+// Region files are named after the whole revision name; a file that cannot
+// be written gets no receipt line and is listed with its reason.
+TEST(Bitgenerator, RegionFilesKeepTheRevisionNameAndListWhatFailed)
+{
+    kvtest::TEMP_DIR dir;
+    kvtest::write_file(dir.path() / "not_a_folder", "x");
+    std::vector<ASM2_IPROJECT_REVISION_INFO::REGION_REVISION> regions(2);
+    const DBCM_REGIONS set{0, {"m.top", "m.a"}};
+    for (const std::string revision : {"rev", "rev.v2", "..x", "a b"})
+    {
+        SCOPED_TRACE(revision);
+        RECORDS records(dir.str(), regions, revision + ".pmsf");
+        std::unique_ptr<ASM2_IPARTITIONS> partitions(bitgenerator_create_ipartitions(&set, 0, &records));
+        const std::string a = dir.str() + "/" + revision + ".a.pmsf";
+        EXPECT_EQ(partitions->get_revision_info()->get_receipt_lines(),
+                  std::vector<std::string>{"Region = a,PR POF IDs = none ; " + a});
+        EXPECT_TRUE(partitions->get_file_errors().empty());
+    }
+    EXPECT_EQ(kvtest::folder_entries(dir.path()),
+              (std::vector<std::string>{"..x.a.pmsf", "a b.a.pmsf", "not_a_folder", "rev.a.pmsf", "rev.v2.a.pmsf"}));
+
+    const std::string lost = dir.str() + "/not_a_folder";
+    RECORDS records(lost, regions);
+    std::unique_ptr<ASM2_IPARTITIONS> partitions(bitgenerator_create_ipartitions(&set, 0, &records));
+    EXPECT_TRUE(partitions->get_revision_info()->get_receipt_lines().empty());
+    ASSERT_EQ(partitions->get_file_errors().size(), 1u);
+    EXPECT_EQ(partitions->get_file_errors()[0].path, lost + "/rev.a.pmsf");
+    EXPECT_EQ(partitions->get_file_errors()[0].error, std::make_error_code(std::errc::not_a_directory));
+    RECORDS smh(lost, {}, "rev.smh");
+    const DBCM_REGIONS detection{1, {"e0"}};
+    std::unique_ptr<ASM2_IPARTITIONS> set_partitions(bitgenerator_create_ipartitions(&detection, 1, &smh));
+    EXPECT_TRUE(set_partitions->get_revision_info()->get_receipt_lines().empty());
+    ASSERT_EQ(set_partitions->get_file_errors().size(), 1u);
+    EXPECT_EQ(set_partitions->get_file_errors()[0].path, lost + "/rev.smh");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 #include "debughub/debughub.h"
 #include "kvtest.h"
@@ -30,4 +33,28 @@ TEST(Debughub, HashesTheRegisteredFilesAndTheirContents)
     std::ofstream(path) << "node 2";
     EXPECT_NE(SCI_INSTANCE_BUILDER::get_design_hash(&bytes, &count, names), first);
     SCI_INSTANCE_BUILDER::clear_debug_filenames();
+}
+
+// A registered name that is no regular file counts by its name alone, as a
+// missing file does: a FIFO never blocks the digest.
+TEST(Debughub, FilesThatAreNotRegularCountByTheirNameAlone)
+{
+    kvtest::TEMP_DIR dir;
+    for (const char *name : {"nodes.fifo", "nodes.dir"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = dir.str() + "/" + name;
+        if (std::string(name) == "nodes.fifo")
+        {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        }
+        else
+        {
+            std::filesystem::create_directory(path);
+        }
+        const std::set<std::string> names{path};
+        const std::string present = SCI_INSTANCE_BUILDER::get_design_hash(nullptr, nullptr, names);
+        std::filesystem::remove(path);
+        EXPECT_EQ(SCI_INSTANCE_BUILDER::get_design_hash(nullptr, nullptr, names), present);
+    }
 }

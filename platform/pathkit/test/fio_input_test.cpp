@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +51,13 @@ TEST(FioInputFile, OnlyRegularFilesWithinTheBoundAreRead)
             EXPECT_EQ(out, "");
         }
     }
+    // The system's reason goes with a refusal that has one.
+    FIO_INPUT_FILE missing;
+    EXPECT_FALSE(missing.open(d + "missing.txt"));
+    EXPECT_EQ(missing.system_error(), ENOENT);
+    FIO_INPUT_FILE folder;
+    EXPECT_FALSE(folder.open(d + "folder"));
+    EXPECT_EQ(folder.status(), FIO_INPUT_FILE::NOT_REGULAR);
     // One file under two names is known as one.
     FIO_INPUT_FILE a;
     FIO_INPUT_FILE b;

@@ -1,0 +1,348 @@
+// The files of an assembler run: named after the whole revision name, so
+// that revisions in one folder keep apart; written whole or not at all, a
+// file that cannot be written failing the stage with an error naming it and
+// leaving the old file as it was, unlisted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "asm_assemble_asmm.h"
+#include "asm_dbh_utilities.h"
+#include "asm_option2_fixture.h"
+#include "bitgenerator/bitgenerator.h"
+#include "blocksettings/dbcm_regions_state.h"
+#include "debughub/debughub.h"
+#include "instancetree/instancetree.h"
+#include "khd_partition_sys.h"
+#include "kvtest.h"
+#include "reportstore/rdb_table.h"
+#include "reportstore/reportstore.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using TABLE = std::vector<std::vector<std::string>>;
+
+// A compile whose run writes every kind of file the stage writes: the
+// pre-assembly dump (in the current folder, the project's), the debug-node
+// file, the masked settings file of PR region "a" with its raw binary and
+// text, the error-detection file and the SOF.
+struct OUTPUTS_COMPILE : OPTION2_FIXTURE
+{
+    OUTPUTS_COMPILE() : OPTION2_FIXTURE("Drovenal"), home(fs::current_path())
+    {
+        KHD_PARTITION &top = design->get_top_partition();
+        HDB_INSTANCE_NAME *top_instance = top.get_instance_name();
+        HDB_NAMESPACE *ns = top_instance->get_namespace()->create_child_namespace(top_instance, "a");
+        ns->get_root()->set_bool_option(1821, true);
+        design->create_partition(ns->get_root(), KDB_VLNV("", "", "a", ""));
+        DBCM_CHIP *chip0 = DBCM_DB_MANAGER::get_instance()->get_chip(0);
+        chip0->add_regions(0)->regions = {"m." + top.get_vlnv().get_name(), "m.a"};
+        chip0->add_regions(1)->regions = {"e0"};
+        set_bool(1397, true);
+        facade.get_revision_section()->set_bool_option(1367, true);
+        cfg_set_value("pgmio_write_pr_text_file", "ttf");
+        cfg_set_on("asm_dump_pre_asm_netlist");
+        fs::current_path(dir.path());
+        rename("rev");
+    }
+    ~OUTPUTS_COMPILE()
+    {
+        fs::current_path(home);
+        dbcm_regions_clear_preserved();
+        asm_forget_global_pr_base_sof();
+    }
+
+    void rename(const std::string &revision) { facade.set_names(dir.str(), revision); }
+    std::string path(const std::string &name) const { return dir.str() + "/" + name; }
+
+    // The revision's report tables, by name; freed for the next run.
+    std::vector<std::pair<std::string, TABLE>> take_tables()
+    {
+        std::vector<std::pair<std::string, TABLE>> tables;
+        for (const RDB_OBJECT *object : facade.get_report()->get_main_folder()->get_objects())
+            tables.emplace_back(object->get_name(), kvtest::table_texts(object));
+        RDB_REPORT::free_all_reports();
+        return tables;
+    }
+
+    // The names the runs left in the project folder, without the project's
+    // own files.
+    std::vector<std::string> outputs() const
+    {
+        std::vector<std::string> names;
+        for (const std::string &name : kvtest::folder_entries(dir.path()))
+        {
+            if (before.count(name) == 0)
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    fs::path home;
+    std::set<std::string> before = [this] {
+        const std::vector<std::string> names = kvtest::folder_entries(dir.path());
+        return std::set<std::string>(names.begin(), names.end());
+    }();
+};
+
+std::vector<std::string> error_lines()
+{
+    std::vector<std::string> errors;
+    for (const std::string &line : kvtest::posted_lines())
+    {
+        if (line.rfind("Error", 0) == 0)
+            errors.push_back(line);
+    }
+    return errors;
+}
+
+// The files of one revision's run, sorted as a folder lists them.
+std::vector<std::string> files_of(const std::string &revision)
+{
+    std::vector<std::string> names;
+    for (const char *extension : {"a.pmsf", "a.rbf", "a.ttf", "pre_asm_netlist", "smh", "sof"})
+        names.push_back(revision + "." + extension);
+    return names;
+}
+} // namespace
+
+// Revisions whose names hold dots, start with them or hold blanks: every
+// file of each run carries the whole name, none overwrites another
+// revision's, and each report lists its own revision's files.
+TEST(AsmOutputs, RevisionsInOneFolderKeepTheirOwnFiles)
+{
+    OUTPUTS_COMPILE f;
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b"};
+    std::map<std::string, std::string> sofs;
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        f.rename(revision);
+        // A section of the revision's own makes its SOF differ from the others.
+        DBCM_CHIP *chip0 = DBCM_DB_MANAGER::get_instance()->get_chip(0);
+        (chip0->get_vsections() ? chip0->get_vsections() : chip0->create_vsections())
+            ->add_or_overwrite("REVISION", 1, 99, revision, true);
+        msg_clear_recorded();
+        const int index = f.assemble();
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(error_lines(), std::vector<std::string>{});
+        const std::string sof = f.path(revision + ".sof");
+        EXPECT_EQ(asm2_recorded_sofs().at(static_cast<size_t>(index)).path, sof);
+        sofs[revision] = kvtest::read_file(sof);
+        const auto tables = f.take_tables();
+        ASSERT_EQ(tables.size(), 3u);
+        EXPECT_EQ(tables[0].first, "Assembler Files");
+        EXPECT_EQ(tables[0].second, (TABLE{{"Assembler Filename"},
+                                           {sof},
+                                           {f.path(revision + ".a.pmsf")},
+                                           {f.path(revision + ".smh")}}));
+        EXPECT_EQ(tables[1].first, "Assembler File Settings" + revision + ".sof");
+        EXPECT_EQ(tables[2].first, "Assembler File Settings" + revision + ".a.pmsf");
+    }
+    std::vector<std::string> expected = {"root.dnf"};
+    for (const std::string &revision : revisions)
+    {
+        const std::vector<std::string> files = files_of(revision);
+        expected.insert(expected.end(), files.begin(), files.end());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(f.outputs(), expected);
+    for (const std::string &revision : revisions)
+        EXPECT_EQ(kvtest::read_file(f.path(revision + ".sof")), sofs[revision]) << revision;
+}
+
+// The debug-node file takes the name of the revision's section, or of the
+// revision when there is none, with the extension after the whole name.
+TEST(AsmOutputs, DebugNodeFilesOfRevisionsKeepApart)
+{
+    ASM_COMPILE_FIXTURE compile("Drovenal");
+    compile.facade.open_revision_section(nullptr, 0);
+    SCI_INSTANCE_BUILDER::clear_debug_filenames();
+    kvtest::TEMP_DIR dir;
+    struct SINK final : ASM_IDBH
+    {
+        void set_tag_data(size_t, const char *) override {}
+    };
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b"};
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        compile.facade.set_names(compile.dir.str(), revision);
+        SINK sink;
+        ASM_DBH_PROCESSOR processor(&sink, &compile.facade, nullptr, "drv45", dir.str() + "/" + revision, true);
+        processor.write_debug_node_file();
+        EXPECT_FALSE(processor.has_failed());
+        EXPECT_EQ(processor.get_debug_node_file(), dir.str() + "/" + revision + ".dnf");
+    }
+    EXPECT_EQ(kvtest::folder_entries(dir.path()),
+              (std::vector<std::string>{"..x.dnf", "a b.dnf", "rev.dnf", "rev.v2.dnf"}));
+}
+
+// A file of the stage that cannot be written, each in its turn: the stage
+// fails with one error naming it, writes nothing after it, lists nothing it
+// did not write and leaves no temporary file.
+TEST(AsmOutputs, AFileThatCannotBeWrittenFailsTheStage)
+{
+    struct CASE
+    {
+        const char *name;
+        // Where a folder stands in the file's place; empty: the output
+        // folder is a file.
+        std::string blocked;
+        std::string error;
+        // Written before the failure (besides the folder put in the way).
+        std::vector<std::string> written;
+        // The files listed, and whether there are tables at all.
+        std::vector<std::string> listed;
+    };
+    const std::string lost = "Error (115041): Cannot write the file \"";
+    const std::vector<CASE> cases = {
+        {"pre-assembly dump", "rev.pre_asm_netlist", "rev.pre_asm_netlist\": Is a directory", {}, {}},
+        {"debug-node file", "root.dnf", "root.dnf\": Is a directory", {"rev.pre_asm_netlist"}, {}},
+        {"masked settings file", "rev.a.pmsf", "rev.a.pmsf\": Is a directory", {"rev.pre_asm_netlist", "root.dnf"}, {}},
+        {"error-detection file",
+         "rev.smh",
+         "rev.smh\": Is a directory",
+         {"rev.a.pmsf", "rev.pre_asm_netlist", "root.dnf"},
+         {}},
+        {"programming file",
+         "rev.sof",
+         "rev.sof\": Is a directory",
+         {"rev.a.pmsf", "rev.pre_asm_netlist", "rev.smh", "root.dnf"},
+         {}},
+        {"raw binary",
+         "rev.a.rbf",
+         "rev.a.rbf\": Is a directory",
+         {"rev.a.pmsf", "rev.pre_asm_netlist", "rev.smh", "rev.sof", "root.dnf"},
+         {"rev.sof", "rev.a.pmsf", "rev.smh"}},
+        {"raw binary's text",
+         "rev.a.ttf",
+         "rev.a.ttf\": Is a directory",
+         {"rev.a.pmsf", "rev.a.rbf", "rev.pre_asm_netlist", "rev.smh", "rev.sof", "root.dnf"},
+         {"rev.sof", "rev.a.pmsf", "rev.smh"}},
+        {"output folder is a file", "", "out/root.dnf\": Not a directory", {"rev.pre_asm_netlist"}, {}},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OUTPUTS_COMPILE f;
+        std::vector<std::string> left = c.written;
+        if (c.blocked.empty())
+        {
+            kvtest::write_file(f.path("out"), "a file");
+            gen_set_project_output_directory(f.path("out"));
+            left.push_back("out");
+        }
+        else
+        {
+            fs::create_directory(f.path(c.blocked));
+            left.push_back(c.blocked);
+        }
+        std::sort(left.begin(), left.end());
+        msg_clear_recorded();
+        EXPECT_EQ(f.assemble(), -1);
+        EXPECT_EQ(error_lines(), std::vector<std::string>{lost + f.dir.str() + "/" + c.error});
+        EXPECT_EQ(f.outputs(), left);
+        const auto tables = f.take_tables();
+        if (c.listed.empty())
+        {
+            EXPECT_TRUE(tables.empty());
+            continue;
+        }
+        ASSERT_FALSE(tables.empty());
+        TABLE files = {{"Assembler Filename"}};
+        for (const std::string &name : c.listed)
+            files.push_back({f.path(name)});
+        EXPECT_EQ(tables[0].second, files);
+    }
+}
+
+// A full disk at the SOF: the stage fails naming it, the SOF of the earlier
+// run stays byte for byte and is not listed, and no temporary file is left.
+TEST(AsmOutputs, AFullDiskKeepsTheOldSofUnlisted)
+{
+    OUTPUTS_COMPILE f;
+    ASSERT_GE(f.assemble(), 0);
+    f.take_tables();
+    const std::vector<std::string> outputs = f.outputs();
+    const std::string old_sof = kvtest::read_file(f.path("rev.sof"));
+    // Every file written before the SOF fits; the SOF does not.
+    size_t largest_before = 0;
+    for (const char *name : {"rev.pre_asm_netlist", "root.dnf", "rev.a.pmsf", "rev.smh"})
+        largest_before = std::max<size_t>(largest_before, kvtest::read_file(f.path(name)).size());
+    ASSERT_LT(largest_before, old_sof.size());
+    DBCM_CHIP *chip0 = DBCM_DB_MANAGER::get_instance()->get_chip(0);
+    (chip0->get_vsections() ? chip0->get_vsections() : chip0->create_vsections())
+        ->add_or_overwrite("CHANGED", 1, 99, "a newer design", true);
+    msg_clear_recorded();
+    int result = 0;
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(largest_before);
+        result = f.assemble();
+    }
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(error_lines(), std::vector<std::string>{"Error (115041): Cannot write the file \"" + f.path("rev.sof") +
+                                                      "\": File too large"});
+    EXPECT_EQ(kvtest::read_file(f.path("rev.sof")), old_sof);
+    EXPECT_TRUE(f.take_tables().empty());
+    EXPECT_EQ(f.outputs(), outputs);
+}
+
+// The debug-node file is packed only when this run wrote it whole: a file
+// that could not be written, and a stale file of another design at its
+// name, stay out of the tag data.
+TEST(AsmOutputs, OnlyADebugNodeFileWrittenWholeIsPacked)
+{
+    ASM_COMPILE_FIXTURE compile("Drovenal");
+    SCI_INSTANCE_BUILDER::clear_debug_filenames();
+    struct SINK final : ASM_IDBH
+    {
+        void set_tag_data(size_t length, const char *bytes) override { data.assign(bytes, length); }
+        std::string data;
+    };
+    struct CASE
+    {
+        const char *name;
+        unsigned long long limit; // 0: no limit
+        bool packed;
+        std::string error;
+    };
+    kvtest::TEMP_DIR dir;
+    const std::string node_file = dir.str() + "/" + compile.facade.get_revision_section()->get_name() + ".dnf";
+    const std::vector<CASE> cases = {
+        {"written whole", 0, true, ""},
+        {"full disk, stale file at the name", 8, false,
+         "Error (115041): Cannot write the file \"" + node_file + "\": File too large"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string stale = "debug_nodes 1 1\nanother_design.dbg\nhash -\n";
+        kvtest::write_file(node_file, stale);
+        msg_clear_recorded();
+        SINK sink;
+        ASM_DBH_PROCESSOR processor(&sink, &compile.facade, nullptr, "drv45", dir.str() + "/rev", true);
+        {
+            std::unique_ptr<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+            if (c.limit != 0)
+                limit = std::make_unique<kvtest::SCOPED_FILE_SIZE_LIMIT>(c.limit);
+            processor.process();
+        }
+        EXPECT_EQ(processor.has_failed(), !c.packed);
+        EXPECT_EQ(kvtest::posted_lines(), c.error.empty() ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{c.error});
+        std::vector<ASM_DBH_PACKET_INFO> packets;
+        ASSERT_TRUE(asm_dbh_read_packets(sink.data, packets));
+        std::vector<std::string> names;
+        for (const ASM_DBH_PACKET_INFO &packet : packets)
+            names.push_back(packet.name);
+        EXPECT_EQ(std::find(names.begin(), names.end(), node_file) != names.end(), c.packed);
+        EXPECT_EQ(kvtest::read_file(node_file) == stale, !c.packed);
+        EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{fs::path(node_file).filename()});
+    }
+}
