@@ -11,6 +11,7 @@
 #include "cmp_facade.h"
 #include "instancetree/instancetree.h"
 #include "kcu_msg.h"
+#include "kcu_utility_internal.h"
 #include "khd_database.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
@@ -86,51 +87,6 @@ void write_dump(const nlohmann::json &units)
     }
 }
 
-// The length of the UTF-8 sequence at text[i], or 0 when it is not one:
-// overlong forms, surrogates and values past U+10FFFF are refused.
-size_t utf8_sequence_length(const std::string &text, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    uint32_t low = 0;
-    uint32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-    {
-        length = 2;
-        low = 0x80;
-        value = lead & 0x1Fu;
-    }
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        low = 0x800;
-        value = lead & 0x0Fu;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        low = 0x10000;
-        value = lead & 0x07u;
-    }
-    else
-    {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k)
-    {
-        if ((byte(i + k) & 0xC0u) != 0x80u)
-            return 0;
-        value = (value << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (value < low || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return length;
-}
 } // namespace
 
 std::string kcu_json_safe_text(const std::string &text)
@@ -139,7 +95,7 @@ std::string kcu_json_safe_text(const std::string &text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();)
     {
-        const size_t length = utf8_sequence_length(text, i);
+        const size_t length = kcu_utf8_sequence_length(text, i);
         if (length == 0)
         {
             out += "\xEF\xBF\xBD";
