@@ -2,8 +2,6 @@
 #include "kcu_design_units_sys.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +9,7 @@
 #include "cmp_facade.h"
 #include "instancetree/instancetree.h"
 #include "kcu_msg.h"
+#include "kcu_reporting_sys.h"
 #include "kcu_utility_internal.h"
 #include "khd_database.h"
 #include "khd_design_sys.h"
@@ -62,31 +61,13 @@ nlohmann::json sdc_object(const KHD_PARTITION &partition, const std::string &pat
     return sdc;
 }
 
-// Replaces the file whole: a temporary file renamed into place.
+// Replaces the file whole (kcu_write_output_file): a file that cannot be
+// written keeps its old content and the error names it.
 void write_dump(const nlohmann::json &units)
 {
     const std::string text = units.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const std::string temp = std::string(DUMP_FILE) + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-        {
-            kcu_debug_print(2, "Could not write %s", DUMP_FILE);
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, DUMP_FILE, ec);
-    if (ec)
-    {
-        kcu_debug_print(2, "Could not write %s", DUMP_FILE);
-        std::filesystem::remove(temp, ec);
-    }
+    kcu_write_output_file(DUMP_FILE, text);
 }
-
 } // namespace
 
 std::string kcu_json_safe_text(const std::string &text)
