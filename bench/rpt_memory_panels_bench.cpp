@@ -50,7 +50,7 @@ void build(CDB_ATOM_NETLIST &nl, HDB_NAMESPACE &ns, DEV_DEVICE &device, int atom
             logical = ns.get_root()->create_child(logical_name);
         }
         const int32_t gid = 100000 + i;
-        device.get_die_info()->set_location(gid, "M20K_X" + std::to_string(i) + "_Y1",
+        device.get_die_info()->set_location(gid, "R20K_X" + std::to_string(i) + "_Y1",
                                             static_cast<DEV_ELEMENT_ENUM>(261),
                                             DEV_LOCATION({{DEV_LOCATION_X, i}, {DEV_LOCATION_Y, 1}}));
         CDB_ATOM_NODE *ram = kvfixtures::add_atom(nl, "ram" + std::to_string(i), CDB_ATOM_TYPE_RAM, 0, 0);

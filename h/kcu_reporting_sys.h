@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korvane_export.h"
@@ -21,6 +22,7 @@ class RDB_FOLDER_OBJECT;
 class RDB_NEW_TABLE_OBJECT;
 class RDB_OBJECT;
 class RDB_REPORT;
+class RDB_REPORT_GEN;
 class RDB_SUMMARY_TABLE_OBJECT;
 class RDB_TABLE_OBJECT;
 
@@ -66,19 +68,40 @@ KCU_API bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_O
                                      const std::string &app_name, const std::string &short_app_name,
                                      const std::string &dbg_name, const std::string &revision,
                                      const char *command_line, bool summary, bool skip_flow, bool skip_app);
+// The name of a file made from a revision: "<revision>.<extension>", the
+// extension appended to the whole name ("rev.v2" and "rpt" give
+// "rev.v2.rpt"). Empty, with error 20002 naming the characters posted, when
+// the revision cannot name a file in its folder ("." or "..", a separator):
+// nothing is to be written then.
+KCU_API std::string kcu_revision_file_name(const std::string &revision, const std::string &extension);
 // The path of a revision's report file "<revision>.<extension>" in the
-// project's output folder, which is made when it does not exist yet.
+// project's output folder, which is made when it does not exist yet; empty,
+// as kcu_revision_file_name, when the revision names no file.
 KCU_API std::string kcu_report_output_path(const std::string &revision, const std::string &extension);
+// Writes the bytes whole through the replacing writer (a unique temporary
+// file renamed into place). A file that cannot be written is left as it was,
+// error 20036 names it with the reason, and the answer is false.
+KCU_API bool kcu_write_output_file(const std::string &path, std::string_view bytes);
+// The report's text, made whole first, written by kcu_write_output_file.
+KCU_API bool kcu_write_report_file(const RDB_REPORT_GEN &gen, const std::string &path, bool with_toc);
+// Posts error 20036 for a file that could not be written (errno error),
+// naming it by its full path.
+KCU_API void kcu_post_write_failure(const std::string &path, int error);
+// Posts error 20037 with a refused or failed read's text, which names the
+// file (FIO_INPUT_FILE::error_text).
+KCU_API void kcu_post_read_failure(const std::string &error_text);
 KCU_API void kcu_append_flow_log(RDB_FOLDER_OBJECT *flow_folder, const std::string &line);
 KCU_API bool kcu_write_report_files_for_tcl(const KCU_FRAMEWORK *framework, RDB_REPORT *report);
 // Forgets the remembered Tcl report when the report library frees it.
 KCU_API void kcu_forget_tcl_report(const RDB_REPORT *report);
 
 // ---- common panels ----------------------------------------------------------
-KCU_API void kcu_add_common_panels(RDB_FOLDER_OBJECT *flow_folder, RDB_FOLDER_OBJECT *app_folder,
+// False when the parallel elapsed-time file could not be read or written
+// (kcu_report_elapsed_time); the panels are added all the same.
+KCU_API bool kcu_add_common_panels(RDB_FOLDER_OBJECT *flow_folder, RDB_FOLDER_OBJECT *app_folder,
                                    const KCU_FRAMEWORK *framework, const uint8_t *file_categories,
                                    const int *report_types, bool skip_settings);
-KCU_API void kcu_add_common_panels(const KCU_FRAMEWORK *framework, const uint8_t *file_categories,
+KCU_API bool kcu_add_common_panels(const KCU_FRAMEWORK *framework, const uint8_t *file_categories,
                                    const int *report_types, bool skip_settings);
 KCU_API RDB_TABLE_OBJECT *kcu_collect_ini_usage(const KCU_FRAMEWORK *framework);
 KCU_API RDB_TABLE_OBJECT *kcu_collect_ini_statistics(const KCU_FRAMEWORK *framework);
@@ -94,8 +117,14 @@ KCU_API void kcu_add_equations_panel(const KCU_FRAMEWORK *framework, const std::
                                      const FIO_PATH &path);
 
 // ---- elapsed time and operating system --------------------------------------
-KCU_API void kcu_report_elapsed_time(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK *framework);
-KCU_API void kcu_report_elapsed_time(const KCU_FRAMEWORK *framework);
+// In inter-process mode the parallel elapsed-time file
+// "<revision>.parallel.txt" of the database folder is merged and rewritten;
+// false, with the error naming it posted, when it could not be read (at most
+// KCU_PARALLEL_FILE_LIMIT bytes, a regular file) or written, or when the
+// revision names no file.
+KCU_API bool kcu_report_elapsed_time(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK *framework);
+KCU_API bool kcu_report_elapsed_time(const KCU_FRAMEWORK *framework);
+inline constexpr uint64_t KCU_PARALLEL_FILE_LIMIT = uint64_t{4} << 20;
 KCU_API void kcu_report_operating_system(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK *framework);
 KCU_API void kcu_report_operating_system(const KCU_FRAMEWORK *framework);
 KCU_API std::string kcu_get_fitter_stage_suffix();

@@ -56,7 +56,9 @@ private:
     bool run_mpp_and_load_ddb();
     bool run_initial_netlist_legality_check();
     bool initialize_tdb(KHD_SNAPSHOT out);
-    void dump_dtraits(const std::string &tag);
+    // With dump_all_dtraits on: "dtrait_dump_at_<tag>" in the current folder;
+    // false when it could not be written (the error names it).
+    bool dump_dtraits(const std::string &tag);
     void take_flat_block();
 
     // Later loads (fit2_database_expert_kdb.cpp).

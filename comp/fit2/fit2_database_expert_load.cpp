@@ -2,7 +2,7 @@
 // a fitter load, assignments, logic and device databases, the netlist checks
 // and the timing netlist, so that the stage drivers can run the stage.
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "atomutils/atomutils_checks.h"
 #include "atomutils/atomutils_report.h"
@@ -16,6 +16,7 @@
 #include "instancetree/instancetree.h"
 #include "journalstore/journalstore.h"
 #include "kcu_framework.h"
+#include "kcu_reporting_sys.h"
 #include "kcu_utility_sys.h"
 #include "khd_check_design_sys.h"
 #include "khd_database.h"
@@ -30,6 +31,8 @@
 #include "netlistcore/netlistcore.h"
 #include "netlistedits/netlistedits.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_input.h"
+#include "pathkit/pathkit.h"
 #include "placeroute/fdrgn_bbic_state.h"
 #include "portmapflow/portmapflow.h"
 #include "portmapsetup/portmapsetup.h"
@@ -47,6 +50,8 @@ namespace
 {
 using fit2::k_module;
 constexpr int k_no_category_level = 2147483647;
+// The largest map journal the first load copies for the fitter.
+constexpr uint64_t k_journal_copy_limit = uint64_t{256} << 20;
 using SNAP = KHD_SNAPSHOT_BASE;
 
 // Opens a profile bin of the fitter for the scope.
@@ -196,7 +201,8 @@ bool FIT2_DATABASE_EXPERT_KDB::first_load(FIT2_ENV::STAGE stage, const std::stri
         utils.set_current_snapshot(out, incremental_op || pdp_mode, load_flag);
         KHD_CHECK_DESIGN::warn_on_unconstrained_clock_regions_for_preserved_partitions(*m_khd_design);
         KHD_DEBUG::dump_design_partition_stat(*m_khd_design);
-        dump_dtraits("fit_load");
+        if (!dump_dtraits("fit_load"))
+            return false;
         if (cfg_is_on("fit2_bbic_before_rapid_recompile", false))
         {
             ok = fdrgn_bbic_initialize(target, !FIT2_ENV::is_full_fit(), stage == FIT2_ENV::FASTFORWARD,
@@ -326,32 +332,33 @@ bool FIT2_DATABASE_EXPERT_KDB::load_logdb()
     LOGDB_DATABASE::initialize(rev, 2);
     LOGDB_DATABASE::delete_database_file(rev, 2);
     LOGDB_DATABASE::copy_database_file(rev, 1, 2);
-    // Only a revision that names a plain file names files in "db".
-    if (!plain_file_name(rev))
-        return true;
+    // The map journal is copied onto the fitter's, each named by the whole
+    // revision name; a revision that names no plain file names none.
     const std::string name = lower(rev);
+    const std::string from_name = fio_revision_file_name(name, "map.psl");
+    const std::string to_name = fio_revision_file_name(name, "cmp.psl");
+    if (from_name.empty() || to_name.empty())
+        return true;
     const fs::path db(LOGDB_DATABASE::get_folder());
-    const fs::path from = db / (name + ".map.psl");
-    const fs::path to = db / (name + ".cmp.psl");
-    const fs::path temp = db / (name + ".cmp.psl.tmp");
+    const std::string from = (db / from_name).string();
+    const std::string to = (db / to_name).string();
     std::error_code ec;
-    // The copy lands under a temporary name first: a failed copy never
-    // leaves a half-written file under the real name.
-    if (fs::is_regular_file(from, ec) && fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec))
+    if (!fs::exists(from, ec))
     {
-        fs::rename(temp, to, ec);
-        if (ec)
-        {
-            fs::remove(temp, ec);
-            fs::remove(to, ec);
-        }
-    }
-    else
-    {
-        fs::remove(temp, ec);
+        // Without a map journal the fitter's starts anew.
         fs::remove(to, ec);
+        return true;
     }
-    return true;
+    // A journal that cannot be read or copied fails the load, named; the
+    // fitter's old journal is left as it was.
+    std::string bytes;
+    std::string error;
+    if (!fio_read_input_file(from, k_journal_copy_limit, bytes, &error))
+    {
+        kcu_post_read_failure(error);
+        return false;
+    }
+    return kcu_write_output_file(to, bytes);
 }
 
 bool FIT2_DATABASE_EXPERT_KDB::run_mpp_and_load_ddb()
@@ -397,8 +404,11 @@ bool FIT2_DATABASE_EXPERT_KDB::run_initial_netlist_legality_check()
     fit2_debug_printf(2, "First atom netlist %p", static_cast<void *>(root));
     if (root == nullptr)
         MSG_INTERNAL_ERROR::report("root_netlist != NULL", k_module, __FILE__, __LINE__);
-    if (cfg_is_on("fit2_dump_initial_netlist", false))
-        (void)CUT_ATOM_DUMPER(nullptr).dump_atom_netlist("fit2_initial_netlist.dump", *root, true);
+    // The dump is made whole first; one that cannot be written fails the
+    // load, named.
+    if (cfg_is_on("fit2_dump_initial_netlist", false) &&
+        !kcu_write_output_file("fit2_initial_netlist.dump", CUT_ATOM_DUMPER::render(*root, true)))
+        return false;
     if (cfg_is_on("test_duplicate_names", false))
         CUT_UTIL::create_duplicate_atom_names(m_facade, root);
     CUT_UTIL::check_duplicate_atom_names(root);
@@ -479,18 +489,15 @@ bool FIT2_DATABASE_EXPERT_KDB::initialize_tdb(KHD_SNAPSHOT out)
     return true;
 }
 
-void FIT2_DATABASE_EXPERT_KDB::dump_dtraits(const std::string &tag)
+bool FIT2_DATABASE_EXPERT_KDB::dump_dtraits(const std::string &tag)
 {
     if (!cfg_is_on("dump_all_dtraits", false))
-        return;
+        return true;
     const std::string name = "dtrait_dump_at_" + tag;
     if (!plain_file_name(name))
-        return;
-    const fs::path temp = fs::current_path() / (name + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        DTRAIT::GLOBAL_TRAIT_TABLE_ACCESSOR::debug_dump(out, std::string());
-    }
-    std::error_code ec;
-    fs::rename(temp, fs::current_path() / name, ec);
+        return true;
+    // The dump is made whole before its file is touched.
+    std::ostringstream text;
+    DTRAIT::GLOBAL_TRAIT_TABLE_ACCESSOR::debug_dump(text, std::string());
+    return kcu_write_output_file((fs::current_path() / name).string(), text.str());
 }

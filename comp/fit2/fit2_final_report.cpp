@@ -46,11 +46,6 @@ RDB_REPORT *fitter_report(const std::string &rev)
     return report;
 }
 
-bool plain_file_name(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
-}
-
 // Whether a folder holds nothing worth keeping.
 bool is_empty_folder(const RDB_FOLDER_OBJECT *folder)
 {
@@ -202,14 +197,12 @@ bool fit2_write_eco_change_report(const std::string &revision)
     KCU_FRAMEWORK *framework = KCU_FRAMEWORK::get_kcu_instance();
     if (framework == nullptr)
         MSG_INTERNAL_ERROR::report("framework != nullptr", k_module, __FILE__, __LINE__);
-    if (!plain_file_name(revision))
-        return true;
     RDB_REPORT_GEN gen(folder, std::string(framework->get_app_name()) + " ECO Change Report for " + revision);
     gen.add_toc_entry(folder);
     const std::string extension = std::string(framework->get_short_app_name()) + ".eco" +
                                   FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_REPORT);
-    FIO_PATH path(kcu_report_output_path(revision, extension));
-    return gen.write_report_files(path.fullpath(), false);
+    const std::string path = kcu_report_output_path(revision, extension);
+    return !path.empty() && kcu_write_report_file(gen, path, false);
 }
 
 bool fit2_write_fitter_report(CMP_FACADE *facade, KHD_SNAPSHOT snapshot, bool minimal)

@@ -189,6 +189,9 @@ int fit2_tcl_create_fitter_netlist(void *, Tcl_Interp *interp, int objc, Tcl_Obj
     if (code != TCL_OK || done)
         return code;
 
+    // A design that cannot be loaded (a revision the project database cannot
+    // hold, a file that cannot be read) answers the errors posted on the way.
+    const STCL_POSTED_ERRORS posted;
     unsigned seed = args.seed.value_or(0);
     unsigned *seed_ptr = args.seed ? &seed : nullptr;
     bool ok = false;
@@ -250,7 +253,7 @@ int fit2_tcl_create_fitter_netlist(void *, Tcl_Interp *interp, int objc, Tcl_Obj
         return TCL_OK;
     }
     failed_create(interp, first_call);
-    return TCL_ERROR;
+    return stcl_posted_error(interp, posted, std::string());
 }
 
 int fit2_tcl_commit_fitter_netlist(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
@@ -342,11 +345,14 @@ int fit2_tcl_write_fitter_report(void *, Tcl_Interp *interp, int objc, Tcl_Obj *
         GEN_PROFILER check(k_module, "l_fit2_check_and_report");
         fdrgn_check_and_report(ok, !gr_after_early_place && stage >= FIT2_ENV::PLACE);
     }
-    // Without a loaded design there is no report to write.
+    // Without a loaded design there is no report to write. The errors posted
+    // on the way (a file that could not be written, named) are the command's
+    // Tcl error.
+    const STCL_POSTED_ERRORS posted;
     if (env->get_facade() == nullptr || !env->get_db()->write_fitter_report())
     {
         fit2_post_message(new_EFIT2_FAILED_TO_WRITE_FIT_REPORT());
-        return TCL_ERROR;
+        return stcl_posted_error(interp, posted, std::string());
     }
     frpt_reload_report(fit2_app_name());
     return TCL_OK;

@@ -121,10 +121,13 @@ int fit2_tcl_write_per_stage_report(void *, Tcl_Interp *interp, int objc, Tcl_Ob
         else
             fit2_debug_printf(MSG_D_LEVEL_2, "Could not parse stage %s, falling back to current stage", name);
     }
+    // The errors posted on the way (a file that could not be written, named)
+    // are the command's Tcl error.
+    const STCL_POSTED_ERRORS posted;
     if (!env->get_db()->write_per_stage_report(stage))
     {
         fit2_post_message(new_EFIT2_FAILED_TO_WRITE_FIT_REPORT_FOR_STAGE(env->stage_name(stage)));
-        return TCL_ERROR;
+        return stcl_posted_error(interp, posted, std::string());
     }
     frpt_reload_report(fstr_get_app_name(FSTR_EXECUTABLE_FIT));
     return TCL_OK;

@@ -279,15 +279,10 @@ bool write_per_stage_fit_report(RDB_FOLDER_OBJECT *main, FIT2_ENV::STAGE stage, 
     gen.add_toc_entry(stage_folder);
     const std::string extension = std::string(framework->get_short_app_name()) + "." + stage_name +
                                   FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_REPORT);
-    // The revision becomes a file name: one that is not a plain name writes
-    // nothing outside the output folder.
-    if (rev.empty() || rev == "." || rev == ".." || rev.find_first_of("/\\") != std::string::npos)
-    {
-        fit2_debug_printf(2, "Stage report not written for revision %s", rev.c_str());
-        return true;
-    }
-    FIO_PATH path(kcu_report_output_path(rev, extension));
-    return gen.write_report_files(path.fullpath(), false);
+    // "<revision>.<app>.<stage>.rpt", the extension after the whole revision
+    // name; a revision that names no file writes none, with its error.
+    const std::string path = kcu_report_output_path(rev, extension);
+    return !path.empty() && kcu_write_report_file(gen, path, false);
 }
 
 bool fit2_write_stage_report(CMP_FACADE *facade, FIT2_ENV::STAGE stage)

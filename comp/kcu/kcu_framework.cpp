@@ -401,15 +401,16 @@ void KCU_FRAMEWORK::set_report_file(const std::string &db_dir)
     MSG_ASSERT(MODULE, report != NULL);
     const std::string &revision = m_state->facade->get_revision_name();
     // The revision names a file in the database folder, never a place
-    // outside it.
-    if (revision.empty() || revision == "." || revision == ".." || revision.find('/') != std::string::npos)
+    // outside it; the extension goes after the whole name.
+    const std::string name = fio_revision_file_name(
+        revision, m_state->short_app_name +
+                      FIO_EXTENSION_TYPE_INFO::get_extension_string(TOOL_REPORT_EXTENSION_TYPE));
+    if (name.empty())
     {
         kcu_debug_print(2, "Report file not set: revision name \"%s\" is not a file name", revision.c_str());
         return;
     }
-    const std::string path = (dir.std_path() / (revision + "." + m_state->short_app_name +
-                                                 FIO_EXTENSION_TYPE_INFO::get_extension_string(TOOL_REPORT_EXTENSION_TYPE)))
-                                 .string();
+    const std::string path = (dir.std_path() / name).string();
     kcu_debug_print(2, "Report file set to: %s", path.c_str());
     report->set_file(path);
 }

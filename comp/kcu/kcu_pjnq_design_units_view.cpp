@@ -2,8 +2,6 @@
 #include "kcu_design_units_sys.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +9,8 @@
 #include "cmp_facade.h"
 #include "instancetree/instancetree.h"
 #include "kcu_msg.h"
+#include "kcu_reporting_sys.h"
+#include "kcu_utility_internal.h"
 #include "khd_database.h"
 #include "khd_design_sys.h"
 #include "khd_partition_sys.h"
@@ -61,75 +61,12 @@ nlohmann::json sdc_object(const KHD_PARTITION &partition, const std::string &pat
     return sdc;
 }
 
-// Replaces the file whole: a temporary file renamed into place.
+// Replaces the file whole (kcu_write_output_file): a file that cannot be
+// written keeps its old content and the error names it.
 void write_dump(const nlohmann::json &units)
 {
     const std::string text = units.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    const std::string temp = std::string(DUMP_FILE) + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush())
-        {
-            kcu_debug_print(2, "Could not write %s", DUMP_FILE);
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, DUMP_FILE, ec);
-    if (ec)
-    {
-        kcu_debug_print(2, "Could not write %s", DUMP_FILE);
-        std::filesystem::remove(temp, ec);
-    }
-}
-
-// The length of the UTF-8 sequence at text[i], or 0 when it is not one:
-// overlong forms, surrogates and values past U+10FFFF are refused.
-size_t utf8_sequence_length(const std::string &text, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    uint32_t low = 0;
-    uint32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-    {
-        length = 2;
-        low = 0x80;
-        value = lead & 0x1Fu;
-    }
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        low = 0x800;
-        value = lead & 0x0Fu;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        low = 0x10000;
-        value = lead & 0x07u;
-    }
-    else
-    {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k)
-    {
-        if ((byte(i + k) & 0xC0u) != 0x80u)
-            return 0;
-        value = (value << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (value < low || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return length;
+    kcu_write_output_file(DUMP_FILE, text);
 }
 } // namespace
 
@@ -139,7 +76,7 @@ std::string kcu_json_safe_text(const std::string &text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();)
     {
-        const size_t length = utf8_sequence_length(text, i);
+        const size_t length = kcu_utf8_sequence_length(text, i);
         if (length == 0)
         {
             out += "\xEF\xBF\xBD";

@@ -6,6 +6,7 @@
 #include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -24,10 +25,12 @@
 #include "khd_root_sys.h"
 #include "kcu_reporting_sys.h"
 #include "kcu_thread_resource_manager.h"
+#include "kcu_utility_internal.h"
 #include "lockkit/lockkit_ip.h"
 #include "panelnames/panelnames.h"
 #include "partcatalog/partcatalog.h"
 #include "partnames/partnames.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 #include "programshell/programshell.h"
@@ -66,18 +69,6 @@ std::string format2(const char *format, const std::string &a, const std::string 
     return out;
 }
 
-// A revision that is not one plain file name would place the file elsewhere.
-bool is_plain_file_name(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
-std::string output_path(const std::string &revision, const std::string &extension)
-{
-    return kcu_report_output_path(revision, extension);
-}
-
 // The project's output folder, made if it is not there yet (a setting may
 // name one that does not exist); a folder that cannot be made shows as the
 // failed write of a file in it.
@@ -92,16 +83,25 @@ std::filesystem::path made_output_folder()
     return folder;
 }
 
-std::string path_in(const std::filesystem::path &folder, const std::string &revision, const std::string &extension)
+// A report file to write: its path and, once written, how that went.
+struct OUTPUT_FILE
 {
-    return (folder / (revision + "." + extension)).string();
-}
+    std::string path;
+    int error = 0;
+    bool written = true;
 
-// Written whole or not at all (see fio_write_file_replacing).
-bool write_file_whole(const std::string &path, const std::string &text)
-{
-    return fio_write_file_replacing(FIO_PATH(path), text);
-}
+    void write(std::string_view bytes)
+    {
+        written = fio_write_file_replacing(FIO_PATH(path), bytes, &error);
+    }
+    // The failure, posted once the writes are done, in the files' order.
+    bool posted_result() const
+    {
+        if (!written)
+            kcu_post_write_failure(path, error);
+        return written;
+    }
+};
 
 RDB_REPORT *s_last_tcl_report = nullptr;
 
@@ -113,9 +113,52 @@ const KCU_FRAMEWORK &checked(const KCU_FRAMEWORK *framework)
 }
 } // namespace
 
+std::string kcu_revision_file_name(const std::string &revision, const std::string &extension)
+{
+    const std::string name =
+        revision.find('\0') == std::string::npos ? fio_revision_file_name(revision, extension) : std::string();
+    if (!name.empty())
+        return name;
+    // "." and ".." name folders; a separator or a zero byte would lead the
+    // file elsewhere.
+    const std::string illegal = kcu_illegal_characters_text(revision, std::string("/\\\0", 3));
+    if (!illegal.empty() || !revision.empty())
+        kcu_post_and_delete(new_EKCU_INVALID_CHARACTER(illegal.empty() ? std::string(".") : illegal));
+    else
+        kcu_debug_print(2, "No file name for an empty revision name");
+    return std::string();
+}
+
 std::string kcu_report_output_path(const std::string &revision, const std::string &extension)
 {
-    return path_in(made_output_folder(), revision, extension);
+    const std::string name = kcu_revision_file_name(revision, extension);
+    return name.empty() ? std::string() : (made_output_folder() / name).string();
+}
+
+void kcu_post_write_failure(const std::string &path, int error)
+{
+    // The full path: a name relative to the current folder says little.
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    kcu_post_and_delete(new_EKCU_CANT_WRITE_FILE(ec ? path : full.string(), std::strerror(error != 0 ? error : EIO)));
+}
+
+void kcu_post_read_failure(const std::string &error_text)
+{
+    kcu_post_and_delete(new_EKCU_CANT_READ_FILE(error_text));
+}
+
+bool kcu_write_output_file(const std::string &path, std::string_view bytes)
+{
+    OUTPUT_FILE file{path};
+    file.write(bytes);
+    return file.posted_result();
+}
+
+bool kcu_write_report_file(const RDB_REPORT_GEN &gen, const std::string &path, bool with_toc)
+{
+    // The report is made whole before its file is touched.
+    return kcu_write_output_file(path, gen.render(with_toc));
 }
 
 // ---------------------------------------------------------------- skeleton
@@ -177,37 +220,37 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
     if (command_line != nullptr)
         kcu_append_flow_log(flow_folder, command_line);
     rdb_add_messages(flow_folder, app_folder, app_name, revision, short_app_name, dbg_name, true);
-    if (!is_plain_file_name(revision))
-        return true;
     const std::string ext = report_extension();
-    // The paths are made here, before the writes run side by side, the
-    // folder looked at (and made) once for all of them.
-    std::optional<std::filesystem::path> folder;
-    const auto path_of = [&](const std::string &extension) {
-        if (!folder)
-            folder = made_output_folder();
-        return path_in(*folder, revision, extension);
-    };
-    const std::string app_path = skip_app ? std::string() : path_of(format2("%s%s", short_app_name, ext));
     const bool flow = !skip_flow && flow_folder != nullptr;
-    const std::string flow_path = flow ? path_of("flow" + ext) : std::string();
     const bool cmp = flow && cfg_user_ini_is_on(USER_INI_COMPILER_REPORT, false);
-    const std::string cmp_path = cmp ? path_of("cmp" + ext) : std::string();
     RDB_SUMMARY_TABLE_OBJECT *summary_table = summary ? rdb_find_summary(app_folder, 0) : nullptr;
-    const std::string summary_path =
-        summary_table != nullptr ? path_of(format2("%s%s", short_app_name, ".summary")) : std::string();
+    if (skip_app && !flow && summary_table == nullptr)
+        return true;
+    // The names are made here, before the writes run side by side, the
+    // folder looked at (and made) once for all of them. A revision that
+    // cannot name a file in the folder writes none.
+    const std::string app_name_file = kcu_revision_file_name(revision, short_app_name + ext);
+    if (app_name_file.empty())
+        return false;
+    const std::filesystem::path folder = made_output_folder();
+    const auto path_of = [&](const std::string &extension) {
+        return (folder / kcu_revision_file_name(revision, extension)).string();
+    };
+    OUTPUT_FILE app_file{skip_app ? std::string() : (folder / app_name_file).string()};
+    OUTPUT_FILE flow_file{flow ? path_of("flow" + ext) : std::string()};
+    OUTPUT_FILE cmp_file{cmp ? path_of("cmp" + ext) : std::string()};
+    OUTPUT_FILE summary_file{summary_table != nullptr ? path_of(short_app_name + ".summary") : std::string()};
 
-    bool app_written = true;
     const auto write_app = [&] {
+        if (skip_app)
+            return;
         RDB_REPORT_GEN app_gen(rdb_is_using_link_rpt() ? app_folder : flow_folder,
                                format2("%s report for %s", app_name, revision));
         // A missing legal notice adds no entry (the generator skips null ones).
         app_gen.add_toc_entry(flow_folder ? flow_folder->find_object(RDB_LEGAL_STR) : nullptr);
         app_gen.add_toc_entry(app_folder);
-        if (!skip_app)
-            app_written = app_gen.write_report_files(app_path, true);
+        app_file.write(app_gen.render(true));
     };
-    bool flow_written = true;
     const auto write_flow = [&] {
         if (!flow)
             return;
@@ -222,20 +265,19 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
                 continue;
             flow_gen.add_toc_entry(child);
         }
-        flow_written = flow_gen.write_report_files(flow_path, true);
+        flow_file.write(flow_gen.render(true));
         if (cmp)
         {
             RDB_REPORT_GEN cmp_gen(flow_folder, format2("%s report for %s", RDB_COMPILER_VAL, revision));
-            flow_written = cmp_gen.write_report_files(cmp_path, true) && flow_written;
+            cmp_file.write(cmp_gen.render(true));
         }
     };
-    bool summary_written = true;
     const auto write_summary = [&] {
         if (summary_table == nullptr)
             return;
         std::ostringstream text;
         summary_table->output_data_strings(text, " : ", "\n");
-        summary_written = write_file_whole(summary_path, text.str());
+        summary_file.write(text.str());
     };
     // The files are independent and only read the folders: the small ones
     // are written on a helper while this thread writes the flow report,
@@ -270,7 +312,12 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
         if (flow_error)
             std::rethrow_exception(flow_error);
     }
-    return app_written && flow_written && summary_written;
+    // Each file that could not be written is named, in the files' order,
+    // whichever thread wrote it.
+    bool written = true;
+    for (const OUTPUT_FILE *file : {&app_file, &flow_file, &cmp_file, &summary_file})
+        written = file->posted_result() && written;
+    return written;
 }
 
 bool kcu_output_report_to_file(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *flow_folder,
@@ -311,11 +358,9 @@ bool kcu_write_report_files_for_tcl(const KCU_FRAMEWORK *framework, RDB_REPORT *
         const std::string title = format2("%s report for %s", framework->get_app_name(), framework->get_cap());
         RDB_REPORT_GEN writer(s_last_tcl_report->get_current_folder(), title);
         writer.add_toc_entry(s_last_tcl_report->get_current_folder());
-        if (is_plain_file_name(framework->get_cap()))
-            written = writer.write_report_files(
-                output_path(framework->get_cap(),
-                            format2("%s%s", framework->get_short_app_name(), report_extension())),
-                true);
+        const std::string path = kcu_report_output_path(
+            framework->get_cap(), format2("%s%s", framework->get_short_app_name(), report_extension()));
+        written = !path.empty() && kcu_write_report_file(writer, path, true);
     }
     s_last_tcl_report = report;
     return written;
@@ -395,7 +440,7 @@ void kcu_add_ini_statistics_panel(RDB_FOLDER_OBJECT *app_folder, const KCU_FRAME
     app_folder->add_object_to_list(table);
 }
 
-void kcu_add_common_panels(RDB_FOLDER_OBJECT *flow_folder, RDB_FOLDER_OBJECT *app_folder,
+bool kcu_add_common_panels(RDB_FOLDER_OBJECT *flow_folder, RDB_FOLDER_OBJECT *app_folder,
                            const KCU_FRAMEWORK *framework, const uint8_t *file_categories, const int *report_types,
                            bool skip_settings)
 {
@@ -408,14 +453,15 @@ void kcu_add_common_panels(RDB_FOLDER_OBJECT *flow_folder, RDB_FOLDER_OBJECT *ap
     if (!frame.check_if_customer_release())
         kcu_add_ini_statistics_panel(app_folder, &frame);
     kcu_add_messages(flow_folder, app_folder, &frame, false);
-    kcu_report_elapsed_time(flow_folder, &frame);
+    const bool elapsed = kcu_report_elapsed_time(flow_folder, &frame);
     kcu_report_operating_system(flow_folder, &frame);
+    return elapsed;
 }
 
-void kcu_add_common_panels(const KCU_FRAMEWORK *framework, const uint8_t *file_categories, const int *report_types,
+bool kcu_add_common_panels(const KCU_FRAMEWORK *framework, const uint8_t *file_categories, const int *report_types,
                            bool skip_settings)
 {
-    kcu_add_common_panels(kcu_get_flow_folder(framework), kcu_get_exe_folder(framework), framework, file_categories,
+    return kcu_add_common_panels(kcu_get_flow_folder(framework), kcu_get_exe_folder(framework), framework, file_categories,
                           report_types, skip_settings);
 }
 
@@ -554,10 +600,11 @@ RDB_TABLE_ROW *string_row(const std::vector<std::string> &cells)
     return row;
 }
 
+// Empty when the revision names no file (the error is posted).
 std::string parallel_file_path(const CMP_FACADE &facade)
 {
-    return (std::filesystem::path(gen_get_db_dir_full_name()) / (facade.get_revision_name() + ".parallel.txt"))
-        .string();
+    const std::string name = kcu_revision_file_name(facade.get_revision_name(), "parallel.txt");
+    return name.empty() ? std::string() : (std::filesystem::path(gen_get_db_dir_full_name()) / name).string();
 }
 } // namespace
 
@@ -687,14 +734,14 @@ KCU_PARALLEL_MERGE kcu_merge_parallel_elapsed_text(const std::string &text, cons
     return merge;
 }
 
-void kcu_report_elapsed_time(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK *framework)
+bool kcu_report_elapsed_time(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK *framework)
 {
     KCU_REQUIRE(framework, "framework != 0");
     RDB_OBJECT *object = flow_folder ? flow_folder->find_object(format2("%s %s", "Flow", RDB_TIME_ELAPSED)) : nullptr;
     if (object == nullptr)
     {
         kcu_debug_print(2, "Elapsed time report does not exist.  Skipping.");
-        return;
+        return true;
     }
     auto *table = dynamic_cast<RDB_TABLE_OBJECT *>(object);
     KCU_REQUIRE(table, "table != 0");
@@ -711,26 +758,39 @@ void kcu_report_elapsed_time(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK
         CMP_FACADE *facade = framework->get_facade();
         KCU_REQUIRE(facade, "facade");
         const std::string path = parallel_file_path(*facade);
+        if (path.empty())
+            return false;
         // Read and rewritten under its own lock: parallel tools finishing at
         // once would otherwise each miss the other's entries.
         THR_IP_MUTEX lock(path + ".lock");
         const int locked = thr_ip_mutex_lock(&lock);
+        bool ok = true;
         std::error_code ec;
         if (std::filesystem::exists(path, ec))
         {
-            std::ifstream in(path, std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            merge = kcu_merge_parallel_elapsed_text(text, framework->get_app_name(), own, own_cells);
-            std::string out;
-            for (const std::string &line : merge.output_lines)
-                out += line + "\n";
-            if (!merge.last && !merge.output_lines.empty())
-                write_file_whole(path, out);
+            std::string text;
+            std::string error;
+            ok = fio_read_input_file(path, KCU_PARALLEL_FILE_LIMIT, text, &error);
+            if (!ok)
+            {
+                kcu_post_read_failure(error);
+            }
+            else
+            {
+                merge = kcu_merge_parallel_elapsed_text(text, framework->get_app_name(), own, own_cells);
+                std::string out;
+                for (const std::string &line : merge.output_lines)
+                    out += line + "\n";
+                if (!merge.last && !merge.output_lines.empty())
+                    ok = kcu_write_output_file(path, out);
+            }
         }
         if (locked)
             thr_ip_mutex_unlock(&lock);
+        if (!ok)
+            return false;
         if (!merge.last)
-            return;
+            return true;
     }
 
     // The own row takes the total row's place; the total moves to the end.
@@ -767,11 +827,12 @@ void kcu_report_elapsed_time(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK
     {
         table->add_row(string_row({RDB_TOTAL, kcu_format_elapsed_time(merge.max_elapsed), RDB_NONE, RDB_NONE}));
     }
+    return true;
 }
 
-void kcu_report_elapsed_time(const KCU_FRAMEWORK *framework)
+bool kcu_report_elapsed_time(const KCU_FRAMEWORK *framework)
 {
-    kcu_report_elapsed_time(kcu_get_flow_folder(framework), framework);
+    return kcu_report_elapsed_time(kcu_get_flow_folder(framework), framework);
 }
 
 void kcu_report_operating_system(RDB_FOLDER_OBJECT *flow_folder, const KCU_FRAMEWORK *framework)

@@ -50,8 +50,9 @@ constexpr std::array s_msg_post_types = {
 #define KCU_MSG_ID(KIND, ID) POST_TYPE_##KIND,
 #include "kcu_msg_catalogue.def"
 };
-// The suite's 39 ids and the error for a workspace holding another project.
-static_assert(s_msg_ids.size() == 40 && s_msg_post_types.size() == s_msg_ids.size());
+// The suite's 39 ids, the error for a workspace holding another project and
+// the errors of a file that cannot be written or read.
+static_assert(s_msg_ids.size() == 42 && s_msg_post_types.size() == s_msg_ids.size());
 
 static_assert(kv_msg_catalogue::ids_unique(s_msg_ids), "a message id is listed twice");
 

@@ -66,7 +66,17 @@ int prepare(Tcl_Interp *interp, ACF_MANAGER &acf, const char *app_name)
     frame->set_project(acf.get_project_name().c_str());
     frame->set_cap(acf.get_active_revision_name().c_str());
     frame->setup_exe_info(fstr_get_flow_enum_by_string(app_name));
-    frame->create_facade();
+    // A revision the project database cannot hold (a blank, a quote, a
+    // letter outside ASCII) makes no facade: the errors posted say why, and
+    // a facade of an earlier prepare is not left for the commit to write.
+    const STCL_POSTED_ERRORS posted;
+    if (!frame->create_facade() || frame->get_facade() == nullptr)
+    {
+        frame->set_facade(nullptr);
+        return stcl_posted_error(interp, posted,
+                                 "ERROR: The report of revision \"" + acf.get_active_revision_name() +
+                                     "\" cannot be prepared.");
+    }
 
     bool family_ok = true;
     std::string family;

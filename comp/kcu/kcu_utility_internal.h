@@ -4,11 +4,22 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "korvane_export.h"
 #include "pathkit/pathkit.h"
 
 class KCU_FRAMEWORK;
+
+// The length of the UTF-8 sequence at text[i] (1 to 4), or 0 where no
+// well-formed one starts: overlong forms, surrogates and values past
+// U+10FFFF are refused.
+KCU_API size_t kcu_utf8_sequence_length(std::string_view text, size_t i);
+// The characters of name that hold one of the bytes of illegal_bytes, each
+// once, in the order they first appear, for message 20002: a UTF-8 sequence
+// is one character, never cut into its bytes; a byte that starts none, and a
+// control character, is shown as "\xHH".
+KCU_API std::string kcu_illegal_characters_text(const std::string &name, const std::string &illegal_bytes);
 
 // The revision that a revision text (a bare name or a settings-file path)
 // names; empty, with the error posted, when it names none or one that the

@@ -1,7 +1,12 @@
 // Project, revision and facade utilities, and the project database path.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
@@ -45,6 +50,82 @@ std::string with_trailing_separator(std::string dir)
 }
 } // namespace
 
+size_t kcu_utf8_sequence_length(std::string_view text, size_t i)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    uint32_t low = 0;
+    uint32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        length = 2;
+        low = 0x80;
+        value = lead & 0x1Fu;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        low = 0x800;
+        value = lead & 0x0Fu;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        low = 0x10000;
+        value = lead & 0x07u;
+    }
+    else
+    {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+    {
+        if ((byte(i + k) & 0xC0u) != 0x80u)
+            return 0;
+        value = (value << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (value < low || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+std::string kcu_illegal_characters_text(const std::string &name, const std::string &illegal_bytes)
+{
+    std::vector<std::string> found;
+    for (size_t i = 0; i < name.size();)
+    {
+        const size_t length = kcu_utf8_sequence_length(name, i);
+        std::string character;
+        const unsigned char lead = static_cast<unsigned char>(name[i]);
+        // A byte that starts no character, or a control character, is shown
+        // by its value: the message stays one readable line.
+        if (length == 0 || lead < 0x20 || lead == 0x7F)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
+            character = escaped;
+        }
+        else
+        {
+            character = name.substr(i, length);
+        }
+        const std::string_view bytes(name.data() + i, length == 0 ? 1 : length);
+        const bool illegal = bytes.find_first_of(illegal_bytes) != std::string_view::npos;
+        if (illegal && std::find(found.begin(), found.end(), character) == found.end())
+            found.push_back(character);
+        i += bytes.size();
+    }
+    std::string text;
+    for (const std::string &character : found)
+        text += character;
+    return text;
+}
+
 std::string kcu_get_design_name(const std::string &path)
 {
     std::string drive;
@@ -62,7 +143,7 @@ std::string kcu_get_design_name(const std::string &path)
     std::string illegal;
     if (PJC_PROJECT::contains_illegal_characters(name, &illegal))
     {
-        kcu_post_and_delete(new_EKCU_INVALID_CHARACTER(illegal));
+        kcu_post_and_delete(new_EKCU_INVALID_CHARACTER(kcu_illegal_characters_text(name, illegal)));
         return std::string();
     }
     std::string folder;
@@ -91,7 +172,7 @@ std::string kcu_get_revision_name(const std::string &text)
     const std::string illegal = kdb_illegal_name_characters(name);
     if (!illegal.empty())
     {
-        kcu_post_and_delete(new_EKCU_INVALID_CHARACTER(illegal));
+        kcu_post_and_delete(new_EKCU_INVALID_CHARACTER(kcu_illegal_characters_text(name, illegal)));
         return std::string();
     }
     return name;

@@ -30,12 +30,6 @@ constexpr FSTR_EXECUTABLE_ENUM k_database_build_tools[] = {
 
 constexpr int TOOL_REPORT_EXTENSION_TYPE = 131;
 constexpr int TOOL_SUMMARY_EXTENSION_TYPE = 132;
-
-// A revision names a file in the database folder, never a place outside it.
-bool is_plain_file_name(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
-}
 } // namespace
 
 std::optional<std::string> kcu_find_conflicting_revision_name(FIO_PATH project, const std::string &revision)
@@ -76,18 +70,18 @@ void kcu_set_up_message_report_file(const FIO_PATH &project, const std::string &
     }
     if (!FIO_FILE_SYSTEM::exists(FIO_PATH(db_dir)))
         FIO_FILE_SYSTEM::create(FIO_PATH(db_dir));
-    if (!is_plain_file_name(revision))
+    const int type = cfg_is_on(CFG_INI_VAR_MESSAGE_REPORT_AS_SUMMARY) ? TOOL_SUMMARY_EXTENSION_TYPE
+                                                                       : TOOL_REPORT_EXTENSION_TYPE;
+    // "<revision>.<short app name><extension>", the extension after the whole
+    // name: a dot in the revision stays part of its name.
+    const std::string name =
+        fio_revision_file_name(revision, frame.get_short_app_name() + FIO_EXTENSION_TYPE_INFO::get_extension_string(type));
+    if (name.empty())
     {
         kcu_debug_print(2, "Report file not set: revision name \"%s\" is not a file name", revision.c_str());
         return;
     }
-    const int type = cfg_is_on(CFG_INI_VAR_MESSAGE_REPORT_AS_SUMMARY) ? TOOL_SUMMARY_EXTENSION_TYPE
-                                                                       : TOOL_REPORT_EXTENSION_TYPE;
-    // "<revision>.<short app name><extension>", put together whole: a dot in
-    // the revision stays part of its name.
-    const FIO_PATH report_path(FIO_PATH(db_dir).std_path() /
-                               (revision + "." + frame.get_short_app_name() +
-                                FIO_EXTENSION_TYPE_INFO::get_extension_string(type)));
+    const FIO_PATH report_path(FIO_PATH(db_dir).std_path() / name);
 
     const char *command_line = kexe_get_command_line();
     const bool parallel_child =

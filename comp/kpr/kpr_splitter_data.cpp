@@ -1,19 +1,25 @@
 // Splitter data: the FXPI clock elements shared between PR regions with the
 // region owning each, and those that partition routings only pass through.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
+
+#include <zlib.h>
 
 #include "areamanager/lregion_util.h"
 #include "kpr_floorplan_analyzer.h"
 #include "kpr_interface.h"
 #include "kpr_msg.h"
 #include "partcatalog/partcatalog.h"
+#include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
-#include "templatekit/templatekit.h"
 
 namespace KPR
 {
@@ -33,24 +39,53 @@ int &dump_counter()
     return s_counter;
 }
 
-// "kpr_debug.<revision>.splitter.<n>.txt.gz" in the current folder; a
-// revision name that would leave the folder writes nothing.
+// The text as the bytes of a gzip file; empty when zlib fails.
+std::string gzip_bytes(const std::string &text)
+{
+    if (text.size() > std::numeric_limits<uInt>::max())
+        return std::string();
+    z_stream z{};
+    // 16 over the window bits asks for the gzip wrapper.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::string();
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return done ? out : std::string();
+}
+
+// "kpr_debug.<revision>.splitter.<n>.txt.gz" in the current folder, the
+// revision whole; a revision name that names no file writes nothing. The
+// file is made whole and replaces the old one; one that cannot be written
+// is named in an error.
 void dump_shared_gids(const std::map<uint32_t, int> &entries)
 {
     const std::string revision = ACF_MANAGER::get_acf_manager()->get_active_revision_name();
     const int n = dump_counter()++;
-    if (revision.find('/') != std::string::npos || revision.find('\\') != std::string::npos ||
-        revision.find("..") != std::string::npos)
+    const std::string name = fio_revision_file_name(revision, "splitter." + std::to_string(n) + ".txt.gz");
+    if (name.empty())
     {
         kpr_print_debug(MSG_D_LEVEL(2), "Splitter data not dumped: revision name \"%s\" is not a file name",
                         revision.c_str());
         return;
     }
-    const std::string name = "kpr_debug." + revision + ".splitter." + std::to_string(n) + ".txt.gz";
-    KTL_ZOFSTREAM out(name);
+    const std::string path = "kpr_debug." + name;
+    std::string text;
     for (const auto &entry : entries)
-        out << entry.first << ' ' << entry.second << '\n';
-    out.close();
+        text += std::to_string(entry.first) + ' ' + std::to_string(entry.second) + '\n';
+    const std::string bytes = gzip_bytes(text);
+    int error = EIO;
+    if (bytes.empty() || !fio_write_file_replacing(FIO_PATH(path), bytes, &error))
+    {
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(path, ec);
+        kpr_post_and_delete(new_EKPR_CANT_WRITE_FILE(ec ? path : full.string(), std::strerror(error != 0 ? error : EIO)));
+    }
 }
 } // namespace
 

@@ -2,11 +2,18 @@
 // report mode, die data and usage records.
 #include "rpt_collector.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
 #include "chipstate/chipstate.h"
 #include "ramestimator/ramestimator.h"
 #include "cmp_facade.h"
 #include "partloader/partloader.h"
+#include "pathkit/pathkit.h"
 #include "rpt_common.h"
+#include "rpt_msg.h"
 #include "switchreader/switchreader.h"
 
 namespace
@@ -23,6 +30,34 @@ bool in(DEV_FAMILY_ENUM family, std::initializer_list<int> set)
 
 // Basic-info flag of devices whose routing data stays loaded.
 constexpr int s_routing_always_loaded_flag = 25;
+
+// "<revision>.rpt_dump" in the current folder: the compiled netlist's atoms,
+// made whole before the file is replaced. A revision that names no file
+// writes none; a file that cannot be written is named in an error.
+void dump_initial_netlist(const std::string &revision, const CDB_CHIP_DB_ENTRY *chip)
+{
+    const std::string name = fio_revision_file_name(revision, "rpt_dump");
+    if (name.empty())
+    {
+        rpt_debug_printf(2, "Atom netlist dump refused for revision name '%s'", revision.c_str());
+        return;
+    }
+    if (chip == nullptr || chip->get_atom_netlist() == nullptr)
+    {
+        rpt_debug_printf(2, "No atom netlist to dump to %s", name.c_str());
+        return;
+    }
+    const std::string text = CUT_ATOM_DUMPER::render(*chip->get_atom_netlist(), true);
+    int error = 0;
+    if (!fio_write_file_replacing(FIO_PATH(name), text, &error))
+    {
+        std::error_code ec;
+        const std::filesystem::path path = std::filesystem::absolute(name, ec);
+        std::unique_ptr<MSG_E> failure(
+            new_ERPT_CANT_WRITE_FILE(ec ? name : path.string(), std::strerror(error != 0 ? error : EIO)));
+        failure->post();
+    }
+}
 } // namespace
 
 void RPT_DEVICE_INFO::fill(DEV_FAMILY_ENUM u, DEV_FAMILY_ENUM b)
@@ -82,16 +117,7 @@ RPT_COLLECTOR::RPT_COLLECTOR(CMP_FACADE *facade, RPT_DEVICE_INFO *device_info, C
     m_device_info = device_info;
     RPT_ASSERT(m_device_info != 0);
     if (cfg_is_on("rpt_dump_initial_netlist", false))
-    {
-        // The dump goes to the current folder; a revision name that would
-        // lead elsewhere writes nothing.
-        const std::string &revision = m_facade->get_revision_name();
-        const std::string path = revision + ".rpt_dump";
-        if (revision.empty() || revision.find('/') != std::string::npos || revision.find("..") != std::string::npos)
-            rpt_debug_printf(2, "Atom netlist dump refused for revision name '%s'", revision.c_str());
-        else if (!CUT_ATOM_DUMPER(m_cdb_chip).dump_current_atom_netlist(path, true))
-            rpt_debug_printf(2, "Unable to write the atom netlist dump %s", path.c_str());
-    }
+        dump_initial_netlist(m_facade->get_revision_name(), m_cdb_chip);
     m_new_pin_delays = cfg_is_on("rpt_lvds_use_new_pin_delays", true);
 }
 

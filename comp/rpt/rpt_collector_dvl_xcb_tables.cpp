@@ -3,9 +3,9 @@
 // attribute-category table (a comma-separated file, or the device database's
 // tables) says which parameters show and under which name.
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,9 +20,11 @@
 #include "netlistcore/netlistcore_xcvr.h"
 #include "partloader/partloader.h"
 #include "pathkit/fio_full_path.h"
+#include "pathkit/fio_input.h"
 #include "reportstore/rdb_table.h"
 #include "rpt_atom_iterator_sys.h"
 #include "rpt_common.h"
+#include "rpt_msg.h"
 #include "rpt_xcvr_tables.h"
 #include "switchreader/switchreader.h"
 
@@ -150,19 +152,23 @@ void rpt_parse_attribute_categories(std::istream &in, RPT_XCVR_ATTRIBUTE_CATEGOR
     }
 }
 
-void rpt_open_attribute_file(std::ifstream &stream, const std::string &path)
-{
-    stream.open(fio_get_unc_full_path(path), std::ios_base::in);
-}
-
 RPT_XCVR_ATTRIBUTE_CATEGORIES RPT_COLLECTOR::load_attribute_categories()
 {
     RPT_XCVR_ATTRIBUTE_CATEGORIES categories;
     const std::string path = cfg_get_value(s_attribute_file_switch, "");
     if (!path.empty())
     {
-        std::ifstream stream;
-        rpt_open_attribute_file(stream, path);
+        // A file the setting names is read through the one opener: a regular
+        // file within the bound, else a warning that names it.
+        std::string text;
+        std::string error;
+        if (!fio_read_input_file(fio_get_unc_full_path(path), RPT_ATTRIBUTE_FILE_LIMIT, text, &error))
+        {
+            std::unique_ptr<MSG_W> warning(new_WRPT_CANT_READ_ATTRIBUTE_FILE(error));
+            warning->post();
+            return categories;
+        }
+        std::istringstream stream(text);
         rpt_parse_attribute_categories(stream, categories);
         return categories;
     }

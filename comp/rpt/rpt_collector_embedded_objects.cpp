@@ -47,11 +47,13 @@ RDB_EMBEDDED_OBJECT *RPT_COLLECTOR::collect_messages(RDB_FOLDER_OBJECT *folder)
 
     // "<revision>.<app>[.<stem>].header<ext>" names the header file,
     // "<revision>.<app>[.<stem>]<ext>" the message file; both relative to the
-    // current folder, where the message library writes them.
-    std::string base = m_facade->get_revision_name() + "." + fstr_get_short_app_name(FSTR_EXECUTABLE_FIT);
+    // current folder, where the message library writes them. The app and
+    // stage go after the whole revision name.
+    std::string tail = fstr_get_short_app_name(FSTR_EXECUTABLE_FIT);
     if (!stem.empty())
-        base += "." + stem;
-    if (base.find('/') != std::string::npos || base.find("..") != std::string::npos)
+        tail += "." + stem;
+    const std::string base = fio_revision_file_name(m_facade->get_revision_name(), tail);
+    if (!fio_is_plain_file_name(base))
     {
         // A revision or stage name must not lead the viewer out of the
         // project folder: the object then names no message file.

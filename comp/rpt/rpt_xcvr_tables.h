@@ -1,6 +1,6 @@
 #pragma once
 // The transceiver parameter panels' helpers (rpt_collector_dvl_xcb_tables.cpp).
-#include <fstream>
+#include <cstdint>
 #include <istream>
 #include <string>
 
@@ -20,9 +20,8 @@ struct CDB_PARAM_NAMESPACE;
 // an entry unless the key is already there (the first line wins). An empty
 // line, or one without field 11, gives no entry. Never fails on any input.
 RPT_API void rpt_parse_attribute_categories(std::istream &in, RPT_XCVR_ATTRIBUTE_CATEGORIES &categories);
-// Opens the file by its full path for reading; a failed open leaves the
-// stream failed.
-RPT_API void rpt_open_attribute_file(std::ifstream &stream, const std::string &path);
+// The largest attribute file a setting may name.
+inline constexpr uint64_t RPT_ATTRIBUTE_FILE_LIMIT = uint64_t{16} << 20;
 // Whether a row is added for the parameter in the pass (basic or advanced),
 // with its name and value cells.
 RPT_API bool rpt_xcvr_parameter_row(const CDB_ATOM_NODE *atom, const CGA_INTERFACE *cga,

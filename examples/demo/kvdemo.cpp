@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <list>
 #include <map>
@@ -72,6 +71,8 @@
 #include "partcatalog/dev_device.h"
 #include "partcatalog/partcatalog.h"
 #include "partloader/partloader.h"
+#include "kcu_reporting_sys.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 #include "reportstore/rdb_report_gen.h"
 #include "reportstore/rdb_table.h"
@@ -86,6 +87,11 @@
 
 namespace
 {
+// The bounds of the files the demo reads: the netlist a script names, the
+// dumps it reads back, and their lines.
+constexpr uint64_t k_demo_file_limit = uint64_t{64} << 20;
+constexpr size_t k_demo_line_limit = size_t{1} << 16;
+
 // The sample's design as a compile leaves it in the database: its two child
 // partitions, the atoms spread over the partitions, at the one snapshot. Its
 // entities as synthesis records them: the settings bind constraints to
@@ -526,13 +532,15 @@ int dump_re_network_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     const std::string outdir = gen_get_project_output_directory();
     const FIO_PATH folder = outdir.empty() ? facade->get_project_directory() : FIO_PATH(outdir);
     const FIO_PATH file = folder / (hdb_chip->get_name() + ".asmre");
-    std::ifstream in(file.fullpath());
-    if (!in)
+    FIO_INPUT_FILE in;
+    if (!in.open(file.fullpath()))
         return stcl_error_msg_impl(interp, "ERROR: The dump file was not written.");
     std::vector<std::string> lines{file.filename()};
     std::string line;
-    while (static_cast<int>(lines.size()) <= count && std::getline(in, line))
+    while (static_cast<int>(lines.size()) <= count && in.read_line(line, k_demo_line_limit))
         lines.push_back(line);
+    if (in.status() != FIO_INPUT_FILE::OK)
+        return stcl_error_msg_impl(interp, ("ERROR: " + in.error_text()).c_str());
     Tcl_Obj *answer = Tcl_NewListObj(0, nullptr);
     for (const std::string &l : lines)
         Tcl_ListObjAppendElement(interp, answer, Tcl_NewStringObj(l.c_str(), -1));
@@ -653,16 +661,18 @@ void block_import_network_lines(std::vector<std::string> &lines)
     std::remove(dump_file);
     error.clear();
     printed_lines([] { bsgi_dump_u2b2_port_mapping(); }, error);
-    std::ifstream dump(dump_file);
+    FIO_INPUT_FILE dump;
+    const bool opened = dump.open(dump_file);
     std::string first;
     size_t count = 0;
-    for (std::string line; std::getline(dump, line); ++count)
+    for (std::string line; opened && dump.read_line(line, k_demo_line_limit); ++count)
     {
         if (count == 0)
             first = line;
     }
+    const bool read = opened && dump.status() == FIO_INPUT_FILE::OK;
     lines.push_back(std::string("port map dump ") + dump_file + ": " +
-                    (dump.is_open() ? "\"" + first + "\", " + std::to_string(count) + " lines" : std::string("unreadable")) +
+                    (read ? "\"" + first + "\", " + std::to_string(count) + " lines" : std::string("unreadable")) +
                     (error.empty() ? "" : ", stopped: " + error));
 }
 
@@ -975,10 +985,9 @@ void block_import_listed_flows(const LISTED_FLOWS_REQUEST &request, std::vector<
         printed_lines([&] { bsgi_extract_cdb_atoms_to_json(&uids, false, file.string()); }, error);
         if (!error.empty())
             throw LISTED_FLOWS_ERROR{"Internal Error: " + error};
-        std::ifstream in(file);
-        if (!in)
+        std::string text;
+        if (!fio_read_input_file(file.string(), k_demo_file_limit, text))
             throw LISTED_FLOWS_ERROR{"the atoms of " + request.atom_block + " were not written to " + file.string()};
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         size_t atoms = 0;
         for (size_t at = text.find("\"id\":"); at != std::string::npos; at = text.find("\"id\":", at + 1))
             ++atoms;
@@ -988,18 +997,11 @@ void block_import_listed_flows(const LISTED_FLOWS_REQUEST &request, std::vector<
 
     bsgi_optimize_bsg_netlist(&netlist);
     bsgi_rename_pins_to_icd_names(&netlist);
+    // Made whole, then written by the replacing writer: a file that cannot
+    // be written keeps its old content and the error names it.
     const std::filesystem::path json = request.folder / "block_netlist.json";
-    {
-        std::ofstream out(json, std::ios::binary | std::ios::trunc);
-        out << bsg_netlist_to_json_text(netlist);
-        out.close();
-        if (!out)
-        {
-            std::error_code removed;
-            std::filesystem::remove(json, removed);
-            throw LISTED_FLOWS_ERROR{"cannot write " + json.string()};
-        }
-    }
+    if (!kcu_write_output_file(json.string(), bsg_netlist_to_json_text(netlist)))
+        throw LISTED_FLOWS_ERROR{"cannot write " + json.string()};
     lines.push_back("netlist written to " + json.filename().string() + ": " +
                     std::to_string(netlist.get_nodes().size()) + " nodes, " +
                     std::to_string(netlist.get_pins().size()) + " pins, " +
@@ -1370,12 +1372,11 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     KDB_SERVICE *kdb = root.get_kdb_service();
     if (kdb == nullptr)
         return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
-    std::ifstream file(Tcl_GetString(objv[1]), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
+    std::string text;
     std::vector<CDB_TEXT_PARTITION> parts;
     std::string error;
-    if (!file || !cdb_read_text_netlist(text.str(), parts, error))
+    if (!fio_read_input_file(Tcl_GetString(objv[1]), k_demo_file_limit, text, &error) ||
+        !cdb_read_text_netlist(text, parts, error))
         return stcl_error_msg_impl(interp, ("ERROR: The netlist could not be read: " + error).c_str());
 
     kvfixtures::STORED_DESIGN layout = sample_layout(root.get_revision_name(), 0, "synthesized");
@@ -1668,12 +1669,11 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
                 receipts.push_back(rows[i].empty() ? std::string() : rows[i][0]);
         }
         const std::string revision = facade->get_revision_name();
-        if (result >= 0 && fio_is_plain_file_name(revision))
-        {
-            const std::string path = (FIO_PATH(gen_get_project_output_directory()) / (revision + ".asm.rpt")).fullpath();
-            if (RDB_REPORT_GEN(folder, "Assembler report for " + revision).write_report_files(path, false))
-                report_file = revision + ".asm.rpt";
-        }
+        // "<revision>.asm.rpt", the extension after the whole revision name.
+        const std::string path = result >= 0 ? kcu_report_output_path(revision, "asm.rpt") : std::string();
+        if (!path.empty() &&
+            kcu_write_report_file(RDB_REPORT_GEN(folder, "Assembler report for " + revision), path, false))
+            report_file = FIO_PATH(path).filename();
     }
     std::vector<std::string> debug;
     for (size_t i = debug_before; i < msg_recorded_debug().size(); ++i)

@@ -98,8 +98,10 @@ public:
         static const int report_types[] = {0, 3};
         kcu_prep_report_folder(this);
         kcu_add_common_summary(this, true, nullptr);
-        kcu_add_common_panels(this, categories, report_types, false);
-        return kcu_output_report_to_file(this, nullptr, true, false);
+        // A parallel elapsed-time file that could not be merged fails the
+        // step as a report file that could not be written does.
+        const bool panels = kcu_add_common_panels(this, categories, report_types, false);
+        return kcu_output_report_to_file(this, nullptr, true, false) && panels;
     }
 
     bool close_project() override

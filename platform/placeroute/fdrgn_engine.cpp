@@ -205,7 +205,7 @@ void index_sites(ENGINE &e)
 
 void build_core_and_pin_sites(ENGINE &e);
 
-// RAM blocks (device element 261) and how many the driver offers.
+// R20K RAM blocks (device element 261) and how many the driver offers.
 constexpr int k_ram_block_element = 261;
 constexpr int k_ram_blocks = 4;
 
@@ -221,7 +221,7 @@ int clocking_element_of(const CDB_ATOM_NODE *atom)
 }
 
 // The clocking sites at the corners of the core and pin sites' grid, and
-// the RAM blocks along its bottom row.
+// the R20K blocks along its bottom row.
 void build_sites(ENGINE &e)
 {
     e.sites.clear();
@@ -247,7 +247,7 @@ void build_sites(ENGINE &e)
         for (int k = 0; k < k_ram_blocks; ++k)
         {
             const int x = std::min(min_x + k, max_x);
-            e.sites.push_back({x, min_y, false, "M20K_X" + std::to_string(x) + "_Y" + std::to_string(min_y),
+            e.sites.push_back({x, min_y, false, "R20K_X" + std::to_string(x) + "_Y" + std::to_string(min_y),
                                k_ram_block_element});
         }
     }

@@ -3,6 +3,7 @@
 // the current interpreter, script evaluation, package set-up with command
 // registration and unregistration, and the platform's own package
 // "korvane::platform" (entry Kvplatform_Init).
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,23 @@ int stcl_run_internal_tcl_cmd(const std::string &command, std::string *result = 
 bool stcl_run_internal_tcl_cmd_get_int_result(const std::string &command, int &value);
 // Sets the interpreter's result to text and answers 1 (TCL_ERROR).
 int stcl_error_msg_impl(Tcl_Interp *interp, const char *text);
+// A command whose step failed with errors posted (a name the project
+// cannot hold, a file that could not be written) answers those errors as its
+// Tcl error. The mark notes the messages posted before the step.
+class STCL_POSTED_ERRORS
+{
+public:
+    STCL_POSTED_ERRORS();
+    // The rendered lines ("Error (ID): text") of the errors posted since the
+    // mark, one a line; empty when none was.
+    std::string text() const;
+
+private:
+    size_t m_first;
+};
+// Sets the interpreter's result to the errors posted since the mark, or to
+// fallback when none was, and answers 1 (TCL_ERROR).
+int stcl_posted_error(Tcl_Interp *interp, const STCL_POSTED_ERRORS &mark, const std::string &fallback);
 bool stcl_package_exists(const std::string &package);
 // `package require`; false with an error text in result when it fails.
 bool stcl_require_tcl_package(const std::string &package, const std::string &version,

@@ -1,5 +1,11 @@
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "cmp_facade.h"
 #include "fit2_database_expert_fixture.h"
@@ -9,6 +15,7 @@
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "kvfacade_settable.h"
+#include "kvtest.h"
 #include "netlistedits/netlistedits.h"
 #include "reportstore/reportstore.h"
 #include "atomutils/atomutils_report.h"
@@ -262,6 +269,92 @@ TEST(Fit2DatabaseExpertLoad, DebugDumpsOfTheFirstLoad)
     EXPECT_TRUE(std::filesystem::exists(f.dir.path() / "dtrait_dump_at_fit_load"));
     const std::string dump = read_file(f.dir.path() / "fit2_initial_netlist.dump");
     EXPECT_NE(dump.find("p0_pin_in"), std::string::npos) << dump;
+}
+
+// A debug dump of the first load that cannot be written (a folder holds its
+// name) fails the load with an error naming it; the folder stays.
+TEST(Fit2DatabaseExpertLoad, DebugDumpsThatCannotBeWrittenFailTheLoad)
+{
+    struct CASE
+    {
+        const char *setting;
+        const char *file;
+    };
+    for (const CASE &c : {CASE{"dump_all_dtraits", "dtrait_dump_at_fit_load"},
+                          CASE{"fit2_dump_initial_netlist", "fit2_initial_netlist.dump"}})
+    {
+        SCOPED_TRACE(c.setting);
+        FIT2_EXPERT_FIXTURE f;
+        cfg_set_on(c.setting);
+        const std::filesystem::path file = f.dir.path() / c.file;
+        std::filesystem::create_directory(file);
+        EXPECT_FALSE(f.load(S::PLAN));
+        const std::vector<std::string> posted = kvtest::posted_lines();
+        const std::string error = "Error (20036): Can't write file \"" + file.string() + "\" -- Is a directory";
+        EXPECT_NE(std::find(posted.begin(), posted.end(), error), posted.end()) << testing::PrintToString(posted);
+        EXPECT_TRUE(std::filesystem::is_directory(file));
+        cfg_clear_value(c.setting);
+    }
+}
+
+// The map journal is copied for the fitter under the whole revision name,
+// each revision's beside the others'; a journal that is no regular file
+// fails the load, named, and one that cannot be written leaves the fitter's
+// old copy as it was.
+TEST(Fit2DatabaseExpertLoad, PinStateListsOfRevisionsAndFailedCopies)
+{
+    for (const std::string revision : {"rev", "rev.v2", "..x"})
+    {
+        SCOPED_TRACE(revision);
+        kvfixtures::STORED_DESIGN layout = fit2_sample_design();
+        layout.revision = revision;
+        FIT2_EXPERT_FIXTURE f(layout, {{"FAMILY", "Drovenal"}}, true, revision);
+        std::filesystem::create_directories(f.db_file(""));
+        kvtest::write_file(f.db_file(revision + ".map.psl"), "list of " + revision + "\n");
+        // Another revision's copy in the same folder.
+        kvtest::write_file(f.db_file("other.cmp.psl"), "other's\n");
+        ASSERT_TRUE(f.load(S::PLAN)) << testing::PrintToString(kvtest::posted_lines());
+        EXPECT_EQ(read_file(f.db_file(revision + ".cmp.psl")), "list of " + revision + "\n");
+        EXPECT_EQ(read_file(f.db_file("other.cmp.psl")), "other's\n");
+    }
+
+    enum KIND
+    {
+        FOLDER,
+        FIFO,
+        FULL_DISK,
+    };
+    for (const KIND kind : {FOLDER, FIFO, FULL_DISK})
+    {
+        SCOPED_TRACE(kind);
+        FIT2_EXPERT_FIXTURE f;
+        std::filesystem::create_directories(f.db_file(""));
+        const std::string from = f.db_file("top.map.psl");
+        const std::string to = f.db_file("top.cmp.psl");
+        if (kind == FOLDER)
+            std::filesystem::create_directory(from);
+        if (kind == FIFO)
+        {
+            ASSERT_EQ(mkfifo(from.c_str(), 0600), 0);
+        }
+        if (kind == FULL_DISK)
+            kvtest::write_file(from, "a pin state list longer than the limit\n");
+        kvtest::write_file(to, "stale\n");
+        bool loaded = true;
+        {
+            std::optional<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+            if (kind == FULL_DISK)
+                limit.emplace(8);
+            loaded = f.load(S::PLAN);
+        }
+        EXPECT_FALSE(loaded);
+        const std::string error =
+            kind == FULL_DISK ? "Error (20036): Can't write file \"" + to + "\" -- File too large"
+                              : "Error (20037): Can't read file -- \"" + from + "\" is not a regular file";
+        const std::vector<std::string> posted = kvtest::posted_lines();
+        EXPECT_NE(std::find(posted.begin(), posted.end(), error), posted.end()) << testing::PrintToString(posted);
+        EXPECT_EQ(read_file(to), "stale\n");
+    }
 }
 
 TEST(Fit2DatabaseExpertLoad, UserPinOptionsMoveToThePinsOwnInstance)

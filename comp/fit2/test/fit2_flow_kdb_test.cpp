@@ -76,6 +76,40 @@ TEST_F(Fit2FlowKdb, EveryStageCommitsItsSnapshotAndTheRunEndsClean)
     EXPECT_FALSE(KHD_ROOT::get().has_design(""));
 }
 
+// A command whose step failed answers the errors the step posted, naming the
+// file that could not be read or written.
+TEST_F(Fit2FlowKdb, FailedStepsAnswerTheirPostedErrors)
+{
+    {
+        FIT2_EXPERT_FIXTURE f;
+        // The map journal to copy is a folder.
+        std::filesystem::create_directories(f.db_file("top.map.psl"));
+        EXPECT_EQ(eval("create_fitter_netlist"), TCL_ERROR);
+        EXPECT_EQ(m_result, "Error (20037): Can't read file -- \"" + f.db_file("top.map.psl").string() +
+                                "\" is not a regular file");
+        f.unloaded = true;
+    }
+    FIT2_EXPERT_FIXTURE f;
+    ok("fit_plan");
+    const std::filesystem::path plan = f.dir.path() / "top.fit.plan.rpt";
+    const std::filesystem::path report = f.dir.path() / "top.fit.rpt";
+    for (const std::filesystem::path &file : {plan, report})
+    {
+        std::filesystem::remove(file);
+        std::filesystem::create_directory(file);
+    }
+    EXPECT_EQ(eval("write_per_stage_report"), TCL_ERROR);
+    EXPECT_EQ(m_result, "Error (20036): Can't write file \"" + plan.string() +
+                            "\" -- Is a directory\nError (20430): Failed to generate compilation reports for the plan "
+                            "stage. Please ensure you have enough disk space.");
+    EXPECT_EQ(eval("write_fitter_report"), TCL_ERROR);
+    EXPECT_EQ(m_result, "Error (20036): Can't write file \"" + report.string() +
+                            "\" -- Is a directory\nError (20429): Failed to generate compilation reports. Please "
+                            "ensure you have enough disk space.");
+    ok("delete_fitter_netlist");
+    f.unloaded = true;
+}
+
 // A failed later step keeps the run; an unknown snapshot ends it, and the
 // next create_fitter_netlist starts again.
 TEST_F(Fit2FlowKdb, UnknownSnapshotEndsTheRunAndANewOneStarts)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "kvtool_frame.h"
 #include "fit2_env.h"
@@ -30,8 +33,9 @@ class FAMILY_FACADE : public TEST_CMP_FACADE_BASE
 {
 public:
     // A revision with its chip, which the settings panels read.
-    FAMILY_FACADE() : m_revision(HDB_NAMESPACE::create("top", "top"))
+    explicit FAMILY_FACADE(const std::string &revision = "top") : m_revision(HDB_NAMESPACE::create(revision, revision))
     {
+        TEST_CMP_FACADE_BASE::m_revision = revision;
         m_revision->create_chip("AUTO");
         CDB_CMP_ENTRY::attach_db_entries(m_revision.get())->set_chip_db_entry(&m_chip);
         open_revision_section(m_revision.get(), 0);
@@ -324,6 +328,84 @@ TEST_F(Fit2StageReports, StageReportFileInTheOutputFolder)
     gen_set_project_output_directory((m_dir.path() / "new" / "reports").string());
     EXPECT_TRUE(write_per_stage_fit_report(&m_main, FIT2_ENV::PLAN, &m_facade, sink, nullptr));
     EXPECT_TRUE(std::filesystem::is_regular_file(m_dir.path() / "new" / "reports" / "top.fit.plan.rpt"));
+}
+
+// Each revision's stage report keeps the whole revision name: two revisions
+// in one output folder, whatever dots or blanks their names hold, keep
+// separate files.
+TEST_F(Fit2StageReports, StageReportsOfRevisionsStayApart)
+{
+    RECORDING_SINK sink;
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b"};
+    std::vector<std::string> expected;
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        FAMILY_FACADE facade(revision);
+        RDB_FOLDER_OBJECT main("Fitter");
+        msg_clear_recorded();
+        EXPECT_TRUE(write_per_stage_fit_report(&main, FIT2_ENV::PLAN, &facade, sink, nullptr));
+        EXPECT_TRUE(kvtest::posted_lines().empty());
+        expected.push_back(revision + ".fit.plan.rpt");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files(), expected);
+    for (const std::string &revision : revisions)
+    {
+        const std::string text = kvtest::read_file(m_dir.path() / (revision + ".fit.plan.rpt"));
+        const std::string title = text.substr(0, text.find('\n'));
+        EXPECT_EQ(title, "Fitter Plan Stage Report for " + revision);
+    }
+    // A revision that names no file writes none: the stage's report fails
+    // with the characters that make it so.
+    FAMILY_FACADE outside("../top");
+    RDB_FOLDER_OBJECT main("Fitter");
+    msg_clear_recorded();
+    EXPECT_FALSE(write_per_stage_fit_report(&main, FIT2_ENV::PLAN, &outside, sink, nullptr));
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (20002): Character / is illegal"});
+    EXPECT_EQ(files(), expected);
+}
+
+// A stage or ECO report that cannot be written fails with an error naming
+// the file and the reason; the old file stays.
+TEST_F(Fit2StageReports, ReportsThatCannotBeWrittenAreNamed)
+{
+    RECORDING_SINK sink;
+    const std::filesystem::path plan = m_dir.path() / "top.fit.plan.rpt";
+    const std::filesystem::path eco = m_dir.path() / "top.fit.eco.rpt";
+    kvtest::write_file(plan, "old plan report");
+    kvtest::write_file(eco, "old eco report");
+    RDB_REPORT::free_all_reports();
+    initialize_rdb(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::SYNTHESIZED), KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::PLANNED),
+                   true);
+    RDB_FOLDER_OBJECT *fitter = RDB_REPORT::get_report("top", fit2_fitter_report_type())->get_main_folder();
+    rdb_get_folder_by_name(fitter, RDB_ECO_CHANGE_FOLDER_NAME, true)->add_object_to_list(rdb_create_table("ECO Changes"));
+    struct CASE
+    {
+        const char *what;
+        std::function<bool()> write;
+        std::filesystem::path file;
+        const char *old_text;
+    };
+    const CASE cases[] = {
+        {"stage report", [&] { return write_per_stage_fit_report(&m_main, FIT2_ENV::PLAN, &m_facade, sink, nullptr); },
+         plan, "old plan report"},
+        {"ECO change report", [] { return fit2_write_eco_change_report("top"); }, eco, "old eco report"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        msg_clear_recorded();
+        {
+            kvtest::SCOPED_FILE_SIZE_LIMIT limit(16);
+            EXPECT_FALSE(c.write());
+        }
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (20036): Can't write file \"" +
+                                                                   c.file.string() + "\" -- File too large"});
+        EXPECT_EQ(kvtest::read_file(c.file), c.old_text);
+    }
+    EXPECT_EQ(files(), (std::vector<std::string>{"top.fit.eco.rpt", "top.fit.plan.rpt"}));
+    RDB_REPORT::free_all_reports();
 }
 
 // The final report's resource refresh by snapshot and stored locations, the

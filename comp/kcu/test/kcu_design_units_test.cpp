@@ -1,6 +1,7 @@
 // The design-units view of a revision's name space.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -75,8 +76,25 @@ TEST(KcuDesignUnits, NullWithoutARevisionAndTheDumpFile)
     EXPECT_EQ(kvtest::read_file("entity_units.json"), "[]");
     section->create_design_unit("caf\xc3\xa9\xc0", HDB_DESIGN_UNIT_TYPE_ENTITY, "");
     kcu_collect_design_units(section.get());
-    EXPECT_EQ(kvtest::read_file("entity_units.json"),
-              "[{\"entity\":\"caf\xc3\xa9\xef\xbf\xbd\",\"library\":\"\",\"type\":\"entity\",\"type_enum\":1}]");
+    const std::string written =
+        "[{\"entity\":\"caf\xc3\xa9\xef\xbf\xbd\",\"library\":\"\",\"type\":\"entity\",\"type_enum\":1}]";
+    EXPECT_EQ(kvtest::read_file("entity_units.json"), written);
+
+    // A dump that cannot be written is named in an error; the old one stays
+    // and no temporary file is left.
+    section->create_design_unit("second", HDB_DESIGN_UNIT_TYPE_ENTITY, "");
+    const std::vector<std::string> entries = kvtest::folder_entries(std::filesystem::current_path());
+    msg_clear_recorded();
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(16);
+        EXPECT_EQ(kcu_collect_design_units(section.get()).size(), 2u);
+    }
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{"Error (20036): Can't write file \"" +
+                                       (std::filesystem::current_path() / "entity_units.json").string() +
+                                       "\" -- File too large"});
+    EXPECT_EQ(kvtest::read_file("entity_units.json"), written);
+    EXPECT_EQ(kvtest::folder_entries(std::filesystem::current_path()), entries);
 }
 
 TEST(KcuDesignUnits, SafeTextKeepsUtf8AndReplacesTheRest)

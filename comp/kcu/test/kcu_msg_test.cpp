@@ -48,6 +48,8 @@ std::string render_all()
     add(new_IKCU_PARALLEL_USER_SHOULD_SPECIFY_NUM_PROC());
     add(new_EKCU_REVISION_NAME_CONFLICT("<1>", "<2>"));
     add(new_EKCU_DATABASE_BUILD_CONFLICT("<1>", "<2>"));
+    add(new_EKCU_CANT_WRITE_FILE("<1>", "<2>"));
+    add(new_EKCU_CANT_READ_FILE("<1>"));
     return out;
 }
 

@@ -79,6 +79,15 @@ TEST(KcuProjectUtility, RevisionNames)
         {"my rev", std::nullopt, {"Error (20002): Character   is illegal"}},
         {"r[1]$;'#", std::nullopt, {"Error (20002): Character []$;'# is illegal"}},
         {"r\xc3\xa9v", std::nullopt, {"Error (20002): Character \xc3\xa9 is illegal"}},
+        // Whole characters, each once, never their bytes: two-byte letters
+        // sharing their lead byte, three- and four-byte ones sharing all but
+        // their last, and bytes that start no character shown escaped.
+        {"r\xc3\xa9vision_\xc3\xbc\xc3\xa9", std::nullopt, {"Error (20002): Character \xc3\xa9\xc3\xbc is illegal"}},
+        {"r\xe2\x82\xac\xe2\x82\xa4", std::nullopt, {"Error (20002): Character \xe2\x82\xac\xe2\x82\xa4 is illegal"}},
+        {"r\xf0\x9f\x98\x80 \xf0\x9f\x98\x83", std::nullopt,
+         {"Error (20002): Character \xf0\x9f\x98\x80 \xf0\x9f\x98\x83 is illegal"}},
+        {"r\xff\xc3", std::nullopt, {"Error (20002): Character \\xFF\\xC3 is illegal"}},
+        {"r\xe2\x82v", std::nullopt, {"Error (20002): Character \\xE2\\x82 is illegal"}},
     };
     for (const ROW &r : rows)
     {

@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "atomutils/cut_rpt_summary.h"
 #include "chipstate/chipstate.h"
@@ -31,22 +36,22 @@ std::vector<std::string> names_of(const RDB_FOLDER_OBJECT &folder)
     return names;
 }
 
-// A frame with a facade on revision "top", the machine answers pinned, and
-// the output folder a temporary one.
+// A frame with a facade on a revision ("top" unless named), the machine
+// answers pinned, and the output folder a temporary one.
 struct REPORT_RUN
 {
-    REPORT_RUN()
+    explicit REPORT_RUN(const std::string &revision = "top")
     {
         KCU_FRAME_FIXTURE::pin_report_machine();
         RDB_REPORT::free_all_reports();
         cfg_clear_usage();
         frame = std::make_unique<KCU_FRAME_FIXTURE>();
-        section = HDB_NAMESPACE::create("top", "top");
-        auto *facade = new KCU_FACADE_IMPL("top.kpf", (frame->dir.path() / "db").string(), "top",
+        section = HDB_NAMESPACE::create(revision, revision);
+        auto *facade = new KCU_FACADE_IMPL("top.kpf", (frame->dir.path() / "db").string(), revision,
                                            frame->frame.get_short_app_name());
         facade->open_revision_section(section.get(), 0);
         frame->frame.set_facade(facade);
-        frame->frame.set_cap("top");
+        frame->frame.set_cap(revision.c_str());
         gen_set_project_output_directory(frame->dir.str());
         gen_set_db_dir_full_name((frame->dir.path()).string());
     }
@@ -202,6 +207,107 @@ TEST(KcuReportFlow, ElapsedTimeRowsAndTotal)
     std::getline(in, first);
     std::getline(in, second);
     EXPECT_EQ(second, "elapsed_time_entry:00:00:00");
+    thr_set_interprocess_mode(false);
+}
+
+// The parallel elapsed-time file of each revision keeps the whole revision
+// name: revisions run side by side in one database folder merge their own
+// files.
+TEST(KcuReportFlow, ParallelFilesOfRevisionsStayApart)
+{
+    kvtest::TEMP_DIR db;
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b"};
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        REPORT_RUN run(revision);
+        gen_set_db_dir_full_name(db.str());
+        const std::string app = run.fw()->get_app_name();
+        kvtest::write_file(db.path() / (revision + ".parallel.txt"),
+                           "<module:" + app + ">\n</module:" + app + ">\n<module:Other>\n</module:Other>\n");
+        kcu_prep_report_folder(run.fw());
+        thr_set_interprocess_mode(true);
+        msg_clear_recorded();
+        EXPECT_TRUE(kcu_report_elapsed_time(run.fw()));
+        EXPECT_TRUE(kvtest::posted_lines().empty());
+    }
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        // Each file got its own revision's entries.
+        EXPECT_NE(kvtest::read_file(db.path() / (revision + ".parallel.txt")).find("\nelapsed_time_entry:"),
+                  std::string::npos);
+    }
+}
+
+// A parallel file that is no regular file, is beyond the bound, or cannot be
+// rewritten fails the elapsed-time step with an error that names it; the
+// file stays as it was.
+TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
+{
+    REPORT_RUN run;
+    kcu_prep_report_folder(run.fw());
+    RDB_FOLDER_OBJECT *flow = kcu_get_flow_folder(run.fw());
+    const std::filesystem::path file = run.frame->dir.path() / "top.parallel.txt";
+    const std::string app = run.fw()->get_app_name();
+    const std::string unfinished =
+        "<module:" + app + ">\n</module:" + app + ">\n<module:Other>\n</module:Other>\n";
+    const std::string quoted = "\"" + file.string() + "\"";
+    enum KIND
+    {
+        FIFO,
+        FOLDER,
+        TOO_LARGE,
+        FULL_DISK,
+    };
+    struct CASE
+    {
+        KIND kind;
+        std::string posted;
+    };
+    const CASE cases[] = {
+        {FIFO, "Error (20037): Can't read file -- " + quoted + " is not a regular file"},
+        {FOLDER, "Error (20037): Can't read file -- " + quoted + " is not a regular file"},
+        {TOO_LARGE, "Error (20037): Can't read file -- " + quoted + " is larger than " +
+                        std::to_string(KCU_PARALLEL_FILE_LIMIT) + " bytes"},
+        {FULL_DISK, "Error (20036): Can't write file \"" + file.string() + "\" -- File too large"},
+    };
+    thr_set_interprocess_mode(true);
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.posted);
+        std::filesystem::remove_all(file);
+        std::string before;
+        if (c.kind == FIFO)
+        {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        }
+        if (c.kind == FOLDER)
+            std::filesystem::create_directory(file);
+        if (c.kind == TOO_LARGE)
+            before = std::string(KCU_PARALLEL_FILE_LIMIT + 1, '\n');
+        if (c.kind == FULL_DISK)
+            before = unfinished;
+        if (!before.empty())
+            kvtest::write_file(file, before);
+        msg_clear_recorded();
+        {
+            std::optional<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+            if (c.kind == FULL_DISK)
+                limit.emplace(16);
+            EXPECT_FALSE(kcu_report_elapsed_time(flow, run.fw()));
+        }
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{c.posted});
+        if (!before.empty())
+        {
+            EXPECT_EQ(kvtest::read_file(file), before);
+        }
+        for (const std::string &name : kvtest::folder_entries(run.frame->dir.path()))
+        {
+            EXPECT_FALSE(name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) << name;
+        }
+    }
+    std::filesystem::remove_all(file);
     thr_set_interprocess_mode(false);
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -256,4 +258,135 @@ TEST(KcuReportLock, SecondHolderWaitsAndLockDiesWithHolder)
     EXPECT_NE(thr_ip_mutex_try_lock(&again), 0);
     thr_ip_mutex_unlock(&again);
     EXPECT_EQ(RDB_REPORT::get_interprocess_mutex("a/b", RDB_REPORT_TYPE{1, 0}), nullptr);
+}
+
+namespace
+{
+// A flow report skeleton with one tool folder and its summary, for a
+// revision.
+struct REVISION_REPORT
+{
+    explicit REVISION_REPORT(const std::string &revision, const std::filesystem::path &db)
+        : facade("top", db.string(), revision, "exm"), flow(revision)
+    {
+        kcu_create_report_skeleton(flow, &facade);
+        app = rdb_get_folder_by_name(flow.get_main_folder(), "Example", true);
+        RDB_SUMMARY_TABLE_OBJECT *summary = kcu_get_summary_table_object(app, "Example Summary");
+        summary->set_data("Revision", revision);
+    }
+    bool write(const std::string &revision)
+    {
+        return kcu_output_report_files(app, flow.get_main_folder(), "Example", "exm", "EXM", revision, nullptr, true,
+                                       false, false);
+    }
+    KCU_FACADE_IMPL facade;
+    RDB_REPORT flow;
+    RDB_FOLDER_OBJECT *app = nullptr;
+};
+} // namespace
+
+// Each revision's files keep its whole name, the extension appended: two
+// revisions in one folder, whatever dots or blanks their names hold, never
+// write each other's files. A name that cannot name a file in the folder
+// writes none and is refused with the characters that make it so.
+TEST(KcuReportFiles, RevisionsKeepTheirOwnFiles)
+{
+    PINNED pinned;
+    kvtest::TEMP_DIR dir;
+    const std::string saved_out = gen_get_project_output_directory();
+    gen_set_project_output_directory(dir.str());
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b"};
+    std::vector<std::string> expected;
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        REVISION_REPORT report(revision, dir.path());
+        msg_clear_recorded();
+        EXPECT_TRUE(report.write(revision));
+        EXPECT_TRUE(kvtest::posted_lines().empty());
+        for (const char *extension : {".exm.rpt", ".flow.rpt", ".exm.summary"})
+            expected.push_back(revision + extension);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), expected);
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        EXPECT_EQ(kvtest::read_file(dir.path() / (revision + ".exm.summary")), "Revision : " + revision + "\n");
+        EXPECT_EQ(kvtest::read_file(dir.path() / (revision + ".exm.rpt")).rfind("Example report for " + revision + "\n", 0),
+                  0u);
+        EXPECT_EQ(kvtest::read_file(dir.path() / (revision + ".flow.rpt")).rfind("Flow report for " + revision + "\n", 0),
+                  0u);
+    }
+
+    struct REFUSED
+    {
+        std::string revision;
+        std::string posted;
+    };
+    const REFUSED refused[] = {
+        {"..", "Error (20002): Character . is illegal"},
+        {"../evil", "Error (20002): Character / is illegal"},
+        {"a\\b/c", "Error (20002): Character \\/ is illegal"},
+        {std::string("a\0b", 3), "Error (20002): Character \\x00 is illegal"},
+    };
+    for (const REFUSED &r : refused)
+    {
+        SCOPED_TRACE(r.revision);
+        REVISION_REPORT report(r.revision, dir.path());
+        msg_clear_recorded();
+        EXPECT_FALSE(report.write(r.revision));
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{r.posted});
+        EXPECT_EQ(kcu_report_output_path(r.revision, "exm.rpt"), "");
+    }
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), expected);
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "evil.exm.rpt"));
+    gen_set_project_output_directory(saved_out);
+}
+
+// A report file that cannot be written fails the write and is named in an
+// error with the reason; the file it would have replaced stays as it was and
+// no temporary file is left behind. The other files are still written.
+TEST(KcuReportFiles, UnwritableFilesAreNamedAndOldFilesStay)
+{
+    PINNED pinned;
+    kvtest::TEMP_DIR dir;
+    const std::string saved_out = gen_get_project_output_directory();
+    REVISION_REPORT report("top", dir.path());
+    const std::filesystem::path out = dir.path() / "out";
+    const std::vector<std::string> names = {"top.exm.rpt", "top.exm.summary", "top.flow.rpt"};
+
+    // A file where the output folder should be: every file fails, named.
+    kvtest::write_file(dir.path() / "blocked", "a file");
+    gen_set_project_output_directory((dir.path() / "blocked").string() + "/reports");
+    msg_clear_recorded();
+    EXPECT_FALSE(report.write("top"));
+    const std::string blocked = (dir.path() / "blocked").string() + "/reports/";
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{"Error (20036): Can't write file \"" + blocked + "top.exm.rpt\" -- Not a directory",
+                                        "Error (20036): Can't write file \"" + blocked + "top.flow.rpt\" -- Not a directory",
+                                        "Error (20036): Can't write file \"" + blocked +
+                                            "top.exm.summary\" -- Not a directory"}));
+    EXPECT_EQ(kvtest::read_file(dir.path() / "blocked"), "a file");
+
+    // A full disk: the files past the limit fail, named; the old ones stay.
+    gen_set_project_output_directory(out.string());
+    for (const std::string &name : names)
+        kvtest::write_file(out / name, "old " + name);
+    msg_clear_recorded();
+    {
+        // The summary fits; the reports do not.
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(64);
+        EXPECT_FALSE(report.write("top"));
+    }
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{"Error (20036): Can't write file \"" + (out / "top.exm.rpt").string() +
+                                            "\" -- File too large",
+                                        "Error (20036): Can't write file \"" + (out / "top.flow.rpt").string() +
+                                            "\" -- File too large"}));
+    EXPECT_EQ(kvtest::read_file(out / "top.exm.rpt"), "old top.exm.rpt");
+    EXPECT_EQ(kvtest::read_file(out / "top.flow.rpt"), "old top.flow.rpt");
+    EXPECT_EQ(kvtest::read_file(out / "top.exm.summary"), "Revision : top\n");
+    EXPECT_EQ(kvtest::folder_entries(out), names);
+    gen_set_project_output_directory(saved_out);
 }

@@ -259,7 +259,7 @@ TEST_F(KcuResourceUsageSummary, LgmRowsByBaseFamily)
     lut("wide", {in, in, in, in, in, in, in}, 0, {});
     for (const char *width : {"5", "3"})
     {
-        CDB_ATOM_NODE *m = netlist->add_node("mlab", CDB_ATOM_TYPE_OTHER);
+        CDB_ATOM_NODE *m = netlist->add_node("rlab", CDB_ATOM_TYPE_OTHER);
         m->set_lutram(true);
         m->set_trait_text(CUT_RPT_TRAIT_ADDRESS_WIDTH, width);
     }

@@ -175,6 +175,23 @@ TEST(KcuTclOption, MessageReportFileOfTclMode)
     kcu_set_up_message_report_file(project, "top", f.frame);
     EXPECT_EQ(msg_get_default_report()->get_file(), report);
 
+    // Each revision's message report keeps the whole revision name; a name
+    // that names no file in the folder sets none.
+    struct ROW
+    {
+        const char *revision;
+        const char *file; // empty: none set
+    };
+    const ROW rows[] = {{"rev", "rev.fit.rpt"}, {"rev.v2", "rev.v2.fit.rpt"}, {"..x", "..x.fit.rpt"},
+                        {"a b", "a b.fit.rpt"}, {"..", ""},                      {"a/b", ""}};
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.revision);
+        msg_get_default_report()->set_file("");
+        kcu_set_up_message_report_file(project, r.revision, f.frame);
+        EXPECT_EQ(msg_get_default_report()->get_file(), *r.file ? db_dir + r.file : std::string());
+    }
+
     // The summary extension when the switch asks for it.
     cfg_set_on(cfg_ini_var_name(CFG_INI_VAR_MESSAGE_REPORT_AS_SUMMARY));
     kcu_set_up_message_report_file(project, "top", f.frame);

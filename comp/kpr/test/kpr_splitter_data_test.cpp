@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "kpr_interface.h"
 #include "kpr_mask_fixture.h"
+#include "kvproject.h"
 #include "kvtest.h"
 #include "settingsbook/settingsbook.h"
 #include "templatekit/templatekit.h"
@@ -167,23 +169,63 @@ TEST_F(KprSplitterData, PassThroughAnswersAndASecondInitialisationReplacesTheFir
     EXPECT_EQ(pr.get_splitter_data()->get_shared_fxpi_region(f), id("a"));
 }
 
+// The dumps in a folder whose names start with the prefix, in the order they
+// were made (their counter's order).
+std::vector<std::filesystem::path> dumps_in(const std::filesystem::path &folder, const std::string &prefix)
+{
+    std::vector<std::filesystem::path> found;
+    for (const std::string &name : kvtest::folder_entries(folder))
+    {
+        if (name.rfind(prefix, 0) == 0)
+            found.push_back(folder / name);
+    }
+    std::sort(found.begin(), found.end(), [](const std::filesystem::path &a, const std::filesystem::path &b) {
+        const std::string x = a.filename().string();
+        const std::string y = b.filename().string();
+        return x.size() != y.size() ? x.size() < y.size() : x < y;
+    });
+    return found;
+}
+
+// A project open on the revision, in whose folder the test runs.
+class OPEN_REVISION
+{
+public:
+    OPEN_REVISION(const kvtest::PROJECT_DIR &project, const std::string &revision)
+        : m_cwd(std::filesystem::current_path())
+    {
+        EXPECT_EQ(ACF_MANAGER::get_acf_manager()->open_project(project.str(), project.project(), revision),
+                  ACF_MANAGER::LEGAL);
+        std::filesystem::current_path(project.path());
+    }
+    ~OPEN_REVISION()
+    {
+        std::filesystem::current_path(m_cwd);
+        ACF_MANAGER::get_acf_manager()->close_project();
+    }
+
+private:
+    std::filesystem::path m_cwd;
+};
+
 TEST_F(KprSplitterData, DumpsEachInitialisationAsGzipLines)
 {
-    kvtest::TEMP_DIR dir;
-    const std::filesystem::path cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    kvtest::PROJECT_DIR project("top");
     cfg_set_value("kpr_dump_splitting_gids", "on");
-    auto through = routing_through_f(true);
-    init();
-    init({through.get()});
-    std::filesystem::current_path(cwd);
-    const std::string revision = ACF_MANAGER::get_acf_manager()->get_active_revision_name();
+    {
+        OPEN_REVISION open(project, "top");
+        auto through = routing_through_f(true);
+        init();
+        init({through.get()});
+    }
     const std::string expected[] = {std::to_string(f) + " " + std::to_string(id("a")) + "\n",
                                     std::to_string(f) + " -2\n"};
+    const std::vector<std::filesystem::path> files = dumps_in(project.path(), "kpr_debug.top.splitter.");
+    ASSERT_EQ(files.size(), 2u);
     for (int n = 0; n < 2; ++n)
     {
-        const std::filesystem::path file = dir.path() / ("kpr_debug." + revision + ".splitter." + std::to_string(n) + ".txt.gz");
-        ASSERT_TRUE(std::filesystem::exists(file)) << file;
+        const std::filesystem::path &file = files[static_cast<size_t>(n)];
+        EXPECT_EQ(file.extension(), ".gz");
         std::ifstream raw(file, std::ios::binary);
         EXPECT_EQ(raw.get(), 0x1f);
         EXPECT_EQ(raw.get(), 0x8b);
@@ -191,5 +233,56 @@ TEST_F(KprSplitterData, DumpsEachInitialisationAsGzipLines)
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text, expected[n]);
     }
+    cfg_clear_value("kpr_dump_splitting_gids");
+}
+
+// Each revision's dumps keep the whole revision name: revisions in one
+// folder keep separate files. A revision that names no file (none open)
+// writes none; a dump that cannot be written is named in an error and
+// leaves nothing behind.
+TEST_F(KprSplitterData, DumpsOfRevisionsStayApartAndFailuresAreNamed)
+{
+    kvtest::PROJECT_DIR project("top");
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b"};
+    for (const std::string &revision : revisions)
+        project.add_revision(revision);
+    cfg_set_value("kpr_dump_splitting_gids", "on");
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        OPEN_REVISION open(project, revision);
+        msg_clear_recorded();
+        init();
+        EXPECT_TRUE(kvtest::posted_lines().empty());
+    }
+    for (const std::string &revision : revisions)
+        EXPECT_EQ(dumps_in(project.path(), "kpr_debug." + revision + ".splitter.").size(), 1u) << revision;
+    EXPECT_EQ(dumps_in(project.path(), "kpr_debug.").size(), revisions.size());
+
+    // No revision open: nothing to name the dump after.
+    {
+        kvtest::TEMP_DIR dir;
+        const std::filesystem::path cwd = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        init();
+        std::filesystem::current_path(cwd);
+        EXPECT_TRUE(kvtest::folder_entries(dir.path()).empty());
+    }
+
+    // A full disk: the error names the dump; no file, no temporary file.
+    const std::vector<std::string> before = kvtest::folder_entries(project.path());
+    {
+        OPEN_REVISION open(project, "rev");
+        msg_clear_recorded();
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(8);
+        init();
+    }
+    const std::vector<std::string> posted = kvtest::posted_lines();
+    ASSERT_EQ(posted.size(), 1u);
+    const std::string head = "Error (20866): Can't write file \"" + (project.path() / "kpr_debug.rev.splitter.").string();
+    EXPECT_EQ(posted[0].rfind(head, 0), 0u) << posted[0];
+    EXPECT_NE(posted[0].find(".txt.gz\" -- File too large"), std::string::npos) << posted[0];
+    EXPECT_EQ(kvtest::folder_entries(project.path()), before);
+    cfg_clear_value("kpr_dump_splitting_gids");
 }
 } // namespace

@@ -142,4 +142,18 @@ TEST(RptMessagesPanel, TitleAndMessageFilesFromTheStageFolder)
     EXPECT_EQ(object->get_name(), "I/O Messages");
     EXPECT_EQ(object->get_info_str(), "");
     EXPECT_TRUE(object->get_message_files().empty());
+
+    // The files keep the whole revision name, dots and blanks too; a name
+    // that names no file in the folder links none.
+    RDB_FOLDER_OBJECT plan("Plan Stage");
+    for (const std::string revision : {"rev", "rev.v2", "..x", "a b", "..", "a/b"})
+    {
+        SCOPED_TRACE(revision);
+        facade.set_revision(revision);
+        const bool linked = revision != ".." && revision != "a/b";
+        std::unique_ptr<RDB_EMBEDDED_OBJECT> messages(collector.collect_messages(&plan));
+        EXPECT_EQ(messages->get_info_str(), linked ? revision + ".fit.plan.header.summary" : std::string());
+        EXPECT_EQ(messages->get_message_files(),
+                  linked ? std::vector<std::string>{revision + ".fit.plan.summary"} : std::vector<std::string>());
+    }
 }

@@ -370,6 +370,10 @@ TEST(RptManager, MissingPowerLibraryIsAnInternalErrorWithTheLoadersText)
     setenv("KORVANE_LIB_DIR", saved.c_str(), 1);
 }
 
+// The dump goes to "<revision>.rpt_dump", the extension after the whole
+// revision name: revisions in one folder keep their own dumps. A revision
+// that names no file writes none; a dump that cannot be written is named in
+// an error, and the old one stays.
 TEST(RptCollector, InitialNetlistDumpGoesToTheRevisionsFile)
 {
     kvtest::TEMP_DIR dir;
@@ -383,14 +387,31 @@ TEST(RptCollector, InitialNetlistDumpGoesToTheRevisionsFile)
     CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
     TEST_CMP_FACADE_SETTABLE facade;
     facade.set_action_pt_instance(section.get());
-    facade.set_revision("chip");
     cfg_set_value("rpt_dump_initial_netlist", "on");
     RPT_DEVICE_INFO info;
+    const std::vector<std::string> revisions = {"rev", "rev.v2", "..x", "a b"};
+    std::vector<std::string> expected;
+    for (const std::string &revision : revisions)
     {
-        RPT_COLLECTOR collector(&facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
-        EXPECT_EQ(collector.get_atom_counter().get_count_of(DEV_ELEMENT_IO), 1);
+        SCOPED_TRACE(revision);
+        // The revision's own dump ends with an atom of its name, added last.
+        netlist.add_node(revision, CDB_ATOM_TYPE_IO_PAD);
+        facade.set_revision(revision);
+        msg_clear_recorded();
+        {
+            RPT_COLLECTOR collector(&facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+        }
+        EXPECT_TRUE(kvtest::posted_lines().empty());
+        const std::string text = kvtest::read_file(dir.path() / (revision + ".rpt_dump"));
+        const std::string tail = " " + revision + "\n";
+        EXPECT_TRUE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+            << text;
+        expected.push_back(revision + ".rpt_dump");
     }
-    EXPECT_EQ(kvtest::read_file(dir.path() / "chip.rpt_dump"), "0 29 pad\n");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), expected);
+    EXPECT_EQ(kvtest::read_file(dir.path() / "rev.rpt_dump").substr(0, 9), "0 29 pad\n");
+
     facade.set_revision("../outside");
     msg_clear_recorded();
     {
@@ -398,6 +419,19 @@ TEST(RptCollector, InitialNetlistDumpGoesToTheRevisionsFile)
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "outside.rpt_dump"));
     EXPECT_TRUE(kvtest::has_debug_line("RPT", "Atom netlist dump refused for revision name '../outside'"));
+
+    facade.set_revision("rev");
+    const std::string before = kvtest::read_file(dir.path() / "rev.rpt_dump");
+    msg_clear_recorded();
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(4);
+        RPT_COLLECTOR collector(&facade, &info, CUT_RPT_REPORT_MODE::DEFAULT);
+    }
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (21641): Can't write file \"" +
+                                                               (dir.path() / "rev.rpt_dump").string() +
+                                                               "\" -- File too large"});
+    EXPECT_EQ(kvtest::read_file(dir.path() / "rev.rpt_dump"), before);
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), expected);
     cfg_clear_all_values();
     CDB_CMP_ENTRY::detach_db_entries(section.get());
     std::filesystem::current_path(old);

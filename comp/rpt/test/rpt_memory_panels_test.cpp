@@ -406,26 +406,26 @@ TEST(RptPhysicalMemories, BitsPerBlockFromTheLastSliceOfEachPort)
     const int B = CDB_RAM_PORT_B_DATAOUT;
     // One block shared by two atoms of two RAMs, 512 + 256 bits; m1 again
     // through a third atom (shown once).
-    placed_ram(f, "a1", 100, "M20K_X1_Y1", m1, {{A, 0, 511}});
-    placed_ram(f, "a2", 100, "M20K_X1_Y1", m2, {{B, 0, 255}, {A, 0, 1023, false}});
-    placed_ram(f, "a3", 100, "M20K_X1_Y1", m1, {{A, 0, 0}});
+    placed_ram(f, "a1", 100, "R20K_X1_Y1", m1, {{A, 0, 511}});
+    placed_ram(f, "a2", 100, "R20K_X1_Y1", m2, {{B, 0, 255}, {A, 0, 1023, false}});
+    placed_ram(f, "a3", 100, "R20K_X1_Y1", m1, {{A, 0, 0}});
     // The last slice of each port counts, the larger port wins: 1024.
-    placed_ram(f, "b", 101, "M20K_X2_Y1", m3, {{A, 0, 99}, {A, 0, 1023}, {B, 0, 511}});
+    placed_ram(f, "b", 101, "R20K_X2_Y1", m3, {{A, 0, 99}, {A, 0, 1023}, {B, 0, 511}});
     // A full block and a single bit.
-    placed_ram(f, "c", 102, "M20K_X3_Y1", m3, {{B, 0, 20479}});
-    placed_ram(f, "d", 103, "M20K_X4_Y1", m3, {{A, 7, 7}});
+    placed_ram(f, "c", 102, "R20K_X3_Y1", m3, {{B, 0, 20479}});
+    placed_ram(f, "d", 103, "R20K_X4_Y1", m3, {{A, 7, 7}});
     // Left out: no logical RAM, nothing connected, no address covered, a
     // LUTRAM.
-    placed_ram(f, "e", 104, "M20K_X5_Y1", nullptr, {{A, 0, 9}});
-    placed_ram(f, "g", 105, "M20K_X6_Y1", m3, {{A, 0, 9, false}});
-    placed_ram(f, "h", 106, "M20K_X7_Y1", m3, {{A, 5, 4}});
-    placed_ram(f, "l", 107, "M20K_X8_Y1", m3, {{A, 0, 9}})->set_lutram(true);
+    placed_ram(f, "e", 104, "R20K_X5_Y1", nullptr, {{A, 0, 9}});
+    placed_ram(f, "g", 105, "R20K_X6_Y1", m3, {{A, 0, 9, false}});
+    placed_ram(f, "h", 106, "R20K_X7_Y1", m3, {{A, 5, 4}});
+    placed_ram(f, "l", 107, "R20K_X8_Y1", m3, {{A, 0, 9}})->set_lutram(true);
     std::string footer;
     EXPECT_EQ(physical(f, &footer), (TABLE_TEXTS{s_physical_header,
-                                                 {"M20K_X4_Y1", "1", "0.0", "m3"},
-                                                 {"M20K_X1_Y1", "769", "3.8", "m1, m2"},
-                                                 {"M20K_X2_Y1", "1024", "5.0", "m3"},
-                                                 {"M20K_X3_Y1", "20480", "100.0", "m3"}}));
+                                                 {"R20K_X4_Y1", "1", "0.0", "m3"},
+                                                 {"R20K_X1_Y1", "769", "3.8", "m1, m2"},
+                                                 {"R20K_X2_Y1", "1024", "5.0", "m3"},
+                                                 {"R20K_X3_Y1", "20480", "100.0", "m3"}}));
     EXPECT_EQ(footer, "Note: This table shows up to 500 physical rams that are least utilized. You can change this "
                       "number by setting PHYSICAL_RAM_RPT_MAX_ROW in ksf file.");
 }
@@ -448,15 +448,15 @@ TEST(RptPhysicalMemories, MaximumRowsFromTheRevisionsSetting)
         // of 10 bits, in order of their locations.
         const int32_t bits[] = {30, 10, 20, 10, 40};
         for (int i = 0; i < 5; ++i)
-            placed_ram(f, "r" + std::to_string(i), 200 + i, "M20K_X" + std::to_string(i + 1) + "_Y1", m,
+            placed_ram(f, "r" + std::to_string(i), 200 + i, "R20K_X" + std::to_string(i + 1) + "_Y1", m,
                        {{CDB_RAM_PORT_A_DATAOUT, 0, bits[i] - 1}});
         std::string footer;
         const TABLE_TEXTS rows = physical(f, &footer);
         ASSERT_EQ(rows.size(), c.rows + 1) << c.setting;
         if (c.rows >= 2)
         {
-            EXPECT_EQ(rows[1][0], "M20K_X2_Y1") << c.setting;
-            EXPECT_EQ(rows[2][0], "M20K_X4_Y1") << c.setting;
+            EXPECT_EQ(rows[1][0], "R20K_X2_Y1") << c.setting;
+            EXPECT_EQ(rows[2][0], "R20K_X4_Y1") << c.setting;
         }
         EXPECT_NE(footer.find(std::string("up to ") + c.limit + " physical rams"), std::string::npos) << footer;
     }
@@ -475,7 +475,7 @@ CDB_ATOM_NODE *block_ram(MEMORY_FIXTURE &f, const std::string &name, const std::
     CDB_ATOM_NODE *atom = f.atom(name, CDB_ATOM_TYPE_RAM);
     if (gid >= 0)
     {
-        f.device->get_die_info()->set_location(gid, "M20K_X" + std::to_string(gid) + "_Y1",
+        f.device->get_die_info()->set_location(gid, "R20K_X" + std::to_string(gid) + "_Y1",
                                                static_cast<DEV_ELEMENT_ENUM>(261),
                                                DEV_LOCATION({{DEV_LOCATION_X, gid}, {DEV_LOCATION_Y, 1}}));
         atom->set_location_index(gid);
@@ -528,7 +528,7 @@ TEST(RptLogicalMemories, RowsByNameWithJoinedLocationsAndBlockCounts)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][0], "a|ram");
     EXPECT_EQ(rows[2][0], "b|ram");
-    EXPECT_EQ(column(rows, 2, RDB_TBLE_HDR_LOCATION), "M20K_X10_Y1, M20K_X11_Y1, M20K_X12_Y1, M20K_X13_Y1");
+    EXPECT_EQ(column(rows, 2, RDB_TBLE_HDR_LOCATION), "R20K_X10_Y1, R20K_X11_Y1, R20K_X12_Y1, R20K_X13_Y1");
     EXPECT_EQ(column(rows, 2, RDB_TBLE_HDR_PORTA_DEPTH), "4096");
     EXPECT_EQ(column(rows, 2, RDB_TBLE_HDR_PORTA_WIDTH), "32");
     EXPECT_EQ(column(rows, 2, RDB_TBLE_HDR_PORTB_DEPTH), RDB_NONE);

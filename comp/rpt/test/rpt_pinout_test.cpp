@@ -1050,4 +1050,32 @@ TEST(RptPinout, UnwritableFileGivesAWarningAndAFullTable)
     EXPECT_EQ(kvtest::posted_lines().size(), 1u);
     EXPECT_FALSE(fs::exists(f.dir.path().parent_path() / "escape.pin"));
 }
+
+// Each revision's pin-out file keeps the whole revision name: revisions in
+// one output folder keep separate files.
+TEST(RptPinout, RevisionsKeepTheirOwnFiles)
+{
+    PINOUT_FIXTURE f;
+    add_plain_pins(f);
+    const STRINGS revisions = {"rev", "rev.v2", "..x", "a b"};
+    STRINGS expected;
+    for (const std::string &revision : revisions)
+    {
+        SCOPED_TRACE(revision);
+        f.facade.set_revision(revision);
+        msg_clear_recorded();
+        f.all_package_pins();
+        EXPECT_TRUE(kvtest::posted_lines().empty());
+        EXPECT_EQ(RPT_PINOUT_WRITER::pinout_file_path(&f.facade), (f.dir.path() / (revision + ".pin")).string());
+        expected.push_back(revision + ".pin");
+    }
+    std::sort(expected.begin(), expected.end());
+    STRINGS written;
+    for (const std::string &name : kvtest::folder_entries(f.dir.path()))
+    {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pin") == 0)
+            written.push_back(name);
+    }
+    EXPECT_EQ(written, expected);
+}
 } // namespace

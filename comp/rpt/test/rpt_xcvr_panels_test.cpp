@@ -1,5 +1,6 @@
 // The transceiver parameter panels (38 to 41): blocks from transceiver
 // clusters, parameter rows chosen and named by the attribute categories.
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "netlistcore/netlistcore_xcvr.h"
 #include "rpt_pin_fixture.h"
 #include "rpt_xcvr_tables.h"
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -150,6 +153,56 @@ TEST(RptXcvrPanels, WithoutCategoriesOnlyBlockRowsAndTheDeviceTablesServeWithout
     std::unique_ptr<RPT_COLLECTOR> c = f.collector();
     EXPECT_EQ(c->load_attribute_categories(),
               (RPT_XCVR_ATTRIBUTE_CATEGORIES{{{"element_646", "b"}, "<BASIC_PARAM>"}, {{"element_646", "e"}, "<PARAM>"}}));
+}
+
+// A file the setting names is read through the one opener: one that is
+// missing, no regular file or beyond the bound gives a warning naming it,
+// at once, and no categories.
+TEST(RptXcvrPanels, AttributeFilesThatCannotBeReadAreNamed)
+{
+    XCVR_FIXTURE f;
+    const std::filesystem::path file = f.dir.path() / "attributes.csv";
+    const std::string quoted = "\"" + file.string() + "\"";
+    enum KIND
+    {
+        MISSING,
+        FOLDER,
+        FIFO,
+        TOO_LARGE,
+    };
+    struct CASE
+    {
+        KIND kind;
+        std::string reason;
+    };
+    const CASE cases[] = {
+        {MISSING, "cannot open " + quoted + ": No such file or directory"},
+        {FOLDER, quoted + " is not a regular file"},
+        {FIFO, quoted + " is not a regular file"},
+        {TOO_LARGE, quoted + " is larger than " + std::to_string(RPT_ATTRIBUTE_FILE_LIMIT) + " bytes"},
+    };
+    cfg_set_value("bcm_attr_table_fpath", file.string());
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        std::filesystem::remove_all(file);
+        if (c.kind == FOLDER)
+            std::filesystem::create_directory(file);
+        if (c.kind == FIFO)
+        {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        }
+        if (c.kind == TOO_LARGE)
+            kvtest::write_file(file, std::string(RPT_ATTRIBUTE_FILE_LIMIT + 1, ','));
+        std::unique_ptr<RPT_COLLECTOR> collector = f.collector();
+        msg_clear_recorded();
+        EXPECT_TRUE(collector->load_attribute_categories().empty());
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Warning (21642): The transceiver attribute file was not read: " + c.reason +
+                                           ". The transceiver panels show no categories."});
+    }
+    std::filesystem::remove_all(file);
+    cfg_set_value("bcm_attr_table_fpath", "");
 }
 
 TEST(RptXcvrPanels, AttributeLinesAndValueTexts)

@@ -279,7 +279,7 @@ TEST(FdrgnFabric, RamBlocksTakeRamSitesAndCoreSitesEncloseThemselves)
     for (const char *ram : {"r0", "r1"})
     {
         const CDB_ATOM_NODE *atom = nl.find_atom(ram);
-        EXPECT_EQ(fdrgn_location_name(atom->get_location_index()).rfind("M20K_X", 0), 0u) << ram;
+        EXPECT_EQ(fdrgn_location_name(atom->get_location_index()).rfind("R20K_X", 0), 0u) << ram;
         EXPECT_EQ(atom->get_location_element(), 261) << ram;
         EXPECT_EQ(device->get_die_info()->get_location_element(atom->get_location_index()), 261) << ram;
     }

@@ -3,6 +3,7 @@
 #include <tcl.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "kvtest.h"
@@ -108,6 +109,61 @@ TEST_F(Scriptbind, CommandFailuresBecomeTclErrors)
     EXPECT_EQ(stcl_tcl_eval("::korvane::demo::fails other", &result), TCL_ERROR);
     EXPECT_EQ(result, "unknown C++ exception");
     EXPECT_EQ(stcl_tcl_eval("::korvane::demo::fails", &result), TCL_OK);
+    stcl_begin_package_setup("::korvane::demo", "1.0", "demo", "demo", true);
+    EXPECT_TRUE(stcl_unregister_package(stcl_get_interpreter()));
+    stcl_end_package_setup();
+}
+
+namespace
+{
+// Posts the errors its words name, as a failing step would, then fails with
+// them: "posting_fails 71 -72" posts error 71 and warning 72.
+int posting_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    const STCL_POSTED_ERRORS mark;
+    for (int i = 1; i < objc; ++i)
+    {
+        const int id = std::stoi(Tcl_GetString(objv[i]));
+        MSG_E error;
+        MSG_W warning;
+        MSG_POST &msg = id > 0 ? static_cast<MSG_POST &>(error) : warning;
+        msg.set_id(static_cast<uint32_t>(id > 0 ? id : -id));
+        msg.fill_args("Step %1!s! failed/ETEST_STEP", Tcl_GetString(objv[i]));
+        msg.post();
+    }
+    return stcl_posted_error(interp, mark, "ERROR: the step failed.");
+}
+} // namespace
+
+// A failed step's posted errors, and only those posted since the mark, are
+// the command's Tcl error; with none posted the command's own text is.
+TEST_F(Scriptbind, PostedErrorsBecomeTheTclError)
+{
+    const STCL_CALLBACK commands[] = {{nullptr, "posting_fails", posting_cmd}, {nullptr, nullptr, nullptr}};
+    stcl_begin_package_setup("::korvane::demo", "1.0", nullptr, nullptr, false);
+    ASSERT_TRUE(stcl_register_callbacks(commands));
+    stcl_end_package_setup();
+    struct ROW
+    {
+        const char *script;
+        const char *result;
+    };
+    const ROW rows[] = {
+        {"::korvane::demo::posting_fails 71", "Error (71): Step 71 failed"},
+        {"::korvane::demo::posting_fails 71 -72 73", "Error (71): Step 71 failed\nError (73): Step 73 failed"},
+        {"::korvane::demo::posting_fails -72", "ERROR: the step failed."},
+        {"::korvane::demo::posting_fails", "ERROR: the step failed."},
+    };
+    msg_set_echo(false);
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.script);
+        std::string result;
+        EXPECT_EQ(stcl_tcl_eval(r.script, &result), TCL_ERROR);
+        EXPECT_EQ(result, r.result);
+    }
+    msg_set_echo(true);
+    msg_clear_recorded();
     stcl_begin_package_setup("::korvane::demo", "1.0", "demo", "demo", true);
     EXPECT_TRUE(stcl_unregister_package(stcl_get_interpreter()));
     stcl_end_package_setup();
