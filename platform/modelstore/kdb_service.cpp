@@ -730,10 +730,16 @@ bool KDB_SERVICE::model_exists(const KDB_PATH &model_path) const
 namespace
 {
 // Reads one listed model file: through the type's handler, or kept opaque.
+// The file a stored model is kept in.
+std::string stored_model_file(const KDB_SERVICE &svc, const KDB_PATH &state_path, const KDB_STORED_HEADER::MODEL &m)
+{
+    return (fs::path(svc.state_folder(state_path)) / m.file).string();
+}
+
 KDB_MODEL *read_stored_model(const KDB_SERVICE &svc, const KDB_PATH &state_path, const KDB_STORED_HEADER::MODEL &m,
                              std::error_code &ec)
 {
-    fs::path file = fs::path(svc.state_folder(state_path)) / m.file;
+    fs::path file = stored_model_file(svc, state_path, m);
     KDB_PATH mp = state_path;
     mp.set_model_name(m.name);
     // A listed file that is not a regular one is a damaged state. A checked
@@ -963,9 +969,10 @@ bool kdb_read_whole_file(const std::string &file, std::string &out)
 // ---------------------------------------------------------------- load, save
 namespace
 {
-// The state's load once its stored header h is read.
+// The state's load once its stored header h is read; a model file that
+// cannot be read is named in *failed_file.
 bool load_state_from(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path, const KDB_STORED_HEADER &h,
-                     bool read_models, std::error_code &ec)
+                     bool read_models, std::error_code &ec, std::string &failed_file)
 {
     // Read everything first so that a bad file leaves the state untouched.
     std::vector<std::unique_ptr<KDB_MODEL>> models;
@@ -976,6 +983,7 @@ bool load_state_from(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PAT
             std::unique_ptr<KDB_MODEL> model(read_stored_model(service, path, m, ec));
             if (!model)
             {
+                failed_file = stored_model_file(service, path, m);
                 return false;
             }
             models.push_back(std::move(model));
@@ -1004,9 +1012,13 @@ bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool 
         {
             *incompatible = true;
         }
+        state.set_last_error(ec);
         return false;
     }
-    return load_state_from(*this, state, path, h, read_models, ec);
+    std::string failed_file;
+    const bool ok = load_state_from(*this, state, path, h, read_models, ec, failed_file);
+    state.set_last_error(ec, std::move(failed_file));
+    return ok;
 }
 
 bool kdb_read_state_header_kept(const KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path,
@@ -1034,8 +1046,9 @@ bool kdb_load_state_read(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB
         return false;
     }
     std::error_code ec;
-    const bool ok = load_state_from(service, state, kept.path, *kept.header, true, ec);
-    state.set_last_error(ec);
+    std::string failed_file;
+    const bool ok = load_state_from(service, state, kept.path, *kept.header, true, ec, failed_file);
+    state.set_last_error(ec, std::move(failed_file));
     return ok;
 }
 
@@ -1091,7 +1104,7 @@ bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, co
         models[i].reset(read_stored_model(service, path, m, ec));
         if (!models[i])
         {
-            state.set_last_error(ec);
+            state.set_last_error(ec, stored_model_file(service, path, m));
             return false;
         }
     }
@@ -1128,6 +1141,15 @@ std::unique_ptr<KDB_MODEL> kdb_read_left_out_model(const KDB_SERVICE &service, c
     ec.clear();
     return std::unique_ptr<KDB_MODEL>(
         read_stored_model(service, left_out.state_path, left_out.header->models[left_out.index], ec));
+}
+
+std::string kdb_left_out_model_file(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out)
+{
+    if (!left_out.left_out || !left_out.header || left_out.index >= left_out.header->models.size())
+    {
+        return std::string();
+    }
+    return stored_model_file(service, left_out.state_path, left_out.header->models[left_out.index]);
 }
 
 void kdb_put_left_out_model(KDB_BASIC_STATE &state, const KDB_LEFT_OUT_MODEL &left_out,

@@ -366,13 +366,12 @@ bool KDB_BASIC_STATE::load(KDB_SERVICE *service, const KDB_PATH &path, bool read
     }
     if (service == nullptr)
     {
-        m_last_error = KDB_ERRC::NO_SERVICE;
+        set_last_error(KDB_ERRC::NO_SERVICE);
         return false;
     }
+    // The service's load sets the last error, naming a file it could not read.
     std::error_code ec;
-    bool ok = service->load_state(*this, path, read_models, incompatible, ec);
-    m_last_error = ec;
-    return ok;
+    return service->load_state(*this, path, read_models, incompatible, ec);
 }
 
 bool KDB_BASIC_STATE::save(KDB_SERVICE *service, const KDB_PATH &path, std::ostream *listing)
