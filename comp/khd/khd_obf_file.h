@@ -21,7 +21,7 @@
 #include "korvane_export.h"
 #include "pathkit/pathkit.h"
 
-class KTL_ZOFSTREAM;
+class FIO_REPLACING_OFSTREAM;
 
 class KHD_API KHD_OBF_FILE
 {
@@ -31,15 +31,20 @@ public:
     KHD_OBF_FILE(const KHD_OBF_FILE &) = delete;
     KHD_OBF_FILE &operator=(const KHD_OBF_FILE &) = delete;
 
-    // Creates (or empties) the map and writes its header: false, touching
-    // nothing, when the map is not enabled, the switch is off, or the file
-    // cannot be opened (a link at its name counts as such).
+    // Starts the map and writes its header: false, touching nothing, when
+    // the map is not enabled, the switch is off, or the file cannot be
+    // opened (a link at its name counts as such). The map is written beside
+    // its name and replaces an older one only when closed whole.
     bool open();
     // Appends one row; only after open answered true. A stream that has
     // failed is the internal error "Obfuscation File Dump Error\n".
     void write_entry(const std::string &hpath, const std::string &old_name, const std::string &new_name,
                      bool entity);
     const FIO_PATH &get_path() const { return m_path; }
+    // Puts the map in place; false, with the error 21905 naming the file
+    // posted and an older map left as it was, when it was not written
+    // whole. True when nothing was open. The destructor closes an open map.
+    bool close();
 
     // The switch is read once per process; tests read it again after this.
     static void reset_switch_for_testing();
@@ -50,6 +55,7 @@ private:
     static std::string get_parent_hpath(const std::string &hpath);
 
     FIO_PATH m_path;
-    std::unique_ptr<KTL_ZOFSTREAM> m_stream;
+    std::unique_ptr<FIO_REPLACING_OFSTREAM> m_stream;
+    bool m_open = false;
     bool m_enabled;
 };
