@@ -344,8 +344,9 @@ public:
     // complete); a listing of what was written goes to the stream when given.
     bool save(KDB_SERVICE *service, const KDB_PATH &path, std::ostream *listing = nullptr);
     const std::error_code &get_last_error() const { return m_last_error; }
-    // The stored file whose read failed last (a model file that is damaged
-    // or unreadable); empty when the last error names none.
+    // The stored file whose read or write failed last (a model file that is
+    // damaged or unreadable, a file or folder a save could not write); empty
+    // when the last error names none.
     const std::string &get_last_error_file() const { return m_last_error_file; }
     void set_last_error(std::error_code ec, std::string file = std::string())
     {
@@ -509,6 +510,8 @@ public:
     // it could not read) as well as ec.
     bool load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool read_models, bool *incompatible,
                     std::error_code &ec);
+    // Sets the state's last error (and the file or folder it could not
+    // write) as well as ec.
     bool save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::ostream *listing, std::error_code &ec);
 
     // Whether the state stored at the path (its model component ignored)

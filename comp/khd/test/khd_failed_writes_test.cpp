@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "khd_database_load_fixture.h"
 #include "khd_debug_sys.h"
 #include "khd_obf_file.h"
 #include "khd_root_fixture.h"
@@ -183,4 +184,40 @@ TEST(KhdFailedWrites, FixtureProjectFilesAreWrittenWholeOrLeaveTheOlderFile)
         EXPECT_TRUE(c.write());
         EXPECT_NE(kvtest::read_file(cwd.dir.path() / c.file), "older");
     }
+}
+
+// A commit whose partition states cannot be written fails, and its error
+// names each stored file that could not be written; the snapshot stays
+// unstored.
+TEST(KhdFailedWrites, ACommitThatCannotWriteAStateNamesTheFile)
+{
+    kvfixtures::STORED_DESIGN layout;
+    layout.partitions = 2;
+    layout.atoms = 2000;
+    layout.typed_atoms = true;
+    layout.snapshots = {"synthesized"};
+    KHD_STORED_DESIGN_FIXTURE f(layout);
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+    f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+    msg_clear_recorded();
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(4096);
+        EXPECT_FALSE(f.db().commit_design(false));
+    }
+    std::vector<std::string> errors;
+    for (const std::string &line : kvtest::posted_lines())
+        if (line.rfind("Error", 0) == 0)
+            errors.push_back(line);
+    ASSERT_FALSE(errors.empty());
+    const std::string head = "Error (21905): The Tavrin Korvane software is unable to write the file \"";
+    const std::string tail = "\": database file could not be read or written.";
+    for (const std::string &line : errors)
+    {
+        ASSERT_EQ(line.rfind(head, 0), 0u) << line;
+        ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+        const fs::path file = line.substr(head.size(), line.size() - head.size() - tail.size());
+        EXPECT_EQ(file.parent_path().parent_path().filename(), "placed") << line;
+        EXPECT_FALSE(fs::exists(file)) << line;
+    }
+    EXPECT_FALSE(f.kdb().state_exists(f.state_path("part_1", "placed")));
 }
