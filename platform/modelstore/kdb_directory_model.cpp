@@ -91,8 +91,11 @@ bool KDB_DIRECTORY_MODEL::read_folder(std::vector<ENTRY> &out) const
         }
         else if (fs::is_regular_file(st))
         {
+            // One stated beyond the bound is refused unread.
+            FIO_INPUT_FILE input;
             std::string contents;
-            if (!fio_read_input_file(path.string(), k_max_file_bytes, contents))
+            if (!input.open(path.string()) || input.stated_size() > k_max_file_bytes ||
+                !input.read_all(contents, k_max_file_bytes))
                 return false;
             out.push_back({rel, false, std::move(contents)});
         }
