@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <locale>
 #include <map>
 
@@ -11,6 +10,7 @@
 
 #include "instancetree/instancetree.h"
 #include "khd_check_design_chain.h"
+#include "khd_debug_sys.h"
 #include "khd_design_sys.h"
 #include "khd_design_utils.h"
 #include "khd_msg.h"
@@ -95,24 +95,11 @@ const HDB_NAMESPACE *find_base_namespace(const KHD_DESIGN &design,
     return hdb_model != nullptr ? hdb_model->get_namespace() : nullptr;
 }
 
+// In the current folder; a name that is not UTF-8 cannot be written as
+// JSON, and then no file is.
 void dump_namespace(const HDB_NAMESPACE &ns, const char *file_name)
 {
-    std::error_code ec;
-    const fs::path path = fs::absolute(file_name, ec);
-    if (ec)
-        return;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return;
-    try
-    {
-        khd_debug_dump_model_as_json(ns, out);
-    }
-    catch (const nlohmann::json::exception &e)
-    {
-        // A name that is not UTF-8 cannot be written as JSON; the dump stops.
-        khd_print_debug(MSG_D_LEVEL_2, "Cannot write %s: %s", path.string().c_str(), e.what());
-    }
+    khd_write_debug_file(file_name, false, [&](std::ostream &out) { khd_debug_dump_model_as_json(ns, out); });
 }
 
 std::string describe(const HDB_OPTION *option)

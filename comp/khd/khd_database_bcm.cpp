@@ -488,10 +488,9 @@ void dump_u2b2_port_map(const KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, c
                         const DBCM_DEVICE *device, int view, const std::string &label, bool load)
 {
     const char *kind = view == U2B2_PORT_MAP_TYPE_TIMING ? "u2b2_port_map_timing" : "u2b2_port_map_top_level";
-    KTL_ZOFSTREAM out;
-    if (!khd_open_debug_gz(out, khd_debug_partition_file_name(partition, snapshot, load, kind, label) + ".gz"))
-        return;
-    port_map.debug_dump(out, static_cast<U2B2_PORT_MAP_TYPE_ENUM>(view), device);
-    out.close();
+    khd_write_debug_file(khd_debug_partition_file_name(partition, snapshot, load, kind, label) + ".gz", true,
+                         [&](std::ostream &out) {
+                             port_map.debug_dump(out, static_cast<U2B2_PORT_MAP_TYPE_ENUM>(view), device);
+                         });
 }
 } // namespace KHD_DATABASE_MODEL_UTILS

@@ -177,8 +177,17 @@ bool KHD_DATABASE_UTILS::IMPL::commit_partition_tree(KHD_SNAPSHOT snapshot)
             if (!commit.save)
                 return;
             const KHD_MESSAGE_COLLECTOR::SCOPE scope(commit.late_messages);
-            commit.result = basic_state(*commit.partition).save(m_kdb_service, commit.target, nullptr);
+            KDB_BASIC_STATE &state = basic_state(*commit.partition);
+            commit.result = state.save(m_kdb_service, commit.target, nullptr);
             khd_print_debug(MSG_D_LEVEL_2, "Save database: %s", commit.result ? "ok" : "failed");
+            // The snapshot's stored state stays as it was; the error names
+            // what could not be written (else the state's folder).
+            if (!commit.result)
+            {
+                const std::string &file = state.get_last_error_file();
+                khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(
+                    file.empty() ? m_kdb_service->state_folder(commit.target) : file, state.get_last_error().message()));
+            }
         });
     bool result = true;
     for (PARTITION_COMMIT &commit : commits)

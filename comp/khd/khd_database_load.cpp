@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -76,13 +77,15 @@ bool case_insensitive_equal(const std::string &a, const std::string &b)
 }
 
 // The first "_cdb_constraints_after_load_<n>" that does not exist, created
-// exclusively so that another process's file is never overwritten.
+// exclusively so that another process's file (or a link) is never written
+// through. Every write and the close are checked; a dump not written whole
+// is removed, and the answer is empty.
 std::string write_constraints_dump(const std::string &text)
 {
     for (unsigned n = 0;; ++n)
     {
         const std::string name = "_cdb_constraints_after_load_" + std::to_string(n);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0)
         {
             if (errno == EEXIST)
@@ -91,15 +94,24 @@ std::string write_constraints_dump(const std::string &text)
             return std::string();
         }
         size_t written = 0;
-        while (written < text.size())
+        int error = 0;
+        while (written < text.size() && error == 0)
         {
             const ssize_t w = ::write(fd, text.data() + written, text.size() - written);
+            if (w < 0 && errno == EINTR)
+                continue;
             if (w <= 0)
-                break;
-            written += static_cast<size_t>(w);
+                error = w < 0 ? errno : ENOSPC;
+            else
+                written += static_cast<size_t>(w);
         }
-        ::close(fd);
-        return name;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0)
+            return name;
+        ::unlink(name.c_str());
+        khd_print_debug(MSG_D_LEVEL_2, "Cannot write %s: %s", name.c_str(), std::strerror(error));
+        return std::string();
     }
 }
 } // namespace

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+
+#include <zlib.h>
 
 #include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
@@ -21,6 +24,7 @@
 #include "modelstore/kdb_bytes_model.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
+#include "pathkit/fio_input.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "settingsbook/settingsbook.h"
 #include "switchreader/switchreader.h"
@@ -32,6 +36,50 @@ bool skip_bak_a2c_read()
 {
     static const bool s_skip = cfg_is_on("khd_skip_bak_a2c_read", false);
     return s_skip;
+}
+
+// Far beyond the atom mapping of any design, stored or inflated.
+constexpr uint64_t k_max_a2c_bytes = uint64_t{1} << 30;
+
+// The text of an imported atom-mapping file: read through the opener of
+// outside files (a regular file within the bound; a FIFO, a device or a
+// folder is refused at once), then inflated when it is gzip, member after
+// member, within the bound; other bytes are the text as they are.
+bool read_a2c_text(const std::string &file, std::string &text)
+{
+    // A file whose stated size is beyond the bound is refused unread.
+    FIO_INPUT_FILE input;
+    std::string bytes;
+    if (!input.open(file) || input.stated_size() > k_max_a2c_bytes || !input.read_all(bytes, k_max_a2c_bytes))
+        return false;
+    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0x1f ||
+        static_cast<unsigned char>(bytes[1]) != 0x8b)
+    {
+        text = std::move(bytes);
+        return true;
+    }
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef *>(bytes.data());
+    z.avail_in = static_cast<uInt>(bytes.size());
+    text.clear();
+    std::string room(size_t{1} << 16, '\0');
+    int result = Z_OK;
+    while (result == Z_OK)
+    {
+        z.next_out = reinterpret_cast<Bytef *>(room.data());
+        z.avail_out = static_cast<uInt>(room.size());
+        result = inflate(&z, Z_NO_FLUSH);
+        text.append(room.data(), room.size() - z.avail_out);
+        if (text.size() > k_max_a2c_bytes)
+            result = Z_DATA_ERROR;
+        // Another member may follow.
+        if (result == Z_STREAM_END && z.avail_in > 0)
+            result = inflateReset(&z);
+    }
+    inflateEnd(&z);
+    return result == Z_STREAM_END;
 }
 } // namespace
 
@@ -70,9 +118,12 @@ bool process_a2c_listed(KHD_PARTITION &partition, const ATOM_ID_MAP &remap, KHD_
     if (khd_debug_messages_enabled(2) && !std::filesystem::exists(file))
         khd_print_debug(MSG_D_LEVEL_2, "BAK A2C database \"%s\" is missing!", file.c_str());
     bool result = false;
-    KTL_ZIFSTREAM in;
-    if (in.open(file) && in.good() && state->has_netlist())
+    std::string text;
+    if (state->has_netlist() && read_a2c_text(file, text))
+    {
+        std::istringstream in(text);
         result = a2c_read_ascii_for_partition(state->get_netlist(), remap, in);
+    }
     khd_print_debug(MSG_D_LEVEL_2, result ? "Successfully loaded BAK A2C database \"%s\"" : "Failed to load BAK A2C database \"%s\"",
                     file.c_str());
     return result;

@@ -121,8 +121,8 @@ bool KHD_DATABASE_UTILS::run_setup_script(CMP_FACADE *facade, const std::string 
                         stage.c_str(), revision.c_str());
         return false;
     }
-    // Joined by hand: a revision name with a dot of its own keeps it.
-    const FIO_PATH script = facade->get_project_directory() / (revision + "." + stage);
+    // A revision name with a dot of its own keeps it.
+    const FIO_PATH script = facade->get_project_directory() / fio_revision_file_name(revision, stage);
     if (!FIO_FILE_SYSTEM::is_regular_file(script))
         return true;
 

@@ -5,7 +5,6 @@
 // with a preserved partition in the design, a share may hold nodes that the
 // flat routing dropped, except the stubs that cross into a partition: those
 // must still be in the flat routing.
-#include <fstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "khd_check_design_sys.h"
 #include "khd_database.h"
 #include "khd_database_impl.h"
+#include "khd_debug_sys.h"
 #include "khd_design_sys.h"
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
@@ -98,8 +98,7 @@ std::unordered_set<uint32_t> calculate_cross_partition_stub(const KHD_DESIGN &de
 
 void dump_routing(const CDB_RE_ROUTING &routing, const std::string &file, const CDB_RE_ROUTING_FXPI_SKIP &skip)
 {
-    std::ofstream out(file);
-    routing.debug_dump(out, skip);
+    khd_write_debug_file(file, false, [&](std::ostream &out) { routing.debug_dump(out, skip); });
 }
 } // namespace
 

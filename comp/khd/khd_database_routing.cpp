@@ -1,7 +1,6 @@
 // Routing models: each partition stores its share of the routing; the fitter
 // works on one flat routing owned by the flat chip. Load renumbers and merges
 // the shares into the flat routing, commit cuts them back out.
-#include <fstream>
 #include <mutex>
 #include <unordered_set>
 
@@ -56,28 +55,14 @@ std::string partition_name(const KHD_PARTITION &partition) { return partition.ge
 
 void dump_routing_gz(const CDB_RE_ROUTING &routing, const std::string &name, bool skip)
 {
-    if (!khd_debug_file_name_is_safe(name))
-        return;
-    KTL_ZOFSTREAM os;
-    if (!os.open(name, KTL_ZMODE_OUTPUT, true, nullptr, 16, -1, true))
-    {
+    if (!khd_write_debug_file(name, true, [&](std::ostream &os) { routing.debug_dump(os, skip); }))
         khd_print_debug(s_level, "Unable to write routing dump \"%s\"", name.c_str());
-        return;
-    }
-    routing.debug_dump(os, skip);
 }
 
 void dump_routing_plain(const CDB_RE_ROUTING &routing, const std::string &name, bool skip)
 {
-    if (!khd_debug_file_name_is_safe(name))
-        return;
-    std::ofstream os(name);
-    if (!os)
-    {
+    if (!khd_write_debug_file(name, false, [&](std::ostream &os) { routing.debug_dump(os, skip); }))
         khd_print_debug(s_level, "Unable to write routing dump \"%s\"", name.c_str());
-        return;
-    }
-    routing.debug_dump(os, skip);
 }
 
 std::string service_name()

@@ -37,21 +37,16 @@ void dump_tiles(const KHD_PARTITION &partition, KHD_SNAPSHOT snapshot, bool load
     if (!cfg_is_on("khd_debug", false))
         return;
     const std::string name = khd_debug_partition_file_name(partition, snapshot, load, "HSLP_Tiles", "%s") + ".gz";
-    if (!khd_debug_file_name_is_safe(name))
-        return;
-    KTL_ZOFSTREAM out;
-    if (!khd_open_debug_gz(out, name))
-    {
+    const bool written = khd_write_debug_file(name, true, [&](std::ostream &out) {
+        out << "Legend: CDB_PWR_TILE_SETTING_MAX_SETTING: " << CDB_PWR_TILE_SETTING_MAX_SETTING
+            << " CDB_PWR_TILE_SETTING_MIN_SETTING: " << CDB_PWR_TILE_SETTING_MIN_SETTING << "\n\n";
+        out << "Writing Tile information for Partition " << partition.get_short_hpath() << " is partition static? "
+            << (partition.is_root_recompilable_partition() ? 0 : 1) << "\n";
+        for (size_t i = 0; i < settings.size(); ++i)
+            out << "Tile ID: " << i << " is_used: " << (usage[i] ? 1 : 0) << " setting: " << settings[i] << "\n";
+    });
+    if (!written)
         khd_print_debug(MSG_D_LEVEL_2, "KHD unable to write HSLP tile information to file");
-        return;
-    }
-    out << "Legend: CDB_PWR_TILE_SETTING_MAX_SETTING: " << CDB_PWR_TILE_SETTING_MAX_SETTING
-        << " CDB_PWR_TILE_SETTING_MIN_SETTING: " << CDB_PWR_TILE_SETTING_MIN_SETTING << "\n\n";
-    out << "Writing Tile information for Partition " << partition.get_short_hpath() << " is partition static? "
-        << (partition.is_root_recompilable_partition() ? 0 : 1) << "\n";
-    for (size_t i = 0; i < settings.size(); ++i)
-        out << "Tile ID: " << i << " is_used: " << (usage[i] ? 1 : 0) << " setting: " << settings[i] << "\n";
-    out.close();
 }
 
 // The atoms of the netlist and of every black box's child netlist, except

@@ -211,7 +211,7 @@ bool KHD_DATABASE_UTILS::IMPL::read_partition_state(KHD_PARTITION &partition, KH
         std::unique_ptr<KDB_MODEL> model = kdb_read_left_out_model(*m_kdb_service, deferred->stored, deferred->error);
         if (!model)
         {
-            kdb_state.set_last_error(deferred->error);
+            kdb_state.set_last_error(deferred->error, kdb_left_out_model_file(*m_kdb_service, deferred->stored));
             post_state_read_failure(partition, chosen, false, &path);
             return false;
         }
@@ -233,11 +233,20 @@ void KHD_DATABASE_UTILS::IMPL::post_state_read_failure(const KHD_PARTITION &part
     }
     const std::string name = partition.get_partition_name();
     if (incompatible)
+    {
         khd_post_and_delete(new_EKHD_DATABASE_NOT_BAK(name, chosen.to_string()));
-    else if (partition.has_parent())
-        khd_post_and_delete(new_EKHD_CANNOT_LOAD_PARTITION_STATE(name, chosen.to_string()));
-    else
-        khd_post_and_delete(new_EKHD_CANNOT_LOAD_DESIGN_STATE(chosen.to_string()));
+        return;
+    }
+    MSG_POST *error = partition.has_parent() ? new_EKHD_CANNOT_LOAD_PARTITION_STATE(name, chosen.to_string())
+                                             : new_EKHD_CANNOT_LOAD_DESIGN_STATE(chosen.to_string());
+    // A stored file that could not be read is named, with the partition and
+    // the snapshot it belongs to.
+    const KDB_BASIC_STATE &kdb_state =
+        static_cast<const KDB_BASIC_STATE &>(*partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());
+    if (!kdb_state.get_last_error_file().empty())
+        error->add_msg(
+            new_EKHD_DAMAGED_PARTITION_MODEL_FILE(name, chosen.to_string(), kdb_state.get_last_error_file()));
+    khd_post_and_delete(error);
 }
 
 namespace
@@ -619,7 +628,8 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 KDB_BASIC_STATE &kdb_state = basic_state(state);
                 if (!deferred->model)
                 {
-                    kdb_state.set_last_error(deferred->error);
+                    kdb_state.set_last_error(deferred->error,
+                                             kdb_left_out_model_file(*m_kdb_service, deferred->stored));
                     post_state_read_failure(partition, chosen, false, &deferred->stored.state_path);
                     own_ok = false;
                 }

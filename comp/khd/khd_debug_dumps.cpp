@@ -32,11 +32,7 @@ namespace
 {
 void write_hdb_json(const HDB_NAMESPACE &name_space, const std::string &name)
 {
-    KTL_ZOFSTREAM out;
-    if (!khd_open_debug_gz(out, name))
-        return;
-    khd_debug_dump_model_as_json(name_space, out);
-    out.close();
+    khd_write_debug_file(name, true, [&](std::ostream &out) { khd_debug_dump_model_as_json(name_space, out); });
 }
 
 const KHD_STATE *current_state(const KHD_PARTITION &partition)
@@ -82,11 +78,7 @@ void dump_one_network(const std::string &service, KHD_SNAPSHOT snapshot, const s
         return;
     const std::string name =
         "khd_debug." + service + ".__merged__." + snapshot.to_string() + "." + label + "-" + kind + "-routing.gz";
-    KTL_ZOFSTREAM out;
-    if (!khd_open_debug_gz(out, name))
-        return;
-    cdb_re_dump_network(*network, out);
-    out.close();
+    khd_write_debug_file(name, true, [&](std::ostream &out) { cdb_re_dump_network(*network, out); });
 }
 } // namespace
 
@@ -205,13 +197,9 @@ void KHD_DEBUG::dump_merged_re_networks(const KHD_DESIGN &design, KHD_SNAPSHOT s
     const CDB_ATOM_NETLIST *netlist = top != nullptr && top->has_netlist() ? &top->get_netlist() : nullptr;
     std::unique_ptr<CDB_RE_STITCHED_NETWORK> stitched(
         cdb_re_create_stitched_network(crf, blc, fcd, netlist, U2B2_PORT_MAP_INTERFACE::get_instance()));
-    KTL_ZOFSTREAM out;
-    if (khd_open_debug_gz(out, "khd_debug." + service + ".__merged__." + snapshot.to_string() + "." + label +
-                                   "-stitched-routing.gz"))
-    {
-        cdb_re_dump_stitched_network(*stitched, out, netlist);
-        out.close();
-    }
+    khd_write_debug_file(
+        "khd_debug." + service + ".__merged__." + snapshot.to_string() + "." + label + "-stitched-routing.gz", true,
+        [&](std::ostream &out) { cdb_re_dump_stitched_network(*stitched, out, netlist); });
 }
 
 void KHD_DEBUG::output_partition_tree_predecessors_for_debugging(const char *label, const char *snapshot_name,

@@ -1,11 +1,18 @@
-// Debug switches and the names of the database's debug dumps.
+// Debug switches, the names of the database's debug dumps and their one
+// writer.
 #include "khd_debug_sys.h"
+
+#include <exception>
+#include <sstream>
+
+#include <zlib.h>
+
 #include "khd_msg.h"
 #include "khd_partition_sys.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_stream.h"
 #include "switchreader/switchreader.h"
-#include "templatekit/templatekit.h"
 
 bool khd_debug_enabled()
 {
@@ -53,9 +60,54 @@ bool khd_debug_file_name_is_safe(const std::string &name)
     return false;
 }
 
-bool khd_open_debug_gz(KTL_ZOFSTREAM &stream, const std::string &name)
+namespace
+{
+// The text as one gzip member (a real gzip file's contents); false when
+// zlib refuses.
+bool gzip_text(const std::string &text, std::string &out)
+{
+    z_stream z{};
+    // 15 window bits, plus 16 for the gzip frame.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out.resize(deflateBound(&z, static_cast<uLong>(text.size())));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return result == Z_STREAM_END;
+}
+} // namespace
+
+bool khd_write_debug_file(const std::string &name, bool gzip, const std::function<void(std::ostream &)> &write)
 {
     if (!khd_debug_file_name_is_safe(name))
         return false;
-    return stream.open(name, KTL_ZMODE_OUTPUT, true, nullptr, 16, -1, true);
+    // The whole text first: a dump that cannot be made leaves no file.
+    std::ostringstream text;
+    try
+    {
+        write(text);
+    }
+    catch (const std::exception &e)
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "KHD cannot write debug file \"%s\": %s", name.c_str(), e.what());
+        return false;
+    }
+    std::string bytes;
+    if (gzip && !gzip_text(text.str(), bytes))
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "KHD cannot write debug file \"%s\": compression failed", name.c_str());
+        return false;
+    }
+    FIO_REPLACING_FILE file;
+    if (!file.open(name) || !file.write(gzip ? bytes : text.str()) || !file.commit())
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "KHD cannot write debug file %s", file.error_text().c_str());
+        return false;
+    }
+    return true;
 }

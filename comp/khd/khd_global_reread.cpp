@@ -1,6 +1,5 @@
 // Global-assignment reread at design load: the flat block's name space gets
 // the settings file's current global assignments.
-#include <fstream>
 #include <strings.h>
 #include <vector>
 
@@ -33,9 +32,7 @@ bool is_settings_sdc(const HDB_SOURCE_FILE &file)
 
 void dump(const HDB_NAMESPACE &ns, const char *file_name)
 {
-    std::ofstream out(file_name);
-    if (out)
-        khd_debug_dump_model_as_json(ns, out);
+    khd_write_debug_file(file_name, false, [&](std::ostream &out) { khd_debug_dump_model_as_json(ns, out); });
 }
 
 bool is_deletable_global(const HDB_ASSIGNMENT &a, int variable)

@@ -3,7 +3,6 @@
 // snapshot it compiles.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -16,6 +15,7 @@
 #include "khd_check_base_assignments_sys.h"
 #include "khd_check_entity_names_sys.h"
 #include "khd_database.h"
+#include "khd_debug_sys.h"
 #include "khd_design.h"
 #include "khd_design_sys.h"
 #include "khd_ksf_reread_sys.h"
@@ -54,9 +54,8 @@ void dump_partitions(KHD_PARTITION &top, const std::string &label)
                             block.c_str());
             continue;
         }
-        std::ofstream out(label + "." + block + ".txt");
-        if (out)
-            khd_debug_dump_model_as_json(partition.get_hdb(), out);
+        khd_write_debug_file(label + "." + block + ".txt", false,
+                             [&](std::ostream &out) { khd_debug_dump_model_as_json(partition.get_hdb(), out); });
     }
 }
 

@@ -4,7 +4,11 @@
 #include <atomic>
 #include <filesystem>
 
+#include <cstring>
+
+#include "khd_msg.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_stream.h"
 #include "releaseinfo/releaseinfo.h"
 #include "switchreader/switchreader.h"
 
@@ -26,14 +30,23 @@ bool map_switch_on()
 } // namespace
 
 KHD_OBF_FILE::KHD_OBF_FILE(const std::string &folder, bool enabled)
-    : m_path(FIO_PATH(folder) / "root_partition_obfmap.txt"), m_enabled(enabled)
+    : m_path(FIO_PATH(folder) / "root_partition_obfmap.txt"), m_stream(std::make_unique<FIO_REPLACING_OFSTREAM>()),
+      m_enabled(enabled)
 {
 }
 
-KHD_OBF_FILE::~KHD_OBF_FILE()
+KHD_OBF_FILE::~KHD_OBF_FILE() { close(); }
+
+bool KHD_OBF_FILE::close()
 {
-    if (m_open)
-        (void)close();
+    if (!m_open)
+        return true;
+    m_open = false;
+    if (m_stream->commit())
+        return true;
+    const int error = m_stream->file().error();
+    khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(m_path.fullpath(), std::strerror(error != 0 ? error : EIO)));
+    return false;
 }
 
 void KHD_OBF_FILE::reset_switch_for_testing() { s_switch.store(-1); }
@@ -41,14 +54,16 @@ void KHD_OBF_FILE::reset_switch_for_testing() { s_switch.store(-1); }
 bool KHD_OBF_FILE::open()
 {
     const bool on = map_switch_on();
-    if (!m_enabled || !on || m_open)
+    if (!m_enabled || !on)
         return false;
-    // The map never takes the place of a link at its name.
+    // The map is never written through a link at its name.
     std::error_code ec;
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(m_path.std_path(), ec)))
         return false;
-    m_stream.open_replacing(m_path.fullpath());
-    if (!m_stream.good())
+    if (m_open)
+        return true;
+    m_stream->open_replacing(m_path.fullpath());
+    if (!m_stream->good())
         return false;
     m_open = true;
     write_version_header();
@@ -56,32 +71,30 @@ bool KHD_OBF_FILE::open()
     return true;
 }
 
-bool KHD_OBF_FILE::close()
-{
-    if (!m_open)
-        return false;
-    m_open = false;
-    return m_stream.commit();
-}
-
 void KHD_OBF_FILE::write_version_header()
 {
-    m_stream << "#\n# " << ver_get_full_version(true) << "\n#\n";
+    *m_stream << "#\n";
+    *m_stream << "# " << ver_get_full_version(true) << "\n";
+    *m_stream << "#\n";
 }
 
 void KHD_OBF_FILE::write_column_header()
 {
-    m_stream << "# [N|E], Hierarchy Path, From, To\n#\n";
+    *m_stream << "# [N|E], " << "Hierarchy Path, " << "From, " << "To" << "\n";
+    *m_stream << "#\n";
 }
 
 void KHD_OBF_FILE::write_entry(const std::string &hpath, const std::string &old_name, const std::string &new_name,
                                bool entity)
 {
     const std::string &from = old_name.empty() ? std::string("BLANK") : old_name;
-    if (!m_open || !m_stream.good())
+    if (!m_open)
+        MSG_INTERNAL_ERROR::report("Obfuscation File Dump Error\n", "KHD", __FILE__, __LINE__);
+    // After a failed write the rest is not written; close tells of it.
+    if (!m_stream->good())
         return;
-    m_stream << (entity ? "E" : "N") << " , " << get_parent_hpath(hpath) << " , " << from << " , " << new_name
-             << '\n';
+    *m_stream << (entity ? "E" : "N") << " , " << get_parent_hpath(hpath) << " , " << from << " , " << new_name
+              << '\n';
 }
 
 std::string KHD_OBF_FILE::get_parent_hpath(const std::string &hpath)

@@ -19,8 +19,9 @@
 #include <string>
 
 #include "korvane_export.h"
-#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
+
+class FIO_REPLACING_OFSTREAM;
 
 class KHD_API KHD_OBF_FILE
 {
@@ -30,23 +31,20 @@ public:
     KHD_OBF_FILE(const KHD_OBF_FILE &) = delete;
     KHD_OBF_FILE &operator=(const KHD_OBF_FILE &) = delete;
 
-    // Starts a new map and writes its header: false, touching nothing, when
-    // the map is not enabled, the switch is off, or the file cannot be made
-    // (a link at its name counts as such). The map is written through a
-    // unique temporary file beside it (FIO_REPLACING_OFSTREAM) and takes the
-    // place of an older map only on close.
+    // Starts the map and writes its header: false, touching nothing, when
+    // the map is not enabled, the switch is off, or the file cannot be
+    // opened (a link at its name counts as such). The map is written beside
+    // its name and replaces an older one only when closed whole.
     bool open();
-    // Appends one row; only after open answered true. Rows after a failed
-    // write are dropped: close answers the failure.
+    // Appends one row; only after open answered true. A stream that has
+    // failed is the internal error "Obfuscation File Dump Error\n".
     void write_entry(const std::string &hpath, const std::string &old_name, const std::string &new_name,
                      bool entity);
-    // Puts the map in place; false (the older map, if any, left as it was)
-    // when any write, the sync or the rename failed, or nothing was opened.
-    // The destructor closes a map still open.
-    bool close();
-    // Why close failed, naming the file.
-    std::string error_text() const { return m_stream.file().error_text(); }
     const FIO_PATH &get_path() const { return m_path; }
+    // Puts the map in place; false, with the error 21905 naming the file
+    // posted and an older map left as it was, when it was not written
+    // whole. True when nothing was open. The destructor closes an open map.
+    bool close();
 
     // The switch is read once per process; tests read it again after this.
     static void reset_switch_for_testing();
@@ -57,7 +55,7 @@ private:
     static std::string get_parent_hpath(const std::string &hpath);
 
     FIO_PATH m_path;
-    FIO_REPLACING_OFSTREAM m_stream;
-    bool m_enabled;
+    std::unique_ptr<FIO_REPLACING_OFSTREAM> m_stream;
     bool m_open = false;
+    bool m_enabled;
 };

@@ -3,7 +3,6 @@
 #include "khd_regtest_sys.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -15,8 +14,8 @@
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
-#include "platformio/platformio.h"
 #include "settingsbook/settingsbook_panels.h"
 #include "settingsbook/settingsbook_values.h"
 #include "switchreader/switchreader.h"
@@ -27,6 +26,8 @@ namespace
 constexpr const char *k_rin_file = "assignments.rin";
 constexpr const char *k_section = "General Section";
 constexpr const char *k_key = "TST_KHD_ASSIGNMENTS";
+// Far beyond a list of every variable of the settings.
+constexpr uint64_t k_rin_max_bytes = uint64_t{1} << 20;
 
 std::vector<std::string> split_words(const std::string &line, size_t max_words)
 {
@@ -63,16 +64,16 @@ std::mutex &lists_mutex()
 
 void read_rin_file()
 {
-    FILE *file = osi_fopen(k_rin_file, "r");
-    if (file == nullptr)
-        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Could not open %s", k_rin_file);
-    khd_print_debug(MSG_D_LEVEL_2, "Reading %s", k_rin_file);
+    // A regular file of a list of names: a folder, a FIFO or a device is
+    // refused at once, and so is a file larger than any such list.
     std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file)) > 0)
-        text.append(buf, n);
-    std::fclose(file);
+    std::string refusal;
+    if (!fio_read_input_file(k_rin_file, k_rin_max_bytes, text, &refusal))
+    {
+        khd_print_debug(MSG_D_LEVEL_2, "%s", refusal.c_str());
+        MSG_INTERNAL_ERROR::report_varg("KHD", __FILE__, __LINE__, "Could not open %s", k_rin_file);
+    }
+    khd_print_debug(MSG_D_LEVEL_2, "Reading %s", k_rin_file);
     std::istringstream in(text);
     KHD_REGTEST_LISTS lists;
     if (!khd_regtest_parse_assignments_rin(in, k_rin_file, lists))

@@ -2,6 +2,7 @@
 // families of the build, stream comparison, the design test helper and the
 // test device creator.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <istream>
 #include <iterator>
 #include <utility>
@@ -31,6 +31,7 @@
 #include "runtimeinfo/runtimeinfo.h"
 #include "khd_test_sys.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 #include "releaseinfo/releaseinfo.h"
 #include "settingsbook/settingsbook.h"
@@ -38,14 +39,11 @@
 
 namespace
 {
+// Far beyond any file a test reads back.
+constexpr uint64_t k_max_read_bytes = uint64_t{64} << 20;
+
 // Set while a project that open_project_and_revision opened or found is open.
 std::atomic<bool> s_project_open{false};
-
-bool remove_if_present(const std::string &path)
-{
-    FIO_PATH p(path);
-    return !FIO_FILE_SYSTEM::exists(p) || FIO_FILE_SYSTEM::remove(p);
-}
 
 ACF_MANAGER &acf_mgr()
 {
@@ -60,52 +58,39 @@ bool is_blank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool KHD_TEST::create_file(const std::string &path, const std::string &text)
 {
     // Exclusive creation: an existing file, folder or link (dangling ones
-    // too) is never written through.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
+    // too) is never written through. The file is written whole beside and
+    // renamed into place, so a failed write leaves none.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT)
         return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size())
-    {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    return ok;
+    return fio_write_file_replacing(FIO_PATH(path), text);
 }
 
 std::string KHD_TEST::read_file(const std::string &path)
 {
-    std::ifstream in(path);
+    // As its lines, each ended by a line feed.
     std::string out;
-    std::string line;
-    while (std::getline(in, line))
-        out += line + "\n";
+    if (!fio_read_input_file(path, k_max_read_bytes, out))
+        return std::string();
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
     return out;
 }
 
 bool KHD_TEST::create_kpf(const std::string &project, const std::vector<REVISION_INFO> &revisions)
 {
-    const std::string file = project + ".kpf";
-    if (!remove_if_present(file))
-        return false;
+    // Replaces an older file whole, or leaves it as it was.
+    const std::string file = fio_revision_file_name(project, "kpf");
     std::string text = "KHD_MODE = \"on\"\n\n";
     for (const REVISION_INFO &r : revisions)
         text += "PROJECT_REVISION = \"" + r.revision + "\"\n";
-    return create_file(file, text);
+    return !file.empty() && fio_write_file_replacing(FIO_PATH(file), text);
 }
 
 bool KHD_TEST::create_ksf(const std::string &revision, const std::string &text)
 {
-    const std::string file = revision + ".ksf";
-    return remove_if_present(file) && create_file(file, text);
+    const std::string file = fio_revision_file_name(revision, "ksf");
+    return !file.empty() && fio_write_file_replacing(FIO_PATH(file), text);
 }
 
 bool KHD_TEST::create_project_and_revision_files(const std::string &project,
@@ -126,8 +111,8 @@ bool KHD_TEST::remove_project_and_revision_files(const std::string &project,
 {
     bool ok = true;
     for (const REVISION_INFO &r : revisions)
-        ok = FIO_FILE_SYSTEM::remove(FIO_PATH(r.revision + ".ksf")) && ok;
-    return FIO_FILE_SYSTEM::remove(FIO_PATH(project + ".kpf")) && ok;
+        ok = FIO_FILE_SYSTEM::remove(FIO_PATH(fio_revision_file_name(r.revision, "ksf"))) && ok;
+    return FIO_FILE_SYSTEM::remove(FIO_PATH(fio_revision_file_name(project, "kpf"))) && ok;
 }
 
 void KHD_TEST::delete_directory(const std::string &path)

@@ -231,6 +231,9 @@ KHD_OBFUSCATED_NAMES uniquify_names_for_ip_export(KHD_PARTITION &partition)
         changes.add(std::move(change));
     }
 
+    // A map not written whole has posted its error; the names are changed
+    // all the same.
+    map.close();
     if (netlist != nullptr)
     {
         rebuild_duplicates(*netlist, ns, duplicates);

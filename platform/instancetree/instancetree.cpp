@@ -839,6 +839,8 @@ HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 
 // ---------------------------------------------------------------- names model
 // Stored form, one record a line, text fields percent-escaped:
+//   version <n>                                    (2, first, when flag or from records follow;
+//                                                   a form without it is 1)
 //   ns <index> <parent ns index or -1> <parent instance index or -1> <readonly>
 //   inst <index> <parent index or -1> <name>       (root first, per name space)
 //   design <instance index>
@@ -847,6 +849,8 @@ HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 //   comp <index> <ns index> <case sensitive> <primitive> <name> <second name>
 //   src <instance index> <comp index>              (instance's source component)
 //   link <instance index> <kind> <linked id>        (id within the instance's name space)
+//   flag <instance index> <flag word>               (version 2; non-zero words only)
+//   from <instance index> <instance index>          (version 2; synthesized from)
 //   group <instance index> <group instance index>
 //   member <instance index> <member instance index> (in member order)
 //   opt <i|n><index> <id> <kind> <origin> <name> <value>
@@ -855,6 +859,10 @@ HDB_MODEL_LINKER *hdb_create_model_linker() { return new HDB_MODEL_LINKER(); }
 //   end
 namespace
 {
+// The stored form written; version 1 (no version record) kept neither the
+// names' flag words nor their synthesized-from links.
+constexpr int k_names_version = 2;
+
 std::string esc(const std::string &s)
 {
     std::string out = s.empty() ? "%" : "";
@@ -908,6 +916,9 @@ bool HDB_MODEL::write_bytes(std::string &out) const
         return true;
     }
     std::ostringstream os;
+    // The version record heads the form when a record of version 2 follows;
+    // a model without flags and links keeps the form every reader takes.
+    bool versioned = false;
     std::map<const HDB_INSTANCE_NAME *, int> inst_index;
     std::map<const HDB_NAMESPACE *, int> ns_index;
     std::vector<const HDB_NAMESPACE *> order;
@@ -979,6 +990,17 @@ bool HDB_MODEL::write_bytes(std::string &out) const
                 os << "link " << inst_index.at(i) << ' ' << kind << ' ' << id << "\n";
             if (i->get_kind() != HDB_INSTANCE_KIND_ENTITY)
                 os << "kind " << inst_index.at(i) << ' ' << i->get_kind() << "\n";
+            if (i->get_flag().get_word() != 0)
+            {
+                os << "flag " << inst_index.at(i) << ' ' << i->get_flag().get_word() << "\n";
+                versioned = true;
+            }
+            // A name synthesized from one outside this tree has no index here.
+            if (auto it = inst_index.find(i->get_synthesized_from_iname()); it != inst_index.end())
+            {
+                os << "from " << inst_index.at(i) << ' ' << it->second << "\n";
+                versioned = true;
+            }
             if (auto it = inst_index.find(i->get_group()); it != inst_index.end())
                 os << "group " << inst_index.at(i) << ' ' << it->second << "\n";
             for (const HDB_INSTANCE_NAME *m : i->get_members())
@@ -1006,7 +1028,7 @@ bool HDB_MODEL::write_bytes(std::string &out) const
         }
     }
     os << "end\n";
-    out = os.str();
+    out = versioned ? "version " + std::to_string(k_names_version) + "\n" + os.str() : os.str();
     return true;
 }
 
@@ -1021,12 +1043,24 @@ bool HDB_MODEL::read_bytes(const std::string &in)
     std::vector<HDB_SOURCE_COMPONENT *> comps;
     HDB_OPTION *last_option = nullptr;
     bool ended = false;
+    int version = 1;
+    bool first_line = true;
     while (std::getline(is, line))
     {
         std::istringstream ls(line);
         std::string key;
         ls >> key;
-        if (key == "ns")
+        const bool first = first_line;
+        first_line = false;
+        if (key == "version")
+        {
+            // Only as the first record; a later form than ours is refused.
+            if (!first || !(ls >> version) || version < 2 || version > k_names_version)
+            {
+                return false;
+            }
+        }
+        else if (key == "ns")
         {
             int idx, pns, pinst, ro;
             if (!(ls >> idx >> pns >> pinst >> ro) || idx != static_cast<int>(nss.size()))
@@ -1169,6 +1203,27 @@ bool HDB_MODEL::read_bytes(const std::string &in)
             }
             insts[static_cast<size_t>(ii)]->set_kind(kind);
         }
+        else if (key == "flag" && version >= 2)
+        {
+            long long ii, word;
+            if (!(ls >> ii >> word) || ii < 0 || ii >= static_cast<long long>(insts.size()) || word <= 0 ||
+                word > UINT32_MAX || insts[static_cast<size_t>(ii)]->get_flag().get_word() != 0)
+            {
+                return false;
+            }
+            insts[static_cast<size_t>(ii)]->set_flag(static_cast<uint32_t>(word));
+        }
+        else if (key == "from" && version >= 2)
+        {
+            long long ii, from;
+            if (!(ls >> ii >> from) || ii < 0 || ii >= static_cast<long long>(insts.size()) || from < 0 ||
+                from >= static_cast<long long>(insts.size()) ||
+                insts[static_cast<size_t>(ii)]->get_synthesized_from_iname() != nullptr)
+            {
+                return false;
+            }
+            insts[static_cast<size_t>(ii)]->set_synthesized_from_iname(insts[static_cast<size_t>(from)]);
+        }
         else if (key == "link")
         {
             long long ii, kind, id;
@@ -1293,4 +1348,116 @@ bool HDB_MODEL::read_bytes(const std::string &in)
     }
     m_namespace = std::move(top);
     return true;
+}
+
+namespace
+{
+// What a names model keeps, one line an item, read from the objects (not
+// from the stored form, so that an item the stored form dropped shows):
+// the name spaces of its tree in the stored order, each with its instances
+// in creation order. Instances are told by their place in that order; a
+// group, member or synthesized-from name outside the tree by its path.
+std::vector<std::string> describe_names(const HDB_MODEL &model)
+{
+    std::vector<std::string> out;
+    const HDB_NAMESPACE *top = model.get_namespace();
+    if (top == nullptr)
+        return out;
+    std::vector<const HDB_NAMESPACE *> order;
+    std::map<const HDB_INSTANCE_NAME *, size_t> index;
+    std::vector<const HDB_NAMESPACE *> stack{top};
+    while (!stack.empty())
+    {
+        const HDB_NAMESPACE *ns = stack.back();
+        stack.pop_back();
+        order.push_back(ns);
+        for (const HDB_INSTANCE_NAME *i : ns->get_instances())
+            index.emplace(i, index.size());
+        auto kids = ns->children();
+        for (auto it = kids.end(); it != kids.begin();)
+        {
+            const HDB_NAMESPACE *kid = *--it;
+            if (!kid->is_linked())
+                stack.push_back(kid);
+        }
+    }
+    const auto name_of = [&index](const HDB_INSTANCE_NAME *i) {
+        if (i == nullptr)
+            return std::string("-");
+        const auto it = index.find(i);
+        return it != index.end() ? std::to_string(it->second) : "outside " + i->get_short_hpath();
+    };
+    const auto options_of = [&out](const std::string &owner, const HDB_OPTION_INTERFACE &t) {
+        for (const HDB_OPTION *o : t.get_all_options())
+        {
+            std::string line = owner + " option " + std::to_string(o->get_id()) + ' ' +
+                               std::to_string(static_cast<int>(o->get_kind())) + ' ' +
+                               std::to_string(static_cast<int>(o->get_assignment().get_origin())) + " [" +
+                               o->get_name() + "] [" +
+                               (o->get_kind() == HDB_OPTION::BOOL_OPTION ? (o->get_bool_value() ? "1" : "0")
+                                                                         : o->get_string_value()) +
+                               "]";
+            for (const auto &[arg, text] : o->get_assignment().get_arguments())
+                line += " arg " + std::to_string(arg) + " [" + text + "]";
+            out.push_back(std::move(line));
+        }
+    };
+    out.push_back("design " + name_of(top->get_design_root()));
+    for (const HDB_CHIP *chip : top->get_chips())
+    {
+        HDB_DEVICE *device = const_cast<HDB_CHIP *>(chip)->get_device();
+        out.push_back("chip " + (device != nullptr ? "[" + device->get_name() + "]" : std::string("-")));
+    }
+    for (size_t n = 0; n < order.size(); ++n)
+    {
+        const HDB_NAMESPACE *ns = order[n];
+        const std::string owner = "ns " + std::to_string(n);
+        out.push_back(owner + " root " + name_of(ns->get_root()) + " readonly " + std::to_string(ns->is_readonly()) +
+                      " complete " + std::to_string(ns->complete_successfully()));
+        for (const auto &[name, digest] : ns->get_smart_action_digests())
+            out.push_back(owner + " digest [" + name + "] [" + digest + "]");
+        std::map<const HDB_SOURCE_COMPONENT *, std::string> components;
+        for (const HDB_SOURCE_COMPONENT *c : ns->get_components())
+        {
+            components[c] = std::to_string(n) + "." + std::to_string(components.size());
+            out.push_back(owner + " entity [" + c->get_name() + "] [" + c->get_second_name() + "] " +
+                          std::to_string(c->get_is_case_sensitive()) + std::to_string(c->is_primitive()));
+        }
+        options_of(owner, *ns);
+        for (const HDB_INSTANCE_NAME *i : ns->get_instances())
+        {
+            const std::string at = "inst " + name_of(i);
+            std::string line = at + " [" + i->get_name() + "] parent " + name_of(i->get_parent()) + " kind " +
+                               std::to_string(i->get_kind()) + " flags " + std::to_string(i->get_flag().get_word()) +
+                               " from " + name_of(i->get_synthesized_from_iname()) + " group " +
+                               name_of(i->get_group());
+            for (const auto &[kind, id] : i->get_links())
+                line += " link " + std::to_string(kind) + ":" + std::to_string(id);
+            for (const HDB_INSTANCE_NAME *m : i->get_members())
+                line += " member " + name_of(m);
+            if (const HDB_SOURCE_COMPONENT *c = i->get_source_component())
+            {
+                const auto it = components.find(c);
+                line += " entity " + (it != components.end() ? it->second : "[" + c->get_name() + "]");
+            }
+            out.push_back(std::move(line));
+            options_of(at, *i);
+        }
+    }
+    return out;
+}
+} // namespace
+
+bool hdb_models_equal(const HDB_MODEL &a, const HDB_MODEL &b, std::string *why)
+{
+    const std::vector<std::string> da = describe_names(a);
+    const std::vector<std::string> db = describe_names(b);
+    if (da == db)
+        return true;
+    if (why != nullptr)
+    {
+        const auto [ia, ib] = std::mismatch(da.begin(), da.end(), db.begin(), db.end());
+        *why = (ia != da.end() ? *ia : std::string("(nothing)")) + " / " + (ib != db.end() ? *ib : "(nothing)");
+    }
+    return false;
 }

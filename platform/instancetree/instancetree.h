@@ -449,7 +449,8 @@ public:
     std::vector<HDB_INSTANCE_NAME *> get_descendants(int scope = HDB_SCOPE_NAMESPACE) const;
 
     // Flag word, and the instance this one was synthesized from (null for
-    // none); neither is stored with the names model.
+    // none); both kept by the names model (the link when its instance lies
+    // in the model's tree).
     HDB_INSTANCE_NAME_FLAG get_flag() const { return m_flag; }
     bool test_flag(uint32_t flag) const { return m_flag.test_flag(flag); }
     void set_flag(uint32_t flag) { m_flag.set_flag(flag); }
@@ -1276,6 +1277,12 @@ private:
 class HDB_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<HDB_MODEL>
 {
 };
+
+// Whether two names models keep the same names (their name spaces,
+// instances with their kinds, flags, links, groups, members, entities and
+// synthesized-from names, options, chips, digests and completion marks);
+// when not, *why tells the first difference.
+bool hdb_models_equal(const HDB_MODEL &a, const HDB_MODEL &b, std::string *why = nullptr);
 
 // The instance as the lowest name space that holds it sees it. A child name
 // space's root instance is the instance itself in this store, so every

@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
-
-#include <unistd.h>
 
 #include "modelstore/kdb_state_files.h"
 #include "modelstore/modelstore.h"
+#include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;
 
@@ -170,26 +168,10 @@ bool kdb_write_container(const std::string &file, const std::vector<KDB_CONTAINE
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code fec;
     fs::create_directories(folder, fec);
-    const std::string temp = file + ".kdbtmp" + std::to_string(::getpid());
-    bool ok = false;
+    // Written whole beside the target and renamed over it: an older file
+    // stays as it was when the write fails.
+    if (!fio_write_file_replacing(FIO_PATH(target), bytes))
     {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out)
-        {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            ok = out.good();
-        }
-    }
-    ok = ok && kdb_sync_path(temp, false);
-    if (ok)
-    {
-        fs::rename(temp, target, fec);
-        ok = !fec;
-    }
-    if (!ok)
-    {
-        fs::remove(temp, fec);
         ec = KDB_ERRC::IO_ERROR;
         return false;
     }

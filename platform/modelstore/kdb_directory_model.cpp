@@ -1,17 +1,13 @@
 // The directory model: a folder of files kept with a state.
 #include "modelstore/kdb_directory_model.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 
-#include "modelstore/kdb_fd_write.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 
 namespace
@@ -52,11 +48,8 @@ std::vector<std::string> split(const std::string &path)
     }
 }
 
-bool write_whole_file(const fs::path &target, const std::string &contents)
-{
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    return fd >= 0 && kdb_write_and_close(fd, contents);
-}
+// Far beyond any constraint file a design keeps.
+constexpr uint64_t k_max_file_bytes = uint64_t{1} << 30;
 } // namespace
 
 void KDB_DIRECTORY_MODEL::set_fio_path(const FIO_PATH &folder)
@@ -98,12 +91,13 @@ bool KDB_DIRECTORY_MODEL::read_folder(std::vector<ENTRY> &out) const
         }
         else if (fs::is_regular_file(st))
         {
-            std::ifstream in(path, std::ios::binary);
-            if (!in)
+            // One stated beyond the bound is refused unread.
+            FIO_INPUT_FILE input;
+            std::string contents;
+            if (!input.open(path.string()) || input.stated_size() > k_max_file_bytes ||
+                !input.read_all(contents, k_max_file_bytes))
                 return false;
-            std::ostringstream contents;
-            contents << in.rdbuf();
-            out.push_back({rel, false, contents.str()});
+            out.push_back({rel, false, std::move(contents)});
         }
         // Links, pipes and devices are not part of the model.
     }
@@ -234,8 +228,10 @@ bool KDB_DIRECTORY_MODEL::write_to_folder(const FIO_PATH &folder) const
             else
                 usable = (last && !e.folder) ? fs::is_regular_file(st) : fs::is_directory(st);
         }
+        // Written whole beside its name and renamed over it: a link put
+        // there since is replaced, never written through.
         if (usable && !e.folder)
-            usable = write_whole_file(at, e.contents);
+            usable = fio_write_file_replacing(FIO_PATH(at), e.contents);
         ok = ok && usable;
     }
     return ok;

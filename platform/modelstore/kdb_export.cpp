@@ -47,8 +47,8 @@ bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target
     const std::string file = kdb_export_file_path(folder, state_path);
     std::error_code fec;
     fs::create_directories(fs::path(file).parent_path(), fec);
-    // Each model's stored form goes through a scratch file beside the target.
-    const std::string scratch = file + ".kdbtmp" + std::to_string(::getpid()) + ".model";
+    // Each model's stored form goes through a scratch file beside the
+    // target, made for this export alone.
     std::ostringstream header;
     kdb_write_state_header_start(header, *this, get_compatible() || version_compatible, KDB_PATH());
     std::vector<KDB_CONTAINER_MEMBER> members(1);
@@ -59,8 +59,11 @@ bool KDB_BASIC_STATE::export_models(KDB_SERVICE *service, const KDB_PATH &target
         KDB_CONTAINER_MEMBER member;
         const std::string file_name = "1." + name + "." + kdb_model_file_extension(*service, type, version_compatible);
         member.path = prefix + file_name;
-        const bool ok = kdb_write_model_file(*service, *model, scratch) && kdb_read_whole_file(scratch, member.data);
-        fs::remove(scratch, fec);
+        std::string scratch;
+        const bool ok = kdb_make_temp_file(file, scratch) && kdb_write_model_file(*service, *model, scratch) &&
+                        kdb_read_whole_file(scratch, member.data);
+        if (!scratch.empty())
+            fs::remove(scratch, fec);
         if (!ok)
             return fail(KDB_ERRC::IO_ERROR);
         const KDB_MODEL_HEADER &mh = model->get_header();
@@ -106,10 +109,12 @@ bool kdb_export_model(const KDB_SERVICE &service, KDB_MODEL &model, const KDB_PA
     const std::string type = model.get_type();
     const std::string file_name = "1." + name + "." + kdb_model_file_extension(service, type, bak);
     KDB_CONTAINER_MEMBER member{prefix + file_name, {}};
-    const std::string scratch = file + ".kdbtmp" + std::to_string(::getpid()) + ".model";
     fs::create_directories(fs::path(file).parent_path(), fec);
-    const bool written = kdb_write_model_file(service, model, scratch) && kdb_read_whole_file(scratch, member.data);
-    fs::remove(scratch, fec);
+    std::string scratch;
+    const bool written = kdb_make_temp_file(file, scratch) && kdb_write_model_file(service, model, scratch) &&
+                         kdb_read_whole_file(scratch, member.data);
+    if (!scratch.empty())
+        fs::remove(scratch, fec);
     if (!written)
     {
         ec = KDB_ERRC::IO_ERROR;

@@ -1,8 +1,10 @@
 #include "modelstore/kdb_read_only.h"
 
 #include <filesystem>
-#include <fstream>
+#include <string_view>
 #include <system_error>
+
+#include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;
 
@@ -40,8 +42,8 @@ bool kdb_set_read_only(KDB_SERVICE &service, const KDB_PATH &path, bool read_onl
         fs::remove(mark, ec);
         return !ec;
     }
-    std::ofstream out(mark, std::ios::trunc);
-    return static_cast<bool>(out);
+    // An empty file; a link at its name is replaced, never written through.
+    return fio_write_file_replacing(FIO_PATH(mark), std::string_view());
 }
 
 bool kdb_is_read_only(const KDB_SERVICE &service, const KDB_PATH &path)

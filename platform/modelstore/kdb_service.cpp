@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string_view>
 
@@ -38,16 +39,19 @@
 
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_fd_read.h"
+#include "modelstore/kdb_fd_write.h"
 #include "modelstore/kdb_read_only.h"
 #include "modelstore/kdb_save_hooks.h"
 #include "modelstore/kdb_state_files.h"
 #include "modelstore/kdb_state_parts.h"
+#include "pathkit/fio_input.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
 constexpr int STATE_FORMAT_VERSION = 1;
+constexpr size_t MAX_HEADER_BYTES = size_t{64} << 20;
 const char HEADER_FILE[] = "state.hdr";
 const char TEMP_MARK[] = ".kdbtmp";
 
@@ -77,10 +81,11 @@ bool is_number(const std::string &s)
     return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-// Flushes a file's or a folder's contents to the disk.
+// Flushes a file's or a folder's contents to the disk; a link at a file's
+// name is not followed.
 bool sync_path(const std::string &path, bool folder)
 {
-    const int fd = ::open(path.c_str(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
+    const int fd = ::open(path.c_str(), (folder ? (O_RDONLY | O_DIRECTORY) : (O_RDONLY | O_NOFOLLOW)) | O_CLOEXEC);
     if (fd < 0)
     {
         return false;
@@ -131,17 +136,11 @@ void save_step(int &step)
     }
 }
 
+// A regular file only (a folder, FIFO or device is refused at once), up to
+// the largest file the store takes.
 bool read_whole_file(const std::string &file, std::string &out)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-    {
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return !in.bad();
+    return fio_read_input_file(file, KDB_MAX_FILE_BYTES, out);
 }
 
 // A small file's bytes (a state header), read to its end by plain reads: a
@@ -158,6 +157,12 @@ bool read_small_file(const std::string &file, std::string &out)
     bool ok = true;
     for (;;)
     {
+        // A header lists models: one this large is no header.
+        if (size > MAX_HEADER_BYTES)
+        {
+            ok = false;
+            break;
+        }
         if (out.size() - size < 512)
         {
             out.resize(std::max<size_t>(out.size() * 2, 1024));
@@ -179,19 +184,31 @@ bool read_small_file(const std::string &file, std::string &out)
     return ok;
 }
 
-// Writes bytes to a file; when fail_after is non-negative only that many
+// Writes bytes to a file (never through a link at its name), every write
+// and the close checked; when fail_after is non-negative only that many
 // bytes are written and the write answers failure.
 bool write_bytes_to(const std::string &file, const std::string &bytes, long fail_after)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
     {
         return false;
     }
-    size_t n = fail_after >= 0 ? std::min(bytes.size(), static_cast<size_t>(fail_after)) : bytes.size();
-    out.write(bytes.data(), static_cast<std::streamsize>(n));
-    out.close();
-    return out.good() && fail_after < 0;
+    const size_t n = fail_after >= 0 ? std::min(bytes.size(), static_cast<size_t>(fail_after)) : bytes.size();
+    return kdb_write_and_close(fd, bytes.substr(0, n)) && fail_after < 0;
+}
+
+// Digits no other save of this or another process is likely to pick; the
+// exclusive creation settles a clash.
+std::string unique_digits()
+{
+    static std::atomic<uint64_t> s_counter{0};
+    static const uint64_t s_seed = [] {
+        std::random_device device;
+        return (uint64_t{device()} << 32) ^ device();
+    }();
+    const uint64_t value = (s_seed + s_counter.fetch_add(1)) * 0x9E3779B97F4A7C15ull;
+    return std::to_string(value % 1000000000ull);
 }
 } // namespace
 
@@ -730,10 +747,16 @@ bool KDB_SERVICE::model_exists(const KDB_PATH &model_path) const
 namespace
 {
 // Reads one listed model file: through the type's handler, or kept opaque.
+// The file a stored model is kept in.
+std::string stored_model_file(const KDB_SERVICE &svc, const KDB_PATH &state_path, const KDB_STORED_HEADER::MODEL &m)
+{
+    return (fs::path(svc.state_folder(state_path)) / m.file).string();
+}
+
 KDB_MODEL *read_stored_model(const KDB_SERVICE &svc, const KDB_PATH &state_path, const KDB_STORED_HEADER::MODEL &m,
                              std::error_code &ec)
 {
-    fs::path file = fs::path(svc.state_folder(state_path)) / m.file;
+    fs::path file = stored_model_file(svc, state_path, m);
     KDB_PATH mp = state_path;
     mp.set_model_name(m.name);
     // A listed file that is not a regular one is a damaged state. A checked
@@ -960,12 +983,39 @@ bool kdb_read_whole_file(const std::string &file, std::string &out)
     return read_whole_file(file, out);
 }
 
+bool kdb_make_temp_file(const std::string &target, std::string &temp)
+{
+    // "<target>.kdbtmp<pid><digits>": the form the clean-up of stale
+    // temporary files knows.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        temp = target + TEMP_MARK + std::to_string(::getpid()) + unique_digits();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+        {
+            if (::close(fd) == 0)
+            {
+                return true;
+            }
+            ::unlink(temp.c_str());
+            break;
+        }
+        if (errno != EEXIST)
+        {
+            break;
+        }
+    }
+    temp.clear();
+    return false;
+}
+
 // ---------------------------------------------------------------- load, save
 namespace
 {
-// The state's load once its stored header h is read.
+// The state's load once its stored header h is read; a model file that
+// cannot be read is named in *failed_file.
 bool load_state_from(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path, const KDB_STORED_HEADER &h,
-                     bool read_models, std::error_code &ec)
+                     bool read_models, std::error_code &ec, std::string &failed_file)
 {
     // Read everything first so that a bad file leaves the state untouched.
     std::vector<std::unique_ptr<KDB_MODEL>> models;
@@ -976,6 +1026,7 @@ bool load_state_from(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PAT
             std::unique_ptr<KDB_MODEL> model(read_stored_model(service, path, m, ec));
             if (!model)
             {
+                failed_file = stored_model_file(service, path, m);
                 return false;
             }
             models.push_back(std::move(model));
@@ -1004,9 +1055,13 @@ bool KDB_SERVICE::load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool 
         {
             *incompatible = true;
         }
+        state.set_last_error(ec);
         return false;
     }
-    return load_state_from(*this, state, path, h, read_models, ec);
+    std::string failed_file;
+    const bool ok = load_state_from(*this, state, path, h, read_models, ec, failed_file);
+    state.set_last_error(ec, std::move(failed_file));
+    return ok;
 }
 
 bool kdb_read_state_header_kept(const KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path,
@@ -1034,8 +1089,9 @@ bool kdb_load_state_read(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB
         return false;
     }
     std::error_code ec;
-    const bool ok = load_state_from(service, state, kept.path, *kept.header, true, ec);
-    state.set_last_error(ec);
+    std::string failed_file;
+    const bool ok = load_state_from(service, state, kept.path, *kept.header, true, ec, failed_file);
+    state.set_last_error(ec, std::move(failed_file));
     return ok;
 }
 
@@ -1091,7 +1147,7 @@ bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, co
         models[i].reset(read_stored_model(service, path, m, ec));
         if (!models[i])
         {
-            state.set_last_error(ec);
+            state.set_last_error(ec, stored_model_file(service, path, m));
             return false;
         }
     }
@@ -1130,6 +1186,15 @@ std::unique_ptr<KDB_MODEL> kdb_read_left_out_model(const KDB_SERVICE &service, c
         read_stored_model(service, left_out.state_path, left_out.header->models[left_out.index], ec));
 }
 
+std::string kdb_left_out_model_file(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out)
+{
+    if (!left_out.left_out || !left_out.header || left_out.index >= left_out.header->models.size())
+    {
+        return std::string();
+    }
+    return stored_model_file(service, left_out.state_path, left_out.header->models[left_out.index]);
+}
+
 void kdb_put_left_out_model(KDB_BASIC_STATE &state, const KDB_LEFT_OUT_MODEL &left_out,
                             std::unique_ptr<KDB_MODEL> model)
 {
@@ -1156,23 +1221,27 @@ void kdb_put_left_out_model(KDB_BASIC_STATE &state, const KDB_LEFT_OUT_MODEL &le
 
 bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::ostream *listing, std::error_code &ec)
 {
+    // A failure is the state's last error too, with the file (or folder)
+    // that could not be written when there is one.
+    const auto fail = [&state, &ec](KDB_ERRC error, const std::string &file) {
+        ec = error;
+        state.set_last_error(ec, file);
+        return false;
+    };
     if (!path.is_path_complete() || !components_valid(path, KDB_PATH::ITERATION))
     {
-        ec = KDB_ERRC::INVALID_PATH;
-        return false;
+        return fail(KDB_ERRC::INVALID_PATH, std::string());
     }
     for (const std::string &name : state.get_model_names())
     {
         if (!is_plain_name(name))
         {
-            ec = KDB_ERRC::INVALID_PATH;
-            return false;
+            return fail(KDB_ERRC::INVALID_PATH, std::string());
         }
     }
     if (is_state_read_only(path))
     {
-        ec = KDB_ERRC::READ_ONLY;
-        return false;
+        return fail(KDB_ERRC::READ_ONLY, std::string());
     }
     ++g_state_saves;
     int countdown = g_fail_state_save.load();
@@ -1181,16 +1250,14 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     }
     if (countdown == 1)
     {
-        ec = KDB_ERRC::IO_ERROR;
-        return false;
+        return fail(KDB_ERRC::IO_ERROR, std::string());
     }
     fs::path folder(state_folder(path));
     std::error_code fec;
     fs::create_directories(folder, fec);
     if (fec)
     {
-        ec = KDB_ERRC::IO_ERROR;
-        return false;
+        return fail(KDB_ERRC::IO_ERROR, folder.string());
     }
     // Model files are named "<generation>.<model>.<extension>"; the new
     // generation is above every one in the folder, so no file of the stored
@@ -1207,7 +1274,6 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     }
 
     int step = 0;
-    const std::string pid_mark = TEMP_MARK + std::to_string(::getpid());
     std::ostringstream hdr;
     kdb_write_state_header_start(hdr, state, state.get_compatible(), state.get_predecessor());
     std::vector<std::string> written;
@@ -1225,9 +1291,10 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         std::string file_name =
             std::to_string(generation) + "." + name + "." + kdb_model_file_extension(*this, type, false);
         fs::path file = folder / file_name;
-        std::string temp = file.string() + pid_mark;
+        // The model is written under a name made for this save alone.
+        std::string temp;
         save_step(step);
-        bool ok = kdb_write_model_file(*this, *model, temp);
+        bool ok = kdb_make_temp_file(file.string(), temp) && kdb_write_model_file(*this, *model, temp);
         // Read only, unless set: saves of several states may run at once.
         const long fail_after = ok ? m_fail_after : -1;
         if (fail_after >= 0)
@@ -1257,10 +1324,12 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         }
         if (!ok || rec)
         {
-            fs::remove(temp, rec);
+            if (!temp.empty())
+            {
+                fs::remove(temp, rec);
+            }
             discard_written();
-            ec = KDB_ERRC::IO_ERROR;
-            return false;
+            return fail(KDB_ERRC::IO_ERROR, file.string());
         }
         written.push_back(file_name);
         const KDB_MODEL_HEADER &mh = model->get_header();
@@ -1277,17 +1346,16 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     if (!sync_path(folder.string(), true))
     {
         discard_written();
-        ec = KDB_ERRC::IO_ERROR;
-        return false;
+        return fail(KDB_ERRC::IO_ERROR, folder.string());
     }
     const std::string header = (folder / HEADER_FILE).string();
-    const std::string header_temp = header + pid_mark;
+    std::string header_temp;
     {
         const long fail_after = m_fail_after;
         if (fail_after >= 0)
             m_fail_after = -1;
         save_step(step);
-        bool ok = write_bytes_to(header_temp, hdr.str(), fail_after);
+        bool ok = kdb_make_temp_file(header, header_temp) && write_bytes_to(header_temp, hdr.str(), fail_after);
         if (ok)
         {
             save_step(step);
@@ -1301,10 +1369,12 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
         }
         if (!ok || rec)
         {
-            fs::remove(header_temp, rec);
+            if (!header_temp.empty())
+            {
+                fs::remove(header_temp, rec);
+            }
             discard_written();
-            ec = KDB_ERRC::IO_ERROR;
-            return false;
+            return fail(KDB_ERRC::IO_ERROR, header);
         }
         save_step(step);
         sync_path(folder.string(), true);
@@ -1334,6 +1404,7 @@ bool KDB_SERVICE::save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::
     state.set_path(path);
     state.set_service(this);
     ec.clear();
+    state.set_last_error(ec);
     return true;
 }
 

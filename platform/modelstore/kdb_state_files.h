@@ -26,5 +26,13 @@ bool kdb_write_model_file(const KDB_SERVICE &service, KDB_MODEL &model, const st
 bool kdb_is_plain_name(const std::string &name);
 // Flushes a file's or a folder's contents to the disk.
 bool kdb_sync_path(const std::string &path, bool folder);
-// A whole file's bytes; false when it cannot be read.
+// The largest file the store reads whole.
+constexpr uint64_t KDB_MAX_FILE_BYTES = uint64_t{8} << 30;
+// A whole regular file's bytes, up to KDB_MAX_FILE_BYTES; false when it
+// cannot be read (a folder, FIFO or device is refused at once).
 bool kdb_read_whole_file(const std::string &file, std::string &out);
+// Makes an empty file of a name no one else uses beside the target
+// ("<target>.kdbtmp<digits>", created with O_CREAT|O_EXCL|O_NOFOLLOW: a
+// link or file planted at a name is never written through), for a writer
+// that takes a name. False, temp empty, when the folder refuses.
+bool kdb_make_temp_file(const std::string &target, std::string &temp);

@@ -38,6 +38,9 @@ bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, co
 // only: it may run on any thread beside other reads and loads.
 std::unique_ptr<KDB_MODEL> kdb_read_left_out_model(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out,
                                                    std::error_code &ec);
+// The stored file of the left-out model, to name when its read failed;
+// empty when nothing was left out.
+std::string kdb_left_out_model_file(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out);
 // Puts the model read into the state at its stored place (the models stored
 // after it follow it again).
 void kdb_put_left_out_model(KDB_BASIC_STATE &state, const KDB_LEFT_OUT_MODEL &left_out,

@@ -8,6 +8,7 @@
 
 #include "modelstore/kdb_fd_read.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/pathkit.h"
 
 // ---------------------------------------------------------------- errors
 namespace
@@ -219,11 +220,10 @@ bool KDB_MODEL_HANDLER::write_model_to_file(KDB_MODEL *model, const KDB_FILE &fi
     {
         return false;
     }
-    std::ofstream out(file.get_full_path(), std::ios::binary | std::ios::trunc);
-    out << MODEL_MAGIC << ' ' << model->get_type() << ' ' << bytes.size() << '\n';
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    // Written whole beside the file and renamed over it.
+    std::ostringstream head;
+    head << MODEL_MAGIC << ' ' << model->get_type() << ' ' << bytes.size() << '\n';
+    return fio_write_file_replacing(FIO_PATH(file.get_full_path()), head.str() + bytes);
 }
 
 // ---------------------------------------------------------------- state
@@ -366,13 +366,12 @@ bool KDB_BASIC_STATE::load(KDB_SERVICE *service, const KDB_PATH &path, bool read
     }
     if (service == nullptr)
     {
-        m_last_error = KDB_ERRC::NO_SERVICE;
+        set_last_error(KDB_ERRC::NO_SERVICE);
         return false;
     }
+    // The service's load sets the last error, naming a file it could not read.
     std::error_code ec;
-    bool ok = service->load_state(*this, path, read_models, incompatible, ec);
-    m_last_error = ec;
-    return ok;
+    return service->load_state(*this, path, read_models, incompatible, ec);
 }
 
 bool KDB_BASIC_STATE::save(KDB_SERVICE *service, const KDB_PATH &path, std::ostream *listing)
@@ -382,8 +381,8 @@ bool KDB_BASIC_STATE::save(KDB_SERVICE *service, const KDB_PATH &path, std::ostr
         m_last_error = KDB_ERRC::NO_SERVICE;
         return false;
     }
+    // The service's save sets the last error, naming the file it could not
+    // write.
     std::error_code ec;
-    bool ok = service->save_state(*this, path, listing, ec);
-    m_last_error = ec;
-    return ok;
+    return service->save_state(*this, path, listing, ec);
 }

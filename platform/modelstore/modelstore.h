@@ -344,7 +344,15 @@ public:
     // complete); a listing of what was written goes to the stream when given.
     bool save(KDB_SERVICE *service, const KDB_PATH &path, std::ostream *listing = nullptr);
     const std::error_code &get_last_error() const { return m_last_error; }
-    void set_last_error(std::error_code ec) { m_last_error = ec; }
+    // The stored file whose read or write failed last (a model file that is
+    // damaged or unreadable, a file or folder a save could not write); empty
+    // when the last error names none.
+    const std::string &get_last_error_file() const { return m_last_error_file; }
+    void set_last_error(std::error_code ec, std::string file = std::string())
+    {
+        m_last_error = ec;
+        m_last_error_file = std::move(file);
+    }
     // Writes the models the state holds as one partition database file (see
     // kdb_container.h) at the folder followed by the target path's string
     // form; the service's handlers make the models' stored forms. The
@@ -397,6 +405,7 @@ private:
     KDB_PATH m_predecessor;
     KDB_SERVICE *m_service = nullptr;
     std::error_code m_last_error;
+    std::string m_last_error_file;
     bool m_internal = false;
     int m_validity = 0;
     bool m_compatible = false;
@@ -497,9 +506,12 @@ public:
     // stored iteration of that snapshot; an empty path when none is stored.
     KDB_PATH get_predecessor(const KDB_PATH &path, const std::string &snapshot) const;
 
-    // Used by KDB_BASIC_STATE.
+    // Used by KDB_BASIC_STATE; sets the state's last error (and the file
+    // it could not read) as well as ec.
     bool load_state(KDB_BASIC_STATE &state, const KDB_PATH &path, bool read_models, bool *incompatible,
                     std::error_code &ec);
+    // Sets the state's last error (and the file or folder it could not
+    // write) as well as ec.
     bool save_state(KDB_BASIC_STATE &state, const KDB_PATH &path, std::ostream *listing, std::error_code &ec);
 
     // Whether the state stored at the path (its model component ignored)

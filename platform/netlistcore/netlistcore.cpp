@@ -580,6 +580,12 @@ void CDB_ATOM_NETLIST::clear()
         m_parent_blackbox->unlink_child();
         m_parent_blackbox = nullptr;
     }
+    // One the black box owns stays its child (emptied, or about to take a
+    // stored netlist's atoms), but its ports go: the pins lose them.
+    else if (m_parent_blackbox != nullptr)
+    {
+        m_parent_blackbox->unpair_pins_into(*this);
+    }
     m_blackboxes.clear();
     m_blackbox_positions.clear();
     for (CDB_ATOM_NODE *node : m_nodes)

@@ -834,6 +834,9 @@ private:
     // Turns the pairings with a linked child netlist back into stored ones
     // (the child is going away) and forgets the child.
     void unlink_child();
+    // Ends the pairings of the pins with the child netlist's ports, whose
+    // atoms are about to go.
+    void unpair_pins_into(const CDB_ATOM_NETLIST &child);
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
     CDB_ATOM_NETLIST *m_linked_child = nullptr;
     std::vector<STORED_PAIRING> m_unlinked_pairings;

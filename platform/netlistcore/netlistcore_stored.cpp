@@ -1547,19 +1547,24 @@ void CDB_ATOM_BLACKBOX::unlink_child()
     if (m_linked_child == nullptr)
         return;
     m_unlinked_pairings = CDB_ATOM_STORED_FORM::pairings(*this);
+    unpair_pins_into(*m_linked_child);
+    m_linked_child = nullptr;
+}
+
+void CDB_ATOM_BLACKBOX::unpair_pins_into(const CDB_ATOM_NETLIST &child)
+{
     for (CDB_ATOM_ITERM *pin : iterms())
     {
         const CDB_ATOM_OTERM *inner = equivalent_of(*pin);
-        if (inner != nullptr && inner->get_atom()->get_parent_netlist() == m_linked_child)
+        if (inner != nullptr && inner->get_atom()->get_parent_netlist() == &child)
             unpair(pin);
     }
     for (CDB_ATOM_OTERM *pin : oterms())
     {
         const CDB_ATOM_ITERM *inner = equivalent_of(*pin);
-        if (inner != nullptr && inner->get_atom()->get_parent_netlist() == m_linked_child)
+        if (inner != nullptr && inner->get_atom()->get_parent_netlist() == &child)
             unpair(pin);
     }
-    m_linked_child = nullptr;
 }
 
 std::unique_ptr<CDB_ATOM_NETLIST> CDB_ATOM_BLACKBOX::release_child_netlist()

@@ -365,6 +365,27 @@ TEST(KhdDatabaseLoad, ClonesAreMovedBeforeTheChecksRun)
     EXPECT_EXIT(std::exit(clones_moved_before_checks() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
+// In a child process, as above: the exit code tells whether the load passed
+// (bit 0 clear) and whether its clone step ran (bit 1).
+int clone_step_of_a_load(bool switch_on)
+{
+    KHD_SCOPED_INI reuse("khd_reuse_kdb_for_clone_partition", switch_on ? "on" : "off");
+    KHD_STORED_DESIGN_FIXTURE f;
+    const bool loaded = f.load(KHD_SNAPSHOT::FINALIZED);
+    bool ran = false;
+    for (const std::string &line : kvtest::debug_lines("KHD"))
+        ran = ran || line.rfind("Partition Check: Summary:", 0) == 0;
+    return (loaded ? 0 : 1) | (ran ? 2 : 0);
+}
+
+// The load moves clones only when the switch asks for it.
+TEST(KhdDatabaseLoad, TheCloneStepRunsExactlyWhenTheSwitchIsOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool on : {false, true})
+        EXPECT_EXIT(std::exit(clone_step_of_a_load(on)), ::testing::ExitedWithCode(on ? 2 : 0), "") << on;
+}
+
 TEST(KhdDatabaseLoad, PreserveSdcSwitchClearsEveryPartitionsFlag)
 {
     const std::string line = "preserve_sdc disabled for via INI khd_disable_preserve_sdc. WARNING: This option is "

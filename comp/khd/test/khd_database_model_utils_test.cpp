@@ -1,10 +1,13 @@
 // The load and commit helpers: atom mappings of backward-compatible states,
 // directory models included by reference, the cap's chip entry and name
 // manager, and the first-snapshot test.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,7 @@
 #include "khd_debug_sys.h"
 #include "mappingreader/mappingreader.h"
 #include "modelstore/kdb_bytes_model.h"
+#include "kvtest.h"
 #include "netlistcore/netlistcore.h"
 #include "switchreader/switchreader.h"
 #include "templatekit/templatekit.h"
@@ -156,6 +160,46 @@ TEST(KhdDatabaseModelUtils, BackwardCompatibleAtomMappingsAreReadThroughTheRemap
             }
             EXPECT_EQ(d.f.debug_lines(), expected);
         }
+    }
+}
+
+// The mapping file is an outside file: one that is no regular file, or one
+// larger than the bound, fails the read at once, without reading it.
+TEST(KhdDatabaseModelUtils, AMappingFileThatIsNoRegularFileOrTooLargeFailsAtOnce)
+{
+    struct CASE
+    {
+        const char *what;
+        void (*make)(const std::string &file);
+    };
+    const CASE cases[] = {
+        {"folder", [](const std::string &file) { std::filesystem::create_directory(file); }},
+        {"FIFO", [](const std::string &file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"larger than the bound",
+         [](const std::string &file) {
+             kvtest::write_file(file, "");
+             std::filesystem::resize_file(file, (uintmax_t{1} << 30) + 1);
+         }},
+        {"a cut gzip file",
+         [](const std::string &file) {
+             KTL_ZOFSTREAM out;
+             ASSERT_TRUE(out.open(file));
+             out << "a2c 1\nmap 10 o 0 q_reg\n";
+             ASSERT_TRUE(out.close());
+             std::filesystem::resize_file(file, std::filesystem::file_size(file) - 4);
+         }},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        A2C_DESIGN d;
+        c.make(d.file);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(MU::process_a2c(d.f.part("top|a"), {{10, 0}}, KHD_SNAPSHOT::FINALIZED));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(d.f.debug_lines(), (LINES{"ini=0 bak=1 fit=1 header=1",
+                                            "Failed to load BAK A2C database \"" + d.file + "\""}));
+        std::filesystem::remove(d.file);
     }
 }
 

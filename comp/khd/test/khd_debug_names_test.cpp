@@ -45,14 +45,10 @@ TEST(KhdDebugNames, ANameWithAPathSeparatorWritesNoFile)
     std::filesystem::create_directories(dir.path() / "in");
     std::filesystem::current_path(dir.path() / "in");
     msg_clear_recorded();
+    const auto text = [](std::ostream &out) { out << "text"; };
     for (const std::string name : {"khd_debug.../x.final-load.hdb.gz", "khd_debug.a\\b.final-load.hdb.gz", ".."})
-    {
-        KTL_ZOFSTREAM out;
-        EXPECT_FALSE(khd_open_debug_gz(out, name));
-    }
-    KTL_ZOFSTREAM ok;
-    EXPECT_TRUE(khd_open_debug_gz(ok, "khd_debug.lib.blk.final-load.hdb.gz"));
-    ok.close();
+        EXPECT_FALSE(khd_write_debug_file(name, true, text));
+    EXPECT_TRUE(khd_write_debug_file("khd_debug.lib.blk.final-load.hdb.gz", true, text));
     std::filesystem::current_path(old);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.final-load.hdb.gz"));
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "in" / "khd_debug.lib.blk.final-load.hdb.gz"));

@@ -1,8 +1,12 @@
 // The assignment regression dump and its input file.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -170,5 +174,40 @@ TEST_F(KhdRegtestDump, AMalformedInputFileEndsTheRun)
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Error reading assignments.rin:1: Expected 1 arguments after \"instance:\" but got 2"),
               lines.end());
+}
+
+// The input is an outside file: a folder, a FIFO or a file beyond the bound
+// is refused at once, naming the file, never read.
+TEST_F(KhdRegtestDump, AnInputThatIsNoRegularFileOrTooLargeIsRefusedAtOnce)
+{
+    KHD_SETTINGS_DESIGN f({});
+    f.discover();
+    tst_set_value("General Section", "TST_KHD_ASSIGNMENTS", "on");
+    struct CASE
+    {
+        const char *what;
+        void (*make)();
+        const char *line;
+    };
+    const CASE cases[] = {
+        {"folder", [] { std::filesystem::create_directory("assignments.rin"); }, "is not a regular file"},
+        {"FIFO", [] { ASSERT_EQ(::mkfifo("assignments.rin", 0600), 0); }, "is not a regular file"},
+        {"beyond the bound", [] { kvtest::write_file("assignments.rin", std::string((1 << 20) + 1, '#')); },
+         "larger than"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.make();
+        msg_clear_recorded();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_INTERNAL_ERROR(khd_regtest_assignments(*f.design), "Could not open assignments.rin");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        const std::vector<std::string> lines = kvtest::debug_lines("KHD");
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&c](const std::string &line) {
+            return line.find("assignments.rin") != std::string::npos && line.find(c.line) != std::string::npos;
+        })) << testing::PrintToString(lines);
+        std::filesystem::remove("assignments.rin");
+    }
 }
 } // namespace

@@ -1,6 +1,8 @@
 // The directory model: a folder's files through the store and back out.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -61,6 +63,23 @@ TEST(KdbDirectoryModel, AFoldersFilesThroughTheStoreAndBackOut)
     fs::create_symlink(tmp.path() / "elsewhere", out / "_user/doc");
     EXPECT_FALSE(back->write_to_folder(FIO_PATH(out)));
     EXPECT_TRUE(fs::is_empty(tmp.path() / "elsewhere"));
+}
+
+// The folder's files are outside files: one beyond the bound fails the read
+// at once, unread; FIFOs and devices are not part of the model.
+TEST(KdbDirectoryModel, AFileBeyondTheBoundFailsTheFolderUnread)
+{
+    kvtest::TEMP_DIR tmp;
+    kvtest::write_file(tmp.path() / "a.sdc", "kept");
+    ASSERT_EQ(::mkfifo((tmp.path() / "pipe").c_str(), 0600), 0);
+    KDB_DIRECTORY_MODEL model;
+    model.set_fio_path(FIO_PATH(tmp.path()));
+    EXPECT_EQ(model.get_entries(), (ENTRIES{{"a.sdc", false, "kept"}}));
+    kvtest::write_file(tmp.path() / "big.sdc", "");
+    fs::resize_file(tmp.path() / "big.sdc", (uintmax_t{1} << 30) + 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(model.get_entries(), ENTRIES());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST(KdbDirectoryModel, StoredFormRefusesPathsOutsideItsFolderAndKeepsOlderForms)
