@@ -89,6 +89,10 @@ bool FIO_INPUT_FILE::read_all(std::string &out, uint64_t max_bytes)
     if (m_fd < 0)
         return m_status == OK ? refuse(READ_FAILED, EBADF) : false;
     m_bound = max_bytes;
+    // A file that states more than the bound is refused unread (files of
+    // the kernel's that state a size give at most that many bytes).
+    if (m_size > max_bytes)
+        return refuse(TOO_LARGE);
     // What read_line took in but did not hand out comes first.
     if (m_begin < m_end)
         out.append(m_buffer.get() + m_begin, m_end - m_begin);

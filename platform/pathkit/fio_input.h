@@ -37,8 +37,10 @@ public:
     void close();
 
     // Reads what is left of the file into out when it is at most max_bytes
-    // long; TOO_LARGE otherwise (out is then empty). The file's stated size
-    // is not trusted: the read goes to the end of what the file gives.
+    // long; TOO_LARGE otherwise (out is then empty): at once when the file
+    // states a larger size. The stated size is not trusted beyond that: the
+    // read goes to the end of what the file gives, a file that states 0
+    // (as /proc files do) too.
     bool read_all(std::string &out, uint64_t max_bytes);
     // The next line, without its line feed; false at the end of the file
     // (status() OK) or on a refusal (a line longer than max_line: status()
