@@ -357,6 +357,62 @@ TEST(Fit2DatabaseExpertLoad, PinStateListsOfRevisionsAndFailedCopies)
     }
 }
 
+// The fitter's journal starts from synthesis's: a synthesis journal that
+// cannot be read, a fitter's journal that cannot be removed or written, each
+// fails the load with an error naming the file.
+TEST(Fit2DatabaseExpertLoad, JournalCopyFailuresFailTheLoadNamed)
+{
+    enum KIND
+    {
+        SOURCE_FOLDER,
+        SOURCE_FIFO,
+        TARGET_FOLDER,
+        FULL_DISK,
+    };
+    for (const KIND kind : {SOURCE_FOLDER, SOURCE_FIFO, TARGET_FOLDER, FULL_DISK})
+    {
+        SCOPED_TRACE(kind);
+        FIT2_EXPERT_FIXTURE f;
+        std::filesystem::create_directories(f.db_file(""));
+        const std::string from = f.db_file("top.map.ldb");
+        const std::string to = f.db_file("top.cmp.ldb");
+        if (kind == SOURCE_FOLDER)
+            std::filesystem::create_directory(from);
+        if (kind == SOURCE_FIFO)
+        {
+            ASSERT_EQ(mkfifo(from.c_str(), 0600), 0);
+        }
+        if (kind == TARGET_FOLDER)
+            kvtest::write_file(std::filesystem::path(to) / "inside", "");
+        if (kind == FULL_DISK)
+            kvtest::write_file(from, "a synthesis journal longer than the limit\n");
+        bool loaded = true;
+        {
+            std::optional<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
+            if (kind == FULL_DISK)
+                limit.emplace(8);
+            loaded = f.load(S::PLAN);
+        }
+        EXPECT_FALSE(loaded);
+        std::string error;
+        switch (kind)
+        {
+        case SOURCE_FOLDER:
+        case SOURCE_FIFO:
+            error = "Error (20037): Can't read file -- \"" + from + "\" is not a regular file";
+            break;
+        case TARGET_FOLDER:
+            error = "Error (20036): Can't write file \"" + to + "\" -- Directory not empty";
+            break;
+        case FULL_DISK:
+            error = "Error (20036): Can't write file \"" + to + "\" -- File too large";
+            break;
+        }
+        const std::vector<std::string> posted = kvtest::posted_lines();
+        EXPECT_NE(std::find(posted.begin(), posted.end(), error), posted.end()) << testing::PrintToString(posted);
+    }
+}
+
 TEST(Fit2DatabaseExpertLoad, UserPinOptionsMoveToThePinsOwnInstance)
 {
     FIT2_EXPERT_FIXTURE f;
