@@ -221,6 +221,33 @@ TEST(Pathkit, PlainFileNamesAndReplacingWrites)
     EXPECT_EQ(entries, 0u);
 }
 
+// Where a whole UTF-8 character starts and how long it is; 0 where none
+// does.
+TEST(Pathkit, Utf8SequenceLengths)
+{
+    const std::pair<std::string, size_t> rows[] = {
+        {"a", 1},
+        {"\x7f", 1},
+        {"\xc3\xa9", 2},
+        {"\xe2\x82\xac", 3},
+        {"\xf0\x9f\x98\x80", 4},
+        {"\xa9", 0},             // a continuation byte starts nothing
+        {"\xc3", 0},             // cut short
+        {"\xc3\x41", 0},         // not continued
+        {"\xc0\xaf", 0},         // overlong
+        {"\xed\xa0\x80", 0},     // a surrogate
+        {"\xf4\x90\x80\x80", 0}, // past U+10FFFF
+        {"\xff", 0},
+    };
+    for (const auto &[text, length] : rows)
+    {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(fio_utf8_sequence_length(text, 0), length);
+        // The same sequence after another character.
+        EXPECT_EQ(fio_utf8_sequence_length("x" + text, 1), length);
+    }
+}
+
 TEST(Pathkit, AppendsGoOnlyIntoRegularFiles)
 {
     kvtest::TEMP_DIR dir;
