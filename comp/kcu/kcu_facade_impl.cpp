@@ -572,7 +572,12 @@ void KCU_FACADE_IMPL::write_progress_line(int percent, const std::string &name) 
 
 void KCU_FACADE_IMPL::note_flow_status_write(bool written) const
 {
-    if (!written && !m_flow_status_failing)
+    // A database folder removed with its records (a script's clean-up of the
+    // project before the tool ends) leaves no one to read them: that is no
+    // failure to tell.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(m_flow_status_db->get_file()).parent_path();
+    if (!written && !m_flow_status_failing && std::filesystem::exists(folder, ec))
         kcu_post_write_failure(m_flow_status_db->get_file(), m_flow_status_db->get_last_error());
     m_flow_status_failing = !written;
 }

@@ -103,7 +103,8 @@ private:
     void write_progress_line(int percent, const std::string &bar_name) const;
     // Posts error 20036 naming the flow-status file when a write of it
     // failed, once for each run of failed writes (progress writes come
-    // often: a full disk would repeat the error at every step).
+    // often: a full disk would repeat the error at every step); not when
+    // its database folder is gone.
     void note_flow_status_write(bool written) const;
 
     std::string m_context_tag = "UNKNOWN";

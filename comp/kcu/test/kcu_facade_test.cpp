@@ -378,6 +378,16 @@ TEST(KcuFacadeStages, FailedFlowStatusWritesAreNamed)
         f.facade->end_stage("Assembler", false);
     }
     EXPECT_EQ(kvtest::posted_lines(), (std::vector<std::string>{error, error}));
+
+    // A project removed with its records (and made again under its name):
+    // nothing left to tell.
+    f.facade->start_stage("Timing");
+    msg_clear_recorded();
+    std::filesystem::remove_all(f.dir.path());
+    std::filesystem::create_directory(f.dir.path());
+    f.facade->end_stage("Timing", true);
+    f.facade.reset();
+    EXPECT_TRUE(kvtest::posted_lines().empty());
 }
 
 TEST(KcuFacadeReports, ToolAndFlowReportsOfTheRevision)
