@@ -45,7 +45,9 @@ enum class FLAT_BCM : int
     DOES_NOT_HAVE_TO_EXIST = 1,
 };
 // Loads or creates the flat block's configuration model and creates the
-// process-wide configuration objects; they must not exist yet.
+// process-wide configuration objects; they must not exist yet. False also,
+// under either rule, when the part's power-down file is there but cannot be
+// read (error 21906 naming it posted).
 KHD_API bool flat_load_bcm(KHD_DESIGN &design, FLAT_BCM rule);
 // Destroys whatever of those objects exists.
 KHD_API void unload_dbcm_singletons();

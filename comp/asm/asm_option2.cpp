@@ -258,16 +258,25 @@ bool ASM_OPTION2::read_revision_assignments(const std::string &revision,
         return false;
     const FIO_PATH path(std::filesystem::path(acf_get_project_full_path(*acf)) / name);
     // Only a regular file is read: a FIFO at the name must not hold the
-    // reader up.
+    // reader up. A revision without its settings file has none to scan; one
+    // that is there but cannot be read is told.
     FIO_INPUT_FILE probe;
     if (!probe.open(path.fullpath()))
+    {
+        if (probe.status() != FIO_INPUT_FILE::NOT_FOUND || probe.system_error() != ENOENT)
+            asm_debug_print(2, "SDM_OPTION: settings of revision %s not read: %s", revision.c_str(),
+                            probe.error_text().c_str());
         return false;
+    }
     probe.close();
     if (!acf_write_lock_counted(*acf))
         return false;
     assignments.clear();
-    const bool read = acf_read_assignment_setting_file(path.fullpath(), &assignments, true);
+    std::string why;
+    const bool read = acf_read_assignment_setting_file(path.fullpath(), &assignments, true, &why);
     acf_write_unlock_counted(*acf);
+    if (!read)
+        asm_debug_print(2, "SDM_OPTION: settings of revision %s not read: %s", revision.c_str(), why.c_str());
     return read;
 }
 

@@ -329,9 +329,37 @@ bool FIT2_DATABASE_EXPERT_KDB::load_logdb()
 {
     PROFILE_SCOPE profile("load_logdb", nullptr);
     const std::string &rev = m_facade->get_revision_name();
-    LOGDB_DATABASE::initialize(rev, 2);
-    LOGDB_DATABASE::delete_database_file(rev, 2);
-    LOGDB_DATABASE::copy_database_file(rev, 1, 2);
+    // The fitter's journal starts as a copy of synthesis's, or empty when
+    // there is none. Each failure fails the load, named; a revision that
+    // names no plain file has no journal.
+    const std::string journal = LOGDB_DATABASE::file_of(rev, 2);
+    int system_error = 0;
+    if (!journal.empty() && !LOGDB_DATABASE::initialize(rev, 2, &system_error))
+    {
+        kcu_post_write_failure(journal, system_error);
+        return false;
+    }
+    if (!LOGDB_DATABASE::delete_database_file(rev, 2, &system_error) && system_error != 0)
+    {
+        kcu_post_write_failure(journal, system_error);
+        return false;
+    }
+    std::string copy_error;
+    if (!LOGDB_DATABASE::copy_database_file(rev, 1, 2, &copy_error, &system_error))
+    {
+        if (system_error != 0)
+        {
+            kcu_post_write_failure(journal, system_error);
+            return false;
+        }
+        // Without a synthesis journal there is nothing to copy.
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(LOGDB_DATABASE::file_of(rev, 1), ec)))
+        {
+            kcu_post_read_failure(copy_error);
+            return false;
+        }
+    }
     // The map journal is copied onto the fitter's, each named by the whole
     // revision name; a revision that names no plain file names none.
     const std::string name = lower(rev);

@@ -12,6 +12,7 @@
 #include "kcu_framework.h"
 #include "workspacectl/workspacectl.h"
 #include "kcu_msg.h"
+#include "kcu_reporting_sys.h"
 #include "kcu_utility_sys.h"
 #include "partnames/partnames.h"
 #include "programshell/programshell.h"
@@ -77,7 +78,7 @@ KCU_FACADE_IMPL::~KCU_FACADE_IMPL()
     delete m_external_view;
     if (m_flow_status_db != nullptr)
     {
-        m_flow_status_db->release();
+        note_flow_status_write(m_flow_status_db->release());
         delete m_flow_status_db;
     }
     KCU_FACADE_UTIL::get_instance()->set_facade(nullptr);
@@ -482,7 +483,7 @@ void KCU_FACADE_IMPL::start_stage(const std::string &stage)
     m_current_stage = stage;
     kexe_set_ipc_progress_bar_name(stage);
     if (m_flow_status_db != nullptr)
-        m_flow_status_db->write_record(m_flow_status_db->add_record(stage, m_run_id, 0));
+        note_flow_status_write(m_flow_status_db->write_record(m_flow_status_db->add_record(stage, m_run_id, 0)));
     kcu_debug_print(2, "Stage started: %s", stage.c_str());
     if (m_progress_bar_name.empty())
         m_progress_bar_name = stage;
@@ -508,8 +509,8 @@ void KCU_FACADE_IMPL::end_stage(const std::string &stage, bool success)
         if (record != nullptr)
         {
             if (success)
-                m_flow_status_db->set_record_percent(record, 100);
-            m_flow_status_db->mark_record(record, "done", success);
+                note_flow_status_write(m_flow_status_db->set_record_percent(record, 100));
+            note_flow_status_write(m_flow_status_db->mark_record(record, "done", success));
         }
         else
         {
@@ -560,13 +561,25 @@ void KCU_FACADE_IMPL::write_progress_line(int percent, const std::string &name) 
     if (m_flow_status_db != nullptr)
     {
         if (FLOW_STATUS_RECORD *record = m_flow_status_db->find_record(name, m_run_id))
-            m_flow_status_db->set_record_percent(record, percent);
+            note_flow_status_write(m_flow_status_db->set_record_percent(record, percent));
     }
     if (kexe_is_ipc_mode())
         print_line("report_status " + value + " -progress_bar \"" + name + "\"");
     if (kexe_is_ipc_json_mode())
         print_line("{\"object_type\":\"report_status\",\"percent\":" + value + ", \"progress_bar\": \"" + name +
                    "\"}");
+}
+
+void KCU_FACADE_IMPL::note_flow_status_write(bool written) const
+{
+    // A database folder removed with its records (a script's clean-up of the
+    // project before the tool ends) leaves no one to read them: that is no
+    // failure to tell.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(m_flow_status_db->get_file()).parent_path();
+    if (!written && !m_flow_status_failing && std::filesystem::exists(folder, ec))
+        kcu_post_write_failure(m_flow_status_db->get_file(), m_flow_status_db->get_last_error());
+    m_flow_status_failing = !written;
 }
 
 void KCU_FACADE_IMPL::set_progress_range(int low, int high)

@@ -101,6 +101,11 @@ private:
     void take_family(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY *entry);
     std::string report_name() const;
     void write_progress_line(int percent, const std::string &bar_name) const;
+    // Posts error 20036 naming the flow-status file when a write of it
+    // failed, once for each run of failed writes (progress writes come
+    // often: a full disk would repeat the error at every step); not when
+    // its database folder is gone.
+    void note_flow_status_write(bool written) const;
 
     std::string m_context_tag = "UNKNOWN";
     std::string m_revision;
@@ -125,6 +130,7 @@ private:
     CDB_CHIP_DB_ENTRY_INTERNAL_FAMILY_VIEW *m_internal_view = nullptr;
     CDB_CHIP_DB_ENTRY_EXTERNAL_FAMILY_VIEW *m_external_view = nullptr;
     FLOW_STATUS_DB *m_flow_status_db = nullptr;
+    mutable bool m_flow_status_failing = false;
     std::string m_run_id = "run1";
     std::string m_kis_partition;
     std::string m_current_stage;

@@ -144,11 +144,31 @@ bool read_number(const std::string &text, double &number)
     return end == text.c_str() + text.size() && errno == 0;
 }
 
+// An optional minus, digits, then an optional point and digits ("-12",
+// "1.", "1.50"). A plain loop: a value may be of any length.
+bool is_decimal_text(const std::string &text)
+{
+    size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+    const auto digits = [&] {
+        const size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (digits() == 0)
+        return false;
+    if (i < text.size() && text[i] == '.')
+    {
+        ++i;
+        digits();
+    }
+    return i == text.size();
+}
+
 // Numbers compare as numbers (1.0 is 1), other texts without regard to case.
 bool holds_value(const std::string &current, const std::string &wanted)
 {
-    static const KTL_REGEXP number("-?[0-9]+\\.?[0-9]*", true);
-    if (number.exact_match_exists(wanted))
+    if (is_decimal_text(wanted))
     {
         double have = 0;
         return read_number(current, have) && have == std::atof(wanted.c_str());

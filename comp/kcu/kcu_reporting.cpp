@@ -10,10 +10,8 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <fstream>
 #include <initializer_list>
 #include <iostream>
-#include <regex>
 #include <sstream>
 
 #include "atomutils/cut_rpt_summary.h"
@@ -669,13 +667,45 @@ std::string kcu_format_elapsed_time(int64_t seconds)
     return gen_format_elapsed_time(seconds);
 }
 
+namespace
+{
+// The name of the first "<tag><name>>" in the line with a name of at least
+// one character; none when there is no such tag.
+std::optional<std::string> tagged_module(const std::string &line, const std::string &tag)
+{
+    for (size_t at = line.find(tag); at != std::string::npos; at = line.find(tag, at + 1))
+    {
+        const size_t name = at + tag.size();
+        const size_t end = line.find('>', name);
+        if (end == std::string::npos)
+            return std::nullopt;
+        if (end > name)
+            return line.substr(name, end - name);
+    }
+    return std::nullopt;
+}
+
+// The field after a line's leading "<prefix>", up to a carriage return
+// within the line; none when the line does not start so or the field is
+// empty.
+std::optional<std::string> prefixed_field(const std::string &line, const std::string &prefix)
+{
+    if (line.compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const size_t end = line.find('\r', prefix.size());
+    std::string field = line.substr(prefix.size(), end == std::string::npos ? std::string::npos : end - prefix.size());
+    if (field.empty())
+        return std::nullopt;
+    return field;
+}
+} // namespace
+
 KCU_PARALLEL_MERGE kcu_merge_parallel_elapsed_text(const std::string &text, const std::string &app_name,
                                                     int64_t own_elapsed, const std::vector<std::string> &own_cells)
 {
-    static const std::regex open_re("<module:([^>]+)>");
-    static const std::regex close_re("</module:([^>]+)>");
-    static const std::regex entry_re("^elapsed_time_entry:(.+)");
-    static const std::regex column_re("^elapsed_time_entry_column:(.+)");
+    // Plain string searches: the file is another process's, of any length.
+    static const std::string open_tag = "<module:";
+    static const std::string close_tag = "</module:";
     KCU_PARALLEL_MERGE merge;
     merge.max_elapsed = own_elapsed;
     std::string block;
@@ -684,7 +714,6 @@ KCU_PARALLEL_MERGE kcu_merge_parallel_elapsed_text(const std::string &text, cons
     std::vector<std::string> *row = nullptr;
     std::istringstream in(text);
     std::string line;
-    std::smatch match;
     while (std::getline(in, line))
     {
         if (!line.empty() && line.back() == '\r')
@@ -694,9 +723,12 @@ KCU_PARALLEL_MERGE kcu_merge_parallel_elapsed_text(const std::string &text, cons
         if (block.empty())
         {
             merge.output_lines.push_back(line);
-            if (std::regex_search(line, match, close_re) || !std::regex_search(line, match, open_re))
+            if (tagged_module(line, close_tag))
                 continue;
-            block = match[1].str();
+            const std::optional<std::string> opened = tagged_module(line, open_tag);
+            if (!opened)
+                continue;
+            block = *opened;
             shown = false;
             row = nullptr;
             own_block = gen_stricmp(block, app_name) == 0;
@@ -709,7 +741,7 @@ KCU_PARALLEL_MERGE kcu_merge_parallel_elapsed_text(const std::string &text, cons
             }
             continue;
         }
-        if (std::regex_search(line, match, close_re))
+        if (tagged_module(line, close_tag))
         {
             merge.output_lines.push_back(line);
             if (!shown)
@@ -726,10 +758,10 @@ KCU_PARALLEL_MERGE kcu_merge_parallel_elapsed_text(const std::string &text, cons
             row = &merge.other_rows.back();
             shown = true;
         }
-        if (std::regex_search(line, match, entry_re))
-            merge.max_elapsed = std::max(merge.max_elapsed, kcu_parse_elapsed_time(match[1].str()));
-        else if (std::regex_search(line, match, column_re))
-            row->push_back(match[1].str());
+        if (const std::optional<std::string> entry = prefixed_field(line, "elapsed_time_entry:"))
+            merge.max_elapsed = std::max(merge.max_elapsed, kcu_parse_elapsed_time(*entry));
+        else if (const std::optional<std::string> column = prefixed_field(line, "elapsed_time_entry_column:"))
+            row->push_back(*column);
     }
     return merge;
 }

@@ -52,46 +52,7 @@ std::string with_trailing_separator(std::string dir)
 
 size_t kcu_utf8_sequence_length(std::string_view text, size_t i)
 {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    uint32_t low = 0;
-    uint32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-    {
-        length = 2;
-        low = 0x80;
-        value = lead & 0x1Fu;
-    }
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        low = 0x800;
-        value = lead & 0x0Fu;
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        low = 0x10000;
-        value = lead & 0x07u;
-    }
-    else
-    {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; ++k)
-    {
-        if ((byte(i + k) & 0xC0u) != 0x80u)
-            return 0;
-        value = (value << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (value < low || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return length;
+    return fio_utf8_sequence_length(text, i);
 }
 
 std::string kcu_illegal_characters_text(const std::string &name, const std::string &illegal_bytes)

@@ -140,10 +140,18 @@ bool kcu_run_tcl_option(KCU_FRAMEWORK *frame, const char *tcl_option, std::list<
     }
     if (kcu_tests_database_build())
     {
+        std::string error;
         if (const std::optional<std::string> version =
-                pjc_has_databases_from_different_build(project.fullpath(), *revision))
+                pjc_has_databases_from_different_build(project.fullpath(), *revision, &error))
         {
             kcu_post_and_delete(new_EKCU_DATABASE_BUILD_CONFLICT(*version, ver_get_full_version(true)));
+            return false;
+        }
+        // A stamp that is there but cannot be read says nothing of the build
+        // that wrote the databases: the option does not run on them.
+        if (!error.empty())
+        {
+            kcu_post_read_failure(error);
             return false;
         }
     }

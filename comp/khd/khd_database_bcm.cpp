@@ -2,6 +2,7 @@
 // maps: loaded into the process-wide configuration objects at design load,
 // cut back into per-partition models at commit, released at unload.
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -182,9 +183,20 @@ bool flat_load_bcm(KHD_DESIGN &design, FLAT_BCM rule)
         }
     }
 
+    // A part without a power-down file has no such data; a file that is
+    // there but cannot be read (not a regular file, beyond the bound) fails
+    // the load, named.
     const std::string pdb_path = DBCM_POWERDOWN_DB::get_ddb_filepath_for_device(DMGR_UTILITY::get_current_device());
-    if (std::shared_ptr<DBCM_POWERDOWN_DB> pdb = DBCM_POWERDOWN_DB::load_pdb(pdb_path))
+    std::string pdb_error;
+    if (std::shared_ptr<DBCM_POWERDOWN_DB> pdb = DBCM_POWERDOWN_DB::load_pdb(pdb_path, &pdb_error))
+    {
         DBCM_POWERDOWN_DB::store_db_singleton(std::move(pdb));
+    }
+    else if (std::error_code ec; !pdb_path.empty() && std::filesystem::exists(pdb_path, ec))
+    {
+        khd_post_and_delete(new_EKHD_FAILED_TO_READ_FILE(pdb_error));
+        result = false;
+    }
 
     DBCM_DB_MANAGER::set_instance_for_khd(model);
     DBCM_DB_MANAGER *dbcm_manager = DBCM_DB_MANAGER::get_instance();

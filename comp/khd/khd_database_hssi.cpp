@@ -55,9 +55,16 @@ bool add_reconfig_file(CDB_ATOM_NODE *atom, KHD_SOURCE_DATABASE_MODEL &model)
     khd_print_debug(MSG_D_LEVEL_2, "get_resolved_hssi_reconfig_settings_file_path converted %s to %s",
                     settings->c_str(), full_path.c_str());
 
-    const std::optional<std::string> stored = model.add_file(full_path);
+    std::string error;
+    const std::optional<std::string> stored = model.add_file(full_path, &error);
     if (!stored)
+    {
+        MSG_POST *msg = new_EKHD_FAILED_TO_READ_FILE(error);
+        if (error_to_warning())
+            msg->set_type(MSG_POST_TYPE_WARNING);
+        khd_post_and_delete(msg);
         return false;
+    }
     khd_print_debug(MSG_D_LEVEL_2, "Added %s as %s", full_path.c_str(), stored->c_str());
     if (!cga->set_string_data(atom, CGA_STRING_RECONFIG_SETTINGS, *stored))
         MSG_INTERNAL_ERROR::report("cga_current_interface()->set_string_data(atom, CGA_STRING_RECONFIG_SETTINGS, *opt)",

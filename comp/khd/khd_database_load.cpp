@@ -239,9 +239,13 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
         else if (!KHD_DATABASE_MODEL_UTILS::flat_load_bcm(m_khd_design,
                                                          KHD_DATABASE_MODEL_UTILS::FLAT_BCM::DOES_NOT_HAVE_TO_EXIST))
         {
-            MSG_INTERNAL_ERROR::report("KHD_DATABASE_MODEL_UTILS::flat_load_bcm( m_impl->m_khd_design, "
-                                       "KHD_DATABASE_MODEL_UTILS::FLAT_BCM::DOES_NOT_HAVE_TO_EXIST)",
-                                       "KHD", __FILE__, __LINE__);
+            // Only a device file that cannot be read answers false here, and
+            // its error is posted: the load fails as a missing database does.
+            if (snapshot >= KHD_SNAPSHOT(KHD_SNAPSHOT::FINALIZED))
+                khd_post_and_delete(new_EKHD_CANNOT_LOAD_DATABASE(snapshot.to_string()));
+            else
+                khd_post_and_delete(new_EKHD_CANNOT_LOAD_INTERMEDIATE_DATABASE(snapshot.to_string()));
+            return false;
         }
     }
 

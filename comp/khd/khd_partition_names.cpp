@@ -1,7 +1,7 @@
 // Partition naming rules of the database facade: a user partition's name is
 // an identifier within the project database's block-name limit, and the root
 // partition is called "root_partition".
-#include <regex>
+#include <string>
 
 #include "khd_database.h"
 #include "khd_msg.h"
@@ -23,6 +23,25 @@ bool post_finding(MSG_POST *msg, bool as_warning)
     khd_post_and_delete(msg, nullptr);
     return false;
 }
+
+bool is_ascii_letter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A letter, then letters, digits and underscores. A plain loop: the name
+// may come from an archive or an import's target, of any length.
+bool is_identifier(const std::string &name)
+{
+    if (name.empty() || !is_ascii_letter(name[0]))
+        return false;
+    for (const char c : name)
+    {
+        if (!is_ascii_letter(c) && !(c >= '0' && c <= '9') && c != '_')
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool KHD_DATABASE_UTILS::valid_partition_name(const std::string &name, bool as_warning)
@@ -39,8 +58,7 @@ bool KHD_DATABASE_UTILS::valid_partition_name(const std::string &name, bool as_w
                 result = post_finding(new_EKHD_PARTITION_NAME_TOO_LONG(name, max_length), as_warning);
         }
     }
-    static const std::regex s_identifier("^[A-Za-z][A-Za-z0-9_]*$");
-    if (!std::regex_match(name, s_identifier))
+    if (!is_identifier(name))
         result = post_finding(new_EKHD_ILLEGAL_PARTITION_NAME(name), as_warning);
     return result;
 }

@@ -181,9 +181,17 @@ bool KHD_SDC_DIR_MODEL_UTILS::move_from_src_to_models()
                 const std::string absolute = path.fullpath();
                 if (FIO_FILE_SYSTEM::exists(path))
                 {
-                    SDC_MODEL_LOCK lock(*model);
-                    if (!model->add_file(absolute))
+                    std::string error;
+                    bool added = false;
+                    {
+                        SDC_MODEL_LOCK lock(*model);
+                        added = model->add_file(absolute, &error);
+                    }
+                    if (!added)
+                    {
+                        khd_post_and_delete(new_EKHD_FAILED_TO_READ_FILE(error), nullptr);
                         result = false;
+                    }
                 }
                 else if (reported.insert(absolute).second)
                 {

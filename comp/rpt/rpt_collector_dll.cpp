@@ -13,6 +13,7 @@
 #include "rpt_atom_iterator_sys.h"
 #include "rpt_collector.h"
 #include "rpt_common.h"
+#include "rpt_msg.h"
 #include "rpt_pll_text.h"
 #include "switchreader/switchreader.h"
 
@@ -77,14 +78,29 @@ const DQS_ENABLE_COLUMN s_dqs_enable_columns[] = {
     {CGA_BOOL_DQS_GATED, RDB_TBLHDR_DQS_GATED_DQS},
 };
 
+// The panel whose records have the kind.
+const char *panel_of_kind(int kind)
+{
+    switch (kind)
+    {
+    case RECORD_DLL:
+        return RDB_DLL_SUMMARY_TABLE_NAME;
+    case RECORD_DQS:
+        return RDB_DQS_SUMMARY_TABLE_NAME;
+    case RECORD_DQ:
+        return RDB_DQ_SUMMARY_TABLE_NAME;
+    default:
+        return "entry journal";
+    }
+}
+
 // The table of a record kind's records in stored order, under the columns.
 RDB_TABLE_OBJECT *record_table(const char *name, const std::vector<std::string> &columns, int kind)
 {
-    LOGDB_DATABASE::load_database();
     std::unique_ptr<RDB_TABLE_OBJECT> table_object(rpt_new_table_object(name));
     RPT_ASSERT(table_object != NULL);
     table_object->add_row(rpt_make_string_row(columns));
-    if (const LOGDB_DATABASE *db = LOGDB_DATABASE::get_database())
+    if (const LOGDB_DATABASE *db = rpt_load_entry_journal(name))
     {
         for (int i = 0; i < db->get_number_of_entries(); ++i)
         {
@@ -107,10 +123,23 @@ RDB_OBJECT *record_panel(const char *skip_switch, int kind, const char *name, co
 }
 } // namespace
 
+const LOGDB_DATABASE *rpt_load_entry_journal(const std::string &panel)
+{
+    // A journal with nothing to read back (none started, its file not made)
+    // answers false without a reason and leaves what is loaded.
+    std::string error;
+    if (!LOGDB_DATABASE::load_database(&error) && !error.empty())
+    {
+        std::unique_ptr<MSG_W> warning(new_WRPT_CANT_READ_ENTRY_JOURNAL(error, panel));
+        warning->post();
+        return nullptr;
+    }
+    return LOGDB_DATABASE::get_database();
+}
+
 bool rpt_logdb_has_entries_of_kind(int kind)
 {
-    LOGDB_DATABASE::load_database();
-    const LOGDB_DATABASE *db = LOGDB_DATABASE::get_database();
+    const LOGDB_DATABASE *db = rpt_load_entry_journal(panel_of_kind(kind));
     if (db == nullptr)
         return false;
     for (int i = 0; i < db->get_number_of_entries(); ++i)

@@ -10,6 +10,7 @@
 #include "rpt_collector.h"
 #include "rpt_common.h"
 #include "rpt_hssi_reconfig.h"
+#include "rpt_pll_text.h"
 
 namespace
 {
@@ -22,8 +23,7 @@ constexpr const char *s_cell_prefix = "         -- ";
 std::vector<RPT_HSSI_RECONFIG_RECORD> rpt_read_hssi_reconfig_records()
 {
     std::vector<RPT_HSSI_RECONFIG_RECORD> records;
-    LOGDB_DATABASE::load_database();
-    const LOGDB_DATABASE *db = LOGDB_DATABASE::get_database();
+    const LOGDB_DATABASE *db = rpt_load_entry_journal(RDB_HSSI_RECONFIG_TABLE_NAME);
     if (db == nullptr)
     {
         rpt_debug_printf(2, "Could not open logdb.");

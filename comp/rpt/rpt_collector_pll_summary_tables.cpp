@@ -407,11 +407,12 @@ RDB_OBJECT *RPT_COLLECTOR::collect_pll_delay_chain()
 RDB_OBJECT *RPT_COLLECTOR::collect_pll_summary()
 {
     RDB_TABLE_OBJECT *table_object = one_empty_row_table(RDB_PLL_SUMMARY_TABLE_NAME);
-    if (LOGDB_DATABASE::get_database() == nullptr)
-        LOGDB_DATABASE::load_database();
+    const LOGDB_DATABASE *db = LOGDB_DATABASE::get_database();
+    if (db == nullptr)
+        db = rpt_load_entry_journal(RDB_PLL_SUMMARY_TABLE_NAME);
     // Without a journal the panel still has nothing to show: the report goes
     // on instead of ending a finished fit.
-    if (LOGDB_DATABASE::get_database() == nullptr)
+    if (db == nullptr)
         rpt_debug_printf(2, "No LOGDB database loaded!");
     return table_object;
 }

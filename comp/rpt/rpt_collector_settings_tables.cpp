@@ -15,6 +15,7 @@
 #include "reportstore/rdb_table.h"
 #include "rpt_collector.h"
 #include "rpt_common.h"
+#include "rpt_pll_text.h"
 #include "rpt_settings_tables.h"
 #include "settingsbook/settingsbook_values.h"
 #include "switchreader/switchreader.h"
@@ -332,11 +333,11 @@ const DISCLAIMER s_disclaimers[] = {
      DEV_IO_RULE_AREA_XCB},
 };
 
-// The loaded log database, read back from its file; null for none.
-const LOGDB_DATABASE *io_rule_log()
+// The loaded log database, read back from its file for the panel; null for
+// none or for a file that cannot be read (then told).
+const LOGDB_DATABASE *io_rule_log(const char *panel)
 {
-    LOGDB_DATABASE::load_database();
-    return LOGDB_DATABASE::get_database();
+    return rpt_load_entry_journal(panel);
 }
 
 // Each entry of the type, in order.
@@ -364,7 +365,7 @@ std::string field_or(const LOGDB_DATABASE_ENTRY &entry, int position, const DEV_
 
 RDB_OBJECT *RPT_COLLECTOR::collect_io_rules_summary()
 {
-    const LOGDB_DATABASE *db = io_rule_log();
+    const LOGDB_DATABASE *db = io_rule_log(RDB_IO_RULES_SUMMARY_TABLE_NAME);
     if (db == nullptr)
         return nullptr;
     RDB_TABLE_OBJECT *table = nullptr;
@@ -382,7 +383,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_io_rules_summary()
 
 RDB_OBJECT *RPT_COLLECTOR::collect_io_rules_matrix()
 {
-    const LOGDB_DATABASE *db = io_rule_log();
+    const LOGDB_DATABASE *db = io_rule_log(RDB_IO_RULES_MATRIX_TABLE_NAME);
     if (db == nullptr)
         return nullptr;
     const KTL_TOKENIZER tokenizer(";", true, "", "", "", false);
@@ -400,7 +401,7 @@ RDB_OBJECT *RPT_COLLECTOR::collect_io_rules_matrix()
 
 RDB_OBJECT *RPT_COLLECTOR::collect_io_rules()
 {
-    const LOGDB_DATABASE *db = io_rule_log();
+    const LOGDB_DATABASE *db = io_rule_log(RDB_IO_RULES_TABLE_NAME);
     if (db == nullptr)
         return nullptr;
     const DEV_MIGRATION_INFO *migration_info = m_dev_device != nullptr ? m_dev_device->get_migration_info() : nullptr;

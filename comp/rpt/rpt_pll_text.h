@@ -11,6 +11,7 @@
 
 class BIG_TIME;
 class CDB_ATOM_NODE;
+class LOGDB_DATABASE;
 struct PLL_FREQUENCY_RANGE_TYPE;
 
 RPT_API extern const char *const RPT_NOT_APPLICABLE; // "N/A"
@@ -86,3 +87,8 @@ RPT_API void rpt_iopll_input_source_name(const CDB_ATOM_NODE *atom, int port_typ
 // Loads the journal and tells whether one of its records has the kind;
 // false without a journal.
 RPT_API bool rpt_logdb_has_entries_of_kind(int kind);
+// Loads the journal (read back from its file) for the panel and answers it;
+// null when there is none. A journal file that is there but cannot be read
+// (not a regular file, beyond the bound) answers null too, with warning
+// 21643 naming the file and the panel.
+RPT_API const LOGDB_DATABASE *rpt_load_entry_journal(const std::string &panel);

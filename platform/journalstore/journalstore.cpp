@@ -69,31 +69,43 @@ std::string LOGDB_DATABASE::file_of(const std::string &revision, int type)
     return name.empty() ? name : (fs::path(get_folder()) / name).string();
 }
 
-bool LOGDB_DATABASE::initialize(const std::string &revision, int type)
+bool LOGDB_DATABASE::initialize(const std::string &revision, int type, int *error)
 {
+    if (error)
+        *error = 0;
     const std::string file = file_of(revision, type);
     if (file.empty())
         return false;
     std::error_code ec;
     fs::create_directories(fs::path(file).parent_path(), ec);
     // Made only where nothing is: a link planted at the name is never followed.
-    int error = 0;
-    if (!FIO_FILE_SYSTEM::create_new_file(FIO_PATH(file), &error) && error != EEXIST)
+    int failure = 0;
+    if (!FIO_FILE_SYSTEM::create_new_file(FIO_PATH(file), &failure) && failure != EEXIST)
+    {
+        if (error)
+            *error = failure;
         return false;
+    }
     loaded().reset(new LOGDB_DATABASE(revision, type));
     last_initialized() = {revision, type};
     return true;
 }
 
-bool LOGDB_DATABASE::delete_database_file(const std::string &revision, int type)
+bool LOGDB_DATABASE::delete_database_file(const std::string &revision, int type, int *error)
 {
     const std::string file = file_of(revision, type);
     std::error_code ec;
-    return !file.empty() && fs::remove(file, ec);
+    const bool removed = !file.empty() && fs::remove(file, ec);
+    if (error)
+        *error = ec.value();
+    return removed;
 }
 
-bool LOGDB_DATABASE::copy_database_file(const std::string &revision, int from_type, int to_type, std::string *error)
+bool LOGDB_DATABASE::copy_database_file(const std::string &revision, int from_type, int to_type, std::string *error,
+                                        int *write_error)
 {
+    if (write_error)
+        *write_error = 0;
     const std::string from = file_of(revision, from_type);
     const std::string to = file_of(revision, to_type);
     std::string bytes;
@@ -104,6 +116,8 @@ bool LOGDB_DATABASE::copy_database_file(const std::string &revision, int from_ty
         return true;
     if (error)
         *error = "cannot write \"" + to + "\": " + std::strerror(failure);
+    if (write_error)
+        *write_error = failure != 0 ? failure : EIO;
     return false;
 }
 
@@ -152,10 +166,13 @@ bool LOGDB_DATABASE::load_database(std::string *error)
     const int type = db != nullptr ? db->m_type : last_initialized().second;
     const std::string file = file_of(revision, type);
     std::string bytes;
-    if (file.empty())
+    // Nothing to read back: no journal was started, or its file was never
+    // made (or was removed). Not a failure to read.
+    std::error_code ec;
+    if (file.empty() || !fs::exists(fs::symlink_status(file, ec)))
     {
         if (error)
-            *error = "no journal was initialized";
+            error->clear();
         return false;
     }
     if (!fio_read_input_file(file, MAX_FILE_BYTES, bytes, error))

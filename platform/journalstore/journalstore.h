@@ -47,9 +47,13 @@ public:
 
     // Loads the journal of the revision and type (its file made when
     // missing); false for a revision that names no plain file or when the
-    // file cannot be made.
-    static bool initialize(const std::string &revision, int type);
-    static bool delete_database_file(const std::string &revision, int type);
+    // file cannot be made (*error, when given, the system's errno then; 0
+    // otherwise).
+    static bool initialize(const std::string &revision, int type, int *error = nullptr);
+    // Removes the journal's file; false when there was none or it could not
+    // be removed (*error, when given, the system's errno then; 0 when there
+    // was none).
+    static bool delete_database_file(const std::string &revision, int type, int *error = nullptr);
     // The largest journal read: a compile's entries stay far below it.
     static constexpr uint64_t MAX_FILE_BYTES = uint64_t(64) << 20;
 
@@ -57,17 +61,19 @@ public:
     // writer (the old copy stays until the new one is whole); false when the
     // source cannot be read (missing, not a regular file, larger than
     // MAX_FILE_BYTES) or the copy cannot be written, *error (when given)
-    // then naming the file and saying why.
+    // then naming the file and saying why, and *write_error (when given) the
+    // system's errno of a failed write (0 when the source was not read).
     static bool copy_database_file(const std::string &revision, int from_type, int to_type,
-                                   std::string *error = nullptr);
+                                   std::string *error = nullptr, int *write_error = nullptr);
     // The loaded journal; null when none.
     static LOGDB_DATABASE *get_database();
     static void unload_database();
     // Reads the loaded journal's entries back from its file; with none
     // loaded, loads the journal last initialized when its file is there.
-    // False when there is no such journal or its file cannot be read (not a
-    // regular file, larger than MAX_FILE_BYTES), *error (when given) then
-    // saying why and naming the file.
+    // False when there is nothing to read back (no journal was initialized,
+    // or its file is not there: *error, when given, then empty) or the file
+    // cannot be read (not a regular file, larger than MAX_FILE_BYTES: *error
+    // then saying why and naming the file).
     static bool load_database(std::string *error = nullptr);
     // The entries of journal bytes, one a line (a last line without its line
     // end included).

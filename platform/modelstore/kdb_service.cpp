@@ -45,6 +45,7 @@
 #include "modelstore/kdb_state_files.h"
 #include "modelstore/kdb_state_parts.h"
 #include "pathkit/fio_input.h"
+#include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;
 
@@ -962,11 +963,23 @@ bool kdb_is_plain_name(const std::string &name)
 
 std::string kdb_illegal_name_characters(const std::string &name)
 {
+    // Whole characters: a UTF-8 sequence of several bytes is one character,
+    // listed whole so that a message shows it; a byte that starts none
+    // stands alone.
+    std::vector<std::string> seen;
     std::string found;
-    for (const char c : name)
+    for (size_t i = 0; i < name.size();)
     {
-        if (!is_plain_character(static_cast<unsigned char>(c)) && found.find(c) == std::string::npos)
-            found += c;
+        const size_t length = std::max<size_t>(fio_utf8_sequence_length(name, i), 1);
+        std::string character = name.substr(i, length);
+        i += length;
+        if (length == 1 && is_plain_character(static_cast<unsigned char>(character[0])))
+            continue;
+        if (std::find(seen.begin(), seen.end(), character) == seen.end())
+        {
+            found += character;
+            seen.push_back(std::move(character));
+        }
     }
     if (found.empty() && (name == "." || name == ".."))
         found = ".";

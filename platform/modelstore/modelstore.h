@@ -547,8 +547,9 @@ void kdb_set_default_service(std::unique_ptr<KDB_SERVICE> service);
 KDB_SERVICE *kdb_get_default_service();
 
 // The characters of a name that the store cannot take in a path component
-// (a library, a revision), each once in order of appearance; "." for "." and
-// ".."; empty when the name is usable. An empty name answers empty:
+// (a library, a revision), each once in order of appearance, a UTF-8
+// sequence of several bytes as one whole character (a byte that starts none
+// alone); "." for "." and ".."; empty when the name is usable. An empty name answers empty:
 // the caller knows it names nothing.
 std::string kdb_illegal_name_characters(const std::string &name);
 

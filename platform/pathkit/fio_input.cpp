@@ -1,5 +1,6 @@
 #include "pathkit/fio_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -120,6 +121,19 @@ bool FIO_INPUT_FILE::read_all(std::string &out, uint64_t max_bytes)
             return true;
         out.append(chunk, static_cast<size_t>(n));
     }
+}
+
+bool FIO_INPUT_FILE::read_some(std::string &out, size_t max_bytes)
+{
+    out.clear();
+    if (m_fd < 0 || m_status != OK)
+        return m_status == OK ? refuse(READ_FAILED, EBADF) : false;
+    if (m_begin == m_end && !fill())
+        return false;
+    const size_t take = std::min(std::max<size_t>(max_bytes, 1), m_end - m_begin);
+    out.assign(m_buffer.get() + m_begin, take);
+    m_begin += take;
+    return true;
 }
 
 bool FIO_INPUT_FILE::read_line(std::string &line, size_t max_line)

@@ -42,6 +42,10 @@ public:
     // read goes to the end of what the file gives, a file that states 0
     // (as /proc files do) too.
     bool read_all(std::string &out, uint64_t max_bytes);
+    // The next part of the file, at most max_bytes (at least 1) of it, into
+    // out: for copies that go through in pieces. False at the end of the
+    // file (status() OK, out empty) or on a failed read (READ_FAILED).
+    bool read_some(std::string &out, size_t max_bytes);
     // The next line, without its line feed; false at the end of the file
     // (status() OK) or on a refusal (a line longer than max_line: status()
     // LINE_TOO_LONG, or READ_FAILED). A last line without a line feed is a

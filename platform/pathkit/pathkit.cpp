@@ -1,9 +1,9 @@
 #include "pathkit/pathkit.h"
+#include "pathkit/fio_input.h"
 #include "pathkit/fio_stream.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -212,14 +212,21 @@ bool FIO_FILE_SYSTEM::create(const FIO_PATH &path)
 
 bool FIO_FILE_SYSTEM::touch(const FIO_PATH &path)
 {
+    // Never through a link at the name: the time or the new empty file
+    // would land wherever it points.
     std::error_code ec;
-    if (fs::exists(path.std_path(), ec))
+    const fs::file_status present = fs::symlink_status(path.std_path(), ec);
+    if (fs::is_symlink(present))
+        return false;
+    if (fs::exists(present))
     {
         fs::last_write_time(path.std_path(), fs::file_time_type::clock::now(), ec);
         return !ec;
     }
-    std::ofstream out(path.std_path(), std::ios::binary | std::ios::app);
-    return static_cast<bool>(out);
+    const int fd = ::open(path.fullpath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    return ::close(fd) == 0;
 }
 
 namespace
@@ -306,17 +313,37 @@ bool FIO_FILE_SYSTEM::copy(const FIO_PATH &from, const FIO_PATH &to, bool overwr
     {
         return true;
     }
-    auto opt = overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::skip_existing;
-    bool copied = fs::copy_file(from.std_path(), target, opt, ec);
-    if (ec)
+    if (!overwrite && fs::exists(fs::symlink_status(target, ec)))
+    {
+        return true;
+    }
+    // Read through the opener of outside files (a regular file, taken in
+    // pieces) and written whole or not at all: a copy that fails part way
+    // leaves the target as it was, never a part of the source.
+    FIO_INPUT_FILE in;
+    FIO_REPLACING_FILE out;
+    if (!in.open(from.fullpath()) || !out.open(target.string()))
     {
         return false;
     }
-    if (copied && keep_time)
+    std::string piece;
+    while (in.read_some(piece, size_t{1} << 16))
+    {
+        if (!out.write(piece))
+        {
+            return false;
+        }
+    }
+    if (in.status() != FIO_INPUT_FILE::OK || !out.commit())
+    {
+        return false;
+    }
+    fs::permissions(target, fs::status(from.std_path(), ec).permissions(), ec);
+    if (keep_time)
     {
         fs::last_write_time(target, fs::last_write_time(from.std_path(), ec), ec);
     }
-    return copied || !overwrite;
+    return true;
 }
 
 bool FIO_FILE_SYSTEM::copy_dir(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time)
@@ -664,6 +691,50 @@ bool fio_is_plain_file_name(const std::string &name)
     // A NUL would end the name the system sees early ("a\0b" opens "a").
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
+}
+
+size_t fio_utf8_sequence_length(std::string_view text, size_t i)
+{
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80)
+        return 1;
+    size_t length = 0;
+    uint32_t low = 0;
+    uint32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+    {
+        length = 2;
+        low = 0x80;
+        value = lead & 0x1Fu;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        low = 0x800;
+        value = lead & 0x0Fu;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        low = 0x10000;
+        value = lead & 0x07u;
+    }
+    else
+    {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k)
+    {
+        if ((byte(i + k) & 0xC0u) != 0x80u)
+            return 0;
+        value = (value << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (value < low || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return length;
 }
 
 bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error)

@@ -187,6 +187,11 @@ bool fio_wildcard_match(const std::string &pattern, const std::string &name);
 // file inside its folder: not empty, not "." or "..", no path separator.
 bool fio_is_plain_file_name(const std::string &name);
 
+// The length of the UTF-8 sequence at text[i] (1 to 4), or 0 where no
+// well-formed one starts: overlong forms, surrogates and values past
+// U+10FFFF are refused. Names are shown and listed by whole characters.
+size_t fio_utf8_sequence_length(std::string_view text, size_t i);
+
 // Writes the bytes through FIO_REPLACING_FILE (fio_stream.h): a unique
 // temporary file beside path, renamed into place, so that readers see the
 // old file or the whole new one. False when the file could not be written

@@ -1,5 +1,6 @@
 #include "progressrecords/progressrecords.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -54,7 +55,7 @@ bool FLOW_STATUS_DB::release()
 }
 
 // One line a record: stage, run, percent and status separated by tabs.
-bool FLOW_STATUS_DB::write_file() const
+bool FLOW_STATUS_DB::write_file()
 {
     std::string text;
     for (const auto &r : m_records)
@@ -63,7 +64,10 @@ bool FLOW_STATUS_DB::write_file() const
                 (r->get_status().empty() ? "running" : r->get_status()) + '\t' + (r->get_success() ? "1" : "0") +
                 '\n';
     }
-    return fio_write_file_replacing(FIO_PATH(m_file), text);
+    int error = 0;
+    const bool written = fio_write_file_replacing(FIO_PATH(m_file), text, &error);
+    m_last_error = written ? 0 : (error != 0 ? error : EIO);
+    return written;
 }
 
 FLOW_STATUS_DB *flow_status_db_init(const std::string &project_dir, const std::string &revision,

@@ -50,11 +50,15 @@ public:
     bool release();
 
     const std::string &get_file() const { return m_file; }
+    // The system's errno of the last write that failed; 0 when the last
+    // write went in.
+    int get_last_error() const { return m_last_error; }
     const std::vector<std::unique_ptr<FLOW_STATUS_RECORD>> &get_records() const { return m_records; }
 
 private:
-    bool write_file() const;
+    bool write_file();
     std::string m_file;
+    int m_last_error = 0;
     std::string m_revision;
     std::string m_run_id;
     std::vector<std::unique_ptr<FLOW_STATUS_RECORD>> m_records;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <iterator>
+
+#include <sys/stat.h>
 
 #include "asm_option2_fixture.h"
 #include "kvtest.h"
 #include "runtimeinfo/runtimeinfo.h"
+#include "settingsbook/settingsbook.h"
 #include "settingsbook/settingsbook_revision_files.h"
 #include "switchreader/switchreader.h"
 #include "templatekit/templatekit.h"
@@ -172,6 +176,46 @@ TEST(AsmOption2Security, KeyStorageMustAgreeAcrossRevisions)
         EXPECT_EQ(f.find_posted(22209) != nullptr, row.error);
         EXPECT_EQ(acf_counted_write_locks_taken() - taken, acf_counted_write_locks_released() - released);
         EXPECT_FALSE(ACF_MANAGER::get_acf_manager()->holds_write_lock());
+    }
+}
+
+// Another revision's settings file that is there but cannot be read is
+// skipped with a debug line naming it; the build goes on.
+TEST(AsmOption2Security, UnreadableSettingsOfARevisionAreTold)
+{
+    struct ROW
+    {
+        const char *name;
+        const char *why; // after the quoted path
+    };
+    const ROW rows[] = {
+        {"folder", " is not a regular file"},
+        {"fifo", " is not a regular file"},
+        {"beyond the bound", " is larger than 67108864 bytes"},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        OPTION2_FIXTURE f("Pellish");
+        f.dir.add_revision("rev1");
+        const std::string ksf = f.dir.ksf_path("rev1").string();
+        std::filesystem::remove(ksf);
+        if (std::string(row.name) == "folder")
+        {
+            std::filesystem::create_directory(ksf);
+        }
+        else if (std::string(row.name) == "fifo")
+        {
+            ASSERT_EQ(mkfifo(ksf.c_str(), 0600), 0);
+        }
+        else
+        {
+            kvtest::write_file(ksf, "");
+            std::filesystem::resize_file(ksf, ACF_SETTINGS_FILE_MAX_BYTES + 1);
+        }
+        f.build();
+        EXPECT_TRUE(kvtest::has_debug_line("ASM", "SDM_OPTION: settings of revision rev1 not read: \"" + ksf + "\"" +
+                                                      row.why));
     }
 }
 

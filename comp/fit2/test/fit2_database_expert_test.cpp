@@ -299,8 +299,9 @@ TEST(Fit2DatabaseExpertLoad, DebugDumpsThatCannotBeWrittenFailTheLoad)
 
 // The map journal is copied for the fitter under the whole revision name,
 // each revision's beside the others'; a journal that is no regular file
-// fails the load, named, and one that cannot be written leaves the fitter's
-// old copy as it was.
+// fails the load, named, and one that cannot be written (or whose old copy
+// cannot be removed) fails it too, the pin state list's old copy left as it
+// was.
 TEST(Fit2DatabaseExpertLoad, PinStateListsOfRevisionsAndFailedCopies)
 {
     for (const std::string revision : {"rev", "rev.v2", "..x"})
@@ -318,42 +319,63 @@ TEST(Fit2DatabaseExpertLoad, PinStateListsOfRevisionsAndFailedCopies)
         EXPECT_EQ(read_file(f.db_file("other.cmp.psl")), "other's\n");
     }
 
+    // Both of synthesis's files the fitter starts from: the pin state list
+    // and the entry journal (whose old copy is removed before the copy).
     enum KIND
     {
         FOLDER,
         FIFO,
         FULL_DISK,
+        TARGET_FOLDER,
     };
-    for (const KIND kind : {FOLDER, FIFO, FULL_DISK})
+    struct ROW
     {
-        SCOPED_TRACE(kind);
+        const char *from;
+        const char *to;
+        KIND kind;
+    };
+    const ROW rows[] = {
+        {"top.map.psl", "top.cmp.psl", FOLDER},        {"top.map.psl", "top.cmp.psl", FIFO},
+        {"top.map.psl", "top.cmp.psl", FULL_DISK},     {"top.map.ldb", "top.cmp.ldb", FOLDER},
+        {"top.map.ldb", "top.cmp.ldb", FIFO},          {"top.map.ldb", "top.cmp.ldb", FULL_DISK},
+        {"top.map.ldb", "top.cmp.ldb", TARGET_FOLDER},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(std::string(row.from) + " " + std::to_string(row.kind));
         FIT2_EXPERT_FIXTURE f;
         std::filesystem::create_directories(f.db_file(""));
-        const std::string from = f.db_file("top.map.psl");
-        const std::string to = f.db_file("top.cmp.psl");
-        if (kind == FOLDER)
+        const std::string from = f.db_file(row.from);
+        const std::string to = f.db_file(row.to);
+        const bool journal = std::string(row.to) == "top.cmp.ldb";
+        if (row.kind == FOLDER)
             std::filesystem::create_directory(from);
-        if (kind == FIFO)
+        if (row.kind == FIFO)
         {
             ASSERT_EQ(mkfifo(from.c_str(), 0600), 0);
         }
-        if (kind == FULL_DISK)
-            kvtest::write_file(from, "a pin state list longer than the limit\n");
-        kvtest::write_file(to, "stale\n");
+        if (row.kind == FULL_DISK)
+            kvtest::write_file(from, "a file longer than the limit\n");
+        if (row.kind == TARGET_FOLDER)
+            kvtest::write_file(std::filesystem::path(to) / "inside", "");
+        else if (!journal)
+            kvtest::write_file(to, "stale\n");
         bool loaded = true;
         {
             std::optional<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
-            if (kind == FULL_DISK)
+            if (row.kind == FULL_DISK)
                 limit.emplace(8);
             loaded = f.load(S::PLAN);
         }
         EXPECT_FALSE(loaded);
         const std::string error =
-            kind == FULL_DISK ? "Error (20036): Can't write file \"" + to + "\" -- File too large"
-                              : "Error (20037): Can't read file -- \"" + from + "\" is not a regular file";
+            row.kind == FULL_DISK       ? "Error (20036): Can't write file \"" + to + "\" -- File too large"
+            : row.kind == TARGET_FOLDER ? "Error (20036): Can't write file \"" + to + "\" -- Directory not empty"
+                                        : "Error (20037): Can't read file -- \"" + from + "\" is not a regular file";
         const std::vector<std::string> posted = kvtest::posted_lines();
         EXPECT_NE(std::find(posted.begin(), posted.end(), error), posted.end()) << testing::PrintToString(posted);
-        EXPECT_EQ(read_file(to), "stale\n");
+        if (!journal)
+            EXPECT_EQ(read_file(to), "stale\n");
     }
 }
 

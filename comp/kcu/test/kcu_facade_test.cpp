@@ -352,6 +352,44 @@ TEST(KcuFacadeStages, RecordsLinesAndOrder)
                           "Attempting to end compile stage \"Timing\" when compile stage is \"null\"");
 }
 
+// A flow-status write that fails posts 20036 naming the file, once for each
+// run of failed writes; the file keeps its last whole records.
+TEST(KcuFacadeStages, FailedFlowStatusWritesAreNamed)
+{
+    KCU_FACADE_FIXTURE f;
+    const std::string file = (f.dir.path() / "db" / "top.flow_status").string();
+    const std::string error = "Error (20036): Can't write file \"" + file + "\" -- File too large";
+    f.facade->start_stage("Fitter");
+    const std::string before = kvtest::read_file(file);
+    msg_clear_recorded();
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(8);
+        f.facade->set_progress(50);
+        f.facade->end_stage("Fitter", true);
+    }
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{error});
+    EXPECT_EQ(kvtest::read_file(file), before);
+    EXPECT_EQ(kvtest::folder_entries(f.dir.path() / "db"), std::vector<std::string>{"top.flow_status"});
+
+    // A write that goes in ends the run; the next failure is told again.
+    f.facade->start_stage("Assembler");
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(8);
+        f.facade->end_stage("Assembler", false);
+    }
+    EXPECT_EQ(kvtest::posted_lines(), (std::vector<std::string>{error, error}));
+
+    // A project removed with its records (and made again under its name):
+    // nothing left to tell.
+    f.facade->start_stage("Timing");
+    msg_clear_recorded();
+    std::filesystem::remove_all(f.dir.path());
+    std::filesystem::create_directory(f.dir.path());
+    f.facade->end_stage("Timing", true);
+    f.facade.reset();
+    EXPECT_TRUE(kvtest::posted_lines().empty());
+}
+
 TEST(KcuFacadeReports, ToolAndFlowReportsOfTheRevision)
 {
     KCU_FACADE_FIXTURE f;

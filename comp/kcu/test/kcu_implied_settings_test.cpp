@@ -32,8 +32,14 @@ TEST(KcuImpliedSetting, ApplyOneSetting)
         const char *after;
         bool flag_16;
     };
+    // A number of any length reads as one.
+    const std::string long_zero = "0." + std::string(200000, '0');
     const ROW rows[] = {
         {"numbers compare as numbers", USER, "1", kcu_setting(25, 1193, "1.0", FORCED), KCU_SETTING_UNCHANGED, "1",
+         false},
+        {"a number may end in its point", USER, "1", kcu_setting(25, 1193, "1.", FORCED), KCU_SETTING_UNCHANGED, "1",
+         false},
+        {"a long number", USER, "0", kcu_setting(25, 1193, long_zero.c_str(), FORCED), KCU_SETTING_UNCHANGED, "0",
          false},
         {"texts compare without case", USER, "on", kcu_setting(25, 330, "ON", FORCED), KCU_SETTING_UNCHANGED, "on",
          false},

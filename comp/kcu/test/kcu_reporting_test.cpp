@@ -132,6 +132,49 @@ TEST(KcuElapsedTime, ParallelFileMerge)
     EXPECT_TRUE(m.last || !m.last);
 }
 
+// How each kind of line is told: a module tag anywhere in its line with a
+// name of one character or more, an entry or column field at its line's
+// start up to a carriage return. Lines of any length read (the file is
+// another process's).
+TEST(KcuElapsedTime, ParallelFileLineForms)
+{
+    const std::string huge_name(200000, 'm');
+    const std::string huge_cell(200000, 'c');
+    struct ROW
+    {
+        const char *name;
+        std::string text;
+        bool last;
+        int64_t max_elapsed;
+        std::vector<std::vector<std::string>> other_rows;
+    };
+    const std::vector<ROW> rows = {
+        {"a tag inside its line", "x <module:A> y\nelapsed_time_entry:00:02:00\n</module:A>\n", true, 120, {{}}},
+        {"an empty name is no tag; a later one is",
+         "<module:><module:A>\nelapsed_time_entry_column:a\n</module:A>\n", true, 10, {{"a"}}},
+        {"a tag without its end", "<module:A\nelapsed_time_entry:00:02:00\n", true, 10, {}},
+        {"a closing tag opens nothing", "</module:A>\nelapsed_time_entry:00:02:00\n", true, 10, {}},
+        {"a field ends at a carriage return",
+         "<module:A>\nelapsed_time_entry:00:02:00\rjunk\nelapsed_time_entry_column:a\rb\n</module:A>\n", true, 120,
+         {{"a"}}},
+        {"empty fields and fields not at the start",
+         "<module:A>\nelapsed_time_entry:\nelapsed_time_entry_column:\r\n elapsed_time_entry:00:02:00\n</module:A>\n",
+         true, 10, {{}}},
+        {"an empty block is not the last", "<module:A>\n</module:A>\n", false, 10, {}},
+        {"a long name and a long cell",
+         "<module:" + huge_name + ">\nelapsed_time_entry_column:" + huge_cell + "\n</module:" + huge_name + ">\n",
+         true, 10, {{huge_cell}}},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const KCU_PARALLEL_MERGE m = kcu_merge_parallel_elapsed_text(row.text, "Fitter", 10, {});
+        EXPECT_EQ(m.last, row.last);
+        EXPECT_EQ(m.max_elapsed, row.max_elapsed);
+        EXPECT_EQ(m.other_rows, row.other_rows);
+    }
+}
+
 TEST(KcuReportFiles, SkeletonFilesAndSummary)
 {
     PINNED pinned;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "kcu_framework_fixture.h"
 #include "kcu_utility_internal.h"
@@ -108,6 +109,36 @@ TEST(KcuTclOption, DatabasesOfAnotherBuild)
     ASSERT_TRUE(pjc_record_database_build(kpf, "top"));
     EXPECT_TRUE(f.eval(MARK));
     EXPECT_TRUE(f.ran());
+
+    // A stamp that cannot be read stops the run, named.
+    const std::string stamp = (f.project.path() / "kdb" / "top.version").string();
+    struct ROW
+    {
+        const char *name;
+        const char *why; // after the quoted path
+    };
+    const ROW rows[] = {
+        {"folder", " is not a regular file"},
+        {"fifo", " is not a regular file"},
+        {"long line", " has a line longer than 4096 characters (line 1)"},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(stamp);
+        if (std::string(row.name) == "folder")
+            std::filesystem::create_directory(stamp);
+        else if (std::string(row.name) == "fifo")
+            ASSERT_EQ(mkfifo(stamp.c_str(), 0600), 0);
+        else
+            kvtest::write_file(stamp, std::string(5000, '7') + "\n");
+        f.forget_run();
+        msg_clear_recorded();
+        EXPECT_FALSE(f.eval(MARK));
+        EXPECT_FALSE(f.ran());
+        EXPECT_EQ(kvtest::posted_lines(),
+                  (std::vector<std::string>{"Error (20037): Can't read file -- \"" + stamp + "\"" + row.why}));
+    }
 }
 
 TEST(KcuTclOption, AScriptFileRunsWithTheProjectOpenAndClosesItAfter)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "blocksettings/blocksettings.h"
 #include "chipstate/chipstate.h"
@@ -15,6 +16,7 @@
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_periphery_fixture.h"
 #include "khd_debug_sys.h"
+#include "kvtest.h"
 #include "netlistcore/netlistcore.h"
 #include "partloader/partloader.h"
 #include "portmapsetup/portmapsetup.h"
@@ -129,6 +131,61 @@ TEST(KhdDatabaseBcm, FlatLoadCreatesEveryObjectAndAnswersByTheRule)
         EXPECT_EQ(DBCM_DB_MANAGER::get_instance()->get_chip_count(), 0u);
         EXPECT_EQ(DBCM_BUNDLE_SINGLETON::get_bundle()->get_chip(), nullptr);
         EXPECT_EQ(DBCM_POWERDOWN_DB::obtain(), nullptr); // no device
+    }
+}
+
+// The part's power-down file: taken when it is a regular file within the
+// bound, none when missing; anything else at its name fails the step, named.
+TEST(KhdDatabaseBcm, PowerDownFileThatCannotBeReadFailsTheLoadNamed)
+{
+    enum KIND
+    {
+        REGULAR,
+        MISSING,
+        FOLDER,
+        FIFO,
+        BEYOND,
+    };
+    struct ROW
+    {
+        const char *name;
+        KIND kind;
+        const char *why; // after the quoted path; empty: loaded
+    };
+    const ROW rows[] = {
+        {"a regular file", REGULAR, ""},
+        {"no file", MISSING, ""},
+        {"a folder", FOLDER, " is not a regular file"},
+        {"a FIFO", FIFO, " is not a regular file"},
+        {"beyond the bound", BEYOND, " is larger than 268435456 bytes"},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        kvtest::TEMP_DIR folder;
+        const std::string file = (folder.path() / (std::to_string(DEV_PART_PLH040F1152C1) + ".pdb")).string();
+        if (row.kind == REGULAR)
+            kvtest::write_file(file, "pdb data");
+        if (row.kind == FOLDER)
+            std::filesystem::create_directory(file);
+        if (row.kind == FIFO)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        if (row.kind == BEYOND)
+        {
+            kvtest::write_file(file, "");
+            std::filesystem::resize_file(file, DBCM_POWERDOWN_DB::MAX_FILE_BYTES + 1);
+        }
+        const bool loaded = *row.why == '\0';
+        std::vector<std::string> posted;
+        if (!loaded)
+            posted.push_back("Error (21906): The Tavrin Korvane software is unable to read a file: \"" + file + "\"" +
+                             row.why + ".");
+        BCM_DESIGN d;
+        ASSERT_TRUE(DMGR_UTILITY::create_device(DEV_PART_PLH040F1152C1));
+        DBCM_POWERDOWN_DB::set_data_folder(folder.str());
+        EXPECT_EQ(MU::flat_load_bcm(*d.f.design, MU::FLAT_BCM::DOES_NOT_HAVE_TO_EXIST), loaded);
+        EXPECT_EQ(DBCM_POWERDOWN_DB::obtain() != nullptr, row.kind == REGULAR);
+        EXPECT_EQ(kvtest::posted_lines(), posted);
     }
 }
 

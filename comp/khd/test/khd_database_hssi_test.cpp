@@ -1,6 +1,9 @@
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "cellaccess/cellaccess.h"
 #include "khd_database_internal.h"
@@ -100,6 +103,39 @@ TEST(KhdHssiReconfigModel, FilesAreStoredAndAtomsRepointedUntilTheFirstUnresolva
     msg_clear_recorded();
     EXPECT_FALSE(h.f.db().populate_dynamic_reconfig_model_for_partition(h.partition()));
     EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{warning_line(19436, CANNOT_ADD)});
+}
+
+// A settings file that resolves but cannot be read (a folder, a FIFO) fails
+// its atom, named, and a warning under the switch.
+TEST(KhdHssiReconfigModel, AnUnreadableFileFailsItsAtomNamed)
+{
+    for (const bool as_warning : {false, true})
+    {
+        for (const char *kind : {"folder", "fifo"})
+        {
+            SCOPED_TRACE(std::string(kind) + (as_warning ? " under the switch" : ""));
+            HSSI_DESIGN h;
+            // The settings list names the file; something else lies there.
+            const std::filesystem::path &file = h.cfg;
+            std::filesystem::remove(file);
+            if (std::string(kind) == "folder")
+                std::filesystem::create_directory(file);
+            else
+                ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+            CDB_ATOM_NODE *atom = h.atom("xcvr", "ip/cfg.json");
+            cfg_set_value("khd_src_db_model_error_to_warning", as_warning ? "on" : "off");
+            ASSERT_TRUE(h.f.db().create_dynamic_reconfig_model_for_partition(h.partition()));
+            msg_clear_recorded();
+            EXPECT_FALSE(h.f.db().populate_dynamic_reconfig_model_for_partition(h.partition()));
+            const std::string text =
+                "The Tavrin Korvane software is unable to read a file: \"" + file.string() + "\" is not a regular file.";
+            EXPECT_EQ(kvtest::posted_lines(),
+                      std::vector<std::string>{as_warning ? warning_line(21906, text) : error_line(21906, text)});
+            EXPECT_EQ(settings_of(atom), "ip/cfg.json");
+            EXPECT_TRUE(h.model().get_file_names().empty());
+            cfg_clear_value("khd_src_db_model_error_to_warning");
+        }
+    }
 }
 
 TEST(KhdHssiReconfigModel, APreservedNetlistIsAnInternalError)

@@ -293,6 +293,45 @@ TEST(KhdDatabaseLoad, MissingBlockConfigurationFailsAndItsUnloadReleasesTheShare
     EXPECT_EQ(kvtest::posted_lines(), refused);
 }
 
+// The part's power-down file that is there but cannot be read fails the
+// load with its name, whether the snapshot needs the stored configuration
+// (final) or not (synthesized).
+TEST(KhdDatabaseLoad, PowerDownFileThatCannotBeReadFailsTheLoadNamed)
+{
+    struct ROW
+    {
+        KHD_SNAPSHOT::ENUM snapshot;
+        const char *refusal;
+    };
+    const ROW rows[] = {
+        {KHD_SNAPSHOT::FINALIZED,
+         "Error (16546): Cannot load final database - ensure all earlier stages of the compiler have completed."},
+        {KHD_SNAPSHOT::SYNTHESIZED, "Error (20275): Cannot load synthesized database - ensure that the "
+                                    "ENABLE_INTERMEDIATE_SNAPSHOTS KSF assignment is enabled."},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.refusal);
+        kvfixtures::STORED_DESIGN layout;
+        layout.fitted_part = "DRV16F672C6";
+        layout.snapshots = {"synthesized", "final"};
+        KHD_STORED_DESIGN_FIXTURE f(layout);
+        kvtest::TEMP_DIR folder;
+        const std::string file = (folder.path() / (std::to_string(DEV_PART_DRV16F672C6) + ".pdb")).string();
+        std::filesystem::create_directory(file);
+        DBCM_POWERDOWN_DB::set_data_folder(folder.str());
+        EXPECT_FALSE(f.load(row.snapshot));
+        DBCM_POWERDOWN_DB::set_data_folder("");
+        const std::vector<std::string> posted = kvtest::posted_lines();
+        const std::vector<std::string> tail{"Error (21906): The Tavrin Korvane software is unable to read a file: \"" +
+                                                file + "\" is not a regular file.",
+                                            row.refusal};
+        ASSERT_GE(posted.size(), tail.size());
+        EXPECT_EQ(std::vector<std::string>(posted.end() - 2, posted.end()), tail) << testing::PrintToString(posted);
+        f.db().unload_design();
+    }
+}
+
 TEST(KhdDatabaseLoad, IncompleteNamesFailUnlessTheLoadKeepsFailures)
 {
     kvfixtures::STORED_DESIGN layout;

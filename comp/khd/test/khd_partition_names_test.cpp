@@ -34,6 +34,9 @@ TEST(KhdPartitionNames, NamingRules)
     project.notify_open();
     const std::string long_name(129, 'a');
     const std::string long_bad = "_" + std::string(128, 'b');
+    // Far beyond the limit, as an archive or an import may name it.
+    const std::string huge = "a" + std::string(200000, '1');
+    const std::string huge_bad = huge + "-";
     struct CASE
     {
         std::string name;
@@ -51,6 +54,8 @@ TEST(KhdPartitionNames, NamingRules)
         {"", false, {{18820, illegal("")}}},
         {long_name, false, {{18977, too_long(long_name)}}},
         {long_bad, false, {{18977, too_long(long_bad)}, {18820, illegal(long_bad)}}},
+        {huge, false, {{18977, too_long(huge)}}},
+        {huge_bad, false, {{18977, too_long(huge_bad)}, {18820, illegal(huge_bad)}}},
     };
     // Without an open project there is no database limit: the pattern rule
     // alone applies.

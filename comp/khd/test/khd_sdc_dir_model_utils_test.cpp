@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "flownames/flownames.h"
 #include "instancetree/instancetree.h"
@@ -225,12 +226,21 @@ TEST(KhdSdcModels, MissingFilesWarnOnceAndUnreadableFilesFail)
     EXPECT_TRUE(KHD_SDC_DIR_MODEL_UTILS::move_from_src_to_models());
     EXPECT_TRUE(msg_recorded().empty());
 
-    // A folder where a file should be cannot be added: false, the rest added.
+    // A folder or a FIFO where a file should be cannot be added: false, each
+    // named at once, the rest added.
     fs::create_directory(d.dir.path() / "folder.sdc");
     ns.create_source_file("folder.sdc", FIO_FILE_TYPE_SDC, "", "", "e", 1);
+    ASSERT_EQ(mkfifo(d.abs("fifo.sdc").c_str(), 0600), 0);
+    ns.create_source_file("fifo.sdc", FIO_FILE_TYPE_SDC, "", "", "e", 1);
     d.file("later.sdc");
     ns.create_source_file("later.sdc", FIO_FILE_TYPE_SDC, "", "", "e", 1);
+    msg_clear_recorded();
     EXPECT_FALSE(KHD_SDC_DIR_MODEL_UTILS::move_from_src_to_models());
+    const auto unreadable = [&](const char *name) {
+        return error_line(21906, "The Tavrin Korvane software is unable to read a file: \"" + d.abs(name) +
+                                     "\" is not a regular file.");
+    };
+    EXPECT_EQ(posted(), (std::vector<std::string>{unreadable("folder.sdc"), unreadable("fifo.sdc")}));
     EXPECT_EQ(KHD_SDC_DIR_MODEL_UTILS::get_list_of_sdc_files_from_partition(d.top()),
               (std::vector<std::string>{d.abs("here.sdc"), d.abs("later.sdc")}));
     EXPECT_TRUE(KHD_SDC_DIR_MODEL_UTILS::check_for_sdc_entity_collisions(false));

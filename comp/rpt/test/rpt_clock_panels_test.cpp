@@ -4,12 +4,15 @@
 // report manager.
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "cellaccess/cellaccess_pll.h"
 #include "journalstore/journalstore.h"
 #include "loopranges/loopranges.h"
 #include "netlistcore/netlistcore_pll.h"
 #include "netlistcore/netlistcore_regs.h"
 #include "reportstore/rdb_table.h"
+#include "rpt_hssi_reconfig.h"
 #include "rpt_manager.h"
 #include "rpt_pin_fixture.h"
 #include "rpt_pll_text.h"
@@ -563,6 +566,42 @@ TEST(RptDllPanels, DqsHeaderFromTheFirstDqsAtomThenFromRecords)
     cfg_set_value("rpt_skip_dqs_summary", "on");
     EXPECT_TRUE(filed(f, RPT_PANEL_DQS_SUMMARY, RDB_DQS_SUMMARY_TABLE_NAME).empty());
     cfg_clear_value("rpt_skip_dqs_summary");
+}
+
+// A journal file that is there but cannot be read is told for each panel
+// that reads it, and the panel shows none of its records (the entries once
+// loaded are not shown as the journal's).
+TEST(RptDllPanels, AJournalThatCannotBeReadIsToldForEachPanel)
+{
+    PIN_TABLE_FIXTURE f;
+    JOURNAL j;
+    j.add(16, {"dll_a"});
+    j.add(18, {"dq_0"});
+    j.add(17, {"dqs_0"});
+    const std::string file = (j.dir.path() / "db" / "top.cmp.ldb").string();
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    const auto warning = [&](const std::string &panel) {
+        return "Warning (21643): The entry journal was not read: \"" + file + "\" is not a regular file. The " + panel +
+               " panel shows none of its records.";
+    };
+    using COLLECT = RDB_OBJECT *(RPT_COLLECTOR::*)();
+    const std::pair<COLLECT, const char *> rows[] = {
+        {&RPT_COLLECTOR::collect_dll_summary, RDB_DLL_SUMMARY_TABLE_NAME},
+        {&RPT_COLLECTOR::collect_dq_summary, RDB_DQ_SUMMARY_TABLE_NAME},
+        {&RPT_COLLECTOR::collect_dqs_summary, RDB_DQS_SUMMARY_TABLE_NAME},
+        {&RPT_COLLECTOR::collect_io_rules_summary, RDB_IO_RULES_SUMMARY_TABLE_NAME},
+    };
+    for (const auto &[collect, panel] : rows)
+    {
+        SCOPED_TRACE(panel);
+        msg_clear_recorded();
+        EXPECT_TRUE(f.collect(collect).empty());
+        EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{warning(panel)});
+    }
+    msg_clear_recorded();
+    EXPECT_TRUE(rpt_read_hssi_reconfig_records().empty());
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{warning(RDB_HSSI_RECONFIG_TABLE_NAME)});
 }
 
 // ---- clock delay control -----------------------------------------------------------

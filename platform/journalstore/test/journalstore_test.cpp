@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -126,11 +127,22 @@ TEST(JournalStore, LoadingAgainTheJournalLastInitialized)
     EXPECT_EQ(db->get_type(), 2);
     ASSERT_EQ(db->get_number_of_entries(), 1);
     EXPECT_EQ(db->get_entry(0)->get_fields(), std::vector<std::string>{"dll"});
-    // Its file gone, nothing is loaded.
+    // Its file gone, nothing is loaded, and no read failed: no reason.
     LOGDB_DATABASE::unload_database();
-    ASSERT_TRUE(LOGDB_DATABASE::delete_database_file("Top", 2));
-    EXPECT_FALSE(LOGDB_DATABASE::load_database());
+    int error = -1;
+    ASSERT_TRUE(LOGDB_DATABASE::delete_database_file("Top", 2, &error));
+    EXPECT_EQ(error, 0);
+    std::string why = "unset";
+    EXPECT_FALSE(LOGDB_DATABASE::load_database(&why));
+    EXPECT_EQ(why, "");
     EXPECT_EQ(LOGDB_DATABASE::get_database(), nullptr);
+    // Removing what is not there is no failure of the system; a folder with
+    // contents at the name cannot be removed.
+    EXPECT_FALSE(LOGDB_DATABASE::delete_database_file("Top", 2, &error));
+    EXPECT_EQ(error, 0);
+    kvtest::write_file(j.dir.path() / "db" / "top.cmp.ldb" / "inside", "");
+    EXPECT_FALSE(LOGDB_DATABASE::delete_database_file("Top", 2, &error));
+    EXPECT_EQ(error, ENOTEMPTY);
 }
 
 TEST(JournalStore, EachRevisionKeepsItsOwnJournal)
@@ -190,7 +202,9 @@ TEST(JournalStore, FailedWritesAnswerFalseAndKeepTheOldFiles)
     kvtest::TEMP_DIR other;
     kvtest::write_file(other.path() / "db", "a file");
     gen_set_project_dir_path(other.str());
-    EXPECT_FALSE(LOGDB_DATABASE::initialize("top", 1));
+    int error = 0;
+    EXPECT_FALSE(LOGDB_DATABASE::initialize("top", 1, &error));
+    EXPECT_EQ(error, ENOTDIR);
     EXPECT_EQ(LOGDB_DATABASE::get_database(), nullptr);
     EXPECT_EQ(kvtest::read_file(other.path() / "db"), "a file");
 }

@@ -299,6 +299,14 @@ TEST(KdbService, IllegalNameCharacters)
         {"top", ""},       {"top.v2", ""},     {"..x", ""},  {"a-b_c+d@e", ""}, {"", ""},
         {".", "."},        {"..", "."},        {"my rev", " "}, {"a[1]$;'#b", "[]$;'#"},
         {"caf\xc3\xa9", "\xc3\xa9"}, {"a b c", " "},
+        // Whole characters, each once, however many bytes they share.
+        {"caf\xc3\xa9\xc3\xa0", "\xc3\xa9\xc3\xa0"},
+        {"r\xc3\xa9vision_\xc3\xbc\xc3\xa9", "\xc3\xa9\xc3\xbc"},
+        {"\xe2\x82\xac\xe2\x82\xa4", "\xe2\x82\xac\xe2\x82\xa4"},
+        {"a\xf0\x9f\x98\x80 \xf0\x9f\x98\x83", "\xf0\x9f\x98\x80 \xf0\x9f\x98\x83"},
+        // Bytes that start no character stand alone.
+        {"r\xff\xc3", "\xff\xc3"},
+        {"\xc3\xa9\xa9", "\xc3\xa9\xa9"},
     };
     for (const auto &[name, illegal] : rows)
     {

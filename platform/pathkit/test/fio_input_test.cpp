@@ -106,3 +106,34 @@ TEST(FioInputFile, LinesAreBoundedAndCounted)
     // A refusal ends the reading.
     EXPECT_FALSE(bounded.read_line(line, 100000));
 }
+
+// Pieces of a file, bounded, across the read buffer's edges; what a line
+// read took in but did not hand out comes first.
+TEST(FioInputFile, PiecesCoverTheFileInOrder)
+{
+    kvtest::TEMP_DIR dir;
+    const fs::path file = dir.path() / "bytes.bin";
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += static_cast<char>(i % 251);
+    bytes[5] = '\n';
+    kvtest::write_file(file, bytes);
+    for (const size_t piece : {size_t{1000}, size_t{70000}})
+    {
+        SCOPED_TRACE(piece);
+        FIO_INPUT_FILE in;
+        ASSERT_TRUE(in.open(file.string()));
+        std::string line;
+        ASSERT_TRUE(in.read_line(line, 100));
+        std::string got = line + '\n';
+        std::string out;
+        while (in.read_some(out, piece))
+        {
+            EXPECT_LE(out.size(), piece);
+            got += out;
+        }
+        EXPECT_EQ(in.status(), FIO_INPUT_FILE::OK);
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(got, bytes);
+    }
+}

@@ -145,6 +145,38 @@ TEST(Pathkit, CopiesKeepLinksAsLinksAndNeverWriteThroughThem)
     EXPECT_EQ(fs::read_symlink(t / "dst/sub/up"), "..");
 }
 
+// A copy goes whole or not at all: one that fails part way (a full disk)
+// leaves the target as it was and no temporary file; only a regular file is
+// copied, and a touch never goes through a link.
+TEST(Pathkit, CopiesAreWholeOrNothing)
+{
+    namespace fs = std::filesystem;
+    kvtest::TEMP_DIR tmp;
+    const fs::path t = tmp.path();
+    kvtest::write_file(t / "src/a.txt", "a text longer than the limit");
+    kvtest::write_file(t / "dst/a.txt", "old");
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(8);
+        EXPECT_FALSE(FIO_FILE_SYSTEM::copy(FIO_PATH(t / "src/a.txt"), FIO_PATH(t / "dst/a.txt"), true, false));
+    }
+    EXPECT_EQ(kvtest::read_file(t / "dst/a.txt"), "old");
+    EXPECT_EQ(kvtest::folder_entries(t / "dst"), std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(FIO_FILE_SYSTEM::copy(FIO_PATH(t / "src/a.txt"), FIO_PATH(t / "dst/a.txt"), true, false));
+    EXPECT_EQ(kvtest::read_file(t / "dst/a.txt"), "a text longer than the limit");
+    // The source's mode comes along.
+    fs::permissions(t / "src/a.txt", fs::perms::owner_all);
+    EXPECT_TRUE(FIO_FILE_SYSTEM::copy(FIO_PATH(t / "src/a.txt"), FIO_PATH(t / "dst/b.txt"), true, false));
+    EXPECT_EQ(fs::status(t / "dst/b.txt").permissions(), fs::perms::owner_all);
+
+    ASSERT_EQ(::mkfifo((t / "src/fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::copy(FIO_PATH(t / "src/fifo"), FIO_PATH(t / "dst/fifo"), true, false));
+    EXPECT_FALSE(fs::exists(t / "dst/fifo"));
+
+    ASSERT_EQ(::symlink((t / "outside.txt").c_str(), (t / "dst/link.txt").c_str()), 0);
+    EXPECT_FALSE(FIO_FILE_SYSTEM::touch(FIO_PATH(t / "dst/link.txt")));
+    EXPECT_FALSE(fs::exists(t / "outside.txt"));
+}
+
 TEST(Pathkit, SplitMakeAndWildcards)
 {
     std::string drive = "x", dir, name, ext;
@@ -219,6 +251,33 @@ TEST(Pathkit, PlainFileNamesAndReplacingWrites)
     for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
         entries += entry.path().filename() == "f.txt" || entry.path().filename() == "busy" ? 0 : 1;
     EXPECT_EQ(entries, 0u);
+}
+
+// Where a whole UTF-8 character starts and how long it is; 0 where none
+// does.
+TEST(Pathkit, Utf8SequenceLengths)
+{
+    const std::pair<std::string, size_t> rows[] = {
+        {"a", 1},
+        {"\x7f", 1},
+        {"\xc3\xa9", 2},
+        {"\xe2\x82\xac", 3},
+        {"\xf0\x9f\x98\x80", 4},
+        {"\xa9", 0},             // a continuation byte starts nothing
+        {"\xc3", 0},             // cut short
+        {"\xc3\x41", 0},         // not continued
+        {"\xc0\xaf", 0},         // overlong
+        {"\xed\xa0\x80", 0},     // a surrogate
+        {"\xf4\x90\x80\x80", 0}, // past U+10FFFF
+        {"\xff", 0},
+    };
+    for (const auto &[text, length] : rows)
+    {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(fio_utf8_sequence_length(text, 0), length);
+        // The same sequence after another character.
+        EXPECT_EQ(fio_utf8_sequence_length("x" + text, 1), length);
+    }
 }
 
 TEST(Pathkit, AppendsGoOnlyIntoRegularFiles)
