@@ -375,7 +375,9 @@ TEST(Fit2DatabaseExpertLoad, PinStateListsOfRevisionsAndFailedCopies)
         const std::vector<std::string> posted = kvtest::posted_lines();
         EXPECT_NE(std::find(posted.begin(), posted.end(), error), posted.end()) << testing::PrintToString(posted);
         if (!journal)
+        {
             EXPECT_EQ(read_file(to), "stale\n");
+        }
     }
 }
 
