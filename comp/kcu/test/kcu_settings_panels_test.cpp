@@ -6,13 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "kcu_framework_fixture.h"
 #include "kcu_reporting_sys.h"
-#include "kcu_settings_panels_internal.h"
 #include "kvfacade_settable.h"
 #include "kvproject.h"
 #include "reportstore/rdb_report_kinds.h"
@@ -98,9 +96,9 @@ TEST(KcuSettingsPanels, EntityFamilyThenKeyOrderAndCollidingKeysBothStay)
                                  {"Fitter Seed Pass", "On", "Off"}}));
 }
 
-// The walk passes over variables listed nowhere many at a time: settings
-// among them, first or last of such a stretch or in the short stretch at
-// the section's end, show as they do alone (1194 never shows).
+// The walk passes over variables listed nowhere: settings among many of
+// them, first or last of such a stretch or at the section's end, show as
+// they do alone (1194 never shows).
 TEST(KcuSettingsPanels, SettingsAmongManyUnlistedVariablesShow)
 {
     const std::vector<std::pair<size_t, int>> placed{{0, 500}, {15, 10}, {16, 1009}, {31, 1194}, {38, 1010}};
@@ -280,9 +278,8 @@ TEST(KcuSettingsPanels, UnlistedSettingsAtTheirDefaultAreLeftOut)
     EXPECT_EQ(run.non_default_names_and_values(), expected);
 }
 
-// The runs of a report keep their rooms on the thread for the next one:
-// next reports of more or fewer records, meeting the same values in
-// another order, show their own.
+// Reports one after another, of more or fewer records, meeting the same
+// values in another order, each show their own.
 TEST(KcuSettingsPanels, NextReportsShowTheirOwnValues)
 {
     const std::vector<std::string> values{"alpha", "beta", "gamma-long-value"};
@@ -326,11 +323,9 @@ TEST(KcuSettingsPanels, NonDefaultRowsSortByTheWholeName)
 }
 
 // Many rows sort as their names do (a name in two places keeps the order
-// it was found in), enough of them to be read and made in several runs and
-// pieces: names in no order of every length from one digit to ten, many
-// agreeing in their first bytes (each piece takes part of every run); names
-// made in order (a piece takes the parts of one to a few runs, merged); and
-// names made in order through each change of their length.
+// it was found in): names in no order of every length from one digit to
+// ten, many agreeing in their first bytes; names made in order; and names
+// made in order through each change of their length.
 TEST(KcuSettingsPanels, ManyNonDefaultRowsSortAsTheirNames)
 {
     std::vector<int> scattered;
@@ -386,7 +381,7 @@ TEST(KcuSettingsPanels, ManyNonDefaultRowsSortAsTheirNames)
 // Each row shows its own place, whether the places of rows following one
 // another in name order take turns at every row (one name set globally and
 // in an entity), now and then, or not for long stretches (names set in one
-// place only), in a revision large enough to be made in several pieces.
+// place only), in a large revision.
 TEST(KcuSettingsPanels, NonDefaultRowsShowTheirPlacesHoweverOftenPlacesTakeTurns)
 {
     const auto set_in = [](SETTINGS_RUN &run, const std::string &component, int section_type,
@@ -516,143 +511,4 @@ TEST(KcuSettingsPanels, SkeletonFillsTheNonDefaultTable)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(rows_of(*table), (ROWS{{"Assignment Name", "Value", "Default Value", "Entity Name", "Section Id"},
                                      {"685", "3.0", "1.0", "None", "None"}}));
-}
-
-// Each set of names sorts in their bytewise order, equal names in the
-// order given, with either packing this processor runs.
-static void expect_name_orders(const std::vector<std::pair<const char *, std::vector<std::string>>> &cases)
-{
-    std::vector<KCU_PREFIX_PACKING> packings{KCU_PREFIX_PACKING::SPAN};
-    if (kcu_non_default_sort_has_pext())
-        packings.push_back(KCU_PREFIX_PACKING::PEXT);
-    for (const auto &[what, names] : cases)
-    {
-        std::vector<uint32_t> expected(names.size());
-        std::iota(expected.begin(), expected.end(), 0U);
-        std::stable_sort(expected.begin(), expected.end(),
-                         [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
-        for (KCU_PREFIX_PACKING packing : packings)
-            EXPECT_EQ(kcu_non_default_name_order(names, packing), expected)
-                << what << (packing == KCU_PREFIX_PACKING::PEXT ? ", PEXT" : ", span");
-    }
-}
-
-// The sort of the non-default rows' names packs the bits their first eight
-// bytes differ in by PEXT where the processor runs it quickly, else as the
-// span of those bits: both give the names' bytewise order, equal names in
-// the order given. Sets of names that differ in a few low bits, in bits
-// far apart, in all 64, only past their first eight bytes, or not at all;
-// few names (digits of 8 bits) and many (of 11).
-TEST(KcuSettingsPanels, NonDefaultNameSortPacksEitherWay)
-{
-    uint64_t state = 88172645463325252ULL;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
-    const auto numbers = [&next](size_t count, uint64_t below) {
-        std::vector<std::string> names;
-        for (size_t i = 0; i < count; ++i)
-            names.push_back(std::to_string(next() % below));
-        return names;
-    };
-    const auto bytes = [&next](size_t count, size_t size) {
-        std::vector<std::string> names;
-        for (size_t i = 0; i < count; ++i)
-        {
-            std::string name(size, '\0');
-            for (char &c : name)
-                c = static_cast<char>(next() % 4 == 0 ? next() : next() % 3);
-            names.push_back(name);
-        }
-        return names;
-    };
-    std::vector<std::string> shared_start;
-    for (int i = 0; i < 3000; ++i)
-        shared_start.push_back("SAME_START_" + std::to_string((i * 7919) % 1500));
-    const std::vector<std::pair<const char *, std::vector<std::string>>> cases{
-        {"none", {}},
-        {"one", {"A"}},
-        {"all equal", std::vector<std::string>(50, "EQUAL")},
-        {"few numbers", numbers(300, 100000)},
-        {"many numbers", numbers(5000, 10000000000ULL)},
-        {"first and last byte", {"\x01zzzzzz\x01", "\xff", "\x01zzzzzz\xff", "\x80", "", "\x01zzzzzz", "\x7f"}},
-        {"few of any bytes", bytes(500, 9)},
-        {"many of any bytes", bytes(4000, 12)},
-        {"agreeing in eight bytes", shared_start},
-        {"prefixes of each other", {"ABCDEFGHIJ", "ABC", "ABCDEFGH", "", "AB", "ABCDEFGHI", "A", "ABCD", "ABC"}},
-        // Names agreeing in their first eight bytes in groups side by side,
-        // each out of order, one group at the very end.
-        {"groups side by side",
-         {"GROUP_B_2", "GROUP_A_2", "GROUP_C_2", "GROUP_A_1", "GROUP_B_1", "GROUP_C_1", "GROUP_", "GROUP_C_0"}},
-    };
-    expect_name_orders(cases);
-}
-
-// A piece's keys come as parts of its runs, each in name order: one to four
-// parts (some empty) are merged where they lie, more are gathered and
-// sorted; either way the names' bytewise order, equal names in the order
-// of their parts, also names agreeing in their first eight bytes.
-TEST(KcuSettingsPanels, NonDefaultPartsMergeInNameOrder)
-{
-    using PARTS = std::vector<std::vector<std::string>>;
-    const std::vector<std::pair<const char *, PARTS>> cases{
-        {"none", {}},
-        {"empty parts", {{}, {}}},
-        {"one part", {{}, {"A", "B", "B", "C"}, {}}},
-        {"two parts sharing names", {{"10000", "100000", "5000"}, {}, {"10000", "100000", "100001", "5000"}}},
-        {"three parts", {{"B", "D"}, {"A", "B", "E"}, {}, {"B", "C"}}},
-        {"four parts", {{"SAME_START_2", "SAME_START_3"}, {"SAME_START_1"}, {"SAME_START_2"}, {"A", "SAME_START_2"}}},
-        {"five parts", {{"E"}, {"D", "E"}, {"C"}, {"B", "D"}, {"A", "E"}}},
-    };
-    for (const auto &[what, parts] : cases)
-    {
-        std::vector<std::string> names;
-        for (const std::vector<std::string> &part : parts)
-            names.insert(names.end(), part.begin(), part.end());
-        std::vector<uint32_t> expected(names.size());
-        std::iota(expected.begin(), expected.end(), 0U);
-        std::stable_sort(expected.begin(), expected.end(),
-                         [&names](uint32_t a, uint32_t b) { return names[a] < names[b]; });
-        EXPECT_EQ(kcu_non_default_parts_order(parts), expected) << what;
-    }
-}
-
-// Names given in order but for a few places where they turn back (sorted
-// lists side by side, as a run's names of four digits before those of five
-// or a piece's parts of sorted runs) are merged rather than sorted: the
-// same bytewise order, equal names in the order given, also where the
-// turn lies among names agreeing in their first eight bytes; from one
-// stretch to five (past the merged ones, sorted).
-TEST(KcuSettingsPanels, NonDefaultNameSortMergesOrderedStretches)
-{
-    const auto numbers = [](int from, int to) {
-        std::vector<std::string> names;
-        for (int i = from; i < to; ++i)
-            names.push_back(std::to_string(i));
-        return names;
-    };
-    const auto joined = [](std::initializer_list<std::vector<std::string>> parts) {
-        std::vector<std::string> names;
-        for (const std::vector<std::string> &part : parts)
-            names.insert(names.end(), part.begin(), part.end());
-        return names;
-    };
-    const std::vector<std::pair<const char *, std::vector<std::string>>> cases{
-        {"in order", numbers(100000, 101000)},
-        {"four digits then five", numbers(9000, 13000)},
-        {"three sorted lists", joined({numbers(5000, 5400), numbers(50000, 50300), {"5", "50", "500"}})},
-        {"four sorted lists sharing names",
-         joined({{"A", "B", "C", "D"}, {"A", "B", "C"}, {"B", "C", "D"}, {"A", "D"}})},
-        {"five sorted lists", joined({{"B", "D"}, {"A", "C"}, {"B", "E"}, {"A", "D"}, {"C", "D"}})},
-        // Turns among names agreeing in their first eight bytes, and an
-        // equal name either side of a turn.
-        {"turns past eight bytes",
-         {"SAME_START_1", "SAME_START_3", "SAME_START_2", "SAME_START_3", "SAME_START_30", "SAME_START_1",
-          "SAME_START_1"}},
-        {"turn at equal prefixes", {"ABCDEFGH_B", "ABCDEFGH_A", "ABCDEFGH", "ABCDEFGH_A"}},
-    };
-    expect_name_orders(cases);
 }
