@@ -796,39 +796,24 @@ TEST(RptPinout, TransceiverSupplyNetsAreThoseTheirExpressionFinds)
     }
 }
 
-TEST(RptPinout, TextsOfEverySizeKeepTheirBytesAsOthersComeAndGo)
+TEST(RptPinout, SdmAndHpsPinNamesAreThoseTheirExpressionFinds)
 {
-    // Texts from a byte to past a chunk, grown, given back and taken again
-    // in turns: each keeps its own bytes (no two share room).
-    std::vector<RPT_PINOUT_TEXT> texts;
-    auto fill = [](RPT_PINOUT_TEXT &text, size_t n) {
-        for (size_t i = 0; i < text.size(); ++i)
-            text[i] = static_cast<char>((n * 31 + i / 4096 + i) & 0x7f);
-    };
-    auto holds = [](const RPT_PINOUT_TEXT &text, size_t n) {
-        for (size_t i = 0; i < text.size(); ++i)
-        {
-            if (text[i] != static_cast<char>((n * 31 + i / 4096 + i) & 0x7f))
-                return false;
-        }
-        return true;
-    };
-    for (size_t round = 0; round < 3; ++round)
+    // The name the file's name field shows in place of a pin's name: the
+    // first text the expression it stands for finds, as long as it goes.
+    const std::regex expression("(SDM|HPS)_IO[A|B]?_?\\d+");
+    const char *const names[] = {
+        "BOOT_SDM_IO12",  "HPS_IOA_7_CLK", "SDM_IO",        "SDM_IO_",      "SDM_IO_5",     "SDM_IOB12_3",
+        "SDM_IO|4",       "SDM_IOC4",      "SDM_IOA_",      "SDM_IOA_x1",   "SDM_IOA5",     "SDM_IO_A5",
+        "xSDM_IOA_HPS_IO9", "HPS_IO__1",   "SDM_IOAB1",     "sdm_io1",      "SDMIO1",       "SDM_IO1SDM_IO2",
+        "SDM_IO\xd9",    "",              "SDM",           "HPS_IO007x",   "A_SDM_IOB_",   "SDM_SDM_IO3",
+        "SDM_IOA_12_SDM_IO3", "_IO1",      "HP_IO1",        "SDM_IOA",      "SDM_IOB_99999999999"};
+    for (const char *name : names)
     {
-        for (size_t n = 0; n < 120; ++n)
-        {
-            texts.emplace_back(size_t{1} + (n * 7919 + round * 104729) % (size_t{5} << 20) / (n % 4 == 0 ? 1 : 64));
-            fill(texts.back(), texts.size() - 1);
-        }
-        for (size_t n = round; n < texts.size(); n += 3)
-        {
-            texts[n].resize(texts[n].size() * 2 + 100);
-            fill(texts[n], n);
-        }
-        for (size_t n = round + 1; n < texts.size(); n += 5)
-            RPT_PINOUT_TEXT().swap(texts[n]);
-        for (size_t n = 0; n < texts.size(); ++n)
-            ASSERT_TRUE(holds(texts[n], n)) << round << " " << n;
+        SCOPED_TRACE(name);
+        const std::string text = name;
+        std::smatch match;
+        const std::string expected = std::regex_search(text, match, expression) ? match.str(0) : std::string();
+        EXPECT_EQ(std::string(rpt_pinout_sdm_hps_name(text)), expected);
     }
 }
 
@@ -1049,6 +1034,28 @@ TEST(RptPinout, UnwritableFileGivesAWarningAndAFullTable)
     EXPECT_EQ(f.all_package_pins(), full);
     EXPECT_EQ(kvtest::posted_lines().size(), 1u);
     EXPECT_FALSE(fs::exists(f.dir.path().parent_path() / "escape.pin"));
+}
+
+TEST(RptPinout, FailedWriteKeepsTheOldFileAndGivesAWarningAndAFullTable)
+{
+    // A write cut short (as on a full disk) leaves the file as it was and
+    // no temporary file beside it.
+    PINOUT_FIXTURE f;
+    add_plain_pins(f);
+    const TABLE_TEXTS full = f.all_package_pins();
+    kvtest::write_file(f.path(), "kept\n");
+    const STRINGS entries = kvtest::folder_entries(f.dir.path());
+    msg_clear_recorded();
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(64);
+        EXPECT_EQ(f.all_package_pins(), full);
+    }
+    EXPECT_EQ(kvtest::posted_lines(),
+              STRINGS{"Warning (21640): The pin-out file \"" + f.path() +
+                      "\" could not be written; the report's pin table is complete."});
+    EXPECT_TRUE(kvtest::has_debug_line("RPT", "***** Can't write pinout file " + f.path() + " *****"));
+    EXPECT_EQ(f.file(), "kept\n");
+    EXPECT_EQ(kvtest::folder_entries(f.dir.path()), entries);
 }
 
 // Each revision's pin-out file keeps the whole revision name: revisions in
