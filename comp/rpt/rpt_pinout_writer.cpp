@@ -3,7 +3,6 @@
 #include "rpt_pinout_writer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_set>
@@ -557,7 +556,7 @@ void RPT_PINOUT_WRITER::append_line(const std::string_view (&values)[9])
         for (size_t field = 0; field < std::size(values); ++field)
         {
             if (line_has_field(field))
-                std::memcpy(line + m_field_at[field], values[field].data(), values[field].size());
+                std::copy(values[field].begin(), values[field].end(), line + m_field_at[field]);
         }
         return;
     }
