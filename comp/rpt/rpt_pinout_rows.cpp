@@ -390,7 +390,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, const DEV_ITEM_SET &pin, b
     const bool test_pin = item_on(pin, 30);
     for (const int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
     {
-        const PAD pad = pad_of(m_pad_info->get_pad(pad_id));
+        const PAD pad = pad_by_id(pad_id);
         if (pad.pad == nullptr)
             RPT_INTERNAL_ERROR("pad != NULL");
         if (!pad.set(0))
@@ -633,7 +633,7 @@ void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, const DEV_ITEM_SET &pin,
         row.direction = "gnd";
     for (const int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
     {
-        const PAD pad = pad_of(m_pad_info->get_pad(pad_id));
+        const PAD pad = pad_by_id(pad_id);
         if (pad.pad == nullptr)
             RPT_INTERNAL_ERROR("pad != NULL");
         if (pad.set(115))

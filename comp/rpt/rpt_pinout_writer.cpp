@@ -367,7 +367,7 @@ void RPT_PINOUT_WRITER::scan_pins(std::vector<int> &pins_by_name, std::vector<in
                                                    items.get_int_data(s_pin_int_supply) == side_supply;
     }
     // Equal keys keep their pins' order, so every run writes the same file.
-    std::sort(order.begin(), order.end());
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     pins_by_name.clear();
     pins_by_name.reserve(order.size());
     side_supplies_by_name.clear();
@@ -381,7 +381,7 @@ void RPT_PINOUT_WRITER::scan_pins(std::vector<int> &pins_by_name, std::vector<in
 
 void RPT_PINOUT_WRITER::scan_bonded_pad(int pad_id)
 {
-    const PAD pad = pad_of(m_pad_info->get_pad(pad_id));
+    const PAD pad = pad_by_id(pad_id);
     if (pad.pad == nullptr)
         return;
     // Any of booleans 1 to 4 valid: a location type.
@@ -406,7 +406,7 @@ void RPT_PINOUT_WRITER::find_pad_banks()
     m_vccio3v_banks.assign(bank_count, false);
     for (int id = 0; id < m_pad_info->get_number_of_pads(); ++id)
     {
-        const PAD pad = pad_of(m_pad_info->get_pad(id));
+        const PAD pad = pad_by_id(id);
         const int bank = pad.bank();
         if (!pad.is_valid_int(DEV_PAD::INT_IO_BANK) || bank < 0 || bank >= banks)
             continue;

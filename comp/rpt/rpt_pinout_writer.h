@@ -95,6 +95,12 @@ private:
         int bank() const { return pad != nullptr ? pad->get_int_data(DEV_PAD::INT_IO_BANK) : 0; }
     };
     static PAD pad_of(const DEV_PAD *pad) { return PAD{pad, pad != nullptr ? pad->get_id() : -1}; }
+    // The pad of that id (the pad info numbers its pads from 0 in order).
+    PAD pad_by_id(int pad_id) const
+    {
+        const DEV_PAD *pad = m_pad_info->get_pad(pad_id);
+        return PAD{pad, pad != nullptr ? pad_id : -1};
+    }
     // A pin's items (none for an unknown pin), and a boolean item of them
     // valid and on.
     const DEV_ITEM_SET &pin_items(int pin_id) const;
