@@ -24,11 +24,6 @@
 #include "siliconutils/siliconutils.h"
 #include "switchreader/switchreader.h"
 
-// A pin's faults and debug lines go through the writer, which keeps them
-// while the pins are given out side by side (see emit_run).
-#define PINOUT_ASSERT(expr) ((expr) ? (void)0 : pin_fault(#expr, __FILE__, __LINE__))
-#define PINOUT_FAULT(text) pin_fault(text, __FILE__, __LINE__)
-
 namespace
 {
 // The second four-character tile marker that, like "_WHR", marks a
@@ -49,62 +44,31 @@ constexpr int s_reserved_pin_kind = 2;
 constexpr int s_pin_output_port = 20;
 constexpr int s_obuf_data_port = 9;
 
-// These two are asked of most pins' rows: inline (GCC kept them as calls).
-[[gnu::always_inline]] inline bool one_of(int value, std::initializer_list<int> values)
+bool one_of(int value, std::initializer_list<int> values)
 {
-    for (const int v : values)
-    {
-        if (v == value)
-            return true;
-    }
-    return false;
+    return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-[[gnu::always_inline]] inline bool starts_with(std::string_view text, std::string_view prefix)
-{
-    return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
+bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 bool contains(std::string_view text, const char *part) { return text.find(part) != std::string_view::npos; }
-// Whether a location holds "DIB" (a pin without a row): a few bytes a pin,
-// looked at in place rather than by a call to find them.
-[[gnu::always_inline]] inline bool dib_location(std::string_view location)
-{
-    for (size_t i = 0; i + 3 <= location.size(); ++i)
-    {
-        if (location[i] == 'D' && location[i + 1] == 'I' && location[i + 2] == 'B')
-            return true;
-    }
-    return false;
-}
-
-// The text in upper case, kept in the row's own text (own() answers it)
-// only when it changes.
-template <typename OWN> void set_upper(std::string_view &field, OWN &&own)
+// The text in upper case, kept in the row's own text only when it changes.
+void set_upper(std::string_view &field, std::string &own)
 {
     if (std::none_of(field.begin(), field.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         return;
     std::string upper(field);
     gen_toupper(upper);
-    std::string &kept = own();
-    field = kept = std::move(upper);
+    own = std::move(upper);
+    field = own;
 }
 
-// A pin's items; an unknown pin has none.
-[[gnu::always_inline]] inline const DEV_ITEM_SET &pin_items(const DEV_PKG_INFO *pkg, int pin_id)
-{
-    static const DEV_ITEM_SET s_none;
-    const DEV_ITEM_SET *items = pkg->get_pin_items(pin_id);
-    return items != nullptr ? *items : s_none;
-}
-
-// Asked dozens of times a pin: always inlined.
-[[gnu::always_inline]] inline bool set(const DEV_ITEM_SET *items, int item)
+bool set(const DEV_ITEM_SET *items, int item)
 {
     return items->is_valid_bool_enum(item) && items->get_bool_data(item);
 }
 
-// What a pad is, from its data as the rows read it (the writer's PAD_DATA).
-template <typename PAD> bool transceiver_pad(const PAD &pad) { return pad.template any<74, 75>(); }
+// What a pad is, from its items as the rows read them (the writer's PAD).
+template <typename PAD> bool transceiver_pad(const PAD &pad) { return pad.any({74, 75}); }
 template <typename PAD> bool xcb_vcc_pad(const PAD &pad) { return transceiver_pad(pad) && pad.set(76); }
 template <typename PAD> bool xcb_reserved_pad(const PAD &pad)
 {
@@ -112,10 +76,10 @@ template <typename PAD> bool xcb_reserved_pad(const PAD &pad)
 }
 template <typename PAD> bool input_capable(const PAD &pad)
 {
-    return pad.template any<93, 91, 82, 85, 84, 86, 87, 58, 60, 57, 61, 99, 105, 106, 102, 104, 101>();
+    return pad.any({93, 91, 82, 85, 84, 86, 87, 58, 60, 57, 61, 99, 105, 106, 102, 104, 101});
 }
-template <typename PAD> bool output_capable(const PAD &pad) { return pad.template any<83, 59, 103>(); }
-template <typename PAD> bool bidir_capable(const PAD &pad) { return pad.template any<100, 107, 97>(); }
+template <typename PAD> bool output_capable(const PAD &pad) { return pad.any({83, 59, 103}); }
+template <typename PAD> bool bidir_capable(const PAD &pad) { return pad.any({100, 107, 97}); }
 
 bool bool_option_on(const HDB_INSTANCE_NAME *iname, int id)
 {
@@ -139,95 +103,47 @@ std::string_view user_assignment_of(const CDB_ATOM_NODE *atom)
 } // namespace
 
 // Texts by number, made on first use: thousands of pins share a few banks
-// and voltages. A run being given out keeps its own.
-void RPT_PINOUT_WRITER::make_number_tables()
+// and voltages.
+const std::string &RPT_PINOUT_WRITER::bank_name(int bank) const
 {
-    const int banks = m_pad_info->is_valid_int_enum(4) ? std::max(m_pad_info->get_int_data(4), 0) : 0;
-    m_bank_table.clear();
-    m_vccio_table.clear();
-    for (int bank = 0; bank < banks; ++bank)
-    {
-        m_bank_table.push_back(CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank));
-        m_vccio_table.push_back(m_cut_io->get_vccio_voltage_at_io_bank(bank, m_pkg_info));
-    }
-    m_voltage_table.clear();
-    for (int voltage = 0; voltage < s_voltage_table; ++voltage)
-        m_voltage_table.push_back(dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage)));
-}
-
-int RPT_PINOUT_WRITER::other_vccio_voltage(int bank) const
-{
-    return m_cut_io->get_vccio_voltage_at_io_bank(bank, m_pkg_info);
-}
-
-const std::string &RPT_PINOUT_WRITER::other_bank_name(int bank) const
-{
-    EMIT_SLOT *slot = s_slot;
-    std::map<int, std::string> &names = slot != nullptr ? slot->bank_names : m_bank_names;
-    auto it = names.find(bank);
-    if (it == names.end())
-        it = names.emplace(bank, CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank)).first;
+    auto it = m_bank_names.find(bank);
+    if (it == m_bank_names.end())
+        it = m_bank_names.emplace(bank, CUT_DEV_RESOURCE_UTIL::get_user_io_bank_name(bank)).first;
     return it->second;
 }
 
-const std::string &RPT_PINOUT_WRITER::other_voltage_text(int voltage) const
+const std::string &RPT_PINOUT_WRITER::voltage_text(int voltage) const
 {
-    EMIT_SLOT *slot = s_slot;
-    std::map<int, std::string> &texts = slot != nullptr ? slot->voltage_texts : m_voltage_texts;
-    auto it = texts.find(voltage);
-    if (it == texts.end())
-        it = texts.emplace(voltage, dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage))).first;
+    auto it = m_voltage_texts.find(voltage);
+    if (it == m_voltage_texts.end())
+        it = m_voltage_texts.emplace(voltage, dstr_get_user_string(static_cast<DEV_VOLTAGE_ENUM>(voltage))).first;
     return it->second;
 }
 
-std::string_view RPT_PINOUT_WRITER::pad_id_text(int pad_id, char (&digits)[12]) const
-{
-    if (pad_id >= 0 && static_cast<size_t>(pad_id) < m_pad_count) [[likely]]
-    {
-        const PAD_ID_TEXT &id = m_pad_id_texts[static_cast<size_t>(pad_id)];
-        return std::string_view(id.text, id.size);
-    }
-    return std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), pad_id).ptr);
-}
+int RPT_PINOUT_WRITER::vccio_voltage(int bank) const { return m_cut_io->get_vccio_voltage_at_io_bank(bank, m_pkg_info); }
 
-template <typename F> void RPT_PINOUT_WRITER::for_each_pad(const PIN_DATA &pin, int pin_id, F &&f) const
+void RPT_PINOUT_WRITER::set_shared_pin_strings(int pin_id, const DEV_ITEM_SET &pin, ROW &row) const
 {
-    if (pin.pads == 1)
-    {
-        if (const PIN_PAD *copy = pin_pad_of(pin))
-            return f(PAD_DATA{copy->bits, m_pad_info->get_pad(pin.one_pad), copy});
-        return f(PAD_DATA{pad_bits_by_id(pin.one_pad), m_pad_info->get_pad(pin.one_pad)});
-    }
-    if (pin.pads == 0)
-        return;
-    for (int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
-        f(pad_data(m_pad_info->get_pad(pad_id)));
-}
-
-// Inline: asked once a pin, and little more than its record read.
-[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::set_shared_pin_strings(const PIN_DATA &pin, int pin_id,
-                                                                            ROW &row) const
-{
-    if (pin.is_valid_string<0>())
-        row.location = pin.location();
-    else
-        row.location = "Unable to get pin name from DEV.";
+    // A pin lacking a text shows what it lacks; the type name is text 1,
+    // else text 10.
+    const std::string *location = pin.find_string_data(0);
+    row.location = location != nullptr ? std::string_view(*location) : "Unable to get pin name from DEV.";
     if (m_has_migration)
     {
-        if (pin.is_valid_string<3>())
-            row.migration_location = pin.migration_location();
-        else
-            row.migration_location = "Unable to get migration pin name from DEV.";
+        const std::string *migration = pin.find_string_data(DEV_PKG_INFO::STRING_MIGRATION_PIN_ID);
+        row.migration_location =
+            migration != nullptr ? std::string_view(*migration) : "Unable to get migration pin name from DEV.";
     }
-    if (pin.is_valid_string<1>() || pin.is_valid_string<10>())
-        row.name = pin.type_name();
-    else
-        row.name = "No usage!!";
-    if (pin.is_valid_int<2>())
-        row.io_bank = bank_name(pin.bank);
-    else if (pin.bank_list) [[unlikely]]
+    const std::string *type_name = pin.find_string_data(1);
+    if (type_name == nullptr)
+        type_name = pin.find_string_data(10);
+    row.name = type_name != nullptr ? std::string_view(*type_name) : "No usage!!";
+    if (pin.is_valid_int_enum(2))
+        row.io_bank = bank_name(pin.get_int_data(2));
+    else if (m_pkg_info->is_valid_pin_int_list_enum(pin_id, 3))
         set_bank_list_name(pin_id, row);
 }
+
 void RPT_PINOUT_WRITER::set_bank_list_name(int pin_id, ROW &row) const
 {
     std::vector<std::string> names;
@@ -237,7 +153,7 @@ void RPT_PINOUT_WRITER::set_bank_list_name(int pin_id, ROW &row) const
     std::string joined;
     for (const std::string &name : names)
         joined += (joined.empty() ? "" : ", ") + name;
-    ROW::set(row.io_bank, row.own().io_bank, std::move(joined));
+    ROW::set(row.io_bank, row.own_io_bank, std::move(joined));
 }
 
 std::string_view RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) const
@@ -253,18 +169,18 @@ std::string_view RPT_PINOUT_WRITER::direction_text(const CDB_ATOM_NODE *atom) co
     if (atom->test_bit(23))
         return "VREF";
     // A pin of a text netlist may come without a direction: no text then.
-    pin_debug(2, "Unknown pin direction of %s", atom->get_name_cstr());
+    rpt_debug_printf(2, "Unknown pin direction of %s", atom->get_name_cstr());
     return std::string_view();
 }
 
-std::string RPT_PINOUT_WRITER::io_standard_text(const CDB_ATOM_NODE *atom, const PAD_DATA &pad) const
+std::string RPT_PINOUT_WRITER::io_standard_text(const CDB_ATOM_NODE *atom, const PAD &pad) const
 {
     if (atom == nullptr || pad.pad == nullptr || CUT_ATOM_IO::is_io_standard_withheld(atom))
         return std::string();
     int io_standard_enum = rpt_get_pin_io_standard(atom);
     if (m_base_device_family == 6)
     {
-        PINOUT_ASSERT(DEV_IO_STANDARD_1_2 != io_standard_enum);
+        RPT_ASSERT(DEV_IO_STANDARD_1_2 != io_standard_enum);
         if (io_standard_enum == s_io_standard_reported_as_1_2 && pad.set(59))
             io_standard_enum = DEV_IO_STANDARD_1_2;
     }
@@ -281,7 +197,7 @@ std::string RPT_PINOUT_WRITER::io_standard_default_voltage(const std::string &d)
     else
         return d;
     const HDB_CHIP *hdb_chip = m_cdb_chip->get_chip();
-    PINOUT_ASSERT(hdb_chip != NULL);
+    RPT_ASSERT(hdb_chip != NULL);
     const HDB_OPTION *option = HDB_DERIVED_OPTION<0, 0>::get_single_option(hdb_chip->get_section(), option_id, true);
     if (option == nullptr)
         return d;
@@ -306,18 +222,18 @@ int RPT_PINOUT_WRITER::trace_delay(const DEV_PAD *pad) const
     if (m_pkg_info->get_parasitic_value("TRACE_D", pad_name, value))
     {
         const int delay = static_cast<int>(value);
-        pin_debug(2, "Used Trace delay value of %dps (for Pad: %s with id: %u) from new DB.\n", delay,
+        rpt_debug_printf(2, "Used Trace delay value of %dps (for Pad: %s with id: %u) from new DB.\n", delay,
                          pad_name.c_str(), static_cast<unsigned>(pin_index));
         return delay;
     }
-    pin_debug(2,
+    rpt_debug_printf(2,
                      "Trace delay (for Pad: %s with id: %u) could not be successfuly obtained from new DB. Set to "
                      "default value of %dps.\n",
                      pad_name.c_str(), static_cast<unsigned>(pin_index), 0);
     return 0;
 }
 
-std::string_view RPT_PINOUT_WRITER::transceiver_name(const PAD_DATA &pad) const
+std::string_view RPT_PINOUT_WRITER::transceiver_name(const PAD &pad) const
 {
     const std::string *text = pad.find_string(24);
     if (text == nullptr)
@@ -332,17 +248,16 @@ std::string_view RPT_PINOUT_WRITER::transceiver_name(const PAD_DATA &pad) const
     return has("_3") ? "XCB_NC" : "XCB_GND*";
 }
 
-// Inline: asked once a bonded pin.
-[[gnu::always_inline]] inline std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const PAD_DATA &pad) const
+std::string_view RPT_PINOUT_WRITER::get_pin_prefix(const PAD &pad) const
 {
     if (pad.id == -1)
     {
-        PINOUT_FAULT("Illegal Pad");
+        RPT_INTERNAL_ERROR("Illegal Pad");
         return std::string_view();
     }
     if (pad.set(7))
     {
-        const CDB_ATOM_NODE *atom = pad_atom(pad);
+        const CDB_ATOM_NODE *atom = atom_on_pad(pad.id);
         if (atom == nullptr || !m_cut_io->has_pin_name_prefix(atom))
             return std::string_view();
         return atom->test_bit(CDB_ATOM_BIT_INPUT_PIN) ? "+" : "*";
@@ -356,13 +271,11 @@ std::string_view RPT_PINOUT_WRITER::transceiver_name(const PAD_DATA &pad) const
 
 std::string RPT_PINOUT_WRITER::get_unused_pad_usage(int pin_id, const DEV_PAD *pad) const
 {
-    const DEV_ITEM_SET &items = pin_items(m_pkg_info, pin_id);
     ROW row;
-    return std::string(
-        unused_pad_usage(items.get_bool_data(30) && items.is_valid_bool_enum(30), pad_data(pad), row));
+    return std::string(unused_pad_usage(item_on(pin_items(pin_id), 30), pad_of(pad), row));
 }
 
-std::string_view RPT_PINOUT_WRITER::unused_pad_usage(bool test_pin, const PAD_DATA &pad, ROW &row) const
+std::string_view RPT_PINOUT_WRITER::unused_pad_usage(bool test_pin, const PAD &pad, ROW &row) const
 {
     // The pad's own texts, or an empty one when it lacks the item.
     auto pad_text = [&pad](int item) {
@@ -371,23 +284,23 @@ std::string_view RPT_PINOUT_WRITER::unused_pad_usage(bool test_pin, const PAD_DA
     };
     // Worded as the check of the pad itself.
     if (pad.pad == nullptr)
-        PINOUT_FAULT("pad != 0");
+        RPT_INTERNAL_ERROR("pad != 0");
     const int user = m_user_device_family;
     const bool xcb_ground = m_pinout_flags.xcb_gnd_usage && pad.set(74);
     const bool xcb_no_connect = m_pinout_flags.xcb_legend && pad.set(75);
     if (test_pin)
     {
-        if (pad.any<63, 127, 54>())
+        if (pad.any({63, 127, 54}))
             return pad_text(4);
         if (pad.is_valid_string(4) && pad_text(4) == "NC")
             return "NC";
-        std::string &own = row.own().name;
+        std::string &own = row.own_name;
         own = cfg_get_value("rpt_test-oct-config_usage");
         return own.empty() ? std::string_view("GND*") : std::string_view(own);
     }
     if (pad.set(7) || pad.set(10))
     {
-        if (pad.id != -1 && pad_atom(pad) != nullptr && pad.is_valid_string(0))
+        if (pad.id != -1 && atom_on_pad(pad.id) != nullptr && pad.is_valid_string(0))
             return pad_text(0);
         if (pad.set(41) && user == 48)
             return "GND";
@@ -442,7 +355,7 @@ std::string_view RPT_PINOUT_WRITER::reserved_suffix(const CDB_ATOM_NODE *atom, R
     if (CDB_ATOM_NETLIST::is_io_atom(atom))
     {
         const CDB_ATOM_NODE *obuf = CUT_ATOM_IO::get_output_buffer(atom);
-        PINOUT_ASSERT(obuf != NULL);
+        RPT_ASSERT(obuf != NULL);
         driver = obuf;
         port_type = s_obuf_data_port;
     }
@@ -458,35 +371,38 @@ std::string_view RPT_PINOUT_WRITER::reserved_suffix(const CDB_ATOM_NODE *atom, R
     return std::string_view();
 }
 
-void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool to_file)
+void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, const DEV_ITEM_SET &pin, bool to_file)
 {
     ROW row;
     row.name = "NC";
-    row.io_bank = s_none;
-    row.location_type = s_none;
-    row.termination = s_none;
-    row.bus_hold = s_no;
+    row.io_bank = RDB_NONE;
+    row.location_type = RDB_NONE;
+    row.termination = RDB_NONE;
+    row.bus_hold = RDB_NO;
     row.weak_pull_up = "Off";
     row.package_delay = "--";
-    set_shared_pin_strings(pin, pin_id, row);
-    if (dib_location(row.location))
+    set_shared_pin_strings(pin_id, pin, row);
+    if (contains(row.location, "DIB"))
         return;
 
     const int mode = m_reserve_mode;
     bool first = true;
-    // A boolean's value is never on without its valid bit.
-    const bool test_pin = pin.get_bool<30>();
-    for_each_pad(pin, pin_id, [&](const PAD_DATA &pad) {
+    const bool test_pin = item_on(pin, 30);
+    for (const int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
+    {
+        const PAD pad = pad_by_id(pad_id);
         if (pad.pad == nullptr)
-            PINOUT_FAULT("pad != NULL");
+            RPT_INTERNAL_ERROR("pad != NULL");
         if (!pad.set(0))
-            PINOUT_FAULT("PACKAGE_INFO says pin is bonded, but PAD_INFO disagrees.");
+            RPT_INTERNAL_ERROR("PACKAGE_INFO says pin is bonded, but PAD_INFO disagrees.");
         row.prefix = std::string_view();
-        row.pad_id = pad_id_text(pad, row.pad_id_digits);
-        const CDB_ATOM_NODE *atom = pad_atom(pad);
+        row.pad_id = std::string_view(
+            row.pad_id_digits,
+            std::to_chars(std::begin(row.pad_id_digits), std::end(row.pad_id_digits), pad.id).ptr - row.pad_id_digits);
+        const CDB_ATOM_NODE *atom = atom_on_pad(pad.id);
         row.direction = atom != nullptr ? direction_text(atom) : std::string_view();
         if (atom != nullptr)
-            ROW::set(row.io_standard, row.own().io_standard, io_standard_text(atom, pad));
+            ROW::set(row.io_standard, row.own_io_standard, io_standard_text(atom, pad));
         else
             row.io_standard = std::string_view();
         row.voltage = std::string_view();
@@ -505,14 +421,14 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
         else if (pad.set(23))
             row.direction = "gnd";
         if (pad.is_valid_int(2))
-            row.io_bank = bank_name(pad.bank);
+            row.io_bank = bank_name(pad.bank());
         if (pad.set(7))
-            row.location_type = pad.set(3) || pad.set(4)   ? s_row_io
-                                : pad.set(1) || pad.set(2) ? s_column_io
-                                                           : s_none;
+            row.location_type = pad.set(3) || pad.set(4)   ? RDB_ROW_IO
+                                : pad.set(1) || pad.set(2) ? RDB_COLUMN_IO
+                                                           : RDB_NONE;
         else
-            row.location_type = s_none;
-        row.termination = s_none;
+            row.location_type = RDB_NONE;
+        row.termination = RDB_NONE;
 
         if (pad.set(18) || pad.set(124))
         {
@@ -523,18 +439,18 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
                 if (pad.set(7))
                 {
                     if (!pad.is_valid_string(4))
-                        PINOUT_FAULT("Found a VREF pin that can also be used as a regular IO, but was unable to "
+                        RPT_INTERNAL_ERROR("Found a VREF pin that can also be used as a regular IO, but was unable to "
                                            "look up the auxiliary function name.");
                     row.name = *pad.find_string(4);
                 }
                 else
                 {
                     if (!pad.is_valid_string(1))
-                        PINOUT_FAULT("Unable to determine the name of a VREF pin");
+                        RPT_INTERNAL_ERROR("Unable to determine the name of a VREF pin");
                     row.name = *pad.find_string(1);
                 }
                 prefix_off = true;
-                set_upper(row.name, [&row]() -> std::string & { return row.own().name; });
+                set_upper(row.name, row.own_name);
             }
             else if (!pad.set(7))
             {
@@ -544,14 +460,14 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
                 row.io_bank = std::string_view();
             }
             else if (atom != nullptr)
-                ROW::set(row.name, row.own().name, CUT_RPT_UTILITY::get_atom_name(atom));
+                ROW::set(row.name, row.own_name, CUT_RPT_UTILITY::get_atom_name(atom));
             else
                 row.name = unused_pad_usage(test_pin, pad, row);
         }
         else
         {
             if (pad.is_valid_int(2))
-                row.voltage = voltage_text(vccio_voltage(pad.bank));
+                row.voltage = voltage_text(vccio_voltage(pad.bank()));
             if (row.voltage.empty() && atom != nullptr && CDB_ATOM_NETLIST::is_io_atom(atom) &&
                 m_cut_io->is_levelshifter_data(atom))
             {
@@ -564,7 +480,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
             {
                 std::string name = CUT_RPT_UTILITY::get_atom_name(atom);
                 name += reserved_suffix(atom, row);
-                ROW::set(row.name, row.own().name, std::move(name));
+                ROW::set(row.name, row.own_name, std::move(name));
             }
             else
             {
@@ -574,17 +490,17 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
                     const int def = DEV_OPERATING_CONDITIONS::get_default_voltage(m_basic_info->get_part_enum());
                     const std::string d = def != 0 ? voltage_text(def) : std::string();
                     if (pad.set(22))
-                        ROW::set(row.voltage, row.own().voltage, d);
+                        ROW::set(row.voltage, row.own_voltage, d);
                     else if (pad.set(21))
                     {
                         if (pad.is_valid_int(2))
                         {
-                            const int vccio = vccio_voltage(pad.bank);
+                            const int vccio = vccio_voltage(pad.bank());
                             if (vccio != 0)
                                 row.voltage = voltage_text(vccio);
                         }
                         else
-                            ROW::set(row.voltage, row.own().voltage, io_standard_default_voltage(d));
+                            ROW::set(row.voltage, row.own_voltage, io_standard_default_voltage(d));
                     }
                 }
             }
@@ -610,42 +526,42 @@ void RPT_PINOUT_WRITER::collect_used_pins(const PIN_DATA &pin, int pin_id, bool 
             // The design's settings are asked only where the table shows
             // them (the file's line shows neither).
             if (m_has_bus_hold && m_cut_io->is_bus_hold_enabled(atom))
-                row.bus_hold = s_yes;
+                row.bus_hold = RDB_YES;
             if (m_has_weak_pull_up && m_cut_io->is_weak_pull_up_enabled(atom))
                 row.weak_pull_up = "On";
         }
-        else if (pad.any<54, 63, 11, 19, 18>())
+        else if (pad.any({54, 63, 11, 19, 18}))
         {
-            row.bus_hold = s_none;
-            row.weak_pull_up = s_none;
+            row.bus_hold = RDB_NONE;
+            row.weak_pull_up = RDB_NONE;
         }
         else
         {
             if (pad.set(118))
-                row.bus_hold = s_none;
+                row.bus_hold = RDB_NONE;
             else if (mode == 3)
-                row.bus_hold = s_yes;
+                row.bus_hold = RDB_YES;
             if (pad.set(119))
-                row.weak_pull_up = s_none;
+                row.weak_pull_up = RDB_NONE;
             else if (mode == 4)
                 row.weak_pull_up = "On";
         }
         if (pad.set(121))
         {
             row.weak_pull_up = "On";
-            row.location_type = s_weak_pull_up;
+            row.location_type = RDB_WEAK_PULL_UP;
         }
         if (atom != nullptr && m_has_package_delay)
         {
             const HDB_INSTANCE_NAME *atom_iname = atom->get_instance_name();
             if (atom_iname != nullptr && bool_option_on(atom_iname, RPT_PACKAGE_DELAY_OPTION))
-                ROW::set(row.package_delay, row.own().package_delay, gen_itoa(trace_delay(pad.pad)) + "ps");
+                ROW::set(row.package_delay, row.own_package_delay, gen_itoa(trace_delay(pad.pad)) + "ps");
         }
-        if (pin.get_bool<30>() && row.name == "NC")
+        if (item_on(pin, 30) && row.name == "NC")
             row.io_bank = std::string_view();
-        write_row(row, to_file && first);
+        add_row(row, to_file && first);
         first = false;
-    });
+    }
 }
 
 void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string_view &name) const
@@ -672,7 +588,7 @@ void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string_view &name) cons
     const bool powered = (left && m_side_powered[0]) || (right && m_side_powered[1]);
     if (m_voltage_fixed_pins.count(pin_id) != 0)
     {
-        const bool b6 = pin_items(m_pkg_info, pin_id).get_bool_data(6);
+        const bool b6 = pin_items(pin_id).get_bool_data(6);
         if (powered && b6)
             name = "RREF";
         else if (powered || b6)
@@ -684,20 +600,18 @@ void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string_view &name) cons
         name = powered ? "RREF" : "GND";
 }
 
-// The fields an unused or package-only pin starts with, then its shared
-// pin strings (inline, as they are).
-[[gnu::always_inline]] inline void RPT_PINOUT_WRITER::unbonded_row(const PIN_DATA &pin, int pin_id, ROW &row) const
+void RPT_PINOUT_WRITER::unbonded_row(int pin_id, const DEV_ITEM_SET &pin, ROW &row) const
 {
     row.name = "NC";
-    row.io_bank = row.location_type = row.termination = row.bus_hold = row.weak_pull_up = s_none;
+    row.io_bank = row.location_type = row.termination = row.bus_hold = row.weak_pull_up = RDB_NONE;
     row.package_delay = "--";
-    set_shared_pin_strings(pin, pin_id, row);
+    set_shared_pin_strings(pin_id, pin, row);
 }
 
-void RPT_PINOUT_WRITER::collect_unused_pins(const PIN_DATA &pin, int pin_id, bool to_file)
+void RPT_PINOUT_WRITER::collect_unused_pins(int pin_id, const DEV_ITEM_SET &pin, bool to_file)
 {
     ROW row;
-    unbonded_row(pin, pin_id, row);
+    unbonded_row(pin_id, pin, row);
 
     if ((row.name == "TEMPDIODEp" || row.name == "TEMPDIODEn") &&
         acf_variable_includes_family(static_cast<ACF_VARIABLE_TYPE_ENUM>(s_tempdiode_ground_option),
@@ -711,29 +625,31 @@ void RPT_PINOUT_WRITER::collect_unused_pins(const PIN_DATA &pin, int pin_id, boo
             row.name = "GND";
     }
     row.io_bank = std::string_view();
-    if (m_pinout_flags.rref_legend && m_pinout_flags.rref_usage) [[unlikely]]
+    if (m_pinout_flags.rref_legend && m_pinout_flags.rref_usage)
         apply_rref_rule(pin_id, row.name);
-    if (pin.get_bool<27>())
+    if (item_on(pin, 27))
         row.direction = std::string_view();
-    else if (pin.get_bool<6>())
+    else if (item_on(pin, 6))
         row.direction = "gnd";
-    for_each_pad(pin, pin_id, [&](const PAD_DATA &pad) {
+    for (const int pad_id : m_pkg_info->get_list_of_pad_ids(pin_id))
+    {
+        const PAD pad = pad_by_id(pad_id);
         if (pad.pad == nullptr)
-            PINOUT_FAULT("pad != NULL");
+            RPT_INTERNAL_ERROR("pad != NULL");
         if (pad.set(115))
             row.name = "NON-MIGRATABLE";
-        else if (!pin.get_bool<6>())
+        else if (!item_on(pin, 6))
             row.name = "NC";
-    });
+    }
     const DEV_MIGRATION_INFO *migration_info = m_device->get_migration_info();
     if (row.name.empty() && migration_info != nullptr && migration_info->get_number_of_migratable_parts() >= 1)
     {
         const int original_mig_part_id = current_migration_part_index();
-        PINOUT_ASSERT(original_mig_part_id != DEV_ILLEGAL_MIG_PART_ID);
+        RPT_ASSERT(original_mig_part_id != DEV_ILLEGAL_MIG_PART_ID);
         const DEV_PKG_INFO *merged_pkg_info = m_pkg_info;
-        PINOUT_ASSERT(merged_pkg_info != NULL);
+        RPT_ASSERT(merged_pkg_info != NULL);
         const DEV_PKG_INFO *original_pkg_info = migration_info->get_pkg_info_of(original_mig_part_id);
-        PINOUT_ASSERT(original_pkg_info != NULL);
+        RPT_ASSERT(original_pkg_info != NULL);
         const int original_pin = migration_info->get_pin_mapping(original_mig_part_id, pin_id);
         const bool merged_defined = merged_pkg_info->is_valid_pin_bool_enum(pin_id, 0);
         const bool original_defined = original_pkg_info->is_valid_pin_bool_enum(original_pin, 0);
@@ -744,29 +660,29 @@ void RPT_PINOUT_WRITER::collect_unused_pins(const PIN_DATA &pin, int pin_id, boo
         if (!same)
             row.name = m_reserved_pin_text;
     }
-    if (pin.get_bool<2>())
+    if (item_on(pin, 2))
     {
-        if (!pin.is_valid_int<2>())
-            PINOUT_FAULT("m_pkg_info->is_valid_pin_int_enum( pin_id, DEV_PIN_INT_IO_BANK_ID )");
-        if (!pin.is_valid_string<1>())
-            PINOUT_FAULT("m_pkg_info->is_valid_pin_string_enum( pin_id, DEV_PIN_STRING_TYPE_NAME )");
-        // The type name is text item 1 where the pin has it.
-        row.name = pin.type_name();
-        row.io_bank = bank_name(pin.bank);
+        if (!pin.is_valid_int_enum(2))
+            RPT_INTERNAL_ERROR("m_pkg_info->is_valid_pin_int_enum( pin_id, DEV_PIN_INT_IO_BANK_ID )");
+        if (!pin.is_valid_string_enum(1))
+            RPT_INTERNAL_ERROR("m_pkg_info->is_valid_pin_string_enum( pin_id, DEV_PIN_STRING_TYPE_NAME )");
+        row.name = *pin.find_string_data(1);
+        row.io_bank = bank_name(pin.get_int_data(2));
         row.prefix = "^";
     }
-    write_row(row, to_file);
+    add_row(row, to_file);
 }
 
-void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_id, bool to_file)
+void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, const DEV_ITEM_SET &pin, bool to_file)
 {
     ROW row;
-    unbonded_row(pin, pin_id, row);
+    unbonded_row(pin_id, pin, row);
     row.direction = "power";
-    row.name = pin.is_valid_string<1>() ? pin.type_name() : std::string_view("This VCC IO pin has no name.");
+    const std::string *type_name = pin.find_string_data(1);
+    row.name = type_name != nullptr ? std::string_view(*type_name) : "This VCC IO pin has no name.";
     const int v = m_cdb_chip->get_voltage_at_pin(pin_id);
     const int user = m_user_device_family;
-    const int t = pin.is_valid_int<11>() ? pin.supply : -1;
+    const int t = pin.is_valid_int_enum(11) ? pin.get_int_data(11) : -1;
 
     if (t != -1 && v == 1)
     {
@@ -782,10 +698,10 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
                 row.direction = "gnd";
         }
         else
-            pin_debug(2, "Pin %d (%.*s) has %s == 0V", pin_id, static_cast<int>(row.name.size()), row.name.data(),
+            rpt_debug_printf(2, "Pin %d (%.*s) has %s == 0V", pin_id, static_cast<int>(row.name.size()), row.name.data(),
                       dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(t)).c_str());
     }
-    if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && pin.get_bool<16>() &&
+    if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && item_on(pin, 16) &&
         starts_with(row.name, "VREFB"))
     {
         size_t i = 5;
@@ -815,9 +731,9 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
     else if (contains(row.name, "VCCH_B"))
     {
         row.voltage = "1.2V/1.5V";
-        if (pin.is_valid_int<2>())
+        if (pin.is_valid_int_enum(2))
         {
-            const int vccio = vccio_voltage(pin.bank);
+            const int vccio = vccio_voltage(pin.get_int_data(2));
             if (vccio == 30 || vccio == 35)
                 row.voltage = voltage_text(v);
         }
@@ -830,7 +746,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
     else if (v == 120)
     {
         if (t == -1)
-            PINOUT_FAULT("Auto voltage on a non-power pin type");
+            RPT_INTERNAL_ERROR("Auto voltage on a non-power pin type");
         std::set<int> voltages;
         if (t == 16)
         {
@@ -841,7 +757,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
             else
             {
                 const DEV_FAMILY_INFO *info = DEV_FAMILY_MANAGER::get().get_info(m_user_device_family);
-                pin_debug(2,
+                rpt_debug_printf(2,
                                  "Warning: Programming voltage not defined for %s family! Check PAD_INFO "
                                  "2D_INT_CONFIGURATION_VOLTAGES",
                                  info != nullptr ? info->debug_string : "");
@@ -852,11 +768,11 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
         else if (t == 24)
             voltages = {34, 35};
         else
-            PINOUT_FAULT("Auto voltage on a unsupported power pin type");
+            RPT_INTERNAL_ERROR("Auto voltage on a unsupported power pin type");
         std::string joined;
         for (int value : voltages)
             joined += (joined.empty() ? "" : "/") + voltage_text(value);
-        ROW::set(row.voltage, row.own().voltage, std::move(joined));
+        ROW::set(row.voltage, row.own_voltage, std::move(joined));
     }
     else if ((user == 67 || user == 47) && v == 42 && row.name == "VCCINT")
         row.voltage = "2.5V/3.3V";
@@ -867,17 +783,17 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(const PIN_DATA &pin, int pin_i
         starts_with(row.name, "VCCD_PLL") || starts_with(row.name, "VCCG_PLL") ||
         (one_of(user, {59, 60}) && (row.name == "VCCA" || row.name == "VCCP" || row.name == "VCCR")))
         row.io_bank = std::string_view();
-    if (row.name == "VCCLSENSE" && pin.get_bool<29>())
+    if (row.name == "VCCLSENSE" && item_on(pin, 29))
         row.direction = "power";
-    else if (row.name == "GNDSENSE" && pin.get_bool<28>())
+    else if (row.name == "GNDSENSE" && item_on(pin, 28))
         row.direction = "gnd";
-    set_upper(row.name, [&row]() -> std::string & { return row.own().name; });
+    set_upper(row.name, row.own_name);
 
     const DEV_POWER_SUPPLY_INFO *part_info_db = m_device->get_power_supply_info();
-    PINOUT_ASSERT(part_info_db);
+    RPT_ASSERT(part_info_db);
     if (part_info_db->is_initialized() && part_info_db->is_valid_supply(t) && set(part_info_db->get_supply_desc(t), 3))
         row.voltage = "VID";
-    write_row(row, to_file);
+    add_row(row, to_file);
 }
 
 int RPT_PINOUT_WRITER::powered_side_supply() const
@@ -885,25 +801,22 @@ int RPT_PINOUT_WRITER::powered_side_supply() const
     return m_user_device_family == 50 || m_user_device_family == 15 ? 24 : 23;
 }
 
-void RPT_PINOUT_WRITER::scan_powered_sides(const std::vector<std::pair<std::string, int>> &pins)
+void RPT_PINOUT_WRITER::scan_powered_sides(const std::vector<int> &supplies_by_name)
 {
     const int user = m_user_device_family;
     const bool own_rule = user == 50 || user == 15;
     const int wanted = powered_side_supply();
     bool left_found = false;
     bool right_found = false;
-    for (const auto &entry : pins)
+    for (const int pin : supplies_by_name)
     {
         if (left_found && right_found)
             break;
-        const int pin = entry.second;
-        if (!pin_items(m_pkg_info, pin).get_bool_data(4))
+        const DEV_ITEM_SET &items = pin_items(pin);
+        const int t = items.is_valid_int_enum(11) ? items.get_int_data(11) : -1;
+        if (!item_on(items, 4) || t != wanted)
             continue;
-        const int t = pin_items(m_pkg_info, pin).is_valid_int_enum(11) ? pin_items(m_pkg_info, pin).get_int_data(11) : -1;
-        if (t != wanted)
-            continue;
-        const std::string type_name =
-            pin_items(m_pkg_info, pin).is_valid_string_enum(1) ? pin_items(m_pkg_info, pin).get_string_data(1) : std::string();
+        const std::string type_name = items.is_valid_string_enum(1) ? items.get_string_data(1) : std::string();
         const int v = m_cdb_chip->get_voltage_at_pin(pin);
         if (own_rule)
         {
@@ -934,5 +847,3 @@ void RPT_PINOUT_WRITER::scan_powered_sides(const std::vector<std::pair<std::stri
     }
 }
 
-#undef PINOUT_ASSERT
-#undef PINOUT_FAULT

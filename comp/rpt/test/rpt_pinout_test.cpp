@@ -7,7 +7,6 @@
 #include <regex>
 #include <sstream>
 
-#include "cpupool/cpupool.h"
 #include "netlistcore/netlistcore_io.h"
 #include "netlistcore/netlistcore_regs.h"
 #include "partnames/partnames_io.h"
@@ -372,10 +371,8 @@ TEST(RptPinout, PinsOfEqualNamesKeepTheirIndexOrder)
 TEST(RptPinout, PinsStoredInAFewAscendingStretchesComeInNameOrder)
 {
     // Pins stored as decks, each in name order (deck d holds the names d,
-    // d + decks, ...): every run of name order gathers one ascending
-    // stretch of its pins from each deck, merged where there are few (one
-    // left alone in a pass where their count is odd), sorted where there
-    // are more than eight.
+    // d + decks, ...): stored orders that are neither name order nor far
+    // from it.
     for (int decks : {1, 2, 3, 8, 9, 24})
     {
         SCOPED_TRACE(decks);
@@ -407,7 +404,7 @@ TEST(RptPinout, PinsStoredInAFewAscendingStretchesComeInNameOrder)
 // keeps the whole name either way.
 TEST(RptPinout, PinsOfManyFirstBytesAndSharedLongPrefixesComeInNameOrder)
 {
-    // Enough pins for many runs of name order; names whose first bytes are
+    // Many pins; names whose first bytes are
     // letters of either case, digits and a mark, a third of them sharing
     // their first eight bytes past the first (in either case, so that keys
     // tied on them are lowered past them too), some equal; some with bytes
@@ -495,9 +492,9 @@ TEST(RptPinout, NcPinWithAVoltageIsAnInternalError)
                        "information for them."}));
 }
 
-// Supplies at 0 V of a type that gives each a debug line, many more than
-// are staged or given out together, stored in an order other than their
-// names' ("S0000" ...); their pin ids by name.
+// Supplies at 0 V of a type that gives each a debug line, many of them,
+// stored in an order other than their names' ("S0000" ...); their pin ids by
+// name.
 // The name of the n-th grounded supply pin by name, of that many digits.
 std::string grounded_supply_name(int n, int digits)
 {
@@ -559,8 +556,7 @@ TEST(RptPinout, ManyPinsGiveTheirLinesRowsAndDebugLinesInNameOrder)
 
 TEST(RptPinout, PinsOfMoreRunsThanAreHeldAtOnceComeInNameOrder)
 {
-    // More runs of name order than the writer holds at once: a run takes
-    // the room of one handed on before it.
+    // Pins by the ten thousand, of five-digit names.
     PINOUT_FIXTURE f;
     const std::vector<int> by_name = add_grounded_supplies(f, 20000, 5);
     expect_grounded_supplies_in_name_order(f, by_name, 5);
@@ -592,9 +588,8 @@ void expect_supply_lines(PINOUT_FIXTURE &f, size_t count, bool migration)
 
 TEST(RptPinout, FilesOneAfterAnotherKeepOnlyTheirOwnLines)
 {
-    // The runs' room is kept from file to file (and from the pieces a file
-    // has written to its later runs): each file still holds its own lines
-    // alone, whether an earlier one was larger or of wider lines.
+    // Each file holds its own lines alone, whether an earlier one was
+    // larger or of wider lines.
     {
         PINOUT_FIXTURE f(50, 50);
         target_two_migration_parts(f);
@@ -610,27 +605,10 @@ TEST(RptPinout, FilesOneAfterAnotherKeepOnlyTheirOwnLines)
     }
 }
 
-TEST(RptPinout, FilesWrittenByTheCallerInBatchesKeepEveryByte)
-{
-    // With two threads the caller writes the pieces itself, in batches cut
-    // at page ends (one piece's bytes in two writes): a file of a few
-    // batches, one of a batch and a rest, one of less than a batch.
-    struct TWO_THREADS
-    {
-        TWO_THREADS() { PUT_PROCESSOR_MANAGER::initialize(2, 2); }
-        ~TWO_THREADS() { PUT_PROCESSOR_MANAGER::shutdown(); }
-    } two_threads;
-    for (int count : {20000, 5000, 3000})
-    {
-        PINOUT_FIXTURE f(50, 50);
-        expect_supply_lines(f, add_grounded_supplies(f, count, 5).size(), false);
-    }
-}
-
 TEST(RptPinout, ManyPinsOfLinesWiderThanTheRoomPerPinKeepEveryLine)
 {
-    // The migration and package delay columns make each line wider than the
-    // room a run starts with per pin: the runs' room grows as lines come.
+    // The migration and package delay columns make each line wider than
+    // usual: every line is still whole.
     PINOUT_FIXTURE f(50, 50);
     target_two_migration_parts(f);
     const int pad = f.add_pad("C1_0", 1, {7});
@@ -657,10 +635,8 @@ TEST(RptPinout, ManyPinsOfLinesWiderThanTheRoomPerPinKeepEveryLine)
 TEST(RptPinout, RowsOfTextsOfTheirOwnAndPrefixedRowsAmongManyPinsKeepTheirCells)
 {
     // Bonded pins stored in an order other than their names': design pins
-    // of long names (texts their rows hold themselves, far more than a
-    // stage of rows keeps at once), unplaced pads, and now and then a pad
-    // whose row gets the '#' prefix (made on its own, after the rows
-    // before it).
+    // of long names (texts their rows make themselves), unplaced pads, and
+    // now and then a pad whose row gets the '#' prefix.
     PINOUT_FIXTURE f;
     constexpr int s_pins = 1500;
     STRINGS names(s_pins);
@@ -675,8 +651,7 @@ TEST(RptPinout, RowsOfTextsOfTheirOwnAndPrefixedRowsAmongManyPinsKeepTheirCells)
         pad_ids[static_cast<size_t>(n)] = std::to_string(pad);
         if (n % 3 == 0)
         {
-            // One name longer than the stage's room and than a block of
-            // the table's rows.
+            // One name longer than a block of the table's rows.
             const size_t length = n == 3 ? 5000 : static_cast<size_t>(1 + (n * 37) % 1200);
             names[static_cast<size_t>(n)] = "d" + std::string(length, static_cast<char>('a' + n % 26)) + std::to_string(n);
             f.place(names[static_cast<size_t>(n)], CDB_PORT_DIRECTION_INPUT, pad);
@@ -703,12 +678,10 @@ TEST(RptPinout, RowsOfTextsOfTheirOwnAndPrefixedRowsAmongManyPinsKeepTheirCells)
 
 TEST(RptPinout, LinesOfFieldsOfEveryLengthHoldTheirRowsTexts)
 {
-    // Each line holds its row's cells, each value laid onto the blank line
-    // (one of up to 16 bytes as 16 of its bytes, then 16 of the blank's from
-    // its end): design pins' names of every length, up to the field's width
-    // and past it (a line laid out another way), locations of every length,
-    // pads in two banks, and a row too large for one block of the table's
-    // rows.
+    // Each line holds its row's cells, each value laid onto its field:
+    // design pins' names of every length, up to the field's width and past
+    // it (the rest of the line pushed on), locations of every length, pads
+    // in two banks, and a row too large for one block of the table's rows.
     PINOUT_FIXTURE f;
     constexpr int s_pins = 200;
     for (int i = 0; i < s_pins; ++i)
@@ -767,8 +740,8 @@ TEST(RptPinout, LinesOfFieldsOfEveryLengthHoldTheirRowsTexts)
 
 TEST(RptPinout, WritesOneAfterAnotherFindOnlyTheirOwnPins)
 {
-    // The pins' blocks are kept from write to write: a write whose pads
-    // have no location type shows none, though the write before it did.
+    // A write whose pads have no location type shows none, though the
+    // write before it did.
     auto has_location_type = [](bool with_location_type) {
         PINOUT_FIXTURE f;
         const std::vector<int> by_name = add_grounded_supplies(f, 1000);
@@ -796,39 +769,24 @@ TEST(RptPinout, TransceiverSupplyNetsAreThoseTheirExpressionFinds)
     }
 }
 
-TEST(RptPinout, TextsOfEverySizeKeepTheirBytesAsOthersComeAndGo)
+TEST(RptPinout, SdmAndHpsPinNamesAreThoseTheirExpressionFinds)
 {
-    // Texts from a byte to past a chunk, grown, given back and taken again
-    // in turns: each keeps its own bytes (no two share room).
-    std::vector<RPT_PINOUT_TEXT> texts;
-    auto fill = [](RPT_PINOUT_TEXT &text, size_t n) {
-        for (size_t i = 0; i < text.size(); ++i)
-            text[i] = static_cast<char>((n * 31 + i / 4096 + i) & 0x7f);
-    };
-    auto holds = [](const RPT_PINOUT_TEXT &text, size_t n) {
-        for (size_t i = 0; i < text.size(); ++i)
-        {
-            if (text[i] != static_cast<char>((n * 31 + i / 4096 + i) & 0x7f))
-                return false;
-        }
-        return true;
-    };
-    for (size_t round = 0; round < 3; ++round)
+    // The name the file's name field shows in place of a pin's name: the
+    // first text the expression it stands for finds, as long as it goes.
+    const std::regex expression("(SDM|HPS)_IO[A|B]?_?\\d+");
+    const char *const names[] = {
+        "BOOT_SDM_IO12",  "HPS_IOA_7_CLK", "SDM_IO",        "SDM_IO_",      "SDM_IO_5",     "SDM_IOB12_3",
+        "SDM_IO|4",       "SDM_IOC4",      "SDM_IOA_",      "SDM_IOA_x1",   "SDM_IOA5",     "SDM_IO_A5",
+        "xSDM_IOA_HPS_IO9", "HPS_IO__1",   "SDM_IOAB1",     "sdm_io1",      "SDMIO1",       "SDM_IO1SDM_IO2",
+        "SDM_IO\xd9",    "",              "SDM",           "HPS_IO007x",   "A_SDM_IOB_",   "SDM_SDM_IO3",
+        "SDM_IOA_12_SDM_IO3", "_IO1",      "HP_IO1",        "SDM_IOA",      "SDM_IOB_99999999999"};
+    for (const char *name : names)
     {
-        for (size_t n = 0; n < 120; ++n)
-        {
-            texts.emplace_back(size_t{1} + (n * 7919 + round * 104729) % (size_t{5} << 20) / (n % 4 == 0 ? 1 : 64));
-            fill(texts.back(), texts.size() - 1);
-        }
-        for (size_t n = round; n < texts.size(); n += 3)
-        {
-            texts[n].resize(texts[n].size() * 2 + 100);
-            fill(texts[n], n);
-        }
-        for (size_t n = round + 1; n < texts.size(); n += 5)
-            RPT_PINOUT_TEXT().swap(texts[n]);
-        for (size_t n = 0; n < texts.size(); ++n)
-            ASSERT_TRUE(holds(texts[n], n)) << round << " " << n;
+        SCOPED_TRACE(name);
+        const std::string text = name;
+        std::smatch match;
+        const std::string expected = std::regex_search(text, match, expression) ? match.str(0) : std::string();
+        EXPECT_EQ(std::string(rpt_pinout_sdm_hps_name(text)), expected);
     }
 }
 
@@ -1049,6 +1007,28 @@ TEST(RptPinout, UnwritableFileGivesAWarningAndAFullTable)
     EXPECT_EQ(f.all_package_pins(), full);
     EXPECT_EQ(kvtest::posted_lines().size(), 1u);
     EXPECT_FALSE(fs::exists(f.dir.path().parent_path() / "escape.pin"));
+}
+
+TEST(RptPinout, FailedWriteKeepsTheOldFileAndGivesAWarningAndAFullTable)
+{
+    // A write cut short (as on a full disk) leaves the file as it was and
+    // no temporary file beside it.
+    PINOUT_FIXTURE f;
+    add_plain_pins(f);
+    const TABLE_TEXTS full = f.all_package_pins();
+    kvtest::write_file(f.path(), "kept\n");
+    const STRINGS entries = kvtest::folder_entries(f.dir.path());
+    msg_clear_recorded();
+    {
+        kvtest::SCOPED_FILE_SIZE_LIMIT limit(64);
+        EXPECT_EQ(f.all_package_pins(), full);
+    }
+    EXPECT_EQ(kvtest::posted_lines(),
+              STRINGS{"Warning (21640): The pin-out file \"" + f.path() +
+                      "\" could not be written; the report's pin table is complete."});
+    EXPECT_TRUE(kvtest::has_debug_line("RPT", "***** Can't write pinout file " + f.path() + " *****"));
+    EXPECT_EQ(f.file(), "kept\n");
+    EXPECT_EQ(kvtest::folder_entries(f.dir.path()), entries);
 }
 
 // Each revision's pin-out file keeps the whole revision name: revisions in
