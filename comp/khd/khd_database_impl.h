@@ -106,21 +106,29 @@ public:
     // read (DEFERRED_NETLIST) and reads it beside its children's states,
     // which its processed names list.
     struct DEFERRED_NETLIST;
-    bool choose_partition_snapshot(KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &chosen);
+    // A state header read while a snapshot is chosen, kept when the chooser
+    // gives a list for them: the chosen state's read then takes its header
+    // from the list instead of reading it again.
+    struct KEPT_HEADER;
+    bool choose_partition_snapshot(KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &chosen,
+                                   std::vector<KEPT_HEADER> *kept = nullptr);
     bool read_partition_state(KHD_PARTITION &partition, KHD_SNAPSHOT chosen, DEFERRED_NETLIST *deferred = nullptr);
     void post_state_read_failure(const KHD_PARTITION &partition, KHD_SNAPSHOT chosen, bool incompatible,
                                  const KDB_PATH *read_path);
     bool process_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT chosen, KHD_SNAPSHOT stage,
                                 LOAD_TYPE load_type, bool light, bool skip_recompilable_children,
                                 DEFERRED_NETLIST *deferred = nullptr);
-    bool get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &out);
+    bool get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &out,
+                              std::vector<KEPT_HEADER> *kept = nullptr);
     bool get_preserve_option_on_partition(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
     bool find_preserve_directive(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
     bool get_preserve_assignment_snapshot(const std::string &hpath, KHD_SNAPSHOT &out) const;
     std::optional<KHD_SNAPSHOT> get_imported_snapshot(const KDB_PATH &block_path, KHD_SNAPSHOT earliest,
-                                                      bool imported_only) const;
+                                                      bool imported_only,
+                                                      std::vector<KEPT_HEADER> *kept = nullptr) const;
     std::optional<KHD_SNAPSHOT> find_imported_snapshot(const KHD_PARTITION &partition, KHD_SNAPSHOT earliest,
-                                                       bool imported_only) const;
+                                                       bool imported_only,
+                                                       std::vector<KEPT_HEADER> *kept = nullptr) const;
 
     // Routing checks around a commit (khd_database_route_check.cpp): before
     // it, whether the flat routing of a placed or routed snapshot is
