@@ -6,17 +6,15 @@
 #include <cstring>
 #include <iterator>
 #include <atomic>
+#include <bit>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <sys/mman.h>
 
+#include "bsgi_fcl_marks.h"
 #include "cpupool/cpupool_ordered.h"
 #include "pathkit/fio_input.h"
 
@@ -457,7 +455,7 @@ struct BSGI_FCL_LINES::PART
     {
         // Text, line ends and records follow each other closely: a part
         // touches no more pages than its bytes fill.
-        const size_t text_room = (capacity + k_text_pad + 63) / 64 * 64;
+        const size_t text_room = (capacity + 63) / 64 * 64;
         const size_t line_room = capacity / 48 + 16;
         const size_t records_at = (text_room + line_room * sizeof(uint32_t) + 63) / 64 * 64;
         region = fcl_map_region(records_at + (capacity / 20 + 16) * sizeof(BSGI_FCL_NODE));
@@ -536,8 +534,6 @@ struct BSGI_FCL_LINES::PART
         return BSGI_FCL_LINE(records + begin, line_ends[i] - begin);
     }
 
-    // Readable bytes after the text (the line scan reads ahead).
-    static constexpr size_t k_text_pad = 64;
     FCL_REGION region;
     // The text parsed lies in the region, from text on (the region's start
     // unless the part was read into); the region holds text_capacity bytes.
@@ -931,14 +927,11 @@ FCL_CHUNK_STOCK &fcl_chunk_stock()
     return *s_stock;
 }
 
-// The bytes of a block's text that delimit anything (blanks, NUL, line
-// ends, ":", "{", "}", "[", "]"), found 64 at a time as a bit mask and
-// walked in order.
+// The bytes of a block's text that delimit anything, found 64 at a time as
+// a bit mask (bsgi_fcl_marks.h) and walked in order.
 class FCL_MARKS
 {
 public:
-    // The text is readable 64 bytes past its size (the bytes there are not
-    // taken).
     FCL_MARKS(const char *text, size_t size) : m_text(text), m_size(size) { load(0); }
     // The first mark not passed yet; the size when none is left.
     size_t next()
@@ -949,7 +942,7 @@ public:
                 return m_size;
             load(m_base + 64);
         }
-        return m_base + static_cast<size_t>(__builtin_ctzll(m_mask));
+        return m_base + static_cast<size_t>(std::countr_zero(m_mask));
     }
     // Passes the mark next() gave.
     void pass() { m_mask &= m_mask - 1; }
@@ -969,39 +962,15 @@ private:
             m_mask = 0;
             return;
         }
-        m_mask = scan(m_text + base);
-        if (m_size - base < 64)
-            m_mask &= (uint64_t(1) << (m_size - base)) - 1;
-    }
-    static uint64_t scan(const char *bytes)
-    {
-        uint64_t mask = 0;
-#if defined(__SSE2__)
-        // "[" and "]" are "{" and "}" with one bit cleared.
-        const __m128i fold = _mm_set1_epi8(0x20);
-        for (int i = 0; i < 4; ++i)
+        if (m_size - base >= 64)
         {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * i));
-            const __m128i folded = _mm_or_si128(v, fold);
-            const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                                                _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
-            const __m128i blanks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))),
-                                                _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
-                                                             _mm_cmpeq_epi8(v, _mm_setzero_si128())));
-            const __m128i all = _mm_or_si128(_mm_or_si128(braces, blanks), _mm_cmpeq_epi8(v, _mm_set1_epi8(':')));
-            mask |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(all))) << (16 * i);
+            m_mask = bsgi_fcl_marks(m_text + base);
+            return;
         }
-#else
-        for (int i = 0; i < 64; ++i)
-        {
-            const char c = bytes[i];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\0' || c == ':' || c == '{' || c == '}' || c == '[' ||
-                c == ']')
-                mask |= uint64_t(1) << i;
-        }
-#endif
-        return mask;
+        // The last bytes, short of 64, are scanned from a copy.
+        char tail[64] = {};
+        std::memcpy(tail, m_text + base, m_size - base);
+        m_mask = bsgi_fcl_marks(tail) & ((uint64_t(1) << (m_size - base)) - 1);
     }
 
     const char *m_text;

@@ -71,7 +71,8 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
          }},
         {5, "check_for_wire_loopbacks",
          [](KHD_CHECK_CONTEXT &c) {
-             return IMPL::check_for_wire_loopbacks(c.design.get_top_partition(), c.errors_as_warnings);
+             return IMPL::check_for_wire_loopbacks(c.design.get_top_partition(), c.errors_as_warnings,
+                                                   c.checked_atoms);
          }},
         {6, "check_preserved_partition_not_postfit_tapped",
          [](KHD_CHECK_CONTEXT &c) {
@@ -91,7 +92,8 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
          [](KHD_CHECK_CONTEXT &c) { return check_no_legacy_region_assignments(c.design, c.errors_as_warnings); }},
         {10, "check_for_dangling_ports",
          [](KHD_CHECK_CONTEXT &c) {
-             return IMPL::check_for_dangling_ports(c.design, c.chip, c.snapshot, c.errors_as_warnings);
+             return IMPL::check_for_dangling_ports(c.design, c.chip, c.snapshot, c.errors_as_warnings,
+                                                   c.checked_atoms);
          }},
         {11, "check_pr_assignment_targets",
          [](KHD_CHECK_CONTEXT &c) { return check_pr_assignment_targets(c.design, c.errors_as_warnings); }},
@@ -108,19 +110,23 @@ const std::vector<KHD_CHECK_STEP> &load_chain_steps()
         {17, "check_partition_names",
          [](KHD_CHECK_CONTEXT &c) { return check_partition_names(c.design, c.errors_as_warnings); }},
         {18, "check_for_atom_location_conflicts",
-         [](KHD_CHECK_CONTEXT &c) { return check_for_atom_location_conflicts(c.design, c.errors_as_warnings); }},
+         [](KHD_CHECK_CONTEXT &c) {
+             return check_for_atom_location_conflicts(c.design, c.errors_as_warnings, c.checked_atoms);
+         }},
         {19, "check_partitions_have_ports",
          [](KHD_CHECK_CONTEXT &c) { return IMPL::check_partitions_have_ports(c.design, c.errors_as_warnings); }},
         {20, "check_oct_things_are_in_same_partition",
          [](KHD_CHECK_CONTEXT &c) {
-             return khd_check_oct_things_are_in_same_partition(c.design, c.errors_as_warnings);
+             return khd_check_oct_things_are_in_same_partition(c.design, c.errors_as_warnings, c.checked_atoms);
          }},
         {21, "check_for_exclusive_pr_or_cots_partitions",
          [](KHD_CHECK_CONTEXT &c) { return check_for_exclusive_pr_or_cots_partitions(c.design); }},
         {22, "check_cache_model_white_list",
          [](KHD_CHECK_CONTEXT &c) { return check_cache_model_white_list(c.design, c.listed_models); }},
         {23, "check_no_split_partition_bidirs",
-         [](KHD_CHECK_CONTEXT &c) { return check_no_split_partition_bidirs(c.design, c.errors_as_warnings); }},
+         [](KHD_CHECK_CONTEXT &c) {
+             return check_no_split_partition_bidirs(c.design, c.errors_as_warnings, c.checked_atoms);
+         }},
         // Every PR partition is examined, even after one fails.
         {24, "has_valid_partition_options_for_pr",
          [](KHD_CHECK_CONTEXT &c) {
@@ -396,7 +402,8 @@ bool KHD_DATABASE_UTILS::check_design(KHD_SNAPSHOT &snapshot)
     return m_impl->check_design(snapshot, false);
 }
 
-bool KHD_DATABASE_UTILS::IMPL::check_design(KHD_SNAPSHOT &snapshot, bool errors_as_warnings)
+bool KHD_DATABASE_UTILS::IMPL::check_design(KHD_SNAPSHOT &snapshot, bool errors_as_warnings,
+                                            CHECKED_ATOMS_SCOPE *checked)
 {
     GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::IMPL::check_design", "Databases");
     // Read once per process: turning it off later changes nothing.
@@ -416,10 +423,9 @@ bool KHD_DATABASE_UTILS::IMPL::check_design(KHD_SNAPSHOT &snapshot, bool errors_
     KHD_CHECK_CONTEXT context{m_khd_design, snapshot, errors_as_warnings, flat_chip_or_null(m_khd_design),
                               static_cast<DEV_FAMILY_ENUM>(m_family), &m_listed_models};
     // The netlist checks of the chain share one walk of the atoms (the
-    // load's, when it opened a scope for its later checks too).
-    std::optional<CHECKED_ATOMS_SCOPE> checked_atoms;
-    if (!checked_atoms_scope_open())
-        checked_atoms.emplace();
+    // caller's, when it keeps them for its later checks too).
+    std::optional<CHECKED_ATOMS_SCOPE> own_checked;
+    context.checked_atoms = checked != nullptr ? checked : &own_checked.emplace();
     const std::vector<KHD_CHECK_STEP> &test_steps = khd_load_check_chain_test_steps();
     if (test_steps.empty())
         return khd_run_load_chain(load_chain_steps(), load_after_full_pass_steps(), context);

@@ -15,6 +15,7 @@
 class CDB_CHIP_DB_ENTRY;
 class KDB_MODEL_HEADER;
 class KDB_PATH;
+class KHD_CHECKED_ATOMS_SCOPE;
 class KHD_DESIGN;
 class KHD_PARTITION;
 
@@ -31,6 +32,9 @@ struct KHD_CHECK_CONTEXT
     // The stored model headers the load listed, by state path (the load
     // chain); null elsewhere.
     const std::map<std::string, std::vector<KDB_MODEL_HEADER>> *listed_models = nullptr;
+    // The atoms the netlist checks share (the load chain); null elsewhere:
+    // each check then finds its own.
+    KHD_CHECKED_ATOMS_SCOPE *checked_atoms = nullptr;
 };
 
 // The stored model headers listed for the state at the path; null when

@@ -316,9 +316,9 @@ bool KHD_DATABASE_UTILS::IMPL::belongs_to(CHECKED_LIST list, const CDB_ATOM_NODE
 }
 
 const std::vector<const CDB_ATOM_NODE *> &KHD_DATABASE_UTILS::IMPL::checked_list(
-    const CDB_ATOM_NETLIST &top, CHECKED_LIST list, std::vector<const CDB_ATOM_NODE *> &own)
+    CHECKED_ATOMS_SCOPE *scope, const CDB_ATOM_NETLIST &top, CHECKED_LIST list, std::vector<const CDB_ATOM_NODE *> &own)
 {
-    if (const CHECKED_ATOMS *checked = checked_atoms(top))
+    if (const CHECKED_ATOMS *checked = checked_atoms(scope, top))
     {
         switch (list)
         {
@@ -339,31 +339,10 @@ const std::vector<const CDB_ATOM_NODE *> &KHD_DATABASE_UTILS::IMPL::checked_list
     return own;
 }
 
-namespace
-{
-thread_local KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE *t_checked_atoms = nullptr;
-} // namespace
-
-KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE::CHECKED_ATOMS_SCOPE(bool with_senders)
-    : m_with_senders(with_senders), m_outer(t_checked_atoms)
-{
-    t_checked_atoms = this;
-}
-
-KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS_SCOPE::~CHECKED_ATOMS_SCOPE()
-{
-    t_checked_atoms = m_outer;
-}
-
-bool KHD_DATABASE_UTILS::IMPL::checked_atoms_scope_open()
-{
-    return t_checked_atoms != nullptr;
-}
-
 const std::vector<const CDB_ATOM_NODE *> &KHD_DATABASE_UTILS::IMPL::port_map_senders(
-    const CDB_ATOM_NETLIST &top, std::vector<const CDB_ATOM_NODE *> &own)
+    CHECKED_ATOMS_SCOPE *scope, const CDB_ATOM_NETLIST &top, std::vector<const CDB_ATOM_NODE *> &own)
 {
-    const CHECKED_ATOMS *checked = checked_atoms(top);
+    const CHECKED_ATOMS *checked = checked_atoms(scope, top);
     if (checked != nullptr && checked->with_senders)
         return checked->senders;
     own = select_atoms_inline(top.node_runs(CDB_TRAVERSE::FLATTEN),
@@ -371,9 +350,9 @@ const std::vector<const CDB_ATOM_NODE *> &KHD_DATABASE_UTILS::IMPL::port_map_sen
     return own;
 }
 
-const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked_atoms(const CDB_ATOM_NETLIST &top)
+const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *KHD_DATABASE_UTILS::IMPL::checked_atoms(CHECKED_ATOMS_SCOPE *scope,
+                                                                                    const CDB_ATOM_NETLIST &top)
 {
-    CHECKED_ATOMS_SCOPE *scope = t_checked_atoms;
     if (scope == nullptr)
         return nullptr;
     if (scope->m_atoms.has_value())
@@ -481,12 +460,14 @@ bool is_free_of_wire_loop(const CDB_ATOM_ITERM *iterm)
     return true;
 }
 
-bool KHD_DATABASE_UTILS::IMPL::check_for_wire_loopbacks(const KHD_PARTITION &top, bool suppress)
+bool KHD_DATABASE_UTILS::IMPL::check_for_wire_loopbacks(const KHD_PARTITION &top, bool suppress,
+                                                        CHECKED_ATOMS_SCOPE *checked)
 {
     if (!top.has_netlist())
         return true;
     std::vector<const CDB_ATOM_NODE *> own;
-    const std::vector<const CDB_ATOM_NODE *> &outputs = checked_list(top.get_netlist(), CHECKED_LIST::OUTPUT_PORTS, own);
+    const std::vector<const CDB_ATOM_NODE *> &outputs =
+        checked_list(checked, top.get_netlist(), CHECKED_LIST::OUTPUT_PORTS, own);
     for (const CDB_ATOM_NODE *atom : outputs)
     {
         const CDB_ATOM_ITERM *iterm = atom->as_boundary_port()->get_inner_iterm();
@@ -507,7 +488,7 @@ bool KHD_DATABASE_UTILS::IMPL::check_for_wire_loopbacks(const KHD_PARTITION &top
 }
 
 bool check_hierarchical_connections(const CDB_ATOM_NETLIST &netlist, int &unmapped, int &undriven, int &ignored,
-                                    bool tolerant, KHD_SNAPSHOT snapshot)
+                                    bool tolerant, KHD_SNAPSHOT snapshot, KHD_CHECKED_ATOMS_SCOPE *scope)
 {
     if (netlist.get_instance_name() == nullptr)
         return true;
@@ -528,7 +509,7 @@ bool check_hierarchical_connections(const CDB_ATOM_NETLIST &netlist, int &unmapp
     };
     // Only ports and black boxes have boundaries to check: the other atoms
     // are left out beforehand, beside each other.
-    const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *checked = KHD_DATABASE_UTILS::IMPL::checked_atoms(netlist);
+    const KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS *checked = KHD_DATABASE_UTILS::IMPL::checked_atoms(scope, netlist);
     if (checked != nullptr && !checked->by_netlist)
         checked = nullptr;
     const auto own_ports_and_boxes = [checked](const CDB_ATOM_NETLIST &nl) {
@@ -589,7 +570,8 @@ bool check_hierarchical_connections(const CDB_ATOM_NETLIST &netlist, int &unmapp
 }
 
 bool KHD_DATABASE_UTILS::IMPL::check_for_dangling_ports(const KHD_DESIGN &design, const CDB_CHIP_DB_ENTRY *chip,
-                                                        KHD_SNAPSHOT snapshot, bool suppress)
+                                                        KHD_SNAPSHOT snapshot, bool suppress,
+                                                        CHECKED_ATOMS_SCOPE *checked)
 {
     const KHD_PARTITION &top = design.get_top_partition();
     if (chip == nullptr || !top.has_netlist())
@@ -604,7 +586,8 @@ bool KHD_DATABASE_UTILS::IMPL::check_for_dangling_ports(const KHD_DESIGN &design
     int unmapped = 0;
     int undriven = 0;
     int ignored = 0;
-    const bool ok = check_hierarchical_connections(top.get_netlist(), unmapped, undriven, ignored, tolerant, snapshot);
+    const bool ok =
+        check_hierarchical_connections(top.get_netlist(), unmapped, undriven, ignored, tolerant, snapshot, checked);
     if (!ok && tolerant)
     {
         khd_print_debug(k_level, "check_for_dangling_ports failed, but we're suppressing errors");
@@ -613,7 +596,8 @@ bool KHD_DATABASE_UTILS::IMPL::check_for_dangling_ports(const KHD_DESIGN &design
     return ok;
 }
 
-bool check_no_split_partition_bidirs(const KHD_DESIGN &design, bool errors_as_warnings)
+bool check_no_split_partition_bidirs(const KHD_DESIGN &design, bool errors_as_warnings,
+                                     KHD_CHECKED_ATOMS_SCOPE *checked)
 {
     const KHD_PARTITION &top = design.get_top_partition();
     if (!top.has_netlist())
@@ -623,7 +607,7 @@ bool check_no_split_partition_bidirs(const KHD_DESIGN &design, bool errors_as_wa
     }
     std::vector<const CDB_ATOM_NODE *> own;
     const std::vector<const CDB_ATOM_NODE *> &bidirs = KHD_DATABASE_UTILS::IMPL::checked_list(
-        top.get_netlist(), KHD_DATABASE_UTILS::IMPL::CHECKED_LIST::BIDIR_PORTS, own);
+        checked, top.get_netlist(), KHD_DATABASE_UTILS::IMPL::CHECKED_LIST::BIDIR_PORTS, own);
     for (const CDB_ATOM_NODE *node : bidirs)
     {
         const CDB_ATOM_BOUNDARY_PORT &port = *node->as_boundary_port();

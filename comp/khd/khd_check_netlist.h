@@ -15,6 +15,7 @@ class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class CDB_ATOM_OTERM;
 class CDB_CHIP_DB_ENTRY;
+class KHD_CHECKED_ATOMS_SCOPE;
 class KHD_DESIGN;
 class KHD_PARTITION;
 class U2B2_PORT_MAP_DB;
@@ -23,10 +24,14 @@ namespace FXPI
 class UTIL;
 }
 
+// The checks given a scope (checked) take the atoms they look at from it
+// (see KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS).
+
 // A bidirectional boundary port whose driver comes from a child partition
 // while its loads do not reach the child's bidirectional port (or the
 // reverse); the first such port is reported.
-KHD_API bool check_no_split_partition_bidirs(const KHD_DESIGN &design, bool errors_as_warnings);
+KHD_API bool check_no_split_partition_bidirs(const KHD_DESIGN &design, bool errors_as_warnings,
+                                             KHD_CHECKED_ATOMS_SCOPE *checked = nullptr);
 
 // Following the crossings from the terminal back through its sources comes
 // back to a terminal already passed (the path goes to the debug channel).
@@ -39,13 +44,16 @@ KHD_API bool is_emif_port(const CDB_ATOM_NODE &atom);
 // netlist under it; the counters are added to. Tolerant: undriven and
 // unmapped terminals the parent must drive are warnings.
 KHD_API bool check_hierarchical_connections(const CDB_ATOM_NETLIST &netlist, int &unmapped, int &undriven,
-                                            int &ignored, bool tolerant, KHD_SNAPSHOT snapshot);
+                                            int &ignored, bool tolerant, KHD_SNAPSHOT snapshot,
+                                            KHD_CHECKED_ATOMS_SCOPE *checked = nullptr);
 
 // No two atoms of the design (co-placed registers aside) share a location.
-KHD_API bool check_for_atom_location_conflicts(const KHD_DESIGN &design, bool errors_as_warnings);
+KHD_API bool check_for_atom_location_conflicts(const KHD_DESIGN &design, bool errors_as_warnings,
+                                               KHD_CHECKED_ATOMS_SCOPE *checked = nullptr);
 
 // Every on-chip termination atom of the design lies in one netlist.
-KHD_API bool khd_check_oct_things_are_in_same_partition(const KHD_DESIGN &design, bool errors_as_warnings);
+KHD_API bool khd_check_oct_things_are_in_same_partition(const KHD_DESIGN &design, bool errors_as_warnings,
+                                                        KHD_CHECKED_ATOMS_SCOPE *checked = nullptr);
 
 // Whether the terminal's local fan-out reaches a blackbox or boundary port;
 // the last such atom is given back.

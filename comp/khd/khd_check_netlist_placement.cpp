@@ -77,7 +77,8 @@ std::string location_text(int32_t location)
 }
 } // namespace
 
-bool check_for_atom_location_conflicts(const KHD_DESIGN &design, bool errors_as_warnings)
+bool check_for_atom_location_conflicts(const KHD_DESIGN &design, bool errors_as_warnings,
+                                       KHD_CHECKED_ATOMS_SCOPE *checked)
 {
     // Both switches are read once per process.
     static const bool skip = cfg_is_on("skip_location_conflicts_check", false);
@@ -100,7 +101,7 @@ bool check_for_atom_location_conflicts(const KHD_DESIGN &design, bool errors_as_
     // An unplaced atom shares no location with anything.
     std::vector<const CDB_ATOM_NODE *> own;
     const std::vector<const CDB_ATOM_NODE *> &placed = KHD_DATABASE_UTILS::IMPL::checked_list(
-        top.get_netlist(), KHD_DATABASE_UTILS::IMPL::CHECKED_LIST::PLACED, own);
+        checked, top.get_netlist(), KHD_DATABASE_UTILS::IMPL::CHECKED_LIST::PLACED, own);
     for (const CDB_ATOM_NODE *atom : placed)
     {
         const auto [it, first] = first_at.emplace(static_cast<uint32_t>(atom->get_location_index()), atom);
@@ -116,7 +117,8 @@ bool check_for_atom_location_conflicts(const KHD_DESIGN &design, bool errors_as_
     return ok;
 }
 
-bool khd_check_oct_things_are_in_same_partition(const KHD_DESIGN &design, bool errors_as_warnings)
+bool khd_check_oct_things_are_in_same_partition(const KHD_DESIGN &design, bool errors_as_warnings,
+                                                KHD_CHECKED_ATOMS_SCOPE *checked)
 {
     MSG_HACK_WARNING_ONCE("On-chip termination blocks must lie in one partition");
     if (cfg_is_on("khd_skip_oct_partition_check", false))
@@ -126,7 +128,7 @@ bool khd_check_oct_things_are_in_same_partition(const KHD_DESIGN &design, bool e
         return true;
     std::vector<const CDB_ATOM_NODE *> own;
     const std::vector<const CDB_ATOM_NODE *> &terminations = KHD_DATABASE_UTILS::IMPL::checked_list(
-        top.get_netlist(), KHD_DATABASE_UTILS::IMPL::CHECKED_LIST::TERMINATIONS, own);
+        checked, top.get_netlist(), KHD_DATABASE_UTILS::IMPL::CHECKED_LIST::TERMINATIONS, own);
     const auto split = std::adjacent_find(terminations.begin(), terminations.end(),
                                           [](const CDB_ATOM_NODE *a, const CDB_ATOM_NODE *b) {
                                               return a->get_parent_netlist() != b->get_parent_netlist();
@@ -264,7 +266,8 @@ bool KHD_DATABASE_UTILS::IMPL::port_map_check_walks(const KHD_DESIGN &design, KH
     return port_map_check_bundle(design, snapshot) != nullptr && design.get_top_partition().has_netlist();
 }
 
-bool KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot)
+bool KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot,
+                                                             CHECKED_ATOMS_SCOPE *checked)
 {
     const DBCM_BUNDLE *bundle = port_map_check_bundle(design, snapshot);
     if (bundle == nullptr)
@@ -280,7 +283,7 @@ bool KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(const KHD_DESIGN &d
     // are found beside each other (in the design checks' walk of the atoms
     // when the load shares it), then checked in netlist order.
     std::vector<const CDB_ATOM_NODE *> own;
-    const std::vector<const CDB_ATOM_NODE *> &senders = port_map_senders(top.get_netlist(), own);
+    const std::vector<const CDB_ATOM_NODE *> &senders = port_map_senders(checked, top.get_netlist(), own);
     for (const CDB_ATOM_NODE *atom : senders)
     {
         for (const CDB_ATOM_OTERM *oterm : atom->oterms())

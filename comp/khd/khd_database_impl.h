@@ -28,6 +28,7 @@ class CDB_CHIP_DB_ENTRY;
 class HDB_NAMESPACE;
 class KDB_SERVICE;
 class KDB_BASIC_STATE;
+class KHD_CHECKED_ATOMS_SCOPE;
 class KHD_STATE;
 class U2B2_MAPPING_MODEL;
 
@@ -46,8 +47,9 @@ public:
     IMPL(const IMPL &) = delete;
     IMPL &operator=(const IMPL &) = delete;
 
-    // The chain of design checks run on every normal load.
-    bool check_design(KHD_SNAPSHOT &snapshot, bool errors_as_warnings);
+    // The chain of design checks run on every normal load. Its netlist
+    // checks share the atoms of checked, or of a scope of their own.
+    bool check_design(KHD_SNAPSHOT &snapshot, bool errors_as_warnings, KHD_CHECKED_ATOMS_SCOPE *checked = nullptr);
     // Whether the partition may be imported from the partition database file
     // (see KHD_DATABASE_UTILS::check_ip_before_import).
     std::optional<bool> check_ip_before_import(const std::string &partition_name, const std::string &hpath,
@@ -63,7 +65,8 @@ public:
     static void check_name_space_pointers_after_load(KHD_DESIGN &design);
 
     // Netlist checks of the load (khd_check_netlist*.cpp). Each posts its
-    // own findings, as warnings when suppress is set.
+    // own findings, as warnings when suppress is set; those given a scope
+    // (checked) take the atoms they look at from it.
     // Every child netlist hangs under a black box of its parent's netlist and
     // every black box holds a child netlist (the breaks go to the debug
     // channel).
@@ -72,15 +75,18 @@ public:
     static bool check_partitions_have_ports(const KHD_DESIGN &design, bool suppress);
     // The first output port fed straight by a boundary port whose wire comes
     // back to itself through the boundaries.
-    static bool check_for_wire_loopbacks(const KHD_PARTITION &top, bool suppress);
+    static bool check_for_wire_loopbacks(const KHD_PARTITION &top, bool suppress,
+                                         KHD_CHECKED_ATOMS_SCOPE *checked = nullptr);
     // Every boundary terminal of the design has its partner on the other
     // side; skipped without a chip or netlist, or while a partition holds
     // several states.
     static bool check_for_dangling_ports(const KHD_DESIGN &design, const CDB_CHIP_DB_ENTRY *chip,
-                                         KHD_SNAPSHOT snapshot, bool suppress);
+                                         KHD_SNAPSHOT snapshot, bool suppress,
+                                         KHD_CHECKED_ATOMS_SCOPE *checked = nullptr);
     // After placement: outputs that leave a child partition have a port map
     // or routing to where they go.
-    static bool check_port_map_db_consistency(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
+    static bool check_port_map_db_consistency(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot,
+                                              KHD_CHECKED_ATOMS_SCOPE *checked = nullptr);
     // Whether check_port_map_db_consistency looks at the atoms at all (it
     // may still end the process for want of the bundle's port map).
     static bool port_map_check_walks(const KHD_DESIGN &design, KHD_SNAPSHOT snapshot);
@@ -106,21 +112,29 @@ public:
     // read (DEFERRED_NETLIST) and reads it beside its children's states,
     // which its processed names list.
     struct DEFERRED_NETLIST;
-    bool choose_partition_snapshot(KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &chosen);
+    // A state header read while a snapshot is chosen, kept when the chooser
+    // gives a list for them: the chosen state's read then takes its header
+    // from the list instead of reading it again.
+    struct KEPT_HEADER;
+    bool choose_partition_snapshot(KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &chosen,
+                                   std::vector<KEPT_HEADER> *kept = nullptr);
     bool read_partition_state(KHD_PARTITION &partition, KHD_SNAPSHOT chosen, DEFERRED_NETLIST *deferred = nullptr);
     void post_state_read_failure(const KHD_PARTITION &partition, KHD_SNAPSHOT chosen, bool incompatible,
                                  const KDB_PATH *read_path);
     bool process_partition_tree(KHD_PARTITION &partition, KHD_SNAPSHOT chosen, KHD_SNAPSHOT stage,
                                 LOAD_TYPE load_type, bool light, bool skip_recompilable_children,
                                 DEFERRED_NETLIST *deferred = nullptr);
-    bool get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &out);
+    bool get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT stage, KHD_SNAPSHOT &out,
+                              std::vector<KEPT_HEADER> *kept = nullptr);
     bool get_preserve_option_on_partition(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
     bool find_preserve_directive(const KHD_PARTITION &partition, KHD_SNAPSHOT &out) const;
     bool get_preserve_assignment_snapshot(const std::string &hpath, KHD_SNAPSHOT &out) const;
     std::optional<KHD_SNAPSHOT> get_imported_snapshot(const KDB_PATH &block_path, KHD_SNAPSHOT earliest,
-                                                      bool imported_only) const;
+                                                      bool imported_only,
+                                                      std::vector<KEPT_HEADER> *kept = nullptr) const;
     std::optional<KHD_SNAPSHOT> find_imported_snapshot(const KHD_PARTITION &partition, KHD_SNAPSHOT earliest,
-                                                       bool imported_only) const;
+                                                       bool imported_only,
+                                                       std::vector<KEPT_HEADER> *kept = nullptr) const;
 
     // Routing checks around a commit (khd_database_route_check.cpp): before
     // it, whether the flat routing of a placed or routed snapshot is
@@ -263,9 +277,10 @@ public:
     // co-placed registers, the termination atoms and, when the scope asks
     // for them, the port-map senders (flattened), and each netlist's own
     // boundary ports and black boxes. Found in one walk of the design's
-    // atoms (khd_check_netlist.cpp) while a CHECKED_ATOMS_SCOPE is open on
-    // this thread: the checks of a chain only read the netlists, and so do
-    // the load's steps between its design checks and its port-map check.
+    // atoms (khd_check_netlist.cpp) by the first check given a
+    // CHECKED_ATOMS_SCOPE: the checks it is given to only read the netlists,
+    // and so do the load's steps between its design checks and its port-map
+    // check.
     struct CHECKED_ATOMS
     {
         const CDB_ATOM_NETLIST *top = nullptr;
@@ -280,26 +295,10 @@ public:
         // atoms are then looked up by the check itself.
         bool by_netlist = true;
     };
-    class CHECKED_ATOMS_SCOPE
-    {
-    public:
-        // with_senders: the walk also selects the port-map senders.
-        explicit CHECKED_ATOMS_SCOPE(bool with_senders = false);
-        ~CHECKED_ATOMS_SCOPE();
-        CHECKED_ATOMS_SCOPE(const CHECKED_ATOMS_SCOPE &) = delete;
-        CHECKED_ATOMS_SCOPE &operator=(const CHECKED_ATOMS_SCOPE &) = delete;
-
-    private:
-        friend class IMPL;
-        std::optional<CHECKED_ATOMS> m_atoms;
-        bool m_with_senders;
-        CHECKED_ATOMS_SCOPE *m_outer;
-    };
-    // Whether a scope is open on this thread.
-    static bool checked_atoms_scope_open();
-    // The lists of top's design when a scope is open on this thread (found
-    // on the first call), null otherwise or for another top netlist.
-    static const CHECKED_ATOMS *checked_atoms(const CDB_ATOM_NETLIST &top);
+    using CHECKED_ATOMS_SCOPE = KHD_CHECKED_ATOMS_SCOPE;
+    // The lists of top's design, found on the first call with the scope;
+    // null without a scope or for another top netlist than the first.
+    static const CHECKED_ATOMS *checked_atoms(CHECKED_ATOMS_SCOPE *scope, const CDB_ATOM_NETLIST &top);
     enum class CHECKED_LIST
     {
         OUTPUT_PORTS,
@@ -308,17 +307,18 @@ public:
         TERMINATIONS
     };
     // Whether atom belongs in the list, for the scope's walk and for a check
-    // run outside a scope alike.
+    // run without a scope alike.
     static bool belongs_to(CHECKED_LIST list, const CDB_ATOM_NODE &atom);
-    // The list of top's design: the scope's when one is open, else selected
-    // now into own.
-    static const std::vector<const CDB_ATOM_NODE *> &checked_list(const CDB_ATOM_NETLIST &top, CHECKED_LIST list,
+    // The list of top's design: the scope's when there is one, else
+    // selected now into own.
+    static const std::vector<const CDB_ATOM_NODE *> &checked_list(CHECKED_ATOMS_SCOPE *scope,
+                                                                  const CDB_ATOM_NETLIST &top, CHECKED_LIST list,
                                                                   std::vector<const CDB_ATOM_NODE *> &own);
     // The port-map senders of top's design in flattened order: the scope's
-    // when it selected them, else selected now into own.
-    static const std::vector<const CDB_ATOM_NODE *> &port_map_senders(const CDB_ATOM_NETLIST &top,
+    // when it selects them, else selected now into own.
+    static const std::vector<const CDB_ATOM_NODE *> &port_map_senders(CHECKED_ATOMS_SCOPE *scope,
+                                                                      const CDB_ATOM_NETLIST &top,
                                                                       std::vector<const CDB_ATOM_NODE *> &own);
-
 
     // The design load's own steps.
     bool load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type, const LOAD_SETTING &setting);
@@ -399,6 +399,22 @@ public:
     // Set while a partition's processing fails for want of its atom
     // netlist model; the partition's load then answers false.
     bool m_netlist_missing = false;
+};
+
+// The atoms a chain of netlist checks looks at (IMPL::CHECKED_ATOMS), kept
+// for the checks it is given to: found by the first, read by the others.
+class KHD_CHECKED_ATOMS_SCOPE
+{
+public:
+    // with_senders: the walk also selects the port-map senders.
+    explicit KHD_CHECKED_ATOMS_SCOPE(bool with_senders = false) : m_with_senders(with_senders) {}
+    KHD_CHECKED_ATOMS_SCOPE(const KHD_CHECKED_ATOMS_SCOPE &) = delete;
+    KHD_CHECKED_ATOMS_SCOPE &operator=(const KHD_CHECKED_ATOMS_SCOPE &) = delete;
+
+private:
+    friend class KHD_DATABASE_UTILS::IMPL;
+    std::optional<KHD_DATABASE_UTILS::IMPL::CHECKED_ATOMS> m_atoms;
+    bool m_with_senders;
 };
 
 inline bool KHD_DATABASE_UTILS::IMPL::is_port_map_sender(const CDB_ATOM_NODE &atom)

@@ -48,27 +48,19 @@ bool inherit_preservation()
 {
     return cfg_is_on("khd_inherit_preservation", true);
 }
+} // namespace
 
-// A state header read for a snapshot choice, by the path asked for (the
-// block's path at the snapshot, before its completion).
-struct KEPT_HEADER
+// Read for a snapshot choice, by the path asked for (the block's path at the
+// snapshot, before its completion).
+struct KHD_DATABASE_UTILS::IMPL::KEPT_HEADER
 {
     KDB_PATH asked;
     KDB_READ_STATE_HEADER read;
 };
-// Set while a tree load chooses a child's snapshot, on its calling thread:
-// the headers the choice reads are kept there, and the child's state read
-// takes its snapshot's header from them instead of reading it again.
-thread_local std::vector<KEPT_HEADER> *t_kept_headers = nullptr;
 
-class KEEPING_HEADERS
+namespace
 {
-public:
-    explicit KEEPING_HEADERS(std::vector<KEPT_HEADER> &kept) { t_kept_headers = &kept; }
-    ~KEEPING_HEADERS() { t_kept_headers = nullptr; }
-    KEEPING_HEADERS(const KEEPING_HEADERS &) = delete;
-    KEEPING_HEADERS &operator=(const KEEPING_HEADERS &) = delete;
-};
+using KEPT_HEADER = KHD_DATABASE_UTILS::IMPL::KEPT_HEADER;
 
 // The header kept for the partition's state at the chosen snapshot; empty
 // when its choice did not read it.
@@ -116,14 +108,10 @@ bool choose_keeping_header(KHD_DATABASE_UTILS::IMPL &impl, KHD_PARTITION &partit
                            KHD_SNAPSHOT &chosen, KDB_READ_STATE_HEADER &header)
 {
     std::vector<KEPT_HEADER> kept;
-    bool chosen_ok = false;
-    {
-        const KEEPING_HEADERS keeping(kept);
-        chosen_ok = impl.choose_partition_snapshot(partition, stage, chosen);
-    }
-    if (chosen_ok)
-        header = take_kept_header(kept, partition, chosen);
-    return chosen_ok;
+    if (!impl.choose_partition_snapshot(partition, stage, chosen, &kept))
+        return false;
+    header = take_kept_header(kept, partition, chosen);
+    return true;
 }
 } // namespace
 
@@ -157,11 +145,11 @@ bool KHD_DATABASE_UTILS::IMPL::load_partition_tree(KHD_PARTITION &partition, KHD
 }
 
 bool KHD_DATABASE_UTILS::IMPL::choose_partition_snapshot(KHD_PARTITION &partition, KHD_SNAPSHOT stage,
-                                                         KHD_SNAPSHOT &chosen)
+                                                         KHD_SNAPSHOT &chosen, std::vector<KEPT_HEADER> *kept)
 {
     if (partition.get_state(KHD_PARTITION::s_unspecified)->has_hdb())
         MSG_INTERNAL_ERROR::report("Load_partition_tree is called on a loaded partition", "KHD", __FILE__, __LINE__);
-    if (!get_snapshot_to_load(partition, stage, chosen))
+    if (!get_snapshot_to_load(partition, stage, chosen, kept))
         return false;
     const std::string name = partition.get_partition_name();
     khd_print_debug(MSG_D_LEVEL_2, "Loading partition %s (ss %s) with parent %s", name.c_str(), chosen.c_str(),
@@ -660,7 +648,7 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
 }
 
 bool KHD_DATABASE_UTILS::IMPL::get_snapshot_to_load(const KHD_PARTITION &partition, KHD_SNAPSHOT stage,
-                                                    KHD_SNAPSHOT &out)
+                                                    KHD_SNAPSHOT &out, std::vector<KEPT_HEADER> *kept)
 {
     GEN_PROFILER profile("KHD", "KHD_DATABASE_UTILS::IMPL::get_snapshot_to_load", "Databases");
     const std::string name = partition.get_partition_name();
@@ -726,7 +714,7 @@ bool KHD_DATABASE_UTILS::IMPL::get_snapshot_to_load(const KHD_PARTITION &partiti
     {
         const ACF_ASSIGNMENT *kdb_file =
             KHD_UTILS::get_acf_instance_assignment(ACF_VARIABLE_TYPE_KDB_FILE_PARTITION, partition.get_hpath());
-        const std::optional<KHD_SNAPSHOT> imported = find_imported_snapshot(partition, result, true);
+        const std::optional<KHD_SNAPSHOT> imported = find_imported_snapshot(partition, result, true, kept);
         if (imported && (stage != KHD_SNAPSHOT::SOURCE || kdb_file != nullptr))
         {
             result = *imported;
@@ -821,7 +809,8 @@ bool KHD_DATABASE_UTILS::IMPL::get_preserve_assignment_snapshot(const std::strin
 
 std::optional<KHD_SNAPSHOT> KHD_DATABASE_UTILS::IMPL::get_imported_snapshot(const KDB_PATH &block_path,
                                                                            KHD_SNAPSHOT earliest,
-                                                                           bool imported_only) const
+                                                                           bool imported_only,
+                                                                           std::vector<KEPT_HEADER> *kept) const
 {
     GEN_PROFILER profile("KHD", "get_latest_snapshot(kdb_path)", "Databases");
     for (int s = KHD_SNAPSHOT(KHD_SNAPSHOT::FINALIZED).to_int(); s >= earliest.to_int() && s > 0; --s)
@@ -835,12 +824,12 @@ std::optional<KHD_SNAPSHOT> KHD_DATABASE_UTILS::IMPL::get_imported_snapshot(cons
         path = m_kdb_service->complete_path(path, 5);
         // A state that is not there fails its header's read.
         KDB_BASIC_STATE header;
-        if (t_kept_headers != nullptr)
+        if (kept != nullptr)
         {
             KDB_READ_STATE_HEADER read;
             if (!kdb_read_state_header_kept(*m_kdb_service, header, path, read))
                 continue;
-            t_kept_headers->push_back(KEPT_HEADER{asked, std::move(read)});
+            kept->push_back(KEPT_HEADER{asked, std::move(read)});
         }
         else if (!m_kdb_service->read_state_header(header, path))
             continue;
@@ -856,7 +845,8 @@ std::optional<KHD_SNAPSHOT> KHD_DATABASE_UTILS::IMPL::get_imported_snapshot(cons
 
 std::optional<KHD_SNAPSHOT> KHD_DATABASE_UTILS::IMPL::find_imported_snapshot(const KHD_PARTITION &partition,
                                                                             KHD_SNAPSHOT earliest,
-                                                                            bool imported_only) const
+                                                                            bool imported_only,
+                                                                            std::vector<KEPT_HEADER> *kept) const
 {
-    return get_imported_snapshot(KDB_PATH(partition.get_vlnv()), earliest, imported_only);
+    return get_imported_snapshot(KDB_PATH(partition.get_vlnv()), earliest, imported_only, kept);
 }

@@ -19,6 +19,7 @@
 
 namespace
 {
+// The collector this thread's messages go to while a SCOPE is open.
 thread_local KHD_MESSAGE_COLLECTOR *t_collector = nullptr;
 } // namespace
 

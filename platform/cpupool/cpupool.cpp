@@ -79,6 +79,7 @@ public:
     }
 
 private:
+    // When the worker running the callback entered: each worker's own.
     static thread_local CLOCK::time_point t_entered;
     mutable std::mutex m_mutex;
     int m_busy = 0;

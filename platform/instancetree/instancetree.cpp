@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cctype>
 #include <functional>
-#include <mutex>
-#include <new>
 #include <span>
 #include <sstream>
 
@@ -72,85 +70,6 @@ const HDB_OPTION *hdb_derived_option(const HDB_OPTION_INTERFACE &target, int id,
         }
     }
     return fits(o) ? o : nullptr;
-}
-
-namespace
-{
-// Options are over-aligned (their assignment record is), so that each would
-// be an aligned allocation of its own: slow to make, and in a settings
-// reread, which frees every option and makes them again, it scatters the
-// heap and its pages are given back and faulted in again every round.
-// Options' blocks come instead from chunks made for them and kept: a freed
-// block goes to the freeing thread's list for its next option. Under the
-// address sanitizer each option is an allocation of its own, so that a use
-// after free is still caught.
-constexpr size_t k_option_block = (sizeof(HDB_OPTION) + alignof(HDB_OPTION) - 1) / alignof(HDB_OPTION) *
-                                  alignof(HDB_OPTION);
-constexpr size_t k_options_per_chunk = 256;
-struct OPTION_FREE_BLOCK
-{
-    OPTION_FREE_BLOCK *next;
-};
-struct OPTION_BLOCKS
-{
-    OPTION_FREE_BLOCK *free = nullptr;
-    char *next = nullptr;
-    char *end = nullptr;
-};
-thread_local OPTION_BLOCKS t_option_blocks;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool k_pool_options = false;
-#else
-constexpr bool k_pool_options = true;
-#endif
-
-// A new chunk of option blocks. The chunks stay for the process (options
-// may be freed on any thread, into any thread's list); the list keeps them
-// reachable.
-char *new_option_chunk()
-{
-    static std::mutex lock;
-    static auto *chunks = new std::vector<void *>();
-    void *chunk = ::operator new(k_option_block * k_options_per_chunk, std::align_val_t{alignof(HDB_OPTION)});
-    const std::lock_guard<std::mutex> hold(lock);
-    chunks->push_back(chunk);
-    return static_cast<char *>(chunk);
-}
-} // namespace
-
-void *HDB_OPTION::operator new(std::size_t size, std::align_val_t align)
-{
-    if (!k_pool_options || size != sizeof(HDB_OPTION) || static_cast<size_t>(align) != alignof(HDB_OPTION))
-        return ::operator new(size, align);
-    OPTION_BLOCKS &blocks = t_option_blocks;
-    if (OPTION_FREE_BLOCK *block = blocks.free)
-    {
-        blocks.free = block->next;
-        return block;
-    }
-    if (blocks.next == blocks.end)
-    {
-        blocks.next = new_option_chunk();
-        blocks.end = blocks.next + k_option_block * k_options_per_chunk;
-    }
-    void *block = blocks.next;
-    blocks.next += k_option_block;
-    return block;
-}
-
-void HDB_OPTION::operator delete(void *block, std::size_t size, std::align_val_t align) noexcept
-{
-    if (block == nullptr)
-        return;
-    if (!k_pool_options || size != sizeof(HDB_OPTION) || static_cast<size_t>(align) != alignof(HDB_OPTION))
-    {
-        ::operator delete(block, align);
-        return;
-    }
-    OPTION_BLOCKS &blocks = t_option_blocks;
-    auto *free_block = static_cast<OPTION_FREE_BLOCK *>(block);
-    free_block->next = blocks.free;
-    blocks.free = free_block;
 }
 
 HDB_OPTION_INTERFACE::~HDB_OPTION_INTERFACE() = default;

@@ -231,11 +231,6 @@ public:
         : m_id(id), m_name(std::move(name)), m_kind(kind), m_value(std::move(value)), m_assignment(assignment)
     {
     }
-    // Options are made in blocks kept for options (instancetree.cpp): a
-    // settings reread frees every option and makes them again.
-    static void *operator new(std::size_t size, std::align_val_t align);
-    static void operator delete(void *block, std::size_t size, std::align_val_t align) noexcept;
-
     // The option of that id (unnamed) on the target, or null when absent. The
     // bool and the processing flags are accepted for their callers' sake;
     // this store has one value per option.

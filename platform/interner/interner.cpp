@@ -62,6 +62,8 @@ TABLE &table()
     return t;
 }
 
+// The name space that KSYM::use(name) names in on this thread, set by
+// KSYM_MODIFY_NAMESPACE_SCOPE.
 thread_local KSYM t_scope_ns;
 } // namespace
 

@@ -8,6 +8,8 @@
 
 namespace
 {
+// Why this thread's last load or look-up failed, kept per thread as
+// dlerror keeps its text.
 thread_local std::string t_drl_error;
 
 struct DRL_STATE

@@ -2,6 +2,7 @@
 
 namespace
 {
+// Reports made at once on this thread: they nest.
 thread_local int t_depth = 0;
 } // namespace
 

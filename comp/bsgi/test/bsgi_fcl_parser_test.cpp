@@ -2,14 +2,19 @@
 // refusals with their line numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
+#include "bsgi_fcl_marks.h"
 #include "bsgi_fcl_parser.h"
 #include "kvtest.h"
 #include "pathkit/fio_input.h"
@@ -373,6 +378,36 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
                 c.error.empty() ? "" : (as_file ? "\"" + path + "\": " : std::string()) + c.error;
             EXPECT_EQ(read ? "" : why, expected) << (as_file ? "file" : "stream");
         }
+    }
+}
+
+// The scan's two forms find the same delimiters: every byte value at every
+// place of a block, and blocks of mixed bytes.
+TEST(BsgiFclMarks, FastFormAgreesWithThePlainRule)
+{
+    for (int value = 0; value < 256; ++value)
+    {
+        const char c = static_cast<char>(value);
+        const bool mark = c == ' ' || c == '\t' || c == '\n' || c == '\0' || c == ':' || c == '{' || c == '}' ||
+                          c == '[' || c == ']';
+        for (int at = 0; at < 64; ++at)
+        {
+            char block[64];
+            std::fill(std::begin(block), std::end(block), 'a');
+            block[at] = c;
+            const uint64_t expected = mark ? uint64_t(1) << at : 0;
+            ASSERT_EQ(bsgi_fcl_marks_plain(block), expected) << "byte " << value << " at " << at;
+            ASSERT_EQ(bsgi_fcl_marks(block), expected) << "byte " << value << " at " << at;
+        }
+    }
+    std::mt19937 random(7);
+    const std::string alphabet = " \t\n:{}[]\r;_aZ09\x80\xff";
+    for (int round = 0; round < 2000; ++round)
+    {
+        char block[64];
+        for (char &c : block)
+            c = random() % 4 == 0 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
+        ASSERT_EQ(bsgi_fcl_marks(block), bsgi_fcl_marks_plain(block)) << "round " << round;
     }
 }
 

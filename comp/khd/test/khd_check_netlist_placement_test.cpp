@@ -125,9 +125,9 @@ struct PORT_MAP_DESIGN
     ~PORT_MAP_DESIGN() { DBCM_BUNDLE_SINGLETON::destroy_instance(); }
     U2B2_LOGICAL_PORT driver() const { return U2B2_LOGICAL_PORT_FACTORY::create(*drv->get_first_valid_oterm()); }
     U2B2_LOGICAL_PORT sink() const { return U2B2_LOGICAL_PORT_FACTORY::create(*load->get_first_valid_iterm()); }
-    bool check(KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::ROUTED)
+    bool check(KHD_SNAPSHOT snapshot = KHD_SNAPSHOT::ROUTED, KHD_CHECKED_ATOMS_SCOPE *checked = nullptr)
     {
-        return KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(*f.design, snapshot);
+        return KHD_DATABASE_UTILS::IMPL::check_port_map_db_consistency(*f.design, snapshot, checked);
     }
 
     KHD_NETLIST_DESIGN f;
@@ -253,22 +253,23 @@ TEST(KhdCheckPlacement, PartitionOutputFindingsKeepNetlistOrderWhateverTheWalk)
         {
             // The design checks walked first, the senders selected with
             // their lists.
-            const IMPL::CHECKED_ATOMS_SCOPE scope(true);
+            IMPL::CHECKED_ATOMS_SCOPE scope(true);
             std::vector<const CDB_ATOM_NODE *> own;
-            EXPECT_EQ(&IMPL::checked_list(top, IMPL::CHECKED_LIST::PLACED, own), &IMPL::checked_atoms(top)->placed);
+            EXPECT_EQ(&IMPL::checked_list(&scope, top, IMPL::CHECKED_LIST::PLACED, own),
+                      &IMPL::checked_atoms(&scope, top)->placed);
             msg_clear_recorded();
-            EXPECT_FALSE(d.check());
+            EXPECT_FALSE(d.check(KHD_SNAPSHOT::ROUTED, &scope));
             EXPECT_EQ(kvtest::posted_lines(), expected);
-            EXPECT_EQ(IMPL::checked_atoms(top)->senders.size(), 8u);
+            EXPECT_EQ(IMPL::checked_atoms(&scope, top)->senders.size(), 8u);
         }
         {
             // The check walks first, for the scope.
-            const IMPL::CHECKED_ATOMS_SCOPE scope(true);
+            IMPL::CHECKED_ATOMS_SCOPE scope(true);
             msg_clear_recorded();
-            EXPECT_FALSE(d.check());
+            EXPECT_FALSE(d.check(KHD_SNAPSHOT::ROUTED, &scope));
             EXPECT_EQ(kvtest::posted_lines(), expected);
-            ASSERT_NE(IMPL::checked_atoms(top), nullptr);
-            EXPECT_EQ(IMPL::checked_atoms(top)->senders.size(), 8u);
+            ASSERT_NE(IMPL::checked_atoms(&scope, top), nullptr);
+            EXPECT_EQ(IMPL::checked_atoms(&scope, top)->senders.size(), 8u);
         }
     }
 }
