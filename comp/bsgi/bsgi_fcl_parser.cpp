@@ -14,7 +14,7 @@
 
 #include <sys/mman.h>
 
-#include "bsgi_fcl_marks.h"
+#include "templatekit/ktl_delimiter_marks.h"
 #include "cpupool/cpupool_ordered.h"
 #include "pathkit/fio_input.h"
 
@@ -928,7 +928,7 @@ FCL_CHUNK_STOCK &fcl_chunk_stock()
 }
 
 // The bytes of a block's text that delimit anything, found 64 at a time as
-// a bit mask (bsgi_fcl_marks.h) and walked in order.
+// a bit mask (templatekit/ktl_delimiter_marks.h) and walked in order.
 class FCL_MARKS
 {
 public:
@@ -964,13 +964,13 @@ private:
         }
         if (m_size - base >= 64)
         {
-            m_mask = bsgi_fcl_marks(m_text + base);
+            m_mask = ktl_delimiter_marks(m_text + base);
             return;
         }
         // The last bytes, short of 64, are scanned from a copy.
         char tail[64] = {};
         std::memcpy(tail, m_text + base, m_size - base);
-        m_mask = bsgi_fcl_marks(tail) & ((uint64_t(1) << (m_size - base)) - 1);
+        m_mask = ktl_delimiter_marks(tail) & ((uint64_t(1) << (m_size - base)) - 1);
     }
 
     const char *m_text;

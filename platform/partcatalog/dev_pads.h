@@ -112,17 +112,6 @@ public:
     const MASK &valid_bool_mask() const { return m_valid_bools; }
     const MASK &bool_value_mask() const { return m_bool_values; }
     const MASK &valid_string_mask() const { return m_valid_strings; }
-    // Asks the processor to fetch the items' storage: a caller about to
-    // read the sets of many pins out of their order hints each a little
-    // ahead, so that the lookups do not wait on memory. The hints are always
-    // inlined: GCC takes a function made of hints alone for one without
-    // effects and drops the calls to it that it did not inline.
-    [[gnu::always_inline]] void prefetch_items() const
-    {
-        m_ints.prefetch();
-        m_strings.prefetch();
-    }
-
 private:
     // Items by number in one sorted array: a set holds a handful, and one
     // block of memory is found faster than the nodes of a tree.
@@ -141,15 +130,6 @@ private:
                 m_items[static_cast<size_t>(it - m_items.begin())].second = value;
             else
                 m_items.insert(it, {item, value});
-        }
-        [[gnu::always_inline]] void prefetch() const
-        {
-            if (m_items.empty())
-                return;
-            __builtin_prefetch(m_items.data());
-            // The last entry's end too: two entries of texts (40 bytes
-            // each) already reach a second line.
-            __builtin_prefetch(reinterpret_cast<const char *>(m_items.data() + m_items.size()) - 1);
         }
         void erase(int item)
         {
@@ -383,29 +363,6 @@ public:
     }
     std::vector<int> get_pin_int_list_data(int pin_id, int item) const;
     void set_pin_int_list_data(int pin_id, int item, std::vector<int> values);
-    // Hints that the pin's items and pads are read soon (see
-    // DEV_ITEM_SET::prefetch_items): the pin's record when ahead is true,
-    // else what its record points at, which should then be in cache
-    // (always inlined, see prefetch_items).
-    [[gnu::always_inline]] void prefetch_pin(int pin_id, bool ahead) const
-    {
-        if (pin_id < 0 || pin_id >= get_number_of_pins())
-            return;
-        const PIN &p = m_pins[static_cast<size_t>(pin_id)];
-        if (ahead)
-        {
-            // Every line of the record: the item masks, the items' and the
-            // pads' storage pointers lie in different ones.
-            const char *record = reinterpret_cast<const char *>(&p);
-            for (size_t offset = 0; offset < sizeof(PIN); offset += 64)
-                __builtin_prefetch(record + offset);
-            __builtin_prefetch(record + sizeof(PIN) - 1);
-            return;
-        }
-        p.items.prefetch_items();
-        if (!p.pads.empty())
-            __builtin_prefetch(p.pads.data());
-    }
     // The pads bonded to the pin, in the order added (inline: asked for
     // every pin).
     const std::vector<int> &get_pin_pad_ids(int pin_id) const

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bsgi_fcl_marks.h"
+#include "templatekit/ktl_delimiter_marks.h"
 #include "bsgi_fcl_parser.h"
 #include "kvtest.h"
 #include "pathkit/fio_input.h"
@@ -396,8 +396,8 @@ TEST(BsgiFclMarks, FastFormAgreesWithThePlainRule)
             std::fill(std::begin(block), std::end(block), 'a');
             block[at] = c;
             const uint64_t expected = mark ? uint64_t(1) << at : 0;
-            ASSERT_EQ(bsgi_fcl_marks_plain(block), expected) << "byte " << value << " at " << at;
-            ASSERT_EQ(bsgi_fcl_marks(block), expected) << "byte " << value << " at " << at;
+            ASSERT_EQ(ktl_delimiter_marks_plain(block), expected) << "byte " << value << " at " << at;
+            ASSERT_EQ(ktl_delimiter_marks(block), expected) << "byte " << value << " at " << at;
         }
     }
     std::mt19937 random(7);
@@ -407,7 +407,7 @@ TEST(BsgiFclMarks, FastFormAgreesWithThePlainRule)
         char block[64];
         for (char &c : block)
             c = random() % 4 == 0 ? static_cast<char>(random()) : alphabet[random() % alphabet.size()];
-        ASSERT_EQ(bsgi_fcl_marks(block), bsgi_fcl_marks_plain(block)) << "round " << round;
+        ASSERT_EQ(ktl_delimiter_marks(block), ktl_delimiter_marks_plain(block)) << "round " << round;
     }
 }
 

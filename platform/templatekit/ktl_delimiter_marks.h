@@ -1,35 +1,36 @@
 #pragma once
-// The bytes of FCL text that delimit anything (blanks, NUL, line ends, ":",
-// "{", "}", "[", "]"), 64 at a time as a bit mask: bit i for byte i. The
-// parser scans files of a hundred megabytes and more with it. The plain form
-// is the rule; where the target has SSE2 the parser compares 16 bytes at
-// once, and its test holds both forms to the same answers.
+// The bytes of a text that delimit a word of the block netlist's connection
+// files (blanks, NUL, line ends, ":", "{", "}", "[", "]"), 64 at a time as a
+// bit mask: bit i for byte i. Those files run to a hundred megabytes and more.
+// The plain form is the rule; where the target has SSE2 the scan compares 16
+// bytes at once, and the parser's test holds both forms to the same answers.
+// The caller hands 64 readable bytes (a copy for a text's last bytes).
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-inline bool bsgi_fcl_is_mark(char c)
+inline bool ktl_is_delimiter(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\0' || c == ':' || c == '{' || c == '}' || c == '[' ||
            c == ']';
 }
 
 // The marks among the 64 bytes at bytes.
-inline uint64_t bsgi_fcl_marks_plain(const char *bytes)
+inline uint64_t ktl_delimiter_marks_plain(const char *bytes)
 {
     uint64_t mask = 0;
     for (int i = 0; i < 64; ++i)
     {
-        if (bsgi_fcl_is_mark(bytes[i]))
+        if (ktl_is_delimiter(bytes[i]))
             mask |= uint64_t(1) << i;
     }
     return mask;
 }
 
 // The same, 16 bytes at a time where the target allows.
-inline uint64_t bsgi_fcl_marks(const char *bytes)
+inline uint64_t ktl_delimiter_marks(const char *bytes)
 {
 #if defined(__SSE2__)
     uint64_t mask = 0;
@@ -49,6 +50,6 @@ inline uint64_t bsgi_fcl_marks(const char *bytes)
     }
     return mask;
 #else
-    return bsgi_fcl_marks_plain(bytes);
+    return ktl_delimiter_marks_plain(bytes);
 #endif
 }
