@@ -55,7 +55,7 @@ done < <(grep -o '\]([^)]*README.md)' README.md | sed 's/^](//; s/)$//' | sort -
 
 for b in bench/*_bench.cpp; do
   n=$(basename "$b" .cpp)
-  grep -q "\`$n\`" README.md || bad README.md "lists no benchmark $n"
+  grep -q "\`$n\`" bench/README.md || bad bench/README.md "lists no benchmark $n"
 done
 
 # Files the demo writes, named in "What the demo shows", come from its sources.
