@@ -99,7 +99,9 @@ void append_table(std::string &out, const RDB_TABLE_OBJECT &table)
         // Summary tables have no header row.
         const bool header = table.get_type() != RDB_OBJECT_TYPE_SUMMARY;
 
-        out.reserve(out.size() + rows * line + 3 * rule.size());
+        // The rows, three rules, then the footer and the blank line after
+        // the table: growing the text by a byte past this would copy it all.
+        out.reserve(out.size() + rows * line + 3 * rule.size() + table.get_footer().size() + 2);
         out += rule;
         bool first = true;
         for (const RDB_TABLE_ROW *row : table)

@@ -47,9 +47,15 @@ template <class VALUES> RDB_TABLE_ROW *RDB_TABLE_ROW::make_row(const VALUES &val
         return row.release();
     }
     const size_t count = values.size();
-    row->m_values = std::make_unique_for_overwrite<uint32_t[]>(count + (bytes + sizeof(uint32_t) - 1) / sizeof(uint32_t));
+    const size_t words = count + (bytes + sizeof(uint32_t) - 1) / sizeof(uint32_t);
+    uint32_t *ends = row->m_inline_values;
+    if (words > INLINE_VALUE_WORDS)
+    {
+        row->m_heap_values = std::make_unique_for_overwrite<uint32_t[]>(words);
+        ends = row->m_heap_values.get();
+    }
     row->m_value_count = static_cast<uint32_t>(count);
-    char *const texts = reinterpret_cast<char *>(row->m_values.get() + count);
+    char *const texts = reinterpret_cast<char *>(ends + count);
     size_t end = 0;
     for (size_t i = 0; i < count; ++i)
     {
@@ -57,13 +63,13 @@ template <class VALUES> RDB_TABLE_ROW *RDB_TABLE_ROW::make_row(const VALUES &val
         if (value.is_int())
         {
             end = static_cast<size_t>(std::to_chars(texts + end, texts + end + INT_TEXT, value.get_int()).ptr - texts);
-            row->m_values[i] = static_cast<uint32_t>(end) | VALUE_IS_INT;
+            ends[i] = static_cast<uint32_t>(end) | VALUE_IS_INT;
             continue;
         }
         const std::string_view text = value.get_text();
         std::copy(text.begin(), text.end(), texts + end);
         end += text.size();
-        row->m_values[i] = static_cast<uint32_t>(end);
+        ends[i] = static_cast<uint32_t>(end);
     }
     row->m_cells_made.store(false, std::memory_order_relaxed);
     return row.release();
@@ -89,7 +95,7 @@ void RDB_TABLE_ROW::make_cells() const
     for (uint32_t i = 0; i < m_value_count; ++i)
     {
         const std::string_view text = get_text(i, scratch);
-        if ((m_values[i] & VALUE_IS_INT) != 0)
+        if ((value_words()[i] & VALUE_IS_INT) != 0)
         {
             int value = 0;
             std::from_chars(text.data(), text.data() + text.size(), value);

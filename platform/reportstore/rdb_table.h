@@ -195,13 +195,13 @@ private:
 
 // A row of cells, used as a vector of cell pointers.
 //
-// A row made from values (rdb_create_value_row) keeps its cells' texts in
-// one block and makes its cells the first time a member hands out a cell
-// (once, also when two threads ask at once): large reports make rows by the
-// hundred thousand, and the writers read the texts in place (get_text), so
-// the cells of most rows are never made. Any member that could change the
-// row (every non-const one) makes the cells and lets the texts go: the row
-// is a row of cells from then on.
+// A row made from values (rdb_create_value_row) keeps its cells' texts,
+// in the row itself where they fit, and makes its cells the first time a
+// member hands out a cell (once, also when two threads ask at once): large
+// reports make rows by the hundred thousand, and the writers read the texts
+// in place (get_text), so the cells of most rows are never made. Any member
+// that could change the row (every non-const one) makes the cells and lets
+// the texts go: the row is a row of cells from then on.
 class RDB_TABLE_ROW
 {
 public:
@@ -257,11 +257,12 @@ public:
     // scratch where the cell keeps none, and empty for a null cell.
     std::string_view get_text(size_t i, std::string &scratch) const
     {
-        if (m_values)
+        if (m_value_count != 0)
         {
-            const uint32_t begin = i == 0 ? 0 : m_values[i - 1] & ~VALUE_IS_INT;
-            const uint32_t end = m_values[i] & ~VALUE_IS_INT;
-            return std::string_view(value_texts() + begin, end - begin);
+            const uint32_t *const values = value_words();
+            const uint32_t begin = i == 0 ? 0 : values[i - 1] & ~VALUE_IS_INT;
+            const uint32_t end = values[i] & ~VALUE_IS_INT;
+            return std::string_view(reinterpret_cast<const char *>(values + m_value_count) + begin, end - begin);
         }
         const RDB_TABLE_ELEMENT *cell = m_cells[i];
         return cell != nullptr ? cell->get_string_view(scratch) : std::string_view();
@@ -278,7 +279,7 @@ public:
     const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
-    size_t size() const { return m_values ? m_value_count : m_cells.size(); }
+    size_t size() const { return m_value_count != 0 ? m_value_count : m_cells.size(); }
     bool empty() const { return size() == 0; }
     size_t capacity() const { return std::max(m_cells.capacity(), size()); }
     value_type *data() { return begin(); }
@@ -384,10 +385,13 @@ public:
 
 private:
     friend class RDB_TABLE_OBJECT;
-    // The flag marking an int cell's end in m_values.
+    // The flag marking an int cell's end among the values.
     static constexpr uint32_t VALUE_IS_INT = uint32_t{1} << 31;
+    // The values kept in the row itself: the usual row of a large report
+    // (a name and two short texts) fits, so it costs one allocation.
+    static constexpr size_t INLINE_VALUE_WORDS = 16;
 
-    const char *value_texts() const { return reinterpret_cast<const char *>(m_values.get() + m_value_count); }
+    const uint32_t *value_words() const { return m_heap_values ? m_heap_values.get() : m_inline_values; }
     // The cells, made first for a row made from values.
     const value_type *cells() const
     {
@@ -402,10 +406,10 @@ private:
     // Before a change: the row becomes a row of cells.
     void touch()
     {
-        if (m_values)
+        if (m_value_count != 0)
         {
             cells();
-            m_values.reset();
+            m_heap_values.reset();
             m_value_count = 0;
         }
     }
@@ -417,7 +421,8 @@ private:
     void take(RDB_TABLE_ROW &other) noexcept
     {
         m_cells = std::move(other.m_cells);
-        m_values = std::move(other.m_values);
+        m_heap_values = std::move(other.m_heap_values);
+        std::copy(std::begin(other.m_inline_values), std::end(other.m_inline_values), m_inline_values);
         m_value_count = other.m_value_count;
         m_cells_made.store(other.m_cells_made.load(std::memory_order_acquire), std::memory_order_relaxed);
         other.m_cells.clear();
@@ -430,8 +435,10 @@ private:
     mutable std::vector<value_type> m_cells;
     // A row made from values: for each cell the end of its text among the
     // texts (VALUE_IS_INT set for an int cell), then the texts one after the
-    // other. Null for a row of cells.
-    std::unique_ptr<uint32_t[]> m_values;
+    // other; in m_inline_values where they fit, else in m_heap_values. The
+    // count of cells is 0 for a row of cells.
+    std::unique_ptr<uint32_t[]> m_heap_values;
+    uint32_t m_inline_values[INLINE_VALUE_WORDS] = {};
     uint32_t m_value_count = 0;
     mutable std::atomic<bool> m_cells_made{true};
 };

@@ -200,6 +200,44 @@ TEST(RdbTable, RowsBehaveAsVectorsOfCells)
     EXPECT_EQ(texts(large), "12 13 ");
 }
 
+// Rows made from values keep their texts through moves and swaps, before
+// and after their cells are made: short texts (kept in the row) and long
+// ones alike.
+TEST(RdbTable, RowsMadeFromValuesKeepTheirTextsWhenMoved)
+{
+    const std::string long_text(300, 'l');
+    auto texts = [](const RDB_TABLE_ROW &row) {
+        std::string out;
+        std::string scratch;
+        for (size_t i = 0; i < row.size(); ++i)
+            out += std::string(row.get_text(i, scratch)) + "|";
+        return out;
+    };
+    for (const bool make_cells : {false, true})
+    {
+        SCOPED_TRACE(make_cells);
+        std::unique_ptr<RDB_TABLE_ROW> short_row(rdb_create_value_row({"name", 42, "x"}));
+        std::unique_ptr<RDB_TABLE_ROW> long_row(rdb_create_value_row({long_text, -7}));
+        if (make_cells)
+        {
+            EXPECT_EQ(std::as_const(*short_row)[1]->get_string(), "42");
+            EXPECT_EQ(std::as_const(*long_row)[0]->get_string(), long_text);
+        }
+        RDB_TABLE_ROW moved(std::move(*short_row));
+        EXPECT_TRUE(short_row->empty());
+        EXPECT_EQ(texts(moved), "name|42|x|");
+        RDB_TABLE_ROW other(std::move(*long_row));
+        std::swap(moved, other);
+        EXPECT_EQ(texts(moved), long_text + "|-7|");
+        EXPECT_EQ(texts(other), "name|42|x|");
+        for (RDB_TABLE_ROW *row : {&moved, &other})
+        {
+            for (RDB_TABLE_ELEMENT *cell : *row)
+                delete cell;
+        }
+    }
+}
+
 // "||" paths may name objects whose names hold a "/"; cells by position.
 TEST(RdbTable, BarPathsAndCellsByPosition)
 {
