@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "noticeboard/noticeboard.h"
-#include "reportstore/rdb_text_copy.h"
 #include "partloader/partloader.h"
 #include "rpt_common.h"
 #include "runtimeinfo/runtimeinfo.h"
@@ -272,32 +271,9 @@ size_t put_grouped(std::string_view text, char *out)
     return static_cast<size_t>(p - out);
 }
 
-// The digits of a value below 1,000, at out; answers their count. Most
-// counts and percentages in reports are such, and have no group to mark.
-[[gnu::always_inline]] inline size_t put_below_thousand(unsigned value, char *out)
-{
-    if (value < 10)
-    {
-        out[0] = static_cast<char>('0' + value);
-        return 1;
-    }
-    if (value < 100)
-    {
-        out[0] = static_cast<char>('0' + value / 10);
-        out[1] = static_cast<char>('0' + value % 10);
-        return 2;
-    }
-    out[0] = static_cast<char>('0' + value / 100);
-    out[1] = static_cast<char>('0' + value / 10 % 10);
-    out[2] = static_cast<char>('0' + value % 10);
-    return 3;
-}
-
 // The decimal value grouped so, at out; answers the bytes written (at most 14).
 size_t put_thousands(int value, char *out)
 {
-    if (value >= 0 && value < 1000)
-        return put_below_thousand(static_cast<unsigned>(value), out);
     char digits[16];
     const size_t size = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
     return put_grouped(std::string_view(digits, size), out);
@@ -337,21 +313,8 @@ PERCENT integer_percent(int used, int available, uint64_t &rounded)
     // (used * 100 / available + 1/2) as one fraction.
     const uint64_t numerator = 2 * hundred_used + whole;
     const uint64_t denominator = 2 * whole;
-    uint64_t remainder = 0;
-    if (numerator <= UINT32_MAX)
-    {
-        // The usual counts: a 32-bit division is several times faster.
-        const uint32_t n = static_cast<uint32_t>(numerator);
-        const uint32_t d = static_cast<uint32_t>(denominator);
-        rounded = n / d;
-        remainder = n % d;
-    }
-    else
-    {
-        rounded = numerator / denominator;
-        remainder = numerator % denominator;
-    }
-    return remainder == 0 ? PERCENT::UNDECIDED : PERCENT::ROUNDED;
+    rounded = numerator / denominator;
+    return numerator % denominator == 0 ? PERCENT::UNDECIDED : PERCENT::ROUNDED;
 }
 
 PERCENT double_percent(int used, int available, uint64_t &rounded)
@@ -363,72 +326,8 @@ PERCENT double_percent(int used, int available, uint64_t &rounded)
     return PERCENT::ROUNDED;
 }
 
-// The usual row of a large report: both counts below 1,000 and some
-// available, the percentage decided in integers as integer_percent decides
-// it. decide() is false for any other row and for those that
-// integer_percent leaves to the double path.
-struct SMALL_USAGE
-{
-    unsigned used = 0;
-    unsigned available = 0;
-    unsigned percent = 0;
-    bool below_one = false;
-
-    bool decide(int used_count, int available_count)
-    {
-        if (static_cast<unsigned>(used_count) >= 1000 || available_count <= 0 || available_count >= 1000)
-            return false;
-        used = static_cast<unsigned>(used_count);
-        available = static_cast<unsigned>(available_count);
-        const unsigned hundred_used = 100 * used;
-        const unsigned numerator = 2 * hundred_used + available;
-        const unsigned denominator = 2 * available;
-        below_one = used != 0 && hundred_used < available;
-        if (below_one)
-            return true;
-        // numerator is below 2 * 100 * 999 + 999 < 2^18.
-        percent = static_cast<unsigned>((uint64_t{numerator} * rpt_detail::k_small_usage.half_reciprocal[available]) >> 40);
-        const unsigned remainder = numerator - percent * denominator;
-        return hundred_used != available && remainder != 0 && percent < 1000;
-    }
-    static size_t digits(unsigned value) { return 1 + (value >= 10) + (value >= 100); }
-    size_t usage_size() const { return digits(used) + 3 + digits(available); }
-    size_t percent_size() const { return below_one ? 5 : digits(percent) + 2; }
-    // The texts at out, usage_size() and percent_size() bytes.
-    void put_usage(char *out) const
-    {
-        const size_t size = put_below_thousand(used, out);
-        std::memcpy(out + size, " / ", 3);
-        put_below_thousand(available, out + size + 3);
-    }
-    void put_percent(char *out) const
-    {
-        if (below_one)
-        {
-            std::memcpy(out, "< 1 %", 5);
-            return;
-        }
-        const size_t size = put_below_thousand(percent, out);
-        std::memcpy(out + size, " %", 2);
-    }
-};
-
-bool format_small_usage(int used, int available, USAGE_TEXTS &texts)
-{
-    SMALL_USAGE small;
-    if (!small.decide(used, available))
-        return false;
-    small.put_usage(texts.usage);
-    texts.usage_size = small.usage_size();
-    small.put_percent(texts.percent);
-    texts.percent_size = small.percent_size();
-    return true;
-}
-
 void format_usage(int used, int available, USAGE_TEXTS &texts)
 {
-    if (format_small_usage(used, available, texts))
-        return;
     if (available != 0)
     {
         texts.usage_size = put_thousands(used, texts.usage);
@@ -442,15 +341,10 @@ void format_usage(int used, int available, USAGE_TEXTS &texts)
             put_text(texts.percent, texts.percent_size, "< 1 %");
         else
         {
-            if (rounded < 1000)
-                texts.percent_size = put_below_thousand(static_cast<unsigned>(rounded), texts.percent);
-            else
-            {
-                // The double path's value as the long long it converts to.
-                const long long shown = static_cast<long long>(rounded);
-                texts.percent_size = static_cast<size_t>(
-                    std::to_chars(texts.percent, texts.percent + sizeof texts.percent, shown).ptr - texts.percent);
-            }
+            // The double path's value as the long long it converts to.
+            const long long shown = static_cast<long long>(rounded);
+            texts.percent_size = static_cast<size_t>(
+                std::to_chars(texts.percent, texts.percent + sizeof texts.percent, shown).ptr - texts.percent);
             put_text(texts.percent, texts.percent_size, " %");
         }
     }
@@ -497,7 +391,7 @@ std::string rpt_format_usage_with_percent(int used, int available)
     return usage;
 }
 
-RDB_TABLE_ROW *rpt_make_other_usage_row(std::string_view name, int used, int available, bool separate, bool force)
+RDB_TABLE_ROW *rpt_make_usage_row(std::string_view name, int used, int available, bool separate, bool force)
 {
     if (!(available > 0 || used > 0 || force))
         return nullptr;
@@ -505,8 +399,6 @@ RDB_TABLE_ROW *rpt_make_other_usage_row(std::string_view name, int used, int ava
     {
         USAGE_TEXTS texts;
         format_usage(used, available, texts);
-        // Large reports make one such row per atom: its texts go straight
-        // into the row's one block, no cell made.
         RDB_TABLE_ROW *row = rdb_create_text_row({name, texts.get_usage(), texts.get_percent()});
         RPT_ASSERT(row != NULL);
         return row;
@@ -514,8 +406,8 @@ RDB_TABLE_ROW *rpt_make_other_usage_row(std::string_view name, int used, int ava
     return rpt_make_name_value_row(std::string(name), rpt_format_usage_with_percent(used, available));
 }
 
-void rpt_add_other_usage_row(RDB_TABLE_OBJECT *table, std::string_view name, int used, int available, bool separate,
-                             bool force)
+void rpt_add_usage_row(RDB_TABLE_OBJECT *table, std::string_view name, int used, int available, bool separate,
+                       bool force)
 {
     if (RDB_TABLE_ROW *row = rpt_make_usage_row(name, used, available, separate, force))
         table->add_row(row);

@@ -45,11 +45,6 @@
 
 #include "reportstore/rdb_table.h"
 
-namespace rdb_detail
-{
-struct SINK;
-}
-
 class RDB_REPORT_GEN
 {
 public:
@@ -70,7 +65,6 @@ public:
     std::string render(bool with_toc) const;
 
 private:
-    void render_into(rdb_detail::SINK &sink, bool with_toc) const;
     const RDB_OBJECT *m_object;
     std::string m_title;
     std::vector<const RDB_OBJECT *> m_toc;

@@ -84,7 +84,7 @@ TEST(RptUsageTexts, RatioPercentAndRows)
         free_row(separate);
     }
 
-    // A name too long for one block of the pool makes the row another way.
+    // A long name.
     const std::string long_name(5000, 'n');
     RDB_TABLE_ROW *long_row = rpt_make_usage_row(long_name, 3, 8, true, true);
     EXPECT_EQ(texts_of(long_row), (std::vector<std::string>{long_name, "3 / 8", "38 %"}));
@@ -102,14 +102,10 @@ TEST(RptUsageTexts, RatioPercentAndRows)
     free_row(row);
 }
 
-// The usual row (counts below 1,000) copies its texts from tables made once;
-// every count, as used and as available, and every pair of counts around
-// the table of the smallest rows' texts (both below 32), against the texts
-// formatted digit by digit. Names of 1 to 40 bytes end the row's texts at
-// every alignment of the pool's 16-byte steps, also where the texts fill
-// their block to its end; the rows are read once all are made, so that a
-// row whose texts were written past their end into the next row's block
-// shows it.
+// The usual rows (counts below 1,000): every count, as used and as
+// available, and every pair of small counts, against the texts formatted
+// digit by digit. Names of 1 to 40 bytes; the rows are read once all are
+// made, so that a row whose texts ran into another's shows it.
 TEST(RptUsageTexts, SmallUsageRowsMatchFormattedTexts)
 {
     std::vector<std::pair<int, int>> pairs;
@@ -169,12 +165,10 @@ TEST(RptUsageTexts, SmallUsagePercentOfEveryPair)
                 continue;
             RDB_TABLE_ROW *row = rpt_make_usage_row(name, static_cast<int>(used), static_cast<int>(available), true,
                                                     true);
-            // Read in place (the texts one after the other), no cells made.
-            const uint32_t *lengths = nullptr;
-            const char *texts = nullptr;
-            ASSERT_TRUE(row->get_values(lengths, texts));
+            // Read in place, as the writer reads it: no cells made.
             ASSERT_EQ(row->size(), 3u);
-            const std::string shown(texts + lengths[0] + lengths[1], lengths[2]);
+            std::string scratch;
+            const std::string shown(row->get_text(2, scratch));
             free_row(row);
             ASSERT_EQ(shown, std::to_string(percent) + " %") << used << "/" << available;
         }

@@ -12,19 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include <oneapi/tbb/task_arena.h>
-
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "instancetree/instancetree.h"
 #include "kvfixtures.h"
 #include "kvtest.h"
 #include "reportstore/rdb_report_gen.h"
-#include "reportstore/rdb_pool_tail.h"
 #include "reportstore/rdb_report_kinds.h"
 #include "reportstore/rdb_table.h"
-#include "reportstore/rdb_text_rows.h"
 
 namespace
 {
@@ -207,6 +200,44 @@ TEST(RdbTable, RowsBehaveAsVectorsOfCells)
     EXPECT_EQ(texts(large), "12 13 ");
 }
 
+// Rows made from values keep their texts through moves and swaps, before
+// and after their cells are made: short texts (kept in the row) and long
+// ones alike.
+TEST(RdbTable, RowsMadeFromValuesKeepTheirTextsWhenMoved)
+{
+    const std::string long_text(300, 'l');
+    auto texts = [](const RDB_TABLE_ROW &row) {
+        std::string out;
+        std::string scratch;
+        for (size_t i = 0; i < row.size(); ++i)
+            out += std::string(row.get_text(i, scratch)) + "|";
+        return out;
+    };
+    for (const bool make_cells : {false, true})
+    {
+        SCOPED_TRACE(make_cells);
+        std::unique_ptr<RDB_TABLE_ROW> short_row(rdb_create_value_row({"name", 42, "x"}));
+        std::unique_ptr<RDB_TABLE_ROW> long_row(rdb_create_value_row({long_text, -7}));
+        if (make_cells)
+        {
+            EXPECT_EQ(std::as_const(*short_row)[1]->get_string(), "42");
+            EXPECT_EQ(std::as_const(*long_row)[0]->get_string(), long_text);
+        }
+        RDB_TABLE_ROW moved(std::move(*short_row));
+        EXPECT_TRUE(short_row->empty());
+        EXPECT_EQ(texts(moved), "name|42|x|");
+        RDB_TABLE_ROW other(std::move(*long_row));
+        std::swap(moved, other);
+        EXPECT_EQ(texts(moved), long_text + "|-7|");
+        EXPECT_EQ(texts(other), "name|42|x|");
+        for (RDB_TABLE_ROW *row : {&moved, &other})
+        {
+            for (RDB_TABLE_ELEMENT *cell : *row)
+                delete cell;
+        }
+    }
+}
+
 // "||" paths may name objects whose names hold a "/"; cells by position.
 TEST(RdbTable, BarPathsAndCellsByPosition)
 {
@@ -286,10 +317,9 @@ TEST(RdbReportGen, LayoutAndOneWritePerObject)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
 }
 
-TEST(RdbReportGen, LargeTablesLaidOutInBlocksKeepRowOrder)
+TEST(RdbReportGen, LargeTablesKeepRowOrder)
 {
-    // Enough rows for the writer to lay the table out in blocks on several
-    // threads; the widest cell sits in the last block, a hidden column is
+    // Many rows: the widest cell sits in the last row, a hidden column is
     // left out, and the lines come in row order with the rule after the
     // header only.
     constexpr int k_rows = 20000;
@@ -328,32 +358,26 @@ TEST(RdbReportGen, LargeTablesLaidOutInBlocksKeepRowOrder)
 TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
 {
     // Rows made from values are laid over their blank lines a cell at a
-    // time, 16 bytes a cell where every column is at most 16 wide and the
-    // line at least 16 long (the last cell's 16 bytes may pass the line's
-    // end, but not the last line's; the blank bytes no cell's 16 cover are
-    // laid by a store or two of their own), a first column up to 32 wide by
-    // two stores of 16 for a text longer than 16, else each cell by its own
-    // size.
-    // Texts of every length up to their column's width, empty cells, int
-    // cells and rows of cells among them, in a large table (some rows lie
-    // at a page's end) and a small one, read as their cells padded.
+    // time. Texts of every length up to their column's width, empty cells,
+    // int cells and rows of cells among them, in tables of columns narrow
+    // and wide, large and small, read as their cells padded.
     struct CASE
     {
         const char *what;
         std::vector<size_t> widths;
     };
     const std::vector<CASE> cases = {
-        {"a line shorter than 16 bytes", {3, 1}},
-        {"five columns up to 16 wide, the last cell's 16 bytes passing the line's end", {16, 5, 13, 11, 10}},
-        {"two cells' 16 bytes passing the line's end", {12, 2, 1}},
-        {"the last cell's 16 bytes ending inside the line", {4, 15}},
-        {"a column wider than 16", {6, 17, 2}},
+        {"a short line", {3, 1}},
+        {"five columns, the first 16 wide", {16, 5, 13, 11, 10}},
+        {"narrow last columns", {12, 2, 1}},
+        {"a wide last column", {4, 15}},
+        {"a wide middle column", {6, 17, 2}},
         {"six columns", {1, 2, 3, 4, 5, 16}},
-        {"blank bytes between the cells' 16 bytes in more places than two stores cover", {16, 16, 16}},
-        {"blank bytes between the cells' 16 bytes in two places, one at the line's end", {9, 16, 3}},
-        {"a first column of names, 17 to 32 wide", {26, 11, 6}},
-        {"a first column 17 wide, the only other one's 16 bytes passing the line's end", {17, 2}},
-        {"a first column 32 wide, its spaces more than two stores cover", {32, 5, 4, 1}},
+        {"three columns of one width", {16, 16, 16}},
+        {"a narrow column last", {9, 16, 3}},
+        {"a first column of names", {26, 11, 6}},
+        {"a wide first column, a narrow last one", {17, 2}},
+        {"a first column 32 wide", {32, 5, 4, 1}},
         {"a first column 33 wide", {33, 4}},
     };
     for (const CASE &c : cases)
@@ -409,41 +433,6 @@ TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
             ASSERT_TRUE(gen.write_report_files(path, false));
             EXPECT_TRUE(kvtest::read_file(path) == expected);
         }
-    }
-}
-
-TEST(RdbReportGen, LargeBlocksAreWrittenInTheirOrder)
-{
-    // Blocks of rows large enough to be handed to the file a few at a time
-    // while the next ones are laid out in buffers that go round: more blocks
-    // than buffers, with a gathered text before each table, and every byte
-    // in its place in the file, whether this thread lays out every block or
-    // helpers may lay out some.
-    RDB_FOLDER_OBJECT root("R");
-    for (int t = 0; t < 2; ++t)
-    {
-        RDB_TABLE_OBJECT *table = rdb_create_table("Wide" + std::to_string(t));
-        table->add_row(rdb_create_row({"Name", "Value"}));
-        for (int i = 0; i < 50000; ++i)
-            table->add_row(rdb_create_row({"row_" + std::to_string(t) + "_" + std::to_string(i) +
-                                               std::string(static_cast<size_t>(40 + i % 7), 'w'),
-                                           std::to_string(i * 37 % 1000)}));
-        root.add_object_to_list(table);
-    }
-    RDB_REPORT_GEN gen(&root, "X");
-    const std::string expected = gen.render(false);
-    ASSERT_GT(expected.size(), size_t{5} << 20);
-    kvtest::TEMP_DIR dir;
-    const std::string path = (dir.path() / "wide.rpt").string();
-    for (const int threads : {1, 4})
-    {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
-        tbb::task_arena arena(threads);
-        arena.execute([&] {
-            EXPECT_TRUE(gen.render(false) == expected);
-            ASSERT_TRUE(gen.write_report_files(path, false));
-            EXPECT_TRUE(kvtest::read_file(path) == expected);
-        });
     }
 }
 
@@ -523,9 +512,7 @@ private:
 
 TEST(RdbReportGen, ACellFailingInALargeTableReachesTheCallerAndLeavesTheFileAsItWas)
 {
-    // The failing cell sits in a middle block, so it fails on whichever
-    // thread measures or lays out that block, with blocks before and after
-    // it in flight.
+    // The failing cell sits first, in the middle or last among many rows.
     for (const bool in_length : {true, false})
     {
         for (const int failing_row : {1, 11000, 19999})
@@ -591,9 +578,8 @@ TEST(RdbReportGen, AReportThatCannotBeWrittenFailsAndLeavesTheFileAsItWas)
 
 TEST(RdbReportGen, AFileWrittenAfterAFailedOneHoldsOnlyItsOwnText)
 {
-    // The room a file's text is gathered in stays with the thread for its
-    // next file: a report that failed with text gathered (a note before the
-    // failing table) leaves none of it in the next file written.
+    // A report that failed with text made (a note before the failing table)
+    // leaves none of it in the next file written.
     RDB_FOLDER_OBJECT failing("F");
     auto *note = new RDB_TEXT_OBJECT("Note");
     note->set_text("the failed report's note");
@@ -620,10 +606,9 @@ TEST(RdbReportGen, AFileWrittenAfterAFailedOneHoldsOnlyItsOwnText)
     EXPECT_EQ(kvtest::read_file(path), gen.render(false));
 }
 
-// Tables measure rows as they are added. A row or cell changed afterwards,
-// a removed row or a row put in through the table's iterators is measured
-// again when the table is written: the file is that of a table made afresh
-// with the final texts. Small tables and tables checked in blocks alike.
+// A row or cell changed after it was added, a removed row or a row put in
+// through the table's iterators: the file is that of a table made afresh
+// with the final texts. Small tables and large ones alike.
 TEST(RdbReportGen, RowsChangedAfterTheyWereAddedAreMeasuredAgain)
 {
     auto tree = kvfixtures::build_instance_tree("top|b|x\n");
@@ -704,30 +689,16 @@ TEST(RdbReportGen, RowsChangedAfterTheyWereAddedAreMeasuredAgain)
             EXPECT_EQ(written(table), written(expected)) << what << ", " << rows << " rows";
         }
     }
-    // The widths measured as rows are added; none once a cell's text may
-    // change.
-    std::unique_ptr<RDB_TABLE_OBJECT> changed(filled(10));
-    EXPECT_EQ(changed->get_measured_widths(), nullptr);
-    std::unique_ptr<RDB_TABLE_OBJECT> table(afresh(*changed));
-    ASSERT_NE(table->get_measured_widths(), nullptr);
-    EXPECT_EQ(*table->get_measured_widths(), (std::vector<size_t>{40, 5}));
-    std::reverse(table->begin(), table->end());
-    ASSERT_NE(table->get_measured_widths(), nullptr) << "the same rows in another order";
     // A row taken out through the iterators outlives its table and may
     // still be changed.
+    std::unique_ptr<RDB_TABLE_OBJECT> table(filled(10));
     RDB_TABLE_ROW *taken = rdb_create_row({"in"});
     std::swap(*table->begin(), taken);
-    EXPECT_EQ(table->get_measured_widths(), nullptr);
-    changed.reset(afresh(*table));
+    std::unique_ptr<RDB_TABLE_OBJECT> changed(afresh(*table));
     table.reset();
     taken->push_back(new RDB_TABLE_STRING_ELEMENT("changed later"));
     changed->add_row(taken);
-    table.reset(afresh(*changed));
-    table->add_row(new RDB_TABLE_ROW{rdb_create_table_element_from_iname(&tree.instance("top|b|x"))});
-    EXPECT_EQ(table->get_measured_widths(), nullptr);
-    table->clear_rows();
-    ASSERT_NE(table->get_measured_widths(), nullptr);
-    EXPECT_TRUE(table->get_measured_widths()->empty());
+    EXPECT_NE(written(changed.release()).find(" ; changed later ;\n"), std::string::npos);
 }
 
 TEST(RdbReportGen, HiddenColumnsAreLeftOutOfTheFile)
@@ -784,7 +755,7 @@ TEST(RdbReportGen, HeaderNoteAndRemovedRows)
 
 namespace
 {
-// A cell type larger than the pooled blocks.
+// A cell type larger than the usual cells.
 class RDB_WIDE_TEST_ELEMENT : public RDB_TABLE_ELEMENT
 {
 public:
@@ -798,7 +769,7 @@ private:
 TEST(RdbTable, CellsMadeOnOneThreadAndFreedOnAnother)
 {
     // Cells of a table filled on a worker thread are freed with the table
-    // here; the blocks go on being handed out, with their texts intact.
+    // here; cells made afterwards keep their texts.
     auto *table = new RDB_TABLE_OBJECT("cells");
     std::thread worker([table] {
         for (int i = 0; i < 5000; ++i)
@@ -837,15 +808,6 @@ std::string rendered_alone(RDB_TABLE_OBJECT *table)
     return text;
 }
 
-// A table's data rows alone, cells joined by "|": what rows made in different
-// ways must agree on.
-std::string data_rows(RDB_TABLE_OBJECT &table)
-{
-    std::ostringstream out;
-    table.output_data_strings(out, "|", "\n");
-    return out.str();
-}
-
 // A string cell of a kind of its own, whose end the test counts.
 class RDB_COUNTED_TEST_ELEMENT : public RDB_TABLE_STRING_ELEMENT
 {
@@ -857,8 +819,8 @@ public:
 
 TEST(RdbTable, TablesGiveTheirCellsBackWhole)
 {
-    // Two tables filled in turns share the pool's chunks; freeing one must
-    // leave the other's cells intact while a third table reuses the space.
+    // Two tables filled in turns; freeing one must leave the other's cells
+    // intact while a third table reuses the space.
     auto row_texts = [](const std::string &prefix, int i) {
         return std::vector<std::string>{prefix + std::to_string(i), std::to_string(i % 7)};
     };
@@ -884,9 +846,8 @@ TEST(RdbTable, TablesGiveTheirCellsBackWhole)
     for (int i = 0; i < 40000; ++i)
         ASSERT_EQ(reused->get_element(i, 0)->get_string(), "new " + std::to_string(i));
 
-    // Cells with more to free than their block are freed as they are: a
-    // cell of another kind, and a cell put into a row after the row was
-    // added.
+    // Every cell is destroyed with its table: a cell of another kind, and a
+    // cell put into a row after the row was added.
     s_counted_cells = 0;
     auto *table = new RDB_TABLE_OBJECT("kinds");
     for (int i = 0; i < 5000; ++i)
@@ -908,12 +869,9 @@ TEST(RdbTable, TablesGiveTheirCellsBackWhole)
 
 TEST(RdbTable, TablesOfValueRowsGiveTheirRowsBackWhole)
 {
-    // Rows made from values are given back eight at a time where eight lie
-    // in one chunk. Tables filled in turns, with rows of one and of two
-    // blocks' size, mix their rows in each chunk and cross from chunk to
-    // chunk anywhere in a group; a table freed while others live must give
-    // back exactly its own rows, so that the tables made after it, reusing
-    // its chunks, leave the others' texts intact.
+    // Tables of rows made from values, short and long, filled in turns: a
+    // table freed while others live gives back exactly its own rows, so that
+    // the tables made after it leave the others' texts intact.
     const std::string wide(40, 'w');
     auto text = [&](const char *prefix, int i) {
         return prefix + std::to_string(i) + (i % 5 == 0 ? wide : std::string());
@@ -949,76 +907,6 @@ TEST(RdbTable, TablesOfValueRowsGiveTheirRowsBackWhole)
         for (int i = 0; i < 20000; ++i)
             ASSERT_EQ(reused[static_cast<size_t>(t)]->get_element(i, 0)->get_string(), text("new ", i));
     }
-
-    // Every chunk of a table freed alone goes back: a table of the same
-    // rows made next takes its rows from those chunks (the pool's chunks are
-    // 64 KiB, aligned to their size; the one the rows ended in is kept,
-    // and the next table may run into one more). Builds without the pool
-    // take rows from the heap.
-    if (!rdb_detail::CELL_POOLING)
-        return;
-    std::vector<std::unique_ptr<RDB_TABLE_OBJECT>> tables;
-    std::vector<std::set<uintptr_t>> chunks;
-    for (int t = 0; t < 2; ++t)
-    {
-        tables.push_back(std::make_unique<RDB_TABLE_OBJECT>("alone"));
-        for (int i = 0; i < 40000; ++i)
-            tables.back()->add_value_row({text("alone ", i), i});
-        chunks.emplace_back();
-        for (const RDB_TABLE_ROW *r : std::as_const(*tables.back()))
-            chunks.back().insert(reinterpret_cast<uintptr_t>(r) >> 16);
-        tables.back().reset();
-    }
-    size_t elsewhere = 0;
-    for (uintptr_t chunk : chunks[1])
-        elsewhere += chunks[0].count(chunk) == 0 ? 1 : 0;
-    EXPECT_LE(elsewhere, 1u) << "of " << chunks[1].size() << " chunks";
-}
-
-TEST(RdbTable, RowsMadeFromValuesEndBeforeTheTailOfTheirChunk)
-{
-    // The writer reads a row's texts 16 bytes from each text's start: rows
-    // of every size, made one by one and in batches, filling many chunks,
-    // each leave POOL_TAIL bytes of their chunk after their texts; so do
-    // rows that fill their blocks to the last byte (three texts of 36 bytes
-    // in all, one 64-byte block), which would fill a chunk to its end.
-    // Builds without the pool take rows from the heap.
-    if (!rdb_detail::CELL_POOLING)
-        return;
-    RDB_TABLE_OBJECT table("T");
-    std::vector<std::string> names;
-    for (size_t i = 0; i < 3000; ++i)
-        names.push_back(std::string(i % 211, 'n'));
-    for (size_t i = 0; i < names.size(); ++i)
-        table.add_value_row({names[i], static_cast<int>(i)});
-    RDB_VALUE_ROW_BATCH batch(table);
-    for (size_t i = 0; i < names.size(); ++i)
-    {
-        const std::array<std::string_view, 3> texts{names[i], names[(i * 7) % names.size()], "x"};
-        batch.add_text_rows(texts, 3);
-    }
-    const std::string filling(34, 'f');
-    for (size_t i = 0; i < names.size(); ++i)
-    {
-        const std::array<std::string_view, 3> texts{filling, "x", "y"};
-        batch.add_text_rows(texts, 3);
-    }
-    table.add_value_rows(batch);
-    size_t rows = 0;
-    for (const RDB_TABLE_ROW *row : std::as_const(table))
-    {
-        const uint32_t *lengths = nullptr;
-        const char *texts = nullptr;
-        ASSERT_TRUE(row->get_values(lengths, texts));
-        const char *end = texts;
-        for (size_t c = 0; c < row->size(); ++c)
-            end += lengths[c] & ~RDB_TABLE_ROW::VALUE_IS_INT;
-        const uintptr_t chunk = reinterpret_cast<uintptr_t>(row) / rdb_detail::POOL_CHUNK;
-        ASSERT_EQ(reinterpret_cast<uintptr_t>(end + rdb_detail::POOL_TAIL - 1) / rdb_detail::POOL_CHUNK, chunk)
-            << "row " << rows;
-        ++rows;
-    }
-    EXPECT_EQ(rows, 3 * names.size());
 }
 
 TEST(RdbTable, ReorderAndUniqueTables)
@@ -1114,7 +1002,7 @@ TEST(RdbTable, RowsMadeFromValuesAreRowsOfStringAndIntCells)
         }
         if (asked == 2)
         {
-            // A row changed after it was added is measured again.
+            // A row changed after it was added.
             RDB_TABLE_ROW *row = table->get_row(1);
             delete (*row)[0];
             (*row)[0] = new RDB_TABLE_STRING_ELEMENT("a much longer name than the others");
@@ -1128,112 +1016,13 @@ TEST(RdbTable, RowsMadeFromValuesAreRowsOfStringAndIntCells)
     }
 }
 
-TEST(RdbTable, RowsMadeInBatchesOnOtherThreadsReadAsRowsAddedOneByOne)
-{
-    std::vector<std::string> names;
-    for (int i = 0; i < 40; ++i)
-        names.push_back("name " + std::string(static_cast<size_t>(i % 7), 'n'));
-    const std::string long_text(5000, 'x');
-    std::vector<std::vector<RDB_CELL_VALUE>> rows;
-    rows.push_back({"Name", "Count", "Note"});
-    for (int i = 0; i < 40; ++i)
-        rows.push_back({names[static_cast<size_t>(i)], i * 37, i == 25 ? std::string_view(long_text) : "n"});
-    const auto report = &rendered_alone;
-    RDB_TABLE_OBJECT one_by_one("Rows");
-    for (const auto &values : rows)
-        one_by_one.add_value_row(values);
-    const std::string expected = report(&one_by_one);
-    // Batches of 10 rows, one with a row too large for one block; the
-    // second case has a table that no longer measures its rows.
-    for (bool measuring : {true, false})
-    {
-        SCOPED_TRACE(measuring);
-        RDB_TABLE_OBJECT table("Rows");
-        if (!measuring)
-        {
-            table.add_value_row({"gone"});
-            table.remove_row(0);
-        }
-        std::vector<std::unique_ptr<RDB_VALUE_ROW_BATCH>> batches;
-        for (size_t b = 0; b < 5; ++b)
-            batches.push_back(std::make_unique<RDB_VALUE_ROW_BATCH>(table));
-        std::vector<std::thread> threads;
-        for (size_t b = 0; b < 4; ++b)
-        {
-            threads.emplace_back([&, b] {
-                for (size_t r = b * 10; r < std::min(rows.size(), b * 10 + 10); ++r)
-                    batches[b]->add(rows[r]);
-            });
-        }
-        for (std::thread &t : threads)
-            t.join();
-        batches[4]->add(rows[40]);
-        // A batch not appended frees its rows.
-        RDB_VALUE_ROW_BATCH dropped(table);
-        dropped.add(rows[3]);
-        for (auto &batch : batches)
-        {
-            table.add_value_rows(*batch);
-            EXPECT_EQ(batch->size(), 0u);
-        }
-        ASSERT_EQ(table.get_number_of_rows(), 41);
-        EXPECT_EQ(report(&table), expected);
-        if (measuring)
-        {
-            ASSERT_NE(table.get_measured_widths(), nullptr);
-            EXPECT_EQ(*table.get_measured_widths(), *one_by_one.get_measured_widths());
-        }
-    }
-}
-
-// Batches made where others ended before (whose lists the thread keeps),
-// appended, dropped or cleared and used again, hold only their own rows.
-TEST(RdbTable, BatchesMadeAfterOthersEndedHoldOnlyTheirOwnRows)
-{
-    constexpr size_t ROWS = 300;
-    std::vector<std::string> names;
-    for (size_t i = 0; i < 3 * ROWS; ++i)
-        names.push_back("row " + std::to_string(i) + std::string(i % 13, 'r'));
-    const auto add_rows = [&names](RDB_VALUE_ROW_BATCH &batch, size_t from) {
-        std::vector<std::string_view> texts;
-        for (size_t i = from; i < from + ROWS; ++i)
-            texts.insert(texts.end(), {names[i], "on", "off"});
-        batch.add_text_rows(texts, 3);
-    };
-    RDB_TABLE_OBJECT one_by_one("Rows");
-    for (size_t i = 0; i < 2 * ROWS; ++i)
-        one_by_one.add_value_row({names[i], "on", "off"});
-    const std::string expected = rendered_alone(&one_by_one);
-    for (int round = 0; round < 2; ++round)
-    {
-        SCOPED_TRACE(round);
-        RDB_TABLE_OBJECT table("Rows");
-        {
-            RDB_VALUE_ROW_BATCH dropped(table);
-            add_rows(dropped, 2 * ROWS);
-        }
-        // Each batch made next takes the list of the one ended or cleared
-        // just before.
-        RDB_VALUE_ROW_BATCH first(table);
-        add_rows(first, 2 * ROWS);
-        first.clear();
-        EXPECT_EQ(first.size(), 0u);
-        RDB_VALUE_ROW_BATCH second(table);
-        add_rows(first, 0);
-        add_rows(second, ROWS);
-        table.add_value_rows(first);
-        table.add_value_rows(second);
-        EXPECT_EQ(rendered_alone(&table), expected);
-    }
-}
-
-// Room reserved for many rows, fresh or the room a table ended before
-// left on the thread, holds the rows as a table grown row by row does.
+// Room reserved for many rows holds the rows as a table grown row by row
+// does.
 TEST(RdbTable, RowsAddedAfterRoomIsReservedReadAsRowsOfAGrownTable)
 {
     auto fill = [](RDB_TABLE_OBJECT &table, int rows, size_t room) {
         table.add_value_row({"Name", "Count"});
-        // The header row is kept when the room is taken.
+        // The header row is kept when the room is made.
         table.reserve_rows(room);
         table.reserve_rows(10);
         for (int i = 0; i < rows; ++i)
@@ -1246,8 +1035,6 @@ TEST(RdbTable, RowsAddedAfterRoomIsReservedReadAsRowsOfAGrownTable)
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE(round);
-        // The first round's table leaves its room on the thread; the
-        // second round's takes it.
         RDB_TABLE_OBJECT table("Rows");
         fill(table, 6000, 6001);
         ASSERT_EQ(table.get_number_of_rows(), 6001);
@@ -1255,9 +1042,8 @@ TEST(RdbTable, RowsAddedAfterRoomIsReservedReadAsRowsOfAGrownTable)
     }
 }
 
-// Rows made from values added after the table stopped measuring its rows
-// (a row removed) or was emptied, and rows of a batch made meanwhile, read
-// and measure as the same rows added to a new table.
+// Rows made from values added after a row was removed or the table was
+// emptied read as the same rows added to a new table.
 TEST(RdbTable, RowsAddedAfterRemovalsAndClearsReadAsRowsOfANewTable)
 {
     auto add_rows = [](RDB_TABLE_OBJECT &table, int from) {
@@ -1272,14 +1058,6 @@ TEST(RdbTable, RowsAddedAfterRemovalsAndClearsReadAsRowsOfANewTable)
              t.remove_row(0);
              t.clear_rows();
          }},
-        {"batch made while no rows are measured, appended after a clear",
-         [&](RDB_TABLE_OBJECT &t) {
-             t.remove_row(0);
-             RDB_VALUE_ROW_BATCH batch(t);
-             batch.add_texts(std::vector<std::string_view>{"from the batch", "1"});
-             t.clear_rows();
-             t.add_value_rows(batch);
-         }},
     };
     for (const auto &[what, history] : histories)
     {
@@ -1291,9 +1069,7 @@ TEST(RdbTable, RowsAddedAfterRemovalsAndClearsReadAsRowsOfANewTable)
         history(table);
         add_rows(table, 1000);
         const std::string written = rendered_alone(&table);
-        const std::vector<size_t> *widths = table.get_measured_widths();
-        const std::vector<size_t> measured = widths != nullptr ? *widths : std::vector<size_t>();
-        // The same rows, added to a new table that measures them all.
+        // The same rows, added to a new table.
         RDB_TABLE_OBJECT fresh("Rows");
         for (const RDB_TABLE_ROW *row : std::as_const(table))
         {
@@ -1304,393 +1080,12 @@ TEST(RdbTable, RowsAddedAfterRemovalsAndClearsReadAsRowsOfANewTable)
             fresh.add_value_row(values);
         }
         EXPECT_EQ(written, rendered_alone(&fresh));
-        ASSERT_NE(fresh.get_measured_widths(), nullptr);
-        if (widths != nullptr)
-        {
-            EXPECT_EQ(measured, *fresh.get_measured_widths());
-        }
     }
 }
 
-TEST(RdbTable, RowsOfTextsMadeInABatchReadAsRowsOfValues)
-{
-    const std::string long_text(5000, 'y');
-    const std::vector<std::vector<std::string_view>> rows = {
-        {"Name", "Kind", "Note"}, {"a", "", "seventeen letters"}, {"abcdefgh", "abcd", "abc"},
-        {"", "0123456789abcdef", "x"}, {"wide", long_text, "z"}};
-    // Without and with a row too large for one block.
-    for (size_t count : {rows.size() - 1, rows.size()})
-    {
-        RDB_TABLE_OBJECT one_by_one("Rows");
-        RDB_TABLE_OBJECT batched("Rows");
-        RDB_VALUE_ROW_BATCH batch(batched);
-        for (size_t r = 0; r < count; ++r)
-        {
-            std::vector<RDB_CELL_VALUE> values(rows[r].begin(), rows[r].end());
-            one_by_one.add_value_row(values);
-            batch.add_texts(rows[r]);
-        }
-        batched.add_value_rows(batch);
-        EXPECT_EQ(data_rows(batched), data_rows(one_by_one));
-        ASSERT_NE(batched.get_measured_widths(), nullptr);
-        EXPECT_EQ(*batched.get_measured_widths(), *one_by_one.get_measured_widths());
-    }
-}
-
-// Rows of texts made many at once read as rows made one by one, and are
-// measured alike: numbers of columns made by a loop of their own length and
-// others, texts of every short length, a row too large for one block, and
-// enough rows to take the thread's pool through several chunks. Texts of
-// at most 16 bytes alone give their columns' widths in their own cases.
-TEST(RdbTable, RowsOfTextsMadeManyAtOnceReadAsRowsMadeOneByOne)
-{
-    const std::string letters(40, 'q');
-    const std::string long_text(5000, 'y');
-    // A row too large for one block is measured by the table itself.
-    // The texts of column c are up to longest - c * narrower bytes long.
-    struct CASE
-    {
-        size_t columns;
-        bool with_long_row;
-        size_t longest = 40;
-        size_t narrower = 0;
-    };
-    const CASE cases[] = {{1, false},  {3, true},  {5, false},  {5, true},          {7, false},
-                          {9, false},  {12, true}, {14, false}, {2, false, 16, 3}, {3, false, 16, 5}};
-    for (const auto &[columns, with_long_row, longest, narrower] : cases)
-    {
-        SCOPED_TRACE(columns);
-        SCOPED_TRACE(with_long_row);
-        SCOPED_TRACE(longest);
-        constexpr size_t ROWS = 3000;
-        std::vector<std::string_view> texts;
-        for (size_t r = 0; r < ROWS; ++r)
-        {
-            for (size_t c = 0; c < columns; ++c)
-            {
-                const size_t length = (r * 7 + c * 13) % (longest + 1 - c * narrower);
-                texts.push_back(with_long_row && r == 777 && c + 1 == columns ? std::string_view(long_text)
-                                                               : std::string_view(letters).substr(0, length));
-            }
-        }
-        RDB_TABLE_OBJECT one_by_one("Rows");
-        RDB_VALUE_ROW_BATCH single(one_by_one);
-        for (size_t r = 0; r < ROWS; ++r)
-            single.add_texts(std::span<const std::string_view>(texts).subspan(r * columns, columns));
-        one_by_one.add_value_rows(single);
-        RDB_TABLE_OBJECT at_once("Rows");
-        RDB_VALUE_ROW_BATCH batch(at_once);
-        // Runs of 64 rows, the last one shorter.
-        for (size_t r = 0; r < ROWS; r += 64)
-            batch.add_text_rows(std::span<const std::string_view>(texts).subspan(
-                                    r * columns, std::min<size_t>(64, ROWS - r) * columns),
-                                columns);
-        EXPECT_EQ(batch.size(), ROWS);
-        at_once.add_value_rows(batch);
-        EXPECT_EQ(data_rows(at_once), data_rows(one_by_one));
-        ASSERT_NE(at_once.get_measured_widths(), nullptr);
-        EXPECT_EQ(*at_once.get_measured_widths(), *one_by_one.get_measured_widths());
-    }
-}
-
-// Rows that end in shared texts, given once a call, read and measure as the
-// same rows made one by one: the shared texts of each call differ (empty,
-// every short length, longer than any own text, and one too large for a
-// block, which makes every row of its call one of cells), a row of own texts
-// too large for a block sits among the others, and a call without rows.
-// Shared texts of up to 16 bytes in all are stored as 16 bytes: calls whose
-// shared texts are 16 bytes or less in all, in every split, or just more.
-TEST(RdbTable, RowsEndingInSharedTextsReadAsRowsMadeOneByOne)
-{
-    const std::string letters(40, 'q');
-    std::string shared_letters;
-    for (size_t i = 0; i < 60; ++i)
-        shared_letters += static_cast<char>('a' + i % 26);
-    const std::string long_text(5000, 'y');
-    struct CASE
-    {
-        size_t own;
-        size_t shared;
-        bool with_long_own;
-        bool with_long_shared;
-        bool short_shared = false;
-    };
-    // Three own and two shared texts take a loop of their own. A row too
-    // large for a block has the table measure every row of the batch.
-    const CASE cases[] = {{3, 2, false, false},       {3, 2, true, false}, {3, 2, false, true},
-                          {3, 2, false, false, true}, {2, 1, false, false}, {1, 3, true, true}};
-    // The two shared texts' lengths of a call where they are short.
-    constexpr std::array<std::array<size_t, 2>, 10> SHORT_SHARED{
-        {{0, 0}, {1, 0}, {0, 1}, {8, 8}, {9, 7}, {16, 0}, {0, 16}, {5, 11}, {17, 0}, {3, 4}}};
-    for (const CASE &c : cases)
-    {
-        SCOPED_TRACE(c.own);
-        SCOPED_TRACE(c.shared);
-        SCOPED_TRACE(c.with_long_own);
-        SCOPED_TRACE(c.with_long_shared);
-        SCOPED_TRACE(c.short_shared);
-        constexpr size_t ROWS = 3000;
-        constexpr size_t CALL_ROWS = 64;
-        std::vector<std::string_view> texts;
-        for (size_t r = 0; r < ROWS; ++r)
-        {
-            for (size_t k = 0; k < c.own; ++k)
-                texts.push_back(c.with_long_own && r == 1500 && k == 0 ? std::string_view(long_text)
-                                                    : std::string_view(letters).substr(0, (r * 7 + k * 13) % 41));
-        }
-        const auto shared_of = [&](size_t call) {
-            std::vector<std::string_view> shared;
-            for (size_t k = 0; k < c.shared; ++k)
-                shared.push_back(c.with_long_shared && call == 5 && k + 1 == c.shared
-                                     ? std::string_view(long_text)
-                                 : c.short_shared
-                                     ? std::string_view(shared_letters).substr(call % 7, SHORT_SHARED[call % 10][k])
-                                     : std::string_view(shared_letters).substr(0, (call * 11 + k * 17) % 61));
-            return shared;
-        };
-        RDB_TABLE_OBJECT one_by_one("Rows");
-        RDB_VALUE_ROW_BATCH single(one_by_one);
-        RDB_TABLE_OBJECT at_once("Rows");
-        RDB_VALUE_ROW_BATCH batch(at_once);
-        for (size_t r = 0, call = 0; r < ROWS; r += CALL_ROWS, ++call)
-        {
-            const std::vector<std::string_view> shared = shared_of(call);
-            const size_t rows = std::min(CALL_ROWS, ROWS - r);
-            for (size_t k = r; k < r + rows; ++k)
-            {
-                std::vector<std::string_view> row(texts.begin() + static_cast<ptrdiff_t>(k * c.own),
-                                                  texts.begin() + static_cast<ptrdiff_t>((k + 1) * c.own));
-                row.insert(row.end(), shared.begin(), shared.end());
-                single.add_texts(row);
-            }
-            batch.add_text_rows(std::span<const std::string_view>(texts).subspan(r * c.own, rows * c.own), c.own,
-                                shared);
-            // No rows: nothing is added nor measured.
-            batch.add_text_rows({}, c.own, std::vector<std::string_view>(c.shared, std::string_view(long_text)));
-        }
-        EXPECT_EQ(batch.size(), ROWS);
-        one_by_one.add_value_rows(single);
-        at_once.add_value_rows(batch);
-        EXPECT_EQ(data_rows(at_once), data_rows(one_by_one));
-        ASSERT_NE(one_by_one.get_measured_widths(), nullptr);
-        ASSERT_NE(at_once.get_measured_widths(), nullptr);
-        EXPECT_EQ(*at_once.get_measured_widths(), *one_by_one.get_measured_widths());
-    }
-}
-
-// Rows whose own texts a source gives as each is made read and measure as
-// the same rows made one by one, made OWN and SHARED texts a row: calls
-// ended by the source (which answers false) and by the rows asked for, texts
-// of every length up to 40, with or without a row too large for a block
-// among them (which has the table measure every row of the batch).
-// READABLE: the source promises the 16 bytes from each text's start may be
-// read (each lies at the start of a longer text). RESERVED: the batch's room
-// is made first (for rows of more cells than these), which makes no row and
-// leaves no width.
-template <size_t OWN, size_t SHARED, bool READABLE = false, bool RESERVED = false>
-void expect_rows_from_a_source_as_one_by_one(bool with_long_row)
-{
-    SCOPED_TRACE(OWN);
-    SCOPED_TRACE(SHARED);
-    SCOPED_TRACE(READABLE);
-    SCOPED_TRACE(RESERVED);
-    SCOPED_TRACE(with_long_row);
-    const std::string letters(40, 'q');
-    const std::string long_text(5000, 'y');
-    constexpr size_t ROWS = 2000;
-    std::vector<std::string_view> texts;
-    for (size_t r = 0; r < ROWS; ++r)
-    {
-        for (size_t c = 0; c < OWN; ++c)
-            texts.push_back(with_long_row && r == 777 && c == 0
-                                ? std::string_view(long_text)
-                                : std::string_view(letters).substr(0, (r * 7 + c * 13) % 41));
-    }
-    std::array<std::string_view, SHARED> shared;
-    for (size_t c = 0; c < SHARED; ++c)
-        shared[c] = std::string_view(letters).substr(0, 5 + 9 * c);
-    RDB_TABLE_OBJECT one_by_one("Rows");
-    RDB_VALUE_ROW_BATCH single(one_by_one);
-    for (size_t r = 0; r < ROWS; ++r)
-    {
-        std::vector<std::string_view> row(texts.begin() + static_cast<ptrdiff_t>(r * OWN),
-                                          texts.begin() + static_cast<ptrdiff_t>((r + 1) * OWN));
-        row.insert(row.end(), shared.begin(), shared.end());
-        single.add_texts(row);
-    }
-    one_by_one.add_value_rows(single);
-    RDB_TABLE_OBJECT from_source("Rows");
-    RDB_VALUE_ROW_BATCH batch(from_source);
-    if constexpr (RESERVED)
-    {
-        batch.reserve(ROWS, OWN + SHARED + 3);
-        EXPECT_EQ(batch.size(), 0u);
-    }
-    // The source ends at each multiple of 90 rows; a call asks for 64.
-    size_t given = 0;
-    while (given < ROWS)
-    {
-        const size_t end = std::min(ROWS, (given / 90 + 1) * 90);
-        const size_t asked = std::min<size_t>(64, ROWS - given);
-        const size_t before = given;
-        const auto source = [&](std::array<std::string_view, OWN> &own) {
-            if (given == end)
-                return false;
-            std::copy_n(texts.begin() + static_cast<ptrdiff_t>(given * OWN), OWN, own.begin());
-            ++given;
-            return true;
-        };
-        size_t made = 0;
-        if constexpr (READABLE)
-            made = batch.add_text_rows_from<OWN, SHARED>(rdb_detail::READABLE_TEXT_ROWS{source}, asked, shared);
-        else
-            made = batch.add_text_rows_from<OWN, SHARED>(source, asked, shared);
-        EXPECT_EQ(made, std::min(asked, end - before));
-        EXPECT_EQ(given, before + std::min(asked, end - before));
-    }
-    EXPECT_EQ(batch.size(), ROWS);
-    from_source.add_value_rows(batch);
-    EXPECT_EQ(data_rows(from_source), data_rows(one_by_one));
-    ASSERT_NE(from_source.get_measured_widths(), nullptr);
-    EXPECT_EQ(*from_source.get_measured_widths(), *one_by_one.get_measured_widths());
-}
-
-// Rows of up to three own texts mark their sizes as they are copied, rows
-// of more widen the widths a row.
-TEST(RdbTable, RowsOfTextsFromASourceReadAsRowsMadeOneByOne)
-{
-    for (const bool with_long_row : {false, true})
-    {
-        expect_rows_from_a_source_as_one_by_one<3, 2>(with_long_row);
-        expect_rows_from_a_source_as_one_by_one<1, 1>(with_long_row);
-        expect_rows_from_a_source_as_one_by_one<2, 0>(with_long_row);
-        expect_rows_from_a_source_as_one_by_one<5, 0>(with_long_row);
-        expect_rows_from_a_source_as_one_by_one<3, 2, true>(with_long_row);
-        expect_rows_from_a_source_as_one_by_one<5, 0, false, true>(with_long_row);
-    }
-}
-
-// Rows of texts read as rows made one by one where a text's 16 bytes from
-// its start would pass into a page that cannot be read: texts of every short
-// length ending at such a page, in each column, empty texts lying at it and
-// nowhere, among texts of other letters; with and without shared texts.
-TEST(RdbTable, RowsOfTextsEndingBeforeAnUnreadablePageReadAsRowsMadeOneByOne)
-{
-    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    void *const mapped = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(mapped, MAP_FAILED);
-    const std::unique_ptr<void, std::function<void(void *)>> unmap(mapped,
-                                                                    [page](void *at) { ::munmap(at, 2 * page); });
-    char *const bytes = static_cast<char *>(mapped);
-    for (size_t i = 0; i < page; ++i)
-        bytes[i] = static_cast<char>('a' + i % 23);
-    ASSERT_EQ(::mprotect(bytes + page, page, PROT_NONE), 0);
-    constexpr size_t OWN = 3;
-    std::vector<std::string_view> texts;
-    for (size_t length = 0; length <= 17; ++length)
-    {
-        for (size_t at_end = 0; at_end < OWN; ++at_end)
-        {
-            for (size_t c = 0; c < OWN; ++c)
-                texts.push_back(c == at_end ? std::string_view(bytes + page - length, length)
-                                            : std::string_view(bytes + (length * 31 + c * 57) % 2000, (length + c) % 18));
-        }
-    }
-    texts.insert(texts.end(), {std::string_view(), "x", "yz"});
-    const size_t rows = texts.size() / OWN;
-    const std::vector<std::string_view> shared{"entity", "section"};
-    for (const bool with_shared : {false, true})
-    {
-        SCOPED_TRACE(with_shared);
-        RDB_TABLE_OBJECT one_by_one("Rows");
-        RDB_VALUE_ROW_BATCH single(one_by_one);
-        for (size_t r = 0; r < rows; ++r)
-        {
-            std::vector<std::string_view> row(texts.begin() + static_cast<ptrdiff_t>(r * OWN),
-                                              texts.begin() + static_cast<ptrdiff_t>((r + 1) * OWN));
-            if (with_shared)
-                row.insert(row.end(), shared.begin(), shared.end());
-            single.add_texts(row);
-        }
-        one_by_one.add_value_rows(single);
-        RDB_TABLE_OBJECT at_once("Rows");
-        RDB_VALUE_ROW_BATCH batch(at_once);
-        if (with_shared)
-            batch.add_text_rows(texts, OWN, shared);
-        else
-            batch.add_text_rows(texts, OWN);
-        at_once.add_value_rows(batch);
-        EXPECT_EQ(data_rows(at_once), data_rows(one_by_one));
-    }
-}
-
-TEST(RdbTable, RowsWrittenInPlaceTakeOneBlockOfTheirSizeAndMakeTheirCells)
-{
-    // A row of a name and two short texts (36 bytes in all) takes one
-    // 64-byte block, one byte more the next size; its cells, made where its
-    // lengths and texts were, read the same texts. Rows are made from an
-    // array of lengths and from three lengths passed as values, in turns.
-    struct CASE
-    {
-        std::vector<std::string> texts;
-        size_t block;
-    };
-    const std::vector<CASE> cases = {
-        {{"bb1|bb2|bb3|bb4|lut_123456", "3 / 6", "100 %"}, 64},
-        {{"bb1|bb2|bb3|bb4|lut_1234567", "3 / 6", "100 %"}, 80},
-        {{"a", "", "b"}, 64},
-    };
-    for (const CASE &c : cases)
-    {
-        SCOPED_TRACE(c.texts[0]);
-        auto make = [&c](bool as_values) {
-            const uint32_t lengths[3] = {static_cast<uint32_t>(c.texts[0].size()),
-                                         static_cast<uint32_t>(c.texts[1].size()),
-                                         static_cast<uint32_t>(c.texts[2].size())};
-            char *at = nullptr;
-            RDB_TABLE_ROW *row =
-                as_values ? RDB_TABLE_ROW::make_for_three_texts(lengths[0] | uint64_t{lengths[1]} << 32, lengths[2], at)
-                          : RDB_TABLE_ROW::make_for_texts(lengths, at);
-            for (const std::string &text : c.texts)
-            {
-                std::copy(text.begin(), text.end(), at);
-                at += text.size();
-            }
-            return row;
-        };
-        std::vector<RDB_TABLE_ROW *> rows;
-        for (int i = 0; i < 4; ++i)
-            rows.push_back(make(i % 2 != 0));
-        if (rdb_detail::CELL_POOLING)
-        {
-            // Blocks are cut one after the other (a new chunk may come
-            // between two of them, not between three pairs).
-            size_t apart = 0;
-            for (size_t i = 1; i < rows.size(); ++i)
-            {
-                const auto step = reinterpret_cast<const char *>(rows[i]) - reinterpret_cast<const char *>(rows[i - 1]);
-                apart += step == static_cast<std::ptrdiff_t>(c.block);
-            }
-            EXPECT_GE(apart, 2u);
-        }
-        for (RDB_TABLE_ROW *row : rows)
-        {
-            const RDB_TABLE_ROW &shown = *row;
-            ASSERT_EQ(shown.size(), 3u);
-            for (size_t i = 0; i < 3; ++i)
-                EXPECT_EQ(shown[i]->get_string(), c.texts[i]);
-            for (RDB_TABLE_ELEMENT *cell : *row)
-                delete cell;
-            delete row;
-        }
-    }
-}
-
-// Rows made from values added one by one: rows of three cells take the
-// table's shortest path, other rows the others (fewer or more cells than
-// the widths measured so far, an int cell's flag in its length). The table
-// reads and measures as the same rows of cells.
-TEST(RdbTable, RowsOfThreeCellsAndOthersAddedOneByOneMeasureAsRowsOfCells)
+// Rows made from values of three cells among rows of fewer and more cells,
+// with int cells: the table reads as the same rows of cells.
+TEST(RdbTable, RowsOfValuesOfEveryLengthReadAsRowsOfCells)
 {
     const std::string pattern = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     auto text = [&](size_t size) { return std::string_view(pattern).substr(0, size); };
@@ -1711,7 +1106,7 @@ TEST(RdbTable, RowsOfThreeCellsAndOthersAddedOneByOneMeasureAsRowsOfCells)
           {text(8), 2147483647, text(2)},
           {text(1)},
           {text(2), text(20), text(4)}}},
-        {"three cells while fewer columns are measured",
+        {"three cells under a header of two",
          {{"Name", "Count"},
           {text(4), 1},
           {text(6), text(7), text(8)},
@@ -1724,96 +1119,13 @@ TEST(RdbTable, RowsOfThreeCellsAndOthersAddedOneByOneMeasureAsRowsOfCells)
         SCOPED_TRACE(what);
         RDB_TABLE_OBJECT of_values("Rows");
         RDB_TABLE_OBJECT of_cells("Rows");
-        // Room for every row, so that each row is added the shortest way
-        // its cells allow.
-        of_values.reserve_rows(rows.size());
-        std::vector<size_t> widths;
         for (const auto &values : rows)
         {
             of_values.add_row(rdb_create_value_row(values));
-            RDB_TABLE_ROW *row = cells_row(values);
-            if (row->size() > widths.size())
-                widths.resize(row->size(), 0);
-            for (size_t c = 0; c < row->size(); ++c)
-                widths[c] = std::max(widths[c], (*row)[c]->get_string().size());
-            of_cells.add_row(row);
+            of_cells.add_row(cells_row(values));
         }
-        const std::vector<size_t> *measured = of_values.get_measured_widths();
-        ASSERT_NE(measured, nullptr);
-        EXPECT_EQ(*measured, widths);
         EXPECT_EQ(rendered_alone(&of_values), rendered_alone(&of_cells));
     }
-}
-
-// Rows of three texts made straight into the table, the usual way where the
-// table refuses one (three columns not measured yet, a full list): the table
-// reads and measures as the same rows added one by one. Texts too long for
-// one block are refused with nothing made.
-TEST(RdbTable, RowsOfThreeTextsMadeIntoTheTableMeasureAsRowsAddedOneByOne)
-{
-    std::string pattern;
-    for (size_t i = 0; i < 64; ++i)
-        pattern += static_cast<char>('a' + i % 26);
-    auto text = [&](size_t size) { return std::string_view(pattern).substr(0, size); };
-    using ROWS = std::vector<std::array<std::string_view, 3>>;
-    ROWS grown;
-    for (size_t i = 0; i < 40; ++i)
-        grown.push_back({text(1 + i % 29), text(i % 5 == 0 ? 17 : 5), text(i % 11)});
-    const std::vector<std::vector<std::string_view>> headers = {
-        {"Atom", "Inputs used", "Inputs"}, {"Name", "Count"}, {}};
-    for (const auto &header : headers)
-    {
-        SCOPED_TRACE(header.size());
-        RDB_TABLE_OBJECT made_in("Rows");
-        RDB_TABLE_OBJECT added("Rows");
-        if (!header.empty())
-        {
-            made_in.add_row(rdb_create_text_row(header));
-            added.add_row(rdb_create_text_row(header));
-        }
-        size_t refused = 0;
-        for (const auto &texts : grown)
-        {
-            char *at = nullptr;
-            const uint64_t first_two = texts[0].size() | uint64_t{texts[1].size()} << 32;
-            const uint32_t third = static_cast<uint32_t>(texts[2].size());
-            RDB_TABLE_ROW *row = made_in.add_row_of_three_texts(first_two, third, at);
-            if (row == nullptr)
-            {
-                ++refused;
-                made_in.add_row(rdb_create_text_row({texts[0], texts[1], texts[2]}));
-            }
-            else
-            {
-                for (std::string_view t : texts)
-                    at = std::copy(t.begin(), t.end(), at);
-            }
-            added.add_row(rdb_create_text_row({texts[0], texts[1], texts[2]}));
-        }
-        // At least one row found the list full (and the first where no
-        // header of three was measured).
-        EXPECT_GE(refused, 1u);
-        EXPECT_LT(refused, grown.size() / 2);
-        const std::vector<size_t> *measured = made_in.get_measured_widths();
-        const std::vector<size_t> *expected = added.get_measured_widths();
-        ASSERT_NE(measured, nullptr);
-        ASSERT_NE(expected, nullptr);
-        EXPECT_EQ(*measured, *expected);
-        EXPECT_EQ(rendered_alone(&made_in), rendered_alone(&added));
-    }
-    // Texts too long for one block: nothing made, nothing added.
-    RDB_TABLE_OBJECT table("Rows");
-    table.reserve_rows(4);
-    table.add_row(rdb_create_text_row(headers[0]));
-    const char *const next = rdb_detail::pool_cursor.next;
-    for (const auto &[first_two, third] : {std::pair<uint64_t, uint32_t>{4000 | uint64_t{60} << 32, 40},
-                                           {40 | uint64_t{10} << 32, 4090}})
-    {
-        char *at = nullptr;
-        EXPECT_EQ(table.add_row_of_three_texts(first_two, third, at), nullptr);
-    }
-    EXPECT_EQ(rdb_detail::pool_cursor.next, next);
-    EXPECT_EQ(table.get_number_of_rows(), 1);
 }
 
 TEST(RdbTable, CellsOfARowMadeFromValuesAreMadeOnceForAllThreads)
@@ -1837,8 +1149,8 @@ TEST(RdbTable, CellsOfARowMadeFromValuesAreMadeOnceForAllThreads)
 
 TEST(RdbReportGen, ALargeReportReplacesTheOneBeforeWhole)
 {
-    // Over a megabyte, so the earlier file is let go of off the caller's
-    // thread: the new one must be in place, whole and alone, on return.
+    // Over a megabyte, written over the file before each time: the new one
+    // must be in place, whole and alone, on return.
     RDB_FOLDER_OBJECT root("R");
     RDB_TABLE_OBJECT *table = rdb_create_table("Big");
     table->add_value_row({"Name", "Value"});
