@@ -28,6 +28,22 @@ private:
     std::filesystem::path m_path;
 };
 
+// A fresh temporary folder made the current folder while alive; the old
+// current folder comes back at scope end.
+class IN_TEMP_DIR
+{
+public:
+    IN_TEMP_DIR() : m_old(std::filesystem::current_path()) { std::filesystem::current_path(m_dir.path()); }
+    ~IN_TEMP_DIR() { std::filesystem::current_path(m_old); }
+    IN_TEMP_DIR(const IN_TEMP_DIR &) = delete;
+    IN_TEMP_DIR &operator=(const IN_TEMP_DIR &) = delete;
+    const std::filesystem::path &path() const { return m_dir.path(); }
+
+private:
+    TEMP_DIR m_dir;
+    std::filesystem::path m_old;
+};
+
 // Runs fn and answers the internal error it reported; fails the test when it
 // reported none.
 MSG_INTERNAL_ERROR_EXCEPTION internal_error_of(const std::function<void()> &fn);

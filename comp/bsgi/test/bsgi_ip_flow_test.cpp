@@ -63,15 +63,6 @@ struct FLOW_FIXTURE
     BSG_NETLIST netlist;
 };
 
-// Runs in a folder of its own and goes back at scope end.
-struct CWD_SCOPE
-{
-    CWD_SCOPE() : old(std::filesystem::current_path()) { std::filesystem::current_path(dir.path()); }
-    ~CWD_SCOPE() { std::filesystem::current_path(old); }
-    kvtest::TEMP_DIR dir;
-    std::filesystem::path old;
-};
-
 std::vector<int> atom_ids_in(const std::filesystem::path &file)
 {
     std::ifstream in(file);
@@ -218,9 +209,9 @@ TEST(BsgiAtomJsonDump, NamesThatAreNotUtf8AreWrittenWholeAndAFailedWriteKeepsThe
 TEST(BsgiAtomJsonDump, RandomDumpsWriteOneFilePerBlockInTheWorkingFolder)
 {
     FLOW_FIXTURE f;
-    CWD_SCOPE cwd;
+    kvtest::IN_TEMP_DIR cwd;
     bsgi_extract_random_cdb_atoms_to_json(0, false);
-    EXPECT_TRUE(std::filesystem::is_empty(cwd.dir.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(cwd.path()));
     bsgi_extract_random_cdb_atoms_to_json(2, false);
     EXPECT_EQ(atom_ids_in("lab_a.json"), (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8}));
     EXPECT_EQ(atom_ids_in("lab_b.json"), (std::vector<int>{3, 9}));
@@ -252,14 +243,14 @@ TEST(BsgiAtomJsonDump, AUidThatNamesNoFileOfTheFolderIsRefused)
     {
         SCOPED_TRACE(c.uid);
         FLOW_FIXTURE f(c.uid);
-        CWD_SCOPE cwd;
+        kvtest::IN_TEMP_DIR cwd;
         std::filesystem::create_directories("work/sub");
         std::filesystem::current_path("work");
         msg_clear_recorded();
         EXPECT_EQ(bsgi_extract_random_cdb_atoms_to_json(10, false), c.answer);
         EXPECT_EQ(kvtest::folder_entries("."), c.written);
         EXPECT_EQ(kvtest::folder_entries("sub"), std::vector<std::string>{});
-        EXPECT_EQ(kvtest::folder_entries(cwd.dir.path()), std::vector<std::string>{"work"});
+        EXPECT_EQ(kvtest::folder_entries(cwd.path()), std::vector<std::string>{"work"});
         EXPECT_EQ(kvtest::has_debug_line("BSGI", "Refusing to dump block " + std::string(c.uid) +
                                                      ": its uid is no plain file name"),
                   !c.answer);

@@ -21,14 +21,6 @@ namespace
 {
 using IMPL = KHD_DATABASE_UTILS::IMPL;
 
-struct IN_TEMP_DIR
-{
-    IN_TEMP_DIR() : old(fs::current_path()) { fs::current_path(dir.path()); }
-    ~IN_TEMP_DIR() { fs::current_path(old); }
-    kvtest::TEMP_DIR dir;
-    fs::path old;
-};
-
 // The split fixture with a loaded device, placed atoms and one net per
 // partition in the flat routing: drv -> a -> reg (top), cdrv -> b -> cg
 // (child). Each partition's share is made by hand so that a test can make
@@ -131,7 +123,7 @@ TEST(KhdRouteCheck, CompleteRoutingIsOnlyADebugAnswerAndUnplacedAtomsAfterRoutin
 
 TEST(KhdRouteCheck, SplitRoutingThatAddsUpPassesAndTheSwitchTurnsTheCheckOff)
 {
-    IN_TEMP_DIR here;
+    kvtest::IN_TEMP_DIR here;
     CHECKED_DESIGN d;
     d.matching_shares();
     msg_clear_recorded();
@@ -140,7 +132,7 @@ TEST(KhdRouteCheck, SplitRoutingThatAddsUpPassesAndTheSwitchTurnsTheCheckOff)
         kvtest::debug_lines("KHD"),
         (std::vector<std::string>{"KHD_ROUTE_CHECK::validate_split_route of split cdb re routing at snapshot routed",
                                   "Compare flat routing vs split routing", "Compare split routing vs flat routing"}));
-    EXPECT_TRUE(fs::is_empty(here.dir.path()));
+    EXPECT_TRUE(fs::is_empty(here.path()));
 
     // Off, even a broken split is not looked at.
     d.share(d.child_partition(), *d.child, {});
@@ -152,7 +144,7 @@ TEST(KhdRouteCheck, SplitRoutingThatAddsUpPassesAndTheSwitchTurnsTheCheckOff)
 
 TEST(KhdRouteCheck, AMismatchListsTheNodesDumpsBothSidesAndIsAnInternalError)
 {
-    IN_TEMP_DIR here;
+    kvtest::IN_TEMP_DIR here;
     CHECKED_DESIGN d;
     // The child's share lost b and holds a wire the flat routing never used.
     d.share(d.top_partition(), *d.top, {{d.drv->oterms()[0], d.a, d.reg->iterms()[0]}});
@@ -191,7 +183,7 @@ TEST(KhdRouteCheck, PreservedPartitionAtPlacedMayKeepNodesButNotItsStubs)
                           CASE{KHD_SNAPSHOT::ROUTED, true, true}})
     {
         SCOPED_TRACE(KHD_SNAPSHOT(c.snapshot).to_string() + (c.stub_in_flat ? " stub in flat" : " stub missing"));
-        IN_TEMP_DIR here;
+        kvtest::IN_TEMP_DIR here;
         CHECKED_DESIGN d;
         if (c.stub_in_flat)
             d.chain(d.flat().tree().add_root(static_cast<int>(d.stub)), {});

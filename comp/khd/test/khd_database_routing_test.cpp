@@ -24,16 +24,6 @@ std::string dump(const CDB_RE_ROUTING &r, bool skip = false)
     return os.str();
 }
 
-// Runs the test's body in a scratch folder, since the routing code writes its
-// dumps into the current one.
-struct IN_TEMP_DIR
-{
-    IN_TEMP_DIR() : old(fs::current_path()) { fs::current_path(dir.path()); }
-    ~IN_TEMP_DIR() { fs::current_path(old); }
-    kvtest::TEMP_DIR dir;
-    fs::path old;
-};
-
 // The split fixture with one routed net in each partition:
 //   top:   drv -> A -> reg
 //   child: cdrv -> B -> C -> cg
@@ -175,7 +165,7 @@ TEST(KhdDatabaseRouting, ProcessingNeedsAModelAndEmptiesOrSortsTheStoredNetworks
 
 TEST(KhdDatabaseRouting, ReadOnlyPartitionMustKeepItsRouting)
 {
-    IN_TEMP_DIR tmp;
+    kvtest::IN_TEMP_DIR tmp;
     ROUTED_DESIGN d;
     KHD_PARTITION &c = d.child_partition();
     const KHD_SNAPSHOT routed(KHD_SNAPSHOT::ROUTED);
@@ -192,7 +182,7 @@ TEST(KhdDatabaseRouting, ReadOnlyPartitionMustKeepItsRouting)
     d.sink(d.chain(b_node, {d.c}), d.cg->iterms()[0]);
     KHD_DATABASE_MODEL_UTILS::split_routing_into_models(c, d.path(c), routed, d.chip, true);
     EXPECT_EQ(&d.model(c), stored);
-    EXPECT_TRUE(fs::is_empty(tmp.dir.path()));
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 
     // Another element on the way fails, after both dumps.
     d.chain(b_node, {d.re(311, 4, 1)});
@@ -294,7 +284,7 @@ TEST(KhdDatabaseRoutingDeathTest, CloneRelocationMovesElementsOrKeepsThem)
 
 TEST(KhdDatabaseRouting, FullDebugMergeWritesTheRoutingDumps)
 {
-    IN_TEMP_DIR tmp;
+    kvtest::IN_TEMP_DIR tmp;
     ROUTED_DESIGN d;
     KHD_PARTITION &c = d.child_partition();
     KHD_DATABASE_MODEL_UTILS::split_routing_into_models(c, d.path(c), KHD_SNAPSHOT::ROUTED, d.chip, true);
@@ -320,7 +310,7 @@ namespace
 // In a child process, since the minimal debug switch is read once per process.
 bool minimal_debug_dumps()
 {
-    IN_TEMP_DIR tmp;
+    kvtest::IN_TEMP_DIR tmp;
     KHD_SCOPED_INI on("khd_debug", "on");
     ROUTED_DESIGN d;
     KHD_PARTITION &c = d.child_partition();

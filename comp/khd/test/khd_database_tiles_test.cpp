@@ -24,15 +24,6 @@ namespace
 {
 using LINES = std::vector<std::string>;
 
-// Runs the test in a fresh current folder.
-struct SCOPED_CWD
-{
-    SCOPED_CWD() : old(std::filesystem::current_path()) { std::filesystem::current_path(dir.path()); }
-    ~SCOPED_CWD() { std::filesystem::current_path(old); }
-    kvtest::TEMP_DIR dir;
-    std::filesystem::path old;
-};
-
 std::string read_gz(const std::string &name)
 {
     KTL_ZIFSTREAM in(name);
@@ -215,7 +206,7 @@ TEST(KhdDatabaseTiles, SplitRecordsRoutedAndPlacedTilesOnceWithTheFlatOrForcedSe
 
 TEST(KhdDatabaseTiles, DebugDumpsOnLoadAndCommitInTheDumpFormat)
 {
-    SCOPED_CWD cwd;
+    kvtest::IN_TEMP_DIR cwd;
     TILE_DESIGN d;
     cfg_set_value("khd_debug", "on");
     d.routing("top|a", {0, 1, 0, 0}, {true, true, false, false});

@@ -24,15 +24,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Runs in a fresh temporary folder made current for the test.
-struct IN_TEMP_DIR
-{
-    IN_TEMP_DIR() : old(fs::current_path()) { fs::current_path(dir.path()); }
-    ~IN_TEMP_DIR() { fs::current_path(old); }
-    kvtest::TEMP_DIR dir;
-    fs::path old;
-};
-
 std::string gunzip(const fs::path &file)
 {
     KTL_ZIFSTREAM in(file.string());
@@ -75,8 +66,8 @@ TEST(KhdFailedWrites, ADebugDumpIsWrittenWholeOrLeavesTheOlderFile)
     for (const CASE &c : cases)
     {
         SCOPED_TRACE(c.what);
-        IN_TEMP_DIR cwd;
-        const fs::path file = cwd.dir.path() / fs::path(c.name).filename();
+        kvtest::IN_TEMP_DIR cwd;
+        const fs::path file = cwd.path() / fs::path(c.name).filename();
         kvtest::write_file(file, "older");
         msg_clear_recorded();
         bool written = false;
@@ -87,7 +78,7 @@ TEST(KhdFailedWrites, ADebugDumpIsWrittenWholeOrLeavesTheOlderFile)
             written = khd_write_debug_file(c.name, c.gzip, c.text);
         }
         EXPECT_EQ(written, c.written);
-        EXPECT_EQ(kvtest::folder_entries(cwd.dir.path()), std::vector<std::string>{file.filename().string()})
+        EXPECT_EQ(kvtest::folder_entries(cwd.path()), std::vector<std::string>{file.filename().string()})
             << "no temporary file is left";
         if (c.written)
         {
@@ -108,10 +99,10 @@ TEST(KhdFailedWrites, ADebugDumpIsWrittenWholeOrLeavesTheOlderFile)
 // it, and the map of an earlier export stays.
 TEST(KhdFailedWrites, TheObfuscationMapIsWrittenWholeOrLeavesTheOlderMap)
 {
-    IN_TEMP_DIR cwd;
+    kvtest::IN_TEMP_DIR cwd;
     cfg_set_on("mcp_dcp_dump_obfuscation_file");
     KHD_OBF_FILE::reset_switch_for_testing();
-    const fs::path map = cwd.dir.path() / "root_partition_obfmap.txt";
+    const fs::path map = cwd.path() / "root_partition_obfmap.txt";
     struct CASE
     {
         const char *what;
@@ -128,7 +119,7 @@ TEST(KhdFailedWrites, TheObfuscationMapIsWrittenWholeOrLeavesTheOlderMap)
             std::unique_ptr<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
             if (c.limit != 0)
                 limit = std::make_unique<kvtest::SCOPED_FILE_SIZE_LIMIT>(c.limit);
-            KHD_OBF_FILE file(cwd.dir.str(), true);
+            KHD_OBF_FILE file(cwd.path().string(), true);
             ASSERT_TRUE(file.open());
             for (int i = 0; i < 100; ++i)
                 file.write_entry("top|a|n" + std::to_string(i), "n" + std::to_string(i), "__N" + std::to_string(i),
@@ -136,7 +127,7 @@ TEST(KhdFailedWrites, TheObfuscationMapIsWrittenWholeOrLeavesTheOlderMap)
             closed = file.close();
         }
         EXPECT_EQ(closed, c.written);
-        EXPECT_EQ(kvtest::folder_entries(cwd.dir.path()), std::vector<std::string>{map.filename().string()});
+        EXPECT_EQ(kvtest::folder_entries(cwd.path()), std::vector<std::string>{map.filename().string()});
         if (c.written)
         {
             EXPECT_EQ(kvtest::read_file(map).find("N , top|a , n99 , __N99\n") != std::string::npos, true);
@@ -173,16 +164,16 @@ TEST(KhdFailedWrites, FixtureProjectFilesAreWrittenWholeOrLeaveTheOlderFile)
     for (const CASE &c : cases)
     {
         SCOPED_TRACE(c.what);
-        IN_TEMP_DIR cwd;
-        kvtest::write_file(cwd.dir.path() / c.file, "older");
+        kvtest::IN_TEMP_DIR cwd;
+        kvtest::write_file(cwd.path() / c.file, "older");
         {
             kvtest::SCOPED_FILE_SIZE_LIMIT limit(100);
             EXPECT_FALSE(c.write());
         }
-        EXPECT_EQ(kvtest::read_file(cwd.dir.path() / c.file), "older");
-        EXPECT_EQ(kvtest::folder_entries(cwd.dir.path()), std::vector<std::string>{c.file});
+        EXPECT_EQ(kvtest::read_file(cwd.path() / c.file), "older");
+        EXPECT_EQ(kvtest::folder_entries(cwd.path()), std::vector<std::string>{c.file});
         EXPECT_TRUE(c.write());
-        EXPECT_NE(kvtest::read_file(cwd.dir.path() / c.file), "older");
+        EXPECT_NE(kvtest::read_file(cwd.path() / c.file), "older");
     }
 }
 

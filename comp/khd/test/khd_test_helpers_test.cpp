@@ -17,15 +17,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// Runs in a fresh temporary folder made current for the test.
-struct IN_TEMP_DIR
-{
-    IN_TEMP_DIR() : old(fs::current_path()) { fs::current_path(dir.path()); }
-    ~IN_TEMP_DIR() { fs::current_path(old); }
-    kvtest::TEMP_DIR dir;
-    fs::path old;
-};
-
 std::string internal_error_of(const std::function<void()> &f)
 {
     MSG_INTERNAL_ERROR_TRAP trap;
@@ -50,7 +41,7 @@ struct ENV_VAR
 
 TEST(KhdTestFiles, CreateFileNeverWritesThroughAnythingAtThePath)
 {
-    IN_TEMP_DIR t;
+    kvtest::IN_TEMP_DIR t;
     EXPECT_TRUE(KHD_TEST::create_file("a.txt", "one\ntwo"));
     EXPECT_FALSE(KHD_TEST::create_file("a.txt", "other"));
     EXPECT_EQ(KHD_TEST::read_file("a.txt"), "one\ntwo\n");
@@ -64,7 +55,7 @@ TEST(KhdTestFiles, CreateFileNeverWritesThroughAnythingAtThePath)
 
 TEST(KhdTestFiles, ProjectAndRevisionFiles)
 {
-    IN_TEMP_DIR t;
+    kvtest::IN_TEMP_DIR t;
     const std::vector<KHD_TEST::REVISION_INFO> revs{{"r1", "set_global_assignment -name FAMILY Drovenal\n"},
                                                     {"r2", "x"}};
     ASSERT_TRUE(KHD_TEST::create_file("r1.ksf", "stale"));
@@ -91,7 +82,7 @@ TEST(KhdTestFiles, ProjectAndRevisionFiles)
 
 TEST(KhdTestFiles, DeleteDirectoryRefusesPathsAndRemovesOnlyAPlainName)
 {
-    IN_TEMP_DIR t;
+    kvtest::IN_TEMP_DIR t;
     fs::create_directories("kdb/sub");
     fs::create_directories("keep");
     const struct
