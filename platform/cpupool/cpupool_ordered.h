@@ -147,15 +147,7 @@ public:
             else if ((read & k_ended) != 0)
                 return;
             else
-            {
-                // Said before m_read is looked at again, and hand_on stores
-                // m_read before it looks here (all sequentially consistent):
-                // either hand_on sees that a helper may sleep and wakes it,
-                // or the helper sees the new count and does not sleep.
-                m_sleeping.store(true, std::memory_order_seq_cst);
-                if (m_read.load(std::memory_order_seq_cst) == read)
-                    m_read.wait(read, std::memory_order_acquire);
-            }
+                m_read.wait(read, std::memory_order_acquire);
         }
     }
 
@@ -225,16 +217,14 @@ private:
         std::atomic<uint32_t> done{0};
     };
 
-    // Stores the blocks read, waking the helpers only if one may be asleep:
-    // a wake costs a system call even when nobody sleeps, and most stores
-    // find the helpers busy (some 40 needless calls in a large report).
-    // The flag is cleared by the wake, so the stores before a woken helper
-    // runs again do not call once more.
+    // Stores the blocks read and wakes every helper waiting for them. The
+    // wake is unconditional: a flag saying whether a helper may be asleep
+    // cannot be cleared without losing the wake of a helper that set it
+    // again just before the clear.
     void publish_read(uint32_t value)
     {
-        m_read.store(value, std::memory_order_seq_cst);
-        if (m_sleeping.load(std::memory_order_seq_cst) && m_sleeping.exchange(false, std::memory_order_seq_cst))
-            m_read.notify_all();
+        m_read.store(value, std::memory_order_release);
+        m_read.notify_all();
     }
 
     // Takes the next block if it is below limit.
@@ -272,8 +262,6 @@ private:
     SLOT m_slots[IN_FLIGHT];
     // Blocks read so far, with k_ended once there are no more.
     alignas(64) std::atomic<uint32_t> m_read{0};
-    // A helper may be asleep waiting for m_read to change.
-    std::atomic<bool> m_sleeping{false};
     alignas(64) std::atomic<uint32_t> m_next{0};
     std::exception_ptr m_error;
 };
