@@ -774,28 +774,20 @@ void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(CDB_ATOM_NETLIST &netlist, RE
     // netlist's first.
     const int64_t first = atoms.empty() ? 0 : atoms.front()->get_id();
     bool sane = atoms.empty() || netlist.get_atom(atoms.front()->get_id()) == atoms.front();
-    // The list, its size and the marks in locals: a store of a mark could
-    // otherwise change them (a byte may alias anything), and each would be
-    // read again for every atom. The atoms are asked for a few steps ahead.
-    CDB_ATOM_NODE *const *at = atoms.data();
-    const size_t count = atoms.size();
-    uint8_t *marks = out.unbound.data();
     bool bad = false;
-    constexpr size_t k_ahead = 8;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < atoms.size(); ++i)
     {
-        if (i + k_ahead < count)
-            __builtin_prefetch(at[i + k_ahead]);
-        const CDB_ATOM_NODE *atom = at[i];
+        const CDB_ATOM_NODE *atom = atoms[i];
         if (atom == nullptr)
         {
             bad = true;
             continue;
         }
-        bad |= (atom->get_parent_netlist() != &netlist) | (atom->get_id() != first + static_cast<int64_t>(i));
+        bad = bad || atom->get_parent_netlist() != &netlist || atom->get_id() != first + static_cast<int64_t>(i);
         if (atom->get_instance_name() == nullptr)
         {
-            marks[i] = static_cast<uint8_t>(std::min<size_t>(atom->get_name().size() + 1, READ_NETLIST::k_long_name));
+            out.unbound[i] =
+                static_cast<uint8_t>(std::min<size_t>(atom->get_name().size() + 1, READ_NETLIST::k_long_name));
             ++unbound;
         }
     }

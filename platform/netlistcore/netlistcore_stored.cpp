@@ -21,9 +21,6 @@
 // reference (a load, a child netlist, a paired port) is checked before it is
 // made. A failed read leaves the netlist as it was.
 #include <algorithm>
-#include <atomic>
-#include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -32,12 +29,9 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include <sys/mman.h>
 
 #include "instancetree/instancetree.h"
-#include "cpupool/cpupool_ordered.h"
 #include "netlistcore/netlistcore.h"
-#include "netlistcore/netlistcore_node_lists.h"
 #include "netlistcore/netlistcore_renumber.h"
 #include "netlistcore/netlistcore_report.h"
 
@@ -65,106 +59,59 @@ enum : uint8_t
     TERM_INAME = 8,      // output terminals
 };
 
+// Appends the stored form's values to a string.
 class WRITER
 {
 public:
-    // The room grows in steps from the hint on. It is the allocator's, not
-    // a string's: growing neither zero-fills the new room nor, for large
-    // rooms, copies the old (the allocator remaps it).
-    explicit WRITER(size_t hint = 0)
+    explicit WRITER(size_t hint = 0) { m_out.reserve(hint); }
+    void byte(uint8_t b) { m_out.push_back(static_cast<char>(b)); }
+    void varint(uint64_t v)
     {
-        if (hint != 0)
-            grow(hint);
-    }
-    ~WRITER() { std::free(m_base); }
-    WRITER(const WRITER &) = delete;
-    WRITER &operator=(const WRITER &) = delete;
-    // The small writers are inlined where they are used: most values are one
-    // byte, and a call for each cost more than the byte.
-    [[gnu::always_inline]] void byte(uint8_t b) { *room(1) = static_cast<char>(b); }
-    [[gnu::always_inline]] void varint(uint64_t v)
-    {
-        if (m_size - m_end < 10) [[unlikely]]
-            grow(10);
-        char *p = m_base + m_end;
+        char bytes[10];
+        size_t n = 0;
         while (v >= 0x80)
         {
-            *p++ = static_cast<char>((v & 0x7f) | 0x80);
+            bytes[n++] = static_cast<char>((v & 0x7f) | 0x80);
             v >>= 7;
         }
-        *p++ = static_cast<char>(v);
-        m_end = static_cast<size_t>(p - m_base);
+        bytes[n++] = static_cast<char>(v);
+        m_out.append(bytes, n);
     }
-    [[gnu::always_inline]] void zigzag(int64_t v)
-    {
-        varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
-    }
+    void zigzag(int64_t v) { varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
     void text(std::string_view s)
     {
         varint(s.size());
-        raw(s.data(), s.size());
+        m_out.append(s);
     }
-    void raw(const char *p, size_t n)
-    {
-        if (n != 0)
-            std::memcpy(room(n), p, n);
-    }
-    std::string_view bytes() const { return {m_base, m_end}; }
+    void raw(const char *p, size_t n) { m_out.append(p, n); }
+    std::string_view bytes() const { return m_out; }
 
 private:
-    // Space for n more bytes at the end (only byte() and raw() use all of
-    // it: varint sets the end itself).
-    [[gnu::always_inline]] char *room(size_t n)
-    {
-        if (m_size - m_end < n) [[unlikely]]
-            grow(n);
-        char *at = m_base + m_end;
-        m_end += n;
-        return at;
-    }
-    [[gnu::noinline]] void grow(size_t n)
-    {
-        if (m_end + n <= m_size)
-            return;
-        const size_t size = std::max(m_size * 2, m_end + n + 4096);
-        char *const base = static_cast<char *>(std::realloc(m_base, size));
-        if (base == nullptr)
-            throw std::bad_alloc();
-        m_base = base;
-        m_size = size;
-    }
-
-    char *m_base = nullptr;
-    size_t m_size = 0;
-    size_t m_end = 0;
+    std::string m_out;
 };
 
+// Reads the stored form's values; each read answers false, the place
+// unchanged or not, where the bytes left do not hold the value.
+//
+// varint, int32 and count are inlined where they are called: a large
+// netlist's read asks them some twenty times an atom, and the compiler
+// leaves them calls in a file this size (the design load bench's repeated
+// load took about 1.5 times as long with them as calls).
 class READER
 {
 public:
     READER(const char *p, size_t n) : m_p(reinterpret_cast<const uint8_t *>(p)), m_end(m_p + n) {}
     size_t left() const { return static_cast<size_t>(m_end - m_p); }
-    // A read's steps out of line take the reader by value and hand back
-    // where they ended (null: their read failed), so that the caller's
-    // reader never has its address taken and its place stays in a
-    // register through the loop over the atoms.
-    const uint8_t *at() const { return m_p; }
-    bool resume(const uint8_t *p)
-    {
-        if (p == nullptr)
-            return false;
-        m_p = p;
-        return true;
-    }
-    // The small readers are inlined where they are used: most values are
-    // one byte, read on the fast path.
-    [[gnu::always_inline]] bool byte(uint8_t &b)
+    bool byte(uint8_t &b)
     {
         if (m_p == m_end)
             return false;
         b = *m_p++;
         return true;
     }
+    // Up to ten bytes of seven bits each, low bits first; a value beyond
+    // 64 bits is refused. Most values are one byte: read here, the longer
+    // ones by varint_long.
     [[gnu::always_inline]] bool varint(uint64_t &v)
     {
         if (m_p != m_end && *m_p < 0x80)
@@ -172,63 +119,9 @@ public:
             v = *m_p++;
             return true;
         }
-        // Two bytes (an atom position, a type) inline too.
-        if (left() >= 2 && m_p[1] < 0x80)
-        {
-            v = static_cast<uint64_t>(m_p[0] & 0x7f) | static_cast<uint64_t>(m_p[1]) << 7;
-            m_p += 2;
-            return true;
-        }
-        const LONG_VARINT got = varint_long(m_p, m_end);
-        if (got.p == nullptr)
-            return false;
-        m_p = got.p;
-        v = got.v;
-        return true;
+        return varint_long(v);
     }
-    // A varint of up to three bytes inline (an atom position in a netlist
-    // of up to two million atoms: a load's atom).
-    [[gnu::always_inline]] bool varint3(uint64_t &v)
-    {
-        if (left() >= 3 && m_p[2] < 0x80)
-        {
-            v = static_cast<uint64_t>(m_p[0] & 0x7f);
-            if (m_p[0] < 0x80)
-            {
-                ++m_p;
-                return true;
-            }
-            v |= static_cast<uint64_t>(m_p[1] & 0x7f) << 7;
-            if (m_p[1] < 0x80)
-            {
-                m_p += 2;
-                return true;
-            }
-            v |= static_cast<uint64_t>(m_p[2]) << 14;
-            m_p += 3;
-            return true;
-        }
-        return varint(v);
-    }
-    // A varint that is most often one value of eight bytes (word, as the
-    // bytes read little-endian): those bytes compared at once, any other
-    // read as usual.
-    [[gnu::always_inline]] bool varint_often(uint64_t &v, uint64_t word, uint64_t value)
-    {
-        uint64_t w = 0;
-        if (std::endian::native == std::endian::little && left() >= sizeof w)
-        {
-            std::memcpy(&w, m_p, sizeof w);
-            if (w == word)
-            {
-                m_p += sizeof w;
-                v = value;
-                return true;
-            }
-        }
-        return varint(v);
-    }
-    [[gnu::always_inline]] bool zigzag(int64_t &v)
+    bool zigzag(int64_t &v)
     {
         uint64_t u = 0;
         if (!varint(u))
@@ -238,13 +131,6 @@ public:
     }
     [[gnu::always_inline]] bool int32(int &v)
     {
-        // Most are one byte, in range by their size.
-        if (m_p != m_end && *m_p < 0x80)
-        {
-            const int b = *m_p++;
-            v = (b >> 1) ^ -(b & 1);
-            return true;
-        }
         int64_t w = 0;
         if (!zigzag(w) || w < std::numeric_limits<int32_t>::min() || w > std::numeric_limits<int32_t>::max())
             return false;
@@ -260,17 +146,16 @@ public:
         n = static_cast<size_t>(v);
         return true;
     }
-    [[gnu::always_inline]] bool text(std::string &s)
+    bool text(std::string &s)
     {
-        size_t n = 0;
-        if (!count(n, 1))
+        std::string_view v;
+        if (!view(v))
             return false;
-        s.assign(reinterpret_cast<const char *>(m_p), n);
-        m_p += n;
+        s.assign(v);
         return true;
     }
     // A length-prefixed text left in place.
-    [[gnu::always_inline]] bool view(std::string_view &s)
+    bool view(std::string_view &s)
     {
         size_t n = 0;
         if (!count(n, 1))
@@ -288,60 +173,24 @@ public:
     }
 
 private:
-    struct LONG_VARINT
+    bool varint_long(uint64_t &v)
     {
-        const uint8_t *p; // after the varint; null: none
-        uint64_t v;
-    };
-    // A varint of three bytes or more, or one at the end, from p.
-    [[gnu::noinline]] static LONG_VARINT varint_long(const uint8_t *p, const uint8_t *end)
-    {
-        // With the longest varint's room left, no byte needs its own bound check.
-        if (end - p >= 10)
-        {
-            // Up to eight bytes (a bit word with a high bit, say) as one
-            // word: its 7-bit groups joined in three steps.
-            uint64_t w = 0;
-            std::memcpy(&w, p, sizeof w);
-            const uint64_t ends = ~w & 0x8080808080808080ull;
-            if (std::endian::native == std::endian::little && ends != 0)
-            {
-                const unsigned bytes = (static_cast<unsigned>(__builtin_ctzll(ends)) >> 3) + 1;
-                if (bytes < 8)
-                    w &= (uint64_t{1} << (bytes * 8)) - 1;
-                w &= 0x7f7f7f7f7f7f7f7full;
-                w = ((w & 0x7f007f007f007f00ull) >> 1) | (w & 0x007f007f007f007full);
-                w = ((w & 0x3fff00003fff0000ull) >> 2) | (w & 0x00003fff00003fffull);
-                w = ((w & 0x0fffffff00000000ull) >> 4) | (w & 0x000000000fffffffull);
-                return {p + bytes, w};
-            }
-            uint64_t x = 0;
-            for (int shift = 0; shift < 64; shift += 7)
-            {
-                const uint8_t b = *p++;
-                x |= static_cast<uint64_t>(b & 0x7f) << shift;
-                if (b < 0x80)
-                {
-                    if (shift == 63 && b > 1)
-                        return {nullptr, 0};
-                    return {p, x};
-                }
-            }
-            return {nullptr, 0};
-        }
-        uint64_t v = 0;
+        uint64_t x = 0;
         for (int shift = 0; shift < 64; shift += 7)
         {
-            if (p == end)
-                return {nullptr, 0};
-            const uint8_t b = *p++;
+            if (m_p == m_end)
+                return false;
+            const uint8_t b = *m_p++;
             if (shift == 63 && b > 1)
-                return {nullptr, 0};
-            v |= static_cast<uint64_t>(b & 0x7f) << shift;
-            if ((b & 0x80) == 0)
-                return {p, v};
+                return false;
+            x |= static_cast<uint64_t>(b & 0x7f) << shift;
+            if (b < 0x80)
+            {
+                v = x;
+                return true;
+            }
         }
-        return {nullptr, 0};
+        return false;
     }
 
     const uint8_t *m_p;
@@ -669,163 +518,65 @@ struct CDB_ATOM_STORED_FORM
         size_t child; // 0: none
         std::vector<CDB_ATOM_BLACKBOX::STORED_PAIRING> pairings;
     };
-    // A load of an atom not yet read: linked as soon as its atom is, while
-    // the source and the load are still in cache. The loads waiting for one
-    // atom form a list; a linked entry is reused.
-    struct PENDING_LOAD
-    {
-        CDB_ATOM_OTERM *source;
-        uint32_t slot;  // in the source's fan-out
-        uint32_t iterm; // of the load's atom
-        uint32_t next;
-    };
-    static constexpr uint32_t k_no_load = std::numeric_limits<uint32_t>::max();
-    class PENDING_LOADS
+    // The loads of atoms not yet read, each linked as soon as its atom is
+    // (while the driver and the load are still in the cache): the loads
+    // waiting for an atom form a chain from its entry in first (made at
+    // the read's first such load); a linked load's place is reused.
+    class WAITING_LOADS
     {
     public:
-        // The first waiting load of each atom. An atom less than k_near
-        // places ahead of the one read (most loads: a netlist is stored
-        // much in fan-out order) has it in the thread's ring by its place,
-        // which stays in cache and needs no page of its own. An atom further
-        // ahead has it in a list by position, made at the read's first
-        // such load: the thread's, kept from one read to the next (the
-        // pages of a fresh one cost a fault each); a read nested in another
-        // on the same thread takes one of its own. The rare steps are
-        // calls, so that the read's loop keeps its small steps inline.
-        explicit PENDING_LOADS(size_t atoms) : m_atoms(atoms)
+        explicit WAITING_LOADS(size_t atoms) : m_atoms(atoms) {}
+        // False when more loads wait at once than their places can number.
+        bool wait(size_t atom, CDB_ATOM_OTERM *source, uint32_t slot, uint32_t iterm)
         {
-            RING &ring = thread_ring();
-            if (!ring.taken)
-            {
-                ring.taken = true;
-                m_ring = &ring;
-                m_near = ring.first;
-                m_mask = k_near - 1;
-                std::fill_n(m_near, k_near, k_no_load);
-            }
-        }
-        ~PENDING_LOADS()
-        {
-            if (m_ring != nullptr)
-                m_ring->taken = false;
-            if (m_far != nullptr)
-                end_far();
-        }
-        PENDING_LOADS(const PENDING_LOADS &) = delete;
-        PENDING_LOADS &operator=(const PENDING_LOADS &) = delete;
-
-        // A load waiting for an atom after the one linked last. False when
-        // the loads waiting at once outgrow their numbering.
-        [[gnu::always_inline]] bool wait(size_t atom, CDB_ATOM_OTERM *source, uint32_t slot, uint32_t iterm)
-        {
-            uint32_t &first = atom - m_read <= m_mask ? m_near[atom & m_mask] : far_first(atom);
+            if (m_first.empty())
+                m_first.assign(m_atoms, k_none);
             uint32_t at = m_free;
-            if (at != k_no_load)
-            {
+            if (at != k_none)
                 m_free = m_loads[at].next;
-                m_loads[at] = {source, slot, iterm, first};
-            }
             else
             {
-                if (m_loads.size() >= k_no_load)
+                if (m_loads.size() >= k_none)
                     return false;
                 at = static_cast<uint32_t>(m_loads.size());
-                m_loads.push_back({source, slot, iterm, first});
+                m_loads.emplace_back();
             }
-            first = at;
+            m_loads[at] = {source, slot, iterm, m_first[atom]};
+            m_first[atom] = at;
             return true;
         }
-        // Links the loads that wait for the atom just read (atoms are
-        // linked in order, each once).
+        // Links the loads waiting for the atom just read.
         bool link(size_t atom, CDB_ATOM_NODE &node)
         {
-            m_read = atom;
-            uint32_t &near = m_near[atom & m_mask];
-            const uint32_t at = near;
-            near = k_no_load; // the place is the next ring round's
-            return link_chain(at, node) && (m_far == nullptr || link_far(atom, node));
-        }
-
-    private:
-        using FIRST_LIST = std::vector<uint32_t>;
-        static constexpr size_t k_near = 4096;
-        // A list for more atoms than this is given back after its read.
-        static constexpr size_t k_most_kept = size_t{4} << 20;
-        static FIRST_LIST &thread_list()
-        {
-            thread_local FIRST_LIST list;
-            return list;
-        }
-        static inline thread_local bool t_list_taken = false;
-        struct RING
-        {
-            uint32_t first[k_near];
-            bool taken;
-        };
-        static RING &thread_ring()
-        {
-            // From the heap: a library loaded at run time has little room
-            // for thread-local data of its own.
-            thread_local std::unique_ptr<RING> ring;
-            if (!ring)
-                ring = std::make_unique<RING>();
-            return *ring;
-        }
-        [[gnu::noinline]] uint32_t &far_first(size_t atom)
-        {
-            if (m_far == nullptr)
+            if (m_first.empty())
+                return true;
+            for (uint32_t at = m_first[atom]; at != k_none;)
             {
-                m_far = t_list_taken ? &m_own : &thread_list();
-                t_list_taken = true;
-                if (m_atoms > m_far->capacity())
-                {
-                    m_far->clear();
-                    m_far->reserve(m_atoms);
-                    populate(m_far->data(), m_atoms * sizeof(uint32_t));
-                }
-                m_far->assign(m_atoms, k_no_load);
-            }
-            return (*m_far)[atom];
-        }
-        [[gnu::noinline]] bool link_far(size_t atom, CDB_ATOM_NODE &node) { return link_chain((*m_far)[atom], node); }
-        // Links the chain of waiting loads from at, their places freed for
-        // later loads.
-        [[gnu::always_inline]] bool link_chain(uint32_t at, CDB_ATOM_NODE &node)
-        {
-            while (at != k_no_load)
-            {
-                PENDING_LOAD &p = m_loads[at];
-                if (!link_load(node, p.iterm, *p.source, p.slot))
+                LOAD &load = m_loads[at];
+                if (!link_load(node, load.iterm, *load.source, load.slot))
                     return false;
-                const uint32_t next = p.next;
-                p.next = m_free;
+                const uint32_t next = load.next;
+                load.next = m_free;
                 m_free = at;
                 at = next;
             }
+            m_first[atom] = k_none;
             return true;
         }
-        [[gnu::noinline]] void end_far()
+
+    private:
+        static constexpr uint32_t k_none = std::numeric_limits<uint32_t>::max();
+        struct LOAD
         {
-            if (m_far != &thread_list())
-                return;
-            if (m_far->capacity() > k_most_kept)
-                FIRST_LIST().swap(*m_far);
-            t_list_taken = false;
-        }
-        const size_t m_atoms;
-        size_t m_read = 0; // the atom linked last
-        // The thread's ring (not in the read's frame: a large frame keeps
-        // the compiler from inlining the read's steps); a read nested in
-        // another on the same thread has every load in the list by
-        // position, its ring one place that stays empty.
-        RING *m_ring = nullptr;
-        uint32_t m_empty = k_no_load;
-        uint32_t *m_near = &m_empty;
-        size_t m_mask = 0;
-        FIRST_LIST *m_far = nullptr; // the thread's list or m_own, once needed
-        FIRST_LIST m_own;
-        std::vector<PENDING_LOAD> m_loads;
-        uint32_t m_free = k_no_load;
+            CDB_ATOM_OTERM *source;
+            uint32_t slot;  // in the source's fan-out
+            uint32_t iterm; // of the load's atom
+            uint32_t next;  // the next load waiting for the same atom
+        };
+        size_t m_atoms;
+        std::vector<uint32_t> m_first;
+        std::vector<LOAD> m_loads;
+        uint32_t m_free = k_none;
     };
     // Every load an input terminal of its atom, driven once.
     static bool link_load(CDB_ATOM_NODE &atom, uint64_t iterm, CDB_ATOM_OTERM &source, size_t slot)
@@ -840,7 +591,7 @@ struct CDB_ATOM_STORED_FORM
 
     // A terminal slot's state byte and, for a slot that holds a terminal,
     // its port type and flags; the state is 0 for an empty slot.
-    [[gnu::always_inline]] static bool read_slot(READER &r, uint8_t &state, int &port_type, uint32_t &flags)
+    static bool read_slot(READER &r, uint8_t &state, int &port_type, uint32_t &flags)
     {
         uint64_t word = 0;
         if (!r.byte(state))
@@ -856,16 +607,16 @@ struct CDB_ATOM_STORED_FORM
     // Reads one side's terminal slots; an empty slot keeps its place. fill
     // sets up a live terminal from its state byte and reads what follows it.
     // The terminals and a run of more than one slot are made in the
-    // netlist's block.
+    // netlist's room.
     template <class TERM, class FILL>
-    [[gnu::always_inline]] static bool read_slots(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NODE &n, CDB_ATOM_TERM_SLOTS<TERM> &terms,
+    static bool read_slots(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NODE &n, CDB_ATOM_TERM_SLOTS<TERM> &terms,
                            FILL &&fill)
     {
         size_t slots = 0;
         if (!r.count(slots, 1) || slots > std::numeric_limits<int32_t>::max())
             return false;
         if (slots > 1)
-            terms.use_storage(static_cast<TERM **>(nl.block_alloc(slots * sizeof(TERM *))),
+            terms.use_storage(static_cast<TERM **>(nl.m_room.take(slots * sizeof(TERM *))),
                               static_cast<uint32_t>(slots));
         for (size_t k = 0; k < slots; ++k)
         {
@@ -879,7 +630,7 @@ struct CDB_ATOM_STORED_FORM
                 terms.push_back(nullptr);
                 continue;
             }
-            auto *t = new (nl.block_alloc(sizeof(TERM))) TERM(&n, port_type, static_cast<int>(k));
+            auto *t = new (nl.m_room.take(sizeof(TERM))) TERM(&n, port_type, static_cast<int>(k));
             t->m_in_block = true;
             terms.push_back(t);
             t->m_flags = flags;
@@ -890,72 +641,47 @@ struct CDB_ATOM_STORED_FORM
         return true;
     }
 
-    // Faults in the whole pages of a fresh array in one call, before it is
-    // filled: a small page faulted by a write costs about twice what one of
-    // a batch does (a 50,000-atom netlist's list of atoms is a hundred).
-    static void populate(const void *at, size_t bytes)
+    // The few atoms with more than the usual facts.
+    static bool read_string_data(READER &r, CDB_ATOM_NODE &n)
     {
-#ifdef MADV_POPULATE_WRITE
-        constexpr uintptr_t page = 4096;
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
-        const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(page - 1);
-        if (to > from + 8 * page)
-            ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-#else
-        (void)at;
-        (void)bytes;
-#endif
-    }
-
-    // The illegal bits of every type but the LUT (CDB_ATOM_NODE::
-    // type_illegal_bits), most atoms' stored word, and its eight varint
-    // bytes read little-endian.
-    static constexpr uint64_t k_wire_lut_bit = uint64_t{1} << CDB_ATOM_BIT_WIRE_LUT;
-    static constexpr uint64_t k_wire_lut_word = [] {
-        uint64_t word = 0;
-        uint64_t v = k_wire_lut_bit;
-        for (unsigned k = 0; k < 8; ++k, v >>= 7)
-            word |= ((v & 0x7f) | (k < 7 ? 0x80 : 0)) << (8 * k);
-        return word;
-    }();
-    static_assert(k_wire_lut_bit >> 49 != 0 && k_wire_lut_bit >> 56 == 0, "a varint of eight bytes");
-
-    // The few atoms with more than the usual facts: these steps are calls,
-    // so that the read's loop over the atoms keeps its small steps inline.
-    // Each hands back where its read ended, null when it failed (READER::resume).
-    [[gnu::noinline]] static const uint8_t *read_string_data(READER r, CDB_ATOM_NODE &n, size_t data)
-    {
+        size_t data = 0;
+        if (!r.count(data, 2))
+            return false;
         for (size_t k = 0; k < data; ++k)
         {
             int id_of = 0;
             std::string value;
             if (!r.int32(id_of) || !r.text(value) || !n.extras().string_data.emplace(id_of, std::move(value)).second)
-                return nullptr;
+                return false;
         }
-        return r.at();
+        return true;
     }
-    [[gnu::noinline]] static const uint8_t *read_traits(READER r, CDB_ATOM_NODE &n, size_t traits)
+    static bool read_traits(READER &r, CDB_ATOM_NODE &n)
     {
+        size_t traits = 0;
+        if (!r.count(traits, 2))
+            return false;
+        if (traits == 0)
+            return true;
         std::map<std::string, std::string> &kept = n.extras().traits;
         for (size_t k = 0; k < traits; ++k)
         {
             std::string key, value;
             if (!r.text(key) || !r.text(value))
-                return nullptr;
+                return false;
             kept.emplace_hint(kept.end(), std::move(key), std::move(value));
         }
-        return kept.size() == traits ? r.at() : nullptr; // not a trait named twice
+        return kept.size() == traits; // not a trait named twice
     }
     // A black box's child, pin names and pairings.
-    [[gnu::noinline]] static const uint8_t *read_child_ref(READER r, CDB_ATOM_BLACKBOX &box, size_t index,
-                                                 std::vector<CHILD_REF> &children)
+    static bool read_child_ref(READER &r, CDB_ATOM_BLACKBOX &box, size_t index, std::vector<CHILD_REF> &children)
     {
         CDB_ATOM_BLACKBOX *bb = &box;
         CHILD_REF ref{bb, index, 0, {}};
         uint64_t child = 0;
         size_t names = 0;
         if (!r.varint(child) || !r.count(names, 3))
-            return nullptr;
+            return false;
         ref.child = static_cast<size_t>(std::min<uint64_t>(child, std::numeric_limits<size_t>::max()));
         for (size_t k = 0; k < names; ++k)
         {
@@ -965,11 +691,11 @@ struct CDB_ATOM_STORED_FORM
             if (!r.byte(input) || input > 1 || !r.varint(pin) || pin > static_cast<uint64_t>(INT32_MAX) ||
                 !r.text(pin_name) ||
                 !bb->m_pin_names.emplace(std::make_pair(input != 0, static_cast<int>(pin)), pin_name).second)
-                return nullptr;
+                return false;
         }
         size_t pairs = 0;
         if (!r.count(pairs, 3))
-            return nullptr;
+            return false;
         ref.pairings.reserve(pairs);
         for (size_t k = 0; k < pairs; ++k)
         {
@@ -977,28 +703,25 @@ struct CDB_ATOM_STORED_FORM
             uint64_t pin = 0, port = 0;
             if (!r.byte(input) || input > 1 || !r.varint(pin) || !r.varint(port) ||
                 pin > static_cast<uint64_t>(INT32_MAX) || port > 0xffffffffu)
-                return nullptr;
+                return false;
             const bool has_pin = input != 0 ? bb->get_input_term(static_cast<int>(pin)) != nullptr
                                             : bb->get_output_term(static_cast<int>(pin)) != nullptr;
             if (!has_pin)
-                return nullptr; // a pairing of a pin the black box lacks
+                return false; // a pairing of a pin the black box lacks
             ref.pairings.push_back({input != 0, static_cast<int>(pin), static_cast<uint32_t>(port)});
         }
         children.push_back(std::move(ref));
-        return r.at();
+        return true;
     }
 
     // owner is the netlist the atoms will belong to: the read one, or for
     // the stored netlist itself the target that takes them once all is read.
-    // The read goes on in a reader of its own, handed back at the end: in
-    // reads its address was taken.
     // numbering: the numbering open on this thread, for the stored netlist
     // (null for the others); asked for the id the atoms start at.
-    static bool read_netlist(READER &in, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
+    static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
                              std::vector<CHILD_REF> &children, uint64_t version,
                              CDB_ATOM_READ_NUMBERING *numbering = nullptr)
     {
-        READER r = in;
         int first = 0;
         size_t count = 0;
         // An atom takes at least 14 bytes.
@@ -1019,45 +742,18 @@ struct CDB_ATOM_STORED_FORM
             }
         }
         nl.m_id_base = base;
-        // A pooled list's pages are in already.
-        if (!cdb_take_pooled_node_list(nl.m_nodes, count))
-        {
-            nl.m_nodes.reserve(count);
-            populate(nl.m_nodes.data(), count * sizeof(CDB_ATOM_NODE *));
-        }
-        // The blocks the atoms will need are faulted in by helpers while
-        // the atoms are read: at first as many as the atoms take with a
-        // terminal a side (nearly every atom has one), then as the atoms
-        // read so far project, a bounded way ahead. The first of them is the
-        // first block.
-        struct AHEAD_END
-        {
-            CDB_ATOM_NETLIST &nl;
-            ~AHEAD_END() { nl.blocks_ahead_end(); }
-        } ahead_end{nl};
-        nl.blocks_ahead(count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM)));
-        // The first block holds an atom with a terminal a side each; later
-        // blocks are of a fixed size.
-        if (count != 0)
-            nl.block_alloc(0, count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM) + 48));
-        PENDING_LOADS pending(count);
+        nl.m_nodes.reserve(count);
+        // The first block of room holds the atoms with a terminal a side
+        // each (nearly every atom has one) and a little more.
+        nl.m_room.start(count * (sizeof(CDB_ATOM_NODE) + sizeof(CDB_ATOM_ITERM) + sizeof(CDB_ATOM_OTERM) + 48));
+        WAITING_LOADS waiting(count);
         // The summary the caller takes (take_read_summary): a name's mark
         // written as the name is read.
         nl.m_read_summary.first_id = base;
-        nl.m_read_summary.name_marks.reserve(count);
-        populate(nl.m_read_summary.name_marks.data(), count);
         nl.m_read_summary.name_marks.resize(count);
-        uint8_t *const name_marks = nl.m_read_summary.name_marks.data();
-        constexpr size_t k_project_every = 4096;
-        constexpr size_t k_most_ahead = size_t{16} << 20;
         std::string_view name;
         for (size_t i = 0; i < count; ++i)
         {
-            if (i != 0 && i % k_project_every == 0)
-            {
-                const size_t used = nl.block_bytes_used();
-                nl.blocks_ahead(std::min(used / i * count, used + k_most_ahead));
-            }
             int type = 0;
             uint8_t mark = 0, flag_byte = 0;
             int id_offset = 0;
@@ -1067,7 +763,7 @@ struct CDB_ATOM_STORED_FORM
             if (!r.int32(type) || !r.view(name) || !r.byte(mark) || !r.byte(flag_byte) || !r.int32(id_offset) ||
                 id_offset != 0)
                 return false;
-            name_marks[i] = static_cast<uint8_t>(
+            nl.m_read_summary.name_marks[i] = static_cast<uint8_t>(
                 std::min<size_t>(name.size() + 1, CDB_ATOM_NETLIST::READ_SUMMARY::k_long_name));
             CDB_ATOM_NODE &n = *nl.make_node(name, type, nullptr);
             n.m_netlist = &owner;
@@ -1082,7 +778,7 @@ struct CDB_ATOM_STORED_FORM
             uint64_t illegal = 0;
             // A direction is one of the four, an element a small number.
             if (!r.int32(direction) || direction < 0 || direction > CDB_PORT_DIRECTION_BIDIR || !r.varint(n.m_bits) ||
-                !r.varint_often(illegal, k_wire_lut_word, k_wire_lut_bit) || !r.varint(n.m_lut_mask) || !r.zigzag(location) || !r.int32(element) ||
+                !r.varint(illegal) || !r.varint(n.m_lut_mask) || !r.zigzag(location) || !r.int32(element) ||
                 element < std::numeric_limits<int16_t>::min() || element > std::numeric_limits<int16_t>::max() ||
                 location < std::numeric_limits<int32_t>::min() || location > std::numeric_limits<int32_t>::max())
                 return false;
@@ -1096,61 +792,53 @@ struct CDB_ATOM_STORED_FORM
                 if (!r.text(nl.m_unbound_names.back().path))
                     return false;
             }
-            size_t data = 0;
-            if (!r.count(data, 2) || (data != 0 && !r.resume(read_string_data(r, n, data))))
+            if (!read_string_data(r, n) || !read_traits(r, n))
                 return false;
-            size_t traits = 0;
-            if (!r.count(traits, 2) || (traits != 0 && !r.resume(read_traits(r, n, traits))))
-                return false;
-            const bool terms_read =
-                read_slots(r, nl, n, n.m_iterms,
-                           [](CDB_ATOM_ITERM &t, uint8_t state, int) __attribute__((always_inline)) {
-                               t.m_tied_off = (state & TERM_TIED_OFF) != 0;
-                               return true;
-                           }) &&
-                pending.link(i, n) &&
-                read_slots(r, nl, n, n.m_oterms, [&](CDB_ATOM_OTERM &t, uint8_t state, int k) __attribute__((always_inline)) {
-                    t.m_registered = (state & TERM_REGISTERED) != 0;
-                    if ((state & TERM_INAME) != 0)
-                    {
-                        nl.m_unbound_names.push_back({&n, k, {}});
-                        if (!r.text(nl.m_unbound_names.back().path))
-                            return false;
-                    }
-                    size_t fanout = 0;
-                    if (!r.count(fanout, 2) || fanout > std::numeric_limits<int32_t>::max())
+            const auto read_oterm = [&](CDB_ATOM_OTERM &t, uint8_t state, int k) {
+                t.m_registered = (state & TERM_REGISTERED) != 0;
+                if ((state & TERM_INAME) != 0)
+                {
+                    nl.m_unbound_names.push_back({&n, k, {}});
+                    if (!r.text(nl.m_unbound_names.back().path))
                         return false;
-                    // The run of loads is made here, in the block; a load
-                    // of an atom read already (this one included: its input
-                    // terminals are) is linked now, any other once its atom
-                    // is read.
-                    if (fanout > 1)
-                        t.m_fanout.use_storage(
-                            static_cast<CDB_ATOM_ITERM **>(nl.block_alloc(fanout * sizeof(CDB_ATOM_ITERM *))),
-                            static_cast<uint32_t>(fanout));
-                    for (size_t f = 0; f < fanout; ++f)
+                }
+                size_t fanout = 0;
+                if (!r.count(fanout, 2) || fanout > std::numeric_limits<int32_t>::max())
+                    return false;
+                // The run of loads is made here, in the room; a load of an
+                // atom read already (this one included: its input terminals
+                // are) is linked now, any other once its atom is read.
+                if (fanout > 1)
+                    t.m_fanout.use_storage(static_cast<CDB_ATOM_ITERM **>(nl.m_room.take(fanout * sizeof(CDB_ATOM_ITERM *))),
+                                           static_cast<uint32_t>(fanout));
+                for (size_t f = 0; f < fanout; ++f)
+                {
+                    uint64_t atom = 0, iterm = 0;
+                    if (!r.varint(atom) || !r.varint(iterm) || atom >= count || iterm > 0xffffffffu)
+                        return false;
+                    t.m_fanout.push_back(nullptr);
+                    if (atom <= i)
                     {
-                        uint64_t atom = 0, iterm = 0;
-                        if (!r.varint3(atom) || !r.varint(iterm) || atom >= count || iterm > 0xffffffffu)
+                        if (!link_load(*nl.m_nodes[static_cast<size_t>(atom)], iterm, t, f))
                             return false;
-                        t.m_fanout.push_back(nullptr);
-                        if (atom <= i)
-                        {
-                            if (!link_load(*nl.m_nodes[static_cast<size_t>(atom)], iterm, t, f))
-                                return false;
-                        }
-                        else
-                        {
-                            if (!pending.wait(static_cast<size_t>(atom), &t, static_cast<uint32_t>(f),
-                                              static_cast<uint32_t>(iterm)))
-                                return false;
-                        }
                     }
-                    return true;
-                });
-            if (!terms_read)
+                    else
+                    {
+                        if (!waiting.wait(static_cast<size_t>(atom), &t, static_cast<uint32_t>(f),
+                                          static_cast<uint32_t>(iterm)))
+                            return false;
+                    }
+                }
+                return true;
+            };
+            const auto read_iterm = [](CDB_ATOM_ITERM &t, uint8_t state, int) {
+                t.m_tied_off = (state & TERM_TIED_OFF) != 0;
+                return true;
+            };
+            if (!read_slots(r, nl, n, n.m_iterms, read_iterm) || !waiting.link(i, n) ||
+                !read_slots(r, nl, n, n.m_oterms, read_oterm))
                 return false;
-            if (CDB_ATOM_BLACKBOX *bb = blackbox_of(n); bb != nullptr && !r.resume(read_child_ref(r, *bb, index, children)))
+            if (CDB_ATOM_BLACKBOX *bb = blackbox_of(n); bb != nullptr && !read_child_ref(r, *bb, index, children))
                 return false;
         }
         size_t dups = 0;
@@ -1163,10 +851,7 @@ struct CDB_ATOM_STORED_FORM
                 return false;
         }
         if (version < 2)
-        {
-            in = r;
             return true;
-        }
         size_t regions = 0;
         if (!r.count(regions, 6))
             return false;
@@ -1184,7 +869,6 @@ struct CDB_ATOM_STORED_FORM
                                         static_cast<int>(v[5]))});
         }
         cdb_set_compiler_placed_regions(nl, std::move(placed));
-        in = r;
         return true;
     }
 
@@ -1194,13 +878,7 @@ struct CDB_ATOM_STORED_FORM
     {
         to.clear();
         to.m_id_base = from.m_id_base;
-        to.m_blocks = std::move(from.m_blocks);
-        to.m_block_at = from.m_block_at;
-        to.m_block_left = from.m_block_left;
-        to.m_block_size = from.m_block_size;
-        from.m_block_at = nullptr;
-        from.m_block_left = 0;
-        from.m_block_size = 0;
+        to.m_room.take_over(from.m_room);
         to.m_nodes = std::move(from.m_nodes);
         to.m_blackboxes = std::move(from.m_blackboxes);
         to.m_blackbox_positions = std::move(from.m_blackbox_positions);
@@ -1210,7 +888,6 @@ struct CDB_ATOM_STORED_FORM
         to.m_unbound_names = std::move(from.m_unbound_names);
         to.m_read_summary = std::move(from.m_read_summary);
         from.m_read_summary = {};
-        from.m_blocks.clear();
         from.m_nodes.clear();
         from.m_blackboxes.clear();
         from.m_blackbox_positions.clear();
@@ -1391,65 +1068,31 @@ struct CDB_ATOM_STORED_FORM
 
     using ID_CHANGES = std::vector<std::pair<int32_t, int32_t>>;
 
-    static void renumber(CDB_ATOM_NETLIST &nl, std::vector<ID_CHANGES> *found)
+    static void renumber(CDB_ATOM_NETLIST &nl, ID_CHANGES *found)
     {
         number_from(nl, found, CDB_ATOM_NODE::s_next_id);
         CDB_ATOM_NODE::s_next_id = nl.m_id_base + static_cast<int32_t>(nl.m_nodes.size());
     }
 
-    static void number_from(CDB_ATOM_NETLIST &nl, std::vector<ID_CHANGES> *found, int32_t first)
+    static void number_from(CDB_ATOM_NETLIST &nl, ID_CHANGES *found, int32_t first)
     {
-        const size_t count = nl.m_nodes.size();
-        // Pieces long enough that a helper's start costs little beside its
-        // walk; an atom that keeps its id is not written.
-        constexpr size_t k_piece = 16384;
-        const size_t pieces = std::min<size_t>((count + k_piece - 1) / k_piece, 64);
         if (found != nullptr)
-        {
             found->clear();
-            found->resize(std::max<size_t>(pieces, 1));
-        }
-        const auto number = [&nl, first, count, pieces, found](size_t piece) {
-            const size_t end = count * (piece + 1) / pieces;
-            ID_CHANGES *changes = found != nullptr ? &(*found)[piece] : nullptr;
-            for (size_t i = count * piece / pieces; i < end; ++i)
-            {
-                CDB_ATOM_NODE &node = *nl.m_nodes[i];
-                const int32_t id = first + static_cast<int32_t>(i);
-                if (node.m_id == id)
-                    continue;
-                if (changes != nullptr)
-                {
-                    if (changes->empty())
-                        changes->reserve(end - i);
-                    changes->emplace_back(node.m_id, id);
-                }
-                node.m_id = id;
-            }
-        };
-        const size_t threads = std::min(pieces, cpu_thread_limit());
-        if (threads < 2)
+        for (size_t i = 0; i < nl.m_nodes.size(); ++i)
         {
-            for (size_t piece = 0; piece < pieces; ++piece)
-                number(piece);
-        }
-        else
-        {
-            // The pieces are claimed through an atomic; the helpers' start
-            // and end are handed over where the thread sanitizer sees them.
-            std::atomic<size_t> next{0};
-            const auto claim = [&next, &number, pieces] {
-                for (size_t piece; (piece = next.fetch_add(1, std::memory_order_relaxed)) < pieces;)
-                    number(piece);
-            };
-            cpu_run_beside_helpers(threads - 1, claim, claim);
+            CDB_ATOM_NODE &node = *nl.m_nodes[i];
+            const int32_t id = first + static_cast<int32_t>(i);
+            if (node.m_id == id)
+                continue;
+            if (found != nullptr)
+                found->emplace_back(node.m_id, id);
+            node.m_id = id;
         }
         nl.m_id_base = first;
     }
 };
 
-void cdb_atom_netlist_renumber(CDB_ATOM_NETLIST &netlist,
-                               std::vector<std::vector<std::pair<int32_t, int32_t>>> *changes)
+void cdb_atom_netlist_renumber(CDB_ATOM_NETLIST &netlist, std::vector<std::pair<int32_t, int32_t>> *changes)
 {
     CDB_ATOM_STORED_FORM::renumber(netlist, changes);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include "cellaccess/cellaccess.h"
@@ -208,8 +209,9 @@ TEST(NetlistcoreStored, AReadNetlistTakesEditsAsTheStoredOne)
     }
 }
 
-// A netlist of many atoms (its blocks are made ready, and faulted in by
-// helpers, while it is read) with loads before, after and at their drivers.
+// A netlist of many atoms (filling many blocks of room) with loads before,
+// after and at their drivers reads back equal, read after read; a damaged
+// form leaves the netlist as it was.
 TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
 {
     constexpr int k_atoms = 40000;
@@ -232,35 +234,19 @@ TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
             nl.connect(out, atoms[static_cast<size_t>(i * 13 % k_atoms)]->get_input_term(1)); // itself at 0
     }
     const std::string bytes = stored(nl);
-    // Helpers only where the read may use more than one thread.
-    tbb::task_arena arena(4);
-    arena.execute([&] {
-        // The second read takes the blocks and the list of atoms the first
-        // gave back, though a list of that size was made meanwhile (the
-        // allocator's first pick for it).
-        CDB_ATOM_NODE *const *first_list = nullptr;
-        std::vector<CDB_ATOM_NODE *> meanwhile;
-        for (int round = 0; round < 2; ++round)
-        {
-            if (round == 1)
-                meanwhile.reserve(k_atoms);
-            CDB_ATOM_NETLIST back;
-            ASSERT_TRUE(back.read_bytes(bytes)) << round;
-            std::string why;
-            EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << round << ": " << why;
-            EXPECT_EQ(stored(back), bytes) << round;
-            if (round == 1)
-            {
-                EXPECT_EQ(back.raw_nodes().data(), first_list);
-            }
-            first_list = back.raw_nodes().data();
-        }
-        CDB_ATOM_NETLIST kept;
-        kept.add_atom("kept");
-        EXPECT_FALSE(kept.read_bytes(bytes.substr(0, bytes.size() - 3)));
-        ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(kept.raw_nodes()[0]->get_name(), "kept");
-    });
+    for (int round = 0; round < 2; ++round)
+    {
+        CDB_ATOM_NETLIST back;
+        ASSERT_TRUE(back.read_bytes(bytes)) << round;
+        std::string why;
+        EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << round << ": " << why;
+        EXPECT_EQ(stored(back), bytes) << round;
+    }
+    CDB_ATOM_NETLIST kept;
+    kept.add_atom("kept");
+    EXPECT_FALSE(kept.read_bytes(bytes.substr(0, bytes.size() - 3)));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.raw_nodes()[0]->get_name(), "kept");
 }
 
 // Names live in the netlist's blocks right after their atoms: names of every
@@ -321,14 +307,44 @@ TEST(NetlistcoreStored, NamesOfEverySizeKeepTheirBytesAcrossBlocks)
     EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << why;
 }
 
-// Many reads at once, each netlist kept: past what the pool of blocks holds,
-// the reads take fresh blocks that the fault-in threads are given too, and
-// the reads overtake them (they fill blocks faster than the threads fault
-// them in). A block is written by its thread only until its read takes it.
-TEST(NetlistcoreStored, ReadsOvertakingTheirFaultInsReadBackEqual)
+// The room a netlist makes its atoms in shows the address sanitizer what is
+// not handed out: the room after the last atom, and a terminal removed
+// from a read atom (in the address sanitizer's builds; skipped elsewhere).
+TEST(NetlistcoreStored, RoomNotHandedOutIsPoisoned)
 {
-    constexpr int k_atoms = 32000; // three blocks made ready, two faulted in by the threads
-    constexpr size_t k_reads = 20; // 80 blocks in all: more than the pool holds
+#if defined(__SANITIZE_ADDRESS__)
+    const auto poisoned = [](const void *at) { return __asan_address_is_poisoned(at) != 0; };
+    CDB_ATOM_NETLIST nl;
+    CDB_ATOM_NODE *first = nl.add_node("abc", CDB_ATOM_TYPE_LUT);
+    first->add_iterm();
+    first->add_oterm();
+    // The atom and its name (its bytes and NUL) are handed out, nothing after.
+    const char *name = first->get_name_cstr();
+    EXPECT_FALSE(poisoned(first));
+    EXPECT_FALSE(poisoned(name + 3));
+    EXPECT_TRUE(poisoned(name + 8));
+    CDB_ATOM_NODE *second = nl.add_node("", CDB_ATOM_TYPE_LUT);
+    EXPECT_FALSE(poisoned(second));
+    EXPECT_EQ(static_cast<const void *>(second), static_cast<const void *>(name + 8));
+
+    CDB_ATOM_NETLIST back;
+    ASSERT_TRUE(back.read_bytes(stored(nl)));
+    CDB_ATOM_ITERM *term = back.raw_nodes()[0]->get_input_term(0);
+    ASSERT_NE(term, nullptr);
+    EXPECT_FALSE(poisoned(term));
+    back.raw_nodes()[0]->remove_iterm(0);
+    EXPECT_TRUE(poisoned(term));
+#else
+    GTEST_SKIP() << "only the address sanitizer's builds see poisoned room";
+#endif
+}
+
+// Many reads at once on several threads, each netlist kept: each reads back
+// equal (the reads share only the kept blocks of room).
+TEST(NetlistcoreStored, ReadsOnSeveralThreadsReadBackEqual)
+{
+    constexpr int k_atoms = 32000; // several blocks of room each
+    constexpr size_t k_reads = 40; // more blocks in all than are kept
     CDB_ATOM_NETLIST nl;
     CDB_ATOM_NODE *last = nullptr;
     for (int i = 0; i < k_atoms; ++i)
