@@ -126,13 +126,16 @@ public:
         uint64_t u = 0;
         if (!varint(u))
             return false;
-        v = static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1);
+        v = from_zigzag(u);
         return true;
     }
     [[gnu::always_inline]] bool int32(int &v)
     {
-        int64_t w = 0;
-        if (!zigzag(w) || w < std::numeric_limits<int32_t>::min() || w > std::numeric_limits<int32_t>::max())
+        uint64_t u = 0;
+        if (!varint(u))
+            return false;
+        const int64_t w = from_zigzag(u);
+        if (w < std::numeric_limits<int32_t>::min() || w > std::numeric_limits<int32_t>::max())
             return false;
         v = static_cast<int>(w);
         return true;
@@ -173,6 +176,7 @@ public:
     }
 
 private:
+    static int64_t from_zigzag(uint64_t u) { return static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1); }
     bool varint_long(uint64_t &v)
     {
         uint64_t x = 0;
@@ -641,12 +645,10 @@ struct CDB_ATOM_STORED_FORM
         return true;
     }
 
-    // The few atoms with more than the usual facts.
-    static bool read_string_data(READER &r, CDB_ATOM_NODE &n)
+    // The few atoms with more than the usual facts: their string data and
+    // trait values, count given.
+    static bool read_string_data(READER &r, CDB_ATOM_NODE &n, size_t data)
     {
-        size_t data = 0;
-        if (!r.count(data, 2))
-            return false;
         for (size_t k = 0; k < data; ++k)
         {
             int id_of = 0;
@@ -656,13 +658,8 @@ struct CDB_ATOM_STORED_FORM
         }
         return true;
     }
-    static bool read_traits(READER &r, CDB_ATOM_NODE &n)
+    static bool read_traits(READER &r, CDB_ATOM_NODE &n, size_t traits)
     {
-        size_t traits = 0;
-        if (!r.count(traits, 2))
-            return false;
-        if (traits == 0)
-            return true;
         std::map<std::string, std::string> &kept = n.extras().traits;
         for (size_t k = 0; k < traits; ++k)
         {
@@ -792,7 +789,9 @@ struct CDB_ATOM_STORED_FORM
                 if (!r.text(nl.m_unbound_names.back().path))
                     return false;
             }
-            if (!read_string_data(r, n) || !read_traits(r, n))
+            size_t data = 0, traits = 0;
+            if (!r.count(data, 2) || (data != 0 && !read_string_data(r, n, data)) || !r.count(traits, 2) ||
+                (traits != 0 && !read_traits(r, n, traits)))
                 return false;
             const auto read_oterm = [&](CDB_ATOM_OTERM &t, uint8_t state, int k) {
                 t.m_registered = (state & TERM_REGISTERED) != 0;
