@@ -59,35 +59,62 @@ enum : uint8_t
     TERM_INAME = 8,      // output terminals
 };
 
-// Appends the stored form's values to a string.
+// Writes the stored form's values into a string, emptied first: into room
+// made ahead (hint bytes, then twice the size each time it lacks room), the
+// string cut to what was written by finish().
+//
+// byte, varint and room are inlined where they are called: a large
+// netlist's write makes some twenty values an atom, and the compiler leaves
+// them calls in a file this size (the netlist's write took about 1.4 times
+// as long with them as calls).
 class WRITER
 {
 public:
-    explicit WRITER(size_t hint = 0) { m_out.reserve(hint); }
-    void byte(uint8_t b) { m_out.push_back(static_cast<char>(b)); }
-    void varint(uint64_t v)
+    WRITER(std::string &out, size_t hint) : m_out(out)
     {
-        char bytes[10];
+        m_out.clear();
+        m_out.resize(hint);
+    }
+    [[gnu::always_inline]] void byte(uint8_t b) { *room(1) = static_cast<char>(b); }
+    [[gnu::always_inline]] void varint(uint64_t v)
+    {
+        char *const at = room(10); // the longest varint
         size_t n = 0;
         while (v >= 0x80)
         {
-            bytes[n++] = static_cast<char>((v & 0x7f) | 0x80);
+            at[n++] = static_cast<char>((v & 0x7f) | 0x80);
             v >>= 7;
         }
-        bytes[n++] = static_cast<char>(v);
-        m_out.append(bytes, n);
+        at[n++] = static_cast<char>(v);
+        m_end -= 10 - n; // the room not taken
     }
     void zigzag(int64_t v) { varint((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63)); }
     void text(std::string_view s)
     {
         varint(s.size());
-        m_out.append(s);
+        raw(s.data(), s.size());
     }
-    void raw(const char *p, size_t n) { m_out.append(p, n); }
-    std::string_view bytes() const { return m_out; }
+    void raw(const char *p, size_t n)
+    {
+        if (n != 0)
+            std::memcpy(room(n), p, n);
+    }
+    void finish() { m_out.resize(m_end); }
 
 private:
-    std::string m_out;
+    // n bytes of room at the end.
+    [[gnu::always_inline]] char *room(size_t n)
+    {
+        if (m_out.size() - m_end < n)
+            grow(n);
+        char *at = m_out.data() + m_end;
+        m_end += n;
+        return at;
+    }
+    void grow(size_t n) { m_out.resize(std::max(m_out.size() * 2, m_end + n + 4096)); }
+
+    std::string &m_out;
+    size_t m_end = 0;
 };
 
 // Reads the stored form's values; each read answers false, the place
@@ -496,21 +523,30 @@ struct CDB_ATOM_STORED_FORM
 
     static void write(const CDB_ATOM_NETLIST &top, std::string &out)
     {
-        // The count of netlists comes first but is known only at the end:
-        // the netlists are written behind a placeholder-free header.
-        // Room for the top netlist's atoms at once (about 40 bytes each).
-        WRITER body(top.m_nodes.size() * 40);
+        // The count of netlists comes first: the stored one and every owned
+        // child netlist below it.
+        size_t count = 0;
+        std::vector<const CDB_ATOM_NETLIST *> todo{&top};
+        while (!todo.empty())
+        {
+            const CDB_ATOM_NETLIST *nl = todo.back();
+            todo.pop_back();
+            ++count;
+            for (const CDB_ATOM_NODE *node : nl->m_blackboxes)
+            {
+                const CDB_ATOM_BLACKBOX *bb = blackbox_of(*node);
+                if (bb != nullptr && bb->m_child)
+                    todo.push_back(bb->m_child.get());
+            }
+        }
+        WRITER w(out, top.m_nodes.size() * 40 + 32); // about 40 bytes an atom
+        w.raw(k_magic, sizeof k_magic);
+        w.varint(k_version);
+        w.varint(count);
         std::vector<const CDB_ATOM_NETLIST *> order{&top};
         for (size_t i = 0; i < order.size(); ++i)
-            write_netlist(body, *order[i], order);
-        WRITER head(32);
-        head.raw(k_magic, sizeof k_magic);
-        head.varint(k_version);
-        head.varint(order.size());
-        const std::string_view h = head.bytes(), b = body.bytes();
-        out.clear();
-        out.reserve(h.size() + b.size());
-        out.append(h).append(b);
+            write_netlist(w, *order[i], order);
+        w.finish();
     }
 
     // ---- reading
