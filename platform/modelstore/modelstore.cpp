@@ -113,6 +113,8 @@ std::string KDB_PATH::to_string() const
 std::ostream &operator<<(std::ostream &os, const KDB_PATH &path) { return os << path.to_string(); }
 
 // ---------------------------------------------------------------- models
+KDB_READ_CONTEXT::~KDB_READ_CONTEXT() = default;
+
 KDB_MODEL::~KDB_MODEL() = default;
 
 std::string KDB_MODEL::get_name() const
@@ -143,7 +145,7 @@ KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_file(const KDB_PATH &path, const K
     {
         return nullptr;
     }
-    return read_model_from_bytes(path, file, bytes.view());
+    return read_model_from_bytes(path, file, bytes.view(), nullptr);
 }
 
 namespace
@@ -190,7 +192,8 @@ bool next_number(std::string_view in, size_t &at, long long &value)
 }
 } // namespace
 
-KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &, std::string_view bytes)
+KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &, std::string_view bytes,
+                                                     KDB_READ_CONTEXT *context)
 {
     // "KDBMODEL <type> <size>\n", then exactly <size> bytes.
     size_t at = 0;
@@ -206,7 +209,7 @@ KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_bytes(const KDB_PATH &path, const 
         return nullptr;
     }
     std::unique_ptr<KDB_MODEL> model(create_new_model(path));
-    if (!model || !model->read_bytes_view(bytes.substr(at)))
+    if (!model || !model->read_bytes_view(bytes.substr(at), context))
     {
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "netlistcore/netlistcore_location.h"
 #include "netlistcore/netlistcore_report.h"
 #include "netlistcore/netlistcore_io.h"
+#include "netlistcore/netlistcore_renumber.h"
 #include "netlistcore/netlistcore_traits.h"
 
 #include <algorithm>
@@ -925,7 +926,6 @@ size_t CDB_ATOM_NETLIST::count_atoms_of_type(int type) const
 }
 
 bool cdb_atom_netlist_is_binary(std::string_view in);
-bool cdb_atom_netlist_read_binary(CDB_ATOM_NETLIST &netlist, std::string_view in);
 
 bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
 {
@@ -1007,10 +1007,10 @@ bool CDB_ATOM_KDB_MODEL::write_bytes(std::string &out) const
 
 bool CDB_ATOM_KDB_MODEL::read_bytes(const std::string &in)
 {
-    return read_bytes_view(in);
+    return read_bytes_view(in, nullptr);
 }
 
-bool CDB_ATOM_KDB_MODEL::read_bytes_view(std::string_view in)
+bool CDB_ATOM_KDB_MODEL::read_bytes_view(std::string_view in, KDB_READ_CONTEXT *context)
 {
     if (in == "none\n")
     {
@@ -1019,7 +1019,9 @@ bool CDB_ATOM_KDB_MODEL::read_bytes_view(std::string_view in)
     }
     auto nl = std::make_unique<CDB_ATOM_NETLIST>();
     // The binary form reads in place; the older text form from a copy.
-    if (cdb_atom_netlist_is_binary(in) ? !cdb_atom_netlist_read_binary(*nl, in) : !nl->read_bytes(std::string(in)))
+    CDB_ATOM_READ_NUMBERING *numbering = dynamic_cast<CDB_ATOM_READ_NUMBERING *>(context);
+    if (cdb_atom_netlist_is_binary(in) ? !cdb_atom_netlist_read_binary(*nl, in, numbering)
+                                       : !nl->read_bytes(std::string(in)))
     {
         return false;
     }

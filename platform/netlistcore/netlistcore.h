@@ -1100,8 +1100,9 @@ public:
     std::string get_default_name() const override { return "netlist"; }
     bool write_bytes(std::string &out) const override;
     bool read_bytes(const std::string &in) override;
-    // The stored form is read in place.
-    bool read_bytes_view(std::string_view in) override;
+    // The stored form is read in place, numbered as a CDB_ATOM_READ_NUMBERING
+    // context asks (netlistcore_renumber.h).
+    bool read_bytes_view(std::string_view in, KDB_READ_CONTEXT *context) override;
 
     // Null when the model holds no netlist.
     CDB_ATOM_NETLIST *get_netlist() { return m_netlist ? m_netlist.get() : m_borrowed; }

@@ -125,20 +125,7 @@ private:
     const uint8_t *m_p;
     const uint8_t *m_end;
 };
-
-thread_local CDB_ATOM_READ_NUMBERING *t_read_numbering = nullptr;
 } // namespace
-
-CDB_ATOM_READ_NUMBERING::CDB_ATOM_READ_NUMBERING(std::function<int64_t(size_t)> first_for)
-    : m_first_for(std::move(first_for)), m_outer(t_read_numbering)
-{
-    t_read_numbering = this;
-}
-
-CDB_ATOM_READ_NUMBERING::~CDB_ATOM_READ_NUMBERING()
-{
-    t_read_numbering = m_outer;
-}
 
 struct CDB_ATOM_STORED_FORM::READING
 {
@@ -340,7 +327,7 @@ struct CDB_ATOM_STORED_FORM::READING
 
     // owner is the netlist the atoms will belong to: the read one, or for
     // the stored netlist itself the target that takes them once all is read.
-    // numbering: the numbering open on this thread, for the stored netlist
+    // numbering: the numbering the read was handed, for the stored netlist
     // (null for the others); asked for the id the atoms start at.
     static bool read_netlist(READER &r, CDB_ATOM_NETLIST &nl, CDB_ATOM_NETLIST &owner, size_t index,
                              std::vector<CHILD_REF> &children, uint64_t version,
@@ -522,11 +509,10 @@ struct CDB_ATOM_STORED_FORM::READING
             to.bind_stored_names();
     }
 
-    static bool read(CDB_ATOM_NETLIST &target, std::string_view in)
+    static bool read(CDB_ATOM_NETLIST &target, std::string_view in, CDB_ATOM_READ_NUMBERING *numbering)
     {
-        // The numbering open on this thread is asked by one read only, and
-        // tells of a read that succeeded; one without a question numbers none.
-        CDB_ATOM_READ_NUMBERING *numbering = t_read_numbering;
+        // A numbering is asked by one read only, and tells of a read that
+        // succeeded; one without a question numbers none.
         if (numbering != nullptr && (numbering->m_asked || !numbering->m_first_for))
             numbering = nullptr;
         if (numbering != nullptr)
@@ -588,9 +574,9 @@ struct CDB_ATOM_STORED_FORM::READING
     }
 };
 
-bool cdb_atom_netlist_read_binary(CDB_ATOM_NETLIST &netlist, std::string_view in)
+bool cdb_atom_netlist_read_binary(CDB_ATOM_NETLIST &netlist, std::string_view in, CDB_ATOM_READ_NUMBERING *numbering)
 {
-    return CDB_ATOM_STORED_FORM::READING::read(netlist, in);
+    return CDB_ATOM_STORED_FORM::READING::read(netlist, in, numbering);
 }
 
 bool cdb_atom_netlist_is_binary(std::string_view in)

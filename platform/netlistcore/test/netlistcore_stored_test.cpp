@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -483,11 +484,12 @@ TEST(NetlistcoreStored, AReadSummarizesItsAtomsOnce)
     }
 }
 
-// A read numbered where it is read asks once, with its atom count, and
-// makes its atoms numbered from the answer, as numbering them after the
-// read would (its owned child netlists keep their ids); it tells the stored
-// first id. An answer without room, a read that fails, a second read and a
-// numbering without a question leave the stored ids.
+// A read numbered where it is read (handed the numbering as the model
+// store's read context) asks once, with its atom count, and makes its atoms
+// numbered from the answer, as numbering them after the read would (its
+// owned child netlists keep their ids); it tells the stored first id. An
+// answer without room, a read that fails, a second read, a numbering
+// without a question and a context of another kind leave the stored ids.
 TEST(NetlistcoreStored, AReadNumberedWhereReadTakesTheAnsweredIdsOnce)
 {
     const auto tree = build_instance_tree("top|a ns\ntop|a|b ns\n");
@@ -513,16 +515,22 @@ TEST(NetlistcoreStored, AReadNumberedWhereReadTakesTheAnsweredIdsOnce)
     {
         SCOPED_TRACE(c.what);
         std::vector<size_t> asked;
-        const CDB_ATOM_READ_NUMBERING numbering([&asked, &c](size_t count) {
+        CDB_ATOM_READ_NUMBERING numbering([&asked, &c](size_t count) {
             asked.push_back(count);
             return c.answer;
         });
-        CDB_ATOM_NETLIST back;
-        ASSERT_EQ(back.read_bytes(c.damaged ? bytes.substr(0, bytes.size() - 1) : bytes), !c.damaged);
+        CDB_ATOM_KDB_MODEL model;
+        ASSERT_EQ(model.read_bytes_view(c.damaged ? std::string_view(bytes).substr(0, bytes.size() - 1) : bytes,
+                                        &numbering),
+                  !c.damaged);
         EXPECT_EQ(asked, std::vector<size_t>{atoms.size()});
-        EXPECT_EQ(numbering.numbered(), c.numbered ? &back : nullptr);
         if (c.damaged)
+        {
+            EXPECT_EQ(numbering.numbered(), nullptr);
             continue;
+        }
+        CDB_ATOM_NETLIST &back = *model.get_netlist();
+        EXPECT_EQ(numbering.numbered(), c.numbered ? &back : nullptr);
         EXPECT_EQ(numbering.stored_first(), c.numbered ? stored_first : 0);
         const int32_t first = c.numbered ? static_cast<int32_t>(c.answer) : stored_first;
         const std::vector<CDB_ATOM_NODE *> &read = back.raw_nodes();
@@ -537,33 +545,27 @@ TEST(NetlistcoreStored, AReadNumberedWhereReadTakesTheAnsweredIdsOnce)
 
         // Asked by the first read only.
         CDB_ATOM_NETLIST again;
-        ASSERT_TRUE(again.read_bytes(bytes));
+        ASSERT_TRUE(cdb_atom_netlist_read_binary(again, bytes, &numbering));
         EXPECT_EQ(asked.size(), 1u);
         EXPECT_EQ(again.raw_nodes().front()->get_id(), stored_first);
     }
-    // The rest of the netlist as stored; a numbering without a question
-    // (opened inside another) leaves the stored ids and the outer one unasked.
+    // The rest of the netlist as stored.
     CDB_ATOM_NETLIST numbered;
-    {
-        const CDB_ATOM_READ_NUMBERING numbering([](size_t) { return int64_t{1000}; });
-        ASSERT_TRUE(numbered.read_bytes(bytes));
-    }
+    CDB_ATOM_READ_NUMBERING numbering([](size_t) { return int64_t{1000}; });
+    ASSERT_TRUE(cdb_atom_netlist_read_binary(numbered, bytes, &numbering));
     cdb_atom_netlist_number_from(*nl, 1000);
     std::string why;
     EXPECT_TRUE(cdb_atom_netlists_equal(*nl, numbered, &why)) << why;
-    bool outer_asked = false;
-    const CDB_ATOM_READ_NUMBERING outer([&outer_asked](size_t) {
-        outer_asked = true;
-        return int64_t{5000};
-    });
+
+    CDB_ATOM_READ_NUMBERING none{std::function<int64_t(size_t)>()};
+    KDB_READ_CONTEXT other;
+    for (KDB_READ_CONTEXT *context : {static_cast<KDB_READ_CONTEXT *>(&none), &other})
     {
-        const CDB_ATOM_READ_NUMBERING none{std::function<int64_t(size_t)>()};
-        CDB_ATOM_NETLIST back;
-        ASSERT_TRUE(back.read_bytes(bytes));
-        EXPECT_EQ(back.raw_nodes().front()->get_id(), stored_first);
-        EXPECT_EQ(none.numbered(), nullptr);
+        CDB_ATOM_KDB_MODEL model;
+        ASSERT_TRUE(model.read_bytes_view(bytes, context));
+        EXPECT_EQ(model.get_netlist()->raw_nodes().front()->get_id(), stored_first);
     }
-    EXPECT_FALSE(outer_asked);
+    EXPECT_EQ(none.numbered(), nullptr);
 }
 
 // A child partition's netlist is stored on its own: its parent keeps the
