@@ -16,14 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include <oneapi/tbb/task.h>
 #include <oneapi/tbb/task_group.h>
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
 
 #include "cellbuilder/cellbuilder.h"
 #include "chipstate/chipstate.h"
+#include "cpupool/cpupool_handover.h"
 #include "cpupool/cpupool_ordered.h"
 #include "instancetree/instancetree.h"
 #include "khd_debug_dumps_sys.h"
@@ -138,35 +135,6 @@ void rebind_instance_names(HDB_NAMESPACE &name_space, const std::vector<CDB_ATOM
         }
     });
 }
-
-// oneTBB is not built with the thread sanitizer: its hand-over of a task to
-// a worker and the wait's hand-back are invisible to it, so every access of
-// the task to what this thread wrote before would be reported. The task is
-// built first, then this thread releases and the task acquires on the group's
-// context (the task finds it as its current context without reading its own
-// object); at its end the task releases and the wait acquires. Races between
-// the two sides themselves stay visible.
-class HANDOVER_TASK_GROUP : public tbb::task_group
-{
-public:
-    void *handover_point() { return &context(); }
-};
-
-#if defined(__SANITIZE_THREAD__)
-void handover_release(void *point) { __tsan_release(point); }
-void handover_acquire(void *point) { __tsan_acquire(point); }
-void *task_handover_point() { return tbb::task::current_context(); }
-#else
-void handover_release(void *) {}
-void handover_acquire(void *) {}
-void *task_handover_point() { return nullptr; }
-#endif
-
-struct RELEASE_AT_END
-{
-    void *point;
-    ~RELEASE_AT_END() { handover_release(point); }
-};
 
 void link_child_namespace(KHD_DESIGN &design, HDB_MODEL_LINKER &linker, KHD_PARTITION &partition)
 {
@@ -301,13 +269,9 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
                                           const std::function<bool()> &inline_part)
 {
     bool result = false;
-    HANDOVER_TASK_GROUP group;
-    tbb::task_handle task = group.defer([&spawned] {
-        const RELEASE_AT_END end{task_handover_point()};
-        handover_acquire(end.point);
-        spawned();
-    });
-    handover_release(group.handover_point());
+    tbb::task_group group;
+    tbb::task_handle task = group.defer(cpu_handed_over([&spawned] { spawned(); }));
+    cpu_handover_release();
     group.run(std::move(task));
     try
     {
@@ -315,16 +279,16 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
     }
     catch (...)
     {
-        handover_acquire(group.handover_point());
+        cpu_handover_acquire();
         throw;
     }
-    handover_acquire(group.handover_point());
+    cpu_handover_acquire();
     return result;
 }
 
 struct KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::STATE
 {
-    HANDOVER_TASK_GROUP group;
+    tbb::task_group group;
     std::mutex mutex;
     std::condition_variable released_signal;
     bool released = false;
@@ -339,9 +303,7 @@ KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::EARLY_THREADS(size_t count, std::chrono
     std::vector<tbb::task_handle> tasks;
     tasks.reserve(count);
     for (size_t t = 0; t < count; ++t)
-        tasks.push_back(state.group.defer([&state, longest] {
-            const RELEASE_AT_END end{task_handover_point()};
-            handover_acquire(end.point);
+        tasks.push_back(state.group.defer(cpu_handed_over([&state, longest] {
             if (std::this_thread::get_id() == state.maker)
                 return;
             std::unique_lock<std::mutex> lock(state.mutex);
@@ -349,8 +311,8 @@ KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::EARLY_THREADS(size_t count, std::chrono
                 return;
             ++state.held;
             state.released_signal.wait_for(lock, longest, [&state] { return state.released; });
-        }));
-    handover_release(state.group.handover_point());
+        })));
+    cpu_handover_release();
     for (tbb::task_handle &task : tasks)
         state.group.run(std::move(task));
 }
@@ -359,7 +321,7 @@ KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::~EARLY_THREADS()
 {
     release();
     m_state->group.wait();
-    handover_acquire(m_state->group.handover_point());
+    cpu_handover_acquire();
 }
 
 void KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::release()
@@ -395,16 +357,12 @@ void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(s
         work(0);
         return;
     }
-    HANDOVER_TASK_GROUP group;
+    tbb::task_group group;
     std::vector<tbb::task_handle> tasks;
     tasks.reserve(count - 1);
     for (size_t i = 1; i < count; ++i)
-        tasks.push_back(group.defer([&work, i] {
-            const RELEASE_AT_END end{task_handover_point()};
-            handover_acquire(end.point);
-            work(i);
-        }));
-    handover_release(group.handover_point());
+        tasks.push_back(group.defer(cpu_handed_over([&work, i] { work(i); })));
+    cpu_handover_release();
     for (tbb::task_handle &task : tasks)
         group.run(std::move(task));
     try
@@ -413,10 +371,10 @@ void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(s
     }
     catch (...)
     {
-        handover_acquire(group.handover_point());
+        cpu_handover_acquire();
         throw;
     }
-    handover_acquire(group.handover_point());
+    cpu_handover_acquire();
 }
 
 void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::function<void(size_t)> &ready,
@@ -497,18 +455,16 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
     // Helpers only where the processor pool has threads for them: this
     // thread claims whatever they have not.
     const size_t helpers = std::min(count, cpu_thread_limit()) - 1;
-    HANDOVER_TASK_GROUP group;
+    tbb::task_group group;
     std::vector<tbb::task_handle> tasks;
     tasks.reserve(helpers);
     for (size_t h = 0; h < helpers; ++h)
-        tasks.push_back(group.defer([&claim] {
-            const RELEASE_AT_END end{task_handover_point()};
-            handover_acquire(end.point);
+        tasks.push_back(group.defer(cpu_handed_over([&claim] {
             while (claim())
             {
             }
-        }));
-    handover_release(group.handover_point());
+        })));
+    cpu_handover_release();
     for (tbb::task_handle &task : tasks)
         group.run(std::move(task));
     try
@@ -554,11 +510,11 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         // The helpers stop claiming; the ones running end before this frame goes.
         next.store(count);
         group.wait();
-        handover_acquire(group.handover_point());
+        cpu_handover_acquire();
         throw;
     }
     group.wait();
-    handover_acquire(group.handover_point());
+    cpu_handover_acquire();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -566,7 +522,7 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
 void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std::function<void(size_t)> &in_order,
                                                         const std::function<void(size_t)> &beside)
 {
-    HANDOVER_TASK_GROUP group;
+    tbb::task_group group;
     // The started tasks end before this frame goes; a failure of the steps
     // in order wins over the tasks' own.
     std::exception_ptr failure;
@@ -575,12 +531,8 @@ void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std:
         for (size_t i = 0; i < count; ++i)
         {
             in_order(i);
-            tbb::task_handle task = group.defer([&beside, i] {
-                const RELEASE_AT_END end{task_handover_point()};
-                handover_acquire(end.point);
-                beside(i);
-            });
-            handover_release(group.handover_point());
+            tbb::task_handle task = group.defer(cpu_handed_over([&beside, i] { beside(i); }));
+            cpu_handover_release();
             group.run(std::move(task));
         }
     }
@@ -597,7 +549,7 @@ void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std:
         if (!failure)
             failure = std::current_exception();
     }
-    handover_acquire(group.handover_point());
+    cpu_handover_acquire();
     if (failure)
         std::rethrow_exception(failure);
 }
