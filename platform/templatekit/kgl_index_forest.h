@@ -14,7 +14,6 @@
 #include <type_traits>
 #include <vector>
 
-
 namespace KGL
 {
 template <class INDEX, class T>
