@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -284,68 +283,6 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
     }
     cpu_handover_acquire();
     return result;
-}
-
-struct KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::STATE
-{
-    tbb::task_group group;
-    std::mutex mutex;
-    std::condition_variable released_signal;
-    bool released = false;
-    size_t held = 0;
-    const std::thread::id maker = std::this_thread::get_id();
-};
-
-KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::EARLY_THREADS(size_t count, std::chrono::milliseconds longest)
-    : m_state(std::make_unique<STATE>())
-{
-    STATE &state = *m_state;
-    std::vector<tbb::task_handle> tasks;
-    tasks.reserve(count);
-    for (size_t t = 0; t < count; ++t)
-        tasks.push_back(state.group.defer(cpu_handed_over([&state, longest] {
-            if (std::this_thread::get_id() == state.maker)
-                return;
-            std::unique_lock<std::mutex> lock(state.mutex);
-            if (state.released)
-                return;
-            ++state.held;
-            state.released_signal.wait_for(lock, longest, [&state] { return state.released; });
-        })));
-    cpu_handover_release();
-    for (tbb::task_handle &task : tasks)
-        state.group.run(std::move(task));
-}
-
-KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::~EARLY_THREADS()
-{
-    release();
-    m_state->group.wait();
-    cpu_handover_acquire();
-}
-
-void KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::release()
-{
-    {
-        const std::lock_guard<std::mutex> lock(m_state->mutex);
-        if (m_state->released)
-            return;
-        m_state->released = true;
-    }
-    m_state->released_signal.notify_all();
-}
-
-size_t KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::held() const
-{
-    const std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->held;
-}
-
-void KHD_DATABASE_UTILS::IMPL::release_early_threads()
-{
-    if (m_early_threads != nullptr)
-        m_early_threads->release();
-    m_early_threads = nullptr;
 }
 
 void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(size_t)> &work)

@@ -521,8 +521,6 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     // of them; a child's read waits until all are chosen.
     std::atomic<bool> children_chosen{false};
     const auto choose_children = [this, &children, stage, &children_chosen] {
-        // The helpers just started: the load's early threads may take them.
-        release_early_threads();
         // Also when a choice throws: a helper may be waiting.
         struct OPEN_AT_END
         {
