@@ -23,18 +23,13 @@ std::vector<CDB_ATOM_BLACKBOX::STORED_PAIRING> CDB_ATOM_STORED_FORM::pairings(co
     const CDB_ATOM_NETLIST *child = bb.get_child_netlist();
     if (child != nullptr)
     {
-        std::unique_ptr<POSITIONS> positions;
-        auto position = [&](const CDB_ATOM_NODE *port) {
-            if (!positions)
-                positions = std::make_unique<POSITIONS>(*child);
-            return positions->of(port);
-        };
+        const POSITIONS positions(*child);
         for (const auto &pin : bb.m_iterms)
         {
             const CDB_ATOM_OTERM *inner = pin ? bb.equivalent_of(*pin) : nullptr;
             if (inner != nullptr)
             {
-                const size_t at = position(inner->get_atom());
+                const size_t at = positions.of(inner->get_atom());
                 if (at < child->size())
                     list.push_back({true, pin->m_index, static_cast<uint32_t>(at)});
             }
@@ -44,7 +39,7 @@ std::vector<CDB_ATOM_BLACKBOX::STORED_PAIRING> CDB_ATOM_STORED_FORM::pairings(co
             const CDB_ATOM_ITERM *inner = pin ? bb.equivalent_of(*pin) : nullptr;
             if (inner != nullptr)
             {
-                const size_t at = position(inner->get_atom());
+                const size_t at = positions.of(inner->get_atom());
                 if (at < child->size())
                     list.push_back({false, pin->m_index, static_cast<uint32_t>(at)});
             }

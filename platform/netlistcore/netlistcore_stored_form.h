@@ -62,32 +62,28 @@ struct CDB_ATOM_STORED_FORM
         TERM_INAME = 8,      // output terminals
     };
 
-    // Positions of a netlist's atoms in its atom list.
+    // Positions of a netlist's atoms in its atom list. An atom's id is
+    // mostly the netlist's first id plus its position: that place is looked
+    // at first, and a table of every position is made only for an atom not
+    // found there.
     class POSITIONS
     {
     public:
-        explicit POSITIONS(const CDB_ATOM_NETLIST &netlist) : m_nodes(netlist.raw_nodes())
+        explicit POSITIONS(const CDB_ATOM_NETLIST &netlist)
+            : m_nodes(netlist.raw_nodes()), m_base(m_nodes.empty() ? 0 : m_nodes.front()->get_id())
         {
-            if (!m_nodes.empty())
-                m_base = m_nodes.front()->get_id();
-            for (size_t i = 0; i < m_nodes.size() && m_dense; ++i)
-                m_dense = m_nodes[i]->get_id() == m_base + static_cast<int64_t>(i);
-            if (!m_dense)
-            {
-                m_map.reserve(m_nodes.size());
-                for (size_t i = 0; i < m_nodes.size(); ++i)
-                    m_map.emplace(m_nodes[i], i);
-            }
         }
         // The position, or size() for an atom not listed.
         size_t of(const CDB_ATOM_NODE *node) const
         {
-            if (m_dense)
+            const int64_t i = node->get_id() - m_base;
+            if (i >= 0 && static_cast<size_t>(i) < m_nodes.size() && m_nodes[static_cast<size_t>(i)] == node)
+                return static_cast<size_t>(i);
+            if (m_map.empty())
             {
-                const int64_t i = node->get_id() - m_base;
-                return i >= 0 && static_cast<size_t>(i) < m_nodes.size() && m_nodes[static_cast<size_t>(i)] == node
-                           ? static_cast<size_t>(i)
-                           : m_nodes.size();
+                m_map.reserve(m_nodes.size());
+                for (size_t k = 0; k < m_nodes.size(); ++k)
+                    m_map.emplace(m_nodes[k], k);
             }
             const auto it = m_map.find(node);
             return it == m_map.end() ? m_nodes.size() : it->second;
@@ -95,9 +91,8 @@ struct CDB_ATOM_STORED_FORM
 
     private:
         const std::vector<CDB_ATOM_NODE *> &m_nodes;
-        int64_t m_base = 0;
-        bool m_dense = true;
-        std::unordered_map<const CDB_ATOM_NODE *, size_t> m_map;
+        int64_t m_base;
+        mutable std::unordered_map<const CDB_ATOM_NODE *, size_t> m_map;
     };
 
     // The instance-name paths read and not yet bound, by atom and output

@@ -447,6 +447,31 @@ TEST(NetlistcoreStored, EqualityNoticesEachKindOfChange)
     }
 }
 
+// Atoms whose ids are not the netlist's first id plus their places (made
+// outside the netlist and adopted after it was numbered) are compared by
+// their places: a load moved from one such atom to the other is a change.
+TEST(NetlistcoreStored, EqualityComparesAtomsAwayFromTheirIdsByPlace)
+{
+    const auto make = [](size_t load) {
+        auto nl = std::make_unique<CDB_ATOM_NETLIST>();
+        CDB_ATOM_NODE *drv = nl->add_node("drv", CDB_ATOM_TYPE_LUT);
+        cdb_atom_netlist_number_from(*nl, 1000);
+        for (int i = 0; i < 2; ++i)
+        {
+            CDB_ATOM_NODE *atom = CDB_ATOM_FACTORY::create_node(0, false);
+            EXPECT_TRUE(nl->add_node(atom, 0));
+            atom->add_iterm();
+        }
+        EXPECT_NE(nl->raw_nodes()[load]->get_id(), 1000 + static_cast<int32_t>(load));
+        nl->connect(drv->add_oterm(), nl->raw_nodes()[load]->get_input_term(0));
+        return nl;
+    };
+    std::string why;
+    EXPECT_TRUE(cdb_atom_netlists_equal(*make(1), *make(1), &why)) << why;
+    EXPECT_FALSE(cdb_atom_netlists_equal(*make(1), *make(2), &why));
+    EXPECT_EQ(why, "atom drv: fan-out of output terminal 0");
+}
+
 // A stored read hands back each atom's name length (capped) and the first
 // id once; a netlist whose atoms or ids changed since hands back nothing.
 TEST(NetlistcoreStored, AReadSummarizesItsAtomsOnce)
