@@ -8,6 +8,7 @@
 
 #include "modelstore/kdb_fd_read.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 // ---------------------------------------------------------------- errors
@@ -223,10 +224,13 @@ bool KDB_MODEL_HANDLER::write_model_to_file(KDB_MODEL *model, const KDB_FILE &fi
     {
         return false;
     }
-    // Written whole beside the file and renamed over it.
+    // Written whole beside the file and renamed over it: the head line,
+    // then the bytes as the model wrote them (not copied behind the head).
     std::ostringstream head;
     head << MODEL_MAGIC << ' ' << model->get_type() << ' ' << bytes.size() << '\n';
-    return fio_write_file_replacing(FIO_PATH(file.get_full_path()), head.str() + bytes);
+    FIO_REPLACING_FILE out;
+    return out.open(FIO_PATH(file.get_full_path()).fullpath()) && out.write(head.str()) && out.write(bytes) &&
+           out.commit();
 }
 
 // ---------------------------------------------------------------- state
