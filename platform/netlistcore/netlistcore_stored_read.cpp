@@ -422,8 +422,10 @@ struct CDB_ATOM_STORED_FORM::READING
                 // atom read already (this one included: its input terminals
                 // are) is linked now, any other once its atom is read.
                 if (fanout > 1)
-                    t.m_fanout.use_storage(static_cast<CDB_ATOM_ITERM **>(nl.m_room.take(fanout * sizeof(CDB_ATOM_ITERM *))),
-                                           static_cast<uint32_t>(fanout));
+                {
+                    void *run = nl.m_room.take(fanout * sizeof(CDB_ATOM_ITERM *));
+                    t.m_fanout.use_storage(static_cast<CDB_ATOM_ITERM **>(run), static_cast<uint32_t>(fanout));
+                }
                 for (size_t f = 0; f < fanout; ++f)
                 {
                     uint64_t atom = 0, iterm = 0;
@@ -528,8 +530,8 @@ struct CDB_ATOM_STORED_FORM::READING
         READER r(in.data(), in.size());
         uint64_t version = 0;
         size_t count = 0;
-        if (!r.skip(k_magic, sizeof k_magic) || !r.varint(version) || version < k_oldest_version || version > k_version || !r.count(count, 3) ||
-            count == 0)
+        if (!r.skip(k_magic, sizeof k_magic) || !r.varint(version) || version < k_oldest_version ||
+            version > k_version || !r.count(count, 3) || count == 0)
             return false;
         std::vector<std::unique_ptr<CDB_ATOM_NETLIST>> netlists;
         std::vector<CHILD_REF> children;
