@@ -1,12 +1,15 @@
 // Committing a loaded design: a synthetic design of 8 partitions and 400,000
 // atoms (pins, LUTs and registers chained by nets) written through the model
 // store at placed, loaded, and committed at routed (each partition's port map
-// and routing cut out of the flat design and every state saved), against
-// writing the bytes that the commit stored, folder by folder, with the same
-// file and folder syncs as a store save.
+// and routing cut out of the flat design and every state saved), twice
+// (loaded anew for the second), against writing the bytes that the commit
+// stored, folder by folder, with the same file and folder syncs as a store
+// save.
 //
 //   khd_commit_bench [atoms] [partitions]
-// Prints the times and the ratio line "commit/write ratio: X".
+// Prints the times, the ratio lines of the first commit and of the same
+// commit again ("commit/write ratio: X", "repeated commit/write ratio: X")
+// and the goal.
 #include "bench_clock.h"
 #include "bench_files.h"
 #include <chrono>
@@ -70,28 +73,35 @@ int main(int argc, char **argv)
     if (kdb == nullptr || !kvfixtures::write_stored_design(*kdb, layout))
         return 1;
 
-    KHD_DESIGN *design = KHD_ROOT::get().create_design("");
-    KHD_DATABASE_UTILS &db = design->get_db_utils();
-    const CLOCK::time_point load_start = CLOCK::now();
-    const bool loaded = db.load_design(KHD_SNAPSHOT::PLACED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {});
-    const double load_time = seconds_since(load_start);
-    if (!loaded)
+    // The first load and commit of the process, and the same again on a
+    // design loaded anew.
+    double load_time = 0, commit_time = 0, repeated_time = 0;
+    for (double *timed : {&commit_time, &repeated_time})
     {
-        std::fprintf(stderr, "khd_commit_bench: the stored design did not load\n");
-        return 1;
+        KHD_DESIGN *design = KHD_ROOT::get().create_design("");
+        KHD_DATABASE_UTILS &db = design->get_db_utils();
+        const CLOCK::time_point load_start = CLOCK::now();
+        const bool loaded = db.load_design(KHD_SNAPSHOT::PLACED, KHD_DATABASE_UTILS::LOAD_TYPE::NORMAL, {});
+        if (timed == &commit_time)
+            load_time = seconds_since(load_start);
+        if (!loaded)
+        {
+            std::fprintf(stderr, "khd_commit_bench: the stored design did not load\n");
+            return 1;
+        }
+        const CLOCK::time_point commit_start = CLOCK::now();
+        db.set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
+        const bool committed = db.commit_design(false);
+        *timed = seconds_since(commit_start);
+        if (!committed)
+        {
+            std::fprintf(stderr, "khd_commit_bench: the design did not commit\n");
+            return 1;
+        }
+        db.unload_design();
+        KHD_ROOT::get().destroy_design("");
+        msg_clear_recorded();
     }
-    const CLOCK::time_point commit_start = CLOCK::now();
-    db.set_current_snapshot(KHD_SNAPSHOT::ROUTED, false, false);
-    const bool committed = db.commit_design(false);
-    const double commit_time = seconds_since(commit_start);
-    if (!committed)
-    {
-        std::fprintf(stderr, "khd_commit_bench: the design did not commit\n");
-        return 1;
-    }
-    db.unload_design();
-    KHD_ROOT::get().destroy_design("");
-    msg_clear_recorded();
 
     const std::vector<BENCH_FOLDER> written = snapshot_folders(kdb->get_folder(), "routed");
     const std::filesystem::path direct = dir.path() / "direct_writes";
@@ -104,7 +114,10 @@ int main(int argc, char **argv)
     std::printf("normal load at placed:             %.3f s\n", load_time);
     std::printf("same %zu bytes in %zu folders, synced: %.3f s\n", bytes, written.size(), write_time);
     std::printf("commit at routed:                  %.3f s\n", commit_time);
+    std::printf("the same commit again:             %.3f s (loaded anew)\n", repeated_time);
     std::printf("commit/write ratio: %.2f\n", ratio(commit_time, write_time));
+    std::printf("repeated commit/write ratio: %.2f\n", ratio(repeated_time, write_time));
+    std::printf("goal: commit at most 3x the synced writes\n");
     KHD_ROOT::get().reset();
     ACF_MANAGER::get_acf_manager()->close_project();
     return 0;

@@ -9,7 +9,8 @@
 //   khd_design_load_bench [atoms] [partitions]
 // Prints the times and the ratio lines "load/read ratio: X", "repeated
 // load/read ratio: X", "threads 1/2 ratio: X", "growth 4x atoms: X" and
-// "resident bytes per atom: X" (beside the stored bytes per atom).
+// "resident bytes per atom: X" (beside the stored bytes per atom), and the
+// goal.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,5 +147,6 @@ int main(int argc, char **argv)
     std::printf("growth 4x atoms: %.2f\n", ratio(repeated_time, quarter));
     std::printf("resident bytes per atom: %.1f (stored bytes per atom %.1f)\n",
                 static_cast<double>(resident) / layout.atoms, static_cast<double>(stored) / layout.atoms);
+    std::printf("goal: repeated load at most 10x the read\n");
     return 0;
 }

@@ -5,14 +5,17 @@
 // building a names model from the same settings (create_hdb_from_acf).
 //
 //   khd_ksf_reread_bench [rounds] [assignments]
-// Prints both times and their ratio.
+// Prints both times and their ratios: of the first timed round, of the
+// rounds after it, and of all; and the goal.
 #include "bench_clock.h"
 #include "bench_design.h"
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "eventhooks/eventhooks.h"
 #include "instancetree/hdb_cap_assignment_maker.h"
@@ -92,23 +95,29 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const CLOCK::time_point start = CLOCK::now();
+    // Each round timed: the first apart from the repeated ones.
+    std::vector<double> reread_times, base_times;
     for (int r = 0; r < rounds; ++r)
+    {
+        const CLOCK::time_point start = CLOCK::now();
         if (!khd_reread_instance_asgns_from_ksf("korvane_fit", placed, top_ns))
         {
             std::fprintf(stderr, "reread failed\n");
             return 1;
         }
-    const double reread_time = seconds_since(start);
+        reread_times.push_back(seconds_since(start));
+    }
 
     size_t made = 0;
-    const CLOCK::time_point base_start = CLOCK::now();
     for (int r = 0; r < rounds; ++r)
     {
+        const CLOCK::time_point start = CLOCK::now();
         std::unique_ptr<HDB_MODEL> model(HDB_CAP_ASSIGNMENT_MAKER::create_hdb_from_acf(KDB_VLNV(), "", 24));
+        base_times.push_back(seconds_since(start));
         made += model ? model->get_namespace()->get_instances().size() : 0;
     }
-    const double base_time = seconds_since(base_start);
+    const double reread_time = std::accumulate(reread_times.begin(), reread_times.end(), 0.0);
+    const double base_time = std::accumulate(base_times.begin(), base_times.end(), 0.0);
 
     const HDB_INSTANCE_NAME *last = top_ns.find_instance("top|p19|n" + std::to_string(per_partition - 1));
     const HDB_OPTION *option = last == nullptr ? nullptr : last->find_single_option(9301);
@@ -120,7 +129,13 @@ int main(int argc, char **argv)
     std::printf("reread:              %d rounds of %d assignments in %d partitions: %.4f s\n", rounds, assignments,
                 PARTITIONS, reread_time);
     std::printf("create_hdb_from_acf: %d rounds of the same settings:                  %.4f s\n", rounds, base_time);
-    std::printf("ratio: %.2f\n", base_time > 0 ? reread_time / base_time : 0.0);
+    const auto ratio = [](double part, double whole) { return whole > 0 ? part / whole : 0.0; };
+    std::printf("first round ratio: %.2f\n", ratio(reread_times.front(), base_times.front()));
+    if (rounds > 1)
+        std::printf("repeated ratio: %.2f\n",
+                    ratio(reread_time - reread_times.front(), base_time - base_times.front()));
+    std::printf("ratio: %.2f\n", ratio(reread_time, base_time));
+    std::printf("goal: repeated reread at most 2x\n");
     close_bench_design();
     return 0;
 }

@@ -8,7 +8,9 @@
 // what the split adds to the cut itself.
 //
 //   khd_routing_split_bench [sinks] [rounds]
-// Prints the times and their ratios to the walk and to the extraction.
+// Prints the times and their ratios to the walk (a round's of each) and to
+// the extraction: the first split of each partition and, with more than one
+// round, the repeated ones; and the goal.
 #include "bench_clock.h"
 #include "bench_design.h"
 #include <algorithm>
@@ -135,22 +137,27 @@ int main(int argc, char **argv)
         guard = guard + walk_once();
     const double walk = seconds_since(start);
 
+    // Each split timed round by round: the first of the process apart.
     size_t kept = 0;
-    start = CLOCK::now();
+    double split_top_first = 0, split_top = 0;
     for (int r = 0; r < rounds; ++r)
     {
+        start = CLOCK::now();
         std::unique_ptr<CDB_RE_ROUTING> part(KHD_ROUTING_SPLITTER::get_routing_for_partition(&top_p));
         kept = part->get_extracted_clock_path_ids().size();
+        part.reset();
+        (r == 0 ? split_top_first : split_top) += seconds_since(start);
     }
-    const double split_top = seconds_since(start);
 
-    start = CLOCK::now();
+    double split_child_first = 0, split_child = 0;
     for (int r = 0; r < rounds; ++r)
     {
+        start = CLOCK::now();
         std::unique_ptr<CDB_RE_ROUTING> part(KHD_ROUTING_SPLITTER::get_routing_for_partition(&c_p));
         guard = guard + static_cast<long>(part->get_extracted_clock_path_ids().size());
+        part.reset();
+        (r == 0 ? split_child_first : split_child) += seconds_since(start);
     }
-    const double split_child = seconds_since(start);
 
     // The extraction alone, with the sets each split cut with.
     double extract[2] = {0, 0};
@@ -171,14 +178,23 @@ int main(int argc, char **argv)
         extract[i] = seconds_since(start);
     }
 
+    // Ratios of a round's time to a walk's (the walk's average round).
+    const double walk_round = walk / rounds;
+    const int repeated = rounds > 1 ? rounds - 1 : 1;
     std::printf("rounds %d, %d child clock sinks, %zu clock path ids for the top\n", rounds, sinks, kept);
     std::printf("walk          %.4f s\n", walk);
     std::printf("extract top   %.4f s (ratio %.2f)\nextract child %.4f s (ratio %.2f)\n", extract[0],
                 extract[0] / walk, extract[1], extract[1] / walk);
-    std::printf("split top     %.4f s (ratio %.2f, %.2f to its extraction)\n", split_top, split_top / walk,
-                split_top / extract[0]);
-    std::printf("split child   %.4f s (ratio %.2f, %.2f to its extraction)\n", split_child, split_child / walk,
-                split_child / extract[1]);
+    std::printf("first split top     %.4f s (ratio %.2f)\n", split_top_first, split_top_first / walk_round);
+    std::printf("first split child   %.4f s (ratio %.2f)\n", split_child_first, split_child_first / walk_round);
+    if (rounds > 1)
+    {
+        std::printf("split top     %.4f s a round (ratio %.2f, %.2f to its extraction)\n", split_top / repeated,
+                    split_top / repeated / walk_round, split_top / repeated / (extract[0] / rounds));
+        std::printf("split child   %.4f s a round (ratio %.2f, %.2f to its extraction)\n", split_child / repeated,
+                    split_child / repeated / walk_round, split_child / repeated / (extract[1] / rounds));
+    }
+    std::printf("goal: repeated split of the top at most 5x the walk, of a child at most 3x\n");
     DMGR_UTILITY::destroy_device();
     close_bench_design();
     return 0;

@@ -11,7 +11,9 @@ set(KORVANE_UNITY_ALONE
   comp/asm/asm_option2_sectors.cpp
   comp/asm/asm_option2_secu.cpp
   comp/asm/asm_option2_vantel.cpp
-  platform/netlistcore/netlistcore_stored.cpp)
+  platform/netlistcore/netlistcore_stored.cpp
+  platform/netlistcore/netlistcore_stored_read.cpp
+  platform/netlistcore/netlistcore_stored_write.cpp)
 
 set(KORVANE_UNITY_FILES_kvplatform
   platform/areamanager/areamanager.cpp

@@ -2,7 +2,6 @@
 // The private side of the database facade: the fields that the load, commit
 // and unload work on.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -206,35 +205,6 @@ public:
     // taking its share, and waits for all; the first exception is rethrown
     // here once every task has ended. The processor pool's limit holds.
     static void run_each(size_t count, const std::function<void(size_t)> &work);
-    // Worker threads asked for at the start of a load. The pool makes its
-    // workers one after another as work appears, milliseconds each on the
-    // process's first load: tasks that each hold a worker until release()
-    // (or for at most longest) have them made while the load's serial
-    // part runs, ready for the partition tree's reads. A task run on the
-    // thread that made them returns at once (it may be run there by any
-    // wait of that thread), as do the tasks after release().
-    class EARLY_THREADS
-    {
-    public:
-        static constexpr std::chrono::milliseconds k_longest{20};
-        explicit EARLY_THREADS(size_t count, std::chrono::milliseconds longest = k_longest);
-        // Releases the tasks and waits for them.
-        ~EARLY_THREADS();
-        EARLY_THREADS(const EARLY_THREADS &) = delete;
-        EARLY_THREADS &operator=(const EARLY_THREADS &) = delete;
-        void release();
-        // How many tasks held a thread until release() or their time ran
-        // out (the others returned at once).
-        size_t held() const;
-
-    private:
-        struct STATE;
-        std::unique_ptr<STATE> m_state;
-    };
-    // The current load's early threads, released where the partition tree
-    // first runs parts beside each other; null when none wait.
-    EARLY_THREADS *m_early_threads = nullptr;
-    void release_early_threads();
     // Runs ready(0) .. ready(count - 1) beside each other (tasks and this
     // thread claim them in index order) and in_order(i) on this thread in
     // index order, each as soon as ready(i) has ended: the ordered part of

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -159,17 +158,6 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
         return false;
 
     khd_print_debug(MSG_D_LEVEL_2, "Loading design from snapshot %s", snapshot.c_str());
-    // The workers the partition tree reads on are made while the flat block
-    // and the top's state are read (the pool makes them one after another
-    // as work appears); the tree releases them as its reads start.
-    std::optional<EARLY_THREADS> early;
-    struct EARLY_END
-    {
-        IMPL &impl;
-        ~EARLY_END() { impl.m_early_threads = nullptr; }
-    } early_end{*this};
-    if (type != LOAD_TYPE::GUI_FLAT_ONLY && cpu_thread_limit() > 1)
-        m_early_threads = &early.emplace(cpu_thread_limit() - 1);
     GEN_PROCESS_STOPWATCH stopwatch("load_design");
     khd_post_and_delete(new_IKHD_LOADING_DATABASE(snapshot.to_string()));
     KHD_STATE &flat = m_khd_design.get_flat_state();
@@ -253,7 +241,6 @@ bool KHD_DATABASE_UTILS::IMPL::load_design(KHD_SNAPSHOT snapshot, LOAD_TYPE type
     m_collect_atom_targets = normal && snapshot >= KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED) &&
                              flat.get_kdb_state()->has_model(CDB_CONSTRAINTS_MGR::get_model_name());
     bool result = load_partition_tree(m_khd_design.get_top_partition(), snapshot, type, !normal, false);
-    release_early_threads();
 
     if (result && cfg_is_on("khd_kis_disable_preserve_sdc", false))
     {

@@ -11,19 +11,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include <oneapi/tbb/task.h>
 #include <oneapi/tbb/task_group.h>
-#if defined(__SANITIZE_THREAD__)
-#include <sanitizer/tsan_interface.h>
-#endif
 
 #include "cellbuilder/cellbuilder.h"
 #include "chipstate/chipstate.h"
+#include "cpupool/cpupool_handover.h"
 #include "cpupool/cpupool_ordered.h"
 #include "instancetree/instancetree.h"
 #include "khd_debug_dumps_sys.h"
@@ -138,35 +134,6 @@ void rebind_instance_names(HDB_NAMESPACE &name_space, const std::vector<CDB_ATOM
         }
     });
 }
-
-// oneTBB is not built with the thread sanitizer: its hand-over of a task to
-// a worker and the wait's hand-back are invisible to it, so every access of
-// the task to what this thread wrote before would be reported. The task is
-// built first, then this thread releases and the task acquires on the group's
-// context (the task finds it as its current context without reading its own
-// object); at its end the task releases and the wait acquires. Races between
-// the two sides themselves stay visible.
-class HANDOVER_TASK_GROUP : public tbb::task_group
-{
-public:
-    void *handover_point() { return &context(); }
-};
-
-#if defined(__SANITIZE_THREAD__)
-void handover_release(void *point) { __tsan_release(point); }
-void handover_acquire(void *point) { __tsan_acquire(point); }
-void *task_handover_point() { return tbb::task::current_context(); }
-#else
-void handover_release(void *) {}
-void handover_acquire(void *) {}
-void *task_handover_point() { return nullptr; }
-#endif
-
-struct RELEASE_AT_END
-{
-    void *point;
-    ~RELEASE_AT_END() { handover_release(point); }
-};
 
 void link_child_namespace(KHD_DESIGN &design, HDB_MODEL_LINKER &linker, KHD_PARTITION &partition)
 {
@@ -301,13 +268,9 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
                                           const std::function<bool()> &inline_part)
 {
     bool result = false;
-    HANDOVER_TASK_GROUP group;
-    tbb::task_handle task = group.defer([&spawned] {
-        const RELEASE_AT_END end{task_handover_point()};
-        handover_acquire(end.point);
-        spawned();
-    });
-    handover_release(group.handover_point());
+    tbb::task_group group;
+    tbb::task_handle task = group.defer(cpu_handed_over([&spawned] { spawned(); }));
+    cpu_handover_release();
     group.run(std::move(task));
     try
     {
@@ -315,75 +278,11 @@ bool KHD_DATABASE_UTILS::IMPL::run_beside(const std::function<void()> &spawned,
     }
     catch (...)
     {
-        handover_acquire(group.handover_point());
+        cpu_handover_acquire();
         throw;
     }
-    handover_acquire(group.handover_point());
+    cpu_handover_acquire();
     return result;
-}
-
-struct KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::STATE
-{
-    HANDOVER_TASK_GROUP group;
-    std::mutex mutex;
-    std::condition_variable released_signal;
-    bool released = false;
-    size_t held = 0;
-    const std::thread::id maker = std::this_thread::get_id();
-};
-
-KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::EARLY_THREADS(size_t count, std::chrono::milliseconds longest)
-    : m_state(std::make_unique<STATE>())
-{
-    STATE &state = *m_state;
-    std::vector<tbb::task_handle> tasks;
-    tasks.reserve(count);
-    for (size_t t = 0; t < count; ++t)
-        tasks.push_back(state.group.defer([&state, longest] {
-            const RELEASE_AT_END end{task_handover_point()};
-            handover_acquire(end.point);
-            if (std::this_thread::get_id() == state.maker)
-                return;
-            std::unique_lock<std::mutex> lock(state.mutex);
-            if (state.released)
-                return;
-            ++state.held;
-            state.released_signal.wait_for(lock, longest, [&state] { return state.released; });
-        }));
-    handover_release(state.group.handover_point());
-    for (tbb::task_handle &task : tasks)
-        state.group.run(std::move(task));
-}
-
-KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::~EARLY_THREADS()
-{
-    release();
-    m_state->group.wait();
-    handover_acquire(m_state->group.handover_point());
-}
-
-void KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::release()
-{
-    {
-        const std::lock_guard<std::mutex> lock(m_state->mutex);
-        if (m_state->released)
-            return;
-        m_state->released = true;
-    }
-    m_state->released_signal.notify_all();
-}
-
-size_t KHD_DATABASE_UTILS::IMPL::EARLY_THREADS::held() const
-{
-    const std::lock_guard<std::mutex> lock(m_state->mutex);
-    return m_state->held;
-}
-
-void KHD_DATABASE_UTILS::IMPL::release_early_threads()
-{
-    if (m_early_threads != nullptr)
-        m_early_threads->release();
-    m_early_threads = nullptr;
 }
 
 void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(size_t)> &work)
@@ -395,16 +294,12 @@ void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(s
         work(0);
         return;
     }
-    HANDOVER_TASK_GROUP group;
+    tbb::task_group group;
     std::vector<tbb::task_handle> tasks;
     tasks.reserve(count - 1);
     for (size_t i = 1; i < count; ++i)
-        tasks.push_back(group.defer([&work, i] {
-            const RELEASE_AT_END end{task_handover_point()};
-            handover_acquire(end.point);
-            work(i);
-        }));
-    handover_release(group.handover_point());
+        tasks.push_back(group.defer(cpu_handed_over([&work, i] { work(i); })));
+    cpu_handover_release();
     for (tbb::task_handle &task : tasks)
         group.run(std::move(task));
     try
@@ -413,10 +308,10 @@ void KHD_DATABASE_UTILS::IMPL::run_each(size_t count, const std::function<void(s
     }
     catch (...)
     {
-        handover_acquire(group.handover_point());
+        cpu_handover_acquire();
         throw;
     }
-    handover_acquire(group.handover_point());
+    cpu_handover_acquire();
 }
 
 void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::function<void(size_t)> &ready,
@@ -497,18 +392,16 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
     // Helpers only where the processor pool has threads for them: this
     // thread claims whatever they have not.
     const size_t helpers = std::min(count, cpu_thread_limit()) - 1;
-    HANDOVER_TASK_GROUP group;
+    tbb::task_group group;
     std::vector<tbb::task_handle> tasks;
     tasks.reserve(helpers);
     for (size_t h = 0; h < helpers; ++h)
-        tasks.push_back(group.defer([&claim] {
-            const RELEASE_AT_END end{task_handover_point()};
-            handover_acquire(end.point);
+        tasks.push_back(group.defer(cpu_handed_over([&claim] {
             while (claim())
             {
             }
-        }));
-    handover_release(group.handover_point());
+        })));
+    cpu_handover_release();
     for (tbb::task_handle &task : tasks)
         group.run(std::move(task));
     try
@@ -554,11 +447,11 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
         // The helpers stop claiming; the ones running end before this frame goes.
         next.store(count);
         group.wait();
-        handover_acquire(group.handover_point());
+        cpu_handover_acquire();
         throw;
     }
     group.wait();
-    handover_acquire(group.handover_point());
+    cpu_handover_acquire();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -566,7 +459,7 @@ void KHD_DATABASE_UTILS::IMPL::run_ready_in_order(size_t count, const std::funct
 void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std::function<void(size_t)> &in_order,
                                                         const std::function<void(size_t)> &beside)
 {
-    HANDOVER_TASK_GROUP group;
+    tbb::task_group group;
     // The started tasks end before this frame goes; a failure of the steps
     // in order wins over the tasks' own.
     std::exception_ptr failure;
@@ -575,12 +468,8 @@ void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std:
         for (size_t i = 0; i < count; ++i)
         {
             in_order(i);
-            tbb::task_handle task = group.defer([&beside, i] {
-                const RELEASE_AT_END end{task_handover_point()};
-                handover_acquire(end.point);
-                beside(i);
-            });
-            handover_release(group.handover_point());
+            tbb::task_handle task = group.defer(cpu_handed_over([&beside, i] { beside(i); }));
+            cpu_handover_release();
             group.run(std::move(task));
         }
     }
@@ -597,7 +486,7 @@ void KHD_DATABASE_UTILS::IMPL::run_in_order_then_beside(size_t count, const std:
         if (!failure)
             failure = std::current_exception();
     }
-    handover_acquire(group.handover_point());
+    cpu_handover_acquire();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -774,28 +663,20 @@ void KHD_DATABASE_UTILS::IMPL::gather_read_netlist(CDB_ATOM_NETLIST &netlist, RE
     // netlist's first.
     const int64_t first = atoms.empty() ? 0 : atoms.front()->get_id();
     bool sane = atoms.empty() || netlist.get_atom(atoms.front()->get_id()) == atoms.front();
-    // The list, its size and the marks in locals: a store of a mark could
-    // otherwise change them (a byte may alias anything), and each would be
-    // read again for every atom. The atoms are asked for a few steps ahead.
-    CDB_ATOM_NODE *const *at = atoms.data();
-    const size_t count = atoms.size();
-    uint8_t *marks = out.unbound.data();
     bool bad = false;
-    constexpr size_t k_ahead = 8;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < atoms.size(); ++i)
     {
-        if (i + k_ahead < count)
-            __builtin_prefetch(at[i + k_ahead]);
-        const CDB_ATOM_NODE *atom = at[i];
+        const CDB_ATOM_NODE *atom = atoms[i];
         if (atom == nullptr)
         {
             bad = true;
             continue;
         }
-        bad |= (atom->get_parent_netlist() != &netlist) | (atom->get_id() != first + static_cast<int64_t>(i));
+        bad = bad || atom->get_parent_netlist() != &netlist || atom->get_id() != first + static_cast<int64_t>(i);
         if (atom->get_instance_name() == nullptr)
         {
-            marks[i] = static_cast<uint8_t>(std::min<size_t>(atom->get_name().size() + 1, READ_NETLIST::k_long_name));
+            out.unbound[i] =
+                static_cast<uint8_t>(std::min<size_t>(atom->get_name().size() + 1, READ_NETLIST::k_long_name));
             ++unbound;
         }
     }

@@ -509,8 +509,6 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     // of them; a child's read waits until all are chosen.
     std::atomic<bool> children_chosen{false};
     const auto choose_children = [this, &children, stage, &children_chosen] {
-        // The helpers just started: the load's early threads may take them.
-        release_early_threads();
         // Also when a choice throws: a helper may be waiting.
         struct OPEN_AT_END
         {
@@ -544,12 +542,13 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
         return std::function<int64_t(size_t)>([&numbering, i](size_t atoms) { return numbering.counted(i, atoms); });
     };
     // A child's state, read as read_partition_state reads it, from the header
-    // its choice read when it did.
-    const auto read_child_state = [this](CHILD_READ &read) {
+    // its choice read when it did; its netlist then numbered as in_read asks
+    // (else after its read).
+    const auto read_child_state = [this](CHILD_READ &read, CDB_ATOM_READ_NUMBERING &in_read) {
         if (!read.header.header)
             return read_partition_state(*read.partition, read.chosen);
         KDB_BASIC_STATE &kdb_state = basic_state(*read.partition->get_state(KHD_PARTITION::s_unspecified));
-        if (!kdb_load_state_read(*m_kdb_service, kdb_state, read.header))
+        if (!kdb_load_state_read(*m_kdb_service, kdb_state, read.header, &in_read))
         {
             post_state_read_failure(*read.partition, read.chosen, false, &read.header.path);
             return false;
@@ -565,8 +564,8 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
                 children_chosen.wait(false, std::memory_order_acquire);
             if (i < first)
             {
-                const CDB_ATOM_READ_NUMBERING in_read(counted(i));
-                deferred->model = kdb_read_left_out_model(*m_kdb_service, deferred->stored, deferred->error);
+                CDB_ATOM_READ_NUMBERING in_read(counted(i));
+                deferred->model = kdb_read_left_out_model(*m_kdb_service, deferred->stored, deferred->error, &in_read);
                 auto *model = kdb_model_cast_to<CDB_ATOM_KDB_MODEL>(deferred->model.get());
                 CDB_ATOM_NETLIST *netlist = model != nullptr ? model->get_netlist() : nullptr;
                 if (netlist != nullptr)
@@ -592,8 +591,8 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
             // Only an atom netlist's turn numbers it (an older snapshot's
             // netlist keeps its ids); a child without one fails its turn.
             const bool atom_level = !(read.chosen < KHD_SNAPSHOT(KHD_SNAPSHOT::SYNTHESIZED));
-            const CDB_ATOM_READ_NUMBERING in_read(atom_level ? counted(i) : std::function<int64_t(size_t)>());
-            read.read_ok = read_child_state(read);
+            CDB_ATOM_READ_NUMBERING in_read(atom_level ? counted(i) : std::function<int64_t(size_t)>());
+            read.read_ok = read_child_state(read, in_read);
             // The netlist's check and the look at its atoms read only the
             // netlist: they run here, beside the other children's reads.
             KHD_STATE &state = *read.partition->get_state(KHD_PARTITION::s_unspecified);

@@ -213,7 +213,7 @@ private:
             return &m_answers[static_cast<size_t>(at)];
         return widen_to(v);
     }
-    [[gnu::noinline]] uint8_t *widen_to(int64_t v)
+    uint8_t *widen_to(int64_t v)
     {
         if (!cover(v))
             return nullptr;
@@ -254,7 +254,7 @@ private:
     }
     // is_stop_sclk, with the deepest-preserved test inline where there is
     // route information.
-    [[gnu::noinline]] void learn(uint32_t id, uint8_t &slot)
+    void learn(uint32_t id, uint8_t &slot)
     {
         const bool stop = m_route_info == nullptr ? KHD_ROUTING_SPLITTER::is_deepest_preserved_sclk(nullptr, id)
                                                   : is_deepest_preserved_element(*m_route_info, id);
@@ -274,7 +274,7 @@ private:
 
     const DYGR_ROUTE_INFO *m_route_info;
     const KPR::SPLITTER_DATA *m_splitter;
-    KTL_LARGE_VECTOR<uint8_t> m_answers;
+    std::vector<uint8_t> m_answers;
     int64_t m_first = 0;
     size_t m_known = 0;
     // Whether an id went into the set unmarked.
@@ -302,8 +302,7 @@ bool is_crossing(const CDB_ATOM_NODE *atom)
 
 // The terminal beyond a crossing load, or null. Only a crossing's terminal
 // has an equivalent, so the load's atom is read only when it has one.
-// Inline in the walks over the loads, which ask it of every load.
-[[gnu::always_inline]] inline const CDB_ATOM_OTERM *beyond_of(const CDB_ATOM_ITERM *load)
+const CDB_ATOM_OTERM *beyond_of(const CDB_ATOM_ITERM *load)
 {
     const CDB_ATOM_OTERM *beyond = cdb_hier_get_equivalent_oterm(load);
     return beyond != nullptr && is_crossing(load->get_atom()) ? beyond : nullptr;
@@ -705,8 +704,7 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
     // classification, and the terminals whose loads it found to hold no
     // crossing spare the ownership walk reading those loads again.
     // The partition's routing takes its room first: the cut fills at most
-    // the flat forest's size, and room made before the collection has its
-    // fresh pages faulted in beside it.
+    // the flat forest's size.
     auto re_routing = std::make_unique<CDB_RE_ROUTING>();
     CDB_ATOM_NETLIST &netlist = partition->get_netlist();
     re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);

@@ -1,66 +1,32 @@
 #pragma once
 // Reads a whole file into memory in one pass, into a buffer of its size that
-// is not zero-filled first, going on after an interrupted read. The buffer of
-// a large file comes from a small pool and goes back to it: a read of such a
-// file fills pages that an earlier read faulted in, not fresh ones (a
-// design's partition files are read again at every load); a new one is
-// made of huge pages where the system gives them.
+// is not zero-filled first, going on after an interrupted read.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "templatekit/ktl_large_alloc.h"
-
-// A file from this size on is read into room of huge pages kept between
-// reads (ktl_large_allocate).
-constexpr size_t k_kdb_pooled_read_bytes = ktl_large_bytes;
 
 struct KDB_FILE_BYTES
 {
-    KDB_FILE_BYTES() = default;
-    KDB_FILE_BYTES(const KDB_FILE_BYTES &) = delete;
-    KDB_FILE_BYTES &operator=(const KDB_FILE_BYTES &) = delete;
-    ~KDB_FILE_BYTES() { release(); }
-
     size_t size = 0;
-    const char *data() const { return m_small ? m_small.get() : m_pooled; }
+    const char *data() const { return m_bytes.get(); }
     std::string_view view() const { return {data(), size}; }
 
-    // Room for size bytes, of a pooled buffer for a large file.
+    // Room for that many bytes, none of them read yet (what was held goes).
     char *room(size_t bytes)
     {
-        release();
-        if (bytes >= k_kdb_pooled_read_bytes)
-        {
-            m_pooled = static_cast<char *>(ktl_large_allocate(bytes));
-            m_pooled_bytes = bytes;
-            return m_pooled;
-        }
-        m_small.reset(new char[bytes == 0 ? 1 : bytes]);
-        return m_small.get();
-    }
-    void release()
-    {
-        m_small.reset();
-        ktl_large_free(m_pooled, m_pooled_bytes);
-        m_pooled = nullptr;
-        m_pooled_bytes = 0;
+        m_bytes = std::make_unique_for_overwrite<char[]>(bytes == 0 ? 1 : bytes);
         size = 0;
+        return m_bytes.get();
     }
 
 private:
-    std::unique_ptr<char[]> m_small;
-    char *m_pooled = nullptr;
-    size_t m_pooled_bytes = 0;
+    std::unique_ptr<char[]> m_bytes;
 };
 
 enum class KDB_FILE_READ

@@ -72,7 +72,8 @@ public:
     }
 
     // The archive reads its file itself.
-    KDB_MODEL *read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &file, std::string_view) override
+    KDB_MODEL *read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &file, std::string_view,
+                                     KDB_READ_CONTEXT *) override
     {
         return read_model_from_file(path, file);
     }

@@ -747,15 +747,18 @@ bool KDB_SERVICE::model_exists(const KDB_PATH &model_path) const
 
 namespace
 {
-// Reads one listed model file: through the type's handler, or kept opaque.
 // The file a stored model is kept in.
 std::string stored_model_file(const KDB_SERVICE &svc, const KDB_PATH &state_path, const KDB_STORED_HEADER::MODEL &m)
 {
     return (fs::path(svc.state_folder(state_path)) / m.file).string();
 }
 
+// Reads one listed model file: through the type's handler, which hands the
+// model the loader's context (may be null), or kept opaque. A file stored
+// without a check (an older store) is read by the handler's own file read,
+// without the context.
 KDB_MODEL *read_stored_model(const KDB_SERVICE &svc, const KDB_PATH &state_path, const KDB_STORED_HEADER::MODEL &m,
-                             std::error_code &ec)
+                             std::error_code &ec, KDB_READ_CONTEXT *context)
 {
     fs::path file = stored_model_file(svc, state_path, m);
     KDB_PATH mp = state_path;
@@ -794,12 +797,12 @@ KDB_MODEL *read_stored_model(const KDB_SERVICE &svc, const KDB_PATH &state_path,
         }
         if (h != nullptr)
         {
-            model = h->read_model_from_bytes(mp, KDB_FILE(file.string()), bytes.view());
+            model = h->read_model_from_bytes(mp, KDB_FILE(file.string()), bytes.view(), context);
         }
         else
         {
             auto *opaque = new KDB_OPAQUE_MODEL(m.type);
-            opaque->read_bytes_view(bytes.view());
+            opaque->read_bytes_view(bytes.view(), nullptr);
             model = opaque;
         }
     }
@@ -847,7 +850,7 @@ KDB_MODEL *KDB_SERVICE::read_model(const KDB_PATH &model_path, std::error_code *
         }
         else
         {
-            model = read_stored_model(*this, state_path, *it, e);
+            model = read_stored_model(*this, state_path, *it, e, nullptr);
         }
     }
     if (ec != nullptr)
@@ -1026,9 +1029,11 @@ bool kdb_make_temp_file(const std::string &target, std::string &temp)
 namespace
 {
 // The state's load once its stored header h is read; a model file that
-// cannot be read is named in *failed_file.
+// cannot be read is named in *failed_file. The models read are handed the
+// loader's context (may be null).
 bool load_state_from(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PATH &path, const KDB_STORED_HEADER &h,
-                     bool read_models, std::error_code &ec, std::string &failed_file)
+                     bool read_models, std::error_code &ec, std::string &failed_file,
+                     KDB_READ_CONTEXT *context = nullptr)
 {
     // Read everything first so that a bad file leaves the state untouched.
     std::vector<std::unique_ptr<KDB_MODEL>> models;
@@ -1036,7 +1041,7 @@ bool load_state_from(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_PAT
     {
         for (const auto &m : h.models)
         {
-            std::unique_ptr<KDB_MODEL> model(read_stored_model(service, path, m, ec));
+            std::unique_ptr<KDB_MODEL> model(read_stored_model(service, path, m, ec, context));
             if (!model)
             {
                 failed_file = stored_model_file(service, path, m);
@@ -1094,7 +1099,8 @@ bool kdb_read_state_header_kept(const KDB_SERVICE &service, KDB_BASIC_STATE &sta
     return true;
 }
 
-bool kdb_load_state_read(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_READ_STATE_HEADER &kept)
+bool kdb_load_state_read(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_READ_STATE_HEADER &kept,
+                         KDB_READ_CONTEXT *context)
 {
     if (!kept.header)
     {
@@ -1103,7 +1109,7 @@ bool kdb_load_state_read(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB
     }
     std::error_code ec;
     std::string failed_file;
-    const bool ok = load_state_from(service, state, kept.path, *kept.header, true, ec, failed_file);
+    const bool ok = load_state_from(service, state, kept.path, *kept.header, true, ec, failed_file, context);
     state.set_last_error(ec, std::move(failed_file));
     return ok;
 }
@@ -1157,7 +1163,7 @@ bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, co
             skipped = i;
             continue;
         }
-        models[i].reset(read_stored_model(service, path, m, ec));
+        models[i].reset(read_stored_model(service, path, m, ec, nullptr));
         if (!models[i])
         {
             state.set_last_error(ec, stored_model_file(service, path, m));
@@ -1187,7 +1193,7 @@ bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, co
 }
 
 std::unique_ptr<KDB_MODEL> kdb_read_left_out_model(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out,
-                                                   std::error_code &ec)
+                                                   std::error_code &ec, KDB_READ_CONTEXT *context)
 {
     if (!left_out.left_out || !left_out.header || left_out.index >= left_out.header->models.size())
     {
@@ -1196,7 +1202,7 @@ std::unique_ptr<KDB_MODEL> kdb_read_left_out_model(const KDB_SERVICE &service, c
     }
     ec.clear();
     return std::unique_ptr<KDB_MODEL>(
-        read_stored_model(service, left_out.state_path, left_out.header->models[left_out.index], ec));
+        read_stored_model(service, left_out.state_path, left_out.header->models[left_out.index], ec, context));
 }
 
 std::string kdb_left_out_model_file(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out)

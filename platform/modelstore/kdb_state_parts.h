@@ -34,10 +34,11 @@ bool kdb_load_state_leaving_out(KDB_SERVICE &service, KDB_BASIC_STATE &state, co
                                 const std::string &name, const std::string &type, KDB_LEFT_OUT_MODEL &left_out,
                                 bool *incompatible = nullptr, const KDB_READ_STATE_HEADER *kept = nullptr);
 // Reads the left-out model from the stored file named in the header, as the
-// load would have; null, with the error, when the file cannot be read. Reads
-// only: it may run on any thread beside other reads and loads.
+// load would have, handing it the loader's context when given; null, with
+// the error, when the file cannot be read. Reads only: it may run on any
+// thread beside other reads and loads.
 std::unique_ptr<KDB_MODEL> kdb_read_left_out_model(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out,
-                                                   std::error_code &ec);
+                                                   std::error_code &ec, KDB_READ_CONTEXT *context = nullptr);
 // The stored file of the left-out model, to name when its read failed;
 // empty when nothing was left out.
 std::string kdb_left_out_model_file(const KDB_SERVICE &service, const KDB_LEFT_OUT_MODEL &left_out);
@@ -62,9 +63,11 @@ bool kdb_read_state_header_kept(const KDB_SERVICE &service, KDB_BASIC_STATE &sta
                                 KDB_READ_STATE_HEADER &kept);
 // Loads the state at kept.path, its models included, as KDB_BASIC_STATE::load
 // does from a header as kept (its answer and the state's last error; a kept
-// header is never incompatible). Reads the models only: any thread may load
-// a state beside other reads.
-bool kdb_load_state_read(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_READ_STATE_HEADER &kept);
+// header is never incompatible), handing the models the loader's context
+// when given. Reads the models only: any thread may load a state beside
+// other reads.
+bool kdb_load_state_read(KDB_SERVICE &service, KDB_BASIC_STATE &state, const KDB_READ_STATE_HEADER &kept,
+                         KDB_READ_CONTEXT *context = nullptr);
 // The model headers KDB_SERVICE::list_model_headers(kept.path) gives, from the
 // header kept.
 std::vector<KDB_MODEL_HEADER> kdb_list_model_headers(const KDB_READ_STATE_HEADER &kept);

@@ -8,6 +8,7 @@
 
 #include "modelstore/kdb_fd_read.h"
 #include "noticeboard/noticeboard.h"
+#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 // ---------------------------------------------------------------- errors
@@ -113,6 +114,8 @@ std::string KDB_PATH::to_string() const
 std::ostream &operator<<(std::ostream &os, const KDB_PATH &path) { return os << path.to_string(); }
 
 // ---------------------------------------------------------------- models
+KDB_READ_CONTEXT::~KDB_READ_CONTEXT() = default;
+
 KDB_MODEL::~KDB_MODEL() = default;
 
 std::string KDB_MODEL::get_name() const
@@ -143,7 +146,7 @@ KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_file(const KDB_PATH &path, const K
     {
         return nullptr;
     }
-    return read_model_from_bytes(path, file, bytes.view());
+    return read_model_from_bytes(path, file, bytes.view(), nullptr);
 }
 
 namespace
@@ -190,7 +193,8 @@ bool next_number(std::string_view in, size_t &at, long long &value)
 }
 } // namespace
 
-KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &, std::string_view bytes)
+KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &, std::string_view bytes,
+                                                     KDB_READ_CONTEXT *context)
 {
     // "KDBMODEL <type> <size>\n", then exactly <size> bytes.
     size_t at = 0;
@@ -206,7 +210,7 @@ KDB_MODEL *KDB_MODEL_HANDLER::read_model_from_bytes(const KDB_PATH &path, const 
         return nullptr;
     }
     std::unique_ptr<KDB_MODEL> model(create_new_model(path));
-    if (!model || !model->read_bytes_view(bytes.substr(at)))
+    if (!model || !model->read_bytes_view(bytes.substr(at), context))
     {
         return nullptr;
     }
@@ -220,10 +224,13 @@ bool KDB_MODEL_HANDLER::write_model_to_file(KDB_MODEL *model, const KDB_FILE &fi
     {
         return false;
     }
-    // Written whole beside the file and renamed over it.
+    // Written whole beside the file and renamed over it: the head line,
+    // then the bytes as the model wrote them (not copied behind the head).
     std::ostringstream head;
     head << MODEL_MAGIC << ' ' << model->get_type() << ' ' << bytes.size() << '\n';
-    return fio_write_file_replacing(FIO_PATH(file.get_full_path()), head.str() + bytes);
+    FIO_REPLACING_FILE out;
+    return out.open(FIO_PATH(file.get_full_path()).fullpath()) && out.write(head.str()) && out.write(bytes) &&
+           out.commit();
 }
 
 // ---------------------------------------------------------------- state

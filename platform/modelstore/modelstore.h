@@ -137,6 +137,15 @@ private:
     bool m_bak = false;
 };
 
+// What a loader hands down to the models a read of its makes: a model type
+// that takes part finds its own kind of context (dynamic_cast); the others
+// ignore it. Null where the loader hands down nothing.
+class KDB_READ_CONTEXT
+{
+public:
+    virtual ~KDB_READ_CONTEXT();
+};
+
 // A typed model. Each model type names itself with a static
 // s_model_type_string and answers it from get_type.
 class KDB_MODEL
@@ -154,9 +163,13 @@ public:
     // through these; a type that does not override them is not stored.
     virtual bool write_bytes(std::string &out) const { return false; }
     virtual bool read_bytes(const std::string &in) { return false; }
-    // The same from bytes held elsewhere: a type that can read them in
-    // place overrides it; the default copies them for read_bytes.
-    virtual bool read_bytes_view(std::string_view in) { return read_bytes(std::string(in)); }
+    // The same from bytes held elsewhere, with the loader's context (may be
+    // null): a type that can read them in place, or that takes a context,
+    // overrides it; the default copies them for read_bytes.
+    virtual bool read_bytes_view(std::string_view in, KDB_READ_CONTEXT *context)
+    {
+        return read_bytes(std::string(in));
+    }
 
     // The model's name: its path's model component, else its default name.
     std::string get_name() const;
@@ -253,8 +266,10 @@ public:
     // The model from the whole contents of its file, which the store has
     // read (and checked) already; a handler that reads its files its own way
     // is given the file too. The default reads the form read_model_from_file
-    // reads, without reading the file again.
-    virtual KDB_MODEL *read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &file, std::string_view bytes);
+    // reads, without reading the file again, and hands the model the
+    // loader's context (may be null).
+    virtual KDB_MODEL *read_model_from_bytes(const KDB_PATH &path, const KDB_FILE &file, std::string_view bytes,
+                                             KDB_READ_CONTEXT *context);
     virtual bool write_model_to_file(KDB_MODEL *model, const KDB_FILE &file, bool flag);
     virtual bool has_bak_support() const { return false; }
     virtual std::string get_bak_suffix() const { return ""; }

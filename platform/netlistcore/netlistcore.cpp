@@ -1,31 +1,21 @@
 // The atom netlist and its model.
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_location.h"
-#include "netlistcore/netlistcore_node_lists.h"
 #include "netlistcore/netlistcore_report.h"
 #include "netlistcore/netlistcore_io.h"
+#include "netlistcore/netlistcore_renumber.h"
 #include "netlistcore/netlistcore_traits.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <stdexcept>
-#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
-#include <shared_mutex>
 #include <sstream>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
-#include <sys/mman.h>
-
-#include "cpupool/cpupool_ordered.h"
 #include "instancetree/instancetree.h"
-#include "templatekit/ktl_huge_map.h"
 
 namespace
 {
@@ -256,7 +246,12 @@ void CDB_ATOM_NODE::destroy_term(TERM *term)
     if (term == nullptr)
         return;
     if (term->m_in_block)
+    {
+        // Its room stays the netlist's; poisoned, a use after its removal
+        // is caught.
         term->~TERM();
+        ASAN_POISON_MEMORY_REGION(term, sizeof(TERM));
+    }
     else
         delete term;
 }
@@ -591,419 +586,148 @@ void CDB_ATOM_NETLIST::clear()
     for (CDB_ATOM_NODE *node : m_nodes)
         CDB_ATOM_NODE_DELETE()(node);
     m_nodes.clear();
-    cdb_pool_node_list(m_nodes);
     m_read_summary = {};
-    blocks_ahead_end();
-    m_blocks.clear();
-    m_block_at = nullptr;
-    m_block_left = 0;
-    m_block_size = 0;
+    m_room.release();
+}
+
+// ------------------------------------------------------------------ room
+
+void CDB_ATOM_ROOM::start(size_t bytes)
+{
+    if (m_next_size == 0)
+        m_next_size = std::clamp<size_t>(bytes, 4096, k_block);
 }
 
 namespace
 {
-// Blocks of the usual size freed by netlists that went, kept for the next
-// reads (up to a bound): reading a design again then reuses memory instead
-// of faulting in fresh pages for every atom.
-constexpr size_t k_block = size_t{2} << 20;
-constexpr size_t k_pooled_blocks = 64;
+// Blocks of the usual size that emptied rooms gave back, kept (up to a
+// bound) for the rooms made next: a design loaded again then reuses memory
+// the process has touched already, where fresh memory costs a page fault
+// for every few atoms (the allocator gives freed memory of that size back
+// to the system). Poisoned while kept.
+constexpr size_t k_kept_blocks = 64;
 
-// A block of the usual size is one huge page where the system gives them
-// (aligned to its size and marked for it): a fresh block then faults in
-// once, not once per small page.
-std::byte *map_usual_block() { return static_cast<std::byte *>(ktl_map_huge_aligned(k_block)); }
-
-// Handed out in the order given back. The blocks a netlist's going gave back
-// last are the likeliest still held in the caches of the processor that
-// freed them, which a read on another processor writing them takes them
-// from: the first read of a 2-thread load, handed those, took about half as
-// long again as the others. The ones given back first lie in memory.
-struct BLOCK_POOL
+struct KEPT_BLOCKS
 {
     std::mutex mutex;
-    std::deque<std::byte *> blocks;
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
 };
 
-BLOCK_POOL &block_pool()
+KEPT_BLOCKS &kept_blocks()
 {
     // Never destroyed: netlists may go after static destruction began.
-    static BLOCK_POOL *pool = new BLOCK_POOL;
-    return *pool;
+    static KEPT_BLOCKS *kept = new KEPT_BLOCKS;
+    return *kept;
 }
 
-std::byte *take_pooled_block()
+std::unique_ptr<std::byte[]> take_kept_block()
 {
-    BLOCK_POOL &pool = block_pool();
-    std::lock_guard<std::mutex> lock(pool.mutex);
-    if (pool.blocks.empty())
+    KEPT_BLOCKS &kept = kept_blocks();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.blocks.empty())
         return nullptr;
-    std::byte *block = pool.blocks.front();
-    pool.blocks.pop_front();
+    std::unique_ptr<std::byte[]> block = std::move(kept.blocks.back());
+    kept.blocks.pop_back();
     return block;
 }
-} // namespace
 
-void CDB_ATOM_NETLIST::BLOCK_FREE::operator()(std::byte *block) const
+// Keeps the block (taking it) unless the bound is reached.
+void keep_block(std::unique_ptr<std::byte[]> &block)
 {
-    if (pooled)
+    KEPT_BLOCKS &kept = kept_blocks();
+    const std::lock_guard<std::mutex> lock(kept.mutex);
+    if (kept.blocks.size() < k_kept_blocks)
     {
-        BLOCK_POOL &pool = block_pool();
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        if (pool.blocks.size() < k_pooled_blocks)
-        {
-            pool.blocks.push_back(block);
-            return;
-        }
-        ::munmap(block, k_block);
-        return;
+        ASAN_POISON_MEMORY_REGION(block.get(), CDB_ATOM_ROOM::k_block);
+        kept.blocks.push_back(std::move(block));
     }
-    delete[] block;
-}
-
-namespace
-{
-// Lists of fewer atoms come cheaply from the allocator's free lists; the
-// bounds keep what an unloaded design leaves held small.
-constexpr size_t k_pooled_list_least = 8192;
-constexpr size_t k_pooled_lists = 64;
-constexpr size_t k_pooled_list_bytes = size_t{64} << 20;
-
-struct NODE_LIST_POOL
-{
-    std::mutex mutex;
-    std::vector<std::vector<CDB_ATOM_NODE *>> lists;
-    size_t bytes = 0;
-};
-
-NODE_LIST_POOL &node_list_pool()
-{
-    // Never destroyed: netlists may go after static destruction began.
-    static NODE_LIST_POOL *pool = new NODE_LIST_POOL;
-    return *pool;
 }
 } // namespace
 
-bool cdb_take_pooled_node_list(std::vector<CDB_ATOM_NODE *> &list, size_t count)
+void CDB_ATOM_ROOM::new_block(size_t bytes)
 {
-    if (!list.empty() || list.capacity() >= count || count < k_pooled_list_least)
-        return false;
-    NODE_LIST_POOL &pool = node_list_pool();
-    const std::lock_guard<std::mutex> lock(pool.mutex);
-    // Of equal ones the last pooled: the likeliest still in the caches.
-    auto best = pool.lists.rend();
-    for (auto it = pool.lists.rbegin(); it != pool.lists.rend(); ++it)
-    {
-        if (it->capacity() >= count && (best == pool.lists.rend() || it->capacity() < best->capacity()))
-            best = it;
-    }
-    if (best == pool.lists.rend())
-        return false;
-    pool.bytes -= best->capacity() * sizeof(CDB_ATOM_NODE *);
-    list.swap(*best);
-    pool.lists.erase(std::next(best).base());
-    return true;
+    // The first block as asked (start), else 4 KiB; each later one twice
+    // the last, up to the usual size. An object larger than that has a
+    // block of its own. The rest of the block left behind stays unused.
+    const size_t size = std::max(bytes, m_next_size == 0 ? size_t{4096} : m_next_size);
+    m_next_size = std::min(std::max(m_next_size, size_t{4096}) * 2, k_block);
+    std::unique_ptr<std::byte[]> block;
+    if (size == k_block)
+        block = take_kept_block();
+    if (!block)
+        block = std::make_unique_for_overwrite<std::byte[]>(size);
+    m_at = block.get();
+    m_left = size;
+    m_blocks.push_back({std::move(block), size});
+    ASAN_POISON_MEMORY_REGION(m_at, size);
 }
 
-void cdb_pool_node_list(std::vector<CDB_ATOM_NODE *> &list)
+void CDB_ATOM_ROOM::release()
 {
-    list.clear();
-    const size_t bytes = list.capacity() * sizeof(CDB_ATOM_NODE *);
-    if (list.capacity() < k_pooled_list_least || bytes > k_pooled_list_bytes)
-        return;
-    std::vector<CDB_ATOM_NODE *> dropped;
+    for (BLOCK &block : m_blocks)
     {
-        NODE_LIST_POOL &pool = node_list_pool();
-        const std::lock_guard<std::mutex> lock(pool.mutex);
-        // Full: the smallest list held gives way to a larger one.
-        while (!pool.lists.empty() &&
-               (pool.lists.size() >= k_pooled_lists || pool.bytes + bytes > k_pooled_list_bytes))
-        {
-            const auto smallest = std::min_element(pool.lists.begin(), pool.lists.end(),
-                                                   [](const auto &a, const auto &b) { return a.capacity() < b.capacity(); });
-            if (smallest->capacity() >= list.capacity())
-                return;
-            pool.bytes -= smallest->capacity() * sizeof(CDB_ATOM_NODE *);
-            dropped = std::move(*smallest);
-            pool.lists.erase(smallest);
-        }
-        pool.bytes += bytes;
-        pool.lists.emplace_back().swap(list);
+        ASAN_UNPOISON_MEMORY_REGION(block.bytes.get(), block.size);
+        if (block.size == k_block)
+            keep_block(block.bytes);
     }
+    m_blocks.clear();
+    m_at = nullptr;
+    m_left = 0;
+    m_next_size = 0;
 }
 
-// What a read that faults its blocks in ahead shares with the helper tasks:
-// once ended, no task starts on another block (they may be given back and
-// freed).
-struct CDB_ATOM_NETLIST::BLOCKS_AHEAD
+void CDB_ATOM_ROOM::take_over(CDB_ATOM_ROOM &other)
 {
-    // Shared by the tasks (they run side by side), taken alone to end.
-    std::shared_mutex mutex;
-    bool ended = false;
-    // Who has each ready block, by its place in m_ready (a deque: a task
-    // keeps its block's state while the read adds more).
-    enum STATE : uint8_t
-    {
-        WAITING,  // its task has not begun: the read may take it as it is
-        FAULTING, // its task writes to its pages: the read waits for it
-        READY,    // faulted in, or never given to a task
-        TAKEN,    // the read's
-    };
-    std::deque<std::atomic<uint8_t>> states;
-};
-
-namespace
-{
-// Faults in the fresh block's pages by writing to them: a fault takes only
-// the lock of the block's own mapping. The system's populate advice would
-// hold the process's address-space lock the whole time (for reading), and
-// on a design load each fresh huge page can take milliseconds: any thread
-// mapping, giving back or protecting memory meanwhile (a thread's start, an
-// allocator growing) waits for it, and every other fault asked through the
-// system waits behind that one. The page holds zeros, as written.
-void fault_in(uintptr_t from, uintptr_t to)
-{
-    constexpr uintptr_t page = 4096;
-    for (uintptr_t at = from; at < to; at += page)
-        *reinterpret_cast<volatile char *>(at) = 0;
+    release();
+    m_blocks = std::move(other.m_blocks);
+    m_at = other.m_at;
+    m_left = other.m_left;
+    m_next_size = other.m_next_size;
+    other.m_blocks.clear();
+    other.m_at = nullptr;
+    other.m_left = 0;
+    other.m_next_size = 0;
 }
 
-// Threads of their own that fault in the blocks reads will fill, ahead of
-// them. Task-pool helpers would wait behind the reads themselves (a design
-// load reads its partitions in tasks, and on the first load of a process
-// the pool's workers are still being started), so the readers faulted most
-// of their fresh blocks in themselves. These threads mostly sleep: in the
-// system's zeroing of the pages, or for the next block.
-class FAULT_IN_THREADS
-{
-public:
-    static FAULT_IN_THREADS &get()
-    {
-        // Never destroyed: its threads wait for blocks to the process's end.
-        static FAULT_IN_THREADS *threads = new FAULT_IN_THREADS;
-        return *threads;
-    }
-    // False when the job was not taken (its blocks then fault as they
-    // fill): never waits long on a busy queue (nor forever on a lock held
-    // at a fork by a thread the child lacks).
-    bool post(std::function<void()> job)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
-        for (int tries = 0; !lock.try_lock(); ++tries)
-        {
-            if (tries == k_tries)
-                return false;
-            std::this_thread::yield();
-        }
-        if (m_failed)
-            return false;
-        m_jobs.push_back(std::move(job));
-        lock.unlock();
-        m_wake.notify_one();
-        // The threads are started by the first poster outside the queue's
-        // lock: the reads starting beside it (a design load's partitions)
-        // queue their blocks meanwhile instead of finding the queue taken.
-        if (m_started.load(std::memory_order_acquire) < k_threads)
-            start();
-        return true;
-    }
-
-private:
-    static constexpr size_t k_threads = 3;
-    static constexpr int k_tries = 64;
-    void start()
-    {
-        std::unique_lock<std::mutex> lock(m_start_mutex, std::try_to_lock);
-        if (!lock.owns_lock())
-            return; // being started
-        size_t started = m_started.load(std::memory_order_relaxed);
-        while (started < k_threads)
-        {
-            try
-            {
-                std::thread([this] { run(); }).detach();
-            }
-            catch (const std::system_error &)
-            {
-                break;
-            }
-            m_started.store(++started, std::memory_order_release);
-        }
-        if (started == 0)
-        {
-            // No thread to run them: the jobs queued are dropped (their
-            // blocks fault as they fill), and no more are taken.
-            const std::lock_guard<std::mutex> queue(m_mutex);
-            m_failed = true;
-            m_jobs.clear();
-        }
-    }
-    void run()
-    {
-        for (;;)
-        {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_failed = false; // under m_mutex
-    std::mutex m_start_mutex;
-    std::atomic<size_t> m_started{0};
-};
-} // namespace
-
-void CDB_ATOM_NETLIST::blocks_ahead(size_t bytes)
-{
-    // Only worth it for a read of several blocks, where another thread
-    // does the faulting in.
-    if (bytes < 2 * k_block || cpu_thread_limit() < 2)
-        return;
-    // Whole blocks only: a ready block the read does not take stays faulted
-    // in (in the pool), so the estimate is never rounded up.
-    const size_t want = bytes / k_block;
-    // The blocks in use and the ready ones not yet taken.
-    size_t have = m_ready.size() - m_ready_next;
-    for (const auto &block : m_blocks)
-        have += block.get_deleter().pooled ? 1 : 0;
-    if (want <= have)
-        return;
-    if (!m_ahead)
-        m_ahead = std::make_shared<BLOCKS_AHEAD>();
-    for (size_t k = have; k < want; ++k)
-    {
-        std::byte *block = take_pooled_block();
-        const bool fresh = block == nullptr;
-        if (fresh)
-            block = map_usual_block();
-        m_ready.push_back(block);
-        std::atomic<uint8_t> &state = m_ahead->states.emplace_back(BLOCKS_AHEAD::READY);
-        if (!fresh)
-            continue; // a pooled block was faulted in by its last user
-        if (m_blocks.empty() && m_ready.size() == 1)
-            continue; // the read's first block, filled at once
-        // A job a block (one huge page where the system gives them), in the
-        // order the read fills them. The job writes to the block only while
-        // the read has not taken it, and the read waits for a job writing
-        // to the block it takes.
-        state.store(BLOCKS_AHEAD::WAITING, std::memory_order_relaxed);
-        const auto from = reinterpret_cast<uintptr_t>(block);
-        const bool posted = FAULT_IN_THREADS::get().post([ahead = m_ahead, state = &state, from] {
-            std::shared_lock<std::shared_mutex> lock(ahead->mutex);
-            uint8_t waiting = BLOCKS_AHEAD::WAITING;
-            if (ahead->ended || !state->compare_exchange_strong(waiting, BLOCKS_AHEAD::FAULTING,
-                                                                std::memory_order_acquire))
-                return;
-            fault_in(from, from + k_block);
-            state->store(BLOCKS_AHEAD::READY, std::memory_order_release);
-            state->notify_all();
-        });
-        if (!posted)
-            state.store(BLOCKS_AHEAD::READY, std::memory_order_relaxed);
-    }
-}
-
-void CDB_ATOM_NETLIST::blocks_ahead_end()
-{
-    if (m_ahead)
-    {
-        {
-            std::unique_lock<std::shared_mutex> lock(m_ahead->mutex);
-            m_ahead->ended = true;
-        }
-        m_ahead.reset();
-    }
-    for (size_t k = m_ready_next; k < m_ready.size(); ++k)
-        BLOCK_FREE{true}(m_ready[k]);
-    m_ready.clear();
-    m_ready_next = 0;
-}
-
-size_t CDB_ATOM_NETLIST::block_bytes_used() const
-{
-    size_t bytes = 0;
-    for (const auto &block : m_blocks)
-        bytes += block.get_deleter().pooled ? k_block : 0;
-    return bytes - std::min(bytes, m_block_left);
-}
-
-void *CDB_ATOM_NETLIST::block_alloc_next(size_t bytes, size_t first_block)
-{
-    // What the block holds (atoms, terminals, runs of pointers) needs no
-    // more than pointer alignment: closer packing, fewer pages to touch.
-    // bytes comes rounded up to it (block_alloc).
-    static_assert(alignof(CDB_ATOM_NODE) <= alignof(void *) && alignof(CDB_ATOM_BLACKBOX) <= alignof(void *) &&
-                  alignof(CDB_ATOM_BOUNDARY_PORT) <= alignof(void *) && alignof(CDB_ATOM_ITERM) <= alignof(void *) &&
-                  alignof(CDB_ATOM_OTERM) <= alignof(void *));
-    if (bytes > m_block_left || m_blocks.empty())
-    {
-        // The first block as asked (a stored read knows its atom count),
-        // each later one twice the last, up to the usual size.
-        m_block_size = m_blocks.empty() ? std::clamp<size_t>(first_block, 4096, k_block)
-                                        : std::min(m_block_size * 2, k_block);
-        const size_t size = std::max(bytes, m_block_size);
-        std::byte *pooled = nullptr;
-        if (size == k_block && m_ready_next < m_ready.size())
-        {
-            // A ready block whose job has not begun is the read's at once
-            // (its pages fault as it fills them); one being faulted in is
-            // waited for.
-            std::atomic<uint8_t> &state = m_ahead->states[m_ready_next];
-            for (uint8_t was = state.load(std::memory_order_acquire);
-                 was == BLOCKS_AHEAD::WAITING || was == BLOCKS_AHEAD::FAULTING;)
-            {
-                if (was == BLOCKS_AHEAD::WAITING &&
-                    state.compare_exchange_weak(was, BLOCKS_AHEAD::TAKEN, std::memory_order_acquire))
-                    break;
-                if (was == BLOCKS_AHEAD::FAULTING)
-                {
-                    state.wait(BLOCKS_AHEAD::FAULTING, std::memory_order_acquire);
-                    was = state.load(std::memory_order_acquire);
-                }
-            }
-            pooled = m_ready[m_ready_next++];
-        }
-        else if (size == k_block)
-            pooled = take_pooled_block();
-        if (pooled == nullptr && size == k_block)
-            pooled = map_usual_block();
-        if (pooled != nullptr)
-            m_blocks.emplace_back(pooled, BLOCK_FREE{true});
-        else
-            m_blocks.emplace_back(new std::byte[size], BLOCK_FREE{false});
-        m_block_at = m_blocks.back().get();
-        m_block_left = size;
-    }
-    void *at = m_block_at;
-    m_block_at += bytes;
-    m_block_left -= bytes;
-    return at;
-}
+// What the room holds needs no more than pointer alignment.
+static_assert(alignof(CDB_ATOM_NODE) <= alignof(void *) && alignof(CDB_ATOM_BLACKBOX) <= alignof(void *) &&
+              alignof(CDB_ATOM_BOUNDARY_PORT) <= alignof(void *) && alignof(CDB_ATOM_ITERM) <= alignof(void *) &&
+              alignof(CDB_ATOM_OTERM) <= alignof(void *));
 
 CDB_ATOM_NODE *CDB_ATOM_NETLIST::add_node(const std::string &name, int type, HDB_INSTANCE_NAME *iname)
 {
     return make_node(name, type, iname);
 }
 
-void CDB_ATOM_NETLIST::name_too_long()
+namespace
 {
-    throw std::length_error("atom name too long");
+// An atom's name kept in the room after the atom: its bytes and a NUL (""
+// needs no room). Names of 4 GiB or more are refused (the atom keeps 32
+// bits of size).
+size_t atom_name_room(std::string_view name)
+{
+    return name.empty() ? 0 : name.size() + 1;
 }
 
-CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_other_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname)
+std::string_view copy_atom_name(char *to, std::string_view name)
 {
+    if (name.empty())
+        return "";
+    std::memcpy(to, name.data(), name.size());
+    to[name.size()] = '\0';
+    return {to, name.size()};
+}
+} // namespace
+
+CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname)
+{
+    if (name.size() >= UINT32_MAX)
+        throw std::length_error("atom name too long");
     const auto id = m_id_base + static_cast<int32_t>(m_nodes.size());
     // The atom of its class, its name after it.
     const auto make = [&]<class NODE>(NODE *) -> NODE * {
-        auto *at = static_cast<char *>(block_alloc(sizeof(NODE) + name_room(name)));
-        return new (at) NODE(this, id, copy_name(at + sizeof(NODE), name), type);
+        auto *at = static_cast<char *>(m_room.take(sizeof(NODE) + atom_name_room(name)));
+        return new (at) NODE(this, id, copy_atom_name(at + sizeof(NODE), name), type);
     };
     CDB_ATOM_NODE *node = nullptr;
     if (type == CDB_ATOM_TYPE_BLACKBOX)
@@ -1018,8 +742,8 @@ CDB_ATOM_NODE *CDB_ATOM_NETLIST::make_other_node(std::string_view name, int type
     else
         node = make(static_cast<CDB_ATOM_NODE *>(nullptr));
     node->m_in_block = 1;
+    node->m_iname = iname;
     m_nodes.push_back(node);
-    node->set_instance_name(iname);
     return node;
 }
 
@@ -1202,7 +926,6 @@ size_t CDB_ATOM_NETLIST::count_atoms_of_type(int type) const
 }
 
 bool cdb_atom_netlist_is_binary(std::string_view in);
-bool cdb_atom_netlist_read_binary(CDB_ATOM_NETLIST &netlist, std::string_view in);
 
 bool CDB_ATOM_NETLIST::read_bytes(const std::string &in)
 {
@@ -1284,10 +1007,10 @@ bool CDB_ATOM_KDB_MODEL::write_bytes(std::string &out) const
 
 bool CDB_ATOM_KDB_MODEL::read_bytes(const std::string &in)
 {
-    return read_bytes_view(in);
+    return read_bytes_view(in, nullptr);
 }
 
-bool CDB_ATOM_KDB_MODEL::read_bytes_view(std::string_view in)
+bool CDB_ATOM_KDB_MODEL::read_bytes_view(std::string_view in, KDB_READ_CONTEXT *context)
 {
     if (in == "none\n")
     {
@@ -1296,7 +1019,9 @@ bool CDB_ATOM_KDB_MODEL::read_bytes_view(std::string_view in)
     }
     auto nl = std::make_unique<CDB_ATOM_NETLIST>();
     // The binary form reads in place; the older text form from a copy.
-    if (cdb_atom_netlist_is_binary(in) ? !cdb_atom_netlist_read_binary(*nl, in) : !nl->read_bytes(std::string(in)))
+    CDB_ATOM_READ_NUMBERING *numbering = dynamic_cast<CDB_ATOM_READ_NUMBERING *>(context);
+    if (cdb_atom_netlist_is_binary(in) ? !cdb_atom_netlist_read_binary(*nl, in, numbering)
+                                       : !nl->read_bytes(std::string(in)))
     {
         return false;
     }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "modelstore/modelstore.h"
+#include "netlistcore/netlistcore_room.h"
 
 class HDB_INSTANCE_NAME;
 class HDB_NAMESPACE;
@@ -1057,86 +1058,15 @@ private:
     std::vector<UNBOUND_NAME> m_unbound_names;
     READ_SUMMARY m_read_summary;
 
-    // A stored read makes the atoms and terminals in a few large blocks
-    // instead of one allocation each; the atoms made there are ended before
-    // the blocks go. Room in the block is taken inline while the block has
-    // it; block_alloc_next, a call, makes the next block (and the first,
-    // of first_block bytes; bytes 0 makes it too).
-    [[gnu::always_inline]] void *block_alloc(size_t bytes, size_t first_block = 0)
-    {
-        // What the block holds needs no more than pointer alignment.
-        constexpr size_t align = alignof(void *);
-        bytes = (bytes + align - 1) & ~(align - 1);
-        // bytes - 1 wraps for 0: one compare for "no room" and "asked none".
-        if (bytes - 1 >= m_block_left) [[unlikely]]
-            return block_alloc_next(bytes, first_block);
-        void *at = m_block_at;
-        m_block_at += bytes;
-        m_block_left -= bytes;
-        return at;
-    }
-    void *block_alloc_next(size_t bytes, size_t first_block);
-    // Frees a block; one of the usual size goes back to a small pool that
-    // later reads take from, so that a repeated read reuses memory.
-    struct BLOCK_FREE
-    {
-        bool pooled = false;
-        void operator()(std::byte *block) const;
-    };
-    std::vector<std::unique_ptr<std::byte[], BLOCK_FREE>> m_blocks;
-    std::byte *m_block_at = nullptr;
-    size_t m_block_left = 0;
-    size_t m_block_size = 0;
-    // Blocks of the usual size made ready for a read that will fill them,
-    // taken in order before any other; fresh ones are faulted in by helper
-    // tasks while the read fills the blocks before them.
-    struct BLOCKS_AHEAD;
-    std::shared_ptr<BLOCKS_AHEAD> m_ahead;
-    std::vector<std::byte *> m_ready;
-    size_t m_ready_next = 0;
-    // Makes ready blocks of the usual size up to bytes in all (those in use
-    // counted); blocks_ahead_end() gives back the ones not taken and stops
-    // their faulting in.
-    void blocks_ahead(size_t bytes);
-    void blocks_ahead_end();
-    // The block bytes handed out so far.
-    size_t block_bytes_used() const;
+    // The atoms the netlist makes, their names, and the terminals and runs
+    // of pointers a stored read makes live in the netlist's room; the
+    // atoms are ended before the room goes.
+    CDB_ATOM_ROOM m_room;
     // Makes an atom of the type (a black box or boundary port of its class)
-    // in the block, its name after it, and adds it. A plain atom (nearly every
-    // atom of a stored read) is made inline.
-    [[gnu::always_inline]] CDB_ATOM_NODE *make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname)
-    {
-        if (type == CDB_ATOM_TYPE_BLACKBOX || type == CDB_ATOM_TYPE_BOUNDARY_PORT) [[unlikely]]
-            return make_other_node(name, type, iname);
-        const auto id = m_id_base + static_cast<int32_t>(m_nodes.size());
-        auto *at = static_cast<char *>(block_alloc(sizeof(CDB_ATOM_NODE) + name_room(name)));
-        auto *node = new (at) CDB_ATOM_NODE(this, id, copy_name(at + sizeof(CDB_ATOM_NODE), name), type);
-        node->m_in_block = 1;
-        node->m_iname = iname;
-        m_nodes.push_back(node);
-        return node;
-    }
-    CDB_ATOM_NODE *make_other_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname);
-    // An atom's name kept in the block: its bytes and a NUL ("" needs no
-    // room). Names beyond 4 GiB are refused (the atom keeps 32 bits of size).
-    static size_t name_room(std::string_view name)
-    {
-        if (name.size() >= UINT32_MAX) [[unlikely]]
-            name_too_long();
-        return name.empty() ? 0 : name.size() + 1;
-    }
-    [[noreturn]] static void name_too_long();
-    static std::string_view copy_name(char *to, std::string_view name)
-    {
-        if (name.empty())
-            return "";
-        std::memcpy(to, name.data(), name.size());
-        to[name.size()] = '\0';
-        return {to, name.size()};
-    }
-
+    // in the room, its name after it, and adds it.
+    CDB_ATOM_NODE *make_node(std::string_view name, int type, HDB_INSTANCE_NAME *iname);
     // The atoms in creation order; the netlist owns each (ended by
-    // CDB_ATOM_NODE_DELETE, in this order, before the blocks go).
+    // CDB_ATOM_NODE_DELETE, in this order, before the room goes).
     std::vector<CDB_ATOM_NODE *> m_nodes;
     std::vector<CDB_ATOM_NODE *> m_blackboxes;
     // Where each black box stands in m_nodes: a walk over the levels copies
@@ -1170,8 +1100,9 @@ public:
     std::string get_default_name() const override { return "netlist"; }
     bool write_bytes(std::string &out) const override;
     bool read_bytes(const std::string &in) override;
-    // The stored form is read in place.
-    bool read_bytes_view(std::string_view in) override;
+    // The stored form is read in place, numbered as a CDB_ATOM_READ_NUMBERING
+    // context asks (netlistcore_renumber.h).
+    bool read_bytes_view(std::string_view in, KDB_READ_CONTEXT *context) override;
 
     // Null when the model holds no netlist.
     CDB_ATOM_NETLIST *get_netlist() { return m_netlist ? m_netlist.get() : m_borrowed; }

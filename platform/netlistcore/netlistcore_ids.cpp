@@ -36,22 +36,8 @@ bool CDB_ATOM_NODE::is_id_manipulation_forbidden()
 
 std::vector<std::pair<int32_t, int32_t>> CDB_ATOM_NETLIST::reindex_ids_list()
 {
-    // Each piece of the renumbering lists its own changes; the lists are
-    // joined in atom order.
-    std::vector<std::vector<std::pair<int32_t, int32_t>>> found;
-    cdb_atom_netlist_renumber(*this, &found);
-    size_t changed = 0;
-    for (const auto &changes : found)
-        changed += changes.size();
     std::vector<std::pair<int32_t, int32_t>> changes;
-    if (changed == found.front().size())
-        changes = std::move(found.front());
-    else
-    {
-        changes.reserve(changed);
-        for (const auto &part : found)
-            changes.insert(changes.end(), part.begin(), part.end());
-    }
+    cdb_atom_netlist_renumber(*this, &changes);
     return changes;
 }
 

@@ -24,7 +24,6 @@
 #include "partcatalog/partcatalog.h"
 #include "templatekit/kgl_index_forest.h"
 #include "templatekit/ktl_id_remap.h"
-#include "templatekit/ktl_large_alloc.h"
 #include "templatekit/ktl_offset_array.h"
 
 class DEV_BASIC_INFO;
@@ -86,8 +85,6 @@ private:
 // sets of a partition split, which hold an id per clock sink, are filled,
 // searched and freed at the cost of a few arrays. Iteration runs in
 // insertion order.
-// Large arrays take their room as a routing's forest does
-// (KTL_LARGE_ALLOCATOR).
 //
 // Where the values span a range at most a few times their number (the gids
 // of one clock tree are made one after the other), the table is an array
@@ -102,7 +99,7 @@ public:
     using value_type = T;
     using key_type = T;
     using size_type = size_t;
-    using const_iterator = typename KTL_LARGE_VECTOR<T>::const_iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
     using iterator = const_iterator;
 
     CDB_RE_FLAT_SET() = default;
@@ -113,9 +110,9 @@ public:
     }
 
     // The usual insertion, a value within the array with room for it, is
-    // inline in the caller; the rest (the array or the values grown, the
-    // hash table) is a call, so that no reallocation path is inlined.
-    [[gnu::always_inline]] std::pair<const_iterator, bool> insert(T value)
+    // done here; the rest (the array or the values grown, the hash table)
+    // by insert_elsewhere.
+    std::pair<const_iterator, bool> insert(T value)
     {
         const int64_t v = static_cast<int64_t>(value);
         const uint64_t at = static_cast<uint64_t>(v - m_first);
@@ -203,7 +200,7 @@ private:
         T value{};
         int32_t pos = -1; // -1: a free slot
     };
-    [[gnu::noinline]] std::pair<const_iterator, bool> insert_elsewhere(T value)
+    std::pair<const_iterator, bool> insert_elsewhere(T value)
     {
         const int64_t v = static_cast<int64_t>(value);
         if (m_hashed)
@@ -323,13 +320,13 @@ private:
         }
     }
 
-    KTL_LARGE_VECTOR<T> m_values;
+    std::vector<T> m_values;
     // The array: the position of value m_first + k at k, -1 for none.
-    KTL_LARGE_VECTOR<int32_t> m_pos;
+    std::vector<int32_t> m_pos;
     int64_t m_first = 0;
     // The hash table, once the values spread.
     bool m_hashed = false;
-    KTL_LARGE_VECTOR<SLOT> m_slots;
+    std::vector<SLOT> m_slots;
     int m_shift = 64; // 64 less the bits of the block count
     // The lowest and highest value held (while any is).
     int64_t m_low = 0;
@@ -351,8 +348,7 @@ class CDB_RE_ROUTING
 
 public:
     using TREE = KGL::INDEX_FOREST<int, int>;
-    // The port table takes its room as the forest does (KTL_LARGE_ALLOCATOR).
-    using PORT_TABLE = KTL_LARGE_VECTOR<CDB_RE_PORT_INFO>;
+    using PORT_TABLE = std::vector<CDB_RE_PORT_INFO>;
     static bool is_route_element_value(int value) { return value != -1 && (static_cast<uint32_t>(value) & 0x80000000u); }
 
     TREE &tree() { return m_tree; }
@@ -639,10 +635,9 @@ private:
         LOOKUP_LOCK(const LOOKUP_LOCK &) {}
         LOOKUP_LOCK &operator=(const LOOKUP_LOCK &) { return *this; }
     };
-    // The look-up tables of a large routing, made once and kept with it,
-    // take their room as its forest does.
+    // The look-up tables of a large routing, made once and kept with it.
     template <class T>
-    using LARGE_ARRAY = KTL_LARGE_VECTOR<T>;
+    using LARGE_ARRAY = std::vector<T>;
     struct PORT_INDEX
     {
         LARGE_ARRAY<TERM_KEY> keys;

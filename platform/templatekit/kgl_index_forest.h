@@ -14,8 +14,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "templatekit/ktl_large_alloc.h"
-
 namespace KGL
 {
 template <class INDEX, class T>
@@ -31,9 +29,9 @@ public:
     };
 
     // A new root after the existing ones; answers its index.
-    [[gnu::always_inline]] inline INDEX add_root(T value) { return link(-1, std::move(value)); }
+    INDEX add_root(T value) { return link(-1, std::move(value)); }
     // A new last child of parent.
-    [[gnu::always_inline]] inline INDEX add_child(INDEX parent, T value) { return link(parent, std::move(value)); }
+    INDEX add_child(INDEX parent, T value) { return link(parent, std::move(value)); }
     // Marks the node deleted; its links stay so that walks can pass it.
     void mark_deleted(INDEX i)
     {
@@ -242,10 +240,7 @@ private:
         }
         return out;
     }
-    // These three are inlined where they are called: an out-of-line copy of
-    // a template member is called through the dynamic linker's table from a
-    // shared library, a cost per node for a forest built node by node.
-    [[gnu::always_inline]] inline INDEX link(INDEX parent, T value)
+    INDEX link(INDEX parent, T value)
     {
         const INDEX index = size();
         NODE n;
@@ -276,15 +271,12 @@ private:
         return index;
     }
 
-    // A large forest's arrays take whole huge pages, kept for the next
-    // forest when it goes (KTL_LARGE_ALLOCATOR): forests made and freed
-    // again and again fault in few fresh pages.
-    KTL_LARGE_VECTOR<NODE> m_nodes;
+    std::vector<NODE> m_nodes;
     // Beside each node: its last child, so that appending a child is
     // constant time.
-    KTL_LARGE_VECTOR<INDEX> m_last_child;
+    std::vector<INDEX> m_last_child;
     // Beside each node once any has been marked deleted: its mark.
-    KTL_LARGE_VECTOR<uint8_t> m_deleted;
+    std::vector<uint8_t> m_deleted;
     INDEX m_deleted_count = 0;
     INDEX m_first_root = -1;
     INDEX m_last_root = -1;

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/task_arena.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <filesystem>
 #include <memory>
@@ -620,45 +618,6 @@ TEST(KhdDatabaseLoad, RunReadyInOrderRunsItsPrologueOnThisThreadFirst)
     KHD_DATABASE_UTILS::IMPL::run_ready_in_order(
         0, [](size_t) {}, [](size_t) {}, [&] { ++prologues; });
     EXPECT_EQ(prologues, 1);
-}
-
-// A load's early threads: a worker holds its task until the release (here
-// with no time limit, so a lost release hangs); with no worker the tasks end
-// at the end without holding this thread.
-TEST(KhdDatabaseLoad, EarlyThreadsHoldWorkersUntilReleased)
-{
-    using EARLY_THREADS = KHD_DATABASE_UTILS::IMPL::EARLY_THREADS;
-    constexpr std::chrono::milliseconds k_unbounded = std::chrono::hours(24);
-    {
-        const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-        EARLY_THREADS early(3, k_unbounded);
-        // This thread alone could run them.
-        tbb::task_group other;
-        other.run_and_wait([] {});
-        EXPECT_EQ(early.held(), 0u);
-    }
-    if (tbb::this_task_arena::max_concurrency() < 2)
-        GTEST_SKIP() << "no worker threads";
-    const tbb::global_control two(tbb::global_control::max_allowed_parallelism, 2);
-    EARLY_THREADS early(1, k_unbounded);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (early.held() == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(early.held(), 1u) << "a worker takes the task";
-    // The held worker is free again once released: a task only it can run
-    // (this thread does not wait in the pool) ends.
-    early.release();
-    // The task reads nothing of its own record: the pool hands it over
-    // unseen by the thread sanitizer.
-    static std::atomic<bool> ran;
-    ran.store(false);
-    tbb::task_group after;
-    after.run([] {
-        ran.store(true);
-        ran.notify_all();
-    });
-    ran.wait(false);
-    after.wait();
 }
 
 // The load's check of the cache models stored with a partition sees a

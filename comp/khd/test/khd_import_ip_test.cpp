@@ -569,7 +569,7 @@ namespace
 class THROWING_NAMES_HANDLER : public HDB_MODEL_HANDLER
 {
 public:
-    KDB_MODEL *read_model_from_bytes(const KDB_PATH &, const KDB_FILE &, std::string_view) override
+    KDB_MODEL *read_model_from_bytes(const KDB_PATH &, const KDB_FILE &, std::string_view, KDB_READ_CONTEXT *) override
     {
         throw std::runtime_error("names cannot be read");
     }

@@ -78,7 +78,8 @@ TEST(KdbBytesModel, AModelFileReadsTheSameFromItsBytes)
     {
         kvtest::write_file(file, c.file);
         std::unique_ptr<KDB_MODEL> from_file(handler.read_model_from_file(path, KDB_FILE(file.string())));
-        std::unique_ptr<KDB_MODEL> from_bytes(handler.read_model_from_bytes(path, KDB_FILE(file.string()), c.file));
+        std::unique_ptr<KDB_MODEL> from_bytes(
+            handler.read_model_from_bytes(path, KDB_FILE(file.string()), c.file, nullptr));
         ASSERT_EQ(from_file != nullptr, c.reads) << c.file;
         ASSERT_EQ(from_bytes != nullptr, c.reads) << c.file;
         if (c.reads)

@@ -227,10 +227,9 @@ TEST(KdbService, InterruptedSaveKeepsThePreviousState)
     EXPECT_EQ(device_of(with_dotted), "NEW");
 }
 
-// Model files past the size read into pooled buffers, one after another
-// into the buffers the earlier reads gave back: the same model comes back,
-// and a flipped byte or a file cut or grown by one byte is refused as
-// corrupt, as for a small file.
+// Model files of some hundreds of KiB, one read after another: the same
+// model comes back, and a flipped byte or a file cut or grown by one byte is
+// refused as corrupt, as for a small file.
 TEST(KdbService, LargeModelFilesReadAsSmallOnes)
 {
     kvfixtures::TEMP_PROJECT_DB db("rev");
@@ -258,7 +257,7 @@ TEST(KdbService, LargeModelFilesReadAsSmallOnes)
     }
     ASSERT_FALSE(file.empty());
     const std::string good = kvtest::read_file(file);
-    ASSERT_GE(good.size(), k_kdb_pooled_read_bytes);
+    ASSERT_GE(good.size(), size_t{256} << 10);
 
     KDB_BASIC_STATE loaded;
     ASSERT_TRUE(loaded.load(&svc, path));

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -16,8 +17,18 @@
 
 namespace
 {
-using BLOB_MODEL = KDB_BYTES_MODEL<"blob">;
-class BLOB_MODEL_HANDLER : public KDB_BYTES_MODEL_HANDLER<"blob">
+// Keeps the context its read was handed.
+class BLOB_MODEL : public KDB_BYTES_MODEL<"blob">
+{
+public:
+    bool read_bytes_view(std::string_view in, KDB_READ_CONTEXT *context) override
+    {
+        read_with = context;
+        return read_bytes(std::string(in));
+    }
+    KDB_READ_CONTEXT *read_with = nullptr;
+};
+class BLOB_MODEL_HANDLER : public KDB_SIMPLE_MODEL_HANDLER<BLOB_MODEL>
 {
 };
 
@@ -211,4 +222,38 @@ TEST(KdbStateParts, AHeaderReadOnceLoadsAndListsAsTheFileDoes)
     EXPECT_EQ(flags.get_last_error(), probe.get_last_error());
     EXPECT_FALSE(kdb_load_state_read(service, damaged, kept));
     EXPECT_TRUE(kdb_list_model_headers(kept).empty());
+}
+
+// A loader's context reaches the models read from a kept header and the
+// left-out model; the models of a load not handed one, and the others of a
+// load in two parts, get none.
+TEST(KdbStateParts, TheLoadersContextReachesTheModelsItReads)
+{
+    STORED_STATE stored;
+    KDB_SERVICE &service = stored.db.service();
+    KDB_BASIC_STATE flags;
+    KDB_READ_STATE_HEADER kept;
+    ASSERT_TRUE(kdb_read_state_header_kept(service, flags, stored.path, kept));
+    const auto read_with = [](KDB_BASIC_STATE &state) {
+        std::vector<KDB_READ_CONTEXT *> out;
+        for (const std::string &name : state.get_model_names())
+            out.push_back(kdb_model_cast_to<BLOB_MODEL>(state.get_model(name))->read_with);
+        return out;
+    };
+    KDB_READ_CONTEXT context;
+    KDB_BASIC_STATE state;
+    ASSERT_TRUE(kdb_load_state_read(service, state, kept, &context));
+    EXPECT_EQ(read_with(state), std::vector<KDB_READ_CONTEXT *>(4, &context));
+    KDB_BASIC_STATE whole;
+    ASSERT_TRUE(whole.load(&service, stored.path));
+    EXPECT_EQ(read_with(whole), std::vector<KDB_READ_CONTEXT *>(4, nullptr));
+
+    KDB_BASIC_STATE parts;
+    KDB_LEFT_OUT_MODEL left_out;
+    ASSERT_TRUE(kdb_load_state_leaving_out(service, parts, stored.path, "netlist", "blob", left_out, nullptr, &kept));
+    EXPECT_EQ(read_with(parts), std::vector<KDB_READ_CONTEXT *>(3, nullptr));
+    std::error_code ec;
+    std::unique_ptr<KDB_MODEL> model = kdb_read_left_out_model(service, left_out, ec, &context);
+    ASSERT_NE(model, nullptr) << ec.message();
+    EXPECT_EQ(kdb_model_cast_to<BLOB_MODEL>(model.get())->read_with, &context);
 }

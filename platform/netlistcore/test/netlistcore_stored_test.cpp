@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 #include <oneapi/tbb/task_arena.h>
 
 #include "cellaccess/cellaccess.h"
@@ -208,8 +210,9 @@ TEST(NetlistcoreStored, AReadNetlistTakesEditsAsTheStoredOne)
     }
 }
 
-// A netlist of many atoms (its blocks are made ready, and faulted in by
-// helpers, while it is read) with loads before, after and at their drivers.
+// A netlist of many atoms (filling many blocks of room) with loads before,
+// after and at their drivers reads back equal, read after read; a damaged
+// form leaves the netlist as it was.
 TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
 {
     constexpr int k_atoms = 40000;
@@ -232,35 +235,19 @@ TEST(NetlistcoreStored, ALargeNetlistReadsBackEqual)
             nl.connect(out, atoms[static_cast<size_t>(i * 13 % k_atoms)]->get_input_term(1)); // itself at 0
     }
     const std::string bytes = stored(nl);
-    // Helpers only where the read may use more than one thread.
-    tbb::task_arena arena(4);
-    arena.execute([&] {
-        // The second read takes the blocks and the list of atoms the first
-        // gave back, though a list of that size was made meanwhile (the
-        // allocator's first pick for it).
-        CDB_ATOM_NODE *const *first_list = nullptr;
-        std::vector<CDB_ATOM_NODE *> meanwhile;
-        for (int round = 0; round < 2; ++round)
-        {
-            if (round == 1)
-                meanwhile.reserve(k_atoms);
-            CDB_ATOM_NETLIST back;
-            ASSERT_TRUE(back.read_bytes(bytes)) << round;
-            std::string why;
-            EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << round << ": " << why;
-            EXPECT_EQ(stored(back), bytes) << round;
-            if (round == 1)
-            {
-                EXPECT_EQ(back.raw_nodes().data(), first_list);
-            }
-            first_list = back.raw_nodes().data();
-        }
-        CDB_ATOM_NETLIST kept;
-        kept.add_atom("kept");
-        EXPECT_FALSE(kept.read_bytes(bytes.substr(0, bytes.size() - 3)));
-        ASSERT_EQ(kept.size(), 1u);
-        EXPECT_EQ(kept.raw_nodes()[0]->get_name(), "kept");
-    });
+    for (int round = 0; round < 2; ++round)
+    {
+        CDB_ATOM_NETLIST back;
+        ASSERT_TRUE(back.read_bytes(bytes)) << round;
+        std::string why;
+        EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << round << ": " << why;
+        EXPECT_EQ(stored(back), bytes) << round;
+    }
+    CDB_ATOM_NETLIST kept;
+    kept.add_atom("kept");
+    EXPECT_FALSE(kept.read_bytes(bytes.substr(0, bytes.size() - 3)));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.raw_nodes()[0]->get_name(), "kept");
 }
 
 // Names live in the netlist's blocks right after their atoms: names of every
@@ -321,14 +308,44 @@ TEST(NetlistcoreStored, NamesOfEverySizeKeepTheirBytesAcrossBlocks)
     EXPECT_TRUE(cdb_atom_netlists_equal(nl, back, &why)) << why;
 }
 
-// Many reads at once, each netlist kept: past what the pool of blocks holds,
-// the reads take fresh blocks that the fault-in threads are given too, and
-// the reads overtake them (they fill blocks faster than the threads fault
-// them in). A block is written by its thread only until its read takes it.
-TEST(NetlistcoreStored, ReadsOvertakingTheirFaultInsReadBackEqual)
+// The room a netlist makes its atoms in shows the address sanitizer what is
+// not handed out: the room after the last atom, and a terminal removed
+// from a read atom (in the address sanitizer's builds; skipped elsewhere).
+TEST(NetlistcoreStored, RoomNotHandedOutIsPoisoned)
 {
-    constexpr int k_atoms = 32000; // three blocks made ready, two faulted in by the threads
-    constexpr size_t k_reads = 20; // 80 blocks in all: more than the pool holds
+#if defined(__SANITIZE_ADDRESS__)
+    const auto poisoned = [](const void *at) { return __asan_address_is_poisoned(at) != 0; };
+    CDB_ATOM_NETLIST nl;
+    CDB_ATOM_NODE *first = nl.add_node("abc", CDB_ATOM_TYPE_LUT);
+    first->add_iterm();
+    first->add_oterm();
+    // The atom and its name (its bytes and NUL) are handed out, nothing after.
+    const char *name = first->get_name_cstr();
+    EXPECT_FALSE(poisoned(first));
+    EXPECT_FALSE(poisoned(name + 3));
+    EXPECT_TRUE(poisoned(name + 8));
+    CDB_ATOM_NODE *second = nl.add_node("", CDB_ATOM_TYPE_LUT);
+    EXPECT_FALSE(poisoned(second));
+    EXPECT_EQ(static_cast<const void *>(second), static_cast<const void *>(name + 8));
+
+    CDB_ATOM_NETLIST back;
+    ASSERT_TRUE(back.read_bytes(stored(nl)));
+    CDB_ATOM_ITERM *term = back.raw_nodes()[0]->get_input_term(0);
+    ASSERT_NE(term, nullptr);
+    EXPECT_FALSE(poisoned(term));
+    back.raw_nodes()[0]->remove_iterm(0);
+    EXPECT_TRUE(poisoned(term));
+#else
+    GTEST_SKIP() << "only the address sanitizer's builds see poisoned room";
+#endif
+}
+
+// Many reads at once on several threads, each netlist kept: each reads back
+// equal (the reads share only the kept blocks of room).
+TEST(NetlistcoreStored, ReadsOnSeveralThreadsReadBackEqual)
+{
+    constexpr int k_atoms = 32000; // several blocks of room each
+    constexpr size_t k_reads = 40; // more blocks in all than are kept
     CDB_ATOM_NETLIST nl;
     CDB_ATOM_NODE *last = nullptr;
     for (int i = 0; i < k_atoms; ++i)
@@ -430,6 +447,31 @@ TEST(NetlistcoreStored, EqualityNoticesEachKindOfChange)
     }
 }
 
+// Atoms whose ids are not the netlist's first id plus their places (made
+// outside the netlist and adopted after it was numbered) are compared by
+// their places: a load moved from one such atom to the other is a change.
+TEST(NetlistcoreStored, EqualityComparesAtomsAwayFromTheirIdsByPlace)
+{
+    const auto make = [](size_t load) {
+        auto nl = std::make_unique<CDB_ATOM_NETLIST>();
+        CDB_ATOM_NODE *drv = nl->add_node("drv", CDB_ATOM_TYPE_LUT);
+        cdb_atom_netlist_number_from(*nl, 1000);
+        for (int i = 0; i < 2; ++i)
+        {
+            CDB_ATOM_NODE *atom = CDB_ATOM_FACTORY::create_node(0, false);
+            EXPECT_TRUE(nl->add_node(atom, 0));
+            atom->add_iterm();
+        }
+        EXPECT_NE(nl->raw_nodes()[load]->get_id(), 1000 + static_cast<int32_t>(load));
+        nl->connect(drv->add_oterm(), nl->raw_nodes()[load]->get_input_term(0));
+        return nl;
+    };
+    std::string why;
+    EXPECT_TRUE(cdb_atom_netlists_equal(*make(1), *make(1), &why)) << why;
+    EXPECT_FALSE(cdb_atom_netlists_equal(*make(1), *make(2), &why));
+    EXPECT_EQ(why, "atom drv: fan-out of output terminal 0");
+}
+
 // A stored read hands back each atom's name length (capped) and the first
 // id once; a netlist whose atoms or ids changed since hands back nothing.
 TEST(NetlistcoreStored, AReadSummarizesItsAtomsOnce)
@@ -467,11 +509,12 @@ TEST(NetlistcoreStored, AReadSummarizesItsAtomsOnce)
     }
 }
 
-// A read numbered where it is read asks once, with its atom count, and
-// makes its atoms numbered from the answer, as numbering them after the
-// read would (its owned child netlists keep their ids); it tells the stored
-// first id. An answer without room, a read that fails, a second read and a
-// numbering without a question leave the stored ids.
+// A read numbered where it is read (handed the numbering as the model
+// store's read context) asks once, with its atom count, and makes its atoms
+// numbered from the answer, as numbering them after the read would (its
+// owned child netlists keep their ids); it tells the stored first id. An
+// answer without room, a read that fails, a second read, a numbering
+// without a question and a context of another kind leave the stored ids.
 TEST(NetlistcoreStored, AReadNumberedWhereReadTakesTheAnsweredIdsOnce)
 {
     const auto tree = build_instance_tree("top|a ns\ntop|a|b ns\n");
@@ -497,16 +540,22 @@ TEST(NetlistcoreStored, AReadNumberedWhereReadTakesTheAnsweredIdsOnce)
     {
         SCOPED_TRACE(c.what);
         std::vector<size_t> asked;
-        const CDB_ATOM_READ_NUMBERING numbering([&asked, &c](size_t count) {
+        CDB_ATOM_READ_NUMBERING numbering([&asked, &c](size_t count) {
             asked.push_back(count);
             return c.answer;
         });
-        CDB_ATOM_NETLIST back;
-        ASSERT_EQ(back.read_bytes(c.damaged ? bytes.substr(0, bytes.size() - 1) : bytes), !c.damaged);
+        CDB_ATOM_KDB_MODEL model;
+        ASSERT_EQ(model.read_bytes_view(c.damaged ? std::string_view(bytes).substr(0, bytes.size() - 1) : bytes,
+                                        &numbering),
+                  !c.damaged);
         EXPECT_EQ(asked, std::vector<size_t>{atoms.size()});
-        EXPECT_EQ(numbering.numbered(), c.numbered ? &back : nullptr);
         if (c.damaged)
+        {
+            EXPECT_EQ(numbering.numbered(), nullptr);
             continue;
+        }
+        CDB_ATOM_NETLIST &back = *model.get_netlist();
+        EXPECT_EQ(numbering.numbered(), c.numbered ? &back : nullptr);
         EXPECT_EQ(numbering.stored_first(), c.numbered ? stored_first : 0);
         const int32_t first = c.numbered ? static_cast<int32_t>(c.answer) : stored_first;
         const std::vector<CDB_ATOM_NODE *> &read = back.raw_nodes();
@@ -521,33 +570,27 @@ TEST(NetlistcoreStored, AReadNumberedWhereReadTakesTheAnsweredIdsOnce)
 
         // Asked by the first read only.
         CDB_ATOM_NETLIST again;
-        ASSERT_TRUE(again.read_bytes(bytes));
+        ASSERT_TRUE(cdb_atom_netlist_read_binary(again, bytes, &numbering));
         EXPECT_EQ(asked.size(), 1u);
         EXPECT_EQ(again.raw_nodes().front()->get_id(), stored_first);
     }
-    // The rest of the netlist as stored; a numbering without a question
-    // (opened inside another) leaves the stored ids and the outer one unasked.
+    // The rest of the netlist as stored.
     CDB_ATOM_NETLIST numbered;
-    {
-        const CDB_ATOM_READ_NUMBERING numbering([](size_t) { return int64_t{1000}; });
-        ASSERT_TRUE(numbered.read_bytes(bytes));
-    }
+    CDB_ATOM_READ_NUMBERING numbering([](size_t) { return int64_t{1000}; });
+    ASSERT_TRUE(cdb_atom_netlist_read_binary(numbered, bytes, &numbering));
     cdb_atom_netlist_number_from(*nl, 1000);
     std::string why;
     EXPECT_TRUE(cdb_atom_netlists_equal(*nl, numbered, &why)) << why;
-    bool outer_asked = false;
-    const CDB_ATOM_READ_NUMBERING outer([&outer_asked](size_t) {
-        outer_asked = true;
-        return int64_t{5000};
-    });
+
+    CDB_ATOM_READ_NUMBERING none{std::function<int64_t(size_t)>()};
+    KDB_READ_CONTEXT other;
+    for (KDB_READ_CONTEXT *context : {static_cast<KDB_READ_CONTEXT *>(&none), &other})
     {
-        const CDB_ATOM_READ_NUMBERING none{std::function<int64_t(size_t)>()};
-        CDB_ATOM_NETLIST back;
-        ASSERT_TRUE(back.read_bytes(bytes));
-        EXPECT_EQ(back.raw_nodes().front()->get_id(), stored_first);
-        EXPECT_EQ(none.numbered(), nullptr);
+        CDB_ATOM_KDB_MODEL model;
+        ASSERT_TRUE(model.read_bytes_view(bytes, context));
+        EXPECT_EQ(model.get_netlist()->raw_nodes().front()->get_id(), stored_first);
     }
-    EXPECT_FALSE(outer_asked);
+    EXPECT_EQ(none.numbered(), nullptr);
 }
 
 // A child partition's netlist is stored on its own: its parent keeps the
