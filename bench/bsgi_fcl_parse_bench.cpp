@@ -53,7 +53,7 @@ int main(int argc, char **argv)
     size_t lines = 0;
     auto parse = [&] {
         FIO_INPUT_FILE in;
-        if (!in.open(path.string()))
+        if (!in.open(path.string(), BSGI_FCL_MAX_FILE_BYTES))
         {
             std::fprintf(stderr, "%s\n", in.error_text().c_str());
             std::exit(1);

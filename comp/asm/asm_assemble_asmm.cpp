@@ -462,13 +462,13 @@ void ASM_MY_PROJECT::device_specific_tcl()
     const std::string file = path.fullpath();
     FIO_INPUT_FILE in;
     std::string text;
-    if (!in.open(file))
+    if (!in.open(file, k_max_device_tcl_bytes))
     {
         asm_debug_print(2, "device_specific_tcl: Not found %s", file.c_str());
         return;
     }
     asm_debug_print(2, "device_specific_tcl: Found %s", file.c_str());
-    if (!in.read_all(text, k_max_device_tcl_bytes))
+    if (!in.read_all(text))
     {
         asm_debug_print(2, "device_specific_tcl: %s", in.error_text().c_str());
         return;

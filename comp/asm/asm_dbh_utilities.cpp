@@ -91,12 +91,12 @@ bool ASM_DBH_FILESYS_FIO_WRAPPER::read(const std::string &name, char *buffer, ui
     // Through the one opener of outside files: a file swapped for a FIFO
     // since its status was taken cannot block the read.
     FIO_INPUT_FILE in;
-    if (!in.open(name))
-        return false;
-    std::string content;
     // A file that changed size since its status was taken is not packed
     // cut short or padded: the packet's header holds the size.
-    if (!in.read_all(content, size) || content.size() != size)
+    if (!in.open(name, size))
+        return false;
+    std::string content;
+    if (!in.read_all(content) || content.size() != size)
         return false;
     std::copy(content.begin(), content.end(), buffer);
     return true;

@@ -261,7 +261,7 @@ bool ASM_OPTION2::read_revision_assignments(const std::string &revision,
     // reader up. A revision without its settings file has none to scan; one
     // that is there but cannot be read is told.
     FIO_INPUT_FILE probe;
-    if (!probe.open(path.fullpath()))
+    if (!probe.open(path.fullpath(), ACF_SETTINGS_FILE_MAX_BYTES))
     {
         if (probe.status() != FIO_INPUT_FILE::NOT_FOUND || probe.system_error() != ENOENT)
             asm_debug_print(2, "SDM_OPTION: settings of revision %s not read: %s", revision.c_str(),

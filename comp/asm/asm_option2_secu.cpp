@@ -121,7 +121,7 @@ bool asm_read_key_file(const std::string &path, const char *trace_format, std::s
 {
     bytes.clear();
     FIO_INPUT_FILE input;
-    if (!input.open(path) || !input.read_all(bytes, k_asm_max_key_file_bytes))
+    if (!input.open(path, k_asm_max_key_file_bytes) || !input.read_all(bytes))
     {
         error = input.error_text();
         return false;

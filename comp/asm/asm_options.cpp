@@ -426,7 +426,7 @@ void ASM_OPTIONS::parse_file(X::XMLGrammarPool &schema_pool, const std::string &
     const std::string name = file.fullpath();
 
     FIO_INPUT_FILE input;
-    const bool opened = input.open(name);
+    const bool opened = input.open(name, k_max_file_bytes);
     if (opened)
     {
         // A file reached again under another name (a link) is the same file.
@@ -446,7 +446,7 @@ void ASM_OPTIONS::parse_file(X::XMLGrammarPool &schema_pool, const std::string &
     // cannot be read: the file's error, and the load goes on as for any
     // file with errors.
     std::string bytes;
-    if (!opened || !input.read_all(bytes, k_max_file_bytes))
+    if (!opened || !input.read_all(bytes))
     {
         post_file_error(name, 0, input.error_text(), 0);
         ++m_num_errors;

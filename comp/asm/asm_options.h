@@ -217,8 +217,10 @@ public:
     // ---- tokens files ----
     // Adds the file's tokens and arrays to the tables; the name is used as
     // given for the test, the open and every message. Only a regular file is
-    // read, line by line, and a line longer than 65535 characters stops the
-    // read where it is found (internal errors naming the file).
+    // read, line by line: a line longer than 65535 characters stops the
+    // read where it is found, and a file larger than 64 MiB is refused
+    // before its lines are taken, or once the bytes read pass that (internal
+    // errors naming the file).
     static void read_token_file(const std::string &file_name, ASM_TOKEN_MAP &tokens, ASM_TOKEN_ARRAY_MAP &token_arrays);
     // Copies the global tables into a bit_settings element's own tables; the
     // copied arrays list the element's own token records.

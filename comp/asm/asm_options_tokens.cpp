@@ -1,6 +1,8 @@
 // Tokens files: names for CRAM addresses and address ranges, and array
 // tokens listing single-address tokens, read into the two token tables.
 #include <algorithm>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -16,6 +18,10 @@ using asm_options_detail::fail;
 namespace
 {
 constexpr size_t k_max_line_chars = 65535;
+// The largest tokens file read. Each short line costs a table entry many
+// times its bytes: a larger file (or a sparse one that states more) is
+// refused before its lines fill memory.
+constexpr uint64_t k_max_tokens_file_bytes = uint64_t{64} << 20;
 
 // Cuts a line into its fields in place: runs of blanks and tabs separate
 // them, and each field ends in a NUL written over its separator.
@@ -66,7 +72,7 @@ void ASM_OPTIONS::read_token_file(const std::string &file_name, ASM_TOKEN_MAP &t
     // A folder, a FIFO or a device holds no lines: it cannot be opened as a
     // tokens file, and is refused without waiting on it.
     FIO_INPUT_FILE input;
-    if (!input.open(file_name))
+    if (!input.open(file_name, k_max_tokens_file_bytes))
         fail("Cannot open TOKEN file " + file_name + " specified in ASM assignment file", __LINE__);
 
     // Tokens declared so far in this file: arrays may list only these.
@@ -141,6 +147,9 @@ void ASM_OPTIONS::read_token_file(const std::string &file_name, ASM_TOKEN_MAP &t
     }
     if (input.status() == FIO_INPUT_FILE::LINE_TOO_LONG)
         fail("Line longer than 65535 characters in TOKEN file " + file_name, __LINE__);
+    if (input.status() == FIO_INPUT_FILE::TOO_LARGE)
+        fail("TOKEN file " + file_name + " is larger than " + std::to_string(k_max_tokens_file_bytes) + " bytes",
+             __LINE__);
     if (input.status() != FIO_INPUT_FILE::OK)
         fail("Cannot read TOKEN file " + file_name, __LINE__);
     asm_debug_print(2, "Successfully parsed TOKENS file %s", file_name.c_str());

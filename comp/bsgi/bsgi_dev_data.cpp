@@ -38,9 +38,9 @@ std::string borrowed_bit_nets_refusal(const std::string &filename)
     const std::string path = PDB_ARCHIVE(filename).segment_filename(PDB_DDB_SEG_BASE::extension(), "").fullpath();
     FIO_INPUT_FILE file;
     std::string bytes;
-    if (!file.open(path))
+    if (!file.open(path, k_max_file_bytes))
         return file.status() == FIO_INPUT_FILE::NOT_FOUND ? std::string() : file.error_text();
-    return file.read_all(bytes, k_max_file_bytes) ? std::string() : file.error_text();
+    return file.read_all(bytes) ? std::string() : file.error_text();
 }
 
 void stream_index_list(PDB_SEGMENT &segment, const char *name, std::vector<uint64_t> &list)

@@ -254,6 +254,10 @@ BSGI_API int32_t bsgi_fcl_atoi(std::string_view text);
 // counts): a longer one stops the read with a refusal of that line before
 // more of it is kept.
 constexpr size_t BSGI_FCL_MAX_LINE = size_t(16) << 20;
+// The largest FCL file read. Real files run to hundreds of megabytes (the
+// benchmark parses 110 MB): this leaves them ample room and still stops a
+// sparse or endless file before it fills memory.
+constexpr uint64_t BSGI_FCL_MAX_FILE_BYTES = uint64_t(4) << 30;
 
 class FIO_INPUT_FILE;
 

@@ -88,7 +88,7 @@ void fcl_sort(BSGI_FCL_NODE_LIST &list) { std::stable_sort(list.begin(), list.en
 bool fcl_open(const std::string &path, FIO_INPUT_FILE &input_file)
 {
     BSGI_ASSERT(!input_file.is_open());
-    if (!input_file.open(path))
+    if (!input_file.open(path, BSGI_FCL_MAX_FILE_BYTES))
     {
         if (input_file.status() == FIO_INPUT_FILE::NOT_FOUND)
             std::cout << "Can not open file " << path << "\n";

@@ -188,7 +188,7 @@ void BSGI_TIE_OFF_MANAGER::load_tie_off_rules(const std::string &dir)
         const std::string path = dir + "/" + record.name;
         FIO_INPUT_FILE file;
         std::string text;
-        if (!file.open(fio_get_unc_full_path(path)))
+        if (!file.open(fio_get_unc_full_path(path), k_max_rule_file_bytes))
         {
             // A folder, pipe or device of a rule file's name is no rule
             // file (the opener refuses it without waiting for a writer).
@@ -199,7 +199,7 @@ void BSGI_TIE_OFF_MANAGER::load_tie_off_rules(const std::string &dir)
             }
             BSGI_INTERNAL_ERROR(file.error_text().c_str());
         }
-        if (!file.read_all(text, k_max_rule_file_bytes))
+        if (!file.read_all(text))
             BSGI_INTERNAL_ERROR(file.error_text().c_str());
         std::istringstream is(text);
         parse_tie_off_rules_file(is, record.name);

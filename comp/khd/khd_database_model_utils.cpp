@@ -50,7 +50,7 @@ bool read_a2c_text(const std::string &file, std::string &text)
     // A file whose stated size is beyond the bound is refused unread.
     FIO_INPUT_FILE input;
     std::string bytes;
-    if (!input.open(file) || input.stated_size() > k_max_a2c_bytes || !input.read_all(bytes, k_max_a2c_bytes))
+    if (!input.open(file, k_max_a2c_bytes) || !input.read_all(bytes))
         return false;
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0x1f ||
         static_cast<unsigned char>(bytes[1]) != 0x8b)

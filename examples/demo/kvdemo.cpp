@@ -533,7 +533,7 @@ int dump_re_network_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     const FIO_PATH folder = outdir.empty() ? facade->get_project_directory() : FIO_PATH(outdir);
     const FIO_PATH file = folder / (hdb_chip->get_name() + ".asmre");
     FIO_INPUT_FILE in;
-    if (!in.open(file.fullpath()))
+    if (!in.open(file.fullpath(), k_demo_file_limit))
         return stcl_error_msg_impl(interp, "ERROR: The dump file was not written.");
     std::vector<std::string> lines{file.filename()};
     std::string line;
@@ -662,7 +662,7 @@ void block_import_network_lines(std::vector<std::string> &lines)
     error.clear();
     printed_lines([] { bsgi_dump_u2b2_port_mapping(); }, error);
     FIO_INPUT_FILE dump;
-    const bool opened = dump.open(dump_file);
+    const bool opened = dump.open(dump_file, k_demo_file_limit);
     std::string first;
     size_t count = 0;
     for (std::string line; opened && dump.read_line(line, k_demo_line_limit); ++count)

@@ -43,7 +43,7 @@ inline int kvfuzz_fcl_file(const uint8_t *data, size_t size)
     kvfuzz::write_file(path, text);
     {
         FIO_INPUT_FILE file;
-        FUZZ_CHECK(file.open(path));
+        FUZZ_CHECK(file.open(path, BSGI_FCL_MAX_FILE_BYTES));
         std::ostringstream file_progress;
         BSGI_FCL_PROCESSOR file_processor(file_progress);
         BSGI_FCL_LINES file_lines;

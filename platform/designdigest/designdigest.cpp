@@ -10,5 +10,5 @@ FLOW_FILE_UTIL *FLOW_FILE_UTIL::get_instance()
 
 std::string FLOW_FILE_UTIL::get_md5_digest_on_disk(const std::string &path, bool) const
 {
-    return ktl_md5_file_hex(path);
+    return ktl_md5_file_hex(path, FLOW_DIGEST_FILE_MAX_BYTES);
 }

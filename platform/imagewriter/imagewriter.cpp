@@ -47,10 +47,7 @@ bool read_programming_file(const std::string &path, std::string &bytes, PGMIO_FI
 {
     bytes.clear();
     FIO_INPUT_FILE file;
-    // A file that states more than the bound is refused before any read.
-    if (file.open(path) && file.stated_size() > PGMIO_MAX_FILE_BYTES)
-        return failed(error, path, true, PGMIO_ERRC::TOO_LARGE);
-    if (file.is_open() && file.read_all(bytes, PGMIO_MAX_FILE_BYTES))
+    if (file.open(path, PGMIO_MAX_FILE_BYTES) && file.read_all(bytes))
         return true;
     switch (file.status())
     {

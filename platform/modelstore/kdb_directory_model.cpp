@@ -94,8 +94,7 @@ bool KDB_DIRECTORY_MODEL::read_folder(std::vector<ENTRY> &out) const
             // One stated beyond the bound is refused unread.
             FIO_INPUT_FILE input;
             std::string contents;
-            if (!input.open(path.string()) || input.stated_size() > k_max_file_bytes ||
-                !input.read_all(contents, k_max_file_bytes))
+            if (!input.open(path.string(), k_max_file_bytes) || !input.read_all(contents))
                 return false;
             out.push_back({rel, false, std::move(contents)});
         }

@@ -72,15 +72,13 @@ bool kdb_read_archive(const std::string &archive_file, std::vector<KDB_CONTAINER
     FIO_INPUT_FILE in;
     std::string bytes;
     // A file that states a size above the bound is refused before any read.
-    const bool ok = in.open(archive_file) && in.stated_size() <= max_bytes && in.read_all(bytes, max_bytes);
+    const bool ok = in.open(archive_file, max_bytes) && in.read_all(bytes);
     if (!ok)
     {
         const bool missing = in.status() == FIO_INPUT_FILE::NOT_FOUND || in.status() == FIO_INPUT_FILE::NOT_REGULAR;
         ec = missing ? KDB_ERRC::NOT_FOUND : KDB_ERRC::IO_ERROR;
         if (error_text)
-            *error_text = in.status() == FIO_INPUT_FILE::OK
-                              ? "\"" + archive_file + "\" is larger than " + std::to_string(max_bytes) + " bytes"
-                              : in.error_text();
+            *error_text = in.error_text();
         return false;
     }
     if (!kdb_decode_container(bytes, members, ec))

@@ -34,19 +34,11 @@ bool read_device_file(const std::string &path, DEV_DEVICE &device, DMGR_DEVICE_F
 {
     FIO_INPUT_FILE file;
     std::string text;
-    if (!file.open(path))
+    if (!file.open(path, DMGR_DEVICE_FILE_MAX_BYTES) || !file.read_all(text))
     {
-        why = file.error_text();
-        return false;
-    }
-    if (file.stated_size() > DMGR_DEVICE_FILE_MAX_BYTES)
-    {
-        why = "the file is larger than " + std::to_string(DMGR_DEVICE_FILE_MAX_BYTES) + " bytes";
-        return false;
-    }
-    if (!file.read_all(text, DMGR_DEVICE_FILE_MAX_BYTES))
-    {
-        why = file.error_text();
+        why = file.status() == FIO_INPUT_FILE::TOO_LARGE
+                  ? "the file is larger than " + std::to_string(DMGR_DEVICE_FILE_MAX_BYTES) + " bytes"
+                  : file.error_text();
         return false;
     }
     return dmgr_read_device_file(text, device, extras, &why);

@@ -30,14 +30,16 @@ bool FIO_INPUT_FILE::refuse(STATUS status, int error)
     return false;
 }
 
-bool FIO_INPUT_FILE::open(const std::string &path)
+bool FIO_INPUT_FILE::open(const std::string &path, uint64_t max_bytes)
 {
     close();
     m_path = path;
     m_status = OK;
     m_errno = 0;
     m_line = 0;
-    m_bound = 0;
+    m_max_bytes = max_bytes;
+    m_bytes_read = 0;
+    m_max_line = 0;
     if (path.empty())
         return refuse(NOT_FOUND, ENOENT);
     // O_NONBLOCK: opening a FIFO must not wait for a writer; the kind is
@@ -67,67 +69,67 @@ bool FIO_INPUT_FILE::open(const std::string &path)
     return true;
 }
 
+bool FIO_INPUT_FILE::may_read()
+{
+    if (m_fd < 0)
+        return m_status == OK ? refuse(READ_FAILED, EBADF) : false;
+    if (m_status != OK)
+        return false;
+    // A file that states more than the bound is refused unread.
+    if (m_size > m_max_bytes)
+        return refuse(TOO_LARGE);
+    return true;
+}
+
 bool FIO_INPUT_FILE::fill()
 {
     if (!m_buffer)
         m_buffer.reset(new char[BUFFER_SIZE]);
     m_begin = m_end = 0;
+    // One byte past the bound is enough to know the file is over it.
+    const uint64_t left = m_max_bytes - m_bytes_read;
+    const size_t want = left < BUFFER_SIZE ? static_cast<size_t>(left) + 1 : BUFFER_SIZE;
     while (true)
     {
-        const ssize_t n = ::read(m_fd, m_buffer.get(), BUFFER_SIZE);
+        const ssize_t n = ::read(m_fd, m_buffer.get(), want);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return refuse(READ_FAILED, errno);
+        m_bytes_read += static_cast<uint64_t>(n);
+        if (m_bytes_read > m_max_bytes)
+            return refuse(TOO_LARGE);
         m_end = static_cast<size_t>(n);
         return n > 0;
     }
 }
 
-bool FIO_INPUT_FILE::read_all(std::string &out, uint64_t max_bytes)
+bool FIO_INPUT_FILE::read_all(std::string &out)
 {
     out.clear();
-    if (m_fd < 0)
-        return m_status == OK ? refuse(READ_FAILED, EBADF) : false;
-    m_bound = max_bytes;
-    // A file that states more than the bound is refused unread (files of
-    // the kernel's that state a size give at most that many bytes).
-    if (m_size > max_bytes)
-        return refuse(TOO_LARGE);
+    if (!may_read())
+        return false;
     // What read_line took in but did not hand out comes first.
+    out.reserve(static_cast<size_t>(m_size));
     if (m_begin < m_end)
         out.append(m_buffer.get() + m_begin, m_end - m_begin);
+    while (fill())
+        out.append(m_buffer.get(), m_end);
     m_begin = m_end = 0;
-    if (m_size <= max_bytes)
-        out.reserve(static_cast<size_t>(m_size));
-    char chunk[BUFFER_SIZE / 4];
-    while (true)
+    if (m_status != OK)
     {
-        if (out.size() > max_bytes)
-        {
-            out.clear();
-            out.shrink_to_fit();
-            return refuse(TOO_LARGE);
-        }
-        const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            out.clear();
-            return refuse(READ_FAILED, errno);
-        }
-        if (n == 0)
-            return true;
-        out.append(chunk, static_cast<size_t>(n));
+        out.clear();
+        out.shrink_to_fit();
+        return false;
     }
+    return true;
 }
 
 bool FIO_INPUT_FILE::read_some(std::string &out, size_t max_bytes)
 {
     out.clear();
-    if (m_fd < 0 || m_status != OK)
-        return m_status == OK ? refuse(READ_FAILED, EBADF) : false;
+    if (!may_read())
+        return false;
     if (m_begin == m_end && !fill())
         return false;
     const size_t take = std::min(std::max<size_t>(max_bytes, 1), m_end - m_begin);
@@ -139,16 +141,19 @@ bool FIO_INPUT_FILE::read_some(std::string &out, size_t max_bytes)
 bool FIO_INPUT_FILE::read_line(std::string &line, size_t max_line)
 {
     line.clear();
-    if (m_fd < 0 || m_status != OK)
-        return m_status == OK ? refuse(READ_FAILED, EBADF) : false;
-    m_bound = max_line;
+    if (!may_read())
+        return false;
+    m_max_line = max_line;
     bool any = false;
     while (true)
     {
         if (m_begin == m_end && !fill())
         {
             if (m_status != OK)
+            {
+                line.clear();
                 return false;
+            }
             if (any)
                 ++m_line;
             return any;
@@ -187,9 +192,9 @@ std::string FIO_INPUT_FILE::error_text() const
     case NOT_REGULAR:
         return name + " is not a regular file";
     case TOO_LARGE:
-        return name + " is larger than " + std::to_string(m_bound) + " bytes";
+        return name + " is larger than " + std::to_string(m_max_bytes) + " bytes";
     case LINE_TOO_LONG:
-        return name + " has a line longer than " + std::to_string(m_bound) + " characters (line " +
+        return name + " has a line longer than " + std::to_string(m_max_line) + " characters (line " +
                std::to_string(m_line) + ")";
     case READ_FAILED:
         return "cannot read " + name + ": " + std::strerror(m_errno != 0 ? m_errno : EIO);
@@ -200,7 +205,7 @@ std::string FIO_INPUT_FILE::error_text() const
 bool fio_read_input_file(const std::string &path, uint64_t max_bytes, std::string &out, std::string *error)
 {
     FIO_INPUT_FILE file;
-    const bool ok = file.open(path) && file.read_all(out, max_bytes);
+    const bool ok = file.open(path, max_bytes) && file.read_all(out);
     if (!ok)
     {
         out.clear();

@@ -322,7 +322,7 @@ bool FIO_FILE_SYSTEM::copy(const FIO_PATH &from, const FIO_PATH &to, bool overwr
     // leaves the target as it was, never a part of the source.
     FIO_INPUT_FILE in;
     FIO_REPLACING_FILE out;
-    if (!in.open(from.fullpath()) || !out.open(target.string()))
+    if (!in.open(from.fullpath(), FIO_COPY_MAX_BYTES) || !out.open(target.string()))
     {
         return false;
     }

@@ -122,6 +122,10 @@ struct FIO_FIND_RECORD
     uint64_t size = 0;
 };
 
+// The largest file FIO_FILE_SYSTEM::copy copies (a user's metadata file): a
+// larger one, or a sparse file that states more, is not copied.
+constexpr uint64_t FIO_COPY_MAX_BYTES = uint64_t{4} << 30;
+
 class FIO_FILE_SYSTEM
 {
 public:
@@ -144,6 +148,7 @@ public:
     // Copies a file (into a folder target under its own name); overwrite
     // replaces an existing target. keep_time keeps the source's modification
     // time. A link at the target is refused: nothing is written through it.
+    // A source larger than FIO_COPY_MAX_BYTES is not copied.
     static bool copy(const FIO_PATH &from, const FIO_PATH &to, bool overwrite, bool keep_time);
     // Copies a folder with everything in it into to (created when missing).
     // Links inside the folder are copied as links, never followed; a link at

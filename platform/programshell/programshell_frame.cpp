@@ -407,7 +407,7 @@ std::string kexe_read_help_text(const std::string &help_file, const std::string 
     const std::string path = kexe_help_folder() + "/" + help_file;
     FIO_INPUT_FILE file;
     std::string bytes;
-    if (!file.open(path) || !file.read_all(bytes, KEXE_HELP_FILE_MAX_BYTES))
+    if (!file.open(path, KEXE_HELP_FILE_MAX_BYTES) || !file.read_all(bytes))
     {
         // No help installed shows no text; anything else at the name is said.
         if (file.status() != FIO_INPUT_FILE::NOT_FOUND)

@@ -124,10 +124,9 @@ void PDB_BASE_SEGMENT::load()
     // Read whole as an outside file: a regular file within the bound.
     FIO_INPUT_FILE input;
     std::string contents;
-    if (!input.open(file))
+    if (!input.open(file, PDB_SEGMENT_MAX_BYTES))
         fail(PDB_INVALID_PATH_ERRC, PDB_MSG_ID_INVALID_PATH, "Cannot open archive file \"" + file + "\"");
-    if (input.stated_size() > PDB_SEGMENT_MAX_BYTES ||
-        (!input.read_all(contents, PDB_SEGMENT_MAX_BYTES) && input.status() == FIO_INPUT_FILE::TOO_LARGE))
+    if (!input.read_all(contents) && input.status() == FIO_INPUT_FILE::TOO_LARGE)
         corrupt("larger than " + std::to_string(PDB_SEGMENT_MAX_BYTES) + " bytes");
     if (input.status() != FIO_INPUT_FILE::OK)
         fail(PDB_INVALID_PATH_ERRC, PDB_MSG_ID_INVALID_PATH, "Cannot open archive file \"" + file + "\"");

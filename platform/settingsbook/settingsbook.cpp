@@ -906,12 +906,12 @@ ACF_MANAGER::STATUS ACF_MANAGER::open_project(const std::string &folder, const s
     fs::path ksf = fs::path(folder_text) / fio_revision_file_name(revision, "ksf");
     FIO_INPUT_FILE file;
     std::string bytes;
-    if (!file.open(ksf.string()) && file.status() == FIO_INPUT_FILE::NOT_FOUND)
+    if (!file.open(ksf.string(), ACF_SETTINGS_FILE_MAX_BYTES) && file.status() == FIO_INPUT_FILE::NOT_FOUND)
     {
         return fail(SETTINGS_FILE_NOT_FOUND, EACF_SETTINGS_FILE_NOT_FOUND,
                     "Can't open settings file \"%1!s!\"./EACF_SETTINGS_FILE_NOT_FOUND", ksf.string());
     }
-    if (!file.is_open() || !file.read_all(bytes, ACF_SETTINGS_FILE_MAX_BYTES))
+    if (!file.is_open() || !file.read_all(bytes))
     {
         return fail(SETTINGS_FILE_NOT_FOUND, EACF_SETTINGS_FILE_UNREADABLE,
                     "Can't read settings file: %1!s!./EACF_SETTINGS_FILE_UNREADABLE", file.error_text());

@@ -71,7 +71,7 @@ struct SWITCHES
             return;
         FIO_INPUT_FILE in;
         std::string text;
-        if (!in.open(file.string()))
+        if (!in.open(file.string(), CFG_INI_FILE_MAX_BYTES))
         {
             refusals.push_back(in.error_text());
             return;
@@ -79,7 +79,7 @@ struct SWITCHES
         const std::pair<dev_t, ino_t> identity{in.device(), in.inode()};
         if (std::find(read.begin(), read.end(), identity) != read.end())
             return;
-        if (!in.read_all(text, CFG_INI_FILE_MAX_BYTES))
+        if (!in.read_all(text))
         {
             refusals.push_back(in.error_text());
             return;

@@ -7,12 +7,9 @@
 #include <regex>
 #include <streambuf>
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
+
+#include "pathkit/fio_input.h"
 
 // ---- gzip streams ----------------------------------------------------------
 class KTL_ZSTREAMBUF : public std::streambuf
@@ -447,44 +444,22 @@ std::string ktl_md5_hex(const std::string &data)
     return md5.hex();
 }
 
-std::string ktl_md5_file_hex(const std::string &path)
+std::string ktl_md5_file_hex(const std::string &path, uint64_t max_bytes)
 {
-    // Regular files only: opened without blocking and checked on the open
-    // descriptor, so a pipe, device or folder (also one swapped in after a
-    // look at the name) gives the empty digest at once.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    // Through the opener of outside files: a pipe, device or folder is
+    // refused at once, and a file over the bound is not summed.
+    FIO_INPUT_FILE file;
+    if (!file.open(path, max_bytes))
     {
-        return std::string();
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    {
-        ::close(fd);
         return std::string();
     }
     MD5 md5;
-    char buf[8192];
-    for (;;)
+    std::string piece;
+    while (file.read_some(piece, size_t{1} << 16))
     {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        if (got < 0)
-        {
-            ::close(fd);
-            return std::string();
-        }
-        if (got == 0)
-        {
-            break;
-        }
-        md5.update(reinterpret_cast<const unsigned char *>(buf), static_cast<size_t>(got));
+        md5.update(reinterpret_cast<const unsigned char *>(piece.data()), piece.size());
     }
-    ::close(fd);
-    return md5.hex();
+    return file.status() == FIO_INPUT_FILE::OK ? md5.hex() : std::string();
 }
 
 // ---- hash-table sizing -----------------------------------------------------

@@ -130,9 +130,10 @@ private:
 // ---- MD5 -------------------------------------------------------------------
 // Digest as 32 lower-case hex digits.
 std::string ktl_md5_hex(const std::string &data);
-// Digest of a regular file's bytes; empty when it cannot be read or is no
-// regular file (a pipe, device or folder is never read, so this never blocks).
-std::string ktl_md5_file_hex(const std::string &path);
+// Digest of a regular file's bytes; empty when it cannot be read, is no
+// regular file (a pipe, device or folder is never read, so this never blocks)
+// or is larger than max_bytes.
+std::string ktl_md5_file_hex(const std::string &path, uint64_t max_bytes);
 
 // ---- hash-table sizing -----------------------------------------------------
 // The smallest prime at least n (at least 2).

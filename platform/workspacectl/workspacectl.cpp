@@ -401,7 +401,7 @@ std::optional<std::string> pjc_has_databases_from_different_build(const std::str
     // The stamp is one line: the first one is the build.
     FIO_INPUT_FILE in;
     std::string version;
-    const bool readable = in.open(stamp->string()) &&
+    const bool readable = in.open(stamp->string(), PJC_BUILD_STAMP_MAX_BYTES) &&
                           (in.read_line(version, PJC_BUILD_STAMP_MAX_LINE) || in.status() == FIO_INPUT_FILE::OK);
     if (!readable)
     {

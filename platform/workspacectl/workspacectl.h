@@ -110,8 +110,9 @@ private:
 
 // The largest project file read.
 constexpr uint64_t PJC_PROJECT_FILE_MAX_BYTES = uint64_t(16) << 20;
-// The longest line of a build stamp read.
+// The longest line of a build stamp read, and the largest stamp (one line).
 constexpr size_t PJC_BUILD_STAMP_MAX_LINE = 4096;
+constexpr uint64_t PJC_BUILD_STAMP_MAX_BYTES = uint64_t(1) << 20;
 
 // The revisions that a project file lists, in order; empty when it cannot be
 // read (missing, not a regular file, larger than PJC_PROJECT_FILE_MAX_BYTES),

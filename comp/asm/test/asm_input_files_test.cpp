@@ -138,9 +138,11 @@ TEST(AsmInputFiles, OnlyRegularFilesWithinTheirBoundAreRead)
         {"tokens FIFO", FIFO, tokens_outcome, 0, tokens_not_opened},
         {"tokens folder", FOLDER, tokens_outcome, 0, tokens_not_opened},
         {"tokens /dev/zero", DEV_ZERO, tokens_outcome, 0, tokens_not_opened},
-        // 4 GiB without a line feed: refused after the first 64 KiB.
-        {"tokens line beyond 65535", BEYOND_BOUND, tokens_outcome, uintmax_t{4} << 30,
+        // 64 MiB without a line feed: refused after the first 64 KiB.
+        {"tokens line beyond 65535", BEYOND_BOUND, tokens_outcome, uintmax_t{64} << 20,
          "internal error: Line longer than 65535 characters in TOKEN file @"},
+        {"tokens beyond 64 MiB", BEYOND_BOUND, tokens_outcome, (uintmax_t{64} << 20) + 1,
+         "internal error: TOKEN file @ is larger than 67108864 bytes"},
         {"tokens missing", MISSING, tokens_outcome, 0,
          "internal error: Cannot find token file @ as specified in the ASM Options file"},
         {"key FIFO", FIFO, key_outcome, 0, key_error + not_regular + key_refused},

@@ -2,6 +2,7 @@
 // the copy of the global tables into a bit_settings element's tables.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,26 @@ TEST(AsmTokens, RefusalsNameTheFileAndTheToken)
     ASM_TOKEN_ARRAY_MAP arrays;
     ASM_OPTIONS::read_token_file(file, tokens, arrays);
     EXPECT_EQ(tokens.size(), 1u);
+}
+
+// Short lines cost a table entry each, many times their bytes: a file of
+// them over the bound is refused before a line is taken, so nothing is kept.
+// (A megabyte of lines, the rest of the size left unwritten.)
+TEST(AsmTokens, AFileOfShortLinesOverTheBoundIsRefusedUnread)
+{
+    const kvtest::TEMP_DIR dir;
+    const std::string file = (dir.path() / "many.tok").string();
+    std::string text;
+    for (int i = 0; text.size() < (size_t{1} << 20); ++i)
+        text += "T" + std::to_string(i) + " 1\n";
+    kvtest::write_file(file, text);
+    std::filesystem::resize_file(file, (uint64_t{64} << 20) + 1);
+    ASM_TOKEN_MAP tokens;
+    ASM_TOKEN_ARRAY_MAP arrays;
+    EXPECT_INTERNAL_ERROR(ASM_OPTIONS::read_token_file(file, tokens, arrays),
+                          "TOKEN file " + file + " is larger than 67108864 bytes");
+    EXPECT_TRUE(tokens.empty());
+    EXPECT_TRUE(arrays.empty());
 }
 
 TEST(AsmTokens, NamesAreUniqueAcrossFilesButArraysStayInTheirFile)

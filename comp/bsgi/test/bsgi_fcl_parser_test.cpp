@@ -297,7 +297,7 @@ TEST(BsgiFclParser, FilesGiveWhatOtherStreamsGive)
         const std::string expected = parse(file, &expected_error);
         ASSERT_NE(expected_error, "");
         FIO_INPUT_FILE input;
-        ASSERT_TRUE(input.open(path.string()));
+        ASSERT_TRUE(input.open(path.string(), BSGI_FCL_MAX_FILE_BYTES));
         BSGI_FCL_PARSER parser(input);
         BSGI_FCL_LINES lines;
         std::string why;
@@ -319,7 +319,7 @@ TEST(BsgiFclParser, FilesGiveWhatOtherStreamsGive)
     // Without a refusal the file is read to its end.
     kvtest::write_file(path, body + long_line);
     FIO_INPUT_FILE input;
-    ASSERT_TRUE(input.open(path.string()));
+    ASSERT_TRUE(input.open(path.string(), BSGI_FCL_MAX_FILE_BYTES));
     BSGI_FCL_PARSER parser(input);
     BSGI_FCL_LINES lines;
     ASSERT_TRUE(parser.parse_stream(lines));
@@ -329,7 +329,7 @@ TEST(BsgiFclParser, FilesGiveWhatOtherStreamsGive)
 TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
 {
     // A line over the bound, whole or cut by the end, is refused with its
-    // number once the bound is passed: a sparse file of 8 GiB without a line
+    // number once the bound is passed: a sparse file of 2 GiB without a line
     // end is refused at once, neither read whole nor kept. Streams and files
     // alike; a file's refusal names it.
     kvtest::TEMP_DIR dir;
@@ -349,7 +349,7 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
         {"one byte over (the CR of a CR LF)", good + at_bound + "\r\nroute n C:r\n", 0, "A:p t-1 k1 / B:q t-1 k1",
          too_long},
         {"one byte over at the end", good + at_bound + "x", 0, "A:p t-1 k1 / B:q t-1 k1", too_long},
-        {"8 GiB of NUL bytes", good, uint64_t(8) << 30, "A:p t-1 k1 / B:q t-1 k1", too_long},
+        {"2 GiB of NUL bytes", good, uint64_t(2) << 30, "A:p t-1 k1 / B:q t-1 k1", too_long},
     };
     const std::string path = (dir.path() / "long.fcl").string();
     for (const CASE &c : cases)
@@ -362,7 +362,7 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
         {
             const auto started = std::chrono::steady_clock::now();
             FIO_INPUT_FILE input;
-            ASSERT_TRUE(input.open(path));
+            ASSERT_TRUE(input.open(path, BSGI_FCL_MAX_FILE_BYTES));
             std::ifstream in(path, std::ios::binary);
             std::unique_ptr<BSGI_FCL_PARSER> parser =
                 as_file ? std::make_unique<BSGI_FCL_PARSER>(input) : std::make_unique<BSGI_FCL_PARSER>(in);

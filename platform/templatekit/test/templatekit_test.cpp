@@ -140,15 +140,18 @@ TEST(Templatekit, Md5AndHashSizing)
     EXPECT_EQ(ktl_md5_hex(long_text), "cabe45dcc9ae5b66ba86600cca6b8ba8");
     kvtest::TEMP_DIR tmp;
     kvtest::write_file(tmp.path() / "f.txt", long_text);
-    EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/f.txt"), "cabe45dcc9ae5b66ba86600cca6b8ba8");
-    EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/missing"), "");
+    EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/f.txt", 4096), "cabe45dcc9ae5b66ba86600cca6b8ba8");
+    EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/missing", 4096), "");
     // Only regular files are read: a folder, a pipe with no writer (which
     // would block a plain open) and a device give the empty digest.
-    EXPECT_EQ(ktl_md5_file_hex(tmp.str()), "");
+    EXPECT_EQ(ktl_md5_file_hex(tmp.str(), 4096), "");
     const std::string fifo = tmp.str() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(ktl_md5_file_hex(fifo), "");
-    EXPECT_EQ(ktl_md5_file_hex("/dev/zero"), "");
+    EXPECT_EQ(ktl_md5_file_hex(fifo, 4096), "");
+    EXPECT_EQ(ktl_md5_file_hex("/dev/zero", 4096), "");
+    // A file over the bound is not summed; one of exactly the bound is.
+    EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/f.txt", 999), "");
+    EXPECT_EQ(ktl_md5_file_hex(tmp.str() + "/f.txt", 1000), "cabe45dcc9ae5b66ba86600cca6b8ba8");
 
     EXPECT_EQ(ktl_hash_lite_get_next_prime(60), 61u);
     EXPECT_EQ(ktl_hash_lite_get_next_prime(0), 2u);
