@@ -100,7 +100,7 @@ ASM_IASMRE_DUMPER &get_dumper_instance(CDB_CHIP_DB_ENTRY *chip, int &device_hand
     return s_dumper;
 }
 
-void asm_dump_re_network(std::list<const char *> *str_list)
+bool asm_dump_re_network(std::list<const char *> *str_list)
 {
     asm_console_print("_____DBG_____ Calling asm_dump_re_network()\n");
     std::vector<std::string> words;
@@ -136,7 +136,7 @@ void asm_dump_re_network(std::list<const char *> *str_list)
     ASM_IASMRE_DUMPER &dumper = get_dumper_instance(chip, device_handle);
     dumper.set_paths(design_path, output_directory);
     dumper.set_mode(bits_mode, coordinate_mode);
-    dumper.dump(netlist);
+    return dumper.dump(netlist);
 }
 
 ASM_ASMRE_DUMPER::ASM_ASMRE_DUMPER(CDB_CHIP_DB_ENTRY *chip, int device_handle)

@@ -34,9 +34,10 @@ public:
 
 // The words, in order: "pre_asm" | "pre_asm_with_bits" | "pre_asm_with_2d_bits",
 // "mcfs" | "mcfd" | "sch", and optionally the device handle in decimal.
-// Dumps the current compile's routing; fewer than two words, or no current
-// compile, is an internal error.
-ASM_API void asm_dump_re_network(std::list<const char *> *str_list);
+// Dumps the current compile's routing; false when the file could not be
+// written (the error names it). Fewer than two words, or no current compile,
+// is an internal error.
+ASM_API bool asm_dump_re_network(std::list<const char *> *str_list);
 
 // The process's dumper, created by the first call; every call binds it to
 // the given chip entry and device handle (the compile being dumped).

@@ -533,6 +533,10 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
                    DEV_PART_MANAGER *part_manager)
 {
     drv_require(cmp != nullptr, "cmp != NULL", __LINE__);
+    // An error posted on the way (a missing base file of a PR region, a
+    // setting refused by the support check) fails the stage, also where the
+    // driver went on.
+    const size_t errors = asm_posted_error_count();
     DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
     ASM_RPT_DATA_CACHE cache(chip);
     asm_memory_report("beginning asm_bcm_device");
@@ -656,5 +660,5 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
     }
     asm_memory_report("before assemble_dev_device clean up");
     project.reset();
-    return failed ? -1 : index;
+    return failed || asm_posted_error_count() > errors ? -1 : index;
 }

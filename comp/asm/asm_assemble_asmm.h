@@ -22,9 +22,10 @@ struct DBCM_REGIONS;
 
 // The engine's SOF index (0 or more) when the engine ran and every file of
 // the stage was written; -1 when no SOF is produced or a file could not be
-// written (an error names it). A revision name that cannot name a file in
-// the output folder is refused with an error before anything is written.
-// The SDM option builder is null for families without one.
+// written (an error names it), and also when any other error was posted
+// while it ran. A revision name that cannot name a file in the output folder
+// is refused with an error before anything is written. The SDM option
+// builder is null for families without one.
 ASM_API int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option2,
                            unsigned long support_mask, DEV_PART_MANAGER *part_manager);
 // True when a full SOF is to be produced for the part.

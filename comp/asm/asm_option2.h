@@ -144,11 +144,12 @@ public:
     // its key storage, fuses, anti-tamper and attestation with their
     // cross-checks.
     void validate_security();
-    // Copies the key file into design_kky (asm_read_key_file). A file that
-    // cannot be taken whole (missing, not a regular file, too large, read
-    // short) posts EASM_ASM_OPTION2_MISSING_KKY_FILE naming it, counts one
-    // option error and answers false; one stated shorter than 48 bytes is an
-    // internal error.
+    // Copies the key file into design_kky (asm_read_key_file). A missing
+    // file posts EASM_ASM_OPTION2_MISSING_KKY_FILE naming it; one that is
+    // there but cannot be taken (not a regular file, not openable, too large
+    // or too short, read short) posts EASM_ASM_OPTION2_CANNOT_READ_KKY_FILE
+    // naming it and the reason. Either counts one option error and answers
+    // false.
     bool read_key_file_status(const std::string &path);
     void validate_anti_tamper();
     void build_attestation();

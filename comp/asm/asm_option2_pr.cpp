@@ -277,8 +277,9 @@ void ASM_OPTION2_PR::read_key_file_status(const std::string &path, PB::OPTIONS_D
     // The option builder took this file earlier in the run: one that cannot
     // be taken now changed under us.
     std::string bytes;
-    std::string error;
-    if (!asm_read_key_file(path, "OPTION_PR_KKY: read %s with bytesize : %d\n", bytes, error, __LINE__))
-        require(false, ("KKY file " + path + " is not good: " + error).c_str(), __LINE__);
+    std::string reason;
+    if (asm_read_key_file(path, "OPTION_PR_KKY: read %s with bytesize : %d\n", bytes, reason) !=
+        ASM_KEY_FILE_READ::READ)
+        require(false, ("KKY file " + path + " is not good: " + reason).c_str(), __LINE__);
     device.set_design_kky(bytes);
 }

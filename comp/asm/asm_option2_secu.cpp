@@ -2,6 +2,8 @@
 // bitstream encryption and where its key is kept, the fuses, anti-tamper and
 // attestation, and the rules that tie them together.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -51,8 +53,6 @@ constexpr int k_self_kill_voltage = 1448;
 constexpr int k_self_kill_fpga = 1449;
 constexpr int k_alias_level_one = 1436;
 constexpr int k_orv10_attestation = 1437;
-
-constexpr size_t k_min_key_file_size = 48;
 
 void require(bool condition, const char *expression, int line)
 {
@@ -116,39 +116,64 @@ std::string asm_key_file_path(const std::string &value, const std::string &proje
     return path.lexically_normal().string();
 }
 
-bool asm_read_key_file(const std::string &path, const char *trace_format, std::string &bytes, std::string &error,
-                       int line)
+ASM_KEY_FILE_READ asm_read_key_file(const std::string &path, const char *trace_format, std::string &bytes,
+                                    std::string &reason)
 {
     bytes.clear();
+    reason.clear();
     FIO_INPUT_FILE input;
     if (!input.open(path, k_asm_max_key_file_bytes) || !input.read_all(bytes))
     {
-        error = input.error_text();
-        return false;
+        bytes.clear();
+        const int error = input.system_error();
+        switch (input.status())
+        {
+        case FIO_INPUT_FILE::NOT_FOUND:
+            reason = std::strerror(error != 0 ? error : ENOENT);
+            return error == 0 || error == ENOENT || error == ENOTDIR ? ASM_KEY_FILE_READ::MISSING
+                                                                     : ASM_KEY_FILE_READ::REFUSED;
+        case FIO_INPUT_FILE::NOT_REGULAR:
+            reason = "not a regular file";
+            break;
+        case FIO_INPUT_FILE::TOO_LARGE:
+            reason = "larger than " + std::to_string(k_asm_max_key_file_bytes) + " bytes";
+            break;
+        default:
+            reason = std::strerror(error != 0 ? error : EIO);
+            break;
+        }
+        return ASM_KEY_FILE_READ::REFUSED;
     }
     const uint64_t size = input.stated_size();
     // The trace names the file and its size, never its bytes.
     asm_debug_print(2, trace_format, path.c_str(), static_cast<int>(std::min<uint64_t>(size, INT32_MAX)));
-    require(size >= k_min_key_file_size, "Incorrect formated KKY file - must have at least 48 Bytes", line);
     if (bytes.size() != size)
-    {
-        error = "\"" + path + "\" gave " + std::to_string(bytes.size()) + " bytes where its size is " +
-                std::to_string(size);
-        bytes.clear();
-        return false;
-    }
-    return true;
+        reason = "read " + std::to_string(bytes.size()) + " bytes where its size is " + std::to_string(size);
+    else if (size < k_asm_min_key_file_bytes)
+        reason = "shorter than " + std::to_string(k_asm_min_key_file_bytes) + " bytes";
+    if (reason.empty())
+        return ASM_KEY_FILE_READ::READ;
+    bytes.clear();
+    return ASM_KEY_FILE_READ::REFUSED;
 }
 
 bool ASM_OPTION2::read_key_file_status(const std::string &path)
 {
     std::string bytes;
-    std::string error;
-    if (!asm_read_key_file(path, "OPTION_KKY: read %s with bytesize : %d\n", bytes, error, __LINE__))
+    std::string reason;
+    const ASM_KEY_FILE_READ read = asm_read_key_file(path, "OPTION_KKY: read %s with bytesize : %d\n", bytes, reason);
+    if (read != ASM_KEY_FILE_READ::READ)
     {
-        asm_debug_print(2, "Failed to find Global KKY file %s", path.c_str());
-        asm_debug_print(2, "OPTION_KKY: %s", error.c_str());
-        post(asm_msg_EASM_ASM_OPTION2_MISSING_KKY_FILE(path));
+        asm_debug_print(2, "OPTION_KKY: %s: %s", path.c_str(), reason.c_str());
+        if (read == ASM_KEY_FILE_READ::MISSING)
+        {
+            asm_debug_print(2, "Failed to find Global KKY file %s", path.c_str());
+            post(asm_msg_EASM_ASM_OPTION2_MISSING_KKY_FILE(path));
+        }
+        else
+        {
+            post(asm_msg_EASM_ASM_OPTION2_CANNOT_READ_KKY_FILE(path, reason));
+        }
         ++sdm_option_error_count();
         return false;
     }
@@ -166,9 +191,19 @@ void ASM_OPTION2::validate_security()
     bool authenticated = false;
     if (const HDB_OPTION *key_file = HDB_DERIVED_OPTION<2, 0>::get_single_option(*m_flat_cap, k_key_file, true))
     {
-        // A folder (an empty value names the project folder) is no key file.
-        authenticated = read_key_file_status(
-            asm_key_file_path(key_file->get_string_value(), m_cmp->get_project_directory().fullpath()));
+        const std::string value = key_file->get_string_value();
+        const std::string path = asm_key_file_path(value, m_cmp->get_project_directory().fullpath());
+        // An empty value names no file (its path is the project folder).
+        if (value.empty())
+        {
+            asm_debug_print(2, "Failed to find Global KKY file %s", path.c_str());
+            post(asm_msg_EASM_ASM_OPTION2_MISSING_KKY_FILE(path));
+            ++errors;
+        }
+        else
+        {
+            authenticated = read_key_file_status(path);
+        }
     }
 
     // 2. Ids and update retries.

@@ -279,24 +279,21 @@ void set_attribute(X::DOMElement *element, const char *name, const std::string &
     element->setAttribute(wide_name.get(), wide_value.get());
 }
 
-// Where a node sits among its parent's children; -1 when it is not there.
-XMLSize_t find_node_index(const X::DOMNode *parent, const X::DOMNode *node)
+// A node taken out of its parent has neither a parent nor siblings: that it
+// is no longer among the parent's children is known without walking them,
+// so that taking out every child of a long list stays linear.
+bool is_detached(const X::DOMNode *node)
 {
-    XMLSize_t index = 0;
-    for (const X::DOMNode *child = parent->getFirstChild(); child != nullptr; child = child->getNextSibling(), ++index)
-    {
-        if (child == node)
-            return index;
-    }
-    return static_cast<XMLSize_t>(-1);
+    return node->getParentNode() == nullptr && node->getPreviousSibling() == nullptr &&
+           node->getNextSibling() == nullptr;
 }
 
 void remove_from(X::DOMElement *parent, X::DOMNode *node)
 {
     X::DOMNode *removed = parent->removeChild(node);
     asm_options_detail::require(removed == node && node->getParentNode() == nullptr, "node->getParentNode() == NULL", __LINE__);
-    asm_options_detail::require(find_node_index(parent, node) == static_cast<XMLSize_t>(-1),
-            "LUMETA_DOM_PARSER::find_node_index(parent, node) == (XMLSize_t)-1", __LINE__);
+    asm_options_detail::require(is_detached(node), "LUMETA_DOM_PARSER::find_node_index(parent, node) == (XMLSize_t)-1",
+                                __LINE__);
 }
 
 // Moves every child of from, in order, to the end of into.
@@ -305,8 +302,8 @@ void move_children(X::DOMNode *from, X::DOMElement *into)
     while (X::DOMNode *child = from->getFirstChild())
     {
         from->removeChild(child);
-        asm_options_detail::require(find_node_index(from, child) == static_cast<XMLSize_t>(-1),
-                "LUMETA_DOM_PARSER::find_node_index(from, child) == (XMLSize_t)-1", __LINE__);
+        asm_options_detail::require(is_detached(child), "LUMETA_DOM_PARSER::find_node_index(from, child) == (XMLSize_t)-1",
+                                    __LINE__);
         into->appendChild(child);
         asm_options_detail::require(child->getParentNode() == into, "child->getParentNode() == m_dom_element", __LINE__);
     }
@@ -335,6 +332,7 @@ ASM_OPTIONS::~ASM_OPTIONS()
 {
     m_parsed_files.clear();
     m_unparsed_files.clear();
+    m_named_files.clear();
     release_document();
     // The document goes before the platform it lives on.
     for (; m_xml_platform_uses > 0; --m_xml_platform_uses)
@@ -370,13 +368,15 @@ bool ASM_OPTIONS::load_from_project(CMP_FACADE *cmp, HDB_OPTION_INTERFACE *optio
         return false;
     }
     load(file, cmp->get_project_name(), device, keyword);
-    return true;
+    // Errors of the file (posted by the load) fail it.
+    return m_num_errors == 0;
 }
 
 void ASM_OPTIONS::load(const FIO_PATH &file, const std::string &cmp, const std::string &device,
                        const std::string &keyword)
 {
     const FIO_PATH top = absolute_path(file);
+    m_named_files.insert(comparable(top));
     m_unparsed_files.push_back(top);
     m_cmp = cmp;
     m_device = device;
@@ -430,14 +430,11 @@ void ASM_OPTIONS::parse_file(X::XMLGrammarPool &schema_pool, const std::string &
     if (opened)
     {
         // A file reached again under another name (a link) is the same file.
-        const std::pair<uint64_t, uint64_t> identity(input.device(), input.inode());
-        if (std::find(m_parsed_identities.begin(), m_parsed_identities.end(), identity) !=
-            m_parsed_identities.end())
+        if (!m_parsed_identities.emplace(input.device(), input.inode()).second)
         {
             asm_debug_print(2, "XML file %s was parsed already under another name", name.c_str());
             return;
         }
-        m_parsed_identities.push_back(identity);
     }
     m_parsed_files.push_back(file);
     if (!opened && !FIO_FILE_SYSTEM::exists(file))
@@ -626,11 +623,8 @@ void ASM_OPTIONS::resolve_includes(X::DOMDocument *document)
         // Relative to the current folder; the letter case is kept, since the
         // disk tells names apart by case.
         const FIO_PATH full = absolute_path(FIO_PATH(path));
-        const std::string key = comparable(full);
-        auto same = [&](const FIO_PATH &other) { return comparable(other) == key; };
         // A file is parsed and merged once, however often it is named.
-        if (std::none_of(m_parsed_files.begin(), m_parsed_files.end(), same) &&
-            std::none_of(m_unparsed_files.begin(), m_unparsed_files.end(), same))
+        if (m_named_files.insert(comparable(full)).second)
             m_unparsed_files.push_back(full);
         remove_from(root, include);
         include->release();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,7 +139,8 @@ public:
     ASM_OPTIONS &operator=(const ASM_OPTIONS &) = delete;
 
     // True when the project names an assignments file that exists and load
-    // ran on it, whatever its outcome (is_initialized tells that).
+    // ran on it without an error (is_initialized tells whether a section
+    // matched); false without one, or when the load posted errors.
     bool load_from_project(CMP_FACADE *cmp, HDB_OPTION_INTERFACE *options, CDB_CHIP_DB_ENTRY *chip);
     // Reads the file and its includes and merges the sections that match the
     // selectors; initialised when one matched and the parser reported nothing.
@@ -282,8 +284,12 @@ private:
     XERCES_CPP_NAMESPACE::DOMDocument *m_dom_document = nullptr;
     std::vector<FIO_PATH> m_parsed_files;
     std::vector<FIO_PATH> m_unparsed_files;
+    // Every file taken for parsing or waiting for it, in the form names are
+    // compared in (absolute, without "." and ".."): each include is looked
+    // up here once.
+    std::set<std::string> m_named_files;
     // Device and inode of every file parsed.
-    std::vector<std::pair<uint64_t, uint64_t>> m_parsed_identities;
+    std::set<std::pair<uint64_t, uint64_t>> m_parsed_identities;
     std::string m_cmp;
     std::string m_device;
     std::string m_keyword;

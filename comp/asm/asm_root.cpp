@@ -124,16 +124,32 @@ bool dump_pre_asm_netlist(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip)
     return asm_write_output_file(path.fullpath(), CUT_ATOM_DUMPER::render(*netlist, true));
 }
 
+// The errors posted before the current compile began.
+size_t s_errors_before_compile = 0;
+
+// An error posted by the compile so far (the assignments file, a check, the
+// option records) fails it: the driver then writes nothing, so that the
+// files of an earlier run stay as they were and nothing is listed.
+bool compile_posted_errors()
+{
+    if (asm_posted_error_count() <= s_errors_before_compile)
+        return false;
+    asm_debug_print(2, "ASM posted errors: no programming file is written");
+    return true;
+}
+
 // The SDM option records, then the driver; the driver runs only when the
-// records were built (or their build is bypassed).
+// records were built (or their build is bypassed). Records that were not
+// built fail the stage before anything is written.
 int run_option_records_and_driver(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask,
                                   DEV_PART_MANAGER *parts)
 {
     asm_debug_print(2, "SDM_OPTION create object in ASM");
     ASM_OPTION2 option2(cmp, chip, support_mask, parts);
-    if (cfg_is_on("sdm_option_data_bypass", false) || option2.build_sdm_option_data())
-        return asm_bcm_device(cmp, chip, &option2, support_mask, parts);
-    return 0;
+    const bool built = cfg_is_on("sdm_option_data_bypass", false) || option2.build_sdm_option_data();
+    if (!built || compile_posted_errors())
+        return -1;
+    return asm_bcm_device(cmp, chip, &option2, support_mask, parts);
 }
 
 // False when a hand-off file could not be written (the error is posted).
@@ -169,6 +185,8 @@ int drovenal_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long supp
         coverage.work(&symbols);
         coverage.post();
     }
+    if (compile_posted_errors())
+        return -1;
     return asm_bcm_device(cmp, chip, nullptr, support_mask, parts);
 }
 
@@ -330,9 +348,21 @@ int asm_assemble(CMP_FACADE *cmp, unsigned long support_mask, bool &out_flag, co
     out_flag = false;
     int result = 0;
     if (cfg_is_on("skip_asm", false))
+    {
         asm_debug_print(2, "Skipping ASM because skip_asm = ON was found in your korvane.ini file.");
+    }
     else
+    {
+        // A compile that posted an error fails, also where the step that
+        // posted it went on.
+        s_errors_before_compile = asm_posted_error_count();
         result = run_compile(cmp, support_mask);
+        if (result >= 0 && asm_posted_error_count() > s_errors_before_compile)
+        {
+            asm_debug_print(2, "ASM posted errors: the compile fails");
+            result = -1;
+        }
+    }
     asm_debug_print(2, "ASM End");
     asm_memory_report("ASM End");
     return result;
@@ -458,9 +488,11 @@ bool asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool wr
 {
     asm_debug_print(2, "ASM Begin");
     bool ok = false;
+    // Whatever the steps answered, an error posted on the way fails the call.
+    const size_t errors = asm_posted_error_count();
     try
     {
-        ok = process_sof(sof_path, xml_path, write);
+        ok = process_sof(sof_path, xml_path, write) && asm_posted_error_count() == errors;
     }
     catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
     {

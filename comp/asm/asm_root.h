@@ -16,10 +16,12 @@ class KASM_ACCESSOR_PROXY;
 // registers the compile with the assembler model registry, makes and loads
 // the settings object, runs the base family's chip checks (and for the
 // families with a secure device manager the hand-off and option records) and
-// the driver. Answers the driver's result, or 0 when the stage is skipped or
-// the option records were not built, or -1 when a file of the stage could
-// not be written or the revision's name cannot name its files (an error
-// says which). The out flag is set to false; the path
+// the driver. Answers the driver's result, or 0 when the stage is skipped,
+// or -1 when the stage posted an error: the option records were not built, a
+// file of the stage could not be written, the revision's name cannot name
+// its files, or any other (the error says which). An error posted before
+// the driver stops the stage there: no programming file is written or
+// listed. The out flag is set to false; the path
 // is not read. The settings object stays registered after the call; the
 // library deletes it when the next compile registers its own, or at unload.
 ASM_API int asm_assemble(CMP_FACADE *cmp, unsigned long support_mask, bool &out_flag, const FIO_PATH &path);
@@ -44,7 +46,8 @@ ASM_API KASM_ACCESSOR_PROXY *set_and_get_asm_kasm_accessor(KASM_ACCESSOR_PROXY *
 // the settings uninitialised, changes and writes nothing. The SOF's device
 // stays the current device afterwards. False, with an error naming the file,
 // when the SOF could not be read or written, or when the assignments file
-// did not load; no exception leaves it.
+// did not load; false whenever an error was posted on the way. No exception
+// leaves it.
 ASM_API bool asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write);
 
 // Does nothing.

@@ -25,7 +25,7 @@ constexpr std::array s_msg_post_types = {
 #define ASM_MSG(KIND, NAME, ID, ...) POST_TYPE_##KIND,
 #include "asm_msg_catalogue.def"
 };
-static_assert(s_msg_ids.size() == 64 && s_msg_post_types.size() == s_msg_ids.size());
+static_assert(s_msg_ids.size() == 65 && s_msg_post_types.size() == s_msg_ids.size());
 static_assert(kv_msg_catalogue::ids_unique(s_msg_ids), "a message id is listed twice");
 
 const MSG_ID_REGISTRAR s_msg_id_registrar(s_msg_ids.data(), s_msg_post_types.data(),

@@ -433,10 +433,12 @@ bool initialize_splitter_data(KHD_DESIGN &design)
             MSG_INTERNAL_ERROR::report("re_routing", "KHD", __FILE__, __LINE__);
         routings.push_back(routing);
     }
-    design.get_pr_interface().initialize_splitter_data(chip->get_user_family(), *device, LREGION::MANAGER::get(),
-                                                       routings);
+    // A debug dump of the data that could not be written posted its error:
+    // the step fails.
+    const bool dumped = design.get_pr_interface().initialize_splitter_data(chip->get_user_family(), *device,
+                                                                           LREGION::MANAGER::get(), routings);
     if (design.get_pr_interface().get_splitter_data() == nullptr)
         MSG_INTERNAL_ERROR::report("design.get_pr_interface().get_splitter_data()", "KHD", __FILE__, __LINE__);
-    return result;
+    return result && dumped;
 }
 } // namespace KHD_UTILS

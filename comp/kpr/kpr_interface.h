@@ -54,8 +54,10 @@ public:
     // Null until initialize_splitter_data has run.
     const SPLITTER_DATA *get_splitter_data() const;
     // Builds the splitter data for the device and the routings, replacing any
-    // earlier one. The family must have trait 220.
-    void initialize_splitter_data(DEV_FAMILY_ENUM family, const DEV_DEVICE &device,
+    // earlier one. The family must have trait 220. False when its debug dump
+    // (switch kpr_dump_splitting_gids) could not be written: the error names
+    // the file, and the data is built all the same.
+    bool initialize_splitter_data(DEV_FAMILY_ENUM family, const DEV_DEVICE &device,
                                   const LREGION::MANAGER &region_manager,
                                   const std::vector<const CDB_RE_ROUTING *> &routings);
     // Replaces the splitter data with one built elsewhere (tools and tests).

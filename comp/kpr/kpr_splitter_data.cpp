@@ -62,8 +62,8 @@ std::string gzip_bytes(const std::string &text)
 // "kpr_debug.<revision>.splitter.<n>.txt.gz" in the current folder, the
 // revision whole; a revision name that names no file writes nothing. The
 // file is made whole and replaces the old one; one that cannot be written
-// is named in an error.
-void dump_shared_gids(const std::map<uint32_t, int> &entries)
+// is named in an error, and false is answered.
+bool dump_shared_gids(const std::map<uint32_t, int> &entries)
 {
     const std::string revision = ACF_MANAGER::get_acf_manager()->get_active_revision_name();
     const int n = dump_counter()++;
@@ -72,7 +72,7 @@ void dump_shared_gids(const std::map<uint32_t, int> &entries)
     {
         kpr_print_debug(MSG_D_LEVEL(2), "Splitter data not dumped: revision name \"%s\" is not a file name",
                         revision.c_str());
-        return;
+        return true;
     }
     const std::string path = "kpr_debug." + name;
     std::string text;
@@ -85,7 +85,9 @@ void dump_shared_gids(const std::map<uint32_t, int> &entries)
         std::error_code ec;
         const std::filesystem::path full = std::filesystem::absolute(path, ec);
         kpr_post_and_delete(new_EKPR_CANT_WRITE_FILE(ec ? path : full.string(), std::strerror(error != 0 ? error : EIO)));
+        return false;
     }
+    return true;
 }
 } // namespace
 
@@ -113,12 +115,16 @@ public:
         auto it = m_shared_gids.find(key_of(gid));
         return it != m_shared_gids.end() && it->second == -2;
     }
+    // False when the debug dump of the shared elements was asked for and
+    // could not be written (the error is posted).
+    bool dump_written() const { return m_dump_written; }
 
 private:
     void collect_upstream_fxpi(const MASK::DATA_TEMPLATE &data, uint32_t a, int depth, std::set<uint32_t> &s) const;
     int64_t rowclk_upstream(const MASK::DATA_TEMPLATE &data, uint32_t f) const;
 
     std::unordered_map<uint32_t, int> m_shared_gids;
+    bool m_dump_written = true;
 };
 
 void SPLITTER_DATA_IMPL::collect_upstream_fxpi(const MASK::DATA_TEMPLATE &data, uint32_t a, int depth,
@@ -293,7 +299,7 @@ SPLITTER_DATA_IMPL::SPLITTER_DATA_IMPL(MASK::DATA_TEMPLATE &data, const std::vec
     }
 
     if (cfg_is_on("kpr_dump_splitting_gids", false))
-        dump_shared_gids(std::map<uint32_t, int>(m_shared_gids.begin(), m_shared_gids.end()));
+        m_dump_written = dump_shared_gids(std::map<uint32_t, int>(m_shared_gids.begin(), m_shared_gids.end()));
     kpr_print_debug(MSG_D_LEVEL(2), "Found %d shared fxpi clocks", count);
 }
 
@@ -310,7 +316,7 @@ const SPLITTER_DATA *INTERFACE::get_splitter_data() const { return m_holder->m_s
 
 void INTERFACE::set_splitter_data(std::unique_ptr<SPLITTER_DATA> data) { m_holder->m_splitter_data = std::move(data); }
 
-void INTERFACE::initialize_splitter_data(DEV_FAMILY_ENUM family, const DEV_DEVICE &device,
+bool INTERFACE::initialize_splitter_data(DEV_FAMILY_ENUM family, const DEV_DEVICE &device,
                                          const LREGION::MANAGER &region_manager,
                                          const std::vector<const CDB_RE_ROUTING *> &routings)
 {
@@ -339,6 +345,9 @@ void INTERFACE::initialize_splitter_data(DEV_FAMILY_ENUM family, const DEV_DEVIC
     CDB_RE_NETWORK no_network;
     MASK::DATA_TEMPLATE data(family, rt_info, basic_info, &region_map, &scratch, &driver_locations, &clock_regions,
                              nullptr, no_netlist, &no_stitched, &no_routing, &no_network, &no_network);
-    m_holder->m_splitter_data = std::make_unique<SPLITTER_DATA_IMPL>(data, routings);
+    auto built = std::make_unique<SPLITTER_DATA_IMPL>(data, routings);
+    const bool dumped = built->dump_written();
+    m_holder->m_splitter_data = std::move(built);
+    return dumped;
 }
 } // namespace KPR

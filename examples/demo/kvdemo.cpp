@@ -526,9 +526,12 @@ int dump_re_network_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
     chip->set_chip(hdb_chip);
     names->open_cap_inst(section);
     std::list<const char *> words{"pre_asm", "mcfs"};
-    asm_dump_re_network(&words);
+    const bool dumped = asm_dump_re_network(&words);
     names->close_cap_inst();
     chip->set_chip(own_chip);
+    // An earlier run's file at the name is no answer: the error names the file.
+    if (!dumped)
+        return stcl_error_msg_impl(interp, "ERROR: The dump file could not be written.");
     const std::string outdir = gen_get_project_output_directory();
     const FIO_PATH folder = outdir.empty() ? facade->get_project_directory() : FIO_PATH(outdir);
     const FIO_PATH file = folder / (hdb_chip->get_name() + ".asmre");
@@ -1669,8 +1672,13 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
                 receipts.push_back(rows[i].empty() ? std::string() : rows[i][0]);
         }
         const std::string revision = facade->get_revision_name();
+        // The report says whether the stage succeeded: a failed stage's
+        // report replaces the earlier run's, which would look current.
+        if (report->get_current_folder() == nullptr)
+            report->set_current_folder(folder);
+        kcu_add_common_summary(&frame, result >= 0, nullptr);
         // "<revision>.asm.rpt", the extension after the whole revision name.
-        const std::string path = result >= 0 ? kcu_report_output_path(revision, "asm.rpt") : std::string();
+        const std::string path = kcu_report_output_path(revision, "asm.rpt");
         if (!path.empty() &&
             kcu_write_report_file(RDB_REPORT_GEN(folder, "Assembler report for " + revision), path, false))
             report_file = FIO_PATH(path).filename();

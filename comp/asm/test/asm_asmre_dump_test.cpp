@@ -474,15 +474,17 @@ TEST(AsmAsmreDump, ExportRefusesMissingWordsAndWritesBesideTheDesignWithoutOutpu
     gen_set_project_output_directory(std::string());
     std::list<const char *> words{"pre_asm", "mcfs"};
     testing::internal::CaptureStdout();
-    asm_dump_re_network(&words);
+    const bool dumped = asm_dump_re_network(&words);
     testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dumped);
     const std::filesystem::path beside = s.f.dir.path() / "die0.asmre";
     EXPECT_NE(kvtest::read_file(beside).find("a --> DATAOUT : 2002:X1Y1I0"), std::string::npos);
     std::filesystem::remove(beside);
 }
 
-// A dump that cannot be written is an error naming the file, not the end of
-// the process; the earlier file stays whole and no temporary file is left.
+// A dump that cannot be written is an error naming the file and a failed
+// call, not the end of the process; the earlier file stays whole and no
+// temporary file is left.
 TEST(AsmAsmreDump, AFileThatCannotBeWrittenIsNamedAndTheOldOneStays)
 {
     ASMRE_SCENE s;
@@ -515,13 +517,15 @@ TEST(AsmAsmreDump, AFileThatCannotBeWrittenIsNamedAndTheOldOneStays)
         gen_set_project_output_directory(c.folder);
         std::list<const char *> words{"pre_asm", "mcfs"};
         testing::internal::CaptureStdout();
+        bool dumped = true;
         {
             std::unique_ptr<kvtest::SCOPED_FILE_SIZE_LIMIT> limit;
             if (c.limit != 0)
                 limit = std::make_unique<kvtest::SCOPED_FILE_SIZE_LIMIT>(c.limit);
-            asm_dump_re_network(&words);
+            dumped = asm_dump_re_network(&words);
         }
         testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(dumped);
         EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{c.error});
         EXPECT_EQ(kvtest::read_file(file), old_file);
         EXPECT_EQ(kvtest::folder_entries(s.outdir.path()),

@@ -397,7 +397,8 @@ TEST(AsmPrRevisions, RegionRecordsOfAPrCompile)
         f.set_bool(1367, true);
         f.facade.get_revision_section()->set_bool_option(1367, true);
         const int index = asm_bcm_device(&f.facade, f.chip(), nullptr, 0, &DEV_PART_MANAGER::get());
-        ASSERT_GE(index, 0);
+        // The files are written; an error posted on the way fails the stage.
+        EXPECT_EQ(index >= 0, row.posted.empty()) << index;
         const std::string ext = row.pmsf ? "pmsf" : "msf";
         const std::string a = f.dir.str() + "/" + f.dir.revision() + ".a." + ext;
         ASSERT_TRUE(fs::exists(a));

@@ -78,19 +78,13 @@ std::string tokens_outcome(const std::string &path)
            kvtest::internal_error_of([&] { ASM_OPTIONS::read_token_file(path, tokens, arrays); }).expression;
 }
 
-// The posted lines, the reason traced and the key's size in the record.
+// The posted lines and the key's size in the record.
 std::string key_outcome(const std::string &path)
 {
     OPTION2_FIXTURE f("Pellish");
     f.set({{1399, path}});
     const bool built = f.build();
-    std::string reason;
-    for (const std::string &line : kvtest::debug_lines("ASM"))
-    {
-        if (line.rfind("OPTION_KKY: ", 0) == 0 && line.rfind("OPTION_KKY: read ", 0) != 0)
-            reason = line.substr(12);
-    }
-    return joined(kvtest::posted_lines()) + reason + "\nbuilt " + std::to_string(built) + ", key " +
+    return joined(kvtest::posted_lines()) + "built " + std::to_string(built) + ", key " +
            std::to_string(f.options.device().design_kky().size());
 }
 
@@ -124,8 +118,10 @@ TEST(AsmInputFiles, OnlyRegularFilesWithinTheirBoundAreRead)
     };
     const std::string not_regular = "\"@\" is not a regular file";
     const std::string include_error = "Error (115013): Assembler Options File \"@\", line 0, column 0: ";
-    const std::string key_error =
+    const std::string key_missing =
         "Error (20588): The specified file \"@\" for programming bitstream authentication cannot be located.\n";
+    const std::string key_error =
+        "Error (115045): The specified file \"@\" for programming bitstream authentication cannot be read: ";
     const std::string key_refused = "\nbuilt 0, key 0";
     const std::string tokens_not_opened = "internal error: Cannot open TOKEN file @ specified in ASM assignment file";
     const std::vector<ROW> rows = {
@@ -145,13 +141,11 @@ TEST(AsmInputFiles, OnlyRegularFilesWithinTheirBoundAreRead)
          "internal error: TOKEN file @ is larger than 67108864 bytes"},
         {"tokens missing", MISSING, tokens_outcome, 0,
          "internal error: Cannot find token file @ as specified in the ASM Options file"},
-        {"key FIFO", FIFO, key_outcome, 0, key_error + not_regular + key_refused},
-        {"key folder", FOLDER, key_outcome, 0, key_error + not_regular + key_refused},
-        {"key /dev/zero", DEV_ZERO, key_outcome, 0, key_error + not_regular + key_refused},
-        {"key beyond 16 KiB", BEYOND_BOUND, key_outcome, 16385,
-         key_error + "\"@\" is larger than 16384 bytes" + key_refused},
-        {"key missing", MISSING, key_outcome, 0,
-         key_error + "cannot open \"@\": No such file or directory" + key_refused},
+        {"key FIFO", FIFO, key_outcome, 0, key_error + "not a regular file" + key_refused},
+        {"key folder", FOLDER, key_outcome, 0, key_error + "not a regular file" + key_refused},
+        {"key /dev/zero", DEV_ZERO, key_outcome, 0, key_error + "not a regular file" + key_refused},
+        {"key beyond 16 KiB", BEYOND_BOUND, key_outcome, 16385, key_error + "larger than 16384 bytes" + key_refused},
+        {"key missing", MISSING, key_outcome, 0, key_missing + "built 0, key 0"},
     };
     for (const ROW &row : rows)
     {
@@ -188,10 +182,9 @@ TEST(AsmInputFiles, KeyFileReadShortOfItsStatedSizeIsRefused)
     if (fs::file_size(path, ec) != 4096)
         GTEST_SKIP() << path << " does not state 4096 bytes here";
     const std::string given = std::to_string(kvtest::read_file(path).size());
-    EXPECT_EQ(key_outcome(path),
-              "Error (20588): The specified file \"" + path +
-                  "\" for programming bitstream authentication cannot be located.\n\"" + path + "\" gave " + given +
-                  " bytes where its size is 4096\nbuilt 0, key 0");
+    EXPECT_EQ(key_outcome(path), "Error (115045): The specified file \"" + path +
+                                     "\" for programming bitstream authentication cannot be read: read " + given +
+                                     " bytes where its size is 4096\nbuilt 0, key 0");
 }
 
 TEST(AsmInputFiles, KeyStorageIsReadFromEachRevisionsOwnSettingsFile)

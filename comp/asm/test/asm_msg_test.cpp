@@ -189,6 +189,8 @@ const std::vector<CATALOGUE_ROW> &catalogue()
          "a path separator. No programming file will be generated."},
     {[] { return asm_msg_EASM_ASM_SOF_NOT_REPROCESSED("s1", "s2"); }, 115044, 'E', -1, "EASM_ASM_SOF_NOT_REPROCESSED",
          "Cannot reprocess the SRAM Object File \"s1\": s2"},
+    {[] { return asm_msg_EASM_ASM_OPTION2_CANNOT_READ_KKY_FILE("s1", "s2"); }, 115045, 'E', -1, "EASM_ASM_OPTION2_CANNOT_READ_KKY_FILE",
+         "The specified file \"s1\" for programming bitstream authentication cannot be read: s2"},
     {[] { return asm_msg_WASM_DBH_EMBEDDED_FILE_ERROR("s1"); }, 12914, 'W', -1, "WASM_DBH_EMBEDDED_FILE_ERROR",
          "The file, s1, is not embedded into sof file as expected.  Some tools, such as Inspector "
          "Shell, may not function fully."},
@@ -203,7 +205,7 @@ MSG_POST_TYPE post_type_of(char kind)
 
 TEST(AsmMsgCatalogue, EveryFactoryBuildsItsMessageAndTheIdIsRegistered)
 {
-    ASSERT_EQ(catalogue().size(), 64u);
+    ASSERT_EQ(catalogue().size(), 65u);
     for (const CATALOGUE_ROW &row : catalogue())
     {
         SCOPED_TRACE(row.name);

@@ -204,7 +204,8 @@ TEST(AsmOption2Pr, RegionRecordsCarryTheKeyAndSecuritySettings)
     EXPECT_FALSE(record.device().has_design_kky());
 
     f.key_file(47);
-    EXPECT_INTERNAL_ERROR(pr.serialize_partition_options(*a), "Incorrect formated KKY file - must have at least 48 Bytes");
+    EXPECT_INTERNAL_ERROR(pr.serialize_partition_options(*a),
+                          "KKY file " + f.dir.str() + "/design.kky is not good: shorter than 48 bytes");
 
     // A file of the kernel's states 4096 bytes and gives fewer: never a key
     // filled up with zeros.
@@ -214,7 +215,7 @@ TEST(AsmOption2Pr, RegionRecordsCarryTheKeyAndSecuritySettings)
     {
         f.set({{1399, short_file}});
         EXPECT_INTERNAL_ERROR(pr.serialize_partition_options(*a),
-                              "KKY file " + short_file + " is not good: \"" + short_file + "\" gave " +
+                              "KKY file " + short_file + " is not good: read " +
                                   std::to_string(kvtest::read_file(short_file).size()) + " bytes where its size is 4096");
     }
 }

@@ -71,11 +71,17 @@ TEST(AsmOption2Security, KeyFileAndEncryption)
     }
 }
 
-TEST(AsmOption2Security, KeyFileReadFailuresAreInternalErrors)
+// A file too short to hold a key is the user's file, refused with its
+// error, never the end of the process.
+TEST(AsmOption2Security, KeyFileShorterThanAKeyIsRefused)
 {
     OPTION2_FIXTURE f("Sarndel");
-    f.key_file(47);
-    EXPECT_INTERNAL_ERROR(f.build(), "Incorrect formated KKY file - must have at least 48 Bytes");
+    const std::string path = f.key_file(47);
+    EXPECT_FALSE(f.build());
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{"Error (115045): The specified file \"" + path +
+                                                               "\" for programming bitstream authentication cannot be "
+                                                               "read: shorter than 48 bytes"});
+    EXPECT_EQ(f.options.device().design_kky().size(), 0u);
 }
 
 TEST(AsmOption2Security, FusesAgainstTheOtherSettings)

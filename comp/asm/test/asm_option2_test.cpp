@@ -297,7 +297,9 @@ TEST(AsmOption2, ClockAndSchemeTables)
         for (int trait : row.device_traits)
             dev_set_device_trait(f.device(), trait, true);
         f.set(row.settings);
-        EXPECT_TRUE(f.build());
+        const bool built = f.build();
+        // An error fails the build, a warning does not.
+        EXPECT_EQ(built, row.messages.empty() || row.messages == std::vector<uint32_t>{22302});
         EXPECT_EQ(f.options.device().configuration_scheme(), row.scheme);
         EXPECT_EQ(f.options.device().device_init_clock_hz(), row.init_hz);
         EXPECT_EQ(f.options.device().active_serial_clock_hz(), row.as_hz);
@@ -315,7 +317,8 @@ TEST(AsmOption2, FixedSchemeAssignedInASettingsFile)
     f.set({{725, "Active Serial x4"}});
     const int taken = acf_counted_write_locks_taken();
     const int released = acf_counted_write_locks_released();
-    EXPECT_TRUE(f.build());
+    // The error fails the build.
+    EXPECT_FALSE(f.build());
     EXPECT_EQ(f.options.device().configuration_scheme(), 2);
     ASSERT_EQ(f.posted(), (std::vector<uint32_t>{22258}));
     EXPECT_EQ(f.find_posted(22258)->text, "The configuration scheme Active Serial x4 is not supported for this device .");
@@ -545,7 +548,7 @@ TEST(AsmOption2, AFailedBuildStopsTheCompileAndTheNextBuildStartsClean)
 {
     OPTION2_FIXTURE f("Sarndel");
     f.set({{727, "SDM_IO2"}});
-    EXPECT_EQ(f.assemble(), 0);
+    EXPECT_EQ(f.assemble(), -1);
     EXPECT_TRUE(kvtest::has_debug_line("ASM", "SDM IO 2  has conflicting values of \"CONF_DONE\" and \"AS_CLK\""));
     EXPECT_EQ(ASM_OPTION2::sdm_option_error_count(), 1);
     // The pin list is still written, with the later function on the pin.
@@ -572,11 +575,13 @@ TEST(AsmOption2, SeuOptionsAndTheirMessages)
         std::vector<SETTING> settings;
         std::vector<std::pair<int, bool>> bools;
         std::vector<uint32_t> messages;
+        // The error fails the build, the warnings do not.
+        bool built;
     };
     const std::vector<ROW> rows = {
-        {"status pin without detection", {{733, "SDM_IO3"}}, {}, {19761}},
-        {"status pin with detection", {{733, "SDM_IO3"}, {802, "500"}}, {{1091, true}}, {}},
-        {"correction and injection without detection", {}, {{803, true}, {1092, true}}, {19763, 19762}},
+        {"status pin without detection", {{733, "SDM_IO3"}}, {}, {19761}, false},
+        {"status pin with detection", {{733, "SDM_IO3"}, {802, "500"}}, {{1091, true}}, {}, true},
+        {"correction and injection without detection", {}, {{803, true}, {1092, true}}, {19763, 19762}, true},
     };
     for (const ROW &row : rows)
     {
@@ -585,8 +590,7 @@ TEST(AsmOption2, SeuOptionsAndTheirMessages)
         f.set(row.settings);
         for (const auto &[id, on] : row.bools)
             f.set_bool(id, on);
-        // The SEU messages never fail the build.
-        EXPECT_TRUE(f.build());
+        EXPECT_EQ(f.build(), row.built);
         EXPECT_EQ(f.posted(), row.messages);
     }
     OPTION2_FIXTURE f("Sarndel");

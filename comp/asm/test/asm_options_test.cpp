@@ -364,4 +364,15 @@ TEST(AsmOptionsLoad, LoadFromProjectFindsTheFileBesideTheProject)
     ASSERT_TRUE(options.is_initialized());
     EXPECT_EQ(ASM_OPTIONS::get_attribute("device", options.get_dom_element()), "SRN110F1517C2");
     EXPECT_EQ(faq_of(options), "source 0 prewired 1 processing ex [] transform ex [] parameters in []");
+    // A file with errors is found and read, and fails.
+    kvtest::write_file(project.path() / "broken.asm", "<assembler_assignments><asm_assignments>");
+    settings.set_string_option(1372, "broken.asm");
+    msg_clear_recorded();
+    ASM_OPTIONS broken;
+    EXPECT_FALSE(broken.load_from_project(&facade, &settings, &chip));
+    EXPECT_FALSE(broken.is_initialized());
+    ASSERT_EQ(kvtest::posted_lines().size(), 1u);
+    EXPECT_EQ(kvtest::posted_lines()[0].rfind("Error (115013): Assembler Options File \"" +
+                                                  (project.path() / "broken.asm").string() + "\"", 0),
+              0u);
 }

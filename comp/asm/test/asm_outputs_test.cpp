@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -344,5 +345,153 @@ TEST(AsmOutputs, OnlyADebugNodeFileWrittenWholeIsPacked)
         EXPECT_EQ(std::find(names.begin(), names.end(), node_file) != names.end(), c.packed);
         EXPECT_EQ(kvtest::read_file(node_file) == stale, !c.packed);
         EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{fs::path(node_file).filename()});
+    }
+}
+
+// A key file that is missing or refused fails the option records: the stage
+// answers -1 with one error naming the file (a file that is there says why
+// it was refused), writes no programming file, so that the SOF of the run
+// before, with the old key, stays as it was, and its report lists no file.
+// A good key file is taken and its SOF listed.
+TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndKeepsTheOldSof)
+{
+    enum KEY
+    {
+        MISSING,
+        LARGER_THAN_BOUND,
+        READ_SHORT,
+        FOLDER,
+        GOOD,
+    };
+    struct CASE
+    {
+        const char *name;
+        KEY key;
+        // "@" stands for the key file's path; empty: none.
+        std::string error;
+    };
+    const std::string cannot_read = "Error (115045): The specified file \"@\" for programming bitstream "
+                                    "authentication cannot be read: ";
+    // A file of the kernel's states 4096 bytes and gives a few.
+    const std::string short_file = "/sys/devices/system/cpu/possible";
+    std::error_code ec;
+    const bool short_file_here = fs::file_size(short_file, ec) == 4096;
+    const std::string short_given = short_file_here ? std::to_string(kvtest::read_file(short_file).size()) : "";
+    const std::vector<CASE> cases = {
+        {"missing", MISSING,
+         "Error (20588): The specified file \"@\" for programming bitstream authentication cannot be located."},
+        {"larger than 16 KiB", LARGER_THAN_BOUND, cannot_read + "larger than 16384 bytes"},
+        {"read short of its stated size", READ_SHORT, cannot_read + "read " + short_given + " bytes where its size is 4096"},
+        {"a folder", FOLDER, cannot_read + "not a regular file"},
+        {"4 KiB", GOOD, ""},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.key == READ_SHORT && !short_file_here)
+            continue;
+        OPTION2_FIXTURE f("Pellish");
+        const std::string sof = f.dir.str() + "/" + f.dir.revision() + ".sof";
+        const auto take_tables = [&f] {
+            std::vector<std::pair<std::string, TABLE>> tables;
+            for (const RDB_OBJECT *object : f.facade.get_report()->get_main_folder()->get_objects())
+                tables.emplace_back(object->get_name(), kvtest::table_texts(object));
+            RDB_REPORT::free_all_reports();
+            return tables;
+        };
+        // The run before, with a key of its own.
+        f.key_file(4096, "old.kky");
+        ASSERT_GE(f.assemble(), 0);
+        take_tables();
+        const std::string old_sof = kvtest::read_file(sof);
+
+        std::string path = f.dir.str() + "/design.kky";
+        switch (c.key)
+        {
+        case MISSING:
+            f.set({{1399, path}});
+            break;
+        case LARGER_THAN_BOUND:
+            f.key_file(16385);
+            break;
+        case READ_SHORT:
+            path = short_file;
+            f.set({{1399, path}});
+            break;
+        case FOLDER:
+            fs::create_directory(path);
+            f.set({{1399, path}});
+            break;
+        case GOOD:
+            kvtest::write_file(path, std::string(4096, 'n'));
+            f.set({{1399, path}});
+            break;
+        }
+        msg_clear_recorded();
+        const int result = f.assemble();
+        const auto tables = take_tables();
+        if (c.key == GOOD)
+        {
+            EXPECT_GE(result, 0);
+            EXPECT_EQ(error_lines(), std::vector<std::string>{});
+            EXPECT_NE(kvtest::read_file(sof), old_sof);
+            ASSERT_FALSE(tables.empty());
+            EXPECT_EQ(tables[0].first, "Assembler Files");
+            EXPECT_EQ(tables[0].second, (TABLE{{"Assembler Filename"}, {sof}}));
+            continue;
+        }
+        EXPECT_EQ(result, -1);
+        std::string error = c.error;
+        error.replace(error.find('@'), 1, path);
+        EXPECT_EQ(error_lines(), std::vector<std::string>{error});
+        EXPECT_EQ(kvtest::read_file(sof), old_sof);
+        // The report shows no file: no "Assembler Files" table at all.
+        EXPECT_EQ(tables, (std::vector<std::pair<std::string, TABLE>>{}));
+    }
+}
+
+// An error posted before the driver, by a step that goes on after posting
+// it, fails the stage there: no programming file is written (the earlier
+// one stays) and none is listed.
+TEST(AsmOutputs, AnErrorBeforeTheDriverWritesNothing)
+{
+    struct CASE
+    {
+        const char *name;
+        const char *family;
+        std::function<void(OPTION2_FIXTURE &)> set_up;
+        // The error's line starts so.
+        std::string error;
+    };
+    const std::vector<CASE> cases = {
+        {"assignments file with an error", "Drovenal",
+         [](OPTION2_FIXTURE &f) {
+             kvtest::write_file(f.dir.path() / "broken.asm", "<assembler_assignments><asm_assignments>");
+             f.facade.get_revision_section()->set_string_option(1372, "broken.asm");
+         },
+         "Error (115013): Assembler Options File \""},
+        {"status pin without error detection", "Pellish", [](OPTION2_FIXTURE &f) { f.set({{733, "SDM_IO3"}}); },
+         "Error (19761): "},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OPTION2_FIXTURE f(c.family);
+        const std::string sof = f.dir.str() + "/" + f.dir.revision() + ".sof";
+        ASSERT_GE(f.assemble(), 0);
+        RDB_REPORT::free_all_reports();
+        const std::string old_sof = kvtest::read_file(sof);
+        // A section of its own would make a new SOF differ.
+        DBCM_CHIP *chip0 = DBCM_DB_MANAGER::get_instance()->get_chip(0);
+        (chip0->get_vsections() ? chip0->get_vsections() : chip0->create_vsections())
+            ->add_or_overwrite("CHANGED", 1, 99, "a newer design", true);
+        c.set_up(f);
+        msg_clear_recorded();
+        EXPECT_EQ(f.assemble(), -1);
+        const std::vector<std::string> errors = error_lines();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
+        EXPECT_EQ(kvtest::read_file(sof), old_sof);
+        EXPECT_TRUE(f.facade.get_report()->get_main_folder()->get_objects().empty());
     }
 }

@@ -227,7 +227,7 @@ TEST(AsmAssemble, MemoryReportGivesTheManagersTotalsInBytes)
 }
 
 // An option error counted before (by any builder of this process) fails the
-// build: the hand-off step has run, the driver does not, the result is 0.
+// build: the hand-off step has run, the driver does not, the stage fails.
 TEST(AsmAssemble, CountedOptionErrorsSkipTheDriver)
 {
     for (const char *family : {"Sarndel", "Pellish"})
@@ -237,7 +237,7 @@ TEST(AsmAssemble, CountedOptionErrorsSkipTheDriver)
         const int saved = ASM_OPTION2::sdm_option_error_count();
         // One counted option error: a configuration pin beyond the SDM IOs.
         f.design->get_flat_state().get_hdb().set_string_option(731, "SDM_IO17");
-        EXPECT_EQ(f.assemble(), 0);
+        EXPECT_EQ(f.assemble(), -1);
         EXPECT_EQ(ASM_OPTION2::sdm_option_error_count(), 1);
         f.design->get_flat_state().get_hdb().remove_option(731);
         ASM_OPTION2::sdm_option_error_count() = saved;

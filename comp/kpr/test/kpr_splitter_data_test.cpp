@@ -35,9 +35,9 @@ protected:
         rt->add_fxpi_pair(p1, s1);
         rt->add_fxpi_pair(p2, s2);
     }
-    void init(const std::vector<const CDB_RE_ROUTING *> &routings = {})
+    bool init(const std::vector<const CDB_RE_ROUTING *> &routings = {})
     {
-        pr.initialize_splitter_data(DEV_FAMILY_PELLISH, *device, LREGION::MANAGER::get(), routings);
+        return pr.initialize_splitter_data(DEV_FAMILY_PELLISH, *device, LREGION::MANAGER::get(), routings);
     }
     // A routing that uses f between two elements, or starts at it.
     std::unique_ptr<CDB_RE_ROUTING> routing_through_f(bool pass_through)
@@ -238,8 +238,8 @@ TEST_F(KprSplitterData, DumpsEachInitialisationAsGzipLines)
 
 // Each revision's dumps keep the whole revision name: revisions in one
 // folder keep separate files. A revision that names no file (none open)
-// writes none; a dump that cannot be written is named in an error and
-// leaves nothing behind.
+// writes none; a dump that cannot be written is named in an error, fails
+// the step and leaves nothing behind.
 TEST_F(KprSplitterData, DumpsOfRevisionsStayApartAndFailuresAreNamed)
 {
     kvtest::PROJECT_DIR project("top");
@@ -252,7 +252,7 @@ TEST_F(KprSplitterData, DumpsOfRevisionsStayApartAndFailuresAreNamed)
         SCOPED_TRACE(revision);
         OPEN_REVISION open(project, revision);
         msg_clear_recorded();
-        init();
+        EXPECT_TRUE(init());
         EXPECT_TRUE(kvtest::posted_lines().empty());
     }
     for (const std::string &revision : revisions)
@@ -264,18 +264,20 @@ TEST_F(KprSplitterData, DumpsOfRevisionsStayApartAndFailuresAreNamed)
         kvtest::TEMP_DIR dir;
         const std::filesystem::path cwd = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
-        init();
+        EXPECT_TRUE(init());
         std::filesystem::current_path(cwd);
         EXPECT_TRUE(kvtest::folder_entries(dir.path()).empty());
     }
 
-    // A full disk: the error names the dump; no file, no temporary file.
+    // A full disk: the error names the dump and the step fails, with the
+    // data built all the same; no file, no temporary file.
     const std::vector<std::string> before = kvtest::folder_entries(project.path());
     {
         OPEN_REVISION open(project, "rev");
         msg_clear_recorded();
         kvtest::SCOPED_FILE_SIZE_LIMIT limit(8);
-        init();
+        EXPECT_FALSE(init());
+        EXPECT_NE(pr.get_splitter_data(), nullptr);
     }
     const std::vector<std::string> posted = kvtest::posted_lines();
     ASSERT_EQ(posted.size(), 1u);
