@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <optional>
 #include <initializer_list>
@@ -17,7 +16,6 @@
 #include "atomutils/cut_rpt_summary.h"
 #include "chipstate/chipstate.h"
 #include "cmp_facade.h"
-#include "cpupool/cpupool_ordered.h"
 #include "kcu_framework.h"
 #include "kcu_msg.h"
 #include "khd_root_sys.h"
@@ -81,26 +79,6 @@ std::filesystem::path made_output_folder()
     return folder;
 }
 
-// A report file to write: its path and, once written, how that went.
-struct OUTPUT_FILE
-{
-    std::string path;
-    int error = 0;
-    bool written = true;
-
-    void write(std::string_view bytes)
-    {
-        written = fio_write_file_replacing(FIO_PATH(path), bytes, &error);
-    }
-    // The failure, posted once the writes are done, in the files' order.
-    bool posted_result() const
-    {
-        if (!written)
-            kcu_post_write_failure(path, error);
-        return written;
-    }
-};
-
 RDB_REPORT *s_last_tcl_report = nullptr;
 
 const KCU_FRAMEWORK &checked(const KCU_FRAMEWORK *framework)
@@ -148,9 +126,11 @@ void kcu_post_read_failure(const std::string &error_text)
 
 bool kcu_write_output_file(const std::string &path, std::string_view bytes)
 {
-    OUTPUT_FILE file{path};
-    file.write(bytes);
-    return file.posted_result();
+    int error = 0;
+    if (fio_write_file_replacing(FIO_PATH(path), bytes, &error))
+        return true;
+    kcu_post_write_failure(path, error);
+    return false;
 }
 
 bool kcu_write_report_file(const RDB_REPORT_GEN &gen, const std::string &path, bool with_toc)
@@ -224,9 +204,8 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
     RDB_SUMMARY_TABLE_OBJECT *summary_table = summary ? rdb_find_summary(app_folder, 0) : nullptr;
     if (skip_app && !flow && summary_table == nullptr)
         return true;
-    // The names are made here, before the writes run side by side, the
-    // folder looked at (and made) once for all of them. A revision that
-    // cannot name a file in the folder writes none.
+    // The folder is looked at (and made) once for all the files. A revision
+    // that cannot name a file in the folder writes none.
     const std::string app_name_file = kcu_revision_file_name(revision, short_app_name + ext);
     if (app_name_file.empty())
         return false;
@@ -234,24 +213,20 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
     const auto path_of = [&](const std::string &extension) {
         return (folder / kcu_revision_file_name(revision, extension)).string();
     };
-    OUTPUT_FILE app_file{skip_app ? std::string() : (folder / app_name_file).string()};
-    OUTPUT_FILE flow_file{flow ? path_of("flow" + ext) : std::string()};
-    OUTPUT_FILE cmp_file{cmp ? path_of("cmp" + ext) : std::string()};
-    OUTPUT_FILE summary_file{summary_table != nullptr ? path_of(short_app_name + ".summary") : std::string()};
-
-    const auto write_app = [&] {
-        if (skip_app)
-            return;
+    // Each file is written whatever became of the one before; each that
+    // cannot be written is named, in the files' order, and fails the step.
+    bool written = true;
+    if (!skip_app)
+    {
         RDB_REPORT_GEN app_gen(rdb_is_using_link_rpt() ? app_folder : flow_folder,
                                format2("%s report for %s", app_name, revision));
         // A missing legal notice adds no entry (the generator skips null ones).
         app_gen.add_toc_entry(flow_folder ? flow_folder->find_object(RDB_LEGAL_STR) : nullptr);
         app_gen.add_toc_entry(app_folder);
-        app_file.write(app_gen.render(true));
-    };
-    const auto write_flow = [&] {
-        if (!flow)
-            return;
+        written = kcu_write_output_file((folder / app_name_file).string(), app_gen.render(true)) && written;
+    }
+    if (flow)
+    {
         RDB_REPORT_GEN flow_gen(flow_folder, format2("%s report for %s", "Flow", revision));
         // The flow report shows the flow's own panels, not the tools' folders.
         flow_gen.set_toc_only(true);
@@ -263,58 +238,19 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
                 continue;
             flow_gen.add_toc_entry(child);
         }
-        flow_file.write(flow_gen.render(true));
-        if (cmp)
-        {
-            RDB_REPORT_GEN cmp_gen(flow_folder, format2("%s report for %s", RDB_COMPILER_VAL, revision));
-            cmp_file.write(cmp_gen.render(true));
-        }
-    };
-    const auto write_summary = [&] {
-        if (summary_table == nullptr)
-            return;
+        written = kcu_write_output_file(path_of("flow" + ext), flow_gen.render(true)) && written;
+    }
+    if (cmp)
+    {
+        RDB_REPORT_GEN cmp_gen(flow_folder, format2("%s report for %s", RDB_COMPILER_VAL, revision));
+        written = kcu_write_output_file(path_of("cmp" + ext), cmp_gen.render(true)) && written;
+    }
+    if (summary_table != nullptr)
+    {
         std::ostringstream text;
         summary_table->output_data_strings(text, " : ", "\n");
-        summary_file.write(text.str());
-    };
-    // The files are independent and only read the folders: the small ones
-    // are written on a helper while this thread writes the flow report,
-    // the large one. The two small ones stay on one thread: the summary
-    // file reads the application report's summary table, and reading a
-    // row's cells may remake the row, which the report's layout reads.
-    if (cpu_helper_threads(2) == 0)
-    {
-        write_app();
-        write_flow();
-        write_summary();
+        written = kcu_write_output_file(path_of(short_app_name + ".summary"), text.str()) && written;
     }
-    else
-    {
-        std::exception_ptr flow_error;
-        cpu_run_beside_helpers(
-            1,
-            [&] {
-                write_app();
-                write_summary();
-            },
-            [&]() noexcept {
-                try
-                {
-                    write_flow();
-                }
-                catch (...)
-                {
-                    flow_error = std::current_exception();
-                }
-            });
-        if (flow_error)
-            std::rethrow_exception(flow_error);
-    }
-    // Each file that could not be written is named, in the files' order,
-    // whichever thread wrote it.
-    bool written = true;
-    for (const OUTPUT_FILE *file : {&app_file, &flow_file, &cmp_file, &summary_file})
-        written = file->posted_result() && written;
     return written;
 }
 

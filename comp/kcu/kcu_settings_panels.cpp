@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -83,9 +80,6 @@ struct COLLECT_CONTEXT
     // The traits of the report types, one of which a setting must have.
     std::vector<int> traits;
     DEV_FAMILY_ENUM family;
-    // Variables from this one on have no trait (none is set) and never show:
-    // most variables of a large revision, passed over by one compare.
-    int unlisted;
 };
 
 // Whether a setting of the variable in a section of the type may show, as
@@ -93,7 +87,7 @@ struct COLLECT_CONTEXT
 bool is_settings_candidate(const COLLECT_CONTEXT &c, int type, int section_type)
 {
     const auto variable = static_cast<ACF_VARIABLE_TYPE_ENUM>(type);
-    return type < c.unlisted && acf_variable_has_any_trait(variable, c.traits) &&
+    return acf_variable_has_any_trait(variable, c.traits) &&
            acf_is_variable_allowed_in_section_type(variable, section_type) &&
            acf_variable_includes_family(variable, c.family) &&
            !acf_test_variable_trait_of(variable, TRAIT_NOT_IN_TOOL_SETTINGS);
@@ -237,40 +231,18 @@ bool never_non_default(const ACF_REPORT_VARIABLE &variable)
            variable.category == ACF_FILE_CATEGORY_ENTITY_FILES || variable.not_in_non_defaults;
 }
 
-// The user-friendly forms of the texts met, each made once: a revision's
-// values and defaults are few texts many times over. The forms stay where
-// they are while the set lives.
-class FRIENDLY_TEXTS
-{
-public:
-    const std::string &of(std::string_view raw)
-    {
-        auto found = m_forms.find(raw);
-        if (found == m_forms.end())
-        {
-            std::string text(raw);
-            std::string form = acf_string_to_user_friendly(text);
-            found = m_forms.emplace(std::move(text), std::move(form)).first;
-        }
-        return found->second;
-    }
-
-private:
-    std::map<std::string, std::string, std::less<>> m_forms;
-};
-
-// A row of the non-default table; its texts are the walk's own.
+// A row of the non-default table.
 struct NON_DEFAULT_ROW
 {
     std::string name;
-    std::string_view setting;
-    std::string_view def;
+    std::string setting;
+    std::string def;
     const NON_DEFAULT_PLACE *place;
 };
 
 // Appends the row of the record, unless it is not shown.
 void add_non_default_row(const HDB_ASSIGNMENT &assignment, const NON_DEFAULT_PLACE &place, DEV_FAMILY_ENUM family,
-                         FRIENDLY_TEXTS &friendly, std::vector<NON_DEFAULT_ROW> &rows)
+                         std::vector<NON_DEFAULT_ROW> &rows)
 {
     if (never_non_default(assignment))
         return;
@@ -278,18 +250,18 @@ void add_non_default_row(const HDB_ASSIGNMENT &assignment, const NON_DEFAULT_PLA
         acf_get_report_variable(static_cast<ACF_VARIABLE_TYPE_ENUM>(assignment.get_variable()), family);
     if (never_non_default(variable))
         return;
-    const std::string &def = friendly.of(variable.default_value != nullptr ? variable.default_value : "");
-    const std::string &setting = friendly.of(assignment.get_value_str());
+    std::string def = acf_string_to_user_friendly(variable.default_value != nullptr ? variable.default_value : "");
+    std::string setting = acf_string_to_user_friendly(assignment.get_value_str());
     // Compared as the texts up to their first null character.
     if (place.global && gen_stricmp(setting.c_str(), def.c_str()) == 0)
         return;
-    std::string_view default_column = RDB_NONE;
-    if (!def.empty())
-        default_column = variable.window_default != nullptr ? std::string_view(variable.window_default) : def;
     NON_DEFAULT_ROW &row = rows.emplace_back();
     variable.append_user_name(row.name);
-    row.setting = variable.includes_family ? std::string_view(setting) : std::string_view(NOT_SUPPORTED);
-    row.def = default_column;
+    row.setting = variable.includes_family ? std::move(setting) : std::string(NOT_SUPPORTED);
+    if (def.empty())
+        row.def = RDB_NONE;
+    else
+        row.def = variable.window_default != nullptr ? std::string(variable.window_default) : std::move(def);
     row.place = &place;
 }
 
@@ -335,8 +307,7 @@ RDB_TABLE_OBJECT *kcu_create_compiler_settings_panel(const CMP_FACADE *facade, c
                                   checked_acf_for_report(),
                                   file_categories,
                                   report_traits(report_types),
-                                  facade->get_internal_family(),
-                                  acf_any_trait_set() ? INT32_MAX : acf_first_unlisted_variable()};
+                                  facade->get_internal_family()};
     HDB_NAMESPACE *revision = facade->get_revision_namespace();
     if (revision != nullptr)
     {
@@ -450,12 +421,7 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
 
     // The rows in the order the records are read.
     const DEV_FAMILY_ENUM family = facade->get_internal_family();
-    FRIENDLY_TEXTS friendly;
     std::vector<NON_DEFAULT_ROW> rows;
-    size_t records = 0;
-    for (const NON_DEFAULT_SECTION &walked : walk.sections)
-        records += walked.section->get_assignment_count();
-    rows.reserve(records);
     for (const NON_DEFAULT_SECTION &walked : walk.sections)
     {
         const HDB_SECTION &section = *walked.section;
@@ -463,23 +429,15 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
         {
             const HDB_ASSIGNMENT *assignment = section.get_assignment(i);
             KCU_REQUIRE(assignment != nullptr, "asgn != NULL");
-            add_non_default_row(*assignment, *walked.place, family, friendly, rows);
+            add_non_default_row(*assignment, *walked.place, family, rows);
         }
     }
     // Sorted by their names (bytewise), rows of one name in the order read.
-    struct KEY
-    {
-        std::string_view name;
-        size_t row;
-    };
-    std::vector<KEY> keys;
-    keys.reserve(rows.size());
+    std::vector<const NON_DEFAULT_ROW *> sorted;
     for (const NON_DEFAULT_ROW &row : rows)
-        keys.push_back(KEY{row.name, keys.size()});
-    std::stable_sort(keys.begin(), keys.end(), [](const KEY &a, const KEY &b) { return a.name < b.name; });
-    for (const KEY &key : keys)
-    {
-        const NON_DEFAULT_ROW &row = rows[key.row];
-        table->add_value_row({row.name, row.setting, row.def, row.place->entity, row.place->section_id});
-    }
+        sorted.push_back(&row);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const NON_DEFAULT_ROW *a, const NON_DEFAULT_ROW *b) { return a->name < b->name; });
+    for (const NON_DEFAULT_ROW *row : sorted)
+        table->add_value_row({row->name, row->setting, row->def, row->place->entity, row->place->section_id});
 }

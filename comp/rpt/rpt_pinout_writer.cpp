@@ -265,7 +265,6 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     m_table->reserve_rows(pins_by_name.size() + 2);
     if (m_to_file)
         m_out.reserve(pins_by_name.size() * 128 + 16384);
-    make_blank_line();
     write_head();
     const bool vref_as_power = m_pad_info->is_valid_bool_enum(s_pad_info_bool_vref_as_power) &&
                                m_pad_info->get_bool_data(s_pad_info_bool_vref_as_power);
@@ -526,40 +525,8 @@ bool RPT_PINOUT_WRITER::line_has_field(size_t field) const
     return (field != s_migration_field || m_has_migration) && (field != s_package_delay_field || m_has_package_delay);
 }
 
-void RPT_PINOUT_WRITER::make_blank_line()
-{
-    m_blank_line.clear();
-    for (size_t field = 0; field < std::size(s_field_widths); ++field)
-    {
-        if (!line_has_field(field))
-            continue;
-        m_blank_line += s_field_leads[field];
-        m_field_at[field] = m_blank_line.size();
-        m_blank_line.append(s_field_widths[field], ' ');
-        if (field == s_migration_field)
-            m_blank_line += s_migration_close;
-    }
-    m_blank_line += '\n';
-}
-
 void RPT_PINOUT_WRITER::append_line(const std::string_view (&values)[9])
 {
-    bool fits = true;
-    for (size_t field = 0; field < std::size(values); ++field)
-        fits = fits && (!line_has_field(field) || values[field].size() <= s_field_widths[field]);
-    if (fits)
-    {
-        // Most lines: the blank line with each value copied onto its field.
-        const size_t at = m_out.size();
-        m_out += m_blank_line;
-        char *const line = m_out.data() + at;
-        for (size_t field = 0; field < std::size(values); ++field)
-        {
-            if (line_has_field(field))
-                std::copy(values[field].begin(), values[field].end(), line + m_field_at[field]);
-        }
-        return;
-    }
     // A value wider than its field pushes the rest of the line on.
     for (size_t field = 0; field < std::size(values); ++field)
     {

@@ -170,9 +170,6 @@ private:
     // Whether the line shows the field (the migration location and the
     // package delay only where the table has them).
     bool line_has_field(size_t field) const;
-    // The line of empty values, and where each value starts in it: made
-    // once the fields are known.
-    void make_blank_line();
 
     // Texts by number, made once a writer.
     const std::string &bank_name(int bank) const;
@@ -242,8 +239,6 @@ private:
     bool m_to_file = false;
     // The file's text, written whole at the end.
     std::string m_out;
-    std::string m_blank_line;
-    size_t m_field_at[9] = {};
     FIO_REPLACING_FILE m_file;
     // The cells of the row being added.
     std::vector<RDB_CELL_VALUE> m_cells;

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdarg>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "noticeboard/noticeboard.h"
@@ -241,144 +238,52 @@ void rpt_sort_table_rows_by_column(RDB_TABLE_OBJECT *table, const std::string &c
 
 namespace
 {
-// Texts of the usage rows, formatted on the stack: large reports make one
-// such row per atom. The widest decimal int with its commas is 14 bytes.
-struct USAGE_TEXTS
+// Appends the value in the radix with "," between groups of three digits.
+void append_thousands(std::string &out, int value, int radix)
 {
-    char usage[48];
-    size_t usage_size = 0;
-    char percent[32];
-    size_t percent_size = 0;
-    std::string_view get_usage() const { return {usage, usage_size}; }
-    std::string_view get_percent() const { return {percent, percent_size}; }
-};
-
-// The number's text (a sign, then digits) with "," between groups of three
-// digits, at out; answers the bytes written (at most 4/3 of the text's).
-size_t put_grouped(std::string_view text, char *out)
-{
-    const size_t sign = (!text.empty() && text[0] == '-') ? 1 : 0;
-    const size_t count = text.size() - sign;
-    char *p = out;
-    if (sign != 0)
-        *p++ = '-';
-    for (size_t i = 0; i < count; ++i)
+    const std::string digits = gen_itoa(value, radix);
+    const size_t sign = digits[0] == '-' ? 1 : 0;
+    for (size_t i = 0; i < digits.size(); ++i)
     {
-        if (i != 0 && (count - i) % 3 == 0)
-            *p++ = ',';
-        *p++ = text[sign + i];
-    }
-    return static_cast<size_t>(p - out);
-}
-
-// The decimal value grouped so, at out; answers the bytes written (at most 14).
-size_t put_thousands(int value, char *out)
-{
-    char digits[16];
-    const size_t size = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    return put_grouped(std::string_view(digits, size), out);
-}
-
-void put_text(char *out, size_t &size, std::string_view text)
-{
-    std::memcpy(out + size, text.data(), text.size());
-    size += text.size();
-}
-
-// What the percentage used / available of two ints shows: used * 100 /
-// available rounded half up, "< 1 %" when a used count is below 1 %. The
-// reports have always computed it in double; large reports make one per row,
-// so for a count of at least 0 out of a positive number it is computed in
-// integers instead. The two agree except where the exact value is a whole
-// percentage plus one half or exactly 1 % (the double's error, at most about
-// (value + 1/2) * 2^-51, is below the exact value's distance 1 / (2 *
-// available) from any other rounding point for every pair of ints): those
-// few take the double path, so every text stays as it was.
-enum class PERCENT
-{
-    ROUNDED,
-    BELOW_ONE,
-    UNDECIDED,
-};
-PERCENT integer_percent(int used, int available, uint64_t &rounded)
-{
-    if (used < 0 || available <= 0)
-        return PERCENT::UNDECIDED;
-    const uint64_t hundred_used = uint64_t{100} * static_cast<uint64_t>(used);
-    const uint64_t whole = static_cast<uint64_t>(available);
-    if (hundred_used == whole)
-        return PERCENT::UNDECIDED;
-    if (used != 0 && hundred_used < whole)
-        return PERCENT::BELOW_ONE;
-    // (used * 100 / available + 1/2) as one fraction.
-    const uint64_t numerator = 2 * hundred_used + whole;
-    const uint64_t denominator = 2 * whole;
-    rounded = numerator / denominator;
-    return numerator % denominator == 0 ? PERCENT::UNDECIDED : PERCENT::ROUNDED;
-}
-
-PERCENT double_percent(int used, int available, uint64_t &rounded)
-{
-    const double p = static_cast<double>(used) / static_cast<double>(available) * 100.0;
-    if (used != 0 && p < 1.0)
-        return PERCENT::BELOW_ONE;
-    rounded = static_cast<uint64_t>(static_cast<long long>(p + 0.5));
-    return PERCENT::ROUNDED;
-}
-
-void format_usage(int used, int available, USAGE_TEXTS &texts)
-{
-    if (available != 0)
-    {
-        texts.usage_size = put_thousands(used, texts.usage);
-        put_text(texts.usage, texts.usage_size, " / ");
-        texts.usage_size += put_thousands(available, texts.usage + texts.usage_size);
-        uint64_t rounded = 0;
-        PERCENT percent = integer_percent(used, available, rounded);
-        if (percent == PERCENT::UNDECIDED)
-            percent = double_percent(used, available, rounded);
-        if (percent == PERCENT::BELOW_ONE)
-            put_text(texts.percent, texts.percent_size, "< 1 %");
-        else
-        {
-            // The double path's value as the long long it converts to.
-            const long long shown = static_cast<long long>(rounded);
-            texts.percent_size = static_cast<size_t>(
-                std::to_chars(texts.percent, texts.percent + sizeof texts.percent, shown).ptr - texts.percent);
-            put_text(texts.percent, texts.percent_size, " %");
-        }
-    }
-    else if (used != 0)
-    {
-        texts.usage_size = put_thousands(used, texts.usage);
-    }
-    else
-    {
-        put_text(texts.usage, texts.usage_size, "0 / 0");
-        put_text(texts.percent, texts.percent_size, "--");
+        if (i > sign && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
     }
 }
 } // namespace
 
 std::string rpt_format_thousands(int value, int radix)
 {
-    if (radix == 10)
-    {
-        char buffer[16];
-        return std::string(buffer, put_thousands(value, buffer));
-    }
-    const std::string text = gen_itoa(value, radix);
-    std::string out(text.size() + text.size() / 3, '\0');
-    out.resize(put_grouped(text, out.data()));
+    std::string out;
+    append_thousands(out, value, radix);
     return out;
 }
 
 void rpt_format_usage_ratio(int used, int available, std::string &usage, std::string &percent)
 {
-    USAGE_TEXTS texts;
-    format_usage(used, available, texts);
-    usage.assign(texts.get_usage());
-    percent.assign(texts.get_percent());
+    usage.clear();
+    percent.clear();
+    if (available == 0)
+    {
+        if (used != 0)
+            append_thousands(usage, used, 10);
+        else
+        {
+            usage = "0 / 0";
+            percent = "--";
+        }
+        return;
+    }
+    append_thousands(usage, used, 10);
+    usage += " / ";
+    append_thousands(usage, available, 10);
+    // Rounded half up in double, as the reports have always shown it; a
+    // count used below 1 % shows as such.
+    const double p = static_cast<double>(used) / static_cast<double>(available) * 100.0;
+    if (used != 0 && p < 1.0)
+        percent = "< 1 %";
+    else
+        percent = std::to_string(static_cast<long long>(p + 0.5)) + " %";
 }
 
 std::string rpt_format_usage_with_percent(int used, int available)
@@ -397,9 +302,10 @@ RDB_TABLE_ROW *rpt_make_usage_row(std::string_view name, int used, int available
         return nullptr;
     if (separate)
     {
-        USAGE_TEXTS texts;
-        format_usage(used, available, texts);
-        RDB_TABLE_ROW *row = rdb_create_text_row({name, texts.get_usage(), texts.get_percent()});
+        std::string usage;
+        std::string percent;
+        rpt_format_usage_ratio(used, available, usage, percent);
+        RDB_TABLE_ROW *row = rdb_create_text_row({name, usage, percent});
         RPT_ASSERT(row != NULL);
         return row;
     }

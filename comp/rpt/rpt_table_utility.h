@@ -81,7 +81,12 @@ RPT_API void rpt_sort_table_rows_by_column(RDB_TABLE_OBJECT *table, const std::s
 // The value in the radix with "," between groups of three digits (after a
 // minus sign, if any).
 RPT_API std::string rpt_format_thousands(int value, int radix);
+// "used / available", each grouped as above, and the percentage used
+// rounded half up ("< 1 %" for a count below 1 %); "0 / 0" and "--" when
+// both are 0; the used count alone and no percentage when only the
+// available count is 0.
 RPT_API void rpt_format_usage_ratio(int used, int available, std::string &usage, std::string &percent);
+// The usage and " ( percentage )" after it, where there is a percentage.
 RPT_API std::string rpt_format_usage_with_percent(int used, int available);
 // The usage row of a resource: its name, "used / available" and the
 // percentage as separate cells when separate is set, else the name and the

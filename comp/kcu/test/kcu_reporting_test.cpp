@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "cpupool/cpupool.h"
 #include "kcu_facade_impl.h"
 #include "kcu_reporting_sys.h"
 #include "kvtest.h"
@@ -230,46 +229,6 @@ TEST(KcuReportFiles, SkeletonFilesAndSummary)
         EXPECT_FALSE(
             kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "top", nullptr, false, false, skip_app));
     EXPECT_FALSE(kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "top", nullptr, true, true, true));
-    gen_set_project_output_directory(saved_out);
-}
-
-TEST(KcuReportFiles, TheSameFilesWhateverTheThreads)
-{
-    // The small files go to whichever thread is free first, the flow report
-    // to this one: the files are the same on one thread or several.
-    PINNED pinned;
-    kvtest::TEMP_DIR dir;
-    const std::string saved_out = gen_get_project_output_directory();
-    KCU_FACADE_IMPL facade("top", dir.path().string(), "top", "exm");
-    RDB_REPORT flow("top");
-    kcu_create_report_skeleton(flow, &facade);
-    RDB_FOLDER_OBJECT *flow_folder = flow.get_main_folder();
-    RDB_FOLDER_OBJECT *app = rdb_get_folder_by_name(flow_folder, "Example", true);
-    RDB_SUMMARY_TABLE_OBJECT *summary = kcu_get_summary_table_object(app, "Example Summary");
-    summary->set_data("Example Status", "Successful - Sun Dec 13 12:00:00 2026");
-    summary->set_data("Revision", "top");
-    std::vector<std::string> first;
-    for (const int threads : {1, 2, 3})
-    {
-        SCOPED_TRACE(testing::Message() << threads << " threads");
-        PUT_PROCESSOR_MANAGER::initialize(threads, threads);
-        const std::filesystem::path out = dir.path() / std::to_string(threads);
-        gen_set_project_output_directory(out.string());
-        EXPECT_TRUE(kcu_output_report_files(app, flow_folder, "Example", "exm", "EXM", "top", nullptr, true, false, false));
-        std::vector<std::string> texts;
-        for (const char *name : {"top.exm.rpt", "top.flow.rpt", "top.exm.summary"})
-        {
-            ASSERT_TRUE(std::filesystem::exists(out / name)) << name;
-            texts.push_back(kvtest::read_file(out / name));
-        }
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 3);
-        if (first.empty())
-            first = texts;
-        else
-            EXPECT_EQ(texts, first);
-    }
-    EXPECT_EQ(first[2], "Example Status : Successful - Sun Dec 13 12:00:00 2026\nRevision : top\n");
-    PUT_PROCESSOR_MANAGER::shutdown();
     gen_set_project_output_directory(saved_out);
 }
 

@@ -96,9 +96,8 @@ TEST(KcuSettingsPanels, EntityFamilyThenKeyOrderAndCollidingKeysBothStay)
                                  {"Fitter Seed Pass", "On", "Off"}}));
 }
 
-// The walk passes over variables listed nowhere: settings among many of
-// them, first or last of such a stretch or at the section's end, show as
-// they do alone (1194 never shows).
+// Settings among many variables listed nowhere, first or last of such a
+// stretch or at the section's end, show as they do alone (1194 never shows).
 TEST(KcuSettingsPanels, SettingsAmongManyUnlistedVariablesShow)
 {
     const std::vector<std::pair<size_t, int>> placed{{0, 500}, {15, 10}, {16, 1009}, {31, 1194}, {38, 1010}};
@@ -232,12 +231,15 @@ TEST(KcuSettingsPanels, NonDefaultGlobalSettings)
 }
 
 // Variables listed in no table answer alike while no trait is set; a trait
-// set on one of them counts in both panels.
+// set on one of them between two reports counts in both panels of the later
+// one, and no longer once it is cleared.
 TEST(KcuSettingsPanels, TraitsSetOnUnlistedVariablesCount)
 {
     SETTINGS_RUN run;
     for (int variable : {50000, 50001, 50002})
         run.set(variable, "x");
+    EXPECT_EQ(run.table(), (ROWS{SETTINGS_HEADER, {"Device", "AUTO"}}));
+    EXPECT_EQ(run.non_default_names_and_values().size(), 3u);
     acf_set_variable_trait(static_cast<ACF_VARIABLE_TYPE_ENUM>(50001), 63, true); // not a non-default setting
     acf_set_variable_trait(static_cast<ACF_VARIABLE_TYPE_ENUM>(50002), 10, true); // a fitter setting
     RDB_NEW_TABLE_OBJECT table("Flow Non Default Global Settings");
@@ -255,8 +257,8 @@ TEST(KcuSettingsPanels, TraitsSetOnUnlistedVariablesCount)
 }
 
 // Settings of variables listed nowhere, among listed ones: those at their
-// default (empty) are left out however often their value recurs, among more
-// values than the walk keeps answers for.
+// default (empty) are left out however often their value recurs, among many
+// other values.
 TEST(KcuSettingsPanels, UnlistedSettingsAtTheirDefaultAreLeftOut)
 {
     SETTINGS_RUN run;

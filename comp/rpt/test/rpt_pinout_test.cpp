@@ -345,73 +345,42 @@ TEST(RptPinout, RowTexts)
     }
 }
 
-TEST(RptPinout, PinsOfEqualNamesKeepTheirIndexOrder)
+// Pins come in name order: a pin's key is its name up to a NUL, 'A' to 'Z'
+// lowered (bytes past 127 stay as they are); pins of equal keys keep their
+// index order. Each case gives the pins' names in the order they are stored.
+STRINGS names_equal_but_for_case()
 {
-    PINOUT_FIXTURE f;
-    STRINGS expected;
+    // "n" and "N" compare equal; "m" sorts before both.
+    STRINGS names;
     for (int i = 0; i < 40; ++i)
-    {
-        // "n" and "N" compare equal; "m" sorts before both.
-        const std::string name = i % 5 == 4 ? "m" : i % 2 ? "n" : "N";
-        const int pin = f.pkg()->add_pin("pin" + std::to_string(i));
-        f.pkg()->set_pin_string_data(pin, 0, name);
-        f.pkg()->set_pin_string_data(pin, 1, "T" + std::to_string(i));
-        if (name != "m")
-            expected.push_back("T" + std::to_string(i));
-    }
-    f.facade.set_suppress_pin_file(1);
-    const TABLE_TEXTS rows = f.all_package_pins();
-    ASSERT_EQ(rows.size(), 41u);
-    STRINGS order;
-    for (size_t r = 9; r < rows.size(); ++r)
-        order.push_back(rows[r][3]);
-    EXPECT_EQ(order, expected);
+        names.push_back(i % 5 == 4 ? "m" : i % 2 ? "n" : "N");
+    return names;
 }
 
-TEST(RptPinout, PinsStoredInAFewAscendingStretchesComeInNameOrder)
+// Names stored as decks, each in name order (deck d holds the names d,
+// d + decks, ...).
+STRINGS names_in_decks(int decks)
 {
-    // Pins stored as decks, each in name order (deck d holds the names d,
-    // d + decks, ...): stored orders that are neither name order nor far
-    // from it.
-    for (int decks : {1, 2, 3, 8, 9, 24})
+    STRINGS names;
+    for (int d = 0; d < decks; ++d)
     {
-        SCOPED_TRACE(decks);
-        PINOUT_FIXTURE f;
-        constexpr int s_pins = 2000;
-        for (int d = 0; d < decks; ++d)
-        {
-            for (int n = d; n < s_pins; n += decks)
-            {
-                char name[16];
-                std::snprintf(name, sizeof name, "P%05d", n);
-                f.add_pin(name, "NC", false);
-            }
-        }
-        f.facade.set_suppress_pin_file(1);
-        const TABLE_TEXTS rows = f.all_package_pins();
-        ASSERT_EQ(rows.size(), static_cast<size_t>(s_pins) + 1);
-        for (int n = 0; n < s_pins; ++n)
+        for (int n = d; n < 2000; n += decks)
         {
             char name[16];
             std::snprintf(name, sizeof name, "P%05d", n);
-            ASSERT_EQ(rows[static_cast<size_t>(n) + 1][0], name) << n;
+            names.push_back(name);
         }
     }
+    return names;
 }
 
-// The file's name field: an SDM or HPS pin name is cut to that name, a
-// name longer than the field pushes the rest of the line on; the table
-// keeps the whole name either way.
-TEST(RptPinout, PinsOfManyFirstBytesAndSharedLongPrefixesComeInNameOrder)
+// Names whose first bytes are letters of either case, digits and a mark, a
+// third of them sharing their first eight bytes past the first (in either
+// case), some equal; some with bytes past 127 and some with a NUL.
+STRINGS names_of_many_first_bytes()
 {
-    // Many pins; names whose first bytes are
-    // letters of either case, digits and a mark, a third of them sharing
-    // their first eight bytes past the first (in either case, so that keys
-    // tied on them are lowered past them too), some equal; some with bytes
-    // past 127 (never lowered) and some with a NUL (the key ends there).
-    PINOUT_FIXTURE f;
     const std::string firsts = "aBc9Zx_0mQ";
-    std::vector<std::pair<std::string, int>> by_key;
+    STRINGS names;
     for (int i = 0; i < 2000; ++i)
     {
         std::string name(1, firsts[static_cast<size_t>(i * 7) % firsts.size()]);
@@ -423,30 +392,64 @@ TEST(RptPinout, PinsOfManyFirstBytesAndSharedLongPrefixesComeInNameOrder)
         else if (i % 13 == 8)
             name = "\xDB" + name;
         name += std::to_string((i * 7919) % 1000);
-        std::string key = name;
         if (i % 11 == 5)
             name += std::string(1, '\0') + "Tail" + std::to_string(i);
-        const int pin = f.pkg()->add_pin("pin" + std::to_string(i));
-        f.pkg()->set_pin_string_data(pin, 0, name);
-        f.pkg()->set_pin_string_data(pin, 1, "T" + std::to_string(i));
-        for (char &c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        by_key.emplace_back(key, i);
+        names.push_back(name);
     }
-    // Equal keys keep their index order.
-    std::sort(by_key.begin(), by_key.end());
-    STRINGS expected;
-    for (const auto &entry : by_key)
-        expected.push_back("T" + std::to_string(entry.second));
-    f.facade.set_suppress_pin_file(1);
-    const TABLE_TEXTS rows = f.all_package_pins();
-    ASSERT_EQ(rows.size(), by_key.size() + 1);
-    STRINGS order;
-    for (size_t r = 1; r < rows.size(); ++r)
-        order.push_back(rows[r][3]);
-    EXPECT_EQ(order, expected);
+    return names;
 }
 
+TEST(RptPinout, PinsComeInNameOrder)
+{
+    const struct
+    {
+        std::string what;
+        STRINGS names;
+    } cases[] = {
+        {"names equal but for case", names_equal_but_for_case()},
+        {"one deck", names_in_decks(1)},
+        {"2 decks", names_in_decks(2)},
+        {"3 decks", names_in_decks(3)},
+        {"8 decks", names_in_decks(8)},
+        {"9 decks", names_in_decks(9)},
+        {"24 decks", names_in_decks(24)},
+        {"many first bytes, long shared prefixes, bytes past 127 and NULs", names_of_many_first_bytes()},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PINOUT_FIXTURE f;
+        std::vector<std::pair<std::string, size_t>> by_key;
+        for (size_t i = 0; i < c.names.size(); ++i)
+        {
+            const int pin = f.pkg()->add_pin("pin" + std::to_string(i));
+            f.pkg()->set_pin_string_data(pin, 0, c.names[i]);
+            f.pkg()->set_pin_string_data(pin, 1, "T" + std::to_string(i));
+            std::string key = c.names[i].substr(0, c.names[i].find('\0'));
+            for (char &byte : key)
+            {
+                if (byte >= 'A' && byte <= 'Z')
+                    byte = static_cast<char>(byte - 'A' + 'a');
+            }
+            by_key.emplace_back(key, i);
+        }
+        std::stable_sort(by_key.begin(), by_key.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        STRINGS expected;
+        for (const auto &entry : by_key)
+            expected.push_back("T" + std::to_string(entry.second));
+        f.facade.set_suppress_pin_file(1);
+        const TABLE_TEXTS rows = f.all_package_pins();
+        ASSERT_EQ(rows.size(), c.names.size() + 1);
+        STRINGS order;
+        for (size_t r = 1; r < rows.size(); ++r)
+            order.push_back(rows[r][3]);
+        EXPECT_EQ(order, expected);
+    }
+}
+
+// The file's name field: an SDM or HPS pin name is cut to that name, a
+// name longer than the field pushes the rest of the line on; the table
+// keeps the whole name either way.
 TEST(RptPinout, FileNameFieldCutsSdmNamesAndGrowsForLongNames)
 {
     PINOUT_FIXTURE f(50);
@@ -472,24 +475,6 @@ TEST(RptPinout, FileNameFieldCutsSdmNamesAndGrowsForLongNames)
     EXPECT_EQ(lines_with(file, " : P1 "), expected[0]);
     EXPECT_EQ(lines_with(file, " : P2 "), expected[1]);
     EXPECT_EQ(lines_with(file, " : P3 "), expected[2]);
-}
-
-TEST(RptPinout, NcPinWithAVoltageIsAnInternalError)
-{
-    PINOUT_FIXTURE f;
-    // Two faulty pins, stored out of name order: the first by name is the
-    // one reported, with its debug lines only.
-    for (const char *name : {"Q", "P"})
-    {
-        const int pin = f.add_pin(name, "NC", false);
-        f.pkg()->set_pin_bool_data(pin, 4, true);
-        f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_3_3V);
-    }
-    EXPECT_INTERNAL_ERROR(f.all_package_pins(), "NC pin reporting problem found.");
-    EXPECT_EQ(kvtest::debug_lines("RPT"),
-              (STRINGS{"Pin:P is NC and has direction:power iostd: voltage:3.3V iobank:",
-                       "NC pins are to be left unconnected on the board so we should not report any power "
-                       "information for them."}));
 }
 
 // Supplies at 0 V of a type that gives each a debug line, many of them,
@@ -524,119 +509,100 @@ std::string grounded_supply_line(int pin)
            dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(11)) + " == 0V";
 }
 
-// The supplies' table rows, debug lines and file lines all come in name order.
-void expect_grounded_supplies_in_name_order(PINOUT_FIXTURE &f, const std::vector<int> &by_name, int digits)
-{
-    const TABLE_TEXTS rows = f.all_package_pins();
-    ASSERT_EQ(rows.size(), by_name.size() + 1);
-    STRINGS expected_debug;
-    STRINGS locations;
-    STRINGS expected_locations;
-    for (size_t n = 0; n < by_name.size(); ++n)
-    {
-        expected_debug.push_back(grounded_supply_line(by_name[n]));
-        expected_locations.push_back(grounded_supply_name(static_cast<int>(n), digits));
-        locations.push_back(rows[n + 1][0]);
-    }
-    EXPECT_EQ(locations, expected_locations);
-    EXPECT_EQ(kvtest::debug_lines("RPT"), expected_debug);
-    // The file's pin lines, in the same order.
-    STRINGS line_locations;
-    for (const std::string &line : lines_with(f.file(), " : S"))
-        line_locations.push_back(line.substr(31, static_cast<size_t>(digits) + 1));
-    EXPECT_EQ(line_locations, expected_locations);
-}
-
+// The supplies' table rows, debug lines and file lines all come in name
+// order, at every size.
 TEST(RptPinout, ManyPinsGiveTheirLinesRowsAndDebugLinesInNameOrder)
 {
-    PINOUT_FIXTURE f;
-    const std::vector<int> by_name = add_grounded_supplies(f, 3000);
-    expect_grounded_supplies_in_name_order(f, by_name, 4);
-}
-
-TEST(RptPinout, PinsOfMoreRunsThanAreHeldAtOnceComeInNameOrder)
-{
-    // Pins by the ten thousand, of five-digit names.
-    PINOUT_FIXTURE f;
-    const std::vector<int> by_name = add_grounded_supplies(f, 20000, 5);
-    expect_grounded_supplies_in_name_order(f, by_name, 5);
-}
-
-// The file holds each grounded supply's line (of count), in name order, and
-// nothing after them.
-void expect_supply_lines(PINOUT_FIXTURE &f, size_t count, bool migration)
-{
-    f.all_package_pins();
-    const std::string file = f.file();
-    const STRINGS lines = lines_with(file, " : S");
-    ASSERT_EQ(lines.size(), count);
-    for (size_t n = 0; n < count; ++n)
+    const struct
     {
-        const std::string location = grounded_supply_name(static_cast<int>(n), 5);
-        std::string expected = "VCCX                         : " + location + "   ";
-        if (migration)
-            expected += " (      M" + location + "       )";
-        expected += " : power  :                   : GND     :           :                ";
-        ASSERT_EQ(lines[n], expected) << n;
-    }
-    const size_t first = file.find("\nVCCX ");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(static_cast<size_t>(std::count(file.begin() + static_cast<ptrdiff_t>(first) + 1, file.end(), '\n')),
-              count);
-    EXPECT_EQ(file.back(), '\n');
-}
-
-TEST(RptPinout, FilesOneAfterAnotherKeepOnlyTheirOwnLines)
-{
-    // Each file holds its own lines alone, whether an earlier one was
-    // larger or of wider lines.
+        int count;
+        int digits;
+    } cases[] = {{3000, 4}, {20000, 5}};
+    for (const auto &c : cases)
     {
-        PINOUT_FIXTURE f(50, 50);
-        target_two_migration_parts(f);
-        const std::vector<int> by_name = add_grounded_supplies(f, 20000, 5);
+        SCOPED_TRACE(c.count);
+        PINOUT_FIXTURE f;
+        const std::vector<int> by_name = add_grounded_supplies(f, c.count, c.digits);
+        const TABLE_TEXTS rows = f.all_package_pins();
+        ASSERT_EQ(rows.size(), by_name.size() + 1);
+        STRINGS expected_debug;
+        STRINGS locations;
+        STRINGS expected_locations;
         for (size_t n = 0; n < by_name.size(); ++n)
-            f.pkg()->set_pin_string_data(by_name[n], 3, "M" + grounded_supply_name(static_cast<int>(n), 5));
-        expect_supply_lines(f, by_name.size(), true);
-    }
-    for (int count : {3000, 20000})
-    {
-        PINOUT_FIXTURE f(50, 50);
-        expect_supply_lines(f, add_grounded_supplies(f, count, 5).size(), false);
+        {
+            expected_debug.push_back(grounded_supply_line(by_name[n]));
+            expected_locations.push_back(grounded_supply_name(static_cast<int>(n), c.digits));
+            locations.push_back(rows[n + 1][0]);
+        }
+        EXPECT_EQ(locations, expected_locations);
+        EXPECT_EQ(kvtest::debug_lines("RPT"), expected_debug);
+        // The file's pin lines, in the same order.
+        STRINGS line_locations;
+        for (const std::string &line : lines_with(f.file(), " : S"))
+            line_locations.push_back(line.substr(31, static_cast<size_t>(c.digits) + 1));
+        EXPECT_EQ(line_locations, expected_locations);
     }
 }
 
-TEST(RptPinout, ManyPinsOfLinesWiderThanTheRoomPerPinKeepEveryLine)
+// The file holds each grounded supply's line, in name order, and nothing
+// after them: lines without the migration and package delay columns, with
+// the first, and with both, of several sizes.
+TEST(RptPinout, SupplyLinesHoldTheirFieldsAtEverySize)
 {
-    // The migration and package delay columns make each line wider than
-    // usual: every line is still whole.
-    PINOUT_FIXTURE f(50, 50);
-    target_two_migration_parts(f);
-    const int pad = f.add_pad("C1_0", 1, {7});
-    f.pkg()->set_pin_string_data(f.add_pin("C1", "", true, {pad}), 3, "M7");
-    f.place("d_out", CDB_PORT_DIRECTION_OUTPUT, pad).pad->get_instance_name()->set_bool_option(317, true);
-    const std::vector<int> by_name = add_grounded_supplies(f, 3000);
-    for (size_t n = 0; n < by_name.size(); ++n)
-        f.pkg()->set_pin_string_data(by_name[n], 3, "M" + std::to_string(n));
-    f.all_package_pins();
-    const STRINGS lines = lines_with(f.file(), " : S");
-    ASSERT_EQ(lines.size(), by_name.size());
-    for (size_t n = 0; n < by_name.size(); ++n)
+    const struct
     {
-        const std::string location = grounded_supply_name(static_cast<int>(n), 4);
-        const std::string migration = "M" + std::to_string(n);
-        const std::string expected = "VCCX                         : " + location + "     (      " + migration +
-                                     std::string(8 - migration.size(), ' ') +
-                                     "      ) : power  :                   : GND     :           :                 : "
-                                     "--           ";
-        ASSERT_EQ(lines[n], expected) << n;
+        int count;
+        bool migration;
+        bool package_delay;
+    } cases[] = {{3000, false, false}, {20000, false, false}, {20000, true, false}, {3000, true, true}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " pins, migration " << c.migration << ", package delay "
+                                        << c.package_delay);
+        PINOUT_FIXTURE f(50, 50);
+        if (c.migration)
+            target_two_migration_parts(f);
+        if (c.package_delay)
+        {
+            // A design pin that asks for the package delay.
+            const int pad = f.add_pad("C1_0", 1, {7});
+            f.pkg()->set_pin_string_data(f.add_pin("C1", "", true, {pad}), 3, "M7");
+            f.place("d_out", CDB_PORT_DIRECTION_OUTPUT, pad).pad->get_instance_name()->set_bool_option(317, true);
+        }
+        const std::vector<int> by_name = add_grounded_supplies(f, c.count, 5);
+        if (c.migration)
+        {
+            for (size_t n = 0; n < by_name.size(); ++n)
+                f.pkg()->set_pin_string_data(by_name[n], 3, "M" + grounded_supply_name(static_cast<int>(n), 5));
+        }
+        f.all_package_pins();
+        const std::string file = f.file();
+        const STRINGS lines = lines_with(file, " : S");
+        ASSERT_EQ(lines.size(), by_name.size());
+        for (size_t n = 0; n < by_name.size(); ++n)
+        {
+            const std::string location = grounded_supply_name(static_cast<int>(n), 5);
+            std::string expected = "VCCX                         : " + location + "   ";
+            if (c.migration)
+                expected += " (      M" + location + "       )";
+            expected += " : power  :                   : GND     :           :                ";
+            if (c.package_delay)
+                expected += " : --           ";
+            ASSERT_EQ(lines[n], expected) << n;
+        }
+        const size_t first = file.find("\nVCCX ");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_EQ(static_cast<size_t>(std::count(file.begin() + static_cast<ptrdiff_t>(first) + 1, file.end(), '\n')),
+                  by_name.size());
+        EXPECT_EQ(file.back(), '\n');
     }
 }
 
-TEST(RptPinout, RowsOfTextsOfTheirOwnAndPrefixedRowsAmongManyPinsKeepTheirCells)
+TEST(RptPinout, BondedPinsAmongManyKeepTheirNamesPrefixesAndPadIds)
 {
     // Bonded pins stored in an order other than their names': design pins
-    // of long names (texts their rows make themselves), unplaced pads, and
-    // now and then a pad whose row gets the '#' prefix.
+    // of names of many lengths, unplaced pads, and now and then a pad whose
+    // row gets the '#' prefix.
     PINOUT_FIXTURE f;
     constexpr int s_pins = 1500;
     STRINGS names(s_pins);
@@ -651,7 +617,7 @@ TEST(RptPinout, RowsOfTextsOfTheirOwnAndPrefixedRowsAmongManyPinsKeepTheirCells)
         pad_ids[static_cast<size_t>(n)] = std::to_string(pad);
         if (n % 3 == 0)
         {
-            // One name longer than a block of the table's rows.
+            // One name of 5,000 bytes.
             const size_t length = n == 3 ? 5000 : static_cast<size_t>(1 + (n * 37) % 1200);
             names[static_cast<size_t>(n)] = "d" + std::string(length, static_cast<char>('a' + n % 26)) + std::to_string(n);
             f.place(names[static_cast<size_t>(n)], CDB_PORT_DIRECTION_INPUT, pad);
@@ -678,10 +644,10 @@ TEST(RptPinout, RowsOfTextsOfTheirOwnAndPrefixedRowsAmongManyPinsKeepTheirCells)
 
 TEST(RptPinout, LinesOfFieldsOfEveryLengthHoldTheirRowsTexts)
 {
-    // Each line holds its row's cells, each value laid onto its field:
-    // design pins' names of every length, up to the field's width and past
-    // it (the rest of the line pushed on), locations of every length, pads
-    // in two banks, and a row too large for one block of the table's rows.
+    // Each line holds its row's cells, each value in its field: design
+    // pins' names of every length, up to the field's width and past it (the
+    // rest of the line pushed on; one of 5,000 bytes), locations of every
+    // length and pads in two banks.
     PINOUT_FIXTURE f;
     constexpr int s_pins = 200;
     for (int i = 0; i < s_pins; ++i)
@@ -738,16 +704,15 @@ TEST(RptPinout, LinesOfFieldsOfEveryLengthHoldTheirRowsTexts)
     }
 }
 
-TEST(RptPinout, WritesOneAfterAnotherFindOnlyTheirOwnPins)
+TEST(RptPinout, LocationTypeColumnOnlyWhereABondedPadHasOne)
 {
     // A write whose pads have no location type shows none, though the
     // write before it did.
     auto has_location_type = [](bool with_location_type) {
         PINOUT_FIXTURE f;
-        const std::vector<int> by_name = add_grounded_supplies(f, 1000);
         f.add_pin("A1", "", true, {with_location_type ? f.add_pad("A1_0", 1, {7, 1}) : f.add_pad("A1_0", 1, {7})});
         const TABLE_TEXTS rows = f.all_package_pins();
-        EXPECT_EQ(rows.size(), by_name.size() + 2);
+        EXPECT_EQ(rows.size(), 2u);
         return !rows.empty() && std::count(rows[0].begin(), rows[0].end(), "Pin Location Type") == 1;
     };
     EXPECT_TRUE(has_location_type(true));
@@ -790,27 +755,42 @@ TEST(RptPinout, SdmAndHpsPinNamesAreThoseTheirExpressionFinds)
     }
 }
 
-TEST(RptPinout, FirstFaultyPinByNameIsReportedAmongManyPins)
+// Of the NC pins that show a voltage, the first by name is the fault
+// reported: after the debug lines of the pins before it by name, its own.
+TEST(RptPinout, FirstFaultyNcPinByNameIsAnInternalError)
 {
-    PINOUT_FIXTURE f;
-    // Faulty pins stored first and last, the last one first by name: the
-    // lines of the pins before it by name, then its own, then its fault.
-    auto add_faulty = [&f](const char *name) {
-        const int pin = f.add_pin(name, "NC", false);
-        f.pkg()->set_pin_bool_data(pin, 4, true);
-        f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_3_3V);
+    const struct
+    {
+        const char *what;
+        int supplies;
+        const char *stored_first;
+        const char *stored_last;
+    } cases[] = {
+        {"two faulty pins out of name order", 0, "Q", "P"},
+        {"stored first and last among many, the last first by name", 3000, "S2000N", "S1000N"},
     };
-    add_faulty("S2000N");
-    const std::vector<int> by_name = add_grounded_supplies(f, 3000);
-    add_faulty("S1000N");
-    STRINGS expected;
-    for (size_t n = 0; n <= 1000; ++n)
-        expected.push_back(grounded_supply_line(by_name[n]));
-    expected.push_back("Pin:S1000N is NC and has direction:power iostd: voltage:3.3V iobank:");
-    expected.push_back("NC pins are to be left unconnected on the board so we should not report any power "
-                       "information for them.");
-    EXPECT_INTERNAL_ERROR(f.all_package_pins(), "NC pin reporting problem found.");
-    EXPECT_EQ(kvtest::debug_lines("RPT"), expected);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PINOUT_FIXTURE f;
+        auto add_faulty = [&f](const char *name) {
+            const int pin = f.add_pin(name, "NC", false);
+            f.pkg()->set_pin_bool_data(pin, 4, true);
+            f.chip.set_voltage_at_pin(pin, DEV_VOLTAGE_3_3V);
+        };
+        add_faulty(c.stored_first);
+        const std::vector<int> by_name = c.supplies != 0 ? add_grounded_supplies(f, c.supplies) : std::vector<int>();
+        add_faulty(c.stored_last);
+        STRINGS expected;
+        for (size_t n = 0; n < by_name.size() && grounded_supply_name(static_cast<int>(n), 4) < c.stored_last; ++n)
+            expected.push_back(grounded_supply_line(by_name[n]));
+        expected.push_back(std::string("Pin:") + c.stored_last +
+                           " is NC and has direction:power iostd: voltage:3.3V iobank:");
+        expected.push_back("NC pins are to be left unconnected on the board so we should not report any power "
+                           "information for them.");
+        EXPECT_INTERNAL_ERROR(f.all_package_pins(), "NC pin reporting problem found.");
+        EXPECT_EQ(kvtest::debug_lines("RPT"), expected);
+    }
 }
 
 TEST(RptPinout, LegendBankLinesAndFamiliesWithoutVccio)
@@ -835,7 +815,7 @@ TEST(RptPinout, LegendBankLinesAndFamiliesWithoutVccio)
 }
 
 // The banks of transceiver pads and of VCCIO3V pads are found over every
-// pad, on a pin or not, in blocks: pads past the first block count too.
+// pad, on a pin or not.
 TEST(RptPinout, LegendLeavesOutBanksOfTransceiverAndVccio3vPads)
 {
     PINOUT_FIXTURE f;
@@ -844,8 +824,6 @@ TEST(RptPinout, LegendLeavesOutBanksOfTransceiverAndVccio3vPads)
     f.pkg()->set_bank_vccio_voltage(4, static_cast<DEV_VOLTAGE_ENUM>(41));
     for (int bank : {1, 2, 3, 4})
         f.add_pin("B" + std::to_string(bank), "", true, {f.add_pad("B_" + std::to_string(bank), bank, {7})});
-    for (int i = 0; i < 2500; ++i)
-        f.add_pad("F_" + std::to_string(i), 0);
     f.add_pad("XCVR", 3, {74});
     f.pad(f.add_pad("V3", 4))->set_bool_data(169, false);
     f.all_package_pins();

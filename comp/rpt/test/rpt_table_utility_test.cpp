@@ -56,10 +56,14 @@ TEST(RptUsageTexts, RatioPercentAndRows)
         // rounds up, and far past 100 %.
         {1, 200, "1 / 200", "< 1 %", "1 / 200 ( < 1 % )"},
         {1, 100, "1 / 100", "1 %", "1 / 100 ( 1 % )"},
+        {2, 200, "2 / 200", "1 %", "2 / 200 ( 1 % )"},
+        {99, 10000, "99 / 10,000", "< 1 %", "99 / 10,000 ( < 1 % )"},
         {3, 8, "3 / 8", "38 %", "3 / 8 ( 38 % )"},
-        // 57.5 % exactly, which has always shown as 57 % (the double
-        // computation falls just below the half).
+        // Exact halves that have always shown rounded down (the double
+        // computation falls just below the half): 57.5 %, 14.5 %, 100.5 %.
         {23, 40, "23 / 40", "57 %", "23 / 40 ( 57 % )"},
+        {29, 200, "29 / 200", "14 %", "29 / 200 ( 14 % )"},
+        {201, 200, "201 / 200", "100 %", "201 / 200 ( 100 % )"},
         {2, 3, "2 / 3", "67 %", "2 / 3 ( 67 % )"},
         {199, 200, "199 / 200", "100 %", "199 / 200 ( 100 % )"},
         {5, 2, "5 / 2", "250 %", "5 / 2 ( 250 % )"},
@@ -68,6 +72,13 @@ TEST(RptUsageTexts, RatioPercentAndRows)
         {1, 999, "1 / 999", "< 1 %", "1 / 999 ( < 1 % )"},
         {INT32_MAX, 1, "2,147,483,647 / 1", "214748364700 %", "2,147,483,647 / 1 ( 214748364700 % )"},
         {1, INT32_MAX, "1 / 2,147,483,647", "< 1 %", "1 / 2,147,483,647 ( < 1 % )"},
+        // 1 % of the largest count lies between these two.
+        {21474836, INT32_MAX, "21,474,836 / 2,147,483,647", "< 1 %", "21,474,836 / 2,147,483,647 ( < 1 % )"},
+        {21474837, INT32_MAX, "21,474,837 / 2,147,483,647", "1 %", "21,474,837 / 2,147,483,647 ( 1 % )"},
+        {1000000000, 2000000000, "1,000,000,000 / 2,000,000,000", "50 %",
+         "1,000,000,000 / 2,000,000,000 ( 50 % )"},
+        {1999999999, 2000000000, "1,999,999,999 / 2,000,000,000", "100 %",
+         "1,999,999,999 / 2,000,000,000 ( 100 % )"},
         {0, -7, "0 / -7", "0 %", "0 / -7 ( 0 % )"},
         {5, -7, "5 / -7", "< 1 %", "5 / -7 ( < 1 % )"},
     };
@@ -102,53 +113,10 @@ TEST(RptUsageTexts, RatioPercentAndRows)
     free_row(row);
 }
 
-// The usual rows (counts below 1,000): every count, as used and as
-// available, and every pair of small counts, against the texts formatted
-// digit by digit. Names of 1 to 40 bytes; the rows are read once all are
-// made, so that a row whose texts ran into another's shows it.
-TEST(RptUsageTexts, SmallUsageRowsMatchFormattedTexts)
-{
-    std::vector<std::pair<int, int>> pairs;
-    for (int used = 0; used < 40; ++used)
-    {
-        for (int available = 1; available < 40; ++available)
-            pairs.emplace_back(used, available);
-    }
-    for (int value = 0; value < 1000; ++value)
-    {
-        for (int available : {1, 3, 7, 8, 40, 99, 100, 101, 200, 999})
-            pairs.emplace_back(value, available);
-        if (value != 0)
-        {
-            for (int used : {0, 1, 5, 99, 100, 999})
-                pairs.emplace_back(used, value);
-        }
-    }
-    std::vector<RDB_TABLE_ROW *> rows;
-    for (size_t index = 0; index < pairs.size(); ++index)
-    {
-        const std::string name(index % 40 + 1, 'a');
-        rows.push_back(rpt_make_usage_row(name, pairs[index].first, pairs[index].second, true, true));
-    }
-    for (size_t index = 0; index < pairs.size(); ++index)
-    {
-        const auto &[used, available] = pairs[index];
-        const std::string name(index % 40 + 1, 'a');
-        std::string usage;
-        std::string percent;
-        rpt_format_usage_ratio(used, available, usage, percent);
-        ASSERT_EQ(usage, std::to_string(used) + " / " + std::to_string(available));
-        EXPECT_EQ(texts_of(rows[index]), (std::vector<std::string>{name, usage, percent}))
-            << used << "/" << available << ", name of " << name.size();
-    }
-    for (RDB_TABLE_ROW *row : rows)
-        free_row(row);
-}
-
 // Every pair of counts below 1,000 whose percentage is neither an exact
 // half nor below 1 %: the percentage shown is 100 * used / available
-// rounded, computed here by a plain division. (Exact halves take the
-// general path; RatioPercentAndRows holds some.)
+// rounded, computed here in integers. (Exact halves, some of which show
+// rounded down, are in RatioPercentAndRows.)
 TEST(RptUsageTexts, SmallUsagePercentOfEveryPair)
 {
     const std::string name = "n";
