@@ -131,7 +131,7 @@ bool asm_dump_re_network(std::list<const char *> *str_list)
     CDB_ATOM_NETLIST *netlist = chip->get_atom_netlist();
     FIO_PATH design_path;
     asm_pof_output_path(cmp, chip, design_path, true);
-    const FIO_PATH output_directory(gen_get_project_output_directory());
+    const FIO_PATH output_directory(gen_make_project_output_directory());
 
     ASM_IASMRE_DUMPER &dumper = get_dumper_instance(chip, device_handle);
     dumper.set_paths(design_path, output_directory);

@@ -374,10 +374,11 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE *cmp, const DEV_DEVICE *device, DEV_PA
     if (sof_name.empty())
         MSG_INTERNAL_ERROR::report_varg(k_drv_module, __FILE__, __LINE__,
                                         "Revision name \"%s\" cannot name the SOF", cmp->get_revision_name().c_str());
-    m_sof_path = (FIO_PATH(gen_get_project_output_directory()) / sof_name).fullpath();
+    const std::string output_folder = gen_make_project_output_directory();
+    m_sof_path = (FIO_PATH(output_folder) / sof_name).fullpath();
     m_crf_network = chip->get_crf_re_network();
 
-    FIO_PATH base(gen_get_project_output_directory());
+    FIO_PATH base(output_folder);
     base.append(cmp->get_revision_name());
     MY_DBH dbh(*this);
     ASM_DBH_PROCESSOR processor(&dbh, cmp, chip, m_part_name, base.fullpath(), true);

@@ -325,8 +325,7 @@ void ASM_HPS_HANDOFF_DATA::store_vsection()
     store->add_or_overwrite(k_handoff_section, 1, k_handoff_section_number, bytes, true);
     if (!m_dump_enabled)
         return;
-    FIO_PATH dump(gen_get_project_output_directory());
-    dump.append("asm_hps_handoff_data_dump.txt");
+    const FIO_PATH dump(gen_make_project_output_path("asm_hps_handoff_data_dump.txt"));
     m_files_written = asm_write_output_file(dump.fullpath(), pb_handoff_text(*m_record)) && m_files_written;
 }
 

@@ -72,9 +72,7 @@ void appendf(std::string &out, const char *format, ...)
 
 FIO_PATH output_file(const std::string &base, const char *extension)
 {
-    FIO_PATH path(gen_get_project_output_directory());
-    path.append(base + "." + extension);
-    return path;
+    return FIO_PATH(gen_make_project_output_path(base + "." + extension));
 }
 
 bool write_dump(const std::string &base, const std::string &text)

@@ -570,8 +570,7 @@ void ASM_OPTION2::store_vsection()
     store->add_or_overwrite(k_options_section, 1, k_options_section_number, bytes, true);
     if (!m_dump_option_data)
         return;
-    FIO_PATH dump(gen_get_project_output_directory());
-    dump.append("asm_option_data_dump.txt");
+    const FIO_PATH dump(gen_make_project_output_path("asm_option_data_dump.txt"));
     if (!fio_write_file_replacing(dump, asm_sdm_option_text(*m_options)))
         asm_debug_print(2, "OSKEL_SDM: cannot write %s", dump.fullpath().c_str());
 }

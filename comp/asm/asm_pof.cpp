@@ -22,6 +22,6 @@ void asm_pof_output_path(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, FIO_PATH &pat
     if (!fio_is_plain_file_name(name))
         MSG_INTERNAL_ERROR::report_varg("ASM", __FILE__, __LINE__, "Chip name \"%s\" cannot name a file",
                                         name.c_str());
-    path = in_project_directory ? cmp->get_project_directory() : FIO_PATH(gen_get_project_output_directory());
+    path = in_project_directory ? cmp->get_project_directory() : FIO_PATH(gen_make_project_output_directory());
     path.append(name);
 }

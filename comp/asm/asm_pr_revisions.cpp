@@ -383,7 +383,7 @@ ASM2_IPARTITIONS *ASM_MY_PROJECT::create_revision_info(CMP_FACADE *cmp, const DB
         m_outputs_failed = true;
         return nullptr;
     }
-    auto revision = std::make_unique<ASM2_PROJECT_REVISION_INFO>(gen_get_project_output_directory(), file_name,
+    auto revision = std::make_unique<ASM2_PROJECT_REVISION_INFO>(gen_make_project_output_directory(), file_name,
                                                                  records, nullptr);
     ASM2_IPARTITIONS *partitions = bitgenerator_create_ipartitions(regions, type, revision.get());
     for (const ASM2_FILE_ERROR &error : partitions->get_file_errors())

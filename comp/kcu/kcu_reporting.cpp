@@ -68,16 +68,7 @@ std::string format2(const char *format, const std::string &a, const std::string 
 // The project's output folder, made if it is not there yet (a setting may
 // name one that does not exist); a folder that cannot be made shows as the
 // failed write of a file in it.
-std::filesystem::path made_output_folder()
-{
-    const std::filesystem::path folder(gen_get_project_output_directory());
-    if (!folder.empty())
-    {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-    }
-    return folder;
-}
+std::filesystem::path made_output_folder() { return gen_make_project_output_directory(); }
 
 RDB_REPORT *s_last_tcl_report = nullptr;
 

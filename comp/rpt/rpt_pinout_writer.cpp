@@ -138,11 +138,12 @@ std::string RPT_PINOUT_WRITER::pinout_file_path(const CMP_FACADE *facade)
 {
     // The extension goes after the whole revision name ("rev.v2" gives
     // "rev.v2.pin"). A name that names no file in the folder is refused when
-    // the file is opened; its path still shows in the warning.
+    // the file is opened; its path still shows in the warning. The output
+    // folder is made here, before the file is opened in it.
     const std::string &revision = facade->get_revision_name();
     const std::string extension = FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_EXTENSION_TYPE_PIN_OUT);
     const std::string name = fio_revision_file_name(revision, extension.substr(1));
-    FIO_PATH folder(gen_get_project_output_directory());
+    FIO_PATH folder(gen_make_project_output_directory());
     folder.become_absolute();
     return (folder / (name.empty() ? revision + extension : name)).become_simplified().fullpath();
 }

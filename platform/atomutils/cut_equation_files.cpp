@@ -23,7 +23,7 @@ std::string cut_write_equation_files(CMP_FACADE *facade, bool final)
         const int location = cdb_get_atom_location(atom);
         text += atom->get_hpath() + " @ " + (location < 0 ? std::string("unplaced") : std::to_string(location)) + "\n";
     }
-    const std::filesystem::path path = std::filesystem::path(gen_get_project_output_directory()) / name;
+    const std::filesystem::path path = gen_make_project_output_path(name);
     if (!fio_write_file_replacing(FIO_PATH(path), text))
         return std::string();
     return path.string();

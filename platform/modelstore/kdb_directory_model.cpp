@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "pathkit/fio_input.h"
+#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 namespace
@@ -230,7 +231,7 @@ bool KDB_DIRECTORY_MODEL::write_to_folder(const FIO_PATH &folder) const
         // Written whole beside its name and renamed over it: a link put
         // there since is replaced, never written through.
         if (usable && !e.folder)
-            usable = fio_write_file_replacing(FIO_PATH(at), e.contents);
+            usable = fio_write_file_replacing(FIO_PATH(at), e.contents, nullptr, FIO_LINK_AT_TARGET::REPLACE);
         ok = ok && usable;
     }
     return ok;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +44,7 @@ bool kdb_set_read_only(KDB_SERVICE &service, const KDB_PATH &path, bool read_onl
         return !ec;
     }
     // An empty file; a link at its name is replaced, never written through.
-    return fio_write_file_replacing(FIO_PATH(mark), std::string_view());
+    return fio_write_file_replacing(FIO_PATH(mark), std::string_view(), nullptr, FIO_LINK_AT_TARGET::REPLACE);
 }
 
 bool kdb_is_read_only(const KDB_SERVICE &service, const KDB_PATH &path)

@@ -8,6 +8,7 @@
 #include "modelstore/kdb_container.h"
 #include "modelstore/modelstore.h"
 #include "pathkit/fio_input.h"
+#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 namespace fs = std::filesystem;
@@ -124,7 +125,9 @@ bool kdb_restore_archive(KDB_SERVICE &service, const std::string &archive_file,
             ec = KDB_ERRC::INVALID_PATH;
             return false;
         }
-        if (!fio_write_file_replacing(FIO_PATH(file.string()), m.data))
+        // A link put at the name since it was checked is replaced, never
+        // written through.
+        if (!fio_write_file_replacing(FIO_PATH(file.string()), m.data, nullptr, FIO_LINK_AT_TARGET::REPLACE))
         {
             ec = KDB_ERRC::IO_ERROR;
             return false;

@@ -2,13 +2,19 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <random>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "pathkit/fio_input.h"
 
 namespace fs = std::filesystem;
 
@@ -73,13 +79,205 @@ void FIO_IFSTREAM::open(const std::string &path, std::ios_base::openmode mode)
 
 // ---- FIO_REPLACING_FILE ----------------------------------------------------
 
+namespace
+{
+struct REPLACING_HOOK
+{
+    std::mutex mutex;
+    std::function<void(FIO_REPLACING_POINT, const std::string &)> hook;
+};
+
+REPLACING_HOOK &replacing_hook()
+{
+    static REPLACING_HOOK s_hook;
+    return s_hook;
+}
+
+void run_hook(FIO_REPLACING_POINT point, const std::string &path)
+{
+    std::function<void(FIO_REPLACING_POINT, const std::string &)> hook;
+    {
+        REPLACING_HOOK &h = replacing_hook();
+        std::lock_guard<std::mutex> lock(h.mutex);
+        hook = h.hook;
+    }
+    if (hook)
+        hook(point, path);
+}
+
+// The process's file-creation mask as the kernel states it. umask() would
+// answer it only by changing it for a moment, for every thread; it is the
+// fallback where the kernel does not state it, set to the strictest mask
+// meanwhile.
+mode_t process_umask()
+{
+    std::string status;
+    if (fio_read_input_file("/proc/self/status", uint64_t{1} << 16, status))
+    {
+        const size_t at = status.find("\nUmask:");
+        if (at != std::string::npos)
+            return static_cast<mode_t>(std::strtoul(status.c_str() + at + 7, nullptr, 8) & 0777u);
+    }
+    static std::mutex s_mutex;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    const mode_t mask = ::umask(0077);
+    ::umask(mask);
+    return mask & 0777u;
+}
+
+// Links followed at most, as the kernel's own bound.
+constexpr int MAX_LINK_HOPS = 40;
+
+// Where a write of path lands: path itself when nothing is there, or the
+// regular file that path (or the chain of links at path) ends in.
+struct LANDING
+{
+    fs::path file;
+    bool exists = false;
+    mode_t mode = 0;
+    gid_t group = 0;
+};
+
+// A path reached through links, named by its folder's own path where that
+// can be found: "project/../shared/x" says little in a message.
+fs::path own_path(const fs::path &at)
+{
+    std::error_code ec;
+    const fs::path folder = fs::canonical(at.parent_path(), ec);
+    return ec ? at : folder / at.filename();
+}
+
+// False with the errno, and a reason for messages, when path leads to no
+// regular file it may replace.
+bool find_landing(const fs::path &path, FIO_LINK_AT_TARGET links, LANDING &out, int &error, std::string &reason)
+{
+    fs::path at = path;
+    for (int hops = 0;; ++hops)
+    {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0)
+        {
+            error = errno;
+            if (error == ENOENT && hops == 0)
+            {
+                out.file = at;
+                return true;
+            }
+            if (error == ENOENT)
+                reason = "the link leads to \"" + own_path(at).string() + "\", which does not exist";
+            return false;
+        }
+        if (S_ISLNK(st.st_mode) && links == FIO_LINK_AT_TARGET::REPLACE)
+        {
+            out.file = at;
+            return true;
+        }
+        if (S_ISLNK(st.st_mode))
+        {
+            std::error_code ec;
+            const fs::path next = fs::read_symlink(at, ec);
+            if (hops == MAX_LINK_HOPS || ec)
+            {
+                error = hops == MAX_LINK_HOPS ? ELOOP : ec.value();
+                return false;
+            }
+            // A relative link is taken from the link's own folder.
+            at = next.is_absolute() ? next : at.parent_path() / next;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+        {
+            error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            reason = hops == 0 ? std::string("not a regular file")
+                               : "the link leads to \"" + own_path(at).string() + "\", which is not a regular file";
+            return false;
+        }
+        out.file = hops > 0 ? own_path(at) : at;
+        out.exists = true;
+        out.mode = st.st_mode & 0777u;
+        out.group = st.st_gid;
+        return true;
+    }
+}
+
+// Whether name is one of the temporary names made for a target named stem:
+// "<stem>.<8 of a-z and 0-9>.tmp".
+bool is_temp_name(const std::string &name, const std::string &stem)
+{
+    const size_t letters = stem.size() + 1;
+    if (name.size() != letters + 8 + 4 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.' ||
+        name.compare(letters + 8, 4, ".tmp") != 0)
+        return false;
+    for (size_t i = letters; i < letters + 8; ++i)
+    {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that killed writes of the target named stem
+// left in folder: regular files of our user, older than a live write's
+// unlocked moment, that no writer holds locked. Anything in doubt stays.
+void remove_leftovers(const fs::path &folder, const std::string &stem)
+{
+    const time_t now = ::time(nullptr);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        const fs::path &candidate = it->path();
+        if (!is_temp_name(candidate.filename().string(), stem))
+            continue;
+        struct stat st;
+        if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+            now - st.st_mtime < FIO_REPLACING_LEFTOVER_AGE_SECONDS)
+            continue;
+        // A leftover may have been given a mode without read access.
+        int fd = ::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::open(candidate.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held;
+        if (::fstat(fd, &held) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(candidate.c_str());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+int fio_sync_folder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    // EINVAL: the file system offers no sync of folders.
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    ::close(fd);
+    if (error == 0)
+        run_hook(FIO_REPLACING_POINT::FOLDER_SYNCED, folder);
+    return error;
+}
+
+void fio_set_replacing_hook(std::function<void(FIO_REPLACING_POINT, const std::string &)> hook)
+{
+    REPLACING_HOOK &h = replacing_hook();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.hook = std::move(hook);
+}
+
 void FIO_REPLACING_FILE::fail(int error)
 {
     if (m_error == 0)
         m_error = error != 0 ? error : EIO;
 }
 
-bool FIO_REPLACING_FILE::open(const std::string &path)
+bool FIO_REPLACING_FILE::open(const std::string &path, FIO_LINK_AT_TARGET links)
 {
     if (m_fd >= 0 || !m_temp.empty())
     {
@@ -87,6 +285,7 @@ bool FIO_REPLACING_FILE::open(const std::string &path)
         return false;
     }
     m_error = 0;
+    m_reason.clear();
     const fs::path full = absolute_file(path);
     if (full.empty() || !full.has_filename())
     {
@@ -95,13 +294,31 @@ bool FIO_REPLACING_FILE::open(const std::string &path)
         return false;
     }
     m_path = full.string();
-    const std::string stem = full.filename().string().substr(0, MAX_TEMP_STEM);
+    LANDING landing;
+    int refused = 0;
+    if (!find_landing(full, links, landing, refused, m_reason))
+    {
+        fail(refused);
+        return false;
+    }
+    m_target = landing.file.string();
+    m_mode = landing.exists ? landing.mode : (0666u & ~process_umask());
+    m_keep_group = landing.exists;
+    m_group = landing.group;
+
+    const fs::path folder = landing.file.parent_path();
+    const std::string stem = landing.file.filename().string().substr(0, MAX_TEMP_STEM);
+    remove_leftovers(folder, stem);
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const std::string temp = (full.parent_path() / (stem + "." + unique_suffix() + ".tmp")).string();
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string temp = (folder / (stem + "." + unique_suffix() + ".tmp")).string();
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
+            // Held until the close: a later write takes only an unlocked
+            // temporary file for a killed write's. A file system without
+            // locks leaves it unlocked, and such files are never taken.
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
             m_fd = fd;
             m_temp = temp;
             return true;
@@ -149,13 +366,22 @@ bool FIO_REPLACING_FILE::commit()
         discard();
         return false;
     }
+    // The group first: a change of group may clear mode bits.
+    if (m_error == 0 && m_keep_group && ::fchown(m_fd, static_cast<uid_t>(-1), static_cast<gid_t>(m_group)) != 0)
+    {
+        // Only a member of the group may give it: the file keeps ours.
+    }
+    if (m_error == 0 && ::fchmod(m_fd, static_cast<mode_t>(m_mode)) != 0)
+        fail(errno);
     if (m_error == 0 && ::fsync(m_fd) != 0)
         fail(errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        fail(errno);
-    if (m_error == 0 && ::rename(m_temp.c_str(), m_path.c_str()) != 0)
+    else if (m_error == 0)
+        run_hook(FIO_REPLACING_POINT::FILE_SYNCED, m_temp);
+    if (m_error == 0)
+        run_hook(FIO_REPLACING_POINT::BEFORE_RENAME, m_temp);
+    // Renamed while still open, so still locked: a complete temporary file
+    // is never taken for a leftover before it is in place.
+    if (m_error == 0 && ::rename(m_temp.c_str(), m_target.c_str()) != 0)
         fail(errno);
     if (m_error != 0)
     {
@@ -163,7 +389,14 @@ bool FIO_REPLACING_FILE::commit()
         return false;
     }
     m_temp.clear();
-    return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        fail(errno);
+    const fs::path folder = fs::path(m_target).parent_path();
+    if (const int error = fio_sync_folder(folder.string()))
+        fail(error);
+    return m_error == 0;
 }
 
 void FIO_REPLACING_FILE::discard()
@@ -182,7 +415,7 @@ void FIO_REPLACING_FILE::discard()
 
 std::string FIO_REPLACING_FILE::error_text() const
 {
-    return m_path + ": " + std::strerror(m_error != 0 ? m_error : EIO);
+    return m_path + ": " + (!m_reason.empty() ? m_reason : std::string(std::strerror(m_error != 0 ? m_error : EIO)));
 }
 
 // ---- FIO_REPLACING_OFSTREAM ------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -58,12 +59,43 @@ public:
     }
 };
 
-// A file written whole under a temporary name in the target's folder and
-// renamed over the target on commit. The temporary file gets a name no one
-// else uses, made with O_CREAT|O_EXCL|O_NOFOLLOW: a link or file planted at
-// any name is never written through. Every write, the sync and the close are
-// checked; a failed one (or a missing commit) removes the temporary file and
-// leaves the target as it was.
+// How a replacing write takes a link at its target's name.
+enum class FIO_LINK_AT_TARGET
+{
+    // The file the link leads to is replaced and the link stays: a user's
+    // output or project file linked to a shared one.
+    FOLLOW,
+    // The link itself is replaced by the new file: the system's own files
+    // inside its stores, where a link is no one's setting and writing
+    // through it would change a file elsewhere.
+    REPLACE,
+};
+
+// A file written whole under a temporary name and renamed over the target
+// on commit, keeping what the user set on the target:
+// - A target that is a link (or a chain of links) to a regular file is
+//   replaced where the chain ends: the temporary file goes beside that file
+//   and the link stays a link (unless the writer is told to replace links).
+//   A link that leads to no file, to a folder or to another kind of file is
+//   refused (nothing is written, the error names the file): writing there
+//   would either replace the user's link with a file or write into
+//   something that is no file of ours. So is a folder, FIFO or device at
+//   the target's name itself.
+// - An existing target keeps its mode (the permission bits) and, where its
+//   owner may set it, its group; a new file gets 0666 less the umask.
+// - The temporary file gets a name no one else uses, made with
+//   O_CREAT|O_EXCL|O_NOFOLLOW and mode 0600, so that no one else reads it
+//   while it is incomplete; it gets the final mode before the rename. A link
+//   or file planted at any name is never written through.
+// - Every write, the sync, the close, the rename and the sync of the folder
+//   after the rename are checked; a failed one (or a missing commit) removes
+//   the temporary file and leaves the target as it was (a failed folder sync
+//   after the rename still answers false: the write may not last).
+// - Before writing, the temporary files that killed writes of the same
+//   target left ("<name>.<8 letters or digits>.tmp" beside it) are removed:
+//   regular files of our user, older than FIO_REPLACING_LEFTOVER_AGE_SECONDS,
+//   that no writer holds locked (a live write keeps its temporary file
+//   locked; the lock ends with its process).
 class FIO_REPLACING_FILE
 {
 public:
@@ -73,14 +105,17 @@ public:
     FIO_REPLACING_FILE &operator=(const FIO_REPLACING_FILE &) = delete;
 
     // Makes the temporary file for path; false (error() says why) when the
-    // folder cannot take it or a file is already open.
-    bool open(const std::string &path);
+    // target is refused, the folder cannot take it or a file is already open.
+    bool open(const std::string &path, FIO_LINK_AT_TARGET links = FIO_LINK_AT_TARGET::FOLLOW);
     bool is_open() const { return m_fd >= 0; }
     // Appends bytes; false once any write failed (later writes do nothing).
     bool write(const char *data, size_t size);
     bool write(std::string_view text) { return write(text.data(), text.size()); }
-    // Syncs, closes and renames over the target; false (temporary file
-    // removed, target untouched) when anything failed since open.
+    // The permission bits the file gets instead of the kept (or new) ones.
+    void set_mode(unsigned mode) { m_mode = mode & 0777u; }
+    // Syncs, closes and renames over the target, then syncs the folder;
+    // false (temporary file removed, target untouched unless only the
+    // folder sync failed) when anything failed since open.
     bool commit();
     // Drops what was written.
     void discard();
@@ -88,16 +123,48 @@ public:
     int error() const { return m_error; }
     // "<target>: <reason>" for messages, once something failed.
     std::string error_text() const;
+    // The path as given (made absolute); target_path() is the file the
+    // rename replaces: the end of the link chain at path, or path itself.
     const std::string &path() const { return m_path; }
+    const std::string &target_path() const { return m_target; }
     const std::string &temp_path() const { return m_temp; }
 
 private:
     void fail(int error);
     int m_fd = -1;
     int m_error = 0;
+    unsigned m_mode = 0;
+    bool m_keep_group = false;
+    unsigned m_group = 0;
     std::string m_path;
+    std::string m_target;
     std::string m_temp;
+    std::string m_reason;
 };
+
+// Syncs a folder's entries to the disk, so that a rename or a new entry in
+// it lasts; 0, or the errno. A file system that cannot sync folders counts
+// as synced.
+int fio_sync_folder(const std::string &folder);
+
+// How old (by its modification time) a temporary file of a replacing write
+// must be before a later write takes it for a killed write's leftover. A
+// live write locks its temporary file at once, so the age only has to cover
+// the moment between its create and its lock; a minute leaves ample room
+// for clocks that differ between a file server and this host.
+constexpr int FIO_REPLACING_LEFTOVER_AGE_SECONDS = 60;
+
+// Test seam: the fixed points of every replacing write.
+enum class FIO_REPLACING_POINT
+{
+    FILE_SYNCED,   // the temporary file's bytes and mode were synced
+    BEFORE_RENAME, // the temporary file is complete, synced and still open
+    FOLDER_SYNCED, // a folder was synced (fio_sync_folder), as after the rename
+};
+// Runs hook at each point (with the temporary file's path, or the folder's
+// for FOLDER_SYNCED); an empty function removes it. For tests only: a hook
+// counts the syncs, or ends a forked child before the rename as a kill does.
+void fio_set_replacing_hook(std::function<void(FIO_REPLACING_POINT, const std::string &)> hook);
 
 // An output stream over FIO_REPLACING_FILE, for writers that format with
 // operator<<. A stream destroyed without a commit removes its temporary file

@@ -334,11 +334,16 @@ bool FIO_FILE_SYSTEM::copy(const FIO_PATH &from, const FIO_PATH &to, bool overwr
             return false;
         }
     }
+    // The copy takes the source's mode before it is renamed into place.
+    const fs::file_status source = fs::status(from.std_path(), ec);
+    if (!ec)
+    {
+        out.set_mode(static_cast<unsigned>(source.permissions()) & 0777u);
+    }
     if (in.status() != FIO_INPUT_FILE::OK || !out.commit())
     {
         return false;
     }
-    fs::permissions(target, fs::status(from.std_path(), ec).permissions(), ec);
     if (keep_time)
     {
         fs::last_write_time(target, fs::last_write_time(from.std_path(), ec), ec);
@@ -739,11 +744,40 @@ size_t fio_utf8_sequence_length(std::string_view text, size_t i)
 
 bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error)
 {
+    return fio_write_file_replacing(path, bytes, error, FIO_LINK_AT_TARGET::FOLLOW);
+}
+
+bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error, FIO_LINK_AT_TARGET links)
+{
     FIO_REPLACING_FILE file;
-    const bool ok = file.open(path.fullpath()) && file.write(bytes) && file.commit();
+    const bool ok = file.open(path.fullpath(), links) && file.write(bytes) && file.commit();
     if (error)
         *error = ok ? 0 : file.error();
     return ok;
+}
+
+bool fio_make_folder(const FIO_PATH &folder, int *error)
+{
+    std::error_code ec;
+    const fs::path full = fs::absolute(folder.std_path(), ec);
+    int failure = ec ? ec.value() : 0;
+    // The levels missing now, innermost first.
+    std::vector<fs::path> missing;
+    for (fs::path at = full; failure == 0 && at.has_relative_path() && !fs::exists(fs::symlink_status(at, ec));
+         at = at.parent_path())
+        missing.push_back(at);
+    if (failure == 0 && !missing.empty())
+    {
+        fs::create_directories(full, ec);
+        failure = ec.value();
+    }
+    if (failure == 0 && !fs::is_directory(full, ec))
+        failure = ENOTDIR;
+    for (auto level = missing.rbegin(); failure == 0 && level != missing.rend(); ++level)
+        failure = fio_sync_folder(level->parent_path().string());
+    if (error)
+        *error = failure;
+    return failure == 0;
 }
 
 bool fio_append_file(const FIO_PATH &path, std::string_view bytes, int *error)

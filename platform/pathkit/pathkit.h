@@ -198,10 +198,21 @@ bool fio_is_plain_file_name(const std::string &name);
 size_t fio_utf8_sequence_length(std::string_view text, size_t i);
 
 // Writes the bytes through FIO_REPLACING_FILE (fio_stream.h): a unique
-// temporary file beside path, renamed into place, so that readers see the
-// old file or the whole new one. False when the file could not be written
-// (*error, when given, holds the errno); nothing is left behind then.
+// temporary file beside path (beside the file a link at path leads to),
+// renamed into place, so that readers see the old file or the whole new
+// one; an existing file keeps its mode and a link stays a link. False when
+// the file could not be written (*error, when given, holds the errno);
+// nothing is left behind then.
+// links says how a link at path is taken (FIO_LINK_AT_TARGET, fio_stream.h).
+enum class FIO_LINK_AT_TARGET;
 bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error = nullptr);
+bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error, FIO_LINK_AT_TARGET links);
+
+// Makes folder with its parents when missing; each folder made is synced
+// into its parent, so that it lasts as the files written into it do. True
+// when folder is a folder afterwards; otherwise false with *error (when
+// given) the errno.
+bool fio_make_folder(const FIO_PATH &folder, int *error = nullptr);
 
 // Appends the bytes to the log file at path (made when missing) in one
 // write, for logs that grow and are never replaced whole. A link or anything

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "noticeboard/noticeboard.h"
+#include "pathkit/pathkit.h"
 #include "scriptbind/scriptbind.h"
 
 const char *const GEN_DB_DIR_NAME = "db";
@@ -416,6 +417,23 @@ std::string gen_get_project_output_directory()
     std::string out = locked_get(&PROCESS_STATE::output_dir);
     return out.empty() ? gen_get_project_dir_path() : out;
 }
+std::string gen_make_project_output_directory(int *error)
+{
+    const std::string folder = gen_get_project_output_directory();
+    int failure = 0;
+    if (!folder.empty())
+        fio_make_folder(FIO_PATH(folder), &failure);
+    if (error)
+        *error = failure;
+    return folder;
+}
+
+std::string gen_make_project_output_path(const std::string &name, int *error)
+{
+    const std::string folder = gen_make_project_output_directory(error);
+    return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
+}
+
 void gen_set_db_dir_path(const std::string &path) { locked_set(&PROCESS_STATE::db_dir, path); }
 std::string gen_get_db_dir_path() { return locked_get(&PROCESS_STATE::db_dir); }
 void gen_set_db_dir_full_name(const std::string &path) { locked_set(&PROCESS_STATE::db_full_name, path); }

@@ -301,8 +301,9 @@ namespace
 // Lists the revision in the project file and writes its settings file when
 // it has none. The project file is read and written back whole under an
 // inter-process lock, so that tools adding revisions at once lose none; both
-// files go through the replacing writer. False with why on failure; the
-// files are then as they were.
+// files go through the replacing writer (a project file that links to a
+// shared one is written where it points, the link and the mode kept). False
+// with why on failure; the files are then as they were.
 bool add_revision_files(const fs::path &kpf, const fs::path &ksf, const std::string &revision, std::string &why)
 {
     std::error_code ec;
@@ -311,7 +312,10 @@ bool add_revision_files(const fs::path &kpf, const fs::path &ksf, const std::str
         why = "\"" + kpf.parent_path().string() + "\" is not a folder";
         return false;
     }
-    THR_IP_MUTEX mutex(kpf.string() + ".lock");
+    // The lock is the written file's: projects that link to one shared
+    // project file take one lock.
+    const fs::path written = fs::exists(kpf, ec) ? fs::canonical(kpf, ec) : kpf;
+    THR_IP_MUTEX mutex((ec ? kpf : written).string() + ".lock");
     if (!thr_ip_mutex_lock(&mutex))
     {
         why = "cannot lock \"" + mutex.get_path() + "\"";

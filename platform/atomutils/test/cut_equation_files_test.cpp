@@ -97,6 +97,20 @@ TEST(CutEquationFiles, EachRevisionKeepsItsOwnFiles)
     EXPECT_EQ(kvtest::folder_entries(f.dir.path()), expected);
 }
 
+TEST(CutEquationFiles, AnOutputFolderNotYetMadeIsMade)
+{
+    EQN_FIXTURE f;
+    f.facade.set_revision("top");
+    for (const char *folder : {"out", "out2/eqn"})
+    {
+        SCOPED_TRACE(folder);
+        const std::filesystem::path out = f.dir.path() / folder;
+        gen_set_project_output_directory(out.string());
+        EXPECT_EQ(cut_write_equation_files(&f.facade, true), (out / "top.fit.eqn").string());
+        EXPECT_EQ(kvtest::folder_entries(out), std::vector<std::string>{"top.fit.eqn"});
+    }
+}
+
 TEST(CutEquationFiles, AFailedWriteAnswersNoFileAndKeepsTheOldOne)
 {
     EQN_FIXTURE f;

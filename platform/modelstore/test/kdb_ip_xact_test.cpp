@@ -42,13 +42,14 @@ TEST(KdbIpXact, ComponentWrittenValidAndReadBackInOrder)
     EXPECT_EQ(kdb_ip_xact_document(empty).find("parameters"), std::string::npos);
     EXPECT_EQ(write_and_read(empty, tmp, "e.xml"), empty.get_description());
 
-    // A second write replaces the first; a link at the path is replaced, not written through.
-    const std::string outside = tmp.str() + "/outside.txt";
-    kvtest::write_file(outside, "keep");
+    // A second write replaces the first; a link at the path to the user's
+    // shared file stays, and the shared file gets the document.
+    const std::string outside = tmp.str() + "/outside.xml";
+    kvtest::write_file(outside, "old");
     std::filesystem::create_symlink(outside, tmp.path() / "l.xml");
     EXPECT_TRUE(kdb_write_ip_xact(c, tmp.str() + "/l.xml"));
-    EXPECT_EQ(kvtest::read_file(outside), "keep");
-    EXPECT_FALSE(std::filesystem::is_symlink(tmp.path() / "l.xml"));
+    EXPECT_EQ(kvtest::read_file(outside), kdb_ip_xact_document(c));
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp.path() / "l.xml"));
     EXPECT_FALSE(kdb_write_ip_xact(c, tmp.str() + "/no/such/folder/c.xml"));
 }
 

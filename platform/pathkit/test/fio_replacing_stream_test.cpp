@@ -1,9 +1,15 @@
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <utility>
 #include <vector>
 #include <string>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -141,5 +147,340 @@ TEST(FioReplacingFile, AFailedWriteKeepsTheOldFileAndLeavesNothing)
         // Without the limit the same write succeeds.
         EXPECT_TRUE(write(error));
         EXPECT_EQ(kvtest::read_file(target), large);
+    }
+}
+
+namespace
+{
+unsigned mode_of(const fs::path &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+}
+
+// Sets the umask while alive.
+class SCOPED_UMASK
+{
+public:
+    explicit SCOPED_UMASK(mode_t mask) : m_old(::umask(mask)) {}
+    ~SCOPED_UMASK() { ::umask(m_old); }
+    SCOPED_UMASK(const SCOPED_UMASK &) = delete;
+    SCOPED_UMASK &operator=(const SCOPED_UMASK &) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// Runs the seam hook while alive; records every point it sees.
+class SCOPED_REPLACING_HOOK
+{
+public:
+    SCOPED_REPLACING_HOOK()
+    {
+        fio_set_replacing_hook([this](FIO_REPLACING_POINT point, const std::string &path) {
+            const char *name = point == FIO_REPLACING_POINT::FILE_SYNCED     ? "file synced "
+                               : point == FIO_REPLACING_POINT::BEFORE_RENAME ? "before rename "
+                                                                             : "folder synced ";
+            seen.push_back(name + path);
+        });
+    }
+    ~SCOPED_REPLACING_HOOK() { fio_set_replacing_hook(nullptr); }
+    SCOPED_REPLACING_HOOK(const SCOPED_REPLACING_HOOK &) = delete;
+    SCOPED_REPLACING_HOOK &operator=(const SCOPED_REPLACING_HOOK &) = delete;
+    std::vector<std::string> seen;
+};
+
+void make_old(const fs::path &path)
+{
+    fs::last_write_time(path, fs::file_time_type::clock::now() -
+                                  std::chrono::seconds(FIO_REPLACING_LEFTOVER_AGE_SECONDS + 3600));
+}
+
+// Just written, whenever the test got here.
+void make_young(const fs::path &path) { fs::last_write_time(path, fs::file_time_type::clock::now()); }
+
+// The names in folder that a replacing write of target may use for its
+// temporary file.
+std::vector<std::string> temp_names(const fs::path &folder, const std::string &target)
+{
+    std::vector<std::string> names;
+    for (const std::string &name : kvtest::folder_entries(folder))
+        if (name.size() == target.size() + 13 && name.starts_with(target + ".") && name.ends_with(".tmp"))
+            names.push_back(name);
+    return names;
+}
+} // namespace
+
+TEST(FioReplacingFile, LinksStayModesAreKeptAndTheFolderIsSynced)
+{
+    // Each target is written once; the link (if any) stays, the file it
+    // leads to gets the text and keeps its mode, the temporary file is the
+    // owner's alone until the commit and lies beside the written file, and
+    // the file and then that file's folder are synced.
+    kvtest::TEMP_DIR dir;
+    const fs::path shared = dir.path() / "shared";
+    const fs::path project = dir.path() / "project";
+    fs::create_directories(shared);
+    fs::create_directories(project);
+    struct CASE
+    {
+        const char *name;
+        std::function<void()> make; // what is at the target before
+        fs::path target;            // the name written
+        fs::path written;           // the file that gets the text
+        unsigned mode;              // the written file's mode afterwards
+        mode_t umask = 022;
+    };
+    const CASE cases[] = {
+        {"relative link to a shared file of mode 0640",
+         [&] {
+             kvtest::write_file(shared / "sample.kpf", "old\n");
+             fs::permissions(shared / "sample.kpf", fs::perms(0640));
+             fs::create_symlink("../shared/sample.kpf", project / "sample.kpf");
+         },
+         project / "sample.kpf", shared / "sample.kpf", 0640},
+        {"chain of links, the last absolute",
+         [&] {
+             kvtest::write_file(shared / "out.pin", "old\n");
+             fs::permissions(shared / "out.pin", fs::perms(0604));
+             fs::create_symlink(shared / "out.pin", shared / "middle.pin");
+             fs::create_symlink("../shared/middle.pin", project / "out.pin");
+         },
+         project / "out.pin", shared / "out.pin", 0604},
+        {"programming file of mode 0600",
+         [&] {
+             kvtest::write_file(project / "key.sof", "old\n");
+             fs::permissions(project / "key.sof", fs::perms(0600));
+         },
+         project / "key.sof", project / "key.sof", 0600},
+        {"read-only report", [&] {
+             kvtest::write_file(project / "fit.rpt", "old\n");
+             fs::permissions(project / "fit.rpt", fs::perms(0444));
+         },
+         project / "fit.rpt", project / "fit.rpt", 0444},
+        {"new output", [] {}, project / "new.rpt", project / "new.rpt", 0644},
+        {"new output under umask 027", [] {}, project / "new.sof", project / "new.sof", 0640, 027},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SCOPED_UMASK umask(c.umask);
+        c.make();
+        const bool linked = fs::is_symlink(c.target);
+        const fs::path link_text = linked ? fs::read_symlink(c.target) : fs::path();
+        SCOPED_REPLACING_HOOK hook;
+        FIO_REPLACING_FILE file;
+        ASSERT_TRUE(file.open(c.target.string()));
+        EXPECT_EQ(file.path(), c.target.string());
+        EXPECT_EQ(file.target_path(), c.written.string());
+        const fs::path temp = file.temp_path();
+        EXPECT_EQ(temp.parent_path(), c.written.parent_path());
+        EXPECT_EQ(mode_of(temp), 0600u);
+        ASSERT_TRUE(file.write("new\n"));
+        ASSERT_TRUE(file.commit()) << file.error_text();
+        EXPECT_EQ(kvtest::read_file(c.written), "new\n");
+        EXPECT_EQ(mode_of(c.written), c.mode);
+        EXPECT_EQ(fs::is_symlink(c.target), linked);
+        if (linked)
+        {
+            EXPECT_EQ(fs::read_symlink(c.target), link_text);
+        }
+        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_EQ(hook.seen, (std::vector<std::string>{"file synced " + temp.string(), "before rename " + temp.string(),
+                                                       "folder synced " + c.written.parent_path().string()}));
+    }
+    EXPECT_EQ(kvtest::folder_entries(shared), (std::vector<std::string>{"middle.pin", "out.pin", "sample.kpf"}));
+    EXPECT_EQ(kvtest::folder_entries(project),
+              (std::vector<std::string>{"fit.rpt", "key.sof", "new.rpt", "new.sof", "out.pin", "sample.kpf"}));
+}
+
+TEST(FioReplacingFile, AStoresOwnFileReplacesALinkAtItsName)
+{
+    // Told so, the writer replaces the link itself, wherever it leads, and
+    // writes nothing where it points.
+    kvtest::TEMP_DIR dir;
+    kvtest::write_file(dir.path() / "precious", "precious\n");
+    fs::create_symlink(dir.path() / "precious", dir.path() / "to_file.mark");
+    fs::create_symlink(dir.path() / "missing", dir.path() / "dangling.mark");
+    for (const char *name : {"to_file.mark", "dangling.mark"})
+    {
+        SCOPED_TRACE(name);
+        int error = -1;
+        EXPECT_TRUE(fio_write_file_replacing(FIO_PATH(dir.path() / name), "mark\n", &error, FIO_LINK_AT_TARGET::REPLACE));
+        EXPECT_EQ(error, 0);
+        EXPECT_FALSE(fs::is_symlink(dir.path() / name));
+        EXPECT_EQ(kvtest::read_file(dir.path() / name), "mark\n");
+    }
+    EXPECT_EQ(kvtest::read_file(dir.path() / "precious"), "precious\n");
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), (std::vector<std::string>{"dangling.mark", "precious", "to_file.mark"}));
+}
+
+TEST(FioReplacingFile, LinksToNoRegularFileAreRefusedNamingTheFile)
+{
+    // Written through, such a link would write into something that is no
+    // file of ours; replaced, the user's link would be lost. Each is left
+    // as it was, and the error names the file.
+    kvtest::TEMP_DIR dir;
+    fs::create_directories(dir.path() / "folder");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    struct CASE
+    {
+        const char *name;
+        std::function<void(const fs::path &)> make;
+        int error;
+        std::string reason; // after "<target>: "
+    };
+    const std::string folder = (dir.path() / "folder").string();
+    const CASE cases[] = {
+        {"dangling link", [&](const fs::path &p) { fs::create_symlink(dir.path() / "missing", p); }, ENOENT,
+         "the link leads to \"" + (dir.path() / "missing").string() + "\", which does not exist"},
+        {"link to a folder", [&](const fs::path &p) { fs::create_symlink("folder", p); }, EISDIR,
+         "the link leads to \"" + (dir.path() / "folder").string() + "\", which is not a regular file"},
+        {"link to a device", [](const fs::path &p) { fs::create_symlink("/dev/null", p); }, EINVAL,
+         "the link leads to \"/dev/null\", which is not a regular file"},
+        {"link to a FIFO", [&](const fs::path &p) { fs::create_symlink(dir.path() / "fifo", p); }, EINVAL,
+         "the link leads to \"" + (dir.path() / "fifo").string() + "\", which is not a regular file"},
+        {"FIFO at the name", [](const fs::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, EINVAL,
+         "not a regular file"},
+        {"link loop", [](const fs::path &p) { fs::create_symlink(p.filename(), p); }, ELOOP,
+         "Too many levels of symbolic links"},
+    };
+    int n = 0;
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path target = dir.path() / ("out" + std::to_string(n++) + ".rpt");
+        c.make(target);
+        const std::vector<std::string> before = kvtest::folder_entries(dir.path());
+        int error = 0;
+        EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(target), "new\n", &error));
+        EXPECT_EQ(error, c.error);
+        FIO_REPLACING_FILE file;
+        EXPECT_FALSE(file.open(target.string()));
+        EXPECT_EQ(file.error_text(), target.string() + ": " + c.reason);
+        EXPECT_EQ(kvtest::folder_entries(dir.path()), before);
+        EXPECT_TRUE(fs::is_empty(dir.path() / "folder"));
+    }
+}
+
+TEST(FioReplacingFile, TheNextWriteRemovesWhatAKilledWriteLeft)
+{
+    kvtest::TEMP_DIR dir;
+    const fs::path target = dir.path() / "out.sof";
+    kvtest::write_file(target, "old\n");
+    fs::permissions(target, fs::perms(0600));
+    // A process killed between its write and its rename, as the seam
+    // stops it: its complete temporary file stays, with the final mode.
+    const auto killed_write = [&] {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            fio_set_replacing_hook([](FIO_REPLACING_POINT point, const std::string &) {
+                if (point == FIO_REPLACING_POINT::BEFORE_RENAME)
+                    ::_exit(0);
+            });
+            fio_write_file_replacing(FIO_PATH(target), "killed\n");
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not stop at the seam";
+    };
+    killed_write();
+    const std::vector<std::string> leftovers = temp_names(dir.path(), "out.sof");
+    ASSERT_EQ(leftovers.size(), 1u);
+    const fs::path leftover = dir.path() / leftovers[0];
+    EXPECT_EQ(kvtest::read_file(leftover), "killed\n");
+    EXPECT_EQ(mode_of(leftover), 0600u);
+    EXPECT_EQ(kvtest::read_file(target), "old\n");
+
+    // Files that are not a killed write's leftover of this target, or not
+    // yet surely one: all stay.
+    const std::vector<std::string> kept = {
+        "out.sof.abcdefgh.tmp.keep", "out.sof.abcdefg.tmp", "out.sof.ABCDEFGH.tmp", "out.sof.abcd_fgh.tmp",
+        "other.sof.abcdefgh.tmp",    "out.sofabcdefgh.tmp", "out.sof.link0000.tmp",
+    };
+    kvtest::write_file(dir.path() / "victim", "victim\n");
+    for (const std::string &name : kept)
+    {
+        if (name == "out.sof.link0000.tmp")
+            fs::create_symlink(dir.path() / "victim", dir.path() / name);
+        else
+        {
+            kvtest::write_file(dir.path() / name, "user\n");
+            make_old(dir.path() / name);
+        }
+    }
+    // Another writer's temporary file: one still young and unlocked (just
+    // made), one locked by a write that has gone on for long.
+    kvtest::write_file(dir.path() / "out.sof.young000.tmp", "young\n");
+    FIO_REPLACING_FILE live;
+    ASSERT_TRUE(live.open(target.string()));
+    ASSERT_TRUE(live.write("live\n"));
+    make_old(live.temp_path());
+
+    // The killed write's file is young yet: a live write's moment before
+    // its lock is not told from a leftover by the lock alone.
+    make_young(leftover);
+    ASSERT_TRUE(fio_write_file_replacing(FIO_PATH(target), "first\n"));
+    EXPECT_TRUE(fs::exists(leftover));
+    make_old(leftover);
+    make_young(dir.path() / "out.sof.young000.tmp");
+    ASSERT_TRUE(fio_write_file_replacing(FIO_PATH(target), "second\n"));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(kvtest::read_file(target), "second\n");
+    EXPECT_TRUE(fs::exists(live.temp_path()));
+    for (const std::string &name : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir.path() / name))) << name;
+    EXPECT_EQ(kvtest::read_file(dir.path() / "victim"), "victim\n");
+    EXPECT_EQ(kvtest::read_file(dir.path() / "out.sof.young000.tmp"), "young\n");
+    EXPECT_TRUE(live.commit());
+    EXPECT_EQ(kvtest::read_file(target), "live\n");
+    EXPECT_EQ(mode_of(target), 0600u);
+
+    // One more kill per run piles up nothing once the next write comes.
+    for (int kill = 0; kill < 3; ++kill)
+        killed_write();
+    for (const std::string &name : temp_names(dir.path(), "out.sof"))
+        make_old(dir.path() / name);
+    make_young(dir.path() / "out.sof.young000.tmp");
+    ASSERT_TRUE(fio_write_file_replacing(FIO_PATH(target), "third\n"));
+    std::vector<std::string> left = kept;
+    left.insert(left.end(), {"out.sof", "out.sof.young000.tmp", "victim"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(kvtest::folder_entries(dir.path()), left);
+}
+
+TEST(FioMakeFolder, MakesEveryMissingLevelOrNamesWhatStoodInTheWay)
+{
+    // Each level made is synced into its parent, as a renamed file is.
+    kvtest::TEMP_DIR dir;
+    kvtest::write_file(dir.path() / "file", "x");
+    struct CASE
+    {
+        fs::path folder;
+        int error;
+        std::vector<fs::path> synced;
+    };
+    const CASE cases[] = {
+        {dir.path() / "one", 0, {dir.path()}},
+        {dir.path() / "two" / "levels", 0, {dir.path(), dir.path() / "two"}},
+        {dir.path() / "two" / "levels", 0, {}}, // already there
+        {dir.path() / "file", ENOTDIR, {}},
+        {dir.path() / "file" / "below", ENOTDIR, {}},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.folder.string());
+        SCOPED_REPLACING_HOOK hook;
+        int error = -1;
+        EXPECT_EQ(fio_make_folder(FIO_PATH(c.folder), &error), c.error == 0);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(fs::is_directory(c.folder), c.error == 0);
+        std::vector<std::string> synced;
+        for (const fs::path &folder : c.synced)
+            synced.push_back("folder synced " + folder.string());
+        EXPECT_EQ(hook.seen, synced);
     }
 }

@@ -256,6 +256,39 @@ TEST_F(WorkspacectlTest, CreateWritesTheProjectAndRevisionFiles)
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "new/x|y.ksf"));
 }
 
+TEST_F(WorkspacectlTest, ALinkedProjectFileStaysALinkAndKeepsItsMode)
+{
+    // Two project folders link their project file to one shared file of
+    // mode 0640: each new revision goes into the shared file, the links
+    // stay links and the mode stays.
+    kvtest::TEMP_DIR dir;
+    const std::filesystem::path shared = dir.path() / "shared" / "sample.kpf";
+    kvtest::write_file(shared, "PROJECT_REVISION = \"sample\"\n");
+    std::filesystem::permissions(shared, std::filesystem::perms(0640));
+    const std::filesystem::path first = dir.path() / "first";
+    const std::filesystem::path second = dir.path() / "second";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    std::filesystem::create_symlink("../shared/sample.kpf", first / "sample.kpf");
+    std::filesystem::create_symlink(shared, second / "sample.kpf");
+    ASSERT_EQ(PJC_PROJECT::create((first / "sample").string(), "alt"), PJC_OK);
+    ASSERT_EQ(PJC_PROJECT::create((second / "sample").string(), "other"), PJC_OK);
+    EXPECT_EQ(kvtest::read_file(shared),
+              "PROJECT_REVISION = \"sample\"\nPROJECT_REVISION = \"alt\"\nPROJECT_REVISION = \"other\"\n");
+    EXPECT_EQ(pjc_read_project_revisions((first / "sample.kpf").string()),
+              (std::vector<std::string>{"sample", "alt", "other"}));
+    EXPECT_EQ(std::filesystem::read_symlink(first / "sample.kpf"), "../shared/sample.kpf");
+    EXPECT_EQ(std::filesystem::read_symlink(second / "sample.kpf"), shared);
+    struct stat st;
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // One lock for both projects, beside the shared file; each revision's
+    // settings file in its own project folder.
+    EXPECT_EQ(kvtest::folder_entries(shared.parent_path()), (std::vector<std::string>{"sample.kpf", "sample.kpf.lock"}));
+    EXPECT_EQ(kvtest::folder_entries(first), (std::vector<std::string>{"alt.ksf", "sample.kpf"}));
+    EXPECT_EQ(kvtest::folder_entries(second), (std::vector<std::string>{"other.ksf", "sample.kpf"}));
+}
+
 TEST_F(WorkspacectlTest, EachRevisionKeepsItsOwnFiles)
 {
     kvtest::TEMP_DIR dir;
