@@ -589,11 +589,15 @@ KHD_DATABASE_UTILS::IMPL::ATOM_ID_MAP KHD_DATABASE_UTILS::IMPL::process_netlist(
         // the atoms (nor a list of the changed ids).
         // A netlist numbered where it was read from the id its turn starts
         // at (no earlier netlist took other ids meanwhile) keeps its ids.
+        // The counter moves past its atoms only while it stands at their
+        // first id (one step, as a renumbering takes its ids).
         const std::vector<CDB_ATOM_NODE *> &atoms = netlist.raw_nodes();
-        if (read->numbered_from >= 0 && read->numbered_from == CDB_ATOM_NODE::s_next_id &&
-            netlist.get_atom(static_cast<int32_t>(read->numbered_from)) == (atoms.empty() ? nullptr : atoms.front()))
-            CDB_ATOM_NODE::s_next_id += static_cast<int32_t>(atoms.size());
-        else
+        int32_t first = static_cast<int32_t>(read->numbered_from);
+        const bool kept = read->numbered_from >= 0 && read->numbered_from <= INT32_MAX &&
+                          netlist.get_atom(first) == (atoms.empty() ? nullptr : atoms.front()) &&
+                          CDB_ATOM_NODE::s_next_id.compare_exchange_strong(
+                              first, first + static_cast<int32_t>(atoms.size()));
+        if (!kept)
             cdb_atom_netlist_renumber(netlist);
         if (read->sane && !atoms.empty())
         {

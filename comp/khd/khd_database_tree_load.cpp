@@ -534,7 +534,7 @@ bool KHD_DATABASE_UTILS::IMPL::process_partition_tree(KHD_PARTITION &partition, 
     // The first item's turn starts at the counter as it is now, or for the
     // tree's top netlist (deferred) at 0, where its processing sets it.
     NUMBERING_AHEAD numbering(first + children.size(),
-                              deferred != nullptr && partition.is_top() ? 0 : CDB_ATOM_NODE::s_next_id,
+                              deferred != nullptr && partition.is_top() ? 0 : CDB_ATOM_NODE::s_next_id.load(),
                               numbers_read_netlists());
     // Item i's netlist read, told its atom count, asks for the id its atoms
     // start at.

@@ -87,10 +87,7 @@ struct HDB_CREATE_ASGN_INFO
     std::map<int, std::string> arguments;
 };
 
-// Reports read the variable, the flags, the value and the target of every
-// record of large sections: they lie together in the record's first cache
-// line.
-class alignas(64) HDB_ASSIGNMENT
+class HDB_ASSIGNMENT
 {
 public:
     // The settings variable, value text, source and arguments of an

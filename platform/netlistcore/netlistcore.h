@@ -15,6 +15,7 @@
 // child netlist, or a port of the top netlist, is itself the end point).
 // Flattened walks remember the terminals they passed, so a wire loop through
 // partition boundaries ends the walk instead of looping.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -420,8 +421,10 @@ class CDB_ATOM_NODE
 {
 public:
     // The next free atom id of the process: a design load numbers the
-    // partitions' atoms from it, one partition after another.
-    static int32_t s_next_id;
+    // partitions' atoms from it, one partition after another. Atomic:
+    // netlists renumbered on two threads take their ids from it at once
+    // (cdb_atom_netlist_renumber), each a run of its own.
+    static std::atomic<int32_t> s_next_id;
     // Marks that ids are now the load's: code other than the design load
     // must not renumber atoms (a flag that such code asks).
     static void forbid_id_manipulation();

@@ -8,7 +8,7 @@
 #include "netlistcore/netlistcore.h"
 #include "netlistcore/netlistcore_renumber.h"
 
-int32_t CDB_ATOM_NODE::s_next_id = 0;
+std::atomic<int32_t> CDB_ATOM_NODE::s_next_id{0};
 
 namespace
 {

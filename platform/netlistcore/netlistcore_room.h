@@ -11,9 +11,11 @@
 // blocks that are not kept.)
 //
 // Room not handed out (the rest of a block, a kept block) is poisoned for
-// the address sanitizer through its manual interface, so that a read or
-// write past an object's end is caught as it would be for an allocation of
-// its own.
+// the address sanitizer through its manual interface: a read or write past
+// the last object cut from a block, into its rest, is caught. The objects
+// of a block lie side by side with no poisoned gap, so an overrun from one
+// object into the next is not caught, as it would be for allocations of
+// their own.
 #include <cstddef>
 #include <memory>
 #include <vector>

@@ -159,8 +159,10 @@ struct CDB_ATOM_STORED_FORM::NUMBERING
 
     static void renumber(CDB_ATOM_NETLIST &nl, ID_CHANGES *found)
     {
-        number_from(nl, found, CDB_ATOM_NODE::s_next_id);
-        CDB_ATOM_NODE::s_next_id = nl.m_id_base + static_cast<int32_t>(nl.m_nodes.size());
+        // The run of ids is taken and the counter moved past it in one
+        // step: another netlist renumbered meanwhile gets the run after it.
+        const auto count = static_cast<int32_t>(nl.m_nodes.size());
+        number_from(nl, found, CDB_ATOM_NODE::s_next_id.fetch_add(count));
     }
 
     static void number_from(CDB_ATOM_NETLIST &nl, ID_CHANGES *found, int32_t first)

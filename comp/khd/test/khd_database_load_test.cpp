@@ -143,7 +143,7 @@ TEST(KhdDatabaseLoad, NetlistsNumberedWhereReadEndWithTheIdsOfTheirTurns)
             }
             // A black box for each child besides.
             EXPECT_EQ(atoms, static_cast<size_t>(layout.atoms + layout.partitions - 1));
-            EXPECT_EQ(CDB_ATOM_NODE::s_next_id, next);
+            EXPECT_EQ(CDB_ATOM_NODE::s_next_id.load(), next);
             EXPECT_EQ(targets.size(), atoms);
         }
     }

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,7 +26,7 @@ TEST(NetlistcoreIds, RenumberingContinuesFromTheProcessCounterAndLookupsFollow)
     EXPECT_TRUE(changes.empty());
     second.reindex_ids([&](int32_t o, int32_t n) { changes.emplace_back(o, n); });
     EXPECT_EQ(changes, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {1, 3}, {2, 4}}));
-    EXPECT_EQ(CDB_ATOM_NODE::s_next_id, 5);
+    EXPECT_EQ(CDB_ATOM_NODE::s_next_id.load(), 5);
     EXPECT_EQ(second.get_atom(3)->get_name(), "d");
     EXPECT_EQ(second.get_atom(0), nullptr);
     EXPECT_EQ(second.add_atom("f"), 5);
@@ -83,7 +86,7 @@ TEST(NetlistcoreIds, ALargeNetlistIsRenumberedInPiecesWithTheChangesInAtomOrder)
         std::vector<std::pair<int32_t, int32_t>> changes;
         netlist.reindex_ids([&](int32_t o, int32_t n) { changes.emplace_back(o, n); });
         EXPECT_EQ(changes, expected);
-        EXPECT_EQ(CDB_ATOM_NODE::s_next_id, first + k_atoms);
+        EXPECT_EQ(CDB_ATOM_NODE::s_next_id.load(), first + k_atoms);
         EXPECT_TRUE(netlist.sanity_check());
     }
     CDB_ATOM_NODE::s_next_id = 0;
@@ -130,7 +133,7 @@ TEST(NetlistcoreIds, RenumberingWithoutChangesEndsAsReindexing)
         const int32_t counter = CDB_ATOM_NODE::s_next_id;
         CDB_ATOM_NODE::s_next_id = c.next;
         cdb_atom_netlist_renumber(*netlists[1]);
-        EXPECT_EQ(CDB_ATOM_NODE::s_next_id, counter);
+        EXPECT_EQ(CDB_ATOM_NODE::s_next_id.load(), counter);
         const std::vector<CDB_ATOM_NODE *> &expected = netlists[0]->raw_nodes();
         const std::vector<CDB_ATOM_NODE *> &renumbered = netlists[1]->raw_nodes();
         ASSERT_EQ(renumbered.size(), expected.size());
@@ -147,5 +150,40 @@ TEST(NetlistcoreIds, RenumberingWithoutChangesEndsAsReindexing)
         EXPECT_EQ(netlists[1]->get_atom(counter), nullptr);
         EXPECT_EQ(netlists[1]->add_atom("after"), counter);
     }
+    CDB_ATOM_NODE::s_next_id = 0;
+}
+
+// Netlists renumbered on two threads at once each take a run of ids of
+// their own: no id is handed out twice, and the counter ends past them all.
+TEST(NetlistcoreIds, NetlistsRenumberedOnTwoThreadsShareNoId)
+{
+    CDB_ATOM_NODE::s_next_id = 0;
+    constexpr int k_atoms = 1000;
+    constexpr int k_rounds = 200;
+    CDB_ATOM_NETLIST netlists[2];
+    for (CDB_ATOM_NETLIST &netlist : netlists)
+        for (int i = 0; i < k_atoms; ++i)
+            netlist.add_atom("a" + std::to_string(i));
+    // The first id of each renumbering (its atoms then hold that id on).
+    std::vector<int32_t> firsts[2];
+    const auto renumber = [&](int k) {
+        for (int round = 0; round < k_rounds; ++round)
+        {
+            cdb_atom_netlist_renumber(netlists[k]);
+            firsts[k].push_back(netlists[k].raw_nodes().front()->get_id());
+        }
+    };
+    std::thread other(renumber, 1);
+    renumber(0);
+    other.join();
+
+    std::vector<int32_t> all = firsts[0];
+    all.insert(all.end(), firsts[1].begin(), firsts[1].end());
+    std::sort(all.begin(), all.end());
+    size_t overlapping = 0;
+    for (size_t k = 1; k < all.size(); ++k)
+        overlapping += all[k] - all[k - 1] < k_atoms ? 1 : 0;
+    EXPECT_EQ(overlapping, 0u);
+    EXPECT_EQ(CDB_ATOM_NODE::s_next_id.load(), 2 * k_rounds * k_atoms);
     CDB_ATOM_NODE::s_next_id = 0;
 }
