@@ -570,6 +570,30 @@ TEST(KhdImportIp, EachImportStagesInAFolderOfItsOwn)
     }
 }
 
+// Without the work lock an import cannot tell its folders from a killed
+// one's for others: a link at the lock file's name refuses the import.
+TEST(KhdImportIp, AnImportWithoutTheWorkLockIsRefused)
+{
+    PROJECT project;
+    const fs::path db = project.kdb->get_folder();
+    const fs::path elsewhere = project.here.dir.path() / "elsewhere";
+    fs::create_symlink(elsewhere, db / KDB_WORK_LOCK_FILE);
+    const std::string archive = make_archive(project.here.dir.path());
+    msg_clear_recorded();
+    std::list<KDB_PATH> imported;
+    EXPECT_FALSE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 21912,
+                                            "Cannot import into the project database in the folder \"" +
+                                                db.string() + "\": its lock file \"" +
+                                                (db / KDB_WORK_LOCK_FILE).string() +
+                                                "\" cannot be opened. Make sure that the file can be created and "
+                                                "read.")});
+    EXPECT_TRUE(project.kdb->list_states(KDB_PATH()).empty());
+    EXPECT_TRUE(project.no_staging_left());
+    EXPECT_FALSE(fs::exists(elsewhere));
+}
+
 // An import killed at any step of its restore or its copies leaves its
 // staging folder and, once it has parked the archive's block, that block.
 // Neither is ever listed as a block; the next open of the database, or the
