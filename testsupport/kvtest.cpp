@@ -61,6 +61,29 @@ std::vector<std::string> folder_entries(const std::filesystem::path &folder)
     return names;
 }
 
+namespace
+{
+// The process's "rchar" count; a test failure when the system keeps none.
+unsigned long long process_rchar()
+{
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    unsigned long long value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "/proc/self/io gives no count of the bytes read";
+    return 0;
+}
+} // namespace
+
+PROCESS_READS::PROCESS_READS() : m_start(process_rchar()) {}
+
+unsigned long long PROCESS_READS::bytes() const
+{
+    return process_rchar() - m_start;
+}
+
 MSG_INTERNAL_ERROR_EXCEPTION internal_error_of(const std::function<void()> &fn)
 {
     MSG_INTERNAL_ERROR_TRAP trap;

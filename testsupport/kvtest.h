@@ -83,6 +83,21 @@ private:
 // The names in a folder (not below it), sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path &folder);
 
+// Counts the bytes this process reads through the system's read calls while
+// the object lives (the kernel's own count, "rchar" of /proc/self/io, taken
+// at construction and at each call): what a reader read, whatever the
+// machine's speed or the sanitizer, so a test can show a refusal came before
+// the file was read.
+class PROCESS_READS
+{
+public:
+    PROCESS_READS();
+    unsigned long long bytes() const;
+
+private:
+    unsigned long long m_start = 0;
+};
+
 // The IP-XACT 1685-2022 schema kept with the tests ("index.xsd" of
 // testsupport/data/ipxact-1685-2022, found through KORVANE_SOURCE_DIR).
 std::string ipxact_schema_path();

@@ -69,7 +69,9 @@ public:
     // that is no partition name, unreadable states) is refused with an error
     // posted. The import works in a staging folder of its own inside the
     // project's database folder; it and the parked block are gone when it
-    // returns, however it ends.
+    // returns, however it ends, and those of a killed import go at the next
+    // open or import (modelstore/kdb_work_folders.h). A database whose work
+    // lock cannot be taken is refused with its error.
     static bool import_ip(KDB_SERVICE *kdb, const std::string &archive_file, const std::string &target_path,
                           std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment);
 };

@@ -14,6 +14,7 @@
 #include "khd_export_import_internal.h"
 #include "khd_msg.h"
 #include "modelstore/kdb_restore.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "pathkit/pathkit.h"
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char KHD_STAGING_PREFIX[] = ".tmp.";
+// The store's prefix of work folders: its listings never show such a folder.
+const char *const KHD_STAGING_PREFIX = KDB_WORK_FOLDER_PREFIX;
 // Longer stems are cut so that the unique name stays a valid file name.
 constexpr size_t KHD_STAGING_STEM_MAX = 100;
 // The levels of a state's folder below the database folder: vendor,
@@ -160,7 +162,8 @@ void KHD_EXPORT_IMPORT::remove_temp_folder(const std::string &folder)
 
 std::optional<std::string> create_import_staging_folder(const std::string &database_folder)
 {
-    return khd_make_staging_folder(database_folder, "import");
+    // The name the database's clean-up knows for a killed import's folder.
+    return khd_make_staging_folder(database_folder, KDB_IMPORT_STAGING_STEM);
 }
 
 bool khd_restoration_member_accepted(const std::string &member_path)

@@ -16,6 +16,7 @@
 #include "khd_utils_sys.h"
 #include "modelstore/kdb_listing.h"
 #include "modelstore/kdb_state_copy.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "settingsbook/settingsbook.h"
@@ -31,6 +32,13 @@ constexpr int KHD_IMPORT_PARTITION_VARIABLE = 1810;
 std::string make_import_root_path(const std::string &library)
 {
     return "/_null/" + library + "/_kdb_root/1.0";
+}
+
+// Where an archive holds its blocks: listings leave "_null" out unless the
+// path names it.
+KDB_PATH archive_blocks()
+{
+    return KDB_PATH("/_null/_null");
 }
 
 // What one import call carries down its block tree.
@@ -111,7 +119,7 @@ std::unique_ptr<KDB_SERVICE> open_import_archive(const std::string &staging_fold
     }
     // Unreadable meta or an unknown snapshot in untrusted content is the
     // archive's fault, not ours.
-    for (const KDB_PATH &state_path : restored->list_states(KDB_PATH()))
+    for (const KDB_PATH &state_path : restored->list_states(archive_blocks()))
     {
         KDB_BASIC_STATE probe;
         if (!khd_snapshot_from_string(state_path.get_snapshot()) ||
@@ -121,7 +129,7 @@ std::unique_ptr<KDB_SERVICE> open_import_archive(const std::string &staging_fold
             return nullptr;
         }
     }
-    if (!from_assignment && !check_models_are_not_sdc_preserved({KDB_PATH()}, *restored))
+    if (!from_assignment && !check_models_are_not_sdc_preserved({archive_blocks()}, *restored))
     {
         khd_post_and_delete(new_EKHD_IMPORT_BLOCK_WITH_SDC_PRESERVED_MUST_USE_KDB_FILE_ASGN());
         return nullptr;
@@ -139,7 +147,7 @@ std::optional<std::string> move_restored_block_into_project(const KDB_SERVICE &r
                                                             const std::string &import_name, std::string &parked)
 {
     std::error_code ec;
-    const fs::path folder = fs::path(project.get_folder()) / "_null";
+    const fs::path folder = fs::path(project.get_folder()) / KDB_PARKING_FOLDER;
     fs::create_directories(folder, ec);
     if (ec)
     {
@@ -352,6 +360,16 @@ bool import_ip_guarded(KDB_SERVICE *kdb, const std::string &archive_file, const 
     if (!KHD_DATABASE_UTILS::valid_partition_name(khd_import_target_block_name(target_path), false))
         return false;
     const KDB_PATH target = kdb->complete_path(KDB_PATH(target_path), 3);
+    // What killed imports left goes first. This import's own folders are
+    // made and removed under the work lock, so that no other process takes
+    // them for a killed import's.
+    kdb_remove_dead_work_folders(kdb->get_folder());
+    const KDB_WORK_LOCK work_lock(kdb->get_folder());
+    if (!work_lock.is_held())
+    {
+        khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOLDER(kdb->get_folder(), work_lock.get_path()));
+        return false;
+    }
     KHD_IMPORT_PLACES places;
     const std::optional<std::string> staging = create_import_staging_folder(kdb->get_folder());
     if (!staging)

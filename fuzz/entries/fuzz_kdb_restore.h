@@ -42,10 +42,15 @@ inline int kvfuzz_kdb_restore(const uint8_t *data, size_t size)
                 if (it->is_regular_file(ec) && !it->is_symlink(ec))
                     FUZZ_CHECK(khd_restoration_member_accepted(fs::relative(it->path(), db).generic_string()));
             }
-            for (const KDB_PATH &state_path : service->list_states(KDB_PATH()))
+            // An archive's blocks lie below "_null", which a listing shows only
+            // when named.
+            for (const KDB_PATH &below : {KDB_PATH(), KDB_PATH("/_null")})
             {
-                KDB_BASIC_STATE state;
-                (void)state.load(service.get(), state_path);
+                for (const KDB_PATH &state_path : service->list_states(below))
+                {
+                    KDB_BASIC_STATE state;
+                    (void)state.load(service.get(), state_path);
+                }
             }
         }
     }

@@ -10,23 +10,32 @@ namespace
 {
 std::atomic<bool> s_interprocess_mode{false};
 
-int open_lock_file(const std::string &path)
+int open_with(const std::string &path, int flags)
 {
     int fd;
     do
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
 
-int take(THR_IP_MUTEX *mutex, int &fd_out, const std::string &path, bool wait)
+int open_lock_file(const std::string &path)
+{
+    const int fd = open_with(path, O_RDWR | O_CREAT);
+    // Another user's lock file may be readable only: a lock taken through
+    // that is the same lock.
+    return fd < 0 && errno == EACCES ? open_with(path, O_RDONLY) : fd;
+}
+
+// operation: LOCK_EX or LOCK_SH, with LOCK_NB not to wait.
+int take(int &fd_out, const std::string &path, int operation)
 {
     const int fd = open_lock_file(path);
     if (fd < 0)
         return 0;
     int rc;
     do
-        rc = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+        rc = ::flock(fd, operation);
     while (rc != 0 && errno == EINTR);
     if (rc != 0)
     {
@@ -34,7 +43,6 @@ int take(THR_IP_MUTEX *mutex, int &fd_out, const std::string &path, bool wait)
         return 0;
     }
     fd_out = fd;
-    (void)mutex;
     return 1;
 }
 } // namespace
@@ -47,7 +55,8 @@ THR_IP_MUTEX::~THR_IP_MUTEX()
         ::close(m_fd);
 }
 
-int thr_ip_mutex_lock(THR_IP_MUTEX *mutex)
+// A held mutex nests; otherwise the lock is taken with the operation.
+int thr_ip_mutex_take(THR_IP_MUTEX *mutex, int operation)
 {
     if (mutex == nullptr)
         return 0;
@@ -56,25 +65,25 @@ int thr_ip_mutex_lock(THR_IP_MUTEX *mutex)
         ++mutex->m_depth;
         return 1;
     }
-    if (!take(mutex, mutex->m_fd, mutex->m_path, true))
+    if (!take(mutex->m_fd, mutex->m_path, operation))
         return 0;
     mutex->m_depth = 1;
     return 1;
 }
 
+int thr_ip_mutex_lock(THR_IP_MUTEX *mutex)
+{
+    return thr_ip_mutex_take(mutex, LOCK_EX);
+}
+
+int thr_ip_mutex_lock_shared(THR_IP_MUTEX *mutex)
+{
+    return thr_ip_mutex_take(mutex, LOCK_SH);
+}
+
 int thr_ip_mutex_try_lock(THR_IP_MUTEX *mutex)
 {
-    if (mutex == nullptr)
-        return 0;
-    if (mutex->m_fd >= 0)
-    {
-        ++mutex->m_depth;
-        return 1;
-    }
-    if (!take(mutex, mutex->m_fd, mutex->m_path, false))
-        return 0;
-    mutex->m_depth = 1;
-    return 1;
+    return thr_ip_mutex_take(mutex, LOCK_EX | LOCK_NB);
 }
 
 void thr_ip_mutex_unlock(THR_IP_MUTEX *mutex)

@@ -1,7 +1,7 @@
 #pragma once
 // Inter-process locks of the lock library: a lock file taken with an
-// exclusive advisory lock, so that tools of one compilation running in
-// separate processes take turns. The system drops the lock when its holder
+// advisory lock, exclusive (or shared among readers), so that tools of one
+// compilation running in separate processes take turns. The system drops the lock when its holder
 // ends, however it ends, so a crashed tool never leaves it held.
 #include <memory>
 #include <string>
@@ -20,8 +20,7 @@ public:
     bool is_locked() const { return m_fd >= 0; }
 
 private:
-    friend int thr_ip_mutex_lock(THR_IP_MUTEX *mutex);
-    friend int thr_ip_mutex_try_lock(THR_IP_MUTEX *mutex);
+    friend int thr_ip_mutex_take(THR_IP_MUTEX *mutex, int operation);
     friend void thr_ip_mutex_unlock(THR_IP_MUTEX *mutex);
     std::string m_path;
     int m_fd = -1;
@@ -33,6 +32,11 @@ private:
 int thr_ip_mutex_lock(THR_IP_MUTEX *mutex);
 // Takes the lock only when free; non-zero when held afterwards.
 int thr_ip_mutex_try_lock(THR_IP_MUTEX *mutex);
+// Waits for the lock in shared mode: any number of holders share it, none
+// while it is held exclusively (by thr_ip_mutex_lock or try_lock), and it
+// cannot be taken exclusively while shared. Non-zero when held afterwards; a
+// held mutex nests in the mode it was first taken.
+int thr_ip_mutex_lock_shared(THR_IP_MUTEX *mutex);
 void thr_ip_mutex_unlock(THR_IP_MUTEX *mutex);
 
 // Whether tools of the compilation run as separate processes that share the

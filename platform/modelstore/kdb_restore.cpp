@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "modelstore/kdb_container.h"
+#include "modelstore/kdb_save_hooks.h"
 #include "modelstore/modelstore.h"
 #include "pathkit/fio_input.h"
 #include "pathkit/fio_stream.h"
@@ -125,6 +126,7 @@ bool kdb_restore_archive(KDB_SERVICE &service, const std::string &archive_file,
             ec = KDB_ERRC::INVALID_PATH;
             return false;
         }
+        kdb_count_restore_step();
         // A link put at the name since it was checked is replaced, never
         // written through.
         if (!fio_write_file_replacing(FIO_PATH(file.string()), m.data, nullptr, FIO_LINK_AT_TARGET::REPLACE))

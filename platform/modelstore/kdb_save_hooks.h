@@ -7,5 +7,9 @@
 // states and models written; the process ends at once, without unwinding,
 // as it reaches the nth (0: none).
 void kdb_set_save_kill_after_steps(long n);
-// The steps every save of this process went through, all together.
+// A file a restore writes (kdb_restore_archive), counted as one step among
+// the saves' steps above: a kill in the middle of a restore.
+void kdb_count_restore_step();
+// The steps every save (and restore) of this process went through, all
+// together.
 long kdb_get_total_save_steps();

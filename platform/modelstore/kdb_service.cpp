@@ -44,6 +44,7 @@
 #include "modelstore/kdb_save_hooks.h"
 #include "modelstore/kdb_state_files.h"
 #include "modelstore/kdb_state_parts.h"
+#include "modelstore/kdb_work_folders.h"
 #include "pathkit/fio_input.h"
 #include "pathkit/pathkit.h"
 
@@ -136,7 +137,20 @@ void save_step(int &step)
         ::_exit(0);
     }
 }
+} // namespace
 
+void kdb_count_restore_step()
+{
+    const long total = ++g_total_save_steps;
+    const long kill_at = g_kill_at_total_step;
+    if (kill_at > 0 && total == kill_at)
+    {
+        ::_exit(0);
+    }
+}
+
+namespace
+{
 // A regular file only (a folder, FIFO or device is refused at once), up to
 // the largest file the store takes.
 bool read_whole_file(const std::string &file, std::string &out)
@@ -694,37 +708,32 @@ std::vector<KDB_MODEL_HEADER> KDB_SERVICE::list_model_headers(const KDB_PATH &pa
 
 std::vector<KDB_PATH> KDB_SERVICE::list_states(const KDB_PATH &path) const
 {
+    // A state's folder lies six levels below the database folder (vendor to
+    // iteration) and holds its header. A folder the path names otherwise is
+    // not entered, nor one of the database's own that the path leaves open:
+    // an import's work in progress is never listed as content.
+    constexpr int state_levels = KDB_PATH::ITERATION + 1;
     std::vector<KDB_PATH> out;
+    KDB_PATH found;
     std::error_code ec;
-    fs::path root(m_folder);
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    for (fs::recursive_directory_iterator it(fs::path(m_folder), ec), end; !ec && it != end; it.increment(ec))
     {
-        if (it->path().filename() != HEADER_FILE)
+        const int level = it.depth();
+        const std::string name = it->path().filename().string();
+        if (level < state_levels)
         {
-            continue;
-        }
-        fs::path rel = fs::relative(it->path().parent_path(), root, ec);
-        std::vector<std::string> parts;
-        for (const auto &p : rel)
-        {
-            parts.push_back(p.string());
-        }
-        if (parts.size() != 6)
-        {
-            continue;
-        }
-        KDB_PATH found;
-        bool match = true;
-        for (int i = 0; i < 6; ++i)
-        {
-            auto which = static_cast<KDB_PATH::NAMESPACE>(i);
-            found.set(which, parts[static_cast<size_t>(i)]);
-            if (!path.get(which).empty() && path.get(which) != parts[static_cast<size_t>(i)])
+            const auto which = static_cast<KDB_PATH::NAMESPACE>(level);
+            const std::string &named = path.get(which);
+            if (named.empty() ? kdb_is_own_folder(level, name) : name != named)
             {
-                match = false;
+                it.disable_recursion_pending();
+                continue;
             }
+            found.set(which, name);
+            continue;
         }
-        if (match)
+        it.disable_recursion_pending();
+        if (name == HEADER_FILE)
         {
             out.push_back(found);
         }
@@ -1624,8 +1633,10 @@ std::unique_ptr<KDB_SERVICE> kdb_start_service(const std::string &name, const st
     }
     if (owner)
     {
-        // Temporary files left by an interrupted save of an earlier process.
+        // Temporary files left by an interrupted save of an earlier process,
+        // and the work folders of an import that was killed.
         kdb_remove_stale_temp_files(folder, KDB_STALE_TEMP_AGE_SECONDS);
+        kdb_remove_dead_work_folders(folder);
     }
     if (ec != nullptr)
     {

@@ -483,7 +483,9 @@ public:
     bool read_state_header(KDB_BASIC_STATE &state, const KDB_PATH &path, std::error_code *ec = nullptr) const;
     // Headers of the models stored at the path, in stored order.
     std::vector<KDB_MODEL_HEADER> list_model_headers(const KDB_PATH &path) const;
-    // Every stored state path at or below the path's filled components, sorted.
+    // Every stored state path at or below the path's filled components,
+    // sorted. The database's own folders (an import's work folders, "_null",
+    // see kdb_work_folders.h) are left out unless the path names them.
     std::vector<KDB_PATH> list_states(const KDB_PATH &path) const;
     bool model_exists(const KDB_PATH &model_path) const;
     // Reads one stored model; null with *ec set on failure.

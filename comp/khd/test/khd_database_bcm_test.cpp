@@ -169,7 +169,9 @@ TEST(KhdDatabaseBcm, PowerDownFileThatCannotBeReadFailsTheLoadNamed)
         if (row.kind == FOLDER)
             std::filesystem::create_directory(file);
         if (row.kind == FIFO)
+        {
             ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        }
         if (row.kind == BEYOND)
         {
             kvtest::write_file(file, "");

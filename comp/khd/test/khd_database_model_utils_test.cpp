@@ -1,7 +1,6 @@
 // The load and commit helpers: atom mappings of backward-compatible states,
 // directory models included by reference, the cap's chip entry and name
 // manager, and the first-snapshot test.
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -194,9 +193,10 @@ TEST(KhdDatabaseModelUtils, AMappingFileThatIsNoRegularFileOrTooLargeFailsAtOnce
         SCOPED_TRACE(c.what);
         A2C_DESIGN d;
         c.make(d.file);
-        const auto start = std::chrono::steady_clock::now();
+        const kvtest::PROCESS_READS reads;
         EXPECT_FALSE(MU::process_a2c(d.f.part("top|a"), {{10, 0}}, KHD_SNAPSHOT::FINALIZED));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // Refused before anything but a few bytes was read: a GiB read would show.
+        EXPECT_LT(reads.bytes(), 64u << 10);
         EXPECT_EQ(d.f.debug_lines(), (LINES{"ini=0 bak=1 fit=1 header=1",
                                             "Failed to load BAK A2C database \"" + d.file + "\""}));
         std::filesystem::remove(d.file);

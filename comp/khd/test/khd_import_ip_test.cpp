@@ -1,4 +1,5 @@
 // Import of exported blocks from partition database files.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -15,7 +16,10 @@
 #include "khd_export_import.h"
 #include "kvtest.h"
 #include "modelstore/kdb_container.h"
+#include "modelstore/kdb_listing.h"
 #include "modelstore/kdb_restore.h"
+#include "modelstore/kdb_save_hooks.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "noticeboard/noticeboard.h"
 #include "releaseinfo/releaseinfo.h"
@@ -525,14 +529,18 @@ TEST(KhdImportIp, EachImportStagesInAFolderOfItsOwn)
     PROJECT project;
     const fs::path here = project.here.dir.path();
     const fs::path db = project.kdb->get_folder();
-    // What an import before this change left in the current folder, another
-    // import's staging folder and the block another import has parked.
+    // What an import before this change left in the current folder, and the
+    // staging folder and the parked block of another import that runs now
+    // (it holds the database's work lock).
     kvtest::write_file(here / ".tmp.default" / "keep", "old staging");
     kvtest::write_file(here / ".tmp.top", "a file of that name");
+    const KDB_WORK_LOCK other_import(db.string());
+    ASSERT_TRUE(other_import.is_held());
     const std::optional<std::string> other = create_import_staging_folder(db.string());
     ASSERT_TRUE(other);
     kvtest::write_file(fs::path(*other) / "keep", "other import");
     kvtest::write_file(db / "_null" / "top" / "keep", "parked by another import");
+    kvtest::write_file(db / "_null" / ".tmp.top.a1b2c3" / "keep", "parked by another import");
 
     const std::string archive = make_archive(here);
     std::list<KDB_PATH> imported;
@@ -542,7 +550,7 @@ TEST(KhdImportIp, EachImportStagesInAFolderOfItsOwn)
     EXPECT_EQ(kvtest::read_file(here / ".tmp.top"), "a file of that name");
     EXPECT_EQ(kvtest::read_file(fs::path(*other) / "keep"), "other import");
     EXPECT_EQ(kvtest::read_file(db / "_null" / "top" / "keep"), "parked by another import");
-    EXPECT_EQ(kvtest::folder_entries(db / "_null"), std::vector<std::string>{"top"});
+    EXPECT_EQ(kvtest::folder_entries(db / "_null"), (std::vector<std::string>{".tmp.top.a1b2c3", "top"}));
     std::vector<std::string> staging_folders;
     for (const std::string &name : kvtest::folder_entries(db))
         if (name.rfind(".tmp.", 0) == 0)
@@ -560,6 +568,100 @@ TEST(KhdImportIp, EachImportStagesInAFolderOfItsOwn)
         EXPECT_EQ(fs::path(made).filename().string().rfind(".tmp.import.", 0), 0u) << made;
         EXPECT_TRUE(fs::is_directory(made) && fs::is_empty(made)) << made;
     }
+}
+
+// Without the work lock an import cannot tell its folders from a killed
+// one's for others: a link at the lock file's name refuses the import.
+TEST(KhdImportIp, AnImportWithoutTheWorkLockIsRefused)
+{
+    PROJECT project;
+    const fs::path db = project.kdb->get_folder();
+    const fs::path elsewhere = project.here.dir.path() / "elsewhere";
+    fs::create_symlink(elsewhere, db / KDB_WORK_LOCK_FILE);
+    const std::string archive = make_archive(project.here.dir.path());
+    msg_clear_recorded();
+    std::list<KDB_PATH> imported;
+    EXPECT_FALSE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 21912,
+                                            "Cannot import into the project database in the folder \"" +
+                                                db.string() + "\": its lock file \"" +
+                                                (db / KDB_WORK_LOCK_FILE).string() +
+                                                "\" cannot be opened. Make sure that the file can be created and "
+                                                "read.")});
+    EXPECT_TRUE(project.kdb->list_states(KDB_PATH()).empty());
+    EXPECT_TRUE(project.no_staging_left());
+    EXPECT_FALSE(fs::exists(elsewhere));
+}
+
+// An import killed at any step of its restore or its copies leaves its
+// staging folder and, once it has parked the archive's block, that block.
+// Neither is ever listed as a block; the next open of the database, or the
+// next import, removes both.
+TEST(KhdImportIp, WhatAKilledImportLeftIsNeverListedAndGoesNext)
+{
+    long restore_steps = 0;
+    long steps = 0;
+    {
+        PROJECT project;
+        const std::string archive = make_archive(project.here.dir.path());
+        std::vector<KDB_CONTAINER_MEMBER> members;
+        std::error_code ec;
+        ASSERT_TRUE(kdb_read_container(archive, members, ec));
+        // One step for each file the restore writes, then the copies' steps.
+        restore_steps = static_cast<long>(members.size());
+        std::list<KDB_PATH> imported;
+        const long before = kdb_get_total_save_steps();
+        ASSERT_TRUE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
+        steps = kdb_get_total_save_steps() - before;
+    }
+    ASSERT_GT(steps, restore_steps + 1);
+    struct CASE
+    {
+        std::string label;
+        long kill_step;
+        bool parked;
+        bool next_is_import;
+    };
+    const std::vector<CASE> cases = {
+        {"the restore's first file", 1, false, false},
+        {"the restore's last file", restore_steps, false, true},
+        {"the first copy", restore_steps + 1, true, false},
+        {"the copies' middle", (restore_steps + steps) / 2, true, true},
+        {"the last step", steps, true, false},
+    };
+
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE("killed at " + c.label);
+        PROJECT project;
+        const std::string archive = make_archive(project.here.dir.path());
+        // An import that ran to its end would exit with 1.
+        EXPECT_EXIT(
+            {
+                ::alarm(120);
+                kdb_set_save_kill_after_steps(c.kill_step);
+                std::list<KDB_PATH> imported;
+                KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false);
+                std::_Exit(1);
+            },
+            testing::ExitedWithCode(0), "");
+        EXPECT_FALSE(project.no_staging_left());
+        EXPECT_EQ(!kvtest::folder_entries(fs::path(project.kdb->get_folder()) / "_null").empty(), c.parked);
+        for (const KDB_PATH &block : kdb_list_paths(*project.kdb, KDB_PATH(), 2))
+            EXPECT_EQ(block.get_vlnv().get_vendor() + "/" + block.get_vlnv().get_library(), "user/top") << block;
+
+        std::list<KDB_PATH> imported;
+        if (c.next_is_import)
+            EXPECT_TRUE(
+                KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
+        else
+            EXPECT_NE(kdb_start_service("top", project.kdb->get_folder(), true), nullptr);
+        EXPECT_TRUE(project.no_staging_left());
+    }
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 namespace

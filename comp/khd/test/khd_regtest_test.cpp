@@ -1,6 +1,5 @@
 // The assignment regression dump and its input file.
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -200,9 +199,10 @@ TEST_F(KhdRegtestDump, AnInputThatIsNoRegularFileOrTooLargeIsRefusedAtOnce)
         SCOPED_TRACE(c.what);
         c.make();
         msg_clear_recorded();
-        const auto start = std::chrono::steady_clock::now();
+        const kvtest::PROCESS_READS reads;
         EXPECT_INTERNAL_ERROR(khd_regtest_assignments(*f.design), "Could not open assignments.rin");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // Refused unread: a read up to the bound would show a MiB.
+        EXPECT_LT(reads.bytes(), 64u << 10);
         const std::vector<std::string> lines = kvtest::debug_lines("KHD");
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&c](const std::string &line) {
             return line.find("assignments.rin") != std::string::npos && line.find(c.line) != std::string::npos;

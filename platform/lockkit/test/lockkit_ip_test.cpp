@@ -2,6 +2,7 @@
 // lock goes with a holder that ends without unlocking.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include <sys/wait.h>
@@ -62,4 +63,26 @@ TEST(LockkitIp, ALinkAtTheLockFileIsNotFollowed)
     EXPECT_EQ(thr_ip_mutex_lock(&mutex), 0);
     EXPECT_EQ(thr_ip_mutex_try_lock(&mutex), 0);
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(LockkitIp, SharedHoldersShareAndKeepAnExclusiveTakerOut)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "r.lock").string();
+    THR_IP_MUTEX shared(path);
+    ASSERT_NE(thr_ip_mutex_lock_shared(&shared), 0);
+    // Another process shares it at once (an exclusive lock would keep it
+    // waiting until the alarm ends it).
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            THR_IP_MUTEX also(path);
+            std::_Exit(thr_ip_mutex_lock_shared(&also) != 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    THR_IP_MUTEX exclusive(path);
+    EXPECT_EQ(thr_ip_mutex_try_lock(&exclusive), 0);
+    thr_ip_mutex_unlock(&shared);
+    EXPECT_NE(thr_ip_mutex_try_lock(&exclusive), 0);
+    thr_ip_mutex_unlock(&exclusive);
 }

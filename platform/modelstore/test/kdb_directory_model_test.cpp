@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -77,9 +76,10 @@ TEST(KdbDirectoryModel, AFileBeyondTheBoundFailsTheFolderUnread)
     EXPECT_EQ(model.get_entries(), (ENTRIES{{"a.sdc", false, "kept"}}));
     kvtest::write_file(tmp.path() / "big.sdc", "");
     fs::resize_file(tmp.path() / "big.sdc", (uintmax_t{1} << 30) + 1);
-    const auto start = std::chrono::steady_clock::now();
+    const kvtest::PROCESS_READS reads;
     EXPECT_EQ(model.get_entries(), ENTRIES());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // The big file was not read: a read of it would show a GiB.
+    EXPECT_LT(reads.bytes(), 64u << 10);
 }
 
 TEST(KdbDirectoryModel, StoredFormRefusesPathsOutsideItsFolderAndKeepsOlderForms)

@@ -1,0 +1,98 @@
+// Imports' work folders in a database folder: the work lock and the clean-up
+// of what killed imports left.
+#include "modelstore/kdb_work_folders.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "lockkit/lockkit_ip.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+bool starts_with(const std::string &name, const std::string &prefix)
+{
+    return name.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The real folders (not links) in the folder whose names begin with the
+// prefix.
+void add_folders_named(const fs::path &folder, const std::string &prefix, std::vector<fs::path> &out)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    {
+        std::error_code sec;
+        if (starts_with(it->path().filename().string(), prefix) && fs::is_directory(it->symlink_status(sec)))
+            out.push_back(it->path());
+    }
+}
+
+std::vector<fs::path> work_folders(const fs::path &root)
+{
+    std::vector<fs::path> out;
+    add_folders_named(root, std::string(KDB_WORK_FOLDER_PREFIX) + KDB_IMPORT_STAGING_STEM + ".", out);
+    std::error_code ec;
+    const fs::path parking = root / KDB_PARKING_FOLDER;
+    if (fs::is_directory(fs::symlink_status(parking, ec)))
+        add_folders_named(parking, KDB_WORK_FOLDER_PREFIX, out);
+    return out;
+}
+
+std::string lock_path(const std::string &database_folder)
+{
+    return (fs::path(database_folder) / KDB_WORK_LOCK_FILE).string();
+}
+} // namespace
+
+KDB_WORK_LOCK::KDB_WORK_LOCK(const std::string &database_folder)
+    : m_mutex(std::make_unique<THR_IP_MUTEX>(lock_path(database_folder)))
+{
+    thr_ip_mutex_lock_shared(m_mutex.get());
+}
+
+KDB_WORK_LOCK::~KDB_WORK_LOCK()
+{
+    thr_ip_mutex_unlock(m_mutex.get());
+}
+
+bool KDB_WORK_LOCK::is_held() const
+{
+    return m_mutex->is_locked();
+}
+
+const std::string &KDB_WORK_LOCK::get_path() const
+{
+    return m_mutex->get_path();
+}
+
+int kdb_remove_dead_work_folders(const std::string &database_folder)
+{
+    std::error_code ec;
+    const fs::path root(database_folder);
+    if (database_folder.empty() || !fs::is_directory(root, ec))
+        return 0;
+    // Most opens find nothing to remove: they make no lock file.
+    if (work_folders(root).empty())
+        return 0;
+    THR_IP_MUTEX mutex(lock_path(database_folder));
+    if (thr_ip_mutex_try_lock(&mutex) == 0)
+        return 0;
+    int removed = 0;
+    for (const fs::path &folder : work_folders(root))
+    {
+        std::error_code rec;
+        if (fs::remove_all(folder, rec) > 0 && !rec)
+            ++removed;
+    }
+    thr_ip_mutex_unlock(&mutex);
+    return removed;
+}
+
+bool kdb_is_own_folder(int level, const std::string &name)
+{
+    if (starts_with(name, KDB_WORK_FOLDER_PREFIX))
+        return true;
+    return level == 0 && (name == KDB_PARKING_FOLDER || starts_with(name, "_kdb"));
+}
