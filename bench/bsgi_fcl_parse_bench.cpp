@@ -1,9 +1,8 @@
 // Reading a large FCL connectivity file into records (through the opener of
 // outside files, as the FCL commands read it), against counting the lines of
 // the same file with wc -l in the same run (both read the file from the page
-// cache). The parse includes freeing the records; the parser
-// keeps freed record memory (within a bound) for the next parse, so the first
-// run pays for fresh memory and the repeated ones do not.
+// cache). The parse includes freeing the records; every parse takes its
+// memory fresh from the heap.
 //   bsgi_fcl_parse_bench [megabytes]   (default 110)
 #include <cstdio>
 #include <cstdlib>

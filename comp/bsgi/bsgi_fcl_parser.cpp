@@ -2,17 +2,12 @@
 #include "bsgi_fcl_parser.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <iterator>
 #include <atomic>
 #include <bit>
+#include <cstring>
+#include <iterator>
 #include <limits>
-#include <mutex>
-#include <new>
 #include <stdexcept>
-
-#include <sys/mman.h>
 
 #include "templatekit/ktl_delimiter_marks.h"
 #include "cpupool/cpupool_ordered.h"
@@ -332,235 +327,35 @@ BSGI_FCL_PORT_TYPE BSGI_FCL_PARSER::get_port_type(std::string_view name)
 
 // ---- record lines
 
-namespace
-{
-// Memory straight from the system for the parts of large files, in steps
-// of 2 MiB so that the stock below serves later parses. The pages stay
-// small: where the system hands out huge pages from free memory
-// it has given back to a virtual machine's host, each first write of one
-// stalls on the host, and a first parse of a large file took up to several
-// times as long as with small pages (parses that reuse stocked memory are
-// some 15% slower with small pages).
-constexpr size_t k_fcl_region_step = size_t(2) << 20;
-
-struct FCL_REGION
-{
-    char *data = nullptr;
-    size_t size = 0;
-};
-
-FCL_REGION fcl_new_region(size_t size)
-{
-    void *const data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data == MAP_FAILED)
-        throw std::bad_alloc();
-    FCL_REGION region;
-    region.data = static_cast<char *>(data);
-    region.size = size;
-    return region;
-}
-
-// Regions of parts freed, kept for the next parse up to a bound: their
-// pages are given back lazily (the system takes them when it needs memory,
-// else the next parse writes them again without a fault each).
-class FCL_REGION_STOCK
-{
-public:
-    FCL_REGION take(size_t size)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (size_t i = m_regions.size(); i-- > 0;)
-                if (m_regions[i].size == size)
-                {
-                    const FCL_REGION region = m_regions[i];
-                    m_regions[i] = m_regions.back();
-                    m_regions.pop_back();
-                    m_bytes -= region.size;
-                    return region;
-                }
-        }
-        return fcl_new_region(size);
-    }
-    void give(const FCL_REGION &region)
-    {
-        if (region.data == nullptr)
-            return;
-        // Marked before another parse can take it (the mark would drop
-        // what that parse writes).
-#if defined(MADV_FREE)
-        ::madvise(region.data, region.size, MADV_FREE);
-#endif
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_bytes + region.size <= k_kept_bytes)
-            {
-                m_regions.push_back(region);
-                m_bytes += region.size;
-                return;
-            }
-        }
-        ::munmap(region.data, region.size);
-    }
-
-private:
-    static constexpr size_t k_kept_bytes = size_t(512) << 20;
-    std::mutex m_mutex;
-    std::vector<FCL_REGION> m_regions;
-    size_t m_bytes = 0;
-};
-
-// Never destroyed: parts may be freed by static destructors.
-FCL_REGION_STOCK &fcl_region_stock()
-{
-    static FCL_REGION_STOCK *const s_stock = new FCL_REGION_STOCK;
-    return *s_stock;
-}
-
-// Parts of small streams take the general heap.
-constexpr size_t k_fcl_small_region = size_t(256) << 10;
-
-FCL_REGION fcl_map_region(size_t bytes)
-{
-    if (bytes < k_fcl_small_region)
-    {
-        FCL_REGION region;
-        region.data = static_cast<char *>(std::calloc(bytes, 1));
-        if (region.data == nullptr)
-            throw std::bad_alloc();
-        region.size = bytes;
-        return region;
-    }
-    return fcl_region_stock().take((bytes + k_fcl_region_step - 1) / k_fcl_region_step * k_fcl_region_step);
-}
-
-void fcl_unmap_region(const FCL_REGION &region)
-{
-    if (region.size < k_fcl_small_region)
-        std::free(region.data);
-    else
-        fcl_region_stock().give(region);
-}
-} // namespace
-
-// One read block's lines: its bytes and the records that refer to them in
-// one region (records made in place, never owning, so freed without a
-// walk), and where each line's records end.
+// One read block's lines: the block's bytes, the records made from them
+// (referring to the bytes, never owning names) and where each line's records
+// end. Memory is taken per block, not per record.
 struct BSGI_FCL_LINES::PART
 {
-    // An empty part with room for text of the capacity, and for about as
-    // many records and lines as a usual file gives for it (more go to the
-    // general heap).
-    explicit PART(size_t capacity)
-    {
-        // Text, line ends and records follow each other closely: a part
-        // touches no more pages than its bytes fill.
-        const size_t text_room = (capacity + 63) / 64 * 64;
-        const size_t line_room = capacity / 48 + 16;
-        const size_t records_at = (text_room + line_room * sizeof(uint32_t) + 63) / 64 * 64;
-        region = fcl_map_region(records_at + (capacity / 20 + 16) * sizeof(BSGI_FCL_NODE));
-        text = region.data;
-        text_capacity = capacity;
-        line_ends = reinterpret_cast<uint32_t *>(region.data + text_room);
-        line_capacity = line_room;
-        records = reinterpret_cast<BSGI_FCL_NODE *>(region.data + records_at);
-        record_capacity = (region.size - records_at) / sizeof(BSGI_FCL_NODE);
-    }
-    // A part holding a copy of the bytes.
-    PART(const char *bytes, size_t size) : PART(size)
-    {
-        std::memcpy(region.data, bytes, size);
-        text_size = size;
-    }
-    PART(const PART &) = delete;
-    PART &operator=(const PART &) = delete;
-    ~PART()
-    {
-        if (!records_in_region)
-            std::free(records);
-        if (!line_ends_in_region)
-            std::free(line_ends);
-        fcl_unmap_region(region);
-    }
+    std::string text;
+    std::vector<BSGI_FCL_NODE> records;
+    std::vector<uint32_t> line_ends;
+    // Index of the first line among all the lines held.
+    size_t first_line = 0;
 
-    BSGI_FCL_NODE *add_record()
-    {
-        if (record_count == record_capacity)
-            grow_records();
-        return ::new (records + record_count++) BSGI_FCL_NODE();
-    }
-    void grow_records()
-    {
-        const size_t grown = std::max<size_t>(64, 2 * record_capacity);
-        auto *bigger = static_cast<BSGI_FCL_NODE *>(std::malloc(grown * sizeof(BSGI_FCL_NODE)));
-        if (bigger == nullptr)
-            throw std::bad_alloc();
-        for (size_t i = 0; i < record_count; ++i)
-            ::new (bigger + i) BSGI_FCL_NODE(std::move(records[i]));
-        if (!records_in_region)
-            std::free(records);
-        records = bigger;
-        record_capacity = grown;
-        records_in_region = false;
-    }
     // Ends the line at the records made so far.
     void add_line_end()
     {
         // Record counts of a part fit 32 bits: a record takes at least four
         // bytes of text, and a part's text is far below 16 GiB.
-        if (record_count > UINT32_MAX)
+        if (records.size() > UINT32_MAX)
             throw std::length_error("FCL block with too many records");
-        if (line_count == line_capacity)
-            grow_line_ends();
-        line_ends[line_count++] = static_cast<uint32_t>(record_count);
-    }
-    void grow_line_ends()
-    {
-        const size_t grown = std::max<size_t>(64, 2 * line_capacity);
-        auto *bigger = static_cast<uint32_t *>(std::malloc(grown * sizeof(uint32_t)));
-        if (bigger == nullptr)
-            throw std::bad_alloc();
-        if (line_count != 0)
-            std::memcpy(bigger, line_ends, line_count * sizeof(uint32_t));
-        if (!line_ends_in_region)
-            std::free(line_ends);
-        line_ends = bigger;
-        line_capacity = grown;
-        line_ends_in_region = false;
+        line_ends.push_back(static_cast<uint32_t>(records.size()));
     }
     BSGI_FCL_LINE line(size_t i) const
     {
         const size_t begin = i == 0 ? 0 : line_ends[i - 1];
-        return BSGI_FCL_LINE(records + begin, line_ends[i] - begin);
+        return BSGI_FCL_LINE(records.data() + begin, line_ends[i] - begin);
     }
-
-    FCL_REGION region;
-    // The text parsed lies in the region, from text on (the region's start
-    // unless the part was read into); the region holds text_capacity bytes.
-    const char *text = nullptr;
-    size_t text_size = 0;
-    size_t text_capacity = 0;
-    BSGI_FCL_NODE *records = nullptr;
-    size_t record_count = 0;
-    size_t record_capacity = 0;
-    bool records_in_region = true;
-    uint32_t *line_ends = nullptr;
-    size_t line_count = 0;
-    size_t line_capacity = 0;
-    bool line_ends_in_region = true;
-    // Index of the first line among all the lines held.
-    size_t first_line = 0;
 };
 
 BSGI_FCL_LINES::BSGI_FCL_LINES() = default;
-BSGI_FCL_LINES::~BSGI_FCL_LINES()
-{
-    // Giving a part's memory back marks each of its pages: the parts of a
-    // large file are freed side by side.
-    if (m_parts.size() < 8)
-        return;
-    cpu_for_each_index(m_parts.size(), [this](size_t i) { m_parts[i].reset(); });
-}
+BSGI_FCL_LINES::~BSGI_FCL_LINES() = default;
 BSGI_FCL_LINES::BSGI_FCL_LINES(BSGI_FCL_LINES &&o) noexcept : m_parts(std::move(o.m_parts)), m_size(o.m_size)
 {
     o.m_parts.clear();
@@ -597,17 +392,21 @@ void BSGI_FCL_LINES::truncate(size_t count)
     if (!m_parts.empty())
     {
         PART &last = *m_parts.back();
-        last.line_count = std::min(last.line_count, count - last.first_line);
+        if (last.line_ends.size() > count - last.first_line)
+        {
+            last.line_ends.resize(count - last.first_line);
+            last.records.erase(last.records.begin() + last.line_ends.back(), last.records.end());
+        }
     }
     m_size = std::min(m_size, count);
 }
 
 void BSGI_FCL_LINES::append(std::unique_ptr<PART> part)
 {
-    if (part == nullptr || part->line_count == 0)
+    if (part == nullptr || part->line_ends.empty())
         return;
     part->first_line = m_size;
-    m_size += part->line_count;
+    m_size += part->line_ends.size();
     m_parts.push_back(std::move(part));
 }
 
@@ -629,9 +428,9 @@ void BSGI_FCL_LINES::const_iterator::load_part()
         return;
     }
     const PART &part = **m_part;
-    m_records = part.records;
-    m_ends = part.line_ends;
-    m_count = part.line_count;
+    m_records = part.records.data();
+    m_ends = part.line_ends.data();
+    m_count = part.line_ends.size();
 }
 
 void BSGI_FCL_LINES::const_iterator::next_part()
@@ -704,24 +503,22 @@ struct FCL_PART_SINK
     BSGI_FCL_LINES::PART &part;
     size_t line_start = 0;
 
-    void begin_line() { line_start = part.record_count; }
+    void begin_line() { line_start = part.records.size(); }
     void add(std::string_view block, std::string_view port, int32_t bus_index, int32_t tie_off_value,
              int32_t port_type, bool is_inout, bool has_bus_index)
     {
-        BSGI_FCL_NODE &record = *part.add_record();
+        BSGI_FCL_NODE &record = part.records.emplace_back();
         BSGI_FCL_NODE_ACCESS::refer(record, block, port, bus_index);
         record.m_tie_off_value = tie_off_value;
         record.m_port_type = port_type;
         record.m_is_inout = is_inout;
         record.m_has_bus_index = has_bus_index;
     }
-    size_t size() const { return part.record_count; }
-    void shrink(size_t count) { part.record_count = count; }
     // Forgets the records of a refused line.
-    void drop_line() { part.record_count = line_start; }
+    void drop_line() { part.records.erase(part.records.begin() + line_start, part.records.end()); }
     void end_line()
     {
-        if (part.record_count != line_start)
+        if (part.records.size() != line_start)
             part.add_line_end();
     }
 };
@@ -738,8 +535,6 @@ struct FCL_LIST_SINK
         records.emplace_back(block, port, std::vector<int32_t>{bus_index}, tie_off_value, port_type, is_inout,
                              has_bus_index);
     }
-    size_t size() const { return records.size(); }
-    void shrink(size_t count) { records.resize(count); }
     void drop_line() { records.clear(); }
     void end_line() {}
 };
@@ -848,84 +643,16 @@ bool BSGI_FCL_PARSER::parse_line(std::string_view line, BSGI_FCL_NODE_LIST &reco
 namespace
 {
 // A read block of whole lines (only the stream's last block may end without
-// a line end) and what parsing it gave.
+// a line end), read into the text of its part, and what parsing it gave.
 struct FCL_CHUNK
 {
-    FCL_CHUNK() = default;
-    FCL_CHUNK(const FCL_CHUNK &) = delete;
-    FCL_CHUNK &operator=(const FCL_CHUNK &) = delete;
-    ~FCL_CHUNK() { fcl_unmap_region(buffer); }
-
-    // The bytes as read, in memory that is used again for later blocks
-    // (from the region stock, as the parts).
-    FCL_REGION buffer;
-    size_t size = 0;
     std::unique_ptr<BSGI_FCL_LINES::PART> part;
     // Lines of the stream in the block, blank ones included.
     size_t line_count = 0;
     // The refused line's number within the block (0: none) and its check.
     size_t refused_line = 0;
     std::string why;
-
-    char *bytes() const { return buffer.data; }
-    size_t capacity() const { return buffer.size; }
-    // Room for more bytes after the size, keeping what is there.
-    void reserve(size_t wanted)
-    {
-        if (wanted <= capacity())
-            return;
-        const FCL_REGION bigger = fcl_map_region(std::max(wanted, 2 * capacity()));
-        if (size != 0)
-            std::memcpy(bigger.data, buffer.data, size);
-        fcl_unmap_region(buffer);
-        buffer = bigger;
-    }
 };
-
-// Read blocks go back to a process-wide stock once parsed, so that the
-// reading (which cannot run side by side) writes into memory it has written
-// before, in this parse and the next.
-class FCL_CHUNK_STOCK
-{
-public:
-    std::unique_ptr<FCL_CHUNK> take()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_chunks.empty())
-            return std::make_unique<FCL_CHUNK>();
-        std::unique_ptr<FCL_CHUNK> chunk = std::move(m_chunks.back());
-        m_chunks.pop_back();
-        return chunk;
-    }
-    void give(std::unique_ptr<FCL_CHUNK> chunk)
-    {
-        chunk->size = 0;
-        chunk->part.reset();
-        chunk->line_count = 0;
-        chunk->refused_line = 0;
-        chunk->why.clear();
-        // Buffers grown for a long line and more of them than parses keep
-        // in flight are freed.
-        if (chunk->capacity() > k_kept_capacity)
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_chunks.size() < k_kept_chunks)
-            m_chunks.push_back(std::move(chunk));
-    }
-
-private:
-    static constexpr size_t k_kept_capacity = size_t(4) << 20;
-    static constexpr size_t k_kept_chunks = 64;
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<FCL_CHUNK>> m_chunks;
-};
-
-// Never destroyed, as the region stock.
-FCL_CHUNK_STOCK &fcl_chunk_stock()
-{
-    static FCL_CHUNK_STOCK *const s_stock = new FCL_CHUNK_STOCK;
-    return *s_stock;
-}
 
 // The bytes of a block's text that delimit anything, found 64 at a time as
 // a bit mask (templatekit/ktl_delimiter_marks.h) and walked in order.
@@ -1194,8 +921,11 @@ void fcl_parse_part(FCL_CHUNK &chunk)
 {
     BSGI_FCL_LINES::PART &part = *chunk.part;
     FCL_PART_SINK sink{part};
-    const char *const text = part.text;
-    const size_t size = part.text_size;
+    const char *const text = part.text.data();
+    const size_t size = part.text.size();
+    // About as many records and lines as a usual file gives for its bytes.
+    part.records.reserve(size / 20 + 16);
+    part.line_ends.reserve(size / 48 + 16);
     FCL_MARKS marks(text, size);
     size_t start = 0;
     while (start < size)
@@ -1236,18 +966,8 @@ void fcl_parse_part(FCL_CHUNK &chunk)
     }
 }
 
-// Copies the block's bytes into a part of their own (the records refer to
-// them) and parses its lines.
-void fcl_parse_chunk(FCL_CHUNK &chunk)
-{
-    chunk.part = std::make_unique<BSGI_FCL_LINES::PART>(chunk.bytes(), chunk.size);
-    fcl_parse_part(chunk);
-}
-
-// The bytes of a read block: a little more than a region step less the
-// part's padding, so that a block and the rest of a line carried on
-// usually fit in one region step.
-constexpr size_t k_fcl_block_size = k_fcl_region_step - 4096;
+// The bytes of a read block.
+constexpr size_t k_fcl_block_size = size_t(2) << 20;
 
 // Where a parse takes its bytes from: blocks of whole lines (only the last
 // block may end without a line end), each at most a line longer than a read
@@ -1256,9 +976,9 @@ class FCL_BLOCK_READER
 {
 public:
     virtual ~FCL_BLOCK_READER() = default;
-    // The next block into the chunk (emptied first); false when no bytes
-    // are left or the reading stopped (see below).
-    virtual bool read(FCL_CHUNK &chunk) = 0;
+    // The next block into text (empty before); false when no bytes are
+    // left or the reading stopped (see below).
+    virtual bool read(std::string &text) = 0;
     // The reading stopped at a line longer than the bound; the lines
     // before it were handed over.
     bool line_too_long = false;
@@ -1272,43 +992,43 @@ class FCL_STREAM_READER : public FCL_BLOCK_READER
 {
 public:
     explicit FCL_STREAM_READER(std::istream &stream) : m_stream(stream) {}
-    bool read(FCL_CHUNK &chunk) override
+    bool read(std::string &text) override
     {
         if (m_at_end)
             return false;
-        chunk.reserve(m_carried.size() + k_fcl_block_size);
-        std::memcpy(chunk.bytes(), m_carried.data(), m_carried.size());
-        chunk.size = m_carried.size();
+        text.reserve(m_carried.size() + k_fcl_block_size);
+        text.assign(m_carried);
         m_carried.clear();
         size_t cut = 0;
         while (cut == 0)
         {
             // Without a line end the block is one line so far: a line over
             // the bound stops the reading before it takes more memory.
-            if (chunk.size > BSGI_FCL_MAX_LINE)
+            if (text.size() > BSGI_FCL_MAX_LINE)
             {
                 line_too_long = true;
                 m_at_end = true;
+                text.clear();
                 return false;
             }
-            chunk.reserve(chunk.size + k_fcl_block_size);
-            char *const into = chunk.bytes() + chunk.size;
-            m_stream.read(into, static_cast<std::streamsize>(k_fcl_block_size));
+            const size_t before = text.size();
+            text.resize(before + k_fcl_block_size);
+            m_stream.read(text.data() + before, static_cast<std::streamsize>(k_fcl_block_size));
             const size_t got = m_stream ? k_fcl_block_size : static_cast<size_t>(m_stream.gcount());
-            chunk.size += got;
+            text.resize(before + got);
             if (got < k_fcl_block_size)
             {
                 m_at_end = true;
-                cut = chunk.size;
+                cut = text.size();
                 break;
             }
-            const void *last = memrchr(into, '\n', got);
+            const void *last = memrchr(text.data() + before, '\n', got);
             if (last != nullptr)
-                cut = size_t(static_cast<const char *>(last) - chunk.bytes()) + 1;
+                cut = size_t(static_cast<const char *>(last) - text.data()) + 1;
         }
-        m_carried.assign(chunk.bytes() + cut, chunk.size - cut);
-        chunk.size = cut;
-        return chunk.size != 0;
+        m_carried.assign(text, cut);
+        text.resize(cut);
+        return !text.empty();
     }
 
 private:
@@ -1323,10 +1043,11 @@ class FCL_FILE_READER : public FCL_BLOCK_READER
 {
 public:
     explicit FCL_FILE_READER(FIO_INPUT_FILE &file) : m_file(file) {}
-    bool read(FCL_CHUNK &chunk) override
+    bool read(std::string &text) override
     {
-        chunk.size = 0;
-        while (chunk.size < k_fcl_block_size)
+        // A block and the line that ends it usually fit the first reserve.
+        text.reserve(k_fcl_block_size + 4096);
+        while (text.size() < k_fcl_block_size)
         {
             if (!m_file.read_line(m_line, BSGI_FCL_MAX_LINE))
             {
@@ -1336,13 +1057,10 @@ public:
                     failure = m_file.error_text();
                 break;
             }
-            chunk.reserve(chunk.size + m_line.size() + 1);
-            char *const into = chunk.bytes() + chunk.size;
-            std::memcpy(into, m_line.data(), m_line.size());
-            into[m_line.size()] = '\n';
-            chunk.size += m_line.size() + 1;
+            text += m_line;
+            text += '\n';
         }
-        return chunk.size != 0;
+        return !text.empty();
     }
 
 private:
@@ -1354,45 +1072,44 @@ private:
 // order, up to the first refused line (see BSGI_FCL_PARSER::parse_stream).
 bool fcl_parse_blocks(FCL_BLOCK_READER &reader, BSGI_FCL_LINES &lines, std::string *error)
 {
-    FCL_CHUNK_STOCK &stock = fcl_chunk_stock();
     bool refused = false;
     // Set once a refusal is taken: blocks after it need no parse.
     std::atomic<bool> refused_seen{false};
     size_t lines_before = 0;
 
-    // Block b is read into slots[b % CPU_BLOCKS_IN_FLIGHT].
-    std::unique_ptr<FCL_CHUNK> slots[CPU_BLOCKS_IN_FLIGHT];
+    // Block b is read into slots[b % CPU_BLOCKS_IN_FLIGHT], a slot the
+    // block before it in that slot has been taken from.
+    FCL_CHUNK slots[CPU_BLOCKS_IN_FLIGHT];
     auto read_chunk = [&](uint32_t block) -> bool {
         if (refused)
             return false;
-        std::unique_ptr<FCL_CHUNK> chunk = stock.take();
-        if (!reader.read(*chunk))
-        {
-            stock.give(std::move(chunk));
+        auto part = std::make_unique<BSGI_FCL_LINES::PART>();
+        if (!reader.read(part->text))
             return false;
-        }
-        slots[block % std::size(slots)] = std::move(chunk);
+        FCL_CHUNK &chunk = slots[block % std::size(slots)];
+        chunk = FCL_CHUNK();
+        chunk.part = std::move(part);
         return true;
     };
     auto parse = [&](uint32_t block) {
         if (!refused_seen.load(std::memory_order_relaxed))
-            fcl_parse_chunk(*slots[block % std::size(slots)]);
+            fcl_parse_part(slots[block % std::size(slots)]);
     };
     auto take = [&](uint32_t block) {
-        std::unique_ptr<FCL_CHUNK> chunk = std::move(slots[block % std::size(slots)]);
+        FCL_CHUNK &chunk = slots[block % std::size(slots)];
         if (!refused)
         {
-            if (chunk->refused_line != 0)
+            if (chunk.refused_line != 0)
             {
                 refused = true;
                 refused_seen.store(true, std::memory_order_relaxed);
                 if (error != nullptr)
-                    *error = "FCL line " + std::to_string(lines_before + chunk->refused_line) + ": " + chunk->why;
+                    *error = "FCL line " + std::to_string(lines_before + chunk.refused_line) + ": " + chunk.why;
             }
-            lines_before += chunk->line_count;
-            lines.append(std::move(chunk->part));
+            lines_before += chunk.line_count;
+            lines.append(std::move(chunk.part));
         }
-        stock.give(std::move(chunk));
+        chunk.part.reset();
     };
     cpu_run_ordered_blocks(cpu_helper_threads(std::size(slots)), read_chunk, parse, take);
     if (refused)

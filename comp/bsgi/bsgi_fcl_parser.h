@@ -172,7 +172,7 @@ private:
 
 // The record lines of FCL streams, with the bytes their records refer to.
 // Lines are kept in parts, one per block of the stream that was read, so
-// that neither reading nor freeing touches records one by one.
+// that memory is taken and given back per block, not per record.
 class BSGI_API BSGI_FCL_LINES
 {
 public:

@@ -5,13 +5,13 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "blockgraph/blockgraph.h"
+#include "bsgi_bytes_read.h"
 #include "bsgi_dev_data.h"
 #include "bsgi_network_device.h"
 #include "bsgi_routing_fcl_importer.h"
@@ -221,8 +221,8 @@ TEST(BsgiBorrowedBitNets, FilesThatAreNoNetsAnswerNull)
 TEST(BsgiBorrowedBitNets, FilesThatAreNoRegularFilesOrTooLargeAnswerNullAtOnce)
 {
     // A FIFO, a folder or a device at the file's name, or a file beyond
-    // 64 MiB (a sparse one of 8 GiB too): null at once with the refusal
-    // naming the file, nothing posted. A file at the bound reaches the
+    // 64 MiB (a sparse one of 8 GiB too): null, none of it read, with the
+    // refusal naming the file, nothing posted. A file at the bound reaches the
     // archive (which refuses its bytes).
     kvtest::TEMP_DIR dir;
     const auto name_of = [&](const char *stem) { return (dir.path() / stem).string(); };
@@ -246,11 +246,12 @@ TEST(BsgiBorrowedBitNets, FilesThatAreNoRegularFilesOrTooLargeAnswerNullAtOnce)
     {
         const std::string name = name_of(stem);
         msg_clear_recorded();
-        const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(BSGI_BORROWED_BIT_NETS::load_from_file(name), nullptr) << stem;
+        const uint64_t bytes =
+            bytes_read_by([&] { EXPECT_EQ(BSGI_BORROWED_BIT_NETS::load_from_file(name), nullptr) << stem; });
+        // A refusal reads none of the file (the count's own read aside).
         if (!refusal.empty())
         {
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << stem;
+            EXPECT_LT(bytes, 4096u) << stem;
         }
         const std::string said = "\"" + segment_file(name) + "\"" + refusal;
         EXPECT_EQ(kvtest::has_debug_line("BSGI", said), !refusal.empty()) << stem;

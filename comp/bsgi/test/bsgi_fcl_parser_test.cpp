@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "templatekit/ktl_delimiter_marks.h"
+#include "bsgi_bytes_read.h"
 #include "bsgi_fcl_parser.h"
 #include "kvtest.h"
 #include "pathkit/fio_input.h"
@@ -330,8 +330,8 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
 {
     // A line over the bound, whole or cut by the end, is refused with its
     // number once the bound is passed: a sparse file of 2 GiB without a line
-    // end is refused at once, neither read whole nor kept. Streams and files
-    // alike; a file's refusal names it.
+    // end is refused after reading little more than the bound, neither read
+    // whole nor kept. Streams and files alike; a file's refusal names it.
     kvtest::TEMP_DIR dir;
     const std::string good = "route n A:p\nroute n B:q\n";
     const std::string at_bound = "#" + std::string(BSGI_FCL_MAX_LINE - 1, 'x');
@@ -360,7 +360,6 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
             std::filesystem::resize_file(path, c.text.size() + c.sparse);
         for (const bool as_file : {true, false})
         {
-            const auto started = std::chrono::steady_clock::now();
             FIO_INPUT_FILE input;
             ASSERT_TRUE(input.open(path, BSGI_FCL_MAX_FILE_BYTES));
             std::ifstream in(path, std::ios::binary);
@@ -368,10 +367,14 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
                 as_file ? std::make_unique<BSGI_FCL_PARSER>(input) : std::make_unique<BSGI_FCL_PARSER>(in);
             BSGI_FCL_LINES lines;
             std::string why;
-            const bool read = parser->parse_stream(lines, &why);
+            bool read = false;
+            const uint64_t bytes = bsgitest::bytes_read_by([&] { read = parser->parse_stream(lines, &why); });
             if (!c.error.empty())
             {
-                EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+                // The lines before, the bound, and at most a read block or
+                // two beyond it.
+                EXPECT_LT(bytes, good.size() + BSGI_FCL_MAX_LINE + (uint64_t(4) << 20))
+                    << (as_file ? "file" : "stream");
             }
             EXPECT_EQ(render(lines), c.records);
             const std::string expected =

@@ -3,10 +3,10 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sstream>
 
+#include "bsgi_bytes_read.h"
 #include "bsgi_fcl_test_support.h"
 #include "noticeboard/noticeboard.h"
 
@@ -200,7 +200,7 @@ TEST(BsgiFclDumps, FilesThatCannotBeReadPrintOneLine)
 
 TEST(BsgiFclDumps, OnlyRegularFilesAreRead)
 {
-    // A FIFO, a folder or a device given as the FCL file is refused at once
+    // A FIFO, a folder or a device given as the FCL file is refused unread
     // with a line naming it, by the commands that load the file in one step
     // and by those that open it first.
     kvtest::TEMP_DIR dir;
@@ -223,9 +223,10 @@ TEST(BsgiFclDumps, OnlyRegularFilesAreRead)
         };
         for (const auto &c : commands)
         {
-            const auto started = std::chrono::steady_clock::now();
-            EXPECT_EQ(fcl_stdout([&] { c.command(&args); }), c.printed);
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << path;
+            uint64_t bytes = 0;
+            EXPECT_EQ(fcl_stdout([&] { bytes = bytes_read_by([&] { c.command(&args); }); }), c.printed);
+            // None of it read (the count's own read aside).
+            EXPECT_LT(bytes, 4096u) << path;
         }
     }
 }

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "blockgraph/blockgraph.h"
+#include "bsgi_bytes_read.h"
 #include "bsgi_import_fixture.h"
 #include "bsgi_test_device.h"
 #include "bsgi_tie_off.h"
@@ -204,7 +204,7 @@ TEST(BsgiTieOffRules, FilesBeyondTheBoundAreRefusedNamingThem)
 {
     // A rule file is read within 16 MiB: one at the bound is read, one byte
     // more, or a sparse file of 8 GiB, is an internal error naming the file,
-    // at once.
+    // none of it read.
     RULES_FIXTURE f;
     const uint64_t bound = uint64_t(16) << 20;
     const std::string path = f.dir + "big.pb.txt";
@@ -221,21 +221,23 @@ TEST(BsgiTieOffRules, FilesBeyondTheBoundAreRefusedNamingThem)
         const std::string rule = "tie_off_rule { block_type: 't' }\n";
         f.write("big.pb.txt", rule + std::string(bound - rule.size(), ' '));
         std::filesystem::resize_file(path, size);
-        const auto started = std::chrono::steady_clock::now();
         std::string error;
-        try
-        {
-            BSGI_TIE_OFF_MANAGER manager;
-            EXPECT_EQ(manager.get_num_rules(), 1u) << size;
-        }
-        catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
-        {
-            error = e.expression;
-        }
+        const uint64_t bytes = bytes_read_by([&] {
+            try
+            {
+                BSGI_TIE_OFF_MANAGER manager;
+                EXPECT_EQ(manager.get_num_rules(), 1u) << size;
+            }
+            catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
+            {
+                error = e.expression;
+            }
+        });
         EXPECT_EQ(error, expected) << size;
+        // A refusal reads none of the file (the count's own read aside).
         if (!expected.empty())
         {
-            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << size;
+            EXPECT_LT(bytes, 4096u) << size;
         }
     }
 }
