@@ -9,7 +9,9 @@
 //
 //   fit2_stage_report_bench [rows] [folder]
 // Prints both times and their ratio, repeated and first run (goal: at most
-// 5, repeated run).
+// 5, repeated run), for the rows and for 4 times the rows, then how many
+// times longer the report of 4 times the rows took (goal: at most 4.5: the
+// time grows with the rows, not faster).
 #include "kvtool_frame.h"
 #include "bench_clock.h"
 #include <chrono>
@@ -81,6 +83,57 @@ private:
     std::vector<RDB_TABLE_OBJECT *> m_tables;
     size_t m_next = 0;
 };
+
+// The stage report's times (best of three repeated runs, and the first run
+// in the process) and those of the plain write of its bytes.
+struct FIGURES
+{
+    size_t bytes = 0;
+    double ours = 0, ours_first = 0;
+    double baseline = 0, baseline_first = 0;
+};
+
+FIGURES measure(int rows, const std::filesystem::path &folder, FACADE &facade)
+{
+    constexpr int k_panels = 14;
+    FIGURES f;
+    for (int run = 0; run < 4; ++run)
+    {
+        TABLE_SINK sink(rows / k_panels, k_panels);
+        RDB_FOLDER_OBJECT main("Fitter");
+        const CLOCK::time_point start = CLOCK::now();
+        write_per_stage_fit_report(&main, FIT2_ENV::PLACE, &facade, sink, nullptr);
+        const double t = seconds_since(start);
+        if (run == 0)
+            f.ours_first = t;
+        if (run == 1 || (run > 1 && t < f.ours))
+            f.ours = t;
+    }
+
+    const std::string text = read_all(folder / "bench.fit.place.rpt");
+    f.bytes = text.size();
+    for (int run = 0; run < 4; ++run)
+    {
+        // The file is replaced as the report writer replaces its file.
+        const CLOCK::time_point base_start = CLOCK::now();
+        if (!fio_write_file_replacing(FIO_PATH((folder / "baseline").string()), text))
+        {
+            std::fprintf(stderr, "cannot write the baseline file\n");
+            std::exit(1);
+        }
+        const double t = seconds_since(base_start);
+        if (run == 0)
+            f.baseline_first = t;
+        if (run == 1 || (run > 1 && t < f.baseline))
+            f.baseline = t;
+    }
+    std::printf("rows %d, bytes %zu\nstage report %.3f s, plain write %.3f s, repeated run ratio %.1f (goal: at most "
+                "5)\n",
+                rows, f.bytes, f.ours, f.baseline, f.baseline > 0 ? f.ours / f.baseline : 0.0);
+    std::printf("first run: stage report %.3f s, plain write %.3f s, first run ratio %.1f\n", f.ours_first,
+                f.baseline_first, f.baseline_first > 0 ? f.ours_first / f.baseline_first : 0.0);
+    return f;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,43 +147,10 @@ int main(int argc, char **argv)
     FIT2_ENV::create();
     FACADE facade;
 
-    constexpr int k_panels = 14;
-    double ours = 0, ours_first = 0;
-    for (int run = 0; run < 4; ++run)
-    {
-        TABLE_SINK sink(rows / k_panels, k_panels);
-        RDB_FOLDER_OBJECT main("Fitter");
-        const CLOCK::time_point start = CLOCK::now();
-        write_per_stage_fit_report(&main, FIT2_ENV::PLACE, &facade, sink, nullptr);
-        const double t = seconds_since(start);
-        if (run == 0)
-            ours_first = t;
-        if (run == 1 || (run > 1 && t < ours))
-            ours = t;
-    }
-
-    const std::string text = read_all(folder / "bench.fit.place.rpt");
-    double baseline = 0, baseline_first = 0;
-    for (int run = 0; run < 4; ++run)
-    {
-        // The file is replaced as the report writer replaces its file.
-        const CLOCK::time_point base_start = CLOCK::now();
-        if (!fio_write_file_replacing(FIO_PATH((folder / "baseline").string()), text))
-        {
-            std::fprintf(stderr, "cannot write the baseline file\n");
-            return 1;
-        }
-        const double t = seconds_since(base_start);
-        if (run == 0)
-            baseline_first = t;
-        if (run == 1 || (run > 1 && t < baseline))
-            baseline = t;
-    }
-    std::printf("rows %d, bytes %zu\nstage report %.3f s, plain write %.3f s, repeated run ratio %.1f (goal: at most "
-                "5)\n",
-                rows, text.size(), ours, baseline, baseline > 0 ? ours / baseline : 0.0);
-    std::printf("first run: stage report %.3f s, plain write %.3f s, first run ratio %.1f\n", ours_first,
-                baseline_first, baseline_first > 0 ? ours_first / baseline_first : 0.0);
+    const FIGURES one = measure(rows, folder, facade);
+    const FIGURES four = measure(4 * rows, folder, facade);
+    std::printf("4x the rows: %.1f times the time, repeated run (goal: at most 4.5)\n",
+                one.ours > 0 ? four.ours / one.ours : 0.0);
     FIT2_ENV::destroy();
     std::filesystem::remove_all(folder);
     return 0;

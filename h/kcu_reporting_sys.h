@@ -82,7 +82,9 @@ KCU_API std::string kcu_report_output_path(const std::string &revision, const st
 // file renamed into place). A file that cannot be written is left as it was,
 // error 20036 names it with the reason, and the answer is false.
 KCU_API bool kcu_write_output_file(const std::string &path, std::string_view bytes);
-// The report's text, made whole first, written by kcu_write_output_file.
+// The report written into its file as it is made, through the same replacing
+// writer: a failure leaves the file as it was, posts error 20036 and answers
+// false.
 KCU_API bool kcu_write_report_file(const RDB_REPORT_GEN &gen, const std::string &path, bool with_toc);
 // Posts error 20036 for a file that could not be written (errno error),
 // naming it by its full path.

@@ -126,8 +126,12 @@ bool kcu_write_output_file(const std::string &path, std::string_view bytes)
 
 bool kcu_write_report_file(const RDB_REPORT_GEN &gen, const std::string &path, bool with_toc)
 {
-    // The report is made whole before its file is touched.
-    return kcu_write_output_file(path, gen.render(with_toc));
+    // The report goes into its file as it is made.
+    int error = 0;
+    if (gen.write_report_files(path, with_toc, &error))
+        return true;
+    kcu_post_write_failure(path, error);
+    return false;
 }
 
 // ---------------------------------------------------------------- skeleton

@@ -345,9 +345,9 @@ RDB_TABLE_OBJECT *kcu_create_compiler_settings_panel(const CMP_FACADE *facade, c
                      [](const SETTINGS_ROW &a, const SETTINGS_ROW &b) { return a.key < b.key; });
     for (SETTINGS_ROW &settings_row : rows)
     {
-        std::vector<std::string> &cells = settings_row.cells;
+        const std::vector<std::string> &cells = settings_row.cells;
         const bool changed = cells.size() == 3 && cells[1] != cells[2];
-        RDB_TABLE_ROW *row = rdb_create_row(std::move(cells));
+        RDB_TABLE_ROW *row = rdb_create_row(cells);
         if (changed)
             rdb_set_table_row_color(row, ROW_COLOUR_CHANGED, true);
         table->add_row(row);

@@ -4,9 +4,12 @@
 #include "reportstore/rdb_report_kinds.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <unordered_set>
 
+#include "pathkit/fio_stream.h"
 #include "pathkit/pathkit.h"
 
 namespace
@@ -23,37 +26,110 @@ bool lies_inside(const RDB_OBJECT *object, const WRITTEN &written)
     return false;
 }
 
-// "+----+" and "; path ;": the top of an object's title box.
-void append_title(std::string &out, const std::string &path)
+// The characters of a UTF-8 text: its bytes that do not continue a sequence
+// (10xxxxxx). Columns and boxes are as wide as their texts' characters, so
+// "°C" lines up with "ab".
+size_t text_width(std::string_view text)
 {
-    out += '+';
-    out.append(path.size() + 2, '-');
-    out += "+\n; ";
-    out += path;
-    out += " ;\n";
+    size_t width = 0;
+    for (const char c : text)
+        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    return width;
 }
 
-void append_rule(std::string &out, const std::vector<size_t> &widths)
+// The report text on its way out: gathered in a buffer of fixed size and
+// handed to the sink whenever it is full, so a report never lies whole in
+// memory. A text longer than the buffer goes to the sink alone. Once the
+// sink refuses a piece, the rest is dropped.
+class REPORT_OUT
 {
-    out += '+';
+public:
+    static constexpr size_t ROOM = RDB_REPORT_GEN::PIECE_BYTES;
+
+    explicit REPORT_OUT(const RDB_REPORT_SINK &sink) : m_sink(sink), m_room(new char[ROOM]) {}
+
+    bool ok() const { return m_ok; }
+    void put(std::string_view text)
+    {
+        if (text.empty())
+            return;
+        if (text.size() > ROOM - m_used)
+        {
+            flush();
+            if (text.size() > ROOM)
+            {
+                hand_on(text);
+                return;
+            }
+        }
+        std::memcpy(m_room.get() + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+    void put(char c)
+    {
+        if (m_used == ROOM)
+            flush();
+        m_room[m_used++] = c;
+    }
+    void repeat(size_t count, char c)
+    {
+        while (count > 0)
+        {
+            if (m_used == ROOM)
+                flush();
+            const size_t n = std::min(count, ROOM - m_used);
+            std::memset(m_room.get() + m_used, c, n);
+            m_used += n;
+            count -= n;
+        }
+    }
+    // Hands on what is held; false when the sink refused any piece.
+    bool flush()
+    {
+        if (m_used > 0)
+            hand_on(std::string_view(m_room.get(), m_used));
+        m_used = 0;
+        return m_ok;
+    }
+
+private:
+    void hand_on(std::string_view piece)
+    {
+        if (m_ok)
+            m_ok = m_sink(piece);
+    }
+    const RDB_REPORT_SINK &m_sink;
+    std::unique_ptr<char[]> m_room;
+    size_t m_used = 0;
+    bool m_ok = true;
+};
+
+// "+----+" and "; path ;": the top of an object's title box.
+void put_title(REPORT_OUT &out, const std::string &path)
+{
+    out.put('+');
+    out.repeat(text_width(path) + 2, '-');
+    out.put("+\n; ");
+    out.put(path);
+    out.put(" ;\n");
+}
+
+void put_rule(REPORT_OUT &out, const std::vector<size_t> &widths)
+{
+    out.put('+');
     for (size_t w : widths)
     {
-        out.append(w + 2, '-');
-        out += '+';
+        out.repeat(w + 2, '-');
+        out.put('+');
     }
-    out += '\n';
+    out.put('\n');
 }
 
-void append_table(std::string &out, const RDB_TABLE_OBJECT &table)
+// The table is measured first (the widest text of each column, over every
+// row), then its rows are written one by one. A column is as wide as its
+// widest text, so no text is ever cut.
+void put_table(REPORT_OUT &out, const RDB_TABLE_OBJECT &table)
 {
-    append_title(out, table.get_path());
-    if (!table.get_header().empty())
-    {
-        out += table.get_header();
-        out += '\n';
-    }
-
-    // The widest text of every column, over every row.
     std::string scratch;
     std::vector<size_t> all_widths;
     for (const RDB_TABLE_ROW *row : table)
@@ -61,7 +137,20 @@ void append_table(std::string &out, const RDB_TABLE_OBJECT &table)
         if (row->size() > all_widths.size())
             all_widths.resize(row->size(), 0);
         for (size_t c = 0; c < row->size(); ++c)
-            all_widths[c] = std::max(all_widths[c], row->get_text(c, scratch).size());
+        {
+            // A text has no more characters than bytes: one no longer than
+            // the column is wide cannot widen it, and is not counted.
+            const std::string_view text = row->get_text(c, scratch);
+            if (text.size() > all_widths[c])
+                all_widths[c] = std::max(all_widths[c], text_width(text));
+        }
+    }
+
+    put_title(out, table.get_path());
+    if (!table.get_header().empty())
+    {
+        out.put(table.get_header());
+        out.put('\n');
     }
     // Hidden columns keep their cells in the table but are left out of the
     // file, as viewers leave them out.
@@ -76,90 +165,81 @@ void append_table(std::string &out, const RDB_TABLE_OBJECT &table)
         }
     }
 
-    const size_t rows = static_cast<size_t>(table.get_number_of_rows());
+    const int rows = table.get_number_of_rows();
     if (rows > 0 && !columns.empty())
     {
-        // Every row's line is the blank line (blanks between the
-        // separators) with each shown cell's text copied to where its
-        // column starts.
-        std::vector<size_t> starts;
-        size_t line = 2;
-        for (size_t width : widths)
-        {
-            starts.push_back(line);
-            line += width + 3;
-        }
-        std::string blank(line, ' ');
-        blank[0] = ';';
-        for (size_t i = 0; i < widths.size(); ++i)
-            blank[starts[i] + widths[i] + 1] = ';';
-        blank[line - 1] = '\n';
-        std::string rule;
-        append_rule(rule, widths);
         // Summary tables have no header row.
         const bool header = table.get_type() != RDB_OBJECT_TYPE_SUMMARY;
-
-        // The rows, three rules, then the footer and the blank line after
-        // the table: growing the text by a byte past this would copy it all.
-        out.reserve(out.size() + rows * line + 3 * rule.size() + table.get_footer().size() + 2);
-        out += rule;
+        put_rule(out, widths);
         bool first = true;
         for (const RDB_TABLE_ROW *row : table)
         {
-            const size_t at = out.size();
-            out += blank;
-            for (size_t i = 0; i < columns.size() && columns[i] < row->size(); ++i)
+            if (!out.ok())
+                return;
+            out.put(';');
+            for (size_t i = 0; i < columns.size(); ++i)
             {
-                const std::string_view text = row->get_text(columns[i], scratch);
-                std::copy_n(text.data(), std::min(text.size(), widths[i]), out.data() + at + starts[i]);
+                const std::string_view text =
+                    columns[i] < row->size() ? row->get_text(columns[i], scratch) : std::string_view();
+                const size_t width = text_width(text);
+                out.put(' ');
+                out.put(text);
+                out.repeat(width < widths[i] ? widths[i] - width + 1 : 1, ' ');
+                out.put(';');
             }
+            out.put('\n');
             if (first && header)
-                out += rule;
+                put_rule(out, widths);
             first = false;
         }
         if (rows > 1 || !header)
-            out += rule;
+            put_rule(out, widths);
     }
     if (table.get_to_output_ascii_footer() && !table.get_footer().empty())
     {
-        out += table.get_footer();
-        out += '\n';
+        out.put(table.get_footer());
+        out.put('\n');
     }
-    out += '\n';
+    out.put('\n');
 }
 
 // Text, legal-notice, embedded and memory objects: the title box, then their
 // text.
-void append_other(std::string &out, const RDB_OBJECT &object)
+void put_other(REPORT_OUT &out, const RDB_OBJECT &object)
 {
-    std::string body;
+    std::string_view body;
+    // A memory object's words, which it makes as text.
+    std::string words;
     if (const auto *text = dynamic_cast<const RDB_TEXT_OBJECT *>(&object))
-        body = text->get_text() ? *text->get_text() : std::string();
+        body = text->get_text() ? std::string_view(*text->get_text()) : std::string_view();
     else if (dynamic_cast<const RDB_LEGAL_OBJECT *>(&object))
         body = RDB_LEGAL_OBJECT::get_legal_text();
     else if (const auto *embedded = dynamic_cast<const RDB_EMBEDDED_OBJECT *>(&object))
         body = embedded->get_info_str();
     else if (const auto *memory = dynamic_cast<const RDB_MEMORY_OBJECT *>(&object))
-        memory->append_text(body);
+    {
+        memory->append_text(words);
+        body = words;
+    }
     else
         return;
     const std::string path = object.get_path();
-    append_title(out, path);
-    out += '+';
-    out.append(path.size() + 2, '-');
-    out += "+\n";
-    out += body;
+    put_title(out, path);
+    out.put('+');
+    out.repeat(text_width(path) + 2, '-');
+    out.put("+\n");
+    out.put(body);
     if (!body.empty() && body.back() != '\n')
-        out += '\n';
-    out += '\n';
+        out.put('\n');
+    out.put('\n');
 }
 
-void append_object(std::string &out, const RDB_OBJECT &object, WRITTEN &written)
+void put_object(REPORT_OUT &out, const RDB_OBJECT &object, WRITTEN &written)
 {
     // Depth first with an explicit stack: deep folder trees do not grow the
     // call stack.
     std::vector<const RDB_OBJECT *> stack{&object};
-    while (!stack.empty())
+    while (!stack.empty() && out.ok())
     {
         const RDB_OBJECT *o = stack.back();
         stack.pop_back();
@@ -167,20 +247,20 @@ void append_object(std::string &out, const RDB_OBJECT &object, WRITTEN &written)
             continue;
         if (const auto *folder = dynamic_cast<const RDB_FOLDER_OBJECT *>(o))
         {
-            out += "== ";
-            out += folder->get_path();
-            out += " ==\n\n";
+            out.put("== ");
+            out.put(folder->get_path());
+            out.put(" ==\n\n");
             const auto &children = folder->get_objects();
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 stack.push_back(*it);
         }
         else if (const auto *table = dynamic_cast<const RDB_TABLE_OBJECT *>(o))
         {
-            append_table(out, *table);
+            put_table(out, *table);
         }
         else
         {
-            append_other(out, *o);
+            put_other(out, *o);
         }
     }
 }
@@ -192,24 +272,25 @@ void RDB_REPORT_GEN::add_toc_entry(const RDB_OBJECT *object)
         m_toc.push_back(object);
 }
 
-std::string RDB_REPORT_GEN::render(bool with_toc) const
+bool RDB_REPORT_GEN::write(bool with_toc, const RDB_REPORT_SINK &sink) const
 {
-    std::string out = m_title;
-    out += '\n';
-    out.append(m_title.size(), '=');
-    out += "\n\n";
+    REPORT_OUT out(sink);
+    out.put(m_title);
+    out.put('\n');
+    out.repeat(text_width(m_title), '=');
+    out.put("\n\n");
     if (with_toc && !m_toc.empty())
     {
-        out += "Table of Contents\n";
+        out.put("Table of Contents\n");
         for (size_t i = 0; i < m_toc.size(); ++i)
         {
-            out += "  ";
-            out += std::to_string(i + 1);
-            out += ". ";
-            out += m_toc[i]->get_path();
-            out += '\n';
+            out.put("  ");
+            out.put(std::to_string(i + 1));
+            out.put(". ");
+            out.put(m_toc[i]->get_path());
+            out.put('\n');
         }
-        out += '\n';
+        out.put('\n');
     }
     std::vector<const RDB_OBJECT *> order = m_toc;
     if (m_object && !m_toc_only)
@@ -218,14 +299,29 @@ std::string RDB_REPORT_GEN::render(bool with_toc) const
     for (const RDB_OBJECT *o : order)
     {
         if (!lies_inside(o, written))
-            append_object(out, *o, written);
+            put_object(out, *o, written);
     }
-    return out;
+    return out.flush();
 }
 
-bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc) const
+std::string RDB_REPORT_GEN::render(bool with_toc) const
 {
-    // The report is made whole first: a cell that cannot give its text
-    // throws before any file is touched.
-    return fio_write_file_replacing(FIO_PATH(path), render(with_toc));
+    std::string text;
+    write(with_toc, [&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
+}
+
+bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc, int *error) const
+{
+    // Written straight into the temporary file. A cell that cannot give its
+    // text throws out of here, and the temporary file goes with `file`.
+    FIO_REPLACING_FILE file;
+    const bool ok = file.open(FIO_PATH(path).fullpath()) &&
+                    write(with_toc, [&file](std::string_view piece) { return file.write(piece); }) && file.commit();
+    if (error)
+        *error = ok ? 0 : file.error();
+    return ok;
 }

@@ -38,16 +38,33 @@
 //   <blank line>
 //
 // Hidden columns are left out (their cells stay in the table). A table
-// without rows, or whose columns are all hidden, shows its title box alone. Texts are written as they
-// are; a cell holding a line end breaks the box, which no caller relies on.
+// without rows, or whose columns are all hidden, shows its title box alone.
+// Lengths and widths count UTF-8 characters (bytes that do not continue a
+// sequence), so texts of several-byte characters line up. Texts are written
+// whole, as they are; a cell holding a line end breaks the box, which no
+// caller relies on.
+//
+// The text is made as it is written: each table is measured, then its rows
+// go out through a buffer of PIECE_BYTES, so a report never lies whole in
+// memory.
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "reportstore/rdb_table.h"
 
+// Takes the report text piece by piece, in order; false stops the write.
+using RDB_REPORT_SINK = std::function<bool(std::string_view)>;
+
 class RDB_REPORT_GEN
 {
 public:
+    // The largest piece handed to a sink, but for a single text longer than
+    // that (a long cell, a text object's body), which goes alone.
+    static constexpr size_t PIECE_BYTES = size_t{64} << 10;
+
     // The object is not owned; it must outlive the generator's writes.
     RDB_REPORT_GEN(const RDB_OBJECT *object, std::string title) : m_object(object), m_title(std::move(title)) {}
 
@@ -56,12 +73,16 @@ public:
     // Writes the report file at path (through a temporary file renamed into
     // place, so a failed write leaves an earlier file as it was). With
     // with_toc the table of contents is written. False when the file could
-    // not be written.
-    bool write_report_files(const std::string &path, bool with_toc) const;
+    // not be written (*error, when given, holds the errno); a cell whose text
+    // throws leaves the earlier file too.
+    bool write_report_files(const std::string &path, bool with_toc, int *error = nullptr) const;
+    // Hands the text that write_report_files writes to sink; false when the
+    // sink refused a piece (nothing more is made then).
+    bool write(bool with_toc, const RDB_REPORT_SINK &sink) const;
     // With toc_only the file holds the table-of-contents entries alone, not
     // the rest of the generator's own object.
     void set_toc_only(bool on) { m_toc_only = on; }
-    // The text that write_report_files writes.
+    // The text that write_report_files writes, whole (for stored models).
     std::string render(bool with_toc) const;
 
 private:

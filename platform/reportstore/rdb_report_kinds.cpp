@@ -14,8 +14,6 @@ void RDB_SUMMARY_TABLE_OBJECT::set_data(const std::string &name, const std::stri
     {
         if (!row->empty() && (*row)[0] && (*row)[0]->get_string_view(scratch) == name)
         {
-            for (size_t c = 1; c < row->size(); ++c)
-                delete (*row)[c];
             row->resize(1);
             row->push_back(new RDB_TABLE_STRING_ELEMENT(value));
             return;

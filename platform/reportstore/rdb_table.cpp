@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <mutex>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -47,14 +47,9 @@ template <class VALUES> RDB_TABLE_ROW *RDB_TABLE_ROW::make_row(const VALUES &val
         return row.release();
     }
     const size_t count = values.size();
-    const size_t words = count + (bytes + sizeof(uint32_t) - 1) / sizeof(uint32_t);
-    uint32_t *ends = row->m_inline_values;
-    if (words > INLINE_VALUE_WORDS)
-    {
-        row->m_heap_values = std::make_unique_for_overwrite<uint32_t[]>(words);
-        ends = row->m_heap_values.get();
-    }
+    row->m_values = std::make_unique_for_overwrite<uint32_t[]>(count + (bytes + 3) / 4);
     row->m_value_count = static_cast<uint32_t>(count);
+    uint32_t *const ends = row->m_values.get();
     char *const texts = reinterpret_cast<char *>(ends + count);
     size_t end = 0;
     for (size_t i = 0; i < count; ++i)
@@ -71,7 +66,6 @@ template <class VALUES> RDB_TABLE_ROW *RDB_TABLE_ROW::make_row(const VALUES &val
         end += text.size();
         ends[i] = static_cast<uint32_t>(end);
     }
-    row->m_cells_made.store(false, std::memory_order_relaxed);
     return row.release();
 }
 
@@ -83,43 +77,44 @@ RDB_TABLE_ROW *RDB_TABLE_ROW::make_text_row(const std::vector<std::string> &text
 
 void RDB_TABLE_ROW::make_cells() const
 {
-    // Rows may be read by several threads at once: the first to ask makes
-    // the cells, the others wait and then see them.
-    static std::mutex s_making;
-    std::lock_guard<std::mutex> guard(s_making);
-    if (m_cells_made.load(std::memory_order_relaxed))
-        return;
     std::vector<std::unique_ptr<RDB_TABLE_ELEMENT>> made;
     made.reserve(m_value_count);
     std::string scratch;
     for (uint32_t i = 0; i < m_value_count; ++i)
     {
         const std::string_view text = get_text(i, scratch);
-        if ((value_words()[i] & VALUE_IS_INT) != 0)
+        if ((m_values[i] & VALUE_IS_INT) != 0)
         {
-            int value = 0;
-            std::from_chars(text.data(), text.data() + text.size(), value);
-            made.emplace_back(new RDB_TABLE_INT_ELEMENT(value));
+            int number = 0;
+            std::from_chars(text.data(), text.data() + text.size(), number);
+            made.emplace_back(new RDB_TABLE_INT_ELEMENT(number));
         }
         else
         {
             made.emplace_back(new RDB_TABLE_STRING_ELEMENT(text));
         }
     }
-    std::vector<value_type> cells;
-    cells.reserve(made.size());
+    m_cells.reserve(made.size());
     for (std::unique_ptr<RDB_TABLE_ELEMENT> &cell : made)
-        cells.push_back(cell.release());
-    m_cells = std::move(cells);
-    m_cells_made.store(true, std::memory_order_release);
+        m_cells.push_back(cell.release());
 }
 
-void RDB_TABLE_ROW::delete_cells()
+void RDB_TABLE_ROW::clear()
 {
-    if (!m_cells_made.load(std::memory_order_acquire))
-        return;
+    // Cells not made yet need not be made to go.
     for (RDB_TABLE_ELEMENT *cell : m_cells)
         delete cell;
+    m_cells.clear();
+    m_values.reset();
+    m_value_count = 0;
+}
+
+RDB_TABLE_ROW::iterator RDB_TABLE_ROW::erase(const_iterator first, const_iterator last)
+{
+    std::vector<value_type> &cells = touch();
+    for (const_iterator it = first; it != last; ++it)
+        delete *it;
+    return cells.erase(first, last);
 }
 
 size_t RDB_TABLE_ROW::checked(size_t i) const
@@ -131,7 +126,7 @@ size_t RDB_TABLE_ROW::checked(size_t i) const
 
 void RDB_TABLE_OBJECT::delete_row(RDB_TABLE_ROW *row)
 {
-    row->delete_cells();
+    row->clear();
     delete row;
 }
 
@@ -264,8 +259,6 @@ RDB_TABLE_ROW *rdb_create_empty_row() { return new RDB_TABLE_ROW; }
 // Rows of plain texts are by far the most made: made from values, their
 // cells are made only if someone asks for them.
 RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts) { return RDB_TABLE_ROW::make_text_row(texts); }
-
-RDB_TABLE_ROW *rdb_create_row(std::vector<std::string> &&texts) { return RDB_TABLE_ROW::make_text_row(texts); }
 
 RDB_TABLE_ROW *rdb_create_value_row(std::span<const RDB_CELL_VALUE> values)
 {

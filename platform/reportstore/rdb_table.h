@@ -7,11 +7,8 @@
 // their elements; deleting an object deletes what it owns.
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
-#include <atomic>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <iosfwd>
 #include <memory>
 #include <span>
@@ -91,7 +88,6 @@ public:
     virtual std::string get_string() const = 0;
     // Appends the text without building a temporary (used by the writers).
     virtual void append_string(std::string &out) const { out += get_string(); }
-    virtual size_t get_string_length() const { return get_string().size(); }
     // The text as a view: of the element's own text where it keeps one,
     // else of scratch, which it fills.
     virtual std::string_view get_string_view(std::string &scratch) const
@@ -119,7 +115,6 @@ public:
     RDB_TABLE_STRING_ELEMENT &operator=(const RDB_TABLE_STRING_ELEMENT &) = delete;
     std::string get_string() const override { return m_text; }
     void append_string(std::string &out) const override { out += m_text; }
-    size_t get_string_length() const override { return m_text.size(); }
     std::string_view get_string_view(std::string &) const override { return m_text; }
     std::string_view get_text() const { return m_text; }
 
@@ -154,7 +149,6 @@ public:
     }
     std::string get_string() const override { return shown(); }
     void append_string(std::string &out) const override { out += shown(); }
-    size_t get_string_length() const override { return shown().size(); }
     std::string_view get_string_view(std::string &) const override { return shown(); }
     // The text shown in place of the path (the path stays the link).
     void set_string(std::string text)
@@ -193,15 +187,20 @@ private:
     bool m_is_int = false;
 };
 
-// A row of cells, used as a vector of cell pointers.
+// A row of cells, used as a vector of cell pointers. The row holds its cells
+// for its table, which deletes them with the row (whoever deletes a row of
+// its own deletes its cells first). A member that takes cells out of the row
+// (clear, pop_back, erase, resize to fewer) deletes the cells it takes out;
+// a cell replaced through a reference (row[i] = cell) is the caller's to
+// delete. Rows are moved, never copied: two rows would hold the same cells.
 //
-// A row made from values (rdb_create_value_row) keeps its cells' texts,
-// in the row itself where they fit, and makes its cells the first time a
-// member hands out a cell (once, also when two threads ask at once): large
-// reports make rows by the hundred thousand, and the writers read the texts
-// in place (get_text), so the cells of most rows are never made. Any member
-// that could change the row (every non-const one) makes the cells and lets
-// the texts go: the row is a row of cells from then on.
+// A row made from values (rdb_create_value_row, rdb_create_row) keeps its
+// values' texts and makes its cells the first time a member hands out a
+// cell: large reports make rows by the hundred thousand and the writers read
+// the texts (get_text), so the cells of most rows are never made. Making them
+// through a const member keeps the texts; any non-const member lets them go,
+// and the row is a row of cells from then on. Rows are read by one thread at
+// a time.
 class RDB_TABLE_ROW
 {
 public:
@@ -210,37 +209,22 @@ public:
     using difference_type = std::ptrdiff_t;
     using reference = value_type &;
     using const_reference = const value_type &;
-    using pointer = value_type *;
-    using const_pointer = const value_type *;
-    using iterator = value_type *;
-    using const_iterator = const value_type *;
-    using reverse_iterator = std::reverse_iterator<iterator>;
-    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
 
     RDB_TABLE_ROW() = default;
-    explicit RDB_TABLE_ROW(size_t count, value_type value = nullptr) : m_cells(count, value) {}
     RDB_TABLE_ROW(std::initializer_list<value_type> cells) : m_cells(cells) {}
-    template <class IT, class = typename std::iterator_traits<IT>::iterator_category>
-    RDB_TABLE_ROW(IT first, IT last) : m_cells(first, last)
-    {
-    }
-    RDB_TABLE_ROW(const RDB_TABLE_ROW &other) : m_cells(other.begin(), other.end()) {}
-    RDB_TABLE_ROW(RDB_TABLE_ROW &&other) noexcept { take(other); }
-    RDB_TABLE_ROW &operator=(const RDB_TABLE_ROW &other)
-    {
-        if (this != &other)
-            assign(other.begin(), other.end());
-        return *this;
-    }
+    RDB_TABLE_ROW(const RDB_TABLE_ROW &) = delete;
+    RDB_TABLE_ROW &operator=(const RDB_TABLE_ROW &) = delete;
+    RDB_TABLE_ROW(RDB_TABLE_ROW &&other) noexcept { swap(other); }
+    // Deletes the cells held before, then takes other's.
     RDB_TABLE_ROW &operator=(RDB_TABLE_ROW &&other) noexcept
     {
         if (this != &other)
-            take(other);
-        return *this;
-    }
-    RDB_TABLE_ROW &operator=(std::initializer_list<value_type> cells)
-    {
-        assign(cells.begin(), cells.end());
+        {
+            clear();
+            swap(other);
+        }
         return *this;
     }
     ~RDB_TABLE_ROW() = default;
@@ -251,196 +235,100 @@ public:
     static RDB_TABLE_ROW *make_text_row(std::span<const std::string_view> texts);
     static RDB_TABLE_ROW *make_text_row(const std::vector<std::string> &texts);
 
-    // The text of cell i (below size()) as the writers show it: a row made
-    // from values answers the text it keeps (an int cell's in decimal)
-    // without making its cells; a row of cells its cell's text, through
-    // scratch where the cell keeps none, and empty for a null cell.
+    // The text of cell i (below size()) as the writers show it: the value's
+    // text (an int's in decimal) in a row made from values, else the cell's
+    // own text where it keeps one, else filled into scratch; empty for a
+    // null cell.
     std::string_view get_text(size_t i, std::string &scratch) const
     {
         if (m_value_count != 0)
         {
-            const uint32_t *const values = value_words();
-            const uint32_t begin = i == 0 ? 0 : values[i - 1] & ~VALUE_IS_INT;
-            const uint32_t end = values[i] & ~VALUE_IS_INT;
-            return std::string_view(reinterpret_cast<const char *>(values + m_value_count) + begin, end - begin);
+            const uint32_t begin = i == 0 ? 0 : m_values[i - 1] & ~VALUE_IS_INT;
+            const uint32_t end = m_values[i] & ~VALUE_IS_INT;
+            return std::string_view(value_texts() + begin, end - begin);
         }
         const RDB_TABLE_ELEMENT *cell = m_cells[i];
         return cell != nullptr ? cell->get_string_view(scratch) : std::string_view();
     }
 
-    iterator begin() { return touch(), m_cells.data(); }
-    iterator end() { return touch(), m_cells.data() + m_cells.size(); }
-    const_iterator begin() const { return cells(); }
-    const_iterator end() const { return cells() + size(); }
+    iterator begin() { return touch().begin(); }
+    iterator end() { return touch().end(); }
+    const_iterator begin() const { return cells().begin(); }
+    const_iterator end() const { return cells().end(); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
-    reverse_iterator rbegin() { return reverse_iterator(end()); }
-    reverse_iterator rend() { return reverse_iterator(begin()); }
-    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
-    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
     size_t size() const { return m_value_count != 0 ? m_value_count : m_cells.size(); }
     bool empty() const { return size() == 0; }
-    size_t capacity() const { return std::max(m_cells.capacity(), size()); }
-    value_type *data() { return begin(); }
-    const value_type *data() const { return cells(); }
-    reference operator[](size_t i) { return begin()[i]; }
+    reference operator[](size_t i) { return touch()[i]; }
     const_reference operator[](size_t i) const { return cells()[i]; }
-    reference at(size_t i) { return begin()[checked(i)]; }
+    reference at(size_t i) { return touch()[checked(i)]; }
     const_reference at(size_t i) const { return cells()[checked(i)]; }
-    reference front() { return begin()[0]; }
-    const_reference front() const { return cells()[0]; }
-    reference back() { return begin()[size() - 1]; }
-    const_reference back() const { return cells()[size() - 1]; }
+    reference front() { return touch().front(); }
+    const_reference front() const { return cells().front(); }
+    reference back() { return touch().back(); }
+    const_reference back() const { return cells().back(); }
 
-    void reserve(size_t count)
-    {
-        touch();
-        m_cells.reserve(count);
-    }
-    void shrink_to_fit()
-    {
-        touch();
-        m_cells.shrink_to_fit();
-    }
-    void clear()
-    {
-        touch();
-        m_cells.clear();
-    }
-    void push_back(value_type cell)
-    {
-        touch();
-        m_cells.push_back(cell);
-    }
-    reference emplace_back(value_type cell)
-    {
-        push_back(cell);
-        return m_cells.back();
-    }
-    void pop_back()
-    {
-        touch();
-        m_cells.pop_back();
-    }
-    void resize(size_t count, value_type value = nullptr)
-    {
-        touch();
-        m_cells.resize(count, value);
-    }
-    template <class IT> void assign(IT first, IT last)
-    {
-        // Copied aside first: the source may be this row's own cells.
-        std::vector<value_type> cells(first, last);
-        touch();
-        m_cells = std::move(cells);
-    }
-    void assign(size_t count, value_type value)
-    {
-        touch();
-        m_cells.assign(count, value);
-    }
-    void assign(std::initializer_list<value_type> cells) { assign(cells.begin(), cells.end()); }
+    void reserve(size_t count) { touch().reserve(count); }
+    void push_back(value_type cell) { touch().push_back(cell); }
+    reference emplace_back(value_type cell) { return touch().emplace_back(cell); }
+    iterator insert(const_iterator at, value_type cell) { return touch().insert(at, cell); }
+    iterator insert(const_iterator at, size_t count, value_type value) { return touch().insert(at, count, value); }
+    iterator insert(const_iterator at, std::initializer_list<value_type> cells) { return touch().insert(at, cells); }
 
-    iterator insert(const_iterator at, value_type cell) { return insert(at, size_t{1}, cell); }
-    iterator insert(const_iterator at, size_t count, value_type value)
+    void clear();
+    void pop_back() { erase(end() - 1, end()); }
+    // Growing adds null cells.
+    void resize(size_t count)
     {
-        const std::ptrdiff_t index = at - cbegin();
-        touch();
-        m_cells.insert(m_cells.begin() + index, count, value);
-        return m_cells.data() + index;
+        if (count < size())
+            erase(begin() + static_cast<difference_type>(count), end());
+        else
+            touch().resize(count, nullptr);
     }
-    template <class IT, class = typename std::iterator_traits<IT>::iterator_category>
-    iterator insert(const_iterator at, IT first, IT last)
-    {
-        const std::ptrdiff_t index = at - cbegin();
-        // Copied aside first: the source may be this row's own cells.
-        std::vector<value_type> cells(first, last);
-        touch();
-        m_cells.insert(m_cells.begin() + index, cells.begin(), cells.end());
-        return m_cells.data() + index;
-    }
-    iterator insert(const_iterator at, std::initializer_list<value_type> cells)
-    {
-        return insert(at, cells.begin(), cells.end());
-    }
-    iterator emplace(const_iterator at, value_type cell) { return insert(at, cell); }
     iterator erase(const_iterator at) { return erase(at, at + 1); }
-    iterator erase(const_iterator first, const_iterator last)
-    {
-        const std::ptrdiff_t from = first - cbegin();
-        const std::ptrdiff_t to = last - cbegin();
-        touch();
-        m_cells.erase(m_cells.begin() + from, m_cells.begin() + to);
-        return m_cells.data() + from;
-    }
+    iterator erase(const_iterator first, const_iterator last);
     void swap(RDB_TABLE_ROW &other) noexcept
     {
-        RDB_TABLE_ROW held(std::move(other));
-        other = std::move(*this);
-        *this = std::move(held);
+        m_cells.swap(other.m_cells);
+        m_values.swap(other.m_values);
+        std::swap(m_value_count, other.m_value_count);
     }
-    bool operator==(const RDB_TABLE_ROW &other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
-    bool operator!=(const RDB_TABLE_ROW &other) const { return !(*this == other); }
+    bool operator==(const RDB_TABLE_ROW &other) const { return cells() == other.cells(); }
 
 private:
-    friend class RDB_TABLE_OBJECT;
-    // The flag marking an int cell's end among the values.
+    // Marks an int's end among the values.
     static constexpr uint32_t VALUE_IS_INT = uint32_t{1} << 31;
-    // The values kept in the row itself: the usual row of a large report
-    // (a name and two short texts) fits, so it costs one allocation.
-    static constexpr size_t INLINE_VALUE_WORDS = 16;
 
-    const uint32_t *value_words() const { return m_heap_values ? m_heap_values.get() : m_inline_values; }
+    const char *value_texts() const { return reinterpret_cast<const char *>(m_values.get() + m_value_count); }
+    // make_from_values for any list whose entries convert to RDB_CELL_VALUE.
+    template <class VALUES> static RDB_TABLE_ROW *make_row(const VALUES &values);
     // The cells, made first for a row made from values.
-    const value_type *cells() const
+    const std::vector<value_type> &cells() const
     {
-        if (!m_cells_made.load(std::memory_order_acquire))
+        if (m_cells.empty() && m_value_count != 0)
             make_cells();
-        return m_cells.data();
+        return m_cells;
     }
     void make_cells() const;
-    // make_from_values for any list whose entries convert to RDB_CELL_VALUE
-    // (texts, views, values).
-    template <class VALUES> static RDB_TABLE_ROW *make_row(const VALUES &values);
-    // Before a change: the row becomes a row of cells.
-    void touch()
+    // Before a change: the cells, the values let go.
+    std::vector<value_type> &touch()
     {
-        if (m_value_count != 0)
-        {
-            cells();
-            m_heap_values.reset();
-            m_value_count = 0;
-        }
+        cells();
+        m_values.reset();
+        m_value_count = 0;
+        return m_cells;
     }
-    // Deletes the cells the row holds (none for a row made from values that
-    // has not made them).
-    void delete_cells();
+    // The index, or std::out_of_range naming the row's size.
     size_t checked(size_t i) const;
-    // Takes other's cells and texts, leaving other an empty row of cells.
-    void take(RDB_TABLE_ROW &other) noexcept
-    {
-        m_cells = std::move(other.m_cells);
-        m_heap_values = std::move(other.m_heap_values);
-        std::copy(std::begin(other.m_inline_values), std::end(other.m_inline_values), m_inline_values);
-        m_value_count = other.m_value_count;
-        m_cells_made.store(other.m_cells_made.load(std::memory_order_acquire), std::memory_order_relaxed);
-        other.m_cells.clear();
-        other.m_value_count = 0;
-        other.m_cells_made.store(true, std::memory_order_relaxed);
-    }
 
-    // Made once by make_cells for a row made from values, also through
-    // const members.
     mutable std::vector<value_type> m_cells;
-    // A row made from values: for each cell the end of its text among the
-    // texts (VALUE_IS_INT set for an int cell), then the texts one after the
-    // other; in m_inline_values where they fit, else in m_heap_values. The
-    // count of cells is 0 for a row of cells.
-    std::unique_ptr<uint32_t[]> m_heap_values;
-    uint32_t m_inline_values[INLINE_VALUE_WORDS] = {};
+    // A row made from values keeps them in one block, one allocation however
+    // many cells it has: for each cell the end of its text among the texts
+    // (VALUE_IS_INT set for an int), then the texts one after the other. The
+    // count is 0 for a row of cells.
+    std::unique_ptr<uint32_t[]> m_values;
     uint32_t m_value_count = 0;
-    mutable std::atomic<bool> m_cells_made{true};
 };
 
 inline void swap(RDB_TABLE_ROW &a, RDB_TABLE_ROW &b) noexcept { a.swap(b); }
@@ -541,17 +429,14 @@ RDB_TABLE_OBJECT *rdb_create_table(const std::string &name);
 // A new empty heap row, and one of string elements.
 RDB_TABLE_ROW *rdb_create_empty_row();
 RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts);
-// The same for texts the caller hands over.
-RDB_TABLE_ROW *rdb_create_row(std::vector<std::string> &&texts);
 // A new heap row made from values: string cells for the texts, int cells for
-// the ints, in order. It keeps only the texts until a cell is asked for (see
-// RDB_TABLE_ROW), so it costs one allocation whatever its cells.
+// the ints, in order, made when first asked for (see RDB_TABLE_ROW).
 RDB_TABLE_ROW *rdb_create_value_row(std::span<const RDB_CELL_VALUE> values);
 inline RDB_TABLE_ROW *rdb_create_value_row(std::initializer_list<RDB_CELL_VALUE> values)
 {
     return rdb_create_value_row(std::span<const RDB_CELL_VALUE>(values.begin(), values.size()));
 }
-// The same for a row of texts only (string cells), made in one pass.
+// The same for a row of texts only (string cells).
 RDB_TABLE_ROW *rdb_create_text_row(std::span<const std::string_view> texts);
 inline RDB_TABLE_ROW *rdb_create_text_row(std::initializer_list<std::string_view> texts)
 {

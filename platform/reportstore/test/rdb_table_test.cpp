@@ -1,14 +1,12 @@
 #include <algorithm>
-#include <array>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <set>
-#include <span>
-#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,8 +28,7 @@ public:
     ~COUNTED_TABLE() override { ++s_deleted; }
 };
 
-// The same values as a row of cells, each cell an object of its own: the
-// form every row had before rows were packed.
+// The same values as a row of cells made one by one.
 RDB_TABLE_ROW *cells_row(const std::vector<RDB_CELL_VALUE> &values)
 {
     auto *row = new RDB_TABLE_ROW;
@@ -118,8 +115,8 @@ TEST(RdbTable, RowsElementsAndColours)
     EXPECT_EQ(table->get_number_of_rows(), 0);
 }
 
-// Texts short enough to live in the cell and longer ones come back equal,
-// through every accessor, from a copied cell too and as written in a report.
+// Short texts and long ones come back equal, through every accessor, from a
+// copied cell too and as written in a report.
 TEST(RdbTable, StringCellsKeepShortAndLongTexts)
 {
     const std::vector<std::string> texts = {"",
@@ -140,7 +137,6 @@ TEST(RdbTable, StringCellsKeepShortAndLongTexts)
         copy.append_string(appended);
         EXPECT_EQ(cell.get_text(), text);
         EXPECT_EQ(copy.get_string(), text);
-        EXPECT_EQ(copy.get_string_length(), text.size());
         EXPECT_EQ(copy.get_string_view(scratch), text);
         EXPECT_EQ(appended, "<" + text);
         table->add_row(rdb_create_row(std::vector<std::string>{text}));
@@ -154,63 +150,54 @@ TEST(RdbTable, StringCellsKeepShortAndLongTexts)
             << text.size();
 }
 
+namespace
+{
+int s_counted_cells = 0;
+
+// A string cell of a kind of its own, whose end the test counts.
+class RDB_COUNTED_TEST_ELEMENT : public RDB_TABLE_STRING_ELEMENT
+{
+public:
+    using RDB_TABLE_STRING_ELEMENT::RDB_TABLE_STRING_ELEMENT;
+    ~RDB_COUNTED_TEST_ELEMENT() override { ++s_counted_cells; }
+};
+
+// The row's texts, "-" for a null cell, each followed by a blank.
+std::string row_texts(const RDB_TABLE_ROW &row)
+{
+    std::string out;
+    for (const RDB_TABLE_ELEMENT *e : row)
+        out += (e ? e->get_string() : std::string("-")) + " ";
+    return out;
+}
+} // namespace
+
 // A row is used as a vector of cells: it keeps its cells in order through
-// growth past the cells it holds in itself, inserts and erases (also of its
-// own cells), copies and moves.
+// inserts and erases, and its texts, short and long, through moves and
+// swaps.
 TEST(RdbTable, RowsBehaveAsVectorsOfCells)
 {
-    std::vector<std::unique_ptr<RDB_TABLE_ELEMENT>> cells;
-    for (int i = 0; i < 20; ++i)
-        cells.emplace_back(new RDB_TABLE_INT_ELEMENT(i));
-    auto cell = [&](int i) { return cells[static_cast<size_t>(i)].get(); };
-    auto texts = [](const RDB_TABLE_ROW &row) {
-        std::string out;
-        for (const RDB_TABLE_ELEMENT *e : row)
-            out += (e ? e->get_string() : std::string("-")) + " ";
-        return out;
-    };
-
     RDB_TABLE_ROW row;
     for (int i = 0; i < 10; ++i)
-        row.push_back(cell(i));
-    EXPECT_EQ(texts(row), "0 1 2 3 4 5 6 7 8 9 ");
-    row.insert(row.begin() + 2, {cell(10), cell(11)});
+        row.push_back(new RDB_TABLE_INT_ELEMENT(i));
+    EXPECT_EQ(row_texts(row), "0 1 2 3 4 5 6 7 8 9 ");
+    row.insert(row.begin() + 2, {new RDB_TABLE_INT_ELEMENT(10), new RDB_TABLE_INT_ELEMENT(11)});
     row.erase(row.begin(), row.begin() + 1);
-    row.insert(row.end(), row.begin(), row.begin() + 3);
-    EXPECT_EQ(texts(row), "1 10 11 2 3 4 5 6 7 8 9 1 10 11 ");
+    row.insert(row.end(), new RDB_TABLE_STRING_ELEMENT("end"));
+    EXPECT_EQ(row_texts(row), "1 10 11 2 3 4 5 6 7 8 9 end ");
     row.insert(row.begin() + 1, 2, nullptr);
     row.resize(6);
-    EXPECT_EQ(texts(row), "1 - - 10 11 2 ");
-    EXPECT_EQ(row.back(), cell(2));
+    EXPECT_EQ(row_texts(row), "1 - - 10 11 2 ");
+    EXPECT_EQ(row.back()->get_string(), "2");
     EXPECT_THROW(row.at(6), std::out_of_range);
 
-    RDB_TABLE_ROW small{cell(12), cell(13)};
-    RDB_TABLE_ROW copy(row);
-    RDB_TABLE_ROW moved(std::move(copy));
-    EXPECT_TRUE(copy.empty());
-    EXPECT_EQ(moved, row);
-    std::swap(moved, small);
-    EXPECT_EQ(texts(moved), "12 13 ");
-    EXPECT_EQ(texts(small), texts(row));
-    for (int i = 14; i < 20; ++i)
-        small.push_back(cell(i));
-    RDB_TABLE_ROW large(std::move(small));
-    EXPECT_EQ(texts(large), "1 - - 10 11 2 14 15 16 17 18 19 ");
-    large = moved;
-    EXPECT_EQ(texts(large), "12 13 ");
-}
-
-// Rows made from values keep their texts through moves and swaps, before
-// and after their cells are made: short texts (kept in the row) and long
-// ones alike.
-TEST(RdbTable, RowsMadeFromValuesKeepTheirTextsWhenMoved)
-{
+    // Rows made from values, before and after their cells were made.
     const std::string long_text(300, 'l');
-    auto texts = [](const RDB_TABLE_ROW &row) {
+    auto texts = [](const RDB_TABLE_ROW &r) {
         std::string out;
         std::string scratch;
-        for (size_t i = 0; i < row.size(); ++i)
-            out += std::string(row.get_text(i, scratch)) + "|";
+        for (size_t i = 0; i < r.size(); ++i)
+            out += std::string(r.get_text(i, scratch)) + " ";
         return out;
     };
     for (const bool make_cells : {false, true})
@@ -225,17 +212,79 @@ TEST(RdbTable, RowsMadeFromValuesKeepTheirTextsWhenMoved)
         }
         RDB_TABLE_ROW moved(std::move(*short_row));
         EXPECT_TRUE(short_row->empty());
-        EXPECT_EQ(texts(moved), "name|42|x|");
+        EXPECT_EQ(texts(moved), "name 42 x ");
         RDB_TABLE_ROW other(std::move(*long_row));
         std::swap(moved, other);
-        EXPECT_EQ(texts(moved), long_text + "|-7|");
-        EXPECT_EQ(texts(other), "name|42|x|");
-        for (RDB_TABLE_ROW *row : {&moved, &other})
+        EXPECT_EQ(texts(moved), long_text + " -7 ");
+        EXPECT_EQ(row_texts(other), "name 42 x ");
+        moved.clear();
+        other.clear();
+    }
+    RDB_TABLE_ROW other{new RDB_TABLE_STRING_ELEMENT("replaced")};
+    other = std::move(row);
+    EXPECT_EQ(row_texts(other), "1 - - 10 11 2 ");
+    EXPECT_TRUE(row.empty());
+    other.clear();
+}
+
+// A member that takes cells out of a row deletes them, in a row of cells
+// made one by one (counted here) as in a row made from values whose cells
+// were made or not (the leak sanitizer watches those); a table deletes every
+// cell of its rows.
+TEST(RdbTable, RowsAndTablesDeleteTheCellsTheyDrop)
+{
+    struct CASE
+    {
+        const char *what;
+        std::function<void(RDB_TABLE_ROW &)> change;
+        const char *left;
+        int deleted;
+    };
+    const std::vector<CASE> cases = {
+        {"clear", [](RDB_TABLE_ROW &r) { r.clear(); }, "", 5},
+        {"pop_back", [](RDB_TABLE_ROW &r) { r.pop_back(); }, "0 1 2 3 ", 1},
+        {"erase one", [](RDB_TABLE_ROW &r) { r.erase(r.begin() + 1); }, "0 2 3 4 ", 1},
+        {"erase a range", [](RDB_TABLE_ROW &r) { r.erase(r.begin() + 1, r.begin() + 4); }, "0 4 ", 3},
+        {"resize to fewer", [](RDB_TABLE_ROW &r) { r.resize(2); }, "0 1 ", 3},
+        {"resize to more", [](RDB_TABLE_ROW &r) { r.resize(7); }, "0 1 2 3 4 - - ", 0},
+        {"moved over", [](RDB_TABLE_ROW &r) { r = RDB_TABLE_ROW{new RDB_TABLE_STRING_ELEMENT("new")}; }, "new ", 5},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RDB_TABLE_ROW counted;
+        for (int i = 0; i < 5; ++i)
+            counted.push_back(new RDB_COUNTED_TEST_ELEMENT(std::to_string(i)));
+        s_counted_cells = 0;
+        c.change(counted);
+        EXPECT_EQ(s_counted_cells, c.deleted);
+        EXPECT_EQ(row_texts(counted), c.left);
+        counted.clear();
+
+        for (const bool make_cells : {false, true})
         {
-            for (RDB_TABLE_ELEMENT *cell : *row)
-                delete cell;
+            std::unique_ptr<RDB_TABLE_ROW> values(rdb_create_value_row({"0", 1, "2", 3, "4"}));
+            if (make_cells)
+                EXPECT_EQ(std::as_const(*values).back()->get_string(), "4");
+            c.change(*values);
+            EXPECT_EQ(row_texts(*values), c.left);
+            values->clear();
         }
     }
+
+    // A table deletes the cells of its rows: a cell of another kind, and a
+    // cell put into a row after the row was added.
+    s_counted_cells = 0;
+    auto *table = new RDB_TABLE_OBJECT("kinds");
+    for (int i = 0; i < 50; ++i)
+        table->add_row(rdb_create_row({"row " + std::to_string(i), std::to_string(i % 7)}));
+    table->add_row(new RDB_TABLE_ROW{new RDB_COUNTED_TEST_ELEMENT("counted")});
+    RDB_TABLE_ROW *changed = table->get_row(12);
+    delete (*changed)[1];
+    (*changed)[1] = new RDB_COUNTED_TEST_ELEMENT("counted");
+    table->get_row(13)->push_back(new RDB_COUNTED_TEST_ELEMENT("counted"));
+    delete table;
+    EXPECT_EQ(s_counted_cells, 3);
 }
 
 // "||" paths may name objects whose names hold a "/"; cells by position.
@@ -326,6 +375,8 @@ TEST(RdbReportGen, LargeTablesKeepRowOrder)
     RDB_FOLDER_OBJECT root("R");
     RDB_TABLE_OBJECT *table = rdb_create_table("Big");
     table->add_row(rdb_create_row({"Name", "Hidden", "Count"}));
+    // Room made after the header keeps the header first.
+    table->reserve_rows(k_rows);
     for (int i = 1; i < k_rows; ++i)
     {
         RDB_TABLE_ROW *row = rdb_create_row({"n" + std::to_string(i), "x"});
@@ -357,10 +408,10 @@ TEST(RdbReportGen, LargeTablesKeepRowOrder)
 
 TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
 {
-    // Rows made from values are laid over their blank lines a cell at a
-    // time. Texts of every length up to their column's width, empty cells,
-    // int cells and rows of cells among them, in tables of columns narrow
-    // and wide, large and small, read as their cells padded.
+    // Texts of every length up to their column's width, empty cells, int
+    // cells and rows of cells among rows made from values, in tables of
+    // columns narrow and wide, small and larger than a piece handed to the
+    // file, read as their cells padded.
     struct CASE
     {
         const char *what;
@@ -436,11 +487,11 @@ TEST(RdbReportGen, RowsMadeFromValuesReadAsTheirCellsPaddedToTheWidths)
     }
 }
 
-TEST(RdbReportGen, ManyMiddlingTablesAreWrittenInTheirOrder)
+TEST(RdbReportGen, ManyTablesAreWrittenInTheirOrder)
 {
-    // Tables too small to be split on their own, with text objects between
-    // them: together they are laid out side by side, and the file must be
-    // each object's text in turn, as each object written alone gives it.
+    // Many tables with text objects between them, together far larger than
+    // a piece handed to the file: the file is each object's text in turn,
+    // as each object written alone gives it.
     auto fill = [](RDB_FOLDER_OBJECT &folder) {
         for (int t = 0; t < 40; ++t)
         {
@@ -492,52 +543,80 @@ TEST(RdbReportGen, ManyMiddlingTablesAreWrittenInTheirOrder)
 
 namespace
 {
-// A cell whose text cannot be had: its length or its text throws.
+// A cell that gives its text a number of times, then throws. Before it
+// throws it notes the bytes that lie in the watched folder's files other
+// than the report's own: the report's temporary file.
 class RDB_FAILING_TEST_ELEMENT : public RDB_TABLE_ELEMENT
 {
 public:
-    explicit RDB_FAILING_TEST_ELEMENT(bool in_length) : m_in_length(in_length) {}
-    std::string get_string() const override { throw std::runtime_error("no text"); }
-    size_t get_string_length() const override
+    explicit RDB_FAILING_TEST_ELEMENT(int good_calls, const std::filesystem::path &watched = {},
+                                      uintmax_t *seen = nullptr)
+        : m_good_calls(good_calls), m_watched(watched), m_seen(seen)
     {
-        if (m_in_length)
-            throw std::runtime_error("no length");
-        return 4;
+    }
+    std::string get_string() const override
+    {
+        if (m_good_calls-- > 0)
+            return "text";
+        if (m_seen != nullptr)
+        {
+            for (const auto &entry : std::filesystem::directory_iterator(m_watched))
+            {
+                if (entry.path().filename() != "big.rpt")
+                    *m_seen += entry.file_size();
+            }
+        }
+        throw std::runtime_error("no text");
     }
 
 private:
-    bool m_in_length;
+    mutable int m_good_calls;
+    std::filesystem::path m_watched;
+    uintmax_t *m_seen;
 };
 } // namespace
 
 TEST(RdbReportGen, ACellFailingInALargeTableReachesTheCallerAndLeavesTheFileAsItWas)
 {
-    // The failing cell sits first, in the middle or last among many rows.
-    for (const bool in_length : {true, false})
+    // The failing cell sits first, in the middle or last among many rows,
+    // and fails while its table is measured or only when its row is
+    // written, after the rows before it went to the file.
+    for (const int good_calls : {0, 1})
     {
         for (const int failing_row : {1, 11000, 19999})
         {
-            SCOPED_TRACE(testing::Message() << "in_length " << in_length << ", row " << failing_row);
-            RDB_FOLDER_OBJECT root("R");
-            RDB_TABLE_OBJECT *table = rdb_create_table("Big");
-            table->add_row(rdb_create_row({"Name", "Cell"}));
-            for (int i = 1; i < 20000; ++i)
-            {
-                RDB_TABLE_ROW *row = rdb_create_row({"n" + std::to_string(i)});
-                if (i == failing_row)
-                    row->push_back(new RDB_FAILING_TEST_ELEMENT(in_length));
-                table->add_row(row);
-            }
-            root.add_object_to_list(table);
-            RDB_REPORT_GEN gen(&root, "X");
-            EXPECT_THROW(gen.render(false), std::runtime_error);
-
+            SCOPED_TRACE(testing::Message() << good_calls << " texts given, row " << failing_row);
             kvtest::TEMP_DIR dir;
+            uintmax_t seen = 0;
+            const auto report = [&](RDB_FOLDER_OBJECT &root, bool watch) {
+                RDB_TABLE_OBJECT *table = rdb_create_table("Big");
+                table->add_row(rdb_create_row({"Name", "Cell"}));
+                for (int i = 1; i < 20000; ++i)
+                {
+                    RDB_TABLE_ROW *row = rdb_create_row({"n" + std::to_string(i)});
+                    if (i == failing_row)
+                        row->push_back(new RDB_FAILING_TEST_ELEMENT(good_calls, dir.path(), watch ? &seen : nullptr));
+                    table->add_row(row);
+                }
+                root.add_object_to_list(table);
+                return RDB_REPORT_GEN(&root, "X");
+            };
+            RDB_FOLDER_OBJECT rendered("R");
+            EXPECT_THROW(report(rendered, false).render(false), std::runtime_error);
+
             const std::string path = (dir.path() / "big.rpt").string();
             kvtest::write_file(path, "earlier report\n");
-            EXPECT_THROW(gen.write_report_files(path, false), std::runtime_error);
+            RDB_FOLDER_OBJECT written("R");
+            EXPECT_THROW(report(written, true).write_report_files(path, false), std::runtime_error);
             EXPECT_EQ(kvtest::read_file(path), "earlier report\n");
-            EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+            EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"big.rpt"});
+            // The rows before a cell failing in the write had gone to the
+            // file in pieces; nothing goes there before the first piece is
+            // full.
+            if (good_calls == 1 && failing_row > 10000)
+                EXPECT_GE(seen, RDB_REPORT_GEN::PIECE_BYTES);
+            else
+                EXPECT_EQ(seen, 0u);
         }
     }
 }
@@ -587,7 +666,7 @@ TEST(RdbReportGen, AFileWrittenAfterAFailedOneHoldsOnlyItsOwnText)
     RDB_TABLE_OBJECT *bad = rdb_create_table("Bad");
     bad->add_row(rdb_create_row({"Name", "Cell"}));
     RDB_TABLE_ROW *row = rdb_create_row({"n"});
-    row->push_back(new RDB_FAILING_TEST_ELEMENT(false));
+    row->push_back(new RDB_FAILING_TEST_ELEMENT(0));
     bad->add_row(row);
     failing.add_object_to_list(bad);
 
@@ -606,9 +685,10 @@ TEST(RdbReportGen, AFileWrittenAfterAFailedOneHoldsOnlyItsOwnText)
     EXPECT_EQ(kvtest::read_file(path), gen.render(false));
 }
 
-// A row or cell changed after it was added, a removed row or a row put in
-// through the table's iterators: the file is that of a table made afresh
-// with the final texts. Small tables and large ones alike.
+// A row or cell changed after it was added, a removed row, an emptied table
+// filled again or a row put in through the table's iterators: the file is
+// that of a table made afresh with the final texts. Small tables and large
+// ones alike.
 TEST(RdbReportGen, RowsChangedAfterTheyWereAddedAreMeasuredAgain)
 {
     auto tree = kvfixtures::build_instance_tree("top|b|x\n");
@@ -635,11 +715,9 @@ TEST(RdbReportGen, RowsChangedAfterTheyWereAddedAreMeasuredAgain)
         for (int i = 1; i < rows; ++i)
             table->add_row(rdb_create_row({"row " + std::to_string(i), std::to_string(i)}));
         RDB_TABLE_ROW *widest = table->get_row(rows / 2);
-        widest->push_back(nullptr);
-        // The row's cells are the table's: the ones replaced are deleted.
-        for (RDB_TABLE_ELEMENT *cell : *widest)
-            delete cell;
-        *widest = {new RDB_TABLE_STRING_ELEMENT(std::string(40, 'w')), new RDB_TABLE_INT_ELEMENT(7)};
+        widest->clear();
+        widest->push_back(new RDB_TABLE_STRING_ELEMENT(std::string(40, 'w')));
+        widest->push_back(new RDB_TABLE_INT_ELEMENT(7));
         return table;
     };
     const std::vector<std::pair<const char *, std::function<void(RDB_TABLE_OBJECT &, int)>>> changes = {
@@ -659,6 +737,13 @@ TEST(RdbReportGen, RowsChangedAfterTheyWereAddedAreMeasuredAgain)
         {"cell added",
          [](RDB_TABLE_OBJECT &t, int) { t.get_row(1)->push_back(new RDB_TABLE_STRING_ELEMENT("a third column")); }},
         {"widest row removed", [](RDB_TABLE_OBJECT &t, int rows) { t.remove_row(rows / 2); }},
+        {"emptied and filled again",
+         [](RDB_TABLE_OBJECT &t, int rows) {
+             t.clear_rows();
+             t.add_value_row({"Name", "Count"});
+             for (int i = 1; i < rows; ++i)
+                 t.add_value_row({"again " + std::string(static_cast<size_t>(i % 37), 'r'), i});
+         }},
         {"row put in through the iterators",
          [](RDB_TABLE_OBJECT &t, int rows) {
              RDB_TABLE_ROW *row = rdb_create_row({std::string(60, 'n'), "1"});
@@ -755,49 +840,6 @@ TEST(RdbReportGen, HeaderNoteAndRemovedRows)
 
 namespace
 {
-// A cell type larger than the usual cells.
-class RDB_WIDE_TEST_ELEMENT : public RDB_TABLE_ELEMENT
-{
-public:
-    explicit RDB_WIDE_TEST_ELEMENT(char fill) { std::fill(std::begin(m_bytes), std::end(m_bytes), fill); }
-    std::string get_string() const override { return std::string(m_bytes, sizeof m_bytes); }
-
-private:
-    char m_bytes[200];
-};
-
-TEST(RdbTable, CellsMadeOnOneThreadAndFreedOnAnother)
-{
-    // Cells of a table filled on a worker thread are freed with the table
-    // here; cells made afterwards keep their texts.
-    auto *table = new RDB_TABLE_OBJECT("cells");
-    std::thread worker([table] {
-        for (int i = 0; i < 5000; ++i)
-        {
-            RDB_TABLE_ROW *row = rdb_create_row({"name " + std::to_string(i), "x"});
-            row->push_back(new RDB_TABLE_INT_ELEMENT(i));
-            row->push_back(new RDB_WIDE_TEST_ELEMENT('w'));
-            table->add_row(row);
-        }
-    });
-    worker.join();
-    EXPECT_EQ((*table->get_row(4999))[0]->get_string(), "name 4999");
-    EXPECT_EQ((*table->get_row(17))[2]->get_string(), "17");
-    EXPECT_EQ((*table->get_row(17))[3]->get_string(), std::string(200, 'w'));
-    delete table;
-
-    std::vector<std::unique_ptr<RDB_TABLE_ELEMENT>> cells;
-    for (int i = 0; i < 20000; ++i)
-        cells.emplace_back(new RDB_TABLE_STRING_ELEMENT("cell " + std::to_string(i)));
-    for (int i = 0; i < 20000; i += 997)
-        EXPECT_EQ(cells[static_cast<size_t>(i)]->get_string(), "cell " + std::to_string(i));
-}
-} // namespace
-
-namespace
-{
-int s_counted_cells = 0;
-
 // The report of a folder holding only this table, which stays the caller's.
 std::string rendered_alone(RDB_TABLE_OBJECT *table)
 {
@@ -807,107 +849,7 @@ std::string rendered_alone(RDB_TABLE_OBJECT *table)
     root.release_object(table);
     return text;
 }
-
-// A string cell of a kind of its own, whose end the test counts.
-class RDB_COUNTED_TEST_ELEMENT : public RDB_TABLE_STRING_ELEMENT
-{
-public:
-    using RDB_TABLE_STRING_ELEMENT::RDB_TABLE_STRING_ELEMENT;
-    ~RDB_COUNTED_TEST_ELEMENT() override { ++s_counted_cells; }
-};
 } // namespace
-
-TEST(RdbTable, TablesGiveTheirCellsBackWhole)
-{
-    // Two tables filled in turns; freeing one must leave the other's cells
-    // intact while a third table reuses the space.
-    auto row_texts = [](const std::string &prefix, int i) {
-        return std::vector<std::string>{prefix + std::to_string(i), std::to_string(i % 7)};
-    };
-    auto *freed = new RDB_TABLE_OBJECT("freed");
-    auto kept = std::make_unique<RDB_TABLE_OBJECT>("kept");
-    for (int i = 0; i < 20000; ++i)
-    {
-        freed->add_row(rdb_create_row(row_texts("freed ", i)));
-        kept->add_row(rdb_create_row(row_texts("kept ", i)));
-        RDB_TABLE_ROW *row = rdb_create_row(row_texts("int ", i));
-        row->push_back(new RDB_TABLE_INT_ELEMENT(i));
-        kept->add_row(row);
-    }
-    delete freed;
-    auto reused = std::make_unique<RDB_TABLE_OBJECT>("reused");
-    for (int i = 0; i < 40000; ++i)
-        reused->add_row(rdb_create_row(row_texts("new ", i)));
-    for (int i = 0; i < 20000; ++i)
-    {
-        ASSERT_EQ(kept->get_element(2 * i, 0)->get_string(), "kept " + std::to_string(i));
-        ASSERT_EQ(kept->get_element(2 * i + 1, 2)->get_string(), std::to_string(i));
-    }
-    for (int i = 0; i < 40000; ++i)
-        ASSERT_EQ(reused->get_element(i, 0)->get_string(), "new " + std::to_string(i));
-
-    // Every cell is destroyed with its table: a cell of another kind, and a
-    // cell put into a row after the row was added.
-    s_counted_cells = 0;
-    auto *table = new RDB_TABLE_OBJECT("kinds");
-    for (int i = 0; i < 5000; ++i)
-        table->add_row(rdb_create_row(row_texts("row ", i)));
-    table->add_row(new RDB_TABLE_ROW{new RDB_COUNTED_TEST_ELEMENT("counted")});
-    delete table;
-    EXPECT_EQ(s_counted_cells, 1);
-
-    s_counted_cells = 0;
-    table = new RDB_TABLE_OBJECT("changed");
-    for (int i = 0; i < 5000; ++i)
-        table->add_row(rdb_create_row(row_texts("row ", i)));
-    RDB_TABLE_ROW *changed = table->get_row(1234);
-    delete (*changed)[1];
-    (*changed)[1] = new RDB_COUNTED_TEST_ELEMENT("counted");
-    delete table;
-    EXPECT_EQ(s_counted_cells, 1);
-}
-
-TEST(RdbTable, TablesOfValueRowsGiveTheirRowsBackWhole)
-{
-    // Tables of rows made from values, short and long, filled in turns: a
-    // table freed while others live gives back exactly its own rows, so that
-    // the tables made after it leave the others' texts intact.
-    const std::string wide(40, 'w');
-    auto text = [&](const char *prefix, int i) {
-        return prefix + std::to_string(i) + (i % 5 == 0 ? wide : std::string());
-    };
-    auto *freed = new RDB_TABLE_OBJECT("freed");
-    auto kept = std::make_unique<RDB_TABLE_OBJECT>("kept");
-    for (int i = 0; i < 30000; ++i)
-    {
-        freed->add_value_row({text("freed ", i), i});
-        if (i % 3 != 0)
-            kept->add_value_row({text("kept ", i), i});
-        if (i % 11 == 0)
-            freed->add_value_row({text("more ", i)});
-    }
-    delete freed;
-    std::vector<std::unique_ptr<RDB_TABLE_OBJECT>> reused;
-    for (int t = 0; t < 3; ++t)
-    {
-        reused.push_back(std::make_unique<RDB_TABLE_OBJECT>("reused"));
-        for (int i = 0; i < 20000; ++i)
-            reused.back()->add_value_row({text("new ", i), t});
-    }
-    int row = 0;
-    for (int i = 0; i < 30000; ++i)
-    {
-        if (i % 3 == 0)
-            continue;
-        ASSERT_EQ(kept->get_element(row, 0)->get_string(), text("kept ", i));
-        ASSERT_EQ(kept->get_element(row++, 1)->get_string(), std::to_string(i));
-    }
-    for (int t = 0; t < 3; ++t)
-    {
-        for (int i = 0; i < 20000; ++i)
-            ASSERT_EQ(reused[static_cast<size_t>(t)]->get_element(i, 0)->get_string(), text("new ", i));
-    }
-}
 
 TEST(RdbTable, ReorderAndUniqueTables)
 {
@@ -938,166 +880,39 @@ TEST(RdbTable, ReorderAndUniqueTables)
     EXPECT_FALSE(rdb_object_exists_in_folder(&folder, std::string("old")));
 }
 
+// Rows made from values, added through the table or made on their own, are
+// rows of a string cell per text and an int cell per int: their cells and
+// their report are those of the same rows of cells made one by one. Texts of
+// many lengths; rows shorter and longer than the header.
 TEST(RdbTable, RowsMadeFromValuesAreRowsOfStringAndIntCells)
 {
-    // Each row twice: made from values, and of cells made one by one. The
-    // tables must read and write alike, whether the cells of the rows made
-    // from values were asked for or not.
     const std::string long_text(70, 'L');
-    // Texts of each length that short texts are copied by differently.
-    const std::string pattern = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFG";
-    auto prefix = [&](size_t size) { return std::string_view(pattern).substr(0, size); };
-    const std::vector<std::vector<RDB_CELL_VALUE>> rows = {
-        {"Name", "Count", "Note", "Extra"},
-        {"a", 0, "", std::string_view("view")},
-        {long_text, -2147483647 - 1, "x"},
-        {"wide row", 2147483647, "1", "2", "3", "4", "5"},
-        {"short"},
-        {prefix(2), prefix(3), prefix(7), prefix(9), prefix(15), prefix(16), prefix(17), prefix(31), prefix(32),
-         prefix(33)},
-    };
-    auto report = [](RDB_TABLE_OBJECT *table) {
-        RDB_FOLDER_OBJECT root("R");
-        root.add_object_to_list(table);
-        table->set_column_hidden(2, true);
-        const std::string text = RDB_REPORT_GEN(&root, "T").render(false);
-        root.release_object(table);
-        return text;
-    };
-    RDB_TABLE_OBJECT of_cells("Rows");
-    for (const auto &values : rows)
-        of_cells.add_row(cells_row(values));
-    const std::string expected = report(&of_cells);
-    ASSERT_NE(expected.find(long_text), std::string::npos);
-
-    for (int asked = 0; asked < 3; ++asked)
-    {
-        SCOPED_TRACE(asked);
-        auto table = std::make_unique<RDB_TABLE_OBJECT>("Rows");
-        for (size_t r = 0; r < rows.size(); ++r)
-        {
-            RDB_TABLE_ROW *row = r % 2 == 0 ? table->add_value_row(rows[r]) : rdb_create_value_row(rows[r]);
-            if (r % 2 != 0)
-                table->add_row(row);
-            EXPECT_EQ(row->size(), rows[r].size());
-        }
-        if (asked == 1)
-        {
-            // Cells asked for through the table: same texts, same kinds.
-            for (size_t r = 0; r < rows.size(); ++r)
-            {
-                for (size_t c = 0; c < rows[r].size(); ++c)
-                {
-                    const RDB_TABLE_ELEMENT *cell = std::as_const(*table).get_element(static_cast<int>(r), static_cast<int>(c));
-                    ASSERT_NE(cell, nullptr);
-                    EXPECT_EQ(cell->get_string(), of_cells.get_element(static_cast<int>(r), static_cast<int>(c))->get_string());
-                    const auto *number = dynamic_cast<const RDB_TABLE_INT_ELEMENT *>(cell);
-                    EXPECT_EQ(number != nullptr, rows[r][c].is_int());
-                    if (number != nullptr)
-                    {
-                        EXPECT_EQ(number->get_int(), rows[r][c].get_int());
-                    }
-                }
-            }
-        }
-        if (asked == 2)
-        {
-            // A row changed after it was added.
-            RDB_TABLE_ROW *row = table->get_row(1);
-            delete (*row)[0];
-            (*row)[0] = new RDB_TABLE_STRING_ELEMENT("a much longer name than the others");
-            RDB_TABLE_ROW *same = of_cells.get_row(1);
-            delete (*same)[0];
-            (*same)[0] = new RDB_TABLE_STRING_ELEMENT("a much longer name than the others");
-            EXPECT_EQ(report(table.get()), report(&of_cells));
-            continue;
-        }
-        EXPECT_EQ(report(table.get()), expected);
-    }
-}
-
-// Room reserved for many rows holds the rows as a table grown row by row
-// does.
-TEST(RdbTable, RowsAddedAfterRoomIsReservedReadAsRowsOfAGrownTable)
-{
-    auto fill = [](RDB_TABLE_OBJECT &table, int rows, size_t room) {
-        table.add_value_row({"Name", "Count"});
-        // The header row is kept when the room is made.
-        table.reserve_rows(room);
-        table.reserve_rows(10);
-        for (int i = 0; i < rows; ++i)
-            table.add_value_row({"row " + std::to_string(i), i});
-    };
-    const auto report = &rendered_alone;
-    RDB_TABLE_OBJECT grown("Rows");
-    fill(grown, 6000, 0);
-    const std::string expected = report(&grown);
-    for (int round = 0; round < 2; ++round)
-    {
-        SCOPED_TRACE(round);
-        RDB_TABLE_OBJECT table("Rows");
-        fill(table, 6000, 6001);
-        ASSERT_EQ(table.get_number_of_rows(), 6001);
-        EXPECT_EQ(report(&table), expected);
-    }
-}
-
-// Rows made from values added after a row was removed or the table was
-// emptied read as the same rows added to a new table.
-TEST(RdbTable, RowsAddedAfterRemovalsAndClearsReadAsRowsOfANewTable)
-{
-    auto add_rows = [](RDB_TABLE_OBJECT &table, int from) {
-        for (int i = from; i < from + 300; ++i)
-            table.add_value_row({"row " + std::string(static_cast<size_t>(i % 37), 'r'), i, "x"});
-    };
-    const std::vector<std::pair<const char *, std::function<void(RDB_TABLE_OBJECT &)>>> histories = {
-        {"row removed", [&](RDB_TABLE_OBJECT &t) { t.remove_row(1); }},
-        {"cleared", [&](RDB_TABLE_OBJECT &t) { t.clear_rows(); }},
-        {"row removed, then cleared",
-         [&](RDB_TABLE_OBJECT &t) {
-             t.remove_row(0);
-             t.clear_rows();
-         }},
-    };
-    for (const auto &[what, history] : histories)
-    {
-        SCOPED_TRACE(what);
-        RDB_TABLE_OBJECT table("Rows");
-        table.add_value_row({"Name", "Count", "Note"});
-        table.add_value_row({std::string(90, 'w'), 1, "wide"});
-        add_rows(table, 0);
-        history(table);
-        add_rows(table, 1000);
-        const std::string written = rendered_alone(&table);
-        // The same rows, added to a new table.
-        RDB_TABLE_OBJECT fresh("Rows");
-        for (const RDB_TABLE_ROW *row : std::as_const(table))
-        {
-            std::vector<std::string> texts;
-            for (const RDB_TABLE_ELEMENT *cell : *row)
-                texts.push_back(cell->get_string());
-            std::vector<RDB_CELL_VALUE> values(texts.begin(), texts.end());
-            fresh.add_value_row(values);
-        }
-        EXPECT_EQ(written, rendered_alone(&fresh));
-    }
-}
-
-// Rows made from values of three cells among rows of fewer and more cells,
-// with int cells: the table reads as the same rows of cells.
-TEST(RdbTable, RowsOfValuesOfEveryLengthReadAsRowsOfCells)
-{
     const std::string pattern = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     auto text = [&](size_t size) { return std::string_view(pattern).substr(0, size); };
     using ROWS = std::vector<std::vector<RDB_CELL_VALUE>>;
-    const std::vector<std::pair<const char *, ROWS>> tables = {
+    struct CASE
+    {
+        const char *what;
+        ROWS rows;
+        int hidden_column;
+    };
+    const std::vector<CASE> cases = {
+        {"texts and ints of every kind, the third column hidden",
+         {{"Name", "Count", "Note", "Extra"},
+          {"a", 0, "", std::string_view("view")},
+          {long_text, -2147483647 - 1, "x"},
+          {"wide row", 2147483647, "1", "2", "3", "4", "5"},
+          {"short"},
+          {text(2), text(3), text(7), text(9), text(15), text(16), text(17), text(31), text(32), text(33)}},
+         2},
         {"three cells under a header of three",
          {{"Atom", "Inputs used", "Inputs"},
           {text(26), "3 / 6", "50 %"},
           {text(5), 1234567, text(1)},
           {text(2), text(17), -12},
           {text(40), "", text(33)},
-          {text(1), text(2), text(3)}}},
+          {text(1), text(2), text(3)}},
+         -1},
         {"three cells among rows of two and four",
          {{"Name", "Count", "Note", "Extra"},
           {text(9), 7},
@@ -1105,46 +920,58 @@ TEST(RdbTable, RowsOfValuesOfEveryLengthReadAsRowsOfCells)
           {text(3), text(4), text(5), text(61)},
           {text(8), 2147483647, text(2)},
           {text(1)},
-          {text(2), text(20), text(4)}}},
+          {text(2), text(20), text(4)}},
+         -1},
         {"three cells under a header of two",
          {{"Name", "Count"},
           {text(4), 1},
           {text(6), text(7), text(8)},
           {text(11), text(2), text(19)},
           {text(3), 99, text(1), text(2), text(44)},
-          {text(14), text(1), text(6)}}},
+          {text(14), text(1), text(6)}},
+         -1},
     };
-    for (const auto &[what, rows] : tables)
-    {
-        SCOPED_TRACE(what);
+    // The cells of the rows made from values not asked for (0), asked for
+    // through the table (1), or made by a change to each row (2).
+    const auto check = [](const CASE &c, int asked) {
         RDB_TABLE_OBJECT of_values("Rows");
         RDB_TABLE_OBJECT of_cells("Rows");
-        for (const auto &values : rows)
+        for (size_t r = 0; r < c.rows.size(); ++r)
         {
-            of_values.add_row(rdb_create_value_row(values));
+            const std::vector<RDB_CELL_VALUE> &values = c.rows[r];
+            RDB_TABLE_ROW *row = r % 2 == 0 ? of_values.add_value_row(values) : rdb_create_value_row(values);
+            if (r % 2 != 0)
+                of_values.add_row(row);
+            EXPECT_EQ(row->size(), values.size());
             of_cells.add_row(cells_row(values));
+            if (asked == 2)
+                row->reserve(values.size());
+            for (size_t k = 0; asked == 1 && k < values.size(); ++k)
+            {
+                const int at = static_cast<int>(k);
+                const RDB_TABLE_ELEMENT *cell = of_values.get_element(static_cast<int>(r), at);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_EQ(cell->get_string(), of_cells.get_element(static_cast<int>(r), at)->get_string());
+                const auto *number = dynamic_cast<const RDB_TABLE_INT_ELEMENT *>(cell);
+                ASSERT_EQ(number != nullptr, values[k].is_int());
+                if (number != nullptr)
+                {
+                    EXPECT_EQ(number->get_int(), values[k].get_int());
+                }
+            }
         }
+        of_values.set_column_hidden(c.hidden_column, true);
+        of_cells.set_column_hidden(c.hidden_column, true);
         EXPECT_EQ(rendered_alone(&of_values), rendered_alone(&of_cells));
+    };
+    for (const CASE &c : cases)
+    {
+        for (int asked = 0; asked < 3; ++asked)
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", asked " << asked);
+            check(c, asked);
+        }
     }
-}
-
-TEST(RdbTable, CellsOfARowMadeFromValuesAreMadeOnceForAllThreads)
-{
-    RDB_TABLE_ROW *row = rdb_create_value_row({"one", 2, "three", 4, "five", 6});
-    std::vector<const RDB_TABLE_ELEMENT *> seen[4];
-    std::vector<std::thread> threads;
-    const RDB_TABLE_ROW &shared = *row;
-    for (auto &cells : seen)
-        threads.emplace_back([&shared, &cells] { cells.assign(shared.begin(), shared.end()); });
-    for (std::thread &t : threads)
-        t.join();
-    for (const auto &cells : seen)
-        EXPECT_EQ(cells, seen[0]);
-    ASSERT_EQ(seen[0].size(), 6u);
-    EXPECT_EQ(seen[0][5]->get_string(), "6");
-    for (RDB_TABLE_ELEMENT *cell : *row)
-        delete cell;
-    delete row;
 }
 
 TEST(RdbReportGen, ALargeReportReplacesTheOneBeforeWhole)
@@ -1172,4 +999,80 @@ TEST(RdbReportGen, ALargeReportReplacesTheOneBeforeWhole)
             files += entry.path().filename() == "big.rpt" ? 1 : 100;
         EXPECT_EQ(files, 1u);
     }
+}
+
+// Texts of characters of two, three and four bytes beside ASCII ones, in
+// cells, in the table's path and in the title: columns and boxes are as wide
+// as their characters, and every line of the table is as long in characters.
+TEST(RdbReportGen, ColumnsOfSeveralByteCharactersLineUp)
+{
+    RDB_FOLDER_OBJECT root("R");
+    RDB_TABLE_OBJECT *table = rdb_create_table("Température");
+    table->add_row(rdb_create_row({"Sensor", "Unit", "Value"}));
+    table->add_row(rdb_create_row({"core", "°C", "85"}));
+    table->add_value_row({"café", "é", 1});
+    table->add_row(rdb_create_row({"温度", "K", "300"}));
+    table->add_value_row({"smile 🙂", "-", 12345});
+    table->add_row(rdb_create_row({"ascii-only-long", "x", "7"}));
+    root.add_object_to_list(table);
+    EXPECT_EQ(RDB_REPORT_GEN(&root, "Rapport été").render(false), "Rapport été\n"
+                                                                 "===========\n"
+                                                                 "\n"
+                                                                 "== R ==\n"
+                                                                 "\n"
+                                                                 "+---------------+\n"
+                                                                 "; R/Température ;\n"
+                                                                 "+-----------------+------+-------+\n"
+                                                                 "; Sensor          ; Unit ; Value ;\n"
+                                                                 "+-----------------+------+-------+\n"
+                                                                 "; core            ; °C   ; 85    ;\n"
+                                                                 "; café            ; é    ; 1     ;\n"
+                                                                 "; 温度              ; K    ; 300   ;\n"
+                                                                 "; smile 🙂         ; -    ; 12345 ;\n"
+                                                                 "; ascii-only-long ; x    ; 7     ;\n"
+                                                                 "+-----------------+------+-------+\n"
+                                                                 "\n");
+}
+
+// The report goes to its sink in pieces of at most PIECE_BYTES as it is
+// made (a text longer than that goes alone), and the pieces in turn are the
+// report; a sink that refuses a piece gets no more.
+TEST(RdbReportGen, TheReportIsHandedOnInPieces)
+{
+    RDB_FOLDER_OBJECT root("R");
+    RDB_TABLE_OBJECT *table = rdb_create_table("Big");
+    table->add_value_row({"Name", "Value"});
+    for (int i = 0; i < 40000; ++i)
+        table->add_value_row({"a name long enough to fill the file " + std::to_string(i), i});
+    root.add_object_to_list(table);
+    auto *note = new RDB_TEXT_OBJECT("Note");
+    const size_t long_text = 3 * RDB_REPORT_GEN::PIECE_BYTES + 5;
+    note->set_text(std::string(long_text, 'n'));
+    root.add_object_to_list(note);
+    RDB_TABLE_OBJECT *small = rdb_create_table("Small");
+    small->add_value_row({"After", "the note"});
+    root.add_object_to_list(small);
+    RDB_REPORT_GEN gen(&root, "X");
+
+    std::vector<size_t> pieces;
+    std::string joined;
+    ASSERT_TRUE(gen.write(false, [&](std::string_view piece) {
+        pieces.push_back(piece.size());
+        joined += piece;
+        return true;
+    }));
+    EXPECT_TRUE(joined == gen.render(false));
+    ASSERT_GT(joined.size(), size_t{2} << 20);
+    EXPECT_GE(pieces.size(), joined.size() / RDB_REPORT_GEN::PIECE_BYTES);
+    std::vector<size_t> larger;
+    for (const size_t piece : pieces)
+    {
+        if (piece > RDB_REPORT_GEN::PIECE_BYTES)
+            larger.push_back(piece);
+    }
+    EXPECT_EQ(larger, std::vector<size_t>{long_text});
+
+    int handed = 0;
+    EXPECT_FALSE(gen.write(false, [&handed](std::string_view) { return ++handed < 3; }));
+    EXPECT_EQ(handed, 3);
 }

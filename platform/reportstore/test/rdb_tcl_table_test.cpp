@@ -73,7 +73,6 @@ TEST(RdbTclTable, ObserverTextJsonVisibilityAndLocationCells)
     EXPECT_EQ(node.get_string(), "top|u1");
     node.set_string(" |u1|");
     EXPECT_EQ(node.get_string(), " |u1|");
-    EXPECT_EQ(node.get_string_length(), 5u);
     EXPECT_EQ(node.get_hpath(), "top|u1");
     EXPECT_EQ(node.get_location(), nullptr);
     RDB_TABLE_LOCATION_SCHEMA_ELEMENT entity("sub", std::make_shared<MSG_LOCATION_SCHEMA>("sub.v", 3, ""));
