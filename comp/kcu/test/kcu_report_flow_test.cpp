@@ -3,6 +3,7 @@
 // modes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -206,7 +207,12 @@ TEST(KcuReportFlow, ElapsedTimeRowsAndTotal)
     std::string first, second;
     std::getline(in, first);
     std::getline(in, second);
-    EXPECT_EQ(second, "elapsed_time_entry:00:00:00");
+    // The run's own time so far, as hours, minutes and seconds (how long
+    // depends on the machine, so only the form is held).
+    ASSERT_EQ(second.size(), std::string("elapsed_time_entry:00:00:00").size()) << second;
+    EXPECT_EQ(second.substr(0, 19), "elapsed_time_entry:");
+    for (size_t i = 19; i < second.size(); ++i)
+        EXPECT_TRUE((i == 21 || i == 24) ? second[i] == ':' : std::isdigit(static_cast<unsigned char>(second[i]))) << second;
     thr_set_interprocess_mode(false);
 }
 
