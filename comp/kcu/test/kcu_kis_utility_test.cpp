@@ -788,7 +788,8 @@ TEST(KcuKisPrinters, AFinalReportThatCannotBeWrittenFailsThePrinter)
         SCOPED_TRACE(successful);
         SYN_RUN run;
         run.add_hierarchy();
-        const std::filesystem::path file = run.dir.path() / ("syn." + std::string(run.fw->get_short_app_name()) + ".rpt");
+        const std::filesystem::path file =
+            run.dir.path() / ("syn." + std::string(run.fw->get_short_app_name()) + ".rpt");
         std::filesystem::create_directories(file);
         EXPECT_FALSE(kcu_kis_print_korvane_syn_final_report(successful));
         const std::vector<std::string> lines = kvtest::posted_lines();
