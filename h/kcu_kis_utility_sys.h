@@ -69,4 +69,7 @@ KCU_API void kcu_kis_print_analysis_and_elaboration_report(bool successful);
 KCU_API void kcu_kis_print_quick_elaboration_report(bool successful);
 KCU_API void kcu_kis_print_korvane_syn_report(bool successful);
 KCU_API void kcu_kis_print_korvane_precompiled_partition_syn_report(bool successful);
-KCU_API void kcu_kis_print_korvane_syn_final_report(bool successful);
+// The last printer also writes the report files (and merges a parallel
+// run's elapsed times): false, the error posted, when a file could not be
+// read or written.
+KCU_API bool kcu_kis_print_korvane_syn_final_report(bool successful);

@@ -20,6 +20,9 @@ public:
     virtual bool debug_initialize() = 0;
     // Initialises for the open project; the tool framework passes its project
     // folder, names and command-line family, notifications pass empty strings.
+    // False, with the error posted, when the database cannot be set up or the
+    // family has no partitioned designs while KHD_ERROR_ON_UNSUPPORTED_FAMILY
+    // asks to refuse it.
     virtual bool initialize(const std::string &path, const std::string &project, const std::string &revision,
                             const std::string &family) = 0;
     virtual bool initialize(const CMP_FACADE &facade) = 0;

@@ -214,9 +214,11 @@ void BSGI_BORROWED_BIT_NETS::write_to_file(const std::string &filename)
     bsgi_debug_print(MSG_D_LEVEL_2, "Successfully wrote %s to file", filename.c_str());
 }
 
-BSGI_BORROWED_BIT_NETS *BSGI_BORROWED_BIT_NETS::load_from_file(const std::string &filename)
+BSGI_BORROWED_BIT_NETS *BSGI_BORROWED_BIT_NETS::load_from_file(const std::string &filename, bool *error_posted)
 {
     BSGI_ASSERT(!filename.empty());
+    if (error_posted != nullptr)
+        *error_posted = false;
     BSGI_BORROWED_BIT_NETS *nets = nullptr;
     bool done = false;
     // A folder, pipe or device at the file's name, or a file beyond the
@@ -253,6 +255,8 @@ BSGI_BORROWED_BIT_NETS *BSGI_BORROWED_BIT_NETS::load_from_file(const std::string
             throw;
         std::unique_ptr<MSG_E> msg(e.get_error()->make_msg());
         msg->post();
+        if (error_posted != nullptr)
+            *error_posted = true;
     }
     // The file comes from outside: lists that do not fit together are no
     // borrowed bit nets, and the caller must never index past them.

@@ -43,8 +43,9 @@ public:
     // debug line "Could not read <name>", for a file that is missing,
     // unreadable or whose contents break the object's invariants, and for a
     // file that is no regular file or is larger than 64 MiB (after a debug
-    // line of the refusal, naming the file).
-    static BSGI_BORROWED_BIT_NETS *load_from_file(const std::string &filename);
+    // line of the refusal, naming the file). A file the archive refuses
+    // posts the archive's error first; error_posted (when given) tells so.
+    static BSGI_BORROWED_BIT_NETS *load_from_file(const std::string &filename, bool *error_posted = nullptr);
     // Freezes the object and writes it; a failed write is an internal error.
     void write_to_file(const std::string &filename);
 

@@ -60,7 +60,12 @@ BSGI_ROUTING_FCL_PROCESSOR::BSGI_ROUTING_FCL_PROCESSOR()
     std::ostringstream line;
     line << "Loading borrowed bit nets file: " << std::quoted(path, '"', '&') << "\n";
     std::cout << line.str() << std::flush;
-    m_borrowed_bit_nets.reset(BSGI_BORROWED_BIT_NETS::load_from_file(path));
+    bool error_posted = false;
+    m_borrowed_bit_nets.reset(BSGI_BORROWED_BIT_NETS::load_from_file(path, &error_posted));
+    // A file that is there but that the archive refuses has posted why: the
+    // import does not go on as for a device without borrowed bits.
+    if (error_posted)
+        MSG_INTERNAL_ERROR::report_varg("BSGI", __FILE__, __LINE__, "Could not read %s", path.c_str());
     m_pb_borrowed_bit_nets = std::make_unique<PB::BorrowedBitNet>();
     if (m_borrowed_bit_nets != nullptr)
     {

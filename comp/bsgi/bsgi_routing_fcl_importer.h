@@ -24,7 +24,8 @@ class BorrowedBitNet;
 class BSGI_API BSGI_ROUTING_FCL_PROCESSOR
 {
 public:
-    // Loads the borrowed-bit-nets file of the current device.
+    // Loads the borrowed-bit-nets file of the current device; a file there
+    // that the archive refuses (its error posted) is an internal error.
     BSGI_ROUTING_FCL_PROCESSOR();
     virtual ~BSGI_ROUTING_FCL_PROCESSOR();
     BSGI_ROUTING_FCL_PROCESSOR(const BSGI_ROUTING_FCL_PROCESSOR &) = delete;

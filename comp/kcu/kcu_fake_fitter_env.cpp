@@ -237,15 +237,10 @@ CMP_FACADE *kcu_create_khd_fake_fitter_environment(int part, const std::string &
 
     if (open_the_project)
     {
-        if (PJC_PROJECT::open(project_name, std::string(), true, true) != PJC_OK)
+        if (PJC_PROJECT::open_or_create(project_name) != PJC_OK)
         {
-            if (PJC_PROJECT::create(project_name, std::string(), true) != PJC_OK ||
-                PJC_PROJECT::open(project_name, std::string(), true, true) != PJC_OK)
-            {
-                kcu_debug_print(2, "Fake fitter environment: cannot open or create project %s",
-                                project_name.c_str());
-                return nullptr;
-            }
+            kcu_debug_print(2, "Fake fitter environment: cannot open or create project %s", project_name.c_str());
+            return nullptr;
         }
     }
     else

@@ -463,7 +463,7 @@ void kcu_kis_print_korvane_precompiled_partition_syn_report(bool successful)
     command_line_into_flow_log(facade);
 }
 
-void kcu_kis_print_korvane_syn_final_report(bool successful)
+bool kcu_kis_print_korvane_syn_final_report(bool successful)
 {
     PRINTER_BIN bin("kcu_kis_print_korvane_syn_final_report");
     KCU_FRAMEWORK *framework = printer_framework();
@@ -472,10 +472,11 @@ void kcu_kis_print_korvane_syn_final_report(bool successful)
     RDB_FOLDER_OBJECT *results = report != nullptr ? report->get_current_folder() : nullptr;
     KCU_REQUIRE(results != nullptr, "results_folder != NULL");
     kcu_print_debug(2, "%s", results->get_name().c_str());
+    bool written = true;
     if (successful)
     {
         KCU_THREAD_RESOURCE_MANAGER::create_report_panel(report);
-        kcu_report_elapsed_time(framework);
+        written = kcu_report_elapsed_time(framework);
         kcu_report_operating_system(framework);
         command_line_into_flow_log(facade);
         kcu_kis_add_settings_panels(framework, kcu_compiler_settings_file_categories,
@@ -493,5 +494,6 @@ void kcu_kis_print_korvane_syn_final_report(bool successful)
     }
     kcu_kis_add_messages_panel(framework, false);
     kcu_kis_reorder_report_panels(results);
-    kcu_output_report_to_file(framework, nullptr, true, false);
+    // The files are written also after a failed merge: they say what ran.
+    return kcu_output_report_to_file(framework, nullptr, true, false) && written;
 }

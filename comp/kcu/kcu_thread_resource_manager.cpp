@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "cmp_facade.h"
 #include "cpupool/cpupool.h"
@@ -191,11 +192,22 @@ bool KCU_THREAD_RESOURCE_MANAGER::read_assignment_setting(const CMP_FACADE *faca
             return true;
         }
         const std::string folder = std::filesystem::absolute(facade->get_project_directory().fullpath()).string();
-        if (acf->open_project(folder, facade->get_project_name(), facade->get_revision_name(), false, true, false,
-                              false, false, true) != ACF_MANAGER::LEGAL)
+        // No settings file: a developer application, whose open would post
+        // the missing file as an error. Settings that are there but cannot
+        // be read fail the set-up, their error posted.
+        const std::string settings = fio_revision_file_name(facade->get_revision_name(), "ksf");
+        std::error_code ec;
+        if (settings.empty() ||
+            !std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(folder) / settings, ec)))
         {
             kcu_print_debug(2, "Parallel init: acf does not exist, suspects called from developer application");
             return true;
+        }
+        if (acf->open_project(folder, facade->get_project_name(), facade->get_revision_name(), false, true, false,
+                              false, false, true) != ACF_MANAGER::LEGAL)
+        {
+            kcu_print_debug(2, "Parallel init: acf cannot be read");
+            return false;
         }
         if (!acf->is_project_open())
             internal_error("acf->is_project_open()", __LINE__);

@@ -160,14 +160,8 @@ std::optional<std::string> kcu_choose_revision_name(const std::string &project_n
 
 bool kcu_open_or_create_project(const FIO_PATH &project, const std::string &revision)
 {
-    const std::string full = project.fullpath();
-    if (PJC_PROJECT::open(full, revision, true, true) != 0)
-    {
-        if (PJC_PROJECT::create(full, revision, true) != 0)
-            return false;
-        if (PJC_PROJECT::open(full, revision, true, true) != 0)
-            return false;
-    }
+    if (PJC_PROJECT::open_or_create(project.fullpath(), revision) != PJC_OK)
+        return false;
     kexe_apply_ini_vars();
     return true;
 }

@@ -104,8 +104,9 @@ bool kcu_run_tcl_option_in_project(KCU_FRAMEWORK &frame, const FIO_PATH &project
     bool result = false;
     if (kcu_prepare_project(close_after, frame, project, design_name, revision, open_the_project))
     {
-        frame.parallel_begin();
-        result = kexe_run_tcl_option(&frame, tcl_option, arguments, flag);
+        // A processor-count setting that cannot be taken has posted its
+        // error: the option does not run, as a tool's steps do not.
+        result = frame.parallel_begin() && kexe_run_tcl_option(&frame, tcl_option, arguments, flag);
         result = kcu_write_report_files_for_tcl(&frame, nullptr) && result;
     }
     if (close_after)

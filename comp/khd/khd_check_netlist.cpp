@@ -90,10 +90,15 @@ bool check_boundary_iterm_mapping(const CDB_ATOM_NODE &atom, const CDB_ATOM_ITER
         return true;
     }
     ++walk.unmapped;
+    // A tolerated walk answers true for what it finds: its findings are
+    // warnings then, as an undriven port's are.
     if (box != nullptr)
-        khd_post_and_delete(new_EKHD_INPUT_IGNORED_BY_BLOCK(walk.label, box->get_port_name(&iterm), child_label(*box)));
+        khd_post_finding(new_EKHD_INPUT_IGNORED_BY_BLOCK(walk.label, box->get_port_name(&iterm), child_label(*box)),
+                         walk.tolerant);
     else
-        khd_post_and_delete(new_EKHD_OUTPUT_IGNORED_BY_PARENT_PARTITION(walk.label, khd_port_unit_name(atom), walk.parent));
+        khd_post_finding(
+            new_EKHD_OUTPUT_IGNORED_BY_PARENT_PARTITION(walk.label, khd_port_unit_name(atom), walk.parent),
+            walk.tolerant);
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "areamanager/areamanager.h"
@@ -311,7 +312,7 @@ void KHD_DATABASE_UTILS::IMPL::finish_partition_commit(PARTITION_COMMIT &commit,
     // The store writes a single model only into a state it holds, so the
     // copy of the flat names follows the root partition's own save.
     if (commit.result && snapshot > KHD_SNAPSHOT::SYNTHESIZED)
-        commit_base_assignments_hdb_model_if_needed(partition, snapshot);
+        commit.result = commit_base_assignments_hdb_model_if_needed(partition, snapshot);
     if (commit.rewrite)
     {
         khd_print_debug(MSG_D_LEVEL_2, "Partition %s is set back to read-only", partition.get_hpath().c_str());
@@ -319,14 +320,14 @@ void KHD_DATABASE_UTILS::IMPL::finish_partition_commit(PARTITION_COMMIT &commit,
     }
 }
 
-void KHD_DATABASE_UTILS::IMPL::commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition,
+bool KHD_DATABASE_UTILS::IMPL::commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition,
                                                                             KHD_SNAPSHOT snapshot)
 {
     GEN_PROFILER profile("KHD", "commit_base_assignments_hdb_model_if_needed", "Databases");
     if (&partition != &m_khd_design.get_top_partition() ||
         KHD_DATABASE_MODEL_UTILS::khd_is_state_read_only(khd_state(partition)) ||
         !KHD_DESIGN_UTILS::has_pr_partition(m_khd_design))
-        return;
+        return true;
     khd_print_debug(MSG_D_LEVEL_2, "KHD_DATABASE: Writing base_assignments.hdb into root_partition.");
     KDB_BASIC_STATE &flat = static_cast<KDB_BASIC_STATE &>(*m_khd_design.get_flat_state().get_kdb_state());
     KDB_MODEL *model = flat.get_model(KHD_STATE::default_model_name<HDB_MODEL>());
@@ -339,10 +340,16 @@ void KHD_DATABASE_UTILS::IMPL::commit_base_assignments_hdb_model_if_needed(KHD_P
     path.set_model_name("base_assignments");
     path.set_snapshot(snapshot.c_str());
     model->set_path(path);
-    const bool written = m_kdb_service->write_model(*model, path);
+    std::error_code error;
+    const bool written = m_kdb_service->write_model(*model, path, &error);
     model->set_path(remembered);
-    if (!written)
-        khd_print_debug(MSG_D_LEVEL_2, "Failed to write %s", path.to_string().c_str());
+    if (written)
+        return true;
+    // The later stages of the design's revisions check their assignments
+    // against this copy: a commit without it fails.
+    khd_print_debug(MSG_D_LEVEL_2, "Failed to write %s", path.to_string().c_str());
+    khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(m_kdb_service->state_folder(path), error.message()));
+    return false;
 }
 
 void KHD_DATABASE_UTILS::IMPL::commit_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot)

@@ -332,7 +332,9 @@ public:
     void cut_partition_routing(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void complete_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     void finish_partition_commit(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
-    void commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
+    // The flat names as "base_assignments" of the top partition of a
+    // reconfigurable design; false, the error posted, when not written.
+    bool commit_base_assignments_hdb_model_if_needed(KHD_PARTITION &partition, KHD_SNAPSHOT snapshot);
     void commit_partition_u2b2_model(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);
     // Flags the netlist's names and fills the mapping model, each once.
     void flag_names_and_fill_maps(PARTITION_COMMIT &commit, KHD_SNAPSHOT snapshot);

@@ -206,8 +206,14 @@ bool KHD_ROOT_IMPL::initialize(const std::string &path, const std::string &proje
         bool forced = cfg_is_on("KHD_ERROR_ON_UNSUPPORTED_FAMILY", false);
         if (!forced)
             forced = std::getenv("KHD_ERROR_ON_UNSUPPORTED_FAMILY") != nullptr;
+        // Asked to refuse such a family, the root stays uninitialised: no
+        // database is set up and no design is made for it.
         if (forced)
+        {
             khd_post_and_delete(new_EKHD_KHD_FORCED_ON_UNSUPPORTED_FAMILY(), nullptr);
+            m_failed = !m_initialized;
+            return false;
+        }
     }
 
     khd_print_debug(MSG_D_LEVEL_2, "initialize: KHD is ENABLED");

@@ -1555,8 +1555,9 @@ public:
 // ::korvane::assemble: the assembler stage of the open project, as the
 // assembler tool runs it on a fitted design: the assembler's frame object
 // makes the facade, the design is loaded at "final" as the current design,
-// asm_assemble runs, the design is unloaded and the frame ends. Answers a
-// dict: "result" (asm_assemble's), "debug" (the "ASM" debug lines of the
+// asm_assemble runs, the design is unloaded and the frame ends. A stage that
+// fails, or whose report cannot be written, is a Tcl error with the errors
+// posted. Otherwise answers a dict: "result" (asm_assemble's), "debug" (the "ASM" debug lines of the
 // run), "registry" (the model registry's log of the run), "findings" (the
 // messages posted during the run), "tags" (the version tags of the
 // device's assembler data), "options" (the stored device option record),
@@ -1648,6 +1649,7 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 
     const size_t debug_before = msg_recorded_debug().size();
     const size_t posted_before = msg_recorded().size();
+    const STCL_POSTED_ERRORS posted;
     ASM_MODEL::clear_registration_log();
     const std::string debug_block = debug_files ? store_demo_debug_files(*design) : std::string();
     bool out_flag = false;
@@ -1657,6 +1659,7 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     std::vector<std::string> packets;
     std::vector<std::string> receipts;
     std::string report_file;
+    bool report_failed = false;
     if (result >= 0 && static_cast<size_t>(result) < asm2_recorded_sofs().size())
         packets = packet_lines(asm2_recorded_sofs()[static_cast<size_t>(result)].tag_data);
     if (RDB_REPORT *report = facade->get_report())
@@ -1682,6 +1685,8 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
         if (!path.empty() &&
             kcu_write_report_file(RDB_REPORT_GEN(folder, "Assembler report for " + revision), path, false))
             report_file = FIO_PATH(path).filename();
+        else
+            report_failed = true;
     }
     std::vector<std::string> debug;
     for (size_t i = debug_before; i < msg_recorded_debug().size(); ++i)
@@ -1709,6 +1714,10 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
     design->get_db_utils().unload_design();
     root.destroy_design(std::string());
     frame.release_databases();
+    // A stage that failed, or whose report could not be written, is the
+    // command's error: the errors posted say why.
+    if (result < 0 || report_failed)
+        return stcl_posted_error(interp, posted, "ERROR: The assembler stage failed.");
 
     Tcl_Obj *answer = Tcl_NewDictObj();
     Tcl_DictObjPut(interp, answer, Tcl_NewStringObj("result", -1), Tcl_NewIntObj(result));

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "lockkit/lockkit.h"
+#include "pathkit/pathkit.h"
 #include "programshell/programshell.h"
 #include "scriptbind/scriptbind.h"
 
@@ -122,6 +123,18 @@ bool kexe_run_tcl_option(KEXE_FRAMEWORK *, const char *option, std::list<std::st
     {
         report_error(type == KEXE_SCRIPT_TYPE_FILE ? "no script file given" : "no script given");
         return false;
+    }
+    // A FIFO or a device named as the script would hold the run until
+    // something writes to it, and a folder is no script: only a regular file
+    // is evaluated, as for a stage's script. A missing one is Tcl's to name.
+    if (type == KEXE_SCRIPT_TYPE_FILE)
+    {
+        const FIO_PATH script(words.front());
+        if (FIO_FILE_SYSTEM::exists(script) && !FIO_FILE_SYSTEM::is_regular_file(script))
+        {
+            report_error("the script file \"" + words.front() + "\" is not a regular file");
+            return false;
+        }
     }
     const RUN_INTERPRETER interpreter;
     Tcl_Interp *interp = interpreter.get();

@@ -380,6 +380,26 @@ PJC_ERROR_STATUS PJC_PROJECT::create(const std::string &path, const std::string 
     return PJC_OK;
 }
 
+PJC_ERROR_STATUS PJC_PROJECT::open_or_create(const std::string &path, const std::string &revision_arg)
+{
+    if (!path.empty() && get_current_project() == nullptr)
+    {
+        const LOCATION loc = resolve(path);
+        const std::string revision = revision_arg.empty() ? default_revision(loc) : revision_arg;
+        const std::string ksf = fio_revision_file_name(revision, "ksf");
+        std::error_code ec;
+        // A name that makes no file name is open's to refuse.
+        if (!ksf.empty() && !fs::exists(fs::symlink_status(fs::path(loc.folder) / ksf, ec)))
+        {
+            if (PJC_ERROR_STATUS s = create(path, revision); s != PJC_OK)
+            {
+                return s;
+            }
+        }
+    }
+    return open(path, revision_arg);
+}
+
 // ---------------------------------------------------------------- database build stamp
 namespace
 {

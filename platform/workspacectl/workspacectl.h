@@ -73,6 +73,11 @@ public:
     // they were.
     static PJC_ERROR_STATUS create(const std::string &path, const std::string &revision = std::string(),
                                    bool flag = true);
+    // Opens the project, making it first (create) when the revision's
+    // settings file is not there yet and no project is open: a project that
+    // is still to be made posts no error of a failed open. Answers as open
+    // does, or as create when that fails.
+    static PJC_ERROR_STATUS open_or_create(const std::string &path, const std::string &revision = std::string());
     // Null while no project is open.
     static std::shared_ptr<PJC_PROJECT> get_current_project();
     // Whether the name holds characters a project or revision name may not

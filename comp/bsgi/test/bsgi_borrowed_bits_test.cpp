@@ -431,6 +431,23 @@ TEST(BsgiRoutingFclProcessor, AMissingFileGivesEmptyRecipesAndTheBannerOnce)
     EXPECT_LE(banner_count(), 1);
 }
 
+TEST(BsgiRoutingFclProcessor, AFileTheArchiveRefusesIsAnInternalError)
+{
+    // Its error is posted: the import does not go on as for a device without
+    // borrowed bits.
+    FCL_FIXTURE f;
+    f.map_blocks({"lab_a", "lab_b"});
+    const std::string path = f.nets_path("14nm", "plh040");
+    f.write_nets(path, make_nets());
+    const std::string payload = payload_of(path);
+    write_payload(path, payload.substr(0, payload.size() - 5));
+    msg_clear_recorded();
+    EXPECT_INTERNAL_ERROR(f.import("lab_a"), "Could not read " + path);
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{"Error (24102): Archive file \"" + segment_file(path) +
+                                       "\" is corrupt: bad contents of ptr"});
+}
+
 TEST(BsgiRoutingFclProcessor, APartSwitchLoadsTheNewDevicesFile)
 {
     FCL_FIXTURE f;

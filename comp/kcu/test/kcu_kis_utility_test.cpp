@@ -247,8 +247,7 @@ struct SYN_RUN : KCU_FRAME_FIXTURE
         ns = facade->get_revision_section();
         // A synthesis revision carries its synthesis settings.
         ns->get_or_create_section(12, "");
-        // What the set-up posted (the new project's missing settings file)
-        // is no part of the run.
+        // Nothing the set-up posted is part of the run.
         msg_clear_recorded();
     }
     ~SYN_RUN()
@@ -626,6 +625,12 @@ namespace
 {
 using PRINTER = void (*)(bool);
 
+// The last printer in the table of printers, its files written.
+void print_final(bool successful)
+{
+    EXPECT_TRUE(kcu_kis_print_korvane_syn_final_report(successful));
+}
+
 struct PRINTED
 {
     NAMES folder;       // the current folder's panels after the printer
@@ -690,10 +695,10 @@ TEST(KcuKisPrinters, PanelsAndFoldersOfEachPrinter)
          {messages}, false},
         {"precompiled failed", kcu_kis_print_korvane_precompiled_partition_syn_report, false, false, {}, {messages},
          true},
-        {"final succeeded", kcu_kis_print_korvane_syn_final_report, true, false,
+        {"final succeeded", print_final, true, false,
          {settings, files, partitions, "Entity Instances", "!Design Units", "All Pins", usage, messages}, {},
          false},
-        {"final failed", kcu_kis_print_korvane_syn_final_report, false, false, {messages}, {files, usage}, false},
+        {"final failed", print_final, false, false, {messages}, {files, usage}, false},
     };
     for (const CASE &c : cases)
     {
@@ -719,7 +724,7 @@ TEST(KcuKisPrinters, PanelsAndFoldersOfEachPrinter)
         {
             EXPECT_EQ(printed.status.rfind(c.success ? RDB_SUCCESSFUL : RDB_FAILED, 0), 0u) << c.what;
         }
-        if (c.printer == kcu_kis_print_korvane_syn_final_report)
+        if (c.printer == print_final)
         {
             // Ordered, and the report files written, either way.
             EXPECT_NE(recorder.of(run.app()), nullptr) << c.what;
@@ -774,6 +779,25 @@ TEST(KcuKisPrinters, MissingPartitionsAreInternalErrors)
     hdb_set_simple_name_mode();
 }
 
+// A report file that cannot be written fails the last printer, with the
+// error naming it, whether the step succeeded or not.
+TEST(KcuKisPrinters, AFinalReportThatCannotBeWrittenFailsThePrinter)
+{
+    for (const bool successful : {true, false})
+    {
+        SCOPED_TRACE(successful);
+        SYN_RUN run;
+        run.add_hierarchy();
+        const std::filesystem::path file =
+            run.dir.path() / ("syn." + std::string(run.fw->get_short_app_name()) + ".rpt");
+        std::filesystem::create_directories(file);
+        EXPECT_FALSE(kcu_kis_print_korvane_syn_final_report(successful));
+        const std::vector<std::string> lines = kvtest::posted_lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Error (20036): Can't write file \"" + file.string() + "\" -- Is a directory");
+    }
+}
+
 TEST(KcuKisPrinters, FinalReportGolden)
 {
     SYN_RUN run;
@@ -786,7 +810,7 @@ TEST(KcuKisPrinters, FinalReportGolden)
     info.section_type = 11;
     info.value = "8";
     run.ns->get_or_create_section(11, "")->create_assignment(info)->set_name("WIDTH");
-    kcu_kis_print_korvane_syn_final_report(true);
+    EXPECT_TRUE(kcu_kis_print_korvane_syn_final_report(true));
     const std::string file = "syn." + std::string(run.fw->get_short_app_name()) + ".rpt";
     const std::string written = kvtest::read_file(run.dir.path() / file);
     const char *data = std::getenv("KORVANE_TEST_DATA");

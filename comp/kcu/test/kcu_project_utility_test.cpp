@@ -109,7 +109,10 @@ TEST(KcuProjectUtility, MissingProjectIsCreatedAndOpened)
     const FIO_PATH project((f.dir.path() / "made" / "made.kpf").string());
     f.frame.set_project(project.fullpath().c_str());
     bool close_after = false;
+    // A project still to be made posts no error of a failed open.
+    msg_clear_recorded();
     ASSERT_TRUE(kcu_open_project_and_revision(close_after, f.frame, project, "made", "made"));
+    EXPECT_TRUE(kvtest::posted_lines().empty());
     EXPECT_TRUE(close_after);
     ASSERT_NE(PJC_PROJECT::get_current_project(), nullptr);
     EXPECT_EQ(PJC_PROJECT::get_current_project()->get_project_name(), "made");

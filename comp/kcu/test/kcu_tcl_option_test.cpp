@@ -141,6 +141,21 @@ TEST(KcuTclOption, DatabasesOfAnotherBuild)
     }
 }
 
+// A processor count that the settings of the opened project give wrongly
+// fails the set-up of the run, as it fails a tool's steps: the script does
+// not run, and the project is closed after it.
+TEST(KcuTclOption, AProcessorCountThatCannotBeTakenStopsTheRun)
+{
+    TCL_OPTION_FIXTURE f;
+    f.project.write_ksf({{"FAMILY", "Drovenal"}, {"NUM_PARALLEL_PROCESSORS", "none"}});
+    msg_clear_recorded();
+    EXPECT_FALSE(f.run_script(std::string(MARK) + "\n"));
+    EXPECT_FALSE(f.ran());
+    EXPECT_EQ(kvtest::posted_lines(),
+              (std::vector<std::string>{"Error (20026): Invalid assignment for NUM_PARALLEL_PROCESSORS: none"}));
+    EXPECT_EQ(PJC_PROJECT::get_current_project(), nullptr);
+}
+
 TEST(KcuTclOption, AScriptFileRunsWithTheProjectOpenAndClosesItAfter)
 {
     TCL_OPTION_FIXTURE f;

@@ -240,6 +240,39 @@ TEST_F(KcuThreadResourceManager, AProjectOpenedToReadTheAssignmentIsClosedOnEver
         EXPECT_FALSE(acf->is_project_open());
         EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_threads(), r.threads);
     }
+    // A facade of a folder without the revision's settings file (a
+    // developer application) reads no assignment and posts no error of the
+    // missing file; settings that are there but cannot be read fail the
+    // set-up, their error posted once.
+    struct FILE_ROW
+    {
+        const char *what;
+        const char *settings; // null: no settings file
+        bool ok;
+        std::vector<std::string> errors;
+    };
+    kvtest::TEMP_DIR folder;
+    const std::string malformed =
+        "Error (7902): Syntax error in settings file \"" + folder.str() + "/top.ksf\" at line 1: missing value.";
+    const FILE_ROW files[] = {
+        {"no settings file", nullptr, true, {}},
+        {"malformed settings", "set_global_assignment -name FAMILY\n", false, {malformed}},
+    };
+    for (const FILE_ROW &r : files)
+    {
+        SCOPED_TRACE(r.what);
+        if (r.settings != nullptr)
+            kvtest::write_file(folder.path() / "top.ksf", r.settings);
+        PROJECT_FACADE facade(folder.str());
+        msg_clear_recorded();
+        EXPECT_EQ(KCU_THREAD_RESOURCE_MANAGER::initialize(&facade, false), r.ok);
+        std::vector<std::string> errors;
+        for (const std::string &line : kvtest::posted_lines())
+            if (line.rfind("Error", 0) == 0)
+                errors.push_back(line);
+        EXPECT_EQ(errors, r.errors);
+        EXPECT_FALSE(acf->is_project_open());
+    }
     // Without a project and a facade the assignment is simply not read.
     msg_clear_recorded();
     EXPECT_TRUE(KCU_THREAD_RESOURCE_MANAGER::initialize(nullptr, true));

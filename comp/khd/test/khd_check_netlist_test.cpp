@@ -178,8 +178,9 @@ TEST(KhdCheckNetlist, DanglingBoundaryPortsAreReportedFromBothSides)
     using S = KHD_SNAPSHOT;
     const DANGLING_CASE cases[] = {
         {"output the parent ignores", unbound_output, S::PLACED, false, false, {error_line(18624, k_ignored_by_parent)}},
-        {"ignored output, tolerated", unbound_output, S::PLACED, true, true, {error_line(18624, k_ignored_by_parent)}},
+        {"ignored output, tolerated", unbound_output, S::PLACED, true, true, {warning_line(18624, k_ignored_by_parent)}},
         {"input the child ignores", unbound_box_input, S::PLACED, false, false, {error_line(18623, k_ignored_by_child)}},
+        {"ignored input, tolerated", unbound_box_input, S::PLACED, true, true, {warning_line(18623, k_ignored_by_child)}},
         {"undriven input, synthesized", undriven_input, S::SYNTHESIZED, false, true, {warning_line(18514, k_undriven_input)}},
         {"undriven input, placed", undriven_input, S::PLACED, false, false, {error_line(18514, k_undriven_input)}},
         {"undriven input, tolerated", undriven_input, S::PLACED, true, true, {warning_line(18514, k_undriven_input)}},

@@ -224,6 +224,33 @@ TEST(KhdDatabaseCommit, BaseAssignmentsOnlyForTheTopOfAReconfigurableDesignAfter
     }
 }
 
+// The later revisions of a reconfigurable design check their assignments
+// against the copy of the flat names: a commit that could not write it fails,
+// naming the state's folder, and the snapshot is not completed.
+TEST(KhdDatabaseCommit, ACommitThatCannotWriteTheBaseAssignmentsFails)
+{
+    KHD_STORED_DESIGN_FIXTURE f(three_partitions());
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+    HDB_INSTANCE_NAME &instance = *partition_named(*f.design, "part_1").get_instance_name();
+    instance.set_bool_option(1821, true);
+    instance.set_string_option(1632, "region_1");
+    f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+    msg_clear_recorded();
+    // The three partitions' saves, then the copy's.
+    kdb_fail_state_save(4);
+    EXPECT_FALSE(f.db().commit_design(false));
+    kdb_fail_state_save(0);
+    KDB_PATH copy = stored_state(partition_named(*f.design, "root_partition")).get_path();
+    copy.set_model_name("base_assignments");
+    EXPECT_FALSE(f.kdb().model_exists(copy));
+    EXPECT_EQ(lines_with(kvtest::posted_lines(), "Error"),
+              (std::vector<std::string>{"Error (21905): The Tavrin Korvane software is unable to write the file \"" +
+                                        f.kdb().state_folder(copy) +
+                                        "\": database file could not be read or written."}));
+    EXPECT_TRUE(lines_with(kvtest::posted_lines(), "(20274)").empty());
+    EXPECT_FALSE(f.kdb().state_exists(f.state_path("top", "placed")));
+}
+
 // Some model library moving a committed state's predecessor while its
 // children are written breaks the chain of snapshots: an internal error,
 // unless the check is switched off.

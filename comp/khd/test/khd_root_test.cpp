@@ -301,7 +301,11 @@ TEST(KhdRoot, BothOpenNotificationsOfOneOpenInitialiseOnce)
     EXPECT_EQ(kvtest::posted_lines(),
               std::vector<std::string>{msg_format_line(
                   MSG_POST_TYPE_ERROR, 17965, "This family is not supported by the Korvane Studio Edition software.")});
-    EXPECT_NE(root().get_kdb_service(), nullptr);
+    // The refused family leaves the root without a database, and its error
+    // is not posted again by the next question.
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+    EXPECT_FALSE(root().is_initialized());
+    EXPECT_EQ(kvtest::posted_lines().size(), 1u);
 }
 
 TEST(KhdRoot, FailedServiceStartIsAUserError)
@@ -360,14 +364,20 @@ TEST(KhdRoot, InitialisationWithNamesOpensTheProjectWithTheFamilyGiven)
     kvtest::PROJECT_DIR dir("top", {{"FAMILY", "Drovenal", ""}});
     cfg_set_value("KHD_ERROR_ON_UNSUPPORTED_FAMILY", "on");
     msg_clear_recorded();
-    EXPECT_TRUE(root().initialize(dir.str(), dir.project(), dir.revision(), "Merrow"));
+    EXPECT_FALSE(root().initialize(dir.str(), dir.project(), dir.revision(), "Merrow"));
     // The settings project is open for the time of the call only.
     EXPECT_FALSE(ACF_MANAGER::get_acf_manager()->is_project_open());
-    EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), dir.path() / "kdb");
     // The family named on the command line has no partitioned designs.
     EXPECT_EQ(kvtest::posted_lines(),
               std::vector<std::string>{msg_format_line(
                   MSG_POST_TYPE_ERROR, 17965, "This family is not supported by the Korvane Studio Edition software.")});
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
+    // Not asked to refuse it, the root takes the project's database.
+    cfg_clear_value("KHD_ERROR_ON_UNSUPPORTED_FAMILY");
+    msg_clear_recorded();
+    EXPECT_TRUE(root().initialize(dir.str(), dir.project(), dir.revision(), "Merrow"));
+    EXPECT_TRUE(kvtest::posted_lines().empty());
+    EXPECT_EQ(fs::path(root().get_kdb_service()->get_folder()), dir.path() / "kdb");
     root().reset();
     ACF_MANAGER::get_acf_manager()->set_command_line_family_override("");
     ACF_MANAGER::get_acf_manager()->close_project();
@@ -382,9 +392,10 @@ TEST(KhdRoot, UnsupportedFamilyIsReportedOnlyWhenAskedFor)
     EXPECT_TRUE(kvtest::posted_lines().empty());
     root().reset();
     setenv("KHD_ERROR_ON_UNSUPPORTED_FAMILY", "", 1);
-    EXPECT_TRUE(root().initialize("", "", "", ""));
+    EXPECT_FALSE(root().initialize("", "", "", ""));
     unsetenv("KHD_ERROR_ON_UNSUPPORTED_FAMILY");
     EXPECT_EQ(kvtest::posted_lines().size(), 1u);
+    EXPECT_EQ(root().get_kdb_service(), nullptr);
 }
 
 TEST(KhdRoot, NetlistFactoryNeedsTheUnnamedDesign)

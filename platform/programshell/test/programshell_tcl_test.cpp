@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "kvtest.h"
@@ -120,5 +122,28 @@ TEST(ProgramShellTcl, TheDriverRunsATclOptionInPlaceOfTheSteps)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(kexe_run_tcl_option(nullptr, "nope", &words, true));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: unknown Tcl option \"nope\"\n");
+}
+
+TEST(ProgramShellTcl, AScriptThatIsNoRegularFileIsRefused)
+{
+    // A FIFO would hold the run until something writes to it; a folder and a
+    // device are no scripts either. Each is refused by name before anything
+    // is read, and the run fails.
+    kvtest::TEMP_DIR dir;
+    std::filesystem::create_directories(dir.path() / "folder.tcl");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.tcl").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir.path() / "null.tcl");
+    for (const char *name : {"folder.tcl", "fifo.tcl", "null.tcl"})
+    {
+        SCOPED_TRACE(name);
+        const std::string file = (dir.path() / name).string();
+        const char *argv[] = {"tcltool", "-t", file.c_str()};
+        TCL_FRAME f;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(f.run(3, argv), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Error: the script file \"" + file + "\" is not a regular file\n");
+    }
+    kexe_set_command_line(nullptr);
 }
 } // namespace

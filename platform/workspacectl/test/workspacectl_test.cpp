@@ -289,6 +289,55 @@ TEST_F(WorkspacectlTest, ALinkedProjectFileStaysALinkAndKeepsItsMode)
     EXPECT_EQ(kvtest::folder_entries(second), (std::vector<std::string>{"other.ksf", "sample.kpf"}));
 }
 
+TEST_F(WorkspacectlTest, OpenOrCreateMakesAMissingProjectWithoutAnError)
+{
+    // A project still to be made is made and opened with nothing posted; one
+    // that is there is opened as it is, and a failure is posted once.
+    PROJECT_DIR proj("chip");
+    PROJECT_DIR broken("broken");
+    broken.write_ksf_text("set_global_assignment -name FAMILY\n");
+    PROJECT_DIR other("other");
+    kvtest::TEMP_DIR empty;
+    struct ROW
+    {
+        const char *what;
+        std::string path, revision;
+        PJC_ERROR_STATUS status;
+        std::string project; // the project open afterwards, "" for none
+        std::vector<std::string> lines;
+    };
+    const std::vector<ROW> rows = {
+        {"missing folder", empty.str() + "/new/chip", "", PJC_OK, "chip", {}},
+        {"missing revision", proj.str(), "alt", PJC_OK, "chip", {}},
+        {"project that is there", other.str(), "", PJC_OK, "other", {}},
+        {"malformed settings", broken.str(), "", PJC_ERROR_SETTINGS_FILE, "",
+         {"Error (7902): Syntax error in settings file \"" + broken.ksf_path().string() +
+          "\" at line 1: missing value."}},
+    };
+    for (const ROW &r : rows)
+    {
+        SCOPED_TRACE(r.what);
+        msg_clear_recorded();
+        EXPECT_EQ(PJC_PROJECT::open_or_create(r.path, r.revision), r.status);
+        EXPECT_EQ(kvtest::posted_lines(), r.lines);
+        const std::shared_ptr<PJC_PROJECT> open = PJC_PROJECT::get_current_project();
+        EXPECT_EQ(open ? open->get_project_name() : std::string(), r.project);
+        if (open)
+            open->close();
+    }
+    EXPECT_EQ(kvtest::read_file(empty.path() / "new/chip.ksf"), "# Settings of revision chip\n");
+    EXPECT_EQ(kvtest::read_file(proj.ksf_path("alt")), "# Settings of revision alt\n");
+    EXPECT_EQ(kvtest::read_file(broken.ksf_path()), "set_global_assignment -name FAMILY\n");
+
+    // With a project open nothing is made: the open says why.
+    ASSERT_EQ(PJC_PROJECT::open(other.str()), PJC_OK);
+    msg_clear_recorded();
+    EXPECT_EQ(PJC_PROJECT::open_or_create(empty.str() + "/later/chip"), PJC_ERROR_ANOTHER_PROJECT_OPEN);
+    EXPECT_EQ(kvtest::posted_lines(), (std::vector<std::string>{
+                                          "Error (7952): Project \"other\" is open. Close it before opening another project."}));
+    EXPECT_FALSE(std::filesystem::exists(empty.path() / "later"));
+}
+
 TEST_F(WorkspacectlTest, EachRevisionKeepsItsOwnFiles)
 {
     kvtest::TEMP_DIR dir;
