@@ -128,7 +128,7 @@ void BSGI_IP_FLOW_MANAGER::run_bits_flow(BSG_NETLIST *netlist)
     m_dbcm_importer->import_fcd_connections(netlist);
 }
 
-void BSGI_IP_FLOW_MANAGER::run_routing_flow(BSG_NETLIST *netlist)
+bool BSGI_IP_FLOW_MANAGER::run_routing_flow(BSG_NETLIST *netlist)
 {
     m_block_mapper->build_block_set_routing();
     import_block_nodes(netlist);
@@ -147,12 +147,17 @@ void BSGI_IP_FLOW_MANAGER::run_routing_flow(BSG_NETLIST *netlist)
     m_dbcm_importer->import_fcd_connections_routing(netlist);
     for (const BSGI_ICD_BLOCK_INSTANCE &block : m_block_mapper->m_blocks)
     {
-        BSG_RECIPE *recipe = new BSG_RECIPE();
-        BSGI_ROUTING_FCL_PROCESSOR::import_block(netlist, recipe, block);
-        netlist->get_recipes().add_recipe(recipe);
+        auto recipe = std::make_unique<BSG_RECIPE>();
+        if (!BSGI_ROUTING_FCL_PROCESSOR::import_block(netlist, recipe.get(), block))
+        {
+            std::cout << std::flush;
+            return false;
+        }
         std::cout << recipe->to_string();
+        netlist->get_recipes().add_recipe(recipe.release());
     }
     std::cout << std::flush;
+    return true;
 }
 
 void BSGI_IP_FLOW_MANAGER::port_map_block(const BSGI_ICD_BLOCK_INSTANCE &block, BSG_RECIPE *block_recipe,
@@ -315,14 +320,14 @@ void bsgi_run_listed_flows(BSG_NETLIST *netlist)
     manager->run_bits_flow(netlist);
 }
 
-void bsgi_run_listed_flows_routing(BSG_NETLIST *netlist)
+bool bsgi_run_listed_flows_routing(BSG_NETLIST *netlist)
 {
     BSGI_FLOW_TRACKER::get_instance().set_routing_mode();
     name_netlist(netlist);
     if (!BSGI_COMPILER_PROXY::get_instance()->bcm_data_available())
-        return;
+        return true;
     std::unique_ptr<BSGI_IP_FLOW_MANAGER> manager(new BSGI_IP_FLOW_MANAGER());
-    manager->run_routing_flow(netlist);
+    return manager->run_routing_flow(netlist);
 }
 
 std::set<std::string> bsgi_get_used_uids()

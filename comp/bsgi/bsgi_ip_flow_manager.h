@@ -33,7 +33,7 @@ public:
     virtual void run_bits_flow(BSG_NETLIST *netlist);
     // Routing mode: node pass, the routing recipe, port-map pass in routing
     // mode, FCD nets, then each block's borrowed-bit nets.
-    virtual void run_routing_flow(BSG_NETLIST *netlist);
+    virtual bool run_routing_flow(BSG_NETLIST *netlist);
     // The blocks that hold atoms are written to one file; the others get a
     // debug line each. False when the file could not be written (the old
     // file stays).
@@ -70,8 +70,9 @@ private:
 BSGI_API void bsgi_run_listed_flows(BSG_NETLIST *netlist);
 // Sets the flow tracker's routing mode (for the rest of the process), names
 // the netlist and, when the design carries block-configuration data, runs
-// the routing flow.
-BSGI_API void bsgi_run_listed_flows_routing(BSG_NETLIST *netlist);
+// the routing flow. False when the flow stopped on a posted error (the
+// device's borrowed-bit-nets file refused).
+BSGI_API bool bsgi_run_listed_flows_routing(BSG_NETLIST *netlist);
 // The uid of every block holding an atom of the design, ascending.
 BSGI_API std::set<std::string> bsgi_get_used_uids();
 // The atoms of the named blocks as JSON in one file (nothing without block-

@@ -60,19 +60,14 @@ BSGI_ROUTING_FCL_PROCESSOR::BSGI_ROUTING_FCL_PROCESSOR()
     std::ostringstream line;
     line << "Loading borrowed bit nets file: " << std::quoted(path, '"', '&') << "\n";
     std::cout << line.str() << std::flush;
-    bool error_posted = false;
-    m_borrowed_bit_nets.reset(BSGI_BORROWED_BIT_NETS::load_from_file(path, &error_posted));
-    // A file that is there but that the archive refuses has posted why: the
-    // import does not go on as for a device without borrowed bits.
-    if (error_posted)
-        MSG_INTERNAL_ERROR::report_varg("BSGI", __FILE__, __LINE__, "Could not read %s", path.c_str());
+    m_borrowed_bit_nets.reset(BSGI_BORROWED_BIT_NETS::load_from_file(path, &m_file_refused));
     m_pb_borrowed_bit_nets = std::make_unique<PB::BorrowedBitNet>();
     if (m_borrowed_bit_nets != nullptr)
     {
         m_has_borrowed_bit_nets = true;
         build_maps();
     }
-    else
+    else if (!m_file_refused)
     {
         m_has_borrowed_bit_nets = false;
         BSGI_HACK_WARNING_ONCE(
@@ -143,17 +138,20 @@ BSGI_ROUTING_FCL_PROCESSOR::get_borrowed_connections(const std::string &uid) con
     return connections;
 }
 
-void BSGI_ROUTING_FCL_PROCESSOR::import_block(BSG_NETLIST *netlist, BSG_RECIPE *recipe,
+bool BSGI_ROUTING_FCL_PROCESSOR::import_block(BSG_NETLIST *netlist, BSG_RECIPE *recipe,
                                               const BSGI_ICD_BLOCK_INSTANCE &block)
 {
     if (s_routing_fcl_processor == nullptr)
         s_routing_fcl_processor = new BSGI_ROUTING_FCL_PROCESSOR();
+    if (s_routing_fcl_processor->file_refused())
+        return false;
     for (const auto &[borrower, lender] : s_routing_fcl_processor->get_borrowed_connections(block.get_uid()))
     {
         const std::string lender_uid = lender.substr(0, lender.find(':'));
         if (BSGI_CDB_BLOCK_MAPPER::get_instance()->has_block(BSGI_ICD_BLOCK_INSTANCE(lender_uid)))
             s_routing_fcl_processor->create_net(netlist, recipe, borrower, lender);
     }
+    return true;
 }
 
 void BSGI_ROUTING_FCL_PROCESSOR::create_net(BSG_NETLIST *netlist, BSG_RECIPE *recipe, const std::string &borrower,

@@ -25,7 +25,8 @@ class BSGI_API BSGI_ROUTING_FCL_PROCESSOR
 {
 public:
     // Loads the borrowed-bit-nets file of the current device; a file there
-    // that the archive refuses (its error posted) is an internal error.
+    // that the archive refuses has its error posted and marks the processor
+    // refused (file_refused()).
     BSGI_ROUTING_FCL_PROCESSOR();
     virtual ~BSGI_ROUTING_FCL_PROCESSOR();
     BSGI_ROUTING_FCL_PROCESSOR(const BSGI_ROUTING_FCL_PROCESSOR &) = delete;
@@ -33,8 +34,10 @@ public:
 
     // Adds to the recipe a net for each borrowed bit of the block whose
     // lender is a block of the block mapper. Makes the process's processor
-    // on first use.
-    static void import_block(BSG_NETLIST *netlist, BSG_RECIPE *recipe, const BSGI_ICD_BLOCK_INSTANCE &block);
+    // on first use. False, adding nothing, when the device's file was
+    // refused (its error is posted): the import must not go on as for a
+    // device without borrowed bits.
+    static bool import_block(BSG_NETLIST *netlist, BSG_RECIPE *recipe, const BSGI_ICD_BLOCK_INSTANCE &block);
     // Drops the process's processor (a part switch): the next import loads
     // the file of the device current then.
     static void reset_instance();
@@ -46,6 +49,7 @@ public:
     void create_net(BSG_NETLIST *netlist, BSG_RECIPE *recipe, const std::string &borrower,
                     const std::string &lender) const;
     bool has_borrowed_bit_nets() const { return m_has_borrowed_bit_nets; }
+    bool file_refused() const { return m_file_refused; }
 
     // "<unshipped data>/devinfo/<process folder>/blockbench_fcd/<device>/
     // ddb_bsgi_borrowed_bit_nets" of the current device.
@@ -74,6 +78,7 @@ private:
     };
 
     bool m_has_borrowed_bit_nets = false;
+    bool m_file_refused = false;
     std::unique_ptr<BSGI_BORROWED_BIT_NETS> m_borrowed_bit_nets;
     NAME_INDEX m_block_uids;
     NAME_INDEX m_port_names;

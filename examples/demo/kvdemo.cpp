@@ -1231,10 +1231,14 @@ void block_import_routing(const ROUTING_FLOW_REQUEST &request, std::vector<std::
     BSG_NETLIST netlist;
     bsgi_import_atom_netlist_routing(&netlist);
     lines.push_back("Routing flow:");
-    for (const std::string &line : printed_lines([&] { bsgi_run_listed_flows_routing(&netlist); }, error))
+    bool routed = false;
+    for (const std::string &line : printed_lines([&] { routed = bsgi_run_listed_flows_routing(&netlist); }, error))
         lines.push_back("  " + shown(line));
     if (!error.empty())
         throw LISTED_FLOWS_ERROR{"Internal Error: " + error};
+    if (!routed)
+        throw LISTED_FLOWS_ERROR{"the routing flow stopped: " + BSGI_ROUTING_FCL_PROCESSOR::get_borrowed_bit_nets_path() +
+                                 " could not be read"};
     lines.push_back("netlist of design \"" + netlist.get_design_name() + "\" on device " +
                     netlist.get_device_name() + ": " + std::to_string(netlist.get_recipes().size()) + " recipes, " +
                     routing_net_counts(netlist));

@@ -431,10 +431,11 @@ TEST(BsgiRoutingFclProcessor, AMissingFileGivesEmptyRecipesAndTheBannerOnce)
     EXPECT_LE(banner_count(), 1);
 }
 
-TEST(BsgiRoutingFclProcessor, AFileTheArchiveRefusesIsAnInternalError)
+TEST(BsgiRoutingFclProcessor, AFileTheArchiveRefusesFailsTheImport)
 {
-    // Its error is posted: the import does not go on as for a device without
-    // borrowed bits.
+    // Its error is posted and the import answers failure, adding nothing: it
+    // does not go on as for a device without borrowed bits, nor end the
+    // process.
     FCL_FIXTURE f;
     f.map_blocks({"lab_a", "lab_b"});
     const std::string path = f.nets_path("14nm", "plh040");
@@ -442,10 +443,21 @@ TEST(BsgiRoutingFclProcessor, AFileTheArchiveRefusesIsAnInternalError)
     const std::string payload = payload_of(path);
     write_payload(path, payload.substr(0, payload.size() - 5));
     msg_clear_recorded();
-    EXPECT_INTERNAL_ERROR(f.import("lab_a"), "Could not read " + path);
+    BSG_RECIPE recipe;
+    testing::internal::CaptureStdout();
+    const bool imported = BSGI_ROUTING_FCL_PROCESSOR::import_block(&f.netlist, &recipe, BSGI_ICD_BLOCK_INSTANCE("lab_a"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(imported);
+    EXPECT_EQ(recipe.get_num_operations(), 0u);
     EXPECT_EQ(kvtest::posted_lines(),
               std::vector<std::string>{"Error (24102): Archive file \"" + segment_file(path) +
                                        "\" is corrupt: bad contents of ptr"});
+    // The next block is refused too, without posting again.
+    msg_clear_recorded();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(BSGI_ROUTING_FCL_PROCESSOR::import_block(&f.netlist, &recipe, BSGI_ICD_BLOCK_INSTANCE("lab_b")));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(kvtest::posted_lines().empty());
 }
 
 TEST(BsgiRoutingFclProcessor, APartSwitchLoadsTheNewDevicesFile)
