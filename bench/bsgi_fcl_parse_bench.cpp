@@ -1,8 +1,9 @@
 // Reading a large FCL connectivity file into records (through the opener of
 // outside files, as the FCL commands read it), against counting the lines of
 // the same file with wc -l in the same run (both read the file from the page
-// cache). The parse includes freeing the records; every parse takes its
-// memory fresh from the heap.
+// cache). The parse includes freeing the records; the first parse in the
+// process takes its memory fresh from the heap, later ones the parts the
+// parser keeps from freed lines.
 //   bsgi_fcl_parse_bench [megabytes]   (default 110)
 #include <cstdio>
 #include <cstdlib>

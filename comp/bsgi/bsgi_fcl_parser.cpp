@@ -7,7 +7,10 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+
+#include <sanitizer/asan_interface.h>
 
 #include "templatekit/ktl_delimiter_marks.h"
 #include "cpupool/cpupool_ordered.h"
@@ -354,8 +357,90 @@ struct BSGI_FCL_LINES::PART
     }
 };
 
+namespace
+{
+// Parts of earlier parses, kept with their memory for the next parse up to
+// a bound: a large file's parts are some 280 MB, and writing them into
+// fresh pages again costs a parse more than its parsing (the pages are
+// faulted in and cleared one by one). A kept part holds no records, lines
+// or text; the room its containers keep is poisoned for the address
+// sanitizer until a parse takes the part again, so a record read after its
+// lines were freed is reported as for freed memory.
+class FCL_PART_STOCK
+{
+public:
+    std::unique_ptr<BSGI_FCL_LINES::PART> take()
+    {
+        std::unique_ptr<BSGI_FCL_LINES::PART> part;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_parts.empty())
+                return std::make_unique<BSGI_FCL_LINES::PART>();
+            part = std::move(m_parts.back());
+            m_parts.pop_back();
+            m_bytes -= room(*part);
+        }
+        poison(*part, false);
+        return part;
+    }
+    void give(std::unique_ptr<BSGI_FCL_LINES::PART> part)
+    {
+        if (part == nullptr)
+            return;
+        part->text.clear();
+        part->records.clear();
+        part->line_ends.clear();
+        part->first_line = 0;
+        const size_t bytes = room(*part);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bytes + bytes > k_kept_bytes)
+            return; // over the bound: the part is freed
+        poison(*part, true);
+        m_bytes += bytes;
+        m_parts.push_back(std::move(part));
+    }
+
+private:
+    static constexpr size_t k_kept_bytes = size_t(512) << 20;
+    static size_t room(const BSGI_FCL_LINES::PART &part)
+    {
+        return part.text.capacity() + part.records.capacity() * sizeof(BSGI_FCL_NODE) +
+               part.line_ends.capacity() * sizeof(uint32_t);
+    }
+    static void poison(BSGI_FCL_LINES::PART &part, bool on)
+    {
+        const auto mark = [on](const void *at, size_t bytes) {
+            if (on)
+                ASAN_POISON_MEMORY_REGION(at, bytes);
+            else
+                ASAN_UNPOISON_MEMORY_REGION(at, bytes);
+        };
+        // The text's room (with its terminating byte) when it is on the
+        // heap; a short text's room lies inside the string itself.
+        if (part.text.capacity() > std::string().capacity())
+            mark(part.text.data(), part.text.capacity() + 1);
+        mark(part.records.data(), part.records.capacity() * sizeof(BSGI_FCL_NODE));
+        mark(part.line_ends.data(), part.line_ends.capacity() * sizeof(uint32_t));
+    }
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<BSGI_FCL_LINES::PART>> m_parts;
+    size_t m_bytes = 0;
+};
+
+// Never destroyed: record lines may be freed by static destructors.
+FCL_PART_STOCK &fcl_part_stock()
+{
+    static FCL_PART_STOCK *const s_stock = new FCL_PART_STOCK;
+    return *s_stock;
+}
+} // namespace
+
 BSGI_FCL_LINES::BSGI_FCL_LINES() = default;
-BSGI_FCL_LINES::~BSGI_FCL_LINES() = default;
+BSGI_FCL_LINES::~BSGI_FCL_LINES()
+{
+    for (std::unique_ptr<PART> &part : m_parts)
+        fcl_part_stock().give(std::move(part));
+}
 BSGI_FCL_LINES::BSGI_FCL_LINES(BSGI_FCL_LINES &&o) noexcept : m_parts(std::move(o.m_parts)), m_size(o.m_size)
 {
     o.m_parts.clear();
@@ -365,6 +450,8 @@ BSGI_FCL_LINES &BSGI_FCL_LINES::operator=(BSGI_FCL_LINES &&o) noexcept
 {
     if (this != &o)
     {
+        for (std::unique_ptr<PART> &part : m_parts)
+            fcl_part_stock().give(std::move(part));
         m_parts = std::move(o.m_parts);
         m_size = o.m_size;
         o.m_parts.clear();
@@ -388,7 +475,10 @@ BSGI_FCL_LINE BSGI_FCL_LINES::operator[](size_t i) const
 void BSGI_FCL_LINES::truncate(size_t count)
 {
     while (!m_parts.empty() && m_parts.back()->first_line >= count)
+    {
+        fcl_part_stock().give(std::move(m_parts.back()));
         m_parts.pop_back();
+    }
     if (!m_parts.empty())
     {
         PART &last = *m_parts.back();
@@ -404,7 +494,10 @@ void BSGI_FCL_LINES::truncate(size_t count)
 void BSGI_FCL_LINES::append(std::unique_ptr<PART> part)
 {
     if (part == nullptr || part->line_ends.empty())
+    {
+        fcl_part_stock().give(std::move(part));
         return;
+    }
     part->first_line = m_size;
     m_size += part->line_ends.size();
     m_parts.push_back(std::move(part));
@@ -1083,9 +1176,12 @@ bool fcl_parse_blocks(FCL_BLOCK_READER &reader, BSGI_FCL_LINES &lines, std::stri
     auto read_chunk = [&](uint32_t block) -> bool {
         if (refused)
             return false;
-        auto part = std::make_unique<BSGI_FCL_LINES::PART>();
+        std::unique_ptr<BSGI_FCL_LINES::PART> part = fcl_part_stock().take();
         if (!reader.read(part->text))
+        {
+            fcl_part_stock().give(std::move(part));
             return false;
+        }
         FCL_CHUNK &chunk = slots[block % std::size(slots)];
         chunk = FCL_CHUNK();
         chunk.part = std::move(part);
@@ -1109,7 +1205,7 @@ bool fcl_parse_blocks(FCL_BLOCK_READER &reader, BSGI_FCL_LINES &lines, std::stri
             lines_before += chunk.line_count;
             lines.append(std::move(chunk.part));
         }
-        chunk.part.reset();
+        fcl_part_stock().give(std::move(chunk.part));
     };
     cpu_run_ordered_blocks(cpu_helper_threads(std::size(slots)), read_chunk, parse, take);
     if (refused)

@@ -19,6 +19,8 @@
 #include "kvtest.h"
 #include "pathkit/fio_input.h"
 
+#include <sanitizer/asan_interface.h>
+
 namespace
 {
 // "B:p[i] t<tie> k<type>[ bi]" per record ("[i]" only for an endpoint that
@@ -213,6 +215,55 @@ TEST(BsgiFclParser, ManyBlocksKeepFileOrderAndLineNumbers)
     ASSERT_EQ(lines.size(), static_cast<size_t>(good));
     for (int i = 0; i < good; i += 997)
         EXPECT_EQ(lines[i][0].get_full_name(), "B" + std::to_string(i) + ":p[" + std::to_string(i % 7) + "]");
+}
+
+// Freed lines leave their memory to the next parse: a parse into reused
+// memory gives what the file holds, whatever the earlier file held, for
+// streams and files alike; and (in the address sanitizer's builds) a record
+// of freed lines reads as freed memory until a parse takes it again.
+TEST(BsgiFclParser, FreedLinesAreReusedWholeAndPoisonedMeanwhile)
+{
+    // Files of several read blocks, the first with longer names and more
+    // records a line, so a stale byte or record would show.
+    kvtest::TEMP_DIR dir;
+    std::string long_names;
+    for (int i = 0; i < 40000; ++i)
+        long_names += "route r" + std::to_string(i) + " a_rather_long_block_name_" + std::to_string(i) +
+                      ":p[1] another_long_block_name:q\n";
+    std::string short_names;
+    std::string expected;
+    for (int i = 0; i < 150000; ++i)
+    {
+        short_names += "route r b" + std::to_string(i) + ":p[" + std::to_string(i % 5) + "]\n";
+        expected += (i == 0 ? "" : " / ") + std::string("b") + std::to_string(i) + ":p[" + std::to_string(i % 5) +
+                    "] t-1 k1";
+    }
+    kvtest::write_file(dir.path() / "short.fcl", short_names);
+    const auto parse_file = [&](const std::string &name) {
+        FIO_INPUT_FILE input;
+        EXPECT_TRUE(input.open((dir.path() / name).string(), BSGI_FCL_MAX_FILE_BYTES));
+        BSGI_FCL_PARSER parser(input);
+        BSGI_FCL_LINES lines;
+        EXPECT_TRUE(parser.parse_stream(lines));
+        return render(lines);
+    };
+    for (const bool as_file : {true, false})
+    {
+        SCOPED_TRACE(as_file ? "file" : "stream");
+        [[maybe_unused]] const BSGI_FCL_NODE *freed = nullptr;
+        {
+            std::istringstream in(long_names);
+            BSGI_FCL_PARSER parser(in);
+            BSGI_FCL_LINES lines;
+            ASSERT_TRUE(parser.parse_stream(lines));
+            ASSERT_EQ(lines.size(), 40000u);
+            freed = &lines[0][0];
+        }
+#if defined(__SANITIZE_ADDRESS__)
+        EXPECT_TRUE(__asan_address_is_poisoned(freed));
+#endif
+        EXPECT_EQ(as_file ? parse_file("short.fcl") : parse(short_names), expected);
+    }
 }
 
 TEST(BsgiFclParser, StreamAgreesWithLineByLineRules)
