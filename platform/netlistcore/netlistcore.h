@@ -118,6 +118,12 @@ enum CDB_PORT_DIRECTION : int
 // most one pointer: that one is kept in place. Longer runs are a run of
 // their own, from the heap or from storage that outlives them (the block a
 // stored read fills). The run does not own the terminals.
+//
+// Kept rather than a std::vector of pointers: a vector is 24 bytes to these
+// 16 and a heap allocation of its own for every run that is not empty. With
+// one, the design load bench's repeated load took about 1.7x as long (median
+// 0.035 s to 0.060 s for 400,000 atoms, against a read of 0.003 s) and each
+// atom kept about 105 more bytes (213 to 318 resident).
 template <class TERM>
 class CDB_ATOM_TERM_SLOTS
 {
