@@ -213,6 +213,14 @@ public:
         X::XercesDOMParser::endElement(decl, url_id, is_root, prefix);
     }
 
+    // Ready for the next file.
+    void restart()
+    {
+        m_depth = 0;
+        m_too_deep = false;
+        m_line = 0;
+        m_column = 0;
+    }
     bool too_deep() const { return m_too_deep; }
     uint64_t line() const { return m_line; }
     uint64_t column() const { return m_column; }
@@ -246,6 +254,54 @@ void load_schema(X::XMLGrammarPool &pool, const std::string &schema)
     fail("Can't read Assembler XML schema file " + schema, __LINE__);
 }
 
+} // namespace
+
+// One parser for every file of a load: setting a parser up costs more than
+// parsing a small include, and a load may name thousands.
+class ASM_OPTIONS_PARSER
+{
+public:
+    ASM_OPTIONS_PARSER(X::XMLGrammarPool &schema_pool, const std::string &schema)
+        : m_resolver(schema), m_schema_location(schema), m_parser(&schema_pool)
+    {
+        m_parser.setValidationScheme(X::XercesDOMParser::Val_Auto);
+        m_parser.setDoNamespaces(true);
+        m_parser.setDoSchema(true);
+        m_parser.setExternalNoNamespaceSchemaLocation(m_schema_location.get());
+        m_parser.setValidationSchemaFullChecking(true);
+        m_parser.setValidationConstraintFatal(true);
+        m_parser.setErrorHandler(&m_handler);
+        m_parser.setLoadExternalDTD(false);
+        m_parser.setDisableDefaultEntityResolution(true);
+        m_parser.setXMLEntityResolver(&m_resolver);
+        // Keeps the parser's limit on entity expansion.
+        m_parser.setSecurityManager(&m_security);
+        m_parser.setCreateEntityReferenceNodes(false);
+        m_parser.useCachedGrammarInParse(true);
+        m_parser.cacheGrammarFromParse(false);
+    }
+
+    // The parser, its reports counted afresh and any document of an earlier
+    // file it did not hand over released.
+    BOUNDED_DOM_PARSER &start()
+    {
+        m_parser.resetDocumentPool();
+        m_parser.restart();
+        m_handler.m_error_count = 0;
+        return m_parser;
+    }
+    int32_t error_count() const { return m_handler.m_error_count; }
+
+private:
+    ASM_XML_ERROR_HANDLER m_handler;
+    SCHEMA_ONLY_RESOLVER m_resolver;
+    X::SecurityManager m_security;
+    WIDE m_schema_location;
+    BOUNDED_DOM_PARSER m_parser;
+};
+
+namespace
+{
 // A parsed document, released at scope end unless it holds the merged
 // section by then (also when an error unwinds).
 class DOCUMENT_HOLDER
@@ -391,8 +447,9 @@ void ASM_OPTIONS::load(const FIO_PATH &file, const std::string &cmp, const std::
         // against the grammar kept here.
         X::XMLGrammarPoolImpl schema_pool(X::XMLPlatformUtils::fgMemoryManager);
         load_schema(schema_pool, schema);
+        ASM_OPTIONS_PARSER parser(schema_pool, schema);
         while (!m_unparsed_files.empty())
-            parse_file(schema_pool, schema);
+            parse_file(parser);
     }
 
     for (const FIO_PATH &parsed : m_parsed_files)
@@ -418,7 +475,7 @@ void ASM_OPTIONS::load(const FIO_PATH &file, const std::string &cmp, const std::
     }
 }
 
-void ASM_OPTIONS::parse_file(X::XMLGrammarPool &schema_pool, const std::string &schema)
+void ASM_OPTIONS::parse_file(ASM_OPTIONS_PARSER &reader)
 {
     asm_options_detail::require(!m_unparsed_files.empty(), "unparsed_size > 0", __LINE__);
     const FIO_PATH file = m_unparsed_files.back();
@@ -451,30 +508,10 @@ void ASM_OPTIONS::parse_file(X::XMLGrammarPool &schema_pool, const std::string &
     }
     input.close();
 
-    ASM_XML_ERROR_HANDLER handler;
-    SCHEMA_ONLY_RESOLVER resolver(schema);
-    // Keeps the parser's limit on entity expansion.
-    X::SecurityManager security;
     DOCUMENT_HOLDER document(m_dom_document);
     try
     {
-        BOUNDED_DOM_PARSER parser(&schema_pool);
-        parser.setValidationScheme(X::XercesDOMParser::Val_Auto);
-        parser.setDoNamespaces(true);
-        parser.setDoSchema(true);
-        WIDE schema_location(schema);
-        parser.setExternalNoNamespaceSchemaLocation(schema_location.get());
-        parser.setValidationSchemaFullChecking(true);
-        parser.setValidationConstraintFatal(true);
-        parser.setErrorHandler(&handler);
-        parser.setLoadExternalDTD(false);
-        parser.setDisableDefaultEntityResolution(true);
-        parser.setXMLEntityResolver(&resolver);
-        parser.setSecurityManager(&security);
-        parser.setCreateEntityReferenceNodes(false);
-        parser.useCachedGrammarInParse(true);
-        parser.cacheGrammarFromParse(false);
-
+        BOUNDED_DOM_PARSER &parser = reader.start();
         WIDE system_id(name);
         X::MemBufInputSource source(reinterpret_cast<const XMLByte *>(bytes.data()), bytes.size(), system_id.get(),
                                     false);
@@ -490,7 +527,7 @@ void ASM_OPTIONS::parse_file(X::XMLGrammarPool &schema_pool, const std::string &
             post_file_error(name, parser.line(),
                             "elements are nested deeper than " + std::to_string(k_max_element_depth) + " levels",
                             parser.column());
-            m_num_errors += handler.m_error_count + 1;
+            m_num_errors += reader.error_count() + 1;
             return;
         }
         document.reset(parser.adoptDocument());
@@ -501,7 +538,7 @@ void ASM_OPTIONS::parse_file(X::XMLGrammarPool &schema_pool, const std::string &
     }
     catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
     {
-        m_num_errors += handler.m_error_count;
+        m_num_errors += reader.error_count();
         throw;
     }
     catch (const X::SAXParseException &e)
@@ -526,7 +563,7 @@ void ASM_OPTIONS::parse_file(X::XMLGrammarPool &schema_pool, const std::string &
     {
         fail("Unknown error encountered processing Assembler XML file " + name, __LINE__);
     }
-    m_num_errors += handler.m_error_count;
+    m_num_errors += reader.error_count();
 }
 
 uint64_t ASM_OPTIONS::get_schema_reads() { return g_schema_reads; }

@@ -30,6 +30,7 @@ class DOMText;
 class XMLGrammarPool;
 } // namespace XERCES_CPP_NAMESPACE
 
+class ASM_OPTIONS_PARSER;
 class ASMDB_DIE;
 class ASMDB_DIRT;
 class CDB_CHIP_DB_ENTRY;
@@ -272,7 +273,7 @@ public:
                              const ASM_ADDRESS_PACKAGE_MAP &packages);
 
 private:
-    void parse_file(XERCES_CPP_NAMESPACE::XMLGrammarPool &schema_pool, const std::string &schema);
+    void parse_file(ASM_OPTIONS_PARSER &reader);
     void select_matching_assignments(XERCES_CPP_NAMESPACE::DOMDocument *document);
     void resolve_includes(XERCES_CPP_NAMESPACE::DOMDocument *document);
     static void specify_default_attributes(DOMNode *node);

@@ -262,6 +262,37 @@ TEST(AsmInputFiles, ElementDepthIsBoundedWhereTheBoundIsPassed)
     }
 }
 
+TEST(AsmInputFiles, AFileStoppedByItsDepthOrItsErrorsLeavesTheNextIncludeWhole)
+{
+    // One parser reads every file of a load: what stopped one file (the
+    // depth bound, a schema error) must not follow it into the next.
+    std::string deep = "<assembler_assignments><asm_assignments><bit_settings action='override'><archgroups>"
+                       "<element_name>\n";
+    for (int i = 0; i < 300; ++i)
+        deep += "<x>\n";
+    ASSIGNMENTS_DIR dir;
+    dir.write("deep.asm", deep);
+    dir.write("bad.asm", document("\n<asm_assignments><unknown_element/></asm_assignments>"));
+    dir.write("good.asm", document("<asm_assignments><token_file filename='good'/></asm_assignments>"));
+    // Includes wait on a stack: deep.asm is parsed first, good.asm last.
+    dir.write("top.asm", document("<include path='good.asm'/><include path='bad.asm'/><include path='deep.asm'/>"
+                                  "<asm_assignments/>"));
+    ASM_OPTIONS options;
+    options.load(FIO_PATH(dir.file("top.asm")), "proj", "", "");
+    const std::vector<std::string> posted = kvtest::posted_lines();
+    ASSERT_EQ(posted.size(), 2u) << joined(posted);
+    EXPECT_EQ(posted[0], "Error (115013): Assembler Options File \"" + dir.file("deep.asm") +
+                             "\", line 253, column 4: elements are nested deeper than 256 levels");
+    EXPECT_EQ(posted[1].rfind("Error (115013): Assembler Options File \"" + dir.file("bad.asm") + "\", line 2, ", 0),
+              0u)
+        << posted[1];
+    EXPECT_EQ(options.get_num_errors(), 2);
+    ASM_OPTIONS::DOMElementList files;
+    ASM_OPTIONS::get_child_elements(files, options.get_dom_element(), "token_file");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ASM_OPTIONS::get_attribute("filename", files[0]), "good");
+}
+
 TEST(AsmInputFiles, SchemaIsReadOncePerLoadAndLinkedIncludesMergeOnce)
 {
     ASSIGNMENTS_DIR dir;
