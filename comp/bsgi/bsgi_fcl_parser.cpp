@@ -1079,12 +1079,11 @@ public:
     std::string failure;
 };
 
-// A stream, read in blocks cut after their last line end; the bytes after
-// it are carried on into the next block.
-class FCL_STREAM_READER : public FCL_BLOCK_READER
+// Input read in blocks cut after their last line end; the bytes after it
+// are carried on into the next block.
+class FCL_CUTTING_READER : public FCL_BLOCK_READER
 {
 public:
-    explicit FCL_STREAM_READER(std::istream &stream) : m_stream(stream) {}
     bool read(std::string &text) override
     {
         if (m_at_end)
@@ -1106,13 +1105,18 @@ public:
             }
             const size_t before = text.size();
             text.resize(before + k_fcl_block_size);
-            m_stream.read(text.data() + before, static_cast<std::streamsize>(k_fcl_block_size));
-            const size_t got = m_stream ? k_fcl_block_size : static_cast<size_t>(m_stream.gcount());
+            const size_t got = get(text.data() + before, k_fcl_block_size);
             text.resize(before + got);
             if (got < k_fcl_block_size)
             {
                 m_at_end = true;
                 cut = text.size();
+                // After a failed read only whole lines are parsed.
+                if (!failure.empty())
+                {
+                    const void *last = memrchr(text.data(), '\n', text.size());
+                    cut = last != nullptr ? size_t(static_cast<const char *>(last) - text.data()) + 1 : 0;
+                }
                 break;
             }
             const void *last = memrchr(text.data() + before, '\n', got);
@@ -1124,41 +1128,51 @@ public:
         return !text.empty();
     }
 
+protected:
+    // Up to `bytes` bytes into `into`: fewer only at the end of the input,
+    // or where a read failed (then `failure` says why).
+    virtual size_t get(char *into, size_t bytes) = 0;
+
 private:
-    std::istream &m_stream;
     std::string m_carried;
     bool m_at_end = false;
 };
 
-// A file of the opener, read line by line within the bound; each line goes
-// into the block with a line end.
-class FCL_FILE_READER : public FCL_BLOCK_READER
+class FCL_STREAM_READER : public FCL_CUTTING_READER
+{
+public:
+    explicit FCL_STREAM_READER(std::istream &stream) : m_stream(stream) {}
+
+private:
+    size_t get(char *into, size_t bytes) override
+    {
+        m_stream.read(into, static_cast<std::streamsize>(bytes));
+        return m_stream ? bytes : static_cast<size_t>(m_stream.gcount());
+    }
+    std::istream &m_stream;
+};
+
+// A file of the opener, within its bound.
+class FCL_FILE_READER : public FCL_CUTTING_READER
 {
 public:
     explicit FCL_FILE_READER(FIO_INPUT_FILE &file) : m_file(file) {}
-    bool read(std::string &text) override
-    {
-        // A block and the line that ends it usually fit the first reserve.
-        text.reserve(k_fcl_block_size + 4096);
-        while (text.size() < k_fcl_block_size)
-        {
-            if (!m_file.read_line(m_line, BSGI_FCL_MAX_LINE))
-            {
-                if (m_file.status() == FIO_INPUT_FILE::LINE_TOO_LONG)
-                    line_too_long = true;
-                else if (m_file.status() != FIO_INPUT_FILE::OK && failure.empty())
-                    failure = m_file.error_text();
-                break;
-            }
-            text += m_line;
-            text += '\n';
-        }
-        return !text.empty();
-    }
 
 private:
+    size_t get(char *into, size_t bytes) override
+    {
+        size_t got = 0;
+        while (got < bytes && m_file.read_some(m_piece, bytes - got))
+        {
+            std::memcpy(into + got, m_piece.data(), m_piece.size());
+            got += m_piece.size();
+        }
+        if (got < bytes && m_file.status() != FIO_INPUT_FILE::OK && failure.empty())
+            failure = m_file.error_text();
+        return got;
+    }
     FIO_INPUT_FILE &m_file;
-    std::string m_line;
+    std::string m_piece;
 };
 
 // Reads the blocks and parses them side by side; the results are taken in
