@@ -19,14 +19,20 @@
 
 namespace
 {
-int s_deleted = 0;
+// Objects of the store whose ends a test counts (each test sets the count
+// to 0 first).
+int s_ended = 0;
 
-class COUNTED_TABLE : public RDB_TABLE_OBJECT
+template <class BASE>
+class COUNTED : public BASE
 {
 public:
-    using RDB_TABLE_OBJECT::RDB_TABLE_OBJECT;
-    ~COUNTED_TABLE() override { ++s_deleted; }
+    using BASE::BASE;
+    ~COUNTED() override { ++s_ended; }
 };
+using COUNTED_TABLE = COUNTED<RDB_TABLE_OBJECT>;
+// A string cell of a kind of its own.
+using RDB_COUNTED_TEST_ELEMENT = COUNTED<RDB_TABLE_STRING_ELEMENT>;
 
 // The same values as a row of cells made one by one.
 RDB_TABLE_ROW *cells_row(const std::vector<RDB_CELL_VALUE> &values)
@@ -45,7 +51,7 @@ RDB_TABLE_ROW *cells_row(const std::vector<RDB_CELL_VALUE> &values)
 
 TEST(RdbTable, FoldersOwnTheirObjectsAndHandThemOver)
 {
-    s_deleted = 0;
+    s_ended = 0;
     {
         RDB_FOLDER_OBJECT root("Fitter");
         RDB_FOLDER_OBJECT *section = rdb_get_folder_by_name(&root, "Resource Section", true);
@@ -79,14 +85,14 @@ TEST(RdbTable, FoldersOwnTheirObjectsAndHandThemOver)
         EXPECT_FALSE(rdb_object_exists_in_folder(&root, &same_name));
 
         EXPECT_TRUE(section->remove_object_from_list(b));
-        EXPECT_EQ(s_deleted, 1);
+        EXPECT_EQ(s_ended, 1);
         EXPECT_TRUE(rdb_remove_object_from_list_without_delete(section, a));
         EXPECT_FALSE(rdb_remove_object_from_list_without_delete(section, a));
-        EXPECT_EQ(s_deleted, 1);
+        EXPECT_EQ(s_ended, 1);
         EXPECT_EQ(a->get_parent(), nullptr);
         EXPECT_TRUE(root.add_object_to_list(a));
     }
-    EXPECT_EQ(s_deleted, 2) << "the folder deleted the table handed back to it";
+    EXPECT_EQ(s_ended, 2) << "the folder deleted the table handed back to it";
 }
 
 TEST(RdbTable, RowsElementsAndColours)
@@ -152,16 +158,6 @@ TEST(RdbTable, StringCellsKeepShortAndLongTexts)
 
 namespace
 {
-int s_counted_cells = 0;
-
-// A string cell of a kind of its own, whose end the test counts.
-class RDB_COUNTED_TEST_ELEMENT : public RDB_TABLE_STRING_ELEMENT
-{
-public:
-    using RDB_TABLE_STRING_ELEMENT::RDB_TABLE_STRING_ELEMENT;
-    ~RDB_COUNTED_TEST_ELEMENT() override { ++s_counted_cells; }
-};
-
 // The row's texts, "-" for a null cell, each followed by a blank.
 std::string row_texts(const RDB_TABLE_ROW &row)
 {
@@ -255,9 +251,9 @@ TEST(RdbTable, RowsAndTablesDeleteTheCellsTheyDrop)
         RDB_TABLE_ROW counted;
         for (int i = 0; i < 5; ++i)
             counted.push_back(new RDB_COUNTED_TEST_ELEMENT(std::to_string(i)));
-        s_counted_cells = 0;
+        s_ended = 0;
         c.change(counted);
-        EXPECT_EQ(s_counted_cells, c.deleted);
+        EXPECT_EQ(s_ended, c.deleted);
         EXPECT_EQ(row_texts(counted), c.left);
         counted.clear();
 
@@ -274,7 +270,7 @@ TEST(RdbTable, RowsAndTablesDeleteTheCellsTheyDrop)
 
     // A table deletes the cells of its rows: a cell of another kind, and a
     // cell put into a row after the row was added.
-    s_counted_cells = 0;
+    s_ended = 0;
     auto *table = new RDB_TABLE_OBJECT("kinds");
     for (int i = 0; i < 50; ++i)
         table->add_row(rdb_create_row({"row " + std::to_string(i), std::to_string(i % 7)}));
@@ -284,7 +280,7 @@ TEST(RdbTable, RowsAndTablesDeleteTheCellsTheyDrop)
     (*changed)[1] = new RDB_COUNTED_TEST_ELEMENT("counted");
     table->get_row(13)->push_back(new RDB_COUNTED_TEST_ELEMENT("counted"));
     delete table;
-    EXPECT_EQ(s_counted_cells, 3);
+    EXPECT_EQ(s_ended, 3);
 }
 
 // "||" paths may name objects whose names hold a "/"; cells by position.
