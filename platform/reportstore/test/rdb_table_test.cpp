@@ -261,7 +261,9 @@ TEST(RdbTable, RowsAndTablesDeleteTheCellsTheyDrop)
         {
             std::unique_ptr<RDB_TABLE_ROW> values(rdb_create_value_row({"0", 1, "2", 3, "4"}));
             if (make_cells)
+            {
                 EXPECT_EQ(std::as_const(*values).back()->get_string(), "4");
+            }
             c.change(*values);
             EXPECT_EQ(row_texts(*values), c.left);
             values->clear();
@@ -970,16 +972,26 @@ TEST(RdbTable, RowsMadeFromValuesAreRowsOfStringAndIntCells)
     }
 }
 
-TEST(RdbReportGen, ALargeReportReplacesTheOneBeforeWhole)
+namespace
 {
-    // Over a megabyte, written over the file before each time: the new one
-    // must be in place, whole and alone, on return.
-    RDB_FOLDER_OBJECT root("R");
+// A table of 40,000 rows, over a megabyte written.
+RDB_TABLE_OBJECT *add_big_table(RDB_FOLDER_OBJECT &root)
+{
     RDB_TABLE_OBJECT *table = rdb_create_table("Big");
     table->add_value_row({"Name", "Value"});
     for (int i = 0; i < 40000; ++i)
         table->add_value_row({"a name long enough to fill the file " + std::to_string(i), i});
     root.add_object_to_list(table);
+    return table;
+}
+} // namespace
+
+TEST(RdbReportGen, ALargeReportReplacesTheOneBeforeWhole)
+{
+    // Over a megabyte, written over the file before each time: the new one
+    // must be in place, whole and alone, on return.
+    RDB_FOLDER_OBJECT root("R");
+    RDB_TABLE_OBJECT *table = add_big_table(root);
     RDB_REPORT_GEN gen(&root, "X");
     kvtest::TEMP_DIR dir;
     const std::string path = (dir.path() / "big.rpt").string();
@@ -1036,11 +1048,7 @@ TEST(RdbReportGen, ColumnsOfSeveralByteCharactersLineUp)
 TEST(RdbReportGen, TheReportIsHandedOnInPieces)
 {
     RDB_FOLDER_OBJECT root("R");
-    RDB_TABLE_OBJECT *table = rdb_create_table("Big");
-    table->add_value_row({"Name", "Value"});
-    for (int i = 0; i < 40000; ++i)
-        table->add_value_row({"a name long enough to fill the file " + std::to_string(i), i});
-    root.add_object_to_list(table);
+    add_big_table(root);
     auto *note = new RDB_TEXT_OBJECT("Note");
     const size_t long_text = 3 * RDB_REPORT_GEN::PIECE_BYTES + 5;
     note->set_text(std::string(long_text, 'n'));
