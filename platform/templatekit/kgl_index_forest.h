@@ -29,9 +29,9 @@ public:
     };
 
     // A new root after the existing ones; answers its index.
-    [[gnu::always_inline]] INDEX add_root(T value) { return link(-1, std::move(value)); }
+    INDEX add_root(T value) { return link(-1, std::move(value)); }
     // A new last child of parent.
-    [[gnu::always_inline]] INDEX add_child(INDEX parent, T value) { return link(parent, std::move(value)); }
+    INDEX add_child(INDEX parent, T value) { return link(parent, std::move(value)); }
     // Marks the node deleted; its links stay so that walks can pass it.
     void mark_deleted(INDEX i)
     {
@@ -240,14 +240,7 @@ private:
         }
         return out;
     }
-    // These three are inlined where they are called (the attribute: the
-    // vector growth inlined into link makes it too large for the compiler
-    // to inline on its own). An out-of-line copy of a template member is
-    // called through the dynamic linker's table from a shared library: a
-    // routing's cut appends a node for every node of a clock tree, and that
-    // call per node cost the top partition's split a tenth more
-    // instructions.
-    [[gnu::always_inline]] INDEX link(INDEX parent, T value)
+    INDEX link(INDEX parent, T value)
     {
         const INDEX index = size();
         NODE n;
