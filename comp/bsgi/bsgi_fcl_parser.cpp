@@ -7,12 +7,10 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
-#include <mutex>
 #include <stdexcept>
 
-#include <sanitizer/asan_interface.h>
-
 #include "templatekit/ktl_delimiter_marks.h"
+#include "templatekit/ktl_room_stock.h"
 #include "cpupool/cpupool_ordered.h"
 #include "pathkit/fio_input.h"
 
@@ -350,6 +348,21 @@ struct BSGI_FCL_LINES::PART
             throw std::length_error("FCL block with too many records");
         line_ends.push_back(static_cast<uint32_t>(records.size()));
     }
+    // Empty, keeping the room of its containers (for the stock of parts).
+    void clear()
+    {
+        text.clear();
+        records.clear();
+        line_ends.clear();
+        first_line = 0;
+    }
+    template <class F>
+    void for_each_room(F &&f) const
+    {
+        f(ktl_room_of(text));
+        f(ktl_room_of(records));
+        f(ktl_room_of(line_ends));
+    }
     BSGI_FCL_LINE line(size_t i) const
     {
         const size_t begin = i == 0 ? 0 : line_ends[i - 1];
@@ -359,78 +372,13 @@ struct BSGI_FCL_LINES::PART
 
 namespace
 {
-// Parts of earlier parses, kept with their memory for the next parse up to
-// a bound: a large file's parts are some 280 MB, and writing them into
-// fresh pages again costs a parse more than its parsing (the pages are
-// faulted in and cleared one by one). A kept part holds no records, lines
-// or text; the room its containers keep is poisoned for the address
-// sanitizer until a parse takes the part again, so a record read after its
-// lines were freed is reported as for freed memory.
-class FCL_PART_STOCK
+// Parts of earlier parses, kept with their room for the next parse up to
+// 512 MiB: a large file's parts are some 280 MB, and writing them into fresh
+// pages again costs a parse more than its parsing. Never destroyed: record
+// lines may be freed by static destructors.
+KTL_ROOM_STOCK<BSGI_FCL_LINES::PART> &fcl_part_stock()
 {
-public:
-    std::unique_ptr<BSGI_FCL_LINES::PART> take()
-    {
-        std::unique_ptr<BSGI_FCL_LINES::PART> part;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_parts.empty())
-                return std::make_unique<BSGI_FCL_LINES::PART>();
-            part = std::move(m_parts.back());
-            m_parts.pop_back();
-            m_bytes -= room(*part);
-        }
-        poison(*part, false);
-        return part;
-    }
-    void give(std::unique_ptr<BSGI_FCL_LINES::PART> part)
-    {
-        if (part == nullptr)
-            return;
-        part->text.clear();
-        part->records.clear();
-        part->line_ends.clear();
-        part->first_line = 0;
-        const size_t bytes = room(*part);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bytes + bytes > k_kept_bytes)
-            return; // over the bound: the part is freed
-        poison(*part, true);
-        m_bytes += bytes;
-        m_parts.push_back(std::move(part));
-    }
-
-private:
-    static constexpr size_t k_kept_bytes = size_t(512) << 20;
-    static size_t room(const BSGI_FCL_LINES::PART &part)
-    {
-        return part.text.capacity() + part.records.capacity() * sizeof(BSGI_FCL_NODE) +
-               part.line_ends.capacity() * sizeof(uint32_t);
-    }
-    static void poison(BSGI_FCL_LINES::PART &part, bool on)
-    {
-        const auto mark = [on](const void *at, size_t bytes) {
-            if (on)
-                ASAN_POISON_MEMORY_REGION(at, bytes);
-            else
-                ASAN_UNPOISON_MEMORY_REGION(at, bytes);
-        };
-        // The text's room (with its terminating byte) when it is on the
-        // heap; a short text's room lies inside the string itself.
-        if (part.text.capacity() > std::string().capacity())
-            mark(part.text.data(), part.text.capacity() + 1);
-        mark(part.records.data(), part.records.capacity() * sizeof(BSGI_FCL_NODE));
-        mark(part.line_ends.data(), part.line_ends.capacity() * sizeof(uint32_t));
-    }
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<BSGI_FCL_LINES::PART>> m_parts;
-    size_t m_bytes = 0;
-};
-
-// Never destroyed: record lines may be freed by static destructors.
-FCL_PART_STOCK &fcl_part_stock()
-{
-    static FCL_PART_STOCK *const s_stock = new FCL_PART_STOCK;
+    static auto *const s_stock = new KTL_ROOM_STOCK<BSGI_FCL_LINES::PART>(size_t(512) << 20);
     return *s_stock;
 }
 } // namespace
