@@ -366,11 +366,10 @@ bool FIO_REPLACING_FILE::commit()
         discard();
         return false;
     }
-    // The group first: a change of group may clear mode bits.
-    if (m_error == 0 && m_keep_group && ::fchown(m_fd, static_cast<uid_t>(-1), static_cast<gid_t>(m_group)) != 0)
-    {
-        // Only a member of the group may give it: the file keeps ours.
-    }
+    // The group first: a change of group may clear mode bits. Only a member
+    // of the group may give it; otherwise the file keeps ours.
+    if (m_error == 0 && m_keep_group)
+        (void)::fchown(m_fd, static_cast<uid_t>(-1), static_cast<gid_t>(m_group));
     if (m_error == 0 && ::fchmod(m_fd, static_cast<mode_t>(m_mode)) != 0)
         fail(errno);
     if (m_error == 0 && ::fsync(m_fd) != 0)
