@@ -86,9 +86,9 @@ KCU_API bool kcu_write_output_file(const std::string &path, std::string_view byt
 // writer: a failure leaves the file as it was, posts error 20036 and answers
 // false.
 KCU_API bool kcu_write_report_file(const RDB_REPORT_GEN &gen, const std::string &path, bool with_toc);
-// Posts error 20036 for a file that could not be written (errno error),
-// naming it by its full path.
-KCU_API void kcu_post_write_failure(const std::string &path, int error);
+// Posts error 20036 for a file that could not be written, naming it by its
+// full path, with the reason (the writer's FIO_WRITE_FAILURE::reason).
+KCU_API void kcu_post_write_failure(const std::string &path, const std::string &reason);
 // Posts error 20037 with a refused or failed read's text, which names the
 // file (FIO_INPUT_FILE::error_text).
 KCU_API void kcu_post_read_failure(const std::string &error_text);

@@ -269,9 +269,9 @@ bool ASM_ASMRE_DUMPER::dump(CDB_ATOM_NETLIST *netlist)
     }
     if (!written)
     {
-        const int error = m_out.file().error();
+        const std::string reason = m_out.file().reason();
         m_out.discard();
-        asm_post_write_error(path, std::error_code(error != 0 ? error : EIO, std::generic_category()));
+        asm_post_write_error(path, reason);
     }
     if (m_icname_loaded)
         m_die_info->unload_data(DEV_DIE_INFO_TYPE_ICNAME);

@@ -590,7 +590,7 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
         if (!sof_written)
         {
             const ASM2_FILE_ERROR error = engine->get_error(index);
-            asm_post_write_error(error.path.empty() ? project->get_sof_path() : error.path, error.error);
+            asm_post_write_error(error.path.empty() ? project->get_sof_path() : error.path, error.text());
             failed = true;
         }
     }
@@ -652,7 +652,7 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
                 if (error.reading)
                     asm_post_read_error(error.path, error.error);
                 else
-                    asm_post_write_error(error.path, error.error);
+                    asm_post_write_error(error.path, error.text());
                 failed = true;
             }
         }

@@ -63,11 +63,6 @@ std::atomic<uint32_t> s_threshold{0};
 
 using DBH_CREATE_FN = void (*)(std::ostream *, std::string *);
 
-std::error_code stream_error(const FIO_REPLACING_OFSTREAM &out)
-{
-    const int error = out.file().error();
-    return std::error_code(error != 0 ? error : EIO, std::generic_category());
-}
 } // namespace
 
 // ------------------------------------------------------------------ sources
@@ -440,7 +435,7 @@ void ASM_DBH_PROCESSOR::write_debug_node_file()
     out.open_replacing(m_debug_node_file);
     if (!out)
     {
-        asm_post_write_error(m_debug_node_file, stream_error(out));
+        asm_post_write_error(m_debug_node_file, out.file().reason());
         m_failed = true;
         return;
     }
@@ -456,7 +451,7 @@ void ASM_DBH_PROCESSOR::write_debug_node_file()
     m_design_hash = asm_dbh_decode_hash_text(hash_text);
     if (!out.commit())
     {
-        asm_post_write_error(m_debug_node_file, stream_error(out));
+        asm_post_write_error(m_debug_node_file, out.file().reason());
         m_failed = true;
         return;
     }

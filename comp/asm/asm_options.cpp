@@ -862,7 +862,7 @@ void ASM_OPTIONS::write_dom_to_file(DOMNode *node, const std::string &file_name)
         fail("Cannot write Assembler XML file " + file_name + ": " + narrow(e.getMessage()), __LINE__);
     }
     const std::string_view text(reinterpret_cast<const char *>(target.getRawBuffer()), target.getLen());
-    int error = 0;
-    if (!fio_write_file_replacing(FIO_PATH(file_name), text, &error))
-        fail("Cannot write Assembler XML file " + file_name + ": " + std::strerror(error), __LINE__);
+    FIO_WRITE_FAILURE failure;
+    if (!fio_write_file_replacing(FIO_PATH(file_name), text, &failure))
+        fail("Cannot write Assembler XML file " + file_name + ": " + failure.reason, __LINE__);
 }

@@ -388,7 +388,7 @@ ASM2_IPARTITIONS *ASM_MY_PROJECT::create_revision_info(CMP_FACADE *cmp, const DB
     ASM2_IPARTITIONS *partitions = bitgenerator_create_ipartitions(regions, type, revision.get());
     for (const ASM2_FILE_ERROR &error : partitions->get_file_errors())
     {
-        asm_post_write_error(error.path, error.error);
+        asm_post_write_error(error.path, error.text());
         m_outputs_failed = true;
     }
     return partitions;

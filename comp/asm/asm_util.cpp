@@ -118,16 +118,16 @@ std::string asm_revision_file_name(const std::string &revision, const std::strin
 
 bool asm_write_output_file(const std::string &path, std::string_view bytes)
 {
-    int error = 0;
-    if (fio_write_file_replacing(FIO_PATH(path), bytes, &error))
+    FIO_WRITE_FAILURE failure;
+    if (fio_write_file_replacing(FIO_PATH(path), bytes, &failure))
         return true;
-    asm_post_write_error(path, std::error_code(error != 0 ? error : EIO, std::generic_category()));
+    asm_post_write_error(path, failure.reason);
     return false;
 }
 
-void asm_post_write_error(const std::string &path, const std::error_code &error)
+void asm_post_write_error(const std::string &path, const std::string &reason)
 {
-    asm_post_message(asm_msg_EASM_ASM_CANNOT_WRITE_FILE(path, error.message()), true);
+    asm_post_message(asm_msg_EASM_ASM_CANNOT_WRITE_FILE(path, reason), true);
 }
 
 void asm_post_read_error(const std::string &path, const std::error_code &error)

@@ -60,7 +60,7 @@ ASM_API std::string asm_revision_file_name(const std::string &revision, const st
 ASM_API bool asm_write_output_file(const std::string &path, std::string_view bytes);
 // Post EASM_ASM_CANNOT_WRITE_FILE and EASM_ASM_CANNOT_READ_FILE: the file
 // and the reason the error code gives.
-ASM_API void asm_post_write_error(const std::string &path, const std::error_code &error);
+ASM_API void asm_post_write_error(const std::string &path, const std::string &reason);
 ASM_API void asm_post_read_error(const std::string &path, const std::error_code &error);
 
 // The errors posted so far in this process, to whatever report: a step

@@ -69,10 +69,10 @@ template <class WORK> bool run_dump(const char *command, WORK &&work)
 
 bool bsgi_write_file_atomically(const std::string &path, const std::string &text)
 {
-    int error = 0;
-    if (fio_write_file_replacing(FIO_PATH(path), text, &error))
+    FIO_WRITE_FAILURE failure;
+    if (fio_write_file_replacing(FIO_PATH(path), text, &failure))
         return true;
-    std::fprintf(stderr, "Error: cannot write %s: %s\n", path.c_str(), std::strerror(error != 0 ? error : EIO));
+    std::fprintf(stderr, "Error: cannot write %s: %s\n", path.c_str(), failure.reason.c_str());
     return false;
 }
 

@@ -336,12 +336,12 @@ bool FIT2_DATABASE_EXPERT_KDB::load_logdb()
     int system_error = 0;
     if (!journal.empty() && !LOGDB_DATABASE::initialize(rev, 2, &system_error))
     {
-        kcu_post_write_failure(journal, system_error);
+        kcu_post_write_failure(journal, std::strerror(system_error != 0 ? system_error : EIO));
         return false;
     }
     if (!LOGDB_DATABASE::delete_database_file(rev, 2, &system_error) && system_error != 0)
     {
-        kcu_post_write_failure(journal, system_error);
+        kcu_post_write_failure(journal, std::strerror(system_error != 0 ? system_error : EIO));
         return false;
     }
     std::string copy_error;
@@ -349,7 +349,7 @@ bool FIT2_DATABASE_EXPERT_KDB::load_logdb()
     {
         if (system_error != 0)
         {
-            kcu_post_write_failure(journal, system_error);
+            kcu_post_write_failure(journal, std::strerror(system_error != 0 ? system_error : EIO));
             return false;
         }
         // Without a synthesis journal there is nothing to copy.

@@ -102,12 +102,12 @@ std::string kcu_report_output_path(const std::string &revision, const std::strin
     return name.empty() ? std::string() : (made_output_folder() / name).string();
 }
 
-void kcu_post_write_failure(const std::string &path, int error)
+void kcu_post_write_failure(const std::string &path, const std::string &reason)
 {
     // The full path: a name relative to the current folder says little.
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
-    kcu_post_and_delete(new_EKCU_CANT_WRITE_FILE(ec ? path : full.string(), std::strerror(error != 0 ? error : EIO)));
+    kcu_post_and_delete(new_EKCU_CANT_WRITE_FILE(ec ? path : full.string(), reason));
 }
 
 void kcu_post_read_failure(const std::string &error_text)
@@ -117,20 +117,20 @@ void kcu_post_read_failure(const std::string &error_text)
 
 bool kcu_write_output_file(const std::string &path, std::string_view bytes)
 {
-    int error = 0;
-    if (fio_write_file_replacing(FIO_PATH(path), bytes, &error))
+    FIO_WRITE_FAILURE failure;
+    if (fio_write_file_replacing(FIO_PATH(path), bytes, &failure))
         return true;
-    kcu_post_write_failure(path, error);
+    kcu_post_write_failure(path, failure.reason);
     return false;
 }
 
 bool kcu_write_report_file(const RDB_REPORT_GEN &gen, const std::string &path, bool with_toc)
 {
     // The report goes into its file as it is made.
-    int error = 0;
-    if (gen.write_report_files(path, with_toc, &error))
+    FIO_WRITE_FAILURE failure;
+    if (gen.write_report_files(path, with_toc, &failure))
         return true;
-    kcu_post_write_failure(path, error);
+    kcu_post_write_failure(path, failure.reason);
     return false;
 }
 

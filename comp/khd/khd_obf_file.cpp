@@ -44,8 +44,7 @@ bool KHD_OBF_FILE::close()
     m_open = false;
     if (m_stream->commit())
         return true;
-    const int error = m_stream->file().error();
-    khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(m_path.fullpath(), std::strerror(error != 0 ? error : EIO)));
+    khd_post_and_delete(new_EKHD_FAILED_TO_WRITE_FILE(m_path.fullpath(), m_stream->file().reason()));
     return false;
 }
 

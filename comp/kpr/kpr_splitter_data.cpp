@@ -79,12 +79,12 @@ bool dump_shared_gids(const std::map<uint32_t, int> &entries)
     for (const auto &entry : entries)
         text += std::to_string(entry.first) + ' ' + std::to_string(entry.second) + '\n';
     const std::string bytes = gzip_bytes(text);
-    int error = EIO;
-    if (bytes.empty() || !fio_write_file_replacing(FIO_PATH(path), bytes, &error))
+    FIO_WRITE_FAILURE failure{EIO, std::strerror(EIO)};
+    if (bytes.empty() || !fio_write_file_replacing(FIO_PATH(path), bytes, &failure))
     {
         std::error_code ec;
         const std::filesystem::path full = std::filesystem::absolute(path, ec);
-        kpr_post_and_delete(new_EKPR_CANT_WRITE_FILE(ec ? path : full.string(), std::strerror(error != 0 ? error : EIO)));
+        kpr_post_and_delete(new_EKPR_CANT_WRITE_FILE(ec ? path : full.string(), failure.reason));
         return false;
     }
     return true;

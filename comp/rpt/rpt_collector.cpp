@@ -48,13 +48,13 @@ void dump_initial_netlist(const std::string &revision, const CDB_CHIP_DB_ENTRY *
         return;
     }
     const std::string text = CUT_ATOM_DUMPER::render(*chip->get_atom_netlist(), true);
-    int error = 0;
-    if (!fio_write_file_replacing(FIO_PATH(name), text, &error))
+    FIO_WRITE_FAILURE why;
+    if (!fio_write_file_replacing(FIO_PATH(name), text, &why))
     {
         std::error_code ec;
         const std::filesystem::path path = std::filesystem::absolute(name, ec);
         std::unique_ptr<MSG_E> failure(
-            new_ERPT_CANT_WRITE_FILE(ec ? name : path.string(), std::strerror(error != 0 ? error : EIO)));
+            new_ERPT_CANT_WRITE_FILE(ec ? name : path.string(), why.reason));
         failure->post();
     }
 }

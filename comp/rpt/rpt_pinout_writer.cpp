@@ -248,13 +248,13 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         // The file is written under a temporary name and renamed into place
         // when complete; a revision name that is no plain file name writes
         // nothing.
-        const char *unopened = nullptr;
+        std::string unopened;
         if (!fio_is_plain_file_name(m_facade->get_revision_name()))
             unopened = "File name is not a plain file name...";
         else if (!m_file.open(m_path))
-            unopened = "File might already exist & be write-protected...";
-        if (unopened != nullptr)
-            report_unopened_file(unopened);
+            unopened = m_file.reason();
+        if (!unopened.empty())
+            report_unopened_file(unopened.c_str());
         find_pad_banks();
     }
     if (m_pinout_flags.rref_usage)
@@ -298,6 +298,7 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         if (!m_file.commit())
         {
             rpt_debug_printf(2, "***** %s *****", ("Can't write pinout file " + m_path).c_str());
+            rpt_debug_printf(2, "***** %s", m_file.reason().c_str());
             std::unique_ptr<MSG_W> warning(new_WRPT_PINOUT_FILE_NOT_WRITTEN(m_path));
             warning->post();
         }

@@ -115,10 +115,11 @@ std::string join_path(const std::string &directory, const std::string &name)
 // Writes a file whole; false, with the reason in errors, when it could not.
 bool write_file(const std::string &path, const std::string &bytes, std::vector<ASM2_FILE_ERROR> &errors)
 {
-    int code = 0;
-    if (fio_write_file_replacing(FIO_PATH(path), bytes, &code))
+    FIO_WRITE_FAILURE failure;
+    if (fio_write_file_replacing(FIO_PATH(path), bytes, &failure))
         return true;
-    errors.push_back(ASM2_FILE_ERROR{path, std::error_code(code != 0 ? code : EIO, std::generic_category())});
+    errors.push_back(ASM2_FILE_ERROR{
+        path, std::error_code(failure.error != 0 ? failure.error : EIO, std::generic_category()), failure.reason});
     return false;
 }
 
@@ -247,7 +248,7 @@ public:
         if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, &bits, record.part_name, PGMIO_FILE_OPTIONS(), nullptr,
                                                      nullptr, nullptr, files, &error))
         {
-            record.error = ASM2_FILE_ERROR{error.path, error.error};
+            record.error = ASM2_FILE_ERROR{error.path, error.error, error.reason};
             return false;
         }
         record.written_path = path;
@@ -271,7 +272,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!valid(index))
-            return ASM2_FILE_ERROR{std::string(), std::make_error_code(std::errc::invalid_argument)};
+            return ASM2_FILE_ERROR{std::string(), std::make_error_code(std::errc::invalid_argument), std::string()};
         return m_records[static_cast<size_t>(index)].error;
     }
 

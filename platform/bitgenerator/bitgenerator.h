@@ -47,6 +47,9 @@ struct ASM2_FILE_ERROR
 {
     std::string path;
     std::error_code error;
+    // The writer's own reason where it gave one (a refused link names it).
+    std::string reason;
+    std::string text() const { return reason.empty() ? error.message() : reason; }
 };
 
 // One revision's output of a region set: the output folder and file name,

@@ -37,7 +37,7 @@ public:
 bool failed(PGMIO_FILE_ERROR *error, const std::string &path, bool reading, std::error_code code)
 {
     if (error != nullptr)
-        *error = PGMIO_FILE_ERROR{path, reading, code};
+        *error = PGMIO_FILE_ERROR{path, reading, code, std::string()};
     return false;
 }
 
@@ -63,10 +63,13 @@ bool read_programming_file(const std::string &path, std::string &bytes, PGMIO_FI
 
 bool write_programming_file(const std::string &path, std::string_view bytes, PGMIO_FILE_ERROR *error)
 {
-    int code = 0;
-    if (fio_write_file_replacing(FIO_PATH(path), bytes, &code))
+    FIO_WRITE_FAILURE failure;
+    if (fio_write_file_replacing(FIO_PATH(path), bytes, &failure))
         return true;
-    return failed(error, path, false, std::error_code(code != 0 ? code : EIO, std::generic_category()));
+    failed(error, path, false, std::error_code(failure.error != 0 ? failure.error : EIO, std::generic_category()));
+    if (error)
+        error->reason = failure.reason;
+    return false;
 }
 
 // A file beside path: its last extension replaced ("rev.v2.sof" gives

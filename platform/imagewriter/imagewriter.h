@@ -45,6 +45,9 @@ struct PGMIO_FILE_ERROR
     std::string path;
     bool reading = false;
     std::error_code error;
+    // The writer's own reason where it gave one (a refused link names it).
+    std::string reason;
+    std::string text() const { return reason.empty() ? error.message() : reason; }
 };
 
 // The configuration bits of a device, by area, as bytes (bit n of an area is

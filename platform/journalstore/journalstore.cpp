@@ -111,13 +111,13 @@ bool LOGDB_DATABASE::copy_database_file(const std::string &revision, int from_ty
     std::string bytes;
     if (from.empty() || to.empty() || !fio_read_input_file(from, MAX_FILE_BYTES, bytes, error))
         return false;
-    int failure = 0;
+    FIO_WRITE_FAILURE failure;
     if (fio_write_file_replacing(FIO_PATH(to), bytes, &failure))
         return true;
     if (error)
-        *error = "cannot write \"" + to + "\": " + std::strerror(failure);
+        *error = "cannot write \"" + to + "\": " + failure.reason;
     if (write_error)
-        *write_error = failure != 0 ? failure : EIO;
+        *write_error = failure.error != 0 ? failure.error : EIO;
     return false;
 }
 

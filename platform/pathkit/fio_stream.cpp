@@ -65,6 +65,11 @@ std::string unique_suffix()
 // Names longer than a folder entry may be are cut so that the temporary
 // name still fits.
 constexpr size_t MAX_TEMP_STEM = 200;
+
+// The mark between a target's name and the eight letters of its temporary
+// file: no person's or other tool's copy carries it, so a clean-up that
+// goes by it removes only what a writer of ours left.
+constexpr std::string_view TEMP_MARK = ".korvane-write-";
 } // namespace
 
 void FIO_OFSTREAM::open(const std::string &path, std::ios_base::openmode mode)
@@ -147,6 +152,21 @@ fs::path own_path(const fs::path &at)
     return ec ? at : folder / at.filename();
 }
 
+// Whether the link at at may be followed (fio_link_is_users_own); the
+// reason for messages when not.
+bool may_follow(const fs::path &at, const struct stat &link, std::string &reason)
+{
+    struct stat folder;
+    const fs::path parent = at.parent_path().empty() ? fs::path(".") : at.parent_path();
+    if (::stat(parent.c_str(), &folder) == 0 &&
+        fio_link_is_users_own(link.st_uid, folder.st_uid, folder.st_mode, ::geteuid()))
+        return true;
+    reason = "the link \"" + own_path(at).string() + "\" belongs to another user (uid " +
+             std::to_string(link.st_uid) + ")" +
+             (link.st_uid != folder.st_uid ? ", not to its folder's owner" : ", in a folder others may write to");
+    return false;
+}
+
 // False with the errno, and a reason for messages, when path leads to no
 // regular file it may replace.
 bool find_landing(const fs::path &path, FIO_LINK_AT_TARGET links, LANDING &out, int &error, std::string &reason)
@@ -174,11 +194,18 @@ bool find_landing(const fs::path &path, FIO_LINK_AT_TARGET links, LANDING &out, 
         }
         if (S_ISLNK(st.st_mode))
         {
+            if (!may_follow(at, st, reason))
+            {
+                error = EPERM;
+                return false;
+            }
             std::error_code ec;
             const fs::path next = fs::read_symlink(at, ec);
             if (hops == MAX_LINK_HOPS || ec)
             {
                 error = hops == MAX_LINK_HOPS ? ELOOP : ec.value();
+                if (hops == MAX_LINK_HOPS)
+                    reason = "the links at \"" + path.string() + "\" form a loop";
                 return false;
             }
             // A relative link is taken from the link's own folder.
@@ -187,9 +214,12 @@ bool find_landing(const fs::path &path, FIO_LINK_AT_TARGET links, LANDING &out, 
         }
         if (!S_ISREG(st.st_mode))
         {
+            // A folder at the name itself: the system's own words say it.
             error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            reason = hops == 0 ? std::string("not a regular file")
-                               : "the link leads to \"" + own_path(at).string() + "\", which is not a regular file";
+            if (hops > 0)
+                reason = "the link leads to \"" + own_path(at).string() + "\", which is not a regular file";
+            else if (error != EISDIR)
+                reason = "not a regular file";
             return false;
         }
         out.file = hops > 0 ? own_path(at) : at;
@@ -201,14 +231,14 @@ bool find_landing(const fs::path &path, FIO_LINK_AT_TARGET links, LANDING &out, 
 }
 
 // Whether name is one of the temporary names made for a target named stem:
-// "<stem>.<8 of a-z and 0-9>.tmp".
+// "<stem>.korvane-write-<8 of a-z and 0-9>".
 bool is_temp_name(const std::string &name, const std::string &stem)
 {
-    const size_t letters = stem.size() + 1;
-    if (name.size() != letters + 8 + 4 || name.compare(0, stem.size(), stem) != 0 || name[stem.size()] != '.' ||
-        name.compare(letters + 8, 4, ".tmp") != 0)
+    const size_t letters = stem.size() + TEMP_MARK.size();
+    if (name.size() != letters + 8 || !name.starts_with(stem) ||
+        name.compare(stem.size(), TEMP_MARK.size(), TEMP_MARK) != 0)
         return false;
-    for (size_t i = letters; i < letters + 8; ++i)
+    for (size_t i = letters; i < name.size(); ++i)
     {
         const char c = name[i];
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
@@ -311,7 +341,7 @@ bool FIO_REPLACING_FILE::open(const std::string &path, FIO_LINK_AT_TARGET links)
     remove_leftovers(folder, stem);
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        const std::string temp = (folder / (stem + "." + unique_suffix() + ".tmp")).string();
+        const std::string temp = (folder / (stem + std::string(TEMP_MARK) + unique_suffix())).string();
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
@@ -412,9 +442,29 @@ void FIO_REPLACING_FILE::discard()
     }
 }
 
-std::string FIO_REPLACING_FILE::error_text() const
+std::string FIO_REPLACING_FILE::reason() const
 {
-    return m_path + ": " + (!m_reason.empty() ? m_reason : std::string(std::strerror(m_error != 0 ? m_error : EIO)));
+    return !m_reason.empty() ? m_reason : std::string(std::strerror(m_error != 0 ? m_error : EIO));
+}
+
+std::string FIO_REPLACING_FILE::error_text() const { return m_path + ": " + reason(); }
+
+bool fio_link_is_users_own(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user)
+{
+    return link_owner == user || (link_owner == folder_owner && (folder_mode & (S_IWGRP | S_IWOTH)) == 0);
+}
+
+std::string fio_replacing_target(const std::string &path, std::string *reason)
+{
+    const fs::path full = absolute_file(path);
+    LANDING landing;
+    int error = 0;
+    std::string why;
+    if (!full.empty() && full.has_filename() && find_landing(full, FIO_LINK_AT_TARGET::FOLLOW, landing, error, why))
+        return landing.file.string();
+    if (reason)
+        *reason = !why.empty() ? why : std::string(std::strerror(error != 0 ? error : EINVAL));
+    return std::string();
 }
 
 // ---- FIO_REPLACING_OFSTREAM ------------------------------------------------

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "pathkit/pathkit.h"
+
 class FIO_OFSTREAM : public std::ofstream
 {
 public:
@@ -59,43 +61,39 @@ public:
     }
 };
 
-// How a replacing write takes a link at its target's name.
-enum class FIO_LINK_AT_TARGET
-{
-    // The file the link leads to is replaced and the link stays: a user's
-    // output or project file linked to a shared one.
-    FOLLOW,
-    // The link itself is replaced by the new file: the system's own files
-    // inside its stores, where a link is no one's setting and writing
-    // through it would change a file elsewhere.
-    REPLACE,
-};
+// Whether a write may follow a link: it is the user's own when it belongs
+// to the user running the step, or to the owner of the folder it lies in
+// while that folder is writable by no one else (no group or other write
+// bit). Anyone else's link would let them choose which file we overwrite.
+bool fio_link_is_users_own(unsigned link_owner, unsigned folder_owner, unsigned folder_mode, unsigned user);
 
 // A file written whole under a temporary name and renamed over the target
 // on commit, keeping what the user set on the target:
-// - A target that is a link (or a chain of links) to a regular file is
-//   replaced where the chain ends: the temporary file goes beside that file
-//   and the link stays a link (unless the writer is told to replace links).
-//   A link that leads to no file, to a folder or to another kind of file is
-//   refused (nothing is written, the error names the file): writing there
-//   would either replace the user's link with a file or write into
-//   something that is no file of ours. So is a folder, FIFO or device at
-//   the target's name itself.
+// - A target that is the user's own link (or a chain of them, each the
+//   user's own: fio_link_is_users_own) to a regular file is replaced where
+//   the chain ends: the temporary file goes beside that file and the link
+//   stays a link (unless the writer is told to replace links). Any other
+//   link, a link that leads to no file, to a folder or to another kind of
+//   file, and a loop are refused: nothing is written anywhere, and the
+//   reason names the link. So is a folder, FIFO or device at the target's
+//   name itself.
 // - An existing target keeps its mode (the permission bits) and, where its
 //   owner may set it, its group; a new file gets 0666 less the umask.
-// - The temporary file gets a name no one else uses, made with
-//   O_CREAT|O_EXCL|O_NOFOLLOW and mode 0600, so that no one else reads it
-//   while it is incomplete; it gets the final mode before the rename. A link
-//   or file planted at any name is never written through.
+// - The temporary file is "<target>.korvane-write-<8 of a-z, 0-9>" beside
+//   the target, made with O_CREAT|O_EXCL|O_NOFOLLOW and mode 0600, so that
+//   no one else reads it while it is incomplete; it gets the final mode
+//   before the rename. A link or file planted at any name is never written
+//   through.
 // - Every write, the sync, the close, the rename and the sync of the folder
-//   after the rename are checked; a failed one (or a missing commit) removes
-//   the temporary file and leaves the target as it was (a failed folder sync
-//   after the rename still answers false: the write may not last).
+//   after the rename are checked; a failure before the rename removes the
+//   temporary file and leaves the target as it was. A failed close or
+//   folder sync after the rename also answers false (the new file is in
+//   place but may not last).
 // - Before writing, the temporary files that killed writes of the same
-//   target left ("<name>.<8 letters or digits>.tmp" beside it) are removed:
-//   regular files of our user, older than FIO_REPLACING_LEFTOVER_AGE_SECONDS,
-//   that no writer holds locked (a live write keeps its temporary file
-//   locked; the lock ends with its process).
+//   target left are removed: names with the mark above only (a person's
+//   "<target>.<date>.tmp" is theirs), regular files of our user, older than
+//   FIO_REPLACING_LEFTOVER_AGE_SECONDS, that no writer holds locked (a live
+//   write keeps its temporary file locked; the lock ends with its process).
 class FIO_REPLACING_FILE
 {
 public:
@@ -114,14 +112,17 @@ public:
     // The permission bits the file gets instead of the kept (or new) ones.
     void set_mode(unsigned mode) { m_mode = mode & 0777u; }
     // Syncs, closes and renames over the target, then syncs the folder;
-    // false (temporary file removed, target untouched unless only the
-    // folder sync failed) when anything failed since open.
+    // false when anything failed since open (before the rename: temporary
+    // file removed, target untouched).
     bool commit();
     // Drops what was written.
     void discard();
     // The errno of the first failure; 0 while all went well.
     int error() const { return m_error; }
-    // "<target>: <reason>" for messages, once something failed.
+    // Why it failed, in words for a message: the writer's own reason (a
+    // refused link names it) or the system's text for error().
+    std::string reason() const;
+    // "<path>: <reason>" for messages, once something failed.
     std::string error_text() const;
     // The path as given (made absolute); target_path() is the file the
     // rename replaces: the end of the link chain at path, or path itself.

@@ -742,17 +742,13 @@ size_t fio_utf8_sequence_length(std::string_view text, size_t i)
     return length;
 }
 
-bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error)
-{
-    return fio_write_file_replacing(path, bytes, error, FIO_LINK_AT_TARGET::FOLLOW);
-}
-
-bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error, FIO_LINK_AT_TARGET links)
+bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, FIO_WRITE_FAILURE *failure,
+                              FIO_LINK_AT_TARGET links)
 {
     FIO_REPLACING_FILE file;
     const bool ok = file.open(path.fullpath(), links) && file.write(bytes) && file.commit();
-    if (error)
-        *error = ok ? 0 : file.error();
+    if (failure)
+        *failure = ok ? FIO_WRITE_FAILURE{} : FIO_WRITE_FAILURE{file.error(), file.reason()};
     return ok;
 }
 

@@ -197,16 +197,42 @@ bool fio_is_plain_file_name(const std::string &name);
 // U+10FFFF are refused. Names are shown and listed by whole characters.
 size_t fio_utf8_sequence_length(std::string_view text, size_t i);
 
+// How a replacing write takes a link at its target's name.
+enum class FIO_LINK_AT_TARGET
+{
+    // The file the link leads to is replaced and the link stays, when the
+    // link is the user's own: a user's output or project file linked to a
+    // shared one. Anyone else's link is refused.
+    FOLLOW,
+    // The link itself is replaced by the new file: the system's own files
+    // inside its stores, where a link is no one's setting and writing
+    // through it would change a file elsewhere.
+    REPLACE,
+};
+
+// Why a write failed: the errno, and the reason in words for the message
+// that names the file (the writer's own where it has one, as for a refused
+// link; otherwise the system's text for the errno).
+struct FIO_WRITE_FAILURE
+{
+    int error = 0;
+    std::string reason;
+};
+
 // Writes the bytes through FIO_REPLACING_FILE (fio_stream.h): a unique
-// temporary file beside path (beside the file a link at path leads to),
-// renamed into place, so that readers see the old file or the whole new
-// one; an existing file keeps its mode and a link stays a link. False when
-// the file could not be written (*error, when given, holds the errno);
-// nothing is left behind then.
-// links says how a link at path is taken (FIO_LINK_AT_TARGET, fio_stream.h).
-enum class FIO_LINK_AT_TARGET;
-bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error = nullptr);
-bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, int *error, FIO_LINK_AT_TARGET links);
+// temporary file beside path (beside the file the user's own link at path
+// leads to), renamed into place, so that readers see the old file or the
+// whole new one; an existing file keeps its mode and a link stays a link.
+// False when the file could not be written (*failure, when given, says
+// why); nothing is left behind then.
+bool fio_write_file_replacing(const FIO_PATH &path, std::string_view bytes, FIO_WRITE_FAILURE *failure = nullptr,
+                              FIO_LINK_AT_TARGET links = FIO_LINK_AT_TARGET::FOLLOW);
+
+// The file a replacing write of path would replace (following the user's
+// own links as the writer does); empty with *reason set when the writer
+// would refuse it. Locks that guard a file are named from this, so that
+// every name linked to one file takes one lock.
+std::string fio_replacing_target(const std::string &path, std::string *reason = nullptr);
 
 // Makes folder with its parents when missing; each folder made is synced
 // into its parent, so that it lasts as the files written into it do. True

@@ -64,9 +64,10 @@ bool FLOW_STATUS_DB::write_file()
                 (r->get_status().empty() ? "running" : r->get_status()) + '\t' + (r->get_success() ? "1" : "0") +
                 '\n';
     }
-    int error = 0;
-    const bool written = fio_write_file_replacing(FIO_PATH(m_file), text, &error);
-    m_last_error = written ? 0 : (error != 0 ? error : EIO);
+    FIO_WRITE_FAILURE failure;
+    const bool written = fio_write_file_replacing(FIO_PATH(m_file), text, &failure);
+    m_last_error = written ? 0 : (failure.error != 0 ? failure.error : EIO);
+    m_last_reason = failure.reason;
     return written;
 }
 

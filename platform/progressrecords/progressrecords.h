@@ -53,12 +53,15 @@ public:
     // The system's errno of the last write that failed; 0 when the last
     // write went in.
     int get_last_error() const { return m_last_error; }
+    // Why the last write failed, for messages; empty when it went in.
+    const std::string &get_last_reason() const { return m_last_reason; }
     const std::vector<std::unique_ptr<FLOW_STATUS_RECORD>> &get_records() const { return m_records; }
 
 private:
     bool write_file();
     std::string m_file;
     int m_last_error = 0;
+    std::string m_last_reason;
     std::string m_revision;
     std::string m_run_id;
     std::vector<std::unique_ptr<FLOW_STATUS_RECORD>> m_records;

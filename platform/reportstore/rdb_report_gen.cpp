@@ -314,14 +314,14 @@ std::string RDB_REPORT_GEN::render(bool with_toc) const
     return text;
 }
 
-bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc, int *error) const
+bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc, FIO_WRITE_FAILURE *failure) const
 {
     // Written straight into the temporary file. A cell that cannot give its
     // text throws out of here, and the temporary file goes with `file`.
     FIO_REPLACING_FILE file;
     const bool ok = file.open(FIO_PATH(path).fullpath()) &&
                     write(with_toc, [&file](std::string_view piece) { return file.write(piece); }) && file.commit();
-    if (error)
-        *error = ok ? 0 : file.error();
+    if (failure)
+        *failure = ok ? FIO_WRITE_FAILURE{} : FIO_WRITE_FAILURE{file.error(), file.reason()};
     return ok;
 }

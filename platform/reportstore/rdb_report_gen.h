@@ -55,6 +55,8 @@
 
 #include "reportstore/rdb_table.h"
 
+struct FIO_WRITE_FAILURE;
+
 // Takes the report text piece by piece, in order; false stops the write.
 using RDB_REPORT_SINK = std::function<bool(std::string_view)>;
 
@@ -73,9 +75,9 @@ public:
     // Writes the report file at path (through a temporary file renamed into
     // place, so a failed write leaves an earlier file as it was). With
     // with_toc the table of contents is written. False when the file could
-    // not be written (*error, when given, holds the errno); a cell whose text
+    // not be written (*failure, when given, says why); a cell whose text
     // throws leaves the earlier file too.
-    bool write_report_files(const std::string &path, bool with_toc, int *error = nullptr) const;
+    bool write_report_files(const std::string &path, bool with_toc, FIO_WRITE_FAILURE *failure = nullptr) const;
     // Hands the text that write_report_files writes to sink; false when the
     // sink refused a piece (nothing more is made then).
     bool write(bool with_toc, const RDB_REPORT_SINK &sink) const;

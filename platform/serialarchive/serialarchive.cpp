@@ -106,8 +106,7 @@ void PDB_BASE_SEGMENT::save() const
     out << SEGMENT_MAGIC << ' ' << SEGMENT_FORMAT << ' ' << m_kind << ' ' << m_items.size() << '\n';
     for (const auto &[name, item] : m_items)
         out << name << ' ' << item.first << ' ' << item.second.size() << '\n' << item.second << '\n';
-    int error = 0;
-    if (!fio_write_file_replacing(FIO_PATH(file), out.str(), &error))
+    if (!fio_write_file_replacing(FIO_PATH(file), out.str()))
     {
         std::error_code ec;
         fail(fs::is_directory(fs::path(file).parent_path(), ec) ? PDB_ERRC : PDB_INVALID_PATH_ERRC,

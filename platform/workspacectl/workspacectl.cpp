@@ -312,24 +312,26 @@ bool add_revision_files(const fs::path &kpf, const fs::path &ksf, const std::str
         why = "\"" + kpf.parent_path().string() + "\" is not a folder";
         return false;
     }
-    // The lock is the written file's: projects that link to one shared
-    // project file take one lock.
-    const fs::path written = fs::exists(kpf, ec) ? fs::canonical(kpf, ec) : kpf;
-    THR_IP_MUTEX mutex((ec ? kpf : written).string() + ".lock");
+    // The lock is the written file's, as the writer finds it: projects that
+    // link to one shared project file take one lock. Where the writer would
+    // refuse the name, the write below says why.
+    const std::string written = fio_replacing_target(kpf.string());
+    THR_IP_MUTEX mutex((written.empty() ? kpf.string() : written) + ".lock");
     if (!thr_ip_mutex_lock(&mutex))
     {
         why = "cannot lock \"" + mutex.get_path() + "\"";
         return false;
     }
+    // A link that leads nowhere holds no revisions; the write says why it
+    // cannot be written through.
     std::string text;
-    if (fs::exists(fs::symlink_status(kpf, ec)) &&
-        !fio_read_input_file(kpf.string(), PJC_PROJECT_FILE_MAX_BYTES, text, &why))
+    if (fs::exists(kpf, ec) && !fio_read_input_file(kpf.string(), PJC_PROJECT_FILE_MAX_BYTES, text, &why))
     {
         thr_ip_mutex_unlock(&mutex);
         return false;
     }
     bool ok = true;
-    int failure = 0;
+    FIO_WRITE_FAILURE failure;
     std::string failed = ksf.string();
     const bool new_settings = !fs::exists(fs::symlink_status(ksf, ec));
     if (new_settings)
@@ -348,7 +350,7 @@ bool add_revision_files(const fs::path &kpf, const fs::path &ksf, const std::str
     }
     thr_ip_mutex_unlock(&mutex);
     if (!ok)
-        why = "cannot write \"" + failed + "\": " + std::strerror(failure);
+        why = "cannot write \"" + failed + "\": " + failure.reason;
     return ok;
 }
 } // namespace

@@ -310,7 +310,7 @@ TEST(KcuReportFlow, ParallelFileRefusalsAndFailedWrites)
         }
         for (const std::string &name : kvtest::folder_entries(run.frame->dir.path()))
         {
-            EXPECT_FALSE(name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) << name;
+            EXPECT_EQ(name.find(".korvane-write-"), std::string::npos) << name;
         }
     }
     std::filesystem::remove_all(file);

@@ -108,7 +108,13 @@ TEST(FioReplacingFile, AFailedWriteKeepsTheOldFileAndLeavesNothing)
     const fs::path target = dir.path() / "out.rpt";
     const std::string large(size_t{256} << 10, 'x');
     const std::vector<std::pair<const char *, std::function<bool(int &)>>> writers = {
-        {"one call", [&](int &error) { return fio_write_file_replacing(FIO_PATH(target), large, &error); }},
+        {"one call",
+         [&](int &error) {
+             FIO_WRITE_FAILURE failure;
+             const bool ok = fio_write_file_replacing(FIO_PATH(target), large, &failure);
+             error = failure.error;
+             return ok;
+         }},
         {"file",
          [&](int &error) {
              FIO_REPLACING_FILE file;
@@ -205,7 +211,7 @@ std::vector<std::string> temp_names(const fs::path &folder, const std::string &t
 {
     std::vector<std::string> names;
     for (const std::string &name : kvtest::folder_entries(folder))
-        if (name.size() == target.size() + 13 && name.starts_with(target + ".") && name.ends_with(".tmp"))
+        if (name.size() == target.size() + 23 && name.starts_with(target + ".korvane-write-"))
             names.push_back(name);
     return names;
 }
@@ -305,9 +311,10 @@ TEST(FioReplacingFile, AStoresOwnFileReplacesALinkAtItsName)
     for (const char *name : {"to_file.mark", "dangling.mark"})
     {
         SCOPED_TRACE(name);
-        int error = -1;
-        EXPECT_TRUE(fio_write_file_replacing(FIO_PATH(dir.path() / name), "mark\n", &error, FIO_LINK_AT_TARGET::REPLACE));
-        EXPECT_EQ(error, 0);
+        FIO_WRITE_FAILURE failure{-1, "unset"};
+        EXPECT_TRUE(fio_write_file_replacing(FIO_PATH(dir.path() / name), "mark\n", &failure, FIO_LINK_AT_TARGET::REPLACE));
+        EXPECT_EQ(failure.error, 0);
+        EXPECT_EQ(failure.reason, "");
         EXPECT_FALSE(fs::is_symlink(dir.path() / name));
         EXPECT_EQ(kvtest::read_file(dir.path() / name), "mark\n");
     }
@@ -343,7 +350,7 @@ TEST(FioReplacingFile, LinksToNoRegularFileAreRefusedNamingTheFile)
         {"FIFO at the name", [](const fs::path &p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, EINVAL,
          "not a regular file"},
         {"link loop", [](const fs::path &p) { fs::create_symlink(p.filename(), p); }, ELOOP,
-         "Too many levels of symbolic links"},
+         "the links at \"" + (dir.path() / "out5.rpt").string() + "\" form a loop"},
     };
     int n = 0;
     for (const CASE &c : cases)
@@ -352,14 +359,110 @@ TEST(FioReplacingFile, LinksToNoRegularFileAreRefusedNamingTheFile)
         const fs::path target = dir.path() / ("out" + std::to_string(n++) + ".rpt");
         c.make(target);
         const std::vector<std::string> before = kvtest::folder_entries(dir.path());
-        int error = 0;
-        EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(target), "new\n", &error));
-        EXPECT_EQ(error, c.error);
+        FIO_WRITE_FAILURE failure;
+        EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(target), "new\n", &failure));
+        EXPECT_EQ(failure.error, c.error);
+        EXPECT_EQ(failure.reason, c.reason);
         FIO_REPLACING_FILE file;
         EXPECT_FALSE(file.open(target.string()));
         EXPECT_EQ(file.error_text(), target.string() + ": " + c.reason);
         EXPECT_EQ(kvtest::folder_entries(dir.path()), before);
         EXPECT_TRUE(fs::is_empty(dir.path() / "folder"));
+    }
+}
+
+TEST(FioReplacingFile, OnlyTheUsersOwnLinksAreFollowed)
+{
+    // (link owner, owner of the link's folder, that folder's mode, user
+    // running the step): a link is followed when it is the user's, or its
+    // folder owner's in a folder no one else may write to.
+    struct ROW
+    {
+        unsigned link, folder, mode, user;
+        bool followed;
+    };
+    const ROW rows[] = {
+        {1000, 1000, 0755, 1000, true},    // the user's own link in the user's folder
+        {1000, 0, 01777, 1000, true},      // the user's own link in a shared folder
+        {1001, 1001, 0755, 1000, true},    // a colleague's link in the colleague's own folder
+        {1001, 1001, 0700, 0, true},       // the same, run by root
+        {1001, 0, 01777, 1000, false},     // another user's link in a sticky shared folder
+        {1001, 0, 01777, 0, false},        // the same, run by root
+        {0, 0, 01777, 1000, false},        // the folder owner's link, others may write there
+        {1001, 1001, 0775, 1000, false},   // the folder owner's link, the group may write there
+        {1001, 1001, 0757, 0, false},      // the folder owner's link, anyone may write there
+        {1001, 1002, 0755, 1000, false},   // a link of someone who owns neither folder nor step
+    };
+    for (const ROW &r : rows)
+        EXPECT_EQ(fio_link_is_users_own(r.link, r.folder, r.mode, r.user), r.followed)
+            << r.link << " " << r.folder << " " << std::oct << r.mode << " " << std::dec << r.user;
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user need the rights to make them";
+    // End to end: links planted by another user leave their targets' bytes
+    // as they were and nothing is written anywhere; the user's own link is
+    // written through.
+    constexpr uid_t OTHER = 54321;
+    kvtest::TEMP_DIR dir;
+    const fs::path secret = dir.path() / "root_only";
+    fs::create_directories(secret);
+    fs::permissions(secret, fs::perms(0700));
+    kvtest::write_file(secret / "victim", "precious\n");
+    fs::permissions(secret / "victim", fs::perms(0600));
+    const fs::path sticky = dir.path() / "shared";
+    fs::create_directories(sticky);
+    fs::permissions(sticky, fs::perms(01777));
+    const fs::path group_writable = dir.path() / "team";
+    fs::create_directories(group_writable);
+    ASSERT_EQ(::chown(group_writable.c_str(), OTHER, 0), 0);
+    fs::permissions(group_writable, fs::perms(0775));
+    const fs::path own = dir.path() / "own";
+    fs::create_directories(own);
+    fs::permissions(own, fs::perms(0755));
+    const auto plant = [](const fs::path &to, const fs::path &at, uid_t owner) {
+        fs::create_symlink(to, at);
+        ASSERT_EQ(::lchown(at.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    };
+    plant(secret / "victim", sticky / "sample.pin", OTHER);
+    plant(secret / "victim", group_writable / "sample.pin", OTHER);
+    plant(sticky / "sample.pin", own / "chained.pin", ::geteuid());
+    struct CASE
+    {
+        fs::path target;
+        std::string foreign; // the refused link, or empty when followed
+        const char *why;
+    };
+    const CASE cases[] = {
+        {sticky / "sample.pin", (sticky / "sample.pin").string(), ", not to its folder's owner"},
+        {group_writable / "sample.pin", (group_writable / "sample.pin").string(), ", in a folder others may write to"},
+        {own / "chained.pin", (sticky / "sample.pin").string(), ", not to its folder's owner"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.target.string());
+        FIO_WRITE_FAILURE failure;
+        EXPECT_FALSE(fio_write_file_replacing(FIO_PATH(c.target), "pin-out\n", &failure));
+        EXPECT_EQ(failure.error, EPERM);
+        EXPECT_EQ(failure.reason, "the link \"" + c.foreign + "\" belongs to another user (uid 54321)" + c.why);
+        EXPECT_EQ(fio_replacing_target(c.target.string()), "");
+        EXPECT_TRUE(fs::is_symlink(c.target));
+    }
+    EXPECT_EQ(kvtest::read_file(secret / "victim"), "precious\n");
+    EXPECT_EQ(kvtest::folder_entries(secret), std::vector<std::string>{"victim"});
+    EXPECT_EQ(kvtest::folder_entries(sticky), std::vector<std::string>{"sample.pin"});
+    EXPECT_EQ(kvtest::folder_entries(group_writable), std::vector<std::string>{"sample.pin"});
+
+    // The user's own link, in the user's folder and in the shared one.
+    kvtest::write_file(own / "kept.pin", "old\n");
+    plant(own / "kept.pin", own / "linked.pin", ::geteuid());
+    plant(own / "kept.pin", sticky / "mine.pin", ::geteuid());
+    for (const fs::path &link : {own / "linked.pin", sticky / "mine.pin"})
+    {
+        SCOPED_TRACE(link.string());
+        EXPECT_EQ(fio_replacing_target(link.string()), (own / "kept.pin").string());
+        EXPECT_TRUE(fio_write_file_replacing(FIO_PATH(link), link.filename().string()));
+        EXPECT_EQ(kvtest::read_file(own / "kept.pin"), link.filename().string());
+        EXPECT_TRUE(fs::is_symlink(link));
     }
 }
 
@@ -396,15 +499,23 @@ TEST(FioReplacingFile, TheNextWriteRemovesWhatAKilledWriteLeft)
     EXPECT_EQ(kvtest::read_file(target), "old\n");
 
     // Files that are not a killed write's leftover of this target, or not
-    // yet surely one: all stay.
+    // yet surely one: all stay. The user's own dated or lettered copies
+    // lack the writer's mark, however old they are.
     const std::vector<std::string> kept = {
-        "out.sof.abcdefgh.tmp.keep", "out.sof.abcdefg.tmp", "out.sof.ABCDEFGH.tmp", "out.sof.abcd_fgh.tmp",
-        "other.sof.abcdefgh.tmp",    "out.sofabcdefgh.tmp", "out.sof.link0000.tmp",
+        "out.sof.20250115.tmp",
+        "out.sof.beforeo2.tmp",
+        "out.sof.korvane-write-abcdefgh.keep",
+        "out.sof.korvane-write-abcdefg",
+        "out.sof.korvane-write-ABCDEFGH",
+        "out.sof.korvane-write-abcd_fgh",
+        "other.sof.korvane-write-abcdefgh",
+        "out.sofkorvane-write-abcdefgh",
+        "out.sof.korvane-write-link0000",
     };
     kvtest::write_file(dir.path() / "victim", "victim\n");
     for (const std::string &name : kept)
     {
-        if (name == "out.sof.link0000.tmp")
+        if (name == "out.sof.korvane-write-link0000")
             fs::create_symlink(dir.path() / "victim", dir.path() / name);
         else
         {
@@ -414,7 +525,7 @@ TEST(FioReplacingFile, TheNextWriteRemovesWhatAKilledWriteLeft)
     }
     // Another writer's temporary file: one still young and unlocked (just
     // made), one locked by a write that has gone on for long.
-    kvtest::write_file(dir.path() / "out.sof.young000.tmp", "young\n");
+    kvtest::write_file(dir.path() / "out.sof.korvane-write-young000", "young\n");
     FIO_REPLACING_FILE live;
     ASSERT_TRUE(live.open(target.string()));
     ASSERT_TRUE(live.write("live\n"));
@@ -426,7 +537,7 @@ TEST(FioReplacingFile, TheNextWriteRemovesWhatAKilledWriteLeft)
     ASSERT_TRUE(fio_write_file_replacing(FIO_PATH(target), "first\n"));
     EXPECT_TRUE(fs::exists(leftover));
     make_old(leftover);
-    make_young(dir.path() / "out.sof.young000.tmp");
+    make_young(dir.path() / "out.sof.korvane-write-young000");
     ASSERT_TRUE(fio_write_file_replacing(FIO_PATH(target), "second\n"));
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_EQ(kvtest::read_file(target), "second\n");
@@ -434,7 +545,7 @@ TEST(FioReplacingFile, TheNextWriteRemovesWhatAKilledWriteLeft)
     for (const std::string &name : kept)
         EXPECT_TRUE(fs::exists(fs::symlink_status(dir.path() / name))) << name;
     EXPECT_EQ(kvtest::read_file(dir.path() / "victim"), "victim\n");
-    EXPECT_EQ(kvtest::read_file(dir.path() / "out.sof.young000.tmp"), "young\n");
+    EXPECT_EQ(kvtest::read_file(dir.path() / "out.sof.korvane-write-young000"), "young\n");
     EXPECT_TRUE(live.commit());
     EXPECT_EQ(kvtest::read_file(target), "live\n");
     EXPECT_EQ(mode_of(target), 0600u);
@@ -444,10 +555,10 @@ TEST(FioReplacingFile, TheNextWriteRemovesWhatAKilledWriteLeft)
         killed_write();
     for (const std::string &name : temp_names(dir.path(), "out.sof"))
         make_old(dir.path() / name);
-    make_young(dir.path() / "out.sof.young000.tmp");
+    make_young(dir.path() / "out.sof.korvane-write-young000");
     ASSERT_TRUE(fio_write_file_replacing(FIO_PATH(target), "third\n"));
     std::vector<std::string> left = kept;
-    left.insert(left.end(), {"out.sof", "out.sof.young000.tmp", "victim"});
+    left.insert(left.end(), {"out.sof", "out.sof.korvane-write-young000", "victim"});
     std::sort(left.begin(), left.end());
     EXPECT_EQ(kvtest::folder_entries(dir.path()), left);
 }

@@ -2,6 +2,7 @@
 
 #include <tcl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -287,6 +288,43 @@ TEST_F(WorkspacectlTest, ALinkedProjectFileStaysALinkAndKeepsItsMode)
     EXPECT_EQ(kvtest::folder_entries(shared.parent_path()), (std::vector<std::string>{"sample.kpf", "sample.kpf.lock"}));
     EXPECT_EQ(kvtest::folder_entries(first), (std::vector<std::string>{"alt.ksf", "sample.kpf"}));
     EXPECT_EQ(kvtest::folder_entries(second), (std::vector<std::string>{"other.ksf", "sample.kpf"}));
+}
+
+TEST_F(WorkspacectlTest, AProjectFileLinkTheWriterRefusesIsNamedWithItsReason)
+{
+    // The writer's reason reaches the message, under the link's name; the
+    // folder is left as it was.
+    kvtest::TEMP_DIR dir;
+    const std::string d = dir.str();
+    std::filesystem::create_directories(dir.path() / "folder");
+    struct CASE
+    {
+        const char *name;
+        const char *leads_to;
+        std::string reason;
+    };
+    const CASE cases[] = {
+        {"dangling", "missing.kpf",
+         "cannot write \"" + d + "/chip.kpf\": the link leads to \"" + d + "/missing.kpf\", which does not exist"},
+        {"to a folder", "folder", "\"" + d + "/chip.kpf\" is not a regular file"},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_symlink(c.leads_to, dir.path() / "chip.kpf");
+        // The project file's lock is the only new entry.
+        std::vector<std::string> after = kvtest::folder_entries(dir.path());
+        after.push_back("chip.kpf.lock");
+        std::sort(after.begin(), after.end());
+        after.erase(std::unique(after.begin(), after.end()), after.end());
+        msg_clear_recorded();
+        EXPECT_EQ(PJC_PROJECT::create(d + "/chip"), PJC_ERROR_CANNOT_CREATE);
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Error (7953): Can't create project \"chip\" in folder \"" + d + "\": " +
+                                           c.reason + "."});
+        EXPECT_EQ(kvtest::folder_entries(dir.path()), after);
+        std::filesystem::remove(dir.path() / "chip.kpf");
+    }
 }
 
 TEST_F(WorkspacectlTest, OpenOrCreateMakesAMissingProjectWithoutAnError)
