@@ -211,4 +211,16 @@ KDB_PATH TEMP_PROJECT_DB::block_path(const std::string &block, const std::string
     p.set_snapshot(snapshot);
     return service().complete_path(p, 5);
 }
+
+bool save_blob_state(KDB_SERVICE &service, const KDB_PATH &path, const BLOB_STATE &blob)
+{
+    KDB_BASIC_STATE state;
+    auto *model = new KDB_OPAQUE_MODEL("blob");
+    model->set_bytes(blob.bytes);
+    state.put_model(model, blob.model_name);
+    state.set_compatible(blob.compatible);
+    const bool saved = state.save(&service, path);
+    EXPECT_TRUE(saved) << path.to_string();
+    return saved;
+}
 } // namespace kvfixtures

@@ -66,4 +66,15 @@ private:
     KDB_SERVICE *m_service_ptr = nullptr;
     bool m_installed = false;
 };
+
+// The one model of a state that save_blob_state stores: of type "blob".
+struct BLOB_STATE
+{
+    std::string bytes = "x";
+    std::string model_name = "blob";
+    bool compatible = false;
+};
+// Saves at the path a state holding that one model; answers whether it was
+// saved, failing the test (naming the path) when not.
+bool save_blob_state(KDB_SERVICE &service, const KDB_PATH &path, const BLOB_STATE &blob = {});
 } // namespace kvfixtures

@@ -109,6 +109,17 @@ std::vector<std::string> posted_lines()
     return lines;
 }
 
+std::vector<std::string> posted_error_lines(const std::vector<uint32_t> &with_ids)
+{
+    std::vector<std::string> lines;
+    for (const MSG_RECORD &r : msg_recorded())
+    {
+        if (r.type == MSG_POST_TYPE_ERROR || std::find(with_ids.begin(), with_ids.end(), r.id) != with_ids.end())
+            lines.push_back(msg_format_line(r.type, r.id, r.text));
+    }
+    return lines;
+}
+
 std::vector<std::vector<std::string>> table_texts(const RDB_OBJECT *object)
 {
     std::vector<std::vector<std::string>> rows;

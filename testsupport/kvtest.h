@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by every test binary.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -50,6 +51,9 @@ MSG_INTERNAL_ERROR_EXCEPTION internal_error_of(const std::function<void()> &fn);
 
 // The messages posted since the last msg_clear_recorded, as "Error (ID): text".
 std::vector<std::string> posted_lines();
+// The error lines among them, in the order posted; the lines of the message
+// ids in with_ids are kept too, so that a test can place the errors among them.
+std::vector<std::string> posted_error_lines(const std::vector<uint32_t> &with_ids = {});
 
 // The texts of one channel's debug lines recorded since the last
 // msg_clear_recorded, in the order printed.

@@ -529,20 +529,6 @@ TEST(AsmHpsHandoff, TheCompileRunsTheStepUnlessBypassed)
     }
 }
 
-namespace
-{
-std::vector<std::string> error_lines()
-{
-    std::vector<std::string> errors;
-    for (const std::string &line : kvtest::posted_lines())
-    {
-        if (line.rfind("Error", 0) == 0)
-            errors.push_back(line);
-    }
-    return errors;
-}
-} // namespace
-
 // A hand-off file that cannot be written is an error naming it, and the
 // stage stops there: no programming file; an old file stays as it was.
 TEST(AsmHpsHandoff, AFileThatCannotBeWrittenStopsTheStage)
@@ -581,8 +567,9 @@ TEST(AsmHpsHandoff, AFileThatCannotBeWrittenStopsTheStage)
             result = f.assemble();
         }
         EXPECT_EQ(result, -1);
-        EXPECT_EQ(error_lines(), std::vector<std::string>{"Error (115041): Cannot write the file \"" + target.string() +
-                                                          "\": " + (c.full_disk ? "File too large" : "Is a directory")});
+        EXPECT_EQ(kvtest::posted_error_lines(),
+                  std::vector<std::string>{"Error (115041): Cannot write the file \"" + target.string() +
+                                           "\": " + (c.full_disk ? "File too large" : "Is a directory")});
         EXPECT_FALSE(std::filesystem::exists(f.output(f.dir.revision() + ".sof")));
         if (c.full_disk)
         {

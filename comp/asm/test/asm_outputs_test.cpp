@@ -91,17 +91,6 @@ struct OUTPUTS_COMPILE : OPTION2_FIXTURE
     }();
 };
 
-std::vector<std::string> error_lines()
-{
-    std::vector<std::string> errors;
-    for (const std::string &line : kvtest::posted_lines())
-    {
-        if (line.rfind("Error", 0) == 0)
-            errors.push_back(line);
-    }
-    return errors;
-}
-
 // The files of one revision's run, sorted as a folder lists them.
 std::vector<std::string> files_of(const std::string &revision)
 {
@@ -131,7 +120,7 @@ TEST(AsmOutputs, RevisionsInOneFolderKeepTheirOwnFiles)
         msg_clear_recorded();
         const int index = f.assemble();
         ASSERT_GE(index, 0);
-        EXPECT_EQ(error_lines(), std::vector<std::string>{});
+        EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{});
         const std::string sof = f.path(revision + ".sof");
         EXPECT_EQ(asm2_recorded_sofs().at(static_cast<size_t>(index)).path, sof);
         sofs[revision] = kvtest::read_file(sof);
@@ -247,7 +236,7 @@ TEST(AsmOutputs, AFileThatCannotBeWrittenFailsTheStage)
         std::sort(left.begin(), left.end());
         msg_clear_recorded();
         EXPECT_EQ(f.assemble(), -1);
-        EXPECT_EQ(error_lines(), std::vector<std::string>{lost + f.dir.str() + "/" + c.error});
+        EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{lost + f.dir.str() + "/" + c.error});
         EXPECT_EQ(f.outputs(), left);
         const auto tables = f.take_tables();
         if (c.listed.empty())
@@ -287,8 +276,9 @@ TEST(AsmOutputs, AFullDiskKeepsTheOldSofUnlisted)
         result = f.assemble();
     }
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(error_lines(), std::vector<std::string>{"Error (115041): Cannot write the file \"" + f.path("rev.sof") +
-                                                      "\": File too large"});
+    EXPECT_EQ(kvtest::posted_error_lines(),
+              std::vector<std::string>{"Error (115041): Cannot write the file \"" + f.path("rev.sof") +
+                                       "\": File too large"});
     EXPECT_EQ(kvtest::read_file(f.path("rev.sof")), old_sof);
     EXPECT_TRUE(f.take_tables().empty());
     EXPECT_EQ(f.outputs(), outputs);
@@ -433,7 +423,7 @@ TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndKeepsTheOldSof)
         if (c.key == GOOD)
         {
             EXPECT_GE(result, 0);
-            EXPECT_EQ(error_lines(), std::vector<std::string>{});
+            EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{});
             EXPECT_NE(kvtest::read_file(sof), old_sof);
             ASSERT_FALSE(tables.empty());
             EXPECT_EQ(tables[0].first, "Assembler Files");
@@ -443,7 +433,7 @@ TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndKeepsTheOldSof)
         EXPECT_EQ(result, -1);
         std::string error = c.error;
         error.replace(error.find('@'), 1, path);
-        EXPECT_EQ(error_lines(), std::vector<std::string>{error});
+        EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{error});
         EXPECT_EQ(kvtest::read_file(sof), old_sof);
         // The report shows no file: no "Assembler Files" table at all.
         EXPECT_EQ(tables, (std::vector<std::pair<std::string, TABLE>>{}));
@@ -488,7 +478,7 @@ TEST(AsmOutputs, AnErrorBeforeTheDriverWritesNothing)
         c.set_up(f);
         msg_clear_recorded();
         EXPECT_EQ(f.assemble(), -1);
-        const std::vector<std::string> errors = error_lines();
+        const std::vector<std::string> errors = kvtest::posted_error_lines();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
         EXPECT_EQ(kvtest::read_file(sof), old_sof);

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "blockgraph/blockgraph.h"
-#include "bsgi_bytes_read.h"
 #include "bsgi_dev_data.h"
 #include "bsgi_network_device.h"
 #include "bsgi_routing_fcl_importer.h"
@@ -246,8 +245,9 @@ TEST(BsgiBorrowedBitNets, FilesThatAreNoRegularFilesOrTooLargeAnswerNullAtOnce)
     {
         const std::string name = name_of(stem);
         msg_clear_recorded();
-        const uint64_t bytes =
-            bytes_read_by([&] { EXPECT_EQ(BSGI_BORROWED_BIT_NETS::load_from_file(name), nullptr) << stem; });
+        const kvtest::PROCESS_READS reads;
+        EXPECT_EQ(BSGI_BORROWED_BIT_NETS::load_from_file(name), nullptr) << stem;
+        const uint64_t bytes = reads.bytes();
         // A refusal reads none of the file (the count's own read aside).
         if (!refusal.empty())
         {

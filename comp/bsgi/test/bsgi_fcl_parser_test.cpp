@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "templatekit/ktl_delimiter_marks.h"
-#include "bsgi_bytes_read.h"
 #include "bsgi_fcl_parser.h"
 #include "kvtest.h"
 #include "pathkit/fio_input.h"
@@ -418,8 +417,9 @@ TEST(BsgiFclParser, OverLongLinesStopTheReadWithinTheBound)
                 as_file ? std::make_unique<BSGI_FCL_PARSER>(input) : std::make_unique<BSGI_FCL_PARSER>(in);
             BSGI_FCL_LINES lines;
             std::string why;
-            bool read = false;
-            const uint64_t bytes = bsgitest::bytes_read_by([&] { read = parser->parse_stream(lines, &why); });
+            const kvtest::PROCESS_READS reads;
+            const bool read = parser->parse_stream(lines, &why);
+            const uint64_t bytes = reads.bytes();
             if (!c.error.empty())
             {
                 // The lines before, the bound, and at most a read block or

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "bsgi_bytes_read.h"
 #include "bsgi_fcl_test_support.h"
 #include "noticeboard/noticeboard.h"
 
@@ -224,7 +223,12 @@ TEST(BsgiFclDumps, OnlyRegularFilesAreRead)
         for (const auto &c : commands)
         {
             uint64_t bytes = 0;
-            EXPECT_EQ(fcl_stdout([&] { bytes = bytes_read_by([&] { c.command(&args); }); }), c.printed);
+            EXPECT_EQ(fcl_stdout([&] {
+                          const kvtest::PROCESS_READS reads;
+                          c.command(&args);
+                          bytes = reads.bytes();
+                      }),
+                      c.printed);
             // None of it read (the count's own read aside).
             EXPECT_LT(bytes, 4096u) << path;
         }

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "blockgraph/blockgraph.h"
-#include "bsgi_bytes_read.h"
 #include "bsgi_import_fixture.h"
 #include "bsgi_test_device.h"
 #include "bsgi_tie_off.h"
@@ -222,17 +221,17 @@ TEST(BsgiTieOffRules, FilesBeyondTheBoundAreRefusedNamingThem)
         f.write("big.pb.txt", rule + std::string(bound - rule.size(), ' '));
         std::filesystem::resize_file(path, size);
         std::string error;
-        const uint64_t bytes = bytes_read_by([&] {
-            try
-            {
-                BSGI_TIE_OFF_MANAGER manager;
-                EXPECT_EQ(manager.get_num_rules(), 1u) << size;
-            }
-            catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
-            {
-                error = e.expression;
-            }
-        });
+        const kvtest::PROCESS_READS reads;
+        try
+        {
+            BSGI_TIE_OFF_MANAGER manager;
+            EXPECT_EQ(manager.get_num_rules(), 1u) << size;
+        }
+        catch (const MSG_INTERNAL_ERROR_EXCEPTION &e)
+        {
+            error = e.expression;
+        }
+        const uint64_t bytes = reads.bytes();
         EXPECT_EQ(error, expected) << size;
         // A refusal reads none of the file (the count's own read aside).
         if (!expected.empty())

@@ -5,17 +5,6 @@
 
 namespace
 {
-std::vector<std::string> errors_posted()
-{
-    std::vector<std::string> out;
-    for (const std::string &line : kvtest::posted_lines())
-    {
-        if (line.rfind("Error", 0) == 0)
-            out.push_back(line);
-    }
-    return out;
-}
-
 std::string missing(const std::string &variable)
 {
     return "Error (20586): The Partial Reconfiguration partition \"part_1\" does not have " + variable +
@@ -35,7 +24,7 @@ TEST(Fit2DatabaseExpertLoad, ReconfigurablePartitionWithoutRegionsFailsTheFirstL
         FIT2_EXPERT_FIXTURE f(layout);
         cfg_set_on("khd_skip_pr_revision_type_check");
         EXPECT_FALSE(f.load(FIT2_ENV::PLAN));
-        EXPECT_EQ(errors_posted(),
+        EXPECT_EQ(kvtest::posted_error_lines(),
                   (std::vector<std::string>{missing("PLACEBOUND_PLACE_REGION"), missing("PLACEBOUND_ROUTE_REGION"),
                                             missing("PLACEBOUND_RESERVED"), missing("PLACEBOUND_ENABLED")}));
     }

@@ -266,11 +266,7 @@ TEST_F(KcuThreadResourceManager, AProjectOpenedToReadTheAssignmentIsClosedOnEver
         PROJECT_FACADE facade(folder.str());
         msg_clear_recorded();
         EXPECT_EQ(KCU_THREAD_RESOURCE_MANAGER::initialize(&facade, false), r.ok);
-        std::vector<std::string> errors;
-        for (const std::string &line : kvtest::posted_lines())
-            if (line.rfind("Error", 0) == 0)
-                errors.push_back(line);
-        EXPECT_EQ(errors, r.errors);
+        EXPECT_EQ(kvtest::posted_error_lines(), r.errors);
         EXPECT_FALSE(acf->is_project_open());
     }
     // Without a project and a facade the assignment is simply not read.

@@ -671,11 +671,7 @@ TEST(KhdDatabaseLoad, ChildrenReadTogetherPostTheirMessagesInTreeOrder)
         rendered(new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT("final", partition));
     rendered(new_EKHD_CANNOT_LOAD_PARTITION_STATE("part_2", "final"));
     rendered(new_IKHD_LOADED_PARTITION_FROM_SNAPSHOT("final", "part_3"));
-    std::vector<std::string> got;
-    for (const std::string &line : kvtest::posted_lines())
-        if (line.find("(16734)") != std::string::npos || line.rfind("Error", 0) == 0)
-            got.push_back(line);
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(kvtest::posted_error_lines({16734}), expected);
 }
 } // namespace
 

@@ -195,10 +195,7 @@ TEST(KhdFailedWrites, ACommitThatCannotWriteAStateNamesTheFile)
         kvtest::SCOPED_FILE_SIZE_LIMIT limit(4096);
         EXPECT_FALSE(f.db().commit_design(false));
     }
-    std::vector<std::string> errors;
-    for (const std::string &line : kvtest::posted_lines())
-        if (line.rfind("Error", 0) == 0)
-            errors.push_back(line);
+    const std::vector<std::string> errors = kvtest::posted_error_lines();
     ASSERT_FALSE(errors.empty());
     const std::string head = "Error (21905): The Tavrin Korvane software is unable to write the file \"";
     const std::string tail = "\": database file could not be read or written.";

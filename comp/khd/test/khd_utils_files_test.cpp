@@ -96,14 +96,10 @@ TEST(KhdArchiveTests, ImportUnderAPreservedAncestor)
 TEST(KhdArchiveTests, FullDesignArchiveListsTheDesignBlock)
 {
     auto store = [](KDB_SERVICE &service, const std::string &block) {
-        KDB_BASIC_STATE state;
-        auto *model = new KDB_OPAQUE_MODEL("blob");
-        model->set_bytes("x");
-        state.put_model(model, "blob");
         KDB_PATH path(service.get_vlnv(block));
         path.set_snapshot("final");
         path.set_iteration("1");
-        ASSERT_TRUE(state.save(&service, path));
+        kvfixtures::save_blob_state(service, path);
     };
     kvfixtures::TEMP_PROJECT_DB partition_archive("rev");
     store(partition_archive.service(), "u1");

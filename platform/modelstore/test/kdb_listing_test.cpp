@@ -12,14 +12,10 @@ TEST(KdbListing, BlocksAtLevelTwoAndTheDesignBlock)
     for (const char *block : {"u1", "rev"})
         for (const char *snapshot : {"synthesized", "final"})
         {
-            KDB_BASIC_STATE state;
-            auto *model = new KDB_OPAQUE_MODEL("blob");
-            model->set_bytes("x");
-            state.put_model(model, "blob");
             KDB_PATH path(service.get_vlnv(block));
             path.set_snapshot(snapshot);
             path.set_iteration("1");
-            ASSERT_TRUE(state.save(&service, path));
+            ASSERT_TRUE(kvfixtures::save_blob_state(service, path));
         }
     std::vector<std::string> names;
     for (const KDB_PATH &p : kdb_list_paths(service, KDB_PATH(), 2))

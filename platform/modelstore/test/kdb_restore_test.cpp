@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "kvfixtures.h"
 #include "kvtest.h"
 #include "modelstore/kdb_container.h"
 #include "modelstore/kdb_restore.h"
@@ -24,17 +25,6 @@ KDB_PATH state_at(const std::string &block, const std::string &snapshot, const s
     KDB_PATH path("/user/rev/" + block + "/1.0");
     path.set_snapshot(snapshot);
     path.set_iteration(iteration);
-    return path;
-}
-
-KDB_PATH save_blob(KDB_SERVICE &service, const KDB_PATH &path, const std::string &bytes, bool compatible = false)
-{
-    KDB_BASIC_STATE state;
-    auto *model = new KDB_OPAQUE_MODEL("blob");
-    model->set_bytes(bytes);
-    state.put_model(model, "data");
-    state.set_compatible(compatible);
-    EXPECT_TRUE(state.save(&service, path));
     return path;
 }
 } // namespace
@@ -119,7 +109,8 @@ TEST(KdbRestore, AnExportedStateRestoresAndLoads)
 {
     kvtest::TEMP_DIR dir;
     KDB_SERVICE source("src", (dir.path() / "src").string(), true);
-    const KDB_PATH path = save_blob(source, state_at("blk", "final", "1"), "contents", true);
+    const KDB_PATH path = state_at("blk", "final", "1");
+    kvfixtures::save_blob_state(source, path, {.bytes = "contents", .model_name = "data", .compatible = true});
     KDB_BASIC_STATE state;
     ASSERT_TRUE(state.load(&source, path));
     ASSERT_TRUE(state.export_models(&source, path, (dir.path() / "out").string(), false));
@@ -142,8 +133,9 @@ TEST(KdbStateCopy, ANewIterationBesideTheStoredOnes)
 {
     kvtest::TEMP_DIR dir;
     KDB_SERVICE service("s", dir.str(), true);
-    const KDB_PATH from = save_blob(service, state_at("src", "final", "1"), "new", true);
-    save_blob(service, state_at("dst", "final", "1"), "old");
+    const KDB_PATH from = state_at("src", "final", "1");
+    kvfixtures::save_blob_state(service, from, {.bytes = "new", .model_name = "data", .compatible = true});
+    kvfixtures::save_blob_state(service, state_at("dst", "final", "1"), {.bytes = "old", .model_name = "data"});
     std::error_code ec;
     KDB_PATH to = state_at("dst", "final", "");
     const KDB_PATH written = kdb_copy_state(service, from, to, true, ec);

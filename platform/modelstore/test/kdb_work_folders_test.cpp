@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-void save_at(KDB_SERVICE &service, const std::string &state_path)
-{
-    KDB_BASIC_STATE state;
-    auto *model = new KDB_OPAQUE_MODEL("blob");
-    model->set_bytes("x");
-    state.put_model(model, "blob");
-    ASSERT_TRUE(state.save(&service, KDB_PATH(state_path))) << state_path;
-}
-
 std::vector<std::string> texts(const std::vector<KDB_PATH> &paths)
 {
     std::vector<std::string> out;
@@ -44,7 +35,7 @@ TEST(KdbWorkFolders, ListingsLeaveOutTheDatabasesOwnFoldersUnlessNamed)
     for (const std::string &path : {content, parked, archive, std::string("/_kdb_x/rev/a/1.0/final/1"),
                                     std::string("/.tmp.import.d4e5f6/rev/a/1.0/final/1"),
                                     std::string("/user/rev/.tmp.b/1.0/final/1")})
-        save_at(service, path);
+        kvfixtures::save_blob_state(service, KDB_PATH(path));
     struct CASE
     {
         std::string below;
