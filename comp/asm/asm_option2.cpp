@@ -339,7 +339,7 @@ bool ASM_OPTION2::build_sdm_option_data()
     validate_security();
     build_required_features();
 
-    store_vsection();
+    store_record();
     bool result = false;
     if (m_pr == nullptr || m_pr->store_pr_options(*m_dbcm_chip))
         result = check_clock_tamper_and_dap();
@@ -554,6 +554,12 @@ bool ASM_OPTION2::load_vsection()
 
 void ASM_OPTION2::store_vsection()
 {
+    store_record();
+    write_dump();
+}
+
+void ASM_OPTION2::store_record()
+{
     std::string bytes;
     m_options->SerializeToString(&bytes);
     DBCM_VSECTIONS *store = m_dbcm_chip->get_vsections();
@@ -568,6 +574,10 @@ void ASM_OPTION2::store_vsection()
         asm_debug_print(2, "OSKEL_SDM: the data of section %s will be overwritten", k_options_section);
     }
     store->add_or_overwrite(k_options_section, 1, k_options_section_number, bytes, true);
+}
+
+void ASM_OPTION2::write_dump() const
+{
     if (!m_dump_option_data)
         return;
     const FIO_PATH dump(gen_make_project_output_path("asm_option_data_dump.txt"));

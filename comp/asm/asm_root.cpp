@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "asm_assemble_asmm.h"
@@ -138,29 +139,40 @@ bool compile_posted_errors()
     return true;
 }
 
-// The SDM option records, then the driver; the driver runs only when the
-// records were built (or their build is bypassed). Records that were not
-// built fail the stage before anything is written.
-int run_option_records_and_driver(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask,
-                                  DEV_PART_MANAGER *parts)
+// The files written before the driver's, once nothing can refuse the run
+// any more: the pre-assembly dump and the hand-off files (where the family
+// builds them). False when one could not be written (the error is posted).
+bool write_files_before_driver(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, const ASM_HPS_HANDOFF_DATA *handoff)
 {
-    asm_debug_print(2, "SDM_OPTION create object in ASM");
-    ASM_OPTION2 option2(cmp, chip, support_mask, parts);
-    const bool built = cfg_is_on("sdm_option_data_bypass", false) || option2.build_sdm_option_data();
-    if (!built || compile_posted_errors())
-        return -1;
-    return asm_bcm_device(cmp, chip, &option2, support_mask, parts);
+    if (cfg_is_on("asm_dump_pre_asm_netlist", false) && !dump_pre_asm_netlist(cmp, chip))
+        return false;
+    return handoff == nullptr || handoff->write_files();
 }
 
-// False when a hand-off file could not be written (the error is posted).
+// The HPS hand-off and the SDM option records, then the run's files. The
+// hand-off is built into chip 0 first, its files kept back: the option
+// records (the key file among them) can still refuse the run, and a refused
+// run writes no file, so that the files of the run before stay together.
 template <class HANDOFF>
-bool run_hand_off(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
+int run_hand_off_option_records_and_outputs(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask,
+                                            DEV_PART_MANAGER *parts)
 {
-    if (cfg_is_on("hps_bypass_handoff", false))
-        return true;
-    asm_debug_print(2, "OSKEL_HPS: create the HPS hand-off object in ASM");
-    HANDOFF handoff(cmp, chip, support_mask, parts);
-    return handoff.add_hand_off_data_into_dbcm();
+    std::optional<HANDOFF> handoff;
+    if (!cfg_is_on("hps_bypass_handoff", false))
+    {
+        asm_debug_print(2, "OSKEL_HPS: create the HPS hand-off object in ASM");
+        handoff.emplace(cmp, chip, support_mask, parts);
+        handoff->build_into_dbcm();
+    }
+    asm_debug_print(2, "SDM_OPTION create object in ASM");
+    ASM_OPTION2 option2(cmp, chip, support_mask, parts);
+    const bool bypassed = cfg_is_on("sdm_option_data_bypass", false);
+    const bool built = bypassed || option2.build_sdm_option_data();
+    if (!built || compile_posted_errors() || !write_files_before_driver(cmp, chip, handoff ? &*handoff : nullptr))
+        return -1;
+    if (!bypassed)
+        option2.write_dump();
+    return asm_bcm_device(cmp, chip, &option2, support_mask, parts);
 }
 
 int drovenal_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
@@ -185,7 +197,7 @@ int drovenal_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long supp
         coverage.work(&symbols);
         coverage.post();
     }
-    if (compile_posted_errors())
+    if (compile_posted_errors() || !write_files_before_driver(cmp, chip, nullptr))
         return -1;
     return asm_bcm_device(cmp, chip, nullptr, support_mask, parts);
 }
@@ -202,9 +214,7 @@ int sarndel_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long suppo
         DBCM_DB_MANAGER *manager = dbcm_manager("dbcm_db_manager", __LINE__);
         constra_check_bcm_chip(manager->get_chip(0), k_sarndel_hssi_blocks, {});
     }
-    if (!run_hand_off<SRN_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts))
-        return -1;
-    return run_option_records_and_driver(cmp, chip, support_mask, parts);
+    return run_hand_off_option_records_and_outputs<SRN_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts);
 }
 
 int pellish_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
@@ -242,9 +252,7 @@ int pellish_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long suppo
             names.insert(blocks.begin(), blocks.end());
     }
     constra_check_bcm_chip(manager->get_chip(0), std::vector<std::string>(names.begin(), names.end()), waived);
-    if (!run_hand_off<PLH_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts))
-        return -1;
-    return run_option_records_and_driver(cmp, chip, support_mask, parts);
+    return run_hand_off_option_records_and_outputs<PLH_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts);
 }
 
 // Registration, settings and the family branch of one compile.
@@ -268,11 +276,8 @@ int run_compile(CMP_FACADE *cmp, unsigned long support_mask)
     ASM_MODEL::register_chip(chip);
 
     // The revision names the stage's files: a name that cannot name a file
-    // in its folder stops the stage before anything is written. So does a
-    // file that cannot be written.
+    // in its folder stops the stage before anything is written.
     if (asm_revision_file_name(cmp->get_revision_name(), "sof").empty())
-        return -1;
-    if (cfg_is_on("asm_dump_pre_asm_netlist", false) && !dump_pre_asm_netlist(cmp, chip))
         return -1;
 
     const DEV_FAMILY_ENUM base_family = chip->get_base_family_enum();
