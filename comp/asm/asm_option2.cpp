@@ -307,7 +307,7 @@ bool ASM_OPTION2::build_sdm_option_data()
     // Errors of an earlier compile in this process do not fail this one.
     sdm_option_error_count() = 0;
     // Every error the build posts fails it, counted as an option error or not.
-    const size_t errors = asm_posted_error_count();
+    const MSG_ERROR_MARK errors;
     // The build starts from what an earlier stage left in the chip.
     load_vsection();
     PB::OPTIONS_DEVICE *device = m_options->mutable_device();
@@ -343,7 +343,7 @@ bool ASM_OPTION2::build_sdm_option_data()
     bool result = false;
     if (m_pr == nullptr || m_pr->store_pr_options(*m_dbcm_chip))
         result = check_clock_tamper_and_dap();
-    if (sdm_option_error_count() > 0 || asm_posted_error_count() > errors)
+    if (sdm_option_error_count() > 0 || errors.any())
     {
         asm_debug_print(2, "SDM option processing failed");
         result = false;
