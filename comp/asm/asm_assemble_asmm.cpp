@@ -537,7 +537,7 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
     // An error posted on the way (a missing base file of a PR region, a
     // setting refused by the support check) fails the stage, also where the
     // driver went on.
-    const size_t errors = asm_posted_error_count();
+    const MSG_ERROR_MARK errors;
     DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
     ASM_RPT_DATA_CACHE cache(chip);
     asm_memory_report("beginning asm_bcm_device");
@@ -661,5 +661,5 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
     }
     asm_memory_report("before assemble_dev_device clean up");
     project.reset();
-    return failed || asm_posted_error_count() > errors ? -1 : index;
+    return failed || errors.any() ? -1 : index;
 }

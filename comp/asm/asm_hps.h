@@ -8,8 +8,9 @@
 // big-endian words, each opened by a tag and a length, with (address, value)
 // entries for the pin-mux selects, IO controls, use-fpga switches and IO
 // delays and plain words for the clock registers. ASM_HPS_HANDOFF_DATA loads
-// the stored record, reads the text into the record and the buffer, writes
-// the file and stores the record again.
+// the stored record, reads the text into the record and the buffer and
+// stores the record again; its files are written in a step of their own, so
+// that the compile writes them only once nothing can refuse the run.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -127,13 +128,18 @@ public:
     // The clock register words from the "pll" values.
     virtual void write_registers(ASM_HPS_PLL_VALUES pll) = 0;
 
-    // The whole step: nothing for a part without HPS cores; else load the
-    // stored record, read the hand-off text, write the file and store the
-    // record as chip 0's "HANDOFF" section. False when a file of the step
-    // (the hand-off file, a dump) could not be written: the error names it.
+    // The whole step: build_into_dbcm, then write_files.
     bool add_hand_off_data_into_dbcm();
+    // Nothing for a part without HPS cores; else loads the stored record,
+    // reads the hand-off text into the record and the buffer and stores the
+    // record as chip 0's "HANDOFF" section. Writes no file.
+    void build_into_dbcm();
+    // The files of what build_into_dbcm built: the hand-off file (when there
+    // was hand-off text) and, with hps_dump_handoff_data on, the dumps. False
+    // when one could not be written: the error names it.
+    bool write_files() const;
 
-    // The steps, in the order the whole step runs them.
+    // The steps of build_into_dbcm, in its order.
     bool load_vsection();
     std::string find_isw_data() const;
     void parse_isw_data(const std::string &text);
@@ -191,8 +197,10 @@ private:
     // Held through a pointer so that this header stays free of protobuf.
     std::unique_ptr<PB::HANDOFF_HPS> m_record;
     bool m_dump_enabled = false;
-    // Whether every file of the step was written.
-    bool m_files_written = true;
+    // What build_into_dbcm left for write_files: whether it built anything,
+    // and whether there was hand-off text (else there is no hand-off file).
+    bool m_built = false;
+    bool m_has_text = false;
     bool m_has_cpu_core = false;
     int m_part_family = 0;
     uint32_t m_dedicated_io_count = M_HPS_DEDICATED_IO;

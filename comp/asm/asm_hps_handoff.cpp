@@ -91,9 +91,15 @@ ASM_HPS_HANDOFF_DATA::~ASM_HPS_HANDOFF_DATA() = default;
 
 bool ASM_HPS_HANDOFF_DATA::add_hand_off_data_into_dbcm()
 {
-    m_files_written = true;
+    build_into_dbcm();
+    return write_files();
+}
+
+void ASM_HPS_HANDOFF_DATA::build_into_dbcm()
+{
+    m_built = false;
     if (!m_has_cpu_core)
-        return true;
+        return;
     // The subclass follows the chip's base family, the table set the part's.
     if (m_part_family == DEV_FAMILY_SARNDEL)
         m_register_map = ASM_HPS_REGISTER_MAP::make_srn_map();
@@ -101,7 +107,25 @@ bool ASM_HPS_HANDOFF_DATA::add_hand_off_data_into_dbcm()
     asm_debug_print(2, "OSKEL_HPS: add_hand_off_data_into_dbcm");
     parse_isw_data(find_isw_data());
     store_vsection();
-    return m_files_written;
+    m_built = true;
+}
+
+bool ASM_HPS_HANDOFF_DATA::write_files() const
+{
+    if (!m_built)
+        return true;
+    // Each file is tried, so that every one that cannot be written is named.
+    bool written = true;
+    if (m_has_text)
+        written = m_register_map.dump_binary("hps_bootloader_handoff") && written;
+    if (m_dump_enabled)
+    {
+        written = m_register_map.dump_words("handoff_array") && written;
+        written = m_register_map.dump_text("hps_handoff_array_formated") && written;
+        const FIO_PATH dump(gen_make_project_output_path("asm_hps_handoff_data_dump.txt"));
+        written = asm_write_output_file(dump.fullpath(), pb_handoff_text(*m_record)) && written;
+    }
+    return written;
 }
 
 // ---------------------------------------------------------------- record
@@ -271,6 +295,7 @@ void ASM_HPS_HANDOFF_DATA::parse_isw_data(const std::string &text)
 {
     m_register_map.write_section_headers();
     write_pin_controls();
+    m_has_text = !text.empty();
     if (text.empty())
     {
         asm_debug_print(2, "OSKEL_HPS: Warning Handoff String is Empty!!!!");
@@ -291,12 +316,6 @@ void ASM_HPS_HANDOFF_DATA::parse_isw_data(const std::string &text)
         } while (stream);
         write_io_delays();
         write_registers(pll);
-        m_files_written = m_register_map.dump_binary("hps_bootloader_handoff") && m_files_written;
-    }
-    if (m_dump_enabled)
-    {
-        m_files_written = m_register_map.dump_words("handoff_array") && m_files_written;
-        m_files_written = m_register_map.dump_text("hps_handoff_array_formated") && m_files_written;
     }
     store_binary();
 }
@@ -323,10 +342,6 @@ void ASM_HPS_HANDOFF_DATA::store_vsection()
         asm_hps_detail::require(store != nullptr, "vsections != nullptr", __LINE__);
     }
     store->add_or_overwrite(k_handoff_section, 1, k_handoff_section_number, bytes, true);
-    if (!m_dump_enabled)
-        return;
-    const FIO_PATH dump(gen_make_project_output_path("asm_hps_handoff_data_dump.txt"));
-    m_files_written = asm_write_output_file(dump.fullpath(), pb_handoff_text(*m_record)) && m_files_written;
 }
 
 // ---------------------------------------------------------------- buffer

@@ -307,7 +307,7 @@ bool ASM_OPTION2::build_sdm_option_data()
     // Errors of an earlier compile in this process do not fail this one.
     sdm_option_error_count() = 0;
     // Every error the build posts fails it, counted as an option error or not.
-    const size_t errors = asm_posted_error_count();
+    const MSG_ERROR_MARK errors;
     // The build starts from what an earlier stage left in the chip.
     load_vsection();
     PB::OPTIONS_DEVICE *device = m_options->mutable_device();
@@ -339,11 +339,11 @@ bool ASM_OPTION2::build_sdm_option_data()
     validate_security();
     build_required_features();
 
-    store_vsection();
+    store_record();
     bool result = false;
     if (m_pr == nullptr || m_pr->store_pr_options(*m_dbcm_chip))
         result = check_clock_tamper_and_dap();
-    if (sdm_option_error_count() > 0 || asm_posted_error_count() > errors)
+    if (sdm_option_error_count() > 0 || errors.any())
     {
         asm_debug_print(2, "SDM option processing failed");
         result = false;
@@ -554,6 +554,12 @@ bool ASM_OPTION2::load_vsection()
 
 void ASM_OPTION2::store_vsection()
 {
+    store_record();
+    write_dump();
+}
+
+void ASM_OPTION2::store_record()
+{
     std::string bytes;
     m_options->SerializeToString(&bytes);
     DBCM_VSECTIONS *store = m_dbcm_chip->get_vsections();
@@ -568,6 +574,10 @@ void ASM_OPTION2::store_vsection()
         asm_debug_print(2, "OSKEL_SDM: the data of section %s will be overwritten", k_options_section);
     }
     store->add_or_overwrite(k_options_section, 1, k_options_section_number, bytes, true);
+}
+
+void ASM_OPTION2::write_dump() const
+{
     if (!m_dump_option_data)
         return;
     const FIO_PATH dump(gen_make_project_output_path("asm_option_data_dump.txt"));

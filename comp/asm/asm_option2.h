@@ -61,7 +61,8 @@ public:
 
     // Builds the record and stores it in chip 0; false when the driver must
     // not run (option errors were counted, or a final check failed). The
-    // error count starts again at 0 with each build.
+    // error count starts again at 0 with each build. Writes no file (see
+    // write_dump).
     bool build_sdm_option_data();
 
     // Assignments by settings id: the flat name space's option, else that of
@@ -77,10 +78,12 @@ public:
     // when the section does not parse).
     bool load_vsection();
     // Stores the record as the "OPTIONS" section, creating the chip's section
-    // store when it has none; with the switch sdm_dump_option_data on, also
-    // writes its text form to "asm_option_data_dump.txt" in the project
-    // output directory.
+    // store when it has none, then write_dump.
     void store_vsection();
+    // With the switch sdm_dump_option_data on, the record's text form as
+    // "asm_option_data_dump.txt" in the project output directory; one that
+    // cannot be written is a debug line.
+    void write_dump() const;
 
     // Callbacks of the bitstream engine: each reloads the stored section,
     // sets one hash of the device options and stores it again.
@@ -170,6 +173,8 @@ public:
 
 private:
     const HDB_OPTION *find_option(int id, int kind) const;
+    // The record as chip 0's "OPTIONS" section, without the dump.
+    void store_record();
     bool add_hash(const char *field, const std::string &hash);
 
     // The assignments of a revision's settings file ("<revision>.ksf" in the

@@ -348,8 +348,7 @@ void remove_from(X::DOMElement *parent, X::DOMNode *node)
 {
     X::DOMNode *removed = parent->removeChild(node);
     asm_options_detail::require(removed == node && node->getParentNode() == nullptr, "node->getParentNode() == NULL", __LINE__);
-    asm_options_detail::require(is_detached(node), "LUMETA_DOM_PARSER::find_node_index(parent, node) == (XMLSize_t)-1",
-                                __LINE__);
+    asm_options_detail::require(is_detached(node), "is_detached(node)", __LINE__);
 }
 
 // Moves every child of from, in order, to the end of into.
@@ -358,8 +357,7 @@ void move_children(X::DOMNode *from, X::DOMElement *into)
     while (X::DOMNode *child = from->getFirstChild())
     {
         from->removeChild(child);
-        asm_options_detail::require(is_detached(child), "LUMETA_DOM_PARSER::find_node_index(from, child) == (XMLSize_t)-1",
-                                    __LINE__);
+        asm_options_detail::require(is_detached(child), "is_detached(child)", __LINE__);
         into->appendChild(child);
         asm_options_detail::require(child->getParentNode() == into, "child->getParentNode() == m_dom_element", __LINE__);
     }

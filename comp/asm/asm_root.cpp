@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "asm_assemble_asmm.h"
@@ -22,6 +23,7 @@
 #include "cmp_facade.h"
 #include "instancetree/instancetree.h"
 #include "interner/interner.h"
+#include "noticeboard/noticeboard.h"
 #include "partcatalog/dev_device.h"
 #include "imagewriter/imagewriter.h"
 #include "partloader/partloader.h"
@@ -124,46 +126,57 @@ bool dump_pre_asm_netlist(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip)
     return asm_write_output_file(path.fullpath(), CUT_ATOM_DUMPER::render(*netlist, true));
 }
 
-// The errors posted before the current compile began.
-size_t s_errors_before_compile = 0;
-
 // An error posted by the compile so far (the assignments file, a check, the
 // option records) fails it: the driver then writes nothing, so that the
 // files of an earlier run stay as they were and nothing is listed.
-bool compile_posted_errors()
+bool compile_posted_errors(const MSG_ERROR_MARK &compile)
 {
-    if (asm_posted_error_count() <= s_errors_before_compile)
+    if (!compile.any())
         return false;
     asm_debug_print(2, "ASM posted errors: no programming file is written");
     return true;
 }
 
-// The SDM option records, then the driver; the driver runs only when the
-// records were built (or their build is bypassed). Records that were not
-// built fail the stage before anything is written.
-int run_option_records_and_driver(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask,
-                                  DEV_PART_MANAGER *parts)
+// The files written before the driver's, once nothing can refuse the run
+// any more: the pre-assembly dump and the hand-off files (where the family
+// builds them). False when one could not be written (the error is posted).
+bool write_files_before_driver(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, const ASM_HPS_HANDOFF_DATA *handoff)
 {
+    if (cfg_is_on("asm_dump_pre_asm_netlist", false) && !dump_pre_asm_netlist(cmp, chip))
+        return false;
+    return handoff == nullptr || handoff->write_files();
+}
+
+// The HPS hand-off and the SDM option records, then the run's files. The
+// hand-off is built into chip 0 first, its files kept back: the option
+// records (the key file among them) can still refuse the run, and a refused
+// run writes no file, so that the files of the run before stay together.
+template <class HANDOFF>
+int run_hand_off_option_records_and_outputs(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask,
+                                            DEV_PART_MANAGER *parts, const MSG_ERROR_MARK &compile)
+{
+    std::optional<HANDOFF> handoff;
+    if (!cfg_is_on("hps_bypass_handoff", false))
+    {
+        asm_debug_print(2, "OSKEL_HPS: create the HPS hand-off object in ASM");
+        handoff.emplace(cmp, chip, support_mask, parts);
+        handoff->build_into_dbcm();
+    }
     asm_debug_print(2, "SDM_OPTION create object in ASM");
     ASM_OPTION2 option2(cmp, chip, support_mask, parts);
-    const bool built = cfg_is_on("sdm_option_data_bypass", false) || option2.build_sdm_option_data();
-    if (!built || compile_posted_errors())
+    const bool bypassed = cfg_is_on("sdm_option_data_bypass", false);
+    const bool built = bypassed || option2.build_sdm_option_data();
+    if (!built || compile_posted_errors(compile))
         return -1;
+    if (!write_files_before_driver(cmp, chip, handoff ? &*handoff : nullptr))
+        return -1;
+    if (!bypassed)
+        option2.write_dump();
     return asm_bcm_device(cmp, chip, &option2, support_mask, parts);
 }
 
-// False when a hand-off file could not be written (the error is posted).
-template <class HANDOFF>
-bool run_hand_off(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
-{
-    if (cfg_is_on("hps_bypass_handoff", false))
-        return true;
-    asm_debug_print(2, "OSKEL_HPS: create the HPS hand-off object in ASM");
-    HANDOFF handoff(cmp, chip, support_mask, parts);
-    return handoff.add_hand_off_data_into_dbcm();
-}
-
-int drovenal_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
+int drovenal_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts,
+                    const MSG_ERROR_MARK &compile)
 {
     if (!s_drovenal_banner_printed)
     {
@@ -185,12 +198,13 @@ int drovenal_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long supp
         coverage.work(&symbols);
         coverage.post();
     }
-    if (compile_posted_errors())
+    if (compile_posted_errors(compile) || !write_files_before_driver(cmp, chip, nullptr))
         return -1;
     return asm_bcm_device(cmp, chip, nullptr, support_mask, parts);
 }
 
-int sarndel_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
+int sarndel_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts,
+                   const MSG_ERROR_MARK &compile)
 {
     if (cfg_is_on("rbc_checker_asm_all", false))
     {
@@ -202,12 +216,12 @@ int sarndel_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long suppo
         DBCM_DB_MANAGER *manager = dbcm_manager("dbcm_db_manager", __LINE__);
         constra_check_bcm_chip(manager->get_chip(0), k_sarndel_hssi_blocks, {});
     }
-    if (!run_hand_off<SRN_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts))
-        return -1;
-    return run_option_records_and_driver(cmp, chip, support_mask, parts);
+    return run_hand_off_option_records_and_outputs<SRN_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts,
+                                                                             compile);
 }
 
-int pellish_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts)
+int pellish_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts,
+                   const MSG_ERROR_MARK &compile)
 {
     DBCM_DB_MANAGER *manager = dbcm_manager("dbcm_db_manager != NULL", __LINE__);
     // A set: no name twice; ordered, so that the checker's findings come in
@@ -242,13 +256,13 @@ int pellish_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long suppo
             names.insert(blocks.begin(), blocks.end());
     }
     constra_check_bcm_chip(manager->get_chip(0), std::vector<std::string>(names.begin(), names.end()), waived);
-    if (!run_hand_off<PLH_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts))
-        return -1;
-    return run_option_records_and_driver(cmp, chip, support_mask, parts);
+    return run_hand_off_option_records_and_outputs<PLH_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts,
+                                                                             compile);
 }
 
-// Registration, settings and the family branch of one compile.
-int run_compile(CMP_FACADE *cmp, unsigned long support_mask)
+// Registration, settings and the family branch of one compile; compile
+// marks the errors posted before it began.
+int run_compile(CMP_FACADE *cmp, unsigned long support_mask, const MSG_ERROR_MARK &compile)
 {
     if (cmp == nullptr)
         internal_error("cmp != NULL", __LINE__);
@@ -268,11 +282,8 @@ int run_compile(CMP_FACADE *cmp, unsigned long support_mask)
     ASM_MODEL::register_chip(chip);
 
     // The revision names the stage's files: a name that cannot name a file
-    // in its folder stops the stage before anything is written. So does a
-    // file that cannot be written.
+    // in its folder stops the stage before anything is written.
     if (asm_revision_file_name(cmp->get_revision_name(), "sof").empty())
-        return -1;
-    if (cfg_is_on("asm_dump_pre_asm_netlist", false) && !dump_pre_asm_netlist(cmp, chip))
         return -1;
 
     const DEV_FAMILY_ENUM base_family = chip->get_base_family_enum();
@@ -296,11 +307,11 @@ int run_compile(CMP_FACADE *cmp, unsigned long support_mask)
     {
     case DEV_FAMILY_DROVENAL_E:
     case DEV_FAMILY_DROVENAL:
-        return drovenal_branch(cmp, chip, support_mask, &parts);
+        return drovenal_branch(cmp, chip, support_mask, &parts, compile);
     case DEV_FAMILY_SARNDEL:
-        return sarndel_branch(cmp, chip, support_mask, &parts);
+        return sarndel_branch(cmp, chip, support_mask, &parts, compile);
     case DEV_FAMILY_PELLISH:
-        return pellish_branch(cmp, chip, support_mask, &parts);
+        return pellish_branch(cmp, chip, support_mask, &parts, compile);
     default:
         internal_error("Unsupported family", __LINE__);
     }
@@ -355,9 +366,9 @@ int asm_assemble(CMP_FACADE *cmp, unsigned long support_mask, bool &out_flag, co
     {
         // A compile that posted an error fails, also where the step that
         // posted it went on.
-        s_errors_before_compile = asm_posted_error_count();
-        result = run_compile(cmp, support_mask);
-        if (result >= 0 && asm_posted_error_count() > s_errors_before_compile)
+        const MSG_ERROR_MARK compile;
+        result = run_compile(cmp, support_mask, compile);
+        if (result >= 0 && compile.any())
         {
             asm_debug_print(2, "ASM posted errors: the compile fails");
             result = -1;
@@ -489,10 +500,10 @@ bool asm_process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool wr
     asm_debug_print(2, "ASM Begin");
     bool ok = false;
     // Whatever the steps answered, an error posted on the way fails the call.
-    const size_t errors = asm_posted_error_count();
+    const MSG_ERROR_MARK errors;
     try
     {
-        ok = process_sof(sof_path, xml_path, write) && asm_posted_error_count() == errors;
+        ok = process_sof(sof_path, xml_path, write) && !errors.any();
     }
     catch (const MSG_INTERNAL_ERROR_EXCEPTION &)
     {

@@ -134,14 +134,3 @@ void asm_post_read_error(const std::string &path, const std::error_code &error)
 {
     asm_post_message(asm_msg_EASM_ASM_CANNOT_READ_FILE(path, error.message()), true);
 }
-
-size_t asm_posted_error_count()
-{
-    size_t count = 0;
-    for (const MSG_RECORD &record : msg_recorded())
-    {
-        if (record.type == MSG_POST_TYPE_ERROR)
-            ++count;
-    }
-    return count;
-}

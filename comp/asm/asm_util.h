@@ -62,8 +62,3 @@ ASM_API bool asm_write_output_file(const std::string &path, std::string_view byt
 // and the reason the error code gives.
 ASM_API void asm_post_write_error(const std::string &path, const std::string &reason);
 ASM_API void asm_post_read_error(const std::string &path, const std::error_code &error);
-
-// The errors posted so far in this process, to whatever report: a step
-// takes the count when it starts and fails when it has grown, whatever its
-// parts answered.
-ASM_API size_t asm_posted_error_count();

@@ -1653,7 +1653,7 @@ int assemble_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 
     const size_t debug_before = msg_recorded_debug().size();
     const size_t posted_before = msg_recorded().size();
-    const STCL_POSTED_ERRORS posted;
+    const MSG_ERROR_MARK posted;
     ASM_MODEL::clear_registration_log();
     const std::string debug_block = debug_files ? store_demo_debug_files(*design) : std::string();
     bool out_flag = false;

@@ -17,6 +17,10 @@ struct STATE
     std::mutex mutex;
     std::map<uint32_t, std::vector<MSG_POST_TYPE>> registry; // stacked registrations
     std::vector<MSG_RECORD> recorded;
+    // Every error posted in the process, and how often the recorder was
+    // cleared: what an error mark compares against.
+    uint64_t errors_posted = 0;
+    uint64_t clears = 0;
     std::vector<MSG_DEBUG_RECORD> debug;
     std::map<std::string, int> debug_levels;
     bool echo = true;
@@ -185,6 +189,8 @@ bool MSG_POST::post()
     }
     if (r.report.empty())
         msg_file_in_default_report(r);
+    if (r.type == MSG_POST_TYPE_ERROR)
+        ++s.errors_posted;
     s.recorded.push_back(std::move(r));
     return true;
 }
@@ -307,6 +313,37 @@ void msg_clear_recorded()
     std::lock_guard<std::mutex> lock(s.mutex);
     s.recorded.clear();
     s.debug.clear();
+    ++s.clears;
+}
+
+MSG_ERROR_MARK::MSG_ERROR_MARK()
+{
+    STATE &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    m_errors = s.errors_posted;
+    m_first = s.recorded.size();
+    m_clears = s.clears;
+}
+
+size_t MSG_ERROR_MARK::posted() const
+{
+    STATE &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return static_cast<size_t>(s.errors_posted - m_errors);
+}
+
+std::vector<std::string> MSG_ERROR_MARK::lines() const
+{
+    STATE &s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    // A recorder cleared since the mark holds only what came after it.
+    std::vector<std::string> lines;
+    for (size_t i = s.clears == m_clears ? m_first : 0; i < s.recorded.size(); ++i)
+    {
+        if (s.recorded[i].type == MSG_POST_TYPE_ERROR)
+            lines.push_back(msg_format_line(s.recorded[i].type, s.recorded[i].id, s.recorded[i].text));
+    }
+    return lines;
 }
 
 bool msg_was_posted(uint32_t id)

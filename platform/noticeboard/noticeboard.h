@@ -261,6 +261,28 @@ size_t msg_count_errors_in_report(const MSG_REPORT *report = nullptr);
 // Whether posted messages are also printed on stdout (on by default).
 void msg_set_echo(bool on);
 
+// "Errors posted since this point": taken once where a step begins, asked
+// where the step decides whether it failed. The library keeps a running count
+// of the errors posted in the process, so asking walks no recorded message;
+// clearing the recorder does not change what a mark answers.
+class MSG_ERROR_MARK
+{
+public:
+    MSG_ERROR_MARK();
+    // The number of errors posted since the mark was taken.
+    size_t posted() const;
+    bool any() const { return posted() > 0; }
+    // The rendered lines ("Error (ID): text") of the errors posted since the
+    // mark that the recorder still holds, in posting order.
+    std::vector<std::string> lines() const;
+
+private:
+    uint64_t m_errors;
+    // The recorder's size and its clear count when the mark was taken.
+    size_t m_first;
+    uint64_t m_clears;
+};
+
 // Inter-process mode, in which the graphical front end reads stdout.
 bool msg_in_ipc_mode();
 void msg_set_ipc_mode(bool on);

@@ -166,27 +166,15 @@ int stcl_error_msg_impl(Tcl_Interp *interp, const char *text)
     return TCL_ERROR;
 }
 
-STCL_POSTED_ERRORS::STCL_POSTED_ERRORS() : m_first(msg_recorded().size()) {}
-
-std::string STCL_POSTED_ERRORS::text() const
+int stcl_posted_error(Tcl_Interp *interp, const MSG_ERROR_MARK &mark, const std::string &fallback)
 {
-    const std::vector<MSG_RECORD> &posted = msg_recorded();
-    // A recorder cleared since the mark holds only what came after it.
-    std::string text;
-    for (size_t i = m_first <= posted.size() ? m_first : 0; i < posted.size(); ++i)
+    std::string posted;
+    for (const std::string &line : mark.lines())
     {
-        if (posted[i].type != MSG_POST_TYPE_ERROR)
-            continue;
-        if (!text.empty())
-            text += '\n';
-        text += msg_format_line(posted[i].type, posted[i].id, posted[i].text);
+        if (!posted.empty())
+            posted += '\n';
+        posted += line;
     }
-    return text;
-}
-
-int stcl_posted_error(Tcl_Interp *interp, const STCL_POSTED_ERRORS &mark, const std::string &fallback)
-{
-    const std::string posted = mark.text();
     return stcl_error_msg_impl(interp, posted.empty() ? fallback.c_str() : posted.c_str());
 }
 

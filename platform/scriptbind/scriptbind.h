@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "noticeboard/noticeboard.h"
+
 struct Tcl_Interp;
 struct Tcl_Obj;
 
@@ -49,21 +51,11 @@ bool stcl_run_internal_tcl_cmd_get_int_result(const std::string &command, int &v
 int stcl_error_msg_impl(Tcl_Interp *interp, const char *text);
 // A command whose step failed with errors posted (a name the project
 // cannot hold, a file that could not be written) answers those errors as its
-// Tcl error. The mark notes the messages posted before the step.
-class STCL_POSTED_ERRORS
-{
-public:
-    STCL_POSTED_ERRORS();
-    // The rendered lines ("Error (ID): text") of the errors posted since the
-    // mark, one a line; empty when none was.
-    std::string text() const;
-
-private:
-    size_t m_first;
-};
-// Sets the interpreter's result to the errors posted since the mark, or to
-// fallback when none was, and answers 1 (TCL_ERROR).
-int stcl_posted_error(Tcl_Interp *interp, const STCL_POSTED_ERRORS &mark, const std::string &fallback);
+// Tcl error. The mark, taken where the step begins, is the message library's.
+using STCL_POSTED_ERRORS = MSG_ERROR_MARK;
+// Sets the interpreter's result to the errors posted since the mark, one a
+// line, or to fallback when none was, and answers 1 (TCL_ERROR).
+int stcl_posted_error(Tcl_Interp *interp, const MSG_ERROR_MARK &mark, const std::string &fallback);
 bool stcl_package_exists(const std::string &package);
 // `package require`; false with an error text in result when it fails.
 bool stcl_require_tcl_package(const std::string &package, const std::string &version,

@@ -68,10 +68,14 @@ struct OPTION2_FIXTURE : ASM_COMPILE_FIXTURE
         return options;
     }
 
-    bool build()
+    // With dump, a build that succeeded then writes its dump, as the compile
+    // does once nothing refused the run.
+    bool build(bool dump = false)
     {
         ASM_OPTION2 option2(&facade, chip(), 0x5u, &DEV_PART_MANAGER::get());
         const bool result = option2.build_sdm_option_data();
+        if (dump && result)
+            option2.write_dump();
         options = option2.get_options();
         return result;
     }

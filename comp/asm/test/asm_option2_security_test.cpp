@@ -313,7 +313,7 @@ TEST(AsmOption2Security, KeyBytesNeverLeaveInTheClear)
     f.set({{1399, path}});
     cfg_set_on("sdm_dump_option_data");
     gen_set_project_output_directory(f.dir.str());
-    EXPECT_TRUE(f.build());
+    EXPECT_TRUE(f.build(true));
     gen_set_project_output_directory("");
     EXPECT_EQ(f.options.device().design_kky(), key);
     EXPECT_TRUE(kvtest::has_debug_line("ASM", "OPTION_KKY: read " + path + " with bytesize : 48\n"));

@@ -628,7 +628,7 @@ TEST(AsmOption2, TheDumpShowsTheKeyOnlyAsItsLengthAndDigest)
     PB::OPTIONS loaded;
     loaded.mutable_device()->set_design_kky("top-secret-key");
     f.preload(loaded);
-    EXPECT_TRUE(f.build());
+    EXPECT_TRUE(f.build(true));
     std::ifstream in(std::filesystem::path(gen_get_project_output_directory()) / "asm_option_data_dump.txt");
     std::stringstream text;
     text << in.rdbuf();

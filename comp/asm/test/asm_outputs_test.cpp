@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -89,6 +91,47 @@ struct OUTPUTS_COMPILE : OPTION2_FIXTURE
         const std::vector<std::string> names = kvtest::folder_entries(dir.path());
         return std::set<std::string>(names.begin(), names.end());
     }();
+};
+
+// A folder's regular files but those named: bytes and time of each.
+struct FILE_STATE
+{
+    std::string bytes;
+    // The time's ticks, as a failure shows them.
+    int64_t time;
+};
+
+std::map<std::string, FILE_STATE> file_states(const fs::path &folder, const std::set<std::string> &besides)
+{
+    std::map<std::string, FILE_STATE> states;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder))
+    {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && besides.count(name) == 0)
+            states[name] = {kvtest::read_file(entry.path()), entry.last_write_time().time_since_epoch().count()};
+    }
+    return states;
+}
+
+std::vector<std::string> names_of(const std::map<std::string, FILE_STATE> &states)
+{
+    std::vector<std::string> names;
+    for (const auto &[name, state] : states)
+        names.push_back(name);
+    return names;
+}
+
+// The current folder changed while it lives.
+class SCOPED_CURRENT_FOLDER
+{
+public:
+    explicit SCOPED_CURRENT_FOLDER(const fs::path &folder) : m_old(fs::current_path()) { fs::current_path(folder); }
+    ~SCOPED_CURRENT_FOLDER() { fs::current_path(m_old); }
+    SCOPED_CURRENT_FOLDER(const SCOPED_CURRENT_FOLDER &) = delete;
+    SCOPED_CURRENT_FOLDER &operator=(const SCOPED_CURRENT_FOLDER &) = delete;
+
+private:
+    fs::path m_old;
 };
 
 // The files of one revision's run, sorted as a folder lists them.
@@ -340,10 +383,12 @@ TEST(AsmOutputs, OnlyADebugNodeFileWrittenWholeIsPacked)
 
 // A key file that is missing or refused fails the option records: the stage
 // answers -1 with one error naming the file (a file that is there says why
-// it was refused), writes no programming file, so that the SOF of the run
-// before, with the old key, stays as it was, and its report lists no file.
-// A good key file is taken and its SOF listed.
-TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndKeepsTheOldSof)
+// it was refused) and writes no file at all, though the hand-off is built
+// before the option records: the run before (an older design with an old
+// key) keeps its hand-off file, programming file, masked settings file and
+// dumps, bytes and times, and the report lists no file. A good key file is
+// taken: every file is written again and the SOF listed.
+TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndWritesNoFile)
 {
     enum KEY
     {
@@ -381,7 +426,22 @@ TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndKeepsTheOldSof)
         if (c.key == READ_SHORT && !short_file_here)
             continue;
         OPTION2_FIXTURE f("Pellish");
-        const std::string sof = f.dir.str() + "/" + f.dir.revision() + ".sof";
+        const std::set<std::string> project_files = {
+            f.dir.kpf_path().filename().string(), f.dir.ksf_path().filename().string(), "old.kky", "design.kky"};
+        // Every kind of file of the stage: the hand-off file and its dumps,
+        // the option dump, the pre-assembly dump (in the current folder),
+        // the masked settings file of PR region "dyn" and the SOF.
+        const SCOPED_CURRENT_FOLDER in_project(f.dir.path());
+        KHD_PARTITION &top = f.design->get_top_partition();
+        HDB_INSTANCE_NAME *top_instance = top.get_instance_name();
+        HDB_NAMESPACE *dyn = top_instance->get_namespace()->create_child_namespace(top_instance, "dyn");
+        dyn->get_root()->set_bool_option(1821, true);
+        f.design->create_partition(dyn->get_root(), KDB_VLNV("", "", "dyn", ""));
+        DBCM_DB_MANAGER::get_instance()->get_chip(0)->add_regions(0)->regions = {
+            f.dir.revision() + "." + top.get_vlnv().get_name(), f.dir.revision() + ".dyn"};
+        top.get_hdb().get_root()->set_string_option(180, "clk mpu 1200000000 pll m.mpuclk.cnt 1 per uart0 1");
+        for (const char *name : {"asm_dump_pre_asm_netlist", "hps_dump_handoff_data", "sdm_dump_option_data"})
+            cfg_set_on(name);
         const auto take_tables = [&f] {
             std::vector<std::pair<std::string, TABLE>> tables;
             for (const RDB_OBJECT *object : f.facade.get_report()->get_main_folder()->get_objects())
@@ -389,12 +449,26 @@ TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndKeepsTheOldSof)
             RDB_REPORT::free_all_reports();
             return tables;
         };
-        // The run before, with a key of its own.
+        // The run before, with a key of its own; its files an hour old, so
+        // that a file written again shows in its time.
         f.key_file(4096, "old.kky");
         ASSERT_GE(f.assemble(), 0);
         take_tables();
-        const std::string old_sof = kvtest::read_file(sof);
+        const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto &[name, state] : file_states(f.dir.path(), project_files))
+            fs::last_write_time(f.dir.path() / name, an_hour_ago);
+        const std::map<std::string, FILE_STATE> before = file_states(f.dir.path(), project_files);
+        const std::string sof = f.dir.revision() + ".sof";
+        for (const std::string &name :
+             {std::string("hps_bootloader_handoff.bin"), sof, f.dir.revision() + ".dyn.msf",
+              f.dir.revision() + ".pre_asm_netlist", std::string("asm_option_data_dump.txt"),
+              std::string("asm_hps_handoff_data_dump.txt")})
+            ASSERT_EQ(before.count(name), 1u) << name;
 
+        // A newer design: other hand-off text, a section of its own.
+        top.get_hdb().get_root()->set_string_option(180, "clk mpu 800000000 pll m.mpuclk.cnt 2 per uart0 1");
+        DBCM_CHIP *chip0 = DBCM_DB_MANAGER::get_instance()->get_chip(0);
+        chip0->get_vsections()->add_or_overwrite("CHANGED", 1, 99, "a newer design", true);
         std::string path = f.dir.str() + "/design.kky";
         switch (c.key)
         {
@@ -420,21 +494,35 @@ TEST(AsmOutputs, ARefusedKeyFileFailsTheStageAndKeepsTheOldSof)
         msg_clear_recorded();
         const int result = f.assemble();
         const auto tables = take_tables();
+        const std::map<std::string, FILE_STATE> after = file_states(f.dir.path(), project_files);
         if (c.key == GOOD)
         {
             EXPECT_GE(result, 0);
             EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{});
-            EXPECT_NE(kvtest::read_file(sof), old_sof);
+            // Every file written again; the design's change shows in the
+            // hand-off file and the SOF.
+            for (const auto &[name, state] : before)
+                EXPECT_NE(after.at(name).time, state.time) << name;
+            for (const std::string &name : {std::string("hps_bootloader_handoff.bin"), sof})
+                EXPECT_FALSE(after.at(name).bytes == before.at(name).bytes) << name;
             ASSERT_FALSE(tables.empty());
             EXPECT_EQ(tables[0].first, "Assembler Files");
-            EXPECT_EQ(tables[0].second, (TABLE{{"Assembler Filename"}, {sof}}));
+            EXPECT_EQ(tables[0].second.at(1), std::vector<std::string>{f.dir.str() + "/" + sof});
             continue;
         }
         EXPECT_EQ(result, -1);
         std::string error = c.error;
         error.replace(error.find('@'), 1, path);
         EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{error});
-        EXPECT_EQ(kvtest::read_file(sof), old_sof);
+        // No file added, none written again.
+        EXPECT_EQ(names_of(after), names_of(before));
+        for (const auto &[name, state] : before)
+        {
+            if (after.count(name) == 0)
+                continue;
+            EXPECT_EQ(after.at(name).time, state.time) << name;
+            EXPECT_TRUE(after.at(name).bytes == state.bytes) << name;
+        }
         // The report shows no file: no "Assembler Files" table at all.
         EXPECT_EQ(tables, (std::vector<std::pair<std::string, TABLE>>{}));
     }

@@ -227,7 +227,8 @@ TEST(AsmAssemble, MemoryReportGivesTheManagersTotalsInBytes)
 }
 
 // An option error counted before (by any builder of this process) fails the
-// build: the hand-off step has run, the driver does not, the stage fails.
+// build: the hand-off has been built (its files held back), the driver does
+// not run, the stage fails.
 TEST(AsmAssemble, CountedOptionErrorsSkipTheDriver)
 {
     for (const char *family : {"Sarndel", "Pellish"})
