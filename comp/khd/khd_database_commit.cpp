@@ -16,6 +16,7 @@
 #include "khd_concurrent_analysis.h"
 #include "khd_database.h"
 #include "khd_database_impl.h"
+#include "khd_database_internal.h"
 #include "khd_database_model_utils_sys.h"
 #include "khd_database_routing_sys.h"
 #include "khd_debug_dumps_sys.h"
@@ -29,6 +30,7 @@
 #include "khd_utils_sys.h"
 #include "instancetree/instancetree.h"
 #include "kpr_interface.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "partcatalog/dev_device.h"
 #include "partloader/partloader.h"
@@ -80,9 +82,27 @@ bool KHD_DATABASE_UTILS::commit_design(bool tell_gui)
     if (KHD_DESIGN_UTILS::has_pr_partition(design) && design.get_pr_interface().get_splitter_data() == nullptr)
         result = KHD_UTILS::initialize_splitter_data(design);
     if (result)
-        result = impl.commit_partition_tree(snapshot);
-    if (result)
-        result = design.save_flat_block(snapshot.to_string());
+    {
+        // The partitions' saves and the flat block's under the database's
+        // write lock: another run's commit of the design at the same
+        // snapshot and iteration would otherwise leave one run's partitions
+        // beside the other's flat block, both answering success. Another
+        // commit (or import) waits here, then replaces this one whole.
+        const KDB_WRITE_LOCK write_lock(impl.m_kdb_service->get_folder());
+        if (!write_lock.is_held())
+        {
+            khd_post_and_delete(
+                new_EKHD_CANNOT_LOCK_DATABASE_FOR_COMMIT(impl.m_kdb_service->get_folder(), write_lock.get_path()));
+            result = false;
+        }
+        if (result)
+            result = impl.commit_partition_tree(snapshot);
+        if (result)
+            KHD_DATABASE_INTERNAL::run_write_hook(KHD_DATABASE_INTERNAL::WRITE_POINT::COMMIT_PARTITIONS_SAVED,
+                                                  basic_state(design.get_top_partition()).get_path());
+        if (result)
+            result = design.save_flat_block(snapshot.to_string());
+    }
 
     if (result && impl.m_debug)
     {

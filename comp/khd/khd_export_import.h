@@ -70,8 +70,11 @@ public:
     // posted. The import works in a staging folder of its own inside the
     // project's database folder; it and the parked block are gone when it
     // returns, however it ends, and those of a killed import go at the next
-    // open or import (modelstore/kdb_work_folders.h). A database whose work
-    // lock cannot be taken is refused with its error.
+    // open or import (modelstore/kdb_work_folders.h). The copies into the
+    // project and the drops of earlier iterations run under the database's
+    // write lock: an import that finds another there waits for it. A
+    // database whose work lock or write lock cannot be taken is refused with
+    // its error.
     static bool import_ip(KDB_SERVICE *kdb, const std::string &archive_file, const std::string &target_path,
                           std::list<KDB_PATH> &imported_paths, bool keep, bool from_assignment);
 };
@@ -83,7 +86,7 @@ KHD_API bool is_version_index_compatible(const std::string &version, int version
 // Copies the snapshots of the source block to the target block (a new
 // iteration beside each stored one, which goes only once every copy is in);
 // the target path at the last snapshot copied, none when there was nothing
-// to copy or a copy failed.
+// to copy or a copy failed. The caller holds the database's write lock.
 KHD_API std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &source_path,
                                                     const KDB_PATH &target_path, bool keep);
 

@@ -10,6 +10,7 @@
 
 #include "instancetree/instancetree.h"
 #include "khd_database.h"
+#include "khd_database_internal.h"
 #include "khd_enum_sys.h"
 #include "khd_export_import.h"
 #include "khd_msg.h"
@@ -244,6 +245,8 @@ std::optional<KDB_PATH> khd_import_snapshot(KDB_SERVICE &kdb, const KDB_PATH &so
             kdb.delete_state(copy);
         return std::nullopt;
     }
+    if (!written.empty())
+        KHD_DATABASE_INTERNAL::run_write_hook(KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED, last);
     // Every copy is in: the earlier iterations of the copied snapshots go,
     // and without the keep flag the snapshots the archive lacks too.
     for (const char *name : KHD_SNAPSHOT_BASE::s_names)
@@ -393,6 +396,16 @@ bool import_ip_guarded(KDB_SERVICE *kdb, const std::string &archive_file, const 
     const KDB_PATH source(make_import_root_path(*library));
     khd_print_debug(MSG_D_LEVEL_2, " KHD::IMPORT_IP importing models from %s to %s", source.to_string().c_str(),
                     target.to_string().c_str());
+    // The copies and the drops of earlier iterations of the whole block
+    // tree run under the write lock: two imports of one block at once would
+    // each drop the other's copies as earlier iterations. Another import
+    // waits here, then replaces this one whole.
+    const KDB_WRITE_LOCK write_lock(kdb->get_folder());
+    if (!write_lock.is_held())
+    {
+        khd_post_and_delete(new_EKHD_CANNOT_LOCK_DATABASE_FOLDER(kdb->get_folder(), write_lock.get_path()));
+        return false;
+    }
     KHD_IMPORT_RUN run{*kdb, archive_file, imported_paths, keep};
     return import_ip_block(run, source, target, target.get(KDB_PATH::NAME), target.get(KDB_PATH::NAME));
 }

@@ -1,5 +1,5 @@
 // Imports' work folders in a database folder: the work lock and the clean-up
-// of what killed imports left.
+// of what killed imports left; and the write lock.
 #include "modelstore/kdb_work_folders.h"
 
 #include <filesystem>
@@ -40,9 +40,9 @@ std::vector<fs::path> work_folders(const fs::path &root)
     return out;
 }
 
-std::string lock_path(const std::string &database_folder)
+std::string lock_path(const std::string &database_folder, const char *file = KDB_WORK_LOCK_FILE)
 {
-    return (fs::path(database_folder) / KDB_WORK_LOCK_FILE).string();
+    return (fs::path(database_folder) / file).string();
 }
 } // namespace
 
@@ -63,6 +63,27 @@ bool KDB_WORK_LOCK::is_held() const
 }
 
 const std::string &KDB_WORK_LOCK::get_path() const
+{
+    return m_mutex->get_path();
+}
+
+KDB_WRITE_LOCK::KDB_WRITE_LOCK(const std::string &database_folder)
+    : m_mutex(std::make_unique<THR_IP_MUTEX>(lock_path(database_folder, KDB_WRITE_LOCK_FILE)))
+{
+    thr_ip_mutex_lock(m_mutex.get());
+}
+
+KDB_WRITE_LOCK::~KDB_WRITE_LOCK()
+{
+    thr_ip_mutex_unlock(m_mutex.get());
+}
+
+bool KDB_WRITE_LOCK::is_held() const
+{
+    return m_mutex->is_locked();
+}
+
+const std::string &KDB_WRITE_LOCK::get_path() const
 {
     return m_mutex->get_path();
 }

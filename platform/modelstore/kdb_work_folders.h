@@ -1,6 +1,7 @@
 #pragma once
-// The folders an import works in inside a project database folder, and the
-// lock that tells a running import's folders from those a killed one left.
+// The folders an import works in inside a project database folder, the lock
+// that tells a running import's folders from those a killed one left, and
+// the lock that keeps runs writing the same blocks apart.
 //
 // An import restores its archive into a staging folder ".tmp.import.<unique>"
 // of the database folder, then parks the archive's block in a folder
@@ -16,12 +17,21 @@
 // folders only while it holds the lock exclusively, taken without waiting:
 // then no import that could own one is running in any process. While one
 // runs, the clean-up leaves every work folder to a later open or import.
+//
+// The database's write lock is the file "_kdb_write.lock" in its folder,
+// taken exclusively. The part of an import that copies its blocks into the
+// database and drops their earlier iterations, and a commit's saves of a
+// design, hold it: a second run that would write the same blocks waits, then
+// replaces the first whole, rather than drop its copies or mix its saves
+// with the first one's. It is taken inside the work lock, never the other
+// way round, and not again by a thread that holds it.
 #include <memory>
 #include <string>
 
 class THR_IP_MUTEX;
 
 constexpr const char *KDB_WORK_LOCK_FILE = "_kdb_work.lock";
+constexpr const char *KDB_WRITE_LOCK_FILE = "_kdb_write.lock";
 // The names of an import's staging folder and of the folder its parked block
 // is in begin with this.
 constexpr const char *KDB_WORK_FOLDER_PREFIX = ".tmp.";
@@ -41,6 +51,24 @@ public:
     KDB_WORK_LOCK &operator=(const KDB_WORK_LOCK &) = delete;
     // False when the lock file could not be opened or locked: no work
     // folder may be made then.
+    bool is_held() const;
+    const std::string &get_path() const;
+
+private:
+    std::unique_ptr<THR_IP_MUTEX> m_mutex;
+};
+
+// The write lock held exclusively while the object lives.
+class KDB_WRITE_LOCK
+{
+public:
+    // Waits while another run holds it.
+    explicit KDB_WRITE_LOCK(const std::string &database_folder);
+    ~KDB_WRITE_LOCK();
+    KDB_WRITE_LOCK(const KDB_WRITE_LOCK &) = delete;
+    KDB_WRITE_LOCK &operator=(const KDB_WRITE_LOCK &) = delete;
+    // False when the lock file could not be opened or locked: nothing may
+    // be written then.
     bool is_held() const;
     const std::string &get_path() const;
 

@@ -1,9 +1,14 @@
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "khd_database_internal.h"
 #include "khd_database_load_fixture.h"
 #include "khd_partition_sys.h"
 #include "khd_state_sys.h"
@@ -14,6 +19,7 @@
 #include "instancetree/instancetree.h"
 #include "kpr_interface.h"
 #include "ioplacement/ioplacement.h"
+#include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
 #include "netlistcore/netlistcore.h"
 #include "portmapsetup/portmapsetup.h"
@@ -130,6 +136,96 @@ TEST(KhdDatabaseCommit, TemporaryModelsAreDeletedFromTheStore)
     f.design->get_top_partition().get_state(KHD_PARTITION::s_unspecified)->get_kdb_state()->put_model(temp);
     ASSERT_TRUE(f.db().commit_design(false));
     EXPECT_FALSE(f.kdb().model_exists(scratch));
+}
+
+// A commit that cannot take the database's write lock writes nothing: a
+// link at the lock file's name refuses it with its error.
+TEST(KhdDatabaseCommit, ACommitWithoutTheWriteLockIsRefused)
+{
+    KHD_STORED_DESIGN_FIXTURE f(three_partitions());
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+    f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+    const std::filesystem::path db = f.kdb().get_folder();
+    const std::filesystem::path elsewhere = db.parent_path() / "elsewhere";
+    std::filesystem::create_symlink(elsewhere, db / KDB_WRITE_LOCK_FILE);
+    msg_clear_recorded();
+    const int saves = kdb_get_state_save_count();
+    EXPECT_FALSE(f.db().commit_design(false));
+    EXPECT_EQ(kdb_get_state_save_count(), saves);
+    EXPECT_EQ(kvtest::posted_lines(),
+              std::vector<std::string>{
+                  "Error (21913): Cannot commit the design to the project database in the folder \"" + db.string() +
+                  "\": its lock file \"" + (db / KDB_WRITE_LOCK_FILE).string() +
+                  "\" cannot be opened. Make sure that the file can be created and read."});
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+}
+
+// Files a model "run" holding the text in every partition's state and the
+// flat block's, so that a stored state tells which commit wrote it.
+void mark_run(KHD_DESIGN &design, const std::string &text)
+{
+    auto mark = [&text](KDB_STATE &state) {
+        auto *model = new KDB_OPAQUE_MODEL("run");
+        model->set_bytes(text);
+        static_cast<KDB_BASIC_STATE &>(state).put_model(model, "run");
+    };
+    for (KHD_PARTITION &partition : design.get_top_partition().tree())
+        mark(*partition.get_state(KHD_PARTITION::s_unspecified)->get_kdb_state());
+    mark(*design.get_flat_state().get_kdb_state());
+}
+
+// Two runs commit one design at the same snapshot and iteration at once,
+// the first paused just after its partitions' saves: the second waits for
+// the first to end, then replaces it whole. Both answer true, and every
+// block's stored state loads and is the second run's (not the second's
+// partitions beside the first's flat block).
+TEST(KhdDatabaseCommit, TwoCommitsOfOneDesignAtOnceTakeTurns)
+{
+    KHD_STORED_DESIGN_FIXTURE f(three_partitions());
+    ASSERT_TRUE(f.load(KHD_SNAPSHOT::SYNTHESIZED));
+    f.db().set_current_snapshot(KHD_SNAPSHOT::PLACED, false, false);
+    // A forked child has only the forking thread: its commit must not hand
+    // work to worker threads it lacks.
+    const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
+    int paused[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0)
+    {
+        // A child that hangs ends by the alarm, as a failure.
+        ::alarm(60);
+        mark_run(*f.design, "first");
+        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point, const KDB_PATH &) {
+            if (point != KHD_DATABASE_INTERNAL::WRITE_POINT::COMMIT_PARTITIONS_SAVED)
+                return;
+            const char c = 'p';
+            (void)!::write(paused[1], &c, 1);
+            // Long enough for the second commit to run whole, were it let.
+            ::sleep(1);
+        });
+        std::_Exit(f.db().commit_design(false) ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(paused[0], &c, 1), 1);
+    mark_run(*f.design, "second");
+    EXPECT_TRUE(f.db().commit_design(false));
+    int status = -1;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ::close(paused[0]);
+    ::close(paused[1]);
+
+    for (const std::string &block : k_blocks)
+    {
+        KDB_BASIC_STATE state;
+        ASSERT_TRUE(state.load(&f.kdb(), f.state_path(block, "placed"))) << block;
+        const auto *run = dynamic_cast<const KDB_BYTES_CONTENT *>(state.get_model("run"));
+        ASSERT_NE(run, nullptr) << block;
+        EXPECT_EQ(run->get_bytes(), "second") << block;
+    }
+    f.db().unload_design();
+    EXPECT_TRUE(f.load(KHD_SNAPSHOT::PLACED)) << testing::PrintToString(kvtest::posted_lines());
 }
 } // namespace
 

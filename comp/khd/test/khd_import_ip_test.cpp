@@ -8,11 +8,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "instancetree/instancetree.h"
 #include "entries/fuzz_kdb_restore.h"
 #include "entries/fuzz_replay.h"
+#include "khd_database_internal.h"
 #include "khd_export_import.h"
 #include "kvtest.h"
 #include "modelstore/kdb_container.h"
@@ -571,27 +573,94 @@ TEST(KhdImportIp, EachImportStagesInAFolderOfItsOwn)
 }
 
 // Without the work lock an import cannot tell its folders from a killed
-// one's for others: a link at the lock file's name refuses the import.
-TEST(KhdImportIp, AnImportWithoutTheWorkLockIsRefused)
+// one's for others, and without the write lock it cannot keep another
+// import of the block from dropping its copies: a link at either lock
+// file's name refuses the import.
+TEST(KhdImportIp, AnImportWithoutTheWorkLockOrTheWriteLockIsRefused)
+{
+    for (const char *lock_file : {KDB_WORK_LOCK_FILE, KDB_WRITE_LOCK_FILE})
+    {
+        SCOPED_TRACE(lock_file);
+        PROJECT project;
+        const fs::path db = project.kdb->get_folder();
+        const fs::path elsewhere = project.here.dir.path() / "elsewhere";
+        fs::create_symlink(elsewhere, db / lock_file);
+        const std::string archive = make_archive(project.here.dir.path());
+        msg_clear_recorded();
+        std::list<KDB_PATH> imported;
+        EXPECT_FALSE(
+            KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 21912,
+                                                "Cannot import into the project database in the folder \"" +
+                                                    db.string() + "\": its lock file \"" +
+                                                    (db / lock_file).string() +
+                                                    "\" cannot be opened. Make sure that the file can be created "
+                                                    "and read.")});
+        EXPECT_TRUE(project.kdb->list_states(KDB_PATH()).empty());
+        EXPECT_TRUE(project.no_staging_left());
+        EXPECT_FALSE(fs::exists(elsewhere));
+    }
+}
+
+// Two imports of one block at once, the first paused just after it copied
+// the top block: the second waits for the first to end, then replaces it
+// whole. Both answer true, and every block of the tree keeps one complete
+// snapshot of each kind, the second import's.
+TEST(KhdImportIp, TwoImportsOfOneBlockAtOnceTakeTurns)
 {
     PROJECT project;
-    const fs::path db = project.kdb->get_folder();
-    const fs::path elsewhere = project.here.dir.path() / "elsewhere";
-    fs::create_symlink(elsewhere, db / KDB_WORK_LOCK_FILE);
     const std::string archive = make_archive(project.here.dir.path());
+    int paused[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0)
+    {
+        // A child that hangs ends by the alarm, as a failure.
+        ::alarm(60);
+        bool once = true;
+        KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point, const KDB_PATH &) {
+            if (point != KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED || !once)
+                return;
+            once = false;
+            const char c = 'p';
+            (void)!::write(paused[1], &c, 1);
+            // Long enough for the second import to run whole, were it let.
+            ::sleep(1);
+        });
+        std::list<KDB_PATH> imported;
+        const bool ok =
+            KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false);
+        std::_Exit(ok ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(paused[0], &c, 1), 1);
     msg_clear_recorded();
     std::list<KDB_PATH> imported;
-    EXPECT_FALSE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false));
-    EXPECT_EQ(kvtest::posted_lines(),
-              std::vector<std::string>{line(MSG_POST_TYPE_ERROR, 21912,
-                                            "Cannot import into the project database in the folder \"" +
-                                                db.string() + "\": its lock file \"" +
-                                                (db / KDB_WORK_LOCK_FILE).string() +
-                                                "\" cannot be opened. Make sure that the file can be created and "
-                                                "read.")});
-    EXPECT_TRUE(project.kdb->list_states(KDB_PATH()).empty());
+    EXPECT_TRUE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false))
+        << testing::PrintToString(kvtest::posted_lines());
+    int status = -1;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{});
+
+    // The second import ran its copies after the first's: the next
+    // iteration, the only one stored.
+    ASSERT_EQ(imported.size(), 3u);
+    for (const KDB_PATH &path : imported)
+    {
+        const std::string block = path.get(KDB_PATH::NAME);
+        EXPECT_EQ(project.snapshots_of(block), (std::vector<std::string>{"final/2", "synthesized/2"})) << block;
+        KDB_BASIC_STATE state;
+        EXPECT_TRUE(state.load(project.kdb.get(), path)) << path;
+    }
+    KDB_PATH core = project.kdb->complete_path(project.kdb->get_path("core"), 3);
+    core.set_snapshot("final");
+    EXPECT_EQ(partition_value(*project.kdb, project.kdb->complete_path(core, 5), "u_f"), "core_47d3ee0a");
     EXPECT_TRUE(project.no_staging_left());
-    EXPECT_FALSE(fs::exists(elsewhere));
+    ::close(paused[0]);
+    ::close(paused[1]);
 }
 
 // An import killed at any step of its restore or its copies leaves its

@@ -1,5 +1,5 @@
 // Imports' work folders in a database folder: never listed, removed once no
-// import that could own them runs.
+// import that could own them runs; the write lock beside them.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 
 #include "kvfixtures.h"
 #include "kvtest.h"
+#include "lockkit/lockkit_ip.h"
 #include "modelstore/kdb_listing.h"
 #include "modelstore/kdb_work_folders.h"
 #include "modelstore/modelstore.h"
@@ -114,4 +115,25 @@ TEST(KdbWorkFolders, KilledImportsFoldersGoOnceNoImportRuns)
     fs::create_directory_symlink(outside, db / "_null");
     EXPECT_EQ(kdb_remove_dead_work_folders(db.string()), 0);
     EXPECT_EQ(kvtest::read_file(outside / ".tmp.x" / "keep"), "outside");
+}
+
+// The write lock keeps writers apart and leaves the work lock alone: while
+// it is held no one else takes it, and the clean-up of what a killed import
+// left runs beside it.
+TEST(KdbWorkFolders, TheWriteLockIsExclusiveAndTheCleanUpRunsBesideIt)
+{
+    kvtest::TEMP_DIR dir;
+    const fs::path db = dir.path() / "kdb";
+    kvtest::write_file(db / ".tmp.import.a1b2c3" / "keep", "killed import");
+    THR_IP_MUTEX other((db / KDB_WRITE_LOCK_FILE).string());
+    {
+        const KDB_WRITE_LOCK held(db.string());
+        ASSERT_TRUE(held.is_held());
+        EXPECT_EQ(held.get_path(), (db / KDB_WRITE_LOCK_FILE).string());
+        EXPECT_EQ(thr_ip_mutex_try_lock(&other), 0);
+        EXPECT_EQ(kdb_remove_dead_work_folders(db.string()), 1);
+        EXPECT_FALSE(fs::exists(db / ".tmp.import.a1b2c3"));
+    }
+    EXPECT_NE(thr_ip_mutex_try_lock(&other), 0);
+    thr_ip_mutex_unlock(&other);
 }
