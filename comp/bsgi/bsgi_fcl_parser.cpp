@@ -384,11 +384,8 @@ KTL_ROOM_STOCK<BSGI_FCL_LINES::PART> &fcl_part_stock()
 } // namespace
 
 BSGI_FCL_LINES::BSGI_FCL_LINES() = default;
-BSGI_FCL_LINES::~BSGI_FCL_LINES()
-{
-    for (std::unique_ptr<PART> &part : m_parts)
-        fcl_part_stock().give(std::move(part));
-}
+// The parts go back to the stock as their owners go.
+BSGI_FCL_LINES::~BSGI_FCL_LINES() = default;
 BSGI_FCL_LINES::BSGI_FCL_LINES(BSGI_FCL_LINES &&o) noexcept : m_parts(std::move(o.m_parts)), m_size(o.m_size)
 {
     o.m_parts.clear();
@@ -398,8 +395,6 @@ BSGI_FCL_LINES &BSGI_FCL_LINES::operator=(BSGI_FCL_LINES &&o) noexcept
 {
     if (this != &o)
     {
-        for (std::unique_ptr<PART> &part : m_parts)
-            fcl_part_stock().give(std::move(part));
         m_parts = std::move(o.m_parts);
         m_size = o.m_size;
         o.m_parts.clear();
@@ -413,7 +408,7 @@ BSGI_FCL_LINE BSGI_FCL_LINES::operator[](size_t i) const
     if (i >= m_size)
         throw std::out_of_range("invalid vector<T> subscript");
     const auto after = std::upper_bound(m_parts.begin(), m_parts.end(), i,
-                                        [](size_t line, const std::unique_ptr<PART> &part) {
+                                        [](size_t line, const PART_OWNER &part) {
                                             return line < part->first_line;
                                         });
     const PART &part = **std::prev(after);
@@ -423,10 +418,7 @@ BSGI_FCL_LINE BSGI_FCL_LINES::operator[](size_t i) const
 void BSGI_FCL_LINES::truncate(size_t count)
 {
     while (!m_parts.empty() && m_parts.back()->first_line >= count)
-    {
-        fcl_part_stock().give(std::move(m_parts.back()));
         m_parts.pop_back();
-    }
     if (!m_parts.empty())
     {
         PART &last = *m_parts.back();
@@ -439,20 +431,16 @@ void BSGI_FCL_LINES::truncate(size_t count)
     m_size = std::min(m_size, count);
 }
 
-void BSGI_FCL_LINES::append(std::unique_ptr<PART> part)
+void BSGI_FCL_LINES::append(PART_OWNER part)
 {
     if (part == nullptr || part->line_ends.empty())
-    {
-        fcl_part_stock().give(std::move(part));
         return;
-    }
     part->first_line = m_size;
     m_size += part->line_ends.size();
     m_parts.push_back(std::move(part));
 }
 
-BSGI_FCL_LINES::const_iterator::const_iterator(const std::unique_ptr<PART> *part,
-                                               const std::unique_ptr<PART> *parts_end)
+BSGI_FCL_LINES::const_iterator::const_iterator(const PART_OWNER *part, const PART_OWNER *parts_end)
     : m_part(part), m_parts_end(parts_end)
 {
     load_part();
@@ -487,7 +475,7 @@ BSGI_FCL_LINES::const_iterator BSGI_FCL_LINES::begin() const
 
 BSGI_FCL_LINES::const_iterator BSGI_FCL_LINES::end() const
 {
-    const std::unique_ptr<PART> *const parts_end = m_parts.data() + m_parts.size();
+    const PART_OWNER *const parts_end = m_parts.data() + m_parts.size();
     return const_iterator(parts_end, parts_end);
 }
 
@@ -687,7 +675,7 @@ namespace
 // a line end), read into the text of its part, and what parsing it gave.
 struct FCL_CHUNK
 {
-    std::unique_ptr<BSGI_FCL_LINES::PART> part;
+    BSGI_FCL_LINES::PART_OWNER part;
     // Lines of the stream in the block, blank ones included.
     size_t line_count = 0;
     // The refused line's number within the block (0: none) and its check.
@@ -1138,12 +1126,9 @@ bool fcl_parse_blocks(FCL_BLOCK_READER &reader, BSGI_FCL_LINES &lines, std::stri
     auto read_chunk = [&](uint32_t block) -> bool {
         if (refused)
             return false;
-        std::unique_ptr<BSGI_FCL_LINES::PART> part = fcl_part_stock().take();
+        BSGI_FCL_LINES::PART_OWNER part = fcl_part_stock().take();
         if (!reader.read(part->text))
-        {
-            fcl_part_stock().give(std::move(part));
             return false;
-        }
         FCL_CHUNK &chunk = slots[block % std::size(slots)];
         chunk = FCL_CHUNK();
         chunk.part = std::move(part);
@@ -1155,6 +1140,8 @@ bool fcl_parse_blocks(FCL_BLOCK_READER &reader, BSGI_FCL_LINES &lines, std::stri
     };
     auto take = [&](uint32_t block) {
         FCL_CHUNK &chunk = slots[block % std::size(slots)];
+        // Out of its slot: a part not appended goes back to the stock here.
+        BSGI_FCL_LINES::PART_OWNER part = std::move(chunk.part);
         if (!refused)
         {
             if (chunk.refused_line != 0)
@@ -1165,9 +1152,8 @@ bool fcl_parse_blocks(FCL_BLOCK_READER &reader, BSGI_FCL_LINES &lines, std::stri
                     *error = "FCL line " + std::to_string(lines_before + chunk.refused_line) + ": " + chunk.why;
             }
             lines_before += chunk.line_count;
-            lines.append(std::move(chunk.part));
+            lines.append(std::move(part));
         }
-        fcl_part_stock().give(std::move(chunk.part));
     };
     cpu_run_ordered_blocks(cpu_helper_threads(std::size(slots)), read_chunk, parse, take);
     if (refused)

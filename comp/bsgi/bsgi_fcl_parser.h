@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "korvane_export.h"
+#include "templatekit/ktl_room_stock.h"
 
 enum BSGI_FCL_PORT_TYPE : int32_t
 {
@@ -177,6 +178,8 @@ class BSGI_API BSGI_FCL_LINES
 {
 public:
     struct PART;
+    // A part taken from the parser's stock of parts, given back when it goes.
+    using PART_OWNER = KTL_ROOM_STOCK<PART>::OWNER;
     BSGI_FCL_LINES();
     ~BSGI_FCL_LINES();
     BSGI_FCL_LINES(BSGI_FCL_LINES &&) noexcept;
@@ -191,7 +194,7 @@ public:
     void truncate(size_t count);
     void clear() { truncate(0); }
     // Takes a part's lines after the ones held (the part is empty after).
-    void append(std::unique_ptr<PART> part);
+    void append(PART_OWNER part);
 
     class const_iterator
     {
@@ -203,7 +206,7 @@ public:
         using reference = BSGI_FCL_LINE;
         const_iterator() = default;
         // At the first line of the part (the end when part is past the last).
-        const_iterator(const std::unique_ptr<PART> *part, const std::unique_ptr<PART> *parts_end);
+        const_iterator(const PART_OWNER *part, const PART_OWNER *parts_end);
         BSGI_FCL_LINE operator*() const
         {
             const size_t first = m_line == 0 ? 0 : m_ends[m_line - 1];
@@ -228,8 +231,8 @@ public:
         void next_part();
         void load_part();
 
-        const std::unique_ptr<PART> *m_part = nullptr;
-        const std::unique_ptr<PART> *m_parts_end = nullptr;
+        const PART_OWNER *m_part = nullptr;
+        const PART_OWNER *m_parts_end = nullptr;
         size_t m_line = 0;
         // The current part's records, line ends and line count.
         const BSGI_FCL_NODE *m_records = nullptr;
@@ -240,7 +243,7 @@ public:
     const_iterator end() const;
 
 private:
-    std::vector<std::unique_ptr<PART>> m_parts;
+    std::vector<PART_OWNER> m_parts;
     size_t m_size = 0;
 };
 

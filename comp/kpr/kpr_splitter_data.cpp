@@ -115,16 +115,18 @@ public:
         auto it = m_shared_gids.find(key_of(gid));
         return it != m_shared_gids.end() && it->second == -2;
     }
-    // False when the debug dump of the shared elements was asked for and
-    // could not be written (the error is posted).
-    bool dump_written() const { return m_dump_written; }
+    // Writes the shared elements to the debug dump (dump_shared_gids):
+    // false when it cannot be written (the error is posted).
+    bool write_dump() const
+    {
+        return dump_shared_gids(std::map<uint32_t, int>(m_shared_gids.begin(), m_shared_gids.end()));
+    }
 
 private:
     void collect_upstream_fxpi(const MASK::DATA_TEMPLATE &data, uint32_t a, int depth, std::set<uint32_t> &s) const;
     int64_t rowclk_upstream(const MASK::DATA_TEMPLATE &data, uint32_t f) const;
 
     std::unordered_map<uint32_t, int> m_shared_gids;
-    bool m_dump_written = true;
 };
 
 void SPLITTER_DATA_IMPL::collect_upstream_fxpi(const MASK::DATA_TEMPLATE &data, uint32_t a, int depth,
@@ -298,8 +300,6 @@ SPLITTER_DATA_IMPL::SPLITTER_DATA_IMPL(MASK::DATA_TEMPLATE &data, const std::vec
         }
     }
 
-    if (cfg_is_on("kpr_dump_splitting_gids", false))
-        m_dump_written = dump_shared_gids(std::map<uint32_t, int>(m_shared_gids.begin(), m_shared_gids.end()));
     kpr_print_debug(MSG_D_LEVEL(2), "Found %d shared fxpi clocks", count);
 }
 
@@ -346,7 +346,7 @@ bool INTERFACE::initialize_splitter_data(DEV_FAMILY_ENUM family, const DEV_DEVIC
     MASK::DATA_TEMPLATE data(family, rt_info, basic_info, &region_map, &scratch, &driver_locations, &clock_regions,
                              nullptr, no_netlist, &no_stitched, &no_routing, &no_network, &no_network);
     auto built = std::make_unique<SPLITTER_DATA_IMPL>(data, routings);
-    const bool dumped = built->dump_written();
+    const bool dumped = !cfg_is_on("kpr_dump_splitting_gids", false) || built->write_dump();
     m_holder->m_splitter_data = std::move(built);
     return dumped;
 }

@@ -55,19 +55,25 @@ THR_IP_MUTEX::~THR_IP_MUTEX()
         ::close(m_fd);
 }
 
-// A held mutex nests; otherwise the lock is taken with the operation.
+// A mutex held in the operation's mode nests, one held in the other mode is
+// refused (one descriptor holds one mode: changing it would let another
+// process in between); otherwise the lock is taken with the operation.
 int thr_ip_mutex_take(THR_IP_MUTEX *mutex, int operation)
 {
     if (mutex == nullptr)
         return 0;
+    const bool shared = (operation & LOCK_SH) != 0;
     if (mutex->m_fd >= 0)
     {
+        if (mutex->m_shared != shared)
+            return 0;
         ++mutex->m_depth;
         return 1;
     }
     if (!take(mutex->m_fd, mutex->m_path, operation))
         return 0;
     mutex->m_depth = 1;
+    mutex->m_shared = shared;
     return 1;
 }
 

@@ -25,17 +25,20 @@ private:
     std::string m_path;
     int m_fd = -1;
     int m_depth = 0;
+    // The mode the lock is held in, while held.
+    bool m_shared = false;
 };
 
 // Waits for the lock; non-zero when it is held afterwards, 0 when the lock
-// file cannot be opened. Locking a held mutex again nests.
+// file cannot be opened. Locking a held mutex again in the mode it is held
+// nests; asked in the other mode it answers 0 and stays as it is held.
 int thr_ip_mutex_lock(THR_IP_MUTEX *mutex);
 // Takes the lock only when free; non-zero when held afterwards.
 int thr_ip_mutex_try_lock(THR_IP_MUTEX *mutex);
 // Waits for the lock in shared mode: any number of holders share it, none
 // while it is held exclusively (by thr_ip_mutex_lock or try_lock), and it
 // cannot be taken exclusively while shared. Non-zero when held afterwards; a
-// held mutex nests in the mode it was first taken.
+// held mutex nests as thr_ip_mutex_lock says.
 int thr_ip_mutex_lock_shared(THR_IP_MUTEX *mutex);
 void thr_ip_mutex_unlock(THR_IP_MUTEX *mutex);
 

@@ -124,29 +124,31 @@ std::atomic<int> g_last_save_steps{0};
 std::atomic<long> g_total_save_steps{0};
 std::atomic<long> g_kill_at_total_step{0};
 
-// One file-system step of a save. When the hook names this step the process
-// ends here at once, without unwinding, as a kill would end it.
+// One file-system step of a save or a restore, counted over the process.
+// When a hook names this step the process ends here at once, without
+// unwinding, as a kill would end it.
+void count_process_step()
+{
+    const long total = ++g_total_save_steps;
+    const long kill_at = g_kill_at_total_step;
+    if (kill_at > 0 && total == kill_at)
+        ::_exit(0);
+}
+
+// One file-system step of a save, counted within the save too.
 void save_step(int &step)
 {
     ++step;
     g_last_save_steps = step;
-    const long total = ++g_total_save_steps;
-    const long kill_at = g_kill_at_total_step;
-    if ((g_save_kill_step > 0 && step == g_save_kill_step) || (kill_at > 0 && total == kill_at))
-    {
+    if (g_save_kill_step > 0 && step == g_save_kill_step)
         ::_exit(0);
-    }
+    count_process_step();
 }
 } // namespace
 
 void kdb_count_restore_step()
 {
-    const long total = ++g_total_save_steps;
-    const long kill_at = g_kill_at_total_step;
-    if (kill_at > 0 && total == kill_at)
-    {
-        ::_exit(0);
-    }
+    count_process_step();
 }
 
 namespace

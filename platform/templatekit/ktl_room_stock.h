@@ -9,8 +9,12 @@
 // through a pointer kept from its last use is reported as a read of freed
 // memory, however large the object.
 //
+// take() hands out an owner that gives the object back to the stock when it
+// goes (reset, destroyed, or replaced by assignment); the stock must outlive
+// its owners.
+//
 // The plain path: a stock bounded at 0 bytes keeps nothing, so every take
-// makes a new object and every give frees it.
+// makes a new object and every give-back frees it.
 //
 // T provides clear() (empties its containers and keeps their room) and
 // for_each_room(F) (calls F(KTL_ROOM) for the heap room of each container).
@@ -56,36 +60,28 @@ public:
     KTL_ROOM_STOCK(const KTL_ROOM_STOCK &) = delete;
     KTL_ROOM_STOCK &operator=(const KTL_ROOM_STOCK &) = delete;
 
+    // The deleter of an owner: gives the object back to its stock.
+    struct GIVE_BACK
+    {
+        KTL_ROOM_STOCK *stock = nullptr;
+        void operator()(T *object) const { stock->give(std::unique_ptr<T>(object)); }
+    };
+    using OWNER = std::unique_ptr<T, GIVE_BACK>;
+
     // A kept object, or a new one when none is kept.
-    std::unique_ptr<T> take()
+    OWNER take()
     {
         std::unique_ptr<T> object;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_objects.empty())
-                return std::make_unique<T>();
+                return OWNER(new T(), GIVE_BACK{this});
             object = std::move(m_objects.back());
             m_objects.pop_back();
             m_bytes -= room_bytes(*object);
         }
         poison(*object, false);
-        return object;
-    }
-
-    // Empties the object and keeps it while the stock stays within its
-    // bound; frees it otherwise.
-    void give(std::unique_ptr<T> object)
-    {
-        if (object == nullptr)
-            return;
-        object->clear();
-        const size_t bytes = room_bytes(*object);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bytes + bytes > m_max_bytes)
-            return;
-        poison(*object, true);
-        m_bytes += bytes;
-        m_objects.push_back(std::move(object));
+        return OWNER(object.release(), GIVE_BACK{this});
     }
 
     size_t kept_bytes() const
@@ -100,6 +96,20 @@ public:
     }
 
 private:
+    // Empties the object and keeps it while the stock stays within its
+    // bound; frees it otherwise.
+    void give(std::unique_ptr<T> object)
+    {
+        object->clear();
+        const size_t bytes = room_bytes(*object);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_bytes + bytes > m_max_bytes)
+            return;
+        poison(*object, true);
+        m_bytes += bytes;
+        m_objects.push_back(std::move(object));
+    }
+
     static size_t room_bytes(const T &object)
     {
         size_t bytes = 0;

@@ -86,3 +86,36 @@ TEST(LockkitIp, SharedHoldersShareAndKeepAnExclusiveTakerOut)
     EXPECT_NE(thr_ip_mutex_try_lock(&exclusive), 0);
     thr_ip_mutex_unlock(&exclusive);
 }
+
+TEST(LockkitIp, AHeldMutexNestsInItsModeAndRefusesTheOther)
+{
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "r.lock").string();
+    struct ROW
+    {
+        const char *what;
+        bool held_shared;
+        int (*ask)(THR_IP_MUTEX *);
+        bool nests;
+    };
+    const ROW rows[] = {
+        {"exclusive, locked again", false, thr_ip_mutex_lock, true},
+        {"exclusive, tried again", false, thr_ip_mutex_try_lock, true},
+        {"exclusive, asked shared", false, thr_ip_mutex_lock_shared, false},
+        {"shared, asked shared again", true, thr_ip_mutex_lock_shared, true},
+        {"shared, asked exclusive", true, thr_ip_mutex_lock, false},
+        {"shared, tried exclusive", true, thr_ip_mutex_try_lock, false},
+    };
+    for (const ROW &row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        THR_IP_MUTEX mutex(path);
+        ASSERT_NE(row.held_shared ? thr_ip_mutex_lock_shared(&mutex) : thr_ip_mutex_lock(&mutex), 0);
+        EXPECT_EQ(row.ask(&mutex) != 0, row.nests);
+        // A refused ask leaves one level to unlock; a nested one two.
+        thr_ip_mutex_unlock(&mutex);
+        EXPECT_EQ(mutex.is_locked(), row.nests);
+        thr_ip_mutex_unlock(&mutex);
+        EXPECT_FALSE(mutex.is_locked());
+    }
+}

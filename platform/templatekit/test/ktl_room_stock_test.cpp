@@ -29,9 +29,11 @@ struct BLOCK
     }
 };
 
-std::unique_ptr<BLOCK> filled(KTL_ROOM_STOCK<BLOCK> &stock)
+using OWNER = KTL_ROOM_STOCK<BLOCK>::OWNER;
+
+OWNER filled(KTL_ROOM_STOCK<BLOCK> &stock)
 {
-    std::unique_ptr<BLOCK> block = stock.take();
+    OWNER block = stock.take();
     block->text.assign(1000, 't');
     block->values.assign(1000, 7);
     return block;
@@ -63,17 +65,21 @@ TEST(KtlRoomStock, KeepsEmptiedRoomWithinItsBoundAndNothingOnThePlainPath)
     {
         SCOPED_TRACE(c.what);
         KTL_ROOM_STOCK<BLOCK> stock(c.max_bytes);
-        std::unique_ptr<BLOCK> a = filled(stock);
-        std::unique_ptr<BLOCK> b = filled(stock);
+        OWNER a = filled(stock);
+        OWNER b = filled(stock);
         const void *a_text = a->text.data();
         const void *a_values = a->values.data();
-        stock.give(std::move(a));
-        stock.give(std::move(b));
+        // Given back as their owners go: reset, and destroyed (the owner
+        // moved out of gives nothing).
+        a.reset();
+        {
+            OWNER gone = std::move(b);
+        }
         EXPECT_EQ(stock.kept_objects(), c.kept);
         EXPECT_EQ(stock.kept_bytes(), c.kept * one);
 
         // Taken again: emptied, with the room it had (the last kept first).
-        std::unique_ptr<BLOCK> again = stock.take();
+        OWNER again = stock.take();
         EXPECT_TRUE(again->text.empty());
         EXPECT_TRUE(again->values.empty());
         EXPECT_EQ(filled_room(*again) == one, c.kept > 0);
@@ -90,10 +96,10 @@ TEST(KtlRoomStock, KeptRoomIsPoisonedUntilTakenAgain)
 {
 #if defined(__SANITIZE_ADDRESS__)
     KTL_ROOM_STOCK<BLOCK> stock(1 << 20);
-    std::unique_ptr<BLOCK> block = filled(stock);
+    OWNER block = filled(stock);
     const int *value = block->values.data();
     const char *text = block->text.data();
-    stock.give(std::move(block));
+    block.reset();
     EXPECT_TRUE(__asan_address_is_poisoned(value));
     EXPECT_TRUE(__asan_address_is_poisoned(text + 999));
     block = stock.take();
