@@ -65,11 +65,6 @@ std::string format2(const char *format, const std::string &a, const std::string 
     return out;
 }
 
-// The project's output folder, made if it is not there yet (a setting may
-// name one that does not exist); a folder that cannot be made shows as the
-// failed write of a file in it.
-std::filesystem::path made_output_folder() { return gen_make_project_output_directory(); }
-
 RDB_REPORT *s_last_tcl_report = nullptr;
 
 const KCU_FRAMEWORK &checked(const KCU_FRAMEWORK *framework)
@@ -99,7 +94,7 @@ std::string kcu_revision_file_name(const std::string &revision, const std::strin
 std::string kcu_report_output_path(const std::string &revision, const std::string &extension)
 {
     const std::string name = kcu_revision_file_name(revision, extension);
-    return name.empty() ? std::string() : (made_output_folder() / name).string();
+    return name.empty() ? std::string() : gen_make_project_output_path(name);
 }
 
 void kcu_post_write_failure(const std::string &path, const std::string &reason)
@@ -204,7 +199,7 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
     const std::string app_name_file = kcu_revision_file_name(revision, short_app_name + ext);
     if (app_name_file.empty())
         return false;
-    const std::filesystem::path folder = made_output_folder();
+    const std::filesystem::path folder = gen_make_project_output_directory();
     const auto path_of = [&](const std::string &extension) {
         return (folder / kcu_revision_file_name(revision, extension)).string();
     };
@@ -218,7 +213,7 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
         // A missing legal notice adds no entry (the generator skips null ones).
         app_gen.add_toc_entry(flow_folder ? flow_folder->find_object(RDB_LEGAL_STR) : nullptr);
         app_gen.add_toc_entry(app_folder);
-        written = kcu_write_output_file((folder / app_name_file).string(), app_gen.render(true)) && written;
+        written = kcu_write_report_file(app_gen, (folder / app_name_file).string(), true) && written;
     }
     if (flow)
     {
@@ -233,12 +228,12 @@ bool kcu_output_report_files(RDB_FOLDER_OBJECT *app_folder, RDB_FOLDER_OBJECT *f
                 continue;
             flow_gen.add_toc_entry(child);
         }
-        written = kcu_write_output_file(path_of("flow" + ext), flow_gen.render(true)) && written;
+        written = kcu_write_report_file(flow_gen, path_of("flow" + ext), true) && written;
     }
     if (cmp)
     {
         RDB_REPORT_GEN cmp_gen(flow_folder, format2("%s report for %s", RDB_COMPILER_VAL, revision));
-        written = kcu_write_output_file(path_of("cmp" + ext), cmp_gen.render(true)) && written;
+        written = kcu_write_report_file(cmp_gen, path_of("cmp" + ext), true) && written;
     }
     if (summary_table != nullptr)
     {

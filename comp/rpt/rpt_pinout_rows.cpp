@@ -49,7 +49,6 @@ bool one_of(int value, std::initializer_list<int> values)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }
 bool contains(std::string_view text, const char *part) { return text.find(part) != std::string_view::npos; }
 // The text in upper case, kept in the row's own text only when it changes.
 void set_upper(std::string_view &field, std::string &own)
@@ -566,7 +565,7 @@ void RPT_PINOUT_WRITER::collect_used_pins(int pin_id, const DEV_ITEM_SET &pin, b
 
 void RPT_PINOUT_WRITER::apply_rref_rule(int pin_id, std::string_view &name) const
 {
-    if (!m_pinout_flags.rref_legend || !m_pinout_flags.rref_usage || !starts_with(name, "RREF"))
+    if (!m_pinout_flags.rref_legend || !m_pinout_flags.rref_usage || !name.starts_with("RREF"))
         return;
     const int user = m_user_device_family;
     if (user == 48 || user == 50)
@@ -702,7 +701,7 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, const DEV_ITEM_SET
                       dstr_get_user_string(static_cast<DEV_POWER_SUPPLY_ENUM>(t)).c_str());
     }
     if (m_pad_info->is_valid_bool_enum(2) && m_pad_info->get_bool_data(2) && item_on(pin, 16) &&
-        starts_with(row.name, "VREFB"))
+        row.name.starts_with("VREFB"))
     {
         size_t i = 5;
         while (i < row.name.size() && std::isdigit(static_cast<unsigned char>(row.name[i])))
@@ -779,8 +778,8 @@ void RPT_PINOUT_WRITER::collect_package_only_pins(int pin_id, const DEV_ITEM_SET
     else
         row.voltage = voltage_text(v);
 
-    if (row.name == "VCCINT" || row.name == "NC" || row.name == "GND" || starts_with(row.name, "VCCA_PLL") ||
-        starts_with(row.name, "VCCD_PLL") || starts_with(row.name, "VCCG_PLL") ||
+    if (row.name == "VCCINT" || row.name == "NC" || row.name == "GND" || row.name.starts_with("VCCA_PLL") ||
+        row.name.starts_with("VCCD_PLL") || row.name.starts_with("VCCG_PLL") ||
         (one_of(user, {59, 60}) && (row.name == "VCCA" || row.name == "VCCP" || row.name == "VCCR")))
         row.io_bank = std::string_view();
     if (row.name == "VCCLSENSE" && item_on(pin, 29))

@@ -11,11 +11,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool starts_with(const std::string &name, const std::string &prefix)
-{
-    return name.compare(0, prefix.size(), prefix) == 0;
-}
-
 // The real folders (not links) in the folder whose names begin with the
 // prefix.
 void add_folders_named(const fs::path &folder, const std::string &prefix, std::vector<fs::path> &out)
@@ -24,7 +19,7 @@ void add_folders_named(const fs::path &folder, const std::string &prefix, std::v
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     {
         std::error_code sec;
-        if (starts_with(it->path().filename().string(), prefix) && fs::is_directory(it->symlink_status(sec)))
+        if (it->path().filename().string().starts_with(prefix) && fs::is_directory(it->symlink_status(sec)))
             out.push_back(it->path());
     }
 }
@@ -113,7 +108,7 @@ int kdb_remove_dead_work_folders(const std::string &database_folder)
 
 bool kdb_is_own_folder(int level, const std::string &name)
 {
-    if (starts_with(name, KDB_WORK_FOLDER_PREFIX))
+    if (name.starts_with(KDB_WORK_FOLDER_PREFIX))
         return true;
-    return level == 0 && (name == KDB_PARKING_FOLDER || starts_with(name, "_kdb"));
+    return level == 0 && (name == KDB_PARKING_FOLDER || name.starts_with("_kdb"));
 }

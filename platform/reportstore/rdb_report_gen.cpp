@@ -4,8 +4,8 @@
 #include "reportstore/rdb_report_kinds.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
+#include <sstream>
+#include <streambuf>
 #include <string_view>
 #include <unordered_set>
 
@@ -37,70 +37,33 @@ size_t text_width(std::string_view text)
     return width;
 }
 
-// The report text on its way out: gathered in a buffer of fixed size and
-// handed to the sink whenever it is full, so a report never lies whole in
-// memory. A text longer than the buffer goes to the sink alone. Once the
-// sink refuses a piece, the rest is dropped.
+// The report text on its way into its stream. Once the stream refuses a
+// byte (a failed write of the file), nothing more is put.
 class REPORT_OUT
 {
 public:
-    static constexpr size_t ROOM = RDB_REPORT_GEN::PIECE_BYTES;
-
-    explicit REPORT_OUT(const RDB_REPORT_SINK &sink) : m_sink(sink), m_room(new char[ROOM]) {}
+    explicit REPORT_OUT(std::streambuf &stream) : m_stream(stream) {}
 
     bool ok() const { return m_ok; }
     void put(std::string_view text)
     {
-        if (text.empty())
-            return;
-        if (text.size() > ROOM - m_used)
-        {
-            flush();
-            if (text.size() > ROOM)
-            {
-                hand_on(text);
-                return;
-            }
-        }
-        std::memcpy(m_room.get() + m_used, text.data(), text.size());
-        m_used += text.size();
+        const auto size = static_cast<std::streamsize>(text.size());
+        if (m_ok && size > 0)
+            m_ok = m_stream.sputn(text.data(), size) == size;
     }
     void put(char c)
     {
-        if (m_used == ROOM)
-            flush();
-        m_room[m_used++] = c;
+        if (m_ok)
+            m_ok = !std::streambuf::traits_type::eq_int_type(m_stream.sputc(c), std::streambuf::traits_type::eof());
     }
     void repeat(size_t count, char c)
     {
-        while (count > 0)
-        {
-            if (m_used == ROOM)
-                flush();
-            const size_t n = std::min(count, ROOM - m_used);
-            std::memset(m_room.get() + m_used, c, n);
-            m_used += n;
-            count -= n;
-        }
-    }
-    // Hands on what is held; false when the sink refused any piece.
-    bool flush()
-    {
-        if (m_used > 0)
-            hand_on(std::string_view(m_room.get(), m_used));
-        m_used = 0;
-        return m_ok;
+        for (; count > 0 && m_ok; --count)
+            put(c);
     }
 
 private:
-    void hand_on(std::string_view piece)
-    {
-        if (m_ok)
-            m_ok = m_sink(piece);
-    }
-    const RDB_REPORT_SINK &m_sink;
-    std::unique_ptr<char[]> m_room;
-    size_t m_used = 0;
+    std::streambuf &m_stream;
     bool m_ok = true;
 };
 
@@ -272,9 +235,9 @@ void RDB_REPORT_GEN::add_toc_entry(const RDB_OBJECT *object)
         m_toc.push_back(object);
 }
 
-bool RDB_REPORT_GEN::write(bool with_toc, const RDB_REPORT_SINK &sink) const
+bool RDB_REPORT_GEN::write(bool with_toc, std::streambuf &stream) const
 {
-    REPORT_OUT out(sink);
+    REPORT_OUT out(stream);
     out.put(m_title);
     out.put('\n');
     out.repeat(text_width(m_title), '=');
@@ -301,27 +264,25 @@ bool RDB_REPORT_GEN::write(bool with_toc, const RDB_REPORT_SINK &sink) const
         if (!lies_inside(o, written))
             put_object(out, *o, written);
     }
-    return out.flush();
+    return out.ok();
 }
 
 std::string RDB_REPORT_GEN::render(bool with_toc) const
 {
-    std::string text;
-    write(with_toc, [&text](std::string_view piece) {
-        text += piece;
-        return true;
-    });
-    return text;
+    std::stringbuf text;
+    write(with_toc, text);
+    return std::move(text).str();
 }
 
 bool RDB_REPORT_GEN::write_report_files(const std::string &path, bool with_toc, FIO_WRITE_FAILURE *failure) const
 {
-    // Written straight into the temporary file. A cell that cannot give its
-    // text throws out of here, and the temporary file goes with `file`.
-    FIO_REPLACING_FILE file;
-    const bool ok = file.open(FIO_PATH(path).fullpath()) &&
-                    write(with_toc, [&file](std::string_view piece) { return file.write(piece); }) && file.commit();
+    // Written straight into the temporary file through the stream's buffer.
+    // A cell that cannot give its text throws out of here, and the temporary
+    // file goes with `file`.
+    FIO_REPLACING_OFSTREAM file;
+    file.open_replacing(FIO_PATH(path).fullpath());
+    const bool ok = file.good() && write(with_toc, *file.rdbuf()) && file.commit();
     if (failure)
-        *failure = ok ? FIO_WRITE_FAILURE{} : FIO_WRITE_FAILURE{file.error(), file.reason()};
+        *failure = ok ? FIO_WRITE_FAILURE{} : FIO_WRITE_FAILURE{file.file().error(), file.file().reason()};
     return ok;
 }

@@ -44,29 +44,21 @@
 // whole, as they are; a cell holding a line end breaks the box, which no
 // caller relies on.
 //
-// The text is made as it is written: each table is measured, then its rows
-// go out through a buffer of PIECE_BYTES, so a report never lies whole in
-// memory.
-#include <cstddef>
-#include <functional>
+// The text is made as it is written into one stream buffer (the replacing
+// writer's for a file, which hands it on in buffer-sized pieces): each table
+// is measured, then its rows go out one by one, so a report never lies whole
+// in memory.
+#include <streambuf>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "reportstore/rdb_table.h"
 
 struct FIO_WRITE_FAILURE;
 
-// Takes the report text piece by piece, in order; false stops the write.
-using RDB_REPORT_SINK = std::function<bool(std::string_view)>;
-
 class RDB_REPORT_GEN
 {
 public:
-    // The largest piece handed to a sink, but for a single text longer than
-    // that (a long cell, a text object's body), which goes alone.
-    static constexpr size_t PIECE_BYTES = size_t{64} << 10;
-
     // The object is not owned; it must outlive the generator's writes.
     RDB_REPORT_GEN(const RDB_OBJECT *object, std::string title) : m_object(object), m_title(std::move(title)) {}
 
@@ -78,9 +70,6 @@ public:
     // not be written (*failure, when given, says why); a cell whose text
     // throws leaves the earlier file too.
     bool write_report_files(const std::string &path, bool with_toc, FIO_WRITE_FAILURE *failure = nullptr) const;
-    // Hands the text that write_report_files writes to sink; false when the
-    // sink refused a piece (nothing more is made then).
-    bool write(bool with_toc, const RDB_REPORT_SINK &sink) const;
     // With toc_only the file holds the table-of-contents entries alone, not
     // the rest of the generator's own object.
     void set_toc_only(bool on) { m_toc_only = on; }
@@ -88,6 +77,10 @@ public:
     std::string render(bool with_toc) const;
 
 private:
+    // Puts the report's text into stream; false once the stream refused a
+    // byte (nothing more is made then).
+    bool write(bool with_toc, std::streambuf &stream) const;
+
     const RDB_OBJECT *m_object;
     std::string m_title;
     std::vector<const RDB_OBJECT *> m_toc;

@@ -109,11 +109,6 @@ std::string gen_ilexcmp_key(const char *text)
 
 bool gen_is_empty_string(const char *text) { return text == nullptr || *text == '\0'; }
 
-bool gen_starts_with(const std::string &text, const std::string &prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 void gen_ascii_tolower(std::string &text)
 {
     for (char &c : text)
@@ -417,20 +412,17 @@ std::string gen_get_project_output_directory()
     std::string out = locked_get(&PROCESS_STATE::output_dir);
     return out.empty() ? gen_get_project_dir_path() : out;
 }
-std::string gen_make_project_output_directory(int *error)
+std::string gen_make_project_output_directory()
 {
     const std::string folder = gen_get_project_output_directory();
-    int failure = 0;
     if (!folder.empty())
-        fio_make_folder(FIO_PATH(folder), &failure);
-    if (error)
-        *error = failure;
+        fio_make_folder(FIO_PATH(folder));
     return folder;
 }
 
-std::string gen_make_project_output_path(const std::string &name, int *error)
+std::string gen_make_project_output_path(const std::string &name)
 {
-    const std::string folder = gen_make_project_output_directory(error);
+    const std::string folder = gen_make_project_output_directory();
     return folder.empty() ? name : (std::filesystem::path(folder) / name).string();
 }
 
@@ -450,7 +442,7 @@ std::string gen_get_relative_path_if_starts_with_project_dir(const std::string &
     {
         dir += '/';
     }
-    return gen_starts_with(path, dir) ? path.substr(dir.size()) : path;
+    return path.starts_with(dir) ? path.substr(dir.size()) : path;
 }
 
 bool gen_get_is_qt() { return process_state().is_qt; }

@@ -31,7 +31,6 @@ int gen_ilexcmp(const char *a, const char *b);
 // bytes.
 std::string gen_ilexcmp_key(const char *text);
 bool gen_is_empty_string(const char *text);
-bool gen_starts_with(const std::string &text, const std::string &prefix);
 // In place, ASCII letters only.
 void gen_tolower(std::string &text);
 void gen_toupper(std::string &text);
@@ -128,12 +127,11 @@ std::string gen_get_project_output_directory();
 // The project output directory made ready for writing: made with its parents
 // when it is not there yet (a setting may name a folder no run has made).
 // Every writer of an output takes its folder, or its file's path, here
-// before it writes. When the folder cannot be made, *error (when given)
-// holds the errno; the folder is answered all the same, so that the write
-// into it fails and its error names the file.
-std::string gen_make_project_output_directory(int *error = nullptr);
+// before it writes. A folder that cannot be made is answered all the same,
+// so that the write into it fails and its error names the file.
+std::string gen_make_project_output_directory();
 // The path of the output file name in that folder, the folder made first.
-std::string gen_make_project_output_path(const std::string &name, int *error = nullptr);
+std::string gen_make_project_output_path(const std::string &name);
 // The running module's file (the executable unless a test names another).
 std::string gen_get_module_filename();
 void gen_set_module_filename_for_test(const std::string &path);

@@ -609,10 +609,10 @@ TEST(RdbReportGen, ACellFailingInALargeTableReachesTheCallerAndLeavesTheFileAsIt
             EXPECT_EQ(kvtest::read_file(path), "earlier report\n");
             EXPECT_EQ(kvtest::folder_entries(dir.path()), std::vector<std::string>{"big.rpt"});
             // The rows before a cell failing in the write had gone to the
-            // file in pieces; nothing goes there before the first piece is
-            // full.
+            // file as they were made; a cell failing while its table is
+            // measured stops the report before any row is written.
             if (good_calls == 1 && failing_row > 10000)
-                EXPECT_GE(seen, RDB_REPORT_GEN::PIECE_BYTES);
+                EXPECT_GT(seen, 0u);
             else
                 EXPECT_EQ(seen, 0u);
         }
@@ -1042,41 +1042,34 @@ TEST(RdbReportGen, ColumnsOfSeveralByteCharactersLineUp)
                                                                  "\n");
 }
 
-// The report goes to its sink in pieces of at most PIECE_BYTES as it is
-// made (a text longer than that goes alone), and the pieces in turn are the
-// report; a sink that refuses a piece gets no more.
-TEST(RdbReportGen, TheReportIsHandedOnInPieces)
+// A text longer than the file stream's buffer, between a large table and a
+// small one: the file is the report as rendered, the text whole in its
+// place and the small table after it.
+TEST(RdbReportGen, ALongTextAmongTablesIsWrittenWholeInItsPlace)
 {
     RDB_FOLDER_OBJECT root("R");
     add_big_table(root);
     auto *note = new RDB_TEXT_OBJECT("Note");
-    const size_t long_text = 3 * RDB_REPORT_GEN::PIECE_BYTES + 5;
-    note->set_text(std::string(long_text, 'n'));
+    const std::string long_text(size_t{200} << 10, 'n');
+    note->set_text(long_text);
     root.add_object_to_list(note);
     RDB_TABLE_OBJECT *small = rdb_create_table("Small");
     small->add_value_row({"After", "the note"});
     root.add_object_to_list(small);
     RDB_REPORT_GEN gen(&root, "X");
 
-    std::vector<size_t> pieces;
-    std::string joined;
-    ASSERT_TRUE(gen.write(false, [&](std::string_view piece) {
-        pieces.push_back(piece.size());
-        joined += piece;
-        return true;
-    }));
-    EXPECT_TRUE(joined == gen.render(false));
-    ASSERT_GT(joined.size(), size_t{2} << 20);
-    EXPECT_GE(pieces.size(), joined.size() / RDB_REPORT_GEN::PIECE_BYTES);
-    std::vector<size_t> larger;
-    for (const size_t piece : pieces)
-    {
-        if (piece > RDB_REPORT_GEN::PIECE_BYTES)
-            larger.push_back(piece);
-    }
-    EXPECT_EQ(larger, std::vector<size_t>{long_text});
-
-    int handed = 0;
-    EXPECT_FALSE(gen.write(false, [&handed](std::string_view) { return ++handed < 3; }));
-    EXPECT_EQ(handed, 3);
+    const std::string text = gen.render(false);
+    const std::string note_box = "+--------+\n; R/Note ;\n+--------+\n" + long_text + "\n\n";
+    const size_t at = text.find(note_box);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_TRUE(text.substr(0, at).ends_with(" ;\n+" + std::string(43, '-') + "+-------+\n\n"));
+    EXPECT_EQ(text.substr(at + note_box.size()), "+---------+\n; R/Small ;\n"
+                                                  "+-------+----------+\n"
+                                                  "; After ; the note ;\n"
+                                                  "+-------+----------+\n"
+                                                  "\n");
+    kvtest::TEMP_DIR dir;
+    const std::string path = (dir.path() / "long.rpt").string();
+    ASSERT_TRUE(gen.write_report_files(path, false));
+    EXPECT_TRUE(kvtest::read_file(path) == text);
 }

@@ -52,7 +52,6 @@ TEST(Runtimeinfo, StringHelpers)
     gen_toupper(s);
     EXPECT_EQ(s, "MIXED_CASE-9");
     EXPECT_TRUE(gen_is_empty_string(nullptr));
-    EXPECT_TRUE(gen_starts_with("kdb/x", "kdb/"));
 }
 
 TEST(Runtimeinfo, ProfileBinsRecordNameModuleGroupAndTime)
