@@ -205,11 +205,12 @@ private:
 //
 // The values take two containers, two allocations a row however many cells
 // it has: the texts one after the other, and for each cell the end of its
-// text (and an int cell's number). One block holding both (one allocation)
-// was measured against it on rpt_report_write_bench, five runs each in the
-// same minutes on a loaded machine: repeated-run ratios 2.5 to 3.8 for the
-// block, 2.9 to 4.9 for the two containers, within the goal of 5 in every
-// run; so the plainer form stays.
+// text (and an int cell's number). One block holding both (one allocation,
+// half the memory) was measured against it on rpt_report_write_bench, three
+// times five runs each in the same minutes: repeated-run ratios 3.4 to 4.3
+// for the block, 4.0 to 5.3 for the two containers, within the goal of 5 in
+// 11 of 15 runs. The plainer form stays; the block is the way back should
+// the goal need it.
 class RDB_TABLE_ROW
 {
 public:
