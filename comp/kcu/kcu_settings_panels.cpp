@@ -421,7 +421,13 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
 
     // The rows in the order the records are read.
     const DEV_FAMILY_ENUM family = facade->get_internal_family();
+    // Room for every record at once: a large revision's rows take megabytes,
+    // which growing by doubling would copy and touch again at each step.
+    size_t records = 0;
+    for (const NON_DEFAULT_SECTION &walked : walk.sections)
+        records += walked.section->get_assignment_count();
     std::vector<NON_DEFAULT_ROW> rows;
+    rows.reserve(records);
     for (const NON_DEFAULT_SECTION &walked : walk.sections)
     {
         const HDB_SECTION &section = *walked.section;
@@ -434,6 +440,7 @@ void kcu_create_non_default_global_settings_information(const CMP_FACADE *facade
     }
     // Sorted by their names (bytewise), rows of one name in the order read.
     std::vector<const NON_DEFAULT_ROW *> sorted;
+    sorted.reserve(rows.size());
     for (const NON_DEFAULT_ROW &row : rows)
         sorted.push_back(&row);
     std::stable_sort(sorted.begin(), sorted.end(),

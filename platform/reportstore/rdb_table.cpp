@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -27,76 +26,53 @@ std::string RDB_OBJECT::get_path() const
 
 template <class VALUES> RDB_TABLE_ROW *RDB_TABLE_ROW::make_row(const VALUES &values)
 {
-    // An int is kept as its decimal text, at most this long.
+    // The longest decimal text of an int.
     constexpr size_t INT_TEXT = 11;
     size_t bytes = 0;
     for (const RDB_CELL_VALUE value : values)
         bytes += value.is_int() ? INT_TEXT : value.get_text().size();
     auto row = std::make_unique<RDB_TABLE_ROW>();
-    if (values.empty() || bytes >= VALUE_IS_INT || values.size() >= VALUE_IS_INT)
+    row->m_value_texts.reserve(bytes);
+    row->m_values.reserve(values.size());
+    for (const RDB_CELL_VALUE value : values)
     {
-        // Nothing to keep, or texts too long to mark their ends: a row of
-        // cells.
-        for (const RDB_CELL_VALUE value : values)
-        {
-            if (value.is_int())
-                row->m_cells.push_back(new RDB_TABLE_INT_ELEMENT(value.get_int()));
-            else
-                row->m_cells.push_back(new RDB_TABLE_STRING_ELEMENT(value.get_text()));
-        }
-        return row.release();
-    }
-    const size_t count = values.size();
-    row->m_values = std::make_unique_for_overwrite<uint32_t[]>(count + (bytes + 3) / 4);
-    row->m_value_count = static_cast<uint32_t>(count);
-    uint32_t *const ends = row->m_values.get();
-    char *const texts = reinterpret_cast<char *>(ends + count);
-    size_t end = 0;
-    for (size_t i = 0; i < count; ++i)
-    {
-        const RDB_CELL_VALUE value = values[i];
         if (value.is_int())
         {
-            end = static_cast<size_t>(std::to_chars(texts + end, texts + end + INT_TEXT, value.get_int()).ptr - texts);
-            ends[i] = static_cast<uint32_t>(end) | VALUE_IS_INT;
-            continue;
+            row->m_value_texts += std::to_string(value.get_int());
+            row->m_values.push_back({row->m_value_texts.size(), value.get_int()});
         }
-        const std::string_view text = value.get_text();
-        std::copy(text.begin(), text.end(), texts + end);
-        end += text.size();
-        ends[i] = static_cast<uint32_t>(end);
+        else
+        {
+            row->m_value_texts += value.get_text();
+            row->m_values.push_back({row->m_value_texts.size(), std::nullopt});
+        }
     }
     return row.release();
 }
 
-RDB_TABLE_ROW *RDB_TABLE_ROW::make_from_values(std::span<const RDB_CELL_VALUE> values) { return make_row(values); }
-
-RDB_TABLE_ROW *RDB_TABLE_ROW::make_text_row(std::span<const std::string_view> texts) { return make_row(texts); }
-
-RDB_TABLE_ROW *RDB_TABLE_ROW::make_text_row(const std::vector<std::string> &texts) { return make_row(texts); }
-
 void RDB_TABLE_ROW::make_cells() const
 {
     std::vector<std::unique_ptr<RDB_TABLE_ELEMENT>> made;
-    made.reserve(m_value_count);
+    made.reserve(m_values.size());
     std::string scratch;
-    for (uint32_t i = 0; i < m_value_count; ++i)
+    for (size_t i = 0; i < m_values.size(); ++i)
     {
-        const std::string_view text = get_text(i, scratch);
-        if ((m_values[i] & VALUE_IS_INT) != 0)
-        {
-            int number = 0;
-            std::from_chars(text.data(), text.data() + text.size(), number);
-            made.emplace_back(new RDB_TABLE_INT_ELEMENT(number));
-        }
+        if (m_values[i].number)
+            made.emplace_back(new RDB_TABLE_INT_ELEMENT(*m_values[i].number));
         else
-        {
-            made.emplace_back(new RDB_TABLE_STRING_ELEMENT(text));
-        }
+            made.emplace_back(new RDB_TABLE_STRING_ELEMENT(get_text(i, scratch)));
     }
     m_cells.reserve(made.size());
     for (std::unique_ptr<RDB_TABLE_ELEMENT> &cell : made)
         m_cells.push_back(cell.release());
+}
+
+void RDB_TABLE_ROW::drop_values()
+{
+    m_value_texts.clear();
+    m_value_texts.shrink_to_fit();
+    m_values.clear();
+    m_values.shrink_to_fit();
 }
 
 void RDB_TABLE_ROW::clear()
@@ -105,8 +81,7 @@ void RDB_TABLE_ROW::clear()
     for (RDB_TABLE_ELEMENT *cell : m_cells)
         delete cell;
     m_cells.clear();
-    m_values.reset();
-    m_value_count = 0;
+    drop_values();
 }
 
 RDB_TABLE_ROW::iterator RDB_TABLE_ROW::erase(const_iterator first, const_iterator last)
@@ -140,7 +115,7 @@ void RDB_TABLE_OBJECT::add_row(RDB_TABLE_ROW *row)
 
 RDB_TABLE_ROW *RDB_TABLE_OBJECT::add_value_row(std::span<const RDB_CELL_VALUE> values)
 {
-    RDB_TABLE_ROW *row = RDB_TABLE_ROW::make_from_values(values);
+    RDB_TABLE_ROW *row = rdb_create_value_row(values);
     add_row(row);
     return row;
 }
@@ -258,17 +233,11 @@ RDB_TABLE_ROW *rdb_create_empty_row() { return new RDB_TABLE_ROW; }
 
 // Rows of plain texts are by far the most made: made from values, their
 // cells are made only if someone asks for them.
-RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts) { return RDB_TABLE_ROW::make_text_row(texts); }
+RDB_TABLE_ROW *rdb_create_row(const std::vector<std::string> &texts) { return RDB_TABLE_ROW::make_row(texts); }
 
-RDB_TABLE_ROW *rdb_create_value_row(std::span<const RDB_CELL_VALUE> values)
-{
-    return RDB_TABLE_ROW::make_from_values(values);
-}
+RDB_TABLE_ROW *rdb_create_value_row(std::span<const RDB_CELL_VALUE> values) { return RDB_TABLE_ROW::make_row(values); }
 
-RDB_TABLE_ROW *rdb_create_text_row(std::span<const std::string_view> texts)
-{
-    return RDB_TABLE_ROW::make_text_row(texts);
-}
+RDB_TABLE_ROW *rdb_create_text_row(std::span<const std::string_view> texts) { return RDB_TABLE_ROW::make_row(texts); }
 
 RDB_TABLE_ELEMENT *rdb_create_table_element_from_iname(const HDB_INSTANCE_NAME *iname)
 {
