@@ -7,9 +7,11 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "modelstore/kdb_ip_xact.h"
@@ -187,5 +189,51 @@ bool expect_valid_ipxact(const std::string &path)
     const bool valid = kdb_validate_ip_xact(path, ipxact_schema_path(), &errors);
     EXPECT_TRUE(valid) << path << ":\n" << errors;
     return valid;
+}
+PAUSED_CHILD::PAUSED_CHILD(const std::function<bool(const std::function<void()> &pause)> &run)
+{
+    if (::pipe(m_pipe) != 0)
+        throw std::runtime_error("PAUSED_CHILD: no pipe");
+    m_pid = ::fork();
+    if (m_pid < 0)
+        throw std::runtime_error("PAUSED_CHILD: no fork");
+    if (m_pid != 0)
+    {
+        ::close(m_pipe[1]);
+        m_pipe[1] = -1;
+        return;
+    }
+    ::close(m_pipe[0]);
+    ::alarm(60);
+    const int to_parent = m_pipe[1];
+    const bool ok = run([to_parent] {
+        const char c = 'p';
+        (void)!::write(to_parent, &c, 1);
+        ::sleep(1);
+    });
+    std::_Exit(ok ? 0 : 1);
+}
+
+PAUSED_CHILD::~PAUSED_CHILD()
+{
+    succeeded();
+    if (m_pipe[0] >= 0)
+        ::close(m_pipe[0]);
+}
+
+bool PAUSED_CHILD::paused()
+{
+    char c = 0;
+    return m_pipe[0] >= 0 && ::read(m_pipe[0], &c, 1) == 1;
+}
+
+bool PAUSED_CHILD::succeeded()
+{
+    if (m_pid <= 0)
+        return false;
+    int status = -1;
+    const bool ended = ::waitpid(m_pid, &status, 0) == m_pid;
+    m_pid = -1;
+    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 } // namespace kvtest

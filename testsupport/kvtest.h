@@ -102,6 +102,31 @@ private:
     unsigned long long m_start = 0;
 };
 
+// A run in a forked child that stops at a point of its own choosing, so that
+// the parent can do the same work meanwhile. The child gets a pause() to call
+// at that point: it tells the parent, then sleeps a second (long enough for
+// the parent's work to run whole, were it let). A child that hangs ends by an
+// alarm after a minute, as a failure. Fork only with no worker threads
+// running: the child has the forking thread alone.
+class PAUSED_CHILD
+{
+public:
+    // Forks; the child ends with status 0 when run answers true.
+    explicit PAUSED_CHILD(const std::function<bool(const std::function<void()> &pause)> &run);
+    ~PAUSED_CHILD();
+    PAUSED_CHILD(const PAUSED_CHILD &) = delete;
+    PAUSED_CHILD &operator=(const PAUSED_CHILD &) = delete;
+
+    // Waits until the child has paused; false when it ended first.
+    bool paused();
+    // Waits until the child has ended; true when its run answered true.
+    bool succeeded();
+
+private:
+    int m_pipe[2] = {-1, -1};
+    int m_pid = -1;
+};
+
 // The IP-XACT 1685-2022 schema kept with the tests ("index.xsd" of
 // testsupport/data/ipxact-1685-2022, found through KORVANE_SOURCE_DIR).
 std::string ipxact_schema_path();

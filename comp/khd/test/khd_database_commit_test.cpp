@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "khd_database_internal.h"
 #include "khd_database_load_fixture.h"
@@ -187,34 +185,18 @@ TEST(KhdDatabaseCommit, TwoCommitsOfOneDesignAtOnceTakeTurns)
     // A forked child has only the forking thread: its commit must not hand
     // work to worker threads it lacks.
     const tbb::global_control one_thread(tbb::global_control::max_allowed_parallelism, 1);
-    int paused[2];
-    ASSERT_EQ(::pipe(paused), 0);
-    const pid_t first = ::fork();
-    ASSERT_GE(first, 0);
-    if (first == 0)
-    {
-        // A child that hangs ends by the alarm, as a failure.
-        ::alarm(60);
+    kvtest::PAUSED_CHILD first([&](const std::function<void()> &pause) {
         mark_run(*f.design, "first");
         KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point, const KDB_PATH &) {
-            if (point != KHD_DATABASE_INTERNAL::WRITE_POINT::COMMIT_PARTITIONS_SAVED)
-                return;
-            const char c = 'p';
-            (void)!::write(paused[1], &c, 1);
-            // Long enough for the second commit to run whole, were it let.
-            ::sleep(1);
+            if (point == KHD_DATABASE_INTERNAL::WRITE_POINT::COMMIT_PARTITIONS_SAVED)
+                pause();
         });
-        std::_Exit(f.db().commit_design(false) ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(paused[0], &c, 1), 1);
+        return f.db().commit_design(false);
+    });
+    ASSERT_TRUE(first.paused());
     mark_run(*f.design, "second");
     EXPECT_TRUE(f.db().commit_design(false));
-    int status = -1;
-    ASSERT_EQ(::waitpid(first, &status, 0), first);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ::close(paused[0]);
-    ::close(paused[1]);
+    EXPECT_TRUE(first.succeeded());
 
     for (const std::string &block : k_blocks)
     {

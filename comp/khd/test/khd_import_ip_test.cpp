@@ -611,38 +611,23 @@ TEST(KhdImportIp, TwoImportsOfOneBlockAtOnceTakeTurns)
 {
     PROJECT project;
     const std::string archive = make_archive(project.here.dir.path());
-    int paused[2];
-    ASSERT_EQ(::pipe(paused), 0);
-    const pid_t first = ::fork();
-    ASSERT_GE(first, 0);
-    if (first == 0)
-    {
-        // A child that hangs ends by the alarm, as a failure.
-        ::alarm(60);
+    kvtest::PAUSED_CHILD first([&](const std::function<void()> &pause) {
         bool once = true;
         KHD_DATABASE_INTERNAL::set_write_hook([&](KHD_DATABASE_INTERNAL::WRITE_POINT point, const KDB_PATH &) {
             if (point != KHD_DATABASE_INTERNAL::WRITE_POINT::IMPORT_COPIED || !once)
                 return;
             once = false;
-            const char c = 'p';
-            (void)!::write(paused[1], &c, 1);
-            // Long enough for the second import to run whole, were it let.
-            ::sleep(1);
+            pause();
         });
         std::list<KDB_PATH> imported;
-        const bool ok =
-            KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false);
-        std::_Exit(ok ? 0 : 1);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(paused[0], &c, 1), 1);
+        return KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false);
+    });
+    ASSERT_TRUE(first.paused());
     msg_clear_recorded();
     std::list<KDB_PATH> imported;
     EXPECT_TRUE(KHD_EXPORT_IMPORT::import_ip(project.kdb.get(), archive, target_of("core"), imported, false, false))
         << testing::PrintToString(kvtest::posted_lines());
-    int status = -1;
-    ASSERT_EQ(::waitpid(first, &status, 0), first);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(first.succeeded());
     EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{});
 
     // The second import ran its copies after the first's: the next
@@ -659,8 +644,6 @@ TEST(KhdImportIp, TwoImportsOfOneBlockAtOnceTakeTurns)
     core.set_snapshot("final");
     EXPECT_EQ(partition_value(*project.kdb, project.kdb->complete_path(core, 5), "u_f"), "core_47d3ee0a");
     EXPECT_TRUE(project.no_staging_left());
-    ::close(paused[0]);
-    ::close(paused[1]);
 }
 
 // An import killed at any step of its restore or its copies leaves its
