@@ -1,8 +1,10 @@
 #include "routenets/cdb_re_routing.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "switchreader/switchreader.h"
+#include "templatekit/ktl_room_stock.h"
 
 namespace
 {
@@ -13,7 +15,54 @@ template <size_t N> bool in(const int (&table)[N], int type)
 {
     return std::find(std::begin(table), std::end(table), type) != std::end(table);
 }
+// The room of a forest and its port table, kept from one routing to the next.
+struct ROUTING_ROOM
+{
+    CDB_RE_ROUTING::TREE tree;
+    CDB_RE_ROUTING::PORT_TABLE ports;
+
+    void clear()
+    {
+        tree.clear();
+        ports.clear();
+    }
+    template <class F> void for_each_room(F &&f) const
+    {
+        tree.for_each_room([&f](const void *at, size_t bytes) { f(KTL_ROOM{at, bytes}); });
+        f(ktl_room_of(ports));
+    }
+};
+
+// Some routings of a large design's partitions at once.
+KTL_ROOM_STOCK<ROUTING_ROOM> &routing_room_stock()
+{
+    static auto *const s_stock = new KTL_ROOM_STOCK<ROUTING_ROOM>(size_t(256) << 20);
+    return *s_stock;
+}
 } // namespace
+
+CDB_RE_ROUTING::~CDB_RE_ROUTING()
+{
+    if (m_tree.capacity() >= s_kept_room_nodes)
+        keep_room(m_tree, m_ports);
+}
+
+void CDB_RE_ROUTING::keep_room(TREE &tree, PORT_TABLE &ports)
+{
+    auto room = std::make_unique<ROUTING_ROOM>();
+    std::swap(room->tree, tree);
+    room->ports.swap(ports);
+    routing_room_stock().give(std::move(room));
+}
+
+void CDB_RE_ROUTING::take_kept_room(TREE &tree, PORT_TABLE &ports)
+{
+    // What the taken room is left with, the empty forest and table, is not
+    // worth keeping: it is freed, not given back.
+    std::unique_ptr<ROUTING_ROOM> room(routing_room_stock().take().release());
+    std::swap(room->tree, tree);
+    room->ports.swap(ports);
+}
 
 int CDB_RE_ROUTING::add_port(int atom_id, int port_type)
 {

@@ -351,6 +351,14 @@ public:
     using PORT_TABLE = std::vector<CDB_RE_PORT_INFO>;
     static bool is_route_element_value(int value) { return value != -1 && (static_cast<uint32_t>(value) & 0x80000000u); }
 
+    CDB_RE_ROUTING() = default;
+    CDB_RE_ROUTING(const CDB_RE_ROUTING &) = default;
+    CDB_RE_ROUTING(CDB_RE_ROUTING &&) = default;
+    CDB_RE_ROUTING &operator=(const CDB_RE_ROUTING &) = default;
+    CDB_RE_ROUTING &operator=(CDB_RE_ROUTING &&) = default;
+    // A large forest and its port table leave their room to the next cut.
+    ~CDB_RE_ROUTING();
+
     TREE &tree() { return m_tree; }
     const TREE &tree() const { return m_tree; }
     // Appends a port; answers its index.
@@ -664,6 +672,14 @@ private:
     }
     void forget_port_index() { m_port_index_stamp.set(s_no_port_index); }
     void cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &target, const ID_MARKS &marks) const;
+    // A cut of a large routing fills fresh pages as large as the forest it
+    // copies; faulting them in again for every split costs more than the
+    // copy. So the room of a large forest and its port table is kept,
+    // within a bound, when its routing goes, and a cut into an empty
+    // routing takes it (cdb_re_routing.cpp).
+    static constexpr int s_kept_room_nodes = 1 << 16;
+    static void keep_room(TREE &tree, PORT_TABLE &ports);
+    static void take_kept_room(TREE &tree, PORT_TABLE &ports);
 
     TREE m_tree;
     PORT_TABLE m_ports;

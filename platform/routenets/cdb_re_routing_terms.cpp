@@ -568,6 +568,8 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
     // At most the whole port table and forest are copied: the copy then
     // moves no node (a caller that makes the forest's room earlier, as the
     // partition split does, has its fresh pages faulted in meanwhile).
+    if (target.m_tree.size() == 0 && target.m_ports.empty() && m_tree.size() >= s_kept_room_nodes)
+        take_kept_room(target.m_tree, target.m_ports);
     target.m_ports.reserve(target.m_ports.size() + m_ports.size());
     target.m_tree.reserve(target.m_tree.size() + m_tree.size());
     const auto sclk_of = [](uint32_t id) { return static_cast<int>(id & 0x7fffffffu); };

@@ -52,6 +52,14 @@ public:
         if (!m_deleted.empty())
             m_deleted.reserve(static_cast<size_t>(count));
     }
+    // Calls f(start, bytes) for the heap room of each of its arrays.
+    template <class F> void for_each_room(F &&f) const
+    {
+        f(static_cast<const void *>(m_nodes.data()), m_nodes.capacity() * sizeof(NODE));
+        f(static_cast<const void *>(m_last_child.data()), m_last_child.capacity() * sizeof(INDEX));
+        f(static_cast<const void *>(m_deleted.data()), m_deleted.capacity());
+    }
+    INDEX capacity() const { return static_cast<INDEX>(m_nodes.capacity()); }
     bool is_live(INDEX i) const { return i >= 0 && i < size() && !is_deleted(i); }
     // The suite's names of the two: node ids run from 0 below the count; a
     // deleted node is a free slot, no valid node id.
@@ -157,7 +165,7 @@ public:
         return out;
     }
 
-    // Drops every node and root.
+    // Drops every node and root; the room stays.
     void clear()
     {
         m_nodes.clear();

@@ -84,20 +84,8 @@ public:
         return OWNER(object.release(), GIVE_BACK{this});
     }
 
-    size_t kept_bytes() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_bytes;
-    }
-    size_t kept_objects() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_objects.size();
-    }
-
-private:
-    // Empties the object and keeps it while the stock stays within its
-    // bound; frees it otherwise.
+    // Keeps an object made elsewhere as if it had been taken: emptied, and
+    // kept while the stock stays within its bound.
     void give(std::unique_ptr<T> object)
     {
         object->clear();
@@ -110,6 +98,18 @@ private:
         m_objects.push_back(std::move(object));
     }
 
+    size_t kept_bytes() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bytes;
+    }
+    size_t kept_objects() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_objects.size();
+    }
+
+private:
     static size_t room_bytes(const T &object)
     {
         size_t bytes = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -295,6 +296,61 @@ TEST(CdbReRoutingTerms, ExtractCopiesWholeSubtreesAsTheCutDoes)
         EXPECT_EQ(whole->children, checked.children);
         EXPECT_EQ(whole->port_atoms, checked.port_atoms);
     }
+}
+
+// A cut into an empty routing takes the room a large routing left when it
+// went (a repeated split fills pages already faulted in), and reads as a
+// fresh cut: nothing of the last routing's nodes, roots or ports shows.
+TEST(CdbReRoutingTerms, ACutTakesTheRoomALargeRoutingLeftAndReadsAsAFreshOne)
+{
+    TWO_LEVEL d;
+    CDB_RE_ROUTING flat;
+    flat.attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+    // One net of the top, large enough that its routing's room is kept.
+    const int root = flat.tree().add_root(flat.add_term_port(0, DB_INPUT_PORT_TYPE_COUNT, 0));
+    int parent = root;
+    for (int k = 0; k < 70000; ++k)
+    {
+        const int value = k % 1000 == 999 ? flat.add_term_port(0, 0, k % 4) : gid(100 + k);
+        const int n = flat.tree().add_child(parent, value);
+        if (k % 3 == 0)
+            parent = n;
+    }
+    struct COPY
+    {
+        std::vector<int> values;
+        std::vector<int> parents;
+        std::vector<int> roots;
+        std::vector<int> port_terms;
+        bool operator==(const COPY &) const = default;
+    };
+    const auto copy_of = [](const CDB_RE_ROUTING &part) {
+        COPY c;
+        for (int n = 0; n < part.tree().size(); ++n)
+        {
+            c.values.push_back(part.tree().value(n));
+            c.parents.push_back(part.get_parent(n));
+        }
+        c.roots = part.tree().roots();
+        for (const CDB_RE_PORT_INFO &p : part.get_port_info())
+            c.port_terms.push_back(p.atom_id * 1000 + p.port_type * 10 + p.term_index);
+        return c;
+    };
+    const auto cut = [&] {
+        auto part = std::make_unique<CDB_RE_ROUTING>();
+        part->attach_atom_netlist(&d.top, CDB_TRAVERSE::FLATTEN);
+        flat.extract_partition(d.top, *part, {}, {}, {});
+        return part;
+    };
+
+    std::unique_ptr<CDB_RE_ROUTING> first = cut();
+    const COPY expected = copy_of(*first);
+    ASSERT_EQ(expected.values.size(), 70001u);
+    const CDB_RE_ROUTING::TREE::NODE *const room = &first->tree().node(0);
+    first.reset();
+    const std::unique_ptr<CDB_RE_ROUTING> second = cut();
+    EXPECT_EQ(&second->tree().node(0), room);
+    EXPECT_TRUE(copy_of(*second) == expected);
 }
 
 TEST(CdbReRoutingTerms, TerminalLookupsFindEveryNodeOfATerminalInNodeOrder)
