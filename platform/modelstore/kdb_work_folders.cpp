@@ -41,44 +41,26 @@ std::string lock_path(const std::string &database_folder, const char *file = KDB
 }
 } // namespace
 
-KDB_WORK_LOCK::KDB_WORK_LOCK(const std::string &database_folder)
-    : m_mutex(std::make_unique<THR_IP_MUTEX>(lock_path(database_folder)))
+KDB_FOLDER_LOCK::KDB_FOLDER_LOCK(const std::string &database_folder, const char *file, bool shared)
+    : m_mutex(std::make_unique<THR_IP_MUTEX>(lock_path(database_folder, file)))
 {
-    thr_ip_mutex_lock_shared(m_mutex.get());
+    if (shared)
+        thr_ip_mutex_lock_shared(m_mutex.get());
+    else
+        thr_ip_mutex_lock(m_mutex.get());
 }
 
-KDB_WORK_LOCK::~KDB_WORK_LOCK()
-{
-    thr_ip_mutex_unlock(m_mutex.get());
-}
-
-bool KDB_WORK_LOCK::is_held() const
-{
-    return m_mutex->is_locked();
-}
-
-const std::string &KDB_WORK_LOCK::get_path() const
-{
-    return m_mutex->get_path();
-}
-
-KDB_WRITE_LOCK::KDB_WRITE_LOCK(const std::string &database_folder)
-    : m_mutex(std::make_unique<THR_IP_MUTEX>(lock_path(database_folder, KDB_WRITE_LOCK_FILE)))
-{
-    thr_ip_mutex_lock(m_mutex.get());
-}
-
-KDB_WRITE_LOCK::~KDB_WRITE_LOCK()
+KDB_FOLDER_LOCK::~KDB_FOLDER_LOCK()
 {
     thr_ip_mutex_unlock(m_mutex.get());
 }
 
-bool KDB_WRITE_LOCK::is_held() const
+bool KDB_FOLDER_LOCK::is_held() const
 {
     return m_mutex->is_locked();
 }
 
-const std::string &KDB_WRITE_LOCK::get_path() const
+const std::string &KDB_FOLDER_LOCK::get_path() const
 {
     return m_mutex->get_path();
 }

@@ -40,40 +40,44 @@ constexpr const char *KDB_IMPORT_STAGING_STEM = "import";
 // The folder of the database folder that imports park blocks in.
 constexpr const char *KDB_PARKING_FOLDER = "_null";
 
-// The work lock held shared while the object lives.
-class KDB_WORK_LOCK
+// A lock file of the database folder, held while the object lives.
+class KDB_FOLDER_LOCK
 {
 public:
-    // Waits while a clean-up holds the lock exclusively.
-    explicit KDB_WORK_LOCK(const std::string &database_folder);
-    ~KDB_WORK_LOCK();
-    KDB_WORK_LOCK(const KDB_WORK_LOCK &) = delete;
-    KDB_WORK_LOCK &operator=(const KDB_WORK_LOCK &) = delete;
-    // False when the lock file could not be opened or locked: no work
-    // folder may be made then.
+    ~KDB_FOLDER_LOCK();
+    KDB_FOLDER_LOCK(const KDB_FOLDER_LOCK &) = delete;
+    KDB_FOLDER_LOCK &operator=(const KDB_FOLDER_LOCK &) = delete;
+    // False when the lock file could not be opened or locked.
     bool is_held() const;
     const std::string &get_path() const;
+
+protected:
+    KDB_FOLDER_LOCK(const std::string &database_folder, const char *file, bool shared);
 
 private:
     std::unique_ptr<THR_IP_MUTEX> m_mutex;
 };
 
-// The write lock held exclusively while the object lives.
-class KDB_WRITE_LOCK
+// The work lock held shared: waits while a clean-up holds it exclusively.
+// No work folder may be made unless it is held.
+class KDB_WORK_LOCK : public KDB_FOLDER_LOCK
 {
 public:
-    // Waits while another run holds it.
-    explicit KDB_WRITE_LOCK(const std::string &database_folder);
-    ~KDB_WRITE_LOCK();
-    KDB_WRITE_LOCK(const KDB_WRITE_LOCK &) = delete;
-    KDB_WRITE_LOCK &operator=(const KDB_WRITE_LOCK &) = delete;
-    // False when the lock file could not be opened or locked: nothing may
-    // be written then.
-    bool is_held() const;
-    const std::string &get_path() const;
+    explicit KDB_WORK_LOCK(const std::string &database_folder)
+        : KDB_FOLDER_LOCK(database_folder, KDB_WORK_LOCK_FILE, true)
+    {
+    }
+};
 
-private:
-    std::unique_ptr<THR_IP_MUTEX> m_mutex;
+// The write lock held exclusively: waits while another run holds it.
+// Nothing may be written unless it is held.
+class KDB_WRITE_LOCK : public KDB_FOLDER_LOCK
+{
+public:
+    explicit KDB_WRITE_LOCK(const std::string &database_folder)
+        : KDB_FOLDER_LOCK(database_folder, KDB_WRITE_LOCK_FILE, false)
+    {
+    }
 };
 
 // Removes the work folders that imports which ended without removing them
