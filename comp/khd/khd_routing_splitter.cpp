@@ -703,13 +703,11 @@ CDB_RE_ROUTING *KHD_ROUTING_SPLITTER::get_routing_for_partition(KHD_PARTITION *p
     // candidate clock drivers; the collection's stop-SCLK answers serve the
     // classification, and the terminals whose loads it found to hold no
     // crossing spare the ownership walk reading those loads again.
-    // The partition's routing takes its room first: the cut fills at most
-    // the flat forest's size.
+    // The cut makes the partition routing's room (or takes the room a
+    // routing left).
     auto re_routing = std::make_unique<CDB_RE_ROUTING>();
     CDB_ATOM_NETLIST &netlist = partition->get_netlist();
     re_routing->attach_atom_netlist(&netlist, CDB_TRAVERSE::FLATTEN);
-    if (flat != nullptr)
-        re_routing->tree().reserve(flat->tree().size());
 
     STOP_SCLKS stops(route_info, main_splitter_data());
     const KHD_CLOCK_CANDIDATES finder(*partition);

@@ -31,6 +31,12 @@ struct ROUTING_ROOM
         tree.for_each_room([&f](const void *at, size_t bytes) { f(KTL_ROOM{at, bytes}); });
         f(ktl_room_of(ports));
     }
+    // Trades this room's forest and table for a routing's.
+    void trade(CDB_RE_ROUTING::TREE &other_tree, CDB_RE_ROUTING::PORT_TABLE &other_ports)
+    {
+        std::swap(tree, other_tree);
+        ports.swap(other_ports);
+    }
 };
 
 // Some routings of a large design's partitions at once.
@@ -50,18 +56,14 @@ CDB_RE_ROUTING::~CDB_RE_ROUTING()
 void CDB_RE_ROUTING::keep_room(TREE &tree, PORT_TABLE &ports)
 {
     auto room = std::make_unique<ROUTING_ROOM>();
-    std::swap(room->tree, tree);
-    room->ports.swap(ports);
+    room->trade(tree, ports);
     routing_room_stock().give(std::move(room));
 }
 
 void CDB_RE_ROUTING::take_kept_room(TREE &tree, PORT_TABLE &ports)
 {
-    // What the taken room is left with, the empty forest and table, is not
-    // worth keeping: it is freed, not given back.
-    std::unique_ptr<ROUTING_ROOM> room(routing_room_stock().take().release());
-    std::swap(room->tree, tree);
-    room->ports.swap(ports);
+    // The taken room goes back with what the routing had.
+    routing_room_stock().take()->trade(tree, ports);
 }
 
 int CDB_RE_ROUTING::add_port(int atom_id, int port_type)

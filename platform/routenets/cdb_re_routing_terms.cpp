@@ -566,8 +566,8 @@ void CDB_RE_ROUTING::cut_into(const CDB_ATOM_NETLIST &netlist, CDB_RE_ROUTING &t
     const SCLK_SET &others_sclks = target.m_cut_others_sclks;
     const SCLK_SET &own_sclks = target.m_cut_own_sclks;
     // At most the whole port table and forest are copied: the copy then
-    // moves no node (a caller that makes the forest's room earlier, as the
-    // partition split does, has its fresh pages faulted in meanwhile).
+    // moves no node. An empty target starts from the room a large routing
+    // left when it went, whose pages are faulted in already.
     if (target.m_tree.size() == 0 && target.m_ports.empty() && m_tree.size() >= s_kept_room_nodes)
         take_kept_room(target.m_tree, target.m_ports);
     target.m_ports.reserve(target.m_ports.size() + m_ports.size());

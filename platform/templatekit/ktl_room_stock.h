@@ -85,13 +85,13 @@ public:
     }
 
     // Keeps an object made elsewhere as if it had been taken: emptied, and
-    // kept while the stock stays within its bound.
+    // kept while it has room and the stock stays within its bound.
     void give(std::unique_ptr<T> object)
     {
         object->clear();
         const size_t bytes = room_bytes(*object);
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_bytes + bytes > m_max_bytes)
+        if (bytes == 0 || m_bytes + bytes > m_max_bytes)
             return;
         poison(*object, true);
         m_bytes += bytes;

@@ -90,6 +90,10 @@ TEST(KtlRoomStock, KeepsEmptiedRoomWithinItsBoundAndNothingOnThePlainPath)
         }
         EXPECT_EQ(stock.kept_objects(), c.kept == 0 ? 0 : c.kept - 1);
     }
+    // An object with no room is not worth keeping, whatever the bound.
+    KTL_ROOM_STOCK<BLOCK> stock(1 << 20);
+    stock.take().reset();
+    EXPECT_EQ(stock.kept_objects(), 0u);
 }
 
 TEST(KtlRoomStock, KeptRoomIsPoisonedUntilTakenAgain)
