@@ -369,48 +369,51 @@ ASM_MY_PROJECT::ASM_MY_PROJECT(CMP_FACADE *cmp, const DEV_DEVICE *device, DEV_PA
         m_setting_1432 = true;
 
     // The revision name names the output files; the driver has refused a
-    // name that would not stay a file name in the output folder.
+    // name that would not stay a file name in the output folder. The folder
+    // is named here and made by the writer of each file, once nothing can
+    // refuse the run any more.
     const std::string sof_name = fio_revision_file_name(cmp->get_revision_name(), "sof");
     if (sof_name.empty())
         MSG_INTERNAL_ERROR::report_varg(k_drv_module, __FILE__, __LINE__,
                                         "Revision name \"%s\" cannot name the SOF", cmp->get_revision_name().c_str());
-    const std::string output_folder = gen_make_project_output_directory();
+    const std::string output_folder = gen_get_project_output_directory();
     m_sof_path = (FIO_PATH(output_folder) / sof_name).fullpath();
     m_crf_network = chip->get_crf_re_network();
 
     FIO_PATH base(output_folder);
     base.append(cmp->get_revision_name());
-    MY_DBH dbh(*this);
-    ASM_DBH_PROCESSOR processor(&dbh, cmp, chip, m_part_name, base.fullpath(), true);
-    processor.process();
-    // A file that could not be written ends the stage: nothing further is
-    // written.
-    if (processor.has_failed())
-    {
-        m_outputs_failed = true;
-        return;
-    }
+    m_dbh = std::make_unique<MY_DBH>(*this);
+    m_dbh_processor = std::make_unique<ASM_DBH_PROCESSOR>(m_dbh.get(), cmp, chip, m_part_name, base.fullpath(), true);
 
+    // What the region sets' files need, their settings' errors (an illegal
+    // PR POF id, a missing base file) posted here; the files are written
+    // later, by the driver's writer.
     const bool advance = part_manager->test_part_trait_of(part, k_trait_advance_info);
     if (const DBCM_REGIONS *regions = m_dbcm_chip->get_regions(0))
     {
         if (!advance || cfg_is_on("asm_enable_advanced_devices", false) ||
             cfg_is_on("asm_enable_advanced_devices_partial_reconfiguration", false))
-            m_pr_partitions = create_revision_info(cmp, regions, 0, &processor);
+        {
+            m_pr_set = collect_region_set(cmp, regions, 0);
+            m_file_names_refused = !m_pr_set;
+        }
         else
         {
             asm_debug_print(2, "ASM will NOT generate pmsf files");
             asm_post_message(asm_msg_WASM_ASM_PR_ADVANCE_INFO(m_part_name), true);
         }
     }
-    if (m_outputs_failed)
+    if (m_file_names_refused)
         return;
     if (const DBCM_REGIONS *regions = m_dbcm_chip->get_regions(1))
     {
         if (!advance || cfg_is_on("asm_enable_advanced_devices_error_detection", false))
-            m_error_detection_partitions = create_revision_info(cmp, regions, 1, nullptr);
+        {
+            m_error_detection_set = collect_region_set(cmp, regions, 1);
+            m_file_names_refused = !m_error_detection_set;
+        }
     }
-    if (m_outputs_failed)
+    if (m_file_names_refused)
         return;
 
     KHD_PARTITION &top = KHD_ROOT::get().get_design(std::string()).get_top_partition();
@@ -434,6 +437,14 @@ ASM_MY_PROJECT::~ASM_MY_PROJECT()
     delete m_error_detection_partitions;
     delete m_pr_partitions;
     delete m_route_info;
+}
+
+bool ASM_MY_PROJECT::write_debug_node_file()
+{
+    // The output folder is made before the processor writes into it.
+    gen_make_project_output_directory();
+    m_dbh_processor->process();
+    return !m_dbh_processor->has_failed();
 }
 
 ASM2_IPARTITIONS *ASM_MY_PROJECT::get_pr_partitions() const
@@ -530,18 +541,80 @@ bool ASM_MY_PROJECT::has_mailbox_abort_feature()
 
 // ------------------------------------------------------------------ driver
 
+namespace
+{
+// The legacy programming-file settings: the flags of the PR raw binaries,
+// and the warning naming the settings that are ignored.
+unsigned check_legacy_settings(CDB_CHIP_DB_ENTRY *chip, CMP_FACADE *cmp)
+{
+    unsigned flags = 0;
+    std::vector<std::string> names;
+    asm_collect_programming_file_options(chip, cmp, flags, names);
+    if (!names.empty())
+    {
+        std::string joined;
+        for (const std::string &name : names)
+            joined += (joined.empty() ? "" : ", ") + name;
+        asm_post_message(asm_msg_WASM_ASM_PGM_FILE_GEN_NOT_SUPPORTED(joined), true);
+    }
+    return flags;
+}
+
+bool has_pr_security(const ASM_OPTION2 *option2)
+{
+    const ASM_OPTION2_PR *pr_options = option2 != nullptr ? option2->get_pr_options() : nullptr;
+    return pr_options != nullptr && pr_options->get_pr_security();
+}
+
+// The raw binaries (and texts) of the PR regions' .pmsf files the engine
+// wrote; false when one could not be read or written (posted), and nothing
+// is written after it.
+bool write_pr_raw_binaries(const std::vector<std::string> &region_receipts, unsigned flags)
+{
+    for (const std::string &pmsf : asm_pmsf_files_of_receipts(region_receipts))
+    {
+        drv_require(pmsf.size() > 5 && ends_with_ignoring_case(pmsf, ".pmsf"), "pmsf_name ends in .pmsf", __LINE__);
+        const std::string rbf = pmsf.substr(0, pmsf.size() - 4) + "rbf";
+        PGMIO_FILE_OPTIONS options;
+        options.set_create_rbf_file(true);
+        if (lower(cfg_get_value("pgmio_write_pr_text_file", std::string())) == "ttf")
+            options.set_create_ttf_file(true);
+        PGMIO_FILE_ERROR error;
+        if (!PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, rbf, options, (flags & 1u) != 0,
+                                                               cfg_is_on("enhanced_bitstream_compression", false),
+                                                               &error))
+        {
+            if (error.reading)
+                asm_post_read_error(error.path, error.error);
+            else
+                asm_post_write_error(error.path, error.text());
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option2, unsigned long support_mask,
                    DEV_PART_MANAGER *part_manager)
 {
+    const MSG_ERROR_MARK run;
+    ASM_OUTPUT_WRITER outputs(run);
+    return asm_bcm_device(cmp, chip, option2, support_mask, part_manager, outputs);
+}
+
+int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option2, unsigned long support_mask,
+                   DEV_PART_MANAGER *part_manager, ASM_OUTPUT_WRITER &outputs)
+{
     drv_require(cmp != nullptr, "cmp != NULL", __LINE__);
     // An error posted on the way (a missing base file of a PR region, a
-    // setting refused by the support check) fails the stage, also where the
-    // driver went on.
+    // setting refused by the support check) fails the stage.
     const MSG_ERROR_MARK errors;
     DEV_DEVICE *device = DMGR_UTILITY::get_current_device();
     ASM_RPT_DATA_CACHE cache(chip);
     asm_memory_report("beginning asm_bcm_device");
 
+    // ---- The checks: every one runs before the first file is written.
     const DEV_PART_ENUM chip_part = chip != nullptr ? chip->get_part_enum() : DEV_PART_INVALID;
     drv_require(chip_part != DEV_PART_INVALID && chip_part != DEV_PART_GENERIC,
                 "(dev_part_enum != DEV_PART_INVALID) && (dev_part_enum != DEV_PART_GENERIC)", __LINE__);
@@ -564,54 +637,69 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
         drv_require(die->load_data(static_cast<DEV_DIE_INFO_TYPE_ENUM>(kind), std::string()),
                     "Unable to load device data", __LINE__);
 
+    // The project reads the PR POF ids and the regions' base files.
     auto project = std::make_unique<ASM_MY_PROJECT>(cmp, device, part_manager, chip, -1, option2);
-    // The project posted why a file of its own could not be written; the
-    // engine does not run.
-    if (project->has_failed_outputs())
+    if (project->has_refused_file_names())
     {
         asm_memory_report("before assemble_dev_device clean up");
         return -1;
     }
-    ASM2_ISCRIPTING0 *engine = asm2_get_iscripting0();
     int pof_id = dev_part_get_pof_id_of(*part_manager, part);
     if (asm_has_lvds_gpio_output(project->get_dbcm_chip()) && pof_id == 4)
         pof_id = 8;
     project->set_pof_id(pof_id);
-
-    const int index = engine->create_sof(project.get());
-    drv_require(index >= 0, "sof_index >= 0", __LINE__);
-    // The SOF is listed only when the engine wrote it; a SOF it could not
-    // write fails the stage, and an older file at its path is not listed.
-    bool sof_written = false;
-    bool failed = false;
-    if (!cfg_is_on("write_empty_sof", false))
-    {
-        sof_written = engine->assemble(index);
-        if (!sof_written)
-        {
-            const ASM2_FILE_ERROR error = engine->get_error(index);
-            asm_post_write_error(error.path.empty() ? project->get_sof_path() : error.path, error.text());
-            failed = true;
-        }
-    }
-    drv_require(project->get_sof_path() != nullptr, "asm_project.get_sof_path() != nullptr", __LINE__);
-    engine->set_sof_path(index, project->get_sof_path());
-
+    // A compile whose revision section has its chip gets the report tables
+    // and, where its settings ask, the raw binaries of the PR files.
     const HDB_NAMESPACE *section = cmp->get_revision_section();
-    if (!failed && section != nullptr && section->get_chip() != nullptr)
-    {
-        unsigned flags = 0;
-        std::vector<std::string> names;
-        asm_collect_programming_file_options(chip, cmp, flags, names);
-        if (!names.empty())
+    const bool listed = section != nullptr && section->get_chip() != nullptr;
+    const unsigned flags = listed ? check_legacy_settings(chip, cmp) : 0;
+
+    // ---- The files, in order, by the compile's writer: after the compile's
+    // own (given before the call), the debug-node file, the region sets'
+    // files, the SOF and the raw binaries of the PR files. Nothing is
+    // written once an error has been posted in the run.
+    ASM2_ISCRIPTING0 *engine = asm2_get_iscripting0();
+    int index = -1;
+    bool sof_written = false;
+    // The SOF step ran whole: the report lists what was written.
+    bool sof_step_done = false;
+    outputs.add([&project] { return project->write_debug_node_file(); });
+    outputs.add([&project] { return project->write_pr_region_files(); });
+    outputs.add([&project] { return project->write_error_detection_file(); });
+    outputs.add([&] {
+        // The engine writes the SOF into the output folder, made here.
+        gen_make_project_output_directory();
+        index = engine->create_sof(project.get());
+        drv_require(index >= 0, "sof_index >= 0", __LINE__);
+        // The SOF is listed only when the engine wrote it; a SOF it could
+        // not write fails the stage, and an older file at its path is not
+        // listed.
+        if (!empty)
         {
-            std::string joined;
-            for (const std::string &name : names)
-                joined += (joined.empty() ? "" : ", ") + name;
-            asm_post_message(asm_msg_WASM_ASM_PGM_FILE_GEN_NOT_SUPPORTED(joined), true);
+            sof_written = engine->assemble(index);
+            if (!sof_written)
+            {
+                const ASM2_FILE_ERROR error = engine->get_error(index);
+                asm_post_write_error(error.path.empty() ? project->get_sof_path() : error.path, error.text());
+                return false;
+            }
         }
+        drv_require(project->get_sof_path() != nullptr, "asm_project.get_sof_path() != nullptr", __LINE__);
+        engine->set_sof_path(index, project->get_sof_path());
+        sof_step_done = true;
+        return true;
+    });
+    outputs.add([&] {
+        ASM2_IPARTITIONS *pr = project->get_pr_partitions();
+        if (!listed || !supported || (flags & 2u) == 0 || pr->size() == 0 || has_pr_security(option2))
+            return true;
+        return write_pr_raw_binaries(pr->get_revision_info()->get_receipt_lines(), flags);
+    });
+    const bool written = outputs.write();
+
+    if (listed && sof_step_done)
+    {
         std::vector<std::string> receipts;
-        std::vector<std::string> pmsf_files;
         if (supported)
         {
             if (sof_written)
@@ -622,11 +710,8 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
             {
                 const std::vector<std::string> &lines = pr->get_revision_info()->get_receipt_lines();
                 receipts.insert(receipts.end(), lines.begin(), lines.end());
-                const ASM_OPTION2_PR *pr_options = option2 != nullptr ? option2->get_pr_options() : nullptr;
-                if (pr_options != nullptr && pr_options->get_pr_security())
+                if (has_pr_security(option2))
                     asm_post_message(asm_msg_IASM_ASM_PR_SMSF_IS_REQUIRED_FOR_BITSREAM_GENERATION(), true);
-                else if ((flags & 2u) != 0)
-                    pmsf_files = asm_pmsf_files_of_receipts(lines);
             }
             ASM2_IPARTITIONS *detection = project->get_error_detection_partitions();
             if (detection->size() > 0)
@@ -635,31 +720,10 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
                 receipts.insert(receipts.end(), lines.begin(), lines.end());
             }
         }
-        for (const std::string &pmsf : pmsf_files)
-        {
-            drv_require(pmsf.size() > 5 && ends_with_ignoring_case(pmsf, ".pmsf"), "pmsf_name ends in .pmsf",
-                        __LINE__);
-            const std::string rbf = pmsf.substr(0, pmsf.size() - 4) + "rbf";
-            PGMIO_FILE_OPTIONS options;
-            options.set_create_rbf_file(true);
-            if (lower(cfg_get_value("pgmio_write_pr_text_file", std::string())) == "ttf")
-                options.set_create_ttf_file(true);
-            PGMIO_FILE_ERROR error;
-            if (!PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(pmsf, rbf, options, (flags & 1u) != 0,
-                                                                   cfg_is_on("enhanced_bitstream_compression", false),
-                                                                   &error))
-            {
-                if (error.reading)
-                    asm_post_read_error(error.path, error.error);
-                else
-                    asm_post_write_error(error.path, error.text());
-                failed = true;
-            }
-        }
         // The tables list the files that were written whole.
         asm_create_report_tables(cmp, receipts, &cache, chip);
     }
     asm_memory_report("before assemble_dev_device clean up");
     project.reset();
-    return failed || errors.any() ? -1 : index;
+    return !written || errors.any() ? -1 : index;
 }

@@ -4,6 +4,8 @@
 // built; the project object itself, and the revision information of the
 // partial-reconfiguration regions that the engine writes files for.
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,16 +20,24 @@ class CMP_FACADE;
 class DBCM_CHIP;
 class DEV_DEVICE;
 class DEV_PART_MANAGER;
+class ASM_OUTPUT_WRITER;
 struct DBCM_REGIONS;
 
 // The engine's SOF index (0 or more) when the engine ran and every file of
 // the stage was written; -1 when no SOF is produced or a file could not be
 // written (an error names it), and also when any other error was posted
-// while it ran. A revision name that cannot name a file in the output folder
-// is refused with an error before anything is written. The SDM option
-// builder is null for families without one.
+// while it ran. Every check that can refuse the run (the support check, the
+// revision name, the PR POF id, the PR regions' base files, the legacy
+// programming-file settings) runs before the first file is written; then
+// the compile's writer writes the files it was given (those of the compile
+// before the driver) and the driver's own, in order, writing nothing once
+// an error has been posted in the run. The SDM option builder is null for
+// families without one. Without a writer, the driver uses its own, whose run
+// begins with the call.
 ASM_API int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option2,
                            unsigned long support_mask, DEV_PART_MANAGER *part_manager);
+ASM_API int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option2,
+                           unsigned long support_mask, DEV_PART_MANAGER *part_manager, ASM_OUTPUT_WRITER &outputs);
 // True when a full SOF is to be produced for the part.
 ASM_API bool asm_check_asm_support(CMP_FACADE *cmp, DEV_PART_MANAGER *part_manager, int part,
                                    unsigned long support_mask);
@@ -148,24 +158,48 @@ public:
     bool has_mailbox_abort_feature() override;
     bool is_setting_1432_on() const override { return m_setting_1432; }
 
-    // The partitions of a region set (type 0 PR regions with their records,
-    // 1 error-detection regions); a file of the set that could not be
-    // written is posted and marks the project's outputs failed.
-    ASM2_IPARTITIONS *create_revision_info(CMP_FACADE *cmp, const DBCM_REGIONS *regions, int type,
-                                           ASM_DBH_PROCESSOR *dbh_processor);
+    // The records of the PR regions (each region's PR POF ids, option
+    // record and design hash); the settings' errors (an illegal PR POF id)
+    // are posted here, before any file is written.
     void collect_partitions_data(const DBCM_REGIONS &regions, std::vector<ASM_REGION_REVISION> &records,
                                  ASM_DBH_PROCESSOR *dbh_processor);
 
+    // The project's own files, in the order the driver's writer writes them
+    // (the constructor writes none); each answers false when a file could
+    // not be written (its error posted). The debug-node file, and the tag
+    // data packed with it:
+    bool write_debug_node_file();
+    // The files the engine writes for the region sets: a masked settings
+    // file per PR region, and the error-detection file.
+    bool write_pr_region_files();
+    bool write_error_detection_file();
+
     // The tag data stored by the DBH processor (tests and the demo).
     const std::string &get_tag_data_text() const { return m_tag_data; }
-    // True when a file the constructor writes (the debug-node file, the
-    // files of the region sets) could not be written: the error was posted
-    // and the engine must not run.
-    bool has_failed_outputs() const { return m_outputs_failed; }
+    // True when the revision name cannot name the files of a region set:
+    // the constructor posted the error, and nothing is to be written.
+    bool has_refused_file_names() const { return m_file_names_refused; }
 
     class MY_DBH;
 
 private:
+    // What the engine gets of a region set (type 0 PR regions, 1
+    // error-detection regions) when its files are written: the records and
+    // the file name the constructor collected.
+    struct REGION_SET
+    {
+        const DBCM_REGIONS *regions = nullptr;
+        int type = 0;
+        std::vector<ASM_REGION_REVISION> records;
+        std::string file_name;
+    };
+    // The set's records and file name; nullopt when the revision cannot
+    // name its file (posted).
+    std::optional<REGION_SET> collect_region_set(CMP_FACADE *cmp, const DBCM_REGIONS *regions, int type);
+    // The engine's partitions of the set, which writes its files; false when
+    // one could not be written (posted).
+    static bool write_region_set(const REGION_SET &set, ASM2_IPARTITIONS *&partitions);
+
     std::string m_part_name;
     std::string m_device_name;
     std::string m_sof_path;
@@ -174,8 +208,12 @@ private:
     DBCM_DEVICE *m_dbcm_device = nullptr;
     CDB_RE_NETWORK *m_crf_network = nullptr;
     ASM2_IROUTE_INFO *m_route_info = nullptr;
+    std::optional<REGION_SET> m_pr_set;
+    std::optional<REGION_SET> m_error_detection_set;
     ASM2_IPARTITIONS *m_pr_partitions = nullptr;
     ASM2_IPARTITIONS *m_error_detection_partitions = nullptr;
+    std::unique_ptr<MY_DBH> m_dbh;
+    std::unique_ptr<ASM_DBH_PROCESSOR> m_dbh_processor;
     uint32_t m_jtag_user_code = 0xFFFFFFFFu;
     bool m_setting_1319 = false;
     ASM_OPTION2 *m_option2;
@@ -186,5 +224,5 @@ private:
     int m_construction_code;
     uint32_t m_pr_pof_value = 0xFFFFFFFFu;
     bool m_setting_1432 = false;
-    bool m_outputs_failed = false;
+    bool m_file_names_refused = false;
 };

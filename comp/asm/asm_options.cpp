@@ -430,6 +430,7 @@ void ASM_OPTIONS::load(const FIO_PATH &file, const std::string &cmp, const std::
                        const std::string &keyword)
 {
     const FIO_PATH top = absolute_path(file);
+    m_dump_file.clear();
     m_named_files.insert(comparable(top));
     m_unparsed_files.push_back(top);
     m_cmp = cmp;
@@ -468,9 +469,16 @@ void ASM_OPTIONS::load(const FIO_PATH &file, const std::string &cmp, const std::
         FIO_PATH dump = top;
         dump.base(top.base() + "_debug");
         dump.extension("xml");
-        write_dom_to_file(m_dom_document, dump.fullpath());
-        asm_debug_print(2, "Successfully generated output XML file %s", dump.fullpath().c_str());
+        m_dump_file = dump.fullpath();
     }
+}
+
+void ASM_OPTIONS::write_dump() const
+{
+    if (!m_initialized || m_dump_file.empty())
+        return;
+    write_dom_to_file(m_dom_document, m_dump_file);
+    asm_debug_print(2, "Successfully generated output XML file %s", m_dump_file.c_str());
 }
 
 void ASM_OPTIONS::parse_file(ASM_OPTIONS_PARSER &reader)

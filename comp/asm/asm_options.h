@@ -148,7 +148,13 @@ public:
     // Each file is read once, told apart by its identity on disk (a link to a
     // file already read adds nothing), within a size bound and an element
     // depth bound; the schema is read once per load.
+    // Writes nothing: the dump of the merged document waits for write_dump.
     void load(const FIO_PATH &file, const std::string &cmp, const std::string &device, const std::string &keyword);
+    // With the switch asm_dump_options on at the load, the merged document
+    // of an initialised object as "<file>_debug.xml" beside the file loaded;
+    // nothing otherwise. A compile calls it from its ordered writer, so that
+    // a refused run leaves the dump of the run before as it was.
+    void write_dump() const;
     bool is_initialized() const { return m_initialized; }
     // Parser reports (warnings too) over every file read.
     int32_t get_num_errors() const { return m_num_errors; }
@@ -294,6 +300,8 @@ private:
     std::string m_cmp;
     std::string m_device;
     std::string m_keyword;
+    // Where write_dump writes; empty when there is no dump to write.
+    std::string m_dump_file;
     bool m_initialized = false;
     int32_t m_num_errors = 0;
     std::unique_ptr<ASM_BIT_SETTINGS_ENGINE> m_bit_setting_engine;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "asm_assemble_asmm.h"
@@ -361,37 +362,53 @@ void asm_find_region_base_files(const std::string &mask, ASM_REGION_REVISION &re
 
 // ------------------------------------------------------ project's records
 
-ASM2_IPARTITIONS *ASM_MY_PROJECT::create_revision_info(CMP_FACADE *cmp, const DBCM_REGIONS *regions, int type,
-                                                       ASM_DBH_PROCESSOR *dbh_processor)
+std::optional<ASM_MY_PROJECT::REGION_SET> ASM_MY_PROJECT::collect_region_set(CMP_FACADE *cmp,
+                                                                            const DBCM_REGIONS *regions, int type)
 {
-    std::vector<ASM_REGION_REVISION> records;
+    REGION_SET set;
+    set.regions = regions;
+    set.type = type;
     std::string extension;
     if (type == 1)
         extension = "smh";
     else
     {
-        records.resize(static_cast<size_t>(dbcm_regions_size(*regions)));
-        if (dbh_processor == nullptr)
+        set.records.resize(static_cast<size_t>(dbcm_regions_size(*regions)));
+        if (m_dbh_processor == nullptr)
             rev_internal_error("dbh_processor", __LINE__);
-        collect_partitions_data(*regions, records, dbh_processor);
-        asm_collect_region_base_files(*regions, records);
+        collect_partitions_data(*regions, set.records, m_dbh_processor.get());
+        asm_collect_region_base_files(*regions, set.records);
         extension = asm_pr_bitstream_extension();
     }
-    const std::string file_name = asm_revision_file_name(cmp->get_revision_name(), extension);
-    if (file_name.empty())
-    {
-        m_outputs_failed = true;
-        return nullptr;
-    }
-    auto revision = std::make_unique<ASM2_PROJECT_REVISION_INFO>(gen_make_project_output_directory(), file_name,
-                                                                 records, nullptr);
-    ASM2_IPARTITIONS *partitions = bitgenerator_create_ipartitions(regions, type, revision.get());
+    set.file_name = asm_revision_file_name(cmp->get_revision_name(), extension);
+    if (set.file_name.empty())
+        return std::nullopt;
+    return set;
+}
+
+bool ASM_MY_PROJECT::write_region_set(const REGION_SET &set, ASM2_IPARTITIONS *&partitions)
+{
+    // The output folder is made here, before the engine writes into it.
+    auto revision = std::make_unique<ASM2_PROJECT_REVISION_INFO>(gen_make_project_output_directory(), set.file_name,
+                                                                 set.records, nullptr);
+    partitions = bitgenerator_create_ipartitions(set.regions, set.type, revision.get());
+    bool written = true;
     for (const ASM2_FILE_ERROR &error : partitions->get_file_errors())
     {
         asm_post_write_error(error.path, error.text());
-        m_outputs_failed = true;
+        written = false;
     }
-    return partitions;
+    return written;
+}
+
+bool ASM_MY_PROJECT::write_pr_region_files()
+{
+    return !m_pr_set || write_region_set(*m_pr_set, m_pr_partitions);
+}
+
+bool ASM_MY_PROJECT::write_error_detection_file()
+{
+    return !m_error_detection_set || write_region_set(*m_error_detection_set, m_error_detection_partitions);
 }
 
 void ASM_MY_PROJECT::collect_partitions_data(const DBCM_REGIONS &regions, std::vector<ASM_REGION_REVISION> &records,

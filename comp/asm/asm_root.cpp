@@ -127,8 +127,8 @@ bool dump_pre_asm_netlist(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip)
 }
 
 // An error posted by the compile so far (the assignments file, a check, the
-// option records) fails it: the driver then writes nothing, so that the
-// files of an earlier run stay as they were and nothing is listed.
+// option records) fails it: the driver then does not run, and nothing is
+// written.
 bool compile_posted_errors(const MSG_ERROR_MARK &compile)
 {
     if (!compile.any())
@@ -137,23 +137,41 @@ bool compile_posted_errors(const MSG_ERROR_MARK &compile)
     return true;
 }
 
-// The files written before the driver's, once nothing can refuse the run
-// any more: the pre-assembly dump and the hand-off files (where the family
-// builds them). False when one could not be written (the error is posted).
-bool write_files_before_driver(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, const ASM_HPS_HANDOFF_DATA *handoff)
+// The compile's files that come before the driver's own, in their order:
+// the settings dump, the pre-assembly dump, the hand-off files (where the
+// family builds them) and the option dump (where the option records were
+// built). The writer writes them with the driver's, once the driver's
+// checks have passed too.
+void add_files_before_driver(ASM_OUTPUT_WRITER &outputs, CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip,
+                             const ASM_OPTIONS &settings, const ASM_HPS_HANDOFF_DATA *handoff,
+                             const ASM_OPTION2 *option2)
 {
-    if (cfg_is_on("asm_dump_pre_asm_netlist", false) && !dump_pre_asm_netlist(cmp, chip))
-        return false;
-    return handoff == nullptr || handoff->write_files();
+    outputs.add([&settings] {
+        settings.write_dump();
+        return true;
+    });
+    if (cfg_is_on("asm_dump_pre_asm_netlist", false))
+        outputs.add([cmp, chip] { return dump_pre_asm_netlist(cmp, chip); });
+    if (handoff != nullptr)
+        outputs.add([handoff] { return handoff->write_files(); });
+    if (option2 != nullptr)
+    {
+        outputs.add([option2] {
+            option2->write_dump();
+            return true;
+        });
+    }
 }
 
-// The HPS hand-off and the SDM option records, then the run's files. The
+// The HPS hand-off and the SDM option records, then the driver. The
 // hand-off is built into chip 0 first, its files kept back: the option
-// records (the key file among them) can still refuse the run, and a refused
-// run writes no file, so that the files of the run before stay together.
+// records (the key file among them) and the driver's checks can still refuse
+// the run, and a refused run writes no file, so that the files of the run
+// before stay together.
 template <class HANDOFF>
 int run_hand_off_option_records_and_outputs(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask,
-                                            DEV_PART_MANAGER *parts, const MSG_ERROR_MARK &compile)
+                                            DEV_PART_MANAGER *parts, const ASM_OPTIONS &settings,
+                                            const MSG_ERROR_MARK &compile)
 {
     std::optional<HANDOFF> handoff;
     if (!cfg_is_on("hps_bypass_handoff", false))
@@ -168,15 +186,13 @@ int run_hand_off_option_records_and_outputs(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *
     const bool built = bypassed || option2.build_sdm_option_data();
     if (!built || compile_posted_errors(compile))
         return -1;
-    if (!write_files_before_driver(cmp, chip, handoff ? &*handoff : nullptr))
-        return -1;
-    if (!bypassed)
-        option2.write_dump();
-    return asm_bcm_device(cmp, chip, &option2, support_mask, parts);
+    ASM_OUTPUT_WRITER outputs(compile);
+    add_files_before_driver(outputs, cmp, chip, settings, handoff ? &*handoff : nullptr, bypassed ? nullptr : &option2);
+    return asm_bcm_device(cmp, chip, &option2, support_mask, parts, outputs);
 }
 
 int drovenal_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts,
-                    const MSG_ERROR_MARK &compile)
+                    const ASM_OPTIONS &settings, const MSG_ERROR_MARK &compile)
 {
     if (!s_drovenal_banner_printed)
     {
@@ -198,13 +214,15 @@ int drovenal_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long supp
         coverage.work(&symbols);
         coverage.post();
     }
-    if (compile_posted_errors(compile) || !write_files_before_driver(cmp, chip, nullptr))
+    if (compile_posted_errors(compile))
         return -1;
-    return asm_bcm_device(cmp, chip, nullptr, support_mask, parts);
+    ASM_OUTPUT_WRITER outputs(compile);
+    add_files_before_driver(outputs, cmp, chip, settings, nullptr, nullptr);
+    return asm_bcm_device(cmp, chip, nullptr, support_mask, parts, outputs);
 }
 
 int sarndel_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts,
-                   const MSG_ERROR_MARK &compile)
+                   const ASM_OPTIONS &settings, const MSG_ERROR_MARK &compile)
 {
     if (cfg_is_on("rbc_checker_asm_all", false))
     {
@@ -217,11 +235,11 @@ int sarndel_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long suppo
         constra_check_bcm_chip(manager->get_chip(0), k_sarndel_hssi_blocks, {});
     }
     return run_hand_off_option_records_and_outputs<SRN_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts,
-                                                                             compile);
+                                                                             settings, compile);
 }
 
 int pellish_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long support_mask, DEV_PART_MANAGER *parts,
-                   const MSG_ERROR_MARK &compile)
+                   const ASM_OPTIONS &settings, const MSG_ERROR_MARK &compile)
 {
     DBCM_DB_MANAGER *manager = dbcm_manager("dbcm_db_manager != NULL", __LINE__);
     // A set: no name twice; ordered, so that the checker's findings come in
@@ -257,7 +275,7 @@ int pellish_branch(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, unsigned long suppo
     }
     constra_check_bcm_chip(manager->get_chip(0), std::vector<std::string>(names.begin(), names.end()), waived);
     return run_hand_off_option_records_and_outputs<PLH_ASM_HPS_HANDOFF_DATA>(cmp, chip, support_mask, parts,
-                                                                             compile);
+                                                                             settings, compile);
 }
 
 // Registration, settings and the family branch of one compile; compile
@@ -299,7 +317,8 @@ int run_compile(CMP_FACADE *cmp, unsigned long support_mask, const MSG_ERROR_MAR
     ASM_OPTIONS *settings = options.get();
     ASM_MODEL::register_asm_options(settings);
     settings_holder().replace(std::move(options));
-    // Whether an assignments file was found and loaded does not stop the stage.
+    // Whether an assignments file was found and loaded does not stop the
+    // stage; its dump waits for the compile's writer.
     settings->load_from_project(cmp, cap_inst, chip);
     const NETLIST_FAQ_REGISTRATION faq(settings->get_netlist_faq());
 
@@ -307,11 +326,11 @@ int run_compile(CMP_FACADE *cmp, unsigned long support_mask, const MSG_ERROR_MAR
     {
     case DEV_FAMILY_DROVENAL_E:
     case DEV_FAMILY_DROVENAL:
-        return drovenal_branch(cmp, chip, support_mask, &parts, compile);
+        return drovenal_branch(cmp, chip, support_mask, &parts, *settings, compile);
     case DEV_FAMILY_SARNDEL:
-        return sarndel_branch(cmp, chip, support_mask, &parts, compile);
+        return sarndel_branch(cmp, chip, support_mask, &parts, *settings, compile);
     case DEV_FAMILY_PELLISH:
-        return pellish_branch(cmp, chip, support_mask, &parts, compile);
+        return pellish_branch(cmp, chip, support_mask, &parts, *settings, compile);
     default:
         internal_error("Unsupported family", __LINE__);
     }
@@ -459,6 +478,7 @@ bool process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write)
     // posted why).
     if (!options->is_initialized())
         return options->get_num_errors() == 0;
+    options->write_dump();
     const DEV_PART_ENUM part = dstr_get_dev_part_enum_by_string(part_name);
     DMGR_UTILITY::destroy_device();
     if (!DMGR_UTILITY::create_device(part))

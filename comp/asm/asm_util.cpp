@@ -1,4 +1,4 @@
-// The assembler's report tables.
+// The assembler's report tables and the writer of a compile's files.
 #include "asm_util.h"
 
 #include <cerrno>
@@ -133,4 +133,21 @@ void asm_post_write_error(const std::string &path, const std::string &reason)
 void asm_post_read_error(const std::string &path, const std::error_code &error)
 {
     asm_post_message(asm_msg_EASM_ASM_CANNOT_READ_FILE(path, error.message()), true);
+}
+
+bool ASM_OUTPUT_WRITER::write()
+{
+    std::vector<STEP> steps;
+    steps.swap(m_steps);
+    for (const STEP &step : steps)
+    {
+        if (m_run.any())
+        {
+            asm_debug_print(2, "ASM posted errors: no further file is written");
+            return false;
+        }
+        if (!step())
+            return false;
+    }
+    return !m_run.any();
 }

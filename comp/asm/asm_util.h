@@ -3,6 +3,7 @@
 // the settings recorded for each. And the one way the assembler names and
 // writes its output files.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -13,6 +14,7 @@
 
 class CDB_CHIP_DB_ENTRY;
 class CMP_FACADE;
+class MSG_ERROR_MARK;
 
 // What the driver keeps of the compile for its report (the chip entry it
 // was made on).
@@ -62,3 +64,34 @@ ASM_API bool asm_write_output_file(const std::string &path, std::string_view byt
 // and the reason the error code gives.
 ASM_API void asm_post_write_error(const std::string &path, const std::string &reason);
 ASM_API void asm_post_read_error(const std::string &path, const std::error_code &error);
+
+// ---------------------------------------------------------- the run's files
+// The one place that writes a compile's files, in their order, once every
+// check that can refuse the run has run. Before each step it asks the run's
+// error mark (noticeboard's "an error posted fails the step"): once an error
+// has been posted in the run, by a check or by a file that could not be
+// written, nothing more is written, so that a refused run leaves the files
+// of the run before as they were.
+class ASM_API ASM_OUTPUT_WRITER
+{
+public:
+    // Writes one file or one group of files; false when one could not be
+    // written (its error posted).
+    using STEP = std::function<bool()>;
+
+    // run was taken when the run began; it outlives the writer.
+    explicit ASM_OUTPUT_WRITER(const MSG_ERROR_MARK &run) : m_run(run) {}
+    ASM_OUTPUT_WRITER(const ASM_OUTPUT_WRITER &) = delete;
+    ASM_OUTPUT_WRITER &operator=(const ASM_OUTPUT_WRITER &) = delete;
+
+    // Steps run in the order they were added.
+    void add(STEP step) { m_steps.push_back(std::move(step)); }
+    // Runs the steps, each only while no error has been posted in the run,
+    // and forgets them; true when every step ran, answered true and no error
+    // was posted.
+    bool write();
+
+private:
+    const MSG_ERROR_MARK &m_run;
+    std::vector<STEP> m_steps;
+};

@@ -378,12 +378,13 @@ TEST(AsmPrRevisions, RegionRecordsOfAPrCompile)
         const char *name;
         const char *top_pof;
         bool pmsf;
-        std::vector<uint64_t> ids; // of region 1
+        std::vector<uint64_t> ids; // of region 1; none when the id is refused
         std::vector<uint32_t> posted;
     };
     const std::vector<ROW> rows = {
         {"top id", "0xdeadBEEF", false, {0xFFFFFFFFDEADBEEFull}, {}},
-        {"seven digits", "1234567", true, {0xFFFFFFFFFFFFFFFFull}, {20865}},
+        {"top id, pmsf", "0X12ab34CD", true, {0xFFFFFFFF12AB34CDull}, {}},
+        {"seven digits", "1234567", true, {}, {20865}},
     };
     for (const ROW &row : rows)
     {
@@ -397,10 +398,19 @@ TEST(AsmPrRevisions, RegionRecordsOfAPrCompile)
         f.set_bool(1367, true);
         f.facade.get_revision_section()->set_bool_option(1367, true);
         const int index = asm_bcm_device(&f.facade, f.chip(), nullptr, 0, &DEV_PART_MANAGER::get());
-        // The files are written; an error posted on the way fails the stage.
-        EXPECT_EQ(index >= 0, row.posted.empty()) << index;
+        EXPECT_EQ(OPTION2_FIXTURE::posted(), row.posted);
         const std::string ext = row.pmsf ? "pmsf" : "msf";
         const std::string a = f.dir.str() + "/" + f.dir.revision() + ".a." + ext;
+        if (row.ids.empty())
+        {
+            // A refused id fails the stage before any file is written.
+            EXPECT_EQ(index, -1);
+            EXPECT_FALSE(fs::exists(a));
+            EXPECT_FALSE(fs::exists(f.dir.str() + "/" + f.dir.revision() + ".sof"));
+            EXPECT_TRUE(report_tables(f.facade).empty());
+            continue;
+        }
+        ASSERT_GE(index, 0);
         ASSERT_TRUE(fs::exists(a));
         EXPECT_NE(kvtest::read_file(a).find("pof_ids 0x" + [&] {
                       char text[24];
@@ -413,8 +423,6 @@ TEST(AsmPrRevisions, RegionRecordsOfAPrCompile)
         EXPECT_EQ(tables[0].second.size(), 4u) << "the SOF and two regions";
         // The raw binaries of .pmsf files only.
         EXPECT_EQ(fs::exists(f.dir.str() + "/" + f.dir.revision() + ".a.rbf"), row.pmsf);
-        std::vector<uint32_t> posted = OPTION2_FIXTURE::posted();
-        EXPECT_EQ(posted, row.posted);
     }
 }
 

@@ -144,6 +144,7 @@ TEST(AsmOptionsLoad, ParserReportIsPostedAndFailsTheLoadWithoutADump)
         << posted[0];
     EXPECT_TRUE(kvtest::has_debug_line("ASM", "ASM_OPTIONS failed to initialize... errors found in XML file"));
     EXPECT_EQ(faq_of(options), default_faq());
+    options.write_dump();
     EXPECT_FALSE(fs::exists(dir.path() / "bad_debug.xml"));
 }
 
@@ -155,7 +156,11 @@ TEST(AsmOptionsLoad, DumpHoldsOneSectionNamingTheRunWithDefaultsSpelledOut)
     options.load("top.asm", "proj", "SRN110F1517C2", "kw");
     cfg_clear_all_values();
     ASSERT_TRUE(options.is_initialized());
+    // The load writes nothing; the dump is written when asked for, with the
+    // switch as it was at the load.
     const fs::path dump = dir.path() / "top_debug.xml";
+    EXPECT_FALSE(fs::exists(dump));
+    options.write_dump();
     ASSERT_TRUE(fs::exists(dump));
     EXPECT_TRUE(kvtest::has_debug_line("ASM", "Successfully generated output XML file " + dump.string()));
     const std::string text = kvtest::read_file(dump);

@@ -19,6 +19,7 @@
 #include "bitgenerator/bitgenerator.h"
 #include "blocksettings/dbcm_regions_state.h"
 #include "debughub/debughub.h"
+#include "instancetree/hdb_enable_pof.h"
 #include "instancetree/instancetree.h"
 #include "khd_partition_sys.h"
 #include "kvtest.h"
@@ -571,5 +572,135 @@ TEST(AsmOutputs, AnErrorBeforeTheDriverWritesNothing)
         EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
         EXPECT_EQ(kvtest::read_file(sof), old_sof);
         EXPECT_TRUE(f.facade.get_report()->get_main_folder()->get_objects().empty());
+    }
+}
+
+// A run refused anywhere, before the driver or inside it, writes nothing:
+// after a good run that wrote every kind of file of the stage (the settings
+// dump, the pre-assembly dump, the hand-off file and its dumps, the option
+// dump, the debug-node file, the masked settings file of PR region "dyn",
+// the error-detection file and the SOF), a refused run of a newer design
+// answers -1 with its error, leaves every one of those files with its bytes
+// and time, adds none and lists none. The good row is the control: a good
+// run writes every file again.
+TEST(AsmOutputs, ARefusedRunKeepsEveryFileOfTheRunBefore)
+{
+    struct CASE
+    {
+        const char *name;
+        const char *family;
+        // Makes the run refused; null for the good run.
+        std::function<void(OPTION2_FIXTURE &)> refuse;
+        // The errors' lines start so.
+        std::vector<std::string> errors;
+    };
+    const auto preserve_static_region = [](OPTION2_FIXTURE &f) {
+        dbcm_regions_set_region_preserved(f.dir.revision() + "." + f.design->get_top_partition().get_vlnv().get_name(),
+                                          true);
+    };
+    const auto disable_pof = [](OPTION2_FIXTURE &f) { hdb_set_enable_pof(*f.facade.get_revision_section(), false); };
+    const std::vector<CASE> cases = {
+        {"good run of the SoC part (control)", "Pellish", nullptr, {}},
+        {"good run (control)", "Drovenal", nullptr, {}},
+        {"illegal PR POF id, in the driver", "Drovenal",
+         [](OPTION2_FIXTURE &f) {
+             f.design->get_top_partition().get_instance_name()->set_string_option(1174, "12345");
+         },
+         {"Error (20865): Illegal hexadecimal value \"12345\""}},
+        {"PR base files missing, in the driver", "Drovenal", preserve_static_region,
+         {"Error (18542): ", "Error (18543): "}},
+        {"PR base files missing on the SoC part, in the driver", "Pellish", preserve_static_region,
+         {"Error (18542): ", "Error (18543): "}},
+        {"benchmark compile of the SoC part, in the driver", "Pellish", disable_pof, {"Error (115018): "}},
+        {"refused key file of the SoC part, before the driver", "Pellish",
+         [](OPTION2_FIXTURE &f) { f.set({{1399, f.dir.str() + "/missing.kky"}}); }, {"Error (20588): "}},
+    };
+    for (const CASE &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OPTION2_FIXTURE f(c.family);
+        // The regions a row preserves are forgotten with the row.
+        struct FORGET_PRESERVED
+        {
+            ~FORGET_PRESERVED() { dbcm_regions_clear_preserved(); }
+        } forget_preserved;
+        const bool soc = std::string(c.family) == "Pellish";
+        const std::string revision = f.dir.revision();
+        const std::set<std::string> project_files = {f.dir.kpf_path().filename().string(),
+                                                     f.dir.ksf_path().filename().string(), "settings.asm"};
+        const SCOPED_CURRENT_FOLDER in_project(f.dir.path());
+        // An assignments file whose merged document is dumped.
+        kvtest::write_file(f.dir.path() / "settings.asm",
+                           "<assembler_assignments><asm_assignments/></assembler_assignments>");
+        f.facade.get_revision_section()->set_string_option(1372, "settings.asm");
+        KHD_PARTITION &top = f.design->get_top_partition();
+        HDB_INSTANCE_NAME *top_instance = top.get_instance_name();
+        HDB_NAMESPACE *dyn = top_instance->get_namespace()->create_child_namespace(top_instance, "dyn");
+        dyn->get_root()->set_bool_option(1821, true);
+        f.design->create_partition(dyn->get_root(), KDB_VLNV("", "", "dyn", ""));
+        DBCM_CHIP *chip0 = DBCM_DB_MANAGER::get_instance()->get_chip(0);
+        chip0->add_regions(0)->regions = {revision + "." + top.get_vlnv().get_name(), revision + ".dyn"};
+        chip0->add_regions(1)->regions = {"e0"};
+        top.get_hdb().get_root()->set_string_option(180, "clk mpu 1200000000 pll m.mpuclk.cnt 1 per uart0 1");
+        for (const char *name : {"asm_dump_options", "asm_dump_pre_asm_netlist", "hps_dump_handoff_data",
+                                 "sdm_dump_option_data"})
+            cfg_set_on(name);
+        std::vector<std::string> expected = {"settings_debug.xml", revision + ".pre_asm_netlist", "root.dnf",
+                                             revision + ".dyn.msf", revision + ".smh", revision + ".sof"};
+        if (soc)
+        {
+            for (const char *name : {"hps_bootloader_handoff.bin", "handoff_array.txt",
+                                     "hps_handoff_array_formated.txt", "asm_hps_handoff_data_dump.txt",
+                                     "asm_option_data_dump.txt"})
+                expected.push_back(name);
+        }
+        std::sort(expected.begin(), expected.end());
+
+        // The run before writes every file; an hour old, a file written
+        // again shows in its time.
+        ASSERT_GE(f.assemble(), 0);
+        RDB_REPORT::free_all_reports();
+        EXPECT_EQ(names_of(file_states(f.dir.path(), project_files)), expected);
+        const auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto &[name, state] : file_states(f.dir.path(), project_files))
+            fs::last_write_time(f.dir.path() / name, an_hour_ago);
+        const std::map<std::string, FILE_STATE> before = file_states(f.dir.path(), project_files);
+
+        // A newer design: other hand-off text, a section of its own.
+        top.get_hdb().get_root()->set_string_option(180, "clk mpu 800000000 pll m.mpuclk.cnt 2 per uart0 1");
+        (chip0->get_vsections() ? chip0->get_vsections() : chip0->create_vsections())
+            ->add_or_overwrite("CHANGED", 1, 99, "a newer design", true);
+        if (c.refuse)
+            c.refuse(f);
+        msg_clear_recorded();
+        const int result = f.assemble();
+        const std::map<std::string, FILE_STATE> after = file_states(f.dir.path(), project_files);
+        const bool listed = !f.facade.get_report()->get_main_folder()->get_objects().empty();
+        RDB_REPORT::free_all_reports();
+        if (!c.refuse)
+        {
+            EXPECT_GE(result, 0);
+            EXPECT_EQ(kvtest::posted_error_lines(), std::vector<std::string>{});
+            EXPECT_EQ(names_of(after), expected);
+            for (const auto &[name, state] : before)
+                EXPECT_NE(after.at(name).time, state.time) << name;
+            EXPECT_FALSE(after.at(revision + ".sof").bytes == before.at(revision + ".sof").bytes);
+            EXPECT_TRUE(listed);
+            continue;
+        }
+        EXPECT_EQ(result, -1);
+        const std::vector<std::string> errors = kvtest::posted_error_lines();
+        ASSERT_EQ(errors.size(), c.errors.size()) << ::testing::PrintToString(errors);
+        for (size_t i = 0; i < errors.size(); ++i)
+            EXPECT_EQ(errors[i].rfind(c.errors[i], 0), 0u) << errors[i];
+        EXPECT_EQ(names_of(after), names_of(before));
+        for (const auto &[name, state] : before)
+        {
+            if (after.count(name) == 0)
+                continue;
+            EXPECT_EQ(after.at(name).time, state.time) << name;
+            EXPECT_TRUE(after.at(name).bytes == state.bytes) << name;
+        }
+        EXPECT_FALSE(listed);
     }
 }
