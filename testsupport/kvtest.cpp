@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "modelstore/kdb_ip_xact.h"
+#include "pathkit/pathkit.h"
 
 namespace kvtest
 {
@@ -51,6 +52,54 @@ SCOPED_FILE_SIZE_LIMIT::~SCOPED_FILE_SIZE_LIMIT()
     limit.rlim_cur = static_cast<rlim_t>(m_soft);
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, m_handler);
+}
+
+FAILED_WRITE::FAILED_WRITE(WRITE_FAILURE_KIND kind, const std::filesystem::path &path)
+{
+    std::filesystem::create_directories(path.parent_path());
+    switch (kind)
+    {
+    case WRITE_FAILURE_KIND::OTHERS_LINK: {
+        std::filesystem::path elsewhere = path;
+        elsewhere += ".elsewhere";
+        write_file(elsewhere, "another user's file\n");
+        std::filesystem::create_symlink(elsewhere.filename(), path);
+        if (::lchown(path.c_str(), 4242, 4242) != 0)
+            ADD_FAILURE() << "cannot give the link at " << path << " to another user";
+        // In the writer's own words, which name the link.
+        fio_replacing_target(path.string(), &m_reason);
+        break;
+    }
+    case WRITE_FAILURE_KIND::FULL_DISK:
+        m_limit = std::make_unique<SCOPED_FILE_SIZE_LIMIT>(1);
+        m_reason = "File too large";
+        break;
+    case WRITE_FAILURE_KIND::FOLDER:
+        write_file(path / "inside", "");
+        m_reason = "Is a directory";
+        break;
+    }
+}
+
+FAILED_WRITE::~FAILED_WRITE() = default;
+
+bool FAILED_WRITE::possible(WRITE_FAILURE_KIND kind)
+{
+    return kind != WRITE_FAILURE_KIND::OTHERS_LINK || ::geteuid() == 0;
+}
+
+const char *FAILED_WRITE::name(WRITE_FAILURE_KIND kind)
+{
+    switch (kind)
+    {
+    case WRITE_FAILURE_KIND::OTHERS_LINK:
+        return "another user's link";
+    case WRITE_FAILURE_KIND::FULL_DISK:
+        return "a full disk";
+    case WRITE_FAILURE_KIND::FOLDER:
+        return "a folder";
+    }
+    return "";
 }
 
 std::vector<std::string> folder_entries(const std::filesystem::path &folder)

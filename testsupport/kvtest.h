@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,38 @@ public:
 private:
     unsigned long long m_soft = 0;
     void (*m_handler)(int) = nullptr;
+};
+
+// The ways a write of a user's file fails, for tables of failed writes.
+enum class WRITE_FAILURE_KIND
+{
+    OTHERS_LINK, // a link at the file's name that another user (uid 4242) made
+    FULL_DISK,   // no file this process writes grows past one byte
+    FOLDER,      // a folder (not empty) at the file's name
+};
+constexpr WRITE_FAILURE_KIND k_write_failure_kinds[] = {WRITE_FAILURE_KIND::OTHERS_LINK, WRITE_FAILURE_KIND::FULL_DISK,
+                                                        WRITE_FAILURE_KIND::FOLDER};
+
+// One failure set up for a write of path, its folder made when missing: the
+// link (to a file "<name>.elsewhere" beside it) or the folder is made at
+// once, the file-size limit holds while the object lives. reason() is the
+// replacing writer's reason for the failed write, which the user's message
+// carries.
+class FAILED_WRITE
+{
+public:
+    FAILED_WRITE(WRITE_FAILURE_KIND kind, const std::filesystem::path &path);
+    ~FAILED_WRITE();
+    FAILED_WRITE(const FAILED_WRITE &) = delete;
+    FAILED_WRITE &operator=(const FAILED_WRITE &) = delete;
+    // Whether the kind can be set up here: another user's link takes root.
+    static bool possible(WRITE_FAILURE_KIND kind);
+    static const char *name(WRITE_FAILURE_KIND kind);
+    const std::string &reason() const { return m_reason; }
+
+private:
+    std::string m_reason;
+    std::unique_ptr<SCOPED_FILE_SIZE_LIMIT> m_limit;
 };
 
 // The names in a folder (not below it), sorted.

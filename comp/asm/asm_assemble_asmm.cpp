@@ -587,7 +587,7 @@ bool write_pr_raw_binaries(const std::vector<std::string> &region_receipts, unsi
             if (error.reading)
                 asm_post_read_error(error.path, error.error);
             else
-                asm_post_write_error(error.path, error.text());
+                asm_post_write_error(error.path, error.write.reason);
             return false;
         }
     }
@@ -680,7 +680,7 @@ int asm_bcm_device(CMP_FACADE *cmp, CDB_CHIP_DB_ENTRY *chip, ASM_OPTION2 *option
             if (!sof_written)
             {
                 const ASM2_FILE_ERROR error = engine->get_error(index);
-                asm_post_write_error(error.path.empty() ? project->get_sof_path() : error.path, error.text());
+                asm_post_write_error(error.path.empty() ? project->get_sof_path() : error.path, error.failure.reason);
                 return false;
             }
         }

@@ -395,7 +395,7 @@ bool ASM_MY_PROJECT::write_region_set(const REGION_SET &set, ASM2_IPARTITIONS *&
     bool written = true;
     for (const ASM2_FILE_ERROR &error : partitions->get_file_errors())
     {
-        asm_post_write_error(error.path, error.text());
+        asm_post_write_error(error.path, error.failure.reason);
         written = false;
     }
     return written;

@@ -508,7 +508,7 @@ bool process_sof(const FIO_PATH &sof_path, const FIO_PATH &xml_path, bool write)
     if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof_path.fullpath(), bitfield->get_pgmio_bitfield(), part_name,
                                                  file_options, nullptr, nullptr, nullptr, files, &write_error))
     {
-        asm_post_write_error(write_error.path, write_error.text());
+        asm_post_write_error(write_error.path, write_error.write.reason);
         return false;
     }
     return true;

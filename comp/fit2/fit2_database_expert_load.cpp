@@ -1,6 +1,7 @@
 // The first load of the fitter's design: facade, design, the design checks of
 // a fitter load, assignments, logic and device databases, the netlist checks
 // and the timing netlist, so that the stage drivers can run the stage.
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -336,20 +337,21 @@ bool FIT2_DATABASE_EXPERT_KDB::load_logdb()
     int system_error = 0;
     if (!journal.empty() && !LOGDB_DATABASE::initialize(rev, 2, &system_error))
     {
-        kcu_post_write_failure(journal, std::strerror(system_error != 0 ? system_error : EIO));
+        kcu_post_write_failure(journal, std::strerror(system_error));
         return false;
     }
     if (!LOGDB_DATABASE::delete_database_file(rev, 2, &system_error) && system_error != 0)
     {
-        kcu_post_write_failure(journal, std::strerror(system_error != 0 ? system_error : EIO));
+        kcu_post_write_failure(journal, std::strerror(system_error));
         return false;
     }
     std::string copy_error;
-    if (!LOGDB_DATABASE::copy_database_file(rev, 1, 2, &copy_error, &system_error))
+    FIO_WRITE_FAILURE write_failure;
+    if (!LOGDB_DATABASE::copy_database_file(rev, 1, 2, &copy_error, &write_failure))
     {
-        if (system_error != 0)
+        if (write_failure.error != 0)
         {
-            kcu_post_write_failure(journal, std::strerror(system_error != 0 ? system_error : EIO));
+            kcu_post_write_failure(journal, write_failure.reason);
             return false;
         }
         // Without a synthesis journal there is nothing to copy.

@@ -578,7 +578,7 @@ void KCU_FACADE_IMPL::note_flow_status_write(bool written) const
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::path(m_flow_status_db->get_file()).parent_path();
     if (!written && !m_flow_status_failing && std::filesystem::exists(folder, ec))
-        kcu_post_write_failure(m_flow_status_db->get_file(), m_flow_status_db->get_last_reason());
+        kcu_post_write_failure(m_flow_status_db->get_file(), m_flow_status_db->get_last_failure().reason);
     m_flow_status_failing = !written;
 }
 

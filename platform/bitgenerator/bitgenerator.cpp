@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -118,8 +119,7 @@ bool write_file(const std::string &path, const std::string &bytes, std::vector<A
     FIO_WRITE_FAILURE failure;
     if (fio_write_file_replacing(FIO_PATH(path), bytes, &failure))
         return true;
-    errors.push_back(ASM2_FILE_ERROR{
-        path, std::error_code(failure.error != 0 ? failure.error : EIO, std::generic_category()), failure.reason});
+    errors.push_back(ASM2_FILE_ERROR{path, failure});
     return false;
 }
 
@@ -248,7 +248,7 @@ public:
         if (!PGMIO_ASSEMBLER_SCRIBE::write_all_files(path, &bits, record.part_name, PGMIO_FILE_OPTIONS(), nullptr,
                                                      nullptr, nullptr, files, &error))
         {
-            record.error = ASM2_FILE_ERROR{error.path, error.error, error.reason};
+            record.error = ASM2_FILE_ERROR{error.path, error.write};
             return false;
         }
         record.written_path = path;
@@ -272,7 +272,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!valid(index))
-            return ASM2_FILE_ERROR{std::string(), std::make_error_code(std::errc::invalid_argument), std::string()};
+            return ASM2_FILE_ERROR{std::string(), FIO_WRITE_FAILURE{EINVAL, std::strerror(EINVAL)}};
         return m_records[static_cast<size_t>(index)].error;
     }
 

@@ -14,9 +14,10 @@
 // for each. It computes no configuration bits.
 #include <cstdint>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
+
+#include "pathkit/pathkit.h"
 
 namespace KGL
 {
@@ -41,15 +42,11 @@ public:
     virtual const std::string &get_family_name() const = 0;
 };
 
-// A file the engine could not write: its path and why (an errno of
-// std::generic_category(), or an error of the programming-file writer).
+// A file the engine could not write: its path and the writer's failure.
 struct ASM2_FILE_ERROR
 {
     std::string path;
-    std::error_code error;
-    // The writer's own reason where it gave one (a refused link names it).
-    std::string reason;
-    std::string text() const { return reason.empty() ? error.message() : reason; }
+    FIO_WRITE_FAILURE failure;
 };
 
 // One revision's output of a region set: the output folder and file name,
@@ -153,9 +150,9 @@ public:
     virtual void set_sof_path(int index, const char *path) = 0;
     // 0 for an index never assembled.
     virtual uint32_t get_checksum(int index) const = 0;
-    // Why the last assemble of the index failed: the file and the error;
-    // an empty error when it succeeded (or never ran), invalid_argument for
-    // an unknown index.
+    // Why the last assemble of the index failed: the file and the writer's
+    // failure; error 0 when it succeeded (or never ran), EINVAL for an
+    // unknown index.
     virtual ASM2_FILE_ERROR get_error(int index) const = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <zlib.h>
 
@@ -34,11 +35,24 @@ public:
     }
 };
 
-bool failed(PGMIO_FILE_ERROR *error, const std::string &path, bool reading, std::error_code code)
+bool failed_read(PGMIO_FILE_ERROR *error, const std::string &path, std::error_code code)
 {
     if (error != nullptr)
-        *error = PGMIO_FILE_ERROR{path, reading, code, std::string()};
+        *error = PGMIO_FILE_ERROR{path, true, code, FIO_WRITE_FAILURE{}};
     return false;
+}
+
+bool failed_write(PGMIO_FILE_ERROR *error, const std::string &path, FIO_WRITE_FAILURE failure)
+{
+    if (error != nullptr)
+        *error = PGMIO_FILE_ERROR{path, false, std::error_code(), std::move(failure)};
+    return false;
+}
+
+// A write refused before the writer ran, as the writer would say it.
+bool failed_write(PGMIO_FILE_ERROR *error, const std::string &path, int system_error)
+{
+    return failed_write(error, path, FIO_WRITE_FAILURE{system_error, std::strerror(system_error)});
 }
 
 // The whole file, read through the one opener of outside files: regular
@@ -52,12 +66,12 @@ bool read_programming_file(const std::string &path, std::string &bytes, PGMIO_FI
     switch (file.status())
     {
     case FIO_INPUT_FILE::NOT_REGULAR:
-        return failed(error, path, true, PGMIO_ERRC::NOT_REGULAR);
+        return failed_read(error, path, PGMIO_ERRC::NOT_REGULAR);
     case FIO_INPUT_FILE::TOO_LARGE:
-        return failed(error, path, true, PGMIO_ERRC::TOO_LARGE);
+        return failed_read(error, path, PGMIO_ERRC::TOO_LARGE);
     default:
-        return failed(error, path, true,
-                      std::error_code(file.system_error() != 0 ? file.system_error() : EIO, std::generic_category()));
+        return failed_read(error, path,
+                           std::error_code(file.system_error() != 0 ? file.system_error() : EIO, std::generic_category()));
     }
 }
 
@@ -66,10 +80,7 @@ bool write_programming_file(const std::string &path, std::string_view bytes, PGM
     FIO_WRITE_FAILURE failure;
     if (fio_write_file_replacing(FIO_PATH(path), bytes, &failure))
         return true;
-    failed(error, path, false, std::error_code(failure.error != 0 ? failure.error : EIO, std::generic_category()));
-    if (error)
-        error->reason = failure.reason;
-    return false;
+    return failed_write(error, path, std::move(failure));
 }
 
 // A file beside path: its last extension replaced ("rev.v2.sof" gives
@@ -273,7 +284,7 @@ bool PGMIO_ASSEMBLER_SCRIBE::read_pof(const std::string &path, PGMIO_BITFIELD *&
     std::error_code code;
     if (read_pof_bytes(bytes, bits, sensitivity, pr_mask, region_mask, part_name, &code))
         return true;
-    return failed(error, path, true, code);
+    return failed_read(error, path, code);
 }
 
 bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(const std::string &path, const PGMIO_BITFIELD *bits,
@@ -283,7 +294,7 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_all_files(const std::string &path, const PGMI
                                              PGMIO_FILE_ERROR *error)
 {
     if (bits == nullptr)
-        return failed(error, path, false, std::make_error_code(std::errc::invalid_argument));
+        return failed_write(error, path, EINVAL);
     const std::string sof = sof_bytes(*bits, part_name, sensitivity, pr_data ? pr_data->pr_mask.get() : nullptr,
                                       pr_data ? pr_data->region_mask.get() : nullptr);
     if (!write_programming_file(path, sof, error))
@@ -313,7 +324,7 @@ bool PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(const std::string &pmsf_p
         std::string packed(size, '\0');
         if (compress2(reinterpret_cast<Bytef *>(packed.data()), &size, reinterpret_cast<const Bytef *>(bytes.data()),
                       static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
-            return failed(error, rbf_name, false, std::make_error_code(std::errc::not_enough_memory));
+            return failed_write(error, rbf_name, ENOMEM);
         packed.resize(size);
         bytes.swap(packed);
     }

@@ -20,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "pathkit/pathkit.h"
+
 // The largest programming file the writer reads (a SOF or a masked settings
 // file); a larger file is refused before it is read.
 constexpr uint64_t PGMIO_MAX_FILE_BYTES = uint64_t{256} << 20;
@@ -39,15 +41,14 @@ template <> struct std::is_error_code_enum<PGMIO_ERRC> : std::true_type
 };
 
 // Why a file was not read or written: the file, whether it was being read,
-// and the error (an errno of std::generic_category(), or a PGMIO_ERRC).
+// and why: a read's error (an errno of std::generic_category(), or a
+// PGMIO_ERRC), a write's failure as the replacing writer gave it.
 struct PGMIO_FILE_ERROR
 {
     std::string path;
     bool reading = false;
     std::error_code error;
-    // The writer's own reason where it gave one (a refused link names it).
-    std::string reason;
-    std::string text() const { return reason.empty() ? error.message() : reason; }
+    FIO_WRITE_FAILURE write;
 };
 
 // The configuration bits of a device, by area, as bytes (bit n of an area is

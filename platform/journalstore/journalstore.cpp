@@ -1,7 +1,6 @@
 #include "journalstore/journalstore.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -102,22 +101,22 @@ bool LOGDB_DATABASE::delete_database_file(const std::string &revision, int type,
 }
 
 bool LOGDB_DATABASE::copy_database_file(const std::string &revision, int from_type, int to_type, std::string *error,
-                                        int *write_error)
+                                        FIO_WRITE_FAILURE *write_failure)
 {
-    if (write_error)
-        *write_error = 0;
+    FIO_WRITE_FAILURE failure;
+    if (write_failure)
+        *write_failure = failure;
     const std::string from = file_of(revision, from_type);
     const std::string to = file_of(revision, to_type);
     std::string bytes;
     if (from.empty() || to.empty() || !fio_read_input_file(from, MAX_FILE_BYTES, bytes, error))
         return false;
-    FIO_WRITE_FAILURE failure;
     if (fio_write_file_replacing(FIO_PATH(to), bytes, &failure))
         return true;
     if (error)
         *error = "cannot write \"" + to + "\": " + failure.reason;
-    if (write_error)
-        *write_error = failure.error != 0 ? failure.error : EIO;
+    if (write_failure)
+        *write_failure = std::move(failure);
     return false;
 }
 

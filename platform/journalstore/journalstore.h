@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct FIO_WRITE_FAILURE;
+
 class LOGDB_DATABASE_ENTRY
 {
 public:
@@ -61,10 +63,10 @@ public:
     // writer (the old copy stays until the new one is whole); false when the
     // source cannot be read (missing, not a regular file, larger than
     // MAX_FILE_BYTES) or the copy cannot be written, *error (when given)
-    // then naming the file and saying why, and *write_error (when given) the
-    // system's errno of a failed write (0 when the source was not read).
+    // then naming the file and saying why, and *write_failure (when given)
+    // the writer's failure of the copy (error 0 when the source was not read).
     static bool copy_database_file(const std::string &revision, int from_type, int to_type,
-                                   std::string *error = nullptr, int *write_error = nullptr);
+                                   std::string *error = nullptr, FIO_WRITE_FAILURE *write_failure = nullptr);
     // The loaded journal; null when none.
     static LOGDB_DATABASE *get_database();
     static void unload_database();

@@ -439,38 +439,6 @@ bool FIO_FILE_SYSTEM::remove_recursively(const FIO_PATH &path)
     return !ec && !fs::exists(path.std_path(), ec);
 }
 
-int FIO_FILE_SYSTEM::remove_temp_files(const FIO_PATH &folder, int max_age_seconds, const char *pattern)
-{
-    std::error_code ec;
-    if (!fs::is_directory(folder.std_path(), ec))
-    {
-        return 0;
-    }
-    auto now = fs::file_time_type::clock::now();
-    std::vector<fs::path> doomed;
-    for (const auto &e : fs::directory_iterator(folder.std_path(), ec))
-    {
-        std::string name = e.path().filename().string();
-        bool is_temp = pattern ? fio_wildcard_match(pattern, name)
-                               : (fio_wildcard_match("*.tmp", name) || fio_wildcard_match(".tmp.*", name));
-        if (!is_temp || !e.is_regular_file(ec))
-        {
-            continue;
-        }
-        auto age = std::chrono::duration_cast<std::chrono::seconds>(now - e.last_write_time(ec)).count();
-        if (age >= max_age_seconds)
-        {
-            doomed.push_back(e.path());
-        }
-    }
-    int removed = 0;
-    for (const auto &p : doomed)
-    {
-        removed += fs::remove(p, ec) ? 1 : 0;
-    }
-    return removed;
-}
-
 bool FIO_FILE_SYSTEM::rename(const FIO_PATH &from, const FIO_PATH &to)
 {
     std::error_code ec;

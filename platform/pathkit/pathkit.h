@@ -158,9 +158,6 @@ public:
     // True also when there was nothing to remove.
     static bool remove_if_exists(const FIO_PATH &path);
     static bool remove_recursively(const FIO_PATH &path);
-    // Removes the suite's temporary files ("*.tmp", ".tmp.*") in a folder
-    // that are older than max_age_seconds; answers how many went.
-    static int remove_temp_files(const FIO_PATH &folder, int max_age_seconds, const char *pattern);
     static bool rename(const FIO_PATH &from, const FIO_PATH &to);
 
     static FIO_PATH get_current_directory();

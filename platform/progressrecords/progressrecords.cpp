@@ -1,6 +1,5 @@
 #include "progressrecords/progressrecords.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -64,11 +63,7 @@ bool FLOW_STATUS_DB::write_file()
                 (r->get_status().empty() ? "running" : r->get_status()) + '\t' + (r->get_success() ? "1" : "0") +
                 '\n';
     }
-    FIO_WRITE_FAILURE failure;
-    const bool written = fio_write_file_replacing(FIO_PATH(m_file), text, &failure);
-    m_last_error = written ? 0 : (failure.error != 0 ? failure.error : EIO);
-    m_last_reason = failure.reason;
-    return written;
+    return fio_write_file_replacing(FIO_PATH(m_file), text, &m_last_failure);
 }
 
 FLOW_STATUS_DB *flow_status_db_init(const std::string &project_dir, const std::string &revision,

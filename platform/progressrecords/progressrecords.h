@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "pathkit/pathkit.h"
+
 class FLOW_STATUS_RECORD
 {
 public:
@@ -50,18 +52,14 @@ public:
     bool release();
 
     const std::string &get_file() const { return m_file; }
-    // The system's errno of the last write that failed; 0 when the last
-    // write went in.
-    int get_last_error() const { return m_last_error; }
-    // Why the last write failed, for messages; empty when it went in.
-    const std::string &get_last_reason() const { return m_last_reason; }
+    // Why the last write failed; error 0 when it went in.
+    const FIO_WRITE_FAILURE &get_last_failure() const { return m_last_failure; }
     const std::vector<std::unique_ptr<FLOW_STATUS_RECORD>> &get_records() const { return m_records; }
 
 private:
     bool write_file();
     std::string m_file;
-    int m_last_error = 0;
-    std::string m_last_reason;
+    FIO_WRITE_FAILURE m_last_failure;
     std::string m_revision;
     std::string m_run_id;
     std::vector<std::unique_ptr<FLOW_STATUS_RECORD>> m_records;

@@ -2,6 +2,7 @@
 // and the copies of revision information it hands back.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -128,7 +129,7 @@ TEST(Bitgenerator, AssembleWritesTheSofWhoseCrcIsTheChecksum)
     EXPECT_EQ(image, asm2_image_bytes(asm2_recorded_sofs()[static_cast<size_t>(index)], &chip));
     EXPECT_NE(image.find("section OPTIONS 1 10 4\nopts\n"), std::string::npos);
 
-    EXPECT_FALSE(engine->get_error(index).error);
+    EXPECT_EQ(engine->get_error(index).failure.error, 0);
 
     // A folder that cannot take the file: assemble fails and says why; an
     // unknown index is no file's error.
@@ -137,9 +138,10 @@ TEST(Bitgenerator, AssembleWritesTheSofWhoseCrcIsTheChecksum)
     const int lost_index = engine->create_sof(&lost);
     EXPECT_FALSE(engine->assemble(lost_index));
     EXPECT_EQ(engine->get_error(lost_index).path, dir.str() + "/not_a_folder/top.sof");
-    EXPECT_EQ(engine->get_error(lost_index).error, std::make_error_code(std::errc::not_a_directory));
+    EXPECT_EQ(engine->get_error(lost_index).failure.error, ENOTDIR);
+    EXPECT_EQ(engine->get_error(lost_index).failure.reason, "Not a directory");
     EXPECT_TRUE(asm2_recorded_sofs()[static_cast<size_t>(lost_index)].written_path.empty());
-    EXPECT_EQ(engine->get_error(lost_index + 1).error, std::make_error_code(std::errc::invalid_argument));
+    EXPECT_EQ(engine->get_error(lost_index + 1).failure.error, EINVAL);
 }
 
 namespace
@@ -217,7 +219,7 @@ TEST(Bitgenerator, RegionFilesKeepTheRevisionNameAndListWhatFailed)
     EXPECT_TRUE(partitions->get_revision_info()->get_receipt_lines().empty());
     ASSERT_EQ(partitions->get_file_errors().size(), 1u);
     EXPECT_EQ(partitions->get_file_errors()[0].path, lost + "/rev.a.pmsf");
-    EXPECT_EQ(partitions->get_file_errors()[0].error, std::make_error_code(std::errc::not_a_directory));
+    EXPECT_EQ(partitions->get_file_errors()[0].failure.reason, "Not a directory");
     RECORDS smh(lost, {}, "rev.smh");
     const DBCM_REGIONS detection{1, {"e0"}};
     std::unique_ptr<ASM2_IPARTITIONS> set_partitions(bitgenerator_create_ipartitions(&detection, 1, &smh));

@@ -290,7 +290,8 @@ TEST(PgmioScribe, WriteFailuresNameTheFileAndKeepTheOldOne)
         PGMIO_ASSEMBLER_SCRIBE::write_all_files(lost, &bits, "P", options, nullptr, nullptr, nullptr, files, &error));
     EXPECT_EQ(error.path, lost);
     EXPECT_FALSE(error.reading);
-    EXPECT_EQ(error.error, std::make_error_code(std::errc::not_a_directory));
+    EXPECT_EQ(error.write.error, ENOTDIR);
+    EXPECT_EQ(error.write.reason, "Not a directory");
     EXPECT_TRUE(files.empty());
     {
         // A full disk: the SOF does not fit.
@@ -299,13 +300,13 @@ TEST(PgmioScribe, WriteFailuresNameTheFileAndKeepTheOldOne)
         EXPECT_FALSE(
             PGMIO_ASSEMBLER_SCRIBE::write_all_files(sof, &bits, "P", options, nullptr, nullptr, nullptr, files, &error));
         EXPECT_EQ(error.path, sof);
-        EXPECT_EQ(error.error, std::make_error_code(std::errc::file_too_large));
+        EXPECT_EQ(error.write.reason, "File too large");
         // The raw binary of the region's file goes, its text does not fit.
         kvtest::write_file(dir.path() / "a.pmsf", std::string(10, 'a'));
         EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(dir.str() + "/a.pmsf", dir.str() + "/a.rbf",
                                                                        options, false, false, &error));
         EXPECT_EQ(error.path, dir.str() + "/a.ttf");
-        EXPECT_EQ(error.error, std::make_error_code(std::errc::file_too_large));
+        EXPECT_EQ(error.write.reason, "File too large");
     }
     EXPECT_TRUE(files.empty());
     EXPECT_EQ(kvtest::read_file(dir.path() / "top.sof"), "old sof");
@@ -315,7 +316,7 @@ TEST(PgmioScribe, WriteFailuresNameTheFileAndKeepTheOldOne)
     EXPECT_FALSE(PGMIO_ASSEMBLER_SCRIBE::write_pmsf_secondary_file(dir.str() + "/b.pmsf", dir.str() + "/b.rbf",
                                                                    options, false, false, &error));
     EXPECT_EQ(error.path, dir.str() + "/b.rbf");
-    EXPECT_EQ(error.error, std::make_error_code(std::errc::is_a_directory));
+    EXPECT_EQ(error.write.reason, "Is a directory");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.ttf"));
     EXPECT_EQ(kvtest::folder_entries(dir.path()),
               (std::vector<std::string>{"a.pmsf", "a.rbf", "b.pmsf", "b.rbf", "not_a_folder", "top.rbf", "top.sof"}));

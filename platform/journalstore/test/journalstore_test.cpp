@@ -11,6 +11,7 @@
 #include "entries/fuzz_replay.h"
 #include "journalstore/journalstore.h"
 #include "kvtest.h"
+#include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 
 namespace
@@ -207,6 +208,39 @@ TEST(JournalStore, FailedWritesAnswerFalseAndKeepTheOldFiles)
     EXPECT_EQ(error, ENOTDIR);
     EXPECT_EQ(LOGDB_DATABASE::get_database(), nullptr);
     EXPECT_EQ(kvtest::read_file(other.path() / "db"), "a file");
+}
+
+// A copy that cannot be written gives the writer's failure, its reason in
+// the writer's own words (a refused link names the link), and the old copy
+// (or the file another user's link leads to) stays.
+TEST(JournalStore, AFailedCopyGivesTheWritersFailure)
+{
+    for (const kvtest::WRITE_FAILURE_KIND kind : kvtest::k_write_failure_kinds)
+    {
+        SCOPED_TRACE(kvtest::FAILED_WRITE::name(kind));
+        if (!kvtest::FAILED_WRITE::possible(kind))
+            continue;
+        JOURNAL_DIR j;
+        ASSERT_TRUE(LOGDB_DATABASE::initialize("top", 1));
+        ASSERT_TRUE(LOGDB_DATABASE::get_database()->add_entry("synthesis entry"));
+        const std::filesystem::path copy = j.dir.path() / "db" / "top.cmp.ldb";
+        std::string error;
+        FIO_WRITE_FAILURE failure;
+        std::string reason;
+        {
+            kvtest::FAILED_WRITE refusal(kind, copy);
+            reason = refusal.reason();
+            EXPECT_FALSE(LOGDB_DATABASE::copy_database_file("top", 1, 2, &error, &failure));
+        }
+        EXPECT_NE(failure.error, 0);
+        EXPECT_EQ(failure.reason, reason);
+        EXPECT_EQ(error, "cannot write \"" + copy.string() + "\": " + reason);
+        if (kind == kvtest::WRITE_FAILURE_KIND::OTHERS_LINK)
+            EXPECT_EQ(kvtest::read_file(copy.string() + ".elsewhere"), "another user's file\n");
+        // A source that cannot be read is no failed write.
+        EXPECT_FALSE(LOGDB_DATABASE::copy_database_file("other", 1, 2, &error, &failure));
+        EXPECT_EQ(failure.error, 0);
+    }
 }
 
 TEST(JournalStore, OnlyARegularJournalWithinTheBoundIsRead)

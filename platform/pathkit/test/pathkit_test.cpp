@@ -97,7 +97,7 @@ TEST(Pathkit, FileSystemOperations)
     EXPECT_EQ(listed, (std::vector<std::string>{"a.txt", "empty.tmp", "sub/"}));
     EXPECT_EQ(FIO_FILE_SYSTEM::findfirst((src / "*.none").fullpath(), rec), -1);
 
-    EXPECT_EQ(FIO_FILE_SYSTEM::remove_temp_files(src, 0, nullptr), 1);
+    EXPECT_TRUE(FIO_FILE_SYSTEM::remove(src / "empty.tmp"));
     EXPECT_FALSE(FIO_FILE_SYSTEM::exists(src / "empty.tmp"));
     EXPECT_TRUE(FIO_FILE_SYSTEM::remove_if_exists(src / "empty.tmp"));
     EXPECT_FALSE(FIO_FILE_SYSTEM::remove(src / "empty.tmp"));

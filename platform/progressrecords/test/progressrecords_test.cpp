@@ -73,7 +73,8 @@ TEST(Progressrecords, AFailedWriteAnswersFalseAndKeepsTheOldRecords)
         EXPECT_FALSE(db->set_record_percent(fit, 40));
         EXPECT_FALSE(db->mark_record(fit, "done", true));
         EXPECT_FALSE(db->write_record(fit));
-        EXPECT_EQ(db->get_last_error(), EFBIG);
+        EXPECT_EQ(db->get_last_failure().error, EFBIG);
+        EXPECT_EQ(db->get_last_failure().reason, "File too large");
     }
     EXPECT_EQ(kvtest::read_file(db->get_file()), old_text);
     EXPECT_EQ(kvtest::folder_entries(dir.path() / "db"), std::vector<std::string>{"top.flow_status"});
@@ -81,7 +82,7 @@ TEST(Progressrecords, AFailedWriteAnswersFalseAndKeepsTheOldRecords)
     std::filesystem::remove_all(dir.path() / "db");
     kvtest::write_file(dir.path() / "db", "a file");
     EXPECT_FALSE(db->release());
-    EXPECT_EQ(db->get_last_error(), ENOTDIR);
+    EXPECT_EQ(db->get_last_failure().error, ENOTDIR);
     EXPECT_EQ(kvtest::read_file(dir.path() / "db"), "a file");
     EXPECT_EQ(flow_status_db_init(dir.str(), "top", "run1"), nullptr);
 }
