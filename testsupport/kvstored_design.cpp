@@ -77,12 +77,21 @@ DEV_PART_ENUM fitted_part(const STORED_DESIGN &layout, const std::string &snapsh
     return family == DEV_FAMILY_INVALID ? DEV_PART_INVALID : DEV_FAMILY_MANAGER::get().get_auto_default_part_of(family);
 }
 
-bool save_at(KDB_SERVICE &service, KDB_BASIC_STATE &state, const std::string &block, const std::string &snapshot)
+bool save_at(KDB_SERVICE &service, KDB_BASIC_STATE &state, const std::string &block, const std::string &snapshot,
+             std::string *failure)
 {
     KDB_PATH path(service.get_vlnv(block));
     path.set_snapshot(snapshot);
     path.set_iteration(service.get_next_iteration(path));
-    return state.save(&service, path);
+    if (state.save(&service, path))
+        return true;
+    // The file the store could not write, else the state's folder.
+    if (failure)
+    {
+        const std::string &file = state.get_last_error_file();
+        *failure = (file.empty() ? service.state_folder(path) : file) + ": " + state.get_last_error().message();
+    }
+    return false;
 }
 
 // The partition's design entity, "" for none.
@@ -154,7 +163,8 @@ void add_typed_atoms(CDB_ATOM_NETLIST &netlist, int index, int count)
         netlist.connect(chain[k]->add_oterm(), chain[k + 1]->add_iterm());
 }
 
-bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int index, const std::string &snapshot)
+bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int index, const std::string &snapshot,
+                     std::string *failure)
 {
     std::unique_ptr<HDB_NAMESPACE> ns =
         index == 0 ? top_names(layout, false) : HDB_NAMESPACE::create(child_instance(layout, index), "");
@@ -206,10 +216,10 @@ bool write_partition(KDB_SERVICE &service, const STORED_DESIGN &layout, int inde
         state.put_model(new CDB_ROUTING_MODEL(), CDB_ROUTING_MODEL::s_model_type_string);
         state.put_model(new U2B2_MAPPING_MODEL(), U2B2_MAPPING_MODEL::s_model_type_string);
     }
-    return save_at(service, state, stored_partition_block(layout, index), snapshot);
+    return save_at(service, state, stored_partition_block(layout, index), snapshot, failure);
 }
 
-bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &layout, const std::string &snapshot)
+bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &layout, const std::string &snapshot, std::string *failure)
 {
     std::unique_ptr<HDB_NAMESPACE> ns = top_names(layout, true);
     ns->set_string_option(FAMILY_VARIABLE, layout.family, HDB_ASSIGNMENT_ORIGIN::SETTINGS_FILE);
@@ -242,7 +252,7 @@ bool write_flat(KDB_SERVICE &service, const STORED_DESIGN &layout, const std::st
         state.put_model(new DBCM_MODEL(std::move(manager)), "config");
     }
     state.set_validity(layout.validity);
-    return save_at(service, state, layout.revision, snapshot);
+    return save_at(service, state, layout.revision, snapshot, failure);
 }
 } // namespace
 
@@ -258,15 +268,15 @@ std::string stored_partition_block(const STORED_DESIGN &layout, int index)
     return stored_partition_block(index);
 }
 
-bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &layout)
+bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &layout, std::string *failure)
 {
     for (const std::string &snapshot : layout.snapshots)
     {
-        if (!write_flat(service, layout, snapshot))
+        if (!write_flat(service, layout, snapshot, failure))
             return false;
         for (int i = 0; i < partition_count(layout); ++i)
         {
-            if (!write_partition(service, layout, i, snapshot))
+            if (!write_partition(service, layout, i, snapshot, failure))
                 return false;
         }
     }

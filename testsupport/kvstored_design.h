@@ -84,6 +84,8 @@ struct STORED_DESIGN
 // (or the given child's block).
 std::string stored_partition_block(int index);
 std::string stored_partition_block(const STORED_DESIGN &layout, int index);
-// Writes the design; false when a state could not be saved.
-bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &layout);
+// Writes the design; false when a state could not be saved, *failure (when
+// given) then "<file>: <reason>": the file the store could not write (else
+// the state's folder) and the store's reason.
+bool write_stored_design(KDB_SERVICE &service, const STORED_DESIGN &layout, std::string *failure = nullptr);
 } // namespace kvfixtures

@@ -576,13 +576,15 @@ void ASM_OPTION2::store_record()
     store->add_or_overwrite(k_options_section, 1, k_options_section_number, bytes, true);
 }
 
-void ASM_OPTION2::write_dump() const
+bool ASM_OPTION2::write_dump() const
 {
     if (!m_dump_option_data)
-        return;
-    const FIO_PATH dump(gen_make_project_output_path("asm_option_data_dump.txt"));
-    if (!fio_write_file_replacing(dump, asm_sdm_option_text(*m_options)))
-        asm_debug_print(2, "OSKEL_SDM: cannot write %s", dump.fullpath().c_str());
+        return true;
+    FIO_PATH dump(gen_make_project_output_path("asm_option_data_dump.txt"));
+    // Taken against the current folder now, so that an error names the file
+    // in full.
+    dump.become_absolute();
+    return asm_write_output_file(dump.fullpath(), asm_sdm_option_text(*m_options));
 }
 
 bool ASM_OPTION2::add_hash(const char *field, const std::string &hash)

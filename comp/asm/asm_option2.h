@@ -81,9 +81,9 @@ public:
     // store when it has none, then write_dump.
     void store_vsection();
     // With the switch sdm_dump_option_data on, the record's text form as
-    // "asm_option_data_dump.txt" in the project output directory; one that
-    // cannot be written is a debug line.
-    void write_dump() const;
+    // "asm_option_data_dump.txt" in the project output directory; false when
+    // it could not be written (EASM_ASM_CANNOT_WRITE_FILE names it).
+    bool write_dump() const;
 
     // Callbacks of the bitstream engine: each reloads the stored section,
     // sets one hash of the device options and stores it again.

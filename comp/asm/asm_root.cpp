@@ -156,10 +156,7 @@ void add_files_before_driver(ASM_OUTPUT_WRITER &outputs, CMP_FACADE *cmp, CDB_CH
         outputs.add([handoff] { return handoff->write_files(); });
     if (option2 != nullptr)
     {
-        outputs.add([option2] {
-            option2->write_dump();
-            return true;
-        });
+        outputs.add([option2] { return option2->write_dump(); });
     }
 }
 

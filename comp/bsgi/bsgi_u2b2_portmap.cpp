@@ -14,6 +14,7 @@
 #include "bsgi_pad_port_map.h"
 #include "bsgi_re_network_proxy.h"
 #include "netlistcore/netlistcore.h"
+#include "pathkit/pathkit.h"
 #include "portmapstore/u2b2_timing_util.h"
 
 namespace
@@ -106,8 +107,9 @@ void bsgi_dump_u2b2_port_mapping()
     const DBCM_CHIP *chip = BSGI_DBCM_PROXY::get_instance().m_dbcm_chip;
     const DBCM_DEVICE *device = chip != nullptr ? chip->get_device() : nullptr;
     const U2B2_PORT_MAP_DB *db = BSGI_U2B_PORTMAP_SINGLETON::get_instance().get_port_map_db();
-    if (!db->debug_dump(k_dump_file, U2B2_PORT_MAP_TYPE_TOP_LEVEL, device))
-        std::fprintf(stderr, "Error: cannot write %s\n", k_dump_file);
+    FIO_WRITE_FAILURE failure;
+    if (!db->debug_dump(k_dump_file, U2B2_PORT_MAP_TYPE_TOP_LEVEL, device, &failure))
+        std::fprintf(stderr, "Error: cannot write %s: %s\n", k_dump_file, failure.reason.c_str());
 }
 
 // ---- atom ports to block ports

@@ -144,5 +144,6 @@ private:
 };
 
 // Writes the top-level view of the port-map database into
-// "u2b2_top_level_port_map.txt".
+// "u2b2_top_level_port_map.txt" in the current folder; one that cannot be
+// written is an error line on standard error with the writer's reason.
 BSGI_API void bsgi_dump_u2b2_port_mapping();

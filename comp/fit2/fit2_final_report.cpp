@@ -165,8 +165,13 @@ void create_fitter_reports(RDB_REPORT *flow_report, CMP_FACADE *facade, KHD_SNAP
     if (!fastforward)
         fit2_update_flow_summary(flow_main, 1, ok ? 1 : 2, static_cast<int>(mode));
 
-    const std::string equations = cut_write_equation_files(facade, true);
-    if (!equations.empty())
+    // The equation file is no part of the report: one that cannot be written
+    // is a warning naming it, and the report goes on without its panel.
+    FIO_WRITE_FAILURE failure;
+    const std::string equations = cut_write_equation_files(facade, true, failure);
+    if (failure.error != 0)
+        fit2_post_message(new_WFIT2_EQUATION_FILE_NOT_WRITTEN(equations, failure.reason));
+    else if (!equations.empty())
         kcu_add_equations_panel(KCU_FRAMEWORK::get_kcu_instance(), "FIT", FIO_PATH(equations));
 }
 

@@ -32,7 +32,7 @@ constexpr std::array s_msg_post_types = {
 #define FIT2_MSG_ID(KIND, ID) POST_TYPE_##KIND,
 #include "fit2_msg_catalogue.def"
 };
-static_assert(s_msg_ids.size() == 24 && s_msg_post_types.size() == s_msg_ids.size());
+static_assert(s_msg_ids.size() == 25 && s_msg_post_types.size() == s_msg_ids.size());
 
 static_assert(kv_msg_catalogue::ids_unique(s_msg_ids), "a message id is listed twice");
 

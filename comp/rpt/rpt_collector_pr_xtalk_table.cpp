@@ -4,6 +4,7 @@
 // net and partition, printed as debug text and written to a file.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,11 +25,13 @@
 #include "khd_root_sys.h"
 #include "kpr_wireluts_sys.h"
 #include "partloader/partloader.h"
+#include "pathkit/pathkit.h"
 #include "portmapstore/portmapstore.h"
 #include "routinggraph/dygr_crosstalk.h"
 #include "routinggraph/routinggraph.h"
 #include "rpt_collector.h"
 #include "rpt_common.h"
+#include "rpt_msg.h"
 #include "rpt_pr_xtalk.h"
 #include "runtimeinfo/runtimeinfo.h"
 #include "siliconutils/siliconutils.h"
@@ -273,6 +276,15 @@ void RPT_COLLECTOR::rpt_collect_pr_xtalk_stats()
         return;
     }
     const std::string path = "pr_xtalk_stats_" + library + ".txt";
-    if (!dump_pr_xtalk_info(path, top.get_vlnv().get_name(), result.stats, result.partitions, id_to_atom))
+    FIO_WRITE_FAILURE failure;
+    if (!dump_pr_xtalk_info(path, top.get_vlnv().get_name(), result.stats, result.partitions, id_to_atom, &failure))
+    {
+        // No part of the report: a warning naming the file in full.
         rpt_debug_printf(2, "PR xtalk statistics could not be written to %s", path.c_str());
+        std::error_code ec;
+        const std::filesystem::path full = std::filesystem::absolute(path, ec);
+        std::unique_ptr<MSG_W> warning(
+            new_WRPT_PR_XTALK_STATS_FILE_NOT_WRITTEN(ec ? path : full.string(), failure.reason));
+        warning->post();
+    }
 }

@@ -223,10 +223,14 @@ const DEV_ITEM_SET &RPT_PINOUT_WRITER::pin_items(int pin_id) const
     return items != nullptr ? *items : s_none;
 }
 
-void RPT_PINOUT_WRITER::report_unopened_file(const char *reason) const
+// The debug lines of a file not opened; the writer's reason, when there is
+// one, follows them.
+void RPT_PINOUT_WRITER::report_unopened_file(const char *line, const std::string &reason) const
 {
     rpt_debug_printf(2, "***** %s *****", ("Can't open pinout file " + m_path + " for writing.").c_str());
-    rpt_debug_printf(2, "***** %s", reason);
+    rpt_debug_printf(2, "***** %s", line);
+    if (!reason.empty())
+        rpt_debug_printf(2, "***** %s", reason.c_str());
 }
 
 RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
@@ -243,18 +247,22 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
     std::vector<int> pins_by_name;
     std::vector<int> side_supplies_by_name;
     scan_pins(pins_by_name, side_supplies_by_name);
+    // Why the file was not written when its name was refused; otherwise the
+    // writer says why.
+    std::string refused_name;
     if (m_to_file)
     {
         // The file is written under a temporary name and renamed into place
         // when complete; a revision name that is no plain file name writes
         // nothing.
-        std::string unopened;
-        if (!fio_is_plain_file_name(m_facade->get_revision_name()))
-            unopened = "File name is not a plain file name...";
+        const std::string &revision = m_facade->get_revision_name();
+        if (!fio_is_plain_file_name(revision))
+        {
+            refused_name = "the revision name \"" + revision + "\" is not a plain file name";
+            report_unopened_file("File name is not a plain file name...", std::string());
+        }
         else if (!m_file.open(m_path))
-            unopened = m_file.reason();
-        if (!unopened.empty())
-            report_unopened_file(unopened.c_str());
+            report_unopened_file("File might already exist & be write-protected...", m_file.reason());
         find_pad_banks();
     }
     if (m_pinout_flags.rref_usage)
@@ -297,9 +305,10 @@ RDB_TABLE_OBJECT *RPT_PINOUT_WRITER::write()
         m_file.write(m_out);
         if (!m_file.commit())
         {
+            const std::string reason = refused_name.empty() ? m_file.reason() : refused_name;
             rpt_debug_printf(2, "***** %s *****", ("Can't write pinout file " + m_path).c_str());
-            rpt_debug_printf(2, "***** %s", m_file.reason().c_str());
-            std::unique_ptr<MSG_W> warning(new_WRPT_PINOUT_FILE_NOT_WRITTEN(m_path));
+            rpt_debug_printf(2, "***** %s", reason.c_str());
+            std::unique_ptr<MSG_W> warning(new_WRPT_PINOUT_FILE_NOT_WRITTEN(m_path, reason));
             warning->post();
         }
         m_out = std::string();

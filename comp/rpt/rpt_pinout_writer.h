@@ -190,7 +190,7 @@ private:
     bool is_current_part_index(int j) const;
     int current_migration_part_index() const;
     void fix_migration_voltages();
-    void report_unopened_file(const char *reason) const;
+    void report_unopened_file(const char *line, const std::string &reason) const;
     const CDB_ATOM_NODE *atom_on_pad(int pad_id) const;
     int reserve_mode() const;
     // The device's I/O banks (pad info item 4; 0 without it).

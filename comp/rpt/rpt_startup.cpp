@@ -33,7 +33,7 @@ constexpr std::array s_msg_post_types = {
 #define RPT_MSG(KIND, NAME, ID, ...) POST_TYPE_##KIND,
 #include "rpt_msg_catalogue.def"
 };
-static_assert(s_msg_ids.size() == 5 && s_msg_post_types.size() == s_msg_ids.size());
+static_assert(s_msg_ids.size() == 6 && s_msg_post_types.size() == s_msg_ids.size());
 
 const MSG_ID_REGISTRAR s_msg_id_registrar(s_msg_ids.data(), s_msg_post_types.data(),
                                           static_cast<int>(s_msg_ids.size()));

@@ -212,6 +212,13 @@ int sdc_read_order_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+// The error of a stored design the store could not write, with the file
+// and the store's reason (write_stored_design's failure).
+int stored_design_not_written(Tcl_Interp *interp, const std::string &unwritten)
+{
+    return stcl_error_msg_impl(interp, ("ERROR: The stored design could not be written: " + unwritten).c_str());
+}
+
 // One line per partition of the design: its name, path, the snapshot its
 // state was loaded at and its atom count.
 Tcl_Obj *partition_lines(Tcl_Interp *interp, KHD_DESIGN &design)
@@ -247,8 +254,9 @@ int stored_design_load_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const 
         return stcl_error_msg_impl(interp, ("ERROR: \"" + snapshot_text + "\" is no snapshot.").c_str());
 
     kvfixtures::STORED_DESIGN layout = sample_layout(root.get_revision_name(), 12, snapshot->c_str());
-    if (!kvfixtures::write_stored_design(*kdb, layout))
-        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+    std::string unwritten;
+    if (!kvfixtures::write_stored_design(*kdb, layout, &unwritten))
+        return stored_design_not_written(interp, unwritten);
 
     const std::string name = "stored";
     if (root.has_design(name))
@@ -288,8 +296,9 @@ int stored_design_commit_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *cons
     const KHD_SNAPSHOT next(static_cast<KHD_SNAPSHOT::ENUM>(snapshot->to_int() + 1));
 
     kvfixtures::STORED_DESIGN layout = sample_layout(root.get_revision_name(), 12, snapshot->c_str());
-    if (!kvfixtures::write_stored_design(*kdb, layout))
-        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+    std::string unwritten;
+    if (!kvfixtures::write_stored_design(*kdb, layout, &unwritten))
+        return stored_design_not_written(interp, unwritten);
 
     // The tools' design, under the empty name: the commit's routing split
     // works on that one.
@@ -337,8 +346,9 @@ int block_export_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
         return stcl_error_msg_impl(interp, "ERROR: You must open a project before you can use this command.");
     const std::string partition = Tcl_GetString(objv[1]);
     const std::string folder = Tcl_GetString(objv[2]);
-    if (!kvfixtures::write_stored_design(*kdb, sample_layout(root.get_revision_name(), 12, "final")))
-        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+    std::string unwritten;
+    if (!kvfixtures::write_stored_design(*kdb, sample_layout(root.get_revision_name(), 12, "final"), &unwritten))
+        return stored_design_not_written(interp, unwritten);
     // The synthesis library's handler of the netlist caches an export carries.
     if (!kdb->model_type_has_registered_handler(CDB_SIN_CACHE_KDB_MODEL::s_model_type_string))
         kdb->register_model_handler(std::make_unique<CDB_SIN_CACHE_MODEL_HANDLER>());
@@ -416,9 +426,10 @@ int block_import_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     const std::string archive = Tcl_GetString(objv[1]);
     const std::string block = Tcl_GetString(objv[2]);
     const std::string revision = root.get_revision_name();
+    std::string unwritten;
     if (kdb->list_states(KDB_PATH(kdb->get_vlnv(revision))).empty() &&
-        !kvfixtures::write_stored_design(*kdb, sample_layout(revision, 12, "final")))
-        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+        !kvfixtures::write_stored_design(*kdb, sample_layout(revision, 12, "final"), &unwritten))
+        return stored_design_not_written(interp, unwritten);
     // The handlers an import needs, as the tool that imports registers them.
     if (!kdb->model_type_has_registered_handler(CDB_SGATE_RECONSTRUCT_ENTRY_KDB_MODEL::s_model_type_string))
         kdb->register_model_handler(std::make_unique<CDB_SGATE_RECONSTRUCT_ENTRY_MODEL_HANDLER>());
@@ -1425,8 +1436,9 @@ int fitter_setup_cmd(void *, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
             }
         }
     }
-    if (!kvfixtures::write_stored_design(*kdb, layout))
-        return stcl_error_msg_impl(interp, "ERROR: The stored design could not be written.");
+    std::string unwritten;
+    if (!kvfixtures::write_stored_design(*kdb, layout, &unwritten))
+        return stored_design_not_written(interp, unwritten);
     // Each partition's stored netlist (the top one holds the partitions'
     // black boxes already) gets the text's atoms and nets.
     for (const CDB_TEXT_PARTITION &part : parts)

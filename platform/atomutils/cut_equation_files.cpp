@@ -9,8 +9,9 @@
 #include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 
-std::string cut_write_equation_files(CMP_FACADE *facade, bool final)
+std::string cut_write_equation_files(CMP_FACADE *facade, bool final, FIO_WRITE_FAILURE &failure)
 {
+    failure = FIO_WRITE_FAILURE{};
     const CDB_ATOM_NETLIST *netlist = CUT_RPT_UTILITY::current_netlist(facade);
     if (netlist == nullptr)
         return std::string();
@@ -24,7 +25,6 @@ std::string cut_write_equation_files(CMP_FACADE *facade, bool final)
         text += atom->get_hpath() + " @ " + (location < 0 ? std::string("unplaced") : std::to_string(location)) + "\n";
     }
     const std::filesystem::path path = gen_make_project_output_path(name);
-    if (!fio_write_file_replacing(FIO_PATH(path), text))
-        return std::string();
+    fio_write_file_replacing(FIO_PATH(path), text, &failure);
     return path.string();
 }

@@ -83,7 +83,7 @@ get_avoidance_pr_partitions(int32_t partition, std::vector<int32_t> pr_partition
 
 bool dump_pr_xtalk_info(const std::string &path, const std::string &design_name, const CUT_RPT_PR_XTALK_STATS &stats,
                         const std::vector<CUT_RPT_PR_XTALK_PARTITION> &partitions,
-                        const CUT_PR_XTALK_ATOM_MAP &id_to_atom)
+                        const CUT_PR_XTALK_ATOM_MAP &id_to_atom, FIO_WRITE_FAILURE *failure)
 {
     std::ostringstream out;
     out << "PR crosstalk statistics of " << design_name << "\n";
@@ -113,5 +113,8 @@ bool dump_pr_xtalk_info(const std::string &path, const std::string &design_name,
     FIO_REPLACING_OFSTREAM file;
     file.open_replacing(path);
     file << out.str();
-    return file.commit();
+    const bool written = file.commit();
+    if (failure)
+        *failure = written ? FIO_WRITE_FAILURE{} : FIO_WRITE_FAILURE{file.file().error(), file.file().reason()};
+    return written;
 }

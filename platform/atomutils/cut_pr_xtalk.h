@@ -18,6 +18,7 @@
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class U2B2_PORT_MAP_INTERFACE;
+struct FIO_WRITE_FAILURE;
 
 using CUT_PR_XTALK_EXAMINE_SET = std::unordered_set<uint32_t>;
 using CUT_PR_XTALK_ATOM_MAP = std::unordered_map<uint32_t, const CDB_ATOM_NODE *>;
@@ -102,7 +103,7 @@ struct CUT_RPT_PR_XTALK_STATS
 // Writes the statistics file (through a temporary file renamed into place):
 // the design's name, the three counts, then per partition its aggressed
 // nets (by the driving atom's name), their nodes and aggressors. False when
-// the file cannot be written.
+// the file cannot be written (*failure, when given, says why).
 bool dump_pr_xtalk_info(const std::string &path, const std::string &design_name, const CUT_RPT_PR_XTALK_STATS &stats,
                         const std::vector<CUT_RPT_PR_XTALK_PARTITION> &partitions,
-                        const CUT_PR_XTALK_ATOM_MAP &id_to_atom);
+                        const CUT_PR_XTALK_ATOM_MAP &id_to_atom, FIO_WRITE_FAILURE *failure = nullptr);

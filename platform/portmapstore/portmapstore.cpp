@@ -286,7 +286,7 @@ void U2B2_PORT_MAP_DB::debug_dump(std::ostream &out, U2B2_PORT_MAP_TYPE_ENUM vie
 }
 
 bool U2B2_PORT_MAP_DB::debug_dump(const std::string &file_name, U2B2_PORT_MAP_TYPE_ENUM view,
-                                  const DBCM_DEVICE *device) const
+                                  const DBCM_DEVICE *device, FIO_WRITE_FAILURE *failure) const
 {
     std::ostringstream out;
     debug_dump(out, view, device);
@@ -300,7 +300,7 @@ bool U2B2_PORT_MAP_DB::debug_dump(const std::string &file_name, U2B2_PORT_MAP_TY
             out << ' ' << value;
         out << '\n';
     }
-    return fio_write_file_replacing(FIO_PATH(file_name), out.str());
+    return fio_write_file_replacing(FIO_PATH(file_name), out.str(), failure);
 }
 
 void U2B2_PORT_MAP_DB::write(std::ostream &out) const

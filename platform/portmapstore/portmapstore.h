@@ -21,6 +21,7 @@ class CDB_ATOM_ITERM;
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_OTERM;
 class DBCM_DEVICE;
+struct FIO_WRITE_FAILURE;
 
 enum U2B2_PORT_MAP_TYPE_ENUM : int
 {
@@ -96,9 +97,10 @@ public:
     void debug_dump(std::ostream &out, U2B2_PORT_MAP_TYPE_ENUM view, const DBCM_DEVICE *device) const;
     // The same into the file, followed by the port values of that type:
     // "<atom id> <in|out> <port type> <index>:" and the values, through the
-    // replacing writer. False when the file cannot be written (an old file
-    // then stays as it was).
-    bool debug_dump(const std::string &file_name, U2B2_PORT_MAP_TYPE_ENUM view, const DBCM_DEVICE *device) const;
+    // replacing writer. False when the file cannot be written (*failure,
+    // when given, says why; an old file then stays as it was).
+    bool debug_dump(const std::string &file_name, U2B2_PORT_MAP_TYPE_ENUM view, const DBCM_DEVICE *device,
+                    FIO_WRITE_FAILURE *failure = nullptr) const;
     // Prints the map's size statistics on the "U2B2" debug channel
     // (portmapstore_stats.cpp).
     void dump_stats() const;

@@ -296,6 +296,37 @@ TEST(AsmOutputs, AFileThatCannotBeWrittenFailsTheStage)
     }
 }
 
+// The option dump is one of the stage's files: one that cannot be written
+// is error 115041 naming it with the writer's reason, the stage answers -1
+// and nothing after the dump is written (here, with no hand-off, it is the
+// first file of the stage).
+TEST(AsmOutputs, AnOptionDumpThatCannotBeWrittenFailsTheStage)
+{
+    for (const kvtest::WRITE_FAILURE_KIND kind : kvtest::k_write_failure_kinds)
+    {
+        SCOPED_TRACE(kvtest::FAILED_WRITE::name(kind));
+        if (!kvtest::FAILED_WRITE::possible(kind))
+            continue;
+        OPTION2_FIXTURE f("Sarndel");
+        cfg_set_on("sdm_dump_option_data");
+        const fs::path dump = f.dir.path() / "asm_option_data_dump.txt";
+        msg_clear_recorded();
+        std::string reason;
+        int result = 0;
+        {
+            kvtest::FAILED_WRITE failure(kind, dump);
+            reason = failure.reason();
+            result = f.assemble();
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(kvtest::posted_error_lines(),
+                  std::vector<std::string>{"Error (115041): Cannot write the file \"" + dump.string() + "\": " +
+                                           reason});
+        EXPECT_FALSE(fs::exists(f.dir.path() / (f.dir.revision() + ".sof")));
+        RDB_REPORT::free_all_reports();
+    }
+}
+
 // A full disk at the SOF: the stage fails naming it, the SOF of the earlier
 // run stays byte for byte and is not listed, and no temporary file is left.
 TEST(AsmOutputs, AFullDiskKeepsTheOldSofUnlisted)

@@ -313,6 +313,26 @@ TEST(BsgiU2b2Portmap, DumpOfTheTopLevelView)
                               std::to_string(f.id("lab_c:datain[0]")) + "\n");
 }
 
+// A dump that cannot be written says which file and why on standard error
+// (a full disk would take standard error's capture too: the two others).
+TEST(BsgiU2b2Portmap, ADumpThatCannotBeWrittenSaysWhy)
+{
+    PORTMAP_FIXTURE f;
+    f.use_db();
+    for (const kvtest::WRITE_FAILURE_KIND kind : {kvtest::WRITE_FAILURE_KIND::OTHERS_LINK, kvtest::WRITE_FAILURE_KIND::FOLDER})
+    {
+        SCOPED_TRACE(kvtest::FAILED_WRITE::name(kind));
+        if (!kvtest::FAILED_WRITE::possible(kind))
+            continue;
+        kvtest::IN_TEMP_DIR dir;
+        kvtest::FAILED_WRITE failure(kind, dir.path() / "u2b2_top_level_port_map.txt");
+        testing::internal::CaptureStderr();
+        bsgi_dump_u2b2_port_mapping();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Error: cannot write u2b2_top_level_port_map.txt: " + failure.reason() + "\n");
+    }
+}
+
 TEST(BsgiU2b2Portmap, GidsOfTerminals)
 {
     PORTMAP_FIXTURE f;

@@ -45,6 +45,7 @@ public:
         open_revision_section(m_revision.get(), 0);
     }
     ~FAMILY_FACADE() override { CDB_CMP_ENTRY::detach_db_entries(m_revision.get()); }
+    CDB_CHIP_DB_ENTRY &chip() { return m_chip; }
     DEV_FAMILY_ENUM family = DEV_FAMILY_GENERIC;
     DEV_FAMILY_ENUM get_internal_family() const override { return family; }
 
@@ -483,6 +484,63 @@ TEST_F(Fit2StageReports, FinalReportResourceRefresh)
     m_frame.set_facade(nullptr);
 }
 
+// The final report's equation file is no part of the report: one that
+// cannot be written is a warning naming it with the writer's reason, and
+// the report goes on; one written is the only message-free case.
+TEST_F(Fit2StageReports, EquationFileThatCannotBeWrittenIsAWarning)
+{
+    CDB_ATOM_NETLIST netlist;
+    netlist.add_node("lut_a", CDB_ATOM_TYPE_DSP);
+    m_facade.chip().set_atom_netlist(&netlist);
+    m_frame.set_facade(new FAMILY_FACADE);
+    const std::filesystem::path eqn = m_dir.path() / "top.fit.eqn";
+    const auto run = [this] {
+        RDB_REPORT::free_all_reports();
+        initialize_rdb(&m_facade, KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::SYNTHESIZED),
+                       KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::PLANNED), true);
+        RECORDING_SINK sink;
+        create_fitter_reports(RDB_REPORT::get_report("top", fit2_flow_report_type()), &m_facade,
+                              KHD_SNAPSHOT(KHD_SNAPSHOT_BASE::FINALIZED), false,
+                              [&sink](RDB_FOLDER_OBJECT *, CUT_RPT_REPORT_MODE) {
+                                  struct FORWARD final : FIT2_PANEL_SINK
+                                  {
+                                      RECORDING_SINK &to;
+                                      explicit FORWARD(RECORDING_SINK &s) : to(s) {}
+                                      void collect(P p, bool ok, RDB_FOLDER_OBJECT *f) override { to.collect(p, ok, f); }
+                                      CUT_RPT_REPORT_MODE get_report_mode() const override { return to.mode; }
+                                      void update_resource_usage_tables(RDB_FOLDER_OBJECT *) override {}
+                                  };
+                                  return std::unique_ptr<FIT2_PANEL_SINK>(new FORWARD(sink));
+                              });
+    };
+    msg_clear_recorded();
+    run();
+    EXPECT_EQ(kvtest::posted_lines(), std::vector<std::string>{});
+    EXPECT_EQ(kvtest::read_file(eqn), "lut_a @ unplaced\n");
+    for (const kvtest::WRITE_FAILURE_KIND kind : kvtest::k_write_failure_kinds)
+    {
+        SCOPED_TRACE(kvtest::FAILED_WRITE::name(kind));
+        if (!kvtest::FAILED_WRITE::possible(kind))
+            continue;
+        std::filesystem::remove_all(eqn);
+        msg_clear_recorded();
+        std::string reason;
+        {
+            kvtest::FAILED_WRITE failure(kind, eqn);
+            reason = failure.reason();
+            run();
+        }
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Warning (20431): The equation file \"" + eqn.string() +
+                                           "\" could not be written -- " + reason});
+        std::filesystem::remove_all(eqn);
+        std::filesystem::remove(eqn.string() + ".elsewhere");
+    }
+    RDB_REPORT::free_all_reports();
+    m_facade.chip().set_atom_netlist(nullptr);
+    m_frame.set_facade(nullptr);
+}
+
 // One switch read more than two million times is an internal error; exactly
 // two million passes.
 TEST_F(Fit2StageReports, TooManySwitchReads)
@@ -723,7 +781,7 @@ TEST_F(Fit2StageReports, TheOutputFolderIsMadeBeforeThePinOutFileIsWritten)
             const std::string report = (out / "top.fit.plan.rpt").string();
             EXPECT_EQ(kvtest::posted_lines(),
                       (std::vector<std::string>{"Warning (21640): The pin-out file \"" + pin +
-                                   "\" could not be written; the report's pin table is complete.",
+                                   "\" could not be written -- Not a directory. The report's pin table is complete.",
                                "Error (20036): Can't write file \"" + report + "\" -- Not a directory"}));
         }
     }

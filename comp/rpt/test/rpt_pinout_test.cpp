@@ -975,7 +975,7 @@ TEST(RptPinout, UnwritableFileGivesAWarningAndAFullTable)
     const std::string path = (f.dir.path() / "plain" / "out" / "top.pin").string();
     EXPECT_EQ(kvtest::posted_lines(),
               STRINGS{"Warning (21640): The pin-out file \"" + path +
-                      "\" could not be written; the report's pin table is complete."});
+                      "\" could not be written -- Not a directory. The report's pin table is complete."});
     EXPECT_TRUE(kvtest::has_debug_line("RPT", "***** Can't open pinout file " + path + " for writing. *****"));
 
     // A revision name that is no plain file name writes nothing either.
@@ -1003,10 +1003,53 @@ TEST(RptPinout, FailedWriteKeepsTheOldFileAndGivesAWarningAndAFullTable)
     }
     EXPECT_EQ(kvtest::posted_lines(),
               STRINGS{"Warning (21640): The pin-out file \"" + f.path() +
-                      "\" could not be written; the report's pin table is complete."});
+                      "\" could not be written -- File too large. The report's pin table is complete."});
     EXPECT_TRUE(kvtest::has_debug_line("RPT", "***** Can't write pinout file " + f.path() + " *****"));
     EXPECT_EQ(f.file(), "kept\n");
     EXPECT_EQ(kvtest::folder_entries(f.dir.path()), entries);
+}
+
+// Every way a write fails that a user meets: the warning names the file and
+// gives the writer's reason, the debug lines say why too (on open after the
+// line that guesses at a write-protected file), and the table is complete.
+TEST(RptPinout, FailedWritesWarnWithTheWritersReason)
+{
+    for (const kvtest::WRITE_FAILURE_KIND kind : kvtest::k_write_failure_kinds)
+    {
+        SCOPED_TRACE(kvtest::FAILED_WRITE::name(kind));
+        if (!kvtest::FAILED_WRITE::possible(kind))
+            continue;
+        PINOUT_FIXTURE f;
+        add_plain_pins(f);
+        const TABLE_TEXTS full = f.all_package_pins();
+        fs::remove(f.path());
+        msg_clear_recorded();
+        std::string reason;
+        {
+            kvtest::FAILED_WRITE failure(kind, f.path());
+            reason = failure.reason();
+            EXPECT_EQ(f.all_package_pins(), full);
+        }
+        EXPECT_EQ(kvtest::posted_lines(), STRINGS{"Warning (21640): The pin-out file \"" + f.path() +
+                                                  "\" could not be written -- " + reason +
+                                                  ". The report's pin table is complete."});
+        STRINGS expected_debug;
+        if (kind != kvtest::WRITE_FAILURE_KIND::FULL_DISK)
+            expected_debug = {"***** Can't open pinout file " + f.path() + " for writing. *****",
+                              "***** File might already exist & be write-protected...", "***** " + reason};
+        for (const std::string &line :
+             {"***** Can't write pinout file " + f.path() + " *****", "***** " + reason})
+            expected_debug.push_back(line);
+        STRINGS debug;
+        for (const std::string &line : kvtest::debug_lines("RPT"))
+        {
+            if (line.rfind("*****", 0) == 0)
+                debug.push_back(line);
+        }
+        EXPECT_EQ(debug, expected_debug);
+        if (kind == kvtest::WRITE_FAILURE_KIND::OTHERS_LINK)
+            EXPECT_EQ(kvtest::read_file(f.path() + ".elsewhere"), "another user's file\n");
+    }
 }
 
 // Each revision's pin-out file keeps the whole revision name: revisions in

@@ -12,6 +12,7 @@
 #include "blocksettings/blocksettings.h"
 #include "kvdevice.h"
 #include "kvnetlist.h"
+#include "kvtest.h"
 #include "partloader/partloader.h"
 #include "portmapstore/portmapstore.h"
 #include "rpt_design_fixture.h"
@@ -235,6 +236,28 @@ TEST(RptPrXtalk, StatisticsFileAndItsRefusals)
         msg_clear_recorded();
         EXPECT_EQ(stats_files(d, dir.path()), std::vector<std::string>{"pr_xtalk_stats_lib.txt"});
         EXPECT_TRUE(kvtest::has_debug_line("RPT", "PR partition top|a has no placement region"));
+    }
+    // A file that cannot be written: a warning names it with the writer's
+    // reason; the statistics are no part of the report, so nothing fails.
+    for (const kvtest::WRITE_FAILURE_KIND kind : kvtest::k_write_failure_kinds)
+    {
+        SCOPED_TRACE(kvtest::FAILED_WRITE::name(kind));
+        if (!kvtest::FAILED_WRITE::possible(kind))
+            continue;
+        XTALK_DESIGN d(s_tree, "lib");
+        LREGION::MANAGER::get().reset();
+        kvtest::TEMP_DIR dir;
+        const std::filesystem::path file = std::filesystem::canonical(dir.path()) / "pr_xtalk_stats_lib.txt";
+        msg_clear_recorded();
+        std::string reason;
+        {
+            kvtest::FAILED_WRITE failure(kind, file);
+            reason = failure.reason();
+            stats_files(d, dir.path());
+        }
+        EXPECT_EQ(kvtest::posted_lines(),
+                  std::vector<std::string>{"Warning (21644): The PR crosstalk statistics file \"" + file.string() +
+                                           "\" could not be written -- " + reason});
     }
     DBCM_BUNDLE_SINGLETON::destroy_instance();
     DMGR_UTILITY::destroy_device();

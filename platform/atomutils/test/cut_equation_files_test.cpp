@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "kvfacade.h"
 #include "kvtest.h"
 #include "netlistcore/netlistcore_location.h"
+#include "pathkit/pathkit.h"
 #include "runtimeinfo/runtimeinfo.h"
 
 namespace
@@ -24,6 +26,15 @@ public:
     void set_revision(const std::string &rev) { m_revision = rev; }
 };
 
+// The path answered by a write that went well.
+std::string written(CMP_FACADE *facade, bool final)
+{
+    FIO_WRITE_FAILURE failure;
+    const std::string path = cut_write_equation_files(facade, final, failure);
+    EXPECT_EQ(failure.error, 0) << failure.reason;
+    return path;
+}
+
 TEST(CutEquationFiles, EachAtomWithItsLocation)
 {
     const auto dir = std::filesystem::temp_directory_path() / "cut_equation_files_test";
@@ -32,7 +43,7 @@ TEST(CutEquationFiles, EachAtomWithItsLocation)
     gen_set_project_output_directory(dir.string());
 
     REV_FACADE facade;
-    EXPECT_EQ(cut_write_equation_files(&facade, true), "") << "no design";
+    EXPECT_EQ(written(&facade, true), "") << "no design";
 
     auto section = HDB_NAMESPACE::create("top", "");
     CDB_ATOM_NETLIST netlist;
@@ -43,7 +54,7 @@ TEST(CutEquationFiles, EachAtomWithItsLocation)
     CDB_CMP_ENTRY::attach_db_entries(section.get())->set_chip_db_entry(&chip);
     facade.set_action_pt_instance(section.get());
 
-    const std::string path = cut_write_equation_files(&facade, true);
+    const std::string path = written(&facade, true);
     EXPECT_EQ(path, (dir / "top.fit.eqn").string());
     std::ifstream in(path);
     std::stringstream text;
@@ -51,7 +62,7 @@ TEST(CutEquationFiles, EachAtomWithItsLocation)
     EXPECT_EQ(text.str(), "pad_a @ unplaced\nlut_b @ 42\n");
 
     facade.set_revision("../top");
-    EXPECT_EQ(cut_write_equation_files(&facade, false), "");
+    EXPECT_EQ(written(&facade, false), "");
     EXPECT_FALSE(std::filesystem::exists(dir.parent_path() / "top.map.eqn"));
 
     CDB_CMP_ENTRY::detach_db_entries(section.get());
@@ -88,8 +99,8 @@ TEST(CutEquationFiles, EachRevisionKeepsItsOwnFiles)
     for (const std::string rev : {"rev", "rev.v2", "..x", "a b"})
     {
         f.facade.set_revision(rev);
-        EXPECT_EQ(cut_write_equation_files(&f.facade, true), (f.dir.path() / (rev + ".fit.eqn")).string());
-        EXPECT_EQ(cut_write_equation_files(&f.facade, false), (f.dir.path() / (rev + ".map.eqn")).string());
+        EXPECT_EQ(written(&f.facade, true), (f.dir.path() / (rev + ".fit.eqn")).string());
+        EXPECT_EQ(written(&f.facade, false), (f.dir.path() / (rev + ".map.eqn")).string());
         expected.push_back(rev + ".fit.eqn");
         expected.push_back(rev + ".map.eqn");
     }
@@ -106,27 +117,31 @@ TEST(CutEquationFiles, AnOutputFolderNotYetMadeIsMade)
         SCOPED_TRACE(folder);
         const std::filesystem::path out = f.dir.path() / folder;
         gen_set_project_output_directory(out.string());
-        EXPECT_EQ(cut_write_equation_files(&f.facade, true), (out / "top.fit.eqn").string());
+        EXPECT_EQ(written(&f.facade, true), (out / "top.fit.eqn").string());
         EXPECT_EQ(kvtest::folder_entries(out), std::vector<std::string>{"top.fit.eqn"});
     }
 }
 
-TEST(CutEquationFiles, AFailedWriteAnswersNoFileAndKeepsTheOldOne)
+TEST(CutEquationFiles, AFailedWriteSaysWhyAndKeepsTheOldOne)
 {
     EQN_FIXTURE f;
     f.facade.set_revision("top");
     const std::filesystem::path old_file = f.dir.path() / "top.fit.eqn";
     kvtest::write_file(old_file, "old\n");
+    FIO_WRITE_FAILURE failure;
     {
         // The disk fills up.
         kvtest::SCOPED_FILE_SIZE_LIMIT limit(4);
-        EXPECT_EQ(cut_write_equation_files(&f.facade, true), "");
+        EXPECT_EQ(cut_write_equation_files(&f.facade, true, failure), old_file.string());
     }
+    EXPECT_EQ(failure.error, EFBIG);
+    EXPECT_EQ(failure.reason, "File too large");
     EXPECT_EQ(kvtest::read_file(old_file), "old\n");
     EXPECT_EQ(kvtest::folder_entries(f.dir.path()), std::vector<std::string>{"top.fit.eqn"});
     // A file stands where the output folder should be.
-    gen_set_project_output_directory((f.dir.path() / "top.fit.eqn").string());
-    EXPECT_EQ(cut_write_equation_files(&f.facade, true), "");
+    gen_set_project_output_directory(old_file.string());
+    EXPECT_EQ(cut_write_equation_files(&f.facade, true, failure), (old_file / "top.fit.eqn").string());
+    EXPECT_EQ(failure.reason, "Not a directory");
     EXPECT_EQ(kvtest::read_file(old_file), "old\n");
     EXPECT_EQ(kvtest::folder_entries(f.dir.path()), std::vector<std::string>{"top.fit.eqn"});
 }
