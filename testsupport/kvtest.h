@@ -127,6 +127,13 @@ private:
     int m_pid = -1;
 };
 
+// Runs run in a forked child as the user uid (and the group of that
+// number, no other groups), for tests run as root that act as another user
+// of the machine; answer is the text run answered. False when the child
+// could not become that user or did not end well. Fork only with no worker
+// threads running.
+bool run_as_user(unsigned uid, const std::function<std::string()> &run, std::string &answer);
+
 // The IP-XACT 1685-2022 schema kept with the tests ("index.xsd" of
 // testsupport/data/ipxact-1685-2022, found through KORVANE_SOURCE_DIR).
 std::string ipxact_schema_path();
