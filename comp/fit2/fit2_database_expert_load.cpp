@@ -1,6 +1,8 @@
 // The first load of the fitter's design: facade, design, the design checks of
 // a fitter load, assignments, logic and device databases, the netlist checks
 // and the timing netlist, so that the stage drivers can run the stage.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 

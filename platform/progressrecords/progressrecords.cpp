@@ -1,6 +1,5 @@
 #include "progressrecords/progressrecords.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 

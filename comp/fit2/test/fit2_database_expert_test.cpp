@@ -196,7 +196,8 @@ TEST(Fit2DatabaseExpertLoad, FirstLoadForPlanLoadsSynthesizedAndCommitsPlanned)
     EXPECT_EQ(f.env->get_facade(), f.expert().get_facade());
     // The fitter's copy of the logic database.
     EXPECT_EQ(read_file(f.db_file("top.cmp.psl")), "pin state list\n");
-    EXPECT_FALSE(std::filesystem::exists(f.db_file("top.cmp.psl.tmp")));
+    // Written whole: nothing beside the files.
+    EXPECT_EQ(kvtest::folder_entries(f.db_file("")), (std::vector<std::string>{"top.cmp.ldb", "top.cmp.psl", "top.map.ldb", "top.map.psl"}));
     EXPECT_EQ(read_file(f.db_file("top.cmp.ldb")), "synthesis journal\n");
     ASSERT_NE(LOGDB_DATABASE::get_database(), nullptr);
     EXPECT_EQ(LOGDB_DATABASE::get_database()->get_type(), 2);
